@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what the build, the program and the tests need on Debian 12. Idempotent.
+set -euo pipefail
+PACKAGES=(
+  cmake ninja-build g++ ccache pkg-config
+  qt6-base-dev qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev qcoro-qt6-dev
+  libqt6sql6-sqlite libsqlite3-dev libgl-dev libzint-dev libqrcodegencpp-dev libcups2-dev
+  xvfb xauth x11-utils imagemagick zbar-tools fonts-noto-core fonts-dejavu-core
+  g++-mingw-w64-x86-64 wine64 wine
+  cups-daemon cups-client
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,269 @@
+#include "platform/sqlite_db.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace {
+
+QString lastError(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+} // namespace
+
+SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql)
+    : m_db(db)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK)
+        throw SqliteError(lastError(db));
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
+
+SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
+    : m_db(other.m_db)
+    , m_stmt(other.m_stmt)
+{
+    other.m_stmt = nullptr;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, const QVariant& value)
+{
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = value.toByteArray();
+            rc = sqlite3_bind_blob64(m_stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray t = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(m_stmt, index, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throw SqliteError(lastError(m_db));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(const QString& name, const QVariant& value)
+{
+    const int index = sqlite3_bind_parameter_index(m_stmt, name.toUtf8().constData());
+    if (index == 0)
+        throw SqliteError(QStringLiteral("no parameter %1").arg(name));
+    return bind(index, value);
+}
+
+SqliteStatement& SqliteStatement::bindAll(const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values.at(i));
+    return *this;
+}
+
+bool SqliteStatement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw SqliteError(lastError(m_db));
+}
+
+void SqliteStatement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int SqliteStatement::columnCount() const { return sqlite3_column_count(m_stmt); }
+
+QString SqliteStatement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
+
+QVariant SqliteStatement::value(int i) const
+{
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant::fromValue<qlonglong>(sqlite3_column_int64(m_stmt, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_stmt, i);
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
+        return QByteArray(data, sqlite3_column_bytes(m_stmt, i));
+    }
+    case SQLITE_NULL:
+        return {};
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+        return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, i));
+    }
+    }
+}
+
+QVariantMap SqliteStatement::row() const
+{
+    QVariantMap m;
+    for (int i = 0; i < columnCount(); ++i)
+        m.insert(columnName(i), value(i));
+    return m;
+}
+
+SqliteDb::SqliteDb(const QString& path) { open(path); }
+
+SqliteDb::~SqliteDb() { close(); }
+
+SqliteDb::SqliteDb(SqliteDb&& other) noexcept
+    : m_db(other.m_db)
+    , m_path(std::move(other.m_path))
+{
+    other.m_db = nullptr;
+}
+
+SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_db = other.m_db;
+        m_path = std::move(other.m_path);
+        other.m_db = nullptr;
+    }
+    return *this;
+}
+
+void SqliteDb::open(const QString& path)
+{
+    close();
+    if (path != QLatin1String(":memory:"))
+        QDir().mkpath(QFileInfo(path).absolutePath());
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? lastError(db) : QStringLiteral("cannot open %1").arg(path);
+        sqlite3_close(db);
+        throw SqliteError(msg);
+    }
+    m_db = db;
+    m_path = path;
+    sqlite3_busy_timeout(m_db, 2000);
+    exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
+void SqliteDb::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void SqliteDb::exec(const QString& sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "unknown error");
+        sqlite3_free(err);
+        throw SqliteError(msg);
+    }
+}
+
+SqliteStatement SqliteDb::prepare(const QString& sql)
+{
+    if (!m_db)
+        throw SqliteError(QStringLiteral("database is not open"));
+    return SqliteStatement(m_db, sql);
+}
+
+int SqliteDb::run(const QString& sql, const QVariantList& values)
+{
+    auto st = prepare(sql);
+    st.bindAll(values);
+    while (st.step()) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+QList<QVariantMap> SqliteDb::query(const QString& sql, const QVariantList& values)
+{
+    auto st = prepare(sql);
+    st.bindAll(values);
+    QList<QVariantMap> rows;
+    while (st.step())
+        rows << st.row();
+    return rows;
+}
+
+QVariant SqliteDb::scalar(const QString& sql, const QVariantList& values)
+{
+    auto st = prepare(sql);
+    st.bindAll(values);
+    return st.step() ? st.value(0) : QVariant();
+}
+
+qint64 SqliteDb::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+
+int SqliteDb::userVersion() { return scalar(QStringLiteral("PRAGMA user_version")).toInt(); }
+
+void SqliteDb::setUserVersion(int version)
+{
+    // PRAGMA takes no bound parameters; the value is an int, never text from outside.
+    exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+bool SqliteDb::tableExists(const QString& table)
+{
+    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"), {table}).toInt()
+        > 0;
+}
+
+bool SqliteDb::columnExists(const QString& table, const QString& column)
+{
+    return scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name=?"), {table, column}).toInt()
+        > 0;
+}
+
+SqliteTransaction::SqliteTransaction(SqliteDb& db)
+    : m_db(db)
+{
+    m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+SqliteTransaction::~SqliteTransaction()
+{
+    if (!m_done) {
+        try {
+            m_db.exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+    }
+}
+
+void SqliteTransaction::commit()
+{
+    m_db.exec(QStringLiteral("COMMIT"));
+    m_done = true;
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+// A server of ours that answers the hosted backend's contract on 127.0.0.1: auth, tables,
+// procedures, edge functions and realtime. The program runs end to end against it with no hosted
+// project, and tests drive the real client against it in-process.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace localbackend {
+
+/// Thrown by a handler to answer an error: {"code","message","details","hint"} with an HTTP status.
+struct Fault : std::runtime_error
+{
+    Fault(int status, const QString& message, const QString& code = QStringLiteral("P0001"),
+          const QString& details = {}, const QString& hint = {})
+        : std::runtime_error(message.toStdString())
+        , status(status)
+        , message(message)
+        , code(code)
+        , details(details)
+        , hint(hint)
+    {
+    }
+    int status;
+    QString message;
+    QString code;
+    QString details;
+    QString hint;
+};
+
+class LocalStore;
+
+/// What a procedure or function handler gets: the caller's account and the store.
+struct CallContext
+{
+    QString uid;   // the signed-in account id; empty for the anonymous key
+    QString email; // the signed-in account's e-mail
+    LocalStore* store = nullptr;
+    class LocalBackend* backend = nullptr;
+};
+
+/// Answers a procedure or function call. Return any JSON value; a QString answer is sent as a JSON
+/// string. Throw Fault to answer an error.
+using Handler = std::function<QJsonValue(CallContext& ctx, const QJsonObject& args)>;
+
+struct CallRecord
+{
+    QString kind; // "rpc", "function", "rest", "auth"
+    QString name; // procedure, function or table name; auth path
+    QString method;
+    QJsonValue args; // body (passwords removed)
+    QString uid;
+};
+
+struct DemoShop
+{
+    QString email;
+    QString password;
+    QString uid;
+    QStringList userNames; // owner first
+};
+
+class LocalBackend : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QString dataDir;
+        quint16 port = 0; // 0 picks a free port
+    };
+
+    explicit LocalBackend(const Options& options, QObject* parent = nullptr);
+    ~LocalBackend() override;
+
+    /// Opens the store and listens on 127.0.0.1; false with error on failure.
+    bool start(QString* error = nullptr);
+    void stop();
+
+    quint16 port() const;
+    QString url() const;
+    QString anonKey() const;
+
+    /// Seeds the demo shop when the store has no account yet; answers its credentials either way.
+    DemoShop seedDemo();
+
+    // --- in-process API for tests and handlers (never reachable over the network) ---
+    LocalStore& store();
+    /// Creates an auth user directly; answers its id.
+    QString createUser(const QString& email, const QString& password);
+    /// A signed access token for a user id, as sign-in would issue.
+    QString issueAccessToken(const QString& uid, int expiresInSeconds = 3600);
+    /// Inserts a row as the server would (emits realtime events); answers the stored row.
+    QJsonObject insertRow(const QString& table, const QJsonObject& row);
+    QJsonObject updateRows(const QString& table, const QJsonObject& match, const QJsonObject& values);
+    QJsonArray rows(const QString& table, const QJsonObject& match = {});
+
+    void registerRpc(const QString& name, Handler handler);
+    void registerFunction(const QString& name, Handler handler);
+
+    /// The next calls of a procedure or function fail with this message (until cleared).
+    void injectError(const QString& name, const QString& message, int httpStatus = 400);
+    /// Calls of a procedure or function answer only after this delay.
+    void injectDelay(const QString& name, int ms);
+    void clearInjections();
+
+    /// Offline refuses every HTTP connection and drops every realtime socket; online listens again
+    /// on the same port.
+    void setOffline(bool offline);
+    bool isOffline() const;
+
+    QList<CallRecord> callLog() const;
+    void clearCallLog();
+
+signals:
+    /// Every write, through REST or a handler: INSERT, UPDATE or DELETE of a row.
+    void rowChanged(const QString& table, const QString& type, const QJsonObject& record,
+                    const QJsonObject& oldRecord);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace localbackend
