@@ -288,7 +288,9 @@ void MobileScannerServer::acceptPendingRequests()
     while (m_server && m_server->hasPendingConnections()) {
         QTcpSocket* socket = m_server->nextPendingConnection();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // Tied to this object so that handing the socket to the WebSocket handshake removes it: from then
+        // on the WebSocket owns the socket.
+        connect(socket, &QTcpSocket::disconnected, this, [socket] { socket->deleteLater(); });
         if (socket->bytesAvailable() > 0)
             readRequest(socket);
     }
@@ -368,9 +370,12 @@ void MobileScannerServer::answerAndClose(QTcpSocket* socket, int status)
 {
     socket->disconnect(this);
     const QByteArray reason = status == 401 ? "Unauthorized" : "Bad Request";
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
                   + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        socket->deleteLater();
 }
 
 void MobileScannerServer::acceptUpgradedSockets()

@@ -240,6 +240,7 @@ private slots:
         // A real client is refused the same way.
         ScannerPhoneClient phone;
         QVERIFY(!phone.open(b.url("/", "wrong")));
+        QTRY_COMPARE(b.server.findChildren<QTcpSocket*>().size(), 0); // refused sockets are freed
     }
 
     void truncatedTokenIsRefused()
@@ -272,6 +273,7 @@ private slots:
         phone.socket().close();
         QTRY_VERIFY(!b.server.isMobileConnected());
         QVERIFY(log.contains("Mobile Scanner disconnected."));
+        QTRY_COMPARE(b.server.findChildren<QTcpSocket*>().size(), 0);
     }
 
     void newestPhoneWins()
@@ -429,7 +431,6 @@ private slots:
             Bridge b;
             QVERIFY(b.start());
             token = b.token();
-            rawExchange(b.server.port(), handshake("/?token=" + token.toUtf8()));
             rawExchange(b.server.port(), handshake("/x?token=wrong"));
             ScannerPhoneClient phone;
             QVERIFY(phone.open(b.url("/p", token)));
