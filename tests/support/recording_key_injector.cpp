@@ -8,7 +8,10 @@ RecordingKeyInjector::RecordingKeyInjector()
     WindowsKeyboardService::instance().setInjector(this);
 }
 
-RecordingKeyInjector::~RecordingKeyInjector() { WindowsKeyboardService::instance().setInjector(m_previous); }
+RecordingKeyInjector::~RecordingKeyInjector()
+{
+    WindowsKeyboardService::instance().setInjector(m_previous);
+}
 
 bool RecordingKeyInjector::sendUnicodeUnit(char16_t unit, QString* error)
 {
@@ -17,8 +20,8 @@ bool RecordingKeyInjector::sendUnicodeUnit(char16_t unit, QString* error)
             *error = m_failure;
         return false;
     }
-    m_keys.append({unit, true});
-    m_keys.append({unit, false});
+    m_keys.append({ unit, true });
+    m_keys.append({ unit, false });
     return true;
 }
 

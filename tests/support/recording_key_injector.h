@@ -10,7 +10,8 @@
 class RecordingKeyInjector : public KeyInjector
 {
 public:
-    struct Key {
+    struct Key
+    {
         char16_t unit;
         bool down;
         bool operator==(const Key& other) const = default;

@@ -19,11 +19,14 @@ bool ScannerPhoneClient::open(const QUrl& url, int timeoutMs)
     return isConnected();
 }
 
-void ScannerPhoneClient::sendReady() { send(QStringLiteral(R"({"type":"scanner_ready"})")); }
+void ScannerPhoneClient::sendReady()
+{
+    send(QStringLiteral(R"({"type":"scanner_ready"})"));
+}
 
 void ScannerPhoneClient::sendBarcode(const QString& value)
 {
-    const QJsonObject message{{"type", "barcode"}, {"value", value}};
+    const QJsonObject message { { "type", "barcode" }, { "value", value } };
     send(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }
 

@@ -18,7 +18,8 @@ void check(bool ok, const char* what)
         ++g_failures;
 }
 
-struct Call {
+struct Call
+{
     UINT count;
     int size;
     std::vector<INPUT> inputs;
@@ -27,7 +28,7 @@ std::vector<Call> g_calls;
 
 UINT WINAPI recordingSendInput(UINT count, LPINPUT inputs, int size)
 {
-    g_calls.push_back({count, size, std::vector<INPUT>(inputs, inputs + count)});
+    g_calls.push_back({ count, size, std::vector<INPUT>(inputs, inputs + count) });
     return 0; // a refusal: the caller must not care
 }
 
@@ -84,7 +85,7 @@ int main()
           "high surrogate first, then low");
 
     // The real SendInput: the focused window receives the characters, and nothing after them.
-    WNDCLASSW wc{};
+    WNDCLASSW wc {};
     wc.lpfnWndProc = windowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"CorvantaKeyCheck";

@@ -4,7 +4,7 @@
 
 std::array<INPUT, 2> WindowsUnicodeInput::records(wchar_t unit)
 {
-    std::array<INPUT, 2> inputs{};
+    std::array<INPUT, 2> inputs {};
     for (INPUT& in : inputs) {
         in.type = INPUT_KEYBOARD;
         in.ki.wVk = 0;

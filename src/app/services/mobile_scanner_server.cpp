@@ -22,7 +22,10 @@ const QString AddressVariable = QStringLiteral("CORVANTA_SCANNER_ADDRESS");
 // A WebSocket handshake is a few hundred bytes; anything this long is not one.
 constexpr qint64 MaxRequestHeadBytes = 8192;
 
-void log(const QString& line) { qInfo().noquote() << line; }
+void log(const QString& line)
+{
+    qInfo().noquote() << line;
+}
 
 // The phone may send any JSON value as a barcode; it is typed as its text.
 QString jsonText(const QJsonValue& value)
@@ -46,7 +49,7 @@ QString jsonText(const QJsonValue& value)
 // JSON string literal of `text`, quotes included.
 QByteArray jsonString(const QString& text)
 {
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    const QByteArray array = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
 }
 
@@ -100,13 +103,25 @@ MobileScannerServer::~MobileScannerServer()
         stop();
 }
 
-void MobileScannerServer::setInterfaceLister(InterfaceLister lister) { m_lister = std::move(lister); }
+void MobileScannerServer::setInterfaceLister(InterfaceLister lister)
+{
+    m_lister = std::move(lister);
+}
 
-bool MobileScannerServer::isRunning() const { return m_server != nullptr; }
+bool MobileScannerServer::isRunning() const
+{
+    return m_server != nullptr;
+}
 
-bool MobileScannerServer::isMobileConnected() const { return !m_phone.isNull(); }
+bool MobileScannerServer::isMobileConnected() const
+{
+    return !m_phone.isNull();
+}
 
-quint16 MobileScannerServer::port() const { return m_server ? m_server->serverPort() : m_port; }
+quint16 MobileScannerServer::port() const
+{
+    return m_server ? m_server->serverPort() : m_port;
+}
 
 QString MobileScannerServer::pairingUrl() const
 {
@@ -195,9 +210,9 @@ QString MobileScannerServer::findLocalIPv4() const
 
 QString MobileScannerServer::chooseLocalIPv4(const QList<Interface>& interfaces)
 {
-    static const QStringList virtualMarks = {"virtual", "vmware", "virtualbox", "hyper-v", "hyperv", "wsl",
-                                             "vpn",     "tap",    "tunnel",     "loopback", "bluetooth"};
-    static const QStringList preferredMarks = {"wi-fi", "wifi", "wlan", "ethernet", "lan"};
+    static const QStringList virtualMarks = { "virtual", "vmware", "virtualbox", "hyper-v",  "hyperv",   "wsl",
+                                              "vpn",     "tap",    "tunnel",     "loopback", "bluetooth" };
+    static const QStringList preferredMarks = { "wi-fi", "wifi", "wlan", "ethernet", "lan" };
     const auto containsAny = [](const QString& name, const QStringList& marks) {
         for (const QString& m : marks) {
             if (name.contains(m))
@@ -412,13 +427,14 @@ void MobileScannerServer::adoptPhone(QWebSocket* phone)
             forgetPhone(phone, QStringLiteral("Mobile Scanner disconnected."));
         phone->deleteLater();
     });
-    connect(phone, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, phone](QAbstractSocket::SocketError) {
-        if (phone != m_phone)
-            return;
-        forgetPhone(phone, QStringLiteral("Mobile Scanner socket error: ") + phone->errorString());
-        phone->disconnect(this);
-        connect(phone, &QWebSocket::disconnected, phone, &QObject::deleteLater);
-    });
+    connect(phone, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this, phone](QAbstractSocket::SocketError) {
+                if (phone != m_phone)
+                    return;
+                forgetPhone(phone, QStringLiteral("Mobile Scanner socket error: ") + phone->errorString());
+                phone->disconnect(this);
+                connect(phone, &QWebSocket::disconnected, phone, &QObject::deleteLater);
+            });
     emit mobileConnectionChanged(true);
 }
 
@@ -450,8 +466,8 @@ void MobileScannerServer::handleMessage(const QString& data)
     const QString type = jsonText(message.value(QStringLiteral("type")));
     if (type == QStringLiteral("scanner_ready")) {
         log(QStringLiteral("Corvanta Scanner is ready."));
-        sendToMobile({{QStringLiteral("type"), QStringLiteral("connection")},
-                      {QStringLiteral("status"), QStringLiteral("connected")}});
+        sendToMobile({ { QStringLiteral("type"), QStringLiteral("connection") },
+                       { QStringLiteral("status"), QStringLiteral("connected") } });
     } else if (type == QStringLiteral("barcode")) {
         handleBarcode(message.value(QStringLiteral("value")));
     }
@@ -478,7 +494,8 @@ void MobileScannerServer::handleBarcode(const QJsonValue& value)
         log(QStringLiteral("Barcode sent to active Windows application: ") + barcode);
     else
         log(QStringLiteral("Windows keyboard send error: ") + error);
-    sendToMobile({{QStringLiteral("type"), QStringLiteral("barcode_received")}, {QStringLiteral("value"), barcode}});
+    sendToMobile(
+        { { QStringLiteral("type"), QStringLiteral("barcode_received") }, { QStringLiteral("value"), barcode } });
 }
 
 void MobileScannerServer::sendToMobile(const QList<QPair<QString, QString>>& fields)

@@ -32,7 +32,8 @@ public:
     static constexpr int MaxBarcodeLength = 128;
 
     /// One network interface as the address choice sees it.
-    struct Interface {
+    struct Interface
+    {
         QString name;
         QStringList ipv4Addresses;
     };

@@ -17,9 +17,15 @@ MobileScannerService::MobileScannerService(Preferences& preferences, quint16 por
 
 MobileScannerService::~MobileScannerService() = default;
 
-QCoro::Task<QString> MobileScannerService::start() { return m_server->start(); }
+QCoro::Task<QString> MobileScannerService::start()
+{
+    return m_server->start();
+}
 
-void MobileScannerService::stop() { m_server->stop(); }
+void MobileScannerService::stop()
+{
+    m_server->stop();
+}
 
 QCoro::Task<bool> MobileScannerService::startAtLaunch()
 {
@@ -38,12 +44,27 @@ void MobileScannerService::stopAtClose()
     qInfo().noquote() << "Corvanta Scanner Server AUTO STOPPED";
 }
 
-quint16 MobileScannerService::port() const { return m_server->port(); }
+quint16 MobileScannerService::port() const
+{
+    return m_server->port();
+}
 
-QString MobileScannerService::localIp() const { return m_server->localIp(); }
+QString MobileScannerService::localIp() const
+{
+    return m_server->localIp();
+}
 
-QString MobileScannerService::pairingUrl() const { return m_server->pairingUrl(); }
+QString MobileScannerService::pairingUrl() const
+{
+    return m_server->pairingUrl();
+}
 
-bool MobileScannerService::isRunning() const { return m_server->isRunning(); }
+bool MobileScannerService::isRunning() const
+{
+    return m_server->isRunning();
+}
 
-bool MobileScannerService::isMobileConnected() const { return m_server->isMobileConnected(); }
+bool MobileScannerService::isMobileConnected() const
+{
+    return m_server->isMobileConnected();
+}

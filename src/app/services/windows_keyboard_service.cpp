@@ -20,7 +20,10 @@ WindowsKeyboardService::WindowsKeyboardService()
 #endif
 }
 
-void WindowsKeyboardService::setInjector(KeyInjector* injector) { m_injector = injector; }
+void WindowsKeyboardService::setInjector(KeyInjector* injector)
+{
+    m_injector = injector;
+}
 
 bool WindowsKeyboardService::sendText(const QString& text, QString* error)
 {

@@ -19,7 +19,7 @@ bool FocusWidgetKeyInjector::sendUnicodeUnit(char16_t unit, QString* error)
         m_pendingHigh = 0;
         if (!high)
             return true; // half a character has nothing to type
-        const QChar pair[2] = {QChar(high), ch};
+        const QChar pair[2] = { QChar(high), ch };
         return deliver(QString(pair, 2), error);
     }
     m_pendingHigh = 0;

@@ -82,7 +82,10 @@ void MobileScannerSettingsView::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, &MobileScannerSettingsView::syncScannerState);
 }
 
-void MobileScannerSettingsView::syncScannerState() { buildContent(); }
+void MobileScannerSettingsView::syncScannerState()
+{
+    buildContent();
+}
 
 QString MobileScannerSettingsView::statusText() const
 {
@@ -134,8 +137,8 @@ QWidget* MobileScannerSettingsView::buildPairingCard()
 {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("scannerPairingCard"));
-    card->setStyleSheet(QStringLiteral(
-        "#scannerPairingCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"));
+    card->setStyleSheet(
+        QStringLiteral("#scannerPairingCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
@@ -144,8 +147,8 @@ QWidget* MobileScannerSettingsView::buildPairingCard()
     auto* badge = new QFrame;
     badge->setObjectName(QStringLiteral("scannerStatusBadge"));
     badge->setProperty("statusColor", color.name());
-    badge->setStyleSheet(QStringLiteral("#scannerStatusBadge { border: 1px solid %1; border-radius: 10px; }")
-                             .arg(color.name()));
+    badge->setStyleSheet(
+        QStringLiteral("#scannerStatusBadge { border: 1px solid %1; border-radius: 10px; }").arg(color.name()));
     auto* badgeLayout = new QHBoxLayout(badge);
     badgeLayout->setContentsMargins(8, 2, 8, 2);
     badgeLayout->setSpacing(6);
@@ -208,8 +211,8 @@ QWidget* MobileScannerSettingsView::buildHintBox()
 {
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("scannerHintBox"));
-    box->setStyleSheet(QStringLiteral(
-        "#scannerHintBox { background: #FFF8E1; border: 1px solid #FFE082; border-radius: 10px; }"));
+    box->setStyleSheet(
+        QStringLiteral("#scannerHintBox { background: #FFF8E1; border: 1px solid #FFE082; border-radius: 10px; }"));
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(12);

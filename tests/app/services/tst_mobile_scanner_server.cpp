@@ -23,10 +23,11 @@ namespace {
 const QString TokenKey = QStringLiteral("corvanta_scanner_pair_token");
 
 // A server on an ephemeral port of 127.0.0.1 with a recording keyboard.
-struct Bridge {
+struct Bridge
+{
     TestEnv env;
-    Preferences prefs{env.path() + "/preferences.json"};
-    MobileScannerServer server{prefs, 0};
+    Preferences prefs { env.path() + "/preferences.json" };
+    MobileScannerServer server { prefs, 0 };
     RecordingKeyInjector keys;
 
     bool start() { return QCoro::waitFor(server.start()).isEmpty(); }
@@ -62,7 +63,10 @@ QByteArray handshake(const QByteArray& target)
           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
 }
 
-QString ack(const QString& value) { return QStringLiteral(R"({"type":"barcode_received","value":"%1"})").arg(value); }
+QString ack(const QString& value)
+{
+    return QStringLiteral(R"({"type":"barcode_received","value":"%1"})").arg(value);
+}
 
 const QString ReadyAnswer = QStringLiteral(R"({"type":"connection","status":"connected"})");
 
@@ -80,20 +84,22 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("logLine");
         QTest::newRow("wi-fi beats WSL although vEthernet says ethernet")
-            << Interfaces{{"Wi-Fi", {"192.168.1.20"}}, {"vEthernet (WSL)", {"172.20.0.1"}}} << "192.168.1.20"
+            << Interfaces { { "Wi-Fi", { "192.168.1.20" } }, { "vEthernet (WSL)", { "172.20.0.1" } } } << "192.168.1.20"
             << "Selected physical network IP: 192.168.1.20";
         QTest::newRow("first preferred in interface order")
-            << Interfaces{{"Ethernet 2", {"10.0.0.5"}}, {"Wi-Fi", {"192.168.0.7"}}} << "10.0.0.5"
+            << Interfaces { { "Ethernet 2", { "10.0.0.5" } }, { "Wi-Fi", { "192.168.0.7" } } } << "10.0.0.5"
             << "Selected physical network IP: 10.0.0.5";
-        QTest::newRow("plain interface")
-            << Interfaces{{"Local Area Connection* 3", {"192.168.137.1"}}} << "192.168.137.1"
-            << "Selected network IP: 192.168.137.1";
-        QTest::newRow("only virtual") << Interfaces{{"VPN Client", {"10.8.0.2"}}} << "10.8.0.2"
+        QTest::newRow("plain interface") << Interfaces { { "Local Area Connection* 3", { "192.168.137.1" } } }
+                                         << "192.168.137.1"
+                                         << "Selected network IP: 192.168.137.1";
+        QTest::newRow("only virtual") << Interfaces { { "VPN Client", { "10.8.0.2" } } } << "10.8.0.2"
                                       << "Only virtual/private network IPs found. Using: 10.8.0.2";
         QTest::newRow("public addresses do not count")
-            << Interfaces{{"Wi-Fi", {"203.0.113.9"}}, {"Ethernet", {"8.8.8.8", "192.168.5.5"}}} << "192.168.5.5"
+            << Interfaces { { "Wi-Fi", { "203.0.113.9" } }, { "Ethernet", { "8.8.8.8", "192.168.5.5" } } }
+            << "192.168.5.5"
             << "Selected physical network IP: 192.168.5.5";
-        QTest::newRow("only public") << Interfaces{{"Wi-Fi", {"203.0.113.9"}}} << "" << "";
+        QTest::newRow("only public") << Interfaces { { "Wi-Fi", { "203.0.113.9" } } } << ""
+                                     << "";
     }
 
     void choosesAddressByInterfaceName()
@@ -112,7 +118,7 @@ private slots:
         qunsetenv("CORVANTA_SCANNER_ADDRESS");
         auto restore = qScopeGuard([] { qputenv("CORVANTA_SCANNER_ADDRESS", "127.0.0.1"); });
         Bridge b;
-        b.server.setInterfaceLister([] { return Interfaces{{"Wi-Fi", {"203.0.113.9"}}}; });
+        b.server.setInterfaceLister([] { return Interfaces { { "Wi-Fi", { "203.0.113.9" } } }; });
         QCOMPARE(QCoro::waitFor(b.server.start()), QStringLiteral("Could not find local network address."));
         QVERIFY(!b.server.isRunning());
         QVERIFY(b.server.localIp().isEmpty());
@@ -122,7 +128,7 @@ private slots:
     void addressVariableOverridesListing()
     {
         Bridge b;
-        b.server.setInterfaceLister([] { return Interfaces{{"Wi-Fi", {"192.168.1.20"}}}; });
+        b.server.setInterfaceLister([] { return Interfaces { { "Wi-Fi", { "192.168.1.20" } } }; });
         QVERIFY(b.start());
         QCOMPARE(b.server.localIp(), QStringLiteral("127.0.0.1"));
 
@@ -190,11 +196,16 @@ private slots:
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("equal");
-        QTest::newRow("same") << "abc" << "abc" << true;
-        QTest::newRow("prefix") << "ab" << "abc" << false;
-        QTest::newRow("longer") << "abcd" << "abc" << false;
-        QTest::newRow("case") << "ABC" << "abc" << false;
-        QTest::newRow("both empty") << "" << "" << false;
+        QTest::newRow("same") << "abc"
+                              << "abc" << true;
+        QTest::newRow("prefix") << "ab"
+                                << "abc" << false;
+        QTest::newRow("longer") << "abcd"
+                                << "abc" << false;
+        QTest::newRow("case") << "ABC"
+                              << "abc" << false;
+        QTest::newRow("both empty") << ""
+                                    << "" << false;
     }
 
     void tokenComparison()
@@ -209,8 +220,8 @@ private slots:
     {
         Bridge b;
         QVERIFY(b.start());
-        const QByteArray answer =
-            rawExchange(b.server.port(), "GET /?token=" + b.token().toUtf8() + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        const QByteArray answer
+            = rawExchange(b.server.port(), "GET /?token=" + b.token().toUtf8() + " HTTP/1.1\r\nHost: x\r\n\r\n");
         QVERIFY2(answer.startsWith("HTTP/1.1 400"), answer.constData());
         QVERIFY(answer.endsWith("\r\n\r\n")); // empty body
         QVERIFY(!b.server.isMobileConnected());
@@ -290,7 +301,7 @@ private slots:
 
         second.sendReady();
         QVERIFY(second.waitForAnswers(1));
-        QCOMPARE(second.answers(), QStringList{ReadyAnswer});
+        QCOMPARE(second.answers(), QStringList { ReadyAnswer });
         QVERIFY(first.answers().isEmpty());
     }
 
@@ -313,14 +324,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("keyEvents");
         const QString longest(128, QLatin1Char('7'));
-        QTest::newRow("padded EAN-13") << R"({"type":"barcode","value":"  4006381333931 "})" << "4006381333931" << 26;
-        QTest::newRow("number value") << R"({"type":"barcode","value":12345})" << "12345" << 10;
+        QTest::newRow("padded EAN-13") << R"({"type":"barcode","value":"  4006381333931 "})"
+                                       << "4006381333931" << 26;
+        QTest::newRow("number value") << R"({"type":"barcode","value":12345})"
+                                      << "12345" << 10;
         QTest::newRow("outside the BMP") << QString::fromUtf8(R"({"type":"barcode","value":"A😀"})")
                                          << QString::fromUtf8("A😀") << 6;
-        QTest::newRow("control characters dropped")
-            << R"({"type":"barcode","value":"12\n34\t5\r6\u001b7\u0085"})" << "1234567" << 14;
-        QTest::newRow("128 characters") << QStringLiteral(R"({"type":"barcode","value":"%1"})").arg(longest)
-                                        << longest << 256;
+        QTest::newRow("control characters dropped") << R"({"type":"barcode","value":"12\n34\t5\r6\u001b7\u0085"})"
+                                                    << "1234567" << 14;
+        QTest::newRow("128 characters") << QStringLiteral(R"({"type":"barcode","value":"%1"})").arg(longest) << longest
+                                        << 256;
     }
 
     void barcodes()

@@ -1,8 +1,8 @@
+#include "platform/preferences.h"
 #include "recording_key_injector.h"
 #include "scanner_phone_client.h"
 #include "services/mobile_scanner_service.h"
 #include "services/windows_keyboard_service.h"
-#include "platform/preferences.h"
 #include "test_env.h"
 #include "ui/focus_widget_key_injector.h"
 
@@ -28,7 +28,8 @@ public:
     }
 };
 
-struct Counter {
+struct Counter
+{
     QWidget window;
     QLineEdit* search = new QLineEdit(&window);
     KeySpy spy;
@@ -67,7 +68,7 @@ private slots:
         QVERIFY(WindowsKeyboardService::instance().sendText(QString::fromUtf8("AB-12ü😀")));
         QCOMPARE(counter.search->text(), QString::fromUtf8("AB-12ü😀"));
         // One key per character: the surrogate pair is a single press.
-        const QStringList expected = {"A", "B", "-", "1", "2", QString::fromUtf8("ü"), QString::fromUtf8("😀")};
+        const QStringList expected = { "A", "B", "-", "1", "2", QString::fromUtf8("ü"), QString::fromUtf8("😀") };
         QCOMPARE(counter.spy.pressed, expected);
     }
 

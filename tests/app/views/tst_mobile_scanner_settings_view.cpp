@@ -14,14 +14,20 @@
 
 namespace {
 
-QString badgeText(QWidget& view) { return view.findChild<QLabel*>("scannerStatusText")->text(); }
+QString badgeText(QWidget& view)
+{
+    return view.findChild<QLabel*>("scannerStatusText")->text();
+}
 
 QString badgeColor(QWidget& view)
 {
     return view.findChild<QWidget*>("scannerStatusBadge")->property("statusColor").toString();
 }
 
-QString description(QWidget& view) { return view.findChild<QLabel*>("scannerCardDescription")->text(); }
+QString description(QWidget& view)
+{
+    return view.findChild<QLabel*>("scannerCardDescription")->text();
+}
 
 // What a phone's camera would read from the page: the grabbed QR widget decoded by zbar.
 QString decodeQr(QWidget* qr, const QString& folder)
@@ -30,7 +36,7 @@ QString decodeQr(QWidget* qr, const QString& folder)
     if (!qr->grab().save(png))
         return "<not saved>";
     QProcess zbar;
-    zbar.start("zbarimg", {"--raw", "-q", png});
+    zbar.start("zbarimg", { "--raw", "-q", png });
     if (!zbar.waitForFinished(20000))
         return "<zbarimg hung>";
     return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
@@ -74,8 +80,7 @@ private slots:
         view.show();
         QCOMPARE(badgeText(view), QStringLiteral("Ready"));
         QCOMPARE(badgeColor(view), QStringLiteral("#2196f3"));
-        QCOMPARE(view.findChild<QLabel*>("scannerAddress")->text(),
-                 QStringLiteral("127.0.0.1:%1").arg(service.port()));
+        QCOMPARE(view.findChild<QLabel*>("scannerAddress")->text(), QStringLiteral("127.0.0.1:%1").arg(service.port()));
         QVERIFY(view.findChild<QLabel*>("scannerNetworkHint"));
         auto* qr = view.findChild<QrCodeLabel*>("scannerQrCode");
         QVERIFY(qr);
