@@ -11,5 +11,7 @@ BUILD_DIR=${BUILD_DIR:-build}
 status=0
 (cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300) || status=$?
 t3=$(date +%s)
-echo "time: install $((t1 - t0)) s, build $((t2 - t1)) s, test $((t3 - t2)) s"
+scripts/test-windows-host.sh || status=$?
+t4=$(date +%s)
+echo "time: install $((t1 - t0)) s, build $((t2 - t1)) s, test $((t3 - t2)) s, windows host $((t4 - t3)) s"
 exit $status
