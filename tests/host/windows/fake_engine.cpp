@@ -181,8 +181,9 @@ void corvanta_view_controller_force_redraw(CorvantaViewControllerRef ref)
     PostMessageW(reinterpret_cast<Controller*>(ref)->view, kPresentFrame, 0, 0);
 }
 
-int corvanta_view_controller_handle_top_level_message(CorvantaViewControllerRef, CorvantaNativeWindow,
-                                                      unsigned int message, uintptr_t, intptr_t, intptr_t* result)
+int corvanta_view_controller_handle_top_level_message(CorvantaViewControllerRef, CorvantaNativeWindow window,
+                                                      unsigned int message, uintptr_t wparam, intptr_t lparam,
+                                                      intptr_t* result)
 {
     auto& fake = FakeEngine::state();
     fake.offeredMessages.push_back(message);
@@ -191,6 +192,13 @@ int corvanta_view_controller_handle_top_level_message(CorvantaViewControllerRef,
     if (fake.consumedMessages.count(message)) {
         *result = fake.consumedResult;
         return 1;
+    }
+    if (fake.topLevelHandler) {
+        LRESULT answer = 0;
+        if (fake.topLevelHandler(static_cast<HWND>(window), message, wparam, lparam, &answer)) {
+            *result = answer;
+            return 1;
+        }
     }
     return 0;
 }

@@ -24,6 +24,8 @@ struct FakeEngine {
     unsigned int dpi = 96;
     std::set<UINT> consumedMessages;
     intptr_t consumedResult = 0;
+    /// Stands for the engine's plug-ins seeing top-level messages; consulted after consumedMessages.
+    std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT*)> topLevelHandler;
     /// Runs right after the next-frame callback has been called.
     std::function<void()> afterFrame;
 
