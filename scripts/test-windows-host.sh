@@ -11,6 +11,11 @@ cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 export WINEPREFIX="$PWD/$BUILD_DIR/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# A fresh prefix is created once (about 5 s); wineserver needs it to exist.
+if [ ! -d "$WINEPREFIX" ]; then
+  wine wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+fi
 # ctest waits for wine's helper processes unless they are up before it starts and stopped after.
 wineserver -p
 trap 'wineserver -k || true' EXIT

@@ -30,7 +30,8 @@ typedef void* CorvantaMonitor;
 
 /// What an engine is started from. Paths may be relative; the engine does not resolve them against
 /// the working directory, so a host passes paths it has already anchored.
-typedef struct {
+typedef struct
+{
     const wchar_t* assets_path;
     const wchar_t* icu_data_path;
     const wchar_t* module_path;
@@ -50,11 +51,10 @@ CORVANTA_ENGINE_API CorvantaEngineRef corvanta_engine_create(const CorvantaEngin
 CORVANTA_ENGINE_API void corvanta_engine_destroy(CorvantaEngineRef engine);
 CORVANTA_ENGINE_API CorvantaMessengerRef corvanta_engine_messenger(CorvantaEngineRef engine);
 CORVANTA_ENGINE_API CorvantaPluginRegistrarRef corvanta_engine_registrar(CorvantaEngineRef engine,
-                                                                          const char* plugin_name);
+                                                                         const char* plugin_name);
 /// The engine calls the callback once, after it has presented its next frame.
 CORVANTA_ENGINE_API void corvanta_engine_set_next_frame_callback(CorvantaEngineRef engine,
-                                                                 CorvantaNextFrameCallback callback,
-                                                                 void* user_data);
+                                                                 CorvantaNextFrameCallback callback, void* user_data);
 CORVANTA_ENGINE_API void corvanta_engine_reload_system_fonts(CorvantaEngineRef engine);
 
 /// Takes the engine over and runs it; null on failure (the engine is then destroyed).

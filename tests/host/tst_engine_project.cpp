@@ -15,11 +15,15 @@ private slots:
         QTest::addColumn<QString>("dataFolder");
         QTest::newRow("program files") << "C:\\Program Files\\Corvanta Tavo\\Corvanta Tavo.exe"
                                        << "C:\\Program Files\\Corvanta Tavo\\data";
-        QTest::newRow("drive root") << "D:\\tavo.exe" << "D:\\data";
-        QTest::newRow("forward slashes") << "Z:/work/build/Corvanta Tavo.exe" << "Z:/work/build\\data";
+        QTest::newRow("drive root") << "D:\\tavo.exe"
+                                    << "D:\\data";
+        QTest::newRow("forward slashes") << "Z:/work/build/Corvanta Tavo.exe"
+                                         << "Z:/work/build\\data";
         // No folder part: nothing safe to load from, and certainly not the working directory.
-        QTest::newRow("bare name") << "Corvanta Tavo.exe" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("bare name") << "Corvanta Tavo.exe"
+                                   << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void dataFolderIsBesideTheExecutable()
     {
@@ -45,7 +49,7 @@ private slots:
     {
         TestEnv env;
         EngineProject project(L"C:\\Tavo\\data");
-        project.setEntrypointArguments({"--shop", "a quoted argument", "", "\xe0\xa7\xa7"});
+        project.setEntrypointArguments({ "--shop", "a quoted argument", "", "\xe0\xa7\xa7" });
         const EngineProperties properties(project);
         const CorvantaEngineProperties* p = properties.get();
         QCOMPARE(p->entrypoint_argc, 4);
@@ -68,8 +72,9 @@ private slots:
         QStringList names;
         for (auto name : kPlatformPluginNames)
             names.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
-        QCOMPARE(names, (QStringList {"AppLinksPlugin", "FileSelectorPlugin", "BluetoothThermalPrinterPlugin",
-                                      "ScreenInfoPlugin", "UrlLauncherPlugin", "WindowManagerPlugin"}));
+        QCOMPARE(names,
+                 (QStringList { "AppLinksPlugin", "FileSelectorPlugin", "BluetoothThermalPrinterPlugin",
+                                "ScreenInfoPlugin", "UrlLauncherPlugin", "WindowManagerPlugin" }));
     }
 };
 

@@ -10,7 +10,8 @@
 
 namespace {
 
-struct Properties {
+struct Properties
+{
     std::wstring module;
     std::wstring assets;
     std::wstring icu;
@@ -40,8 +41,11 @@ QString installModule(const QString& folder)
 
 Properties propertiesFor(const QString& dataFolder)
 {
-    return Properties {(dataFolder + "/app.so").toStdWString(), (dataFolder + "/assets").toStdWString(),
-                       (dataFolder + "/icudtl.dat").toStdWString(), {}, {}};
+    return Properties { (dataFolder + "/app.so").toStdWString(),
+                        (dataFolder + "/assets").toStdWString(),
+                        (dataFolder + "/icudtl.dat").toStdWString(),
+                        {},
+                        {} };
 }
 
 } // namespace
@@ -55,8 +59,8 @@ private slots:
         QTest::addColumn<QString>("module");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<QString>("dataFolder");
-        QTest::newRow("windows absolute") << "C:\\Program Files\\Tavo\\data\\app.so" << true
-                                          << "C:/Program Files/Tavo/data";
+        QTest::newRow("windows absolute")
+            << "C:\\Program Files\\Tavo\\data\\app.so" << true << "C:/Program Files/Tavo/data";
         QTest::newRow("unc") << "\\\\server\\share\\data\\app.so" << true << "//server/share/data";
         QTest::newRow("unix absolute") << "/opt/tavo/data/app.so" << true << "/opt/tavo/data";
         QTest::newRow("relative") << "data\\app.so" << false << "";
@@ -70,7 +74,7 @@ private slots:
         QFETCH(QString, module);
         QFETCH(bool, valid);
         QFETCH(QString, dataFolder);
-        Properties p {module.toStdWString(), L"C:\\Tavo\\data\\assets", L"C:\\Tavo\\data\\icudtl.dat", {}, {}};
+        Properties p { module.toStdWString(), L"C:\\Tavo\\data\\assets", L"C:\\Tavo\\data\\icudtl.dat", {}, {} };
         const ModuleLocation location = ModuleLocation::fromProperties(p.get());
         QCOMPARE(location.isValid(), valid);
         if (valid)
@@ -83,14 +87,14 @@ private slots:
     {
         TestEnv env;
         Properties p = propertiesFor("/x/data");
-        p.argv = {"--shop", "a b", nullptr, "\xe0\xa7\xa7"};
+        p.argv = { "--shop", "a b", nullptr, "\xe0\xa7\xa7" };
         const CorvantaEngineProperties properties = p.get();
         ModuleArguments arguments("Corvanta Tavo", properties);
         QCOMPARE(arguments.argc(), 5);
         QCOMPARE(QByteArray(arguments.argv()[0]), QByteArray("Corvanta Tavo"));
         QCOMPARE(QByteArray(arguments.argv()[2]), QByteArray("a b"));
         QVERIFY(arguments.argv()[5] == nullptr);
-        QCOMPARE(arguments.entryArguments(), (QStringList {"--shop", "a b", "", QString::fromUtf8("\xe0\xa7\xa7")}));
+        QCOMPARE(arguments.entryArguments(), (QStringList { "--shop", "a b", "", QString::fromUtf8("\xe0\xa7\xa7") }));
     }
 
     void moduleInTheWorkingDirectoryIsNeverLoaded()
@@ -99,7 +103,7 @@ private slots:
         installModule(env.path());
         const QString previous = QDir::currentPath();
         QDir::setCurrent(env.path());
-        Properties p {L"data\\app.so", L"data\\assets", L"data\\icudtl.dat", {}, {}};
+        Properties p { L"data\\app.so", L"data\\assets", L"data\\icudtl.dat", {}, {} };
         const CorvantaEngineProperties properties = p.get();
         CorvantaEngineRef engine = corvanta_engine_create(&properties);
         QDir::setCurrent(previous);
@@ -111,7 +115,7 @@ private slots:
         TestEnv env;
         installModule(env.path());
         Properties p = propertiesFor(env.path() + "/data");
-        p.argv = {"--shop", "a quoted argument"};
+        p.argv = { "--shop", "a quoted argument" };
         const CorvantaEngineProperties properties = p.get();
         CorvantaEngineRef engine = corvanta_engine_create(&properties);
         QVERIFY(engine);
@@ -139,12 +143,13 @@ private slots:
         installModule(env.path());
         Properties p = propertiesFor(env.path() + "/data");
         const CorvantaEngineProperties properties = p.get();
-        CorvantaViewControllerRef controller =
-            corvanta_view_controller_create(320, 200, corvanta_engine_create(&properties));
+        CorvantaViewControllerRef controller
+            = corvanta_view_controller_create(320, 200, corvanta_engine_create(&properties));
         QVERIFY(controller);
         CorvantaEngineRef engine = corvanta_view_controller_engine(controller);
         int frames = 0;
-        corvanta_engine_set_next_frame_callback(engine, [](void* count) { ++*static_cast<int*>(count); }, &frames);
+        corvanta_engine_set_next_frame_callback(
+            engine, [](void* count) { ++*static_cast<int*>(count); }, &frames);
         corvanta_view_controller_force_redraw(controller);
         QTRY_COMPARE(frames, 1);
         corvanta_view_controller_force_redraw(controller);
@@ -165,9 +170,10 @@ private slots:
         QVERIFY(corvanta_engine_registrar(engine, "AppLinksPlugin"));
         QVERIFY(!corvanta_engine_registrar(engine, "SomethingElse"));
         QVERIFY(!corvanta_engine_registrar(engine, nullptr));
-        QCOMPARE(corvanta_engine_registrar(engine, "AppLinksPlugin"), corvanta_engine_registrar(engine, "AppLinksPlugin"));
+        QCOMPARE(corvanta_engine_registrar(engine, "AppLinksPlugin"),
+                 corvanta_engine_registrar(engine, "AppLinksPlugin"));
         QCOMPARE(reinterpret_cast<QtEngine*>(engine)->registrationOrder().mid(0, 2),
-                 (QStringList {"WindowManagerPlugin", "AppLinksPlugin"}));
+                 (QStringList { "WindowManagerPlugin", "AppLinksPlugin" }));
         corvanta_engine_destroy(engine);
     }
 
@@ -178,8 +184,8 @@ private slots:
         Properties p = propertiesFor(env.path() + "/data");
         p.entry = "other_entry";
         CorvantaEngineProperties properties = p.get();
-        CorvantaViewControllerRef controller =
-            corvanta_view_controller_create(100, 100, corvanta_engine_create(&properties));
+        CorvantaViewControllerRef controller
+            = corvanta_view_controller_create(100, 100, corvanta_engine_create(&properties));
         QVERIFY(controller);
         QCOMPARE(reinterpret_cast<QtEngine*>(corvanta_view_controller_engine(controller))->rootView()->objectName(),
                  QStringLiteral("otherView"));

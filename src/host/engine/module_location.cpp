@@ -24,8 +24,7 @@ bool isAbsolutePath(const QString& path)
 
 QString ModuleLocation::fromWide(const wchar_t* text)
 {
-    return text ? QDir::fromNativeSeparators(QString::fromWCharArray(text)).replace(QLatin1Char('\\'),
-                                                                                    QLatin1Char('/'))
+    return text ? QDir::fromNativeSeparators(QString::fromWCharArray(text)).replace(QLatin1Char('\\'), QLatin1Char('/'))
                 : QString();
 }
 
@@ -35,9 +34,9 @@ ModuleLocation ModuleLocation::fromProperties(const CorvantaEngineProperties& pr
     location.m_modulePath = fromWide(properties.module_path);
     location.m_assetsPath = fromWide(properties.assets_path);
     location.m_icuDataPath = fromWide(properties.icu_data_path);
-    const std::pair<const char*, QString> paths[] = {{"module", location.m_modulePath},
-                                                     {"assets", location.m_assetsPath},
-                                                     {"ICU data", location.m_icuDataPath}};
+    const std::pair<const char*, QString> paths[] = { { "module", location.m_modulePath },
+                                                      { "assets", location.m_assetsPath },
+                                                      { "ICU data", location.m_icuDataPath } };
     for (const auto& [what, path] : paths) {
         if (path.isEmpty()) {
             location.m_error = QStringLiteral("No %1 path").arg(QLatin1String(what));

@@ -20,7 +20,7 @@ QtEngine::QtEngine(const CorvantaEngineProperties& properties)
     : m_location(ModuleLocation::fromProperties(properties))
     , m_arguments(QByteArrayLiteral("Corvanta Tavo"), properties)
     , m_entrypoint(properties.entrypoint && properties.entrypoint[0] ? QByteArray(properties.entrypoint)
-                                                                       : QByteArray(kDefaultModuleEntry))
+                                                                     : QByteArray(kDefaultModuleEntry))
 {
 }
 

@@ -45,8 +45,7 @@ public:
     void setNextFrameCallback(CorvantaNextFrameCallback callback, void* userData);
     void forceRedraw();
     void reloadSystemFonts();
-    bool handleTopLevelMessage(void* window, unsigned int message, uintptr_t wparam, intptr_t lparam,
-                               intptr_t* result);
+    bool handleTopLevelMessage(void* window, unsigned int message, uintptr_t wparam, intptr_t lparam, intptr_t* result);
 
     QStringList entryArguments() const { return m_arguments.entryArguments(); }
     const ModuleLocation& location() const { return m_location; }

@@ -102,14 +102,13 @@ void corvanta_view_controller_force_redraw(CorvantaViewControllerRef controller)
         controllerOf(controller)->engine()->forceRedraw();
 }
 
-int corvanta_view_controller_handle_top_level_message(CorvantaViewControllerRef controller,
-                                                      CorvantaNativeWindow window, unsigned int message,
-                                                      uintptr_t wparam, intptr_t lparam, intptr_t* result)
+int corvanta_view_controller_handle_top_level_message(CorvantaViewControllerRef controller, CorvantaNativeWindow window,
+                                                      unsigned int message, uintptr_t wparam, intptr_t lparam,
+                                                      intptr_t* result)
 {
     if (!controller || !result)
         return 0;
-    return controllerOf(controller)->engine()->handleTopLevelMessage(window, message, wparam, lparam, result) ? 1
-                                                                                                                : 0;
+    return controllerOf(controller)->engine()->handleTopLevelMessage(window, message, wparam, lparam, result) ? 1 : 0;
 }
 
 CorvantaNativeWindow corvanta_view_native_window(CorvantaViewRef view)
@@ -150,10 +149,10 @@ void corvanta_resync_output_streams(void)
 
 // The plug-ins' native sides live in the engine: registering one makes its channel answer. The
 // registrar handed over was got under the plug-in's own name; nothing more is needed here yet.
-void corvanta_app_links_plugin_register(CorvantaPluginRegistrarRef) {}
-void corvanta_file_selector_plugin_register(CorvantaPluginRegistrarRef) {}
-void corvanta_bluetooth_thermal_printer_plugin_register(CorvantaPluginRegistrarRef) {}
-void corvanta_screen_info_plugin_register(CorvantaPluginRegistrarRef) {}
-void corvanta_url_launcher_plugin_register(CorvantaPluginRegistrarRef) {}
-void corvanta_window_manager_plugin_register(CorvantaPluginRegistrarRef) {}
+void corvanta_app_links_plugin_register(CorvantaPluginRegistrarRef) { }
+void corvanta_file_selector_plugin_register(CorvantaPluginRegistrarRef) { }
+void corvanta_bluetooth_thermal_printer_plugin_register(CorvantaPluginRegistrarRef) { }
+void corvanta_screen_info_plugin_register(CorvantaPluginRegistrarRef) { }
+void corvanta_url_launcher_plugin_register(CorvantaPluginRegistrarRef) { }
+void corvanta_window_manager_plugin_register(CorvantaPluginRegistrarRef) { }
 }

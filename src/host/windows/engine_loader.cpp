@@ -12,7 +12,8 @@
 
 namespace {
 
-struct EngineLibrary {
+struct EngineLibrary
+{
 #define CORVANTA_ENGINE_ENTRY(name) decltype(&::name) name = nullptr;
 #include "engine_entries.inc"
 #undef CORVANTA_ENGINE_ENTRY
@@ -32,8 +33,8 @@ const EngineLibrary& engineLibrary()
         if (!module)
             return loaded;
         bool complete = true;
-#define CORVANTA_ENGINE_ENTRY(name)                                                                              \
-    loaded.name = reinterpret_cast<decltype(loaded.name)>(reinterpret_cast<void*>(GetProcAddress(module, #name))); \
+#define CORVANTA_ENGINE_ENTRY(name)                                                                                    \
+    loaded.name = reinterpret_cast<decltype(loaded.name)>(reinterpret_cast<void*>(GetProcAddress(module, #name)));     \
     complete = complete && loaded.name != nullptr;
 #include "engine_entries.inc"
 #undef CORVANTA_ENGINE_ENTRY
@@ -105,9 +106,9 @@ void corvanta_view_controller_force_redraw(CorvantaViewControllerRef controller)
     engineLibrary().corvanta_view_controller_force_redraw(controller);
 }
 
-int corvanta_view_controller_handle_top_level_message(CorvantaViewControllerRef controller,
-                                                      CorvantaNativeWindow window, unsigned int message,
-                                                      uintptr_t wparam, intptr_t lparam, intptr_t* result)
+int corvanta_view_controller_handle_top_level_message(CorvantaViewControllerRef controller, CorvantaNativeWindow window,
+                                                      unsigned int message, uintptr_t wparam, intptr_t lparam,
+                                                      intptr_t* result)
 {
     return engineLibrary().corvanta_view_controller_handle_top_level_message(controller, window, message, wparam,
                                                                              lparam, result);
@@ -134,10 +135,10 @@ void corvanta_resync_output_streams(void)
         library.corvanta_resync_output_streams();
 }
 
-#define CORVANTA_PLUGIN_ENTRY(name)                                                                              \
-    void name(CorvantaPluginRegistrarRef registrar)                                                              \
-    {                                                                                                            \
-        engineLibrary().name(registrar);                                                                         \
+#define CORVANTA_PLUGIN_ENTRY(name)                                                                                    \
+    void name(CorvantaPluginRegistrarRef registrar)                                                                    \
+    {                                                                                                                  \
+        engineLibrary().name(registrar);                                                                               \
     }
 CORVANTA_PLUGIN_ENTRY(corvanta_app_links_plugin_register)
 CORVANTA_PLUGIN_ENTRY(corvanta_file_selector_plugin_register)

@@ -40,8 +40,8 @@ std::string toUtf8(const wchar_t* utf16)
 {
     if (!utf16)
         return {};
-    const int withTerminator = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16, -1, nullptr, 0, nullptr,
-                                                   nullptr);
+    const int withTerminator
+        = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16, -1, nullptr, 0, nullptr, nullptr);
     const int length = withTerminator - 1;
     if (length <= 0)
         return {};

@@ -31,7 +31,7 @@ int APIENTRY wWinMain(HINSTANCE instance, HINSTANCE previousInstance, wchar_t* c
     project.setEntrypointArguments(entryPointArguments());
 
     auto window = std::make_unique<HostWindow>(project);
-    if (!window->openWindow(L"Corvanta Tavo", {10, 10}, {1280, 720}))
+    if (!window->openWindow(L"Corvanta Tavo", { 10, 10 }, { 1280, 720 }))
         return 1;
     window->setQuitWhenClosed(true);
 

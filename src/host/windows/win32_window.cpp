@@ -100,7 +100,7 @@ bool Win32Window::openWindow(const std::wstring& title, const Point& origin, con
 
     const wchar_t* windowClass = WindowClassRegistrar::instance()->windowClass();
 
-    const POINT target {static_cast<LONG>(origin.x), static_cast<LONG>(origin.y)};
+    const POINT target { static_cast<LONG>(origin.x), static_cast<LONG>(origin.y) };
     HMONITOR monitor = MonitorFromPoint(target, MONITOR_DEFAULTTONEAREST);
     const double scale = corvanta_monitor_dpi(monitor) / kReferenceDpi;
 
@@ -205,6 +205,4 @@ bool Win32Window::onCreated()
     return true;
 }
 
-void Win32Window::onDestroying()
-{
-}
+void Win32Window::onDestroying() { }

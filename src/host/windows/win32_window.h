@@ -9,11 +9,13 @@
 class Win32Window
 {
 public:
-    struct Point {
+    struct Point
+    {
         unsigned int x;
         unsigned int y;
     };
-    struct Size {
+    struct Size
+    {
         unsigned int width;
         unsigned int height;
     };

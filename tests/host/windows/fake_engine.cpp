@@ -8,10 +8,12 @@ namespace {
 constexpr UINT kPresentFrame = WM_APP + 17;
 constexpr wchar_t kViewClass[] = L"FAKE_ENGINE_VIEW";
 
-struct Engine {
+struct Engine
+{
     int id;
 };
-struct Controller {
+struct Controller
+{
     Engine* engine;
     HWND parking;
     HWND view;
@@ -87,7 +89,7 @@ CorvantaEngineRef corvanta_engine_create(const CorvantaEngineProperties* propert
     if (fake.failEngine)
         return nullptr;
     ++fake.enginesAlive;
-    return reinterpret_cast<CorvantaEngineRef>(new Engine {1});
+    return reinterpret_cast<CorvantaEngineRef>(new Engine { 1 });
 }
 
 void corvanta_engine_destroy(CorvantaEngineRef engine)
@@ -136,12 +138,12 @@ CorvantaViewControllerRef corvanta_view_controller_create(int width, int height,
         return nullptr;
     }
     ++fake.controllersAlive;
-    auto* controller = new Controller {reinterpret_cast<Engine*>(engine), nullptr, nullptr};
+    auto* controller = new Controller { reinterpret_cast<Engine*>(engine), nullptr, nullptr };
     if (!fake.failView) {
         // Like a real engine, the view starts as the child of a hidden window of its own until the host
         // adopts it.
-        controller->parking = CreateWindowExW(0, viewClass(), L"parking", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                              nullptr, GetModuleHandleW(nullptr), nullptr);
+        controller->parking = CreateWindowExW(0, viewClass(), L"parking", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                              GetModuleHandleW(nullptr), nullptr);
         controller->view = CreateWindowExW(0, viewClass(), L"view", WS_CHILD | WS_VISIBLE, 0, 0, width, height,
                                            controller->parking, nullptr, GetModuleHandleW(nullptr), nullptr);
         fake.view = controller->view;

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-struct FakeEngine {
+struct FakeEngine
+{
     static FakeEngine& state();
     /// Back to a working engine at 96 DPI with an empty record.
     void reset();

@@ -11,7 +11,8 @@
 
 namespace host_test {
 
-struct Case {
+struct Case
+{
     const char* name;
     void (*run)();
 };
@@ -28,8 +29,9 @@ inline int& failures()
     return count;
 }
 
-struct Registration {
-    Registration(const char* name, void (*run)()) { cases().push_back({name, run}); }
+struct Registration
+{
+    Registration(const char* name, void (*run)()) { cases().push_back({ name, run }); }
 };
 
 inline bool check(bool ok, const std::string& what, const char* file, int line)
@@ -41,8 +43,7 @@ inline bool check(bool ok, const std::string& what, const char* file, int line)
     return ok;
 }
 
-template<typename T>
-std::string show(const T& value)
+template <typename T> std::string show(const T& value)
 {
     std::ostringstream out;
     if constexpr (std::is_same_v<T, std::wstring>) {
@@ -75,7 +76,7 @@ inline int runAll()
 }
 
 /// Each side is evaluated once, whether the check passes or not.
-template<typename A, typename E>
+template <typename A, typename E>
 bool checkEqual(const A& actual, const E& expected, const char* what, const char* file, int line)
 {
     if (actual == expected)
@@ -100,16 +101,17 @@ inline bool pumpUntil(const std::function<bool()>& condition)
 
 } // namespace host_test
 
-#define HOST_TEST(name)                                                                                          \
-    static void name();                                                                                          \
-    static host_test::Registration name##_registration(#name, name);                                             \
+#define HOST_TEST(name)                                                                                                \
+    static void name();                                                                                                \
+    static host_test::Registration name##_registration(#name, name);                                                   \
     static void name()
 
 #define CHECK(condition) host_test::check(static_cast<bool>(condition), #condition, __FILE__, __LINE__)
-#define CHECK_EQ(actual, expected) host_test::checkEqual((actual), (expected), #actual " == " #expected, __FILE__, __LINE__)
+#define CHECK_EQ(actual, expected)                                                                                     \
+    host_test::checkEqual((actual), (expected), #actual " == " #expected, __FILE__, __LINE__)
 
-#define HOST_TEST_MAIN()                                                                                         \
-    int main()                                                                                                   \
-    {                                                                                                            \
-        return host_test::runAll();                                                                              \
+#define HOST_TEST_MAIN()                                                                                               \
+    int main()                                                                                                         \
+    {                                                                                                                  \
+        return host_test::runAll();                                                                                    \
     }

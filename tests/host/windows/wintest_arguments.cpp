@@ -31,11 +31,11 @@ std::vector<std::string> argumentsOfChild(const std::wstring& arguments)
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring commandLine = L"\"" + std::wstring(self) + L"\"" + arguments;
 
-    SECURITY_ATTRIBUTES inherit {sizeof(inherit), nullptr, TRUE};
+    SECURITY_ATTRIBUTES inherit { sizeof(inherit), nullptr, TRUE };
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
-        return {"<no pipe>"};
+        return { "<no pipe>" };
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
 
     STARTUPINFOW startup {};
@@ -46,13 +46,13 @@ std::vector<std::string> argumentsOfChild(const std::wstring& arguments)
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process {};
     SetEnvironmentVariableW(kChildVariable, L"1");
-    const BOOL started = CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process);
+    const BOOL started
+        = CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     SetEnvironmentVariableW(kChildVariable, nullptr);
     CloseHandle(writeEnd);
     if (!started) {
         CloseHandle(readEnd);
-        return {"<not started>"};
+        return { "<not started>" };
     }
     std::string output;
     char buffer[512];
@@ -73,7 +73,7 @@ std::vector<std::string> argumentsOfChild(const std::wstring& arguments)
         lines.push_back(line);
     }
     if (lines.empty() || lines.back() != "end")
-        return {"<incomplete>"};
+        return { "<incomplete>" };
     lines.pop_back();
     return lines;
 }
@@ -87,27 +87,28 @@ HOST_TEST(toUtf8ConvertsOrGivesEmpty)
     CHECK_EQ(toUtf8(L"plain"), std::string("plain"));
     // Bengali digits and a character outside the BMP (a surrogate pair).
     CHECK_EQ(toUtf8(L"\u09e7\u09e8 \U0001F48A"), std::string("\xe0\xa7\xa7\xe0\xa7\xa8 \xf0\x9f\x92\x8a"));
-    const wchar_t loneHigh[] = {L'a', 0xD800, L'b', 0};
-    const wchar_t loneLow[] = {0xDC00, 0};
+    const wchar_t loneHigh[] = { L'a', 0xD800, L'b', 0 };
+    const wchar_t loneLow[] = { 0xDC00, 0 };
     CHECK_EQ(toUtf8(loneHigh), std::string());
     CHECK_EQ(toUtf8(loneLow), std::string());
 }
 
 HOST_TEST(commandLineArrivesSplitWithoutTheProgramName)
 {
-    struct Row {
+    struct Row
+    {
         std::wstring arguments;
         std::vector<std::string> expected;
     };
-    const wchar_t loneSurrogate[] = {L' ', L'x', 0xD800, 0};
+    const wchar_t loneSurrogate[] = { L' ', L'x', 0xD800, 0 };
     const Row rows[] = {
-        {L"", {}},
-        {L" one two", {hex("one"), hex("two")}},
-        {L" \"a quoted argument\" next", {hex("a quoted argument"), hex("next")}},
-        {L" --path=\"C:\\Program Files\\x\"", {hex("--path=C:\\Program Files\\x")}},
-        {L" \"\"", {""}},
-        {L" \u09e7\u09e8", {hex("\xe0\xa7\xa7\xe0\xa7\xa8")}},
-        {std::wstring(loneSurrogate) + L" after", {"", hex("after")}},
+        { L"", {} },
+        { L" one two", { hex("one"), hex("two") } },
+        { L" \"a quoted argument\" next", { hex("a quoted argument"), hex("next") } },
+        { L" --path=\"C:\\Program Files\\x\"", { hex("--path=C:\\Program Files\\x") } },
+        { L" \"\"", { "" } },
+        { L" \u09e7\u09e8", { hex("\xe0\xa7\xa7\xe0\xa7\xa8") } },
+        { std::wstring(loneSurrogate) + L" after", { "", hex("after") } },
     };
     for (const Row& row : rows)
         CHECK_EQ(argumentsOfChild(row.arguments), row.expected);

@@ -12,7 +12,7 @@ namespace {
 std::unique_ptr<HostWindow> openHostWindow()
 {
     auto window = std::make_unique<HostWindow>(EngineProject(L"C:\\corvanta\\data"));
-    if (!window->openWindow(L"Corvanta Tavo", {10, 10}, {1280, 720}))
+    if (!window->openWindow(L"Corvanta Tavo", { 10, 10 }, { 1280, 720 }))
         return nullptr;
     return window;
 }
@@ -40,14 +40,15 @@ bool sameRect(const RECT& a, const RECT& b)
 
 HOST_TEST(windowIsPlacedInPhysicalPixelsOfTheMonitorDpi)
 {
-    struct Row {
+    struct Row
+    {
         unsigned int dpi;
         RECT expected;
     };
     // 10 * 1.25 = 12.5 is truncated to 12.
-    const Row rows[] = {{96, {10, 10, 10 + 1280, 10 + 720}},
-                        {120, {12, 12, 12 + 1600, 12 + 900}},
-                        {144, {15, 15, 15 + 1920, 15 + 1080}}};
+    const Row rows[] = { { 96, { 10, 10, 10 + 1280, 10 + 720 } },
+                         { 120, { 12, 12, 12 + 1600, 12 + 900 } },
+                         { 144, { 15, 15, 15 + 1920, 15 + 1080 } } };
     for (const Row& row : rows) {
         FakeEngine::state().reset();
         FakeEngine::state().dpi = row.dpi;
@@ -135,7 +136,7 @@ HOST_TEST(dpiChangeTakesTheSuggestedRectangle)
     auto window = openHostWindow();
     if (!CHECK(window))
         return;
-    RECT suggested {40, 50, 40 + 1600, 50 + 900};
+    RECT suggested { 40, 50, 40 + 1600, 50 + 900 };
     const LRESULT result = SendMessageW(window->windowHandle(), WM_DPICHANGED, MAKEWPARAM(120, 120),
                                         reinterpret_cast<LPARAM>(&suggested));
     CHECK_EQ(result, 0);
@@ -165,7 +166,7 @@ HOST_TEST(fontChangeReachesTheEngineThenDefaultHandling)
     fake.calls.clear();
     const LRESULT result = SendMessageW(window->windowHandle(), WM_FONTCHANGE, 0, 0);
     CHECK_EQ(result, DefWindowProcW(window->windowHandle(), WM_FONTCHANGE, 0, 0));
-    CHECK_EQ(fake.calls, (std::vector<std::string> {"offer_fontchange", "reload_fonts"}));
+    CHECK_EQ(fake.calls, (std::vector<std::string> { "offer_fontchange", "reload_fonts" }));
 }
 
 HOST_TEST(messageTheEngineHandlesGoesNoFurther)
@@ -175,7 +176,7 @@ HOST_TEST(messageTheEngineHandlesGoesNoFurther)
     if (!CHECK(window))
         return;
     auto& fake = FakeEngine::state();
-    fake.consumedMessages = {WM_SIZE, WM_FONTCHANGE, WM_CLOSE};
+    fake.consumedMessages = { WM_SIZE, WM_FONTCHANGE, WM_CLOSE };
     fake.consumedResult = 42;
     const RECT before = childRectInParent(fake.view);
     SetWindowPos(window->windowHandle(), nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -196,7 +197,7 @@ HOST_TEST(failingEngineOrViewFailsTheOpeningAndLeavesNothing)
         FakeEngine::state().failView = which == 2;
         {
             HostWindow window(EngineProject(L"C:\\corvanta\\data"));
-            CHECK(!window.openWindow(L"Corvanta Tavo", {10, 10}, {1280, 720}));
+            CHECK(!window.openWindow(L"Corvanta Tavo", { 10, 10 }, { 1280, 720 }));
             CHECK(FakeEngine::state().registeredPlugins.empty());
         }
         CHECK_EQ(FakeEngine::state().enginesAlive, 0);

@@ -56,13 +56,14 @@ HOST_TEST(versionBlockHasTheProgramsValues)
         CHECK_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
     }
 
-    struct Translation {
+    struct Translation
+    {
         WORD language;
         WORD codePage;
     }* translation = nullptr;
-    if (CHECK(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                             &length)
-              && length >= sizeof(Translation))) {
+    if (CHECK(
+            VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length)
+            && length >= sizeof(Translation))) {
         CHECK_EQ(translation->language, 0x0409);
         CHECK_EQ(translation->codePage, 0x04E4);
     }

@@ -12,7 +12,8 @@ namespace {
 
 constexpr wchar_t kKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 
-struct AttributeCall {
+struct AttributeCall
+{
     HWND window;
     DWORD attribute;
     BOOL value;
@@ -22,7 +23,7 @@ std::vector<AttributeCall> g_calls;
 
 HRESULT WINAPI recordAttribute(HWND window, DWORD attribute, LPCVOID value, DWORD size)
 {
-    g_calls.push_back({window, attribute, size == sizeof(BOOL) ? *static_cast<const BOOL*>(value) : -1, size});
+    g_calls.push_back({ window, attribute, size == sizeof(BOOL) ? *static_cast<const BOOL*>(value) : -1, size });
     return S_OK;
 }
 
@@ -36,7 +37,8 @@ void setLightTheme(int value)
     RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"AppsUseLightTheme", REG_DWORD, &data, sizeof(data));
 }
 
-struct ThemeRow {
+struct ThemeRow
+{
     int registryValue; // -1: missing
     int expectedCalls;
     BOOL expectedDark;
@@ -47,13 +49,13 @@ struct ThemeRow {
 HOST_TEST(titleBarFollowsAppsUseLightTheme)
 {
     setWindowAttributeFunction(recordAttribute);
-    const ThemeRow rows[] = {{0, 1, TRUE}, {1, 1, FALSE}, {2, 1, FALSE}, {-1, 0, FALSE}};
+    const ThemeRow rows[] = { { 0, 1, TRUE }, { 1, 1, FALSE }, { 2, 1, FALSE }, { -1, 0, FALSE } };
     for (const ThemeRow& row : rows) {
         setLightTheme(row.registryValue);
         g_calls.clear();
         FakeEngine::state().reset();
         auto window = std::make_unique<HostWindow>(EngineProject(L"C:\\data"));
-        if (!CHECK(window->openWindow(L"Corvanta Tavo", {10, 10}, {1280, 720})))
+        if (!CHECK(window->openWindow(L"Corvanta Tavo", { 10, 10 }, { 1280, 720 })))
             continue;
         if (!CHECK_EQ(static_cast<int>(g_calls.size()), row.expectedCalls) || g_calls.empty())
             continue;
@@ -71,7 +73,7 @@ HOST_TEST(colourModeSwitchIsAppliedOnColorizationChange)
     setLightTheme(1);
     FakeEngine::state().reset();
     auto window = std::make_unique<HostWindow>(EngineProject(L"C:\\data"));
-    if (CHECK(window->openWindow(L"Corvanta Tavo", {10, 10}, {1280, 720}))) {
+    if (CHECK(window->openWindow(L"Corvanta Tavo", { 10, 10 }, { 1280, 720 }))) {
         setLightTheme(0);
         g_calls.clear();
         CHECK_EQ(SendMessageW(window->windowHandle(), WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0), 0);
@@ -88,7 +90,7 @@ HOST_TEST(realDwmCallIsAccepted)
     setLightTheme(0);
     FakeEngine::state().reset();
     auto window = std::make_unique<HostWindow>(EngineProject(L"C:\\data"));
-    CHECK(window->openWindow(L"Corvanta Tavo", {10, 10}, {1280, 720}));
+    CHECK(window->openWindow(L"Corvanta Tavo", { 10, 10 }, { 1280, 720 }));
     setLightTheme(1);
 }
 

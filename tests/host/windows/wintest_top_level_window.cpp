@@ -10,7 +10,8 @@
 
 namespace {
 
-struct Fixture {
+struct Fixture
+{
     std::unique_ptr<HostWindow> host;
     std::unique_ptr<Win32TopLevelWindow> manager;
 
@@ -18,13 +19,13 @@ struct Fixture {
     {
         FakeEngine::state().reset();
         host = std::make_unique<HostWindow>(EngineProject(L"C:\\data"));
-        if (!host->openWindow(L"Corvanta Tavo", {10, 10}, {1280, 720}))
+        if (!host->openWindow(L"Corvanta Tavo", { 10, 10 }, { 1280, 720 }))
             return;
         manager = std::make_unique<Win32TopLevelWindow>(host->windowHandle());
-        FakeEngine::state().topLevelHandler = [this](HWND, UINT message, WPARAM wparam, LPARAM lparam,
-                                                     LRESULT* result) {
-            return manager->handleMessage(message, wparam, lparam, result);
-        };
+        FakeEngine::state().topLevelHandler
+            = [this](HWND, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+                  return manager->handleMessage(message, wparam, lparam, result);
+              };
     }
     ~Fixture() { FakeEngine::state().topLevelHandler = nullptr; }
 };
@@ -33,7 +34,7 @@ SIZE windowSize(HWND window)
 {
     RECT rect {};
     GetWindowRect(window, &rect);
-    return {rect.right - rect.left, rect.bottom - rect.top};
+    return { rect.right - rect.left, rect.bottom - rect.top };
 }
 
 } // namespace
