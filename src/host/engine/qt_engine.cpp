@@ -27,8 +27,8 @@ QtEngine::QtEngine(const CorvantaEngineProperties& properties)
 QtEngine::~QtEngine()
 {
     delete m_rootView.data();
-    // The module's code goes with the library: nothing of it may run after this.
-    m_module.unload();
+    // The module stays mapped: objects it may have parented to the application are destroyed with
+    // the application, after this, and their code must still be there.
 }
 
 bool QtEngine::start()
