@@ -13,5 +13,7 @@ status=0
 # Windows key injection, cross-compiled and run under wine.
 BUILD_DIR="$BUILD_DIR" scripts/test-windows-keys.sh || status=$?
 t3=$(date +%s)
-echo "time: install $((t1 - t0)) s, build $((t2 - t1)) s, test $((t3 - t2)) s"
+scripts/test-windows-host.sh || status=$?
+t4=$(date +%s)
+echo "time: install $((t1 - t0)) s, build $((t2 - t1)) s, test $((t3 - t2)) s, windows host $((t4 - t3)) s"
 exit $status
