@@ -33,7 +33,10 @@ QCoro::Task<void> TcpPrinterClient::writeAll(QIODevice* device, QByteArray bytes
         if (!guard)
             break;
         if (!done && guard->bytesToWrite() > 0) {
-            if (deadline.hasExpired())
+            // The wait ends without progress either at its time-out (the connection is still up) or
+            // because the connection broke.
+            const auto* socket = qobject_cast<QAbstractSocket*>(guard.data());
+            if (deadline.hasExpired() || (socket && socket->state() == QAbstractSocket::ConnectedState))
                 throw PrintError(QStringLiteral("Printer did not take the data in time"));
             throw PrintError(QStringLiteral("Failed to write to printer: %1").arg(guard->errorString()));
         }

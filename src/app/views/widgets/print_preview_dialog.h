@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_export.h"
 #include "printing/corvanta_printer_device.h"
 #include "printing/print_ui.h"
 
@@ -17,7 +18,7 @@ class QPushButton;
 class QVBoxLayout;
 
 /// "Print Preview": the receipt as it will print, the printer and its status, the paper size and Print.
-class PrintPreviewDialog : public QDialog
+class CORVANTA_APP_EXPORT PrintPreviewDialog : public QDialog
 {
     Q_OBJECT
 public:

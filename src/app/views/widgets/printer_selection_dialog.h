@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_export.h"
 #include "printing/corvanta_printer_device.h"
 
 #include <QDialog>
@@ -13,7 +14,7 @@ class QProgressBar;
 
 /// "Select Printer": lists the installed printers once per opening; a click chooses one.
 /// It does not save the choice, its callers do.
-class PrinterSelectionDialog : public QDialog
+class CORVANTA_APP_EXPORT PrinterSelectionDialog : public QDialog
 {
     Q_OBJECT
 public:

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "app_export.h"
 #include "printing/print_ui.h"
 
 /// The printing service's dialogs as widgets. Install once at start-up with install().
-class WidgetPrintUi : public PrintUi
+class CORVANTA_APP_EXPORT WidgetPrintUi : public PrintUi
 {
 public:
     static void install();
