@@ -220,10 +220,11 @@ private slots:
         c.discount = 0.5;
         c.paid = 100;
         bool done = false;
-        auto task = [&]() -> QCoro::Task<void> {
+        auto body = [&]() -> QCoro::Task<void> {
             co_await CorvantaPrintService::printReceipt(&owner, c, 80, {});
             done = true;
-        }();
+        };
+        auto task = body(); // the closure outlives the coroutine that reads its captures
         QTRY_VERIFY(openSelection() && !openSelection()->isScanning());
         auto* list = openSelection()->findChild<QListWidget*>("printerList");
         emit list->itemClicked(list->item(0));
@@ -241,10 +242,11 @@ private slots:
         QWidget owner;
         owner.show();
         bool done = false;
-        auto task = [&]() -> QCoro::Task<void> {
+        auto body = [&]() -> QCoro::Task<void> {
             co_await CorvantaPrintService::printReceipt(&owner, request(58).content, 58, {});
             done = true;
-        }();
+        };
+        auto task = body(); // the closure outlives the coroutine that reads its captures
         QTRY_VERIFY(openSelection());
         openSelection()->reject();
         QTRY_VERIFY(done);
