@@ -150,8 +150,12 @@ public:
     {
         if (socket.state() == QAbstractSocket::ConnectedState)
             return true;
-        QSignalSpy spy(&socket, &QWebSocket::connected);
-        return spy.wait(5000);
+        QEventLoop loop;
+        QObject::connect(&socket, &QWebSocket::connected, &loop, &QEventLoop::quit);
+        QObject::connect(&socket, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return socket.state() == QAbstractSocket::ConnectedState;
     }
 
     void sendFrame(const QJsonObject& frame)
