@@ -220,20 +220,43 @@ QJsonObject LocalStore::completeRow(const TableDecl& table, const QJsonObject& v
     return row;
 }
 
-void LocalStore::checkUnique(const TableDecl& table, const Rows& rows) const
+void LocalStore::touch(const TableDecl& table, const QJsonObject& given, QJsonObject& row) const
+{
+    for (const ColumnDecl& c : table.columns) {
+        if (c.touchedOnUpdate && !given.contains(c.name))
+            row.insert(c.name, ValueCompare::timestampText(QDateTime::currentDateTimeUtc()));
+    }
+}
+
+void LocalStore::checkUnique(const TableDecl& table, const Rows& rows, const QList<Change>& changes) const
 {
     QList<QStringList> constraints;
     if (!table.primaryKey.isEmpty())
         constraints.append(table.primaryKey);
     constraints += table.uniques;
+    // Only written rows can collide: compare each of them with every other row, value by value.
     for (const QStringList& cols : constraints) {
-        QSet<QString> seen;
-        for (const QJsonObject& row : rows) {
+        for (const Change& ch : changes) {
+            if (ch.type == QLatin1String("DELETE"))
+                continue;
+            const QJsonObject& row = ch.record;
             bool hasNull = false;
-            const QString key = keyText(row, cols, &hasNull);
+            for (const QString& c : cols)
+                hasNull = hasNull || row.value(c).isNull() || row.value(c).isUndefined();
             if (hasNull)
                 continue;
-            if (seen.contains(key)) {
+            for (auto it = rows.begin(); it != rows.end(); ++it) {
+                if (it.key() == ch.rid)
+                    continue;
+                bool same = true;
+                for (const QString& c : cols) {
+                    if (it.value().value(c) != row.value(c)) {
+                        same = false;
+                        break;
+                    }
+                }
+                if (!same)
+                    continue;
                 throw Fault(409,
                             QStringLiteral("duplicate key value violates unique constraint \"%1\"")
                                 .arg(table.uniqueName(cols)),
@@ -241,14 +264,13 @@ void LocalStore::checkUnique(const TableDecl& table, const Rows& rows) const
                             QStringLiteral("Key (%1)=(%2) already exists.")
                                 .arg(cols.join(QStringLiteral(", ")), listText(row, cols)));
             }
-            seen.insert(key);
         }
     }
 }
 
 void LocalStore::commit(const TableDecl& table, Rows rows, const QList<Change>& changes)
 {
-    checkUnique(table, rows);
+    checkUnique(table, rows, changes);
     try {
         SqliteTransaction tx(m_db);
         for (const Change& ch : changes) {
@@ -327,6 +349,7 @@ QList<QJsonObject> LocalStore::insert(const QString& tableName, const QList<QJso
                 QJsonObject merged = old;
                 for (auto it = values.begin(); it != values.end(); ++it)
                     merged.insert(it.key(), row.value(it.key()));
+                touch(t, values, merged);
                 if (!mayWrite(t, caller, merged))
                     refuse(t, caller);
                 rows.insert(existingRid, merged);
@@ -372,6 +395,7 @@ QList<QJsonObject> LocalStore::update(const QString& tableName, const RowMatch& 
         QJsonObject row = old;
         for (auto v = coerced.begin(); v != coerced.end(); ++v)
             row.insert(v.key(), v.value());
+        touch(t, coerced, row);
         if (!mayWrite(t, caller, row))
             refuse(t, caller);
         it.value() = row;

@@ -75,7 +75,8 @@ private:
     QJsonValue coerce(const TableDecl& table, const ColumnDecl& column, const QJsonValue& value) const;
     void checkColumns(const TableDecl& table, const QJsonObject& values) const;
     QJsonObject completeRow(const TableDecl& table, const QJsonObject& values, const Caller& caller);
-    void checkUnique(const TableDecl& table, const Rows& rows) const;
+    void touch(const TableDecl& table, const QJsonObject& given, QJsonObject& row) const;
+    void checkUnique(const TableDecl& table, const Rows& rows, const QList<Change>& changes) const;
     void commit(const TableDecl& table, Rows rows, const QList<Change>& changes);
 
     SqliteDb m_db;

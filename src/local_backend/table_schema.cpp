@@ -51,6 +51,15 @@ public:
     Decl& jsonObject(const QString& n) { return add(n, ColumnType::Json, ColumnDefault::Value, QJsonObject()); }
     Decl& timestamp(const QString& n) { return add(n, ColumnType::Timestamptz); }
     Decl& now(const QString& n) { return add(n, ColumnType::Timestamptz, ColumnDefault::Now); }
+    Decl& touched(const QString& n)
+    {
+        add(n, ColumnType::Timestamptz, ColumnDefault::Now);
+        for (ColumnDecl& c : m_t.columns) {
+            if (c.name == n)
+                c.touchedOnUpdate = true;
+        }
+        return *this;
+    }
     Decl& serialId()
     {
         add(QStringLiteral("id"), ColumnType::Int, ColumnDefault::Serial);
@@ -82,7 +91,7 @@ QList<TableDecl> declare()
     // --- account, session and update objects ---
     t << Decl("control_client").owner(uid).key({uid})
              .json("shop_condition").json("values").json("pplan")
-             .now("created_at").now("updated_at").build();
+             .now("created_at").touched("updated_at").build();
     t << Decl("control_logusers").owner(uid).key({uid, "username"})
              .text("username").text("name").text("role").boolean("active", true).text("user_key")
              .now("created_at").build();
@@ -94,7 +103,7 @@ QList<TableDecl> declare()
     // --- items ---
     t << Decl("all_client_data").owner("owner_uid").key({"owner_uid", "item_id"})
              .text("item_id").numeric("htl").text("jfx").jsonObject("data").json("p_url")
-             .now("updated_at").build();
+             .touched("updated_at").build();
     t << Decl("global_item_dictionary").key({"item_id"})
              .text("item_id").text("item_name").text("strength").text("form_name").text("size_name")
              .text("generic_name").text("company_name").text("unit_type").text("category_name")
@@ -129,7 +138,7 @@ QList<TableDecl> declare()
                  .text("chart").text("record_date")
                  .numericZero("cnta").numericZero("cntb").numericZero("cntc").numericZero("cntd")
                  .numericZero("cnte").numericZero("cntf").numericZero("cntg").numericZero("cnth")
-                 .now("updated_at").build();
+                 .touched("updated_at").build();
     }
     const auto itemSales = [](Decl d) {
         return d.text("item_id").text("ans").numericZero("qty").numericZero("bby").numericZero("bmp")

@@ -23,6 +23,7 @@ struct ColumnDecl
     ColumnType type = ColumnType::Text;
     ColumnDefault defaultKind = ColumnDefault::None;
     QJsonValue defaultValue;
+    bool touchedOnUpdate = false; // set to the time of every change, as the server's trigger does
 };
 
 struct TableDecl

@@ -22,6 +22,7 @@ private slots:
     void singleObjectAnswer();
     void insertUpsertUpdateDelete();
     void refusesUnknownNamesAndBadValues();
+    void changesRefreshUpdatedAt();
 
 private:
     QStringList ids(const HttpAnswer& a) const;
@@ -280,6 +281,20 @@ void TstLocalBackendRest::refusesUnknownNamesAndBadValues()
     QCOMPARE(m_f->get("/rest/v1/all_client_data?htl=between.1", m_token).status, 400);
     QCOMPARE(m_f->get("/rest/v1/all_client_data?or=(htl.eq.1", m_token).status, 400);
     QCOMPARE(m_f->send("POST", "/rest/v1/client_payment_method", "{not json", m_token).status, 400);
+}
+
+void TstLocalBackendRest::changesRefreshUpdatedAt()
+{
+    m_f->backend->updateRows("all_client_data", {{"item_id", "p1"}}, {{"updated_at", "2020-01-01T00:00:00Z"}});
+    QCOMPARE(m_f->backend->rows("all_client_data", {{"item_id", "p1"}}).at(0).toObject().value("updated_at"),
+             QJsonValue("2020-01-01T00:00:00+00:00"));
+    QCOMPARE(m_f->send("PATCH", "/rest/v1/all_client_data?item_id=eq.p1", R"({"htl":6})", m_token).status, 204);
+    const QString touched =
+        m_f->backend->rows("all_client_data", {{"item_id", "p1"}}).at(0).toObject().value("updated_at").toString();
+    QVERIFY2(touched > QStringLiteral("2025"), qPrintable(touched));
+    // Newest first by it, as the item lists read them.
+    const QStringList newest = ids(m_f->get("/rest/v1/all_client_data?select=item_id&order=updated_at.desc&limit=1", m_token));
+    QCOMPARE(newest, QStringList{"p1"});
 }
 
 QTEST_GUILESS_MAIN(TstLocalBackendRest)
