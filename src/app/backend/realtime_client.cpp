@@ -25,6 +25,12 @@ QString eventName(ChangeEvent e)
     return QStringLiteral("*");
 }
 
+// Refs are strings in our frames; a server may echo them as numbers.
+QString refText(const QJsonValue& v)
+{
+    return v.isDouble() ? QString::number(v.toInteger()) : v.toString();
+}
+
 bool eventMatches(ChangeEvent e, const QString& type)
 {
     return e == ChangeEvent::All || eventName(e) == type;
@@ -376,7 +382,7 @@ void RealtimeClient::onMessage(const QString& text)
 
 void RealtimeClient::handleReply(const QJsonObject& frame)
 {
-    const QString ref = frame.value("ref").toString();
+    const QString ref = refText(frame.value("ref"));
     if (!m_pendingHeartbeatRef.isEmpty() && ref == m_pendingHeartbeatRef) {
         m_pendingHeartbeatRef.clear();
         return;

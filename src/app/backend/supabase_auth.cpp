@@ -252,8 +252,9 @@ QCoro::Task<QString> SupabaseAuth::accessToken()
 {
     if (!d->session)
         co_return QString();
+    // QCoro 0.8 moves from a co_returned lvalue: members are returned as explicit copies.
     if (d->session->expiresAt - nowSecs() > kRefreshMarginSecs)
-        co_return d->session->accessToken;
+        co_return QString(d->session->accessToken);
     auto keep = d;
     try {
         const AuthSession s = co_await refreshSession();
@@ -261,15 +262,19 @@ QCoro::Task<QString> SupabaseAuth::accessToken()
     } catch (const BackendError& e) {
         // Unreachable server but a token that is still good: use it rather than fail the request.
         if (!isAuthRejection(e) && keep->session && keep->session->expiresAt > nowSecs())
-            co_return keep->session->accessToken;
+            co_return QString(keep->session->accessToken);
         throw;
     }
 }
 
 QCoro::Task<AuthSession> SupabaseAuth::refreshSession()
 {
-    if (d->flight)
-        co_return co_await FlightAwaiter{d->flight};
+    if (d->flight) {
+        // A named awaiter: g++ 12 mishandles temporaries that live across a suspension.
+        FlightAwaiter pending{d->flight};
+        AuthSession shared = co_await pending;
+        co_return shared;
+    }
     if (!d->session || d->session->refreshToken.isEmpty())
         throw BackendError(QStringLiteral("Not signed in"), 401, QStringLiteral("no_session"));
 
@@ -315,7 +320,7 @@ QCoro::Task<AuthSession> SupabaseAuth::refreshSession()
     flight->waiters.clear();
     if (flight->error)
         std::rethrow_exception(flight->error);
-    co_return *flight->result;
+    co_return AuthSession(*flight->result); // a copy: waiters read the same result
 }
 
 void SupabaseAuth::scheduleRefresh()
