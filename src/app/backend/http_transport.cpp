@@ -30,7 +30,7 @@ std::optional<QJsonValue> parseJsonValue(const QByteArray& text)
     const QByteArray trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    QJsonParseError err{};
+    QJsonParseError err {};
     const QJsonDocument doc = QJsonDocument::fromJson("[" + trimmed + "]", &err);
     if (err.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
         return std::nullopt;

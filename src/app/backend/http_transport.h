@@ -18,7 +18,7 @@ namespace backend::http {
 struct Request
 {
     QByteArray method = "GET";
-    QString path;         // e.g. "/rest/v1/items"
+    QString path; // e.g. "/rest/v1/items"
     QString encodedQuery; // already percent-encoded, without '?'
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;

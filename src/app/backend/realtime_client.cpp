@@ -17,10 +17,14 @@ namespace {
 QString eventName(ChangeEvent e)
 {
     switch (e) {
-    case ChangeEvent::All: return QStringLiteral("*");
-    case ChangeEvent::Insert: return QStringLiteral("INSERT");
-    case ChangeEvent::Update: return QStringLiteral("UPDATE");
-    case ChangeEvent::Delete: return QStringLiteral("DELETE");
+    case ChangeEvent::All:
+        return QStringLiteral("*");
+    case ChangeEvent::Insert:
+        return QStringLiteral("INSERT");
+    case ChangeEvent::Update:
+        return QStringLiteral("UPDATE");
+    case ChangeEvent::Delete:
+        return QStringLiteral("DELETE");
     }
     return QStringLiteral("*");
 }
@@ -107,7 +111,10 @@ QList<RealtimeChannel*> RealtimeClient::channels() const
     return list;
 }
 
-bool RealtimeClient::isConnected() const { return m_socket && m_socketOpen; }
+bool RealtimeClient::isConnected() const
+{
+    return m_socket && m_socketOpen;
+}
 
 QUrl RealtimeClient::socketUrl() const
 {
@@ -120,14 +127,17 @@ QUrl RealtimeClient::socketUrl() const
     return url;
 }
 
-QString RealtimeClient::nextRef() { return QString::number(++m_refCounter); }
+QString RealtimeClient::nextRef()
+{
+    return QString::number(++m_refCounter);
+}
 
 void RealtimeClient::sendFrame(const QString& topic, const QString& event, const QJsonObject& payload,
                                const QString& ref, const QString& joinRef)
 {
     if (!isConnected())
         return;
-    QJsonObject frame{{"topic", topic}, {"event", event}, {"payload", payload}, {"ref", ref}};
+    QJsonObject frame {{"topic", topic}, {"event", event}, {"payload", payload}, {"ref", ref}};
     frame["join_ref"] = joinRef.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(joinRef);
     m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
 }
@@ -186,20 +196,20 @@ QCoro::Task<> RealtimeClient::sendJoin(QPointer<RealtimeChannel> channel)
 
     QJsonArray changes;
     for (const auto& b : channel->m_bindings) {
-        QJsonObject c{{"event", eventName(b.event)}, {"schema", b.schema}, {"table", b.table}};
+        QJsonObject c {{"event", eventName(b.event)}, {"schema", b.schema}, {"table", b.table}};
         if (!b.filter.isEmpty())
             c["filter"] = b.filter;
         changes.append(c);
     }
-    const QJsonObject config{{"broadcast", QJsonObject{{"ack", false}, {"self", false}}},
-                             {"presence", QJsonObject{{"key", ""}}},
-                             {"private", false},
-                             {"postgres_changes", changes}};
+    const QJsonObject config {{"broadcast", QJsonObject {{"ack", false}, {"self", false}}},
+                              {"presence", QJsonObject {{"key", ""}}},
+                              {"private", false},
+                              {"postgres_changes", changes}};
     const QString ref = nextRef();
     channel->m_joinRef = ref;
     m_pendingJoins.insert(ref, channel);
     channel->m_joinTimer->start(m_settings.joinTimeoutMs);
-    sendFrame(channel->topic(), QStringLiteral("phx_join"), QJsonObject{{"config", config}, {"access_token", token}},
+    sendFrame(channel->topic(), QStringLiteral("phx_join"), QJsonObject {{"config", config}, {"access_token", token}},
               ref, ref);
 }
 
@@ -235,7 +245,7 @@ void RealtimeClient::setAccessToken(const QString& token)
     const QString t = token.isEmpty() ? m_client->anonKey() : token;
     for (const auto& c : m_channels)
         if (c && c->m_joined)
-            sendFrame(c->topic(), QStringLiteral("access_token"), QJsonObject{{"access_token", t}}, nextRef(),
+            sendFrame(c->topic(), QStringLiteral("access_token"), QJsonObject {{"access_token", t}}, nextRef(),
                       c->m_joinRef);
 }
 
@@ -253,9 +263,8 @@ void RealtimeClient::ensureSocket()
     connect(socket, &QWebSocket::textMessageReceived, this, &RealtimeClient::onMessage);
     connect(socket, &QWebSocket::disconnected, this,
             [this, socket] { dropSocket(socket, QStringLiteral("Connection lost")); });
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
-        dropSocket(socket, socket->errorString());
-    });
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this, socket](QAbstractSocket::SocketError) { dropSocket(socket, socket->errorString()); });
     m_connectTimer->start(qMax(m_settings.joinTimeoutMs, 1000));
     socket->open(socketUrl());
 }
@@ -370,8 +379,9 @@ void RealtimeClient::onMessage(const QString& text)
                 handleChange(c, frame.value("payload").toObject());
         } else if (event == QStringLiteral("phx_error") || event == QStringLiteral("phx_close")) {
             if (c->m_joined || c->m_joining)
-                handleChannelFault(c, event == QStringLiteral("phx_error") ? QStringLiteral("Channel error")
-                                                                            : QStringLiteral("Channel closed"));
+                handleChannelFault(c,
+                                   event == QStringLiteral("phx_error") ? QStringLiteral("Channel error")
+                                                                        : QStringLiteral("Channel closed"));
         } else if (event == QStringLiteral("system")) {
             const QJsonObject p = frame.value("payload").toObject();
             if (p.value("status").toString() == QStringLiteral("error") && c->m_joined)
@@ -435,8 +445,8 @@ void RealtimeClient::handleChange(RealtimeChannel* channel, const QJsonObject& p
         if (!eventMatches(b.event, change.type))
             continue;
         const bool matched = hasIds && b.serverId >= 0
-                                 ? ids.contains(b.serverId)
-                                 : b.table == change.table && (schema.isEmpty() || b.schema == schema);
+            ? ids.contains(b.serverId)
+            : b.table == change.table && (schema.isEmpty() || b.schema == schema);
         if (matched && b.listener)
             targets << b.listener;
     }

@@ -21,7 +21,10 @@ constexpr int kAuthTimeoutMs = 30000;
 constexpr int kLogoutTimeoutMs = 10000;
 constexpr int kRefreshRetryMs = 10000;
 
-qint64 nowSecs() { return QDateTime::currentSecsSinceEpoch(); }
+qint64 nowSecs()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
 
 /// One refresh in progress; every caller that arrives meanwhile waits for its outcome, because a
 /// refresh token spent twice revokes the whole session.
@@ -62,7 +65,10 @@ AuthSession sessionFromTokenAnswer(const QJsonObject& o)
     return s;
 }
 
-QByteArray compact(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+QByteArray compact(const QJsonObject& o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
 
 QCoro::Task<QJsonObject> postAuth(SupabaseClient* client, QString path, QString query, QJsonObject body,
                                   int timeoutMs = kAuthTimeoutMs)
@@ -77,7 +83,7 @@ QCoro::Task<QJsonObject> postAuth(SupabaseClient* client, QString path, QString 
     req.useSession = false;
     const http::Response resp = co_await http::send(client, req);
     const auto value = http::parseJsonValue(resp.body);
-    co_return value ? value->toObject() : QJsonObject{};
+    co_return value ? value->toObject() : QJsonObject {};
 }
 
 } // namespace
@@ -128,9 +134,15 @@ QString SupabaseAuth::storageKey() const
     return QStringLiteral("sb-") + d->client->projectRef() + QStringLiteral("-auth-token");
 }
 
-std::optional<AuthSession> SupabaseAuth::currentSession() const { return d->session; }
+std::optional<AuthSession> SupabaseAuth::currentSession() const
+{
+    return d->session;
+}
 
-QString SupabaseAuth::currentUserId() const { return d->session ? d->session->userId : QString(); }
+QString SupabaseAuth::currentUserId() const
+{
+    return d->session ? d->session->userId : QString();
+}
 
 // The new pair is written to the store before anyone uses it: if the program dies right after a
 // refresh, the next start must find the token that is still valid, not the spent one.
@@ -143,7 +155,7 @@ QCoro::Task<AuthSession> SupabaseAuth::signInWithPassword(const QString& email, 
 {
     QPointer<SupabaseAuth> self(this);
     // Arguments prepared outside the co_await: g++ 12 miscompiles literals inside one.
-    const QJsonObject body{{"email", email}, {"password", password}};
+    const QJsonObject body {{"email", email}, {"password", password}};
     const QString path = QStringLiteral("token");
     const QString query = QStringLiteral("grant_type=password");
     const QJsonObject answer = co_await postAuth(d->client, path, query, body);
@@ -162,7 +174,7 @@ QCoro::Task<AuthSession> SupabaseAuth::signInWithPassword(const QString& email, 
 QCoro::Task<AuthSession> SupabaseAuth::signUp(const QString& email, const QString& password, const QJsonObject& data)
 {
     QPointer<SupabaseAuth> self(this);
-    QJsonObject body{{"email", email}, {"password", password}};
+    QJsonObject body {{"email", email}, {"password", password}};
     if (!data.isEmpty())
         body["data"] = data;
     const QString path = QStringLiteral("signup");
@@ -214,7 +226,7 @@ QCoro::Task<> SupabaseAuth::resetPasswordForEmail(const QString& email, const QS
     if (!redirectTo.isEmpty())
         query = QStringLiteral("redirect_to=") + QString::fromLatin1(QUrl::toPercentEncoding(redirectTo));
     const QString path = QStringLiteral("recover");
-    const QJsonObject body{{"email", email}};
+    const QJsonObject body {{"email", email}};
     co_await postAuth(d->client, path, query, body);
 }
 
@@ -271,7 +283,7 @@ QCoro::Task<AuthSession> SupabaseAuth::refreshSession()
 {
     if (d->flight) {
         // A named awaiter: g++ 12 mishandles temporaries that live across a suspension.
-        FlightAwaiter pending{d->flight};
+        FlightAwaiter pending {d->flight};
         AuthSession shared = co_await pending;
         co_return shared;
     }
@@ -286,7 +298,7 @@ QCoro::Task<AuthSession> SupabaseAuth::refreshSession()
     try {
         const QString path = QStringLiteral("token");
         const QString query = QStringLiteral("grant_type=refresh_token");
-        const QJsonObject body{{"refresh_token", before.refreshToken}};
+        const QJsonObject body {{"refresh_token", before.refreshToken}};
         const QJsonObject answer = co_await postAuth(keep->client, path, query, body);
         if (!self)
             throw BackendError(QStringLiteral("Request cancelled"));

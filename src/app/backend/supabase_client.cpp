@@ -1,8 +1,8 @@
 #include "backend/supabase_client.h"
 
-#include "backend_config.h"
 #include "backend/http_transport.h"
 #include "backend/realtime_client.h"
+#include "backend_config.h"
 #include "platform/preferences.h"
 
 #include <QCoreApplication>
@@ -69,7 +69,10 @@ QString SupabaseClient::projectRef() const
     return host.section(QLatin1Char('.'), 0, 0);
 }
 
-TableQuery SupabaseClient::from(const QString& table) { return TableQuery(this, table); }
+TableQuery SupabaseClient::from(const QString& table)
+{
+    return TableQuery(this, table);
+}
 
 QCoro::Task<QJsonValue> SupabaseClient::rpc(const QString& name, const QJsonObject& params, int timeoutMs)
 {
@@ -111,9 +114,15 @@ QCoro::Task<QJsonValue> SupabaseClient::invokeFunction(const QString& name, cons
     co_return QJsonValue(QString::fromUtf8(resp.body));
 }
 
-RealtimeChannel* SupabaseClient::channel(const QString& name) { return m_realtime->createChannel(name); }
+RealtimeChannel* SupabaseClient::channel(const QString& name)
+{
+    return m_realtime->createChannel(name);
+}
 
-void SupabaseClient::removeChannel(RealtimeChannel* channel) { m_realtime->removeChannel(channel); }
+void SupabaseClient::removeChannel(RealtimeChannel* channel)
+{
+    m_realtime->removeChannel(channel);
+}
 
 void SupabaseClient::removeAllChannels()
 {
@@ -121,7 +130,10 @@ void SupabaseClient::removeAllChannels()
         m_realtime->removeChannel(c);
 }
 
-QList<RealtimeChannel*> SupabaseClient::channels() const { return m_realtime->channels(); }
+QList<RealtimeChannel*> SupabaseClient::channels() const
+{
+    return m_realtime->channels();
+}
 
 TableStream* SupabaseClient::stream(const QString& table, const QStringList& primaryKey, const QString& eqColumn,
                                     const QJsonValue& eqValue)
@@ -169,9 +181,15 @@ SupabaseClient& initializeSupabase()
     return *g_client;
 }
 
-void setSupabase(SupabaseClient* client) { g_client = client; }
+void setSupabase(SupabaseClient* client)
+{
+    g_client = client;
+}
 
-bool hasSupabase() { return g_client != nullptr; }
+bool hasSupabase()
+{
+    return g_client != nullptr;
+}
 
 } // namespace backend
 

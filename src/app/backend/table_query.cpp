@@ -54,16 +54,26 @@ const QRegularExpression& identifierPattern()
 QString opName(FilterOp op)
 {
     switch (op) {
-    case FilterOp::Eq: return QStringLiteral("eq");
-    case FilterOp::Neq: return QStringLiteral("neq");
-    case FilterOp::Gt: return QStringLiteral("gt");
-    case FilterOp::Gte: return QStringLiteral("gte");
-    case FilterOp::Lt: return QStringLiteral("lt");
-    case FilterOp::Lte: return QStringLiteral("lte");
-    case FilterOp::Like: return QStringLiteral("like");
-    case FilterOp::ILike: return QStringLiteral("ilike");
-    case FilterOp::In: return QStringLiteral("in");
-    case FilterOp::Is: return QStringLiteral("is");
+    case FilterOp::Eq:
+        return QStringLiteral("eq");
+    case FilterOp::Neq:
+        return QStringLiteral("neq");
+    case FilterOp::Gt:
+        return QStringLiteral("gt");
+    case FilterOp::Gte:
+        return QStringLiteral("gte");
+    case FilterOp::Lt:
+        return QStringLiteral("lt");
+    case FilterOp::Lte:
+        return QStringLiteral("lte");
+    case FilterOp::Like:
+        return QStringLiteral("like");
+    case FilterOp::ILike:
+        return QStringLiteral("ilike");
+    case FilterOp::In:
+        return QStringLiteral("in");
+    case FilterOp::Is:
+        return QStringLiteral("is");
     }
     return {};
 }
@@ -71,8 +81,10 @@ QString opName(FilterOp op)
 QString scalarText(const QJsonValue& v)
 {
     switch (v.type()) {
-    case QJsonValue::String: return v.toString();
-    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
         const double d = v.toDouble();
         if (d == double(qint64(d)) && qAbs(d) < 9007199254740992.0)
@@ -80,8 +92,10 @@ QString scalarText(const QJsonValue& v)
         return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }
     case QJsonValue::Null:
-    case QJsonValue::Undefined: return QStringLiteral("null");
-    default: return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    case QJsonValue::Undefined:
+        return QStringLiteral("null");
+    default:
+        return QString::fromUtf8(QJsonDocument(QJsonArray {v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
     }
 }
 
@@ -105,7 +119,10 @@ QString inList(const QJsonArray& values)
     return QLatin1Char('(') + items.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-QString enc(const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
+QString enc(const QString& s)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(s));
+}
 
 QString buildQuery(const State& s, std::optional<int> limitOverride)
 {
@@ -138,15 +155,23 @@ QCoro::Task<QJsonArray> run(std::shared_ptr<const State> s, std::optional<int> l
     req.addHeader("Accept", "application/json");
     QStringList prefer;
     switch (s->kind) {
-    case State::Kind::Select: req.method = "GET"; break;
-    case State::Kind::Insert: req.method = "POST"; break;
+    case State::Kind::Select:
+        req.method = "GET";
+        break;
+    case State::Kind::Insert:
+        req.method = "POST";
+        break;
     case State::Kind::Upsert:
         req.method = "POST";
         prefer << (s->ignoreDuplicates ? QStringLiteral("resolution=ignore-duplicates")
                                        : QStringLiteral("resolution=merge-duplicates"));
         break;
-    case State::Kind::Update: req.method = "PATCH"; break;
-    case State::Kind::Delete: req.method = "DELETE"; break;
+    case State::Kind::Update:
+        req.method = "PATCH";
+        break;
+    case State::Kind::Delete:
+        req.method = "DELETE";
+        break;
     }
     const bool isWrite = s->kind != State::Kind::Select;
     if (isWrite)
@@ -161,14 +186,14 @@ QCoro::Task<QJsonArray> run(std::shared_ptr<const State> s, std::optional<int> l
 
     const http::Response resp = co_await http::send(s->client, req);
     if (isWrite && !s->selectCalled)
-        co_return QJsonArray{};
+        co_return QJsonArray {};
     const auto value = http::parseJsonValue(resp.body);
     if (!value)
-        co_return QJsonArray{};
+        co_return QJsonArray {};
     if (value->isArray())
         co_return value->toArray();
     if (value->isObject())
-        co_return QJsonArray{value->toObject()};
+        co_return QJsonArray {value->toObject()};
     throw BackendError(QStringLiteral("Unexpected answer from the server"), resp.status);
 }
 
@@ -176,8 +201,8 @@ BackendError notOneRow(qsizetype count)
 {
     return BackendError(QStringLiteral("JSON object requested, multiple (or no) rows returned"), 406,
                         QStringLiteral("PGRST116"),
-                        QStringLiteral("The result contains %1 rows").arg(count > 1 ? QStringLiteral("more than 1")
-                                                                                     : QString::number(count)));
+                        QStringLiteral("The result contains %1 rows")
+                            .arg(count > 1 ? QStringLiteral("more than 1") : QString::number(count)));
 }
 
 } // namespace
@@ -426,6 +451,9 @@ QCoro::Task<std::optional<QJsonObject>> TableQuery::maybeSingle() const
     }(snapshot, isSelect);
 }
 
-QString TableQuery::queryString() const { return buildQuery(*d, std::nullopt); }
+QString TableQuery::queryString() const
+{
+    return buildQuery(*d, std::nullopt);
+}
 
 } // namespace backend

@@ -52,7 +52,10 @@ TableStream::TableStream(SupabaseClient* client, const QString& table, const QSt
     reload();
 }
 
-TableStream::~TableStream() { cancel(); }
+TableStream::~TableStream()
+{
+    cancel();
+}
 
 void TableStream::cancel()
 {
@@ -141,8 +144,8 @@ void TableStream::applyChange(const RealtimeChange& change)
         return;
     }
     const qsizetype at = indexOfKey(m_rows, m_primaryKey, key);
-    const bool stillMatches =
-        m_eqColumn.isEmpty() || !source.contains(m_eqColumn) || sameValue(source.value(m_eqColumn), m_eqValue);
+    const bool stillMatches
+        = m_eqColumn.isEmpty() || !source.contains(m_eqColumn) || sameValue(source.value(m_eqColumn), m_eqValue);
     if (isDelete || !stillMatches) {
         if (at < 0)
             return;

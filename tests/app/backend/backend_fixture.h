@@ -13,9 +13,9 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
-#include <memory>
 #include <vector>
 
 using backend::BackendError;
@@ -24,8 +24,7 @@ using localbackend::LocalBackend;
 
 namespace detail {
 
-template<typename T>
-struct Outcome
+template <typename T> struct Outcome
 {
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
     std::optional<BackendError> error;
@@ -33,8 +32,7 @@ struct Outcome
 
 // QCoro::waitFor never returns when the task throws (0.8 swallows the exception in its helper
 // coroutine), so every wait goes through this catching wrapper.
-template<typename T>
-QCoro::Task<Outcome<T>> settle(QCoro::Task<T> task)
+template <typename T> QCoro::Task<Outcome<T>> settle(QCoro::Task<T> task)
 {
     Outcome<T> out;
     try {
@@ -55,8 +53,7 @@ QCoro::Task<Outcome<T>> settle(QCoro::Task<T> task)
 } // namespace detail
 
 /// The task's result; an unexpected failure ends the test run with the server's message.
-template<typename T>
-T awaitOk(QCoro::Task<T>&& task)
+template <typename T> T awaitOk(QCoro::Task<T>&& task)
 {
     auto out = QCoro::waitFor(detail::settle<T>(std::move(task)));
     if (out.error)
@@ -66,8 +63,7 @@ T awaitOk(QCoro::Task<T>&& task)
 }
 
 /// The BackendError a task ends with, or one with an empty message when it succeeds.
-template<typename T>
-BackendError failureOf(QCoro::Task<T>&& task)
+template <typename T> BackendError failureOf(QCoro::Task<T>&& task)
 {
     auto out = QCoro::waitFor(detail::settle<T>(std::move(task)));
     return out.error ? *out.error : BackendError(QString());
@@ -83,7 +79,7 @@ public:
 
     bool startServer(quint16 port)
     {
-        server = std::make_unique<LocalBackend>(LocalBackend::Options{env.path() + "/backend", port});
+        server = std::make_unique<LocalBackend>(LocalBackend::Options {env.path() + "/backend", port});
         QString error;
         const bool ok = server->start(&error);
         if (!ok)
@@ -130,4 +126,3 @@ private:
     std::vector<std::unique_ptr<SupabaseClient>> m_clients;
     QHash<QString, QString> m_users;
 };
-

@@ -30,7 +30,7 @@ struct Recorder
 
 QJsonObject item(const QString& uid, const QString& id, int htl = 1)
 {
-    return QJsonObject{{"owner_uid", uid}, {"item_id", id}, {"htl", htl}};
+    return QJsonObject {{"owner_uid", uid}, {"item_id", id}, {"htl", htl}};
 }
 
 } // namespace
@@ -62,18 +62,17 @@ private slots:
 
         awaitOk(writer->from("all_client_data").insert(item(uid, "other")).execute());
         awaitOk(writer->from("all_client_data").insert(item(uid, "a,b & c")).execute());
-        QTRY_COMPARE(all.items, (QStringList{"INSERT:other", "INSERT:a,b & c"}));
-        QCOMPARE(filtered.items, QStringList{"INSERT:a,b & c"});
+        QTRY_COMPARE(all.items, (QStringList {"INSERT:other", "INSERT:a,b & c"}));
+        QCOMPARE(filtered.items, QStringList {"INSERT:a,b & c"});
 
         // An update is not an insert: the insert-only listener stays quiet.
-        awaitOk(writer->from("all_client_data").update(QJsonObject{{"htl", 3}}).eq("item_id", "a,b & c").execute());
+        awaitOk(writer->from("all_client_data").update(QJsonObject {{"htl", 3}}).eq("item_id", "a,b & c").execute());
         QTRY_COMPARE(all.items.size(), 3);
         QCOMPARE(filtered.items.size(), 1);
 
         watcher->removeChannel(ch);
         QCOMPARE(watcher->channels().size(), 1);
-        awaitOk(
-            writer->from("all_client_data").upsert(item(uid, "a,b & c", 2), "owner_uid,item_id").execute());
+        awaitOk(writer->from("all_client_data").upsert(item(uid, "a,b & c", 2), "owner_uid,item_id").execute());
         awaitOk(writer->from("all_client_data").remove().eq("item_id", "a,b & c").execute());
         QTRY_COMPARE(all.items.last(), QStringLiteral("DELETE:a,b & c"));
         QCOMPARE(filtered.items.size(), 1);
@@ -103,7 +102,7 @@ private slots:
         SupabaseClient* writer = f.client("writer");
         f.signedIn(writer);
         awaitOk(writer->from("all_client_data").insert(item(uid, "after-restart")).execute());
-        QTRY_COMPARE(rec.items, QStringList{"INSERT:after-restart"});
+        QTRY_COMPARE(rec.items, QStringList {"INSERT:after-restart"});
     }
 
     void silentServerTimesOutTheJoinAndTheHeartbeat()
@@ -132,16 +131,23 @@ private slots:
                      .arg(silent.serverPort()));
 
         Recorder rec;
-        client.channel("quiet")->onPostgresChanges(ChangeEvent::All, "all_client_data", {}, rec.listener())
+        client.channel("quiet")
+            ->onPostgresChanges(ChangeEvent::All, "all_client_data", {}, rec.listener())
             .subscribe(rec.status());
         QTRY_VERIFY(rec.statuses.contains(SubscribeStatus::TimedOut));
         const QJsonObject join = QJsonDocument::fromJson(frames.first().toUtf8()).object();
         QCOMPARE(join.value("event").toString(), QStringLiteral("phx_join"));
         QCOMPARE(join.value("topic").toString(), QStringLiteral("realtime:quiet"));
         QCOMPARE(join.value("payload").toObject().value("access_token").toString(), QStringLiteral("anon-key"));
-        const QJsonObject binding =
-            join.value("payload").toObject().value("config").toObject().value("postgres_changes").toArray().at(0).toObject();
-        QCOMPARE(binding, (QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "all_client_data"}}));
+        const QJsonObject binding = join.value("payload")
+                                        .toObject()
+                                        .value("config")
+                                        .toObject()
+                                        .value("postgres_changes")
+                                        .toArray()
+                                        .at(0)
+                                        .toObject();
+        QCOMPARE(binding, (QJsonObject {{"event", "*"}, {"schema", "public"}, {"table", "all_client_data"}}));
 
         // The second heartbeat finds the first unanswered: the link is given up and opened again.
         QTRY_VERIFY(sockets.size() >= 2);
@@ -169,7 +175,7 @@ private slots:
         QTRY_VERIFY(watcher->channels().first()->isJoined());
 
         deliveries.clear();
-        awaitOk(writer->from("all_client_data").update(QJsonObject{{"htl", 9}}).eq("item_id", "s2").execute());
+        awaitOk(writer->from("all_client_data").update(QJsonObject {{"htl", 9}}).eq("item_id", "s2").execute());
         QTRY_VERIFY(!deliveries.isEmpty() && deliveries.last().size() == 3);
         QTRY_VERIFY([&] {
             for (const auto& r : deliveries.last())

@@ -153,6 +153,28 @@ private slots:
         QVERIFY(!c->auth().currentSession());
         QVERIFY(!Preferences(f.env.path() + "/prefs.json").contains(c->auth().storageKey()));
     }
+
+    void sharedClientTakesItsAddressFromTheEnvironment()
+    {
+        TestEnv env;
+        QVERIFY(!backend::hasSupabase());
+        qputenv("CORVANTA_BACKEND_URL", "http://127.0.0.2:5999/");
+        qputenv("CORVANTA_ANON_KEY", "key-from-env");
+        SupabaseClient& shared = backend::initializeSupabase();
+        QCOMPARE(&supabase(), &shared);
+        QCOMPARE(shared.url(), QStringLiteral("http://127.0.0.2:5999"));
+        QCOMPARE(shared.anonKey(), QStringLiteral("key-from-env"));
+        QCOMPARE(&backend::initializeSupabase(), &shared); // created once
+
+        // A test's own client replaces it.
+        Preferences prefs(env.path() + "/p.json");
+        SupabaseClient local("http://127.0.0.1:1", "k", &prefs);
+        backend::setSupabase(&local);
+        QCOMPARE(&supabase(), &local);
+        backend::setSupabase(nullptr);
+        qunsetenv("CORVANTA_BACKEND_URL");
+        qunsetenv("CORVANTA_ANON_KEY");
+    }
 };
 
 QTEST_MAIN(TstSupabaseAuth)
