@@ -1,5 +1,6 @@
 // Start-up of the application module.
 #include "app_export.h"
+#include "app_services.h"
 #include "app_startup.h"
 #include "core/app_paths.h"
 #include "screenshot_hook.h"
@@ -19,6 +20,7 @@ int corvanta_app_main(int argc, char** argv, const char* dataDir)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppPaths::setDataDir(QString::fromUtf8(dataDir ? dataDir : ""));
     AppTheme::apply(app);
+    installAppServices();
 
     QPointer<MainWindow> window = new MainWindow;
     QtWindowManager windowManager(window);
