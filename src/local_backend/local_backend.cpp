@@ -1,6 +1,7 @@
 #include "local_backend/local_backend.h"
 
 #include "local_backend/auth_service.h"
+#include "local_backend/builtin_procedures.h"
 #include "local_backend/demo_shop_seeder.h"
 #include "local_backend/http_listener.h"
 #include "local_backend/jwt_codec.h"
@@ -398,6 +399,7 @@ LocalBackend::LocalBackend(const Options& options, QObject* parent)
         }
         return true;
     });
+    registerBuiltinProcedures(*this);
 }
 
 LocalBackend::~LocalBackend()

@@ -1,0 +1,13 @@
+#include "local_backend/builtin_procedures.h"
+
+#include "local_backend/local_backend.h"
+
+namespace localbackend {
+
+void registerBuiltinProcedures(LocalBackend& backend)
+{
+    // Each area adds one line here: register<Area>Procedures(backend);
+    Q_UNUSED(backend);
+}
+
+} // namespace localbackend
