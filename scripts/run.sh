@@ -13,7 +13,7 @@ LOG=$(mktemp)
 BACKEND_PID=$!
 trap 'kill $BACKEND_PID 2>/dev/null || true; rm -f "$LOG"' EXIT
 for _ in $(seq 1 100); do
-  grep -q '^anon key: ' "$LOG" && break
+  grep -q '^demo password: ' "$LOG" && break
   kill -0 $BACKEND_PID 2>/dev/null || { cat "$LOG"; exit 1; }
   sleep 0.1
 done
