@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/widgets/sale_dialog_panel.h"
+
 #include <QPointer>
 #include <QSet>
 #include <QVariantMap>
@@ -21,7 +23,6 @@ class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
-class SaleDialogPanel;
 
 /// The sales page: the item search with its result cards, the sale dialog over the memo column, and the
 /// keyboard routing of the whole counter.
