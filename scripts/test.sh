@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. Prints how long each stage took.
+# Installs what is missing, builds, and runs every test: the native suite through CTest, then the
+# Windows-only code cross-compiled with mingw-w64 and run under wine. Prints how long each stage took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 t0=$(date +%s)
@@ -8,8 +9,13 @@ t1=$(date +%s)
 scripts/build.sh
 t2=$(date +%s)
 BUILD_DIR=${BUILD_DIR:-build}
+export BUILD_DIR
 status=0
 (cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300) || status=$?
 t3=$(date +%s)
-echo "time: install $((t1 - t0)) s, build $((t2 - t1)) s, test $((t3 - t2)) s"
+scripts/test-windows-keys.sh || status=$?
+scripts/test-windows-printing.sh || status=$?
+scripts/test-windows-host.sh || status=$?
+t4=$(date +%s)
+echo "time: install $((t1 - t0)) s, build $((t2 - t1)) s, test $((t3 - t2)) s, windows under wine $((t4 - t3)) s"
 exit $status

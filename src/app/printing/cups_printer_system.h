@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/core_export.h"
+#include "printing/printer_system.h"
+
+/// CUPS print queues. A raw job reaches the device unfiltered, byte for byte.
+class CORVANTA_CORE_EXPORT CupsPrinterSystem : public PrinterSystem
+{
+public:
+    /// `server` is a host name or a local socket path; empty means the user's default server.
+    explicit CupsPrinterSystem(QString server = {});
+
+    QList<WindowsPrinterDevice> installedPrinters() override;
+    void printRaw(const QString& printerName, const QByteArray& bytes, const QString& jobName) override;
+
+private:
+    QString m_server;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/core_export.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcorotask.h>
+
+#include <chrono>
+
+class QIODevice;
+
+/// Raw printing over TCP (port 9100, "JetDirect"). The time-out bounds the connect and the write
+/// together, so a dead or stalled printer can never hold the counter.
+class CORVANTA_CORE_EXPORT TcpPrinterClient
+{
+public:
+    static constexpr quint16 rawPort = 9100;
+    static constexpr std::chrono::milliseconds sendTimeout { 5000 };
+
+    /// Connects, writes all bytes and closes. Throws PrintError on failure or time-out; the socket
+    /// is closed on every path.
+    static QCoro::Task<void> send(QString host, quint16 port, QByteArray bytes,
+                                  std::chrono::milliseconds timeout = sendTimeout);
+
+    /// Whether a connection opens within the time-out; the connection is closed at once.
+    static QCoro::Task<bool> probe(QString host, quint16 port, std::chrono::milliseconds timeout);
+
+    /// Writes all bytes to an open device and waits until they left its buffer.
+    /// Throws PrintError when the device refuses them or the deadline passes.
+    static QCoro::Task<void> writeAll(QIODevice* device, QByteArray bytes, std::chrono::milliseconds timeout);
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/core_export.h"
+#include "printing/corvanta_printer_device.h"
+#include "printing/print_ui.h"
+#include "printing/receipt_content.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+/// Turns one memo into a printed receipt: builds the ESC/POS stream and sends it through the print
+/// spooler or over TCP port 9100. It keeps no state apart from the selected printer and paper size
+/// preferences.
+class CORVANTA_CORE_EXPORT CorvantaPrintService
+{
+public:
+    static const QString selectedPrinterKey; // "corvanta_selected_printer"
+    static const QString paperSizeKey; // "corvanta_paper_size"
+    static const QString jobName; // "Corvanta Receipt"
+
+    struct Figures
+    {
+        double payable = 0;
+        double due = 0;
+    };
+
+    /// Selection (when no printer is saved) and then the preview. Returns once the preview is on
+    /// screen or the selection was dismissed; reports no printing failure.
+    static QCoro::Task<void> printReceipt(QObject* context, ReceiptContent content, int paperSize,
+                                          QMap<QString, double> rawColumnWidths);
+
+    /// Builds and sends at once. Throws PrintError when building or sending fails.
+    static QCoro::Task<void> printDirect(ReceiptGridWidths grid, ReceiptContent content, int paperSize,
+                                         QString printerType, QString printerAddress);
+
+    /// The 12-unit grid from the on-screen widths of "qty", "up" and "tp" (40, 50, 60 when missing).
+    static ReceiptGridWidths convertPixelToEscWidth(const QMap<QString, double>& rawColumnWidths);
+
+    /// The preview shows a whole payable, a direct print the exact one.
+    static Figures previewFigures(const ReceiptContent& content);
+    static Figures directFigures(const ReceiptContent& content);
+
+    static int loadPaperSize();
+    static void savePaperSize(int paperSize);
+    /// Nothing when no printer is saved; throws PrintError when the stored record can't be decoded.
+    static std::optional<CorvantaPrinterDevice> loadSelectedPrinter();
+    static void saveSelectedPrinter(const CorvantaPrinterDevice& printer);
+
+    /// One raw spooler job; the label service prints this way. Throws PrintError.
+    static void printRawBytes(const QString& printerName, const QByteArray& bytes);
+
+    /// One record per installed printer, named and addressed by its spooler name.
+    static QList<CorvantaPrinterDevice> scanPrinters();
+    static QCoro::Task<std::optional<CorvantaPrinterDevice>> showPrinterSelectionDialog(QObject* context);
+
+    static QString formatPrinterType(const QString& type);
+    /// Whether the printer looks reachable; the preview's status line.
+    static QCoro::Task<bool> checkPrinterConnection(CorvantaPrinterDevice printer);
+
+    /// Builds the stream and sends it by printer type. Throws PrintError.
+    static QCoro::Task<void> printNow(ReceiptContent content, double due, double payable, ReceiptGridWidths grid,
+                                      int paperSize, QString printerType, QString printerAddress);
+
+    /// The receipt's bytes, dated `at`. Throws PrintError for a receipt line of the wrong shape.
+    static QByteArray buildReceipt(const ReceiptContent& content, double due, double payable,
+                                   const ReceiptGridWidths& grid, int paperSize, const QDateTime& at);
+
+    /// "05-03-2026  09:07": the receipt's and the preview's date line.
+    static QString formatDateTime(const QDateTime& at);
+    /// A receipt line's quantity as printed: its plain text form.
+    static QString quantityText(const QVariant& qty);
+    static QString amountText(double value);
+
+    static void setUi(std::shared_ptr<PrintUi> ui);
+    static PrintUi* ui();
+
+private:
+    static void windowsRawPrint(const QString& printerName, const QByteArray& bytes);
+    static bool isSpoolerPrinter(const QString& name);
+};

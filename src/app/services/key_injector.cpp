@@ -1,0 +1,3 @@
+#include "services/key_injector.h"
+
+KeyInjector::~KeyInjector() = default;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/core_export.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcorotask.h>
+
+class MobileScannerServer;
+class Preferences;
+
+/// The program's one phone scanner bridge. It owns one MobileScannerServer for the life of the process.
+class CORVANTA_CORE_EXPORT MobileScannerService : public QObject
+{
+    Q_OBJECT
+public:
+    /// The process-wide bridge on port 45678, created on first use.
+    static MobileScannerService& instance();
+
+    /// A bridge of its own (tests): `port` 0 binds an ephemeral port.
+    MobileScannerService(Preferences& preferences, quint16 port, QObject* parent = nullptr);
+    ~MobileScannerService() override;
+
+    /// Answers an empty text once the server runs, else the error.
+    QCoro::Task<QString> start();
+    void stop();
+
+    /// Start-up's call: starts the bridge and logs "Corvanta Scanner Server AUTO STARTED", or
+    /// "Scanner Server AUTO START ERROR: " and the error. A failure never stops the program starting.
+    QCoro::Task<bool> startAtLaunch();
+    /// The window-close handler's call: stops the bridge and logs "Corvanta Scanner Server AUTO STOPPED".
+    void stopAtClose();
+
+    quint16 port() const;
+    QString localIp() const;
+    QString pairingUrl() const;
+    bool isRunning() const;
+    bool isMobileConnected() const;
+
+    MobileScannerServer& server() { return *m_server; }
+
+private:
+    MobileScannerServer* m_server;
+};

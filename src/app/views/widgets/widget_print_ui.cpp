@@ -1,0 +1,31 @@
+#include "views/widgets/widget_print_ui.h"
+
+#include "services/corvanta_print_service.h"
+#include "views/widgets/print_preview_dialog.h"
+#include "views/widgets/printer_selection_dialog.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcorosignal.h>
+
+void WidgetPrintUi::install() { CorvantaPrintService::setUi(std::make_shared<WidgetPrintUi>()); }
+
+QCoro::Task<std::optional<CorvantaPrinterDevice>> WidgetPrintUi::selectPrinter(QObject* context)
+{
+    QPointer<PrinterSelectionDialog> dialog(new PrinterSelectionDialog(qobject_cast<QWidget*>(context)));
+    dialog->open();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    const std::optional<CorvantaPrinterDevice> chosen = dialog->selectedPrinter();
+    dialog->deleteLater();
+    co_return chosen;
+}
+
+void WidgetPrintUi::showPreview(QObject* context, const ReceiptPreviewRequest& request)
+{
+    auto* dialog = new PrintPreviewDialog(qobject_cast<QWidget*>(context), request);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}

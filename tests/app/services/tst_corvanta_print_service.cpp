@@ -1,0 +1,460 @@
+#include "esc_pos_renderer.h"
+#include "recording_printer_system.h"
+#include "task_error.h"
+#include "test_env.h"
+
+#include "platform/preferences.h"
+#include "printing/print_error.h"
+#include "printing/esc_pos_generator.h"
+#include "printing/tcp_printer_client.h"
+#include "printing/windows_printer_scanner.h"
+#include "services/corvanta_print_service.h"
+
+#include <QDir>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <qcorotask.h>
+
+namespace {
+
+// Expected streams are spelled out command by command with positions worked out by hand, so that
+// the generator is checked against the receipt's rules and not against itself.
+struct Bytes
+{
+    QByteArray b;
+    Bytes& raw(std::initializer_list<int> v)
+    {
+        for (int x : v)
+            b += char(x);
+        return *this;
+    }
+    Bytes& at(int dots) { return raw({ 0x1B, '$', dots & 0xFF, dots >> 8 }); }
+    Bytes& left() { return raw({ 0x1B, 'a', 0 }); }
+    Bytes& centre() { return raw({ 0x1B, 'a', 1 }); }
+    Bytes& right() { return raw({ 0x1B, 'a', 2 }); }
+    Bytes& boldOn() { return raw({ 0x1B, 'E', 1 }); }
+    Bytes& boldOff() { return raw({ 0x1B, 'E', 0 }); }
+    Bytes& kanjiOff() { return raw({ 0x1C, '.' }); }
+    Bytes& txt(const char* s)
+    {
+        b += s;
+        return *this;
+    }
+    Bytes& lf() { return raw({ '\n' }); }
+};
+
+QVariantMap line(const QVariant& name, const QVariant& qty, const QVariant& up, const QVariant& tp)
+{
+    return { { "name", name }, { "qty", qty }, { "up", up }, { "tp", tp } };
+}
+
+ReceiptContent sample()
+{
+    ReceiptContent c;
+    c.shopInfo = "Corvanta Pharmacy\n\nDhanmondi, Dhaka";
+    c.memoId = "ADMIN-00042";
+    c.lines = { line("Paracetamol 500mg Tablet Strip", 3, 2.5, 7.5), line("Napa", 1.5, 2.0, 3.0) };
+    c.totalPrice = 10.5;
+    c.discount = 0.5;
+    c.previousDue = 0;
+    c.paid = 5;
+    return c;
+}
+
+const QDateTime printedAt(QDate(2026, 3, 5), QTime(9, 7));
+
+QByteArray rule(int n) { return QByteArray(n, '-'); }
+
+} // namespace
+
+class TestCorvantaPrintService : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        Preferences::instance().clear();
+        m_system = std::make_shared<RecordingPrinterSystem>();
+        PrinterSystem::setCurrent(m_system);
+    }
+    void cleanup() { PrinterSystem::setCurrent(nullptr); }
+
+    void receipt58MatchesGoldenBytes()
+    {
+        const ReceiptContent c = sample();
+        const auto f = CorvantaPrintService::directFigures(c);
+        const QByteArray got = CorvantaPrintService::buildReceipt(c, f.due, f.payable, {}, 58, printedAt);
+
+        Bytes e;
+        e.raw({ 0x1B, '@' });
+        e.at(0).centre().boldOn().kanjiOff().txt("Corvanta Pharmacy").lf();
+        e.at(0).kanjiOff().lf(); // the blank middle line of the shop information
+        e.at(0).kanjiOff().txt("Dhanmondi, Dhaka").lf();
+        e.at(0).boldOff().kanjiOff().txt("Cash Memo ID: ADMIN-00042").lf();
+        e.at(0).kanjiOff().txt("Date & Time: 05-03-2026  09:07").lf();
+        e.at(0).left().kanjiOff().txt(rule(32)).lf();
+        // Columns 6/2/2/2 on 384 dots: number columns end at 250, 314 and 378.
+        e.at(0).kanjiOff().txt("Product Name").at(214).right().kanjiOff().txt("Qty");
+        e.at(278).kanjiOff().txt("U.P").at(342).kanjiOff().txt("T.P").lf();
+        e.at(0).left().kanjiOff().txt(rule(32)).lf();
+        // 30 characters in a 15-character column: the numbers print on the first line.
+        e.at(0).kanjiOff().txt("Paracetamol 500").at(238).right().kanjiOff().txt("3");
+        e.at(266).kanjiOff().txt("2.50").at(330).kanjiOff().txt("7.50").lf();
+        e.at(0).left().kanjiOff().txt("mg Tablet Strip").at(250).right().kanjiOff();
+        e.at(314).kanjiOff().at(378).kanjiOff().lf();
+        e.at(0).left().kanjiOff().txt("Napa").at(214).right().kanjiOff().txt("1.5");
+        e.at(266).kanjiOff().txt("2.00").at(330).kanjiOff().txt("3.00").lf();
+        e.at(0).left().kanjiOff().txt(rule(32)).lf();
+        e.at(0).kanjiOff().txt("Total Tk: 10.50").lf();
+        e.at(0).kanjiOff().txt("Discount Tk: 0.50").lf();
+        e.at(0).kanjiOff().txt("Previous Due Tk: 0.00").lf();
+        e.at(0).kanjiOff().txt(rule(32)).lf();
+        e.at(0).boldOn().kanjiOff().txt("Payable Tk: 10.00").lf();
+        e.at(0).boldOff().kanjiOff().txt("Paid Tk: 5.00").lf();
+        e.at(0).boldOn().kanjiOff().txt("Due Tk: 5.00").lf();
+        e.at(0).boldOff().kanjiOff().txt(rule(32)).lf();
+        // No customer: two rules in a row. No condition text: feed and cut follow.
+        e.at(0).kanjiOff().txt(rule(32)).lf();
+        e.raw({ 0x1B, 'd', 2 });
+        e.raw({ '\n', '\n', '\n', '\n', '\n', 0x1D, 'V', 0 });
+        QCOMPARE(got.toHex(' '), e.b.toHex(' '));
+    }
+
+    void receipt80MatchesGoldenBytes()
+    {
+        ReceiptContent c = sample();
+        c.customerName = "Rahim Uddin";
+        c.customerMobile = "01711000000";
+        c.conditionText = "Thank you! Come again.";
+        c.discount = 0.25;
+        c.previousDue = 2;
+        c.paid = 20;
+        const auto f = CorvantaPrintService::previewFigures(c);
+        const ReceiptGridWidths grid = CorvantaPrintService::convertPixelToEscWidth({ { "qty", 35 }, { "up", 45 }, { "tp", 60 } });
+        const QByteArray got = CorvantaPrintService::buildReceipt(c, f.due, f.payable, grid, 80, printedAt);
+
+        Bytes e;
+        e.raw({ 0x1B, '@' });
+        e.at(0).centre().boldOn().kanjiOff().txt("Corvanta Pharmacy").lf();
+        e.at(0).kanjiOff().lf();
+        e.at(0).kanjiOff().txt("Dhanmondi, Dhaka").lf();
+        e.at(0).boldOff().kanjiOff().txt("Cash Memo ID: ADMIN-00042").lf();
+        e.at(0).kanjiOff().txt("Date & Time: 05-03-2026  09:07").lf();
+        e.at(0).left().kanjiOff().txt(rule(48)).lf();
+        // 576 dots: number columns end at 378, 474 and 570; the name column holds 23 characters.
+        e.at(0).kanjiOff().txt("Product Name").at(342).right().kanjiOff().txt("Qty");
+        e.at(438).kanjiOff().txt("U.P").at(534).kanjiOff().txt("T.P").lf();
+        e.at(0).left().kanjiOff().txt(rule(48)).lf();
+        e.at(0).kanjiOff().txt("Paracetamol 500mg Table").at(366).right().kanjiOff().txt("3");
+        e.at(426).kanjiOff().txt("2.50").at(522).kanjiOff().txt("7.50").lf();
+        e.at(0).left().kanjiOff().txt("t Strip").at(378).right().kanjiOff();
+        e.at(474).kanjiOff().at(570).kanjiOff().lf();
+        e.at(0).left().kanjiOff().txt("Napa").at(342).right().kanjiOff().txt("1.5");
+        e.at(426).kanjiOff().txt("2.00").at(522).kanjiOff().txt("3.00").lf();
+        e.at(0).left().kanjiOff().txt(rule(48)).lf();
+        e.at(0).kanjiOff().txt("Total Tk: 10.50").lf();
+        e.at(0).kanjiOff().txt("Discount Tk: 0.25").lf();
+        e.at(0).kanjiOff().txt("Previous Due Tk: 2.00").lf();
+        e.at(0).kanjiOff().txt(rule(48)).lf();
+        // Through the preview 12.25 is payable as 12; paid above it leaves no due.
+        e.at(0).boldOn().kanjiOff().txt("Payable Tk: 12.00").lf();
+        e.at(0).boldOff().kanjiOff().txt("Paid Tk: 20.00").lf();
+        e.at(0).boldOn().kanjiOff().txt("Due Tk: 0.00").lf();
+        e.at(0).boldOff().kanjiOff().txt(rule(48)).lf();
+        e.at(0).kanjiOff().txt("Name: Rahim Uddin").lf();
+        e.at(0).kanjiOff().txt("Mobile: 01711000000").lf();
+        e.at(0).kanjiOff().txt(rule(48)).lf();
+        e.at(0).centre().kanjiOff().txt("Thank you! Come again.").lf();
+        e.raw({ 0x1B, 'd', 2 });
+        e.raw({ '\n', '\n', '\n', '\n', '\n', 0x1D, 'V', 0 });
+        QCOMPARE(got.toHex(' '), e.b.toHex(' '));
+    }
+
+    void anyPaperOtherThan58UsesTheWideProfile()
+    {
+        const QByteArray got = CorvantaPrintService::buildReceipt(sample(), 0, 0, {}, 76, printedAt);
+        QVERIFY(got.contains(rule(48)));
+        QVERIFY(!CorvantaPrintService::buildReceipt(sample(), 0, 0, {}, 58, printedAt).contains(rule(33)));
+    }
+
+    void gridFromPixelWidths_data()
+    {
+        QTest::addColumn<QVariantMap>("raw");
+        QTest::addColumn<QList<int>>("grid"); // qty, up, tp
+        QTest::newRow("35/45/60 rounds 1.5 up") << QVariantMap { { "qty", 35 }, { "up", 45 }, { "tp", 60 } }
+                                              << QList<int> { 2, 2, 2 };
+        QTest::newRow("none: defaults 40/50/60") << QVariantMap {} << QList<int> { 2, 2, 2 };
+        QTest::newRow("wide totals") << QVariantMap { { "qty", 20 }, { "up", 40 }, { "tp", 140 } }
+                                     << QList<int> { 1, 1, 4 };
+        QTest::newRow("only qty given") << QVariantMap { { "qty", 150 } } << QList<int> { 3, 1, 2 };
+        // Rounding would leave the total column nothing; it keeps one unit.
+        QTest::newRow("tiny totals") << QVariantMap { { "qty", 100 }, { "up", 100 }, { "tp", 1 } }
+                                     << QList<int> { 2, 3, 1 };
+        QTest::newRow("tiny quantity") << QVariantMap { { "qty", 1 }, { "up", 100 }, { "tp", 100 } }
+                                       << QList<int> { 1, 3, 2 };
+    }
+    void gridFromPixelWidths()
+    {
+        QFETCH(QVariantMap, raw);
+        QFETCH(QList<int>, grid);
+        QMap<QString, double> widths;
+        for (auto it = raw.cbegin(); it != raw.cend(); ++it)
+            widths.insert(it.key(), it.value().toDouble());
+        const ReceiptGridWidths g = CorvantaPrintService::convertPixelToEscWidth(widths);
+        QCOMPARE(g.name, 6);
+        QCOMPARE((QList<int> { g.qty, g.up, g.tp }), grid);
+        // Every grid must be printable.
+        QVERIFY(!CorvantaPrintService::buildReceipt(sample(), 0, 0, g, 58, printedAt).isEmpty());
+    }
+
+    void previewFloorsPayableButDirectKeepsItExact()
+    {
+        ReceiptContent c;
+        c.totalPrice = 105.75;
+        c.discount = 0.50;
+        c.paid = 100;
+        const auto preview = CorvantaPrintService::previewFigures(c);
+        const auto direct = CorvantaPrintService::directFigures(c);
+        QCOMPARE(preview.payable, 105.0);
+        QCOMPARE(preview.due, 5.0);
+        QCOMPARE(direct.payable, 105.25);
+        QCOMPARE(direct.due, 5.25);
+        c.paid = 200;
+        QCOMPARE(CorvantaPrintService::previewFigures(c).due, 0.0);
+        QCOMPARE(CorvantaPrintService::directFigures(c).due, 0.0);
+
+        const QByteArray bytes = CorvantaPrintService::buildReceipt(
+            c, preview.due, preview.payable, {}, 80, printedAt);
+        QVERIFY(bytes.contains("Payable Tk: 105.00"));
+        QVERIFY(bytes.contains("Due Tk: 5.00"));
+    }
+
+    void textIsEncodedForTheCodePage_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("typographic") << QString::fromUtf8("Rahim\u2019s \u00B4x\u00B4 \u00BB a\u00A0b \u2022")
+                                     << QByteArray("Rahim's 'x' \" a b .");
+        QTest::newRow("latin-1 kept") << QString::fromUtf8("caf\u00E9 \u00B5g") << QByteArray("caf\xE9 \xB5g");
+        QTest::newRow("bengali replaced") << QString::fromUtf8("\u09A8\u09BE\u09AA\u09BE 500")
+                                          << QByteArray("???? 500");
+        QTest::newRow("emoji is one character") << QString::fromUtf8("a\U0001F600b") << QByteArray("a?b");
+    }
+    void textIsEncodedForTheCodePage()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(EscPosGenerator::encode(text), bytes);
+    }
+
+    void quantityPrintsInItsPlainForm_data()
+    {
+        QTest::addColumn<QVariant>("qty");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("int") << QVariant(12) << "12";
+        QTest::newRow("whole double") << QVariant(12.0) << "12.0";
+        QTest::newRow("fraction") << QVariant(2.5) << "2.5";
+        QTest::newRow("text") << QVariant("3 strips") << "3 strips";
+    }
+    void quantityPrintsInItsPlainForm()
+    {
+        QFETCH(QVariant, qty);
+        QFETCH(QString, text);
+        QCOMPARE(CorvantaPrintService::quantityText(qty), text);
+    }
+
+    void badLinesFailAndSendNothing_data()
+    {
+        QTest::addColumn<QVariantMap>("bad");
+        QTest::newRow("name not text") << line(42, 1, 1.0, 1.0);
+        QTest::newRow("up is text") << line("A", 1, "1.00", 1.0);
+        QTest::newRow("tp missing") << QVariantMap { { "name", "A" }, { "qty", 1 }, { "up", 1.0 } };
+    }
+    void badLinesFailAndSendNothing()
+    {
+        QFETCH(QVariantMap, bad);
+        ReceiptContent c = sample();
+        c.lines.append(bad);
+        m_system->printers = { { "Counter", "usb" } };
+        QVERIFY(!taskError(CorvantaPrintService::printDirect({}, c, 58, "usb", "Counter")).isEmpty());
+        QVERIFY(m_system->jobs.isEmpty());
+    }
+
+    void bengaliNameStillPrints()
+    {
+        ReceiptContent c = sample();
+        c.lines = { line(QString::fromUtf8("\u09A8\u09BE\u09AA\u09BE"), 1, 2.0, 2.0) };
+        QCOMPARE(taskError(CorvantaPrintService::printDirect({}, c, 58, "windows", "Counter")), QString());
+        QCOMPARE(m_system->jobs.size(), 1);
+        QVERIFY(m_system->jobs[0].bytes.contains("????"));
+    }
+
+    void spoolerTypesPrintAsOneRawJob_data()
+    {
+        QTest::addColumn<QString>("type");
+        for (const char* t : { "windows", "usb", "parallel", "bluetooth" })
+            QTest::newRow(t) << QString(t);
+    }
+    void spoolerTypesPrintAsOneRawJob()
+    {
+        QFETCH(QString, type);
+        QCOMPARE(taskError(CorvantaPrintService::printDirect({}, sample(), 58, type, "POS-58 Counter")), QString());
+        QCOMPARE(m_system->jobs.size(), 1);
+        QCOMPARE(m_system->jobs[0].printer, QString("POS-58 Counter"));
+        QCOMPARE(m_system->jobs[0].jobName, QString("Corvanta Receipt"));
+        QVERIFY(m_system->jobs[0].bytes.startsWith("\x1B@"));
+        QVERIFY(m_system->jobs[0].bytes.endsWith(QByteArray("\x1DV\0", 3)));
+    }
+
+    void networkPrinterFoundInSpoolerGoesThroughSpooler()
+    {
+        // A WSD or IP port gives "wifi", but the address is the spooler's name, not a host.
+        m_system->printers = { { "EPSON TM-T20 (Network)", "wifi" } };
+        QCOMPARE(taskError(CorvantaPrintService::printDirect({}, sample(), 80, "wifi", "EPSON TM-T20 (Network)")), QString());
+        QCOMPARE(m_system->jobs.size(), 1);
+        QCOMPARE(m_system->jobs[0].printer, QString("EPSON TM-T20 (Network)"));
+        QVERIFY(QCoro::waitFor(
+            CorvantaPrintService::checkPrinterConnection({ "EPSON", "wifi", "EPSON TM-T20 (Network)" })));
+    }
+
+    void networkPrinterByHostGetsTheBytesOverTcp()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QByteArray received;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* s = server.nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [s, &received] { received += s->readAll(); });
+        });
+        // The service always uses port 9100; the client below is what it calls.
+        const QByteArray bytes = CorvantaPrintService::buildReceipt(sample(), 0, 0, {}, 58, printedAt);
+        QCoro::waitFor(TcpPrinterClient::send("127.0.0.1", server.serverPort(), bytes));
+        QTRY_COMPARE(received.size(), bytes.size());
+        QCOMPARE(received, bytes);
+    }
+
+    void spoolerFailureReachesTheCaller()
+    {
+        m_system->failing.insert("Counter", "Failed to open printer");
+        QCOMPARE(taskError(CorvantaPrintService::printDirect({}, sample(), 58, "windows", "Counter")),
+                 QString("Failed to open printer"));
+        QVERIFY_THROWS_EXCEPTION(PrintError, CorvantaPrintService::printRawBytes("Counter", "x"));
+    }
+
+    void unknownPrinterTypeIsAnError()
+    {
+        QVERIFY(!taskError(CorvantaPrintService::printDirect({}, sample(), 58, "serial", "x")).isEmpty());
+        QVERIFY(m_system->jobs.isEmpty());
+        QVERIFY(!QCoro::waitFor(CorvantaPrintService::checkPrinterConnection({ "x", "serial", "x" })));
+    }
+
+    void unreachableNetworkPrinterShowsNotConnected()
+    {
+        QVERIFY(!QCoro::waitFor(
+            CorvantaPrintService::checkPrinterConnection({ "Net", "wifi", "no-such-printer.invalid" })));
+    }
+
+    void preferencesDefaultAndRoundTrip()
+    {
+        QCOMPARE(CorvantaPrintService::loadPaperSize(), 58);
+        QVERIFY(!CorvantaPrintService::loadSelectedPrinter());
+        CorvantaPrintService::savePaperSize(80);
+        QCOMPARE(CorvantaPrintService::loadPaperSize(), 80);
+
+        const CorvantaPrinterDevice usb("XP-58 USB", "usb", "XP-58 USB");
+        CorvantaPrintService::saveSelectedPrinter(usb);
+        QCOMPARE(Preferences::instance().stringOr("corvanta_selected_printer"),
+                 QString(R"({"name":"XP-58 USB","type":"usb","address":"XP-58 USB"})"));
+        QCOMPARE(*CorvantaPrintService::loadSelectedPrinter(), usb);
+    }
+
+    void brokenPrinterPreferenceIsReportedAndKept_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("not json") << "{name";
+        QTest::newRow("array") << "[1,2]";
+        QTest::newRow("missing address") << R"({"name":"a","type":"usb"})";
+        QTest::newRow("number type") << R"({"name":"a","type":3,"address":"a"})";
+    }
+    void brokenPrinterPreferenceIsReportedAndKept()
+    {
+        QFETCH(QString, stored);
+        Preferences::instance().setString("corvanta_selected_printer", stored);
+        QVERIFY_THROWS_EXCEPTION(PrintError, CorvantaPrintService::loadSelectedPrinter());
+        QCOMPARE(Preferences::instance().stringOr("corvanta_selected_printer"), stored);
+    }
+
+    void portNamesGiveTypes_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("usb") << "USB001" << "usb";
+        QTest::newRow("lower-case usb") << "usb002" << "usb";
+        QTest::newRow("com") << "COM3:" << "bluetooth";
+        QTest::newRow("wsd") << "WSD-4a1c2e0f-0001" << "wifi";
+        QTest::newRow("ip port") << "IP_192.168.1.50" << "wifi";
+        QTest::newRow("lpt") << "LPT1:" << "parallel";
+        QTest::newRow("file") << "FILE:" << "windows";
+        QTest::newRow("bare address") << "192.168.1.50" << "windows";
+        QTest::newRow("cups usb uri") << "usb://EPSON/TM-T20" << "usb";
+        QTest::newRow("cups ipp uri") << "ipp://10.0.0.5/ipp/print" << "wifi";
+    }
+    void portNamesGiveTypes()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, type);
+        QCOMPARE(WindowsPrinterScanner::detectPrinterType(port), type);
+    }
+
+    void scanNamesAndAddressesBySpoolerName()
+    {
+        m_system->printers = { { "POS-80", "usb" }, { "Microsoft Print to PDF", "windows" } };
+        const QList<CorvantaPrinterDevice> found = CorvantaPrintService::scanPrinters();
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found[0], CorvantaPrinterDevice("POS-80", "usb", "POS-80"));
+        QCOMPARE(found[1], CorvantaPrinterDevice("Microsoft Print to PDF", "windows", "Microsoft Print to PDF"));
+    }
+
+    void printerTypeLabels()
+    {
+        QCOMPARE(CorvantaPrintService::formatPrinterType("usb"), QString("USB Printer"));
+        QCOMPARE(CorvantaPrintService::formatPrinterType("bluetooth"), QString("Bluetooth Printer"));
+        QCOMPARE(CorvantaPrintService::formatPrinterType("wifi"), QString("Network Printer"));
+        QCOMPARE(CorvantaPrintService::formatPrinterType("parallel"), QString("Parallel Printer"));
+        QCOMPARE(CorvantaPrintService::formatPrinterType("windows"), QString("Windows Printer"));
+        QCOMPARE(CorvantaPrintService::formatPrinterType("serial"), QString("Unknown"));
+    }
+
+    void receiptRendersToAPicture()
+    {
+        ReceiptContent c = sample();
+        c.customerName = "Rahim Uddin";
+        c.conditionText = "Thank you! Come again.";
+        const QByteArray bytes = CorvantaPrintService::buildReceipt(c, 5, 10, {}, 58, printedAt);
+        EscPosRenderer r(384);
+        QVERIFY2(r.render(bytes), qPrintable(r.error()));
+        const QStringList lines = r.lines();
+        QCOMPARE(lines.value(0).trimmed(), QString("Corvanta Pharmacy"));
+        QVERIFY(r.boldLines().value(0));
+        QCOMPARE(lines.value(1).trimmed(), QString());
+        QCOMPARE(lines.value(8), QString("Paracetamol 500    3  2.50 7.50"));
+        QCOMPARE(lines.value(9).trimmed(), QString("mg Tablet Strip"));
+        QVERIFY(lines.contains("Name: Rahim Uddin"));
+        QCOMPARE(r.cuts(), 1);
+        QCOMPARE(r.image().width(), 384);
+        // Set CORVANTA_RECEIPT_PNG to a folder to keep the picture and look at it.
+        const QString dir = qEnvironmentVariable("CORVANTA_RECEIPT_PNG");
+        if (!dir.isEmpty())
+            QVERIFY(r.image().save(QDir(dir).filePath("receipt-58.png")));
+    }
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+    std::shared_ptr<RecordingPrinterSystem> m_system;
+};
+
+QTEST_MAIN(TestCorvantaPrintService)
+#include "tst_corvanta_print_service.moc"

@@ -1,0 +1,263 @@
+#include "recording_printer_system.h"
+#include "test_env.h"
+
+#include "platform/preferences.h"
+#include "services/corvanta_print_service.h"
+#include "views/widgets/print_preview_dialog.h"
+#include "views/widgets/printer_selection_dialog.h"
+#include "views/widgets/widget_print_ui.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+ReceiptPreviewRequest request(int paperSize, const QString& type = "usb", const QString& address = "POS-58")
+{
+    ReceiptPreviewRequest r;
+    r.content.shopInfo = "Corvanta Pharmacy\nDhaka";
+    r.content.memoId = "ADMIN-00007";
+    r.content.lines = { { { "name", "Napa" }, { "qty", 2 }, { "up", 1.5 }, { "tp", 3.0 } },
+                        { { "name", "Seclo 20" }, { "qty", 10 }, { "up", 7.0 }, { "tp", 70.0 } } };
+    r.content.totalPrice = 73;
+    r.content.paid = 70;
+    r.payable = 73;
+    r.due = 3;
+    r.paperSize = paperSize;
+    r.printerType = type;
+    r.printerAddress = address;
+    return r;
+}
+
+QString text(QWidget* root, const char* name)
+{
+    auto* l = root->findChild<QLabel*>(name);
+    return l ? l->text() : QString("<missing %1>").arg(name);
+}
+
+PrinterSelectionDialog* openSelection()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<PrinterSelectionDialog*>(w); d && d->isVisible())
+            return d;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestPrintDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        Preferences::instance().clear();
+        m_system = std::make_shared<RecordingPrinterSystem>();
+        PrinterSystem::setCurrent(m_system);
+        WidgetPrintUi::install();
+    }
+    void cleanup()
+    {
+        PrinterSystem::setCurrent(nullptr);
+        CorvantaPrintService::setUi(nullptr);
+    }
+
+    void selectionListsPrintersAfterChecking()
+    {
+        m_system->printers = { { "POS-80 Counter", "usb" }, { "Shop BT", "bluetooth" } };
+        PrinterSelectionDialog dialog;
+        QCOMPARE(dialog.windowTitle(), QString("Select Printer"));
+        QCOMPARE(text(&dialog, "printerScanStatus"), QString("Checking printers..."));
+        QCOMPARE(m_system->enumerations, 0);
+        dialog.show();
+        QTRY_VERIFY(!dialog.isScanning());
+        QCOMPARE(m_system->enumerations, 1);
+        QCOMPARE(text(&dialog, "printerScanStatus"), QString("2 printer(s) found"));
+        auto* list = dialog.findChild<QListWidget*>("printerList");
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(text(list->itemWidget(list->item(1)), "printerRowType"), QString("Bluetooth Printer"));
+        QCOMPARE(text(list->itemWidget(list->item(0)), "printerRowType"), QString("USB"));
+        emit list->itemClicked(list->item(0));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(*dialog.selectedPrinter(), CorvantaPrinterDevice("POS-80 Counter", "usb", "POS-80 Counter"));
+    }
+
+    void selectionWithNoPrinters()
+    {
+        PrinterSelectionDialog dialog;
+        dialog.show();
+        QTRY_VERIFY(!dialog.isScanning());
+        QCOMPARE(text(&dialog, "printerScanStatus"), QString("No printer found"));
+        QVERIFY(dialog.findChild<QLabel*>("noPrinterLabel")->isVisible());
+        QVERIFY(!dialog.findChild<QListWidget*>("printerList")->isVisible());
+    }
+
+    void previewLayoutFollowsPaperSize_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("font");
+        QTest::addColumn<double>("extra");
+        QTest::newRow("58") << 58 << 300 << 10 << 6.0;
+        QTest::newRow("80") << 80 << 380 << 13 << 10.0;
+    }
+    void previewLayoutFollowsPaperSize()
+    {
+        QFETCH(int, paper);
+        QFETCH(int, width);
+        QFETCH(int, font);
+        QFETCH(double, extra);
+        PrintPreviewDialog dialog(nullptr, request(paper));
+        QCOMPARE(dialog.windowTitle(), QString("Print Preview"));
+        QCOMPARE(dialog.findChild<QWidget*>("previewPanel")->width(), width);
+        QCOMPARE(PrintPreviewDialog::fontSizeFor(paper), font);
+        QFont f;
+        f.setPixelSize(font);
+        const QFontMetricsF m(f);
+        const auto w = PrintPreviewDialog::calculatePreviewColumnWidths(request(paper).content.lines, paper, font);
+        QCOMPARE(w.tp, std::max(m.horizontalAdvance("T.P"), m.horizontalAdvance("70.00")) + extra);
+        QCOMPARE(w.qty, std::max(m.horizontalAdvance("Qty"), m.horizontalAdvance("10")) + extra);
+    }
+
+    void previewShowsReceiptAndPrinterState()
+    {
+        CorvantaPrintService::saveSelectedPrinter({ "POS-58", "usb", "POS-58" });
+        PrintPreviewDialog dialog(nullptr, request(58));
+        QCOMPARE(text(&dialog, "previewMemoId"), QString("Cash Memo ID: ADMIN-00007"));
+        QVERIFY(text(&dialog, "previewDateTime").startsWith("Date & Time: "));
+        QCOMPARE(dialog.findChildren<QLabel*>("previewShopLine").size(), 2);
+        QCOMPARE(text(dialog.findChild<QWidget*>("previewFigure_PayableTk"), "figure"), QString("73.00"));
+        QCOMPARE(text(dialog.findChild<QWidget*>("previewFigure_DueTk"), "figure"), QString("3.00"));
+        QVERIFY(!dialog.findChild<QLabel*>("previewCustomerName"));
+        QCOMPARE(text(&dialog, "printerNameLabel"), QString("POS-58"));
+        QCOMPARE(text(&dialog, "printerTypeLabel"), QString("Type: USB Printer"));
+        QCOMPARE(dialog.findChild<QPushButton*>("printerButton")->text(), QString("Change Printer Device"));
+        QTRY_VERIFY(text(&dialog, "printerStatusLabel").endsWith(" Connected")
+                    && !text(&dialog, "printerStatusLabel").contains("Not"));
+    }
+
+    void previewWithoutPrinterSaysSo()
+    {
+        PrintPreviewDialog dialog(nullptr, request(58));
+        QCOMPARE(text(&dialog, "printerNotSelectedLabel"), QString("Printer: Not Selected"));
+        QCOMPARE(dialog.findChild<QPushButton*>("printerButton")->text(), QString("Select Printer Device"));
+    }
+
+    void paperChoiceIsSavedAndPrintsOnThatProfile()
+    {
+        CorvantaPrintService::saveSelectedPrinter({ "POS-58", "usb", "POS-58" });
+        auto* dialog = new PrintPreviewDialog(nullptr, request(58));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        QSignalSpy printed(dialog, &PrintPreviewDialog::printFinished);
+        auto* combo = dialog->findChild<QComboBox*>("paperSizeCombo");
+        QCOMPARE(combo->currentText(), QString("58 mm"));
+        combo->setCurrentIndex(1);
+        emit combo->activated(1);
+        QCOMPARE(CorvantaPrintService::loadPaperSize(), 80);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("printButton"), Qt::LeftButton);
+        QTRY_COMPARE(printed.size(), 1);
+        QCOMPARE(printed[0][0].toBool(), true);
+        QCOMPARE(m_system->jobs.size(), 1);
+        QCOMPARE(m_system->jobs[0].printer, QString("POS-58"));
+        QVERIFY(m_system->jobs[0].bytes.contains(QByteArray(48, '-')));
+        QCOMPARE(CorvantaPrintService::loadPaperSize(), 80);
+    }
+
+    void changedPrinterIsSavedAndReceivesThePrint()
+    {
+        CorvantaPrintService::saveSelectedPrinter({ "POS-58", "usb", "POS-58" });
+        m_system->printers = { { "Back Office", "windows" } };
+        auto* dialog = new PrintPreviewDialog(nullptr, request(58, "usb", "POS-58"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        QSignalSpy printed(dialog, &PrintPreviewDialog::printFinished);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("printerButton"), Qt::LeftButton);
+        QTRY_VERIFY(openSelection() && !openSelection()->isScanning());
+        auto* list = openSelection()->findChild<QListWidget*>("printerList");
+        emit list->itemClicked(list->item(0));
+        QTRY_COMPARE(text(dialog, "snackBar"), QString("Printer Selected: Back Office"));
+        QCOMPARE(text(dialog, "printerNameLabel"), QString("Back Office"));
+        QCOMPARE(CorvantaPrintService::loadSelectedPrinter()->name, QString("Back Office"));
+        QCOMPARE(dialog->printerAddress(), QString("Back Office"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>("printButton"), Qt::LeftButton);
+        QTRY_COMPARE(printed.size(), 1);
+        QCOMPARE(m_system->jobs.size(), 1);
+        QCOMPARE(m_system->jobs[0].printer, QString("Back Office"));
+    }
+
+    void failedPrintIsReported()
+    {
+        m_system->failing.insert("POS-58", "Failed to open printer");
+        QWidget owner;
+        owner.show();
+        auto* dialog = new PrintPreviewDialog(&owner, request(58));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        QSignalSpy printed(dialog, &PrintPreviewDialog::printFinished);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("printButton"), Qt::LeftButton);
+        QTRY_COMPARE(printed.size(), 1);
+        QCOMPARE(printed[0][1].toString(), QString("Failed to open printer"));
+        QTRY_VERIFY(owner.findChild<QWidget*>("printErrorBox"));
+    }
+
+    void printReceiptWithoutPrinterSelectsSavesAndPreviews()
+    {
+        m_system->printers = { { "POS-80", "usb" } };
+        QWidget owner;
+        owner.show();
+        ReceiptContent c = request(80).content;
+        c.totalPrice = 105.75;
+        c.discount = 0.5;
+        c.paid = 100;
+        bool done = false;
+        auto body = [&]() -> QCoro::Task<void> {
+            co_await CorvantaPrintService::printReceipt(&owner, c, 80, {});
+            done = true;
+        };
+        auto task = body(); // the closure outlives the coroutine that reads its captures
+        QTRY_VERIFY(openSelection() && !openSelection()->isScanning());
+        auto* list = openSelection()->findChild<QListWidget*>("printerList");
+        emit list->itemClicked(list->item(0));
+        QTRY_VERIFY(done);
+        QCOMPARE(CorvantaPrintService::loadSelectedPrinter()->address, QString("POS-80"));
+        auto* preview = owner.findChild<PrintPreviewDialog*>();
+        QVERIFY(preview);
+        QCOMPARE(text(preview->findChild<QWidget*>("previewFigure_PayableTk"), "figure"), QString("105.00"));
+        QCOMPARE(text(preview->findChild<QWidget*>("previewFigure_DueTk"), "figure"), QString("5.00"));
+        preview->close();
+    }
+
+    void dismissedSelectionPrintsNothing()
+    {
+        QWidget owner;
+        owner.show();
+        bool done = false;
+        auto body = [&]() -> QCoro::Task<void> {
+            co_await CorvantaPrintService::printReceipt(&owner, request(58).content, 58, {});
+            done = true;
+        };
+        auto task = body(); // the closure outlives the coroutine that reads its captures
+        QTRY_VERIFY(openSelection());
+        openSelection()->reject();
+        QTRY_VERIFY(done);
+        QVERIFY(!CorvantaPrintService::loadSelectedPrinter());
+        QVERIFY(!owner.findChild<PrintPreviewDialog*>());
+    }
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+    std::shared_ptr<RecordingPrinterSystem> m_system;
+};
+
+QTEST_MAIN(TestPrintDialogs)
+#include "tst_print_dialogs.moc"
