@@ -3,6 +3,7 @@
 #include "local_backend/local_backend.h"
 #include "local_backend/sale_procedures.h"
 #include "platform/preferences.h"
+#include "task_error.h"
 #include "test_env.h"
 
 #include <QtTest>
@@ -10,21 +11,6 @@
 #include <memory>
 
 using namespace localbackend;
-
-namespace {
-
-// QCoro 0.8's waitFor() never returns when the task throws: catch inside a coroutine instead.
-QCoro::Task<QString> failureOf(QCoro::Task<QJsonValue> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& e) {
-        co_return QString::fromUtf8(e.what());
-    }
-    co_return QString();
-}
-
-} // namespace
 
 class TstSaleProcedures : public QObject
 {
@@ -82,13 +68,9 @@ private slots:
     {
         const QString id = itemIdStartingWith("seclo");
         const double stock = item(id).value("htl").toDouble();
-        const QString error = QCoro::waitFor(failureOf(m_client->rpc("process_sell_transaction",
-                                                                     { { "p_item_id", id },
-                                                                       { "p_name", "Seclo" },
-                                                                       { "p_qty", stock + 1 },
-                                                                       { "p_bby", 0.0 },
-                                                                       { "p_bmp", 0.0 },
-                                                                       { "p_csp", 0.0 } })));
+        const QJsonObject args { { "p_item_id", id }, { "p_name", "Seclo" }, { "p_qty", stock + 1 },
+                                 { "p_bby", 0.0 },    { "p_bmp", 0.0 },      { "p_csp", 0.0 } };
+        const QString error = taskError(m_client->rpc("process_sell_transaction", args));
         QVERIFY2(error.contains("Not enough stock"), qPrintable(error));
         QCOMPARE(item(id).value("htl").toDouble(), stock);
     }
