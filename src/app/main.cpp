@@ -1,19 +1,33 @@
 // Start-up of the application module.
 #include "app_export.h"
+#include "app_services.h"
+#include "app_startup.h"
+#include "core/app_paths.h"
+#include "screenshot_hook.h"
+#include "ui/app_theme.h"
+#include "ui/main_window.h"
+#include "ui/qt_window_manager.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QLocale>
+#include <QPointer>
 
 int corvanta_app_main(int argc, char** argv, const char* dataDir)
 {
-    Q_UNUSED(dataDir);
     QApplication::setApplicationName(QStringLiteral("Corvanta Tavo"));
     QApplication::setOrganizationName(QStringLiteral("Corvanta"));
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("mainWindow"));
-    window.setWindowTitle(QStringLiteral("Corvanta Tavo"));
-    window.resize(1000, 800);
-    window.show();
-    return app.exec();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    AppPaths::setDataDir(QString::fromUtf8(dataDir ? dataDir : ""));
+    AppTheme::apply(app);
+    installAppServices();
+
+    QPointer<MainWindow> window = new MainWindow;
+    QtWindowManager windowManager(window);
+    AppStartup startup(&windowManager, window);
+    startup.run();
+    ScreenshotHook::armFromEnvironment(window);
+    const int code = app.exec();
+    delete window.data(); // null once destroy() has released it
+    return code;
 }

@@ -76,6 +76,12 @@ public:
     {
         QString dataDir;
         quint16 port = 0; // 0 picks a free port
+        int accessTokenSeconds = 3600;
+        /// PBKDF2 rounds for new passwords (each hash keeps its own count).
+        int passwordIterations = 100000;
+        QString demoEmail = QStringLiteral("demo@corvanta.local");
+        /// A demo shop's password, not a secret; overridable on the command line.
+        QString demoPassword = QStringLiteral("corvanta-demo");
     };
 
     explicit LocalBackend(const Options& options, QObject* parent = nullptr);
@@ -96,6 +102,8 @@ public:
     LocalStore& store();
     /// Creates an auth user directly; answers its id.
     QString createUser(const QString& email, const QString& password);
+    /// The id of the account with this e-mail address; empty when there is none.
+    QString userIdByEmail(const QString& email) const;
     /// A signed access token for a user id, as sign-in would issue.
     QString issueAccessToken(const QString& uid, int expiresInSeconds = 3600);
     /// Inserts a row as the server would (emits realtime events); answers the stored row.

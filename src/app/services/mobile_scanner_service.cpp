@@ -27,23 +27,6 @@ void MobileScannerService::stop()
     m_server->stop();
 }
 
-QCoro::Task<bool> MobileScannerService::startAtLaunch()
-{
-    const QString error = co_await m_server->start();
-    if (error.isEmpty())
-        qInfo().noquote() << "Corvanta Scanner Server AUTO STARTED";
-    else
-        qInfo().noquote() << QStringLiteral("Scanner Server AUTO START ERROR: ") + error;
-    co_return error.isEmpty();
-}
-
-void MobileScannerService::stopAtClose()
-{
-    // Stopping cannot fail (socket and server close errors are ignored), so there is no error line to write.
-    m_server->stop();
-    qInfo().noquote() << "Corvanta Scanner Server AUTO STOPPED";
-}
-
 quint16 MobileScannerService::port() const
 {
     return m_server->port();

@@ -26,11 +26,6 @@ public:
     QCoro::Task<QString> start();
     void stop();
 
-    /// Start-up's call: starts the bridge and logs "Corvanta Scanner Server AUTO STARTED", or
-    /// "Scanner Server AUTO START ERROR: " and the error. A failure never stops the program starting.
-    QCoro::Task<bool> startAtLaunch();
-    /// The window-close handler's call: stops the bridge and logs "Corvanta Scanner Server AUTO STOPPED".
-    void stopAtClose();
 
     quint16 port() const;
     QString localIp() const;

@@ -487,27 +487,23 @@ private slots:
         QCOMPARE(b.server.pairingUrl(), url);
     }
 
-    void launchAndCloseLogLines()
+    void startFailureAndStop()
     {
         TestEnv env;
         Preferences prefs(env.path() + "/p.json");
         QTcpServer occupant;
         QVERIFY(occupant.listen(QHostAddress::AnyIPv4, 0));
 
-        MessageLogCapture log;
         MobileScannerService taken(prefs, occupant.serverPort());
-        QVERIFY(!QCoro::waitFor(taken.startAtLaunch()));
-        QVERIFY(log.hasLineStartingWith("Scanner Server AUTO START ERROR: "));
+        QVERIFY(!QCoro::waitFor(taken.start()).isEmpty());
         QVERIFY(!taken.isRunning());
         QVERIFY(taken.pairingUrl().isEmpty());
         QVERIFY(!taken.localIp().isEmpty()); // set before the bind failed, ignored by the URL
 
         MobileScannerService free(prefs, 0);
-        QVERIFY(QCoro::waitFor(free.startAtLaunch()));
-        QVERIFY(log.contains("Corvanta Scanner Server AUTO STARTED"));
+        QCOMPARE(QCoro::waitFor(free.start()), QString());
         QVERIFY(free.isRunning());
-        free.stopAtClose();
-        QVERIFY(log.contains("Corvanta Scanner Server AUTO STOPPED"));
+        free.stop();
         QVERIFY(!free.isRunning());
     }
 

@@ -1,0 +1,101 @@
+#include "app_startup.h"
+
+#include "backend/supabase_client.h"
+#include "core/app_hooks.h"
+#include "my_app.h"
+#include "platform/sqlite_db.h"
+#include "platform/window_manager.h"
+#include "platform/window_setup.h"
+#include "screens/startup_error_screen.h"
+#include "ui/main_window.h"
+
+#include <QDebug>
+
+#include <exception>
+
+namespace {
+
+QString describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace
+
+AppStartup::AppStartup(WindowManager* windowManager, MainWindow* window, QObject* parent)
+    : QObject(parent)
+    , m_windowManager(windowManager)
+    , m_window(window)
+    , m_steps{&AppStartup::prepareSqlite, &AppStartup::initializeBackend}
+{
+}
+
+void AppStartup::prepareSqlite()
+{
+    // Opening an in-memory database proves the library is there before any store needs it.
+    SqliteDb probe(QStringLiteral(":memory:"));
+    probe.close();
+}
+
+QCoro::Task<> AppStartup::initializeBackend()
+{
+    backend::initializeSupabase();
+    co_await supabase().auth().restoreSession();
+}
+
+QCoro::Task<> AppStartup::run()
+{
+    QPointer<AppStartup> self(this);
+    std::exception_ptr failure;
+    QString step;
+    try {
+        step = QStringLiteral("Local storage could not be prepared");
+        m_steps.prepareSqlite();
+
+        step = QStringLiteral("The window could not be prepared");
+        co_await m_windowManager->ensureInitialized();
+        WindowSetup::prepare(*m_windowManager);
+
+        step = QStringLiteral("The connection to the server could not be set up");
+        co_await m_steps.initializeBackend();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        const QString text = step + QStringLiteral(": ") + describe(failure);
+        qDebug().noquote() << "======================";
+        qDebug().noquote() << text;
+        qDebug().noquote() << "======================";
+        self->showError(text);
+        co_return;
+    }
+
+    co_await AppHooks::updateCleanup()();
+    co_await AppHooks::startScannerBridge();
+    if (!self || !self->m_window)
+        co_return;
+
+    self->m_root = new MyApp(self->m_windowManager);
+    self->m_window->setContent(self->m_root);
+}
+
+void AppStartup::showError(const QString& text)
+{
+    if (!m_window)
+        return;
+    m_window->setContent(new StartupErrorScreen(text));
+    // Without a working window manager the window was never shown: show it here so the error
+    // does not go unseen.
+    if (!m_window->isVisible()) {
+        m_window->resize(1000, 800);
+        m_window->show();
+    }
+}

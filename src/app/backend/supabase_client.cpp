@@ -1,0 +1,201 @@
+#include "backend/supabase_client.h"
+
+#include "backend/http_transport.h"
+#include "backend/realtime_client.h"
+#include "backend_config.h"
+#include "platform/preferences.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace backend {
+
+namespace {
+
+SupabaseClient* g_client = nullptr;
+
+const QRegularExpression& rpcNamePattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"(^[A-Za-z0-9_]+$)"));
+    return re;
+}
+
+const QRegularExpression& functionNamePattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"(^[A-Za-z0-9_-]+$)"));
+    return re;
+}
+
+QString envOr(const char* name, const QString& fallback)
+{
+    const QString v = qEnvironmentVariable(name).trimmed();
+    return v.isEmpty() ? fallback : v;
+}
+
+} // namespace
+
+SupabaseClient::SupabaseClient(const QString& url, const QString& anonKey, Preferences* prefs, QObject* parent)
+    : QObject(parent)
+    , m_url(url.endsWith(QLatin1Char('/')) ? url.chopped(1) : url)
+    , m_anonKey(anonKey)
+    , m_prefs(prefs ? prefs : &Preferences::instance())
+    , m_network(new QNetworkAccessManager(this))
+    , m_auth(nullptr)
+    , m_realtime(nullptr)
+{
+    m_auth = new SupabaseAuth(this);
+    m_realtime = new RealtimeClient(this);
+    // Joined channels follow the session: a new token after sign-in or refresh, the anon key after sign-out.
+    connect(m_auth, &SupabaseAuth::tokenRefreshed, m_realtime, &RealtimeClient::setAccessToken);
+    connect(m_auth, &SupabaseAuth::signedIn, m_realtime, [this] {
+        if (const auto s = m_auth->currentSession())
+            m_realtime->setAccessToken(s->accessToken);
+    });
+    connect(m_auth, &SupabaseAuth::signedOut, m_realtime, [this] { m_realtime->setAccessToken(m_anonKey); });
+}
+
+SupabaseClient::~SupabaseClient()
+{
+    if (g_client == this)
+        g_client = nullptr;
+}
+
+QString SupabaseClient::projectRef() const
+{
+    const QString host = QUrl(m_url).host();
+    return host.section(QLatin1Char('.'), 0, 0);
+}
+
+TableQuery SupabaseClient::from(const QString& table)
+{
+    return TableQuery(this, table);
+}
+
+QCoro::Task<QJsonValue> SupabaseClient::rpc(const QString& name, const QJsonObject& params, int timeoutMs)
+{
+    if (!rpcNamePattern().match(name).hasMatch())
+        throw BackendError(QStringLiteral("Invalid procedure name"), 0, QStringLiteral("invalid_query"));
+    http::Request req;
+    req.method = "POST";
+    req.path = QStringLiteral("/rest/v1/rpc/") + name;
+    req.body = QJsonDocument(params).toJson(QJsonDocument::Compact);
+    req.hasBody = true;
+    req.timeoutMs = timeoutMs;
+    req.addHeader("Accept", "application/json");
+    const http::Response resp = co_await http::send(this, req);
+    if (resp.body.trimmed().isEmpty())
+        co_return QJsonValue(QJsonValue::Null);
+    if (const auto value = http::parseJsonValue(resp.body))
+        co_return *value;
+    co_return QJsonValue(QString::fromUtf8(resp.body));
+}
+
+QCoro::Task<QJsonValue> SupabaseClient::invokeFunction(const QString& name, const QJsonObject& body, int timeoutMs)
+{
+    if (!functionNamePattern().match(name).hasMatch())
+        throw BackendError(QStringLiteral("Invalid function name"), 0, QStringLiteral("invalid_query"));
+    http::Request req;
+    req.method = "POST";
+    req.path = QStringLiteral("/functions/v1/") + name;
+    req.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    req.hasBody = true;
+    req.timeoutMs = timeoutMs;
+    const http::Response resp = co_await http::send(this, req);
+    // A function's content type says what it meant: JSON is decoded, text stays text (callers that
+    // expect an object read it with asObject()).
+    const bool declaredText = !resp.contentType.isEmpty() && !resp.isJson();
+    if (!declaredText) {
+        if (const auto value = http::parseJsonValue(resp.body))
+            co_return *value;
+    }
+    co_return QJsonValue(QString::fromUtf8(resp.body));
+}
+
+RealtimeChannel* SupabaseClient::channel(const QString& name)
+{
+    return m_realtime->createChannel(name);
+}
+
+void SupabaseClient::removeChannel(RealtimeChannel* channel)
+{
+    m_realtime->removeChannel(channel);
+}
+
+void SupabaseClient::removeAllChannels()
+{
+    for (RealtimeChannel* c : m_realtime->channels())
+        m_realtime->removeChannel(c);
+}
+
+QList<RealtimeChannel*> SupabaseClient::channels() const
+{
+    return m_realtime->channels();
+}
+
+TableStream* SupabaseClient::stream(const QString& table, const QStringList& primaryKey, const QString& eqColumn,
+                                    const QJsonValue& eqValue)
+{
+    return new TableStream(this, table, primaryKey, eqColumn, eqValue);
+}
+
+QJsonObject SupabaseClient::asObject(const QJsonValue& value)
+{
+    if (value.isObject())
+        return value.toObject();
+    if (value.isString()) {
+        const auto parsed = http::parseJsonValue(value.toString().toUtf8());
+        if (parsed && parsed->isObject())
+            return parsed->toObject();
+        // Text holding a JSON string that in turn holds the object (double-encoded answers).
+        if (parsed && parsed->isString())
+            return asObject(*parsed);
+    }
+    return {};
+}
+
+QJsonArray SupabaseClient::asArray(const QJsonValue& value)
+{
+    if (value.isArray())
+        return value.toArray();
+    if (value.isString()) {
+        const auto parsed = http::parseJsonValue(value.toString().toUtf8());
+        if (parsed && parsed->isArray())
+            return parsed->toArray();
+        if (parsed && parsed->isString())
+            return asArray(*parsed);
+    }
+    return {};
+}
+
+SupabaseClient& initializeSupabase()
+{
+    if (g_client)
+        return *g_client;
+    const QString url = envOr("CORVANTA_BACKEND_URL", QStringLiteral(CORVANTA_DEFAULT_BACKEND_URL));
+    const QString key = envOr("CORVANTA_ANON_KEY", QStringLiteral(CORVANTA_DEFAULT_ANON_KEY));
+    // Lives as long as the application object: destroying network objects after it is gone crashes.
+    g_client = new SupabaseClient(url, key, &Preferences::instance(), QCoreApplication::instance());
+    return *g_client;
+}
+
+void setSupabase(SupabaseClient* client)
+{
+    g_client = client;
+}
+
+bool hasSupabase()
+{
+    return g_client != nullptr;
+}
+
+} // namespace backend
+
+backend::SupabaseClient& supabase()
+{
+    if (!backend::g_client)
+        qFatal("The backend client is used before start-up created it");
+    return *backend::g_client;
+}

@@ -1,0 +1,384 @@
+#include "layout/app_shell.h"
+
+#include "core/app_hooks.h"
+#include "layout/side_nav.h"
+#include "screens/account_status_screen.h"
+#include "screens/user_manage_screen.h"
+#include "ui/app_theme.h"
+#include "ui/nav_icons.h"
+#include "views/about_view.h"
+#include "views/add_items_view.h"
+#include "views/all_invoices_view.h"
+#include "views/all_items_view.h"
+#include "views/all_saved_memo_view.h"
+#include "views/cash_out_view.h"
+#include "views/company_view.h"
+#include "views/customers_due_view.h"
+#include "views/daily_cash_view.h"
+#include "views/damage_entry_view.h"
+#include "views/dashboard_detail_view.h"
+#include "views/dashboard_view2.h"
+#include "views/day_sell_items_view.h"
+#include "views/employees_view.h"
+#include "views/expired_entry_view.h"
+#include "views/home_view.h"
+#include "views/item_based_total_sales_view.h"
+#include "views/low_stock_list_view.h"
+#include "views/other_cost_view.h"
+#include "views/purchase_return_view.h"
+#include "views/sell_history_return_view.h"
+#include "views/sell_history_view.h"
+#include "views/sell_return_view.h"
+#include "views/settings_view.h"
+#include "views/short_expiry_view.h"
+#include "views/stock_transfer_view.h"
+#include "views/stock_update_view.h"
+#include "views/today_invoices_view.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMenuButtonSize = 30;
+constexpr int kMenuButtonInset = 6;
+constexpr int kScrollBarLingerMs = 900;
+
+QPointer<AppShell>& shownShell()
+{
+    static QPointer<AppShell> shell;
+    return shell;
+}
+
+void release(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    // Deferred: the page being released may be the one whose button led here.
+    widget->deleteLater();
+}
+
+} // namespace
+
+AppShell::AppShell(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("appShell"));
+    shownShell() = this;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("frameScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->installEventFilter(this);
+    layout->addWidget(m_scroll);
+
+    m_row = new QWidget;
+    m_row->setObjectName(QStringLiteral("frameRow"));
+    m_row->setAutoFillBackground(true);
+    QPalette rowPalette = m_row->palette();
+    rowPalette.setColor(QPalette::Window, AppTheme::pageBackground());
+    m_row->setPalette(rowPalette);
+    m_scroll->setWidget(m_row);
+
+    m_contentArea = new QWidget(m_row);
+    m_contentArea->setObjectName(QStringLiteral("contentArea"));
+    m_contentArea->setAutoFillBackground(true);
+    QPalette pal = m_contentArea->palette();
+    pal.setColor(QPalette::Window, AppTheme::pageBackground());
+    m_contentArea->setPalette(pal);
+    auto* contentLayout = new QVBoxLayout(m_contentArea);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_showMenuButton = new QToolButton(m_contentArea);
+    m_showMenuButton->setObjectName(QStringLiteral("showMenuButton"));
+    m_showMenuButton->setToolTip(QStringLiteral("Show menu"));
+    m_showMenuButton->setIcon(NavIcons::icon(QStringLiteral("menu"), AppTheme::menuButtonGrey()));
+    m_showMenuButton->setIconSize(QSize(20, 20));
+    m_showMenuButton->setCursor(Qt::PointingHandCursor);
+    m_showMenuButton->setGeometry(kMenuButtonInset, kMenuButtonInset, kMenuButtonSize, kMenuButtonSize);
+    connect(m_showMenuButton, &QToolButton::clicked, this, [this] { setNavigationShown(true); });
+
+    // Wide windows show the sideways scroll bar only while the row is being scrolled.
+    m_scrollBarHideTimer = new QTimer(this);
+    m_scrollBarHideTimer->setSingleShot(true);
+    m_scrollBarHideTimer->setInterval(kScrollBarLingerMs);
+    connect(m_scrollBarHideTimer, &QTimer::timeout, this, &AppShell::updateScrollBarPolicy);
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!ShellLayout::isNarrow(width())) {
+            m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            m_scrollBarHideTimer->start();
+        }
+    });
+
+    updateContent();
+}
+
+AppShell::~AppShell()
+{
+    qDebug().noquote() << "========== APPSHELL DISPOSE ==========";
+    if (shownShell() == this)
+        shownShell() = nullptr;
+}
+
+AppShell* AppShell::current()
+{
+    return shownShell().data();
+}
+
+void AppShell::gotoHome()
+{
+    if (AppShell* shell = current())
+        shell->openHome();
+}
+
+void AppShell::gotoUserManage()
+{
+    if (AppShell* shell = current())
+        shell->openUserManage();
+}
+
+void AppShell::gotoAccountStatus(const QString& status)
+{
+    if (AppShell* shell = current())
+        shell->openAccountStatus(status);
+}
+
+void AppShell::openHome()
+{
+    m_status.clear();
+    m_wholeWindowUserManage = false;
+    m_current = AppPage::home;
+    updateContent();
+}
+
+void AppShell::openUserManage()
+{
+    m_wholeWindowUserManage = true;
+    m_current = AppPage::userManage;
+    updateContent();
+}
+
+void AppShell::openAccountStatus(const QString& status)
+{
+    qDebug().noquote() << "OPEN ACCOUNT STATUS";
+    m_status = status;
+    m_current = AppPage::accountStatus;
+    qDebug().noquote() << "CURRENT PAGE => accountStatus";
+    updateContent();
+}
+
+void AppShell::selectPage(AppPage page)
+{
+    m_current = page;
+    updateContent();
+}
+
+void AppShell::setNavigationShown(bool shown)
+{
+    m_layout.setNavigationShown(shown);
+    updateContent();
+}
+
+QWidget* AppShell::currentPageWidget() const
+{
+    return m_wholePage ? m_wholePage.data() : m_page.data();
+}
+
+int AppShell::rowWidth() const
+{
+    return m_row->width();
+}
+
+int AppShell::contentWidth() const
+{
+    return m_contentArea->width();
+}
+
+bool AppShell::showsWholeWindowPage() const
+{
+    return m_current == AppPage::accountStatus || (m_current == AppPage::userManage && m_wholeWindowUserManage);
+}
+
+void AppShell::updateContent()
+{
+    if (showsWholeWindowPage()) {
+        releaseFrame();
+        if (m_current == AppPage::accountStatus) {
+            if (auto* status = qobject_cast<AccountStatusScreen*>(m_wholePage.data())) {
+                status->setStatus(m_status);
+            } else {
+                release(m_wholePage);
+                m_wholePage = new AccountStatusScreen(m_status);
+            }
+        } else if (!qobject_cast<UserManageScreen*>(m_wholePage.data())) {
+            release(m_wholePage);
+            m_wholePage = new UserManageScreen(true, true);
+        }
+        if (m_wholePage->parentWidget() != this) {
+            layout()->addWidget(m_wholePage);
+            m_wholePage->show();
+        }
+        m_scroll->hide();
+        return;
+    }
+
+    if (m_wholePage) {
+        release(m_wholePage);
+        m_wholePage = nullptr;
+    }
+    m_scroll->show();
+    ensureNavigation();
+
+    qDebug().noquote() << QStringLiteral("BUILD PAGE = ") + appPageText(m_current);
+    if (m_page && m_pageFor == m_current) {
+        if (auto* home = qobject_cast<HomeView*>(m_page.data()))
+            home->setSideNavVisible(navigationShown());
+    } else {
+        release(m_page);
+        m_page = buildContent();
+        m_pageFor = m_current;
+        m_contentArea->layout()->addWidget(m_page);
+        m_page->show();
+    }
+    m_showMenuButton->setVisible(!navigationShown());
+    m_showMenuButton->raise();
+    layoutRow();
+}
+
+QWidget* AppShell::buildContent()
+{
+    switch (m_current) {
+    case AppPage::settings: return new SettingsView;
+    case AppPage::home: return new HomeView(navigationShown());
+    case AppPage::dashboard2: return new DashboardView2;
+    case AppPage::shortExpiry: return new ShortExpiryView;
+    case AppPage::company: return new CompanyView;
+    case AppPage::lowstock: return new LowStockListView;
+    case AppPage::allInvoices: return new AllInvoicesView;
+    case AppPage::todayInvoices: return new TodayInvoicesView;
+    case AppPage::stockUpdate: return new StockUpdateView;
+    case AppPage::purchaseReturn: return new PurchaseReturnView;
+    case AppPage::stockTransfer: return new StockTransferView;
+    case AppPage::damageEntry: return new DamageEntryView;
+    case AppPage::expiredEntry: return new ExpiredEntryView;
+    case AppPage::customersDue: return new CustomersDueView;
+    case AppPage::employees: return new EmployeesView;
+    case AppPage::addItems: return new AddItemsView;
+    case AppPage::allItems: return new AllItemsView;
+    case AppPage::sellReturn: return new SellReturnView;
+    case AppPage::cashOut: return new CashOutView;
+    case AppPage::dailyCash: return new DailyCashView;
+    case AppPage::otherCost: return new OtherCostView;
+    case AppPage::allSavedMemo: return new AllSavedMemoView;
+    case AppPage::about: return new AboutView;
+    case AppPage::allDays: return new DashboardDetailView(QStringLiteral("all_days"));
+    case AppPage::allMonths: return new DashboardDetailView(QStringLiteral("all_months"));
+    case AppPage::allYears: return new DashboardDetailView(QStringLiteral("all_years"));
+    case AppPage::todayItemSales: return new DaySellItemsView;
+    case AppPage::itemTotalMonthlySales: return new ItemBasedTotalSalesView;
+    case AppPage::todaySalesHistory: return new SellHistoryView;
+    case AppPage::todaySalesHistoryReturn: return new SellHistoryReturnView;
+    // Both are whole-window pages and never reach the content area; built here only so that the
+    // switch covers every value.
+    case AppPage::userManage: return new UserManageScreen(false, false);
+    case AppPage::accountStatus: return new AccountStatusScreen(m_status);
+    }
+    return new HomeView(navigationShown());
+}
+
+void AppShell::releaseFrame()
+{
+    release(m_page);
+    m_page = nullptr;
+    release(m_sideNav);
+    m_sideNav = nullptr;
+}
+
+void AppShell::ensureNavigation()
+{
+    if (navigationShown() && !m_sideNav) {
+        m_sideNav = new SideNav(m_current, m_row);
+        connect(m_sideNav, &SideNav::pageSelected, this, &AppShell::selectPage);
+        connect(m_sideNav, &SideNav::collapseRequested, this, [this] { setNavigationShown(false); });
+        m_sideNav->show();
+    } else if (!navigationShown() && m_sideNav) {
+        // Hiding the navigation discards its state: open group and scroll position start afresh.
+        release(m_sideNav);
+        m_sideNav = nullptr;
+    }
+    if (m_sideNav)
+        m_sideNav->setCurrentPage(m_current);
+}
+
+void AppShell::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool wasShown = navigationShown();
+    m_layout.layout(width());
+    updateScrollBarPolicy();
+    if (wasShown != navigationShown())
+        updateContent();
+    else
+        layoutRow();
+}
+
+void AppShell::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_firstFrameSeen)
+        return;
+    m_firstFrameSeen = true;
+    // After the first frame has been drawn: session supervision starts from here.
+    QPointer<AppShell> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            AppHooks::frameShown()(self.data());
+    });
+}
+
+bool AppShell::eventFilter(QObject* watched, QEvent* event)
+{
+    // The sideways scroll bar takes height from the viewport: keep the row at the full height.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        layoutRow();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppShell::updateScrollBarPolicy()
+{
+    if (ShellLayout::isNarrow(width()))
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    else if (!m_scrollBarHideTimer->isActive())
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void AppShell::layoutRow()
+{
+    if (showsWholeWindowPage())
+        return;
+    const int available = width();
+    const int row = m_layout.rowWidth(available);
+    const int content = m_layout.contentWidth(available);
+    const int height = m_scroll->viewport()->height();
+    m_row->resize(row, height);
+    int x = 0;
+    if (m_sideNav) {
+        m_sideNav->setGeometry(0, 0, ShellLayout::kNavigationWidth, height);
+        x = ShellLayout::kNavigationColumn;
+    }
+    m_contentArea->setGeometry(x, 0, content, height);
+}

@@ -1,0 +1,55 @@
+#include "my_app.h"
+
+#include "app_update/pages/app_update_gate_page.h"
+#include "auth_gate.h"
+#include "core/app_hooks.h"
+#include "platform/window_manager.h"
+#include "screens/home_screen.h"
+#include "screens/log_in_screen.h"
+#include "screens/no_internet_screen.h"
+#include "screens/ph_sign_screen.h"
+#include "ui/navigator.h"
+
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+MyApp::MyApp(WindowManager* windowManager, QWidget* parent)
+    : QWidget(parent)
+    , m_stack(new QStackedWidget(this))
+    , m_windowManager(windowManager)
+{
+    setObjectName(QStringLiteral("myApp"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_stack->setObjectName(QStringLiteral("routeStack"));
+    layout->addWidget(m_stack);
+
+    m_navigator = new Navigator(m_stack, this);
+    m_navigator->addRoute(QStringLiteral("/signup"), [] { return new PhSignScreen; });
+    m_navigator->addRoute(QStringLiteral("/login"), [] { return new LogInScreen; });
+    m_navigator->addRoute(QStringLiteral("/home"), [] { return new HomeScreen; });
+    m_navigator->addRoute(QStringLiteral("/no-internet"), [] { return new NoInternetScreen; });
+    RouteNavigator::setInstance(m_navigator);
+
+    Navigator* navigator = m_navigator;
+    m_navigator->push(new AppUpdateGatePage([navigator] { return new AuthGate({}, navigator); }, navigator));
+
+    if (m_windowManager) {
+        connect(m_windowManager, &WindowManager::closeRequested, this, [this] { onWindowClose(); });
+    }
+}
+
+MyApp::~MyApp()
+{
+    if (RouteNavigator::instance() == m_navigator)
+        RouteNavigator::setInstance(nullptr);
+}
+
+QCoro::Task<> MyApp::onWindowClose()
+{
+    QPointer<WindowManager> windowManager(m_windowManager);
+    co_await AppHooks::stopScannerBridge();
+    if (windowManager)
+        windowManager->destroy();
+}

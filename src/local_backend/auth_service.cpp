@@ -1,0 +1,335 @@
+#include "local_backend/auth_service.h"
+
+#include "local_backend/value_compare.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUuid>
+
+namespace localbackend {
+
+namespace {
+
+QByteArray randomBytes(int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), count / 4);
+    return bytes;
+}
+
+QString nowText()
+{
+    return ValueCompare::timestampText(QDateTime::currentDateTimeUtc());
+}
+
+bool sameBytes(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+const QString kInvalidGrant = QStringLiteral("invalid_grant");
+
+} // namespace
+
+AuthService::AuthService(SqliteDb& db, const JwtCodec& jwt)
+    : m_db(db)
+    , m_jwt(jwt)
+{
+}
+
+void AuthService::init()
+{
+    m_db.exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS auth_users (id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE,"
+        " pw_salt BLOB NOT NULL, pw_hash BLOB NOT NULL, pw_iterations INTEGER NOT NULL,"
+        " created_at TEXT NOT NULL, last_sign_in_at TEXT);"
+        "CREATE TABLE IF NOT EXISTS auth_sessions (id TEXT PRIMARY KEY, user_id TEXT NOT NULL,"
+        " revoked INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS auth_refresh_tokens (token_hash BLOB PRIMARY KEY, session_id TEXT NOT NULL,"
+        " user_id TEXT NOT NULL, used INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL);"));
+}
+
+HttpResponse AuthService::refusalResponse(const Refusal& r)
+{
+    // Both error shapes of the auth server in one body: {code, error_code, msg} and {error, error_description}.
+    QJsonObject body{{QStringLiteral("code"), r.status},
+                     {QStringLiteral("error_code"), r.errorCode},
+                     {QStringLiteral("msg"), r.message},
+                     {QStringLiteral("error"), r.errorCode},
+                     {QStringLiteral("error_description"), r.message}};
+    return HttpResponse::json(r.status, body);
+}
+
+HttpResponse AuthService::handle(const HttpRequest& request, const QString& path, const QString& redirectTo,
+                                 const std::optional<Caller>& caller)
+{
+    Q_UNUSED(redirectTo)
+    QJsonObject body;
+    if (!request.body.trimmed().isEmpty()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(request.body);
+        if (!doc.isObject())
+            return refusalResponse({400, QStringLiteral("bad_json"), QStringLiteral("Could not parse request body as JSON")});
+        body = doc.object();
+    }
+    const QString query = QString::fromUtf8(request.rawQuery);
+    try {
+        if (path == QLatin1String("signup") && request.method == "POST")
+            return signUp(body);
+        if (path == QLatin1String("token") && request.method == "POST") {
+            const QString grant = QRegularExpression(QStringLiteral("(?:^|&)grant_type=([^&]*)")).match(query).captured(1);
+            if (grant == QLatin1String("password"))
+                return passwordGrant(body);
+            if (grant == QLatin1String("refresh_token"))
+                return refreshGrant(body);
+            return refusalResponse({400, QStringLiteral("unsupported_grant_type"),
+                                    QStringLiteral("unsupported_grant_type")});
+        }
+        if (path == QLatin1String("logout") && request.method == "POST") {
+            const QString scope = QRegularExpression(QStringLiteral("(?:^|&)scope=([^&]*)")).match(query).captured(1);
+            return logout(caller, scope);
+        }
+        if (path == QLatin1String("recover") && request.method == "POST") {
+            // Answered alike for known and unknown addresses, so that it tells nobody who has an account.
+            return HttpResponse::json(200, QJsonObject());
+        }
+        if (path == QLatin1String("user") && request.method == "GET")
+            return currentUser(caller);
+    } catch (const Refusal& r) {
+        return refusalResponse(r);
+    }
+    return refusalResponse({404, QStringLiteral("not_found"), QStringLiteral("Not Found")});
+}
+
+QString AuthService::normalisedEmail(const QString& email)
+{
+    return email.trimmed().toLower();
+}
+
+QByteArray AuthService::tokenHash(const QString& token)
+{
+    return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256);
+}
+
+QByteArray AuthService::derive(const QString& password, const QByteArray& salt, int iterations) const
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
+}
+
+QString AuthService::createUser(const QString& rawEmail, const QString& password)
+{
+    const QString email = normalisedEmail(rawEmail);
+    static const QRegularExpression shape(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    if (!shape.match(email).hasMatch())
+        throw Refusal{400, QStringLiteral("validation_failed"), QStringLiteral("Unable to validate email address: invalid format")};
+    if (password.isEmpty())
+        throw Refusal{422, QStringLiteral("validation_failed"), QStringLiteral("Signup requires a valid password")};
+    if (password.size() < 6)
+        throw Refusal{422, QStringLiteral("weak_password"), QStringLiteral("Password should be at least 6 characters.")};
+    if (!userIdByEmail(email).isEmpty())
+        throw Refusal{422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered")};
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QByteArray salt = randomBytes(16);
+    const int iterations = m_settings.passwordIterations;
+    m_db.run(QStringLiteral("INSERT INTO auth_users (id, email, pw_salt, pw_hash, pw_iterations, created_at)"
+                            " VALUES (?, ?, ?, ?, ?, ?)"),
+             {id, email, salt, derive(password, salt, iterations), iterations, nowText()});
+    return id;
+}
+
+QString AuthService::userIdByEmail(const QString& email) const
+{
+    return m_db.scalar(QStringLiteral("SELECT id FROM auth_users WHERE email = ?"), {normalisedEmail(email)})
+        .toString();
+}
+
+std::optional<QJsonObject> AuthService::userById(const QString& uid) const
+{
+    const QList<QVariantMap> rows = m_db.query(
+        QStringLiteral("SELECT id, email, created_at, last_sign_in_at FROM auth_users WHERE id = ?"), {uid});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QVariantMap& r = rows.first();
+    const QString created = r.value(QStringLiteral("created_at")).toString();
+    return QJsonObject{
+        {QStringLiteral("id"), r.value(QStringLiteral("id")).toString()},
+        {QStringLiteral("aud"), QStringLiteral("authenticated")},
+        {QStringLiteral("role"), QStringLiteral("authenticated")},
+        {QStringLiteral("email"), r.value(QStringLiteral("email")).toString()},
+        {QStringLiteral("email_confirmed_at"), created},
+        {QStringLiteral("phone"), QString()},
+        {QStringLiteral("confirmed_at"), created},
+        {QStringLiteral("last_sign_in_at"), r.value(QStringLiteral("last_sign_in_at")).toString()},
+        {QStringLiteral("app_metadata"),
+         QJsonObject{{QStringLiteral("provider"), QStringLiteral("email")},
+                     {QStringLiteral("providers"), QJsonArray{QStringLiteral("email")}}}},
+        {QStringLiteral("user_metadata"), QJsonObject()},
+        {QStringLiteral("identities"), QJsonArray()},
+        {QStringLiteral("created_at"), created},
+        {QStringLiteral("updated_at"), created},
+        {QStringLiteral("is_anonymous"), false},
+    };
+}
+
+QString AuthService::issueAccessToken(const QString& uid, int expiresInSeconds, const QString& sessionId)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QString email =
+        m_db.scalar(QStringLiteral("SELECT email FROM auth_users WHERE id = ?"), {uid}).toString();
+    QJsonObject claims{
+        {QStringLiteral("aud"), QStringLiteral("authenticated")},
+        {QStringLiteral("iss"), m_settings.issuer},
+        {QStringLiteral("sub"), uid},
+        {QStringLiteral("email"), email},
+        {QStringLiteral("phone"), QString()},
+        {QStringLiteral("role"), QStringLiteral("authenticated")},
+        {QStringLiteral("aal"), QStringLiteral("aal1")},
+        {QStringLiteral("iat"), static_cast<double>(now)},
+        {QStringLiteral("exp"), static_cast<double>(now + expiresInSeconds)},
+        {QStringLiteral("session_id"), sessionId},
+        {QStringLiteral("is_anonymous"), false},
+        {QStringLiteral("app_metadata"),
+         QJsonObject{{QStringLiteral("provider"), QStringLiteral("email")},
+                     {QStringLiteral("providers"), QJsonArray{QStringLiteral("email")}}}},
+        {QStringLiteral("user_metadata"), QJsonObject()},
+        {QStringLiteral("amr"),
+         QJsonArray{QJsonObject{{QStringLiteral("method"), QStringLiteral("password")},
+                                {QStringLiteral("timestamp"), static_cast<double>(now)}}}},
+    };
+    return m_jwt.sign(claims);
+}
+
+QString AuthService::newSession(const QString& uid)
+{
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_db.run(QStringLiteral("INSERT INTO auth_sessions (id, user_id, created_at) VALUES (?, ?, ?)"),
+             {id, uid, nowText()});
+    m_db.run(QStringLiteral("UPDATE auth_users SET last_sign_in_at = ? WHERE id = ?"), {nowText(), uid});
+    return id;
+}
+
+QString AuthService::newRefreshToken(const QString& uid, const QString& sessionId)
+{
+    const QString token = QString::fromLatin1(
+        randomBytes(24).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    m_db.run(QStringLiteral("INSERT INTO auth_refresh_tokens (token_hash, session_id, user_id, created_at)"
+                            " VALUES (?, ?, ?, ?)"),
+             {tokenHash(token), sessionId, uid, nowText()});
+    return token;
+}
+
+bool AuthService::sessionActive(const QString& sessionId) const
+{
+    if (sessionId.isEmpty())
+        return false;
+    return m_db.scalar(QStringLiteral("SELECT revoked FROM auth_sessions WHERE id = ?"), {sessionId}) == QVariant(0);
+}
+
+void AuthService::revokeSession(const QString& sessionId)
+{
+    SqliteTransaction tx(m_db);
+    m_db.run(QStringLiteral("UPDATE auth_sessions SET revoked = 1 WHERE id = ?"), {sessionId});
+    m_db.run(QStringLiteral("DELETE FROM auth_refresh_tokens WHERE session_id = ?"), {sessionId});
+    tx.commit();
+}
+
+QJsonObject AuthService::sessionAnswer(const QString& uid, const QString& sessionId, const QString& refreshToken)
+{
+    const int expiresIn = m_settings.accessTokenSeconds;
+    return QJsonObject{
+        {QStringLiteral("access_token"), issueAccessToken(uid, expiresIn, sessionId)},
+        {QStringLiteral("token_type"), QStringLiteral("bearer")},
+        {QStringLiteral("expires_in"), expiresIn},
+        {QStringLiteral("expires_at"), static_cast<double>(QDateTime::currentSecsSinceEpoch() + expiresIn)},
+        {QStringLiteral("refresh_token"), refreshToken},
+        {QStringLiteral("user"), userById(uid).value_or(QJsonObject())},
+    };
+}
+
+HttpResponse AuthService::signUp(const QJsonObject& body)
+{
+    const QString uid = createUser(body.value(QStringLiteral("email")).toString(),
+                                   body.value(QStringLiteral("password")).toString());
+    // Accounts are confirmed at once: sign-up answers a session.
+    const QString session = newSession(uid);
+    return HttpResponse::json(200, sessionAnswer(uid, session, newRefreshToken(uid, session)));
+}
+
+HttpResponse AuthService::passwordGrant(const QJsonObject& body)
+{
+    const Refusal wrong{400, kInvalidGrant, QStringLiteral("Invalid login credentials")};
+    const QString email = normalisedEmail(body.value(QStringLiteral("email")).toString());
+    const QString password = body.value(QStringLiteral("password")).toString();
+    const QList<QVariantMap> rows = m_db.query(
+        QStringLiteral("SELECT id, pw_salt, pw_hash, pw_iterations FROM auth_users WHERE email = ?"), {email});
+    if (rows.isEmpty() || password.isEmpty())
+        throw wrong;
+    const QVariantMap& r = rows.first();
+    const QByteArray hash = derive(password, r.value(QStringLiteral("pw_salt")).toByteArray(),
+                                   r.value(QStringLiteral("pw_iterations")).toInt());
+    if (!sameBytes(hash, r.value(QStringLiteral("pw_hash")).toByteArray()))
+        throw wrong;
+    const QString uid = r.value(QStringLiteral("id")).toString();
+    const QString session = newSession(uid);
+    return HttpResponse::json(200, sessionAnswer(uid, session, newRefreshToken(uid, session)));
+}
+
+HttpResponse AuthService::refreshGrant(const QJsonObject& body)
+{
+    const QString token = body.value(QStringLiteral("refresh_token")).toString();
+    const QList<QVariantMap> rows = m_db.query(
+        QStringLiteral("SELECT t.session_id, t.user_id, t.used, s.revoked FROM auth_refresh_tokens t"
+                       " JOIN auth_sessions s ON s.id = t.session_id WHERE t.token_hash = ?"),
+        {tokenHash(token)});
+    if (token.isEmpty() || rows.isEmpty() || rows.first().value(QStringLiteral("revoked")).toInt() != 0)
+        throw Refusal{400, kInvalidGrant, QStringLiteral("Invalid Refresh Token: Refresh Token Not Found")};
+    const QVariantMap& r = rows.first();
+    const QString session = r.value(QStringLiteral("session_id")).toString();
+    const QString uid = r.value(QStringLiteral("user_id")).toString();
+    if (r.value(QStringLiteral("used")).toInt() != 0) {
+        // A used token coming back means two holders of one session: end the session for both.
+        revokeSession(session);
+        throw Refusal{400, kInvalidGrant, QStringLiteral("Invalid Refresh Token: Already Used")};
+    }
+    m_db.run(QStringLiteral("UPDATE auth_refresh_tokens SET used = 1 WHERE token_hash = ?"), {tokenHash(token)});
+    return HttpResponse::json(200, sessionAnswer(uid, session, newRefreshToken(uid, session)));
+}
+
+HttpResponse AuthService::logout(const std::optional<Caller>& caller, const QString& scope)
+{
+    if (!caller || !caller->isUser())
+        throw Refusal{401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a Bearer token")};
+    if (scope == QLatin1String("global")) {
+        const QList<QVariantMap> sessions =
+            m_db.query(QStringLiteral("SELECT id FROM auth_sessions WHERE user_id = ?"), {caller->uid});
+        for (const QVariantMap& s : sessions)
+            revokeSession(s.value(QStringLiteral("id")).toString());
+    } else if (!caller->sessionId.isEmpty()) {
+        revokeSession(caller->sessionId);
+    }
+    return HttpResponse::empty(204);
+}
+
+HttpResponse AuthService::currentUser(const std::optional<Caller>& caller)
+{
+    if (!caller || !caller->isUser())
+        throw Refusal{401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a Bearer token")};
+    if (!caller->sessionId.isEmpty() && !sessionActive(caller->sessionId))
+        throw Refusal{403, QStringLiteral("session_not_found"),
+                      QStringLiteral("Session from session_id claim in JWT does not exist")};
+    const auto user = userById(caller->uid);
+    if (!user)
+        throw Refusal{403, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist")};
+    return HttpResponse::json(200, *user);
+}
+
+} // namespace localbackend

@@ -1,0 +1,581 @@
+#include "local_backend/local_backend.h"
+
+#include "local_backend/auth_service.h"
+#include "local_backend/demo_shop_seeder.h"
+#include "local_backend/http_listener.h"
+#include "local_backend/jwt_codec.h"
+#include "local_backend/local_store.h"
+#include "local_backend/query_string.h"
+#include "local_backend/realtime_hub.h"
+#include "local_backend/rest_handler.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <optional>
+
+namespace localbackend {
+
+namespace {
+
+const QString kSecretFile = QStringLiteral("jwt_secret");
+const QString kAnonKeyFile = QStringLiteral("anon_key");
+const QString kStoreFile = QStringLiteral("backend.sqlite");
+
+// Writes a new file readable by the owner only; false when it could not.
+bool writePrivateFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    const bool ok = f.write(content) == content.size();
+    f.close();
+    return ok && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QJsonValue scrub(const QJsonValue& value)
+{
+    if (value.isObject()) {
+        QJsonObject out;
+        const QJsonObject in = value.toObject();
+        for (auto it = in.begin(); it != in.end(); ++it) {
+            const QString key = it.key().toLower();
+            if (key.contains(QLatin1String("password")) || key.endsWith(QLatin1String("token")))
+                continue;
+            out.insert(it.key(), scrub(it.value()));
+        }
+        return out;
+    }
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& v : value.toArray())
+            out.append(scrub(v));
+        return out;
+    }
+    return value;
+}
+
+HttpResponse gatewayRefusal(const QString& message, const QString& hint)
+{
+    return HttpResponse::json(401, QJsonObject{{QStringLiteral("message"), message}, {QStringLiteral("hint"), hint}});
+}
+
+} // namespace
+
+struct LocalBackend::Private
+{
+    enum class Area { Rest, Rpc, Function, Auth };
+
+    LocalBackend* q = nullptr;
+    Options options;
+    LocalStore store;
+    JwtCodec jwt;
+    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<RestHandler> rest;
+    HttpListener listener;
+    std::unique_ptr<RealtimeHub> hub;
+    QString anonKey;
+    bool running = false;
+    bool offline = false;
+    QHash<QString, Handler> rpcs;
+    QHash<QString, Handler> functions;
+    QHash<QString, QPair<QString, int>> errors;
+    QHash<QString, int> delays;
+    QList<CallRecord> log;
+
+    bool loadKeys(QString* error);
+    std::optional<Caller> callerFor(const QString& token, JwtCodec::Check* check) const;
+    void onRequest(HttpConnection* connection, const HttpRequest& request);
+    std::optional<HttpResponse> route(const QPointer<HttpConnection>& connection, const HttpRequest& request);
+    HttpResponse callHandler(Area area, const QString& name, const QJsonObject& args, const Caller& caller);
+    void record(const QString& kind, const QString& name, const QByteArray& method, const QJsonValue& args,
+                const Caller& caller);
+};
+
+bool LocalBackend::Private::loadKeys(QString* error)
+{
+    const QDir dir(options.dataDir);
+    const QString secretPath = dir.filePath(kSecretFile);
+    if (!QFile::exists(secretPath)) {
+        QByteArray secret(48, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(secret.data()), secret.size() / 4);
+        if (!writePrivateFile(secretPath, secret.toHex())) {
+            *error = QStringLiteral("cannot write %1").arg(secretPath);
+            return false;
+        }
+    }
+    QFile secretFile(secretPath);
+    if (!secretFile.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1").arg(secretPath);
+        return false;
+    }
+    jwt.setSecret(QByteArray::fromHex(secretFile.readAll().trimmed()));
+
+    const QString anonPath = dir.filePath(kAnonKeyFile);
+    if (!QFile::exists(anonPath)) {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QString key = jwt.sign(QJsonObject{{QStringLiteral("iss"), QStringLiteral("supabase")},
+                                                 {QStringLiteral("ref"), QStringLiteral("corvantalocalbackend")},
+                                                 {QStringLiteral("role"), QStringLiteral("anon")},
+                                                 {QStringLiteral("iat"), static_cast<double>(now)},
+                                                 {QStringLiteral("exp"), static_cast<double>(now + 10LL * 365 * 86400)}});
+        if (!writePrivateFile(anonPath, key.toLatin1())) {
+            *error = QStringLiteral("cannot write %1").arg(anonPath);
+            return false;
+        }
+    }
+    QFile anonFile(anonPath);
+    if (!anonFile.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1").arg(anonPath);
+        return false;
+    }
+    anonKey = QString::fromLatin1(anonFile.readAll().trimmed());
+    if (jwt.verify(anonKey) != JwtCodec::Check::Valid) {
+        *error = QStringLiteral("the anonymous key in %1 does not match the secret").arg(anonPath);
+        return false;
+    }
+    return true;
+}
+
+std::optional<Caller> LocalBackend::Private::callerFor(const QString& token, JwtCodec::Check* check) const
+{
+    *check = JwtCodec::Check::Valid;
+    if (token.isEmpty() || token == anonKey)
+        return Caller::anonymous();
+    QJsonObject claims;
+    *check = jwt.verify(token, &claims);
+    if (*check != JwtCodec::Check::Valid)
+        return std::nullopt;
+    const QString role = claims.value(QStringLiteral("role")).toString();
+    if (role == QLatin1String("anon"))
+        return Caller::anonymous();
+    const QString sub = claims.value(QStringLiteral("sub")).toString();
+    if (role != QLatin1String("authenticated") || sub.isEmpty()) {
+        *check = JwtCodec::Check::Malformed;
+        return std::nullopt;
+    }
+    return Caller::user(sub, claims.value(QStringLiteral("email")).toString(),
+                        claims.value(QStringLiteral("session_id")).toString());
+}
+
+void LocalBackend::Private::record(const QString& kind, const QString& name, const QByteArray& method,
+                                   const QJsonValue& args, const Caller& caller)
+{
+    log.append(CallRecord{kind, name, QString::fromLatin1(method), scrub(args), caller.uid});
+}
+
+void LocalBackend::Private::onRequest(HttpConnection* connection, const HttpRequest& request)
+{
+    QPointer<HttpConnection> guard(connection);
+    std::optional<HttpResponse> response;
+    try {
+        response = route(guard, request);
+    } catch (const Fault& f) {
+        response = RestHandler::faultResponse(f);
+    } catch (const AuthService::Refusal& r) {
+        response = AuthService::refusalResponse(r);
+    } catch (const std::exception& e) {
+        response = RestHandler::faultResponse(Fault(500, QString::fromUtf8(e.what()), QStringLiteral("XX000")));
+    }
+    if (response && guard)
+        guard->respond(*response);
+}
+
+std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConnection>& connection,
+                                                         const HttpRequest& request)
+{
+    if (request.method == "OPTIONS") {
+        HttpResponse r = HttpResponse::empty(200);
+        r.setHeader("Access-Control-Allow-Origin", "*");
+        r.setHeader("Access-Control-Allow-Methods", "GET, POST, PATCH, DELETE, HEAD, OPTIONS");
+        r.setHeader("Access-Control-Allow-Headers", "authorization, apikey, content-type, prefer, range, accept");
+        return r;
+    }
+    const QueryString query(request.rawQuery);
+    QString key = QString::fromLatin1(request.header("apikey"));
+    if (key.isEmpty())
+        key = query.value(QStringLiteral("apikey"));
+    if (key.isEmpty())
+        return gatewayRefusal(QStringLiteral("No API key found in request"),
+                              QStringLiteral("No `apikey` request header or url param was found."));
+    if (key != anonKey)
+        return gatewayRefusal(QStringLiteral("Invalid API key"),
+                              QStringLiteral("Double check your Supabase `anon` or `service_role` API key."));
+
+    QString bearer;
+    const QByteArray authorization = request.header("authorization");
+    if (authorization.toLower().startsWith("bearer "))
+        bearer = QString::fromLatin1(authorization.mid(7).trimmed());
+    JwtCodec::Check check = JwtCodec::Check::Valid;
+    const std::optional<Caller> caller = callerFor(bearer, &check);
+
+    const QString path = request.path;
+    QJsonObject bodyObject;
+    if (!request.body.trimmed().isEmpty()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(request.body);
+        bodyObject = doc.isObject() ? doc.object() : QJsonObject();
+    }
+
+    if (path.startsWith(QLatin1String("/auth/v1/"))) {
+        const QString sub = path.mid(9);
+        QJsonObject args = bodyObject;
+        const QString redirectTo = query.value(QStringLiteral("redirect_to"));
+        if (sub == QLatin1String("recover"))
+            args.insert(QStringLiteral("redirect_to"), redirectTo);
+        record(QStringLiteral("auth"), sub, request.method, args, caller.value_or(Caller::anonymous()));
+        if (!caller && (sub == QLatin1String("user") || sub == QLatin1String("logout"))) {
+            return AuthService::refusalResponse(
+                {403, QStringLiteral("bad_jwt"),
+                 check == JwtCodec::Check::Expired
+                     ? QStringLiteral("invalid JWT: unable to parse or verify signature, token has invalid claims: "
+                                      "token is expired")
+                     : QStringLiteral("invalid JWT: unable to parse or verify signature, signature is invalid")});
+        }
+        return auth->handle(request, sub, redirectTo, caller);
+    }
+
+    const bool isFunction = path.startsWith(QLatin1String("/functions/v1/"));
+    if (!caller) {
+        if (isFunction)
+            return HttpResponse::json(401, QJsonObject{{QStringLiteral("code"), 401},
+                                                       {QStringLiteral("message"), QStringLiteral("Invalid JWT")}});
+        return RestHandler::faultResponse(check == JwtCodec::Check::Expired
+                                              ? Fault(401, QStringLiteral("JWT expired"), QStringLiteral("PGRST303"))
+                                              : Fault(401, QStringLiteral("JWSError JWSInvalidSignature"),
+                                                      QStringLiteral("PGRST301")));
+    }
+
+    Area area = Area::Rest;
+    QString name;
+    if (isFunction) {
+        area = Area::Function;
+        name = path.mid(14);
+    } else if (path.startsWith(QLatin1String("/rest/v1/rpc/"))) {
+        area = Area::Rpc;
+        name = path.mid(13);
+    } else if (path.startsWith(QLatin1String("/rest/v1/"))) {
+        name = path.mid(9);
+    } else {
+        return HttpResponse::json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("no Route matched with those values")}});
+    }
+
+    if (area == Area::Rest) {
+        QJsonValue args;
+        if (!request.body.isEmpty())
+            args = QJsonDocument::fromJson(request.body).isArray()
+                       ? QJsonValue(QJsonDocument::fromJson(request.body).array())
+                       : QJsonValue(bodyObject);
+        else {
+            QJsonObject params;
+            for (const auto& [k, v] : query.items())
+                params.insert(k, v);
+            args = params;
+        }
+        record(QStringLiteral("rest"), name, request.method, args, *caller);
+        return rest->handle(request, name, query, *caller);
+    }
+
+    QJsonObject args = bodyObject;
+    if (request.method == "GET") {
+        for (const auto& [k, v] : query.items()) {
+            if (k != QLatin1String("apikey"))
+                args.insert(k, v);
+        }
+    }
+    record(area == Area::Rpc ? QStringLiteral("rpc") : QStringLiteral("function"), name, request.method, args,
+           *caller);
+    const int delay = delays.value(name, 0);
+    if (delay <= 0)
+        return callHandler(area, name, args, *caller);
+    const Caller who = *caller;
+    QTimer::singleShot(delay, q, [this, connection, area, name, args, who] {
+        if (!connection || !running)
+            return;
+        connection->respond(callHandler(area, name, args, who));
+    });
+    return std::nullopt;
+}
+
+HttpResponse LocalBackend::Private::callHandler(Area area, const QString& name, const QJsonObject& args,
+                                                const Caller& caller)
+{
+    const bool isRpc = area == Area::Rpc;
+    const auto failure = [isRpc](const Fault& f) {
+        if (isRpc)
+            return RestHandler::faultResponse(f);
+        return HttpResponse::json(f.status, QJsonObject{{QStringLiteral("error"), f.message},
+                                                        {QStringLiteral("message"), f.message}});
+    };
+    const QHash<QString, Handler>& table = isRpc ? rpcs : functions;
+    if (!table.contains(name)) {
+        if (isRpc) {
+            QStringList params = args.keys();
+            const QString signature = params.isEmpty() ? QStringLiteral(" without parameters")
+                                                       : QStringLiteral("(%1)").arg(params.join(QStringLiteral(", ")));
+            return failure(Fault(404,
+                                 QStringLiteral("Could not find the function public.%1%2 in the schema cache")
+                                     .arg(name, signature),
+                                 QStringLiteral("PGRST202")));
+        }
+        return HttpResponse::json(404, QJsonObject{{QStringLiteral("code"), QStringLiteral("NOT_FOUND")},
+                                                   {QStringLiteral("error"), QStringLiteral("Requested function was not found")},
+                                                   {QStringLiteral("message"), QStringLiteral("Requested function was not found")}});
+    }
+    if (errors.contains(name)) {
+        const auto& [message, status] = errors.value(name);
+        return failure(Fault(status, message));
+    }
+    CallContext ctx{caller.uid, caller.email, &store, q};
+    QJsonValue answer;
+    try {
+        answer = table.value(name)(ctx, args);
+    } catch (const Fault& f) {
+        return failure(f);
+    } catch (const std::exception& e) {
+        return failure(Fault(500, QString::fromUtf8(e.what()), QStringLiteral("XX000")));
+    }
+    if (!isRpc && answer.isString()) {
+        HttpResponse r = HttpResponse::empty(200);
+        r.setHeader("Content-Type", "text/plain; charset=utf-8");
+        r.body = answer.toString().toUtf8();
+        return r;
+    }
+    return HttpResponse::json(200, answer);
+}
+
+LocalBackend::LocalBackend(const Options& options, QObject* parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>())
+{
+    d->q = this;
+    d->options = options;
+    d->auth = std::make_unique<AuthService>(d->store.db(), d->jwt);
+    d->rest = std::make_unique<RestHandler>(d->store);
+    d->hub = std::make_unique<RealtimeHub>(
+        d->store,
+        [this](const QString& token, QString* reason) -> std::optional<Caller> {
+            JwtCodec::Check check = JwtCodec::Check::Valid;
+            auto caller = d->callerFor(token, &check);
+            if (!caller)
+                *reason = check == JwtCodec::Check::Expired ? QStringLiteral("Token has expired")
+                                                             : QStringLiteral("Invalid JWT Token");
+            return caller;
+        });
+    connect(&d->store, &LocalStore::rowChanged, this,
+            [this](const QString& table, const QString& type, const QJsonObject& record, const QJsonObject& old) {
+                d->hub->publish(table, type, record, old);
+                emit rowChanged(table, type, record, old);
+            });
+    connect(&d->listener, &HttpListener::requestReceived, this,
+            [this](HttpConnection* c, const HttpRequest& r) { d->onRequest(c, r); });
+    connect(&d->listener, &HttpListener::webSocketConnected, this, [this](QWebSocket* socket) {
+        if (d->offline || !d->running) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        d->hub->addSocket(socket);
+    });
+    d->listener.setUpgradeCheck([this](const HttpRequest& request, HttpResponse* refusal) {
+        if (request.path != QLatin1String("/realtime/v1/websocket")) {
+            *refusal = HttpResponse::json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("Not Found")}});
+            return false;
+        }
+        const QueryString query(request.rawQuery);
+        QString key = query.value(QStringLiteral("apikey"));
+        if (key.isEmpty())
+            key = QString::fromLatin1(request.header("apikey"));
+        if (key != d->anonKey) {
+            *refusal = gatewayRefusal(QStringLiteral("Invalid API key"),
+                                      QStringLiteral("Double check your Supabase `anon` or `service_role` API key."));
+            return false;
+        }
+        return true;
+    });
+}
+
+LocalBackend::~LocalBackend()
+{
+    stop();
+}
+
+bool LocalBackend::start(QString* error)
+{
+    if (d->running)
+        return true;
+    QString problem;
+    const auto failWith = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (d->options.dataDir.isEmpty())
+        return failWith(QStringLiteral("no data folder given"));
+    if (!QDir().mkpath(d->options.dataDir))
+        return failWith(QStringLiteral("cannot create %1").arg(d->options.dataDir));
+    if (!d->loadKeys(&problem))
+        return failWith(problem);
+    const QString storePath = QDir(d->options.dataDir).filePath(kStoreFile);
+    // Password hashes live in this file: readable by the owner only, like the keys.
+    if (!QFile::exists(storePath) && !writePrivateFile(storePath, {}))
+        return failWith(QStringLiteral("cannot write %1").arg(storePath));
+    try {
+        d->store.open(storePath);
+        d->auth->init();
+    } catch (const SqliteError& e) {
+        return failWith(e.message());
+    }
+    d->auth->settings().accessTokenSeconds = d->options.accessTokenSeconds;
+    d->auth->settings().passwordIterations = d->options.passwordIterations;
+    // The online probe reads this row; the hosted backend keeps it there.
+    if (d->store.select(QStringLiteral("control_logusers_duplicate"),
+                        {{QStringLiteral("uid"), QStringLiteral("admin")}, {QStringLiteral("username"), QStringLiteral("data")}})
+            .isEmpty()) {
+        d->store.insertRow(QStringLiteral("control_logusers_duplicate"),
+                           {{QStringLiteral("uid"), QStringLiteral("admin")},
+                            {QStringLiteral("username"), QStringLiteral("data")},
+                            {QStringLiteral("name"), QStringLiteral("online")}});
+    }
+    if (!d->listener.listen(d->options.port, &problem)) {
+        d->store.close();
+        return failWith(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(d->options.port).arg(problem));
+    }
+    d->auth->settings().issuer = url() + QStringLiteral("/auth/v1");
+    d->running = true;
+    d->offline = false;
+    return true;
+}
+
+void LocalBackend::stop()
+{
+    if (!d->running)
+        return;
+    d->running = false;
+    d->listener.close();
+    d->hub->dropAll();
+    d->store.close();
+}
+
+quint16 LocalBackend::port() const
+{
+    return d->listener.port();
+}
+
+QString LocalBackend::url() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+QString LocalBackend::anonKey() const
+{
+    return d->anonKey;
+}
+
+DemoShop LocalBackend::seedDemo()
+{
+    return DemoShopSeeder::seed(*this, d->options.demoEmail, d->options.demoPassword);
+}
+
+LocalStore& LocalBackend::store()
+{
+    return d->store;
+}
+
+QString LocalBackend::createUser(const QString& email, const QString& password)
+{
+    try {
+        return d->auth->createUser(email, password);
+    } catch (const AuthService::Refusal& r) {
+        throw Fault(r.status, r.message, r.errorCode);
+    }
+}
+
+QString LocalBackend::userIdByEmail(const QString& email) const
+{
+    return d->auth->userIdByEmail(email);
+}
+
+QString LocalBackend::issueAccessToken(const QString& uid, int expiresInSeconds)
+{
+    return d->auth->issueAccessToken(uid, expiresInSeconds);
+}
+
+QJsonObject LocalBackend::insertRow(const QString& table, const QJsonObject& row)
+{
+    return d->store.insertRow(table, row);
+}
+
+QJsonObject LocalBackend::updateRows(const QString& table, const QJsonObject& match, const QJsonObject& values)
+{
+    const QJsonArray rows = d->store.updateRows(table, match, values);
+    return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
+}
+
+QJsonArray LocalBackend::rows(const QString& table, const QJsonObject& match)
+{
+    return d->store.select(table, match);
+}
+
+void LocalBackend::registerRpc(const QString& name, Handler handler)
+{
+    d->rpcs.insert(name, std::move(handler));
+}
+
+void LocalBackend::registerFunction(const QString& name, Handler handler)
+{
+    d->functions.insert(name, std::move(handler));
+}
+
+void LocalBackend::injectError(const QString& name, const QString& message, int httpStatus)
+{
+    d->errors.insert(name, {message, httpStatus});
+}
+
+void LocalBackend::injectDelay(const QString& name, int ms)
+{
+    d->delays.insert(name, ms);
+}
+
+void LocalBackend::clearInjections()
+{
+    d->errors.clear();
+    d->delays.clear();
+}
+
+void LocalBackend::setOffline(bool offline)
+{
+    if (!d->running || offline == d->offline)
+        return;
+    d->offline = offline;
+    if (offline) {
+        d->listener.close();
+        d->hub->dropAll();
+        return;
+    }
+    QString problem;
+    if (!d->listener.listen(d->listener.port(), &problem))
+        qWarning().noquote() << "local backend: cannot listen again:" << problem;
+}
+
+bool LocalBackend::isOffline() const
+{
+    return d->offline;
+}
+
+QList<CallRecord> LocalBackend::callLog() const
+{
+    return d->log;
+}
+
+void LocalBackend::clearCallLog()
+{
+    d->log.clear();
+}
+
+} // namespace localbackend

@@ -1,0 +1,68 @@
+#include "local_backend/local_backend.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+void printLine(const QString& line)
+{
+    // Flushed at once: the run script reads these lines while the server keeps running.
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("corvanta-local-backend"));
+
+    localbackend::LocalBackend::Options defaults;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local stand-in for the hosted backend, on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Data folder."), QStringLiteral("DIR"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port (0 picks a free one)."),
+                                        QStringLiteral("N"), QStringLiteral("54321"));
+    const QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("Seed the demo shop when missing."));
+    const QCommandLineOption demoPasswordOption(QStringLiteral("demo-password"),
+                                                QStringLiteral("Password of the demo account."),
+                                                QStringLiteral("P"), defaults.demoPassword);
+    parser.addOptions({dataOption, portOption, demoOption, demoPasswordOption});
+    parser.process(app);
+
+    if (!parser.isSet(dataOption)) {
+        std::fputs("corvanta-local-backend: --data DIR is required\n", stderr);
+        return 2;
+    }
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fputs("corvanta-local-backend: --port must be a number from 0 to 65535\n", stderr);
+        return 2;
+    }
+
+    localbackend::LocalBackend::Options options;
+    options.dataDir = parser.value(dataOption);
+    options.port = static_cast<quint16>(port);
+    options.demoPassword = parser.value(demoPasswordOption);
+    localbackend::LocalBackend backend(options);
+    QString error;
+    if (!backend.start(&error)) {
+        std::fprintf(stderr, "corvanta-local-backend: %s\n", error.toUtf8().constData());
+        return 1;
+    }
+    printLine(QStringLiteral("url: ") + backend.url());
+    printLine(QStringLiteral("anon key: ") + backend.anonKey());
+    if (parser.isSet(demoOption)) {
+        const localbackend::DemoShop shop = backend.seedDemo();
+        printLine(QStringLiteral("demo e-mail: ") + shop.email);
+        printLine(QStringLiteral("demo password: ") + shop.password);
+    }
+    return app.exec();
+}

@@ -1,0 +1,280 @@
+#include "local_backend/realtime_hub.h"
+
+#include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
+#include "local_backend/value_compare.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace localbackend {
+
+RealtimeHub::RealtimeHub(LocalStore& store, TokenCheck check, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_check(std::move(check))
+{
+}
+
+RealtimeHub::~RealtimeHub()
+{
+    dropAll();
+}
+
+void RealtimeHub::addSocket(QWebSocket* socket)
+{
+    socket->setParent(this);
+    m_sockets.append(Socket{socket, {}});
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, socket](const QString& text) { onMessage(socket, text); });
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        for (qsizetype i = 0; i < m_sockets.size(); ++i) {
+            if (m_sockets[i].socket == socket) {
+                m_sockets.removeAt(i);
+                break;
+            }
+        }
+        socket->deleteLater();
+    });
+}
+
+void RealtimeHub::dropAll()
+{
+    const QList<Socket> sockets = m_sockets;
+    m_sockets.clear();
+    for (const Socket& s : sockets) {
+        if (s.socket) {
+            s.socket->abort();
+            s.socket->deleteLater();
+        }
+    }
+}
+
+RealtimeHub::Socket* RealtimeHub::find(QWebSocket* socket)
+{
+    for (Socket& s : m_sockets) {
+        if (s.socket == socket)
+            return &s;
+    }
+    return nullptr;
+}
+
+void RealtimeHub::send(QWebSocket* socket, const QString& topic, const QString& event, const QJsonObject& payload,
+                       const QJsonValue& ref, const QJsonValue& joinRef)
+{
+    QJsonObject frame{{QStringLiteral("topic"), topic},
+                      {QStringLiteral("event"), event},
+                      {QStringLiteral("payload"), payload},
+                      {QStringLiteral("ref"), ref}};
+    if (!joinRef.isNull() && !joinRef.isUndefined())
+        frame.insert(QStringLiteral("join_ref"), joinRef);
+    socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+}
+
+void RealtimeHub::reply(QWebSocket* socket, const QJsonObject& frame, const QString& status,
+                        const QJsonObject& response)
+{
+    send(socket, frame.value(QStringLiteral("topic")).toString(), QStringLiteral("phx_reply"),
+         QJsonObject{{QStringLiteral("status"), status}, {QStringLiteral("response"), response}},
+         frame.value(QStringLiteral("ref")), frame.value(QStringLiteral("join_ref")));
+}
+
+void RealtimeHub::onMessage(QWebSocket* socket, const QString& text)
+{
+    Socket* s = find(socket);
+    if (!s)
+        return;
+    const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QString topic = frame.value(QStringLiteral("topic")).toString();
+    const QString event = frame.value(QStringLiteral("event")).toString();
+    const QJsonObject payload = frame.value(QStringLiteral("payload")).toObject();
+    if (topic == QLatin1String("phoenix") && event == QLatin1String("heartbeat")) {
+        reply(socket, frame, QStringLiteral("ok"), {});
+        return;
+    }
+    if (event == QLatin1String("phx_join")) {
+        join(*s, frame);
+        return;
+    }
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < s->channels.size(); ++i) {
+        if (s->channels[i].topic == topic)
+            index = i;
+    }
+    if (index < 0) {
+        reply(socket, frame, QStringLiteral("error"), {{QStringLiteral("reason"), QStringLiteral("unmatched topic")}});
+        return;
+    }
+    Channel& channel = s->channels[index];
+    if (event == QLatin1String("phx_leave")) {
+        const QString joinRef = channel.joinRef;
+        s->channels.removeAt(index);
+        reply(socket, frame, QStringLiteral("ok"), {});
+        send(socket, topic, QStringLiteral("phx_close"), {}, joinRef, joinRef);
+        return;
+    }
+    if (event == QLatin1String("access_token")) {
+        QString reason;
+        const auto caller = m_check(payload.value(QStringLiteral("access_token")).toString(), &reason);
+        if (!caller) {
+            const QString joinRef = channel.joinRef;
+            s->channels.removeAt(index);
+            send(socket, topic, QStringLiteral("system"),
+                 {{QStringLiteral("status"), QStringLiteral("error")},
+                  {QStringLiteral("extension"), QStringLiteral("system")},
+                  {QStringLiteral("message"), reason},
+                  {QStringLiteral("channel"), topic.mid(topic.indexOf(QLatin1Char(':')) + 1)}},
+                 QJsonValue());
+            send(socket, topic, QStringLiteral("phx_close"), {}, joinRef, joinRef);
+            return;
+        }
+        channel.caller = *caller;
+        return;
+    }
+    // Broadcast and presence are not served; they need no answer.
+}
+
+void RealtimeHub::join(Socket& s, const QJsonObject& frame)
+{
+    QWebSocket* socket = s.socket;
+    const QString topic = frame.value(QStringLiteral("topic")).toString();
+    const QJsonObject payload = frame.value(QStringLiteral("payload")).toObject();
+    const QJsonObject config = payload.value(QStringLiteral("config")).toObject();
+    const auto fail = [&](const QString& reason) {
+        reply(socket, frame, QStringLiteral("error"), {{QStringLiteral("reason"), reason}});
+    };
+    if (!topic.startsWith(QLatin1String("realtime:"))) {
+        fail(QStringLiteral("Invalid topic"));
+        return;
+    }
+    QString reason;
+    const QString token = payload.value(QStringLiteral("access_token")).toString();
+    const auto caller = m_check(token, &reason);
+    if (!caller) {
+        fail(reason);
+        return;
+    }
+    Channel channel;
+    channel.topic = topic;
+    channel.joinRef = frame.value(QStringLiteral("join_ref")).toString(frame.value(QStringLiteral("ref")).toString());
+    channel.caller = *caller;
+    QJsonArray answered;
+    for (const QJsonValue& v : config.value(QStringLiteral("postgres_changes")).toArray()) {
+        const QJsonObject b = v.toObject();
+        Binding binding;
+        binding.event = b.value(QStringLiteral("event")).toString(QStringLiteral("*")).toUpper();
+        binding.schema = b.value(QStringLiteral("schema")).toString(QStringLiteral("public"));
+        binding.table = b.value(QStringLiteral("table")).toString(QStringLiteral("*"));
+        binding.filterText = b.value(QStringLiteral("filter")).toString();
+        static const QStringList events{QStringLiteral("*"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
+                                        QStringLiteral("DELETE")};
+        if (!events.contains(binding.event)) {
+            fail(QStringLiteral("Invalid event: %1").arg(binding.event));
+            return;
+        }
+        if (binding.schema != QLatin1String("public") && binding.schema != QLatin1String("*")) {
+            fail(QStringLiteral("Unable to subscribe to changes with given parameters: schema %1").arg(binding.schema));
+            return;
+        }
+        const TableDecl* table = binding.table == QLatin1String("*") ? nullptr : TableSchema::find(binding.table);
+        if (binding.table != QLatin1String("*") && !table) {
+            fail(QStringLiteral("Unable to subscribe to changes with given parameters: table %1 does not exist")
+                     .arg(binding.table));
+            return;
+        }
+        if (!binding.filterText.isEmpty()) {
+            const qsizetype eq = binding.filterText.indexOf(QLatin1Char('='));
+            static const QStringList ops{QStringLiteral("eq"), QStringLiteral("neq"), QStringLiteral("gt"),
+                                         QStringLiteral("gte"), QStringLiteral("lt"), QStringLiteral("lte"),
+                                         QStringLiteral("in")};
+            const QString opAndValue = eq < 0 ? QString() : binding.filterText.mid(eq + 1);
+            if (!table || eq <= 0 || !ops.contains(opAndValue.section(QLatin1Char('.'), 0, 0))) {
+                fail(QStringLiteral("Unable to subscribe to changes with given parameters: invalid filter %1")
+                         .arg(binding.filterText));
+                return;
+            }
+            try {
+                binding.filter = RowFilter::parseCondition(binding.filterText.left(eq), opAndValue, *table);
+            } catch (const Fault& f) {
+                fail(QStringLiteral("Unable to subscribe to changes with given parameters: %1").arg(f.message));
+                return;
+            }
+        }
+        binding.id = m_nextBindingId++;
+        channel.bindings.append(binding);
+        QJsonObject echoed{{QStringLiteral("id"), static_cast<double>(binding.id)},
+                           {QStringLiteral("event"), binding.event},
+                           {QStringLiteral("schema"), binding.schema},
+                           {QStringLiteral("table"), binding.table}};
+        if (!binding.filterText.isEmpty())
+            echoed.insert(QStringLiteral("filter"), binding.filterText);
+        answered.append(echoed);
+    }
+    // A second join of the same topic replaces the first, as a rejoin does.
+    for (qsizetype i = 0; i < s.channels.size(); ++i) {
+        if (s.channels[i].topic == topic) {
+            s.channels.removeAt(i);
+            break;
+        }
+    }
+    s.channels.append(channel);
+    reply(socket, frame, QStringLiteral("ok"), {{QStringLiteral("postgres_changes"), answered}});
+    if (!answered.isEmpty()) {
+        send(socket, topic, QStringLiteral("system"),
+             {{QStringLiteral("channel"), topic.mid(9)},
+              {QStringLiteral("extension"), QStringLiteral("postgres_changes")},
+              {QStringLiteral("message"), QStringLiteral("Subscribed to PostgreSQL")},
+              {QStringLiteral("status"), QStringLiteral("ok")}},
+             QJsonValue());
+    }
+}
+
+void RealtimeHub::publish(const QString& tableName, const QString& type, const QJsonObject& record,
+                          const QJsonObject& oldRecord)
+{
+    const TableDecl* table = TableSchema::find(tableName);
+    if (!table || m_sockets.isEmpty())
+        return;
+    const QJsonObject& row = type == QLatin1String("DELETE") ? oldRecord : record;
+    QJsonArray columns;
+    for (const ColumnDecl& c : table->columns) {
+        columns.append(QJsonObject{{QStringLiteral("name"), c.name},
+                                   {QStringLiteral("type"), TableSchema::typeName(c.type)}});
+    }
+    QJsonObject data{{QStringLiteral("schema"), QStringLiteral("public")},
+                     {QStringLiteral("table"), tableName},
+                     {QStringLiteral("commit_timestamp"),
+                      QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+                     {QStringLiteral("type"), type},
+                     {QStringLiteral("columns"), columns},
+                     {QStringLiteral("errors"), QJsonValue()}};
+    if (type != QLatin1String("DELETE"))
+        data.insert(QStringLiteral("record"), record);
+    if (type != QLatin1String("INSERT"))
+        data.insert(QStringLiteral("old_record"), oldRecord);
+    for (const Socket& s : m_sockets) {
+        if (!s.socket)
+            continue;
+        for (const Channel& channel : s.channels) {
+            if (!m_store.mayRead(*table, channel.caller, row))
+                continue;
+            QJsonArray ids;
+            for (const Binding& b : channel.bindings) {
+                if (b.table != QLatin1String("*") && b.table != tableName)
+                    continue;
+                if (b.event != QLatin1String("*") && b.event != type)
+                    continue;
+                if (b.filter && !RowFilter::matches(*b.filter, row))
+                    continue;
+                ids.append(static_cast<double>(b.id));
+            }
+            if (ids.isEmpty())
+                continue;
+            send(s.socket, channel.topic, QStringLiteral("postgres_changes"),
+                 {{QStringLiteral("ids"), ids}, {QStringLiteral("data"), data}}, QJsonValue());
+        }
+    }
+}
+
+} // namespace localbackend

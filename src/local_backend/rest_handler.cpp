@@ -1,0 +1,210 @@
+#include "local_backend/rest_handler.h"
+
+#include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
+#include "local_backend/row_filter.h"
+#include "local_backend/row_order.h"
+#include "local_backend/select_list.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace localbackend {
+
+namespace {
+
+const QByteArray kObjectType = "application/vnd.pgrst.object+json";
+
+QStringList preferTokens(const HttpRequest& request)
+{
+    QStringList tokens;
+    for (const QString& part : QString::fromUtf8(request.header("prefer")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        tokens.append(part.trimmed());
+    return tokens;
+}
+
+bool wantsObject(const HttpRequest& request)
+{
+    return request.header("accept").contains(kObjectType);
+}
+
+Fault singleObjectFault(qsizetype count)
+{
+    return Fault(406, QStringLiteral("Cannot coerce the result to a single JSON object"), QStringLiteral("PGRST116"),
+                 QStringLiteral("The result contains %1 rows").arg(count));
+}
+
+qint64 nonNegative(const QString& text, const QString& what)
+{
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    if (!ok || v < 0) {
+        throw Fault(400, QStringLiteral("\"failed to parse %1 parameter (%2)\" (line 1, column 1)").arg(what, text),
+                    QStringLiteral("PGRST100"));
+    }
+    return v;
+}
+
+HttpResponse rowsResponse(int status, const QList<QJsonObject>& rows, bool asObject)
+{
+    if (asObject) {
+        if (rows.size() != 1)
+            throw singleObjectFault(rows.size());
+        HttpResponse r = HttpResponse::json(status, rows.first());
+        r.setHeader("Content-Type", kObjectType + "; charset=utf-8");
+        return r;
+    }
+    QJsonArray array;
+    for (const QJsonObject& row : rows)
+        array.append(row);
+    return HttpResponse::json(status, array);
+}
+
+} // namespace
+
+RestHandler::RestHandler(LocalStore& store)
+    : m_store(store)
+{
+}
+
+HttpResponse RestHandler::faultResponse(const Fault& fault)
+{
+    const auto orNull = [](const QString& s) { return s.isEmpty() ? QJsonValue() : QJsonValue(s); };
+    return HttpResponse::json(fault.status, QJsonObject{{QStringLiteral("code"), fault.code},
+                                                        {QStringLiteral("message"), fault.message},
+                                                        {QStringLiteral("details"), orNull(fault.details)},
+                                                        {QStringLiteral("hint"), orNull(fault.hint)}});
+}
+
+HttpResponse RestHandler::handle(const HttpRequest& request, const QString& table, const QueryString& query,
+                                 const Caller& caller)
+{
+    if (request.method == "GET" || request.method == "HEAD")
+        return read(request, table, query, caller);
+    if (request.method == "POST" || request.method == "PATCH" || request.method == "DELETE")
+        return write(request, table, query, caller);
+    throw Fault(405, QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(request.method)),
+                QStringLiteral("PGRST117"));
+}
+
+HttpResponse RestHandler::read(const HttpRequest& request, const QString& tableName, const QueryString& query,
+                               const Caller& caller)
+{
+    const TableDecl& table = m_store.table(tableName);
+    const RowFilter filter = RowFilter::fromQuery(query.items(), table);
+    const SelectList select = SelectList::parse(query.value(QStringLiteral("select")), table);
+    const RowOrder order = RowOrder::parse(query.value(QStringLiteral("order")), table);
+
+    qint64 offset = 0;
+    qint64 limit = -1;
+    const QByteArray range = request.header("range");
+    if (!range.isEmpty()) {
+        static const QRegularExpression shape(QStringLiteral("^(?:items=)?\\s*(\\d+)-(\\d*)\\s*$"));
+        const auto m = shape.match(QString::fromLatin1(range));
+        if (!m.hasMatch())
+            throw Fault(416, QStringLiteral("Requested range not satisfiable"), QStringLiteral("PGRST103"));
+        offset = m.captured(1).toLongLong();
+        if (!m.captured(2).isEmpty()) {
+            const qint64 last = m.captured(2).toLongLong();
+            if (last < offset)
+                throw Fault(416, QStringLiteral("Requested range not satisfiable"), QStringLiteral("PGRST103"));
+            limit = last - offset + 1;
+        }
+    }
+    if (query.contains(QStringLiteral("offset")))
+        offset = nonNegative(query.value(QStringLiteral("offset")), QStringLiteral("offset"));
+    if (query.contains(QStringLiteral("limit")))
+        limit = nonNegative(query.value(QStringLiteral("limit")), QStringLiteral("limit"));
+
+    QList<QJsonObject> rows;
+    for (const QJsonObject& row : m_store.visibleRows(table, caller)) {
+        if (filter.matches(row))
+            rows.append(row);
+    }
+    order.sort(rows);
+    const qint64 total = rows.size();
+    QList<QJsonObject> page;
+    for (qint64 i = offset; i < total && (limit < 0 || i < offset + limit); ++i)
+        page.append(select.project(rows.at(i)));
+
+    const bool exact = preferTokens(request).contains(QStringLiteral("count=exact"));
+    const QString totalText = exact ? QString::number(total) : QStringLiteral("*");
+    const QString rangeText = page.isEmpty() ? QStringLiteral("*")
+                                             : QStringLiteral("%1-%2").arg(offset).arg(offset + page.size() - 1);
+    const bool partial = exact && (offset > 0 || offset + page.size() < total) && !page.isEmpty();
+    HttpResponse r = rowsResponse(partial ? 206 : 200, page, wantsObject(request));
+    r.setHeader("Content-Range", (rangeText + QLatin1Char('/') + totalText).toLatin1());
+    if (request.method == "HEAD")
+        r.body.clear();
+    return r;
+}
+
+HttpResponse RestHandler::write(const HttpRequest& request, const QString& tableName, const QueryString& query,
+                                const Caller& caller)
+{
+    const TableDecl& table = m_store.table(tableName);
+    const QStringList prefer = preferTokens(request);
+    const bool representation = prefer.contains(QStringLiteral("return=representation"));
+    const SelectList select = SelectList::parse(query.value(QStringLiteral("select")), table);
+
+    QJsonDocument body;
+    if (request.method != "DELETE") {
+        QJsonParseError error;
+        body = QJsonDocument::fromJson(request.body, &error);
+        if (error.error != QJsonParseError::NoError || body.isNull())
+            throw Fault(400, QStringLiteral("Empty or invalid json"), QStringLiteral("PGRST102"));
+    }
+
+    QList<QJsonObject> changed;
+    int status = 200;
+    if (request.method == "POST") {
+        QList<QJsonObject> input;
+        if (body.isObject()) {
+            input.append(body.object());
+        } else {
+            for (const QJsonValue& v : body.array()) {
+                if (!v.isObject())
+                    throw Fault(400, QStringLiteral("All object keys must match"), QStringLiteral("PGRST102"));
+                input.append(v.toObject());
+            }
+        }
+        if (query.contains(QStringLiteral("columns"))) {
+            const QStringList keep = query.value(QStringLiteral("columns")).split(QLatin1Char(','));
+            for (QJsonObject& row : input) {
+                for (const QString& key : row.keys()) {
+                    if (!keep.contains(key))
+                        row.remove(key);
+                }
+            }
+        }
+        LocalStore::OnConflict mode = LocalStore::OnConflict::Error;
+        if (prefer.contains(QStringLiteral("resolution=merge-duplicates")))
+            mode = LocalStore::OnConflict::Merge;
+        else if (prefer.contains(QStringLiteral("resolution=ignore-duplicates")))
+            mode = LocalStore::OnConflict::Ignore;
+        QStringList conflict;
+        for (const QString& c : query.value(QStringLiteral("on_conflict")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            conflict.append(c.trimmed());
+        changed = m_store.insert(tableName, input, caller, mode, conflict);
+        status = 201;
+    } else {
+        const RowFilter filter = RowFilter::fromQuery(query.items(), table);
+        const auto match = [&filter](const QJsonObject& row) { return filter.matches(row); };
+        if (request.method == "PATCH") {
+            if (!body.isObject())
+                throw Fault(400, QStringLiteral("Empty or invalid json"), QStringLiteral("PGRST102"));
+            changed = m_store.update(tableName, match, body.object(), caller);
+        } else {
+            changed = m_store.remove(tableName, match, caller);
+        }
+    }
+    if (!representation)
+        return HttpResponse::empty(status == 201 ? 201 : 204);
+    QList<QJsonObject> projected;
+    for (const QJsonObject& row : changed)
+        projected.append(select.project(row));
+    return rowsResponse(status, projected, wantsObject(request));
+}
+
+} // namespace localbackend

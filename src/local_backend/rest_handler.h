@@ -1,0 +1,34 @@
+#pragma once
+
+#include "local_backend/caller.h"
+#include "local_backend/http_request.h"
+#include "local_backend/http_response.h"
+#include "local_backend/query_string.h"
+
+namespace localbackend {
+
+class LocalStore;
+struct Fault;
+
+/// /rest/v1/<table>: the PostgREST subset the client speaks, over the declared tables.
+class RestHandler
+{
+public:
+    explicit RestHandler(LocalStore& store);
+
+    /// Throws Fault for every refused request.
+    HttpResponse handle(const HttpRequest& request, const QString& table, const QueryString& query,
+                        const Caller& caller);
+
+    static HttpResponse faultResponse(const Fault& fault);
+
+private:
+    HttpResponse read(const HttpRequest& request, const QString& table, const QueryString& query,
+                      const Caller& caller);
+    HttpResponse write(const HttpRequest& request, const QString& table, const QueryString& query,
+                       const Caller& caller);
+
+    LocalStore& m_store;
+};
+
+} // namespace localbackend

@@ -1,0 +1,193 @@
+#include "local_backend/table_schema.h"
+
+#include <QJsonObject>
+
+namespace localbackend {
+
+const ColumnDecl* TableDecl::column(const QString& columnName) const
+{
+    for (const ColumnDecl& c : columns) {
+        if (c.name == columnName)
+            return &c;
+    }
+    return nullptr;
+}
+
+QString TableDecl::uniqueName(const QStringList& cols) const
+{
+    if (cols == primaryKey)
+        return primaryKeyName();
+    return name + QLatin1Char('_') + cols.join(QLatin1Char('_')) + QStringLiteral("_key");
+}
+
+namespace {
+
+// Fluent declaration so that each table reads as one block and each column as one line.
+class Decl
+{
+public:
+    explicit Decl(const QString& name) { m_t.name = name; }
+    Decl& owner(const QString& column)
+    {
+        m_t.ownerColumn = column;
+        return text(column);
+    }
+    Decl& key(const QStringList& columns)
+    {
+        m_t.primaryKey = columns;
+        return *this;
+    }
+    Decl& unique(const QStringList& columns)
+    {
+        m_t.uniques.append(columns);
+        return *this;
+    }
+    Decl& text(const QString& n) { return add(n, ColumnType::Text); }
+    Decl& integer(const QString& n) { return add(n, ColumnType::Int); }
+    Decl& numeric(const QString& n) { return add(n, ColumnType::Numeric); }
+    Decl& numericZero(const QString& n) { return add(n, ColumnType::Numeric, ColumnDefault::Value, 0); }
+    Decl& boolean(const QString& n, bool def) { return add(n, ColumnType::Bool, ColumnDefault::Value, def); }
+    Decl& json(const QString& n) { return add(n, ColumnType::Json); }
+    Decl& jsonObject(const QString& n) { return add(n, ColumnType::Json, ColumnDefault::Value, QJsonObject()); }
+    Decl& timestamp(const QString& n) { return add(n, ColumnType::Timestamptz); }
+    Decl& now(const QString& n) { return add(n, ColumnType::Timestamptz, ColumnDefault::Now); }
+    Decl& touched(const QString& n)
+    {
+        add(n, ColumnType::Timestamptz, ColumnDefault::Now);
+        for (ColumnDecl& c : m_t.columns) {
+            if (c.name == n)
+                c.touchedOnUpdate = true;
+        }
+        return *this;
+    }
+    Decl& serialId()
+    {
+        add(QStringLiteral("id"), ColumnType::Int, ColumnDefault::Serial);
+        return key({QStringLiteral("id")});
+    }
+    Decl& uuidId()
+    {
+        add(QStringLiteral("id"), ColumnType::Text, ColumnDefault::Uuid);
+        return key({QStringLiteral("id")});
+    }
+    TableDecl build() const { return m_t; }
+
+private:
+    Decl& add(const QString& n, ColumnType type, ColumnDefault def = ColumnDefault::None,
+              const QJsonValue& value = {})
+    {
+        if (!m_t.column(n))
+            m_t.columns.append(ColumnDecl{n, type, def, value});
+        return *this;
+    }
+    TableDecl m_t;
+};
+
+QList<TableDecl> declare()
+{
+    QList<TableDecl> t;
+    const QString uid = QStringLiteral("uid");
+
+    // --- account, session and update objects ---
+    t << Decl("control_client").owner(uid).key({uid})
+             .json("shop_condition").json("values").json("pplan")
+             .now("created_at").touched("updated_at").build();
+    t << Decl("control_logusers").owner(uid).key({uid, "username"})
+             .text("username").text("name").text("role").boolean("active", true).text("user_key")
+             .now("created_at").build();
+    t << Decl("control_logusers_duplicate").key({uid, "username"})
+             .text(uid).text("username").text("name").build();
+    t << Decl("app_update_control").serialId()
+             .text("app_name").text("platform").text("build_type").now("updated_at").build();
+
+    // --- items ---
+    t << Decl("all_client_data").owner("owner_uid").key({"owner_uid", "item_id"})
+             .text("item_id").numeric("htl").text("jfx").jsonObject("data").json("p_url")
+             .touched("updated_at").build();
+    t << Decl("global_item_dictionary").key({"item_id"})
+             .text("item_id").text("item_name").text("strength").text("form_name").text("size_name")
+             .text("generic_name").text("company_name").text("unit_type").text("category_name")
+             .numeric("mrp").numeric("buy_price").json("details").build();
+    t << Decl("item_amount_history").serialId().owner("won_uid").now("created_at").build();
+
+    // --- purchases and sales ---
+    t << Decl("cli_invoice").serialId().owner("won_uid")
+             .text("date").text("inv_id").text("cname").text("item_name").now("created_at").build();
+    t << Decl("sell_history").serialId().owner("woner_uid").now("created_at").build();
+
+    // --- money ---
+    t << Decl("client_payment_method").owner(uid).key({uid, "method_key"})
+             .text("method_key").text("method_name").numericZero("amount").numericZero("count")
+             .now("created_at").build();
+    t << Decl("customer_due").serialId().owner(uid).unique({uid, "customer", "mobile"})
+             .text("customer").text("mobile").text("name").numericZero("amount").json("buy_hist")
+             .now("created_at").build();
+    t << Decl("cli_company").owner("won_uid").key({"won_uid", "comid"})
+             .text("comid").text("cname").numeric("percents").timestamp("updated_at").build();
+    t << Decl("cash_outin").owner(uid).key({uid, "pid"})
+             .text("pid").text("name").numericZero("amount").now("created_at").build();
+    t << Decl("cash_outin_history").serialId().owner(uid)
+             .text("date").text("pid").text("hist_id").text("history").now("created_at").build();
+    t << Decl("other_cost").serialId().owner(uid)
+             .text("date").text("hist_id").text("details").numeric("amount").now("created_at").build();
+
+    // --- counters and per-item sales, written by the server ---
+    for (const char* counter : {"daily_other_record", "month_other_record", "year_other_record",
+                                "total_other_record"}) {
+        t << Decl(counter).owner("owner_uid").key({"owner_uid", "chart", "record_date"})
+                 .text("chart").text("record_date")
+                 .numericZero("cnta").numericZero("cntb").numericZero("cntc").numericZero("cntd")
+                 .numericZero("cnte").numericZero("cntf").numericZero("cntg").numericZero("cnth")
+                 .touched("updated_at").build();
+    }
+    const auto itemSales = [](Decl d) {
+        return d.text("item_id").text("ans").numericZero("qty").numericZero("bby").numericZero("bmp")
+            .numericZero("csp").build();
+    };
+    t << itemSales(Decl("day_item_sell").serialId().owner("owner_uid"));
+    t << itemSales(Decl("month_item_sell").owner("owner_uid").key({"owner_uid", "sell_month", "item_id"})
+                       .text("sell_month"));
+    t << itemSales(Decl("lfst_item_sell").owner("owner_uid").key({"owner_uid", "sell_lfst", "item_id"})
+                       .text("sell_lfst"));
+
+    // --- staff ---
+    t << Decl("employee").owner(uid).key({uid, "emp_id"})
+             .text("emp_id").text("emp_name").text("mslp").text("mbnp").text("mdbc")
+             .numericZero("slp").numericZero("bnp").numericZero("dbc").jsonObject("details")
+             .now("created_at").build();
+    t << Decl("employee_history").serialId().owner(uid)
+             .text("emp_id").text("history_id").text("history").now("created_at").build();
+    return t;
+}
+
+} // namespace
+
+const QList<TableDecl>& TableSchema::tables()
+{
+    static const QList<TableDecl> all = declare();
+    return all;
+}
+
+const TableDecl* TableSchema::find(const QString& name)
+{
+    for (const TableDecl& t : tables()) {
+        if (t.name == name)
+            return &t;
+    }
+    return nullptr;
+}
+
+QString TableSchema::typeName(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Text: return QStringLiteral("text");
+    case ColumnType::Int: return QStringLiteral("int8");
+    case ColumnType::Numeric: return QStringLiteral("numeric");
+    case ColumnType::Bool: return QStringLiteral("bool");
+    case ColumnType::Json: return QStringLiteral("jsonb");
+    case ColumnType::Timestamptz: return QStringLiteral("timestamptz");
+    }
+    return QStringLiteral("text");
+}
+
+} // namespace localbackend

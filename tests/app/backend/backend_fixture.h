@@ -1,0 +1,128 @@
+#pragma once
+
+// A local backend on a free port with clients pointed at it; each client has its own preference file.
+
+#include "backend/realtime_client.h"
+#include "backend/supabase_client.h"
+#include "local_backend/local_backend.h"
+#include "platform/preferences.h"
+#include "test_env.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+using backend::BackendError;
+using backend::SupabaseClient;
+using localbackend::LocalBackend;
+
+namespace detail {
+
+template <typename T> struct Outcome
+{
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+    std::optional<BackendError> error;
+};
+
+// QCoro::waitFor never returns when the task throws (0.8 swallows the exception in its helper
+// coroutine), so every wait goes through this catching wrapper.
+template <typename T> QCoro::Task<Outcome<T>> settle(QCoro::Task<T> task)
+{
+    Outcome<T> out;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await task;
+            out.value = true;
+        } else {
+            out.value = co_await task;
+        }
+    } catch (const BackendError& e) {
+        out.error = e;
+    } catch (const std::exception& e) {
+        out.error = BackendError(QString::fromUtf8(e.what()));
+    }
+    co_return out;
+}
+
+} // namespace detail
+
+/// The task's result; an unexpected failure ends the test run with the server's message.
+template <typename T> T awaitOk(QCoro::Task<T>&& task)
+{
+    auto out = QCoro::waitFor(detail::settle<T>(std::move(task)));
+    if (out.error)
+        qFatal("unexpected backend error: %s", qPrintable(out.error->message()));
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*out.value);
+}
+
+/// The BackendError a task ends with, or one with an empty message when it succeeds.
+template <typename T> BackendError failureOf(QCoro::Task<T>&& task)
+{
+    auto out = QCoro::waitFor(detail::settle<T>(std::move(task)));
+    return out.error ? *out.error : BackendError(QString());
+}
+
+class BackendFixture
+{
+public:
+    TestEnv env;
+    std::unique_ptr<LocalBackend> server;
+
+    BackendFixture() { startServer(0); }
+
+    bool startServer(quint16 port)
+    {
+        server = std::make_unique<LocalBackend>(LocalBackend::Options {env.path() + "/backend", port});
+        QString error;
+        const bool ok = server->start(&error);
+        if (!ok)
+            qWarning() << "local backend did not start:" << error;
+        return ok;
+    }
+
+    /// A client with its own preference file (same name = same stored session).
+    SupabaseClient* client(const QString& prefsName = QStringLiteral("prefs"))
+    {
+        m_prefs.push_back(std::make_unique<Preferences>(env.path() + "/" + prefsName + ".json"));
+        m_clients.push_back(std::make_unique<SupabaseClient>(server->url(), server->anonKey(), m_prefs.back().get()));
+        SupabaseClient* c = m_clients.back().get();
+        backend::RealtimeSettings fast;
+        fast.heartbeatIntervalMs = 500;
+        fast.joinTimeoutMs = 3000;
+        fast.reconnectDelaysMs = {50, 100, 200};
+        c->realtime()->setSettings(fast);
+        return c;
+    }
+
+    /// A client signed in as a new account; answers the account id.
+    QString signedIn(SupabaseClient* c, const QString& email = QStringLiteral("shop@example.com"))
+    {
+        const QString password = QStringLiteral("secret-pass-1");
+        if (m_users.contains(email) == false)
+            m_users.insert(email, server->createUser(email, password));
+        awaitOk(c->auth().signInWithPassword(email, password));
+        return m_users.value(email);
+    }
+
+    /// Calls of the token endpoint (sign-in or refresh) since the call log was last cleared.
+    int authTokenCalls() const
+    {
+        int n = 0;
+        for (const auto& r : server->callLog())
+            if (r.kind == QStringLiteral("auth") && r.name.contains(QStringLiteral("token")))
+                ++n;
+        return n;
+    }
+
+private:
+    std::vector<std::unique_ptr<Preferences>> m_prefs;
+    std::vector<std::unique_ptr<SupabaseClient>> m_clients;
+    QHash<QString, QString> m_users;
+};

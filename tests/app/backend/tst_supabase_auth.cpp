@@ -1,0 +1,181 @@
+#include "backend_fixture.h"
+
+#include <QDateTime>
+
+class TstSupabaseAuth : public QObject
+{
+    Q_OBJECT
+
+    // Moves the stored session's expiry so that the next reader sees it about to lapse.
+    static void expireStoredSoon(Preferences& prefs, const QString& key, qint64 secondsLeft)
+    {
+        QJsonObject o = QJsonDocument::fromJson(prefs.getString(key).value_or(QString()).toUtf8()).object();
+        o["expires_at"] = QDateTime::currentSecsSinceEpoch() + secondsLeft;
+        prefs.setString(key, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    }
+
+    static QJsonObject stored(const QString& path, const QString& key)
+    {
+        Preferences prefs(path);
+        return QJsonDocument::fromJson(prefs.getString(key).value_or(QString()).toUtf8()).object();
+    }
+
+private slots:
+    void signUpThenSignInStoresTheSession()
+    {
+        BackendFixture f;
+        SupabaseClient* c = f.client();
+        QSignalSpy signedIn(&c->auth(), &backend::SupabaseAuth::signedIn);
+
+        const auto up = awaitOk(c->auth().signUp("new@example.com", "first-pass-9"));
+        QVERIFY(!up.userId.isEmpty());
+
+        awaitOk(c->auth().signOut());
+        QVERIFY(!c->auth().currentSession());
+
+        const auto in = awaitOk(c->auth().signInWithPassword("new@example.com", "first-pass-9"));
+        QCOMPARE(in.userId, up.userId);
+        QCOMPARE(in.email, QStringLiteral("new@example.com"));
+        QCOMPARE(c->auth().currentUserId(), up.userId);
+        QVERIFY(in.expiresAt > QDateTime::currentSecsSinceEpoch() + 60);
+        QVERIFY(signedIn.count() >= 1);
+
+        QCOMPARE(c->auth().storageKey(), QStringLiteral("sb-127-auth-token"));
+        const QJsonObject s = stored(f.env.path() + "/prefs.json", c->auth().storageKey());
+        QCOMPARE(s.value("access_token").toString(), in.accessToken);
+        QCOMPARE(s.value("refresh_token").toString(), in.refreshToken);
+        QCOMPARE(s.value("user").toObject().value("id").toString(), up.userId);
+    }
+
+    void wrongPasswordGivesTheServersMessage()
+    {
+        BackendFixture f;
+        SupabaseClient* c = f.client();
+        f.server->createUser("shop@example.com", "right-pass-1");
+        const BackendError e = failureOf(c->auth().signInWithPassword("shop@example.com", "wrong-pass"));
+        QCOMPARE(e.message(), QStringLiteral("Invalid login credentials"));
+        QVERIFY(e.httpStatus() == 400 || e.httpStatus() == 422);
+        QVERIFY(!c->auth().currentSession());
+        QVERIFY(!Preferences(f.env.path() + "/prefs.json").contains(c->auth().storageKey()));
+    }
+
+    void newClientRestoresAndRefreshesTheSession()
+    {
+        BackendFixture f;
+        SupabaseClient* first = f.client("shared");
+        const QString uid = f.signedIn(first);
+        const auto before = *first->auth().currentSession();
+
+        Preferences prefs(f.env.path() + "/shared.json");
+        expireStoredSoon(prefs, first->auth().storageKey(), 30);
+
+        f.server->clearCallLog();
+        SupabaseClient* second = f.client("shared");
+        QVERIFY(second->auth().currentSession()); // known before the refresh, for the first screen
+        awaitOk(second->auth().restoreSession());
+
+        const auto after = second->auth().currentSession();
+        QVERIFY(after);
+        QCOMPARE(after->userId, uid);
+        QVERIFY(after->refreshToken != before.refreshToken);
+        QVERIFY(after->expiresAt > QDateTime::currentSecsSinceEpoch() + 60);
+        QCOMPARE(f.authTokenCalls(), 1);
+        // The rotated pair is what the next start will read.
+        QCOMPARE(stored(f.env.path() + "/shared.json", second->auth().storageKey()).value("refresh_token").toString(),
+                 after->refreshToken);
+
+        // And the refreshed token works.
+        const auto rows = awaitOk(second->from("all_client_data").select().eq("owner_uid", uid).execute());
+        QCOMPARE(rows.size(), 0);
+    }
+
+    void restoreKeepsSessionOfflineAndDropsARefusedOne()
+    {
+        BackendFixture f;
+        SupabaseClient* first = f.client("shared");
+        f.signedIn(first);
+        const QString key = first->auth().storageKey();
+        Preferences prefs(f.env.path() + "/shared.json");
+        expireStoredSoon(prefs, key, 30);
+
+        // Offline start: the session must survive.
+        f.server->setOffline(true);
+        SupabaseClient* offline = f.client("shared");
+        awaitOk(offline->auth().restoreSession());
+        QVERIFY(offline->auth().currentSession());
+        prefs.reload();
+        QVERIFY(prefs.contains(key));
+        f.server->setOffline(false);
+
+        // A refresh token the server refuses ends the session.
+        prefs.reload();
+        QJsonObject o = QJsonDocument::fromJson(prefs.getString(key)->toUtf8()).object();
+        o["refresh_token"] = "not-a-valid-token";
+        prefs.setString(key, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+        SupabaseClient* refused = f.client("shared");
+        QSignalSpy signedOut(&refused->auth(), &backend::SupabaseAuth::signedOut);
+        awaitOk(refused->auth().restoreSession());
+        QVERIFY(!refused->auth().currentSession());
+        QCOMPARE(signedOut.count(), 1);
+        prefs.reload();
+        QVERIFY(!prefs.contains(key));
+    }
+
+    void concurrentTokenRequestsShareOneRefresh()
+    {
+        BackendFixture f;
+        SupabaseClient* first = f.client("shared");
+        f.signedIn(first);
+        Preferences prefs(f.env.path() + "/shared.json");
+        expireStoredSoon(prefs, first->auth().storageKey(), 30);
+
+        SupabaseClient* c = f.client("shared");
+        f.server->clearCallLog();
+        auto a = c->auth().accessToken();
+        auto b = c->auth().accessToken();
+        auto forced = c->auth().refreshSession();
+        const QString tokenA = awaitOk(std::move(a));
+        const QString tokenB = awaitOk(std::move(b));
+        const auto session = awaitOk(std::move(forced));
+        QCOMPARE(f.authTokenCalls(), 1);
+        QCOMPARE(tokenA, tokenB);
+        QCOMPARE(tokenA, session.accessToken);
+        QCOMPARE(c->auth().currentSession()->accessToken, tokenA);
+    }
+
+    void signOutForgetsTheSessionEvenWhenTheServerIsDown()
+    {
+        BackendFixture f;
+        SupabaseClient* c = f.client();
+        f.signedIn(c);
+        f.server->setOffline(true);
+        awaitOk(c->auth().signOut());
+        QVERIFY(!c->auth().currentSession());
+        QVERIFY(!Preferences(f.env.path() + "/prefs.json").contains(c->auth().storageKey()));
+    }
+
+    void sharedClientTakesItsAddressFromTheEnvironment()
+    {
+        TestEnv env;
+        QVERIFY(!backend::hasSupabase());
+        qputenv("CORVANTA_BACKEND_URL", "http://127.0.0.2:5999/");
+        qputenv("CORVANTA_ANON_KEY", "key-from-env");
+        SupabaseClient& shared = backend::initializeSupabase();
+        QCOMPARE(&supabase(), &shared);
+        QCOMPARE(shared.url(), QStringLiteral("http://127.0.0.2:5999"));
+        QCOMPARE(shared.anonKey(), QStringLiteral("key-from-env"));
+        QCOMPARE(&backend::initializeSupabase(), &shared); // created once
+
+        // A test's own client replaces it.
+        Preferences prefs(env.path() + "/p.json");
+        SupabaseClient local("http://127.0.0.1:1", "k", &prefs);
+        backend::setSupabase(&local);
+        QCOMPARE(&supabase(), &local);
+        backend::setSupabase(nullptr);
+        qunsetenv("CORVANTA_BACKEND_URL");
+        qunsetenv("CORVANTA_ANON_KEY");
+    }
+};
+
+QTEST_MAIN(TstSupabaseAuth)
+#include "tst_supabase_auth.moc"

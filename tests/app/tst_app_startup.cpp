@@ -1,0 +1,210 @@
+#include "app_startup.h"
+#include "core/app_hooks.h"
+#include "my_app.h"
+#include "platform/window_manager.h"
+#include "platform/window_setup.h"
+#include "screens/ph_sign_screen.h"
+#include "screens/startup_error_screen.h"
+#include "test_env.h"
+#include "ui/main_window.h"
+#include "ui/navigator.h"
+
+#include <QLabel>
+#include <QtTest>
+
+#include <stdexcept>
+
+namespace {
+
+/// Records every call in order; "ready to show" is reported on the next turn of the event loop.
+class RecordingWindowManager : public WindowManager
+{
+public:
+    QStringList calls;
+    bool fullScreen = false;
+    bool maximized = false;
+    bool minimized = false;
+    bool failInit = false;
+
+    QCoro::Task<> ensureInitialized() override
+    {
+        calls << "init";
+        if (failInit)
+            throw std::runtime_error("no display");
+        co_return;
+    }
+    void waitUntilReadyToShow(std::function<void()> onReady) override
+    {
+        calls << "wait";
+        QTimer::singleShot(0, this, std::move(onReady));
+    }
+    bool isFullScreen() const override { return fullScreen; }
+    bool isMaximized() const override { return maximized; }
+    bool isMinimized() const override { return minimized; }
+    void setFullScreen(bool on) override { calls << QStringLiteral("fullScreen:%1").arg(on); }
+    void restore() override { calls << "restore"; }
+    void setSize(const QSize& s) override { calls << QStringLiteral("size:%1x%2").arg(s.width()).arg(s.height()); }
+    void center() override { calls << "center"; }
+    void setMinimumSize(const QSize& s) override
+    {
+        calls << QStringLiteral("min:%1x%2").arg(s.width()).arg(s.height());
+    }
+    void show() override { calls << "show"; }
+    void focus() override { calls << "focus"; }
+    void destroy() override { calls << "destroy"; }
+};
+
+QCoro::Task<> noBackend()
+{
+    co_return;
+}
+
+} // namespace
+
+class TstAppStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { AppHooks::reset(); }
+    void windowOptionsInOrder_data();
+    void windowOptionsInOrder();
+    void scannerFailureIsWrittenAndStartupGoesOn();
+    void failedStepShowsErrorPage_data();
+    void failedStepShowsErrorPage();
+    void closeStopsScannerThenDestroys_data();
+    void closeStopsScannerThenDestroys();
+};
+
+void TstAppStartup::windowOptionsInOrder_data()
+{
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<bool>("minimized");
+    QTest::addColumn<QStringList>("calls");
+    const QStringList tail{"size:1000x800", "center", "min:420x800", "show", "focus"};
+    QTest::newRow("normal") << false << false << false << (QStringList{"wait"} + tail);
+    QTest::newRow("maximised") << false << true << false << (QStringList{"wait", "restore"} + tail);
+    QTest::newRow("minimised") << false << false << true << (QStringList{"wait", "restore"} + tail);
+    QTest::newRow("full screen") << true << false << false << (QStringList{"wait", "fullScreen:0"} + tail);
+}
+
+void TstAppStartup::windowOptionsInOrder()
+{
+    TestEnv env;
+    QFETCH(bool, fullScreen);
+    QFETCH(bool, maximized);
+    QFETCH(bool, minimized);
+    QFETCH(QStringList, calls);
+    RecordingWindowManager wm;
+    wm.fullScreen = fullScreen;
+    wm.maximized = maximized;
+    wm.minimized = minimized;
+    WindowSetup::prepare(wm);
+    QCOMPARE(wm.calls, QStringList{"wait"}); // not waited for: start-up goes on at once
+    QTRY_COMPARE(wm.calls, calls);
+}
+
+void TstAppStartup::scannerFailureIsWrittenAndStartupGoesOn()
+{
+    TestEnv env;
+    RecordingWindowManager wm;
+    MainWindow window;
+    AppStartup startup(&wm, &window);
+    QStringList order;
+    startup.setSteps({[&] { order << "sqlite"; }, [&]() -> QCoro::Task<> {
+                          order << "backend";
+                          co_return;
+                      }});
+    AppHooks::updateCleanup() = [&]() -> QCoro::Task<> {
+        order << "cleanup";
+        co_return;
+    };
+    AppHooks::scannerStart() = [&]() -> QCoro::Task<> {
+        order << "scanner";
+        throw std::runtime_error("Address already in use (port 45678)");
+        co_return;
+    };
+    QTest::ignoreMessage(QtDebugMsg, "Scanner Server AUTO START ERROR: Address already in use (port 45678)");
+    QCoro::waitFor(startup.run());
+
+    QCOMPARE(order, (QStringList{"sqlite", "backend", "cleanup", "scanner"}));
+    QCOMPARE(wm.calls.mid(0, 2), (QStringList{"init", "wait"}));
+    QVERIFY(startup.root());
+    QCOMPARE(window.content(), startup.root());
+    // The update gate lets the program run; without a session the sign-in gate opens sign-up.
+    Navigator* navigator = startup.root()->navigator();
+    QTRY_COMPARE(navigator->topRouteName(), QString("/signup"));
+    QVERIFY(qobject_cast<PhSignScreen*>(navigator->top()));
+    QCOMPARE(navigator->depth(), 1);
+}
+
+void TstAppStartup::failedStepShowsErrorPage_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("sqlite") << "sqlite" << "Local storage could not be prepared: library missing";
+    QTest::newRow("window") << "window" << "The window could not be prepared: no display";
+    QTest::newRow("backend") << "backend" << "The connection to the server could not be set up: bad URL";
+}
+
+void TstAppStartup::failedStepShowsErrorPage()
+{
+    TestEnv env;
+    QFETCH(QString, failing);
+    QFETCH(QString, text);
+    RecordingWindowManager wm;
+    wm.failInit = failing == "window";
+    MainWindow window;
+    AppStartup startup(&wm, &window);
+    startup.setSteps({[failing] {
+                          if (failing == "sqlite")
+                              throw std::runtime_error("library missing");
+                      },
+                      [failing]() -> QCoro::Task<> {
+                          if (failing == "backend")
+                              throw std::runtime_error("bad URL");
+                          co_return;
+                      }});
+    bool scannerStarted = false;
+    AppHooks::scannerStart() = [&]() -> QCoro::Task<> {
+        scannerStarted = true;
+        co_return;
+    };
+    QCoro::waitFor(startup.run());
+
+    QVERIFY(!startup.root());
+    QVERIFY(!scannerStarted);
+    auto* error = qobject_cast<StartupErrorScreen*>(window.content());
+    QVERIFY(error);
+    QCOMPARE(error->findChild<QLabel*>("startupErrorText")->text(), text);
+    QVERIFY(window.isVisible());
+}
+
+void TstAppStartup::closeStopsScannerThenDestroys_data()
+{
+    QTest::addColumn<bool>("stopFails");
+    QTest::newRow("stop succeeds") << false;
+    QTest::newRow("stop fails") << true;
+}
+
+void TstAppStartup::closeStopsScannerThenDestroys()
+{
+    TestEnv env;
+    QFETCH(bool, stopFails);
+    RecordingWindowManager wm;
+    MyApp root(&wm);
+    AppHooks::scannerStop() = [&]() -> QCoro::Task<> {
+        wm.calls << "scannerStop";
+        if (stopFails)
+            throw std::runtime_error("not running");
+        co_return;
+    };
+    QTest::ignoreMessage(QtDebugMsg, stopFails ? "Scanner Server AUTO STOP ERROR: not running"
+                                               : "Corvanta Scanner Server AUTO STOPPED");
+    emit wm.closeRequested();
+    QTRY_COMPARE(wm.calls, (QStringList{"scannerStop", "destroy"}));
+}
+
+QTEST_MAIN(TstAppStartup)
+#include "tst_app_startup.moc"

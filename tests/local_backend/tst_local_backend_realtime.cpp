@@ -1,0 +1,249 @@
+#include "backend_fixture.h"
+#include "test_env.h"
+
+#include <QTest>
+
+using namespace localbackend;
+
+namespace {
+QJsonObject binding(const QString& table, const QString& filter = {}, const QString& event = "*")
+{
+    QJsonObject b{{"event", event}, {"schema", "public"}, {"table", table}};
+    if (!filter.isEmpty())
+        b.insert("filter", filter);
+    return b;
+}
+
+QJsonArray idsOf(const QJsonObject& reply)
+{
+    QJsonArray ids;
+    for (const QJsonValue& b : reply.value("payload").toObject().value("response").toObject().value("postgres_changes").toArray())
+        ids.append(b.toObject().value("id"));
+    return ids;
+}
+} // namespace
+
+class TstLocalBackendRealtime : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void joinAnswersBindingIdsInOrder();
+    void changesReachOnlyMatchingBindings();
+    void rowsOfAnotherAccountStayInvisible();
+    void heartbeatLeaveAndTokenUpdate();
+    void refusesBadKeyAndBadToken();
+    void offlineDropsSocketsAndRefusesRequests();
+    void restartOnSameFolderAndPort();
+};
+
+void TstLocalBackendRealtime::joinAnswersBindingIdsInOrder()
+{
+    TestEnv env;
+    BackendFixture f;
+    const auto [uid, token] = f.signUp("a@example.com");
+    RealtimeProbe probe(*f.backend);
+    QVERIFY(probe.waitConnected());
+    const QJsonObject reply = probe.join("memo_counter_" + uid,
+                                         {binding("total_other_record", "owner_uid=eq." + uid),
+                                          binding("control_logusers", {}, "UPDATE")},
+                                         token);
+    QCOMPARE(reply.value("topic").toString(), "realtime:memo_counter_" + uid);
+    const QJsonObject payload = reply.value("payload").toObject();
+    QCOMPARE(payload.value("status").toString(), QString("ok"));
+    const QJsonArray bindings = payload.value("response").toObject().value("postgres_changes").toArray();
+    QCOMPARE(bindings.size(), 2);
+    QCOMPARE(bindings[0].toObject().value("table").toString(), QString("total_other_record"));
+    QCOMPARE(bindings[0].toObject().value("filter").toString(), "owner_uid=eq." + uid);
+    QCOMPARE(bindings[1].toObject().value("event").toString(), QString("UPDATE"));
+    QVERIFY(bindings[0].toObject().value("id").isDouble());
+    QVERIFY(bindings[0].toObject().value("id") != bindings[1].toObject().value("id"));
+
+    const QJsonObject unknown = probe.join("bad", {binding("no_such_table")}, token);
+    QCOMPARE(unknown.value("payload").toObject().value("status").toString(), QString("error"));
+}
+
+void TstLocalBackendRealtime::changesReachOnlyMatchingBindings()
+{
+    TestEnv env;
+    BackendFixture f;
+    const auto [uid, token] = f.signUp("a@example.com");
+    RealtimeProbe probe(*f.backend);
+    QVERIFY(probe.waitConnected());
+    const QJsonArray ids = idsOf(probe.join("items", {binding("all_client_data", "item_id=eq.napa", "*"),
+                                                      binding("all_client_data", "htl=gt.10", "INSERT"),
+                                                      binding("all_client_data", "item_id=in.(ace,napa)", "DELETE")},
+                                            token));
+    QCOMPARE(ids.size(), 3);
+
+    // Through REST, as another client would write.
+    QCOMPARE(f.post("/rest/v1/all_client_data", QJsonObject{{"item_id", "napa"}, {"htl", 50}}, token).status, 201);
+    QJsonObject change = probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
+    QJsonObject payload = change.value("payload").toObject();
+    QCOMPARE(payload.value("ids").toArray(), QJsonArray({ids[0], ids[1]}));
+    QJsonObject data = payload.value("data").toObject();
+    QCOMPARE(data.value("type").toString(), QString("INSERT"));
+    QCOMPARE(data.value("table").toString(), QString("all_client_data"));
+    QCOMPARE(data.value("schema").toString(), QString("public"));
+    QCOMPARE(data.value("record").toObject().value("htl"), QJsonValue(50));
+    QVERIFY(!data.value("commit_timestamp").toString().isEmpty());
+    QVERIFY(!data.value("columns").toArray().isEmpty());
+
+    // Not matching any binding: nothing arrives.
+    f.post("/rest/v1/all_client_data", QJsonObject{{"item_id", "seclo"}, {"htl", 3}}, token);
+    f.backend->updateRows("all_client_data", {{"item_id", "seclo"}}, {{"htl", 4}});
+
+    f.backend->updateRows("all_client_data", {{"item_id", "napa"}}, {{"htl", 49}});
+    change = probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
+    data = change.value("payload").toObject().value("data").toObject();
+    QCOMPARE(change.value("payload").toObject().value("ids").toArray(), QJsonArray({ids[0]}));
+    QCOMPARE(data.value("type").toString(), QString("UPDATE"));
+    QCOMPARE(data.value("old_record").toObject().value("htl"), QJsonValue(50));
+
+    QCOMPARE(f.send("DELETE", "/rest/v1/all_client_data?item_id=eq.napa", {}, token).status, 204);
+    change = probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
+    data = change.value("payload").toObject().value("data").toObject();
+    QCOMPARE(change.value("payload").toObject().value("ids").toArray(), QJsonArray({ids[0], ids[2]}));
+    QCOMPARE(data.value("type").toString(), QString("DELETE"));
+    QCOMPARE(data.value("old_record").toObject().value("item_id").toString(), QString("napa"));
+    QCOMPARE(data.value("old_record").toObject().value("owner_uid").toString(), uid);
+    QVERIFY(!data.contains("record"));
+
+    QTest::qWait(100);
+    QCOMPARE(probe.changes().size(), 0); // the seclo writes never arrived
+}
+
+void TstLocalBackendRealtime::rowsOfAnotherAccountStayInvisible()
+{
+    TestEnv env;
+    BackendFixture f;
+    const auto [uidA, tokenA] = f.signUp("a@example.com");
+    const auto [uidB, tokenB] = f.signUp("b@example.com");
+    f.backend->insertRow("customer_due", {{"uid", uidA}, {"customer", "person"}, {"mobile", "017"}, {"amount", 10}});
+
+    // B reads nothing of A, and cannot change or delete it.
+    QCOMPARE(f.get("/rest/v1/customer_due", tokenB).array().size(), 0);
+    QCOMPARE(f.get("/rest/v1/customer_due").array().size(), 0); // the anonymous key sees no owned rows
+    QCOMPARE(f.get("/rest/v1/customer_due", tokenA).array().size(), 1);
+    QCOMPARE(f.send("PATCH", "/rest/v1/customer_due?mobile=eq.017", R"({"amount":0})", tokenB,
+                    {{"Prefer", "return=representation"}})
+                 .array()
+                 .size(),
+             0);
+    f.send("DELETE", "/rest/v1/customer_due", {}, tokenB);
+    QCOMPARE(f.backend->rows("customer_due").at(0).toObject().value("amount"), QJsonValue(10));
+
+    // Writing a row for A with B's token, or moving B's row to A, is refused.
+    const HttpAnswer foreign = f.post("/rest/v1/customer_due", QJsonObject{{"uid", uidA}, {"customer", "person"}, {"mobile", "018"}}, tokenB);
+    QCOMPARE(foreign.status, 403);
+    QCOMPARE(foreign.object().value("code").toString(), QString("42501"));
+    QCOMPARE(f.post("/rest/v1/customer_due", QJsonObject{{"customer", "person"}, {"mobile", "019"}}, tokenB).status, 201);
+    QCOMPARE(f.send("PATCH", "/rest/v1/customer_due?mobile=eq.019", "{\"uid\":\"" + uidA.toUtf8() + "\"}", tokenB).status,
+             403);
+    QCOMPARE(f.post("/rest/v1/customer_due", QJsonObject{{"customer", "person"}, {"mobile", "020"}}).status, 401);
+    // An upsert onto A's key cannot take A's row over.
+    QCOMPARE(f.post("/rest/v1/control_client?on_conflict=uid", QJsonObject{{"uid", uidA}}, tokenB,
+                    {{"Prefer", "resolution=merge-duplicates"}})
+                 .status,
+             403);
+
+    // Shared tables: readable by all, writable only with a signed-in token.
+    QVERIFY(f.get("/rest/v1/control_logusers_duplicate?uid=eq.admin&username=eq.data&select=name").array().size() == 1);
+    QCOMPARE(f.post("/rest/v1/global_item_dictionary", QJsonObject{{"item_id", "napa"}}).status, 401);
+    QCOMPARE(f.post("/rest/v1/global_item_dictionary", QJsonObject{{"item_id", "napa"}}, tokenA).status, 201);
+
+    // Realtime: B's channel on the whole table hears only B's rows.
+    RealtimeProbe probe(*f.backend);
+    QVERIFY(probe.waitConnected());
+    probe.join("due", {binding("customer_due")}, tokenB);
+    f.backend->insertRow("customer_due", {{"uid", uidA}, {"customer", "record"}, {"mobile", "017"}});
+    f.backend->insertRow("customer_due", {{"uid", uidB}, {"customer", "record"}, {"mobile", "019"}});
+    const QJsonObject change = probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
+    QCOMPARE(change.value("payload").toObject().value("data").toObject().value("record").toObject().value("uid").toString(), uidB);
+    QTest::qWait(100);
+    QCOMPARE(probe.changes().size(), 0);
+}
+
+void TstLocalBackendRealtime::heartbeatLeaveAndTokenUpdate()
+{
+    TestEnv env;
+    BackendFixture f;
+    const auto [uid, token] = f.signUp("a@example.com");
+    RealtimeProbe probe(*f.backend);
+    QVERIFY(probe.waitConnected());
+    probe.sendFrame({{"topic", "phoenix"}, {"event", "heartbeat"}, {"payload", QJsonObject()}, {"ref", "9"}});
+    const QJsonObject beat = probe.waitFor([](const QJsonObject& fr) { return fr.value("ref") == QLatin1String("9"); });
+    QCOMPARE(beat.value("topic").toString(), QString("phoenix"));
+    QCOMPARE(beat.value("payload").toObject().value("status").toString(), QString("ok"));
+
+    // Joined anonymously: owned rows stay hidden until the channel gets a user's token.
+    probe.join("cash", {binding("cash_outin")}, f.backend->anonKey());
+    f.backend->insertRow("cash_outin", {{"uid", uid}, {"pid", "1"}, {"name", "Rahim"}});
+    QTest::qWait(100);
+    QCOMPARE(probe.changes().size(), 0);
+    probe.sendFrame({{"topic", "realtime:cash"}, {"event", "access_token"}, {"payload", QJsonObject{{"access_token", token}}}, {"ref", "10"}});
+    QTest::qWait(50);
+    f.backend->insertRow("cash_outin", {{"uid", uid}, {"pid", "2"}, {"name", "Karim"}});
+    QVERIFY(!probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); }).isEmpty());
+
+    probe.sendFrame({{"topic", "realtime:cash"}, {"event", "phx_leave"}, {"payload", QJsonObject()}, {"ref", "11"}});
+    QVERIFY(!probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("phx_close"); }).isEmpty());
+    f.backend->insertRow("cash_outin", {{"uid", uid}, {"pid", "3"}, {"name", "Salma"}});
+    QTest::qWait(100);
+    QCOMPARE(probe.changes().size(), 0);
+}
+
+void TstLocalBackendRealtime::refusesBadKeyAndBadToken()
+{
+    TestEnv env;
+    BackendFixture f;
+    const auto [uid, token] = f.signUp("a@example.com");
+    RealtimeProbe wrongKey(*f.backend, "wrong");
+    QVERIFY(!wrongKey.waitConnected());
+
+    RealtimeProbe probe(*f.backend);
+    QVERIFY(probe.waitConnected());
+    const QJsonObject expired = probe.join("x", {binding("cash_outin")}, f.backend->issueAccessToken(uid, -1));
+    QCOMPARE(expired.value("payload").toObject().value("status").toString(), QString("error"));
+}
+
+void TstLocalBackendRealtime::offlineDropsSocketsAndRefusesRequests()
+{
+    TestEnv env;
+    BackendFixture f;
+    RealtimeProbe probe(*f.backend);
+    QVERIFY(probe.waitConnected());
+    QSignalSpy dropped(&probe.socket, &QWebSocket::disconnected);
+
+    f.backend->setOffline(true);
+    QVERIFY(f.backend->isOffline());
+    QVERIFY(dropped.wait(3000));
+    const HttpAnswer refused = f.get("/rest/v1/global_item_dictionary");
+    QCOMPARE(refused.status, 0);
+    QVERIFY(refused.error != QNetworkReply::NoError);
+
+    f.backend->setOffline(false);
+    QCOMPARE(f.get("/rest/v1/global_item_dictionary").status, 200);
+    RealtimeProbe again(*f.backend);
+    QVERIFY(again.waitConnected());
+}
+
+void TstLocalBackendRealtime::restartOnSameFolderAndPort()
+{
+    TestEnv env;
+    BackendFixture f;
+    const QString key = f.backend->anonKey();
+    const quint16 port = f.backend->port();
+    const auto [uid, token] = f.signUp("a@example.com");
+    f.post("/rest/v1/cash_outin", QJsonObject{{"pid", "1"}, {"name", "Rahim"}}, token);
+    f.restart();
+    QCOMPARE(f.backend->port(), port);
+    QCOMPARE(f.backend->anonKey(), key);
+    QCOMPARE(f.get("/rest/v1/cash_outin?select=name", token).array().at(0).toObject().value("name").toString(),
+             QString("Rahim"));
+    RealtimeProbe probe(*f.backend);
+    QVERIFY(probe.waitConnected());
+}
+
+QTEST_GUILESS_MAIN(TstLocalBackendRealtime)
+#include "tst_local_backend_realtime.moc"

@@ -1,0 +1,301 @@
+#include "backend_fixture.h"
+#include "test_env.h"
+
+#include <QTest>
+
+#include <algorithm>
+
+using namespace localbackend;
+
+class TstLocalBackendRest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void filtersWithHostileValues_data();
+    void filtersWithHostileValues();
+    void selectRenamesAndKeepsTypes();
+    void orderAndNulls();
+    void rangesAndCounts();
+    void singleObjectAnswer();
+    void insertUpsertUpdateDelete();
+    void refusesUnknownNamesAndBadValues();
+    void changesRefreshUpdatedAt();
+
+private:
+    QStringList ids(const HttpAnswer& a) const;
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<BackendFixture> m_f;
+    QString m_uid;
+    QString m_token;
+};
+
+void TstLocalBackendRest::init()
+{
+    m_env = std::make_unique<TestEnv>();
+    m_f = std::make_unique<BackendFixture>();
+    const auto [uid, token] = m_f->signUp("shop@example.com");
+    m_uid = uid;
+    m_token = token;
+    struct Item
+    {
+        const char* id;
+        QJsonValue htl;
+        QString ans;
+        QJsonValue dpr;
+    };
+    const QList<Item> items{
+        {"p1", 5, "50%", 10},
+        {"p2", 0, "a&b=c", 2.5},
+        {"p3", 12, "x,y", 100},
+        {"p4", QJsonValue(), "(z)", "7"},
+        {"p5", 3, "say \"hi\"\\", 9},
+        {"p6", 7, QString::fromUtf8("নাপা ৫০০ ট্যাবলেট"), 1.2},
+        {"p7", 20, "NAPA Extra", 2.5},
+        {"p8", 1, "napa", QJsonValue(QJsonValue::Undefined)},
+        {"p9", 2, QString::fromUtf8("ÉCLAIR"), 4},
+        {"p10", 2, "a+b", 4},
+        {"p11", 2, "a b", 4},
+    };
+    for (const Item& item : items) {
+        QJsonObject data{{"ans", item.ans}, {"isr", item.ans.toLower()}};
+        if (!item.dpr.isUndefined())
+            data.insert("dpr", item.dpr);
+        m_f->backend->insertRow("all_client_data",
+                                {{"owner_uid", m_uid}, {"item_id", item.id}, {"htl", item.htl}, {"data", data}});
+    }
+}
+
+void TstLocalBackendRest::cleanup()
+{
+    m_f.reset();
+    m_env.reset();
+}
+
+QStringList TstLocalBackendRest::ids(const HttpAnswer& a) const
+{
+    QStringList out;
+    for (const QJsonValue& v : a.array())
+        out.append(v.toObject().value("item_id").toString());
+    return out;
+}
+
+void TstLocalBackendRest::filtersWithHostileValues_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<QStringList>("expected");
+    const auto eq = [](const QString& v) { return "data->>ans=eq." + BackendFixture::enc(v); };
+    QTest::newRow("percent") << eq("50%") << QStringList{"p1"};
+    QTest::newRow("ampersand and equals") << eq("a&b=c") << QStringList{"p2"};
+    QTest::newRow("comma") << eq("x,y") << QStringList{"p3"};
+    QTest::newRow("parentheses") << eq("(z)") << QStringList{"p4"};
+    QTest::newRow("quotes and backslash") << eq("say \"hi\"\\") << QStringList{"p5"};
+    QTest::newRow("bengali") << eq(QString::fromUtf8("নাপা ৫০০ ট্যাবলেট")) << QStringList{"p6"};
+    QTest::newRow("plus is not a space") << QByteArray("data->>ans=eq.a+b") << QStringList{"p10"};
+    QTest::newRow("encoded space") << QByteArray("data->>ans=eq.a%20b") << QStringList{"p11"};
+    QTest::newRow("like with escaped percent") << "data->>ans=like." + BackendFixture::enc("50\\%")
+                                               << QStringList{"p1"};
+    QTest::newRow("ilike prefix") << QByteArray("data->>ans=ilike.napa*") << QStringList{"p7", "p8"};
+    QTest::newRow("ilike bengali infix") << "data->>ans=ilike." + BackendFixture::enc(QString::fromUtf8("*৫০০*"))
+                                         << QStringList{"p6"};
+    QTest::newRow("ilike non-ascii case") << "data->>ans=ilike." + BackendFixture::enc(QString::fromUtf8("éclair"))
+                                          << QStringList{"p9"};
+    QTest::newRow("in with quoted values")
+        << "data->>ans=in." + BackendFixture::enc("(\"x,y\",\"(z)\",a&b=c)") << QStringList{"p2", "p3", "p4"};
+    QTest::newRow("in with escaped quote") << "data->>ans=in." + BackendFixture::enc("(\"say \\\"hi\\\"\\\\\")")
+                                           << QStringList{"p5"};
+    QTest::newRow("not in") << QByteArray("item_id=not.in.(p1,p2,p3,p4,p5,p6,p7,p8)") << QStringList{"p9", "p10", "p11"};
+    QTest::newRow("or with quoted comma")
+        << "or=" + BackendFixture::enc("(data->>ans.eq.\"x,y\",item_id.eq.p1)") << QStringList{"p1", "p3"};
+    QTest::newRow("or with nested and") << "or=" + BackendFixture::enc("(htl.gt.10,and(htl.gte.5,htl.lte.7))")
+                                        << QStringList{"p1", "p3", "p6", "p7"};
+    QTest::newRow("or with ilike path") << "or=" + BackendFixture::enc("(data->>isr.ilike.napa*,item_id.eq.p2)")
+                                        << QStringList{"p2", "p7", "p8"};
+    QTest::newRow("numeric compare") << QByteArray("htl=gt.10") << QStringList{"p3", "p7"};
+    QTest::newRow("range of numbers") << QByteArray("htl=gte.2&htl=lte.3") << QStringList{"p5", "p9", "p10", "p11"};
+    QTest::newRow("is null") << QByteArray("htl=is.null") << QStringList{"p4"};
+    QTest::newRow("neq skips null") << QByteArray("htl=neq.2") << QStringList{"p1", "p2", "p3", "p5", "p6", "p7", "p8"};
+    QTest::newRow("not eq skips null") << QByteArray("htl=not.eq.2")
+                                       << QStringList{"p1", "p2", "p3", "p5", "p6", "p7", "p8"};
+    QTest::newRow("json numbers compare as numbers") << QByteArray("data->>dpr=gt.9") << QStringList{"p1", "p3"};
+    QTest::newRow("json number equals text") << QByteArray("data->>dpr=eq.2.5") << QStringList{"p2", "p7"};
+    QTest::newRow("text compare on text column") << QByteArray("item_id=lt.p3") << QStringList{"p1", "p2", "p10", "p11"};
+}
+
+void TstLocalBackendRest::filtersWithHostileValues()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(QStringList, expected);
+    const HttpAnswer a = m_f->get("/rest/v1/all_client_data?select=item_id&" + query, m_token);
+    QVERIFY2(a.status == 200, a.body.constData());
+    QStringList got = ids(a);
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(got, expected);
+}
+
+void TstLocalBackendRest::selectRenamesAndKeepsTypes()
+{
+    const HttpAnswer a =
+        m_f->get("/rest/v1/all_client_data?select=id:item_id,htl,data->>dpr,price:data->dpr,data&item_id=eq.p1", m_token);
+    QCOMPARE(a.status, 200);
+    const QJsonObject row = a.array().at(0).toObject();
+    QCOMPARE(row.keys(), QStringList({"data", "dpr", "htl", "id", "price"}));
+    QCOMPARE(row.value("id").toString(), QString("p1"));
+    QVERIFY(row.value("htl").isDouble());
+    QCOMPARE(row.value("dpr"), QJsonValue("10"));
+    QCOMPARE(row.value("price"), QJsonValue(10));
+    QVERIFY(row.value("data").isObject());
+
+    const QJsonObject all = m_f->get("/rest/v1/all_client_data?item_id=eq.p4", m_token).array().at(0).toObject();
+    for (const char* column : {"owner_uid", "item_id", "htl", "jfx", "data", "p_url", "updated_at"})
+        QVERIFY2(all.contains(column), column);
+    QVERIFY(all.value("htl").isNull());
+}
+
+void TstLocalBackendRest::orderAndNulls()
+{
+    const auto order = [&](const QByteArray& o) {
+        return ids(m_f->get("/rest/v1/all_client_data?select=item_id&item_id=in.(p1,p3,p4,p7)&order=" + o, m_token));
+    };
+    QCOMPARE(order("htl.desc"), QStringList({"p4", "p7", "p3", "p1"}));
+    QCOMPARE(order("htl.desc.nullslast"), QStringList({"p7", "p3", "p1", "p4"}));
+    QCOMPARE(order("htl.asc"), QStringList({"p1", "p3", "p7", "p4"}));
+    QCOMPARE(order("htl.asc.nullsfirst"), QStringList({"p4", "p1", "p3", "p7"}));
+    QCOMPARE(ids(m_f->get("/rest/v1/all_client_data?select=item_id&item_id=in.(p1,p2,p3,p7)"
+                          "&order=data->>dpr.desc,item_id.desc",
+                          m_token)),
+             QStringList({"p3", "p1", "p7", "p2"}));
+}
+
+void TstLocalBackendRest::rangesAndCounts()
+{
+    const QByteArray base = "/rest/v1/all_client_data?select=item_id&order=item_id";
+    const HttpAnswer paged = m_f->get(base + "&limit=2&offset=1", m_token);
+    QCOMPARE(ids(paged), QStringList({"p10", "p11"}));
+    QCOMPARE(paged.header("Content-Range"), QByteArray("1-2/*"));
+
+    const HttpAnswer ranged = m_f->get(base, m_token, {{"Range", "0-2"}, {"Prefer", "count=exact"}});
+    QCOMPARE(ranged.status, 206);
+    QCOMPARE(ranged.header("Content-Range"), QByteArray("0-2/11"));
+    QCOMPARE(ids(ranged), QStringList({"p1", "p10", "p11"}));
+
+    const HttpAnswer whole = m_f->get(base, m_token, {{"Range", "0-20"}, {"Prefer", "count=exact"}});
+    QCOMPARE(whole.status, 200);
+    QCOMPARE(whole.header("Content-Range"), QByteArray("0-10/11"));
+
+    const HttpAnswer none = m_f->get(base + "&item_id=eq.nothing", m_token);
+    QCOMPARE(none.status, 200);
+    QCOMPARE(none.header("Content-Range"), QByteArray("*/*"));
+    QCOMPARE(none.array().size(), 0);
+}
+
+void TstLocalBackendRest::singleObjectAnswer()
+{
+    const QList<QPair<QByteArray, QByteArray>> one{{"Accept", "application/vnd.pgrst.object+json"}};
+    const HttpAnswer a = m_f->get("/rest/v1/all_client_data?select=item_id&item_id=eq.p1", m_token, one);
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.object().value("item_id").toString(), QString("p1"));
+    for (const QByteArray& filter : {QByteArray("item_id=eq.none"), QByteArray("item_id=in.(p1,p2)")}) {
+        const HttpAnswer bad = m_f->get("/rest/v1/all_client_data?select=item_id&" + filter, m_token, one);
+        QCOMPARE(bad.status, 406);
+        QCOMPARE(bad.object().value("code").toString(), QString("PGRST116"));
+        QVERIFY(!bad.object().value("message").toString().isEmpty());
+    }
+}
+
+void TstLocalBackendRest::insertUpsertUpdateDelete()
+{
+    const QList<QPair<QByteArray, QByteArray>> rep{{"Prefer", "return=representation"}};
+    const HttpAnswer inserted = m_f->post(
+        "/rest/v1/client_payment_method",
+        QJsonArray{QJsonObject{{"method_key", "cash"}, {"method_name", "Cash"}},
+                   QJsonObject{{"uid", m_uid}, {"method_key", "bkash"}, {"method_name", "bKash"}, {"amount", "15.5"}}},
+        m_token, rep);
+    QCOMPARE(inserted.status, 201);
+    QCOMPARE(inserted.array().size(), 2);
+    const QJsonObject cash = inserted.array().at(0).toObject();
+    QCOMPARE(cash.value("uid").toString(), m_uid); // owner filled from the token
+    QCOMPARE(cash.value("amount"), QJsonValue(0));
+    QCOMPARE(inserted.array().at(1).toObject().value("amount"), QJsonValue(15.5)); // numbers stay numbers
+
+    const HttpAnswer minimal = m_f->post("/rest/v1/client_payment_method",
+                                         QJsonObject{{"method_key", "nagad"}, {"method_name", "Nagad"}}, m_token);
+    QCOMPARE(minimal.status, 201);
+    QVERIFY(minimal.body.isEmpty());
+
+    const HttpAnswer dup = m_f->post("/rest/v1/client_payment_method",
+                                     QJsonObject{{"method_key", "cash"}, {"method_name", "Again"}}, m_token);
+    QCOMPARE(dup.status, 409);
+    QCOMPARE(dup.object().value("code").toString(), QString("23505"));
+    QVERIFY(dup.object().value("message").toString().startsWith("duplicate key value violates unique constraint"));
+
+    const HttpAnswer merged = m_f->post("/rest/v1/client_payment_method?on_conflict=uid,method_key",
+                                        QJsonObject{{"method_key", "cash"}, {"method_name", "Cash Box"}}, m_token,
+                                        {{"Prefer", "return=representation,resolution=merge-duplicates"}});
+    QCOMPARE(merged.status, 201);
+    QCOMPARE(merged.array().at(0).toObject().value("method_name").toString(), QString("Cash Box"));
+    const HttpAnswer ignored = m_f->post("/rest/v1/client_payment_method",
+                                         QJsonObject{{"method_key", "cash"}, {"method_name", "Ignored"}}, m_token,
+                                         {{"Prefer", "return=representation,resolution=ignore-duplicates"}});
+    QCOMPARE(ignored.array().size(), 0);
+    QCOMPARE(m_f->backend->rows("client_payment_method", {{"method_key", "cash"}}).at(0).toObject().value("method_name"),
+             QJsonValue("Cash Box"));
+
+    const HttpAnswer patched = m_f->send("PATCH", "/rest/v1/client_payment_method?method_key=eq.bkash",
+                                         R"({"amount":20})", m_token, rep);
+    QCOMPARE(patched.status, 200);
+    QCOMPARE(patched.array().at(0).toObject().value("amount"), QJsonValue(20));
+    QCOMPARE(m_f->send("PATCH", "/rest/v1/client_payment_method?method_key=eq.none", R"({"amount":1})", m_token).status,
+             204);
+
+    const HttpAnswer deleted = m_f->send("DELETE", "/rest/v1/client_payment_method?method_key=in.(bkash,nagad)", {},
+                                         m_token, rep);
+    QCOMPARE(deleted.status, 200);
+    QCOMPARE(deleted.array().size(), 2);
+    QCOMPARE(m_f->backend->rows("client_payment_method").size(), 1);
+}
+
+void TstLocalBackendRest::refusesUnknownNamesAndBadValues()
+{
+    const HttpAnswer table = m_f->get("/rest/v1/no_such_table", m_token);
+    QCOMPARE(table.status, 404);
+    QCOMPARE(table.object().value("code").toString(), QString("PGRST205"));
+
+    const HttpAnswer column = m_f->get("/rest/v1/all_client_data?nope=eq.1", m_token);
+    QCOMPARE(column.status, 400);
+    QCOMPARE(column.object().value("code").toString(), QString("42703"));
+    QCOMPARE(m_f->get("/rest/v1/all_client_data?select=item_id,nope", m_token).status, 400);
+
+    const HttpAnswer key = m_f->post("/rest/v1/client_payment_method",
+                                     QJsonObject{{"method_key", "x"}, {"colour", "red"}}, m_token);
+    QCOMPARE(key.status, 400);
+    QCOMPARE(key.object().value("code").toString(), QString("PGRST204"));
+    QCOMPARE(key.object().value("message").toString(),
+             QString("Could not find the 'colour' column of 'client_payment_method' in the schema cache"));
+
+    QCOMPARE(m_f->get("/rest/v1/all_client_data?htl=gt.abc", m_token).object().value("code").toString(),
+             QString("22P02"));
+    QCOMPARE(m_f->get("/rest/v1/all_client_data?htl=between.1", m_token).status, 400);
+    QCOMPARE(m_f->get("/rest/v1/all_client_data?or=(htl.eq.1", m_token).status, 400);
+    QCOMPARE(m_f->send("POST", "/rest/v1/client_payment_method", "{not json", m_token).status, 400);
+}
+
+void TstLocalBackendRest::changesRefreshUpdatedAt()
+{
+    m_f->backend->updateRows("all_client_data", {{"item_id", "p1"}}, {{"updated_at", "2020-01-01T00:00:00Z"}});
+    QCOMPARE(m_f->backend->rows("all_client_data", {{"item_id", "p1"}}).at(0).toObject().value("updated_at"),
+             QJsonValue("2020-01-01T00:00:00+00:00"));
+    QCOMPARE(m_f->send("PATCH", "/rest/v1/all_client_data?item_id=eq.p1", R"({"htl":6})", m_token).status, 204);
+    const QString touched =
+        m_f->backend->rows("all_client_data", {{"item_id", "p1"}}).at(0).toObject().value("updated_at").toString();
+    QVERIFY2(touched > QStringLiteral("2025"), qPrintable(touched));
+    // Newest first by it, as the item lists read them.
+    const QStringList newest = ids(m_f->get("/rest/v1/all_client_data?select=item_id&order=updated_at.desc&limit=1", m_token));
+    QCOMPARE(newest, QStringList{"p1"});
+}
+
+QTEST_GUILESS_MAIN(TstLocalBackendRest)
+#include "tst_local_backend_rest.moc"
