@@ -1,23 +1,104 @@
 #pragma once
 
+#include "views/widgets/sale_dialog_panel.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QVariantMap>
 #include <QWidget>
 
-class QBoxLayout;
+#include <memory>
+#include <optional>
 
-/// The sales page (the counter). The frame tells it whether the side navigation is shown without
-/// building it again, so whatever the cashier has typed stays.
+#include <qcorotask.h>
+
+class CounterBackend;
+class CounterSearchRunner;
+class ItemCard;
+class KeypadHolder;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+
+/// The sales page: the item search with its result cards, the sale dialog over the memo column, and the
+/// keyboard routing of the whole counter.
 class HomeView : public QWidget
 {
     Q_OBJECT
 public:
     explicit HomeView(bool sideNavVisible, QWidget* parent = nullptr);
+    /// The same screen over a given backend (tests); the view does not take ownership.
+    HomeView(bool sideNavVisible, CounterBackend* backend, QWidget* parent = nullptr);
+    ~HomeView() override;
 
-    bool sideNavVisible() const { return m_sideNavVisible; }
     void setSideNavVisible(bool visible);
+    bool sideNavVisible() const { return m_sideNavVisible; }
+
+    /// Gives the search box the focus with the caret at the end (the memo panel calls it after a save).
+    void focusSearch();
+    /// Android-style back: closes the sale dialog, else asks "Exit App".
+    void backRequest();
+
+    int selectedIndex() const { return m_selectedIndex; }
+    std::optional<QVariantMap> selectedItem() const { return m_selected; }
+    QList<QVariantMap> results() const;
+    SaleDialogPanel* saleDialog() const { return m_dialog; }
+
+    /// Tries to select result i; true when the item became selected (and the sale dialog opened).
+    QCoro::Task<bool> selectAt(int index, bool warnDuplicate);
+
+signals:
+    /// No auth session 600 ms after the page was built: the frame shows the sign-in page.
+    void loginRequired();
+    /// "Yes" in "Exit App".
+    void exitRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void applyMargins();
+    void build();
+    void onSearchTextChanged(const QString& text);
+    void onRunnerChanged();
+    void onSearchApplied(const QString& query);
+    void rebuildResults();
+    void restyleCards();
+    void clearSelection();
+    void openDialogFor(const QVariantMap& record);
+    QCoro::Task<> refreshInBackground(QVariantMap record);
+    QCoro::Task<> stepSelection(int direction);
+    void reloadMemoItems();
+    void reloadMemoLines();
+    void showSnack(const QString& text);
+    void showMessage(const QString& title, const QString& text);
+    bool focusInCounter() const;
+    void applyInsets();
 
-    bool m_sideNavVisible;
-    QBoxLayout* m_layout = nullptr;
+    bool m_sideNavVisible = true;
+    std::unique_ptr<CounterBackend> m_ownedBackend;
+    CounterBackend* m_backend = nullptr;
+    CounterSearchRunner* m_runner = nullptr;
+    KeypadHolder* m_keypad = nullptr;
+
+    QLineEdit* m_search = nullptr;
+    QStackedWidget* m_resultsArea = nullptr;
+    QLabel* m_message = nullptr;
+    QScrollArea* m_resultList = nullptr;
+    QVBoxLayout* m_cardsLayout = nullptr;
+    QList<ItemCard*> m_cards;
+    QWidget* m_memoColumn = nullptr;
+    QListWidget* m_memoLines = nullptr;
+    QLabel* m_snack = nullptr;
+    QTimer* m_snackTimer = nullptr;
+    QWidget* m_leftColumn = nullptr;
+
+    QPointer<SaleDialogPanel> m_dialog;
+    std::optional<QVariantMap> m_selected;
+    int m_selectedIndex = -1;
+    QSet<QString> m_onMemo;
+    bool m_hadSession = false;
 };

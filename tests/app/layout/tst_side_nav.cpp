@@ -147,8 +147,11 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
     QVERIFY(item->isHighlighted());
     if (!mode.isEmpty())
         QCOMPARE(qobject_cast<DashboardDetailView*>(shown)->mode(), mode);
-    // The placeholder shows the page's title.
-    QVERIFY(!shown->findChild<QLabel*>("pageTitle")->text().isEmpty());
+    // A placeholder page shows its title; the sales page is the real counter and has none.
+    if (expected == AppPage::home)
+        QVERIFY(shown->findChild<QWidget*>("searchBox"));
+    else
+        QVERIFY(!shown->findChild<QLabel*>("pageTitle")->text().isEmpty());
 }
 
 void TstSideNav::startsWithProductsOpenAndSalesHighlighted()

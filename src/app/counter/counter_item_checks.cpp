@@ -1,0 +1,96 @@
+#include "counter/counter_item_checks.h"
+
+#include "counter/counter_backend.h"
+#include "counter/counter_search.h"
+#include "counter/item_record.h"
+#include "db/all_item_db.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+namespace {
+
+QString colText(const QJsonObject& row, const QString& key)
+{
+    return ItemRecord::text(row.toVariantMap(), key);
+}
+
+bool sameInstant(const QString& a, const QString& b)
+{
+    QDateTime da = QDateTime::fromString(a, Qt::ISODateWithMs);
+    QDateTime db = QDateTime::fromString(b, Qt::ISODateWithMs);
+    if (!da.isValid())
+        da = QDateTime::fromString(QString(a).replace(u' ', u'T'), Qt::ISODateWithMs);
+    if (!db.isValid())
+        db = QDateTime::fromString(QString(b).replace(u' ', u'T'), Qt::ISODateWithMs);
+    return da.isValid() && db.isValid() && da.toUTC() == db.toUTC();
+}
+
+} // namespace
+
+QCoro::Task<CounterItemChecks::Prices> CounterItemChecks::checkPrices(CounterBackend* backend, QString ownerUid,
+                                                                      QString itemId)
+{
+    const QJsonArray rows
+        = co_await backend->readItem(ownerUid, itemId, QStringLiteral("item_id,updated_at,data->>dpr,data->>sfx"));
+    Prices p;
+    if (rows.isEmpty())
+        co_return p;
+    const QJsonObject row = rows.first().toObject();
+    p.dpr = colText(row, QStringLiteral("dpr")).trimmed();
+    p.sfx = colText(row, QStringLiteral("sfx")).trimmed();
+    p.outcome = CounterSearch::pricesValid(p.dpr, p.sfx) ? PriceOutcome::Valid : PriceOutcome::Invalid;
+    co_return p;
+}
+
+QCoro::Task<QVariantMap> CounterItemChecks::refresh(CounterBackend* backend, QString ownerUid, QVariantMap record)
+{
+    const QString itemId = ItemRecord::text(record, QStringLiteral("iid")).trimmed();
+    try {
+        const auto cached = AllItemDB::getItemById(itemId, ownerUid);
+        const QString cachedAt = cached ? ItemRecord::text(*cached, QStringLiteral("updated_at")).trimmed() : QString();
+        const QJsonArray shortRows
+            = co_await backend->readItem(ownerUid, itemId, QStringLiteral("updated_at,data->>dpr,data->>sfx"));
+        if (shortRows.isEmpty())
+            co_return record;
+        const QJsonObject shortRow = shortRows.first().toObject();
+        const QString updatedAt = colText(shortRow, QStringLiteral("updated_at")).trimmed();
+        const QString dpr = colText(shortRow, QStringLiteral("dpr"));
+        const QString sfx = colText(shortRow, QStringLiteral("sfx"));
+        QVariantMap withPrices = record;
+        withPrices.insert(QStringLiteral("dpr"), dpr);
+        withPrices.insert(QStringLiteral("sfx"), sfx);
+        if (updatedAt.isEmpty() || (cached && sameInstant(cachedAt, updatedAt)))
+            co_return withPrices;
+
+        const QJsonArray full
+            = co_await backend->readItem(ownerUid, itemId, QStringLiteral("item_id,htl,jfx,data,updated_at"));
+        if (full.isEmpty())
+            co_return withPrices;
+        const QJsonObject row = full.first().toObject();
+        QVariantMap fresh = ItemRecord::fromBackendRow(row);
+        fresh.insert(QStringLiteral("iid"), itemId);
+        fresh.insert(QStringLiteral("dpr"), dpr);
+        fresh.insert(QStringLiteral("sfx"), sfx);
+        AllItemDB::upsertItem(fresh, itemId, ownerUid, colText(row, QStringLiteral("updated_at")));
+        co_return fresh;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Item timestamp refresh error: " + QString::fromUtf8(e.what());
+    }
+    co_return record;
+}
+
+QString CounterItemChecks::snackNoRow()
+{
+    return QStringLiteral("Item database-এ পাওয়া যায়নি। Item select করা হয়নি।");
+}
+
+QString CounterItemChecks::snackInvalid()
+{
+    return QStringLiteral("Database-এ DPR/SFX পাওয়া যায়নি বা invalid। Item select করা হয়নি।");
+}
+
+QString CounterItemChecks::snackFailed()
+{
+    return QStringLiteral("Database থেকে DPR/SFX যাচাই করা যায়নি। ইন্টারনেট পরীক্ষা করে আবার চেষ্টা করুন।");
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/core_export.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <qcorotask.h>
+
+class CounterBackend;
+
+/// The two backend checks of a selected item: its prices before the sale dialog opens, and the freshness of
+/// the cached record afterwards.
+class CORVANTA_CORE_EXPORT CounterItemChecks
+{
+public:
+    enum class PriceOutcome { Valid, NoRow, Invalid };
+    struct Prices
+    {
+        PriceOutcome outcome = PriceOutcome::NoRow;
+        QString dpr;
+        QString sfx;
+    };
+
+    /// Reads the item's current `dpr` and `sfx`. Throws when the backend cannot be asked.
+    static QCoro::Task<Prices> checkPrices(CounterBackend* backend, QString ownerUid, QString itemId);
+
+    /// The record with the backend's current prices; re-read in full (and re-cached) only when the backend's
+    /// `updated_at` differs from the cached one. Never throws: on failure the record comes back as it was.
+    static QCoro::Task<QVariantMap> refresh(CounterBackend* backend, QString ownerUid, QVariantMap record);
+
+    static QString snackNoRow();
+    static QString snackInvalid();
+    static QString snackFailed();
+};

@@ -1,0 +1,64 @@
+#include "counter/counter_sale.h"
+
+#include "counter/counter_backend.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+QVariantMap writeLine(const SaleEntryInput& input, const QString& userName)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString sellDate = SaleEntry::memoSellDate(now.date());
+    QVariantMap line = SaleEntry::buildLine(input, userName, sellDate, now);
+    SaleEntry::insertLine(line);
+    return line;
+}
+
+} // namespace
+
+QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, SaleEntryInput input, QString userName)
+{
+    co_await backend->callRpc(QStringLiteral("process_sell_transaction"), SaleEntry::sellParams(input));
+
+    QString localError;
+    QVariantMap line;
+    try {
+        line = writeLine(input, userName);
+    } catch (const std::exception& e) {
+        localError = QString::fromUtf8(e.what());
+    }
+    if (localError.isNull())
+        co_return line;
+
+    // The backend has taken the stock but the memo has no line for it: give it back before reporting.
+    const QDateTime now = QDateTime::currentDateTime();
+    QVariantMap lost = SaleEntry::buildLine(input, userName, now.date().toString(QStringLiteral("yyyy-MM-dd")), now);
+    lost.insert(QStringLiteral("name"), input.itemName);
+    QString giveBackError;
+    try {
+        co_await backend->callRpc(QStringLiteral("process_sell_transaction_update"), SaleEntry::reverseParams(lost));
+    } catch (const std::exception& e) {
+        giveBackError = QString::fromUtf8(e.what());
+    }
+    qDebug().noquote() << "Memo line write failed after sale: " + localError;
+    if (giveBackError.isNull())
+        throw std::runtime_error(QStringLiteral("The memo line could not be saved (%1). The sale was undone on the "
+                                                "server; please try again.")
+                                     .arg(localError)
+                                     .toStdString());
+    qDebug().noquote() << "Stock give-back failed: " + giveBackError;
+    throw std::runtime_error(QStringLiteral("The memo line could not be saved (%1) and the stock could not be given "
+                                            "back (%2). Please correct the item's stock.")
+                                 .arg(localError, giveBackError)
+                                 .toStdString());
+}
+
+QVariantMap CounterSale::memoOnly(const SaleEntryInput& input, const QString& userName)
+{
+    return writeLine(input, userName);
+}

@@ -1,0 +1,121 @@
+#include "counter/counter_search.h"
+
+#include "counter/item_record.h"
+#include "db/all_item_db.h"
+
+#include <QHash>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace {
+
+bool keptChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'.'
+        || (u >= 0x0980 && u <= 0x09FF);
+}
+
+bool missing(const QVariantMap& rec, const QString& key)
+{
+    const QVariant v = rec.value(key);
+    return !v.isValid() || v.isNull();
+}
+
+} // namespace
+
+QString CounterSearch::cleanQuery(const QString& text)
+{
+    QString out;
+    for (const QChar c : text.trimmed()) {
+        if (keptChar(c))
+            out += c;
+    }
+    return out.toLower();
+}
+
+QString CounterSearch::orFilter(const QString& cleaned)
+{
+    return QStringLiteral("data->>isr.ilike.") + cleaned + QStringLiteral("%,data->>barcode.ilike.") + cleaned
+        + QStringLiteral("%");
+}
+
+QList<QVariantMap> CounterSearch::mergeResults(const QString& ownerUid, const QJsonArray& backendRows,
+                                               const QList<QVariantMap>& cacheRows)
+{
+    const QString isrKey = QStringLiteral("isr");
+    const QString barcodeKey = QStringLiteral("barcode");
+    QHash<QString, QVariantMap> cacheById;
+    for (const auto& row : cacheRows)
+        cacheById.insert(ItemRecord::text(row, QStringLiteral("item_id")).trimmed(), row);
+
+    QList<QVariantMap> results;
+    for (const auto& value : backendRows) {
+        const QJsonObject row = value.toObject();
+        const QVariantMap cols = row.toVariantMap();
+        const QString itemId = ItemRecord::text(cols, QStringLiteral("item_id")).trimmed();
+        if (itemId.isEmpty())
+            continue;
+        const QVariantMap backendRec = ItemRecord::fromBackendRow(row);
+        const QString dpr = ItemRecord::text(backendRec, QStringLiteral("dpr"));
+        const QString sfx = ItemRecord::text(backendRec, QStringLiteral("sfx"));
+        const bool hasHtl = !missing(cols, QStringLiteral("htl"));
+        const bool hasJfx = !missing(cols, QStringLiteral("jfx"));
+
+        QVariantMap rec;
+        const auto cached = cacheById.constFind(itemId);
+        if (cached != cacheById.constEnd()) {
+            rec = ItemRecord::decodeData(cached->value(QStringLiteral("data")));
+            rec.insert(QStringLiteral("iid"), itemId);
+            for (const QString& key : { isrKey, barcodeKey }) {
+                if (ItemRecord::text(rec, key).isEmpty()) {
+                    const QString col = ItemRecord::text(*cached, key);
+                    rec.insert(key, !col.isEmpty() ? col : ItemRecord::text(backendRec, key));
+                }
+            }
+            rec.insert(QStringLiteral("dpr"), dpr);
+            rec.insert(QStringLiteral("sfx"), sfx);
+            if (hasHtl)
+                rec.insert(QStringLiteral("htl"), backendRec.value(QStringLiteral("htl")));
+            else
+                rec.insert(QStringLiteral("htl"), ItemRecord::textOr(rec, QStringLiteral("htl"), QStringLiteral("0")));
+            if (hasJfx)
+                rec.insert(QStringLiteral("jfx"), backendRec.value(QStringLiteral("jfx")));
+            else
+                rec.insert(QStringLiteral("jfx"), ItemRecord::text(rec, QStringLiteral("jfx")));
+        } else {
+            AllItemDB::upsertItem(backendRec, itemId, ownerUid, ItemRecord::text(cols, QStringLiteral("updated_at")));
+            const auto stored = AllItemDB::getItemById(itemId, ownerUid);
+            if (stored) {
+                rec = ItemRecord::decodeData(stored->value(QStringLiteral("data")));
+                rec.insert(QStringLiteral("iid"), itemId);
+                rec.insert(QStringLiteral("htl"), backendRec.value(QStringLiteral("htl")));
+                rec.insert(QStringLiteral("jfx"), backendRec.value(QStringLiteral("jfx")));
+            } else {
+                rec = backendRec;
+            }
+            rec.insert(QStringLiteral("dpr"), dpr);
+            rec.insert(QStringLiteral("sfx"), sfx);
+        }
+        for (const QString& key : { isrKey, barcodeKey }) {
+            if (missing(rec, key))
+                rec.insert(key, ItemRecord::text(backendRec, key));
+        }
+        results << rec;
+    }
+    return results;
+}
+
+bool CounterSearch::pricesValid(const QString& dpr, const QString& sfx)
+{
+    const QString d = dpr.trimmed();
+    const QString s = sfx.trimmed();
+    if (d.isEmpty() || s.isEmpty())
+        return false;
+    bool okD = false;
+    bool okS = false;
+    const double dv = d.toDouble(&okD);
+    const double sv = s.toDouble(&okS);
+    return okD && okS && std::isfinite(dv) && std::isfinite(sv);
+}

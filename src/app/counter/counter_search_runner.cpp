@@ -1,0 +1,144 @@
+#include "counter/counter_search_runner.h"
+
+#include "counter/counter_backend.h"
+#include "counter/counter_search.h"
+#include "counter/item_record.h"
+#include "db/all_item_db.h"
+#include "db/memo_db.h"
+#include "platform/sqlite_db.h"
+
+#include <QDebug>
+#include <QPointer>
+
+#include <exception>
+
+CounterSearchRunner::CounterSearchRunner(CounterBackend* backend, QObject* parent)
+    : QObject(parent)
+    , m_backend(backend)
+    , m_message(startMessage())
+{
+    m_delay.setSingleShot(true);
+    m_delay.setInterval(kDelayMs);
+    connect(&m_delay, &QTimer::timeout, this, [this] { search(m_pending); });
+}
+
+QString CounterSearchRunner::startMessage()
+{
+    return QStringLiteral("Type minimum 3 character");
+}
+
+void CounterSearchRunner::reset(const QString& message)
+{
+    // Any search still running is overtaken by this reset.
+    ++m_generation;
+    m_results.clear();
+    m_busy = false;
+    m_message = message;
+    emit changed();
+}
+
+void CounterSearchRunner::textChanged(const QString& text)
+{
+    m_delay.stop();
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        reset(startMessage());
+        return;
+    }
+    m_pending = t;
+    m_delay.start();
+}
+
+void CounterSearchRunner::submit(const QString& text)
+{
+    m_delay.stop();
+    const QString t = text.trimmed();
+    if (t.size() >= CounterSearch::kMinQueryLength)
+        search(t);
+}
+
+void CounterSearchRunner::clear()
+{
+    m_delay.stop();
+    reset(startMessage());
+}
+
+bool CounterSearchRunner::replaceResult(const QVariantMap& record)
+{
+    const QString id = ItemRecord::text(record, QStringLiteral("iid")).trimmed();
+    for (auto& r : m_results) {
+        if (ItemRecord::text(r, QStringLiteral("iid")).trimmed() == id) {
+            r = record;
+            return true;
+        }
+    }
+    return false;
+}
+
+QCoro::Task<> CounterSearchRunner::search(QString text)
+{
+    QPointer<CounterSearchRunner> self(this);
+    const quint64 mine = ++m_generation;
+    const QString owner = m_backend->ownerUid();
+    if (owner.isEmpty()) {
+        m_results.clear();
+        m_busy = false;
+        m_message = QStringLiteral("User not logged in");
+        emit changed();
+        co_return;
+    }
+    const QString q = CounterSearch::cleanQuery(text);
+    if (q.size() < CounterSearch::kMinQueryLength) {
+        m_results.clear();
+        m_busy = false;
+        m_message = startMessage();
+        emit changed();
+        co_return;
+    }
+    m_busy = true;
+    m_message.clear();
+    emit changed();
+
+    QList<QVariantMap> results;
+    QString error;
+    try {
+        // The backend request is on the wire while the cache is read.
+        auto backendTask = m_backend->searchItems(owner, q);
+        const QList<QVariantMap> cached = AllItemDB::searchItems(owner, q);
+        const QJsonArray rows = co_await std::move(backendTask);
+        if (!self || mine != m_generation)
+            co_return;
+        results = CounterSearch::mergeResults(owner, rows, cached);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!self || mine != m_generation)
+        co_return;
+    if (!error.isNull()) {
+        qDebug().noquote() << "ISR/barcode search error: " + error + "\n";
+        m_results.clear();
+        m_busy = false;
+        m_message = QStringLiteral("Error loading items");
+        emit changed();
+        co_return;
+    }
+    m_results = results;
+    m_busy = false;
+    m_lastQuery = q;
+    m_message = results.isEmpty() ? QStringLiteral("No item found") : QString();
+    emit changed();
+    emit applied(q);
+}
+
+int CounterSearchRunner::firstNotOnMemo() const
+{
+    for (int i = 0; i < m_results.size(); ++i) {
+        const QString id = ItemRecord::text(m_results.at(i), QStringLiteral("iid")).trimmed();
+        if (MemoDB::database()
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM memo_draft WHERE item_id = ?"), { id })
+                .toLongLong()
+            == 0)
+            return i;
+    }
+    return -1;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/core_export.h"
+
+#include <QDate>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QVariantMap>
+
+/// The item record: a backend item row's `data` object plus `iid`, `htl` and `jfx`, as a string-keyed map
+/// whose values may be numbers or texts and whose keys may be missing.
+class CORVANTA_CORE_EXPORT ItemRecord
+{
+public:
+    enum class StockBadge { InStock, LowStock, Expired };
+
+    /// A value as text: missing or null gives empty text, whole numbers have no fraction ("12", "12.5").
+    static QString text(const QVariantMap& record, const QString& key);
+    static QString textOr(const QVariantMap& record, const QString& key, const QString& fallback);
+    /// `data` as a map, whether it came as an object or as its JSON text; empty when missing or unreadable.
+    static QVariantMap decodeData(const QJsonValue& data);
+    static QVariantMap decodeData(const QVariant& data);
+    /// The item record of a backend row: its `data` with `iid` (trimmed `item_id`), `htl` ("0" when missing)
+    /// and `jfx` (empty when missing) as texts.
+    static QVariantMap fromBackendRow(const QJsonObject& row);
+    /// Name, strength, form and size joined by single blanks.
+    static QString displayName(const QVariantMap& record);
+    /// The card's badge: "Expired" before "Low Stock" (stock at or below the alert level) before "In Stock".
+    static StockBadge stockBadge(const QVariantMap& record, const QDate& today);
+    static QString badgeText(StockBadge badge);
+};

@@ -1,0 +1,150 @@
+#include "counter/sale_entry.h"
+
+#include "counter/sale_numbers.h"
+#include "db/memo_db.h"
+#include "platform/preferences.h"
+#include "platform/sqlite_db.h"
+#include "utils/memo_running_mode.h"
+
+#include <stdexcept>
+
+namespace {
+const QString kSellDateKey = QStringLiteral("memo_sell_date");
+}
+
+std::optional<QString> SaleEntry::checkSale(const SaleEntryInput& input)
+{
+    const QString qty = SaleNumbers::normalizeNumber(input.qtyText);
+    const QString taka = SaleNumbers::normalizeNumber(input.takaText);
+    if (qty.isEmpty() || taka.isEmpty())
+        return QStringLiteral("Please fill both Qty and Taka fields.");
+    const auto q = SaleNumbers::parseQty(qty);
+    const auto t = SaleNumbers::parseQty(taka);
+    if (!q || !t)
+        return QStringLiteral("Invalid Qty or Taka value.");
+    if (!(*q > 0) || !(*t > 0))
+        return QStringLiteral("Qty and Taka must be greater than 0.");
+    if (input.itemId.trimmed().isEmpty())
+        return QStringLiteral("Item ID is missing.");
+    if (input.itemName.trimmed().isEmpty())
+        return QStringLiteral("Item name is missing.");
+    if (!(SaleNumbers::parseOrZero(input.mrp) > 0))
+        return QStringLiteral("Invalid MRP value.");
+    if (SaleNumbers::parseOrZero(input.byp) < 0)
+        return QStringLiteral("Invalid BYP value.");
+    return std::nullopt;
+}
+
+std::optional<QString> SaleEntry::checkMemoOnly(const SaleEntryInput& input)
+{
+    const QString qty = SaleNumbers::normalizeNumber(input.qtyText);
+    const QString taka = SaleNumbers::normalizeNumber(input.takaText);
+    if (qty.isEmpty() || taka.isEmpty())
+        return QStringLiteral("Please fill both Qty and Taka fields.");
+    if (!(SaleNumbers::parseOrZero(qty) > 0) || !(SaleNumbers::parseOrZero(taka) > 0))
+        return QStringLiteral("Qty and Taka must be greater than 0.");
+    return std::nullopt;
+}
+
+std::optional<QString> SaleEntry::modeConflict(bool forSale, const std::optional<QString>& mode, qint64 lineCount)
+{
+    if (lineCount <= 0 || !mode)
+        return std::nullopt;
+    if (forSale && *mode == MemoRunningMode::kMemo)
+        return QStringLiteral("You are creating memo only.\nPlease complete memo creation\nand save memo first.");
+    if (!forSale && *mode == MemoRunningMode::kSell)
+        return QStringLiteral("You are selling.\nPlease complete sale\nand save memo first.");
+    return std::nullopt;
+}
+
+QString SaleEntry::lineName(const SaleEntryInput& input)
+{
+    const QString unit = input.unit.trimmed();
+    return unit.isEmpty() ? input.itemName : input.itemName + QStringLiteral(" (") + input.unit + u')';
+}
+
+QVariantMap SaleEntry::buildLine(const SaleEntryInput& input, const QString& userName, const QString& sellDate,
+                                 const QDateTime& now)
+{
+    const double q = SaleNumbers::parseOrZero(input.qtyText);
+    const double t = SaleNumbers::parseOrZero(input.takaText);
+    const double m = SaleNumbers::parseOrZero(input.mrp);
+    const double b = SaleNumbers::parseOrZero(input.byp);
+    const QString lineId = userName + QString::number(now.toMSecsSinceEpoch());
+    return {
+        { QStringLiteral("memo_id"), lineId },
+        { QStringLiteral("history_id"), lineId },
+        { QStringLiteral("item_id"), input.itemId },
+        { QStringLiteral("company"), input.company },
+        { QStringLiteral("name"), lineName(input) },
+        { QStringLiteral("qty"), q },
+        { QStringLiteral("up"), m },
+        { QStringLiteral("sfx"), b },
+        { QStringLiteral("tp"), q * m },
+        { QStringLiteral("bby"), q * b },
+        { QStringLiteral("bmp"), q * m },
+        { QStringLiteral("csp"), t },
+        { QStringLiteral("sell_date"), sellDate },
+        { QStringLiteral("created_at"), now.toString(Qt::ISODateWithMs) },
+    };
+}
+
+QJsonObject SaleEntry::sellParams(const SaleEntryInput& input)
+{
+    const double q = SaleNumbers::parseOrZero(input.qtyText);
+    const double t = SaleNumbers::parseOrZero(input.takaText);
+    const double m = SaleNumbers::parseOrZero(input.mrp);
+    const double b = SaleNumbers::parseOrZero(input.byp);
+    return {
+        { QStringLiteral("p_item_id"), input.itemId },
+        { QStringLiteral("p_name"), input.itemName },
+        { QStringLiteral("p_qty"), q },
+        { QStringLiteral("p_bby"), q * b },
+        { QStringLiteral("p_bmp"), q * m },
+        { QStringLiteral("p_csp"), t },
+    };
+}
+
+QJsonObject SaleEntry::reverseParams(const QVariantMap& line)
+{
+    const auto num = [&](const char* key) { return -line.value(QString::fromLatin1(key)).toDouble(); };
+    return {
+        { QStringLiteral("p_item_id"), line.value(QStringLiteral("item_id")).toString() },
+        { QStringLiteral("p_name"), line.value(QStringLiteral("name")).toString() },
+        { QStringLiteral("p_sell_date"), line.value(QStringLiteral("sell_date")).toString() },
+        { QStringLiteral("p_qty"), num("qty") },
+        { QStringLiteral("p_bby"), num("bby") },
+        { QStringLiteral("p_bmp"), num("bmp") },
+        { QStringLiteral("p_csp"), num("csp") },
+    };
+}
+
+QString SaleEntry::memoSellDate(const QDate& today)
+{
+    auto& prefs = Preferences::instance();
+    const QString stored = prefs.stringOr(kSellDateKey).trimmed();
+    if (!stored.isEmpty())
+        return stored;
+    const QString date = today.toString(QStringLiteral("yyyy-MM-dd"));
+    if (!prefs.setString(kSellDateKey, date))
+        throw std::runtime_error("Could not store the memo's sale date.");
+    return date;
+}
+
+qint64 SaleEntry::memoLineCount()
+{
+    return MemoDB::database().scalar(QStringLiteral("SELECT COUNT(*) FROM memo_draft")).toLongLong();
+}
+
+void SaleEntry::insertLine(const QVariantMap& line)
+{
+    static const QStringList cols { "memo_id", "history_id", "item_id", "company", "name", "qty",       "up",
+                                    "sfx",     "tp",         "bby",     "bmp",     "csp",  "sell_date", "created_at" };
+    QVariantList values;
+    for (const auto& c : cols)
+        values << line.value(c);
+    MemoDB::database().run(QStringLiteral("INSERT INTO memo_draft (memo_id, history_id, item_id, company, name, qty, "
+                                          "up, sfx, tp, bby, bmp, csp, sell_date, created_at) "
+                                          "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                           values);
+}

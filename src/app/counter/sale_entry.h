@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/core_export.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+/// What the sale dialog knows of the item and what the cashier typed.
+struct SaleEntryInput
+{
+    QString itemId;
+    QString company;
+    QString itemName; // display name without the unit
+    QString unit;
+    QString mrp;
+    QString byp;
+    QString qtyText;
+    QString takaText;
+};
+
+/// The rules of putting one line on the open memo: the checks of SALE and MEMO ONLY, the line's values,
+/// the procedure's parameters and the memo's sale date.
+class CORVANTA_CORE_EXPORT SaleEntry
+{
+public:
+    /// The first failed check of SALE, or nothing.
+    static std::optional<QString> checkSale(const SaleEntryInput& input);
+    /// The first failed check of MEMO ONLY, or nothing.
+    static std::optional<QString> checkMemoOnly(const SaleEntryInput& input);
+    /// The refusal to mix a sold memo with a memo-only one while it has lines, or nothing.
+    static std::optional<QString> modeConflict(bool forSale, const std::optional<QString>& mode, qint64 lineCount);
+
+    /// The line's name: the display name, with " (unit)" when the unit is not blank.
+    static QString lineName(const SaleEntryInput& input);
+    /// One `memo_draft` row (without `id`), numbers as computed, unrounded.
+    static QVariantMap buildLine(const SaleEntryInput& input, const QString& userName, const QString& sellDate,
+                                 const QDateTime& now);
+    /// The named arguments of `process_sell_transaction`, in the order they are sent.
+    static QJsonObject sellParams(const SaleEntryInput& input);
+    /// The arguments of `process_sell_transaction_update` that give a sold line's stock back.
+    static QJsonObject reverseParams(const QVariantMap& line);
+
+    /// The memo's sale date: the preference `memo_sell_date`, or today stored there by the first line.
+    static QString memoSellDate(const QDate& today);
+    static qint64 memoLineCount();
+    static void insertLine(const QVariantMap& line);
+};

@@ -1,0 +1,186 @@
+#include "db/final_memo_db.h"
+
+#include "db/counter_data_folder.h"
+#include "platform/sqlite_db.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<SqliteDb>& handle()
+{
+    static std::unique_ptr<SqliteDb> db;
+    return db;
+}
+
+const QStringList& listedColumns()
+{
+    static const QStringList cols { "id",
+                                    "uid",
+                                    "memo_id",
+                                    "display_memo_id",
+                                    "customer_name",
+                                    "customer_mobile",
+                                    "total_price",
+                                    "discount",
+                                    "previous_due",
+                                    "payable",
+                                    "paid",
+                                    "current_due",
+                                    "condition_text",
+                                    "shop_info",
+                                    "item_count",
+                                    "items_json",
+                                    "memo_date",
+                                    "created_at" };
+    return cols;
+}
+
+void createTable(SqliteDb& db)
+{
+    db.exec(QStringLiteral(
+        "CREATE TABLE final_memo_history ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL, memo_id TEXT NOT NULL, display_memo_id TEXT, "
+        "customer_name TEXT, customer_mobile TEXT, total_price REAL DEFAULT 0, discount REAL DEFAULT 0, "
+        "previous_due REAL DEFAULT 0, payable REAL DEFAULT 0, paid REAL DEFAULT 0, current_due REAL DEFAULT 0, "
+        "condition_text TEXT, shop_info TEXT, item_count INTEGER DEFAULT 0, items_json TEXT, memo_date TEXT, "
+        "created_at TEXT, UNIQUE(uid, memo_id))"));
+}
+
+void createIndexes(SqliteDb& db)
+{
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_final_memo_uid ON final_memo_history(uid);"
+                           "CREATE INDEX IF NOT EXISTS idx_final_memo_uid_memo ON final_memo_history(uid, memo_id)"));
+}
+
+void addColumnIgnoringFailure(SqliteDb& db, const QString& sql)
+{
+    try {
+        db.exec(sql);
+    } catch (const SqliteError&) {
+        // The column is there already.
+    }
+}
+
+void upgrade(SqliteDb& db, int oldVersion)
+{
+    // One transaction for every step: a rebuild that fails half-way must leave the old table as it was
+    // (and the version unchanged), not a renamed table without its replacement.
+    SqliteTransaction tx(db);
+    if (oldVersion < 2)
+        addColumnIgnoringFailure(db, QStringLiteral("ALTER TABLE final_memo_history ADD COLUMN display_memo_id TEXT"));
+    if (oldVersion < 3)
+        addColumnIgnoringFailure(db, QStringLiteral("ALTER TABLE final_memo_history ADD COLUMN uid TEXT"));
+    if (oldVersion < 4) {
+        db.exec(QStringLiteral("ALTER TABLE final_memo_history RENAME TO final_memo_history_old"));
+        createTable(db);
+        // Only the listed columns that the old table really has are copied; the names come from our own list.
+        QStringList cols;
+        for (const auto& row : db.query(QStringLiteral("PRAGMA table_info(final_memo_history_old)"))) {
+            const QString name = row.value(QStringLiteral("name")).toString();
+            if (listedColumns().contains(name))
+                cols << name;
+        }
+        QStringList selected;
+        for (const auto& c : cols)
+            selected << (c == QLatin1String("uid") ? QStringLiteral("COALESCE(uid, '')") : c);
+        // OR IGNORE skips a row that repeats an account and memo id; rows go in the old order, so the first wins.
+        db.exec(QStringLiteral("INSERT OR IGNORE INTO final_memo_history (%1) SELECT %2 FROM final_memo_history_old "
+                               "WHERE memo_id IS NOT NULL ORDER BY rowid")
+                    .arg(cols.join(u','), selected.join(u',')));
+        db.exec(QStringLiteral("DROP TABLE final_memo_history_old"));
+        createIndexes(db);
+    }
+    db.setUserVersion(FinalMemoDB::kSchemaVersion);
+    tx.commit();
+}
+
+QString nowIso()
+{
+    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+SqliteDb& FinalMemoDB::database()
+{
+    auto& db = handle();
+    if (db)
+        return *db;
+    SqliteDb(QStringLiteral(":memory:")).close();
+
+    auto fresh
+        = std::make_unique<SqliteDb>(QDir(CounterDataFolder::ensure()).filePath(QStringLiteral("final_memo.db")));
+    const int version = fresh->userVersion();
+    if (version == 0) {
+        SqliteTransaction tx(*fresh);
+        createTable(*fresh);
+        createIndexes(*fresh);
+        fresh->setUserVersion(kSchemaVersion);
+        tx.commit();
+    } else if (version < kSchemaVersion) {
+        upgrade(*fresh, version);
+    }
+    db = std::move(fresh);
+    return *db;
+}
+
+void FinalMemoDB::close()
+{
+    handle().reset();
+}
+
+qint64 FinalMemoDB::saveFinalMemo(const FinalMemo& memo)
+{
+    SqliteDb& db = database();
+    const QString uid = memo.uid.trimmed();
+    const QString memoId = memo.memoId.trimmed();
+    if (uid.isEmpty())
+        throw FinalMemoError(QStringLiteral("UID is required to save memo."));
+    if (memoId.isEmpty())
+        throw FinalMemoError(QStringLiteral("Memo ID is required to save memo."));
+    if (memo.items.isEmpty())
+        throw FinalMemoError(QStringLiteral("No memo items found to save."));
+
+    const QByteArray json = QJsonDocument(QJsonArray::fromVariantList(memo.items)).toJson(QJsonDocument::Compact);
+    db.run(QStringLiteral("INSERT OR ABORT INTO final_memo_history (uid, memo_id, display_memo_id, customer_name, "
+                          "customer_mobile, total_price, discount, previous_due, payable, paid, current_due, "
+                          "condition_text, shop_info, item_count, items_json, memo_date, created_at) "
+                          "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+           { uid, memoId, memo.displayMemoId, memo.customerName, memo.customerMobile, memo.totalPrice, memo.discount,
+             memo.previousDue, memo.payable, memo.paid, memo.currentDue, memo.conditionText, memo.shopInfo,
+             qint64(memo.items.size()), QString::fromUtf8(json), memo.memoDate, nowIso() });
+    return db.lastInsertRowId();
+}
+
+std::optional<QVariantMap> FinalMemoDB::getFinalMemoByMemoId(const QString& uid, const QString& memoId)
+{
+    const QString u = uid.trimmed();
+    const QString m = memoId.trimmed();
+    if (u.isEmpty() || m.isEmpty())
+        return std::nullopt;
+    const auto rows = database().query(
+        QStringLiteral("SELECT * FROM final_memo_history WHERE uid = ? AND memo_id = ? LIMIT 1"), { u, m });
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+QList<QVariantMap> FinalMemoDB::getAllFinalMemos(const QString& uid)
+{
+    const QString u = uid.trimmed();
+    if (u.isEmpty())
+        return {};
+    return database().query(QStringLiteral("SELECT * FROM final_memo_history WHERE uid = ? ORDER BY id DESC"), { u });
+}
+
+int FinalMemoDB::deleteMemo(const QString& uid, const QString& memoId)
+{
+    return database().run(QStringLiteral("DELETE FROM final_memo_history WHERE uid = ? AND memo_id = ?"),
+                          { uid.trimmed(), memoId.trimmed() });
+}

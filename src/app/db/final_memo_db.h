@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/core_export.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+#include <stdexcept>
+
+class SqliteDb;
+
+/// Refusal of a final memo before anything is written; the message is shown to the cashier as it is.
+class CORVANTA_CORE_EXPORT FinalMemoError : public std::runtime_error
+{
+public:
+    explicit FinalMemoError(const QString& message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+/// One finished memo as the counter hands it over for the local history.
+struct FinalMemo
+{
+    QString uid;
+    QString memoId;
+    QString displayMemoId;
+    QString customerName;
+    QString customerMobile;
+    double totalPrice = 0;
+    double discount = 0;
+    double previousDue = 0;
+    double payable = 0;
+    double paid = 0;
+    double currentDue = 0;
+    QString conditionText;
+    QString shopInfo;
+    QVariantList items; // string-keyed maps, stored as JSON as given
+    QString memoDate;
+};
+
+/// Saved memos: table `final_memo_history` of `final_memo.db`, one row per account and memo id.
+class CORVANTA_CORE_EXPORT FinalMemoDB
+{
+public:
+    static constexpr int kSchemaVersion = 4;
+
+    static SqliteDb& database();
+    static void close();
+
+    /// Inserts one row and answers its id. Throws FinalMemoError for a missing account id, memo id or
+    /// items, and SqliteError (a constraint error) when the account already has this memo id.
+    static qint64 saveFinalMemo(const FinalMemo& memo);
+    static std::optional<QVariantMap> getFinalMemoByMemoId(const QString& uid, const QString& memoId);
+    /// Every memo of the account, the last inserted first.
+    static QList<QVariantMap> getAllFinalMemos(const QString& uid);
+    static int deleteMemo(const QString& uid, const QString& memoId);
+};

@@ -1,0 +1,56 @@
+#include "db/memo_db.h"
+
+#include "db/counter_data_folder.h"
+#include "platform/sqlite_db.h"
+
+#include <QDir>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<SqliteDb>& handle()
+{
+    static std::unique_ptr<SqliteDb> db;
+    return db;
+}
+
+void createSchema(SqliteDb& db)
+{
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS memo_draft ("
+                           "id INTEGER PRIMARY KEY AUTOINCREMENT, memo_id TEXT, history_id TEXT, item_id TEXT, "
+                           "name TEXT, company TEXT, qty INTEGER, up REAL, sfx REAL, tp REAL, bby REAL, bmp REAL, "
+                           "csp REAL, sell_date DATE, created_at TEXT)"));
+}
+
+} // namespace
+
+SqliteDb& MemoDB::database()
+{
+    auto& db = handle();
+    if (db)
+        return *db;
+    // Loads the SQLite library before the file is touched; a broken library fails here, not half-way.
+    SqliteDb(QStringLiteral(":memory:")).close();
+
+    auto fresh = std::make_unique<SqliteDb>(QDir(CounterDataFolder::ensure()).filePath(QStringLiteral("memo.db")));
+    const int version = fresh->userVersion();
+    if (version == 0) {
+        createSchema(*fresh);
+    } else if (version < kSchemaVersion) {
+        try {
+            fresh->exec(QStringLiteral("ALTER TABLE memo_draft ADD COLUMN company TEXT"));
+        } catch (const SqliteError&) {
+            // The column exists already: files written by a build that added it before bumping the version.
+        }
+    }
+    if (version < kSchemaVersion)
+        fresh->setUserVersion(kSchemaVersion);
+    db = std::move(fresh);
+    return *db;
+}
+
+void MemoDB::close()
+{
+    handle().reset();
+}

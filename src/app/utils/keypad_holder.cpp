@@ -1,0 +1,1 @@
+#include "utils/keypad_holder.h"

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/core_export.h"
+
+#include <QObject>
+
+/// The process-wide change signal of the open memo's lines. Whoever changes `memo_draft` calls notify();
+/// the counter screen and the memo panel connect to notified() while they are shown. The value stays 0:
+/// it is a signal, not a counter.
+class CORVANTA_CORE_EXPORT MemoNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    static MemoNotifier& refresh();
+
+    int value() const { return 0; }
+    void notify() { emit notified(); }
+
+signals:
+    void notified();
+
+private:
+    MemoNotifier() = default;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/core_export.h"
+
+#include <QString>
+
+#include <optional>
+
+/// Whether the open memo is built by selling ("sell") or as a memo only ("memo"); kept in the preference
+/// `memo_running_mode`, absent when no memo is open.
+class CORVANTA_CORE_EXPORT MemoRunningMode
+{
+public:
+    static inline const QString kSell = QStringLiteral("sell");
+    static inline const QString kMemo = QStringLiteral("memo");
+
+    static std::optional<QString> getMode();
+    /// Throws std::runtime_error when the preference cannot be written.
+    static void setMode(const QString& mode);
+    static void clearMode();
+};

@@ -1,0 +1,117 @@
+#include "views/widgets/item_card.h"
+
+#include "counter/expiry_rule.h"
+#include "counter/item_record.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* badge(const QString& text, const QString& fg, const QString& bg, const QString& objectName)
+{
+    auto* l = new QLabel(text);
+    l->setObjectName(objectName);
+    l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 3px; padding: 1px 4px; "
+                                    "font-size: 11px; font-weight: bold;")
+                         .arg(fg, bg));
+    return l;
+}
+
+} // namespace
+
+ItemCard::ItemCard(const QVariantMap& record, const QDate& today, QWidget* parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("itemCard"));
+    setFixedHeight(kHeight);
+    const auto t = [&](const char* key) { return ItemRecord::text(record, QString::fromLatin1(key)); };
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(8, 4, 8, 4);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(1);
+
+    auto* first = new QHBoxLayout;
+    auto* name = new QLabel;
+    name->setObjectName(QStringLiteral("cardName"));
+    name->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold;"));
+    const QString nameText = (t("ans") + u' ' + t("str")).trimmed();
+    name->setText(name->fontMetrics().elidedText(nameText, Qt::ElideRight, 420));
+    name->setToolTip(nameText);
+    first->addWidget(name);
+    if (!t("bfs").isEmpty()) {
+        auto* form = new QLabel(t("bfs"));
+        form->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: 600;"));
+        first->addWidget(form);
+    }
+    first->addStretch(1);
+    first->addSpacing(80);
+    left->addLayout(first);
+
+    auto* price
+        = new QLabel(QStringLiteral("%1 Tk <b>%2</b> %3")
+                         .arg(t("dpr").toHtmlEscaped(), t("siz").trimmed().toHtmlEscaped(), t("unt").toHtmlEscaped()));
+    price->setObjectName(QStringLiteral("cardPrice"));
+    left->addWidget(price);
+    auto* company = new QLabel(t("bbg"));
+    company->setObjectName(QStringLiteral("cardCompany"));
+    left->addWidget(company);
+    auto* generic = new QLabel(t("bgn"));
+    generic->setObjectName(QStringLiteral("cardGeneric"));
+    left->addWidget(generic);
+    outer->addLayout(left, 1);
+
+    const bool expired = ExpiryRule::isExpired(t("cdt"), today);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(2);
+    m_memoBadge = badge(QStringLiteral("Already In Memo"), QStringLiteral("white"), QStringLiteral("red"),
+                        QStringLiteral("cardMemoBadge"));
+    m_memoBadge->setVisible(false);
+    right->addWidget(m_memoBadge, 0, Qt::AlignRight);
+    auto* expiry = new QLabel(t("cdt"));
+    expiry->setObjectName(QStringLiteral("cardExpiry"));
+    expiry->setStyleSheet(expired ? QStringLiteral("color: red;") : QStringLiteral("color: green;"));
+    right->addWidget(expiry, 0, Qt::AlignRight);
+    auto* stockRow = new QHBoxLayout;
+    stockRow->addWidget(new QLabel(t("htl")));
+    const auto kind = ItemRecord::stockBadge(record, today);
+    const QString text = ItemRecord::badgeText(kind);
+    if (kind == ItemRecord::StockBadge::Expired)
+        stockRow->addWidget(badge(text, QStringLiteral("white"), QStringLiteral("red"), QStringLiteral("cardStock")));
+    else if (kind == ItemRecord::StockBadge::LowStock)
+        stockRow->addWidget(
+            badge(text, QStringLiteral("black"), QStringLiteral("yellow"), QStringLiteral("cardStock")));
+    else
+        stockRow->addWidget(badge(text, QStringLiteral("white"), QStringLiteral("green"), QStringLiteral("cardStock")));
+    right->addLayout(stockRow);
+    if (expired)
+        right->addWidget(badge(QStringLiteral("Exp"), QStringLiteral("white"), QStringLiteral("red"),
+                               QStringLiteral("cardExpBadge")),
+                         0, Qt::AlignRight);
+    right->addStretch(1);
+    outer->addLayout(right);
+    setState(false, false);
+}
+
+void ItemCard::setState(bool selected, bool onMemo)
+{
+    m_selected = selected;
+    m_onMemo = onMemo;
+    m_memoBadge->setVisible(onMemo);
+    const QString bg = selected ? QStringLiteral("rgba(0, 0, 255, 10%)") : QStringLiteral("white");
+    const QString border = onMemo ? QStringLiteral("2px solid red")
+        : selected                ? QStringLiteral("2px solid blue")
+                                  : QStringLiteral("1px solid #ddd");
+    setStyleSheet(QStringLiteral("#itemCard { background: %1; border: %2; border-radius: 6px; }").arg(bg, border));
+}
+
+void ItemCard::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit clicked();
+    QFrame::mousePressEvent(event);
+}

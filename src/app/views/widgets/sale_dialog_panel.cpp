@@ -1,0 +1,308 @@
+#include "views/widgets/sale_dialog_panel.h"
+
+#include "counter/counter_sale.h"
+#include "counter/sale_entry.h"
+#include "counter/sale_numbers.h"
+#include "platform/preferences.h"
+#include "utils/keypad_holder.h"
+#include "utils/memo_notifier.h"
+#include "utils/memo_running_mode.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+QLabel* addBox(QHBoxLayout* row, const QString& caption, const QString& objectName)
+{
+    auto* box = new QWidget;
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    auto* cap = new QLabel(caption);
+    cap->setAlignment(Qt::AlignCenter);
+    cap->setStyleSheet(QStringLiteral("font-size: 11px; color: #555;"));
+    auto* value = new QLabel;
+    value->setObjectName(objectName);
+    value->setAlignment(Qt::AlignCenter);
+    value->setStyleSheet(
+        QStringLiteral("border: 1px solid #9aa; border-radius: 4px; padding: 4px; font-weight: bold;"));
+    v->addWidget(cap);
+    v->addWidget(value);
+    row->addWidget(box, 1);
+    return value;
+}
+
+QString titleOf(const SaleDialogItem& item)
+{
+    return item.unit.trimmed().isEmpty() ? item.itemName : item.itemName + QStringLiteral(" (") + item.unit + u')';
+}
+
+} // namespace
+
+SaleDialogPanel::SaleDialogPanel(const SaleDialogItem& item, CounterBackend* backend, KeypadHolder* numpadInput,
+                                 std::function<void()> onClose, std::function<void()> onMemoChanged, QWidget* parent)
+    : QFrame(parent)
+    , m_item(item)
+    , m_backend(backend)
+    , m_numpad(numpadInput)
+    , m_onClose(std::move(onClose))
+    , m_onMemoChanged(std::move(onMemoChanged))
+{
+    setObjectName(QStringLiteral("saleDialogPanel"));
+    setFixedWidth(kWidth);
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    setStyleSheet(
+        QStringLiteral("#saleDialogPanel { background: white; border: 1px solid #7a9; border-radius: 8px; }"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    auto* boxes = new QHBoxLayout;
+    m_stock = addBox(boxes, QStringLiteral("In Stock"), QStringLiteral("stockValue"));
+    m_mrp = addBox(boxes, QStringLiteral("MRP"), QStringLiteral("mrpValue"));
+    m_byp = addBox(boxes, QStringLiteral("BYP"), QStringLiteral("bypValue"));
+    layout->addLayout(boxes);
+
+    m_title = new QLabel;
+    m_title->setObjectName(QStringLiteral("saleTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setWordWrap(true);
+    m_title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    layout->addWidget(m_title);
+
+    m_qty = new QLineEdit;
+    m_qty->setObjectName(QStringLiteral("qtyInput"));
+    m_qty->setPlaceholderText(QStringLiteral("Qty"));
+    m_qty->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9\\x{09E6}-\\x{09EF}\\x{0660}-\\x{0669}.]*")), m_qty));
+    m_qty->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    layout->addWidget(m_qty);
+
+    m_taka = new QLineEdit;
+    m_taka->setObjectName(QStringLiteral("takaInput"));
+    m_taka->setPlaceholderText(QStringLiteral("Taka"));
+    m_taka->setReadOnly(true);
+    layout->addWidget(m_taka);
+
+    m_sale = new QPushButton(QStringLiteral("SALE"));
+    m_sale->setObjectName(QStringLiteral("saleButton"));
+    m_memoOnly = new QPushButton(QStringLiteral("MEMO ONLY"));
+    m_memoOnly->setObjectName(QStringLiteral("memoOnlyButton"));
+    layout->addWidget(m_sale);
+    layout->addWidget(m_memoOnly);
+
+    fillBoxes();
+
+    // 1. The Taka multiplier is the MRP as created; a refreshed record does not change it.
+    bool ok = false;
+    m_price = m_item.mrp.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(m_price))
+        m_price = 0;
+    // 2. Leaving a typed quantity selects it, so the next numpad key replaces it.
+    m_qty->installEventFilter(this);
+    m_taka->installEventFilter(this);
+    connect(m_qty, &QLineEdit::textChanged, this, &SaleDialogPanel::recomputeTaka);
+    connect(m_qty, &QLineEdit::returnPressed, this, [this] { handleSale(); });
+    connect(m_sale, &QPushButton::clicked, this, [this] { handleSale(); });
+    connect(m_memoOnly, &QPushButton::clicked, this, &SaleDialogPanel::handleOnlyMemo);
+    // 3. Prefill the minimum sale quantity.
+    if (const auto minSell = SaleNumbers::parseQty(m_item.minSell); minSell && *minSell > 0) {
+        m_qty->setText(SaleNumbers::withFraction(*minSell));
+        m_qty->selectAll();
+        m_replace = true;
+    }
+    // 4. Numpad keys.
+    if (m_numpad)
+        connect(m_numpad, &KeypadHolder::changed, this, &SaleDialogPanel::onNumpadInput);
+    // 5. Focus the quantity once shown, and again a moment later when the counter has settled its own focus.
+    QTimer::singleShot(0, this, &SaleDialogPanel::focusQty);
+    QTimer::singleShot(300, this, &SaleDialogPanel::focusQty);
+    // 6. The staff user name prefixes every line id.
+    m_userName = Preferences::instance().stringOr(QStringLiteral("username"));
+}
+
+SaleDialogPanel::~SaleDialogPanel()
+{
+    m_closed = true;
+}
+
+void SaleDialogPanel::fillBoxes()
+{
+    m_stock->setText(SaleNumbers::fmt3(m_item.stock));
+    m_mrp->setText(SaleNumbers::fmt3(m_item.mrp));
+    m_byp->setText(SaleNumbers::fmt3(m_item.byp));
+    m_title->setText(titleOf(m_item));
+}
+
+void SaleDialogPanel::updateItem(const SaleDialogItem& item)
+{
+    m_item = item;
+    fillBoxes();
+}
+
+void SaleDialogPanel::focusQty()
+{
+    if (!m_closed && isVisible())
+        m_qty->setFocus(Qt::OtherFocusReason);
+}
+
+void SaleDialogPanel::recomputeTaka()
+{
+    const double q = SaleNumbers::parseQty(m_qty->text()).value_or(0.0);
+    m_taka->setText(QString::number(q * m_price, 'f', 2));
+}
+
+void SaleDialogPanel::onNumpadInput()
+{
+    if (m_closed || !m_numpad)
+        return;
+    const auto key = m_numpad->value();
+    if (!key || key->isEmpty())
+        return;
+    if (*key == QLatin1String(".") && m_qty->text().contains(u'.'))
+        return;
+    if (m_replace) {
+        m_replace = false;
+        m_qty->setText(*key);
+    } else {
+        m_qty->setText(m_qty->text() + *key);
+    }
+    m_qty->setCursorPosition(m_qty->text().size());
+    m_qty->setFocus(Qt::OtherFocusReason);
+}
+
+bool SaleDialogPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_qty && event->type() == QEvent::FocusOut && !m_qty->text().isEmpty()) {
+        m_qty->selectAll();
+        m_replace = true;
+    } else if (watched == m_taka && event->type() == QEvent::MouseButtonPress) {
+        showDialog(QStringLiteral("Taka Field Locked"), QStringLiteral("Type discount amount in Discount field."),
+                   false);
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void SaleDialogPanel::mousePressEvent(QMouseEvent* event)
+{
+    // Taps on the panel's background stay here instead of reaching the memo below.
+    event->accept();
+}
+
+void SaleDialogPanel::showDialog(const QString& title, const QString& text, bool refocusQty)
+{
+    auto* box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("saleDialogMessage"));
+    box->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (refocusQty)
+        connect(box, &QMessageBox::finished, this, &SaleDialogPanel::focusQty);
+    box->open();
+}
+
+void SaleDialogPanel::showError(const QString& message)
+{
+    if (!m_closed)
+        showDialog(QStringLiteral("Error"), message, true);
+}
+
+QCoro::Task<> SaleDialogPanel::handleSale()
+{
+    if (m_busy)
+        co_return;
+    const SaleEntryInput input { m_item.itemId, m_item.company, m_item.itemName, m_item.unit,
+                                 m_item.mrp,    m_item.byp,     m_qty->text(),   m_taka->text() };
+    if (const auto error = SaleEntry::checkSale(input)) {
+        showError(*error);
+        co_return;
+    }
+    try {
+        if (const auto conflict
+            = SaleEntry::modeConflict(true, MemoRunningMode::getMode(), SaleEntry::memoLineCount())) {
+            showError(*conflict);
+            co_return;
+        }
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8(e.what()));
+        co_return;
+    }
+
+    // Set before the first await: Enter and a click arriving together must not sell twice.
+    m_busy = true;
+    m_sale->setEnabled(false);
+    QPointer<SaleDialogPanel> self(this);
+    QString error;
+    try {
+        co_await CounterSale::sell(m_backend, input, m_userName);
+        if (self && m_onMemoChanged)
+            m_onMemoChanged();
+        if (self && m_onClose) {
+            m_onClose();
+            if (self)
+                m_closed = true;
+        }
+        MemoNotifier::refresh().notify();
+        MemoRunningMode::setMode(MemoRunningMode::kSell);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (error.isNull() || !self || m_closed)
+        co_return;
+    if (error.contains(QLatin1String("Not enough stock")))
+        error.remove(QStringLiteral("Exception: "));
+    showDialog(QStringLiteral("Stock Error"), error, true);
+    m_busy = false;
+    m_sale->setEnabled(true);
+}
+
+void SaleDialogPanel::handleOnlyMemo()
+{
+    if (m_busy)
+        return;
+    const SaleEntryInput input { m_item.itemId, m_item.company, m_item.itemName, m_item.unit,
+                                 m_item.mrp,    m_item.byp,     m_qty->text(),   m_taka->text() };
+    if (const auto error = SaleEntry::checkMemoOnly(input)) {
+        showError(*error);
+        return;
+    }
+    QPointer<SaleDialogPanel> self(this);
+    try {
+        if (const auto conflict
+            = SaleEntry::modeConflict(false, MemoRunningMode::getMode(), SaleEntry::memoLineCount())) {
+            showError(*conflict);
+            return;
+        }
+        m_busy = true;
+        m_sale->setEnabled(false);
+        CounterSale::memoOnly(input, m_userName);
+        if (m_onMemoChanged)
+            m_onMemoChanged();
+        if (self && m_onClose) {
+            m_onClose();
+            if (self)
+                m_closed = true;
+        }
+        MemoNotifier::refresh().notify();
+        MemoRunningMode::setMode(MemoRunningMode::kMemo);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Background only memo error: " + QString::fromUtf8(e.what());
+        if (self) {
+            m_busy = false;
+            m_sale->setEnabled(true);
+        }
+    }
+}

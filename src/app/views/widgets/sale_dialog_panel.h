@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+#include <qcorotask.h>
+
+class CounterBackend;
+class KeypadHolder;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+/// The item values the counter hands to the sale dialog, all as text.
+struct SaleDialogItem
+{
+    QString itemId;
+    QString company;
+    QString itemName;
+    QString unit;
+    QString stock = QStringLiteral("0");
+    QString mrp = QStringLiteral("0");
+    QString byp = QStringLiteral("0");
+    QString minSell = QStringLiteral("0");
+};
+
+/// The small panel beside the memo that takes the quantity of the selected item and puts one line on the
+/// memo: SALE through the backend, MEMO ONLY locally.
+class SaleDialogPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 304;
+
+    SaleDialogPanel(const SaleDialogItem& item, CounterBackend* backend, KeypadHolder* numpadInput,
+                    std::function<void()> onClose, std::function<void()> onMemoChanged, QWidget* parent = nullptr);
+    ~SaleDialogPanel() override;
+
+    QString itemId() const { return m_item.itemId; }
+    /// A fresher record of the same item: new boxes and prices for the actions; Taka keeps its first MRP.
+    void updateItem(const SaleDialogItem& item);
+    bool isBusy() const { return m_busy; }
+
+    QCoro::Task<> handleSale();
+    void handleOnlyMemo();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void onNumpadInput();
+    void recomputeTaka();
+    void showError(const QString& message);
+    void showDialog(const QString& title, const QString& text, bool refocusQty);
+    void fillBoxes();
+    void focusQty();
+
+    SaleDialogItem m_item;
+    CounterBackend* m_backend = nullptr;
+    QPointer<KeypadHolder> m_numpad;
+    std::function<void()> m_onClose;
+    std::function<void()> m_onMemoChanged;
+    double m_price = 0;
+    bool m_replace = false;
+    bool m_busy = false;
+    bool m_closed = false;
+    QString m_userName;
+
+    QLabel* m_stock = nullptr;
+    QLabel* m_mrp = nullptr;
+    QLabel* m_byp = nullptr;
+    QLabel* m_title = nullptr;
+    QLineEdit* m_qty = nullptr;
+    QLineEdit* m_taka = nullptr;
+    QPushButton* m_sale = nullptr;
+    QPushButton* m_memoOnly = nullptr;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace localbackend {
+class LocalBackend;
+
+/// The counter's stock procedures: `process_sell_transaction` takes a sold quantity off an item's stock,
+/// `process_sell_transaction_update` applies the change of a memo line (a negative quantity gives stock back).
+void registerSaleProcedures(LocalBackend& backend);
+} // namespace localbackend

@@ -1,0 +1,283 @@
+#include "db/all_item_db.h"
+#include "db/final_memo_db.h"
+#include "db/memo_db.h"
+#include "platform/sqlite_db.h"
+#include "test_env.h"
+#include "utils/memo_notifier.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+void closeStores()
+{
+    MemoDB::close();
+    FinalMemoDB::close();
+    AllItemDB::close();
+}
+
+FinalMemo memo(const QString& uid, const QString& memoId)
+{
+    FinalMemo m;
+    m.uid = uid;
+    m.memoId = memoId;
+    m.totalPrice = 100;
+    m.items = { QVariantMap { { "item_id", "para500" }, { "qty", 2 } } };
+    m.memoDate = "2024-05-01";
+    return m;
+}
+
+QString docsFile(const QString& name)
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/CorvantaQuendra")
+        .filePath(name);
+}
+
+} // namespace
+
+class TstCounterStores : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        closeStores();
+        m_env = std::make_unique<TestEnv>();
+    }
+    void cleanup()
+    {
+        closeStores();
+        m_env.reset();
+    }
+
+    void filesLieInCorvantaQuendraUnderDocuments()
+    {
+        MemoDB::database();
+        FinalMemoDB::database();
+        AllItemDB::database();
+        for (const char* f : { "memo.db", "final_memo.db", "all_item.db" })
+            QVERIFY2(QFile::exists(m_env->documentsDir() + "/CorvantaQuendra/" + f), f);
+        QCOMPARE(MemoDB::database().userVersion(), 3);
+        QCOMPARE(FinalMemoDB::database().userVersion(), 4);
+        QCOMPARE(AllItemDB::database().userVersion(), 1);
+    }
+
+    void saveFinalMemoRefusesMissingFields_data()
+    {
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QString>("memoId");
+        QTest::addColumn<bool>("items");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("blank uid first") << "  "
+                                         << "" << false << "UID is required to save memo.";
+        QTest::newRow("blank memo id") << "u1"
+                                       << " " << false << "Memo ID is required to save memo.";
+        QTest::newRow("no items") << "u1"
+                                  << "M-1" << false << "No memo items found to save.";
+    }
+    void saveFinalMemoRefusesMissingFields()
+    {
+        QFETCH(QString, uid);
+        QFETCH(QString, memoId);
+        QFETCH(bool, items);
+        QFETCH(QString, message);
+        FinalMemo m = memo(uid, memoId);
+        if (!items)
+            m.items.clear();
+        try {
+            FinalMemoDB::saveFinalMemo(m);
+            QFAIL("no refusal");
+        } catch (const FinalMemoError& e) {
+            QCOMPARE(e.message(), message);
+        }
+        QCOMPARE(FinalMemoDB::database().scalar("SELECT COUNT(*) FROM final_memo_history").toInt(), 0);
+    }
+
+    void duplicateMemoIsRefusedAndFirstKept()
+    {
+        const qint64 id = FinalMemoDB::saveFinalMemo(memo("  u1 ", " ADMIN-00001  "));
+        QVERIFY(id > 0);
+        FinalMemo again = memo("u1", "ADMIN-00001");
+        again.totalPrice = 999;
+        QVERIFY_THROWS_EXCEPTION(SqliteError, FinalMemoDB::saveFinalMemo(again));
+
+        const auto found = FinalMemoDB::getFinalMemoByMemoId("u1", "  ADMIN-00001 ");
+        QVERIFY(found);
+        QCOMPARE(found->value("memo_id").toString(), QString("ADMIN-00001"));
+        QCOMPARE(found->value("uid").toString(), QString("u1"));
+        QCOMPARE(found->value("total_price").toDouble(), 100.0);
+        QCOMPARE(found->value("item_count").toInt(), 1);
+        QCOMPARE(QJsonDocument::fromJson(found->value("items_json").toByteArray()).array().size(), 1);
+        // The same memo id belongs to another account independently.
+        QVERIFY(FinalMemoDB::saveFinalMemo(memo("u2", "ADMIN-00001")) > id);
+    }
+
+    void listsAndDeletesByAccount()
+    {
+        FinalMemoDB::saveFinalMemo(memo("u1", "A-1"));
+        FinalMemoDB::saveFinalMemo(memo("u1", "A-2"));
+        FinalMemoDB::saveFinalMemo(memo("u2", "A-3"));
+        QVERIFY(FinalMemoDB::getAllFinalMemos(" ").isEmpty());
+        const auto all = FinalMemoDB::getAllFinalMemos("u1");
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all.first().value("memo_id").toString(), QString("A-2"));
+        QVERIFY(!FinalMemoDB::getFinalMemoByMemoId("", "A-1"));
+        QCOMPARE(FinalMemoDB::deleteMemo(" u1", "A-1 "), 1);
+        QCOMPARE(FinalMemoDB::deleteMemo("u1", "A-1"), 0);
+        QVERIFY(!FinalMemoDB::getFinalMemoByMemoId("u1", "A-1"));
+    }
+
+    void upgradeOfVersion3DropsDuplicatesAndFillsUid()
+    {
+        {
+            QDir().mkpath(QFileInfo(docsFile("final_memo.db")).absolutePath());
+            SqliteDb old(docsFile("final_memo.db"));
+            old.exec("CREATE TABLE final_memo_history (id INTEGER PRIMARY KEY AUTOINCREMENT, memo_id TEXT, "
+                     "customer_name TEXT, total_price REAL DEFAULT 0, items_json TEXT, created_at TEXT, "
+                     "display_memo_id TEXT, uid TEXT)");
+            old.run("INSERT INTO final_memo_history (memo_id, customer_name, total_price) VALUES (?,?,?)",
+                    { "M-1", "first", 10.0 });
+            old.run("INSERT INTO final_memo_history (memo_id, customer_name, total_price) VALUES (?,?,?)",
+                    { "M-1", "second", 20.0 });
+            old.run("INSERT INTO final_memo_history (memo_id, customer_name) VALUES (NULL, 'no id')");
+            old.run("INSERT INTO final_memo_history (memo_id, customer_name, uid) VALUES ('M-2', 'other', 'u9')");
+            old.setUserVersion(3);
+        }
+        SqliteDb& db = FinalMemoDB::database();
+        QCOMPARE(db.userVersion(), 4);
+        const auto rows = db.query("SELECT id, uid, memo_id, customer_name FROM final_memo_history ORDER BY id");
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].value("customer_name").toString(), QString("first"));
+        QCOMPARE(rows[0].value("uid").toString(), QString(""));
+        QVERIFY(!rows[0].value("uid").isNull());
+        QCOMPARE(rows[0].value("id").toInt(), 1);
+        QCOMPARE(rows[1].value("uid").toString(), QString("u9"));
+        QVERIFY(!db.tableExists("final_memo_history_old"));
+        QCOMPARE(
+            db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_final_memo%'").toInt(),
+            2);
+    }
+
+    void failedRebuildLeavesOldTableIntact()
+    {
+        {
+            QDir().mkpath(QFileInfo(docsFile("final_memo.db")).absolutePath());
+            SqliteDb old(docsFile("final_memo.db"));
+            old.exec("CREATE TABLE final_memo_history (id INTEGER PRIMARY KEY, memo_id TEXT, uid TEXT)");
+            old.run("INSERT INTO final_memo_history (memo_id, uid) VALUES ('M-1', 'u1')");
+            // A leftover of an earlier crashed rebuild blocks the rename.
+            old.exec("CREATE TABLE final_memo_history_old (x)");
+            old.setUserVersion(1);
+        }
+        QVERIFY_THROWS_EXCEPTION(SqliteError, FinalMemoDB::database());
+        SqliteDb check(docsFile("final_memo.db"));
+        QCOMPARE(check.userVersion(), 1);
+        QVERIFY(!check.columnExists("final_memo_history", "display_memo_id"));
+        QCOMPARE(check.scalar("SELECT memo_id FROM final_memo_history").toString(), QString("M-1"));
+    }
+
+    void memoDbUpgradeToleratesExistingCompanyColumn()
+    {
+        {
+            QDir().mkpath(QFileInfo(docsFile("memo.db")).absolutePath());
+            SqliteDb old(docsFile("memo.db"));
+            old.exec("CREATE TABLE memo_draft (id INTEGER PRIMARY KEY AUTOINCREMENT, memo_id TEXT, company TEXT)");
+            old.setUserVersion(2);
+        }
+        QCOMPARE(MemoDB::database().userVersion(), 3);
+        QVERIFY(MemoDB::database().columnExists("memo_draft", "company"));
+        QVERIFY(MemoDB::database().columnExists("memo_draft", "sell_date") == false); // untouched otherwise
+    }
+
+    void upsertStoresLowerCasedKeysAndKeepsCreatedAt()
+    {
+        const QVariantMap rec { { "isr", "  ParaCetamol " }, { "barcode", " AB12 " }, { "dpr", 2.5 } };
+        AllItemDB::upsertItem(rec, "para500", "u1", "2024-01-01T00:00:00Z");
+        auto row = AllItemDB::getItemById("para500", "u1");
+        QVERIFY(row);
+        QCOMPARE(row->value("isr").toString(), QString("paracetamol"));
+        QCOMPARE(row->value("barcode").toString(), QString("ab12"));
+        QCOMPARE(QJsonDocument::fromJson(row->value("data").toByteArray()).object().value("isr").toString(),
+                 QString("  ParaCetamol "));
+        const QString created = row->value("created_at").toString();
+        AllItemDB::upsertItem(QVariantMap { { "isr", "para" } }, "para500", "u1", "2024-02-01T00:00:00Z");
+        row = AllItemDB::getItemById("para500", "u1");
+        QCOMPARE(row->value("created_at").toString(), created);
+        QCOMPARE(row->value("updated_at").toString(), QString("2024-02-01T00:00:00Z"));
+        QCOMPARE(row->value("isr").toString(), QString("para"));
+        QCOMPARE(AllItemDB::database().scalar("SELECT COUNT(*) FROM all_item").toInt(), 1);
+        QVERIFY(!AllItemDB::getItemById("para500", "u2"));
+    }
+
+    void recordWithoutKeysIsCachedButNeverFound()
+    {
+        AllItemDB::upsertItem(QVariantMap { { "ans", "Nameless" } }, "x1", "u1");
+        QVERIFY(AllItemDB::getItemById("x1", "u1"));
+        QVERIFY(!AllItemDB::getItemById("x1", "u1")->value("updated_at").toString().isEmpty());
+        QVERIFY(AllItemDB::searchItems("u1", "nameless").isEmpty());
+        QVERIFY(AllItemDB::searchItems("u1", "   ").isEmpty());
+    }
+
+    void searchRanksExactBeforePrefixWhateverTheOrder()
+    {
+        // Inserted in the reverse of the expected order.
+        AllItemDB::upsertItem({ { "isr", "napa500" } }, "prefix", "u1");
+        AllItemDB::upsertItem({ { "isr", "zzz" }, { "barcode", "NAPA" } }, "barcode", "u1");
+        AllItemDB::upsertItem({ { "isr", "NAPA" } }, "exact", "u1");
+        AllItemDB::upsertItem({ { "isr", "napa" } }, "other-account", "u2");
+        const auto rows = AllItemDB::searchItems("u1", " NaPa ");
+        QStringList ids;
+        for (const auto& r : rows)
+            ids << r.value("item_id").toString();
+        QCOMPARE(ids, (QStringList { "exact", "barcode", "prefix" }));
+    }
+
+    void searchKeepsTenNewestOfARank()
+    {
+        for (int i = 0; i < 15; ++i)
+            AllItemDB::upsertItem({ { "isr", QString("abc%1").arg(i, 2, 10, QChar('0')) } }, QString("i%1").arg(i),
+                                  "u1");
+        const auto rows = AllItemDB::searchItems("u1", "abc");
+        QCOMPARE(rows.size(), 10);
+        QCOMPARE(rows.first().value("item_id").toString(), QString("i14"));
+        QCOMPARE(rows.last().value("item_id").toString(), QString("i5"));
+    }
+
+    void searchTreatsWildcardsAsText_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("hits");
+        QTest::newRow("percent") << "%" << 0;
+        QTest::newRow("underscore") << "a_c" << 1;
+        QTest::newRow("percent inside") << "a%" << 0;
+        QTest::newRow("backslash") << "a\\" << 0;
+    }
+    void searchTreatsWildcardsAsText()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, hits);
+        AllItemDB::upsertItem({ { "isr", "abc" } }, "i1", "u1");
+        AllItemDB::upsertItem({ { "isr", "a_c" } }, "i2", "u1");
+        QCOMPARE(AllItemDB::searchItems("u1", query).size(), hits);
+    }
+
+    void notifierSignalsWithoutChangingItsValue()
+    {
+        MemoNotifier::refresh().notify(); // no listener: nothing happens
+        QSignalSpy spy(&MemoNotifier::refresh(), &MemoNotifier::notified);
+        MemoNotifier::refresh().notify();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(MemoNotifier::refresh().value(), 0);
+    }
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+};
+
+QTEST_GUILESS_MAIN(TstCounterStores)
+#include "tst_counter_stores.moc"

@@ -1,0 +1,104 @@
+// The counter against the in-process local backend and its demo shop: search, select, SALE.
+// scripts/e2e-counter.sh runs this same test on a real X display (Xvfb).
+#include "backend/supabase_client.h"
+#include "db/all_item_db.h"
+#include "db/memo_db.h"
+#include "local_backend/local_backend.h"
+#include "local_backend/sale_procedures.h"
+#include "platform/preferences.h"
+#include "test_env.h"
+#include "views/home_view.h"
+#include "views/widgets/item_card.h"
+#include "views/widgets/sale_dialog_panel.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace localbackend;
+
+class TstCounterEndToEnd : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        MemoDB::close();
+        AllItemDB::close();
+        m_env = std::make_unique<TestEnv>();
+        Preferences::instance().removeAll({ "memo_sell_date", "memo_running_mode" });
+        Preferences::instance().setString("username", "owner");
+        m_backend = std::make_unique<LocalBackend>(LocalBackend::Options { m_env->path() + "/backend" });
+        QString error;
+        QVERIFY2(m_backend->start(&error), qPrintable(error));
+        registerSaleProcedures(*m_backend);
+        m_shop = m_backend->seedDemo();
+        m_prefs = std::make_unique<Preferences>(m_env->path() + "/client-prefs.json");
+        m_client = std::make_unique<backend::SupabaseClient>(m_backend->url(), m_backend->anonKey(), m_prefs.get());
+        backend::setSupabase(m_client.get());
+        QCoro::waitFor(m_client->auth().signInWithPassword(m_shop.email, m_shop.password));
+    }
+    void cleanup()
+    {
+        backend::setSupabase(nullptr);
+        m_client.reset();
+        m_backend.reset();
+        MemoDB::close();
+        AllItemDB::close();
+        m_env.reset();
+    }
+
+    void typeSelectSellAndTheStockFalls()
+    {
+        const QString itemId = "seclo20mgcapsule10x6pcs";
+        const double before = stockOf(itemId);
+
+        HomeView view(true);
+        view.resize(1100, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto* search = view.findChild<QLineEdit*>("searchBox");
+        QTest::keyClicks(search, "Seclo");
+        QTRY_COMPARE_WITH_TIMEOUT(view.findChildren<ItemCard*>().size(), 1, 5000);
+        auto* card = view.findChildren<ItemCard*>().first();
+        QTest::mouseClick(card, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(view.saleDialog(), 5000);
+        auto* qty = view.saleDialog()->findChild<QLineEdit*>("qtyInput");
+        QCOMPARE(qty->text(), QString("1.0"));
+        QTest::keyClick(qty, Qt::Key_2, Qt::KeypadModifier);
+        QCOMPARE(qty->text(), QString("2"));
+        QTest::mouseClick(view.saleDialog()->findChild<QPushButton*>("saleButton"), Qt::LeftButton);
+
+        auto* lines = view.findChild<QListWidget*>("memoLineList");
+        QTRY_COMPARE_WITH_TIMEOUT(lines->count(), 1, 5000);
+        QVERIFY(lines->item(0)->text().startsWith("Seclo 20 mg Capsule 10x6 (pcs)"));
+        QTRY_VERIFY(!view.saleDialog());
+        QCOMPARE(stockOf(itemId), before - 2);
+        // The item now carries the memo mark, and the cache holds it for the next search.
+        QTRY_VERIFY(view.findChildren<ItemCard*>().first()->isOnMemo());
+        QVERIFY(AllItemDB::getItemById(itemId, m_shop.uid));
+    }
+
+private:
+    double stockOf(const QString& itemId)
+    {
+        return m_backend->rows("all_client_data", { { "owner_uid", m_shop.uid }, { "item_id", itemId } })
+            .first()
+            .toObject()
+            .value("htl")
+            .toDouble();
+    }
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<LocalBackend> m_backend;
+    DemoShop m_shop;
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<backend::SupabaseClient> m_client;
+};
+
+QTEST_MAIN(TstCounterEndToEnd)
+#include "tst_counter_end_to_end.moc"

@@ -1,0 +1,238 @@
+#include "db/all_item_db.h"
+#include "db/memo_db.h"
+#include "fake_counter_backend.h"
+#include "platform/preferences.h"
+#include "platform/sqlite_db.h"
+#include "test_env.h"
+#include "utils/memo_notifier.h"
+#include "views/home_view.h"
+#include "views/widgets/item_card.h"
+#include "views/widgets/sale_dialog_panel.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QJsonObject itemRow(const QString& id, const QString& isr, const QString& barcode = {}, const QString& dpr = "2.5",
+                    const QString& minSell = "1")
+{
+    return QJsonObject { { "item_id", id },
+                         { "htl", 40 },
+                         { "jfx", QJsonValue() },
+                         { "updated_at", "2025-01-01T00:00:00+00:00" },
+                         { "data",
+                           QJsonObject { { "isr", isr },
+                                         { "barcode", barcode },
+                                         { "ans", "Napa " + id },
+                                         { "dpr", dpr },
+                                         { "sfx", "2" },
+                                         { "min_sell", minSell },
+                                         { "cdt", "2099-12" },
+                                         { "hal", 5 } } } };
+}
+
+} // namespace
+
+class TstHomeView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        MemoDB::close();
+        AllItemDB::close();
+        m_env = std::make_unique<TestEnv>();
+        Preferences::instance().removeAll({ "memo_sell_date", "memo_running_mode" });
+        Preferences::instance().setString("username", "admin");
+        m_backend = std::make_unique<FakeCounterBackend>();
+        const QJsonArray rows { itemRow("a", "napa", "123456789012"), itemRow("b", "napaextra"),
+                                itemRow("c", "napasyrup") };
+        m_backend->searchRows["napa"] = rows;
+        m_backend->searchRows["123456789012"] = QJsonArray { rows.at(0), rows.at(1) };
+        for (const auto& r : rows)
+            m_backend->items[r.toObject().value("item_id").toString()] = r.toObject();
+        m_view = std::make_unique<HomeView>(true, m_backend.get());
+        m_view->resize(1000, 800);
+        m_view->show();
+        QApplication::setActiveWindow(m_view.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        m_search = m_view->findChild<QLineEdit*>("searchBox");
+    }
+    void cleanup()
+    {
+        m_view.reset();
+        MemoDB::close();
+        AllItemDB::close();
+        m_env.reset();
+    }
+
+    void typedNameShowsCardsAndTapOpensTheDialog()
+    {
+        QTest::keyClicks(m_search, "na");
+        QTest::qWait(200);
+        QVERIFY(m_backend->searches.isEmpty());
+        QCOMPARE(m_view->findChild<QLabel*>("resultsMessage")->text(), QString("Type minimum 3 character"));
+        QTest::keyClicks(m_search, "pa");
+        QTRY_COMPARE(cards().size(), 3);
+        QCOMPARE(m_view->selectedIndex(), -1); // four characters: no auto-select
+        QTest::mouseClick(cards().at(1), Qt::LeftButton);
+        QTRY_VERIFY(m_view->saleDialog());
+        QCOMPARE(m_view->saleDialog()->itemId(), QString("b"));
+        QCOMPARE(m_view->selectedIndex(), 1);
+        QVERIFY(cards().at(1)->isSelected());
+    }
+
+    void scannedBarcodeSelectsFirstItemNotOnMemo()
+    {
+        MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('a')");
+        MemoNotifier::refresh().notify();
+        QTest::keyClicks(m_search, "123456789012");
+        QTRY_VERIFY(m_view->saleDialog());
+        QCOMPARE(m_view->saleDialog()->itemId(), QString("b"));
+        QVERIFY(cards().at(0)->isOnMemo());
+    }
+
+    void scannedBarcodeWithEveryItemOnMemoSelectsNothingQuietly()
+    {
+        MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('a'), ('b')");
+        QTest::keyClicks(m_search, "123456789012");
+        QTRY_COMPARE(cards().size(), 2);
+        QTest::qWait(50);
+        QVERIFY(!m_view->saleDialog());
+        QVERIFY(!visibleMessage());
+    }
+
+    void tapOnMemoItemWarns()
+    {
+        MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('a')");
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 3);
+        QTest::mouseClick(cards().at(0), Qt::LeftButton);
+        QTRY_VERIFY(visibleMessage());
+        QCOMPARE(visibleMessage()->windowTitle(), QString("Item Already in Memo"));
+        QVERIFY(!m_view->saleDialog());
+    }
+
+    void failedPriceCheckRefusesWithSnack()
+    {
+        QJsonObject bad = itemRow("b", "napaextra", {}, "abc");
+        m_backend->items["b"] = bad;
+        m_backend->items.remove("c");
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 3);
+        QVERIFY(!QCoro::waitFor(m_view->selectAt(1, true)));
+        QCOMPARE(m_view->findChild<QLabel*>("snackBar")->text(),
+                 QString("Database-এ DPR/SFX পাওয়া যায়নি বা invalid। Item select করা হয়নি।"));
+        QVERIFY(!QCoro::waitFor(m_view->selectAt(2, true)));
+        QCOMPARE(m_view->findChild<QLabel*>("snackBar")->text(),
+                 QString("Item database-এ পাওয়া যায়নি। Item select করা হয়নি।"));
+        m_backend->readError = "offline";
+        QVERIFY(!QCoro::waitFor(m_view->selectAt(0, true)));
+        QVERIFY(m_view->findChild<QLabel*>("snackBar")->text().startsWith("Database থেকে DPR/SFX"));
+        QVERIFY(!m_view->saleDialog());
+    }
+
+    void numpadFeedsQuantityAndTopRowDigitSearches()
+    {
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 3);
+        QVERIFY(QCoro::waitFor(m_view->selectAt(0, false)));
+        auto* qty = m_view->saleDialog()->findChild<QLineEdit*>("qtyInput");
+        QCOMPARE(qty->text(), QString("1.0"));
+        QTest::keyClick(qty, Qt::Key_2, Qt::KeypadModifier);
+        QTest::keyClick(qty, Qt::Key_5, Qt::KeypadModifier);
+        QCOMPARE(qty->text(), QString("25"));
+        QTest::keyClick(qty, Qt::Key_7);
+        QTRY_VERIFY(!m_view->saleDialog());
+        QCOMPARE(m_search->text(), QString("napa7"));
+        QCOMPARE(qty->text(), QString("25"));
+    }
+
+    void deleteClearsOnlyFromTheCounter()
+    {
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 3);
+        auto* memoList = m_view->findChild<QListWidget*>("memoLineList");
+        memoList->setFocus();
+        QTest::keyClick(memoList, Qt::Key_Delete);
+        QCOMPARE(m_search->text(), QString("napa"));
+        m_search->setFocus();
+        QTest::keyClick(m_search, Qt::Key_Delete);
+        QCOMPARE(m_search->text(), QString());
+        QCOMPARE(m_view->findChild<QLabel*>("resultsMessage")->text(), QString("Type minimum 3 character"));
+    }
+
+    void arrowsSkipUnselectableItems()
+    {
+        MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('a')");
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 3);
+        QTest::keyClick(m_search, Qt::Key_Down);
+        QTRY_COMPARE(m_view->selectedIndex(), 1);
+        QTest::keyClick(m_search, Qt::Key_Up); // the only item above is on the memo
+        QTest::qWait(50);
+        QCOMPARE(m_view->selectedIndex(), 1);
+    }
+
+    void backClosesTheDialogThenAsksToExit()
+    {
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 3);
+        QVERIFY(QCoro::waitFor(m_view->selectAt(0, false)));
+        m_view->backRequest();
+        QTRY_VERIFY(!m_view->saleDialog());
+        QVERIFY(!visibleMessage());
+        QSignalSpy exit(m_view.get(), &HomeView::exitRequested);
+        m_view->backRequest();
+        QTRY_VERIFY(visibleMessage());
+        QCOMPARE(visibleMessage()->windowTitle(), QString("Exit App"));
+        visibleMessage()->findChild<QAbstractButton*>("exitNoButton")->click();
+        QCOMPARE(exit.count(), 0);
+    }
+
+    void noSessionAsksForSignIn()
+    {
+        m_backend->session = false;
+        HomeView view(false, m_backend.get());
+        QSignalSpy login(&view, &HomeView::loginRequired);
+        QTest::qWait(300);
+        QCOMPARE(login.count(), 0);
+        QTRY_COMPARE(login.count(), 1);
+    }
+
+private:
+    QList<ItemCard*> cards() const
+    {
+        QList<ItemCard*> out;
+        for (auto* c : m_view->findChildren<ItemCard*>())
+            if (!c->isHidden() && c->parent())
+                out << c;
+        // Cards are found in creation order; old ones are deleted later, so keep those of the current list.
+        std::sort(out.begin(), out.end(), [](ItemCard* a, ItemCard* b) { return a->y() < b->y(); });
+        return out.mid(qMax(0, out.size() - m_view->results().size()));
+    }
+    QMessageBox* visibleMessage() const
+    {
+        for (auto* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                return box;
+        return nullptr;
+    }
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<FakeCounterBackend> m_backend;
+    std::unique_ptr<HomeView> m_view;
+    QLineEdit* m_search = nullptr;
+};
+
+QTEST_MAIN(TstHomeView)
+#include "tst_home_view.moc"

@@ -1,0 +1,264 @@
+#include "db/memo_db.h"
+#include "fake_counter_backend.h"
+#include "platform/preferences.h"
+#include "platform/sqlite_db.h"
+#include "test_env.h"
+#include "utils/keypad_holder.h"
+#include "utils/memo_notifier.h"
+#include "utils/memo_running_mode.h"
+#include "views/widgets/sale_dialog_panel.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+SaleDialogItem napa(const QString& mrp = "3.333", const QString& minSell = "0")
+{
+    SaleDialogItem item;
+    item.itemId = "napa500";
+    item.company = "Beximco";
+    item.itemName = "Napa 500mg";
+    item.unit = "Tab";
+    item.stock = "40";
+    item.mrp = mrp;
+    item.byp = "2";
+    item.minSell = minSell;
+    return item;
+}
+
+QMessageBox* messageOf(QWidget* panel)
+{
+    for (auto* box : panel->findChildren<QMessageBox*>("saleDialogMessage"))
+        if (box->isVisible())
+            return box;
+    return nullptr;
+}
+
+qint64 lineCount()
+{
+    return MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toLongLong();
+}
+
+} // namespace
+
+class TstSaleDialogPanel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        MemoDB::close();
+        m_env = std::make_unique<TestEnv>();
+        Preferences::instance().removeAll({ "memo_sell_date", "memo_running_mode" });
+        Preferences::instance().setString("username", "admin");
+        m_backend = std::make_unique<FakeCounterBackend>();
+        m_keypad = std::make_unique<KeypadHolder>();
+        m_closed = 0;
+        m_changed = 0;
+    }
+    void cleanup()
+    {
+        m_panel.reset();
+        MemoDB::close();
+        m_env.reset();
+    }
+
+    void prefillAndKeypad()
+    {
+        makePanel(napa("2.5", "1"));
+        auto* qty = m_panel->findChild<QLineEdit*>("qtyInput");
+        auto* taka = m_panel->findChild<QLineEdit*>("takaInput");
+        QCOMPARE(qty->text(), QString("1.0"));
+        QCOMPARE(qty->selectedText(), QString("1.0"));
+        QCOMPARE(taka->text(), QString("2.50"));
+        m_keypad->press(".");
+        QCOMPARE(qty->text(), QString("1.0")); // a point is there already
+        m_keypad->press("2");
+        QCOMPARE(qty->text(), QString("2"));
+        m_keypad->press("5");
+        QCOMPARE(qty->text(), QString("25"));
+        QCOMPARE(taka->text(), QString("62.50"));
+        QCOMPARE(m_panel->findChild<QLabel*>("mrpValue")->text(), QString("2.5"));
+        QCOMPARE(m_panel->findChild<QLabel*>("saleTitle")->text(), QString("Napa 500mg (Tab)"));
+    }
+
+    void noMinimumLeavesFieldsEmptyAndOtherDigitsCount()
+    {
+        makePanel(napa("2.5", "abc"));
+        auto* qty = m_panel->findChild<QLineEdit*>("qtyInput");
+        QVERIFY(qty->text().isEmpty());
+        for (const QString& ch : { QString::fromUtf8("২"), QString("x"), QString::fromUtf8("٣") })
+            QTest::sendKeyEvent(QTest::Click, qty, Qt::Key_unknown, ch, Qt::NoModifier);
+        QCOMPARE(qty->text(), QString::fromUtf8("২٣")); // letters are refused
+        QCOMPARE(m_panel->findChild<QLineEdit*>("takaInput")->text(), QString("57.50"));
+    }
+
+    void saleSendsUnroundedAmountsAndWritesTheLine()
+    {
+        makePanel(napa());
+        QSignalSpy notified(&MemoNotifier::refresh(), &MemoNotifier::notified);
+        m_panel->findChild<QLineEdit*>("qtyInput")->setText("3");
+        QCOMPARE(m_panel->findChild<QLineEdit*>("takaInput")->text(), QString("10.00"));
+        QCoro::waitFor(m_panel->handleSale());
+        QCOMPARE(m_backend->rpcCalls.size(), 1);
+        const auto& [name, args] = m_backend->rpcCalls.first();
+        QCOMPARE(name, QString("process_sell_transaction"));
+        QCOMPARE(args.value("p_bmp").toDouble(), 3 * 3.333);
+        QCOMPARE(args.value("p_bmp").toDouble(), 9.999);
+        QCOMPARE(args.value("p_csp").toDouble(), 10.0);
+        QCOMPARE(args.value("p_name").toString(), QString("Napa 500mg"));
+        const auto rows = MemoDB::database().query("SELECT * FROM memo_draft");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value("tp").toDouble(), 9.999);
+        QCOMPARE(rows[0].value("csp").toDouble(), 10.0);
+        QCOMPARE(rows[0].value("name").toString(), QString("Napa 500mg (Tab)"));
+        QVERIFY(rows[0].value("memo_id").toString().startsWith("admin"));
+        QCOMPARE(rows[0].value("sell_date").toString(), QDate::currentDate().toString("yyyy-MM-dd"));
+        QCOMPARE(m_closed, 1);
+        QCOMPARE(m_changed, 1);
+        QCOMPARE(notified.count(), 2); // through the counter and directly
+        QCOMPARE(MemoRunningMode::getMode(), std::optional<QString>("sell"));
+    }
+
+    void notEnoughStockLeavesTheMemoUnchanged()
+    {
+        makePanel(napa());
+        m_backend->rpcError = "Exception: Not enough stock for napa500";
+        m_panel->findChild<QLineEdit*>("qtyInput")->setText("300");
+        QCoro::waitFor(m_panel->handleSale());
+        QCOMPARE(lineCount(), 0);
+        QCOMPARE(m_closed, 0);
+        auto* box = messageOf(m_panel.get());
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QString("Stock Error"));
+        QCOMPARE(box->text(), QString("Not enough stock for napa500"));
+        QVERIFY(m_panel->findChild<QPushButton*>("saleButton")->isEnabled());
+        QVERIFY(!m_panel->isBusy());
+        QVERIFY(!MemoRunningMode::getMode());
+    }
+
+    void enterAndClickTogetherSellOnce()
+    {
+        makePanel(napa());
+        m_backend->rpcDelayMs = 150;
+        auto* qty = m_panel->findChild<QLineEdit*>("qtyInput");
+        qty->setText("2");
+        QTest::keyClick(qty, Qt::Key_Return);
+        QTest::mouseClick(m_panel->findChild<QPushButton*>("saleButton"), Qt::LeftButton);
+        m_panel->handleSale();
+        QTRY_COMPARE(m_closed, 1);
+        QTest::qWait(200);
+        QCOMPARE(m_backend->rpcCalls.size(), 1);
+        QCOMPARE(lineCount(), 1);
+    }
+
+    void failedLocalWriteGivesTheStockBack()
+    {
+        makePanel(napa());
+        MemoDB::database().exec(
+            "CREATE TRIGGER full BEFORE INSERT ON memo_draft BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        m_panel->findChild<QLineEdit*>("qtyInput")->setText("3");
+        QCoro::waitFor(m_panel->handleSale());
+        QCOMPARE(m_backend->rpcCalls.size(), 2);
+        const auto& [name, args] = m_backend->rpcCalls.at(1);
+        QCOMPARE(name, QString("process_sell_transaction_update"));
+        QCOMPARE(args.value("p_item_id").toString(), QString("napa500"));
+        QCOMPARE(args.value("p_qty").toDouble(), -3.0);
+        QCOMPARE(args.value("p_bmp").toDouble(), -9.999);
+        QCOMPARE(args.value("p_csp").toDouble(), -10.0);
+        QCOMPARE(args.value("p_bby").toDouble(), -6.0);
+        auto* box = messageOf(m_panel.get());
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QString("Stock Error"));
+        QVERIFY(box->text().contains("undone"));
+        QVERIFY(box->text().contains("disk full"));
+        QCOMPARE(m_closed, 0);
+    }
+
+    void modesExcludeEachOther_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("sale");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("sale on memo-only memo")
+            << "memo" << true << "You are creating memo only.\nPlease complete memo creation\nand save memo first.";
+        QTest::newRow("memo only on sold memo")
+            << "sell" << false << "You are selling.\nPlease complete sale\nand save memo first.";
+    }
+    void modesExcludeEachOther()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, sale);
+        QFETCH(QString, message);
+        MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('other')");
+        MemoRunningMode::setMode(mode);
+        makePanel(napa());
+        m_panel->findChild<QLineEdit*>("qtyInput")->setText("1");
+        if (sale)
+            QCoro::waitFor(m_panel->handleSale());
+        else
+            m_panel->handleOnlyMemo();
+        QVERIFY(messageOf(m_panel.get()));
+        QCOMPARE(messageOf(m_panel.get())->windowTitle(), QString("Error"));
+        QCOMPARE(messageOf(m_panel.get())->text(), message);
+        QCOMPARE(lineCount(), 1);
+        QVERIFY(m_backend->rpcCalls.isEmpty());
+    }
+
+    void memoOnlyWritesWithoutTheBackend()
+    {
+        MemoRunningMode::setMode("sell"); // a stale mode blocks nothing on an empty memo
+        makePanel(napa());
+        m_panel->findChild<QLineEdit*>("qtyInput")->setText("2");
+        m_panel->findChild<QPushButton*>("memoOnlyButton")->click();
+        QCOMPARE(lineCount(), 1);
+        QVERIFY(m_backend->rpcCalls.isEmpty());
+        QCOMPARE(MemoRunningMode::getMode(), std::optional<QString>("memo"));
+        QCOMPARE(m_closed, 1);
+    }
+
+    void emptyQuantityIsRefused()
+    {
+        makePanel(napa());
+        QCoro::waitFor(m_panel->handleSale());
+        QCOMPARE(messageOf(m_panel.get())->text(), QString("Please fill both Qty and Taka fields."));
+        QVERIFY(m_backend->rpcCalls.isEmpty());
+    }
+
+    void takaFieldIsLocked()
+    {
+        makePanel(napa());
+        QTest::mouseClick(m_panel->findChild<QLineEdit*>("takaInput"), Qt::LeftButton);
+        QVERIFY(messageOf(m_panel.get()));
+        QCOMPARE(messageOf(m_panel.get())->windowTitle(), QString("Taka Field Locked"));
+    }
+
+private:
+    void makePanel(const SaleDialogItem& item)
+    {
+        m_panel = std::make_unique<SaleDialogPanel>(
+            item, m_backend.get(), m_keypad.get(), [this] { ++m_closed; },
+            [this] {
+                ++m_changed;
+                MemoNotifier::refresh().notify();
+            });
+        m_panel->show();
+    }
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<FakeCounterBackend> m_backend;
+    std::unique_ptr<KeypadHolder> m_keypad;
+    std::unique_ptr<SaleDialogPanel> m_panel;
+    int m_closed = 0;
+    int m_changed = 0;
+};
+
+QTEST_MAIN(TstSaleDialogPanel)
+#include "tst_sale_dialog_panel.moc"

@@ -1,0 +1,140 @@
+#include "backend/supabase_client.h"
+#include "counter/supabase_counter_backend.h"
+#include "local_backend/local_backend.h"
+#include "local_backend/sale_procedures.h"
+#include "platform/preferences.h"
+#include "task_error.h"
+#include "test_env.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace localbackend;
+
+class TstSaleProcedures : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        m_backend = std::make_unique<LocalBackend>(LocalBackend::Options { m_env->path() + "/backend" });
+        QString error;
+        QVERIFY2(m_backend->start(&error), qPrintable(error));
+        registerSaleProcedures(*m_backend);
+        m_shop = m_backend->seedDemo();
+        m_prefs = std::make_unique<Preferences>(m_env->path() + "/client-prefs.json");
+        m_client = std::make_unique<backend::SupabaseClient>(m_backend->url(), m_backend->anonKey(), m_prefs.get());
+        backend::setSupabase(m_client.get());
+        QCoro::waitFor(m_client->auth().signInWithPassword(m_shop.email, m_shop.password));
+    }
+    void cleanup()
+    {
+        backend::setSupabase(nullptr);
+        m_client.reset();
+        m_backend.reset();
+        m_env.reset();
+    }
+
+    void saleLowersStockAndBumpsUpdatedAt()
+    {
+        const QString id = itemIdStartingWith("seclo");
+        const QJsonObject before = item(id);
+        QTest::qWait(5);
+        QCoro::waitFor(m_client->rpc("process_sell_transaction",
+                                     { { "p_item_id", id },
+                                       { "p_name", "Seclo 20 mg Capsule 10x6" },
+                                       { "p_qty", 2.0 },
+                                       { "p_bby", 10.2 },
+                                       { "p_bmp", 12.0 },
+                                       { "p_csp", 12.0 } }));
+        const QJsonObject after = item(id);
+        QCOMPARE(after.value("htl").toDouble(), before.value("htl").toDouble() - 2);
+        QVERIFY(after.value("updated_at").toString() != before.value("updated_at").toString());
+
+        QCoro::waitFor(m_client->rpc("process_sell_transaction_update",
+                                     { { "p_item_id", id },
+                                       { "p_name", "x" },
+                                       { "p_sell_date", "2025-01-01" },
+                                       { "p_qty", -2.0 },
+                                       { "p_bby", -10.2 },
+                                       { "p_bmp", -12.0 },
+                                       { "p_csp", -12.0 } }));
+        QCOMPARE(item(id).value("htl").toDouble(), before.value("htl").toDouble());
+    }
+
+    void shortStockIsRefused()
+    {
+        const QString id = itemIdStartingWith("seclo");
+        const double stock = item(id).value("htl").toDouble();
+        const QJsonObject args { { "p_item_id", id }, { "p_name", "Seclo" }, { "p_qty", stock + 1 },
+                                 { "p_bby", 0.0 },    { "p_bmp", 0.0 },      { "p_csp", 0.0 } };
+        const QString error = taskError(m_client->rpc("process_sell_transaction", args));
+        QVERIFY2(error.contains("Not enough stock"), qPrintable(error));
+        QCOMPARE(item(id).value("htl").toDouble(), stock);
+    }
+
+    void counterFiltersFindDemoItemsByNamePrefixAndBarcode_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("firstIdPrefix");
+        QTest::addColumn<int>("count");
+        QTest::newRow("name prefix") << "napa"
+                                     << "napa" << 3;
+        QTest::newRow("barcode") << "8941100500040"
+                                 << "seclo" << 1;
+        QTest::newRow("barcode prefix") << "89411005000"
+                                        << "" << 9;
+        QTest::newRow("nothing") << "zzz"
+                                 << "" << 0;
+    }
+    void counterFiltersFindDemoItemsByNamePrefixAndBarcode()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, firstIdPrefix);
+        QFETCH(int, count);
+        SupabaseCounterBackend counter;
+        QCOMPARE(counter.ownerUid(), m_shop.uid);
+        const QJsonArray rows = QCoro::waitFor(counter.searchItems(counter.ownerUid(), query));
+        QCOMPARE(rows.size(), count);
+        if (!firstIdPrefix.isEmpty())
+            QVERIFY(rows.first().toObject().value("item_id").toString().startsWith(firstIdPrefix));
+        for (const auto& r : rows)
+            QVERIFY(r.toObject().contains("data") && r.toObject().contains("htl"));
+    }
+
+    void priceReadAnswersJsonPathsAsText()
+    {
+        SupabaseCounterBackend counter;
+        const QString id = itemIdStartingWith("seclo");
+        const QJsonArray rows
+            = QCoro::waitFor(counter.readItem(counter.ownerUid(), id, "item_id,updated_at,data->>dpr,data->>sfx"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().toObject().value("dpr").toString(), QString("6"));
+    }
+
+private:
+    QString itemIdStartingWith(const QString& prefix)
+    {
+        for (const auto& r : m_backend->rows("all_client_data", { { "owner_uid", m_shop.uid } }))
+            if (r.toObject().value("item_id").toString().startsWith(prefix))
+                return r.toObject().value("item_id").toString();
+        return {};
+    }
+    QJsonObject item(const QString& id)
+    {
+        return m_backend->rows("all_client_data", { { "owner_uid", m_shop.uid }, { "item_id", id } })
+            .first()
+            .toObject();
+    }
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<LocalBackend> m_backend;
+    DemoShop m_shop;
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<backend::SupabaseClient> m_client;
+};
+
+QTEST_GUILESS_MAIN(TstSaleProcedures)
+#include "tst_sale_procedures.moc"
