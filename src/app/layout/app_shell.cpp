@@ -1,6 +1,7 @@
 #include "layout/app_shell.h"
 
 #include "core/app_hooks.h"
+#include "core/route_navigator.h"
 #include "layout/side_nav.h"
 #include "screens/account_status_screen.h"
 #include "screens/user_manage_screen.h"
@@ -263,7 +264,7 @@ QWidget* AppShell::buildContent()
 {
     switch (m_current) {
     case AppPage::settings: return new SettingsView;
-    case AppPage::home: return new HomeView(navigationShown());
+    case AppPage::home: return buildHomeView();
     case AppPage::dashboard2: return new DashboardView2;
     case AppPage::shortExpiry: return new ShortExpiryView;
     case AppPage::company: return new CompanyView;
@@ -297,7 +298,18 @@ QWidget* AppShell::buildContent()
     case AppPage::userManage: return new UserManageScreen(false, false);
     case AppPage::accountStatus: return new AccountStatusScreen(m_status);
     }
-    return new HomeView(navigationShown());
+    return buildHomeView();
+}
+
+QWidget* AppShell::buildHomeView()
+{
+    auto* home = new HomeView(navigationShown());
+    // No auth session shortly after the sales page opened: back to sign-in.
+    connect(home, &HomeView::loginRequired, this, [] {
+        if (auto* nav = RouteNavigator::instance())
+            nav->replaceTopWith(QStringLiteral("/login"));
+    });
+    return home;
 }
 
 void AppShell::releaseFrame()

@@ -60,6 +60,7 @@ private:
     bool showsWholeWindowPage() const;
     void updateContent();
     QWidget* buildContent();
+    QWidget* buildHomeView();
     void releaseFrame();
     void ensureNavigation();
     void layoutRow();

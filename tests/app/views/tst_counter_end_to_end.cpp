@@ -35,7 +35,6 @@ private slots:
         m_backend = std::make_unique<LocalBackend>(LocalBackend::Options { m_env->path() + "/backend" });
         QString error;
         QVERIFY2(m_backend->start(&error), qPrintable(error));
-        registerSaleProcedures(*m_backend);
         m_shop = m_backend->seedDemo();
         m_prefs = std::make_unique<Preferences>(m_env->path() + "/client-prefs.json");
         m_client = std::make_unique<backend::SupabaseClient>(m_backend->url(), m_backend->anonKey(), m_prefs.get());
