@@ -1,13 +1,14 @@
 #include "local_backend/builtin_procedures.h"
 
 #include "local_backend/local_backend.h"
+#include "local_backend/session_procedures.h"
 
 namespace localbackend {
 
 void registerBuiltinProcedures(LocalBackend& backend)
 {
     // Each area adds one line here: register<Area>Procedures(backend);
-    Q_UNUSED(backend);
+    registerSessionProcedures(backend);
 }
 
 } // namespace localbackend
