@@ -77,9 +77,12 @@ void TstSessionEndToEnd::signUpSignInAndTakeOver()
     SupabaseClient* other = f.client("second-machine");
     awaitOk(other->auth().signInWithPassword(email, password));
     const auto check = [&](bool force) {
-        return SupabaseClient::asObject(awaitOk(other->invokeFunction(
-            "login_user_check", QJsonObject{{"uid", uid}, {"email", email}, {"device", "pc"},
-                                            {"username", "rahim"}, {"force", force}})));
+        return SupabaseClient::asObject(awaitOk(other->invokeFunction("login_user_check",
+                                                                      QJsonObject { { "uid", uid },
+                                                                                    { "email", email },
+                                                                                    { "device", "pc" },
+                                                                                    { "username", "rahim" },
+                                                                                    { "force", force } })));
     };
     QCOMPARE(check(false).value("status").toString(), QStringLiteral("confirm"));
     QCOMPARE(check(true).value("status").toString(), QStringLiteral("ok"));

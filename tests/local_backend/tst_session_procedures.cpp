@@ -19,8 +19,8 @@ namespace {
 
 QString checkSession(SupabaseClient* c, const QString& uid, const QString& user, const QString& session)
 {
-    return awaitOk(c->rpc("check_login_session", QJsonObject{{"p_uid", uid}, {"p_username", user},
-                                                             {"p_session", session}}))
+    return awaitOk(c->rpc("check_login_session",
+                          QJsonObject { { "p_uid", uid }, { "p_username", user }, { "p_session", session } }))
         .toString();
 }
 
@@ -38,9 +38,8 @@ void TstSessionProcedures::oneLiveSessionPerUserName()
     QCOMPARE(checkSession(f.main, f.shop.uid, "USER2", token + "x"), QStringLiteral("logout"));
 
     // The stored row holds no token, only what proves it.
-    const QJsonObject row = f.server->rows("control_logusers", {{"uid", f.shop.uid}, {"username", "USER2"}})
-                                .first()
-                                .toObject();
+    const QJsonObject row
+        = f.server->rows("control_logusers", { { "uid", f.shop.uid }, { "username", "USER2" } }).first().toObject();
     QVERIFY(!QJsonDocument(row).toJson().contains(token.toUtf8()));
 
     SupabaseClient* other = f.client("other");
@@ -54,8 +53,7 @@ void TstSessionProcedures::oneLiveSessionPerUserName()
     QCOMPARE(rowChanges.size(), 1);
     QCOMPARE(rowChanges.first().at(0).toString(), QStringLiteral("control_logusers"));
     QCOMPARE(checkSession(f.main, f.shop.uid, "USER2", token), QStringLiteral("logout"));
-    QCOMPARE(checkSession(other, f.shop.uid, "USER2", taken.value("session").toString()),
-             QStringLiteral("staylogin"));
+    QCOMPARE(checkSession(other, f.shop.uid, "USER2", taken.value("session").toString()), QStringLiteral("staylogin"));
     // Another staff user of the account is not affected.
     QCOMPARE(f.signInAs(other, "USER3", false).value("status").toString(), QStringLiteral("ok"));
 }
@@ -67,7 +65,8 @@ void TstSessionProcedures::unknownNamesAndOtherAccounts()
     QCOMPARE(unknown.value("status").toString(), QStringLiteral("denied"));
     QCOMPARE(unknown.value("reason").toString(), QStringLiteral("User not found"));
 
-    f.server->updateRows("control_logusers", {{"uid", f.shop.uid}, {"username", "USER3"}}, {{"active", false}});
+    f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", "USER3" } },
+                         { { "active", false } });
     QCOMPARE(f.signInAs(f.main, "USER3", false).value("status").toString(), QStringLiteral("denied"));
 
     // Another account may neither ask for this account's users nor keep its sessions.
@@ -75,7 +74,7 @@ void TstSessionProcedures::unknownNamesAndOtherAccounts()
     SupabaseClient* stranger = f.client("stranger");
     f.signedIn(stranger, "other@shop.example");
     const BackendError refused = failureOf(stranger->invokeFunction(
-        "login_user_check", QJsonObject{{"uid", f.shop.uid}, {"username", "USER2"}, {"force", true}}));
+        "login_user_check", QJsonObject { { "uid", f.shop.uid }, { "username", "USER2" }, { "force", true } }));
     QCOMPARE(refused.httpStatus(), 403);
     QCOMPARE(checkSession(stranger, f.shop.uid, "USER2", mine.value("session").toString()), QStringLiteral("logout"));
 }
@@ -85,21 +84,29 @@ void TstSessionProcedures::controlInitKeepsTheShop()
     SessionFixture f;
     SupabaseClient* c = f.client("new");
     const QString uid = f.signedIn(c, "fresh@shop.example");
-    awaitOk(c->invokeFunction("control_init", QJsonObject{{"uid", uid}, {"device", "pc"}, {"pharmacy_name", "Sweet"},
-                                                          {"business_category", "Bakery"},
-                                                          {"email", "fresh@shop.example"}}));
-    awaitOk(c->invokeFunction("control_init", QJsonObject{{"uid", uid}, {"device", "pc"}})); // at sign-in
-    const QJsonObject client = f.server->rows("control_client", {{"uid", uid}}).first().toObject();
+    awaitOk(c->invokeFunction("control_init",
+                              QJsonObject { { "uid", uid },
+                                            { "device", "pc" },
+                                            { "pharmacy_name", "Sweet" },
+                                            { "business_category", "Bakery" },
+                                            { "email", "fresh@shop.example" } }));
+    awaitOk(c->invokeFunction("control_init", QJsonObject { { "uid", uid }, { "device", "pc" } })); // at sign-in
+    const QJsonObject client = f.server->rows("control_client", { { "uid", uid } }).first().toObject();
     QCOMPARE(client.value("pplan").toObject().value("extra4").toString(), QStringLiteral("Sweet"));
     QCOMPARE(client.value("pplan").toObject().value("extra6").toString(), QStringLiteral("Bakery"));
     QCOMPARE(client.value("email").toString(), QStringLiteral("fresh@shop.example"));
 
     // A new shop's first user names join without a role until an owner is assigned.
-    const QJsonObject answer = SupabaseClient::asObject(awaitOk(c->invokeFunction(
-        "login_user_check", QJsonObject{{"uid", uid}, {"email", "fresh@shop.example"}, {"device", "pc"},
-                                        {"username", "Karim"}, {"force", false}})));
+    const QJsonObject answer
+        = SupabaseClient::asObject(awaitOk(c->invokeFunction("login_user_check",
+                                                             QJsonObject { { "uid", uid },
+                                                                           { "email", "fresh@shop.example" },
+                                                                           { "device", "pc" },
+                                                                           { "username", "Karim" },
+                                                                           { "force", false } })));
     QCOMPARE(answer.value("status").toString(), QStringLiteral("ok"));
-    const QJsonObject row = f.server->rows("control_logusers", {{"uid", uid}, {"username", "Karim"}}).first().toObject();
+    const QJsonObject row
+        = f.server->rows("control_logusers", { { "uid", uid }, { "username", "Karim" } }).first().toObject();
     QCOMPARE(row.value("role").toString(), QString());
     QCOMPARE(row.value("user_key").toString(), answer.value("user_key").toString());
 }

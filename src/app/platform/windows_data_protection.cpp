@@ -6,18 +6,18 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// dpapi.h needs the types windows.h declares first.
 #include <dpapi.h>
 
 namespace {
 
 bool run(bool sealing, const std::string& in, std::string* out)
 {
-    DATA_BLOB input{static_cast<DWORD>(in.size()), reinterpret_cast<BYTE*>(const_cast<char*>(in.data()))};
-    DATA_BLOB output{0, nullptr};
-    const BOOL ok = sealing ? CryptProtectData(&input, L"Corvanta Tavo", nullptr, nullptr, nullptr,
-                                               CRYPTPROTECT_UI_FORBIDDEN, &output)
-                            : CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr,
-                                                 CRYPTPROTECT_UI_FORBIDDEN, &output);
+    DATA_BLOB input { static_cast<DWORD>(in.size()), reinterpret_cast<BYTE*>(const_cast<char*>(in.data())) };
+    DATA_BLOB output { 0, nullptr };
+    const BOOL ok = sealing
+        ? CryptProtectData(&input, L"Corvanta Tavo", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output)
+        : CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output);
     if (!ok)
         return false;
     out->assign(reinterpret_cast<const char*>(output.pbData), output.cbData);

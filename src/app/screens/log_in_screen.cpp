@@ -15,8 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <exception>
 #include <stdexcept>
@@ -85,7 +85,8 @@ LogInScreen::LogInScreen(QWidget* parent)
     outer->addWidget(column, 1, Qt::AlignHCenter);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AppShapes(AppShapes::Band::Top, QStringLiteral("Thank you for using\nCorvanta Tavo"), column));
+    layout->addWidget(
+        new AppShapes(AppShapes::Band::Top, QStringLiteral("Thank you for using\nCorvanta Tavo"), column));
 
     auto* panel = new QFrame(column);
     panel->setStyleSheet(QStringLiteral("QFrame#loginPanel { background: #E6F7F4; border-radius: 12px; }"));
@@ -105,7 +106,7 @@ LogInScreen::LogInScreen(QWidget* parent)
     m_email = inputField(QStringLiteral("Gmail"), QStringLiteral("emailField"));
     m_password = inputField(QStringLiteral("Password"), QStringLiteral("passwordField"), true);
     m_username = inputField(QStringLiteral("User name"), QStringLiteral("usernameField"), false, true);
-    for (QLineEdit* field : {m_email, m_password, m_username})
+    for (QLineEdit* field : { m_email, m_password, m_username })
         form->addWidget(field);
 
     m_buttonStack = new QStackedWidget(card);
@@ -209,11 +210,12 @@ QCoro::Task<> LogInScreen::login()
         const QString uid = session.userId;
         if (uid.isEmpty())
             throw std::runtime_error("Sign-in answered no user");
-        const QJsonObject initBody{{"uid", uid}, {"device", device}};
+        const QJsonObject initBody { { "uid", uid }, { "device", device } };
         co_await client.invokeFunction(QString::fromLatin1("control_init"), initBody);
         const auto check = [&](bool force) -> QCoro::Task<QJsonObject> {
-            const QJsonObject body{
-                {"uid", uid}, {"email", email}, {"device", device}, {"username", typedName}, {"force", force}};
+            const QJsonObject body {
+                { "uid", uid }, { "email", email }, { "device", device }, { "username", typedName }, { "force", force }
+            };
             const QString name = QString::fromLatin1("login_user_check");
             const QJsonValue answer = co_await client.invokeFunction(name, body);
             co_return backend::SupabaseClient::asObject(answer);
@@ -229,8 +231,8 @@ QCoro::Task<> LogInScreen::login()
                 if (!enter) {
                     const QString reason = answer.value(QStringLiteral("reason")).toString();
                     co_await client.auth().signOut();
-                    message = {QStringLiteral("Login Failed"), reason.isEmpty() ? QStringLiteral("Overwrite failed")
-                                                                                : reason};
+                    message = { QStringLiteral("Login Failed"),
+                                reason.isEmpty() ? QStringLiteral("Overwrite failed") : reason };
                 }
             } else {
                 co_await client.auth().signOut();
@@ -238,7 +240,7 @@ QCoro::Task<> LogInScreen::login()
         } else if (status == QLatin1String("denied")) {
             const QString reason = answer.value(QStringLiteral("reason")).toString();
             co_await client.auth().signOut();
-            message = {QStringLiteral("Access Denied"), reason.isEmpty() ? QStringLiteral("Login blocked") : reason};
+            message = { QStringLiteral("Access Denied"), reason.isEmpty() ? QStringLiteral("Login blocked") : reason };
         } else if (!enter) {
             co_await client.auth().signOut();
         }
@@ -267,7 +269,7 @@ QCoro::Task<> LogInScreen::login()
             signedOut = false;
         }
         if (signedOut)
-            message = {QStringLiteral("Login Failed"), failureText(failure)};
+            message = { QStringLiteral("Login Failed"), failureText(failure) };
     }
     if (!self)
         co_return;

@@ -29,7 +29,7 @@ QPixmap offlineIcon()
     p.setRenderHint(QPainter::Antialiasing);
     QPen pen(QColor(0x9e, 0x9e, 0x9e), 7, Qt::SolidLine, Qt::RoundCap);
     p.setPen(pen);
-    for (int r : {40, 27, 14})
+    for (int r : { 40, 27, 14 })
         p.drawArc(QRectF(48 - r, 62 - r, 2 * r, 2 * r), 45 * 16, 90 * 16);
     p.setBrush(QColor(0x9e, 0x9e, 0x9e));
     p.drawEllipse(QPointF(48, 66), 4, 4);

@@ -20,17 +20,16 @@ int& PhSignScreen::splashMs()
 
 PhSignScreen::PhSignScreen(QWidget* parent)
     : QWidget(parent)
-    , m_auth(std::make_unique<AuthService>(supabase()))
 {
+    if (backend::hasSupabase())
+        m_auth = std::make_unique<AuthService>(supabase());
     setObjectName(QStringLiteral("phSignScreen"));
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_form = new SignUpUI(
-        [this](const QString& name, const QString& category, const QString& email, const QString& password) {
-            onSignUp(name, category, email, password);
-        },
-        this);
+    m_form = new SignUpUI([this](const QString& name, const QString& category, const QString& email,
+                                 const QString& password) { onSignUp(name, category, email, password); },
+                          this);
     layout->addWidget(m_form);
     m_splash = new SplashUI(this);
     m_splash->setGeometry(rect());
@@ -83,6 +82,8 @@ QCoro::Task<> PhSignScreen::onSignUp(QString businessName, QString category, QSt
         co_return;
     setBusy(true);
 
+    if (!m_auth)
+        m_auth = std::make_unique<AuthService>(supabase());
     AuthService* auth = m_auth.get();
     QString failure;
     try {
@@ -91,11 +92,11 @@ QCoro::Task<> PhSignScreen::onSignUp(QString businessName, QString category, QSt
             if (self)
                 self->showDialog(QStringLiteral("Signup Failed"), QStringLiteral("User ID not found"));
         } else {
-            const QJsonObject body{{"uid", uid},
-                                   {"device", deviceType()},
-                                   {"pharmacy_name", businessName},
-                                   {"business_category", category},
-                                   {"email", email}};
+            const QJsonObject body { { "uid", uid },
+                                     { "device", deviceType() },
+                                     { "pharmacy_name", businessName },
+                                     { "business_category", category },
+                                     { "email", email } };
             co_await supabase().invokeFunction(QString::fromLatin1("control_init"), body);
             if (self) {
                 if (Navigator* navigator = Navigator::root())

@@ -34,16 +34,32 @@ const QString kOther = QStringLiteral("Other");
 
 const QStringList& SignUpUI::businessCategories()
 {
-    static const QStringList categories{
-        QStringLiteral("Pharmacy"),          QStringLiteral("Medical Store"),      QStringLiteral("Mobile Shop"),
-        QStringLiteral("Electronics Store"), QStringLiteral("Computer Store"),     QStringLiteral("Grocery Store"),
-        QStringLiteral("Super Shop"),        QStringLiteral("Departmental Store"), QStringLiteral("Stationery Store"),
-        QStringLiteral("Book Store"),        QStringLiteral("Cosmetics Store"),    QStringLiteral("Fashion Store"),
-        QStringLiteral("Shoe Store"),        QStringLiteral("Hardware Store"),     QStringLiteral("Paint Store"),
-        QStringLiteral("Gift Shop"),         QStringLiteral("Restaurant"),         QStringLiteral("Bakery"),
-        QStringLiteral("Tea & Coffee Shop"), QStringLiteral("Agricultural Store"), QStringLiteral("Veterinary Store"),
-        QStringLiteral("Wholesale Business"), QStringLiteral("Distributor"),       QStringLiteral("Manufacturer"),
-        QStringLiteral("General Retail Shop"), kOther};
+    static const QStringList categories { QStringLiteral("Pharmacy"),
+                                          QStringLiteral("Medical Store"),
+                                          QStringLiteral("Mobile Shop"),
+                                          QStringLiteral("Electronics Store"),
+                                          QStringLiteral("Computer Store"),
+                                          QStringLiteral("Grocery Store"),
+                                          QStringLiteral("Super Shop"),
+                                          QStringLiteral("Departmental Store"),
+                                          QStringLiteral("Stationery Store"),
+                                          QStringLiteral("Book Store"),
+                                          QStringLiteral("Cosmetics Store"),
+                                          QStringLiteral("Fashion Store"),
+                                          QStringLiteral("Shoe Store"),
+                                          QStringLiteral("Hardware Store"),
+                                          QStringLiteral("Paint Store"),
+                                          QStringLiteral("Gift Shop"),
+                                          QStringLiteral("Restaurant"),
+                                          QStringLiteral("Bakery"),
+                                          QStringLiteral("Tea & Coffee Shop"),
+                                          QStringLiteral("Agricultural Store"),
+                                          QStringLiteral("Veterinary Store"),
+                                          QStringLiteral("Wholesale Business"),
+                                          QStringLiteral("Distributor"),
+                                          QStringLiteral("Manufacturer"),
+                                          QStringLiteral("General Retail Shop"),
+                                          kOther };
     return categories;
 }
 
@@ -85,7 +101,7 @@ SignUpUI::SignUpUI(SignUp onSignUp, QWidget* parent)
     m_businessName = inputField(QStringLiteral("Business Name"), QStringLiteral("businessNameField"));
     m_email = inputField(QStringLiteral("Gmail"), QStringLiteral("emailField"));
     m_password = inputField(QStringLiteral("Password"), QStringLiteral("passwordField"), true);
-    for (QLineEdit* field : {m_businessName, m_email, m_password})
+    for (QLineEdit* field : { m_businessName, m_email, m_password })
         form->addWidget(field);
 
     m_buttonStack = new QStackedWidget(card);

@@ -25,14 +25,14 @@ SplashUI::SplashUI(QWidget* parent)
     {
         const char* text;
         const char* colour;
-    } lines[] = {{"Manage Business Smartly", "#15B376"},
-                 {"Manage all count that matters", "#15B376"},
-                 {"Stay connected with your customers", "#068A7E"}};
+    } lines[] = { { "Manage Business Smartly", "#15B376" },
+                  { "Manage all count that matters", "#15B376" },
+                  { "Stay connected with your customers", "#068A7E" } };
     for (const auto& line : lines) {
         auto* label = new QLabel(QString::fromUtf8(line.text), this);
         label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 20px;")
-                                 .arg(QLatin1String(line.colour)));
+        label->setStyleSheet(
+            QStringLiteral("color: %1; font-weight: bold; font-size: 20px;").arg(QLatin1String(line.colour)));
         layout->addWidget(label);
     }
     layout->addStretch();

@@ -22,7 +22,7 @@ std::optional<QMap<QString, QString>> LocalSession::loadNow()
 {
     Preferences& prefs = Preferences::instance();
     QMap<QString, QString> record;
-    for (const QString& key : {kUid, kUserKey, kUsername, kUsermail, kSession}) {
+    for (const QString& key : { kUid, kUserKey, kUsername, kUsermail, kSession }) {
         const std::optional<QString> value = prefs.getString(key);
         if (!value)
             return std::nullopt;
@@ -31,8 +31,8 @@ std::optional<QMap<QString, QString>> LocalSession::loadNow()
     return record;
 }
 
-bool LocalSession::saveNow(const QString& uid, const QString& userKey, const QString& username,
-                           const QString& usermail, const QString& session)
+bool LocalSession::saveNow(const QString& uid, const QString& userKey, const QString& username, const QString& usermail,
+                           const QString& session)
 {
     Preferences& prefs = Preferences::instance();
     bool ok = prefs.setString(kUid, uid);
@@ -45,7 +45,7 @@ bool LocalSession::saveNow(const QString& uid, const QString& userKey, const QSt
 
 bool LocalSession::clearNow()
 {
-    return Preferences::instance().removeAll({kUid, kUserKey, kUsername, kUsermail, kSession});
+    return Preferences::instance().removeAll({ kUid, kUserKey, kUsername, kUsermail, kSession });
 }
 
 QCoro::Task<std::optional<QMap<QString, QString>>> LocalSession::load()

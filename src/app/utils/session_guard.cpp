@@ -115,7 +115,7 @@ QString answerWord(const QJsonValue& answer)
 
 QCoro::Task<QString> askLoginSession(QString uid, QString username, QString session)
 {
-    const QJsonObject params{{"p_uid", uid}, {"p_username", username}, {"p_session", session}};
+    const QJsonObject params { { "p_uid", uid }, { "p_username", username }, { "p_session", session } };
     const QJsonValue answer = co_await supabase().rpc(QString::fromLatin1("check_login_session"), params);
     co_return answerWord(answer);
 }
@@ -200,9 +200,8 @@ void SessionGuard::openChannels(QObject* screenObject)
                                 State& st = state();
                                 if (st.loggingOut || !screen || change.record.isEmpty())
                                     return;
-                                onSessionRowChanged(screen, change.record.value(QStringLiteral("username"))
-                                                                .toString()
-                                                                .trimmed());
+                                onSessionRowChanged(
+                                    screen, change.record.value(QStringLiteral("username")).toString().trimmed());
                             })
         .subscribe();
 
@@ -456,7 +455,7 @@ QStringList SessionGuard::channelNames()
 {
     QStringList names;
     const State& s = state();
-    for (const auto& c : {s.sessionChannel, s.pingChannel, s.accessChannel}) {
+    for (const auto& c : { s.sessionChannel, s.pingChannel, s.accessChannel }) {
         if (c)
             names << c->name();
     }

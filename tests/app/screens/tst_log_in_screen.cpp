@@ -127,29 +127,42 @@ void TstLogInScreen::answers_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
 
-    const QJsonObject ok{{"status", "ok"}, {"session", "tok-1"}, {"user_key", "key-1"}, {"username", " User2 "}};
-    const QJsonObject confirm{{"status", "confirm"}};
-    QTest::newRow("ok") << QJsonArray{ok} << false << 1 << true << "/home" << 0 << "" << "";
-    QTest::newRow("confirm, taken over") << QJsonArray{confirm, ok} << true << 2 << true << "/home" << 0 << "" << "";
-    QTest::newRow("confirm, cancelled") << QJsonArray{confirm} << false << 1 << false << "/login" << 1 << "" << "";
+    const QJsonObject ok {
+        { "status", "ok" }, { "session", "tok-1" }, { "user_key", "key-1" }, { "username", " User2 " }
+    };
+    const QJsonObject confirm { { "status", "confirm" } };
+    QTest::newRow("ok") << QJsonArray { ok } << false << 1 << true << "/home" << 0 << ""
+                        << "";
+    QTest::newRow("confirm, taken over") << QJsonArray { confirm, ok } << true << 2 << true << "/home" << 0 << ""
+                                         << "";
+    QTest::newRow("confirm, cancelled") << QJsonArray { confirm } << false << 1 << false << "/login" << 1 << ""
+                                        << "";
     QTest::newRow("confirm, take-over refused with reason")
-        << QJsonArray{confirm, QJsonObject{{"status", "denied"}, {"reason", "Try later"}}} << true << 2 << false
-        << "/login" << 1 << "Login Failed" << "Try later";
+        << QJsonArray { confirm, QJsonObject { { "status", "denied" }, { "reason", "Try later" } } } << true << 2
+        << false << "/login" << 1 << "Login Failed"
+        << "Try later";
     QTest::newRow("confirm, take-over refused without reason")
-        << QJsonArray{confirm, QJsonObject{{"status", "busy"}}} << true << 2 << false << "/login" << 1
-        << "Login Failed" << "Overwrite failed";
-    QTest::newRow("denied with reason") << QJsonArray{QJsonObject{{"status", "denied"}, {"reason", "Inactive user"}}}
-                                        << false << 1 << false << "/login" << 1 << "Access Denied" << "Inactive user";
-    QTest::newRow("denied without reason") << QJsonArray{QJsonObject{{"status", "denied"}}} << false << 1 << false
-                                           << "/login" << 1 << "Access Denied" << "Login blocked";
-    QTest::newRow("other status") << QJsonArray{QJsonObject{{"status", "maintenance"}}} << false << 1 << false
-                                  << "/login" << 1 << "" << "";
-    QTest::newRow("ok without session")
-        << QJsonArray{QJsonObject{{"status", "ok"}, {"user_key", "k"}, {"username", "u"}}} << false << 1 << false
-        << "/login" << 1 << "Login Failed" << "The sign-in answer carries no session";
-    QTest::newRow("answer as JSON text")
-        << QJsonArray{QString::fromUtf8(QJsonDocument(ok).toJson(QJsonDocument::Compact))} << false << 1 << true
-        << "/home" << 0 << "" << "";
+        << QJsonArray { confirm, QJsonObject { { "status", "busy" } } } << true << 2 << false << "/login" << 1
+        << "Login Failed"
+        << "Overwrite failed";
+    QTest::newRow("denied with reason") << QJsonArray { QJsonObject { { "status", "denied" },
+                                                                      { "reason", "Inactive user" } } }
+                                        << false << 1 << false << "/login" << 1 << "Access Denied"
+                                        << "Inactive user";
+    QTest::newRow("denied without reason") << QJsonArray { QJsonObject { { "status", "denied" } } } << false << 1
+                                           << false << "/login" << 1 << "Access Denied"
+                                           << "Login blocked";
+    QTest::newRow("other status") << QJsonArray { QJsonObject { { "status", "maintenance" } } } << false << 1 << false
+                                  << "/login" << 1 << ""
+                                  << "";
+    QTest::newRow("ok without session") << QJsonArray { QJsonObject {
+        { "status", "ok" }, { "user_key", "k" }, { "username", "u" } } }
+                                        << false << 1 << false << "/login" << 1 << "Login Failed"
+                                        << "The sign-in answer carries no session";
+    QTest::newRow("answer as JSON text") << QJsonArray { QString::fromUtf8(
+        QJsonDocument(ok).toJson(QJsonDocument::Compact)) }
+                                         << false << 1 << true << "/home" << 0 << ""
+                                         << "";
 }
 
 void TstLogInScreen::answers()
@@ -179,9 +192,9 @@ void TstLogInScreen::answers()
         MessageDialog* question = openDialog();
         QCOMPARE(question->title(), QStringLiteral("Warning"));
         QVERIFY(question->message().startsWith("You are logging in using an already logged-in user name."));
-        QTest::mouseClick(question->findChild<QPushButton*>(confirmTakeOver ? "dialogConfirmButton"
-                                                                            : "dialogCancelButton"),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            question->findChild<QPushButton*>(confirmTakeOver ? "dialogConfirmButton" : "dialogCancelButton"),
+            Qt::LeftButton);
     }
     QTRY_VERIFY(!s.screen || !s.screen->isBusy());
     QTest::qWait(50);
@@ -217,7 +230,7 @@ void TstLogInScreen::answers()
     }
     QCOMPARE(forces.size(), checkCalls);
     if (checkCalls == 2)
-        QCOMPARE(forces, (QList<bool>{false, true}));
+        QCOMPARE(forces, (QList<bool> { false, true }));
 }
 
 void TstLogInScreen::missingInputAndPrivacyCallNothing_data()
@@ -226,9 +239,12 @@ void TstLogInScreen::missingInputAndPrivacyCallNothing_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<bool>("privacy");
     QTest::addColumn<QString>("message");
-    QTest::newRow("privacy box clear") << "demo@corvanta.local" << "USER2" << false << "Please accept Privacy policy";
-    QTest::newRow("blank e-mail") << "   " << "USER2" << true << "Please fill up all fields";
-    QTest::newRow("no user name") << "demo@corvanta.local" << "" << true << "Please fill up all fields";
+    QTest::newRow("privacy box clear") << "demo@corvanta.local"
+                                       << "USER2" << false << "Please accept Privacy policy";
+    QTest::newRow("blank e-mail") << "   "
+                                  << "USER2" << true << "Please fill up all fields";
+    QTest::newRow("no user name") << "demo@corvanta.local"
+                                  << "" << true << "Please fill up all fields";
 }
 
 void TstLogInScreen::missingInputAndPrivacyCallNothing()

@@ -37,9 +37,12 @@ void TstNoInternetScreen::probeRowDecidesOnline_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("route");
-    QTest::newRow("a name: online") << "online" << "/home";
-    QTest::newRow("the word empty: offline here") << "empty" << "/no-internet";
-    QTest::newRow("no name: offline") << "" << "/no-internet";
+    QTest::newRow("a name: online") << "online"
+                                    << "/home";
+    QTest::newRow("the word empty: offline here") << "empty"
+                                                  << "/no-internet";
+    QTest::newRow("no name: offline") << ""
+                                      << "/no-internet";
 }
 
 void TstNoInternetScreen::probeRowDecidesOnline()
@@ -47,7 +50,8 @@ void TstNoInternetScreen::probeRowDecidesOnline()
     QFETCH(QString, name);
     QFETCH(QString, route);
     SessionFixture f;
-    f.server->updateRows("control_logusers_duplicate", {{"uid", "admin"}, {"username", "data"}}, {{"name", name}});
+    f.server->updateRows("control_logusers_duplicate", { { "uid", "admin" }, { "username", "data" } },
+                         { { "name", name } });
     NoInternetScreen::timing().retryMs = 60000;
     SessionRoutes routes;
     routes.navigator.addRoute("/no-internet", [] { return new NoInternetScreen; });

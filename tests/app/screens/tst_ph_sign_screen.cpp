@@ -94,10 +94,18 @@ void TstPhSignScreen::category_data()
     QTest::addColumn<QString>("choice");
     QTest::addColumn<QString>("other");
     QTest::addColumn<QString>("sent"); // empty: refused with "Please fill up all fields"
-    QTest::newRow("listed category") << "Pharmacy" << "ignored" << "Pharmacy";
-    QTest::newRow("other, typed") << "Other" << "  Bike Shop " << "Bike Shop";
-    QTest::newRow("other, nothing typed") << "Other" << "   " << "";
-    QTest::newRow("none chosen") << "" << "Bike Shop" << "";
+    QTest::newRow("listed category") << "Pharmacy"
+                                     << "ignored"
+                                     << "Pharmacy";
+    QTest::newRow("other, typed") << "Other"
+                                  << "  Bike Shop "
+                                  << "Bike Shop";
+    QTest::newRow("other, nothing typed") << "Other"
+                                          << "   "
+                                          << "";
+    QTest::newRow("none chosen") << ""
+                                 << "Bike Shop"
+                                 << "";
 }
 
 void TstPhSignScreen::category()
@@ -130,7 +138,8 @@ void TstPhSignScreen::category()
         QCOMPARE(a.value("device").toString(), QStringLiteral("pc"));
         QCOMPARE(a.value("uid").toString(), f.server->userIdByEmail("new@shop.example"));
     }
-    const QJsonArray client = f.server->rows("control_client", {{"uid", f.server->userIdByEmail("new@shop.example")}});
+    const QJsonArray client
+        = f.server->rows("control_client", { { "uid", f.server->userIdByEmail("new@shop.example") } });
     QCOMPARE(client.first().toObject().value("pplan").toObject().value("extra6").toString(), sent);
 }
 

@@ -16,12 +16,12 @@
 struct SessionRoutes
 {
     QStackedWidget stack;
-    Navigator navigator{&stack};
+    Navigator navigator { &stack };
     QHash<QString, int> built;
 
     SessionRoutes()
     {
-        for (const QString name : {"/signup", "/login", "/home", "/no-internet"})
+        for (const QString name : { "/signup", "/login", "/home", "/no-internet" })
             navigator.addRoute(name, [this, name] {
                 ++built[name];
                 auto* page = new QWidget;
@@ -61,13 +61,13 @@ public:
     QJsonObject signInAs(SupabaseClient* c, const QString& user, bool force)
     {
         awaitOk(c->auth().signInWithPassword(shop.email, shop.password));
-        return SupabaseClient::asObject(awaitOk(c->invokeFunction(
-            QStringLiteral("login_user_check"),
-            QJsonObject{{QStringLiteral("uid"), shop.uid},
-                        {QStringLiteral("email"), shop.email},
-                        {QStringLiteral("device"), QStringLiteral("pc")},
-                        {QStringLiteral("username"), user},
-                        {QStringLiteral("force"), force}})));
+        return SupabaseClient::asObject(
+            awaitOk(c->invokeFunction(QStringLiteral("login_user_check"),
+                                      QJsonObject { { QStringLiteral("uid"), shop.uid },
+                                                    { QStringLiteral("email"), shop.email },
+                                                    { QStringLiteral("device"), QStringLiteral("pc") },
+                                                    { QStringLiteral("username"), user },
+                                                    { QStringLiteral("force"), force } })));
     }
 
     /// The shared client signed in as `user` with a saved local record, as a sign-in leaves it.

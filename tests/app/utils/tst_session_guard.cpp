@@ -73,7 +73,7 @@ void TstSessionGuard::supervisesFromTheRoutePage()
     QCoro::waitFor(SessionGuard::start(page));
     QCOMPARE(SessionGuard::boundScreen(), routes.navigator.top());
     QCOMPARE(SessionGuard::channelNames(),
-             (QStringList{"session-" + f.shop.uid + "-USER2", "ping-channel", "access-" + f.shop.uid}));
+             (QStringList { "session-" + f.shop.uid + "-USER2", "ping-channel", "access-" + f.shop.uid }));
     delete page; // the user moves to another page: supervision goes on
     QTest::qWait(400);
     QVERIFY(SessionGuard::isSupervising());
@@ -156,11 +156,13 @@ void TstSessionGuard::otherStaffUserChangeCausesNoCheck()
     QTest::qWait(400);
     f.server->clearCallLog();
 
-    f.server->updateRows("control_logusers", {{"uid", f.shop.uid}, {"username", "USER3"}}, {{"role", "manager"}});
+    f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", "USER3" } },
+                         { { "role", "manager" } });
     QTest::qWait(500);
     QCOMPARE(f.calls("check_login_session"), 0);
 
-    f.server->updateRows("control_logusers", {{"uid", f.shop.uid}, {"username", "USER2"}}, {{"role", "manager"}});
+    f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", "USER2" } },
+                         { { "role", "manager" } });
     QTRY_COMPARE_WITH_TIMEOUT(f.calls("check_login_session"), 1, 2000);
     QTest::qWait(200);
     QCOMPARE(routes.top(), QStringLiteral("/home")); // "staylogin"
@@ -221,15 +223,15 @@ void TstSessionGuard::burstOfStaffChangesGivesOneAccessCheck()
     f.signInMain();
     MessageLogCapture log;
     QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
-    QCOMPARE(checks, QList<bool>{true}); // every start checks access afresh
+    QCOMPARE(checks, QList<bool> { true }); // every start checks access afresh
     QTest::qWait(400);
 
     for (int i = 0; i < 10; ++i)
-        f.server->updateRows("control_logusers", {{"uid", f.shop.uid}, {"username", "USER3"}},
-                             {{"role", i % 2 ? "cashier" : "manager"}});
+        f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", "USER3" } },
+                             { { "role", i % 2 ? "cashier" : "manager" } });
     QTRY_COMPARE_WITH_TIMEOUT(checks.size(), 2, 2000);
     QTest::qWait(300);
-    QCOMPARE(checks, (QList<bool>{true, false}));
+    QCOMPARE(checks, (QList<bool> { true, false }));
     QVERIFY(log.contains(">>>> ACCESS CHECK CALLED <<<<"));
     QVERIFY(log.contains("ACCESS REALTIME EVENT"));
     // Staff rows travel with session data: none of it reaches the console.

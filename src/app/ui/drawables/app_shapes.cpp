@@ -54,7 +54,7 @@ QString AppShapes::editTextBgDecoration()
 
 QSize AppShapes::sizeHint() const
 {
-    return {420, m_band == Band::Top ? 200 : 100};
+    return { 420, m_band == Band::Top ? 200 : 100 };
 }
 
 void AppShapes::paintEvent(QPaintEvent*)
