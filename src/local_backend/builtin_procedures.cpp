@@ -2,6 +2,7 @@
 
 #include "local_backend/local_backend.h"
 #include "local_backend/sale_procedures.h"
+#include "local_backend/session_procedures.h"
 
 namespace localbackend {
 
@@ -9,6 +10,7 @@ void registerBuiltinProcedures(LocalBackend& backend)
 {
     // Each area adds one line here.
     registerSaleProcedures(backend);
+    registerSessionProcedures(backend);
 }
 
 } // namespace localbackend

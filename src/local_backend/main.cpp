@@ -63,6 +63,7 @@ int main(int argc, char* argv[])
         const localbackend::DemoShop shop = backend.seedDemo();
         printLine(QStringLiteral("demo e-mail: ") + shop.email);
         printLine(QStringLiteral("demo password: ") + shop.password);
+        printLine(QStringLiteral("demo users: ") + shop.userNames.join(QLatin1Char(',')));
     }
     return app.exec();
 }

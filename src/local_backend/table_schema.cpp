@@ -90,10 +90,11 @@ QList<TableDecl> declare()
 
     // --- account, session and update objects ---
     t << Decl("control_client").owner(uid).key({uid})
-             .json("shop_condition").json("values").json("pplan")
+             .json("shop_condition").json("values").json("pplan").text("email").text("device")
              .now("created_at").touched("updated_at").build();
     t << Decl("control_logusers").owner(uid).key({uid, "username"})
              .text("username").text("name").text("role").boolean("active", true).text("user_key")
+             .text("session_hash").text("device").timestamp("login_at")
              .now("created_at").build();
     t << Decl("control_logusers_duplicate").key({uid, "username"})
              .text(uid).text("username").text("name").build();

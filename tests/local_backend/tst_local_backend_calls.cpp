@@ -144,7 +144,7 @@ void TstLocalBackendCalls::commandLinePrintsAndSeedsDemoShop()
     QMap<QString, QString> lines;
     QElapsedTimer timer;
     timer.start();
-    while (lines.size() < 4 && timer.elapsed() < 20000) {
+    while (lines.size() < 5 && timer.elapsed() < 20000) {
         process.waitForReadyRead(200);
         while (process.canReadLine()) {
             const QString line = QString::fromUtf8(process.readLine()).trimmed();
@@ -152,7 +152,8 @@ void TstLocalBackendCalls::commandLinePrintsAndSeedsDemoShop()
             lines.insert(line.left(colon), line.mid(colon + 2));
         }
     }
-    QVERIFY2(lines.size() == 4, qPrintable(QStringList(lines.keys()).join(',')));
+    QVERIFY2(lines.size() == 5, qPrintable(QStringList(lines.keys()).join(',')));
+    QCOMPARE(lines.value("demo users"), QString("OWNER,USER2,USER3"));
     QVERIFY(lines.value("url").startsWith("http://127.0.0.1:"));
     QCOMPARE(lines.value("demo password"), QString("shop-demo-1"));
     QVERIFY(!lines.value("anon key").isEmpty());

@@ -1,6 +1,7 @@
 #include "backend/http_transport.h"
 #include "backend/supabase_client.h"
 #include "platform/preferences.h"
+#include "platform/secret_protector.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -123,7 +124,8 @@ SupabaseAuth::SupabaseAuth(SupabaseClient* client)
     // Known at once, so start-up can tell whether a session is held before the refresh finishes.
     const auto stored = client->preferences()->getString(storageKey());
     if (stored) {
-        const AuthSession s = AuthSession::fromJson(QJsonDocument::fromJson(stored->toUtf8()).object());
+        const QByteArray json = SecretProtector::unprotect(*stored).toUtf8();
+        const AuthSession s = AuthSession::fromJson(QJsonDocument::fromJson(json).object());
         if (s.isValid() && !s.refreshToken.isEmpty())
             d->session = s;
     }
@@ -148,7 +150,9 @@ QString SupabaseAuth::currentUserId() const
 // refresh, the next start must find the token that is still valid, not the spent one.
 static void storeSession(SupabaseAuth* auth, SupabaseClient* client, const AuthSession& s)
 {
-    client->preferences()->setString(auth->storageKey(), QString::fromUtf8(compact(s.toJson())));
+    // Sealed for this user where the platform can (the data-protection API on Windows).
+    const QString json = QString::fromUtf8(compact(s.toJson()));
+    client->preferences()->setString(auth->storageKey(), SecretProtector::protect(json));
 }
 
 QCoro::Task<AuthSession> SupabaseAuth::signInWithPassword(const QString& email, const QString& password)
@@ -239,7 +243,8 @@ QCoro::Task<> SupabaseAuth::restoreSession()
         d->session.reset();
         co_return;
     }
-    const AuthSession s = AuthSession::fromJson(QJsonDocument::fromJson(stored->toUtf8()).object());
+    const QByteArray json = SecretProtector::unprotect(*stored).toUtf8();
+    const AuthSession s = AuthSession::fromJson(QJsonDocument::fromJson(json).object());
     if (!s.isValid() || s.refreshToken.isEmpty()) {
         d->client->preferences()->remove(key);
         d->session.reset();

@@ -11,6 +11,11 @@ QCoro::Task<> nothing()
     co_return;
 }
 
+QCoro::Task<> noAccessCheck(QObject*, bool)
+{
+    co_return;
+}
+
 QString errorText(std::exception_ptr error)
 {
     try {
@@ -48,8 +53,15 @@ AppHooks::FrameHook& AppHooks::frameShown()
     return hook;
 }
 
+AppHooks::AccessCheck& AppHooks::accessCheckRestart()
+{
+    static AccessCheck hook = noAccessCheck;
+    return hook;
+}
+
 void AppHooks::reset()
 {
+    accessCheckRestart() = noAccessCheck;
     scannerStart() = nothing;
     scannerStop() = nothing;
     updateCleanup() = nothing;

@@ -15,6 +15,8 @@ class CORVANTA_CORE_EXPORT AppHooks
 public:
     using AsyncStep = std::function<QCoro::Task<>()>;
     using FrameHook = std::function<void(QObject* frame)>;
+    /// screen: the screen the check is bound to; fresh: forget any earlier block before checking.
+    using AccessCheck = std::function<QCoro::Task<>(QObject* screen, bool fresh)>;
 
     /// Starts the phone scanner bridge; throws on failure.
     static AsyncStep& scannerStart();
@@ -24,6 +26,9 @@ public:
     static AsyncStep& updateCleanup();
     /// Called once after the main frame's first frame, while it is still shown.
     static FrameHook& frameShown();
+    /// The access check. Session supervision runs it fresh at every start and again after changes
+    /// of the staff-user table; the access guard plugs itself in here.
+    static AccessCheck& accessCheckRestart();
     /// Puts every hook back to its default.
     static void reset();
 

@@ -14,6 +14,9 @@ class CORVANTA_CORE_EXPORT RouteNavigator : public QObject
 public:
     using QObject::QObject;
 
+    /// The dynamic property that holds a route page's name (on the page's top widget).
+    static constexpr const char* kRouteNameProperty = "corvantaRouteName";
+
     /// The navigator of the shown root; null while there is none.
     static RouteNavigator* instance();
     static void setInstance(RouteNavigator* navigator);

@@ -1,11 +1,46 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
-/// The "/login" route: sign-in with the account's e-mail, password and a user name.
+#include <qcorotask.h>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+/// The "/login" route: signs a staff user in with the account's e-mail, its password and a user
+/// name, and ties that user name to this machine.
 class LogInScreen : public QWidget
 {
     Q_OBJECT
 public:
     explicit LogInScreen(QWidget* parent = nullptr);
+
+    /// The privacy acceptance, one for the whole process and every sign-in screen.
+    static bool privacyAccepted();
+    static void setPrivacyAccepted(bool accepted);
+
+    bool isBusy() const { return m_busy; }
+    /// The sign-in sequence run by "LOG IN".
+    QCoro::Task<> login();
+    QCoro::Task<> sendPasswordReset();
+
+private:
+    QCoro::Task<bool> confirmOverwrite();
+    void openHelpSupport();
+    void openPrivacy();
+    void dialog(const QString& title, const QString& message);
+    QLineEdit* inputField(const QString& label, const QString& name, bool obscure = false, bool usernameOnly = false);
+    void setBusy(bool busy);
+
+    QLineEdit* m_email;
+    QLineEdit* m_password;
+    QLineEdit* m_username;
+    QPushButton* m_loginButton;
+    QPushButton* m_resetLink;
+    QCheckBox* m_privacy;
+    QStackedWidget* m_buttonStack;
+    bool m_busy = false;
 };

@@ -1,11 +1,49 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
-/// The "/no-internet" route, shown when the backend has not answered for a while.
+#include <qcorotask.h>
+
+class QTimer;
+
+namespace backend {
+class RealtimeChannel;
+}
+
+/// The "/no-internet" route: shown when the backend has not answered for a while. It probes the
+/// backend, watches the probe row and restarts session supervision every few seconds; any of these
+/// (or "Retry") brings the user back home.
 class NoInternetScreen : public QWidget
 {
     Q_OBJECT
 public:
     explicit NoInternetScreen(QWidget* parent = nullptr);
+    ~NoInternetScreen() override;
+
+    struct Timing
+    {
+        int probeTimeoutMs = 30000;
+        int retryMs = 5000;
+        int retries = 5;
+    };
+    static Timing& timing();
+
+    QString probeName() const { return m_probeName; }
+    int retryCount() const { return m_retryCount; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QCoro::Task<> initialProbe();
+    void openWatchChannel();
+    void startRetries();
+    void goHome();
+
+    QString m_probeName = QStringLiteral("empty");
+    int m_retryCount = 0;
+    QTimer* m_retryTimer = nullptr;
+    QPointer<backend::RealtimeChannel> m_watch;
+    bool m_retriesStarted = false;
 };

@@ -1,11 +1,45 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
-/// The "/signup" route: creating a shop's account.
+#include <qcorotask.h>
+
+#include <memory>
+
+class AuthService;
+class SignUpUI;
+class SplashUI;
+
+/// The "/signup" route: creates a shop's account, then sends the user to sign in. The splash
+/// covers the form for its first seconds.
 class PhSignScreen : public QWidget
 {
     Q_OBJECT
 public:
     explicit PhSignScreen(QWidget* parent = nullptr);
+    ~PhSignScreen() override;
+
+    /// How long the splash stays, in milliseconds (tests shorten it).
+    static int& splashMs();
+
+    bool splashShown() const;
+    bool isBusy() const { return m_busy; }
+    SignUpUI* form() const { return m_form; }
+
+    /// The sign-up sequence: business name, category, e-mail, password.
+    QCoro::Task<> onSignUp(QString businessName, QString category, QString email, QString password);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showDialog(const QString& title, const QString& message);
+    static QString deviceType() { return QStringLiteral("pc"); }
+    void setBusy(bool busy);
+
+    std::unique_ptr<AuthService> m_auth;
+    SignUpUI* m_form;
+    QPointer<SplashUI> m_splash;
+    bool m_busy = false;
 };

@@ -6,7 +6,7 @@
 
 namespace {
 
-const char* const kRouteNameProperty = "corvantaRouteName";
+const char* const kRouteNameProperty = RouteNavigator::kRouteNameProperty;
 
 } // namespace
 

@@ -1,0 +1,75 @@
+#include "ui/drawables/app_shapes.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+QPainterPath roundedBand(const QRectF& r, qreal radius, bool lowerCorners)
+{
+    QPainterPath path;
+    if (lowerCorners) {
+        path.moveTo(r.topLeft());
+        path.lineTo(r.topRight());
+        path.lineTo(r.right(), r.bottom() - radius);
+        path.quadTo(r.bottomRight(), QPointF(r.right() - radius, r.bottom()));
+        path.lineTo(r.left() + radius, r.bottom());
+        path.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - radius));
+    } else {
+        path.moveTo(r.bottomLeft());
+        path.lineTo(r.left(), r.top() + radius);
+        path.quadTo(r.topLeft(), QPointF(r.left() + radius, r.top()));
+        path.lineTo(r.right() - radius, r.top());
+        path.quadTo(r.topRight(), QPointF(r.right(), r.top() + radius));
+        path.lineTo(r.bottomRight());
+    }
+    path.closeSubpath();
+    return path;
+}
+
+} // namespace
+
+AppShapes::AppShapes(Band band, const QString& heading, QWidget* parent)
+    : QWidget(parent)
+    , m_band(band)
+{
+    setFixedHeight(band == Band::Top ? 200 : 100);
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(heading, this);
+    label->setObjectName(band == Band::Top ? QStringLiteral("topWaveHeading") : QStringLiteral("bottomWaveLine"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: %1px; background: transparent;")
+                             .arg(band == Band::Top ? 24 : 16));
+    layout->addWidget(label);
+}
+
+QString AppShapes::editTextBgDecoration()
+{
+    return QStringLiteral("background: #F5F5F5; border: 1px solid #08AFA0; border-radius: 10px; padding: 8px; "
+                          "font-size: 18px; color: #172a33;");
+}
+
+QSize AppShapes::sizeHint() const
+{
+    return { 420, m_band == Band::Top ? 200 : 100 };
+}
+
+void AppShapes::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    if (m_band == Band::Top) {
+        // topWavTrans behind, topWaveBg in front
+        p.setBrush(lightTint());
+        p.drawPath(roundedBand(QRectF(0, 0, width(), 200), 40, true));
+        p.setBrush(accent());
+        p.drawPath(roundedBand(QRectF(0, 0, width(), 190), 70, true));
+    } else {
+        p.setBrush(accent());
+        p.drawPath(roundedBand(QRectF(0, 0, width(), 100), 50, false));
+    }
+}

@@ -1,0 +1,79 @@
+#include "ui/message_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <qcorosignal.h>
+
+MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QString& message)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("messageDialog"));
+    setWindowTitle(title);
+    setModal(true);
+    setMinimumWidth(320);
+    auto* layout = new QVBoxLayout(this);
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(QStringLiteral("dialogTitle"));
+    QFont f = m_title->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.25);
+    m_title->setFont(f);
+    m_message = new QLabel(message, this);
+    m_message->setObjectName(QStringLiteral("dialogMessage"));
+    m_message->setWordWrap(true);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_title);
+    layout->addWidget(m_message);
+}
+
+QString MessageDialog::title() const
+{
+    return m_title->text();
+}
+
+QString MessageDialog::message() const
+{
+    return m_message->text();
+}
+
+MessageDialog* MessageDialog::inform(QWidget* parent, const QString& title, const QString& message)
+{
+    auto* dialog = new MessageDialog(parent, title, message);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+    ok->setObjectName(QStringLiteral("dialogOkButton"));
+    ok->setDefault(true);
+    row->addWidget(ok);
+    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(row);
+    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+    return dialog;
+}
+
+QCoro::Task<bool> MessageDialog::confirm(QWidget* parent, const QString& title, const QString& message)
+{
+    QPointer<MessageDialog> dialog(new MessageDialog(parent, title, message));
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("dialogCancelButton"));
+    auto* confirmButton = new QPushButton(QStringLiteral("Confirm"), dialog);
+    confirmButton->setObjectName(QStringLiteral("dialogConfirmButton"));
+    row->addWidget(cancel);
+    row->addWidget(confirmButton);
+    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(row);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(confirmButton, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const bool confirmed = result == QDialog::Accepted;
+    if (dialog)
+        dialog->deleteLater();
+    co_return confirmed;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+#include <qcorotask.h>
+
+class QLabel;
+
+/// A modal message with a title, a text and one or two buttons. Opened without a nested event
+/// loop, so screens can await its answer and tests can press its buttons (found by objectName).
+class MessageDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    MessageDialog(QWidget* parent, const QString& title, const QString& message);
+
+    QString title() const;
+    QString message() const;
+
+    /// Shows the message with "OK"; it deletes itself when closed.
+    static MessageDialog* inform(QWidget* parent, const QString& title, const QString& message);
+    /// "Cancel" (false) and "Confirm" (true); closing it any other way counts as false.
+    static QCoro::Task<bool> confirm(QWidget* parent, const QString& title, const QString& message);
+
+private:
+    QLabel* m_title;
+    QLabel* m_message;
+};

@@ -1,0 +1,67 @@
+#include "utils/local_session.h"
+
+#include "platform/preferences.h"
+#include "platform/secret_protector.h"
+
+const QString LocalSession::kUid = QStringLiteral("uid");
+const QString LocalSession::kUserKey = QStringLiteral("user_key");
+const QString LocalSession::kUsername = QStringLiteral("username");
+const QString LocalSession::kUsermail = QStringLiteral("usermail");
+const QString LocalSession::kSession = QStringLiteral("session");
+
+namespace {
+
+bool isSecret(const QString& key)
+{
+    return key == LocalSession::kUserKey || key == LocalSession::kSession;
+}
+
+} // namespace
+
+std::optional<QMap<QString, QString>> LocalSession::loadNow()
+{
+    Preferences& prefs = Preferences::instance();
+    QMap<QString, QString> record;
+    for (const QString& key : { kUid, kUserKey, kUsername, kUsermail, kSession }) {
+        const std::optional<QString> value = prefs.getString(key);
+        if (!value)
+            return std::nullopt;
+        record.insert(key, isSecret(key) ? SecretProtector::unprotect(*value) : *value);
+    }
+    return record;
+}
+
+bool LocalSession::saveNow(const QString& uid, const QString& userKey, const QString& username, const QString& usermail,
+                           const QString& session)
+{
+    Preferences& prefs = Preferences::instance();
+    bool ok = prefs.setString(kUid, uid);
+    ok = prefs.setString(kUserKey, SecretProtector::protect(userKey)) && ok;
+    ok = prefs.setString(kUsername, username) && ok;
+    ok = prefs.setString(kUsermail, usermail) && ok;
+    ok = prefs.setString(kSession, SecretProtector::protect(session)) && ok;
+    return ok;
+}
+
+bool LocalSession::clearNow()
+{
+    return Preferences::instance().removeAll({ kUid, kUserKey, kUsername, kUsermail, kSession });
+}
+
+QCoro::Task<std::optional<QMap<QString, QString>>> LocalSession::load()
+{
+    co_return loadNow();
+}
+
+QCoro::Task<> LocalSession::save(const QString& uid, const QString& userKey, const QString& username,
+                                 const QString& usermail, const QString& session)
+{
+    saveNow(uid, userKey, username, usermail, session);
+    co_return;
+}
+
+QCoro::Task<> LocalSession::clear()
+{
+    clearNow();
+    co_return;
+}

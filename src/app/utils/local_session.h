@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/core_export.h"
+
+#include <QMap>
+#include <QString>
+
+#include <qcorotask.h>
+
+#include <optional>
+
+/// The signed-in staff user on this machine: five preference values written and removed together.
+/// `session` and `user_key` are secrets: they are kept protected for the user (see SecretProtector)
+/// and never written to the diagnostic console.
+class CORVANTA_CORE_EXPORT LocalSession
+{
+public:
+    static const QString kUid;
+    static const QString kUserKey;
+    static const QString kUsername;
+    static const QString kUsermail;
+    static const QString kSession;
+
+    /// The five values by key, or nothing when any of them is missing.
+    static QCoro::Task<std::optional<QMap<QString, QString>>> load();
+    static QCoro::Task<> save(const QString& uid, const QString& userKey, const QString& username,
+                              const QString& usermail, const QString& session);
+    static QCoro::Task<> clear();
+
+    // The same, without waiting: the store answers at once.
+    static std::optional<QMap<QString, QString>> loadNow();
+    static bool saveNow(const QString& uid, const QString& userKey, const QString& username, const QString& usermail,
+                        const QString& session);
+    static bool clearNow();
+};

@@ -1,0 +1,474 @@
+#include "utils/session_guard.h"
+
+#include "backend/supabase_client.h"
+#include "core/app_hooks.h"
+#include "core/route_navigator.h"
+#include "utils/local_session.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QTimer>
+
+#if __has_include(<execinfo.h>)
+#include <execinfo.h>
+#define CORVANTA_HAVE_BACKTRACE 1
+#endif
+
+#include <cstdlib>
+
+namespace {
+
+struct State
+{
+    SessionGuard::Timing timing;
+    QPointer<QObject> screen;
+    QPointer<QTimer> poll;
+    QPointer<QTimer> countdown;
+    QPointer<QTimer> debounce;
+    QPointer<backend::RealtimeChannel> sessionChannel;
+    QPointer<backend::RealtimeChannel> pingChannel;
+    QPointer<backend::RealtimeChannel> accessChannel;
+    bool navigating = false;
+    bool wentOffline = false;
+    bool loggingOut = false;
+    bool switching = false;
+    QString uid;
+    QString username;
+    QString session;
+    // Bumped by every stop: work begun under an earlier supervision ends quietly after its waits,
+    // so overlapping starts leave one set of channels and timers, and nothing outlives a stop.
+    quint64 generation = 0;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+void writeStackTrace()
+{
+#ifdef CORVANTA_HAVE_BACKTRACE
+    void* frames[32];
+    const int count = backtrace(frames, 32);
+    char** symbols = backtrace_symbols(frames, count);
+    if (!symbols)
+        return;
+    for (int i = 1; i < count; ++i)
+        qDebug().noquote() << "#" + QString::number(i - 1) << QString::fromLocal8Bit(symbols[i]);
+    std::free(symbols);
+#endif
+}
+
+void dropTimer(QPointer<QTimer>& timer)
+{
+    if (timer) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    timer = nullptr;
+}
+
+void dropChannel(QPointer<backend::RealtimeChannel>& channel)
+{
+    if (channel && backend::hasSupabase())
+        supabase().removeChannel(channel);
+    channel = nullptr;
+}
+
+QString statusText(backend::SubscribeStatus status)
+{
+    switch (status) {
+    case backend::SubscribeStatus::Subscribed:
+        return QStringLiteral("SUBSCRIBED");
+    case backend::SubscribeStatus::ChannelError:
+        return QStringLiteral("CHANNEL_ERROR");
+    case backend::SubscribeStatus::TimedOut:
+        return QStringLiteral("TIMED_OUT");
+    case backend::SubscribeStatus::Closed:
+        return QStringLiteral("CLOSED");
+    }
+    return QString();
+}
+
+// The route page (the top widget a route was opened with) that holds the screen, or the screen
+// itself when it is not inside a route.
+QObject* routePageOf(QObject* screen)
+{
+    for (QObject* o = screen; o; o = o->parent()) {
+        if (!o->property(RouteNavigator::kRouteNameProperty).toString().isEmpty())
+            return o;
+    }
+    return screen;
+}
+
+QString routeNameOf(QObject* screen)
+{
+    return screen ? screen->property(RouteNavigator::kRouteNameProperty).toString() : QString();
+}
+
+// check_login_session answers a bare word; a JSON text holding the word counts the same.
+QString answerWord(const QJsonValue& answer)
+{
+    return answer.isString() ? answer.toString().trimmed() : QString();
+}
+
+QCoro::Task<QString> askLoginSession(QString uid, QString username, QString session)
+{
+    const QJsonObject params { { "p_uid", uid }, { "p_username", username }, { "p_session", session } };
+    const QJsonValue answer = co_await supabase().rpc(QString::fromLatin1("check_login_session"), params);
+    co_return answerWord(answer);
+}
+
+backend::TableQuery probeQuery(int timeoutMs)
+{
+    return supabase()
+        .from(QStringLiteral("control_logusers_duplicate"))
+        .select(QStringLiteral("name"))
+        .eq(QStringLiteral("uid"), QStringLiteral("admin"))
+        .eq(QStringLiteral("username"), QStringLiteral("data"))
+        .timeout(timeoutMs);
+}
+
+} // namespace
+
+SessionGuard::Timing& SessionGuard::timing()
+{
+    return state().timing;
+}
+
+void SessionGuard::installFrameHook()
+{
+    AppHooks::frameShown() = [](QObject* frame) { start(frame); };
+}
+
+QCoro::Task<bool> SessionGuard::loadLocalSession()
+{
+    const auto record = co_await LocalSession::load();
+    State& s = state();
+    if (!record)
+        co_return false;
+    s.uid = record->value(LocalSession::kUid);
+    s.username = record->value(LocalSession::kUsername);
+    s.session = record->value(LocalSession::kSession);
+    co_return true;
+}
+
+QCoro::Task<> SessionGuard::start(QObject* given)
+{
+    stop();
+    State& s = state();
+    const quint64 generation = s.generation;
+    QPointer<QObject> screen(routePageOf(given));
+
+    const bool found = co_await loadLocalSession();
+    if (generation != s.generation || !found)
+        co_return;
+    if (s.uid.isEmpty() || s.username.isEmpty() || s.session.isEmpty()) {
+        co_await forceLogout(screen);
+        co_return;
+    }
+    if (!screen)
+        co_return;
+
+    s.screen = screen;
+    openChannels(screen);
+    s.poll = new QTimer;
+    s.poll->setInterval(s.timing.pollMs);
+    QObject::connect(s.poll, &QTimer::timeout, [screen] { checkFallback(screen); });
+    s.poll->start();
+
+    co_await checkFallback(screen);
+    if (generation != s.generation)
+        co_return;
+    co_await AppHooks::accessCheckRestart()(screen, true);
+}
+
+void SessionGuard::openChannels(QObject* screenObject)
+{
+    State& s = state();
+    if (!backend::hasSupabase())
+        return;
+    QPointer<QObject> screen(screenObject);
+    backend::SupabaseClient& client = supabase();
+    const QString uidFilter = QStringLiteral("uid=eq.") + s.uid;
+
+    s.sessionChannel = client.channel(QStringLiteral("session-") + s.uid + QLatin1Char('-') + s.username);
+    s.sessionChannel
+        ->onPostgresChanges(backend::ChangeEvent::All, QStringLiteral("control_logusers"), uidFilter,
+                            [screen](const backend::RealtimeChange& change) {
+                                State& st = state();
+                                if (st.loggingOut || !screen || change.record.isEmpty())
+                                    return;
+                                onSessionRowChanged(
+                                    screen, change.record.value(QStringLiteral("username")).toString().trimmed());
+                            })
+        .subscribe();
+
+    s.pingChannel = client.channel(QStringLiteral("ping-channel"));
+    s.pingChannel
+        ->onPostgresChanges(backend::ChangeEvent::All, QStringLiteral("control_logusers_duplicate"), {},
+                            [screen](const backend::RealtimeChange&) {
+                                State& st = state();
+                                if (!screen || st.loggingOut)
+                                    return;
+                                cancelOfflineCountdown();
+                                if (st.wentOffline) {
+                                    st.wentOffline = false;
+                                    go(screen, QStringLiteral("/home"));
+                                }
+                            })
+        .subscribe();
+
+    s.accessChannel = client.channel(QStringLiteral("access-") + s.uid);
+    s.accessChannel
+        ->onPostgresChanges(backend::ChangeEvent::All, QStringLiteral("control_logusers"), {},
+                            [screen](const backend::RealtimeChange& change) {
+                                // Rows of this table carry session data: the event is written by its type only.
+                                qDebug().noquote() << "ACCESS REALTIME EVENT";
+                                qDebug().noquote() << change.type + QStringLiteral(" ") + change.table;
+                                State& st = state();
+                                dropTimer(st.debounce);
+                                st.debounce = new QTimer;
+                                st.debounce->setSingleShot(true);
+                                st.debounce->setInterval(st.timing.accessDebounceMs);
+                                QObject::connect(st.debounce, &QTimer::timeout, [screen] {
+                                    State& now = state();
+                                    dropTimer(now.debounce);
+                                    if (!screen || now.loggingOut)
+                                        return;
+                                    qDebug().noquote() << ">>>> ACCESS CHECK CALLED <<<<";
+                                    AppHooks::accessCheckRestart()(screen, false);
+                                });
+                                st.debounce->start();
+                            })
+        .subscribe([](backend::SubscribeStatus status, const QString& error) {
+            qDebug().noquote() << QStringLiteral("ACCESS REALTIME STATUS: ") + statusText(status);
+            if (!error.isEmpty())
+                qDebug().noquote() << QStringLiteral("ACCESS REALTIME ERROR: ") + error;
+        });
+}
+
+QCoro::Task<> SessionGuard::onSessionRowChanged(QObject* screenObject, QString username)
+{
+    State& s = state();
+    QPointer<QObject> screen(screenObject);
+    if (username != s.username)
+        co_return; // another staff user of the account
+    const quint64 generation = s.generation;
+    QString word;
+    try {
+        word = co_await askLoginSession(s.uid, s.username, s.session);
+    } catch (...) {
+        co_return; // the poll's own checks deal with an unreachable backend
+    }
+    if (!screen || s.loggingOut || s.switching || generation != s.generation)
+        co_return;
+    if (word != QLatin1String("staylogin"))
+        co_await forceLogout(screen);
+}
+
+void SessionGuard::stop()
+{
+    qDebug().noquote() << "========== SESSION STOP ==========";
+    writeStackTrace();
+    State& s = state();
+    ++s.generation;
+    dropTimer(s.countdown);
+    dropTimer(s.debounce);
+    dropTimer(s.poll);
+    dropChannel(s.sessionChannel);
+    dropChannel(s.pingChannel);
+    dropChannel(s.accessChannel);
+    s.screen = nullptr;
+    s.navigating = false;
+    s.loggingOut = false;
+}
+
+QCoro::Task<> SessionGuard::forceLogout(QObject* screenObject)
+{
+    State& s = state();
+    if (s.loggingOut)
+        co_return;
+    QPointer<QObject> screen(screenObject);
+    stop();
+    s.loggingOut = true;
+    if (backend::hasSupabase()) {
+        try {
+            co_await supabase().auth().signOut();
+        } catch (...) {
+            // Signed out locally all the same; the record is cleared and "/login" opens.
+        }
+    }
+    co_await LocalSession::clear();
+    if (screen) {
+        if (RouteNavigator* navigator = RouteNavigator::instance())
+            navigator->removeAllAndPush(QStringLiteral("/login"));
+    }
+}
+
+QCoro::Task<> SessionGuard::checkFallback(QObject* screenObject)
+{
+    State& s = state();
+    QPointer<QObject> screen(screenObject);
+    if (!screen || s.navigating || s.loggingOut || s.switching)
+        co_return;
+    const quint64 generation = s.generation;
+
+    const bool found = co_await loadLocalSession();
+    if (generation != s.generation)
+        co_return;
+    if (!found || s.uid.isEmpty() || s.username.isEmpty() || s.session.isEmpty()) {
+        co_await forceLogout(screen);
+        co_return;
+    }
+    if (s.switching)
+        co_return;
+    const QString authUid = backend::hasSupabase() ? supabase().auth().currentUserId() : QString();
+    if (authUid.isEmpty() || authUid != s.uid) {
+        co_await forceLogout(screen);
+        co_return;
+    }
+
+    bool failed = false;
+    bool logOut = false;
+    try {
+        const std::optional<QJsonObject> row = co_await probeQuery(s.timing.probeTimeoutMs).maybeSingle();
+        if (generation != s.generation)
+            co_return;
+        const QString name = row ? row->value(QStringLiteral("name")).toString() : QString();
+        if (name.isEmpty()) {
+            if (!s.loggingOut)
+                startOfflineCountdown(screen);
+            co_return;
+        }
+        cancelOfflineCountdown();
+        if (s.wentOffline) {
+            s.wentOffline = false;
+            go(screen, QStringLiteral("/home"));
+            co_return;
+        }
+        const QString word = co_await askLoginSession(s.uid, s.username, s.session);
+        if (generation != s.generation || s.switching)
+            co_return;
+        logOut = word != QLatin1String("staylogin");
+    } catch (...) {
+        failed = true;
+    }
+    if (failed) {
+        if (generation == s.generation && !s.loggingOut && screen)
+            startOfflineCountdown(screen);
+        co_return;
+    }
+    if (logOut)
+        co_await forceLogout(screen);
+}
+
+void SessionGuard::startOfflineCountdown(QObject* screenObject)
+{
+    State& s = state();
+    if (s.countdown)
+        return; // the 30 s count from the first failure
+    QPointer<QObject> screen(screenObject);
+    s.countdown = new QTimer;
+    s.countdown->setSingleShot(true);
+    s.countdown->setInterval(s.timing.offlineMs);
+    QObject::connect(s.countdown, &QTimer::timeout, [screen] {
+        State& st = state();
+        // A countdown that fired for a gone screen stays recorded: no new one starts until a
+        // successful probe, a ping event or a stop clears it.
+        if (!screen || st.loggingOut)
+            return;
+        st.wentOffline = true;
+        go(screen, QStringLiteral("/no-internet"));
+        dropTimer(st.countdown);
+    });
+    s.countdown->start();
+}
+
+void SessionGuard::cancelOfflineCountdown()
+{
+    dropTimer(state().countdown);
+}
+
+void SessionGuard::go(QObject* screen, const QString& route)
+{
+    State& s = state();
+    if (!screen || s.navigating)
+        return;
+    if (routeNameOf(screen) == route)
+        return;
+    RouteNavigator* navigator = RouteNavigator::instance();
+    if (!navigator)
+        return;
+    s.navigating = true;
+    navigator->removeAllAndPush(route);
+    QTimer::singleShot(s.timing.navigatingMs, [] { state().navigating = false; });
+}
+
+void SessionGuard::beginAccountSwitch()
+{
+    qDebug().noquote() << "========== ACCOUNT SWITCH BEGIN ==========";
+    State& s = state();
+    s.switching = true;
+    stop();
+    s.switching = true;
+}
+
+void SessionGuard::endAccountSwitch()
+{
+    qDebug().noquote() << "========== ACCOUNT SWITCH END ==========";
+    state().switching = false;
+}
+
+bool SessionGuard::isSupervising()
+{
+    return !state().poll.isNull();
+}
+
+bool SessionGuard::hasOfflineCountdown()
+{
+    return !state().countdown.isNull();
+}
+
+bool SessionGuard::wentOffline()
+{
+    return state().wentOffline;
+}
+
+bool SessionGuard::isLoggingOut()
+{
+    return state().loggingOut;
+}
+
+bool SessionGuard::isAccountSwitching()
+{
+    return state().switching;
+}
+
+QObject* SessionGuard::boundScreen()
+{
+    return state().screen;
+}
+
+QStringList SessionGuard::channelNames()
+{
+    QStringList names;
+    const State& s = state();
+    for (const auto& c : { s.sessionChannel, s.pingChannel, s.accessChannel }) {
+        if (c)
+            names << c->name();
+    }
+    return names;
+}
+
+void SessionGuard::reset()
+{
+    stop();
+    State& s = state();
+    s.wentOffline = false;
+    s.switching = false;
+    s.uid.clear();
+    s.username.clear();
+    s.session.clear();
+}

@@ -1,0 +1,113 @@
+#include "../utils/session_fixture.h"
+
+#include "screens/no_internet_screen.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+class TstNoInternetScreen : public QObject
+{
+    Q_OBJECT
+    TestEnv m_processEnv;
+
+private slots:
+    void init();
+    void probeRowDecidesOnline_data();
+    void probeRowDecidesOnline();
+    void retryGoesHomeAtOnce();
+    void fiveRetriesOpenThePageAfresh();
+    void backendBackWhileShownLeadsHome();
+};
+
+void TstNoInternetScreen::init()
+{
+    NoInternetScreen::Timing& t = NoInternetScreen::timing();
+    t.probeTimeoutMs = 1000;
+    t.retryMs = 100;
+    t.retries = 5;
+    SessionGuard::Timing& g = SessionGuard::timing();
+    g.pollMs = 150;
+    g.probeTimeoutMs = 400;
+    g.offlineMs = 900;
+    g.navigatingMs = 50;
+    LocalSession::clearNow();
+}
+
+void TstNoInternetScreen::probeRowDecidesOnline_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("route");
+    QTest::newRow("a name: online") << "online"
+                                    << "/home";
+    QTest::newRow("the word empty: offline here") << "empty"
+                                                  << "/no-internet";
+    QTest::newRow("no name: offline") << ""
+                                      << "/no-internet";
+}
+
+void TstNoInternetScreen::probeRowDecidesOnline()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, route);
+    SessionFixture f;
+    f.server->updateRows("control_logusers_duplicate", { { "uid", "admin" }, { "username", "data" } },
+                         { { "name", name } });
+    NoInternetScreen::timing().retryMs = 60000;
+    SessionRoutes routes;
+    routes.navigator.addRoute("/no-internet", [] { return new NoInternetScreen; });
+    routes.navigator.pushNamed("/no-internet");
+    QTest::qWait(500);
+    QCOMPARE(routes.top(), route);
+}
+
+void TstNoInternetScreen::retryGoesHomeAtOnce()
+{
+    SessionFixture f;
+    f.server->setOffline(true);
+    SessionRoutes routes;
+    routes.navigator.addRoute("/no-internet", [] { return new NoInternetScreen; });
+    routes.navigator.pushNamed("/no-internet");
+    QTest::mouseClick(routes.navigator.top()->findChild<QPushButton*>("retryButton"), Qt::LeftButton);
+    QCOMPARE(routes.top(), QStringLiteral("/home"));
+    QCOMPARE(routes.navigator.depth(), 1);
+}
+
+void TstNoInternetScreen::fiveRetriesOpenThePageAfresh()
+{
+    SessionFixture f;
+    f.server->setOffline(true);
+    int pages = 0;
+    SessionRoutes routes;
+    routes.navigator.addRoute("/no-internet", [&pages] {
+        ++pages;
+        return new NoInternetScreen;
+    });
+    routes.navigator.pushNamed("/no-internet");
+    QPointer<QWidget> first = routes.navigator.top();
+    QTest::qWait(350);
+    QCOMPARE(pages, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(pages, 2, 2000);
+    QTRY_VERIFY(!first);
+    QCOMPARE(routes.top(), QStringLiteral("/no-internet"));
+    QCOMPARE(routes.navigator.depth(), 1);
+    QVERIFY(f.main->channels().size() <= 1); // the old page's watch channel went with it
+}
+
+void TstNoInternetScreen::backendBackWhileShownLeadsHome()
+{
+    SessionFixture f;
+    f.signInMain();
+    SessionRoutes routes;
+    routes.navigator.addRoute("/no-internet", [] { return new NoInternetScreen; });
+    routes.navigator.pushNamed("/home");
+    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    f.server->setOffline(true);
+    QTRY_COMPARE_WITH_TIMEOUT(routes.top(), QStringLiteral("/no-internet"), 3000);
+    f.server->setOffline(false);
+    // The next retry restarts supervision here; its first check finds the backend online.
+    QTRY_COMPARE_WITH_TIMEOUT(routes.top(), QStringLiteral("/home"), 3000);
+    QVERIFY(LocalSession::loadNow());
+}
+
+QTEST_MAIN(TstNoInternetScreen)
+#include "tst_no_internet_screen.moc"

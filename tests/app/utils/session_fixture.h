@@ -1,0 +1,90 @@
+#pragma once
+
+// The local backend with the demo shop, a shared client signed in to it, and a route stack whose
+// pages are plain widgets named after their routes.
+
+#include "../backend/backend_fixture.h"
+
+#include "core/app_hooks.h"
+#include "core/route_navigator.h"
+#include "ui/navigator.h"
+#include "utils/local_session.h"
+#include "utils/session_guard.h"
+
+#include <QStackedWidget>
+
+struct SessionRoutes
+{
+    QStackedWidget stack;
+    Navigator navigator { &stack };
+    QHash<QString, int> built;
+
+    SessionRoutes()
+    {
+        for (const QString name : { "/signup", "/login", "/home", "/no-internet" })
+            navigator.addRoute(name, [this, name] {
+                ++built[name];
+                auto* page = new QWidget;
+                page->setObjectName(name);
+                return page;
+            });
+        RouteNavigator::setInstance(&navigator);
+        stack.resize(400, 300);
+        stack.show();
+    }
+    ~SessionRoutes() { RouteNavigator::setInstance(nullptr); }
+    QString top() const { return navigator.topRouteName(); }
+};
+
+class SessionFixture : public BackendFixture
+{
+public:
+    localbackend::DemoShop shop;
+    SupabaseClient* main = nullptr;
+
+    SessionFixture()
+    {
+        shop = server->seedDemo();
+        main = client(QStringLiteral("main"));
+        backend::setSupabase(main);
+        SessionGuard::reset();
+        AppHooks::reset();
+    }
+    ~SessionFixture()
+    {
+        SessionGuard::reset();
+        AppHooks::reset();
+        backend::setSupabase(nullptr);
+    }
+
+    /// Signs the client in as the demo account and asks for a session of `user`; answers the decoded answer.
+    QJsonObject signInAs(SupabaseClient* c, const QString& user, bool force)
+    {
+        awaitOk(c->auth().signInWithPassword(shop.email, shop.password));
+        return SupabaseClient::asObject(
+            awaitOk(c->invokeFunction(QStringLiteral("login_user_check"),
+                                      QJsonObject { { QStringLiteral("uid"), shop.uid },
+                                                    { QStringLiteral("email"), shop.email },
+                                                    { QStringLiteral("device"), QStringLiteral("pc") },
+                                                    { QStringLiteral("username"), user },
+                                                    { QStringLiteral("force"), force } })));
+    }
+
+    /// The shared client signed in as `user` with a saved local record, as a sign-in leaves it.
+    QJsonObject signInMain(const QString& user = QStringLiteral("USER2"))
+    {
+        const QJsonObject answer = signInAs(main, user, true);
+        LocalSession::saveNow(shop.uid, answer.value("user_key").toString(), answer.value("username").toString(),
+                              shop.email, answer.value("session").toString());
+        return answer;
+    }
+
+    int calls(const QString& name) const
+    {
+        int n = 0;
+        for (const auto& r : server->callLog())
+            if (r.name == name)
+                ++n;
+        return n;
+    }
+};

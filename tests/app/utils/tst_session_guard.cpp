@@ -1,0 +1,264 @@
+#include "session_fixture.h"
+
+#include "message_log_capture.h"
+
+#include <QtTest>
+
+class TstSessionGuard : public QObject
+{
+    Q_OBJECT
+    TestEnv m_processEnv; // the preference store binds to the first environment of the process
+
+private slots:
+    void init();
+    void startWithoutRecordSupervisesNothing();
+    void startWithEmptySessionLogsOut();
+    void supervisesFromTheRoutePage();
+    void offlineTimeline();
+    void successWithinCountdownCancelsIt();
+    void takeOverElsewhereLogsOut();
+    void otherStaffUserChangeCausesNoCheck();
+    void twoForcedLogoutsSignOutOnce();
+    void authUserMismatchLogsOutUnlessSwitching();
+    void burstOfStaffChangesGivesOneAccessCheck();
+    void stopEndsTimersAndChannels();
+};
+
+void TstSessionGuard::init()
+{
+    SessionGuard::Timing& t = SessionGuard::timing();
+    t.pollMs = 150;
+    t.probeTimeoutMs = 400;
+    t.offlineMs = 900;
+    t.accessDebounceMs = 100;
+    t.navigatingMs = 50;
+    LocalSession::clearNow();
+}
+
+void TstSessionGuard::startWithoutRecordSupervisesNothing()
+{
+    SessionFixture f;
+    SessionRoutes routes;
+    routes.navigator.pushNamed("/home");
+    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QVERIFY(!SessionGuard::isSupervising());
+    QVERIFY(SessionGuard::channelNames().isEmpty());
+    QCOMPARE(routes.top(), QStringLiteral("/home"));
+    QCOMPARE(f.calls("logout"), 0);
+}
+
+void TstSessionGuard::startWithEmptySessionLogsOut()
+{
+    SessionFixture f;
+    SessionRoutes routes;
+    routes.navigator.pushNamed("/signup");
+    routes.navigator.pushNamed("/home");
+    f.signInMain();
+    LocalSession::saveNow(f.shop.uid, "key", "USER2", f.shop.email, QString());
+    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QCOMPARE(routes.top(), QStringLiteral("/login"));
+    QCOMPARE(routes.navigator.depth(), 1);
+    QVERIFY(!LocalSession::loadNow());
+    QVERIFY(!f.main->auth().currentSession());
+    QVERIFY(!SessionGuard::isSupervising());
+}
+
+void TstSessionGuard::supervisesFromTheRoutePage()
+{
+    SessionFixture f;
+    SessionRoutes routes;
+    routes.navigator.pushNamed("/home");
+    auto* page = new QWidget(routes.navigator.top()); // a page of the main frame, inside the route
+    f.signInMain();
+    QCoro::waitFor(SessionGuard::start(page));
+    QCOMPARE(SessionGuard::boundScreen(), routes.navigator.top());
+    QCOMPARE(SessionGuard::channelNames(),
+             (QStringList { "session-" + f.shop.uid + "-USER2", "ping-channel", "access-" + f.shop.uid }));
+    delete page; // the user moves to another page: supervision goes on
+    QTest::qWait(400);
+    QVERIFY(SessionGuard::isSupervising());
+    QCOMPARE(routes.top(), QStringLiteral("/home"));
+    QVERIFY(f.calls("check_login_session") >= 2);
+}
+
+void TstSessionGuard::offlineTimeline()
+{
+    SessionFixture f;
+    SessionRoutes routes;
+    routes.navigator.pushNamed("/home");
+    f.signInMain();
+    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QCOMPARE(routes.top(), QStringLiteral("/home"));
+
+    f.server->setOffline(true);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionGuard::hasOfflineCountdown(), 2000);
+    QTest::qWait(400); // further failures keep the first countdown
+    QCOMPARE(routes.top(), QStringLiteral("/home"));
+    QTRY_COMPARE_WITH_TIMEOUT(routes.top(), QStringLiteral("/no-internet"), 2000);
+    QVERIFY(SessionGuard::wentOffline());
+    QVERIFY(LocalSession::loadNow()); // offline is not a log-out
+
+    // The no-internet page restarts supervision bound to itself; online again leads home.
+    f.server->setOffline(false);
+    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QTRY_COMPARE_WITH_TIMEOUT(routes.top(), QStringLiteral("/home"), 2000);
+    QVERIFY(!SessionGuard::wentOffline());
+    QCOMPARE(routes.navigator.depth(), 1);
+}
+
+void TstSessionGuard::successWithinCountdownCancelsIt()
+{
+    SessionFixture f;
+    SessionRoutes routes;
+    routes.navigator.pushNamed("/home");
+    f.signInMain();
+    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    f.server->setOffline(true);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionGuard::hasOfflineCountdown(), 2000);
+    f.server->setOffline(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!SessionGuard::hasOfflineCountdown(), 2000);
+    QTest::qWait(SessionGuard::timing().offlineMs + 200);
+    QCOMPARE(routes.top(), QStringLiteral("/home"));
+    QCOMPARE(routes.built.value("/no-internet"), 0);
+}
+
+void TstSessionGuard::takeOverElsewhereLogsOut()
+{
+    SessionFixture f;
+    SessionRoutes routes;
+    routes.navigator.pushNamed("/signup");
+    routes.navigator.pushNamed("/home");
+    SessionGuard::timing().pollMs = 60000; // only the session channel can notice
+    f.signInMain();
+    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QTRY_VERIFY_WITH_TIMEOUT(f.main->realtime() && SessionGuard::channelNames().size() == 3, 2000);
+    QTest::qWait(300); // joined
+
+    SupabaseClient* other = f.client("other");
+    QCOMPARE(f.signInAs(other, "user2", false).value("status").toString(), QStringLiteral("confirm"));
+    QCOMPARE(f.signInAs(other, "user2", true).value("status").toString(), QStringLiteral("ok"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(routes.top(), QStringLiteral("/login"), 3000);
+    QCOMPARE(routes.navigator.depth(), 1);
+    QVERIFY(!LocalSession::loadNow());
+    QVERIFY(!f.main->auth().currentSession());
+    QVERIFY(!SessionGuard::isSupervising());
+}
+
+void TstSessionGuard::otherStaffUserChangeCausesNoCheck()
+{
+    SessionFixture f;
+    SessionRoutes routes;
+    routes.navigator.pushNamed("/home");
+    SessionGuard::timing().pollMs = 60000;
+    f.signInMain();
+    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QTest::qWait(400);
+    f.server->clearCallLog();
+
+    f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", "USER3" } },
+                         { { "role", "manager" } });
+    QTest::qWait(500);
+    QCOMPARE(f.calls("check_login_session"), 0);
+
+    f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", "USER2" } },
+                         { { "role", "manager" } });
+    QTRY_COMPARE_WITH_TIMEOUT(f.calls("check_login_session"), 1, 2000);
+    QTest::qWait(200);
+    QCOMPARE(routes.top(), QStringLiteral("/home")); // "staylogin"
+}
+
+void TstSessionGuard::twoForcedLogoutsSignOutOnce()
+{
+    SessionFixture f;
+    SessionRoutes routes;
+    routes.navigator.pushNamed("/home");
+    f.signInMain();
+    f.server->clearCallLog();
+    QObject* screen = routes.navigator.top();
+    auto first = SessionGuard::forceLogout(screen);
+    auto second = SessionGuard::forceLogout(screen);
+    QCoro::waitFor(std::move(first));
+    QCoro::waitFor(std::move(second));
+    QTRY_COMPARE(routes.top(), QStringLiteral("/login"));
+    QTest::qWait(100);
+    QCOMPARE(f.calls("logout"), 1);
+    QCOMPARE(routes.built.value("/login"), 1);
+}
+
+void TstSessionGuard::authUserMismatchLogsOutUnlessSwitching()
+{
+    SessionFixture f;
+    SessionRoutes routes;
+    routes.navigator.pushNamed("/home");
+    f.signInMain();
+    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+
+    // An account switch in progress: the auth user is another account for a moment.
+    SessionGuard::beginAccountSwitch();
+    QVERIFY(SessionGuard::isAccountSwitching());
+    QVERIFY(!SessionGuard::isSupervising());
+    f.signedIn(f.main, QStringLiteral("branch@example.com"));
+    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QTest::qWait(400);
+    QCOMPARE(routes.top(), QStringLiteral("/home"));
+    QVERIFY(LocalSession::loadNow());
+
+    SessionGuard::endAccountSwitch();
+    QTRY_COMPARE_WITH_TIMEOUT(routes.top(), QStringLiteral("/login"), 2000);
+    QVERIFY(!LocalSession::loadNow());
+}
+
+void TstSessionGuard::burstOfStaffChangesGivesOneAccessCheck()
+{
+    SessionFixture f;
+    SessionRoutes routes;
+    routes.navigator.pushNamed("/home");
+    QList<bool> checks;
+    AppHooks::accessCheckRestart() = [&checks](QObject*, bool fresh) -> QCoro::Task<> {
+        checks.append(fresh);
+        co_return;
+    };
+    SessionGuard::timing().pollMs = 60000;
+    f.signInMain();
+    MessageLogCapture log;
+    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QCOMPARE(checks, QList<bool> { true }); // every start checks access afresh
+    QTest::qWait(400);
+
+    for (int i = 0; i < 10; ++i)
+        f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", "USER3" } },
+                             { { "role", i % 2 ? "cashier" : "manager" } });
+    QTRY_COMPARE_WITH_TIMEOUT(checks.size(), 2, 2000);
+    QTest::qWait(300);
+    QCOMPARE(checks, (QList<bool> { true, false }));
+    QVERIFY(log.contains(">>>> ACCESS CHECK CALLED <<<<"));
+    QVERIFY(log.contains("ACCESS REALTIME EVENT"));
+    // Staff rows travel with session data: none of it reaches the console.
+    const QString token = LocalSession::loadNow()->value(LocalSession::kSession);
+    QVERIFY(!log.mentions(token));
+    QVERIFY(!log.mentions("session_hash"));
+    QVERIFY(!log.mentions(LocalSession::loadNow()->value(LocalSession::kUserKey)));
+}
+
+void TstSessionGuard::stopEndsTimersAndChannels()
+{
+    SessionFixture f;
+    SessionRoutes routes;
+    routes.navigator.pushNamed("/home");
+    f.signInMain();
+    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    f.server->setOffline(true);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionGuard::hasOfflineCountdown(), 2000);
+    SessionGuard::stop();
+    QVERIFY(!SessionGuard::isSupervising());
+    QVERIFY(!SessionGuard::hasOfflineCountdown());
+    QVERIFY(SessionGuard::channelNames().isEmpty());
+    QVERIFY(f.main->channels().isEmpty());
+    QTest::qWait(SessionGuard::timing().offlineMs + 300);
+    QCOMPARE(routes.top(), QStringLiteral("/home"));
+    QVERIFY(!SessionGuard::hasOfflineCountdown());
+}
+
+QTEST_MAIN(TstSessionGuard)
+#include "tst_session_guard.moc"
