@@ -1,5 +1,8 @@
 #include "views/home_view.h"
 
+#include "backend/supabase_client.h"
+#include "utils/session_guard.h"
+
 #include "counter/counter_backend.h"
 #include "counter/counter_item_checks.h"
 #include "counter/counter_key_routing.h"
@@ -102,8 +105,13 @@ HomeView::HomeView(bool sideNavVisible, CounterBackend* backend, QWidget* parent
         if (!m_hadSession)
             emit loginRequired();
     });
-    // 4. The search box takes the focus once the page is on screen.
-    QTimer::singleShot(0, this, &HomeView::focusSearch);
+    // 4. Once the page is on screen: the search box takes the focus and session supervision starts
+    //    afresh (a start replaces the running supervision).
+    QTimer::singleShot(0, this, [this] {
+        focusSearch();
+        if (isVisible() && backend::hasSupabase())
+            SessionGuard::start(this);
+    });
 }
 
 HomeView::~HomeView()
