@@ -45,6 +45,8 @@ std::optional<SettingsRoleCheck::Identity> SettingsRoleCheck::loadStoredIdentity
 
 QCoro::Task<QVariantMap> SettingsRoleCheck::checkOwnerRole(QString uid, QString username)
 {
+    if (!backend::hasSupabase())
+        throw std::runtime_error("Backend not available");
     QJsonObject body;
     body.insert("uid", uid);
     body.insert("username", username);
