@@ -147,8 +147,12 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
     QVERIFY(item->isHighlighted());
     if (!mode.isEmpty())
         QCOMPARE(qobject_cast<DashboardDetailView*>(shown)->mode(), mode);
-    // The placeholder shows the page's title.
-    QVERIFY(!shown->findChild<QLabel*>("pageTitle")->text().isEmpty());
+    // A placeholder shows the page's title; the built pages show their own heading.
+    const char* heading = expected == AppPage::about ? "aboutProductName"
+        : expected == AppPage::settings              ? "settingsTitle"
+                                                     : "pageTitle";
+    QVERIFY(shown->findChild<QLabel*>(heading));
+    QVERIFY(!shown->findChild<QLabel*>(heading)->text().isEmpty());
 }
 
 void TstSideNav::startsWithProductsOpenAndSalesHighlighted()
