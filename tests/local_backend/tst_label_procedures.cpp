@@ -48,7 +48,12 @@ private slots:
         QCOMPARE(storedBarcode(*f.backend, uid, "napa"), code);
         // Other keys of the item's data are kept.
         QCOMPARE(f.backend->rows("all_client_data", { { "owner_uid", uid }, { "item_id", "napa" } })
-                     .first().toObject().value("data").toObject().value("ans").toString(),
+                     .first()
+                     .toObject()
+                     .value("data")
+                     .toObject()
+                     .value("ans")
+                     .toString(),
                  QString("napa"));
         // Asked again, the item keeps its code; an item that had one answers it trimmed.
         QCOMPARE(ensure("napa", token).object().value("barcode").toString(), code);

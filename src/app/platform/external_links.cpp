@@ -15,7 +15,10 @@
 
 namespace {
 
-bool systemOpen(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool systemOpen(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
 
 } // namespace
 
@@ -42,10 +45,22 @@ ExternalLinks::Opener& ExternalLinks::opener()
     return o;
 }
 
-void ExternalLinks::reset() { opener() = &systemOpen; }
+void ExternalLinks::reset()
+{
+    opener() = &systemOpen;
+}
 
-QString ExternalLinks::supportEmail() { return QStringLiteral(CORVANTA_SUPPORT_EMAIL); }
+QString ExternalLinks::supportEmail()
+{
+    return QStringLiteral(CORVANTA_SUPPORT_EMAIL);
+}
 
-QString ExternalLinks::webMailComposeAddress() { return QStringLiteral(CORVANTA_WEBMAIL_COMPOSE); }
+QString ExternalLinks::webMailComposeAddress()
+{
+    return QStringLiteral(CORVANTA_WEBMAIL_COMPOSE);
+}
 
-QString ExternalLinks::tutorialVideoAddress() { return QStringLiteral(CORVANTA_TUTORIAL_URL); }
+QString ExternalLinks::tutorialVideoAddress()
+{
+    return QStringLiteral(CORVANTA_TUTORIAL_URL);
+}

@@ -30,11 +30,11 @@ QList<bool> Code128Encoder::modules(const QString& code)
     symbol->input_mode = UNICODE_MODE;
     symbol->show_hrt = 0;
     const QByteArray utf8 = code.toUtf8();
-    const int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(utf8.constData()),
-                                   int(utf8.size()));
+    const int rc
+        = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()));
     if (rc >= ZINT_ERROR)
-        throw PrintError(QStringLiteral("Could not encode barcode %1: %2")
-                             .arg(code, QString::fromLatin1(symbol->errtxt)));
+        throw PrintError(
+            QStringLiteral("Could not encode barcode %1: %2").arg(code, QString::fromLatin1(symbol->errtxt)));
     QList<bool> out;
     out.reserve(symbol->width);
     for (int x = 0; x < symbol->width; ++x)
@@ -42,7 +42,10 @@ QList<bool> Code128Encoder::modules(const QString& code)
     return out;
 }
 
-QImage Code128Encoder::render(const QString& code, QSize size) { return renderModules(modules(code), size); }
+QImage Code128Encoder::render(const QString& code, QSize size)
+{
+    return renderModules(modules(code), size);
+}
 
 QImage Code128Encoder::renderModules(const QList<bool>& modules, QSize size)
 {

@@ -21,7 +21,10 @@ void logForcedUpdate(QObject*, const AboutUpdateCheck::Result& result, AboutUpda
 
 } // namespace
 
-QString AboutUpdateCheck::noUpdateInformation() { return QStringLiteral("No update information"); }
+QString AboutUpdateCheck::noUpdateInformation()
+{
+    return QStringLiteral("No update information");
+}
 
 AboutUpdateCheck::SessionFactory& AboutUpdateCheck::sessionFactory()
 {

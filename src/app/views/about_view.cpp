@@ -108,13 +108,14 @@ AboutView::AboutView(QWidget* parent)
     layout->addWidget(label(QStringLiteral("Version ") + QStringLiteral(CORVANTA_APP_VERSION),
                             QStringLiteral("aboutVersion"), QStringLiteral("color: #667884;")),
                       0, Qt::AlignHCenter);
-    auto* tagline = label(QStringLiteral("Corvanta Quendra is now Corvanta Tavo!!\nAll-in-One Business Management Software"),
-                          QStringLiteral("aboutTagline"));
+    auto* tagline
+        = label(QStringLiteral("Corvanta Quendra is now Corvanta Tavo!!\nAll-in-One Business Management Software"),
+                QStringLiteral("aboutTagline"));
     tagline->setAlignment(Qt::AlignCenter);
     layout->addWidget(tagline);
 
-    QPushButton* help = row(QStringLiteral("aboutHelpRow"), QString::fromUtf8("\u2709"), QStringLiteral("Help & Support"),
-                            ExternalLinks::supportEmail(), nullptr);
+    QPushButton* help = row(QStringLiteral("aboutHelpRow"), QString::fromUtf8("\u2709"),
+                            QStringLiteral("Help & Support"), ExternalLinks::supportEmail(), nullptr);
     connect(help, &QPushButton::clicked, this, [this] { openHelpDialog(); });
     layout->addWidget(help);
     auto* divider = new QFrame(card);
@@ -124,15 +125,15 @@ AboutView::AboutView(QWidget* parent)
     m_updateTrail = new QStackedWidget;
     m_updateTrail->setObjectName(QStringLiteral("aboutUpdateTrail"));
     m_updateTrail->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_updateTrail->addWidget(label(QString::fromUtf8("\u203A"), QStringLiteral("aboutUpdateChevron"),
-                                   QStringLiteral("font-size: 22px;")));
+    m_updateTrail->addWidget(
+        label(QString::fromUtf8("\u203A"), QStringLiteral("aboutUpdateChevron"), QStringLiteral("font-size: 22px;")));
     auto* busy = new BusyIndicator;
     busy->setObjectName(QStringLiteral("aboutUpdateBusy"));
     m_updateTrail->addWidget(busy);
     m_updateTrail->setFixedSize(36, 36);
-    QPushButton* update = row(QStringLiteral("aboutUpdateRow"), QString::fromUtf8("\u27F3"),
-                              QStringLiteral("Check for Update"), QStringLiteral("Check latest app version"),
-                              m_updateTrail);
+    QPushButton* update
+        = row(QStringLiteral("aboutUpdateRow"), QString::fromUtf8("\u27F3"), QStringLiteral("Check for Update"),
+              QStringLiteral("Check latest app version"), m_updateTrail);
     connect(update, &QPushButton::clicked, this, [this] { checkUpdate(); });
     layout->addWidget(update);
 
@@ -152,7 +153,10 @@ AboutView::AboutView(QWidget* parent)
 
 AboutView::~AboutView() = default;
 
-void AboutView::refreshUpdateRow() { m_updateTrail->setCurrentIndex(m_checking ? 1 : 0); }
+void AboutView::refreshUpdateRow()
+{
+    m_updateTrail->setCurrentIndex(m_checking ? 1 : 0);
+}
 
 QString AboutView::helpMailAddress(const QString& problem)
 {
@@ -203,9 +207,8 @@ void AboutView::showUpdateDialog(const QString& title, const QString& message, c
     auto* titleLabel = new QLabel(shownTitle, dialog);
     titleLabel->setObjectName(QStringLiteral("updateDialogTitle"));
     titleLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
-    auto* messageLabel
-        = new QLabel(message.isEmpty() ? QStringLiteral("A new version is available. Please update your app.") : message,
-                     dialog);
+    auto* messageLabel = new QLabel(
+        message.isEmpty() ? QStringLiteral("A new version is available. Please update your app.") : message, dialog);
     messageLabel->setObjectName(QStringLiteral("updateDialogMessage"));
     messageLabel->setWordWrap(true);
     auto* buttons = new QHBoxLayout;
@@ -264,4 +267,7 @@ void AboutView::openHelpDialog()
     dialog->open();
 }
 
-void AboutView::openYoutube() { ExternalLinks::open(QUrl(ExternalLinks::tutorialVideoAddress())); }
+void AboutView::openYoutube()
+{
+    ExternalLinks::open(QUrl(ExternalLinks::tutorialVideoAddress()));
+}

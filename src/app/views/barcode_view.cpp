@@ -62,11 +62,20 @@ QString columnText(const QJsonValue& v)
     return v.toVariant().toString();
 }
 
-[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
+[[noreturn]] void fail(const char* message)
+{
+    throw std::runtime_error(message);
+}
 
-QString itemIdOf(const QVariantMap& item) { return item.value(QStringLiteral("iid")).toString().trimmed(); }
+QString itemIdOf(const QVariantMap& item)
+{
+    return item.value(QStringLiteral("iid")).toString().trimmed();
+}
 
-QString ownBarcode(const QVariantMap& item) { return item.value(QStringLiteral("barcode")).toString().trimmed(); }
+QString ownBarcode(const QVariantMap& item)
+{
+    return item.value(QStringLiteral("barcode")).toString().trimmed();
+}
 
 QLabel* label(const QString& text, const QString& objectName, const QString& style = {})
 {
@@ -434,7 +443,8 @@ QCoro::Task<> BarcodeView::ensureSelectedItemBarcode(QVariantMap entry)
             co_return;
         if (answer.isNull() || answer.isUndefined())
             fail("Empty response from ensure_item_barcode");
-        const QString barcode = backend::SupabaseClient::asObject(answer).value(QString::fromUtf8("barcode")).toString();
+        const QString barcode
+            = backend::SupabaseClient::asObject(answer).value(QString::fromUtf8("barcode")).toString();
         if (barcode.trimmed().isEmpty())
             fail("Barcode was not generated");
         const int at = selectionIndex(id);
@@ -760,15 +770,14 @@ QWidget* BarcodeView::buildItemCard(const QVariantMap& item)
     layout->setSpacing(2);
     layout->addWidget(label(nameLine(item), QStringLiteral("barcodeItemName"), "font-weight: bold;"));
     const QString company = item.value(QStringLiteral("bbg")).toString().trimmed();
-    layout->addWidget(label(company.isEmpty() ? QStringLiteral("No Company") : company,
-                            QStringLiteral("barcodeItemCompany")));
+    layout->addWidget(
+        label(company.isEmpty() ? QStringLiteral("No Company") : company, QStringLiteral("barcodeItemCompany")));
     QString barcode = m_barcodes.value(id);
     if (barcode.isEmpty())
         barcode = ownBarcode(item);
-    layout->addWidget(barcode.isEmpty()
-                          ? label(QStringLiteral("Barcode not available"), QStringLiteral("barcodeItemCode"),
-                                  "color: grey;")
-                          : label(barcode.trimmed(), QStringLiteral("barcodeItemCode")));
+    layout->addWidget(barcode.isEmpty() ? label(QStringLiteral("Barcode not available"),
+                                                QStringLiteral("barcodeItemCode"), "color: grey;")
+                                        : label(barcode.trimmed(), QStringLiteral("barcodeItemCode")));
     return card;
 }
 
@@ -827,18 +836,18 @@ QWidget* BarcodeView::buildSelectedCard(const QVariantMap& entry)
         QLabel* drawing = nullptr;
         try {
             drawing = label(QString(), QStringLiteral("barcodeDrawing"));
-            drawing->setPixmap(QPixmap::fromImage(
-                Code128Encoder::render(barcode, QSize(barcodeDrawingWidth, barcodeDrawingHeight))));
+            drawing->setPixmap(
+                QPixmap::fromImage(Code128Encoder::render(barcode, QSize(barcodeDrawingWidth, barcodeDrawingHeight))));
         } catch (const PrintError&) {
             delete drawing;
-            drawing = label(QStringLiteral("Barcode not available"), QStringLiteral("barcodeUnavailable"),
-                            "color: grey;");
+            drawing
+                = label(QStringLiteral("Barcode not available"), QStringLiteral("barcodeUnavailable"), "color: grey;");
         }
         boxLayout->addWidget(drawing, 0, Qt::AlignCenter);
     } else {
-        boxLayout->addWidget(label(QStringLiteral("Barcode not available"), QStringLiteral("barcodeUnavailable"),
-                                   "color: grey;"),
-                             0, Qt::AlignCenter);
+        boxLayout->addWidget(
+            label(QStringLiteral("Barcode not available"), QStringLiteral("barcodeUnavailable"), "color: grey;"), 0,
+            Qt::AlignCenter);
     }
     layout->addWidget(box);
     const QString line = generating ? QStringLiteral("Generating barcode...")

@@ -6,5 +6,6 @@ PaymentMethodView::PaymentMethodView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("paymentMethodView"));
-    PagePlaceholder::build(this, QStringLiteral("Payment Method"), QStringLiteral("The shop's payment methods and their running totals."));
+    PagePlaceholder::build(this, QStringLiteral("Payment Method"),
+                           QStringLiteral("The shop's payment methods and their running totals."));
 }

@@ -6,5 +6,6 @@ ProfileView::ProfileView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("profileView"));
-    PagePlaceholder::build(this, QStringLiteral("Profile"), QStringLiteral("Your staff profile, log-out and removal of the shop's records."));
+    PagePlaceholder::build(this, QStringLiteral("Profile"),
+                           QStringLiteral("Your staff profile, log-out and removal of the shop's records."));
 }

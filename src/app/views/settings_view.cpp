@@ -157,7 +157,8 @@ void SettingsView::buildShell()
     }
     chipLayout->addStretch();
     m_chipScroll->setWidget(chipRow);
-    m_chipScroll->setFixedHeight(chipRow->sizeHint().height() + m_chipScroll->horizontalScrollBar()->sizeHint().height() + 4);
+    m_chipScroll->setFixedHeight(chipRow->sizeHint().height() + m_chipScroll->horizontalScrollBar()->sizeHint().height()
+                                 + 4);
     header->addWidget(m_chipScroll, 1);
     shellLayout->addLayout(header);
 
@@ -184,11 +185,11 @@ void SettingsView::refreshChips()
         chip->setText((locked ? lockSymbol : item.icon) + QStringLiteral("  ") + item.label);
         chip->setProperty("locked", locked);
         chip->setChecked(i == m_selected);
-        chip->setStyleSheet(i == m_selected
-                                ? QStringLiteral("QToolButton { background: #1fa893; color: white; border-radius: 14px; "
-                                                 "padding: 4px 12px; }")
-                                : QStringLiteral("QToolButton { background: #e8eef1; border-radius: 14px; "
-                                                 "padding: 4px 12px; }"));
+        chip->setStyleSheet(
+            i == m_selected ? QStringLiteral("QToolButton { background: #1fa893; color: white; border-radius: 14px; "
+                                             "padding: 4px 12px; }")
+                            : QStringLiteral("QToolButton { background: #e8eef1; border-radius: 14px; "
+                                             "padding: 4px 12px; }"));
     }
 }
 
@@ -198,11 +199,16 @@ QWidget* SettingsView::buildPage(int index) const
     if (items()[index].ownerOnly && !m_owner)
         return new ProfileView;
     switch (index) {
-    case 1: return new BarcodeView;
-    case 2: return new MobileScannerSettingsView;
-    case 3: return new UserManageScreen(false, false);
-    case 4: return new PaymentMethodView;
-    default: return new ProfileView;
+    case 1:
+        return new BarcodeView;
+    case 2:
+        return new MobileScannerSettingsView;
+    case 3:
+        return new UserManageScreen(false, false);
+    case 4:
+        return new PaymentMethodView;
+    default:
+        return new ProfileView;
     }
 }
 

@@ -203,10 +203,14 @@ private slots:
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<QString>("printerType");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no code") << QStringList { " ", "" } << "windows" << "No barcode available to print.";
-        QTest::newRow("selection dismissed") << QStringList { "111" } << "" << "No printer selected.";
-        QTest::newRow("unsupported") << QStringList { "111" } << "serial" << "Unsupported printer type: serial";
-        QTest::newRow("spooler refuses") << QStringList { "111" } << "parallel" << "Failed to open printer";
+        QTest::newRow("no code") << QStringList { " ", "" } << "windows"
+                                 << "No barcode available to print.";
+        QTest::newRow("selection dismissed") << QStringList { "111" } << ""
+                                             << "No printer selected.";
+        QTest::newRow("unsupported") << QStringList { "111" } << "serial"
+                                     << "Unsupported printer type: serial";
+        QTest::newRow("spooler refuses") << QStringList { "111" } << "parallel"
+                                         << "Failed to open printer";
     }
     void failuresCarryTheirMessages()
     {

@@ -65,10 +65,13 @@ private slots:
 
     void mapsRowsAndNamesItems()
     {
-        const QJsonArray rows { QJsonObject { { "item_id", "napa" }, { "htl", 12.5 }, { "jfx", QJsonValue() },
-                                              { "data", QJsonObject { { "ans", " Napa " }, { "str", "500mg" },
-                                                                      { "unt", "pcs" } } } },
-                                QJsonObject { { "item_id", "x" } } };
+        const QJsonArray rows {
+            QJsonObject { { "item_id", "napa" },
+                          { "htl", 12.5 },
+                          { "jfx", QJsonValue() },
+                          { "data", QJsonObject { { "ans", " Napa " }, { "str", "500mg" }, { "unt", "pcs" } } } },
+            QJsonObject { { "item_id", "x" } }
+        };
         const QList<QVariantMap> items = BarcodeView::mapRows(rows);
         QCOMPARE(items[0].value("iid").toString(), QString("napa"));
         QCOMPARE(items[0].value("htl").toString(), QString("12.5"));
@@ -259,19 +262,30 @@ private:
     {
         for (int i = 0; i < count; ++i) {
             const QString id = QString("item-%1").arg(i, 2, 10, QChar('0'));
-            QJsonObject data { { "isr", QString(i % 2 ? "para%1" : "ace%1").arg(i) }, { "ans", id }, { "bbg", "ACME" } };
+            QJsonObject data { { "isr", QString(i % 2 ? "para%1" : "ace%1").arg(i) },
+                               { "ans", id },
+                               { "bbg", "ACME" } };
             if (i % 2)
                 data.insert("barcode", QString("20000000000%1").arg(i, 2, 10, QChar('0')));
-            m_fx->server->insertRow("all_client_data",
-                                    { { "owner_uid", m_uid }, { "item_id", id }, { "htl", i }, { "data", data },
-                                      { "updated_at", QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC)
-                                                          .addSecs(i * 60).toString(Qt::ISODate) } });
+            m_fx->server->insertRow(
+                "all_client_data",
+                { { "owner_uid", m_uid },
+                  { "item_id", id },
+                  { "htl", i },
+                  { "data", data },
+                  { "updated_at",
+                    QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC).addSecs(i * 60).toString(Qt::ISODate) } });
         }
     }
     QString storedBarcode(const QString& id)
     {
         return m_fx->server->rows("all_client_data", { { "owner_uid", m_uid }, { "item_id", id } })
-            .first().toObject().value("data").toObject().value("barcode").toString();
+            .first()
+            .toObject()
+            .value("data")
+            .toObject()
+            .value("barcode")
+            .toString();
     }
     int restCalls()
     {

@@ -42,7 +42,10 @@ QCoro::Task<QVariantMap> failingCheck(QString, QString)
     throw std::runtime_error("no network");
 }
 
-std::optional<SettingsRoleCheck::Identity> storedOwner() { return SettingsRoleCheck::Identity { " uid-1 ", " OWNER " }; }
+std::optional<SettingsRoleCheck::Identity> storedOwner()
+{
+    return SettingsRoleCheck::Identity { " uid-1 ", " OWNER " };
+}
 
 QToolButton* chip(SettingsView& view, const QString& label)
 {
@@ -128,7 +131,8 @@ private slots:
         auto* alert = view.findChild<QDialog*>("ownerOnlyAlert");
         QVERIFY(alert && alert->isVisible());
         QCOMPARE(alert->findChild<QLabel*>("ownerOnlyAlertTitle")->text(), QString("Access Restricted"));
-        QCOMPARE(alert->findChild<QLabel*>("ownerOnlyAlertText")->text(), QString("Only owner can access other pages."));
+        QCOMPARE(alert->findChild<QLabel*>("ownerOnlyAlertText")->text(),
+                 QString("Only owner can access other pages."));
         QCOMPARE(view.selectedIndex(), 2);
         QVERIFY(!chip(view, "Accounts Management")->isChecked());
         QVERIFY(!qobject_cast<UserManageScreen*>(view.currentSettingsPage()));
@@ -153,7 +157,9 @@ private slots:
         if (kind == 0)
             SettingsRoleCheck::identityLoader() = [] { return std::optional<SettingsRoleCheck::Identity>(); };
         if (kind == 1)
-            SettingsRoleCheck::identityLoader() = [] { return std::optional(SettingsRoleCheck::Identity { "uid-1", "  " }); };
+            SettingsRoleCheck::identityLoader() = [] {
+                return std::optional(SettingsRoleCheck::Identity { "uid-1", "  " });
+            };
         if (kind == 2)
             SettingsRoleCheck::accountCheck() = &failingCheck;
         MessageLogCapture log;
