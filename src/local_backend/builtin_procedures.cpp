@@ -1,5 +1,6 @@
 #include "local_backend/builtin_procedures.h"
 
+#include "local_backend/label_procedures.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/sale_procedures.h"
 #include "local_backend/session_procedures.h"
@@ -11,6 +12,7 @@ void registerBuiltinProcedures(LocalBackend& backend)
     // Each area adds one line here.
     registerSaleProcedures(backend);
     registerSessionProcedures(backend);
+    registerLabelProcedures(backend);
 }
 
 } // namespace localbackend

@@ -26,6 +26,7 @@ bool EscPosRenderer::render(const QByteArray& s)
     {
         int y;
         QImage image;
+        int x = 0;
     };
     QList<Glyph> glyphs;
     QList<Raster> rasters;
@@ -62,6 +63,28 @@ bool EscPosRenderer::render(const QByteArray& s)
             } else if (cmd == 'E' && need(3)) {
                 bold = s[i + 2] != 0;
                 i += 3;
+            } else if (cmd == '3' && need(3)) {
+                i += 3; // line spacing: stripes are drawn back to back below
+            } else if (cmd == '2') {
+                i += 2;
+            } else if (cmd == '*' && need(5) && s[i + 2] == 33) {
+                // 24-dot double density: each column is 3 bytes, top bit first.
+                const int width = uchar(s[i + 3]) | (uchar(s[i + 4]) << 8);
+                i += 5;
+                if (!need(width * 3)) {
+                    m_error = "short bit image stripe";
+                    return false;
+                }
+                QImage img(width, 24, QImage::Format_Mono);
+                img.fill(0);
+                for (int x = 0; x < width; ++x)
+                    for (int y = 0; y < 24; ++y)
+                        if (uchar(s[i + x * 3 + y / 8]) & (0x80 >> (y % 8)))
+                            img.setPixel(x, y, 1);
+                i += width * 3;
+                rasters.append(Raster { line * lineHeight + extraHeight, img, (m_dots - width) / 2 });
+                // The stripe's own line feed follows and takes one text line; the rest is extra.
+                extraHeight += 24 - lineHeight;
             } else if (cmd == 'd' && need(3)) {
                 for (int n = 0; n < uchar(s[i + 2]); ++n)
                     endLine();
@@ -90,7 +113,7 @@ bool EscPosRenderer::render(const QByteArray& s)
                 for (int bx = 0; bx < bytesPerRow; ++bx)
                     img.scanLine(y)[bx] = uchar(s[i + y * bytesPerRow + bx]);
             i += bytesPerRow * height;
-            rasters.append(Raster { line * lineHeight + extraHeight, img });
+            rasters.append(Raster { line * lineHeight + extraHeight, img, 0 });
             extraHeight += height;
         } else if (b == '\n') {
             endLine();
@@ -127,7 +150,7 @@ bool EscPosRenderer::render(const QByteArray& s)
     for (const Raster& r : rasters) {
         QImage img = r.image;
         img.invertPixels(); // 1 bits print black
-        p.drawImage(0, r.y, img);
+        p.drawImage(r.x, r.y, img);
     }
     p.setPen(QPen(Qt::gray, 1, Qt::DashLine));
     for (int l : cutAt)

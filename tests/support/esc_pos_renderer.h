@@ -6,7 +6,7 @@
 
 /// Draws an ESC/POS stream the way a thermal printer would, so a person can look at a receipt and a
 /// test can read it back. Knows the commands our generator writes: ESC @, ESC $, ESC a, ESC E,
-/// FS ., ESC d, GS V and GS v 0; anything else is an error.
+/// FS ., ESC d, ESC 3, ESC 2, ESC * 33 (centred), GS V and GS v 0; anything else is an error.
 class EscPosRenderer
 {
 public:

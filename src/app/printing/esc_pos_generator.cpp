@@ -165,6 +165,32 @@ QByteArray EscPosGenerator::image(const QImage& source, Align align)
     return out;
 }
 
+QByteArray EscPosGenerator::stripedImage(const QImage& source, Align align)
+{
+    constexpr int stripeDots = 24;
+    const QImage img = source.convertToFormat(QImage::Format_Grayscale8);
+    const int width = std::min(img.width(), lineDots());
+    QByteArray out = switchStyle(Style { align, m_current.bold });
+    out += bytes({ ESC, '3', 0 });
+    for (int top = 0; top < img.height(); top += stripeDots) {
+        out += bytes({ ESC, '*', 33, width & 0xFF, (width >> 8) & 0xFF });
+        for (int x = 0; x < width; ++x) {
+            for (int slice = 0; slice < stripeDots / 8; ++slice) {
+                uchar b = 0;
+                for (int bit = 0; bit < 8; ++bit) {
+                    const int y = top + slice * 8 + bit;
+                    if (y < img.height() && img.constScanLine(y)[x] < 128)
+                        b |= uchar(0x80 >> bit);
+                }
+                out += char(b);
+            }
+        }
+        out += '\n';
+    }
+    out += bytes({ ESC, '2' });
+    return out;
+}
+
 QByteArray EscPosGenerator::encode(const QString& text)
 {
     QString t = text;

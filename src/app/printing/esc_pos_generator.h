@@ -57,6 +57,11 @@ public:
     /// A raster bit image (GS v 0); pixels darker than mid-grey print. Wider images are cut at the paper width.
     QByteArray image(const QImage& image);
     QByteArray image(const QImage& image, Align align);
+    /// A bit image in 24-dot double-density stripes (ESC * 33), each stripe ended by a line feed, with
+    /// line spacing 0 while the stripes print (so they join without gaps) and the default after.
+    /// Pixels darker than mid-grey print; a last partial stripe is padded with white; wider images
+    /// are cut at the paper width.
+    QByteArray stripedImage(const QImage& image, Align align);
 
     /// How many characters fit in a column of `width` units that starts after `start` units.
     int columnCapacity(int start, int width) const;

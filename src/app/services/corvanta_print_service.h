@@ -81,7 +81,10 @@ public:
     static void setUi(std::shared_ptr<PrintUi> ui);
     static PrintUi* ui();
 
+    /// Whether the spooler knows a printer of this name. Discovered network printers are addressed
+    /// by their spooler name, which is no host name: such a job goes through the spooler.
+    static bool isSpoolerPrinter(const QString& name);
+
 private:
     static void windowsRawPrint(const QString& printerName, const QByteArray& bytes);
-    static bool isSpoolerPrinter(const QString& name);
 };

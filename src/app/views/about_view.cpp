@@ -1,10 +1,273 @@
 #include "views/about_view.h"
 
-#include "views/widgets/page_placeholder.h"
+#include "backend_config.h"
+#include "platform/external_links.h"
+#include "printing/print_error.h"
+#include "services/about_update_check.h"
+#include "ui/busy_indicator.h"
+#include "ui/snack_bar.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+const QString helpSubject = QStringLiteral("Corvanta Tavo Help & Support");
+
+QLabel* label(const QString& text, const QString& objectName, const QString& style = {})
+{
+    auto* l = new QLabel(text);
+    l->setObjectName(objectName);
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (!style.isEmpty())
+        l->setStyleSheet(style);
+    return l;
+}
+
+// The product mark, drawn: the program ships no image files of its own.
+QPixmap productImage()
+{
+    QPixmap pixmap(100, 100);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x1f, 0xa8, 0x93));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(4, 4, 92, 92), 22, 22);
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(40);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 100, 100), Qt::AlignCenter, QStringLiteral("CT"));
+    return pixmap;
+}
+
+// A tappable row: symbol, title and second line, and something at its end.
+QPushButton* row(const QString& objectName, const QString& symbol, const QString& title, const QString& subtitle,
+                 QWidget* trail)
+{
+    auto* button = new QPushButton;
+    button->setObjectName(objectName);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(56);
+    auto* layout = new QHBoxLayout(button);
+    layout->addWidget(label(symbol, objectName + QStringLiteral("Symbol"), QStringLiteral("font-size: 20px;")));
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(label(title, objectName + QStringLiteral("Title"), QStringLiteral("font-weight: bold;")));
+    texts->addWidget(label(subtitle, objectName + QStringLiteral("Subtitle"), QStringLiteral("color: #667884;")));
+    layout->addLayout(texts, 1);
+    if (trail)
+        layout->addWidget(trail);
+    return button;
+}
+
+QString errorText(const std::exception& e)
+{
+    if (const auto* p = dynamic_cast<const PrintError*>(&e))
+        return p->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
 
 AboutView::AboutView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("aboutView"));
-    PagePlaceholder::build(this, QStringLiteral("Help & Support"), QStringLiteral("About the program, updates, help and contact."));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 44, 24, 24);
+    outer->addStretch();
+
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("aboutCard"));
+    card->setMaximumWidth(cardMaxWidth);
+    card->setStyleSheet(QStringLiteral("QFrame#aboutCard { background: white; border-radius: 12px; }"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 24, 24, 24);
+
+    auto* image = label(QString(), QStringLiteral("aboutProductImage"));
+    image->setPixmap(productImage());
+    image->setFixedSize(100, 100);
+    layout->addWidget(image, 0, Qt::AlignHCenter);
+    layout->addWidget(label(QStringLiteral("Corvanta Tavo"), QStringLiteral("aboutProductName"),
+                            QStringLiteral("font-size: 26px; font-weight: bold;")),
+                      0, Qt::AlignHCenter);
+    layout->addWidget(label(QStringLiteral("Version ") + QStringLiteral(CORVANTA_APP_VERSION),
+                            QStringLiteral("aboutVersion"), QStringLiteral("color: #667884;")),
+                      0, Qt::AlignHCenter);
+    auto* tagline
+        = label(QStringLiteral("Corvanta Quendra is now Corvanta Tavo!!\nAll-in-One Business Management Software"),
+                QStringLiteral("aboutTagline"));
+    tagline->setAlignment(Qt::AlignCenter);
+    layout->addWidget(tagline);
+
+    QPushButton* help = row(QStringLiteral("aboutHelpRow"), QString::fromUtf8("\u2709"),
+                            QStringLiteral("Help & Support"), ExternalLinks::supportEmail(), nullptr);
+    connect(help, &QPushButton::clicked, this, [this] { openHelpDialog(); });
+    layout->addWidget(help);
+    auto* divider = new QFrame(card);
+    divider->setFrameShape(QFrame::HLine);
+    layout->addWidget(divider);
+
+    m_updateTrail = new QStackedWidget;
+    m_updateTrail->setObjectName(QStringLiteral("aboutUpdateTrail"));
+    m_updateTrail->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_updateTrail->addWidget(
+        label(QString::fromUtf8("\u203A"), QStringLiteral("aboutUpdateChevron"), QStringLiteral("font-size: 22px;")));
+    auto* busy = new BusyIndicator;
+    busy->setObjectName(QStringLiteral("aboutUpdateBusy"));
+    m_updateTrail->addWidget(busy);
+    m_updateTrail->setFixedSize(36, 36);
+    QPushButton* update
+        = row(QStringLiteral("aboutUpdateRow"), QString::fromUtf8("\u27F3"), QStringLiteral("Check for Update"),
+              QStringLiteral("Check latest app version"), m_updateTrail);
+    connect(update, &QPushButton::clicked, this, [this] { checkUpdate(); });
+    layout->addWidget(update);
+
+    auto* tutorial = new QPushButton(card);
+    tutorial->setObjectName(QStringLiteral("aboutTutorialBox"));
+    tutorial->setCursor(Qt::PointingHandCursor);
+    tutorial->setText(QString::fromUtf8("\u25B6  ") + QStringLiteral("Watch Video Tutorial on YouTube"));
+    tutorial->setStyleSheet(QStringLiteral("QPushButton#aboutTutorialBox { border: 2px solid #d32f2f; "
+                                           "border-radius: 8px; color: #d32f2f; padding: 10px; }"));
+    connect(tutorial, &QPushButton::clicked, this, [this] { openYoutube(); });
+    layout->addWidget(tutorial);
+
+    outer->addWidget(card, 0, Qt::AlignHCenter);
+    outer->addStretch();
+    refreshUpdateRow();
+}
+
+AboutView::~AboutView() = default;
+
+void AboutView::refreshUpdateRow()
+{
+    m_updateTrail->setCurrentIndex(m_checking ? 1 : 0);
+}
+
+QString AboutView::helpMailAddress(const QString& problem)
+{
+    return ExternalLinks::webMailComposeAddress() + QString::fromLatin1(QUrl::toPercentEncoding(helpSubject))
+        + QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(problem));
+}
+
+QCoro::Task<> AboutView::checkUpdate()
+{
+    if (m_checking)
+        co_return;
+    m_checking = true;
+    refreshUpdateRow();
+    QPointer<AboutView> self(this);
+    try {
+        // One session per tap: the forced-update page's retry asks the same service again.
+        const AboutUpdateCheck::Check check = AboutUpdateCheck::sessionFactory()();
+        const AboutUpdateCheck::Result result = co_await check();
+        if (!self)
+            co_return;
+        if (result.blocked)
+            AboutUpdateCheck::forcedUpdatePage()(this, result, check);
+        else if (result.optionalUpdate)
+            showUpdateDialog(result.title, result.message, result.updateUrl);
+        else
+            SnackBar::show(this, QStringLiteral("You are already using the latest version."), SnackBar::Kind::Success,
+                           4000);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        SnackBar::show(this, QStringLiteral("Update check failed: ") + errorText(e), SnackBar::Kind::Error, 4000);
+    }
+    if (!self)
+        co_return;
+    m_checking = false;
+    refreshUpdateRow();
+    emit updateCheckSettled();
+}
+
+void AboutView::showUpdateDialog(const QString& title, const QString& message, const QString& updateUrl)
+{
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("updateDialog"));
+    const QString shownTitle = title.isEmpty() ? QStringLiteral("Update Available") : title;
+    dialog->setWindowTitle(shownTitle);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* titleLabel = new QLabel(shownTitle, dialog);
+    titleLabel->setObjectName(QStringLiteral("updateDialogTitle"));
+    titleLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+    auto* messageLabel = new QLabel(
+        message.isEmpty() ? QStringLiteral("A new version is available. Please update your app.") : message, dialog);
+    messageLabel->setObjectName(QStringLiteral("updateDialogMessage"));
+    messageLabel->setWordWrap(true);
+    auto* buttons = new QHBoxLayout;
+    auto* later = new QPushButton(QStringLiteral("Later"), dialog);
+    later->setObjectName(QStringLiteral("updateLaterButton"));
+    auto* now = new QPushButton(QStringLiteral("Update"), dialog);
+    now->setObjectName(QStringLiteral("updateNowButton"));
+    connect(later, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(now, &QPushButton::clicked, dialog, [updateUrl] {
+        const QUrl url(updateUrl);
+        if (ExternalLinks::canOpen(url))
+            ExternalLinks::open(url);
+    });
+    buttons->addStretch();
+    buttons->addWidget(later);
+    buttons->addWidget(now);
+    layout->addWidget(titleLabel);
+    layout->addWidget(messageLabel);
+    layout->addLayout(buttons);
+    dialog->open();
+}
+
+void AboutView::openHelpDialog()
+{
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("helpRequestDialog"));
+    dialog->setWindowTitle(QStringLiteral("Write your problem"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* title = new QLabel(QStringLiteral("Write your problem"), dialog);
+    title->setObjectName(QStringLiteral("helpRequestTitle"));
+    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+    auto* text = new QPlainTextEdit(dialog);
+    text->setObjectName(QStringLiteral("helpProblemText"));
+    text->setPlaceholderText(QStringLiteral("Describe your problem here..."));
+    text->setFixedHeight(text->fontMetrics().lineSpacing() * 6 + 2 * text->frameWidth() + 8);
+    text->setMinimumWidth(360);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("helpCancelButton"));
+    auto* send = new QPushButton(QStringLiteral("Send"), dialog);
+    send->setObjectName(QStringLiteral("helpSendButton"));
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(send, &QPushButton::clicked, dialog, [text] {
+        const QString problem = text->toPlainText().trimmed();
+        if (problem.isEmpty())
+            return;
+        ExternalLinks::open(QUrl(helpMailAddress(problem)));
+    });
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(send);
+    layout->addWidget(title);
+    layout->addWidget(text);
+    layout->addLayout(buttons);
+    dialog->open();
+}
+
+void AboutView::openYoutube()
+{
+    ExternalLinks::open(QUrl(ExternalLinks::tutorialVideoAddress()));
 }

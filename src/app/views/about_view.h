@@ -2,10 +2,38 @@
 
 #include <QWidget>
 
-/// Help & Support: About the program, updates, help and contact.
+#include <qcorotask.h>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+/// Help & Support: the product's name, a help request by web mail, the update check and the video
+/// tutorial.
 class AboutView : public QWidget
 {
     Q_OBJECT
 public:
     explicit AboutView(QWidget* parent = nullptr);
+    ~AboutView() override;
+
+    static constexpr int cardMaxWidth = 520;
+
+    bool isChecking() const { return m_checking; }
+    /// The web-mail address that Send opens for a typed problem.
+    static QString helpMailAddress(const QString& problem);
+
+signals:
+    /// An update check has ended (its dialog or page may still be shown).
+    void updateCheckSettled();
+
+private:
+    QCoro::Task<> checkUpdate();
+    void showUpdateDialog(const QString& title, const QString& message, const QString& updateUrl);
+    void openHelpDialog();
+    void openYoutube();
+    void refreshUpdateRow();
+
+    bool m_checking = false;
+    QStackedWidget* m_updateTrail = nullptr;
 };

@@ -1,10 +1,224 @@
 #include "views/settings_view.h"
 
-#include "views/widgets/page_placeholder.h"
+#include "screens/user_manage_screen.h"
+#include "services/settings_role_check.h"
+#include "ui/busy_indicator.h"
+#include "views/barcode_view.h"
+#include "views/mobile_scanner_settings_view.h"
+#include "views/payment_method_view.h"
+#include "views/profile_view.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+enum ShellPage { LoadingPage, ChipsPage };
+
+const QString lockSymbol = QString::fromUtf8("\U0001F512");
+
+} // namespace
 
 SettingsView::SettingsView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("settingsView"));
-    PagePlaceholder::build(this, QStringLiteral("Settings"), QStringLiteral("Profile, printing, the phone scanner and the shop's accounts."));
+    buildShell();
+    loadRole();
+}
+
+SettingsView::~SettingsView() = default;
+
+const QList<SettingsView::SettingsItem>& SettingsView::items()
+{
+    static const QList<SettingsItem> all {
+        { QStringLiteral("Profile"), QString::fromUtf8("\U0001F464"), false },
+        { QStringLiteral("Print Barcode"), QString::fromUtf8("\u2759\u2758\u2759"), false },
+        { QStringLiteral("Mobile Barcode Scanner"), QString::fromUtf8("\U0001F4F1"), false },
+        { QStringLiteral("Accounts Management"), QString::fromUtf8("\U0001F465"), true },
+        { QStringLiteral("Payment Method"), QString::fromUtf8("\U0001F4B3"), true },
+    };
+    return all;
+}
+
+QString SettingsView::chipObjectName(const QString& label)
+{
+    QString name = label;
+    name.remove(QLatin1Char(' '));
+    return QStringLiteral("settingsChip") + name;
+}
+
+QCoro::Task<> SettingsView::loadRole()
+{
+    QPointer<SettingsView> self(this);
+    const bool owner = co_await SettingsRoleCheck::loadIsOwner();
+    if (!self)
+        co_return;
+    m_owner = owner;
+    m_loading = false;
+    refreshChips();
+    showSelectedPage();
+    m_stack->setCurrentIndex(ChipsPage);
+    emit roleLoaded();
+}
+
+void SettingsView::selectPage(int index)
+{
+    if (index < 0 || index >= items().size())
+        return;
+    if (items()[index].ownerOnly && !m_owner) {
+        showOwnerOnlyAlert();
+        refreshChips();
+        return;
+    }
+    m_selected = index;
+    refreshChips();
+    showSelectedPage();
+}
+
+void SettingsView::showOwnerOnlyAlert()
+{
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("ownerOnlyAlert"));
+    dialog->setWindowTitle(QStringLiteral("Access Restricted"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* lock = new QLabel(lockSymbol, dialog);
+    lock->setObjectName(QStringLiteral("ownerOnlyAlertLock"));
+    lock->setAlignment(Qt::AlignCenter);
+    lock->setStyleSheet(QStringLiteral("font-size: 28px;"));
+    auto* title = new QLabel(QStringLiteral("Access Restricted"), dialog);
+    title->setObjectName(QStringLiteral("ownerOnlyAlertTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+    auto* text = new QLabel(QStringLiteral("Only owner can access other pages."), dialog);
+    text->setObjectName(QStringLiteral("ownerOnlyAlertText"));
+    text->setAlignment(Qt::AlignCenter);
+    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+    ok->setObjectName(QStringLiteral("ownerOnlyAlertOk"));
+    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    layout->addWidget(lock);
+    layout->addWidget(title);
+    layout->addWidget(text);
+    layout->addWidget(ok, 0, Qt::AlignCenter);
+    dialog->open();
+}
+
+void SettingsView::buildShell()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("settingsStack"));
+    outer->addWidget(m_stack);
+
+    auto* loading = new QWidget;
+    auto* loadingLayout = new QVBoxLayout(loading);
+    auto* busy = new BusyIndicator(loading);
+    busy->setObjectName(QStringLiteral("settingsLoading"));
+    loadingLayout->addWidget(busy, 0, Qt::AlignCenter);
+    m_stack->addWidget(loading);
+
+    auto* shell = new QWidget;
+    auto* shellLayout = new QVBoxLayout(shell);
+    // The top margin leaves room for the frame's floating "Show menu" button.
+    shellLayout->setContentsMargins(16, 44, 16, 0);
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Settings"), shell);
+    title->setObjectName(QStringLiteral("settingsTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
+    header->addWidget(title);
+
+    m_chipScroll = new QScrollArea(shell);
+    m_chipScroll->setObjectName(QStringLiteral("settingsChipRow"));
+    m_chipScroll->setFrameShape(QFrame::NoFrame);
+    m_chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chipScroll->setWidgetResizable(true);
+    auto* chipRow = new QWidget;
+    auto* chipLayout = new QHBoxLayout(chipRow);
+    chipLayout->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < items().size(); ++i) {
+        auto* chip = new QToolButton(chipRow);
+        chip->setObjectName(chipObjectName(items()[i].label));
+        chip->setCheckable(true);
+        chip->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        connect(chip, &QToolButton::clicked, this, [this, i] { selectPage(i); });
+        chipLayout->addWidget(chip);
+        m_chips.append(chip);
+    }
+    chipLayout->addStretch();
+    m_chipScroll->setWidget(chipRow);
+    m_chipScroll->setFixedHeight(chipRow->sizeHint().height() + m_chipScroll->horizontalScrollBar()->sizeHint().height()
+                                 + 4);
+    header->addWidget(m_chipScroll, 1);
+    shellLayout->addLayout(header);
+
+    auto* divider = new QFrame(shell);
+    divider->setObjectName(QStringLiteral("settingsDivider"));
+    divider->setFrameShape(QFrame::HLine);
+    shellLayout->addWidget(divider);
+    auto* pageArea = new QWidget(shell);
+    pageArea->setObjectName(QStringLiteral("settingsPageArea"));
+    m_pageLayout = new QVBoxLayout(pageArea);
+    m_pageLayout->setContentsMargins(0, 0, 0, 0);
+    shellLayout->addWidget(pageArea, 1);
+    m_stack->addWidget(shell);
+    m_stack->setCurrentIndex(LoadingPage);
+    refreshChips();
+}
+
+void SettingsView::refreshChips()
+{
+    for (int i = 0; i < m_chips.size(); ++i) {
+        const SettingsItem& item = items()[i];
+        const bool locked = item.ownerOnly && !m_owner;
+        QToolButton* chip = m_chips[i];
+        chip->setText((locked ? lockSymbol : item.icon) + QStringLiteral("  ") + item.label);
+        chip->setProperty("locked", locked);
+        chip->setChecked(i == m_selected);
+        chip->setStyleSheet(
+            i == m_selected ? QStringLiteral("QToolButton { background: #1fa893; color: white; border-radius: 14px; "
+                                             "padding: 4px 12px; }")
+                            : QStringLiteral("QToolButton { background: #e8eef1; border-radius: 14px; "
+                                             "padding: 4px 12px; }"));
+    }
+}
+
+QWidget* SettingsView::buildPage(int index) const
+{
+    // An owner-only page is never built for anyone else, whatever the selection says.
+    if (items()[index].ownerOnly && !m_owner)
+        return new ProfileView;
+    switch (index) {
+    case 1:
+        return new BarcodeView;
+    case 2:
+        return new MobileScannerSettingsView;
+    case 3:
+        return new UserManageScreen(false, false);
+    case 4:
+        return new PaymentMethodView;
+    default:
+        return new ProfileView;
+    }
+}
+
+void SettingsView::showSelectedPage()
+{
+    if (m_page) {
+        m_page->hide();
+        m_page->setParent(nullptr);
+        m_page->deleteLater();
+    }
+    m_page = buildPage(m_selected);
+    m_pageLayout->addWidget(m_page);
 }

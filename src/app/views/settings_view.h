@@ -1,11 +1,65 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
+#include <QString>
 #include <QWidget>
 
-/// Settings: Profile, printing, the phone scanner and the shop's accounts.
+#include <qcorotask.h>
+
+class QHBoxLayout;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+/// Settings: a row of chips above one settings page at a time. Two chips are for the account's
+/// owner only; the role is asked of the backend each time the shell opens, and until it is known
+/// the shell shows only a progress indicator.
 class SettingsView : public QWidget
 {
     Q_OBJECT
 public:
     explicit SettingsView(QWidget* parent = nullptr);
+    ~SettingsView() override;
+
+    struct SettingsItem
+    {
+        QString label;
+        QString icon;
+        bool ownerOnly = false;
+    };
+    /// The chips in their order.
+    static const QList<SettingsItem>& items();
+    /// "settingsChipPrintBarcode" for "Print Barcode".
+    static QString chipObjectName(const QString& label);
+
+    bool isLoading() const { return m_loading; }
+    bool isOwner() const { return m_owner; }
+    int selectedIndex() const { return m_selected; }
+    /// The settings page under the chips.
+    QWidget* currentSettingsPage() const { return m_page; }
+
+signals:
+    /// The role check has ended and the chips are shown.
+    void roleLoaded();
+
+private:
+    QCoro::Task<> loadRole();
+    void selectPage(int index);
+    void showOwnerOnlyAlert();
+    void buildShell();
+    void refreshChips();
+    void showSelectedPage();
+    QWidget* buildPage(int index) const;
+
+    int m_selected = 0;
+    bool m_owner = false;
+    bool m_loading = true;
+
+    QStackedWidget* m_stack = nullptr;
+    QScrollArea* m_chipScroll = nullptr;
+    QList<QToolButton*> m_chips;
+    QVBoxLayout* m_pageLayout = nullptr;
+    QPointer<QWidget> m_page;
 };

@@ -147,11 +147,17 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
     QVERIFY(item->isHighlighted());
     if (!mode.isEmpty())
         QCOMPARE(qobject_cast<DashboardDetailView*>(shown)->mode(), mode);
-    // A placeholder page shows its title; the sales page is the real counter and has none.
-    if (expected == AppPage::home)
+    // A placeholder shows the page's title; the built pages show their own heading, and the sales page
+    // is the real counter with its search box.
+    if (expected == AppPage::home) {
         QVERIFY(shown->findChild<QWidget*>("searchBox"));
-    else
-        QVERIFY(!shown->findChild<QLabel*>("pageTitle")->text().isEmpty());
+    } else {
+        const char* heading = expected == AppPage::about ? "aboutProductName"
+            : expected == AppPage::settings              ? "settingsTitle"
+                                                         : "pageTitle";
+        QVERIFY(shown->findChild<QLabel*>(heading));
+        QVERIFY(!shown->findChild<QLabel*>(heading)->text().isEmpty());
+    }
 }
 
 void TstSideNav::startsWithProductsOpenAndSalesHighlighted()

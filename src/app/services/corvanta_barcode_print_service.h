@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/core_export.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QStringList>
+
+#include <qcorotask.h>
+
+/// Prints one Code 128 label per code on the selected thermal printer. Shares the selected printer,
+/// the printer selection, the paper size and the raw spooler job with the receipt service.
+class CORVANTA_CORE_EXPORT CorvantaBarcodePrintService
+{
+public:
+    /// Trims the codes, drops empty ones, makes sure a printer is selected (asking with the printer
+    /// selection over `context` when none is saved) and sends all labels as one stream with one cut.
+    /// Completes once the bytes were handed over; throws PrintError otherwise.
+    static QCoro::Task<void> printBarcodes(QStringList codes, QObject* context);
+
+    /// 560 x 150 for 80 mm paper, 380 x 130 for any other size.
+    static QSize labelSize(int paperSize);
+    /// One label's image: the bars only, white background.
+    static QImage labelImage(const QString& code, int paperSize);
+    /// The whole stream for the codes (already trimmed, none empty). Throws PrintError.
+    static QByteArray buildLabels(const QStringList& codes, int paperSize);
+};

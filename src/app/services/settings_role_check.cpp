@@ -1,0 +1,88 @@
+#include "services/settings_role_check.h"
+
+#include "backend/supabase_client.h"
+#include "platform/preferences.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <stdexcept>
+
+namespace {
+
+const QStringList sessionKeys { "uid", "user_key", "username", "usermail", "session" };
+
+} // namespace
+
+SettingsRoleCheck::IdentityLoader& SettingsRoleCheck::identityLoader()
+{
+    static IdentityLoader loader = &SettingsRoleCheck::loadStoredIdentity;
+    return loader;
+}
+
+SettingsRoleCheck::AccountCheck& SettingsRoleCheck::accountCheck()
+{
+    static AccountCheck check = &SettingsRoleCheck::checkOwnerRole;
+    return check;
+}
+
+void SettingsRoleCheck::reset()
+{
+    identityLoader() = &SettingsRoleCheck::loadStoredIdentity;
+    accountCheck() = &SettingsRoleCheck::checkOwnerRole;
+}
+
+std::optional<SettingsRoleCheck::Identity> SettingsRoleCheck::loadStoredIdentity()
+{
+    const Preferences& prefs = Preferences::instance();
+    for (const QString& key : sessionKeys) {
+        if (!prefs.getString(key))
+            return std::nullopt;
+    }
+    return Identity { prefs.stringOr("uid"), prefs.stringOr("username") };
+}
+
+QCoro::Task<QVariantMap> SettingsRoleCheck::checkOwnerRole(QString uid, QString username)
+{
+    if (!backend::hasSupabase())
+        throw std::runtime_error("Backend not available");
+    QJsonObject body;
+    body.insert("uid", uid);
+    body.insert("username", username);
+    const QJsonValue answer = co_await supabase().invokeFunction(QStringLiteral("check_owner_role"), body);
+    if (answer.isObject())
+        co_return answer.toObject().toVariantMap();
+    if (answer.isString()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(answer.toString().toUtf8());
+        if (doc.isObject())
+            co_return doc.object().toVariantMap();
+    }
+    throw std::runtime_error("check_owner_role did not answer with an object");
+}
+
+QCoro::Task<bool> SettingsRoleCheck::loadIsOwner()
+{
+    bool owner = false;
+    try {
+        const std::optional<Identity> identity = identityLoader()();
+        if (!identity)
+            throw std::runtime_error("Session not found.");
+        const QString uid = identity->uid.trimmed();
+        const QString username = identity->username.trimmed();
+        if (uid.isEmpty() || username.isEmpty())
+            throw std::runtime_error("Session uid or username missing.");
+        const QVariantMap answer = co_await accountCheck()(uid, username);
+        const QString role = answer.value("role").toString().trimmed().toLower();
+        owner = role == QLatin1String("owner");
+        qDebug().noquote() << "SETTINGS CURRENT ROLE = " + role;
+        qDebug().noquote() << QStringLiteral("SETTINGS IS OWNER = ") + (owner ? "true" : "false");
+    } catch (const backend::BackendError& e) {
+        qDebug().noquote() << "Settings load error: " + e.message();
+        owner = false;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Settings load error: " + QString::fromUtf8(e.what());
+        owner = false;
+    }
+    co_return owner;
+}

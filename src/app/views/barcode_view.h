@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonArray>
+#include <QList>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <qcorotask.h>
+
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+/// The label page: pick items of the shop ten at a time, give each picked item a barcode when it
+/// has none, look at the barcodes and print one Code 128 label per picked item.
+class BarcodeView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BarcodeView(QWidget* parent = nullptr);
+    ~BarcodeView() override;
+
+    static constexpr int pageSize = 10;
+
+    /// Backend rows to item records: the row's `data` plus `iid`, `htl` and `jfx` as text.
+    static QList<QVariantMap> mapRows(const QJsonArray& rows);
+    /// "Napa 500mg Tablet 10s (pcs)": the non-empty of ans, str, bfs, siz and the unit in brackets.
+    static QString nameLine(const QVariantMap& item);
+
+    // What the page shows, for the tests.
+    QList<QVariantMap> pageItems() const { return m_pageItems; }
+    int pageIndex() const { return m_pageIndex; }
+    bool hasNextPage() const { return m_hasNextPage; }
+    bool isLoading() const { return m_loading; }
+    QString query() const { return m_query; }
+    QString listMessage() const { return m_listMessage; }
+    QList<QVariantMap> selection() const { return m_selection; }
+    QString knownBarcode(const QString& itemId) const { return m_barcodes.value(itemId); }
+    bool isGenerating(const QString& itemId) const { return m_generating.value(itemId); }
+    std::optional<QString> errorOf(const QString& itemId) const { return m_errors.value(itemId); }
+    bool hasEntryFor(const QString& itemId) const;
+    bool isPrinting() const { return m_printing; }
+
+signals:
+    /// A page or search answer (or its failure) has been taken in.
+    void itemsSettled();
+    /// A print run has ended, whatever its outcome.
+    void printSettled();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QCoro::Task<> loadInitialItems();
+    QCoro::Task<> searchItems(QString text);
+    QCoro::Task<> loadPage(int index);
+    QCoro::Task<> reload();
+    void toggleItemSelection(const QVariantMap& item);
+    QCoro::Task<> toggleSelectAllCurrentPage();
+    QCoro::Task<> ensureSelectedItemBarcode(QVariantMap entry);
+    QCoro::Task<> printAllSelectedBarcodes();
+    void showHelp();
+    void clearSearch();
+
+    QString accountId() const;
+    int selectionIndex(const QString& itemId) const;
+    bool everyPageItemPicked() const;
+    void takeRows(const QJsonArray& rows, const QString& emptyMessage);
+    void failLoad(const QString& snackPrefix, const QString& error);
+
+    void buildLayout();
+    void refreshList();
+    void refreshSelection();
+    QWidget* buildItemCard(const QVariantMap& item);
+    QWidget* buildSelectedCard(const QVariantMap& entry);
+
+    QList<QVariantMap> m_pageItems;
+    int m_pageIndex = 0;
+    bool m_hasNextPage = true;
+    bool m_loading = true;
+    QString m_query;
+    QString m_listMessage = QStringLiteral("Type minimum 3 character");
+    QList<QVariantMap> m_selection;
+    QHash<QString, QString> m_barcodes;
+    QHash<QString, bool> m_generating;
+    QHash<QString, std::optional<QString>> m_errors;
+    bool m_printing = false;
+    // Each list request takes a number; an answer whose request was overtaken by a newer one is
+    // dropped, so typing quickly never ends on an older search's rows.
+    int m_listGeneration = 0;
+    bool m_focusedOnce = false;
+
+    QLineEdit* m_search = nullptr;
+    QLabel* m_searchIcon = nullptr;
+    QToolButton* m_clearButton = nullptr;
+    QStackedWidget* m_listStack = nullptr;
+    QLabel* m_listMessageLabel = nullptr;
+    QCheckBox* m_selectAll = nullptr;
+    QLabel* m_itemCount = nullptr;
+    QScrollArea* m_listScroll = nullptr;
+    QVBoxLayout* m_cardsLayout = nullptr;
+    QPushButton* m_previous = nullptr;
+    QLabel* m_pageLabel = nullptr;
+    QPushButton* m_next = nullptr;
+    QLabel* m_selectedCount = nullptr;
+    QPushButton* m_printAll = nullptr;
+    QScrollArea* m_selectionScroll = nullptr;
+};

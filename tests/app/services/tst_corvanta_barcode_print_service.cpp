@@ -1,0 +1,242 @@
+#include "esc_pos_renderer.h"
+#include "recording_printer_system.h"
+#include "task_error.h"
+#include "test_env.h"
+
+#include "platform/preferences.h"
+#include "printing/code128_encoder.h"
+#include "printing/print_ui.h"
+#include "services/corvanta_barcode_print_service.h"
+#include "services/corvanta_print_service.h"
+
+#include <QPainter>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+class FakePrintUi : public PrintUi
+{
+public:
+    std::optional<CorvantaPrinterDevice> choice;
+    int asked = 0;
+    QCoro::Task<std::optional<CorvantaPrinterDevice>> selectPrinter(QObject*) override
+    {
+        ++asked;
+        // QCoro 0.8 moves from what co_return names, even a member: hand it a copy.
+        std::optional<CorvantaPrinterDevice> answer = choice;
+        co_return answer;
+    }
+    void showPreview(QObject*, const ReceiptPreviewRequest&) override { }
+};
+
+QByteArray raw(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out += char(v);
+    return out;
+}
+
+// 24-dot double-density packing written out independently: per column three bytes, top pixel in the
+// highest bit, rows past the image white.
+QByteArray stripes(const QImage& image)
+{
+    QByteArray out = raw({ 0x1B, '3', 0 });
+    for (int top = 0; top < image.height(); top += 24) {
+        out += raw({ 0x1B, '*', 33, image.width() % 256, image.width() / 256 });
+        for (int x = 0; x < image.width(); ++x) {
+            for (int b = 0; b < 3; ++b) {
+                int byte = 0;
+                for (int bit = 0; bit < 8; ++bit) {
+                    const int y = top + b * 8 + bit;
+                    if (y < image.height() && qGray(image.pixel(x, y)) < 128)
+                        byte |= 0x80 >> bit;
+                }
+                out += char(byte);
+            }
+        }
+        out += '\n';
+    }
+    return out + raw({ 0x1B, '2' });
+}
+
+QByteArray boldCentredText(const QByteArray& text, bool boldChanges)
+{
+    QByteArray out = raw({ 0x1B, '$', 0, 0 });
+    if (boldChanges)
+        out += raw({ 0x1B, 'E', 1 });
+    return out + raw({ 0x1C, '.' }) + text + '\n';
+}
+
+// What a scanner reads from the printed paper: the stream drawn as the printer would, with the
+// paper's blank edge around the print area, decoded by zbar.
+QString scanPrinted(const QByteArray& stream, int lineDots, const QString& folder)
+{
+    EscPosRenderer renderer(lineDots);
+    if (!renderer.render(stream))
+        return "<render: " + renderer.error() + ">";
+    const QImage printed = renderer.image();
+    QImage paper(printed.width() + 80, printed.height() + 80, QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter(&paper).drawImage(40, 40, printed);
+    const QString png = folder + "/label.png";
+    if (!paper.save(png))
+        return "<not saved>";
+    QProcess zbar;
+    zbar.start("zbarimg", { "--raw", "-q", png });
+    if (!zbar.waitForFinished(20000))
+        return "<zbarimg hung>";
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+class TstCorvantaBarcodePrintService : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        Preferences::instance().clear();
+        m_system = std::make_shared<RecordingPrinterSystem>();
+        PrinterSystem::setCurrent(m_system);
+        m_ui = std::make_shared<FakePrintUi>();
+        CorvantaPrintService::setUi(m_ui);
+    }
+    void cleanup()
+    {
+        PrinterSystem::setCurrent(nullptr);
+        CorvantaPrintService::setUi(nullptr);
+    }
+
+    void labelImageSizeFollowsPaper_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("80") << 80 << QSize(560, 150);
+        QTest::newRow("58") << 58 << QSize(380, 130);
+        QTest::newRow("other") << 76 << QSize(380, 130);
+    }
+    void labelImageSizeFollowsPaper()
+    {
+        QFETCH(int, paper);
+        QFETCH(QSize, size);
+        QCOMPARE(CorvantaBarcodePrintService::labelImage("200000000017", paper).size(), size);
+    }
+
+    void labelStreamMatchesGoldenBytes_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("stripeCount");
+        QTest::newRow("58 mm") << 58 << 380 << 6; // 130 rows: five full stripes and one padded
+        QTest::newRow("80 mm") << 80 << 560 << 7; // 150 rows: six full stripes and one padded
+    }
+    void labelStreamMatchesGoldenBytes()
+    {
+        QFETCH(int, paper);
+        QFETCH(int, width);
+        QFETCH(int, stripeCount);
+        const QStringList codes { "200000000017", "Napa-500" };
+        const QByteArray got = CorvantaBarcodePrintService::buildLabels(codes, paper);
+
+        QByteArray expected = raw({ 0x1B, '@' });
+        expected += raw({ 0x1B, 'a', 1 }); // centred from the first image on
+        for (int i = 0; i < codes.size(); ++i) {
+            const QImage image = Code128Encoder::render(codes[i], CorvantaBarcodePrintService::labelSize(paper));
+            QCOMPARE(image.width(), width);
+            const QByteArray part = stripes(image);
+            QCOMPARE(part.count(raw({ 0x1B, '*', 33, width % 256, width / 256 })), stripeCount);
+            expected += part;
+            expected += boldCentredText(codes[i].toLatin1(), i == 0);
+            expected += raw({ 0x1B, 'd', 8 });
+        }
+        expected += QByteArray(5, '\n') + raw({ 0x1D, 'V', 0 });
+        QCOMPARE(got.toHex(' '), expected.toHex(' '));
+        QCOMPARE(got.count(raw({ 0x1D, 'V' })), 1);
+    }
+
+    void printedLabelScansBackToItsCode_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("58 mm digits") << 58 << "200000000017";
+        QTest::newRow("80 mm mixed") << 80 << "Ab-1234567";
+        QTest::newRow("58 mm odd digits") << 58 << "1234567";
+    }
+    void printedLabelScansBackToItsCode()
+    {
+        QFETCH(int, paper);
+        QFETCH(QString, code);
+        const QByteArray stream = CorvantaBarcodePrintService::buildLabels({ code }, paper);
+        QCOMPARE(scanPrinted(stream, paper == 80 ? 576 : 384, m_env->path()), code);
+    }
+
+    void printsOnTheSavedSpoolerPrinter()
+    {
+        CorvantaPrintService::saveSelectedPrinter({ "Label", "usb", "XP-80 Label" });
+        CorvantaPrintService::savePaperSize(80);
+        QCOMPARE(taskError(CorvantaBarcodePrintService::printBarcodes({ " 111 ", "", "  ", "222" }, nullptr)),
+                 QString());
+        QCOMPARE(m_ui->asked, 0);
+        QCOMPARE(m_system->jobs.size(), 1);
+        QCOMPARE(m_system->jobs[0].printer, QString("XP-80 Label"));
+        QCOMPARE(m_system->jobs[0].jobName, QString("Corvanta Receipt"));
+        QCOMPARE(m_system->jobs[0].bytes, CorvantaBarcodePrintService::buildLabels({ "111", "222" }, 80));
+    }
+
+    void asksForAPrinterWhenNoneIsSaved()
+    {
+        m_ui->choice = CorvantaPrinterDevice("Counter", "windows", "Counter");
+        QCOMPARE(taskError(CorvantaBarcodePrintService::printBarcodes({ "111" }, nullptr)), QString());
+        QCOMPARE(m_ui->asked, 1);
+        const auto saved = CorvantaPrintService::loadSelectedPrinter();
+        QVERIFY(saved);
+        QCOMPARE(saved->toJsonText(), m_ui->choice->toJsonText());
+        QCOMPARE(m_system->jobs.size(), 1);
+    }
+
+    void failuresCarryTheirMessages_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("printerType");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no code") << QStringList { " ", "" } << "windows"
+                                 << "No barcode available to print.";
+        QTest::newRow("selection dismissed") << QStringList { "111" } << ""
+                                             << "No printer selected.";
+        QTest::newRow("unsupported") << QStringList { "111" } << "serial"
+                                     << "Unsupported printer type: serial";
+        QTest::newRow("spooler refuses") << QStringList { "111" } << "parallel"
+                                         << "Failed to open printer";
+    }
+    void failuresCarryTheirMessages()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(QString, printerType);
+        QFETCH(QString, error);
+        if (!printerType.isEmpty())
+            CorvantaPrintService::saveSelectedPrinter({ "Shelf", printerType, "Shelf" });
+        m_system->failing.insert("Shelf", "Failed to open printer");
+        QCOMPARE(taskError(CorvantaBarcodePrintService::printBarcodes(codes, nullptr)), error);
+        QVERIFY(m_system->jobs.isEmpty());
+        QVERIFY(!CorvantaPrintService::loadSelectedPrinter() == printerType.isEmpty());
+    }
+
+    void unreachableNetworkPrinterFails()
+    {
+        // Nothing listens on the raw port of this address: the connection error reaches the caller.
+        CorvantaPrintService::saveSelectedPrinter({ "Net", "wifi", "127.0.0.1" });
+        QVERIFY(!taskError(CorvantaBarcodePrintService::printBarcodes({ "111" }, nullptr)).isEmpty());
+    }
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+    std::shared_ptr<RecordingPrinterSystem> m_system;
+    std::shared_ptr<FakePrintUi> m_ui;
+};
+
+QTEST_MAIN(TstCorvantaBarcodePrintService)
+#include "tst_corvanta_barcode_print_service.moc"
