@@ -1,5 +1,7 @@
 #include "services/settings_role_check.h"
 
+#include "utils/local_session.h"
+
 #include "backend/supabase_client.h"
 #include "platform/preferences.h"
 
@@ -11,7 +13,6 @@
 
 namespace {
 
-const QStringList sessionKeys { "uid", "user_key", "username", "usermail", "session" };
 
 } // namespace
 
@@ -35,12 +36,10 @@ void SettingsRoleCheck::reset()
 
 std::optional<SettingsRoleCheck::Identity> SettingsRoleCheck::loadStoredIdentity()
 {
-    const Preferences& prefs = Preferences::instance();
-    for (const QString& key : sessionKeys) {
-        if (!prefs.getString(key))
-            return std::nullopt;
-    }
-    return Identity { prefs.stringOr("uid"), prefs.stringOr("username") };
+    const auto record = LocalSession::loadNow();
+    if (!record)
+        return std::nullopt;
+    return Identity { record->value(LocalSession::kUid), record->value(LocalSession::kUsername) };
 }
 
 QCoro::Task<QVariantMap> SettingsRoleCheck::checkOwnerRole(QString uid, QString username)
