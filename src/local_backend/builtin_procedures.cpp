@@ -1,5 +1,6 @@
 #include "local_backend/builtin_procedures.h"
 
+#include "local_backend/checkout_procedures.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/sale_procedures.h"
 
@@ -9,6 +10,8 @@ void registerBuiltinProcedures(LocalBackend& backend)
 {
     // Each area adds one line here.
     registerSaleProcedures(backend);
+    registerCheckoutProcedures(backend);
+    registerCheckoutPaymentBooking(backend);
 }
 
 } // namespace localbackend
