@@ -1,5 +1,6 @@
 #include "local_backend/builtin_procedures.h"
 
+#include "local_backend/checkout_procedures.h"
 #include "local_backend/label_procedures.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/sale_procedures.h"
@@ -13,6 +14,8 @@ void registerBuiltinProcedures(LocalBackend& backend)
     registerSaleProcedures(backend);
     registerSessionProcedures(backend);
     registerLabelProcedures(backend);
+    registerCheckoutProcedures(backend);
+    registerCheckoutPaymentBooking(backend);
 }
 
 } // namespace localbackend

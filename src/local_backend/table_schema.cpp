@@ -114,7 +114,13 @@ QList<TableDecl> declare()
     // --- purchases and sales ---
     t << Decl("cli_invoice").serialId().owner("won_uid")
              .text("date").text("inv_id").text("cname").text("item_name").now("created_at").build();
-    t << Decl("sell_history").serialId().owner("woner_uid").now("created_at").build();
+    t << Decl("sell_history").serialId().owner("woner_uid").unique({"woner_uid", "memo_id", "history_id"})
+             .text("memo_id").text("item_id").text("history_id").text("sell_date").text("history_date")
+             .text("ans").text("company").text("date_time").numericZero("aqn").numericZero("bby")
+             .numericZero("bmp").numericZero("csp").text("snm").text("adj_date")
+             .numericZero("sub_total").numericZero("disc").numericZero("prev_due").numericZero("payable")
+             .numericZero("paid").numericZero("due").text("mobile").text("customer_name")
+             .now("created_at").build();
 
     // --- money ---
     t << Decl("client_payment_method").owner(uid).key({uid, "method_key"})
@@ -143,9 +149,9 @@ QList<TableDecl> declare()
     }
     const auto itemSales = [](Decl d) {
         return d.text("item_id").text("ans").numericZero("qty").numericZero("bby").numericZero("bmp")
-            .numericZero("csp").build();
+            .numericZero("csp").text("company").touched("updated_at").build();
     };
-    t << itemSales(Decl("day_item_sell").serialId().owner("owner_uid"));
+    t << itemSales(Decl("day_item_sell").serialId().owner("owner_uid").text("sell_date"));
     t << itemSales(Decl("month_item_sell").owner("owner_uid").key({"owner_uid", "sell_month", "item_id"})
                        .text("sell_month"));
     t << itemSales(Decl("lfst_item_sell").owner("owner_uid").key({"owner_uid", "sell_lfst", "item_id"})

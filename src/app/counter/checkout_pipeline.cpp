@@ -1,0 +1,425 @@
+#include "counter/checkout_pipeline.h"
+
+#include "backend/supabase_client.h"
+#include "counter/checkout_step_log.h"
+#include "counter/counter_backend.h"
+#include "db/final_memo_db.h"
+#include "db/memo_db.h"
+#include "platform/preferences.h"
+#include "platform/sqlite_db.h"
+#include "utils/memo_notifier.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QtDebug>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kStepSellHistory = QStringLiteral("sell_history");
+const QString kStepItemTotals = QStringLiteral("item_totals");
+const QString kStepDueRecord = QStringLiteral("due_record");
+const QString kStepFinalMemo = QStringLiteral("final_memo");
+const QString kDueWithoutMobile =
+    QStringLiteral("Must keep record for due. Input mobile number to print and keep record.");
+
+void log(const QString& line)
+{
+    qDebug().noquote() << line;
+}
+
+QString json(const QJsonValue& v)
+{
+    if (v.isObject())
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    if (v.isArray())
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    return v.toVariant().toString();
+}
+
+QString errorText(const std::exception& e)
+{
+    if (const auto* b = dynamic_cast<const backend::BackendError*>(&e))
+        return b->message();
+    return QString::fromUtf8(e.what());
+}
+
+/// Deletes only the lines that were saved: a line sold meanwhile belongs to the next memo.
+void deleteSavedLines(const QList<QVariantMap>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    SqliteDb& db = MemoDB::database();
+    SqliteTransaction tx(db);
+    for (const QVariantMap& row : rows)
+        db.run(QStringLiteral("DELETE FROM memo_draft WHERE id = ?"), {row.value(QStringLiteral("id"))});
+    tx.commit();
+}
+
+QSet<QString> historyIdsOf(const QList<QVariantMap>& rows)
+{
+    QSet<QString> ids;
+    for (const QVariantMap& row : rows)
+        ids.insert(row.value(QStringLiteral("history_id")).toString());
+    return ids;
+}
+
+QSet<QString> historyIdsOfFinalMemo(const QVariantMap& finalMemo)
+{
+    QSet<QString> ids;
+    const QJsonArray items =
+        QJsonDocument::fromJson(finalMemo.value(QStringLiteral("items_json")).toString().toUtf8()).array();
+    for (const QJsonValue& item : items)
+        ids.insert(item.toObject().value(QStringLiteral("history_id")).toVariant().toString());
+    return ids;
+}
+
+QString paymentStep(const QString& methodKey)
+{
+    return QStringLiteral("payment:") + methodKey;
+}
+
+} // namespace
+
+CheckoutPipeline::CheckoutPipeline(CounterBackend& backend)
+    : m_backend(backend)
+{
+}
+
+const QStringList& CheckoutPipeline::openMemoPreferenceKeys()
+{
+    static const QStringList keys{
+        QStringLiteral("memo_running_mode"),          QStringLiteral("memo_is_locked"),
+        QStringLiteral("memo_locked_no"),             QStringLiteral("memo_sell_date"),
+        QStringLiteral("memo_draft_customer_name"),   QStringLiteral("memo_draft_customer_mobile"),
+        QStringLiteral("memo_draft_discount"),        QStringLiteral("memo_draft_paid"),
+        QStringLiteral("memo_draft_previous_due"),    QStringLiteral("memo_draft_condition"),
+        QStringLiteral("memo_draft_payment_methods"),
+    };
+    return keys;
+}
+
+bool CheckoutPipeline::stepDone(const QString& step) const
+{
+    return CheckoutStepLog::isDone(m_memoKey, step);
+}
+
+void CheckoutPipeline::markDone(const QString& step)
+{
+    CheckoutStepLog::markDone(m_memoKey, m_fingerprint, step);
+}
+
+QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
+{
+    if (m_running)
+        throw std::runtime_error("A save is already running.");
+    m_running = true;
+    struct Release
+    {
+        bool& flag;
+        ~Release() { flag = false; }
+    } release{m_running};
+
+    try {
+        m_memoKey = memo.memoIdText.trimmed();
+        m_fingerprint = CheckoutRules::fingerprint(memo);
+        // The steps recorded under this number belong to other lines: this is not a retry of that save, and
+        // skipping its steps would lose the sale.
+        if (const auto known = CheckoutStepLog::fingerprintOf(m_memoKey); known && *known != m_fingerprint)
+            throw std::runtime_error(
+                QStringLiteral("Memo %1 was already saved in part with other items.").arg(m_memoKey).toStdString());
+
+        const CheckoutRules::Settled settled = CheckoutRules::settle(memo);
+
+        log(QStringLiteral("SAVE STEP 1: save_sell_history_and_amount"));
+        co_await saveSellHistoryAndAmount(memo, settled);
+
+        co_await updatePaymentMethodStats(memo);
+
+        co_await applyCompanyItemDayMonthLfstAmountUpdates(memo);
+        log(QStringLiteral("SAVE STEP 4 OK"));
+
+        co_await saveCustomerDueAndRecordIfNeeded(memo, settled);
+        log(QStringLiteral("SAVE STEP 2 OK"));
+
+        saveFinalMemoToFinalDb(memo, settled);
+        log(QStringLiteral("SAVE STEP 7 OK"));
+        log(QStringLiteral("SAVE ALL SUCCESS"));
+
+        handleStartNew(memo);
+        if (m_focusSearch)
+            m_focusSearch();
+    } catch (const std::exception& e) {
+        log(QStringLiteral("================ SAVE ERROR ================"));
+        log(errorText(e));
+        log(QStringLiteral("============================================"));
+        throw;
+    }
+}
+
+QCoro::Task<> CheckoutPipeline::saveSellHistoryAndAmount(const CheckoutMemo& memo,
+                                                         const CheckoutRules::Settled& settled)
+{
+    if (memo.lines.isEmpty() || stepDone(kStepSellHistory))
+        co_return;
+    const QJsonArray items = CheckoutRules::sellHistoryItems(memo);
+    const QString memoId = memo.memoIdText.trimmed();
+    const QString dateTime = memo.memoDateTime.toString(QStringLiteral("dd-MM-yyyy hh:mm AP"));
+    const double s = CheckoutRules::clean(memo.subTotal);
+    const double d = CheckoutRules::clean(memo.discountAmount);
+    const double p = CheckoutRules::clean(memo.previousDue);
+    const QString mobile = memo.customerMobile.trimmed();
+    const QString name = memo.customerName.trimmed();
+
+    log(QStringLiteral("========================================"));
+    log(QStringLiteral("SAVE SELL HISTORY + MEMO"));
+    log(QStringLiteral("MEMO ID: ") + memoId);
+    log(QStringLiteral("MEMO DATE/TIME: ") + dateTime);
+    log(QStringLiteral("ADJ DATE: "));
+    log(QStringLiteral("SUB TOTAL: ") + CheckoutRules::amountText(s));
+    log(QStringLiteral("DISCOUNT: ") + CheckoutRules::amountText(d));
+    log(QStringLiteral("PREVIOUS DUE: ") + CheckoutRules::amountText(p));
+    log(QStringLiteral("PAYABLE: ") + CheckoutRules::amountText(settled.payable));
+    log(QStringLiteral("PAID: ") + CheckoutRules::amountText(settled.paid));
+    log(QStringLiteral("DUE: ") + CheckoutRules::amountText(settled.due));
+    log(QStringLiteral("MOBILE: ") + mobile);
+    log(QStringLiteral("CUSTOMER NAME: ") + name);
+    log(QStringLiteral("ITEM COUNT: ") + QString::number(items.size()));
+    log(QStringLiteral("========================================"));
+
+    const QJsonObject args{
+        {QStringLiteral("p_items"), items},
+        {QStringLiteral("p_memo_id"), memoId},
+        {QStringLiteral("p_adj_date"), QString()},
+        {QStringLiteral("p_sub_total"), CheckoutRules::amountText(s)},
+        {QStringLiteral("p_disc"), CheckoutRules::amountText(d)},
+        {QStringLiteral("p_prev_due"), CheckoutRules::amountText(p)},
+        {QStringLiteral("p_payable"), CheckoutRules::amountText(settled.payable)},
+        {QStringLiteral("p_paid"), CheckoutRules::amountText(settled.paid)},
+        {QStringLiteral("p_due"), CheckoutRules::amountText(settled.due)},
+        {QStringLiteral("p_mobile"), mobile},
+        {QStringLiteral("p_name"), name},
+        {QStringLiteral("p_date_time"), dateTime},
+    };
+    try {
+        const QJsonValue answer = co_await m_backend.callRpc(QStringLiteral("save_sell_history_and_memo"), args);
+        log(QStringLiteral("RPC SUCCESS: save_sell_history_and_memo"));
+        log(QStringLiteral("RPC RESULT: ") + json(answer));
+    } catch (const backend::BackendError& e) {
+        // The backend already holds this memo: the answer to an earlier attempt was lost on the way back.
+        if (e.code() != QLatin1String("23505")) {
+            log(QStringLiteral("RPC FAILED: save_sell_history_and_memo"));
+            log(QStringLiteral("RPC ERROR: ") + e.message());
+            throw;
+        }
+        log(QStringLiteral("RPC SUCCESS: save_sell_history_and_memo"));
+        log(QStringLiteral("RPC RESULT: already saved (") + e.message() + QLatin1Char(')'));
+    }
+    markDone(kStepSellHistory);
+}
+
+QCoro::Task<> CheckoutPipeline::updatePaymentMethodStats(const CheckoutMemo& memo)
+{
+    const QString banner = QStringLiteral("========================================");
+    log(banner);
+    log(QStringLiteral("PAYMENT METHOD STATS START"));
+    log(banner);
+    if (m_backend.ownerUid().isEmpty()) {
+        log(QStringLiteral("PAYMENT METHOD STATS SKIPPED: UID NULL"));
+        co_return;
+    }
+    const QList<QPair<QString, double>> bookings = CheckoutRules::bookings(memo);
+    if (bookings.isEmpty()) {
+        log(QStringLiteral("PAYMENT METHOD STATS SKIPPED: PAID <= 0"));
+        co_return;
+    }
+    const QDate day = memo.memoDateTime.date();
+    // No structured binding here: g++ 12 cannot keep one alive across a co_await.
+    for (const QPair<QString, double>& booking : bookings) {
+        const QString key = booking.first;
+        const double amount = booking.second;
+        if (stepDone(paymentStep(key)))
+            continue;
+        const QString what = QStringLiteral("key=") + key + QStringLiteral(" | amount=") + CheckoutRules::amountText(amount);
+        log(QStringLiteral("PAYMENT METHOD FINAL -> ") + what);
+        try {
+            QJsonValue answer;
+            if (m_book) {
+                answer = co_await m_book(key, amount, memo.memoDateTime);
+            } else {
+                const QJsonObject args{{QStringLiteral("p_method_key"), key},
+                                       {QStringLiteral("p_amount"), amount},
+                                       {QStringLiteral("p_day"), day.toString(QStringLiteral("yyyy-MM-dd"))},
+                                       {QStringLiteral("p_month"), day.toString(QStringLiteral("yyyy-MM"))},
+                                       {QStringLiteral("p_year"), QString::number(day.year())}};
+                answer = co_await m_backend.callRpc(QStringLiteral("increment_client_payment_method"), args);
+            }
+            log(QStringLiteral("PAYMENT METHOD RPC SUCCESS -> ") + what + QStringLiteral(" | result=") + json(answer));
+        } catch (const std::exception& e) {
+            log(QStringLiteral("PAYMENT METHOD RPC FAILED -> ") + what);
+            log(errorText(e));
+            throw;
+        }
+        markDone(paymentStep(key));
+    }
+    log(banner);
+    log(QStringLiteral("PAYMENT METHOD STATS END"));
+    log(banner);
+}
+
+QCoro::Task<> CheckoutPipeline::applyCompanyItemDayMonthLfstAmountUpdates(const CheckoutMemo& memo)
+{
+    if (memo.lines.isEmpty() || stepDone(kStepItemTotals))
+        co_return;
+    const QJsonArray items = CheckoutRules::itemTotalItems(memo);
+    if (items.isEmpty()) {
+        markDone(kStepItemTotals);
+        co_return;
+    }
+    const double byp = CheckoutRules::clean(memo.totalBuy);
+    const double mrp = CheckoutRules::clean(memo.totalMrp);
+    const double csp = CheckoutRules::clean(CheckoutRules::clean(memo.subTotal) - CheckoutRules::clean(memo.discountAmount));
+    QString today = Preferences::instance().stringOr(QStringLiteral("memo_sell_date"));
+    if (today.trimmed().isEmpty())
+        today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+
+    log(QStringLiteral("BYP: ") + CheckoutRules::amountText(byp) + QStringLiteral(" | MRP: ")
+        + CheckoutRules::amountText(mrp) + QStringLiteral(" | Payable: ") + CheckoutRules::amountText(csp)
+        + QStringLiteral(" | Date: ") + today);
+    try {
+        const QJsonObject args{{QStringLiteral("p_items"), items},
+                               {QStringLiteral("p_byp"), byp},
+                               {QStringLiteral("p_mrp"), mrp},
+                               {QStringLiteral("p_csp"), csp},
+                               {QStringLiteral("p_today"), today}};
+        const QJsonValue answer =
+            co_await m_backend.callRpc(QStringLiteral("apply_company_itemdaymonthlfst_amount_updates"), args);
+        log(QStringLiteral("RPC SUCCESS: apply_company_itemdaymonthlfst_amount_updates"));
+        log(QStringLiteral("RPC RESULT: ") + json(answer));
+    } catch (const std::exception& e) {
+        log(QStringLiteral("RPC FAILED: apply_company_itemdaymonthlfst_amount_updates"));
+        log(QStringLiteral("RPC ERROR: ") + errorText(e));
+        throw;
+    }
+    markDone(kStepItemTotals);
+}
+
+QCoro::Task<> CheckoutPipeline::saveCustomerDueAndRecordIfNeeded(const CheckoutMemo& memo,
+                                                                 const CheckoutRules::Settled& settled)
+{
+    const QString mobile = memo.customerMobile.trimmed();
+    const QString name = memo.customerName.trimmed();
+    const double previous = CheckoutRules::clean(memo.previousDue);
+    if (mobile.isEmpty() && (previous > 0 || settled.due > 0))
+        throw std::runtime_error(kDueWithoutMobile.toStdString());
+    if (mobile.isEmpty() || stepDone(kStepDueRecord))
+        co_return;
+    const QString record = CheckoutRules::customerRecordText(memo, settled);
+    if (previous > 0 || settled.due > 0) {
+        const QJsonObject args{
+            {QStringLiteral("p_mobile"), mobile},
+             {QStringLiteral("p_customer_name"), name},
+             {QStringLiteral("p_previous_due"), previous},
+             {QStringLiteral("p_current_due"), settled.due},
+             {QStringLiteral("p_record_text"), record},
+             {QStringLiteral("p_perform_by"), memo.userName},
+             {QStringLiteral("p_record_date_time"),
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd / hh:mm AP"))}};
+        co_await m_backend.callRpc(QStringLiteral("save_customer_due_record"), args);
+    }
+    markDone(kStepDueRecord);
+}
+
+void CheckoutPipeline::saveFinalMemoToFinalDb(const CheckoutMemo& memo, const CheckoutRules::Settled& settled)
+{
+    if (memo.lines.isEmpty())
+        return;
+    if (memo.storedRows.isEmpty())
+        throw std::runtime_error("No draft memo items found.");
+    std::optional<qint64> number = memo.lockedNo;
+    if (!number)
+        number = memo.panelReservedNo;
+    if (!number)
+        throw std::runtime_error("Memo ID is not locked.");
+    const QString memoId = CheckoutRules::formatMemoId(memo.userName, *number);
+    const QString uid = m_backend.ownerUid();
+    if (uid.isEmpty())
+        throw std::runtime_error("User not logged in.");
+
+    if (!stepDone(kStepFinalMemo)) {
+        FinalMemo record;
+        record.uid = uid;
+        record.memoId = memoId;
+        record.displayMemoId = memoId;
+        record.customerName = memo.customerName.trimmed();
+        record.customerMobile = memo.customerMobile.trimmed();
+        record.totalPrice = CheckoutRules::clean(memo.subTotal);
+        record.discount = CheckoutRules::clean(memo.discountAmount);
+        record.previousDue = CheckoutRules::clean(memo.previousDue);
+        record.payable = settled.payable;
+        record.paid = settled.paid;
+        record.currentDue = settled.due;
+        record.conditionText = memo.conditionText.trimmed();
+        record.shopInfo = memo.shopInfo;
+        record.items = CheckoutRules::finalMemoItems(memo, memoId);
+        record.memoDate = memo.memoDateTime.date().toString(QStringLiteral("yyyy-MM-dd"));
+        try {
+            FinalMemoDB::saveFinalMemo(record);
+        } catch (const SqliteError&) {
+            // Stored by an attempt that was cut off before it could record the step: the same lines make it
+            // this memo; anything else is the refused duplicate.
+            const auto existing = FinalMemoDB::getFinalMemoByMemoId(uid, memoId);
+            if (!existing || historyIdsOfFinalMemo(*existing) != historyIdsOf(memo.storedRows))
+                throw;
+        }
+        markDone(kStepFinalMemo);
+    }
+    deleteSavedLines(memo.storedRows);
+}
+
+void CheckoutPipeline::handleStartNew(const CheckoutMemo& memo)
+{
+    Preferences::instance().removeAll(openMemoPreferenceKeys());
+    deleteSavedLines(memo.storedRows);
+    if (m_startNew)
+        m_startNew();
+    CheckoutStepLog::clear(m_memoKey);
+    MemoNotifier::refresh().notify();
+}
+
+void CheckoutPipeline::finishInterrupted()
+{
+    Preferences& prefs = Preferences::instance();
+    const QString uid = prefs.stringOr(QStringLiteral("uid"));
+    const QString userName = prefs.stringOr(QStringLiteral("username"));
+    bool changed = false;
+    for (const QString& memoId : CheckoutStepLog::memoIds()) {
+        if (!CheckoutStepLog::isDone(memoId, kStepFinalMemo))
+            continue; // a save to be retried: its lines and number are still the open memo's
+        const auto finalMemo = FinalMemoDB::getFinalMemoByMemoId(uid, memoId);
+        if (finalMemo) {
+            const QSet<QString> saved = historyIdsOfFinalMemo(*finalMemo);
+            QList<QVariantMap> lines;
+            for (const QVariantMap& row : MemoDB::database().query(
+                     QStringLiteral("SELECT id, history_id FROM memo_draft ORDER BY id")))
+                if (saved.contains(row.value(QStringLiteral("history_id")).toString()))
+                    lines.append(row);
+            deleteSavedLines(lines);
+            changed = changed || !lines.isEmpty();
+        }
+        const auto lockedNo = prefs.getInt(QStringLiteral("memo_locked_no"));
+        if (prefs.boolOr(QStringLiteral("memo_is_locked")) && lockedNo
+            && CheckoutRules::formatMemoId(userName, *lockedNo) == memoId) {
+            prefs.removeAll(openMemoPreferenceKeys());
+            changed = true;
+        }
+        log(QStringLiteral("SAVE FINISHED AFTER RESTART: ") + memoId);
+        CheckoutStepLog::clear(memoId);
+    }
+    if (changed)
+        MemoNotifier::refresh().notify();
+}

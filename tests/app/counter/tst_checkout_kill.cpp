@@ -1,0 +1,116 @@
+#include "db/final_memo_db.h"
+#include "db/memo_db.h"
+#include "local_backend/local_backend.h"
+#include "platform/preferences.h"
+#include "platform/sqlite_db.h"
+#include "test_env.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <memory>
+
+using namespace localbackend;
+
+/// A save killed with SIGKILL while a backend step is under way, then run again after the restart: the sale
+/// is stored once, never lost and never doubled.
+class TstCheckoutKill : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { m_env = std::make_unique<TestEnv>(); }
+    void cleanupTestCase()
+    {
+        MemoDB::close();
+        FinalMemoDB::close();
+        m_env.reset();
+    }
+
+    void killedSaveIsSavedOnceAfterRestart_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("sale history") << "save_sell_history_and_memo";
+        QTest::newRow("payment booking") << "increment_client_payment_method";
+        QTest::newRow("item totals") << "apply_company_itemdaymonthlfst_amount_updates";
+        QTest::newRow("due record") << "save_customer_due_record";
+    }
+    void killedSaveIsSavedOnceAfterRestart()
+    {
+        QFETCH(QString, step);
+        LocalBackend backend(LocalBackend::Options{m_env->path() + "/backend-" + QString::number(++m_run)});
+        QString error;
+        QVERIFY2(backend.start(&error), qPrintable(error));
+        const DemoShop shop = backend.seedDemo();
+        openMemo(shop.uid);
+
+        backend.injectDelay(step, 60000);
+        QProcess child;
+        startChild(child, backend, shop);
+        QTRY_VERIFY_WITH_TIMEOUT(calls(backend, step) == 1, 20000);
+        child.kill();
+        QVERIFY(child.waitForFinished(5000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        backend.clearInjections();
+        QProcess restarted;
+        startChild(restarted, backend, shop);
+        QTRY_VERIFY_WITH_TIMEOUT(restarted.state() == QProcess::NotRunning, 30000);
+        QVERIFY2(restarted.exitCode() == 0, restarted.readAllStandardError().constData());
+
+        QCOMPARE(backend.rows("sell_history").size(), 2);
+        QCOMPARE(backend.rows("client_payment_method", {{"method_key", "cash"}}).first().toObject()
+                     .value("count").toDouble(), 1.0);
+        QCOMPARE(backend.rows("day_item_sell").size(), 2);
+        QCOMPARE(backend.rows("customer_due", {{"customer", "record"}}).first().toObject()
+                     .value("buy_hist").toArray().size(), 1);
+        QVERIFY(FinalMemoDB::getFinalMemoByMemoId(shop.uid, "ADMIN-00007"));
+        QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 0);
+        Preferences::instance().reload();
+        QVERIFY(!Preferences::instance().contains("memo_locked_no"));
+    }
+
+private:
+    void openMemo(const QString& uid)
+    {
+        SqliteDb& db = MemoDB::database();
+        db.run("DELETE FROM memo_draft");
+        FinalMemoDB::deleteMemo(uid, "ADMIN-00007");
+        for (const auto& [h, item, qty] : {std::tuple{"h1", "napa", 6}, std::tuple{"h2", "seclo", 4}})
+            db.run("INSERT INTO memo_draft (history_id, item_id, name, company, qty, up, sfx, tp, bby, bmp, csp, "
+                   "sell_date, created_at) VALUES (?, ?, ?, 'Beximco', ?, 10, 8, ?, ?, ?, ?, '2025-03-04', "
+                   "'2025-03-04T10:15:00')",
+                   {h, item, item, qty, qty * 10, qty * 8, qty * 10, qty * 10});
+        Preferences& prefs = Preferences::instance();
+        prefs.clear();
+        prefs.setString("uid", uid);
+        prefs.setString("username", "admin");
+        prefs.setBool("memo_is_locked", true);
+        prefs.setInt("memo_locked_no", 7);
+        prefs.setString("memo_draft_paid", "60");
+        prefs.setString("memo_draft_customer_mobile", "01711");
+        prefs.setString("memo_draft_customer_name", "Rahim");
+    }
+
+    void startChild(QProcess& child, LocalBackend& backend, const DemoShop& shop)
+    {
+        child.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        child.start(QStringLiteral(CHECKOUT_KILL_CHILD),
+                    {backend.url(), backend.anonKey(), shop.email, shop.password,
+                     QCoreApplication::applicationName()});
+        QVERIFY(child.waitForStarted(5000));
+    }
+
+    static int calls(LocalBackend& backend, const QString& name)
+    {
+        int n = 0;
+        for (const CallRecord& c : backend.callLog())
+            n += c.kind == "rpc" && c.name == name ? 1 : 0;
+        return n;
+    }
+
+    std::unique_ptr<TestEnv> m_env;
+    int m_run = 0;
+};
+
+QTEST_MAIN(TstCheckoutKill)
+#include "tst_checkout_kill.moc"

@@ -1,0 +1,363 @@
+#include "backend/supabase_client.h"
+#include "counter/checkout_pipeline.h"
+#include "counter/checkout_rules.h"
+#include "counter/checkout_step_log.h"
+#include "counter/supabase_counter_backend.h"
+#include "db/final_memo_db.h"
+#include "db/memo_db.h"
+#include "local_backend/local_backend.h"
+#include "platform/preferences.h"
+#include "platform/sqlite_db.h"
+#include "task_error.h"
+#include "test_env.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace localbackend;
+
+namespace {
+
+QVariantMap line(const QString& historyId, const QString& itemId, const QString& name, double qty, double up,
+                 double sfx, const QString& sellDate = "2025-03-04")
+{
+    return {{"memo_id", "admin"},        {"history_id", historyId}, {"item_id", itemId},
+            {"name", name},              {"company", "Beximco"},    {"qty", qty},
+            {"up", up},                  {"sfx", sfx},              {"tp", qty * up},
+            {"bby", qty * sfx},          {"bmp", qty * up},         {"csp", qty * up},
+            {"sell_date", sellDate},     {"created_at", "2025-03-04T10:15:00"}};
+}
+
+} // namespace
+
+class TstCheckoutPipeline : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        m_backend = std::make_unique<LocalBackend>(LocalBackend::Options{m_env->path() + "/backend"});
+        QString error;
+        QVERIFY2(m_backend->start(&error), qPrintable(error));
+        m_shop = m_backend->seedDemo();
+        m_prefs = std::make_unique<Preferences>(m_env->path() + "/client-prefs.json");
+        m_client = std::make_unique<backend::SupabaseClient>(m_backend->url(), m_backend->anonKey(), m_prefs.get());
+        backend::setSupabase(m_client.get());
+        QCoro::waitFor(m_client->auth().signInWithPassword(m_shop.email, m_shop.password));
+        MemoDB::database().run("DELETE FROM memo_draft");
+        Preferences::instance().clear();
+    }
+    void cleanup()
+    {
+        backend::setSupabase(nullptr);
+        m_client.reset();
+        m_backend.reset();
+        MemoDB::close();
+        FinalMemoDB::close();
+        CheckoutStepLog::close();
+        m_env.reset();
+    }
+
+    void settledAmounts_data()
+    {
+        QTest::addColumn<double>("sub");
+        QTest::addColumn<double>("disc");
+        QTest::addColumn<double>("prev");
+        QTest::addColumn<QString>("paidText");
+        QTest::addColumn<double>("fallback");
+        QTest::addColumn<double>("payable");
+        QTest::addColumn<double>("paid");
+        QTest::addColumn<double>("due");
+        QTest::newRow("paid in full") << 100.0 << 10.0 << 0.0 << "90" << 0.0 << 90.0 << 90.0 << 0.0;
+        QTest::newRow("above payable counts as payable") << 100.0 << 10.0 << 0.0 << "150" << 0.0 << 90.0 << 90.0
+                                                         << 0.0;
+        QTest::newRow("text falls back") << 100.0 << 0.0 << 5.0 << "abc" << 60.0 << 105.0 << 60.0 << 45.0;
+        QTest::newRow("negative paid is 0") << 50.0 << 0.0 << 0.0 << "-5" << 0.0 << 50.0 << 0.0 << 50.0;
+        QTest::newRow("discount above sub total") << 10.0 << 20.0 << 0.0 << "0" << 0.0 << -10.0 << 0.0 << 0.0;
+        QTest::newRow("cleaned to 3 decimals") << 10.0004 << 0.0 << 0.0 << " 3.0005 " << 0.0 << 10.0 << 3.001
+                                               << 6.999;
+    }
+    void settledAmounts()
+    {
+        QFETCH(double, sub);
+        QFETCH(double, disc);
+        QFETCH(double, prev);
+        QFETCH(QString, paidText);
+        QFETCH(double, fallback);
+        const auto s = CheckoutRules::settle(sub, disc, prev, paidText, fallback);
+        QTEST(s.payable, "payable");
+        QTEST(s.paid, "paid");
+        QTEST(s.due, "due");
+    }
+
+    void cleaningAndAmountTexts()
+    {
+        QCOMPARE(CheckoutRules::clean(0.0625 * 10), 0.625);
+        QCOMPARE(CheckoutRules::clean(2.0625), 2.063); // a true half goes away from zero
+        QCOMPARE(CheckoutRules::clean(-2.0625), -2.063);
+        QCOMPARE(CheckoutRules::clean(0.0004), 0.0);
+        QCOMPARE(CheckoutRules::amountText(120), QString("120.0"));
+        QCOMPARE(CheckoutRules::amountText(12.5), QString("12.5"));
+        QCOMPARE(CheckoutRules::amountText(0.1 + 0.2), QString("0.30000000000000004"));
+        QCOMPARE(CheckoutRules::amountText(2500000), QString("2500000.0"));
+    }
+
+    void discountShareAndQualifyingLines()
+    {
+        CheckoutMemo memo = memoOf({line("h1", "napa", "Napa", 6, 10, 8), line("h2", "seclo", "Seclo", 4, 10, 7)});
+        memo.discountAmount = 10;
+        const QJsonArray sent = CheckoutRules::sellHistoryItems(memo);
+        QCOMPARE(sent.at(0).toObject().value("csp").toDouble(), 54.0);
+        QCOMPARE(sent.at(1).toObject().value("csp").toDouble(), 36.0);
+        memo.discountAmount = 0;
+        QCOMPARE(CheckoutRules::sellHistoryItems(memo).at(0).toObject().value("csp").toDouble(), 60.0);
+
+        // Quantity 0, or no item id, name or sale date: sent with the sale history, left out of the item totals.
+        memo.lines.append(line("h3", "napa", "Napa", 0, 10, 8));
+        memo.lines.append(line("h4", "", "Loose", 1, 5, 3));
+        memo.lines.append(line("h5", "ace", " ", 1, 5, 3));
+        memo.lines.append(line("h6", "ace", "Ace", 1, 5, 3, " "));
+        QCOMPARE(CheckoutRules::sellHistoryItems(memo).size(), 6);
+        const QJsonArray items = CheckoutRules::itemTotalItems(memo);
+        QCOMPARE(items.size(), 2);
+        const QJsonObject napa = items.at(0).toObject();
+        QCOMPARE(napa.value("bby").toDouble(), 48.0); // qty x sfx, worked out again
+        QCOMPARE(napa.value("bmp").toDouble(), 60.0);
+        QCOMPARE(napa.value("company_name").toString(), QString("Beximco"));
+    }
+
+    void customerRecordText()
+    {
+        CheckoutMemo memo = memoOf({line("h1", "napa", " Napa 500 ", 2, 10, 8), line("h2", "seclo", "Seclo", 1, 12.5, 7)});
+        memo.discountAmount = 2.5;
+        memo.previousDue = 5;
+        memo.paidText = "20";
+        QCOMPARE(CheckoutRules::customerRecordText(memo, CheckoutRules::settle(memo)),
+                 QString("Napa 500\n2.0 * 10.0 = 20.0\nSeclo\n1.0 * 12.5 = 12.5\n\nSub Total: 32.5\nDiscount: 2.5\n"
+                         "Previous due: 5.0\nPayable: 35.0\nPaid: 20.0\nDue: 15.0"));
+    }
+
+    void bookingFollowsTheSplitOrFallsBackToCash()
+    {
+        CheckoutMemo memo = memoOf({line("h1", "napa", "Napa", 15, 10, 8)});
+        memo.paidText = "150";
+        memo.paymentSplit = {{" cash ", 100}, {"bkash", 50}, {"card", 0}, {"  ", 9}};
+        QCOMPARE(CheckoutRules::bookings(memo), (QList<QPair<QString, double>>{{"cash", 100}, {"bkash", 50}}));
+        memo.paidText = "200";
+        QCOMPARE(CheckoutRules::bookings(memo), (QList<QPair<QString, double>>{{"cash", 200}}));
+        memo.paidText = "0";
+        QVERIFY(CheckoutRules::bookings(memo).isEmpty());
+    }
+
+    void completedSaveStoresTheSaleEverywhere()
+    {
+        const CheckoutMemo memo = storeMemo();
+        int startedNew = 0;
+        int focused = 0;
+        SupabaseCounterBackend counter;
+        CheckoutPipeline pipeline(counter);
+        pipeline.setStartNew([&] { ++startedNew; });
+        pipeline.setFocusSearch([&] { ++focused; });
+        QCOMPARE(taskError(pipeline.run(memo)), QString());
+
+        QCOMPARE(m_backend->rows("sell_history", {{"memo_id", "ADMIN-00007"}}).size(), 2);
+        const QJsonObject cash = m_backend->rows("client_payment_method", {{"method_key", "cash"}}).first().toObject();
+        QCOMPARE(cash.value("amount").toDouble(), 60.0);
+        QCOMPARE(m_backend->rows("day_item_sell").size(), 2);
+        const QJsonArray record = m_backend->rows("customer_due", {{"customer", "record"}, {"mobile", "01711"}});
+        QCOMPARE(record.size(), 1);
+        const auto saved = FinalMemoDB::getFinalMemoByMemoId(m_shop.uid, "ADMIN-00007");
+        QVERIFY(saved);
+        QCOMPARE(saved->value("current_due").toDouble(), 35.0);
+        QCOMPARE(saved->value("memo_date").toString(), QString("2025-03-04"));
+        QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 0);
+        QVERIFY(!Preferences::instance().contains("memo_locked_no"));
+        QVERIFY(!Preferences::instance().contains("memo_draft_paid"));
+        QCOMPARE(startedNew, 1);
+        QCOMPARE(focused, 1);
+        QVERIFY(CheckoutStepLog::memoIds().isEmpty());
+    }
+
+    void failureAtEachStepKeepsEarlierStepsAndRetryAddsNothingTwice_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("sale history") << "save_sell_history_and_memo";
+        QTest::newRow("payment booking") << "increment_client_payment_method";
+        QTest::newRow("item totals") << "apply_company_itemdaymonthlfst_amount_updates";
+        QTest::newRow("due record") << "save_customer_due_record";
+        QTest::newRow("final memo") << "";
+    }
+    void failureAtEachStepKeepsEarlierStepsAndRetryAddsNothingTwice()
+    {
+        QFETCH(QString, failing);
+        const QStringList order{"save_sell_history_and_memo", "increment_client_payment_method",
+                                "apply_company_itemdaymonthlfst_amount_updates", "save_customer_due_record"};
+        const CheckoutMemo memo = storeMemo();
+        SupabaseCounterBackend counter;
+        CheckoutPipeline pipeline(counter);
+        if (failing.isEmpty()) {
+            // A memo of this number already in the local history: the local insert is refused.
+            FinalMemo other;
+            other.uid = m_shop.uid;
+            other.memoId = "ADMIN-00007";
+            other.items = {QVariantMap{{"history_id", "other"}}};
+            FinalMemoDB::saveFinalMemo(other);
+        } else {
+            m_backend->injectError(failing, "Injected failure");
+        }
+        const QString error = taskError(pipeline.run(memo));
+        QVERIFY(!error.isEmpty());
+        const qsizetype failedAt = failing.isEmpty() ? order.size() : order.indexOf(failing);
+        for (qsizetype k = 0; k < order.size(); ++k)
+            QCOMPARE(calls(order[k]), k <= failedAt ? 1 : 0);
+        QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 2); // lines stay
+        QVERIFY(Preferences::instance().contains("memo_locked_no"));
+
+        m_backend->clearInjections();
+        if (failing.isEmpty())
+            FinalMemoDB::deleteMemo(m_shop.uid, "ADMIN-00007");
+        QCOMPARE(taskError(pipeline.run(memo)), QString());
+        QCOMPARE(m_backend->rows("sell_history").size(), 2);
+        QCOMPARE(m_backend->rows("client_payment_method", {{"method_key", "cash"}}).first().toObject()
+                     .value("count").toDouble(), 1.0);
+        QCOMPARE(m_backend->rows("day_item_sell").size(), 2);
+        QCOMPARE(m_backend->rows("customer_due", {{"customer", "record"}}).first().toObject()
+                     .value("buy_hist").toArray().size(), 1);
+        QVERIFY(FinalMemoDB::getFinalMemoByMemoId(m_shop.uid, "ADMIN-00007"));
+        QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 0);
+    }
+
+    void lostAnswerOfTheSaleHistoryCountsAsSaved()
+    {
+        const CheckoutMemo memo = storeMemo();
+        SupabaseCounterBackend counter;
+        CheckoutPipeline pipeline(counter);
+        // The backend stored the sale, but the answer never reached the counter (no step recorded).
+        QCOMPARE(taskError(counter.callRpc("save_sell_history_and_memo",
+                                           {{"p_items", CheckoutRules::sellHistoryItems(memo)},
+                                            {"p_memo_id", "ADMIN-00007"}})),
+                 QString());
+        QCOMPARE(taskError(pipeline.run(memo)), QString());
+        QCOMPARE(m_backend->rows("sell_history").size(), 2);
+    }
+
+    void lineSoldDuringTheSaveIsKept()
+    {
+        const CheckoutMemo memo = storeMemo();
+        SupabaseCounterBackend counter;
+        CheckoutPipeline pipeline(counter);
+        m_backend->injectDelay("apply_company_itemdaymonthlfst_amount_updates", 200);
+        QTimer::singleShot(50, [] {
+            MemoDB::database().run("INSERT INTO memo_draft (history_id, item_id, name, qty, up, tp) "
+                                   "VALUES ('late', 'ace', 'Ace', 1, 5, 5)");
+        });
+        QCOMPARE(taskError(pipeline.run(memo)), QString());
+        const auto left = MemoDB::database().query("SELECT history_id FROM memo_draft");
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().value("history_id").toString(), QString("late"));
+    }
+
+    void otherLinesUnderAPartlySavedNumberAreRefused()
+    {
+        const CheckoutMemo memo = storeMemo();
+        SupabaseCounterBackend counter;
+        CheckoutPipeline pipeline(counter);
+        m_backend->injectError("increment_client_payment_method", "Injected failure");
+        QVERIFY(!taskError(pipeline.run(memo)).isEmpty());
+        CheckoutMemo changed = memo;
+        changed.storedRows.removeLast();
+        changed.lines.removeLast();
+        QVERIFY(taskError(pipeline.run(changed)).contains("already saved in part"));
+        QCOMPARE(m_backend->rows("sell_history").size(), 2);
+    }
+
+    void interruptedSaveIsFinishedAtStartUp()
+    {
+        const CheckoutMemo memo = storeMemo();
+        Preferences::instance().setString("uid", m_shop.uid);
+        Preferences::instance().setString("username", "admin");
+        // The local history holds the memo and the step is recorded, but the program died before start new.
+        FinalMemo saved;
+        saved.uid = m_shop.uid;
+        saved.memoId = "ADMIN-00007";
+        saved.items = CheckoutRules::finalMemoItems(memo, "ADMIN-00007");
+        FinalMemoDB::saveFinalMemo(saved);
+        CheckoutStepLog::markDone("ADMIN-00007", CheckoutRules::fingerprint(memo), "final_memo");
+        MemoDB::database().run("INSERT INTO memo_draft (history_id, name) VALUES ('next', 'Ace')");
+
+        CheckoutPipeline::finishInterrupted();
+        const auto left = MemoDB::database().query("SELECT history_id FROM memo_draft");
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().value("history_id").toString(), QString("next"));
+        QVERIFY(!Preferences::instance().contains("memo_is_locked"));
+        QVERIFY(!Preferences::instance().contains("memo_locked_no"));
+        QVERIFY(CheckoutStepLog::memoIds().isEmpty());
+    }
+
+private:
+    int calls(const QString& name) const
+    {
+        int n = 0;
+        for (const CallRecord& c : m_backend->callLog())
+            n += c.kind == "rpc" && c.name == name ? 1 : 0;
+        return n;
+    }
+
+    static CheckoutMemo memoOf(const QList<QVariantMap>& lines)
+    {
+        CheckoutMemo memo;
+        memo.lines = lines;
+        memo.storedRows = lines;
+        for (const QVariantMap& l : lines) {
+            memo.subTotal = CheckoutRules::clean(memo.subTotal + l.value("tp").toDouble());
+            memo.totalBuy = CheckoutRules::clean(memo.totalBuy + l.value("bby").toDouble());
+            memo.totalMrp = CheckoutRules::clean(memo.totalMrp + l.value("bmp").toDouble());
+        }
+        memo.memoDateTime = QDateTime(QDate(2025, 3, 4), QTime(10, 15));
+        memo.memoIdText = "ADMIN-00007";
+        memo.userName = "admin";
+        memo.lockedNo = 7;
+        return memo;
+    }
+
+    /// A memo of two lines (sub total 100, discount 10, previous due 5, paid 60) as the panel leaves it.
+    CheckoutMemo storeMemo()
+    {
+        for (const QVariantMap& l : {line("h1", "napa", "Napa", 6, 10, 8), line("h2", "seclo", "Seclo", 4, 10, 7)})
+            MemoDB::database().run("INSERT INTO memo_draft (memo_id, history_id, item_id, name, company, qty, up, sfx, "
+                                   "tp, bby, bmp, csp, sell_date, created_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                                   {l["memo_id"], l["history_id"], l["item_id"], l["name"], l["company"], l["qty"],
+                                    l["up"], l["sfx"], l["tp"], l["bby"], l["bmp"], l["csp"], l["sell_date"],
+                                    l["created_at"]});
+        Preferences::instance().setBool("memo_is_locked", true);
+        Preferences::instance().setInt("memo_locked_no", 7);
+        Preferences::instance().setString("memo_draft_paid", "60");
+        CheckoutMemo memo = memoOf({});
+        for (const QVariantMap& row : MemoDB::database().query("SELECT * FROM memo_draft ORDER BY id")) {
+            memo.lines.append(row);
+            memo.storedRows.append(row);
+            memo.subTotal += row.value("tp").toDouble();
+            memo.totalBuy += row.value("bby").toDouble();
+            memo.totalMrp += row.value("bmp").toDouble();
+        }
+        memo.discountAmount = 10;
+        memo.previousDue = 5;
+        memo.paidText = "60";
+        memo.paidAmount = 60;
+        memo.customerMobile = " 01711 ";
+        memo.customerName = "Rahim";
+        memo.paymentSplit = {{"cash", 60}};
+        return memo;
+    }
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<LocalBackend> m_backend;
+    DemoShop m_shop;
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<backend::SupabaseClient> m_client;
+};
+
+QTEST_MAIN(TstCheckoutPipeline)
+#include "tst_checkout_pipeline.moc"
