@@ -6,12 +6,16 @@
 #include "local_backend/local_backend.h"
 #include "local_backend/sale_procedures.h"
 #include "platform/preferences.h"
+#include "scanner_phone_client.h"
+#include "services/mobile_scanner_service.h"
+#include "ui/focus_widget_key_injector.h"
 #include "test_env.h"
 #include "views/home_view.h"
 #include "views/widgets/item_card.h"
 #include "views/widgets/sale_dialog_panel.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -49,6 +53,35 @@ private slots:
         MemoDB::close();
         AllItemDB::close();
         m_env.reset();
+    }
+
+    // A paired phone scans a demo item's barcode: the code is typed into the counter, which finds the item.
+    void phoneScanShowsTheItemsCard()
+    {
+        qputenv("CORVANTA_SCANNER_ADDRESS", "127.0.0.1");
+        FocusWidgetKeyInjector::installIfNeeded();
+        Preferences bridgePrefs(m_env->path() + "/bridge-prefs.json");
+        MobileScannerService bridge(bridgePrefs, 0);
+        QCOMPARE(QCoro::waitFor(bridge.start()), QString());
+
+        HomeView view(true);
+        view.resize(1100, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto* search = view.findChild<QLineEdit*>("searchBox");
+        QTRY_VERIFY(search->hasFocus());
+
+        ScannerPhoneClient phone;
+        QVERIFY(phone.open(QUrl(bridge.pairingUrl())));
+        phone.sendBarcode("8941100500040");
+        QVERIFY(phone.waitForAnswers(1));
+        QCOMPARE(search->text(), QStringLiteral("8941100500040"));
+        QTRY_COMPARE_WITH_TIMEOUT(view.findChildren<ItemCard*>().size(), 1, 5000);
+        QStringList texts;
+        for (auto* label : view.findChildren<ItemCard*>().first()->findChildren<QLabel*>())
+            texts << label->text();
+        QVERIFY2(texts.join('|').contains("Seclo"), qPrintable(texts.join('|')));
+        bridge.stop();
     }
 
     void typeSelectSellAndTheStockFalls()
