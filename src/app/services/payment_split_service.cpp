@@ -41,14 +41,13 @@ QCoro::Task<> PaymentSplitService::ensureCashRow(QString accountId)
                              .eq(QStringLiteral("method_key"), kCash)
                              .maybeSingle();
         if (!row) {
-            co_await supabase()
-                .from(QStringLiteral("client_payment_method"))
-                .insert(QJsonObject { { QStringLiteral("uid"), accountId },
-                                      { QStringLiteral("method_key"), kCash },
-                                      { QStringLiteral("method_name"), QStringLiteral("Cash") },
-                                      { QStringLiteral("amount"), 0 },
-                                      { QStringLiteral("count"), 0 } })
-                .execute();
+            // Built before the co_await: g++ 12 rejects an initializer list inside the awaited expression.
+            const QJsonObject cashRow { { QStringLiteral("uid"), accountId },
+                                        { QStringLiteral("method_key"), kCash },
+                                        { QStringLiteral("method_name"), QStringLiteral("Cash") },
+                                        { QStringLiteral("amount"), 0 },
+                                        { QStringLiteral("count"), 0 } };
+            co_await supabase().from(QStringLiteral("client_payment_method")).insert(cashRow).execute();
         }
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("Cash method create/check failed: ") + QString::fromUtf8(e.what());
@@ -215,12 +214,12 @@ QCoro::Task<> PaymentSplitService::book(QString paidText, double paidAmount, Pay
         const QString what = QStringLiteral("key=") + key + QStringLiteral(" | amount=") + QString::number(signedAmount);
         qDebug().noquote() << QStringLiteral("PAYMENT METHOD FINAL -> ") + what;
         try {
-            const QJsonValue answer = co_await supabase().rpc(QStringLiteral("increment_client_payment_method"),
-                                                               QJsonObject { { QStringLiteral("p_method_key"), key },
-                                                                             { QStringLiteral("p_amount"), signedAmount },
-                                                                             { QStringLiteral("p_day"), dayText },
-                                                                             { QStringLiteral("p_month"), monthText },
-                                                                             { QStringLiteral("p_year"), yearText } });
+            const QJsonObject args { { QStringLiteral("p_method_key"), key },
+                                     { QStringLiteral("p_amount"), signedAmount },
+                                     { QStringLiteral("p_day"), dayText },
+                                     { QStringLiteral("p_month"), monthText },
+                                     { QStringLiteral("p_year"), yearText } };
+            const QJsonValue answer = co_await supabase().rpc(QStringLiteral("increment_client_payment_method"), args);
             const QString answerText = answer.isObject() || answer.isArray()
                 ? QString::fromUtf8(QJsonDocument::fromVariant(answer.toVariant()).toJson(QJsonDocument::Compact))
                 : answer.toVariant().toString();
