@@ -997,8 +997,13 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
     updateSelectedPaymentMethodLabel();
     updateDiscountPercentText();
     refreshConditionBlock();
-    // The kept paid amount belongs with the kept payable: take both as the starting point.
+    // The kept paid amount belongs with the kept payable: take both as the starting point. Without a kept paid
+    // text the paid amount follows the payable, as on a fresh memo.
     m_lastPayable = MemoPrice::payable(m_subTotal, m_discountAmount, s_previousDue);
+    if (kept.paid.trimmed().isEmpty()) {
+        s_paidAmount = *m_lastPayable;
+        m_paidCtrl->setText(Amounts::numberText(s_paidAmount));
+    }
     refreshPrice();
 
     const QString mobile = kept.customerMobile.trimmed();
