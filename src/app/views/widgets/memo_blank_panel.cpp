@@ -379,7 +379,7 @@ QWidget* MemoBlankPanel::buildButtons()
         h->addWidget(b);
         return b;
     };
-    m_saveNew = button(QStringLiteral("Save & New"), QStringLiteral("saveNewButton"), QStringLiteral("#2e7d32"));
+    m_saveNew = button(QStringLiteral("Save && New"), QStringLiteral("saveNewButton"), QStringLiteral("#2e7d32"));
     m_print = button(QStringLiteral("Print"), QStringLiteral("printButton"), QStringLiteral("#1565c0"));
     m_printSettings
         = button(QStringLiteral("Print Settings"), QStringLiteral("printSettingsButton"), QStringLiteral("#546e7a"));
@@ -1358,7 +1358,7 @@ void MemoBlankPanel::clearInputs()
 void MemoBlankPanel::setSaving(bool saving)
 {
     m_saving = saving;
-    m_saveNew->setText(saving ? QStringLiteral("\u25CC") : QStringLiteral("Save & New"));
+    m_saveNew->setText(saving ? QStringLiteral("\u25CC") : QStringLiteral("Save && New"));
     m_saveNew->setEnabled(!m_saving && !m_printing);
     m_print->setEnabled(!m_saving && !m_printing);
 }

@@ -19,7 +19,7 @@ MobileTooltipBubble::MobileTooltipBubble(const QString& text, bool found, QWidge
     setObjectName(QStringLiteral("mobileHintBubble"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont f = font();
-    f.setPointSize(14);
+    f.setPixelSize(14);
     f.setWeight(QFont::Medium);
     setFont(f);
     resize(sizeHint());

@@ -375,7 +375,7 @@ private slots:
         QCOMPARE(m_panel->subTotal(), 150.0);
         QTest::keyClicks(child<QLineEdit>("customerMobileInput"), "01711000000");
         QTRY_COMPARE_WITH_TIMEOUT(m_panel->customerStatus(), QString("Found"), 5000);
-        child<QLineEdit>("discountInput")->setFocus();
+        QTest::mouseClick(child<QLineEdit>("discountInput"), Qt::LeftButton);
         QTRY_VERIFY(m_panel->isDiscountOverlayShown());
         QTest::mouseClick(child<QPushButton>("percentRow_5"), Qt::LeftButton);
         QCOMPARE(m_panel->discountAmount(), 7.0);
@@ -392,7 +392,7 @@ private slots:
         const QString number = m_panel->memoNumberText();
         QTest::mouseClick(child<QLabel>("shopInfoToggle"), Qt::LeftButton);
         QTest::mouseClick(child<QLabel>("conditionToggle"), Qt::LeftButton);
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_panel->findChild<MobileTooltipBubble*>(), 4000);
         saveScreenshot();
 
         m_panel.reset();
@@ -401,8 +401,9 @@ private slots:
         openPanel();
         QCOMPARE(m_panel->findChildren<QFrame*>("memoLine").size(), 2);
         QCOMPARE(child<QLineEdit>("customerMobileInput")->text(), QString("01711000000"));
-        // The discount input lost the focus to the dialog, which wrote its number text.
-        QCOMPARE(child<QLineEdit>("discountInput")->text(), QString("7.0"));
+        // "7", or "7.0" when the discount input lost the focus to the dialog (no focus moves under a bare X server).
+        QCOMPARE(Amounts::parseOr(child<QLineEdit>("discountInput")->text(), -1), 7.0);
+        QCOMPARE(m_panel->discountAmount(), 7.0);
         QCOMPARE(m_panel->paymentSplit(), (PaymentSplit { { "cash", 300 }, { "bkash", 93.5 } }));
         QTRY_COMPARE(m_panel->methodLabel(), QString("Multiple"));
         QTRY_COMPARE_WITH_TIMEOUT(m_panel->customerStatus(), QString("Found"), 5000);
