@@ -3,6 +3,7 @@
 #include "local_backend/checkout_procedures.h"
 #include "local_backend/label_procedures.h"
 #include "local_backend/local_backend.h"
+#include "local_backend/memo_procedures.h"
 #include "local_backend/sale_procedures.h"
 #include "local_backend/session_procedures.h"
 
@@ -14,8 +15,8 @@ void registerBuiltinProcedures(LocalBackend& backend)
     registerSaleProcedures(backend);
     registerSessionProcedures(backend);
     registerLabelProcedures(backend);
+    registerMemoProcedures(backend);
     registerCheckoutProcedures(backend);
-    registerCheckoutPaymentBooking(backend);
 }
 
 } // namespace localbackend

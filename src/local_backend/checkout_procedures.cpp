@@ -375,10 +375,6 @@ void registerCheckoutProcedures(LocalBackend& backend)
     backend.registerRpc(QStringLiteral("save_sell_history_and_memo"), &saveSellHistoryAndMemo);
     backend.registerRpc(QStringLiteral("apply_company_itemdaymonthlfst_amount_updates"), &applyItemAmountUpdates);
     backend.registerRpc(QStringLiteral("save_customer_due_record"), &saveCustomerDueRecord);
-}
-
-void registerCheckoutPaymentBooking(LocalBackend& backend)
-{
     backend.registerRpc(QStringLiteral("increment_client_payment_method"), &incrementPaymentMethod);
 }
 

@@ -1,5 +1,7 @@
 #include "counter/sale_numbers.h"
 
+#include "utils/amounts.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -57,10 +59,7 @@ QString SaleNumbers::fmt3(const QString& text)
 
 QString SaleNumbers::withFraction(double value)
 {
-    QString s = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!s.contains(u'.') && !s.contains(u'e') && !s.contains(u"inf") && !s.contains(u"nan"))
-        s += QStringLiteral(".0");
-    return s;
+    return Amounts::numberText(value);
 }
 
 bool SaleNumbers::isQtyChar(QChar c)

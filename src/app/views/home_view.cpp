@@ -16,6 +16,7 @@
 #include "utils/keypad_holder.h"
 #include "utils/memo_notifier.h"
 #include "views/widgets/item_card.h"
+#include "views/widgets/memo_blank_panel.h"
 #include "views/widgets/sale_dialog_panel.h"
 
 #include <QAction>
@@ -92,13 +93,11 @@ HomeView::HomeView(bool sideNavVisible, CounterBackend* backend, QWidget* parent
     qApp->installEventFilter(this);
     connect(&MemoNotifier::refresh(), &MemoNotifier::notified, this, [this] {
         reloadMemoItems();
-        reloadMemoLines();
     });
     connect(m_runner, &CounterSearchRunner::changed, this, &HomeView::onRunnerChanged);
     connect(m_runner, &CounterSearchRunner::applied, this, &HomeView::onSearchApplied);
     // 2. Which items are on the memo already.
     reloadMemoItems();
-    reloadMemoLines();
     // 3. Without an auth session the page cannot work: hand over to sign-in shortly after it appears.
     m_hadSession = m_backend->hasSession();
     QTimer::singleShot(600, this, [this] {
@@ -174,14 +173,13 @@ void HomeView::build()
     left->addWidget(m_resultsArea, 1);
     root->addWidget(m_leftColumn, 1);
 
-    // Until the full memo panel joins the counter, a plain list shows the memo's lines.
     m_memoColumn = new QWidget;
     m_memoColumn->setObjectName(QStringLiteral("memoColumn"));
     m_memoColumn->setFixedWidth(kMemoColumnWidth);
     auto* memoLayout = new QVBoxLayout(m_memoColumn);
-    m_memoLines = new QListWidget;
-    m_memoLines->setObjectName(QStringLiteral("memoLineList"));
-    memoLayout->addWidget(m_memoLines);
+    memoLayout->setContentsMargins(0, 0, 0, 0);
+    m_memoPanel = new MemoBlankPanel([this] { focusSearch(); });
+    memoLayout->addWidget(m_memoPanel);
     root->addWidget(m_memoColumn);
 
     m_snack = new QLabel(this);
@@ -455,24 +453,6 @@ void HomeView::reloadMemoItems()
         qDebug().noquote() << "Memo items load error: " + QString::fromUtf8(e.what());
     }
     restyleCards();
-}
-
-void HomeView::reloadMemoLines()
-{
-    m_memoLines->clear();
-    try {
-        for (const auto& row : MemoDB::database().query(QStringLiteral("SELECT * FROM memo_draft ORDER BY id"))) {
-            const QString qty = SaleNumbers::fmt3(row.value(QStringLiteral("qty")).toString());
-            const QString up = SaleNumbers::fmt3(row.value(QStringLiteral("up")).toString());
-            const QString csp = SaleNumbers::fmt3(row.value(QStringLiteral("csp")).toString());
-            auto* item = new QListWidgetItem(
-                QStringLiteral("%1\n%2 x %3 = %4 Tk").arg(row.value(QStringLiteral("name")).toString(), qty, up, csp));
-            item->setData(Qt::UserRole, row.value(QStringLiteral("history_id")));
-            m_memoLines->addItem(item);
-        }
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "Memo lines load error: " + QString::fromUtf8(e.what());
-    }
 }
 
 void HomeView::showSnack(const QString& text)

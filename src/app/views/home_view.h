@@ -16,6 +16,7 @@ class CounterBackend;
 class CounterSearchRunner;
 class ItemCard;
 class KeypadHolder;
+class MemoBlankPanel;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -47,6 +48,7 @@ public:
     std::optional<QVariantMap> selectedItem() const { return m_selected; }
     QList<QVariantMap> results() const;
     SaleDialogPanel* saleDialog() const { return m_dialog; }
+    MemoBlankPanel* memoPanel() const { return m_memoPanel; }
 
     /// Tries to select result i; true when the item became selected (and the sale dialog opened).
     QCoro::Task<bool> selectAt(int index, bool warnDuplicate);
@@ -72,7 +74,6 @@ private:
     QCoro::Task<> refreshInBackground(QVariantMap record);
     QCoro::Task<> stepSelection(int direction);
     void reloadMemoItems();
-    void reloadMemoLines();
     void showSnack(const QString& text);
     void showMessage(const QString& title, const QString& text);
     bool focusInCounter() const;
@@ -91,7 +92,7 @@ private:
     QVBoxLayout* m_cardsLayout = nullptr;
     QList<ItemCard*> m_cards;
     QWidget* m_memoColumn = nullptr;
-    QListWidget* m_memoLines = nullptr;
+    MemoBlankPanel* m_memoPanel = nullptr;
     QLabel* m_snack = nullptr;
     QTimer* m_snackTimer = nullptr;
     QWidget* m_leftColumn = nullptr;

@@ -12,6 +12,7 @@
 #include "test_env.h"
 #include "views/home_view.h"
 #include "views/widgets/item_card.h"
+#include "views/widgets/memo_blank_panel.h"
 #include "views/widgets/sale_dialog_panel.h"
 
 #include <QApplication>
@@ -105,9 +106,9 @@ private slots:
         QCOMPARE(qty->text(), QString("2"));
         QTest::mouseClick(view.saleDialog()->findChild<QPushButton*>("saleButton"), Qt::LeftButton);
 
-        auto* lines = view.findChild<QListWidget*>("memoLineList");
-        QTRY_COMPARE_WITH_TIMEOUT(lines->count(), 1, 5000);
-        QVERIFY(lines->item(0)->text().startsWith("Seclo 20 mg Capsule 10x6 (pcs)"));
+        auto* panel = view.memoPanel();
+        QTRY_COMPARE_WITH_TIMEOUT(panel->findChildren<QFrame*>("memoLine").size(), 1, 5000);
+        QCOMPARE(panel->findChild<QLabel*>("lineName")->text(), QString("Seclo 20 mg Capsule 10x6 (pcs)"));
         QTRY_VERIFY(!view.saleDialog());
         QCOMPARE(stockOf(itemId), before - 2);
         // The item now carries the memo mark, and the cache holds it for the next search.

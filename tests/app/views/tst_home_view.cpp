@@ -161,7 +161,7 @@ private slots:
     {
         QTest::keyClicks(m_search, "napa");
         QTRY_COMPARE(cards().size(), 3);
-        auto* memoList = m_view->findChild<QListWidget*>("memoLineList");
+        auto* memoList = m_view->findChild<QLineEdit*>("customerNameInput");
         memoList->setFocus();
         QTest::keyClick(memoList, Qt::Key_Delete);
         QCOMPARE(m_search->text(), QString("napa"));

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The memo panel end to end on a real X display: the local backend with its demo shop in-process, two lines, 5 %
+# from the discount list, a split over two methods, a customer found by mobile and a reserved number; then the
+# panel is built again and everything must come back. Keeps a screenshot of the panel.
+# Usage: scripts/e2e-memo.sh [screenshot.png]   (BUILD_DIR defaults to build; builds the test when it is missing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
+SHOT=${1:-$BUILD_DIR/memo-panel.png}
+if [ ! -x "$BUILD_DIR/bin/tst_memo_blank_panel" ]; then
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug
+    cmake --build "$BUILD_DIR" --target tst_memo_blank_panel -j"$(nproc)"
+fi
+CORVANTA_MEMO_SCREENSHOT="$(realpath -m "$SHOT")" QT_QPA_PLATFORM=xcb \
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD_DIR/bin/tst_memo_blank_panel" memoSurvivesARestart
+echo "Screenshot: $SHOT"

@@ -1,0 +1,72 @@
+#include "counter/memo_draft_fields.h"
+
+#include "db/memo_db.h"
+#include "platform/preferences.h"
+#include "platform/sqlite_db.h"
+#include "utils/amounts.h"
+
+#include <QDebug>
+
+namespace {
+const QString kName = QStringLiteral("memo_draft_customer_name");
+const QString kMobile = QStringLiteral("memo_draft_customer_mobile");
+const QString kDiscount = QStringLiteral("memo_draft_discount");
+const QString kPaid = QStringLiteral("memo_draft_paid");
+const QString kPreviousDue = QStringLiteral("memo_draft_previous_due");
+const QString kCondition = QStringLiteral("memo_draft_condition");
+const QString kMethods = QStringLiteral("memo_draft_payment_methods");
+} // namespace
+
+const QStringList& MemoDraftFields::keys()
+{
+    static const QStringList all { kName, kMobile, kDiscount, kPaid, kPreviousDue, kCondition, kMethods };
+    return all;
+}
+
+void MemoDraftFields::save(const Values& values)
+{
+    auto& prefs = Preferences::instance();
+    prefs.setString(kName, values.customerName);
+    prefs.setString(kMobile, values.customerMobile);
+    prefs.setString(kDiscount, values.discount);
+    prefs.setString(kPaid, values.paid);
+    prefs.setDouble(kPreviousDue, values.previousDue);
+    prefs.setString(kCondition, values.condition);
+    prefs.setString(kMethods, PaymentSplitService::toJson(values.split));
+}
+
+MemoDraftFields::Values MemoDraftFields::load()
+{
+    const auto& prefs = Preferences::instance();
+    Values v;
+    v.customerName = prefs.stringOr(kName);
+    v.customerMobile = prefs.stringOr(kMobile);
+    v.discount = prefs.stringOr(kDiscount, QStringLiteral("0"));
+    v.paid = prefs.stringOr(kPaid);
+    v.previousDue = prefs.doubleOr(kPreviousDue, 0);
+    v.condition = prefs.stringOr(kCondition, QStringLiteral("Condition (Tap to edit.)"));
+    const QString split = prefs.stringOr(kMethods);
+    if (!split.trimmed().isEmpty()) {
+        try {
+            v.split = PaymentSplitService::fromJson(split, &Amounts::cleanSale);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << QStringLiteral("Payment method draft load error: ") + QString::fromUtf8(e.what());
+        }
+    }
+    return v;
+}
+
+void MemoDraftFields::clear()
+{
+    Preferences::instance().removeAll(keys());
+}
+
+void MemoDraftFields::savePreviousDue(double previousDue)
+{
+    Preferences::instance().setDouble(kPreviousDue, previousDue);
+}
+
+bool MemoDraftFields::memoHasLines()
+{
+    return !MemoDB::database().query(QStringLiteral("SELECT id FROM memo_draft LIMIT 1")).isEmpty();
+}

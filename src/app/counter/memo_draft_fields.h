@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/core_export.h"
+#include "services/payment_split_service.h"
+
+#include <QString>
+
+/// The open memo's header fields kept in preferences while the memo has lines, so that an interrupted memo
+/// survives a restart.
+class CORVANTA_CORE_EXPORT MemoDraftFields
+{
+public:
+    struct Values
+    {
+        QString customerName;
+        QString customerMobile;
+        QString discount = QStringLiteral("0");
+        QString paid;
+        double previousDue = 0;
+        QString condition = QStringLiteral("Condition (Tap to edit.)");
+        PaymentSplit split;
+    };
+
+    /// Writes all seven keys in their order.
+    static void save(const Values& values);
+    /// Reads the seven keys with their defaults; a kept split that is not a JSON object is logged and dropped.
+    static Values load();
+    /// Removes all seven keys.
+    static void clear();
+    static void savePreviousDue(double previousDue);
+    /// True when `memo_draft` holds at least one row.
+    static bool memoHasLines();
+
+    static const QStringList& keys();
+};

@@ -1,0 +1,104 @@
+#include "counter/memo_number.h"
+
+#include "backend/supabase_client.h"
+#include "platform/preferences.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+QString MemoNumber::format(const QString& userName, std::optional<qint64> number)
+{
+    if (!number)
+        return userName.toUpper() + QStringLiteral("-Loading...");
+    return userName.toUpper() + u'-' + QStringLiteral("%1").arg(*number, 5, 10, QLatin1Char('0'));
+}
+
+std::optional<qint64> MemoNumber::toInt(const QJsonValue& value)
+{
+    if (value.isNull() || value.isUndefined())
+        return std::nullopt;
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return std::nullopt;
+        return static_cast<qint64>(std::floor(d));
+    }
+    QString text;
+    if (value.isString())
+        text = value.toString();
+    else if (value.isBool())
+        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    else
+        text = QString::fromUtf8(QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact));
+    const qsizetype dot = text.indexOf(u'.');
+    bool ok = false;
+    const qint64 n = (dot >= 0 ? text.left(dot) : text).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return n;
+}
+
+MemoNumber::Reservation MemoNumber::loadReservation(const QString& accountId, const QString& userName)
+{
+    const auto& prefs = Preferences::instance();
+    Reservation r;
+    const bool locked = prefs.boolOr(kLockedKey, false);
+    const auto number = prefs.getInt(kNumberKey);
+    // A number reserved for another account or another staff user must not be printed on this one's memo.
+    if (prefs.stringOr(kAccountKey) != accountId || prefs.stringOr(kUserKey) != userName)
+        return r;
+    if (locked && number) {
+        r.locked = true;
+        r.number = *number;
+    }
+    return r;
+}
+
+bool MemoNumber::saveReservation(const Reservation& reservation, const QString& accountId, const QString& userName)
+{
+    auto& prefs = Preferences::instance();
+    bool ok = prefs.setBool(kLockedKey, reservation.locked);
+    ok = (reservation.number ? prefs.setInt(kNumberKey, *reservation.number) : prefs.remove(kNumberKey)) && ok;
+    ok = prefs.setString(kAccountKey, accountId) && ok;
+    ok = prefs.setString(kUserKey, userName) && ok;
+    return ok;
+}
+
+void MemoNumber::clearReservation()
+{
+    Preferences::instance().removeAll({ kLockedKey, kNumberKey, kAccountKey, kUserKey });
+}
+
+QCoro::Task<qint64> MemoNumber::fetchCounter(QString accountId)
+{
+    // Arguments are built before the co_await: g++ 12 rejects an initializer list inside the awaited expression.
+    const QJsonObject args { { QStringLiteral("p_owner_uid"), accountId } };
+    const QJsonValue answer = co_await supabase().rpc(QStringLiteral("get_or_create_memo_counter"), args);
+    co_return toInt(answer).value_or(1);
+}
+
+QCoro::Task<std::optional<qint64>> MemoNumber::reserve(QString accountId)
+{
+    if (accountId.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("Increment memo id failed: user not logged in.");
+        co_return std::nullopt;
+    }
+    try {
+        const QJsonObject args { { QStringLiteral("p_owner_uid"), accountId } };
+        const QJsonValue answer = co_await supabase().rpc(QStringLiteral("increment_memo_counter"), args);
+        const auto n = toInt(answer);
+        if (!n || *n < 1) {
+            const QString raw = answer.isString() ? answer.toString() : answer.toVariant().toString();
+            qDebug().noquote() << QStringLiteral("Increment memo id returned invalid value: ") + raw;
+            co_return std::nullopt;
+        }
+        qDebug().noquote() << QStringLiteral("MEMO ID RESERVED FROM SERVER: ") + QString::number(*n);
+        co_return n;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("Increment memo id error: ") + QString::fromUtf8(e.what());
+    }
+    co_return std::nullopt;
+}

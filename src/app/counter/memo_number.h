@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/core_export.h"
+
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+#include <qcorotask.h>
+
+/// The memo number: the staff user's name in upper case, "-" and the account's counter padded to 5 digits. The
+/// open memo shows the counter plus one until its first Print or Save & New reserves a number, which is kept in
+/// preferences until the memo is saved.
+class CORVANTA_CORE_EXPORT MemoNumber
+{
+public:
+    struct Reservation
+    {
+        bool locked = false;
+        std::optional<qint64> number;
+        bool isReserved() const { return locked && number.has_value(); }
+    };
+
+    /// "CASHIER1-00042"; a number of more than 5 digits in full; "CASHIER1-Loading..." without a number.
+    static QString format(const QString& userName, std::optional<qint64> number);
+    /// Empty for null/undefined; an integer as is; a real rounded down; other values as text, read up to the
+    /// first ".".
+    static std::optional<qint64> toInt(const QJsonValue& value);
+
+    /// The kept reservation, when it was made for this account and this user; an unreserved state otherwise.
+    static Reservation loadReservation(const QString& accountId, const QString& userName);
+    /// Keeps the reservation with the account and user it belongs to; a missing number removes the number key.
+    static bool saveReservation(const Reservation& reservation, const QString& accountId, const QString& userName);
+    static void clearReservation();
+
+    /// `get_or_create_memo_counter`; an answer that gives no integer counts as 1. Raises backend errors.
+    static QCoro::Task<qint64> fetchCounter(QString accountId);
+    /// `increment_memo_counter`; nothing (and a log line) without an account, for an error or for an answer that
+    /// is not a number of at least 1.
+    static QCoro::Task<std::optional<qint64>> reserve(QString accountId);
+
+    static inline const QString kLockedKey = QStringLiteral("memo_is_locked");
+    static inline const QString kNumberKey = QStringLiteral("memo_locked_no");
+    static inline const QString kAccountKey = QStringLiteral("memo_locked_uid");
+    static inline const QString kUserKey = QStringLiteral("memo_locked_user");
+};

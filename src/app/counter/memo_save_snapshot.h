@@ -1,0 +1,37 @@
+#pragma once
+
+#include "services/payment_split_service.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+/// A copy of the whole open memo, taken when Save & New starts so that a failed save can put it back.
+struct MemoSaveSnapshot
+{
+    /// The panel's memo lines as it last loaded them.
+    QList<QVariantMap> lines;
+    /// Every `memo_draft` row (all columns, `id` included) in `id` order, amounts read as cleaned numbers.
+    QList<QVariantMap> storedRows;
+    QString customerName;   // untrimmed
+    QString customerMobile; // untrimmed
+    QString paidText;
+    QString discountText;
+    double subTotal = 0;
+    double totalBuy = 0;
+    double totalMrp = 0;
+    double totalCharged = 0;
+    double discountAmount = 0;
+    double previousDue = 0;
+    double paidAmount = 0;
+    QString conditionText;
+    /// Every amount cleaned; "cash" alone with the paid amount when the panel's split was empty.
+    PaymentSplit paymentSplit;
+    bool isLocked = false;
+    std::optional<qint64> lockedNo;
+    std::optional<qint64> counter;
+    QDateTime memoDateTime;
+};

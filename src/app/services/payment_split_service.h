@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/core_export.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+#include <qcorotask.h>
+
+/// A payment split: method key -> amount, in the order the cashier saw the methods.
+using PaymentSplit = QList<QPair<QString, double>>;
+
+/// The payment-method routines every screen that takes or pays money shares: the account's "cash" row, the
+/// method list, the label of a split, the split dialog's field total and the booking of a paid amount into the
+/// methods' running totals. Each caller brings its own sign and its own cleaning of amounts.
+class CORVANTA_CORE_EXPORT PaymentSplitService
+{
+public:
+    using CleanRule = std::function<double(double)>;
+
+    /// Money coming in (a sale) is booked positive, money going out negative.
+    enum Sign { MoneyIn = 1, MoneyOut = -1 };
+
+    /// The signed-in account id from the shared backend client, empty without one.
+    static QString accountId();
+
+    /// Makes sure the account has its "cash" row. Failures are logged, never raised.
+    static QCoro::Task<> ensureCashRow(QString accountId);
+    /// `get_client_payment_methods`; raises a backend error, or std::runtime_error when the answer is not a list.
+    static QCoro::Task<QList<QVariantMap>> fetchMethods();
+    /// ensureCashRow, then fetchMethods. Without a signed-in user: nothing. A failed list load is logged and
+    /// answers nothing, so the caller keeps its old list.
+    static QCoro::Task<std::optional<QList<QVariantMap>>> loadMethods();
+
+    /// "Multiple" for two or more amounts above 0; for one, the listed method's name (its key when the method is
+    /// not listed or has no name); "Cash" for none.
+    static QString label(const PaymentSplit& split, const QList<QVariantMap>& methods);
+
+    /// The split dialog's total: each text trimmed and read (0 when it is not a number), cleaned, added, the
+    /// running sum cleaned after each addition and once more at the end.
+    static double fieldTotal(const QStringList& texts, const CleanRule& clean);
+
+    /// The amount of `key` in the split; nothing when absent.
+    static std::optional<double> amountOf(const PaymentSplit& split, const QString& key);
+
+    /// The split as a JSON object text (key -> number), and back; a text that is not a JSON object raises
+    /// std::runtime_error. Amounts read back are cleaned.
+    static QString toJson(const PaymentSplit& split);
+    static PaymentSplit fromJson(const QString& text, const CleanRule& clean);
+
+    /// Books a paid amount into the methods' running totals with `increment_client_payment_method`.
+    /// paid = paidText read as a number (paidAmount when it does not read), cleaned, lowered to `cap` when one is
+    /// given; nothing is booked when it is not above 0 or nobody is signed in. The split's entries (keys trimmed,
+    /// blank keys and amounts not above 0 dropped) are booked in order when they add up to paid; otherwise the
+    /// whole paid amount is booked as "cash". Every amount is multiplied by `sign`. The date texts come from
+    /// `dateTime` (local time). Calls run one after another; the first failure is raised and stops the booking.
+    static QCoro::Task<> book(QString paidText, double paidAmount, PaymentSplit split, QDateTime dateTime, Sign sign,
+                              CleanRule clean, std::optional<double> cap = std::nullopt);
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/core_export.h"
+
+#include <QString>
+
+/// The amount rules every screen shares. Sales, purchase, transfer and return screens keep three decimals;
+/// money and staff screens keep two and take nothing that is not above 0.
+class CORVANTA_CORE_EXPORT Amounts
+{
+public:
+    /// Three decimals, halves away from zero; a magnitude below 0.0005 is 0; a value that is not finite comes
+    /// back unchanged.
+    static double cleanSale(double value);
+    /// Two decimals, halves away from zero; a value that is not finite or not above 0 is 0.
+    static double cleanMoney(double value);
+    /// The shortest decimal text that keeps a fractional part: 12 is "12.0", 12.5 is "12.5", 0 is "0.0".
+    static QString numberText(double value);
+    /// The text trimmed and read as a number; nothing for a text that is not a finite number.
+    static bool parse(const QString& text, double* out);
+    /// The text trimmed and read as a number, `fallback` when it does not read.
+    static double parseOr(const QString& text, double fallback = 0.0);
+    /// Two decimals for display ("12.50").
+    static QString twoDecimals(double value);
+};

@@ -1,0 +1,103 @@
+#include "counter/sale_numbers.h"
+#include "test_env.h"
+#include "utils/amounts.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+class TstAmounts : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanSale_data()
+    {
+        QTest::addColumn<double>("in");
+        QTest::addColumn<double>("out");
+        QTest::newRow("three decimals") << 33.3334 << 33.333;
+        QTest::newRow("rounds up") << 66.6666 << 66.667;
+        QTest::newRow("exact half away from zero") << 0.0625 << 0.063;
+        QTest::newRow("negative exact half away from zero") << -0.0625 << -0.063;
+        // 1.0005 is stored just below the half: the exact value decides, not the written one.
+        QTest::newRow("binary value below the half") << 1.0005 << 1.0;
+        QTest::newRow("tiny is zero") << 0.0004999 << 0.0;
+        QTest::newRow("tiny negative is zero") << -0.0004 << 0.0;
+        QTest::newRow("just at the threshold") << 0.0005 << 0.001;
+        QTest::newRow("negative") << -12.34567 << -12.346;
+        QTest::newRow("whole") << 150.0 << 150.0;
+    }
+    void cleanSale()
+    {
+        QFETCH(double, in);
+        QFETCH(double, out);
+        QCOMPARE(Amounts::cleanSale(in), out);
+    }
+
+    void cleanSaleLeavesNonFiniteAlone()
+    {
+        QVERIFY(std::isnan(Amounts::cleanSale(std::numeric_limits<double>::quiet_NaN())));
+        QCOMPARE(Amounts::cleanSale(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+    }
+
+    void sumsCleanedPerAddition()
+    {
+        // Each amount is cleaned before it is added: 33.333 + 66.666, not one cleaning of 99.9997.
+        double sum = 0;
+        for (double v : { 33.3334, 66.6663 })
+            sum = Amounts::cleanSale(sum + Amounts::cleanSale(v));
+        QCOMPARE(sum, 99.999);
+    }
+
+    void cleanMoney_data()
+    {
+        QTest::addColumn<double>("in");
+        QTest::addColumn<double>("out");
+        QTest::newRow("two decimals") << 12.345 << 12.35;
+        QTest::newRow("binary value below the half") << 1.005 << 1.0;
+        QTest::newRow("zero") << 0.0 << 0.0;
+        QTest::newRow("negative is zero") << -5.0 << 0.0;
+        QTest::newRow("nan is zero") << std::numeric_limits<double>::quiet_NaN() << 0.0;
+        QTest::newRow("infinity is zero") << std::numeric_limits<double>::infinity() << 0.0;
+    }
+    void cleanMoney()
+    {
+        QFETCH(double, in);
+        QFETCH(double, out);
+        QCOMPARE(Amounts::cleanMoney(in), out);
+    }
+
+    void numberText_data()
+    {
+        QTest::addColumn<double>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("whole") << 12.0 << "12.0";
+        QTest::newRow("fraction") << 12.5 << "12.5";
+        QTest::newRow("zero") << 0.0 << "0.0";
+        QTest::newRow("negative zero") << -0.0 << "0.0";
+        QTest::newRow("150") << 150.0 << "150.0";
+        QTest::newRow("three decimals") << 99.999 << "99.999";
+        QTest::newRow("negative") << -3.0 << "-3.0";
+    }
+    void numberText()
+    {
+        QFETCH(double, in);
+        QFETCH(QString, out);
+        QCOMPARE(Amounts::numberText(in), out);
+        // The counter's quantity text is the same rule.
+        QCOMPARE(SaleNumbers::withFraction(in), out);
+    }
+
+    void parse()
+    {
+        QCOMPARE(Amounts::parseOr(" 12.5 ", -1), 12.5);
+        QCOMPARE(Amounts::parseOr("abc", -1), -1.0);
+        QCOMPARE(Amounts::parseOr("", -1), -1.0);
+        QCOMPARE(Amounts::parseOr("inf", -1), -1.0);
+        QCOMPARE(Amounts::twoDecimals(1234.5), QString("1234.50"));
+        QCOMPARE(Amounts::twoDecimals(-0.001), QString("0.00"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstAmounts)
+#include "tst_amounts.moc"

@@ -1,0 +1,45 @@
+#include "demo_shop_session.h"
+
+#include "backend/supabase_client.h"
+#include "platform/preferences.h"
+
+#include <QJsonObject>
+
+#include <qcorotask.h>
+
+DemoShopSession::DemoShopSession(const QString& folder)
+{
+    localbackend::LocalBackend::Options options;
+    options.dataDir = folder + QStringLiteral("/backend");
+    options.passwordIterations = 1000;
+    m_backend = std::make_unique<localbackend::LocalBackend>(options);
+    if (!m_backend->start(&m_error))
+        return;
+    m_shop = m_backend->seedDemo();
+    m_prefs = std::make_unique<Preferences>(folder + QStringLiteral("/client-prefs.json"));
+    m_client = std::make_unique<backend::SupabaseClient>(m_backend->url(), m_backend->anonKey(), m_prefs.get());
+    backend::setSupabase(m_client.get());
+    try {
+        QCoro::waitFor(m_client->auth().signInWithPassword(m_shop.email, m_shop.password));
+        m_ready = true;
+    } catch (const std::exception& e) {
+        m_error = QString::fromUtf8(e.what());
+    }
+}
+
+DemoShopSession::~DemoShopSession()
+{
+    backend::setSupabase(nullptr);
+    m_client.reset();
+    m_backend.reset();
+}
+
+QList<QJsonObject> DemoShopSession::rpcCalls(const QString& name) const
+{
+    QList<QJsonObject> out;
+    for (const auto& call : m_backend->callLog()) {
+        if (call.kind == QStringLiteral("rpc") && call.name == name)
+            out << call.args.toObject();
+    }
+    return out;
+}
