@@ -3,16 +3,20 @@
 # Wine's prefix lives in the build folder, so nothing outside it is touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/windows-test-env.sh
 BUILD_DIR=${MINGW_BUILD_DIR:-build-mingw}
 cmake -S src/host/windows -B "$BUILD_DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 
-export WINEPREFIX="$PWD/$BUILD_DIR/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# The prefix always lives in this build folder (a WINEPREFIX from outside is not used here).
+PREFIX="$PWD/$BUILD_DIR/wineprefix"
+FRESH_PREFIX=no
+[ -d "$PREFIX" ] || FRESH_PREFIX=yes
+unset WINEPREFIX
+windows_wine_env "$PREFIX"
 # A fresh prefix is created once (about 5 s); wineserver needs it to exist.
-if [ ! -d "$WINEPREFIX" ]; then
+if [ "$FRESH_PREFIX" = yes ]; then
   wine wineboot -i >/dev/null 2>&1 || true
   wineserver -w
 fi

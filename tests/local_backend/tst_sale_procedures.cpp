@@ -1,4 +1,5 @@
 #include "backend/supabase_client.h"
+#include "client_backend_fixture.h"
 #include "counter/supabase_counter_backend.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/sale_procedures.h"
@@ -18,22 +19,17 @@ class TstSaleProcedures : public QObject
 private slots:
     void init()
     {
-        m_env = std::make_unique<TestEnv>();
-        m_backend = std::make_unique<LocalBackend>(LocalBackend::Options { m_env->path() + "/backend" });
-        QString error;
-        QVERIFY2(m_backend->start(&error), qPrintable(error));
-        m_shop = m_backend->seedDemo();
-        m_prefs = std::make_unique<Preferences>(m_env->path() + "/client-prefs.json");
-        m_client = std::make_unique<backend::SupabaseClient>(m_backend->url(), m_backend->anonKey(), m_prefs.get());
-        backend::setSupabase(m_client.get());
-        QCoro::waitFor(m_client->auth().signInWithPassword(m_shop.email, m_shop.password));
+        m_fx = std::make_unique<ClientBackendFixture>();
+        QVERIFY(m_fx->started);
+        m_backend = m_fx->server.get();
+        m_client = m_fx->signInDemoShop();
+        m_shop = m_fx->demoShop;
     }
     void cleanup()
     {
-        backend::setSupabase(nullptr);
-        m_client.reset();
-        m_backend.reset();
-        m_env.reset();
+        m_client = nullptr;
+        m_backend = nullptr;
+        m_fx.reset();
     }
 
     void saleLowersStockAndBumpsUpdatedAt()
@@ -128,11 +124,10 @@ private:
             .toObject();
     }
 
-    std::unique_ptr<TestEnv> m_env;
-    std::unique_ptr<LocalBackend> m_backend;
+    std::unique_ptr<ClientBackendFixture> m_fx;
+    LocalBackend* m_backend = nullptr;
     DemoShop m_shop;
-    std::unique_ptr<Preferences> m_prefs;
-    std::unique_ptr<backend::SupabaseClient> m_client;
+    backend::SupabaseClient* m_client = nullptr;
 };
 
 QTEST_GUILESS_MAIN(TstSaleProcedures)

@@ -1,4 +1,4 @@
-#include "backend_fixture.h"
+#include "client_backend_fixture.h"
 
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -42,7 +42,7 @@ class TstRealtimeClient : public QObject
 private slots:
     void filteredChannelGetsOnlyMatchingInsertsUntilRemoved()
     {
-        BackendFixture f;
+        ClientBackendFixture f;
         SupabaseClient* watcher = f.client("watcher");
         SupabaseClient* writer = f.client("writer");
         const QString uid = f.signedIn(watcher);
@@ -84,7 +84,7 @@ private slots:
 
     void rejoinsAfterTheBackendRestarts()
     {
-        BackendFixture f;
+        ClientBackendFixture f;
         SupabaseClient* watcher = f.client("watcher");
         const QString uid = f.signedIn(watcher);
         Recorder rec;
@@ -158,7 +158,7 @@ private slots:
 
     void streamRedeliversTheFullListAfterEveryChange()
     {
-        BackendFixture f;
+        ClientBackendFixture f;
         SupabaseClient* watcher = f.client("watcher");
         SupabaseClient* writer = f.client("writer");
         const QString uid = f.signedIn(watcher);

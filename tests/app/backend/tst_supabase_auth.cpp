@@ -1,4 +1,4 @@
-#include "backend_fixture.h"
+#include "client_backend_fixture.h"
 
 #include <QDateTime>
 
@@ -23,7 +23,7 @@ class TstSupabaseAuth : public QObject
 private slots:
     void signUpThenSignInStoresTheSession()
     {
-        BackendFixture f;
+        ClientBackendFixture f;
         SupabaseClient* c = f.client();
         QSignalSpy signedIn(&c->auth(), &backend::SupabaseAuth::signedIn);
 
@@ -49,7 +49,7 @@ private slots:
 
     void wrongPasswordGivesTheServersMessage()
     {
-        BackendFixture f;
+        ClientBackendFixture f;
         SupabaseClient* c = f.client();
         f.server->createUser("shop@example.com", "right-pass-1");
         const BackendError e = failureOf(c->auth().signInWithPassword("shop@example.com", "wrong-pass"));
@@ -61,7 +61,7 @@ private slots:
 
     void newClientRestoresAndRefreshesTheSession()
     {
-        BackendFixture f;
+        ClientBackendFixture f;
         SupabaseClient* first = f.client("shared");
         const QString uid = f.signedIn(first);
         const auto before = *first->auth().currentSession();
@@ -91,7 +91,7 @@ private slots:
 
     void restoreKeepsSessionOfflineAndDropsARefusedOne()
     {
-        BackendFixture f;
+        ClientBackendFixture f;
         SupabaseClient* first = f.client("shared");
         f.signedIn(first);
         const QString key = first->auth().storageKey();
@@ -123,7 +123,7 @@ private slots:
 
     void concurrentTokenRequestsShareOneRefresh()
     {
-        BackendFixture f;
+        ClientBackendFixture f;
         SupabaseClient* first = f.client("shared");
         f.signedIn(first);
         Preferences prefs(f.env.path() + "/shared.json");
@@ -145,7 +145,7 @@ private slots:
 
     void signOutForgetsTheSessionEvenWhenTheServerIsDown()
     {
-        BackendFixture f;
+        ClientBackendFixture f;
         SupabaseClient* c = f.client();
         f.signedIn(c);
         f.server->setOffline(true);

@@ -1,4 +1,4 @@
-#include "backend_fixture.h"
+#include "client_backend_fixture.h"
 
 #include <algorithm>
 
@@ -34,14 +34,14 @@ class TstTableQuery : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<BackendFixture> f;
+    std::unique_ptr<ClientBackendFixture> f;
     SupabaseClient* c = nullptr;
     QString uid;
 
 private slots:
     void initTestCase()
     {
-        f = std::make_unique<BackendFixture>();
+        f = std::make_unique<ClientBackendFixture>();
         c = f->client();
         uid = f->signedIn(c);
         QJsonArray rows;

@@ -3,7 +3,7 @@
 // The local backend with the demo shop, a shared client signed in to it, and a route stack whose
 // pages are plain widgets named after their routes.
 
-#include "../backend/backend_fixture.h"
+#include "client_backend_fixture.h"
 
 #include "core/app_hooks.h"
 #include "core/route_navigator.h"
@@ -36,7 +36,7 @@ struct SessionRoutes
     QString top() const { return navigator.topRouteName(); }
 };
 
-class SessionFixture : public BackendFixture
+class SessionFixture : public ClientBackendFixture
 {
 public:
     localbackend::DemoShop shop;

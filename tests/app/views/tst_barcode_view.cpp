@@ -1,4 +1,4 @@
-#include "../backend/backend_fixture.h"
+#include "client_backend_fixture.h"
 #include "recording_printer_system.h"
 
 #include "printing/print_ui.h"
@@ -45,7 +45,7 @@ class TstBarcodeView : public QObject
 private slots:
     void init()
     {
-        m_fx = std::make_unique<BackendFixture>();
+        m_fx = std::make_unique<ClientBackendFixture>();
         Preferences::instance().clear();
         m_client = m_fx->client();
         m_uid = m_fx->signedIn(m_client);
@@ -317,7 +317,7 @@ private:
         QFAIL(qPrintable("no card for " + id));
     }
 
-    std::unique_ptr<BackendFixture> m_fx;
+    std::unique_ptr<ClientBackendFixture> m_fx;
     SupabaseClient* m_client = nullptr;
     QString m_uid;
     std::shared_ptr<RecordingPrinterSystem> m_system;

@@ -1,6 +1,7 @@
 // The counter against the in-process local backend and its demo shop: search, select, SALE.
 // scripts/e2e-counter.sh runs this same test on a real X display (Xvfb).
 #include "backend/supabase_client.h"
+#include "client_backend_fixture.h"
 #include "db/all_item_db.h"
 #include "db/memo_db.h"
 #include "local_backend/local_backend.h"
@@ -34,26 +35,21 @@ private slots:
     {
         MemoDB::close();
         AllItemDB::close();
-        m_env = std::make_unique<TestEnv>();
+        m_fx = std::make_unique<ClientBackendFixture>();
+        QVERIFY(m_fx->started);
         Preferences::instance().removeAll({ "memo_sell_date", "memo_running_mode" });
         Preferences::instance().setString("username", "owner");
-        m_backend = std::make_unique<LocalBackend>(LocalBackend::Options { m_env->path() + "/backend" });
-        QString error;
-        QVERIFY2(m_backend->start(&error), qPrintable(error));
-        m_shop = m_backend->seedDemo();
-        m_prefs = std::make_unique<Preferences>(m_env->path() + "/client-prefs.json");
-        m_client = std::make_unique<backend::SupabaseClient>(m_backend->url(), m_backend->anonKey(), m_prefs.get());
-        backend::setSupabase(m_client.get());
-        QCoro::waitFor(m_client->auth().signInWithPassword(m_shop.email, m_shop.password));
+        m_backend = m_fx->server.get();
+        m_client = m_fx->signInDemoShop();
+        m_shop = m_fx->demoShop;
     }
     void cleanup()
     {
-        backend::setSupabase(nullptr);
-        m_client.reset();
-        m_backend.reset();
         MemoDB::close();
         AllItemDB::close();
-        m_env.reset();
+        m_client = nullptr;
+        m_backend = nullptr;
+        m_fx.reset();
     }
 
     // A paired phone scans a demo item's barcode: the code is typed into the counter, which finds the item.
@@ -126,11 +122,10 @@ private:
             .toDouble();
     }
 
-    std::unique_ptr<TestEnv> m_env;
-    std::unique_ptr<LocalBackend> m_backend;
+    std::unique_ptr<ClientBackendFixture> m_fx;
+    LocalBackend* m_backend = nullptr;
     DemoShop m_shop;
-    std::unique_ptr<Preferences> m_prefs;
-    std::unique_ptr<backend::SupabaseClient> m_client;
+    backend::SupabaseClient* m_client = nullptr;
 };
 
 QTEST_MAIN(TstCounterEndToEnd)

@@ -1,4 +1,4 @@
-#include "../backend/backend_fixture.h"
+#include "client_backend_fixture.h"
 #include "message_log_capture.h"
 
 #include "screens/user_manage_screen.h"
@@ -179,7 +179,7 @@ private slots:
     void defaultCheckAsksTheBackendForTheStoredSession()
     {
         QFETCH(bool, asText);
-        BackendFixture fx;
+        ClientBackendFixture fx;
         SupabaseClient* client = fx.client();
         const QString uid = fx.signedIn(client);
         backend::setSupabase(client);

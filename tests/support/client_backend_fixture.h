@@ -1,6 +1,7 @@
 #pragma once
 
 // A local backend on a free port with clients pointed at it; each client has its own preference file.
+// signInDemoShop() also makes one client the app's own (backend::supabase()), signed in to the seeded demo shop.
 
 #include "backend/realtime_client.h"
 #include "backend/supabase_client.h"
@@ -69,13 +70,25 @@ template <typename T> BackendError failureOf(QCoro::Task<T>&& task)
     return out.error ? *out.error : BackendError(QString());
 }
 
-class BackendFixture
+class ClientBackendFixture
 {
 public:
     TestEnv env;
     std::unique_ptr<LocalBackend> server;
 
-    BackendFixture() { startServer(0); }
+    /// False when the server did not start (the reason is logged).
+    bool started = false;
+    /// The seeded shop, once signInDemoShop() ran.
+    localbackend::DemoShop demoShop;
+
+    ClientBackendFixture() { started = startServer(0); }
+    ~ClientBackendFixture()
+    {
+        if (m_appClientSet)
+            backend::setSupabase(nullptr);
+    }
+    ClientBackendFixture(const ClientBackendFixture&) = delete;
+    ClientBackendFixture& operator=(const ClientBackendFixture&) = delete;
 
     bool startServer(quint16 port)
     {
@@ -111,6 +124,19 @@ public:
         return m_users.value(email);
     }
 
+    /// Seeds the demo shop and answers the app-wide client, signed in as the shop (default realtime timings).
+    SupabaseClient* signInDemoShop()
+    {
+        demoShop = server->seedDemo();
+        m_prefs.push_back(std::make_unique<Preferences>(env.path() + "/client-prefs.json"));
+        m_clients.push_back(std::make_unique<SupabaseClient>(server->url(), server->anonKey(), m_prefs.back().get()));
+        SupabaseClient* c = m_clients.back().get();
+        backend::setSupabase(c);
+        m_appClientSet = true;
+        awaitOk(c->auth().signInWithPassword(demoShop.email, demoShop.password));
+        return c;
+    }
+
     /// Calls of the token endpoint (sign-in or refresh) since the call log was last cleared.
     int authTokenCalls() const
     {
@@ -125,4 +151,5 @@ private:
     std::vector<std::unique_ptr<Preferences>> m_prefs;
     std::vector<std::unique_ptr<SupabaseClient>> m_clients;
     QHash<QString, QString> m_users;
+    bool m_appClientSet = false;
 };

@@ -1,0 +1,31 @@
+# Shared set-up for the Windows checks: cross-compiling with mingw-w64 and running under wine.
+# Sourced by scripts/test-windows-*.sh from the repository root; defines functions and runs nothing itself.
+
+# Builds one static Windows program: windows_compile OUT.exe SOURCE... [-lLIB...] [extra flags]
+windows_compile() {
+  local out=$1
+  shift
+  x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -static -Isrc/app -o "$out" "$@"
+}
+
+# Points wine at a prefix of its own (so stopping its wineserver touches nothing else) and quiets it.
+# windows_wine_env DEFAULT_PREFIX: a WINEPREFIX already set by the caller wins.
+windows_wine_env() {
+  export WINEPREFIX="${WINEPREFIX:-$1}"
+  mkdir -p "$WINEPREFIX"
+  export WINEDEBUG="${WINEDEBUG:--all}"
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+# Runs one check program under wine on a virtual X display (wine's windows need one). Runners wait for
+# wine's helper processes, so they are started first and always stopped after; the program's status is kept.
+windows_run_check() {
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    wineserver -p
+    wine wineboot >/dev/null 2>&1 || true
+    status=0
+    wine "$0" || status=$?
+    wineserver -k || true
+    exit $status
+  ' "$1"
+}
