@@ -1,8 +1,11 @@
 #include "app_services.h"
 
+#include "app_update/app_update_service.h"
 #include "core/app_hooks.h"
+#include "layout/app_shell.h"
 #include "services/mobile_scanner_service.h"
 #include "ui/focus_widget_key_injector.h"
+#include "utils/access_guard.h"
 #include "views/widgets/widget_print_ui.h"
 
 #include <stdexcept>
@@ -21,4 +24,13 @@ void installAppServices()
         MobileScannerService::instance().stop();
         co_return;
     };
+    AppHooks::updateCleanup() = []() -> QCoro::Task<> {
+        AppUpdateService service;
+        service.clearAllInAppDownloadedUpdatesOnStart();
+        co_return;
+    };
+
+    AccessGuard::instance().setActions({&AppShell::gotoHome, &AppShell::gotoAccountStatus, {}});
+    // Access supervision follows the main frame: each new frame binds it afresh.
+    AppHooks::frameShown() = [](QObject* frame) { AccessGuard::instance().start(frame); };
 }

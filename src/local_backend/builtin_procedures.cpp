@@ -1,5 +1,6 @@
 #include "local_backend/builtin_procedures.h"
 
+#include "local_backend/access_procedures.h"
 #include "local_backend/local_backend.h"
 
 namespace localbackend {
@@ -7,7 +8,7 @@ namespace localbackend {
 void registerBuiltinProcedures(LocalBackend& backend)
 {
     // Each area adds one line here: register<Area>Procedures(backend);
-    Q_UNUSED(backend);
+    registerAccessProcedures(backend);
 }
 
 } // namespace localbackend

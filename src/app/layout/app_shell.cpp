@@ -1,5 +1,6 @@
 #include "layout/app_shell.h"
 
+#include "app_update/pages/app_live_update_guard.h"
 #include "core/app_hooks.h"
 #include "layout/side_nav.h"
 #include "screens/account_status_screen.h"
@@ -263,7 +264,11 @@ QWidget* AppShell::buildContent()
 {
     switch (m_current) {
     case AppPage::settings: return new SettingsView;
-    case AppPage::home: return new HomeView(navigationShown());
+    case AppPage::home: {
+        auto* home = new HomeView(navigationShown());
+        AppLiveUpdateGuard::attachTo(home);
+        return home;
+    }
     case AppPage::dashboard2: return new DashboardView2;
     case AppPage::shortExpiry: return new ShortExpiryView;
     case AppPage::company: return new CompanyView;
