@@ -238,10 +238,12 @@ QCoro::Task<> AppLiveUpdateGuard::recheckAndAct(QPointer<QWidget> context)
     m_offerOpen = true;
     m_lastOffered = result.latestVersionCode;
     QPointer<QDialog> dialog = buildOfferDialog(context, result);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    // Checks that come while the offer is on screen are dropped.
+    // Checks that come while the offer is on screen are dropped. The dialog goes only after the
+    // answer arrived: QCoro delivers the signal on a later turn of the event loop.
     const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
     if (!self)
         co_return;
     m_offerOpen = false;

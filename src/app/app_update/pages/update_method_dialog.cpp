@@ -36,9 +36,11 @@ UpdateMethodDialog::UpdateMethodDialog(QWidget* parent)
 QCoro::Task<UpdateMethodDialog::Choice> UpdateMethodDialog::ask(QWidget* context)
 {
     QPointer<UpdateMethodDialog> dialog = new UpdateMethodDialog(context ? context->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
+    // Deleted after the answer arrived: QCoro delivers the signal on a later turn of the loop.
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
     if (result == static_cast<int>(Choice::Manual))
         co_return Choice::Manual;
     if (result == static_cast<int>(Choice::InApp))

@@ -80,10 +80,13 @@ PasswordVerifyDialog::PasswordVerifyDialog(QWidget* parent)
 QCoro::Task<bool> PasswordVerifyDialog::show(QWidget* screen)
 {
     QPointer<PasswordVerifyDialog> dialog = new PasswordVerifyDialog(screen ? screen->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     dialog->m_password->setFocus();
+    // Released only after the answer arrived: QCoro hands the signal over on a later turn of the
+    // event loop, and a dialog deleted on close would be gone by then.
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
     co_return result == 1;
 }
 
