@@ -21,17 +21,15 @@ QString ScriptedHttpServer::url(const QString& path) const
 
 void ScriptedHttpServer::serve(QTcpSocket* socket)
 {
-    auto* buffer = new QByteArray;
-    connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
-        delete buffer;
-        socket->deleteLater();
-    });
-    connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-        buffer->append(socket->readAll());
-        if (!buffer->contains("\r\n\r\n") || buffer->isEmpty())
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+        QByteArray buffer = socket->property("request").toByteArray() + socket->readAll();
+        if (!buffer.contains("\r\n\r\n")) {
+            socket->setProperty("request", buffer);
             return;
-        const QByteArray requestLine = buffer->left(buffer->indexOf("\r\n"));
-        buffer->clear();
+        }
+        socket->setProperty("request", QByteArray());
+        const QByteArray requestLine = buffer.left(buffer.indexOf("\r\n"));
         ++m_requests;
         const QString path = QString::fromLatin1(requestLine.split(' ').value(1)).section(QLatin1Char('?'), 0, 0);
         const Answer answer = m_answers.value(path, Answer{404, "not found", true, 1, {}});

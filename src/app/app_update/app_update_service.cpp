@@ -222,7 +222,7 @@ QString AppUpdateService::errorText(std::exception_ptr error)
 }
 
 QCoro::Task<QString> AppUpdateService::downloadUpdatePackage(const QString& url, qint64 versionCode,
-                                                             Progress onProgress)
+                                                             const Progress& onProgress)
 {
     const QString address = normalizeUpdateUrl(url);
     const QUrl target(address, QUrl::StrictMode);
@@ -285,7 +285,10 @@ QCoro::Task<QString> AppUpdateService::downloadUpdatePackage(const QString& url,
             onProgress(received, total, fraction);
     });
 
-    co_await qCoro(reply.data()).waitForFinished();
+    // A named waiter, not a temporary inside the awaited call: g++ 12 may destroy such a temporary
+    // twice, and this one holds a guarded pointer.
+    auto finished = qCoro(reply.data());
+    co_await finished.waitForFinished();
     watchdog.stop();
 
     const int status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;

@@ -61,7 +61,8 @@ public:
 
     /// Streams the installer into the update cache; answers the file's full path. Throws UpdateError
     /// ("Invalid update URL", "Update file was not downloaded", or why the transfer failed).
-    QCoro::Task<QString> downloadUpdatePackage(const QString& url, qint64 versionCode, Progress onProgress = {});
+    /// onProgress must outlive the download (the caller awaits it).
+    QCoro::Task<QString> downloadUpdatePackage(const QString& url, qint64 versionCode, const Progress& onProgress = {});
 
     /// Starts a downloaded installer with the system's file opener; never throws.
     InstallLaunchResult installDownloadedUpdate(const QString& path);

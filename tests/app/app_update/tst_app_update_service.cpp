@@ -50,12 +50,12 @@ QCoro::Task<Download> download(AppUpdateService& service, QString url, qint64 ve
 {
     Download out;
     try {
-        out.path = co_await service.downloadUpdatePackage(url, versionCode, [&out](qint64 received, qint64 total,
-                                                                                  double fraction) {
+        const AppUpdateService::Progress progress = [&out](qint64 received, qint64 total, double fraction) {
             out.lastReceived = received;
             out.totals << total;
             out.fractions << fraction;
-        });
+        };
+        out.path = co_await service.downloadUpdatePackage(url, versionCode, progress);
     } catch (const UpdateError& e) {
         out.error = e.message();
     }

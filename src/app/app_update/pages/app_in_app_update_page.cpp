@@ -127,6 +127,14 @@ QString AppInAppUpdatePage::formatBytes(qint64 count)
     return QString::number(value, 'f', unit == 0 ? 0 : 2) + QLatin1Char(' ') + QLatin1String(kUnits[unit]);
 }
 
+QString AppInAppUpdatePage::progressLine(qint64 received, qint64 total, double fraction)
+{
+    if (total < 1)
+        return QStringLiteral("Downloading...");
+    return QString::number(std::lround(fraction * 100)) + QStringLiteral("%  (") + formatBytes(received)
+           + QStringLiteral(" / ") + formatBytes(total) + QStringLiteral(")");
+}
+
 void AppInAppUpdatePage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -145,14 +153,11 @@ void AppInAppUpdatePage::refresh()
     if (m_downloading) {
         if (m_total < 1) {
             m_bar->setRange(0, 0);
-            m_progressText->setText(QStringLiteral("Downloading..."));
         } else {
             m_bar->setRange(0, 1000);
             m_bar->setValue(static_cast<int>(std::lround(m_fraction * 1000)));
-            m_progressText->setText(QString::number(std::lround(m_fraction * 100)) + QStringLiteral("%  (")
-                                    + formatBytes(m_received) + QStringLiteral(" / ") + formatBytes(m_total)
-                                    + QStringLiteral(")"));
         }
+        m_progressText->setText(progressLine(m_received, m_total, m_fraction));
     }
     m_statusLabel->setText(m_status);
     m_statusLabel->setStyleSheet(m_failed ? QStringLiteral("color: #d32f2f;") : QString());
@@ -182,17 +187,20 @@ QCoro::Task<> AppInAppUpdatePage::startDownload()
     QPointer<AppInAppUpdatePage> self(this);
     QString path;
     QString error;
+    // A named callback, not a temporary inside the awaited call: g++ 12 may destroy such a
+    // temporary twice, and this one holds a guarded pointer.
+    const AppUpdateService::Progress onProgress = [self](qint64 received, qint64 total, double fraction) {
+        if (!self)
+            return;
+        self->m_received = received;
+        self->m_total = total;
+        self->m_fraction = fraction;
+        self->m_status = QStringLiteral("Downloading update...");
+        self->refresh();
+    };
+    const qint64 versionCode = m_result.latestVersionCode;
     try {
-        path = co_await m_service->downloadUpdatePackage(
-            address, m_result.latestVersionCode, [self](qint64 received, qint64 total, double fraction) {
-                if (!self)
-                    return;
-                self->m_received = received;
-                self->m_total = total;
-                self->m_fraction = fraction;
-                self->m_status = QStringLiteral("Downloading update...");
-                self->refresh();
-            });
+        path = co_await m_service->downloadUpdatePackage(address, versionCode, onProgress);
     } catch (...) {
         error = AppUpdateService::errorText(std::current_exception());
     }

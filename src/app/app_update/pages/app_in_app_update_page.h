@@ -25,6 +25,8 @@ public:
                        QWidget* parent = nullptr);
 
     static QString formatBytes(qint64 count);
+    /// The line under the progress bar.
+    static QString progressLine(qint64 received, qint64 total, double fraction);
 
     bool isDownloading() const { return m_downloading; }
     bool isDownloaded() const { return m_downloaded; }

@@ -120,7 +120,9 @@ QCoro::Task<> PasswordVerifyDialog::verify()
         if (!record)
             throw std::runtime_error("Session not found");
         // Signing in again replaces the auth session with a fresh one of the same account.
-        co_await supabase().auth().signInWithPassword(record->value(QStringLiteral("usermail")), password);
+        // Named, not a temporary inside the awaited call: g++ 12 may destroy such a temporary twice.
+        const QString email = record->value(QStringLiteral("usermail"));
+        co_await supabase().auth().signInWithPassword(email, password);
         verified = true;
     } catch (...) {
         verified = false;
