@@ -26,8 +26,8 @@ void TstUpdateEndToEnd::forcedUpdateWhileRunningTakesTheWindow()
     fx.signedIn(client);
     backend::setSupabase(client);
     // Start after 200 ms and re-check only rarely: the change event has to bring the page up.
-    AppLiveUpdateGuard::timing() = {60000, 200};
-    const QJsonObject build{{"app_name", update_config::appName()}, {"platform", "pc"}, {"build_type", "app"}};
+    AppLiveUpdateGuard::timing() = { 60000, 200 };
+    const QJsonObject build { { "app_name", update_config::appName() }, { "platform", "pc" }, { "build_type", "app" } };
     QJsonObject row = build;
     row.insert("must_update", false);
     row.insert("min_version_code", 0);
@@ -42,8 +42,11 @@ void TstUpdateEndToEnd::forcedUpdateWhileRunningTakesTheWindow()
     QTRY_VERIFY_WITH_TIMEOUT(!client->channels().isEmpty() && client->channels().first()->isJoined(), 15000);
 
     fx.server->updateRows("app_update_control", build,
-                          {{"must_update", true}, {"min_version_code", 99}, {"title", "Update Required"},
-                           {"message", "Version 99 is out."}, {"update_url", "https://dl.example.com/Setup.exe"}});
+                          { { "must_update", true },
+                            { "min_version_code", 99 },
+                            { "title", "Update Required" },
+                            { "message", "Version 99 is out." },
+                            { "update_url", "https://dl.example.com/Setup.exe" } });
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AppForceUpdatePage*>(navigator->top()), 5000);
     auto* forced = qobject_cast<AppForceUpdatePage*>(navigator->top());
     QCOMPARE(forced->findChild<QLabel*>("forceUpdateMessage")->text(), QString("Version 99 is out."));

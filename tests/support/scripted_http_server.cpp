@@ -32,7 +32,7 @@ void ScriptedHttpServer::serve(QTcpSocket* socket)
         const QByteArray requestLine = buffer.left(buffer.indexOf("\r\n"));
         ++m_requests;
         const QString path = QString::fromLatin1(requestLine.split(' ').value(1)).section(QLatin1Char('?'), 0, 0);
-        const Answer answer = m_answers.value(path, Answer{404, "not found", true, 1, {}});
+        const Answer answer = m_answers.value(path, Answer { 404, "not found", true, 1, {} });
         QByteArray head = "HTTP/1.0 " + QByteArray::number(answer.status) + " X\r\n";
         if (!answer.location.isEmpty())
             head += "Location: " + answer.location + "\r\n";

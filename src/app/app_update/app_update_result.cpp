@@ -16,14 +16,17 @@ QString readText(const QJsonObject& map, const char* key)
 {
     const QJsonValue v = map.value(QLatin1String(key));
     switch (v.type()) {
-    case QJsonValue::String: return v.toString();
-    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
         const double d = v.toDouble();
         return d == std::trunc(d) && std::abs(d) < 9.0e15 ? QString::number(static_cast<qint64>(d))
                                                           : QString::number(d);
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 

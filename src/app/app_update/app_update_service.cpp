@@ -68,7 +68,7 @@ AppUpdateService::AppUpdateService(backend::SupabaseClient* client, Preferences*
     , m_client(client)
     , m_prefs(prefs)
     , m_network(new QNetworkAccessManager(this))
-    , m_version{update_config::versionName(), update_config::buildNumber()}
+    , m_version { update_config::versionName(), update_config::buildNumber() }
 {
 }
 
@@ -88,7 +88,7 @@ Preferences& AppUpdateService::prefs() const
 
 const QStringList& AppUpdateService::downloadRecordKeys()
 {
-    static const QStringList keys{kRecordPath, kRecordUrl, kRecordTime, kRecordVersion};
+    static const QStringList keys { kRecordPath, kRecordUrl, kRecordTime, kRecordVersion };
     return keys;
 }
 
@@ -123,15 +123,15 @@ QCoro::Task<AppUpdateResult> AppUpdateService::checkAppAccess()
     qDebug().noquote() << QStringLiteral("buildType: ") + update_config::buildType();
     qDebug().noquote() << QString(50, QLatin1Char('='));
 
-    const QJsonObject params{
-        {QStringLiteral("p_app_name"), update_config::appName()},
-        {QStringLiteral("p_platform"), update_config::platform()},
-        {QStringLiteral("p_build_type"), update_config::buildType()},
-        {QStringLiteral("p_version_code"), static_cast<double>(versionCode)},
-        {QStringLiteral("p_version_name"), versionName},
-        {QStringLiteral("p_package_name"), update_config::packageName()},
-        {QStringLiteral("p_signature_hash"), update_config::signatureHash()},
-        {QStringLiteral("p_device_id"), deviceId},
+    const QJsonObject params {
+        { QStringLiteral("p_app_name"), update_config::appName() },
+        { QStringLiteral("p_platform"), update_config::platform() },
+        { QStringLiteral("p_build_type"), update_config::buildType() },
+        { QStringLiteral("p_version_code"), static_cast<double>(versionCode) },
+        { QStringLiteral("p_version_name"), versionName },
+        { QStringLiteral("p_package_name"), update_config::packageName() },
+        { QStringLiteral("p_signature_hash"), update_config::signatureHash() },
+        { QStringLiteral("p_device_id"), deviceId },
     };
     if (!m_client && !backend::hasSupabase())
         throw backend::BackendError(QStringLiteral("The backend client is not set up"));
@@ -139,8 +139,8 @@ QCoro::Task<AppUpdateResult> AppUpdateService::checkAppAccess()
     const QJsonValue answer = co_await client.rpc(QStringLiteral("check_app_access"), params);
 
     const QByteArray raw = answer.isObject() ? QJsonDocument(answer.toObject()).toJson(QJsonDocument::Compact)
-                           : answer.isArray() ? QJsonDocument(answer.toArray()).toJson(QJsonDocument::Compact)
-                                              : answer.toVariant().toString().toUtf8();
+        : answer.isArray()                   ? QJsonDocument(answer.toArray()).toJson(QJsonDocument::Compact)
+                                             : answer.toVariant().toString().toUtf8();
     qDebug().noquote() << QStringLiteral("APP UPDATE RPC RAW = ") + QString::fromUtf8(raw);
     if (!answer.isObject())
         throw UpdateError(QStringLiteral("Invalid response from check_app_access"));
@@ -175,9 +175,9 @@ QString AppUpdateService::fileNameFromUrl(const QString& url)
         return kFallbackFileName;
     const QString cut = last.section(QLatin1Char('?'), 0, 0).trimmed();
     const QString lower = cut.toLower();
-    static const QStringList kInstallerEndings{QStringLiteral(".exe"), QStringLiteral(".msix"),
-                                               QStringLiteral(".msixbundle"), QStringLiteral(".appinstaller"),
-                                               QStringLiteral(".zip")};
+    static const QStringList kInstallerEndings { QStringLiteral(".exe"), QStringLiteral(".msix"),
+                                                 QStringLiteral(".msixbundle"), QStringLiteral(".appinstaller"),
+                                                 QStringLiteral(".zip") };
     const bool installer = std::any_of(kInstallerEndings.begin(), kInstallerEndings.end(),
                                        [&](const QString& ending) { return lower.endsWith(ending); });
     if (!installer)
@@ -296,8 +296,8 @@ QCoro::Task<QString> AppUpdateService::downloadUpdatePackage(const QString& url,
         if (!reply)
             failure = QStringLiteral("The update download was cancelled");
         else if (reply->error() != QNetworkReply::NoError && (status < 200 || status > 399))
-            failure = status ? QStringLiteral("Update download failed with status %1").arg(status)
-                             : reply->errorString();
+            failure
+                = status ? QStringLiteral("Update download failed with status %1").arg(status) : reply->errorString();
         else if (status < 200 || status > 399)
             failure = QStringLiteral("Update download failed with status %1").arg(status);
         else if (reply->error() != QNetworkReply::NoError)
@@ -330,19 +330,20 @@ InstallLaunchResult AppUpdateService::installDownloadedUpdate(const QString& pat
 {
     try {
         if (path.isEmpty() || !QFileInfo(path).isFile())
-            return {false, QStringLiteral("Downloaded file not found")};
+            return { false, QStringLiteral("Downloaded file not found") };
         const QString refusal = InstallerSignatureCheck::instance().refusal(path);
         if (!refusal.isEmpty())
-            return {false, refusal};
+            return { false, refusal };
         const SystemOpener::Outcome outcome = SystemOpener::instance().openFile(path);
         if (outcome.ok)
-            return {true, outcome.message.isEmpty() ? QStringLiteral("Installer opened successfully") : outcome.message};
-        return {false, outcome.message.isEmpty() ? QStringLiteral("Could not open installer") : outcome.message};
+            return { true,
+                     outcome.message.isEmpty() ? QStringLiteral("Installer opened successfully") : outcome.message };
+        return { false, outcome.message.isEmpty() ? QStringLiteral("Could not open installer") : outcome.message };
     } catch (const std::exception& e) {
         const QString text = QString::fromUtf8(e.what()).trimmed();
-        return {false, text.isEmpty() ? QStringLiteral("Could not open installer") : text};
+        return { false, text.isEmpty() ? QStringLiteral("Could not open installer") : text };
     } catch (...) {
-        return {false, QStringLiteral("Could not open installer")};
+        return { false, QStringLiteral("Could not open installer") };
     }
 }
 
@@ -362,7 +363,8 @@ void AppUpdateService::clearAllInAppDownloadedUpdatesOnStart()
 {
     try {
         const QDir dir(updateDirectory());
-        const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QFileInfoList entries
+            = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo& entry : entries) {
             if (entry.isFile() || entry.isSymLink())
                 QFile::remove(entry.absoluteFilePath());

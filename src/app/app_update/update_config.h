@@ -5,6 +5,8 @@
 
 #include "backend_config.h"
 
+#include <QString>
+
 #ifndef CORVANTA_BUILD_NUMBER
 #define CORVANTA_BUILD_NUMBER "1"
 #endif
@@ -20,13 +22,37 @@
 
 namespace update_config {
 
-inline QString appName() { return QStringLiteral(CORVANTA_APP_NAME); }
-inline QString packageName() { return QStringLiteral(CORVANTA_PACKAGE_NAME); }
-inline QString platform() { return QStringLiteral("pc"); }
-inline QString buildType() { return QStringLiteral("app"); }
-inline QString signatureHash() { return QStringLiteral(CORVANTA_SIGNATURE_HASH); }
-inline QString defaultDownloadPage() { return QStringLiteral(CORVANTA_UPDATE_PAGE_URL); }
-inline QString versionName() { return QStringLiteral(CORVANTA_APP_VERSION); }
-inline QString buildNumber() { return QStringLiteral(CORVANTA_BUILD_NUMBER); }
+inline QString appName()
+{
+    return QStringLiteral(CORVANTA_APP_NAME);
+}
+inline QString packageName()
+{
+    return QStringLiteral(CORVANTA_PACKAGE_NAME);
+}
+inline QString platform()
+{
+    return QStringLiteral("pc");
+}
+inline QString buildType()
+{
+    return QStringLiteral("app");
+}
+inline QString signatureHash()
+{
+    return QStringLiteral(CORVANTA_SIGNATURE_HASH);
+}
+inline QString defaultDownloadPage()
+{
+    return QStringLiteral(CORVANTA_UPDATE_PAGE_URL);
+}
+inline QString versionName()
+{
+    return QStringLiteral(CORVANTA_APP_VERSION);
+}
+inline QString buildNumber()
+{
+    return QStringLiteral(CORVANTA_BUILD_NUMBER);
+}
 
 } // namespace update_config

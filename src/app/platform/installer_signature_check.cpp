@@ -8,8 +8,8 @@ QString InstallerSignatureCheck::refusal(const QString& path)
 {
     if (!AuthenticodeVerifier::available())
         return {};
-    const AuthenticodeVerifier::Verdict verdict =
-        AuthenticodeVerifier::verify(QDir::toNativeSeparators(path).toStdWString());
+    const AuthenticodeVerifier::Verdict verdict
+        = AuthenticodeVerifier::verify(QDir::toNativeSeparators(path).toStdWString());
     if (verdict.trusted)
         return {};
     return QStringLiteral("Installer refused: ") + QString::fromStdString(verdict.reason);

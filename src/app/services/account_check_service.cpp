@@ -6,7 +6,7 @@
 
 QCoro::Task<QJsonObject> AccountCheckService::check(const QString& accountId, const QString& userName)
 {
-    const QJsonObject body{{QStringLiteral("uid"), accountId}, {QStringLiteral("username"), userName}};
+    const QJsonObject body { { QStringLiteral("uid"), accountId }, { QStringLiteral("username"), userName } };
     const QJsonValue answer = co_await supabase().invokeFunction(QStringLiteral("check_owner_role"), body);
     if (answer.isObject())
         co_return answer.toObject();

@@ -29,10 +29,14 @@ QString describe(std::exception_ptr error)
 QString subscribeStatusText(backend::SubscribeStatus status)
 {
     switch (status) {
-    case backend::SubscribeStatus::Subscribed: return QStringLiteral("SUBSCRIBED");
-    case backend::SubscribeStatus::ChannelError: return QStringLiteral("CHANNEL_ERROR");
-    case backend::SubscribeStatus::TimedOut: return QStringLiteral("TIMED_OUT");
-    case backend::SubscribeStatus::Closed: return QStringLiteral("CLOSED");
+    case backend::SubscribeStatus::Subscribed:
+        return QStringLiteral("SUBSCRIBED");
+    case backend::SubscribeStatus::ChannelError:
+        return QStringLiteral("CHANNEL_ERROR");
+    case backend::SubscribeStatus::TimedOut:
+        return QStringLiteral("TIMED_OUT");
+    case backend::SubscribeStatus::Closed:
+        return QStringLiteral("CLOSED");
     }
     return {};
 }
@@ -82,7 +86,7 @@ void AccessGuard::setActions(Actions actions)
 
 void AccessGuard::resetActions()
 {
-    m_actions = Actions{{}, {}, &AccessGuard::defaultForceLogout};
+    m_actions = Actions { {}, {}, &AccessGuard::defaultForceLogout };
 }
 
 bool AccessGuard::isActive() const
@@ -123,15 +127,15 @@ void AccessGuard::openChannel(const QString& accountId)
     if (!backend::hasSupabase())
         return;
     backend::RealtimeChannel* channel = supabase().channel(QStringLiteral("access-") + accountId);
-    channel->onPostgresChanges(backend::ChangeEvent::All, QStringLiteral("control_logusers"), QString(),
-                               [this](const backend::RealtimeChange& change) {
-                                   qDebug().noquote() << "ACCESS REALTIME EVENT";
-                                   qDebug().noquote()
-                                       << change.type
-                                       << QString::fromUtf8(QJsonDocument(change.record).toJson(QJsonDocument::Compact));
-                                   // A burst of changes leads to one check, after the last of them.
-                                   m_debounce->start();
-                               });
+    channel->onPostgresChanges(
+        backend::ChangeEvent::All, QStringLiteral("control_logusers"), QString(),
+        [this](const backend::RealtimeChange& change) {
+            qDebug().noquote() << "ACCESS REALTIME EVENT";
+            qDebug().noquote() << change.type
+                               << QString::fromUtf8(QJsonDocument(change.record).toJson(QJsonDocument::Compact));
+            // A burst of changes leads to one check, after the last of them.
+            m_debounce->start();
+        });
     channel->subscribe([](backend::SubscribeStatus status, const QString& error) {
         qDebug().noquote() << QStringLiteral("ACCESS REALTIME STATUS: ") + subscribeStatusText(status);
         if (!error.isEmpty())
@@ -169,7 +173,7 @@ QCoro::Task<> AccessGuard::check(QObject* screenObject)
     {
         bool& mark;
         ~RunningMark() { mark = false; }
-    } runningMark{m_running};
+    } runningMark { m_running };
 
     std::exception_ptr failure;
     try {
@@ -183,10 +187,9 @@ QCoro::Task<> AccessGuard::check(QObject* screenObject)
 
         const QJsonObject answer = co_await AccountCheckService::check(accountId, userName);
         const QJsonValue statusValue = answer.value(QStringLiteral("status"));
-        const QString status = statusValue.isString() ? statusValue.toString()
-                               : statusValue.isDouble() || statusValue.isBool()
-                                   ? statusValue.toVariant().toString()
-                                   : QString();
+        const QString status = statusValue.isString()        ? statusValue.toString()
+            : statusValue.isDouble() || statusValue.isBool() ? statusValue.toVariant().toString()
+                                                             : QString();
         qDebug().noquote() << QStringLiteral("ACCESS STATUS = ") + status;
 
         if (status == QLatin1String("user_not_found")) {

@@ -4,8 +4,8 @@
 
 const QStringList& LocalSessionAccess::keys()
 {
-    static const QStringList k{QStringLiteral("uid"), QStringLiteral("user_key"), QStringLiteral("username"),
-                               QStringLiteral("usermail"), QStringLiteral("session")};
+    static const QStringList k { QStringLiteral("uid"), QStringLiteral("user_key"), QStringLiteral("username"),
+                                 QStringLiteral("usermail"), QStringLiteral("session") };
     return k;
 }
 

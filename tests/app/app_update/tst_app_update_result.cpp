@@ -72,9 +72,9 @@ void TstAppUpdateResult::rules_data()
         << QByteArray(R"({"can_use": true, "show_notice": true, "current_version_code": 5,
                          "latest_version_code": 6})")
         << false << false << true;
-    QTest::newRow("newer but no notice")
-        << QByteArray(R"({"can_use": true, "current_version_code": 5, "latest_version_code": 6})")
-        << false << false << false;
+    QTest::newRow("newer but no notice") << QByteArray(
+        R"({"can_use": true, "current_version_code": 5, "latest_version_code": 6})")
+                                         << false << false << false;
     QTest::newRow("blocked never offers")
         << QByteArray(R"({"can_use": false, "show_notice": true, "current_version_code": 5,
                          "latest_version_code": 6})")
@@ -95,8 +95,8 @@ void TstAppUpdateResult::rules()
 
 void TstAppUpdateResult::textsAndFlagsReadStrictly()
 {
-    const AppUpdateResult r = AppUpdateResult::fromMap(
-        parse(R"({"must_update": 1, "show_notice": "true", "title": null, "message": "Hi",
+    const AppUpdateResult r
+        = AppUpdateResult::fromMap(parse(R"({"must_update": 1, "show_notice": "true", "title": null, "message": "Hi",
                   "latest_version_name": "2.1.0", "update_url": " https://x/y.exe ", "extra": true})"));
     QVERIFY(!r.mustUpdate);
     QVERIFY(!r.showNotice);

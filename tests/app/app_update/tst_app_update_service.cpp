@@ -17,7 +17,7 @@ class RecordingOpener : public SystemOpener
 public:
     QStringList files;
     QList<QUrl> urls;
-    Outcome fileOutcome{true, QString()};
+    Outcome fileOutcome { true, QString() };
     bool urlOutcome = true;
     Outcome openFile(const QString& path) override
     {
@@ -34,7 +34,10 @@ public:
 class RefusingSignatureCheck : public InstallerSignatureCheck
 {
 public:
-    QString refusal(const QString&) override { return QStringLiteral("Installer refused: the installer is not signed"); }
+    QString refusal(const QString&) override
+    {
+        return QStringLiteral("Installer refused: the installer is not signed");
+    }
 };
 
 struct Download
@@ -118,17 +121,24 @@ void TstAppUpdateService::fileNameFromUrl_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("name");
     const QString fallback = "corvanta_update_installer.exe";
-    QTest::newRow("setup exe keeps case") << "https://h.example/dl/Setup.EXE?x=1" << "Setup.EXE";
-    QTest::newRow("msix") << "https://h.example/a/app.msix" << "app.msix";
-    QTest::newRow("zip") << "https://h.example/a/pack.zip" << "pack.zip";
+    QTest::newRow("setup exe keeps case") << "https://h.example/dl/Setup.EXE?x=1"
+                                          << "Setup.EXE";
+    QTest::newRow("msix") << "https://h.example/a/app.msix"
+                          << "app.msix";
+    QTest::newRow("zip") << "https://h.example/a/pack.zip"
+                         << "pack.zip";
     QTest::newRow("not an installer") << "https://h.example/download" << fallback;
     QTest::newRow("msi is not taken") << "https://h.example/setup.msi" << fallback;
     QTest::newRow("no segments") << "https://h.example" << fallback;
     QTest::newRow("trailing slash") << "https://h.example/files/" << fallback;
-    QTest::newRow("encoded dot dot") << "https://h.example/a/..%2F..%2Fx.exe" << "x.exe";
-    QTest::newRow("encoded backslashes") << "https://h.example/a/..%5C..%5Cx.exe" << "x.exe";
-    QTest::newRow("drive") << "https://h.example/C:%5Cx.exe" << "x.exe";
-    QTest::newRow("drive without separator") << "https://h.example/C:x.exe" << "Cx.exe";
+    QTest::newRow("encoded dot dot") << "https://h.example/a/..%2F..%2Fx.exe"
+                                     << "x.exe";
+    QTest::newRow("encoded backslashes") << "https://h.example/a/..%5C..%5Cx.exe"
+                                         << "x.exe";
+    QTest::newRow("drive") << "https://h.example/C:%5Cx.exe"
+                           << "x.exe";
+    QTest::newRow("drive without separator") << "https://h.example/C:x.exe"
+                                             << "Cx.exe";
     QTest::newRow("only dots and ending") << "https://h.example/..%2F.exe" << fallback;
     QTest::newRow("not a uri") << "http://[::1" << fallback;
 }
@@ -178,7 +188,7 @@ void TstAppUpdateService::checkSendsVersionAndDeviceId()
     fx.signedIn(client);
     fx.server->clearCallLog();
     AppUpdateService service(client);
-    service.setVersion({"2.3.0", buildNumber});
+    service.setVersion({ "2.3.0", buildNumber });
 
     const qint64 before = QDateTime::currentMSecsSinceEpoch() * 1000;
     const AppUpdateResult first = awaitOk(service.checkAppAccess());
@@ -211,7 +221,7 @@ void TstAppUpdateService::checkFailsOnAnswerThatIsNoObject()
     SupabaseClient* client = fx.client();
     fx.signedIn(client);
     fx.server->registerRpc("check_app_access", [](localbackend::CallContext&, const QJsonObject&) {
-        return QJsonValue(QJsonArray{1, 2});
+        return QJsonValue(QJsonArray { 1, 2 });
     });
     AppUpdateService service(client);
     QCOMPARE(failureOf(service.checkAppAccess()).message(), QString("Invalid response from check_app_access"));
@@ -225,7 +235,7 @@ void TstAppUpdateService::downloadReportsProgressAndRecords()
     Preferences::instance().clear();
     ScriptedHttpServer server;
     const QByteArray body(2 * 1024 * 1024, 'x');
-    server.setAnswer("/files/Setup.EXE", {200, body, true, 8, {}});
+    server.setAnswer("/files/Setup.EXE", { 200, body, true, 8, {} });
     AppUpdateService service;
 
     const Download d = QCoro::waitFor(download(service, "  " + server.url("/files/Setup.EXE?token=1") + "  ", 42));
@@ -252,7 +262,7 @@ void TstAppUpdateService::downloadWithoutLengthReportsZeroFractions()
 {
     TestEnv env;
     ScriptedHttpServer server;
-    server.setAnswer("/u.exe", {200, QByteArray(50000, 'y'), false, 5, {}});
+    server.setAnswer("/u.exe", { 200, QByteArray(50000, 'y'), false, 5, {} });
     AppUpdateService service;
     const Download d = QCoro::waitFor(download(service, server.url("/u.exe"), 1));
     QCOMPARE(d.error, QString());
@@ -270,7 +280,7 @@ void TstAppUpdateService::failedDownloadLeavesNoFileAndKeepsRecord()
     Preferences::instance().clear();
     Preferences::instance().setString("last_downloaded_update_path", "/earlier/x.exe");
     ScriptedHttpServer server;
-    server.setAnswer("/gone.exe", {404, QByteArray(1000, 'n'), true, 2, {}});
+    server.setAnswer("/gone.exe", { 404, QByteArray(1000, 'n'), true, 2, {} });
     AppUpdateService service;
     const Download d = QCoro::waitFor(download(service, server.url("/gone.exe"), 3));
     QCOMPARE(d.error, QString("Update download failed with status 404"));
@@ -290,12 +300,12 @@ void TstAppUpdateService::maliciousNameStaysInCache()
     QFETCH(QString, path);
     TestEnv env;
     ScriptedHttpServer server;
-    server.setAnswer(path, {200, "MZ-installer", true, 1, {}});
+    server.setAnswer(path, { 200, "MZ-installer", true, 1, {} });
     AppUpdateService service;
     const Download d = QCoro::waitFor(download(service, server.url(path), 1));
     QCOMPARE(d.error, QString());
     QCOMPARE(QFileInfo(d.path).absolutePath(), QFileInfo(AppUpdateService::updateDirectory()).absoluteFilePath());
-    QCOMPARE(cacheEntries(), QStringList{"x.exe"});
+    QCOMPARE(cacheEntries(), QStringList { "x.exe" });
     QVERIFY(!QFile::exists(env.appDataDir() + "/x.exe"));
     QVERIFY(!QFile::exists(env.path() + "/x.exe"));
 }
@@ -314,7 +324,7 @@ void TstAppUpdateService::redirectToPlainHttpElsewhereIsRefused()
 {
     TestEnv env;
     ScriptedHttpServer server;
-    server.setAnswer("/r.exe", {302, {}, true, 1, "http://dl.example.com/evil.exe"});
+    server.setAnswer("/r.exe", { 302, {}, true, 1, "http://dl.example.com/evil.exe" });
     AppUpdateService service;
     const Download d = QCoro::waitFor(download(service, server.url("/r.exe"), 1));
     QCOMPARE(d.error, QString("Update downloads need an https address"));
@@ -356,10 +366,10 @@ void TstAppUpdateService::install_data()
     QTest::newRow("opened with message") << true << false << true << "done" << true << "done" << true;
     QTest::newRow("opener fails") << true << false << false << "there are some errors when open x" << false
                                   << "there are some errors when open x" << true;
-    QTest::newRow("opener fails silently") << true << false << false << "" << false << "Could not open installer"
-                                           << true;
-    QTest::newRow("unsigned installer refused") << true << true << true << "" << false
-                                                << "Installer refused: the installer is not signed" << false;
+    QTest::newRow("opener fails silently")
+        << true << false << false << "" << false << "Could not open installer" << true;
+    QTest::newRow("unsigned installer refused")
+        << true << true << true << "" << false << "Installer refused: the installer is not signed" << false;
 }
 
 void TstAppUpdateService::install()
@@ -381,13 +391,13 @@ void TstAppUpdateService::install()
     RefusingSignatureCheck refusing;
     if (signatureRefused)
         InstallerSignatureCheck::setInstance(&refusing);
-    m_opener.fileOutcome = {openerOk, openerMessage};
+    m_opener.fileOutcome = { openerOk, openerMessage };
 
     AppUpdateService service;
     const InstallLaunchResult result = service.installDownloadedUpdate(path);
     QCOMPARE(result.success, success);
     QCOMPARE(result.message, message);
-    QCOMPARE(m_opener.files, openerCalled ? QStringList{path} : QStringList());
+    QCOMPARE(m_opener.files, openerCalled ? QStringList { path } : QStringList());
 }
 
 void TstAppUpdateService::browserOpensOnlyWebPages_data()
@@ -396,13 +406,18 @@ void TstAppUpdateService::browserOpensOnlyWebPages_data()
     QTest::addColumn<bool>("launcherAnswer");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("https page") << " https://corvanta.example/get " << true << "" << "https://corvanta.example/get";
-    QTest::newRow("blank gives default page") << "  " << true << "" << "default";
-    QTest::newRow("file address") << "file:///etc/passwd" << true << "Invalid update URL" << "";
-    QTest::newRow("script address") << "javascript:alert(1)" << true << "Invalid update URL" << "";
-    QTest::newRow("program handler") << "ms-settings:windowsupdate" << true << "Invalid update URL" << "";
-    QTest::newRow("launcher says no") << "https://corvanta.example/get" << false
-                                      << "Could not open browser update link" << "https://corvanta.example/get";
+    QTest::newRow("https page") << " https://corvanta.example/get " << true << ""
+                                << "https://corvanta.example/get";
+    QTest::newRow("blank gives default page") << "  " << true << ""
+                                              << "default";
+    QTest::newRow("file address") << "file:///etc/passwd" << true << "Invalid update URL"
+                                  << "";
+    QTest::newRow("script address") << "javascript:alert(1)" << true << "Invalid update URL"
+                                    << "";
+    QTest::newRow("program handler") << "ms-settings:windowsupdate" << true << "Invalid update URL"
+                                     << "";
+    QTest::newRow("launcher says no") << "https://corvanta.example/get" << false << "Could not open browser update link"
+                                      << "https://corvanta.example/get";
 }
 
 void TstAppUpdateService::browserOpensOnlyWebPages()
@@ -436,7 +451,7 @@ void TstAppUpdateService::cleanupDeletesFilesKeepsFolders()
     TestEnv env;
     Preferences::instance().clear();
     const QString dir = AppUpdateService::updateDirectory();
-    for (const char* name : {"/a.exe", "/b.msix"}) {
+    for (const char* name : { "/a.exe", "/b.msix" }) {
         QFile f(dir + name);
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
@@ -449,7 +464,7 @@ void TstAppUpdateService::cleanupDeletesFilesKeepsFolders()
     prefs.setString("local_device_id", "1234567890123456");
 
     AppUpdateService().clearAllInAppDownloadedUpdatesOnStart();
-    QCOMPARE(cacheEntries(), QStringList{"keep"});
+    QCOMPARE(cacheEntries(), QStringList { "keep" });
     for (const QString& key : AppUpdateService::downloadRecordKeys())
         QVERIFY(!prefs.contains(key));
     QCOMPARE(prefs.stringOr("local_device_id"), QString("1234567890123456"));

@@ -27,7 +27,7 @@ public:
     Outcome openFile(const QString& path) override
     {
         files << path;
-        return {true, QString()};
+        return { true, QString() };
     }
     bool openUrl(const QUrl&) override { return true; }
 };
@@ -102,7 +102,7 @@ void TstUpdatePages::init()
     RouteNavigator::setInstance(m_navigator);
     SystemOpener::setInstance(&m_opener);
     m_opener.files.clear();
-    AppLiveUpdateGuard::timing() = {200, 0};
+    AppLiveUpdateGuard::timing() = { 200, 0 };
 }
 
 void TstUpdatePages::cleanup()
@@ -121,7 +121,7 @@ void TstUpdatePages::cleanup()
 
 void TstUpdatePages::controlRow(const QJsonObject& values)
 {
-    const QJsonObject match{{"app_name", update_config::appName()}, {"platform", "pc"}, {"build_type", "app"}};
+    const QJsonObject match { { "app_name", update_config::appName() }, { "platform", "pc" }, { "build_type", "app" } };
     if (m_fx->server->rows("app_update_control", match).isEmpty()) {
         QJsonObject row = match;
         for (auto it = values.begin(); it != values.end(); ++it)
@@ -178,7 +178,7 @@ void TstUpdatePages::gateShowsConnectionErrorThenHandsOverOnRetry()
 
 void TstUpdatePages::gateHoldsBlockedBuild()
 {
-    controlRow({{"can_use", false}, {"title", "Not for this build"}, {"message", "Please reinstall."}});
+    controlRow({ { "can_use", false }, { "title", "Not for this build" }, { "message", "Please reinstall." } });
     auto* gate = new AppUpdateGatePage([] { return new QLabel("auth gate"); }, m_navigator);
     m_navigator->push(gate);
     QTRY_VERIFY(!gate->isChecking());
@@ -189,8 +189,8 @@ void TstUpdatePages::gateHoldsBlockedBuild()
 
 void TstUpdatePages::liveGuardPutsUpForcedPageOnceOnMaintenance()
 {
-    AppLiveUpdateGuard::timing() = {60000, 0}; // only the change event can bring it up quickly
-    controlRow({{"maintenance_mode", false}});
+    AppLiveUpdateGuard::timing() = { 60000, 0 }; // only the change event can bring it up quickly
+    controlRow({ { "maintenance_mode", false } });
     auto* sales = new QLabel("sales");
     m_navigator->removeAllAndPush(sales, "/home");
     QPointer<AppLiveUpdateGuard> guard = new AppLiveUpdateGuard(nullptr, new AppUpdateService, sales);
@@ -198,7 +198,7 @@ void TstUpdatePages::liveGuardPutsUpForcedPageOnceOnMaintenance()
     QTRY_VERIFY(!m_client->channels().isEmpty() && m_client->channels().first()->isJoined());
     QCOMPARE(m_client->channels().first()->name(), QString("live-app-update-pc"));
 
-    controlRow({{"maintenance_mode", true}, {"title", "Maintenance"}, {"message", "Back soon."}});
+    controlRow({ { "maintenance_mode", true }, { "title", "Maintenance" }, { "message", "Back soon." } });
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AppForceUpdatePage*>(top()), 10000);
     auto* forced = qobject_cast<AppForceUpdatePage*>(top());
     QCOMPARE(labelText(forced, "forceUpdateTitle"), QString("Maintenance"));
@@ -210,7 +210,7 @@ void TstUpdatePages::liveGuardPutsUpForcedPageOnceOnMaintenance()
     QTest::mouseClick(forced->findChild<QPushButton*>("forceUpdateRetryButton"), Qt::LeftButton);
     QTest::qWait(800);
     QCOMPARE(top(), forced);
-    controlRow({{"maintenance_mode", false}});
+    controlRow({ { "maintenance_mode", false } });
     QTest::mouseClick(forced->findChild<QPushButton*>("forceUpdateRetryButton"), Qt::LeftButton);
     QTRY_COMPARE(m_navigator->topRouteName(), QString("/home"));
     QCOMPARE(m_navigator->depth(), 1);
@@ -218,13 +218,16 @@ void TstUpdatePages::liveGuardPutsUpForcedPageOnceOnMaintenance()
 
 void TstUpdatePages::liveGuardIgnoresCanUseFalseAndOtherBuilds()
 {
-    controlRow({{"can_use", false}, {"show_notice", true}, {"latest_version_code", 99}});
+    controlRow({ { "can_use", false }, { "show_notice", true }, { "latest_version_code", 99 } });
     auto* sales = new QLabel("sales");
     m_navigator->removeAllAndPush(sales, "/home");
     auto* guard = new AppLiveUpdateGuard(nullptr, new AppUpdateService, sales);
     guard->start(sales);
-    m_fx->server->insertRow("app_update_control", {{"app_name", update_config::appName()}, {"platform", "mobile"},
-                                                   {"build_type", "app"}, {"maintenance_mode", true}});
+    m_fx->server->insertRow("app_update_control",
+                            { { "app_name", update_config::appName() },
+                              { "platform", "mobile" },
+                              { "build_type", "app" },
+                              { "maintenance_mode", true } });
     QTest::qWait(1000); // several re-checks
     QCOMPARE(top(), sales);
     QCOMPARE(visibleDialogs("updateOfferDialog"), 0);
@@ -233,8 +236,11 @@ void TstUpdatePages::liveGuardIgnoresCanUseFalseAndOtherBuilds()
 
 void TstUpdatePages::liveGuardOffersEachVersionOnce()
 {
-    controlRow({{"show_notice", true}, {"latest_version_code", 42}, {"latest_version_name", "4.2"},
-                {"title", ""}, {"message", "Faster search."}});
+    controlRow({ { "show_notice", true },
+                 { "latest_version_code", 42 },
+                 { "latest_version_name", "4.2" },
+                 { "title", "" },
+                 { "message", "Faster search." } });
     auto* sales = new QLabel("sales");
     m_navigator->removeAllAndPush(sales, "/home");
     auto* guard = new AppLiveUpdateGuard(nullptr, new AppUpdateService, sales);
@@ -251,7 +257,7 @@ void TstUpdatePages::liveGuardOffersEachVersionOnce()
     QTest::qWait(700);
     QCOMPARE(visibleDialogs("updateOfferDialog"), 0);
 
-    controlRow({{"latest_version_code", 43}, {"latest_version_name", "4.3"}});
+    controlRow({ { "latest_version_code", 43 }, { "latest_version_name", "4.3" } });
     QTRY_VERIFY(visibleDialog("updateOfferDialog"));
     QCOMPARE(labelText(visibleDialog("updateOfferDialog"), "updateOfferMessage"),
              QString("Faster search.\n\nLatest version: 4.3 (43)"));
@@ -260,9 +266,9 @@ void TstUpdatePages::liveGuardOffersEachVersionOnce()
     QTRY_VERIFY(!guard->isOfferOpen());
 
     // Withdrawn and shown again: offered again.
-    controlRow({{"show_notice", false}});
+    controlRow({ { "show_notice", false } });
     QTRY_VERIFY(!guard->lastOfferedVersion().has_value());
-    controlRow({{"show_notice", true}});
+    controlRow({ { "show_notice", true } });
     QTRY_VERIFY(visibleDialog("updateOfferDialog"));
     QCOMPARE(guard->lastOfferedVersion(), std::optional<qint64>(43));
 }
@@ -270,7 +276,7 @@ void TstUpdatePages::liveGuardOffersEachVersionOnce()
 void TstUpdatePages::inAppPageFromForcedPageDownloadsAndStarts()
 {
     ScriptedHttpServer server;
-    server.setAnswer("/CorvantaSetup.exe", {200, QByteArray(200000, 'm'), true, 4, {}});
+    server.setAnswer("/CorvantaSetup.exe", { 200, QByteArray(200000, 'm'), true, 4, {} });
     auto* forced = new AppForceUpdatePage("Update Required", "", server.url("/CorvantaSetup.exe"), {});
     m_navigator->removeAllAndPush(forced);
     QCOMPARE(labelText(forced, "forceUpdateMessage"), QString("You must update the app to continue."));
@@ -307,7 +313,7 @@ void TstUpdatePages::inAppPageShowsFailureAndRetries()
     auto* retry = page->findChild<QPushButton*>("retryDownloadButton");
     QVERIFY(retry->isVisible());
 
-    server.setAnswer("/missing.exe", {200, "MZ", true, 1, {}});
+    server.setAnswer("/missing.exe", { 200, "MZ", true, 1, {} });
     QTest::mouseClick(retry, Qt::LeftButton);
     QTRY_COMPARE(page->statusText(), QString("Installer opened"));
     QCOMPARE(Preferences::instance().intOr("last_downloaded_update_version_code"), qint64(7));

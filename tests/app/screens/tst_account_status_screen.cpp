@@ -48,16 +48,25 @@ void TstAccountStatusScreen::textsAndButtons_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("messageStart");
     QTest::addColumn<bool>("assign");
-    QTest::newRow("no owner") << "no_owner" << "No Owner Found"
+    QTest::newRow("no owner") << "no_owner"
+                              << "No Owner Found"
                               << "No owner has been assigned to this account yet.\n\nBefore using this account, "
                                  "please assign an Owner.\n\nClick \"Assign Owner\" to continue."
                               << true;
-    QTest::newRow("no role") << "no_role" << "Role Required" << "Your account has not been assigned a role yet.\n\n"
+    QTest::newRow("no role") << "no_role"
+                             << "Role Required"
+                             << "Your account has not been assigned a role yet.\n\n"
                              << false;
-    QTest::newRow("inactive") << "inactive" << "Account Inactive"
-                              << "This user account has been deactivated by the account owner.\n\n" << false;
-    QTest::newRow("none") << "" << "Access Restricted" << "Unable to access this account." << false;
-    QTest::newRow("other") << "banned" << "Access Restricted" << "Unable to access this account." << false;
+    QTest::newRow("inactive") << "inactive"
+                              << "Account Inactive"
+                              << "This user account has been deactivated by the account owner.\n\n"
+                              << false;
+    QTest::newRow("none") << ""
+                          << "Access Restricted"
+                          << "Unable to access this account." << false;
+    QTest::newRow("other") << "banned"
+                           << "Access Restricted"
+                           << "Unable to access this account." << false;
 }
 
 void TstAccountStatusScreen::textsAndButtons()

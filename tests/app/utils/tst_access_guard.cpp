@@ -69,10 +69,9 @@ void TstAccessGuard::init()
     AccessGuard& guard = AccessGuard::instance();
     guard.stop();
     guard.forgetBlock();
-    guard.setTiming({60000, 300, 0});
-    guard.setActions({[this] { m_nav << "home"; },
-                      [this](const QString& status) { m_nav << "status:" + status; },
-                      {}});
+    guard.setTiming({ 60000, 300, 0 });
+    guard.setActions(
+        { [this] { m_nav << "home"; }, [this](const QString& status) { m_nav << "status:" + status; }, {} });
     m_status = "ok";
 }
 
@@ -113,10 +112,10 @@ void TstAccessGuard::answerWith(const QString& status)
     m_status = status;
     m_fx->server->registerFunction("check_owner_role", [this](localbackend::CallContext&, const QJsonObject&) {
         if (m_status == "<none>")
-            return QJsonValue(QJsonObject{{"role", "cashier"}});
+            return QJsonValue(QJsonObject { { "role", "cashier" } });
         if (m_status == "<text>")
             return QJsonValue(QString(R"({"status":"inactive"})"));
-        return QJsonValue(QJsonObject{{"status", m_status}, {"role", "cashier"}});
+        return QJsonValue(QJsonObject { { "status", m_status }, { "role", "cashier" } });
     });
 }
 
@@ -126,20 +125,21 @@ void TstAccessGuard::statusSequences_data()
     QTest::addColumn<QStringList>("navigation");
     QTest::addColumn<bool>("blocked");
 
-    QTest::newRow("ok while not blocked") << QStringList{"ok"} << QStringList{} << false;
-    QTest::newRow("inactive") << QStringList{"inactive"} << QStringList{"status:inactive"} << true;
+    QTest::newRow("ok while not blocked") << QStringList { "ok" } << QStringList {} << false;
+    QTest::newRow("inactive") << QStringList { "inactive" } << QStringList { "status:inactive" } << true;
     QTest::newRow("same status twice opens once")
-        << QStringList{"no_owner", "no_owner", "no_owner"} << QStringList{"status:no_owner"} << true;
+        << QStringList { "no_owner", "no_owner", "no_owner" } << QStringList { "status:no_owner" } << true;
     QTest::newRow("changed status replaces page")
-        << QStringList{"no_role", "inactive"} << QStringList{"status:no_role", "status:inactive"} << true;
+        << QStringList { "no_role", "inactive" } << QStringList { "status:no_role", "status:inactive" } << true;
     QTest::newRow("ok while blocked goes home once")
-        << QStringList{"inactive", "ok", "ok"} << QStringList{"status:inactive", "home"} << false;
-    QTest::newRow("answer without status") << QStringList{"<none>"} << QStringList{"status:"} << true;
-    QTest::newRow("answer as JSON text") << QStringList{"<text>"} << QStringList{"status:inactive"} << true;
-    QTest::newRow("unknown word restricts") << QStringList{"suspended"} << QStringList{"status:suspended"} << true;
+        << QStringList { "inactive", "ok", "ok" } << QStringList { "status:inactive", "home" } << false;
+    QTest::newRow("answer without status") << QStringList { "<none>" } << QStringList { "status:" } << true;
+    QTest::newRow("answer as JSON text") << QStringList { "<text>" } << QStringList { "status:inactive" } << true;
+    QTest::newRow("unknown word restricts")
+        << QStringList { "suspended" } << QStringList { "status:suspended" } << true;
     QTest::newRow("failures change nothing")
-        << QStringList{"inactive", "FAIL", "inactive", "FAIL"} << QStringList{"status:inactive"} << true;
-    QTest::newRow("failure first") << QStringList{"FAIL"} << QStringList{} << false;
+        << QStringList { "inactive", "FAIL", "inactive", "FAIL" } << QStringList { "status:inactive" } << true;
+    QTest::newRow("failure first") << QStringList { "FAIL" } << QStringList {} << false;
 }
 
 void TstAccessGuard::statusSequences()
@@ -167,7 +167,7 @@ void TstAccessGuard::userNotFoundLogsOut()
     QObject screen;
     QVERIFY(m_client->auth().currentSession());
     QCoro::waitFor(AccessGuard::instance().start(&screen));
-    QCOMPARE(m_routes.opened, QStringList{"only:/login"});
+    QCOMPARE(m_routes.opened, QStringList { "only:/login" });
     QVERIFY(!LocalSessionAccess::load());
     for (const QString& key : LocalSessionAccess::keys())
         QVERIFY(!Preferences::instance().contains(key));
@@ -198,8 +198,8 @@ void TstAccessGuard::burstOfStaffChangesGivesOneCheck()
     QCOMPARE(m_client->channels().first()->name(), "access-" + m_uid);
 
     for (int i = 0; i < 10; ++i)
-        m_fx->server->insertRow("control_logusers", {{"uid", m_uid}, {"username", QString("U%1").arg(i)},
-                                                     {"role", "cashier"}});
+        m_fx->server->insertRow("control_logusers",
+                                { { "uid", m_uid }, { "username", QString("U%1").arg(i) }, { "role", "cashier" } });
     QTRY_COMPARE_WITH_TIMEOUT(checkCalls(), 2, 3000);
     QTest::qWait(600);
     QCOMPARE(checkCalls(), 2);
@@ -214,7 +214,7 @@ void TstAccessGuard::periodicCheckFollowsLatestStartAndStops()
 {
     saveRecord(m_uid);
     answerWith("ok");
-    AccessGuard::instance().setTiming({60, 300, 0});
+    AccessGuard::instance().setTiming({ 60, 300, 0 });
     auto first = std::make_unique<QObject>();
     QCoro::waitFor(AccessGuard::instance().start(first.get()));
     QTRY_VERIFY(checkCalls() >= 3);
@@ -240,26 +240,33 @@ void TstAccessGuard::ownerRoleFunctionAnswers_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("status");
-    QTest::newRow("ok") << "" << "ok";
-    QTest::newRow("no role") << "role=" << "no_role";
-    QTest::newRow("inactive") << "active=false" << "inactive";
-    QTest::newRow("no owner") << "owner=none" << "no_owner";
-    QTest::newRow("unknown user") << "user=GONE" << "user_not_found";
+    QTest::newRow("ok") << ""
+                        << "ok";
+    QTest::newRow("no role") << "role="
+                             << "no_role";
+    QTest::newRow("inactive") << "active=false"
+                              << "inactive";
+    QTest::newRow("no owner") << "owner=none"
+                              << "no_owner";
+    QTest::newRow("unknown user") << "user=GONE"
+                                  << "user_not_found";
 }
 
 void TstAccessGuard::ownerRoleFunctionAnswers()
 {
     QFETCH(QString, change);
     QFETCH(QString, status);
-    m_fx->server->insertRow("control_logusers", {{"uid", m_uid}, {"username", "OWNER"}, {"role", "owner"}});
-    m_fx->server->insertRow("control_logusers", {{"uid", m_uid}, {"username", "USER2"}, {"role", "cashier"}});
+    m_fx->server->insertRow("control_logusers", { { "uid", m_uid }, { "username", "OWNER" }, { "role", "owner" } });
+    m_fx->server->insertRow("control_logusers", { { "uid", m_uid }, { "username", "USER2" }, { "role", "cashier" } });
     QString user = "USER2";
     if (change == "role=")
-        m_fx->server->updateRows("control_logusers", {{"uid", m_uid}, {"username", "USER2"}}, {{"role", ""}});
+        m_fx->server->updateRows("control_logusers", { { "uid", m_uid }, { "username", "USER2" } }, { { "role", "" } });
     if (change == "active=false")
-        m_fx->server->updateRows("control_logusers", {{"uid", m_uid}, {"username", "USER2"}}, {{"active", false}});
+        m_fx->server->updateRows("control_logusers", { { "uid", m_uid }, { "username", "USER2" } },
+                                 { { "active", false } });
     if (change == "owner=none")
-        m_fx->server->updateRows("control_logusers", {{"uid", m_uid}, {"username", "OWNER"}}, {{"role", "manager"}});
+        m_fx->server->updateRows("control_logusers", { { "uid", m_uid }, { "username", "OWNER" } },
+                                 { { "role", "manager" } });
     if (change == "user=GONE")
         user = "GONE";
     const QJsonObject answer = awaitOk(AccountCheckService::check(m_uid, user));

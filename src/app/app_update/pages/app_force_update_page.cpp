@@ -40,8 +40,8 @@ AppForceUpdatePage::AppForceUpdatePage(const QString& title, const QString& mess
     titleLabel->setWordWrap(true);
     titleLabel->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
     layout->addWidget(titleLabel);
-    auto* messageLabel =
-        new QLabel(message.isEmpty() ? QStringLiteral("You must update the app to continue.") : message, card);
+    auto* messageLabel
+        = new QLabel(message.isEmpty() ? QStringLiteral("You must update the app to continue.") : message, card);
     messageLabel->setObjectName(QStringLiteral("forceUpdateMessage"));
     messageLabel->setAlignment(Qt::AlignCenter);
     messageLabel->setWordWrap(true);
@@ -77,8 +77,9 @@ QCoro::Task<> AppForceUpdatePage::showUpdateMethodDialog()
         try {
             service.openUpdateInBrowser(m_updateUrl);
         } catch (...) {
-            SnackMessage::show(this, QStringLiteral("Could not open browser\n")
-                                         + AppUpdateService::errorText(std::current_exception()));
+            SnackMessage::show(this,
+                               QStringLiteral("Could not open browser\n")
+                                   + AppUpdateService::errorText(std::current_exception()));
         }
     } else if (choice == UpdateMethodDialog::Choice::InApp) {
         AppUpdateResult result;

@@ -117,7 +117,7 @@ QString AppInAppUpdatePage::formatBytes(qint64 count)
 {
     if (count < 1)
         return QStringLiteral("0 B");
-    static const char* const kUnits[] = {"B", "KB", "MB", "GB"};
+    static const char* const kUnits[] = { "B", "KB", "MB", "GB" };
     double value = static_cast<double>(count);
     int unit = 0;
     while (value >= 1024 && unit < 3) {
@@ -132,7 +132,7 @@ QString AppInAppUpdatePage::progressLine(qint64 received, qint64 total, double f
     if (total < 1)
         return QStringLiteral("Downloading...");
     return QString::number(std::lround(fraction * 100)) + QStringLiteral("%  (") + formatBytes(received)
-           + QStringLiteral(" / ") + formatBytes(total) + QStringLiteral(")");
+        + QStringLiteral(" / ") + formatBytes(total) + QStringLiteral(")");
 }
 
 void AppInAppUpdatePage::showEvent(QShowEvent* event)

@@ -27,10 +27,14 @@ namespace {
 QString statusText(backend::SubscribeStatus status)
 {
     switch (status) {
-    case backend::SubscribeStatus::Subscribed: return QStringLiteral("SUBSCRIBED");
-    case backend::SubscribeStatus::ChannelError: return QStringLiteral("CHANNEL_ERROR");
-    case backend::SubscribeStatus::TimedOut: return QStringLiteral("TIMED_OUT");
-    case backend::SubscribeStatus::Closed: return QStringLiteral("CLOSED");
+    case backend::SubscribeStatus::Subscribed:
+        return QStringLiteral("SUBSCRIBED");
+    case backend::SubscribeStatus::ChannelError:
+        return QStringLiteral("CHANNEL_ERROR");
+    case backend::SubscribeStatus::TimedOut:
+        return QStringLiteral("TIMED_OUT");
+    case backend::SubscribeStatus::Closed:
+        return QStringLiteral("CLOSED");
     }
     return {};
 }
@@ -48,7 +52,7 @@ QCoro::Task<> retryForcedPage(QPointer<QWidget> page)
         result = co_await service->checkAppAccess();
     } catch (...) {
         qDebug().noquote() << QStringLiteral("LIVE UPDATE RETRY ERROR: ")
-                                  + AppUpdateService::errorText(std::current_exception());
+                + AppUpdateService::errorText(std::current_exception());
     }
     if (guardService)
         guardService->deleteLater();
@@ -69,10 +73,10 @@ QDialog* buildOfferDialog(QWidget* parent, const AppUpdateResult& result)
     titleLabel->setObjectName(QStringLiteral("updateOfferTitle"));
     titleLabel->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
     layout->addWidget(titleLabel);
-    auto* content = new QLabel(result.message + QStringLiteral("\n\nLatest version: ") + result.latestVersionName
-                                   + QStringLiteral(" (") + QString::number(result.latestVersionCode)
-                                   + QStringLiteral(")"),
-                               dialog);
+    auto* content
+        = new QLabel(result.message + QStringLiteral("\n\nLatest version: ") + result.latestVersionName
+                         + QStringLiteral(" (") + QString::number(result.latestVersionCode) + QStringLiteral(")"),
+                     dialog);
     content->setObjectName(QStringLiteral("updateOfferMessage"));
     content->setWordWrap(true);
     layout->addWidget(content);
@@ -153,8 +157,7 @@ void AppLiveUpdateGuard::start(QWidget* contextWidget)
             backend::ChangeEvent::All, QStringLiteral("app_update_control"), QString(),
             [this, context](const backend::RealtimeChange& change) {
                 qDebug().noquote() << QStringLiteral("Realtime payload: ")
-                                          + QString::fromUtf8(
-                                              QJsonDocument(change.record).toJson(QJsonDocument::Compact));
+                        + QString::fromUtf8(QJsonDocument(change.record).toJson(QJsonDocument::Compact));
                 const QString appName = change.record.value(QStringLiteral("app_name")).toString();
                 const QString platform = change.record.value(QStringLiteral("platform")).toString();
                 const QString buildType = change.record.value(QStringLiteral("build_type")).toString();
@@ -200,7 +203,7 @@ QCoro::Task<> AppLiveUpdateGuard::recheckAndAct(QPointer<QWidget> context)
         checked = co_await m_service->checkAppAccess();
     } catch (...) {
         qDebug().noquote() << QStringLiteral("LIVE UPDATE CHECK ERROR: ")
-                                  + AppUpdateService::errorText(std::current_exception());
+                + AppUpdateService::errorText(std::current_exception());
     }
     if (!self)
         co_return;
@@ -215,8 +218,8 @@ QCoro::Task<> AppLiveUpdateGuard::recheckAndAct(QPointer<QWidget> context)
             m_forced = true;
             if (Navigator* navigator = Navigator::root()) {
                 // Replacing every route disposes the sales page, and this guard with it.
-                navigator->removeAllAndPush(new AppForceUpdatePage(
-                    result.title, result.message, result.updateUrl, [](QWidget* page) { retryForcedPage(page); }));
+                navigator->removeAllAndPush(new AppForceUpdatePage(result.title, result.message, result.updateUrl,
+                                                                   [](QWidget* page) { retryForcedPage(page); }));
             }
         }
         m_busy = false;
@@ -262,8 +265,9 @@ QCoro::Task<> AppLiveUpdateGuard::showUpdateMethodDialog(QPointer<QWidget> conte
         try {
             AppUpdateService().openUpdateInBrowser(result.updateUrl);
         } catch (...) {
-            SnackMessage::show(context, QStringLiteral("Could not open browser\n")
-                                            + AppUpdateService::errorText(std::current_exception()));
+            SnackMessage::show(context,
+                               QStringLiteral("Could not open browser\n")
+                                   + AppUpdateService::errorText(std::current_exception()));
         }
     } else if (choice == UpdateMethodDialog::Choice::InApp) {
         AppUpdateService* service = self ? self->m_service.data() : nullptr;

@@ -16,7 +16,7 @@ class QWidget;
 namespace backend {
 class RealtimeChannel;
 class SupabaseClient;
-}
+} // namespace backend
 
 /// Watches the update rules while the sales page is open: checks again every few seconds and
 /// whenever the backend's update control changes, puts up the forced-update page when an update

@@ -70,11 +70,9 @@ QCoro::Task<> AppUpdateGatePage::runCheck()
     m_result = answer;
     const AppUpdateResult& r = *m_result;
     qDebug().noquote() << QStringLiteral("FORCE PAGE CHECK => mustUpdate=") + flag(r.mustUpdate)
-                              + QStringLiteral(", canUse=") + flag(r.canUse) + QStringLiteral(", maintenance=")
-                              + flag(r.maintenanceMode) + QStringLiteral(", current=")
-                              + QString::number(r.currentVersionCode) + QStringLiteral(", min=")
-                              + QString::number(r.minVersionCode) + QStringLiteral(", shouldBlock=")
-                              + flag(r.isBlocked());
+            + QStringLiteral(", canUse=") + flag(r.canUse) + QStringLiteral(", maintenance=") + flag(r.maintenanceMode)
+            + QStringLiteral(", current=") + QString::number(r.currentVersionCode) + QStringLiteral(", min=")
+            + QString::number(r.minVersionCode) + QStringLiteral(", shouldBlock=") + flag(r.isBlocked());
     rebuild();
     if (!r.isBlocked())
         handOver();
@@ -86,12 +84,10 @@ void AppUpdateGatePage::rebuild()
     if (!m_checking && m_result) {
         const AppUpdateResult& r = *m_result;
         qDebug().noquote() << QStringLiteral("APP GATE BUILD CHECK => mustUpdate=") + flag(r.mustUpdate)
-                                  + QStringLiteral(", canUse=") + flag(r.canUse) + QStringLiteral(", maintenance=")
-                                  + flag(r.maintenanceMode) + QStringLiteral(", current=")
-                                  + QString::number(r.currentVersionCode) + QStringLiteral(", min=")
-                                  + QString::number(r.minVersionCode) + QStringLiteral(", latest=")
-                                  + QString::number(r.latestVersionCode) + QStringLiteral(", shouldBlock=")
-                                  + flag(r.isBlocked());
+                + QStringLiteral(", canUse=") + flag(r.canUse) + QStringLiteral(", maintenance=")
+                + flag(r.maintenanceMode) + QStringLiteral(", current=") + QString::number(r.currentVersionCode)
+                + QStringLiteral(", min=") + QString::number(r.minVersionCode) + QStringLiteral(", latest=")
+                + QString::number(r.latestVersionCode) + QStringLiteral(", shouldBlock=") + flag(r.isBlocked());
         if (r.isBlocked()) {
             QPointer<AppUpdateGatePage> self(this);
             // The forced-update page stays in place while the retry runs.

@@ -17,7 +17,8 @@ UpdateMethodDialog::UpdateMethodDialog(QWidget* parent)
     auto* title = new QLabel(QStringLiteral("Choose Update Method"), this);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
     layout->addWidget(title);
-    layout->addWidget(new QLabel(QStringLiteral("1. Manual Download & Install using Browser\n\n2. In-App Download & Install"), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("1. Manual Download & Install using Browser\n\n2. In-App Download & Install"), this));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     const auto add = [&](const QString& text, const char* name, Choice choice) {

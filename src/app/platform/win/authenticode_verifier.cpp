@@ -1,8 +1,8 @@
 #include "platform/win/authenticode_verifier.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <softpub.h>
+#include <windows.h>
 #include <wintrust.h>
 #endif
 
@@ -19,12 +19,12 @@ AuthenticodeVerifier::Verdict AuthenticodeVerifier::verify(const std::wstring& p
 {
     Verdict verdict;
 #ifdef _WIN32
-    WINTRUST_FILE_INFO file{};
+    WINTRUST_FILE_INFO file {};
     file.cbStruct = sizeof(file);
     file.pcwszFilePath = path.c_str();
 
     GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-    WINTRUST_DATA data{};
+    WINTRUST_DATA data {};
     data.cbStruct = sizeof(data);
     data.dwUIChoice = WTD_UI_NONE;
     data.fdwRevocationChecks = WTD_REVOKE_NONE;
@@ -41,7 +41,8 @@ AuthenticodeVerifier::Verdict AuthenticodeVerifier::verify(const std::wstring& p
     verdict.status = status;
     verdict.trusted = status == ERROR_SUCCESS;
     switch (static_cast<unsigned long>(status)) {
-    case ERROR_SUCCESS: break;
+    case ERROR_SUCCESS:
+        break;
     case static_cast<unsigned long>(TRUST_E_NOSIGNATURE):
     case static_cast<unsigned long>(TRUST_E_SUBJECT_FORM_UNKNOWN):
     case static_cast<unsigned long>(TRUST_E_PROVIDER_UNKNOWN):
