@@ -16,6 +16,7 @@ t3=$(date +%s)
 scripts/test-windows-keys.sh || status=$?
 scripts/test-windows-printing.sh || status=$?
 scripts/test-windows-data-protection.sh || status=$?
+scripts/test-windows-authenticode.sh || status=$?
 scripts/test-windows-host.sh || status=$?
 t4=$(date +%s)
 echo "time: install $((t1 - t0)) s, build $((t2 - t1)) s, test $((t3 - t2)) s, windows under wine $((t4 - t3)) s"

@@ -1,5 +1,6 @@
 #include "local_backend/builtin_procedures.h"
 
+#include "local_backend/access_procedures.h"
 #include "local_backend/checkout_procedures.h"
 #include "local_backend/label_procedures.h"
 #include "local_backend/local_backend.h"
@@ -17,6 +18,7 @@ void registerBuiltinProcedures(LocalBackend& backend)
     registerLabelProcedures(backend);
     registerMemoProcedures(backend);
     registerCheckoutProcedures(backend);
+    registerAccessProcedures(backend);
 }
 
 } // namespace localbackend

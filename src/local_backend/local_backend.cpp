@@ -86,6 +86,7 @@ struct LocalBackend::Private
     bool offline = false;
     QHash<QString, Handler> rpcs;
     QHash<QString, Handler> functions;
+    QList<QPair<QString, OpenRoute>> openRoutes;
     QHash<QString, QPair<QString, int>> errors;
     QHash<QString, int> delays;
     QList<CallRecord> log;
@@ -197,6 +198,17 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
         r.setHeader("Access-Control-Allow-Methods", "GET, POST, PATCH, DELETE, HEAD, OPTIONS");
         r.setHeader("Access-Control-Allow-Headers", "authorization, apikey, content-type, prefer, range, accept");
         return r;
+    }
+    if (request.method == "GET" || request.method == "HEAD") {
+        for (const auto& [prefix, open] : openRoutes) {
+            if (request.path.startsWith(prefix)) {
+                record(QStringLiteral("open"), request.path, request.method, QJsonValue(), Caller::anonymous());
+                HttpResponse r = open(request, request.path.mid(prefix.size()));
+                if (request.method == "HEAD")
+                    r.body.clear();
+                return r;
+            }
+        }
     }
     const QueryString query(request.rawQuery);
     QString key = QString::fromLatin1(request.header("apikey"));
@@ -532,6 +544,16 @@ void LocalBackend::registerRpc(const QString& name, Handler handler)
 void LocalBackend::registerFunction(const QString& name, Handler handler)
 {
     d->functions.insert(name, std::move(handler));
+}
+
+void LocalBackend::registerOpenRoute(const QString& prefix, OpenRoute route)
+{
+    d->openRoutes.append({prefix, std::move(route)});
+}
+
+QString LocalBackend::dataDir() const
+{
+    return d->options.dataDir;
 }
 
 void LocalBackend::injectError(const QString& name, const QString& message, int httpStatus)

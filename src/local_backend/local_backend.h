@@ -4,6 +4,9 @@
 // procedures, edge functions and realtime. The program runs end to end against it with no hosted
 // project, and tests drive the real client against it in-process.
 
+#include "local_backend/http_request.h"
+#include "local_backend/http_response.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -50,6 +53,10 @@ struct CallContext
 /// Answers a procedure or function call. Return any JSON value; a QString answer is sent as a JSON
 /// string. Throw Fault to answer an error.
 using Handler = std::function<QJsonValue(CallContext& ctx, const QJsonObject& args)>;
+
+/// Answers a GET or HEAD request below a path prefix that needs no API key, as a plain file
+/// server beside the backend would (update installers).
+using OpenRoute = std::function<HttpResponse(const HttpRequest& request, const QString& subPath)>;
 
 struct CallRecord
 {
@@ -113,6 +120,10 @@ public:
 
     void registerRpc(const QString& name, Handler handler);
     void registerFunction(const QString& name, Handler handler);
+    /// prefix such as "/downloads/": the handler gets the rest of the path.
+    void registerOpenRoute(const QString& prefix, OpenRoute route);
+    /// The folder the backend keeps its files in.
+    QString dataDir() const;
 
     /// The next calls of a procedure or function fail with this message (until cleared).
     void injectError(const QString& name, const QString& message, int httpStatus = 400);

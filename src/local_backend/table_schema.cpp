@@ -99,7 +99,11 @@ QList<TableDecl> declare()
     t << Decl("control_logusers_duplicate").key({uid, "username"})
              .text(uid).text("username").text("name").build();
     t << Decl("app_update_control").serialId()
-             .text("app_name").text("platform").text("build_type").now("updated_at").build();
+             .text("app_name").text("platform").text("build_type")
+             .boolean("can_use", true).boolean("must_update", false).boolean("maintenance_mode", false)
+             .boolean("show_notice", false).integer("min_version_code").integer("latest_version_code")
+             .text("latest_version_name").text("title").text("message").text("update_url")
+             .touched("updated_at").build();
 
     // --- items ---
     t << Decl("all_client_data").owner("owner_uid").key({"owner_uid", "item_id"})

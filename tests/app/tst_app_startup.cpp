@@ -1,3 +1,4 @@
+#include "backend/backend_fixture.h"
 #include "app_startup.h"
 #include "core/app_hooks.h"
 #include "my_app.h"
@@ -107,7 +108,9 @@ void TstAppStartup::windowOptionsInOrder()
 
 void TstAppStartup::scannerFailureIsWrittenAndStartupGoesOn()
 {
-    TestEnv env;
+    // The update gate asks the backend whether this build may run.
+    BackendFixture fx;
+    backend::setSupabase(fx.client());
     RecordingWindowManager wm;
     MainWindow window;
     AppStartup startup(&wm, &window);
@@ -137,6 +140,7 @@ void TstAppStartup::scannerFailureIsWrittenAndStartupGoesOn()
     QTRY_COMPARE(navigator->topRouteName(), QString("/signup"));
     QVERIFY(qobject_cast<PhSignScreen*>(navigator->top()));
     QCOMPARE(navigator->depth(), 1);
+    backend::setSupabase(nullptr);
 }
 
 void TstAppStartup::failedStepShowsErrorPage_data()

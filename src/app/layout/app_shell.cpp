@@ -1,5 +1,6 @@
 #include "layout/app_shell.h"
 
+#include "app_update/pages/app_live_update_guard.h"
 #include "core/app_hooks.h"
 #include "core/route_navigator.h"
 #include "layout/side_nav.h"
@@ -304,6 +305,7 @@ QWidget* AppShell::buildContent()
 QWidget* AppShell::buildHomeView()
 {
     auto* home = new HomeView(navigationShown());
+    AppLiveUpdateGuard::attachTo(home);
     // No auth session shortly after the sales page opened: back to sign-in.
     connect(home, &HomeView::loginRequired, this, [] {
         if (auto* nav = RouteNavigator::instance())

@@ -2,10 +2,13 @@
 
 #include <QWidget>
 
-class QLabel;
+#include <qcorotask.h>
 
-/// Shown over the whole window while the account's access is restricted; the status word is the
-/// access check's answer.
+class QLabel;
+class QPushButton;
+
+/// Shown over the whole window while the backend restricts the signed-in user's access: why, and
+/// the way out (assign an owner, try again, or log out). The status word is the access check's.
 class AccountStatusScreen : public QWidget
 {
     Q_OBJECT
@@ -13,9 +16,24 @@ public:
     explicit AccountStatusScreen(const QString& status, QWidget* parent = nullptr);
 
     QString status() const { return m_status; }
+    /// The frame shows a new status in the same page.
     void setStatus(const QString& status);
 
+    bool showAssignOwner() const { return m_status == QLatin1String("no_owner"); }
+    bool showRefresh() const { return !showAssignOwner(); }
+
+    static QString titleFor(const QString& status);
+    static QString messageFor(const QString& status);
+
 private:
+    QCoro::Task<> assignOwner();
+    QCoro::Task<> logOut();
+    void refreshTexts();
+
     QString m_status;
+    QLabel* m_title = nullptr;
     QLabel* m_message = nullptr;
+    QPushButton* m_assignOwner = nullptr;
+    QPushButton* m_refresh = nullptr;
+    QPushButton* m_logOut = nullptr;
 };

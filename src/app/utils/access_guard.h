@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/core_export.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcorotask.h>
+
+#include <functional>
+
+class QTimer;
+
+namespace backend {
+class RealtimeChannel;
+}
+
+/// Keeps the signed-in staff user within what the backend allows: asks check_owner_role every few
+/// seconds, shortly after every change of the staff-user table, and when asked; sends the user to
+/// the account-status page while access is restricted, back to the sales page when it is granted,
+/// and logs out a user the backend no longer knows. One per process.
+///
+/// Each start binds the periodic check and the change listener to the screen it is given (the main
+/// frame), replacing what an earlier start bound; stop() ends both. So after a log-out and a new
+/// sign-in the checks follow the new frame.
+class CORVANTA_CORE_EXPORT AccessGuard : public QObject
+{
+    Q_OBJECT
+public:
+    struct Timing
+    {
+        int checkIntervalMs = 3000;
+        int debounceMs = 300;
+        int navigationHoldMs = 500;
+    };
+    /// How the guard reaches the main frame and the session; installed by the application module.
+    struct Actions
+    {
+        std::function<void()> gotoHome;
+        std::function<void(const QString& status)> gotoAccountStatus;
+        /// Signs out, clears the local session record and opens "/login" while the screen is shown.
+        std::function<QCoro::Task<>(QObject* screen)> forceLogout;
+    };
+
+    static AccessGuard& instance();
+
+    void setTiming(const Timing& timing);
+    Timing timing() const { return m_timing; }
+    void setActions(Actions actions);
+    /// Back to the defaults: no frame operations, the guard's own log-out.
+    void resetActions();
+
+    /// Forgets the block, binds the periodic check and the staff-table listener to the screen, and
+    /// checks at once. Completes after that check.
+    QCoro::Task<> start(QObject* screen);
+    /// Ends the periodic check, the listener and a pending debounced check.
+    void stop();
+    /// One access check for the screen; dropped while another runs or just after a navigation.
+    QCoro::Task<> check(QObject* screen);
+    /// Clears the blocked mark and the remembered status (every start does this first).
+    void forgetBlock();
+
+    bool isBlocked() const { return m_blocked; }
+    QString rememberedStatus() const { return m_rememberedStatus; }
+    bool isActive() const;
+
+    /// The log-out used unless another is installed: sign out, clear the local record, "/login".
+    static QCoro::Task<> defaultForceLogout(QObject* screen);
+
+private:
+    AccessGuard();
+    void openChannel(const QString& accountId);
+    void closeChannel();
+    void holdNavigation();
+
+    Timing m_timing;
+    Actions m_actions;
+    QTimer* m_periodic = nullptr;
+    QTimer* m_debounce = nullptr;
+    QPointer<QObject> m_screen;
+    QPointer<backend::RealtimeChannel> m_channel;
+    bool m_running = false;
+    bool m_navigating = false;
+    bool m_blocked = false;
+    QString m_rememberedStatus;
+    int m_navigationGeneration = 0;
+};

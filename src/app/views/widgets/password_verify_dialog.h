@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+
+#include <qcorotask.h>
+
+class BusyIndicator;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+/// Asks for the account's password again before the owner is assigned: signs in with the stored
+/// e-mail and the typed password, and closes with true only when that succeeds.
+class PasswordVerifyDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit PasswordVerifyDialog(QWidget* parent = nullptr);
+
+    /// Opens the dialog over the screen's window; true when the password was verified, false when
+    /// the dialog was cancelled (or went away without an answer).
+    static QCoro::Task<bool> show(QWidget* screen);
+
+    bool isBusy() const { return m_busy; }
+
+private:
+    QCoro::Task<> verify();
+    void setBusy(bool busy);
+    void toggleVisibility();
+
+    QLineEdit* m_password;
+    QToolButton* m_eye;
+    QPushButton* m_cancel;
+    QPushButton* m_verify;
+    BusyIndicator* m_progress;
+    bool m_busy = false;
+};

@@ -1,0 +1,277 @@
+#include "../backend/backend_fixture.h"
+
+#include "core/route_navigator.h"
+#include "services/account_check_service.h"
+#include "utils/access_guard.h"
+#include "utils/local_session_access.h"
+
+namespace {
+
+class RecordingNavigator : public RouteNavigator
+{
+public:
+    QStringList opened;
+    bool replaceTopWith(const QString& route) override
+    {
+        opened << "replace:" + route;
+        return true;
+    }
+    bool removeAllAndPush(const QString& route) override
+    {
+        opened << "only:" + route;
+        return true;
+    }
+    QString topRouteName() const override { return opened.isEmpty() ? QString() : opened.last(); }
+};
+
+} // namespace
+
+class TstAccessGuard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void statusSequences_data();
+    void statusSequences();
+    void userNotFoundLogsOut();
+    void incompleteRecordAsksNothing();
+    void burstOfStaffChangesGivesOneCheck();
+    void periodicCheckFollowsLatestStartAndStops();
+    void ownerRoleFunctionAnswers_data();
+    void ownerRoleFunctionAnswers();
+
+private:
+    void saveRecord(const QString& uid, const QString& username = QStringLiteral("USER2"));
+    int checkCalls() const;
+    void answerWith(const QString& status);
+
+    TestEnv m_env; // first: the process-wide preferences live in this folder
+    std::unique_ptr<BackendFixture> m_fx;
+    SupabaseClient* m_client = nullptr;
+    QString m_uid;
+    QStringList m_nav;
+    RecordingNavigator m_routes;
+    QString m_status;
+};
+
+void TstAccessGuard::init()
+{
+    Preferences::instance().clear();
+    m_fx = std::make_unique<BackendFixture>();
+    m_client = m_fx->client();
+    m_uid = m_fx->signedIn(m_client);
+    backend::setSupabase(m_client);
+    RouteNavigator::setInstance(&m_routes);
+    m_routes.opened.clear();
+    m_nav.clear();
+    AccessGuard& guard = AccessGuard::instance();
+    guard.stop();
+    guard.forgetBlock();
+    guard.setTiming({ 60000, 300, 0 });
+    guard.setActions(
+        { [this] { m_nav << "home"; }, [this](const QString& status) { m_nav << "status:" + status; }, {} });
+    m_status = "ok";
+}
+
+void TstAccessGuard::cleanup()
+{
+    AccessGuard::instance().stop();
+    AccessGuard::instance().resetActions();
+    RouteNavigator::setInstance(nullptr);
+    backend::setSupabase(nullptr);
+    m_fx.reset();
+}
+
+void TstAccessGuard::saveRecord(const QString& uid, const QString& username)
+{
+    Preferences& prefs = Preferences::instance();
+    prefs.setString("uid", uid);
+    prefs.setString("user_key", "key-1");
+    prefs.setString("username", username);
+    prefs.setString("usermail", "shop@example.com");
+    prefs.setString("session", "token-1");
+}
+
+int TstAccessGuard::checkCalls() const
+{
+    int n = 0;
+    for (const auto& call : m_fx->server->callLog())
+        n += call.kind == "function" && call.name == "check_owner_role";
+    return n;
+}
+
+void TstAccessGuard::answerWith(const QString& status)
+{
+    m_fx->server->clearInjections();
+    if (status == "FAIL") {
+        m_fx->server->injectError("check_owner_role", "edge function crashed", 500);
+        return;
+    }
+    m_status = status;
+    m_fx->server->registerFunction("check_owner_role", [this](localbackend::CallContext&, const QJsonObject&) {
+        if (m_status == "<none>")
+            return QJsonValue(QJsonObject { { "role", "cashier" } });
+        if (m_status == "<text>")
+            return QJsonValue(QString(R"({"status":"inactive"})"));
+        return QJsonValue(QJsonObject { { "status", m_status }, { "role", "cashier" } });
+    });
+}
+
+void TstAccessGuard::statusSequences_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("navigation");
+    QTest::addColumn<bool>("blocked");
+
+    QTest::newRow("ok while not blocked") << QStringList { "ok" } << QStringList {} << false;
+    QTest::newRow("inactive") << QStringList { "inactive" } << QStringList { "status:inactive" } << true;
+    QTest::newRow("same status twice opens once")
+        << QStringList { "no_owner", "no_owner", "no_owner" } << QStringList { "status:no_owner" } << true;
+    QTest::newRow("changed status replaces page")
+        << QStringList { "no_role", "inactive" } << QStringList { "status:no_role", "status:inactive" } << true;
+    QTest::newRow("ok while blocked goes home once")
+        << QStringList { "inactive", "ok", "ok" } << QStringList { "status:inactive", "home" } << false;
+    QTest::newRow("answer without status") << QStringList { "<none>" } << QStringList { "status:" } << true;
+    QTest::newRow("answer as JSON text") << QStringList { "<text>" } << QStringList { "status:inactive" } << true;
+    QTest::newRow("unknown word restricts")
+        << QStringList { "suspended" } << QStringList { "status:suspended" } << true;
+    QTest::newRow("failures change nothing")
+        << QStringList { "inactive", "FAIL", "inactive", "FAIL" } << QStringList { "status:inactive" } << true;
+    QTest::newRow("failure first") << QStringList { "FAIL" } << QStringList {} << false;
+}
+
+void TstAccessGuard::statusSequences()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, navigation);
+    QFETCH(bool, blocked);
+    saveRecord(m_uid);
+    QObject screen;
+    for (const QString& answer : answers) {
+        answerWith(answer);
+        QCoro::waitFor(AccessGuard::instance().check(&screen));
+        QTest::qWait(5); // the navigation hold ends
+    }
+    QCOMPARE(m_nav, navigation);
+    QCOMPARE(AccessGuard::instance().isBlocked(), blocked);
+    QCOMPARE(checkCalls(), int(answers.size()));
+    QVERIFY(m_routes.opened.isEmpty());
+}
+
+void TstAccessGuard::userNotFoundLogsOut()
+{
+    saveRecord(m_uid);
+    answerWith("user_not_found");
+    QObject screen;
+    QVERIFY(m_client->auth().currentSession());
+    QCoro::waitFor(AccessGuard::instance().start(&screen));
+    QCOMPARE(m_routes.opened, QStringList { "only:/login" });
+    QVERIFY(!LocalSessionAccess::load());
+    for (const QString& key : LocalSessionAccess::keys())
+        QVERIFY(!Preferences::instance().contains(key));
+    QVERIFY(!m_client->auth().currentSession());
+    QVERIFY(!AccessGuard::instance().isActive());
+    QVERIFY(m_nav.isEmpty());
+}
+
+void TstAccessGuard::incompleteRecordAsksNothing()
+{
+    QObject screen;
+    saveRecord(m_uid);
+    Preferences::instance().remove("session");
+    QCoro::waitFor(AccessGuard::instance().check(&screen));
+    saveRecord(m_uid, "");
+    QCoro::waitFor(AccessGuard::instance().check(&screen));
+    QCOMPARE(checkCalls(), 0);
+}
+
+void TstAccessGuard::burstOfStaffChangesGivesOneCheck()
+{
+    saveRecord(m_uid);
+    answerWith("ok");
+    QObject screen;
+    QCoro::waitFor(AccessGuard::instance().start(&screen));
+    QCOMPARE(checkCalls(), 1);
+    QTRY_VERIFY(!m_client->channels().isEmpty() && m_client->channels().first()->isJoined());
+    QCOMPARE(m_client->channels().first()->name(), "access-" + m_uid);
+
+    for (int i = 0; i < 10; ++i)
+        m_fx->server->insertRow("control_logusers",
+                                { { "uid", m_uid }, { "username", QString("U%1").arg(i) }, { "role", "cashier" } });
+    QTRY_COMPARE_WITH_TIMEOUT(checkCalls(), 2, 3000);
+    QTest::qWait(600);
+    QCOMPARE(checkCalls(), 2);
+
+    AccessGuard::instance().stop();
+    QVERIFY(m_client->channels().isEmpty());
+}
+
+// A start binds the periodic check to the frame it is given; after that frame is gone and a new
+// one starts the guard (a log-out and a new sign-in), the checks go on for the new frame.
+void TstAccessGuard::periodicCheckFollowsLatestStartAndStops()
+{
+    saveRecord(m_uid);
+    answerWith("ok");
+    AccessGuard::instance().setTiming({ 60, 300, 0 });
+    auto first = std::make_unique<QObject>();
+    QCoro::waitFor(AccessGuard::instance().start(first.get()));
+    QTRY_VERIFY(checkCalls() >= 3);
+    first.reset();
+    QTest::qWait(200);
+    const int afterFirstGone = checkCalls();
+    QTest::qWait(250);
+    QCOMPARE(checkCalls(), afterFirstGone);
+
+    QObject second;
+    QCoro::waitFor(AccessGuard::instance().start(&second));
+    const int atSecondStart = checkCalls();
+    QTRY_VERIFY(checkCalls() >= atSecondStart + 2);
+
+    AccessGuard::instance().stop();
+    QTest::qWait(100);
+    const int stopped = checkCalls();
+    QTest::qWait(250);
+    QCOMPARE(checkCalls(), stopped);
+}
+
+void TstAccessGuard::ownerRoleFunctionAnswers_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("ok") << ""
+                        << "ok";
+    QTest::newRow("no role") << "role="
+                             << "no_role";
+    QTest::newRow("inactive") << "active=false"
+                              << "inactive";
+    QTest::newRow("no owner") << "owner=none"
+                              << "no_owner";
+    QTest::newRow("unknown user") << "user=GONE"
+                                  << "user_not_found";
+}
+
+void TstAccessGuard::ownerRoleFunctionAnswers()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, status);
+    m_fx->server->insertRow("control_logusers", { { "uid", m_uid }, { "username", "OWNER" }, { "role", "owner" } });
+    m_fx->server->insertRow("control_logusers", { { "uid", m_uid }, { "username", "USER2" }, { "role", "cashier" } });
+    QString user = "USER2";
+    if (change == "role=")
+        m_fx->server->updateRows("control_logusers", { { "uid", m_uid }, { "username", "USER2" } }, { { "role", "" } });
+    if (change == "active=false")
+        m_fx->server->updateRows("control_logusers", { { "uid", m_uid }, { "username", "USER2" } },
+                                 { { "active", false } });
+    if (change == "owner=none")
+        m_fx->server->updateRows("control_logusers", { { "uid", m_uid }, { "username", "OWNER" } },
+                                 { { "role", "manager" } });
+    if (change == "user=GONE")
+        user = "GONE";
+    const QJsonObject answer = awaitOk(AccountCheckService::check(m_uid, user));
+    QCOMPARE(answer.value("status").toString(), status);
+}
+
+QTEST_MAIN(TstAccessGuard)
+#include "tst_access_guard.moc"
