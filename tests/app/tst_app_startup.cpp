@@ -1,4 +1,4 @@
-#include "backend/backend_fixture.h"
+#include "client_backend_fixture.h"
 #include "app_startup.h"
 #include "core/app_hooks.h"
 #include "my_app.h"
@@ -109,7 +109,7 @@ void TstAppStartup::windowOptionsInOrder()
 void TstAppStartup::scannerFailureIsWrittenAndStartupGoesOn()
 {
     // The update gate asks the backend whether this build may run.
-    BackendFixture fx;
+    ClientBackendFixture fx;
     backend::setSupabase(fx.client());
     RecordingWindowManager wm;
     MainWindow window;

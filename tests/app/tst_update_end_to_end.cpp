@@ -1,4 +1,4 @@
-#include "backend/backend_fixture.h"
+#include "client_backend_fixture.h"
 
 #include "app_update/pages/app_force_update_page.h"
 #include "app_update/pages/app_live_update_guard.h"
@@ -21,7 +21,7 @@ private slots:
 
 void TstUpdateEndToEnd::forcedUpdateWhileRunningTakesTheWindow()
 {
-    BackendFixture fx;
+    ClientBackendFixture fx;
     SupabaseClient* client = fx.client();
     fx.signedIn(client);
     backend::setSupabase(client);
@@ -39,7 +39,14 @@ void TstUpdateEndToEnd::forcedUpdateWhileRunningTakesTheWindow()
     Navigator* navigator = root.navigator();
     QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QString("/home"), 15000);
     QVERIFY(qobject_cast<HomeScreen*>(navigator->top()));
-    QTRY_VERIFY_WITH_TIMEOUT(!client->channels().isEmpty() && client->channels().first()->isJoined(), 15000);
+    // Session supervision opens its own channels too: wait for the update guard's.
+    const auto liveUpdateJoined = [client] {
+        for (auto* channel : client->channels())
+            if (channel->name() == QLatin1String("live-app-update-pc") && channel->isJoined())
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(liveUpdateJoined(), 15000);
 
     fx.server->updateRows("app_update_control", build,
                           { { "must_update", true },

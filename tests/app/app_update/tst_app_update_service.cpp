@@ -1,4 +1,4 @@
-#include "../backend/backend_fixture.h"
+#include "client_backend_fixture.h"
 
 #include "app_update/app_update_service.h"
 #include "app_update/update_error.h"
@@ -183,7 +183,7 @@ void TstAppUpdateService::checkSendsVersionAndDeviceId()
 {
     QFETCH(QString, buildNumber);
     QFETCH(int, versionCode);
-    BackendFixture fx;
+    ClientBackendFixture fx;
     SupabaseClient* client = fx.client();
     fx.signedIn(client);
     fx.server->clearCallLog();
@@ -217,7 +217,7 @@ void TstAppUpdateService::checkSendsVersionAndDeviceId()
 
 void TstAppUpdateService::checkFailsOnAnswerThatIsNoObject()
 {
-    BackendFixture fx;
+    ClientBackendFixture fx;
     SupabaseClient* client = fx.client();
     fx.signedIn(client);
     fx.server->registerRpc("check_app_access", [](localbackend::CallContext&, const QJsonObject&) {
@@ -333,7 +333,7 @@ void TstAppUpdateService::redirectToPlainHttpElsewhereIsRefused()
 
 void TstAppUpdateService::downloadsFromLocalBackendFolder()
 {
-    BackendFixture fx;
+    ClientBackendFixture fx;
     const QString folder = fx.server->dataDir() + "/downloads";
     QVERIFY(QDir().mkpath(folder));
     QFile installer(folder + "/CorvantaSetup-21.exe");

@@ -1,4 +1,4 @@
-#include "../backend/backend_fixture.h"
+#include "client_backend_fixture.h"
 
 #include "app_update/app_update_service.h"
 #include "app_update/pages/app_force_update_page.h"
@@ -80,7 +80,7 @@ private:
     QWidget* top() const { return m_navigator->top(); }
 
     TestEnv m_env; // first: the process-wide preferences live in this folder
-    std::unique_ptr<BackendFixture> m_fx;
+    std::unique_ptr<ClientBackendFixture> m_fx;
     SupabaseClient* m_client = nullptr;
     std::unique_ptr<QStackedWidget> m_stack;
     Navigator* m_navigator = nullptr;
@@ -90,7 +90,7 @@ private:
 void TstUpdatePages::init()
 {
     Preferences::instance().clear();
-    m_fx = std::make_unique<BackendFixture>();
+    m_fx = std::make_unique<ClientBackendFixture>();
     m_client = m_fx->client();
     m_fx->signedIn(m_client);
     backend::setSupabase(m_client);

@@ -1,4 +1,4 @@
-#include "../backend/backend_fixture.h"
+#include "client_backend_fixture.h"
 
 #include "layout/app_shell.h"
 #include "screens/account_status_screen.h"
@@ -87,7 +87,7 @@ void TstAccountStatusScreen::textsAndButtons()
 
 void TstAccountStatusScreen::logOutClearsRecordAndOpensLogin()
 {
-    BackendFixture fx;
+    ClientBackendFixture fx;
     SupabaseClient* client = fx.client();
     const QString uid = fx.signedIn(client);
     backend::setSupabase(client);
@@ -113,7 +113,7 @@ void TstAccountStatusScreen::logOutClearsRecordAndOpensLogin()
 
 void TstAccountStatusScreen::assignOwnerNeedsThePassword()
 {
-    BackendFixture fx;
+    ClientBackendFixture fx;
     SupabaseClient* client = fx.client();
     const QString uid = fx.signedIn(client, "owner@example.com");
     backend::setSupabase(client);

@@ -1,4 +1,4 @@
-#include "../backend/backend_fixture.h"
+#include "client_backend_fixture.h"
 
 #include "core/route_navigator.h"
 #include "services/account_check_service.h"
@@ -48,7 +48,7 @@ private:
     void answerWith(const QString& status);
 
     TestEnv m_env; // first: the process-wide preferences live in this folder
-    std::unique_ptr<BackendFixture> m_fx;
+    std::unique_ptr<ClientBackendFixture> m_fx;
     SupabaseClient* m_client = nullptr;
     QString m_uid;
     QStringList m_nav;
@@ -59,7 +59,7 @@ private:
 void TstAccessGuard::init()
 {
     Preferences::instance().clear();
-    m_fx = std::make_unique<BackendFixture>();
+    m_fx = std::make_unique<ClientBackendFixture>();
     m_client = m_fx->client();
     m_uid = m_fx->signedIn(m_client);
     backend::setSupabase(m_client);

@@ -57,7 +57,7 @@ private slots:
     {
         qputenv("CORVANTA_SCANNER_ADDRESS", "127.0.0.1");
         FocusWidgetKeyInjector::installIfNeeded();
-        Preferences bridgePrefs(m_env->path() + "/bridge-prefs.json");
+        Preferences bridgePrefs(m_fx->env.path() + "/bridge-prefs.json");
         MobileScannerService bridge(bridgePrefs, 0);
         QCOMPARE(QCoro::waitFor(bridge.start()), QString());
 
