@@ -1,6 +1,9 @@
 #include "app_services.h"
 
 #include "app_update/app_update_service.h"
+#include "app_update/pages/app_force_update_page.h"
+#include "services/about_update_check.h"
+#include "ui/navigator.h"
 #include "core/app_hooks.h"
 #include "layout/app_shell.h"
 #include "services/mobile_scanner_service.h"
@@ -9,7 +12,27 @@
 #include "utils/session_guard.h"
 #include "views/widgets/widget_print_ui.h"
 
+#include <QDebug>
+#include <QPointer>
+
 #include <stdexcept>
+
+namespace {
+
+// Parameters by value: the coroutine outlives the caller's frame.
+QCoro::Task<> retryForcedUpdate(AboutUpdateCheck::Check retry, QPointer<QWidget> page)
+{
+    try {
+        const AboutUpdateCheck::Result again = co_await retry();
+        if (!again.blocked && page)
+            if (Navigator* navigator = Navigator::root())
+                navigator->removeAllAndPush(QStringLiteral("/home"));
+    } catch (...) {
+        qDebug().noquote() << "Update check failed on retry";
+    }
+}
+
+} // namespace
 
 void installAppServices()
 {
@@ -30,6 +53,31 @@ void installAppServices()
         AppUpdateService service;
         service.clearAllInAppDownloadedUpdatesOnStart();
         co_return;
+    };
+
+    // The about page's "Check for Update": one update service per tap; a blocked result takes the whole
+    // window with the forced-update page, whose Retry runs the same session's check again.
+    AboutUpdateCheck::sessionFactory() = []() -> AboutUpdateCheck::Check {
+        auto service = std::make_shared<AppUpdateService>();
+        return [service]() -> QCoro::Task<AboutUpdateCheck::Result> {
+            const AppUpdateResult r = co_await service->checkAppAccess();
+            AboutUpdateCheck::Result result;
+            result.blocked = r.isBlocked();
+            result.optionalUpdate = r.hasOptionalUpdate();
+            result.title = r.title;
+            result.message = r.message;
+            result.updateUrl = r.updateUrl;
+            co_return result;
+        };
+    };
+    AboutUpdateCheck::forcedUpdatePage() = [](QObject*, const AboutUpdateCheck::Result& result,
+                                              AboutUpdateCheck::Check retry) {
+        Navigator* navigator = Navigator::root();
+        if (!navigator)
+            return;
+        navigator->removeAllAndPush(new AppForceUpdatePage(
+            result.title, result.message, result.updateUrl,
+            [retry](QWidget* page) { retryForcedUpdate(retry, QPointer<QWidget>(page)); }));
     };
 
     // Access supervision runs under session supervision: every start of the session guard restarts it
