@@ -1,8 +1,10 @@
 #include "platform/win/authenticode_verifier.h"
 
 #ifdef _WIN32
-#include <softpub.h>
+// windows.h must come first: the trust headers rely on its types.
 #include <windows.h>
+
+#include <softpub.h>
 #include <wintrust.h>
 #endif
 
