@@ -3,6 +3,7 @@
 #include "printing/print_error.h"
 
 #include <QDeadlineTimer>
+#include <QHostAddress>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTcpSocket>
@@ -17,7 +18,68 @@ std::chrono::milliseconds left(const QDeadlineTimer& deadline)
     return std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()));
 }
 
+std::optional<quint16> portNumber(QStringView text)
+{
+    // Digits only: toUInt would also take a sign or surrounding blanks.
+    if (text.isEmpty())
+        return std::nullopt;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    const uint port = text.toUInt();
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    return quint16(port);
+}
+
+bool isIpv6(const QString& text)
+{
+    QHostAddress address;
+    return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv6Protocol;
+}
+
 } // namespace
+
+std::optional<TcpPrinterClient::Address> TcpPrinterClient::splitAddress(QString address)
+{
+    address = address.trimmed();
+    if (address.startsWith(u'[')) {
+        const qsizetype close = address.indexOf(u']');
+        if (close < 0)
+            return std::nullopt;
+        const QString host = address.mid(1, close - 1);
+        if (!isIpv6(host))
+            return std::nullopt;
+        const QStringView rest = QStringView(address).mid(close + 1);
+        if (rest.isEmpty())
+            return Address { host, rawPort };
+        if (!rest.startsWith(u':'))
+            return std::nullopt;
+        const std::optional<quint16> port = portNumber(rest.mid(1));
+        if (!port)
+            return std::nullopt;
+        return Address { host, *port };
+    }
+    const qsizetype colons = address.count(u':');
+    if (colons > 1) {
+        // Only an IPv6 address holds more than one colon; its port needs the brackets.
+        if (!isIpv6(address))
+            return std::nullopt;
+        return Address { address, rawPort };
+    }
+    if (colons == 0) {
+        if (address.isEmpty())
+            return std::nullopt;
+        return Address { address, rawPort };
+    }
+    const qsizetype colon = address.indexOf(u':');
+    const QString host = address.left(colon);
+    const std::optional<quint16> port = portNumber(QStringView(address).mid(colon + 1));
+    if (host.isEmpty() || !port)
+        return std::nullopt;
+    return Address { host, *port };
+}
 
 QCoro::Task<void> TcpPrinterClient::writeAll(QIODevice* device, QByteArray bytes, std::chrono::milliseconds timeout)
 {
@@ -55,8 +117,8 @@ QCoro::Task<void> TcpPrinterClient::send(QString host, quint16 port, QByteArray 
     socket.connectToHost(host, port);
     const bool connected = co_await qCoro(socket).waitForConnected(left(deadline));
     if (!connected) {
-        if (socket.error() == QAbstractSocket::UnknownSocketError || socket.error() == QAbstractSocket::SocketTimeoutError
-            || deadline.hasExpired())
+        if (socket.error() == QAbstractSocket::UnknownSocketError
+            || socket.error() == QAbstractSocket::SocketTimeoutError || deadline.hasExpired())
             throw PrintError(QStringLiteral("Could not connect to printer %1: connection timed out").arg(host));
         throw PrintError(QStringLiteral("Could not connect to printer %1: %2").arg(host, socket.errorString()));
     }

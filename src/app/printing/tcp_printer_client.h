@@ -8,6 +8,7 @@
 #include <qcorotask.h>
 
 #include <chrono>
+#include <optional>
 
 class QIODevice;
 
@@ -18,6 +19,17 @@ class CORVANTA_CORE_EXPORT TcpPrinterClient
 public:
     static constexpr quint16 rawPort = 9100;
     static constexpr std::chrono::milliseconds sendTimeout { 5000 };
+
+    struct Address
+    {
+        QString host;
+        quint16 port = rawPort;
+    };
+
+    /// A printer address as the shop types it: "host", "host:port", "[IPv6]:port", "[IPv6]" or a bare
+    /// IPv6 address; without a port it is rawPort. Nothing when the host is missing or malformed or the
+    /// port is not 1..65535: a printer behind another port must never get its jobs sent to 9100 instead.
+    static std::optional<Address> splitAddress(QString address);
 
     /// Connects, writes all bytes and closes. Throws PrintError on failure or time-out; the socket
     /// is closed on every path.

@@ -1,5 +1,6 @@
 #include "services/corvanta_print_service.h"
 
+#include "platform/clock.h"
 #include "platform/preferences.h"
 #include "printing/esc_pos_generator.h"
 #include "printing/print_error.h"
@@ -194,8 +195,10 @@ QCoro::Task<bool> CorvantaPrintService::checkPrinterConnection(CorvantaPrinterDe
     // A network printer installed in the spooler is reached through the spooler, as it is printed.
     if (isSpoolerPrinter(printer.address))
         co_return true;
-    co_return co_await TcpPrinterClient::probe(printer.address, TcpPrinterClient::rawPort,
-                                               std::chrono::milliseconds(800));
+    const std::optional<TcpPrinterClient::Address> address = TcpPrinterClient::splitAddress(printer.address);
+    if (!address)
+        co_return false;
+    co_return co_await TcpPrinterClient::probe(address->host, address->port, std::chrono::milliseconds(800));
 }
 
 QString CorvantaPrintService::formatDateTime(const QDateTime& at)
@@ -286,8 +289,7 @@ QCoro::Task<void> CorvantaPrintService::printNow(ReceiptContent content, double 
                                                  ReceiptGridWidths grid, int paperSize, QString printerType,
                                                  QString printerAddress)
 {
-    const QByteArray bytes
-        = buildReceipt(content, due, payable, grid, paperSize, QDateTime::currentDateTime());
+    const QByteArray bytes = buildReceipt(content, due, payable, grid, paperSize, Clock::currentDateTime());
     if (spoolerTypes.contains(printerType)) {
         windowsRawPrint(printerAddress, bytes);
         co_return;
@@ -299,7 +301,10 @@ QCoro::Task<void> CorvantaPrintService::printNow(ReceiptContent content, double 
             windowsRawPrint(printerAddress, bytes);
             co_return;
         }
-        co_await TcpPrinterClient::send(printerAddress, TcpPrinterClient::rawPort, bytes);
+        const std::optional<TcpPrinterClient::Address> address = TcpPrinterClient::splitAddress(printerAddress);
+        if (!address)
+            throw PrintError(QStringLiteral("Invalid printer address \"%1\"").arg(printerAddress));
+        co_await TcpPrinterClient::send(address->host, address->port, bytes);
         co_return;
     }
     // Saying nothing here would let the memo look printed when no byte left the machine.

@@ -15,9 +15,9 @@
 #include <memory>
 #include <optional>
 
-/// Turns one memo into a printed receipt: builds the ESC/POS stream and sends it through the print
-/// spooler or over TCP port 9100. It keeps no state apart from the selected printer and paper size
-/// preferences.
+/// Turns one memo into a printed receipt: builds the ESC/POS stream and sends it through the print spooler or over
+/// TCP (port 9100 unless the printer address names another). It keeps no state apart from the selected printer and
+/// paper size preferences.
 class CORVANTA_CORE_EXPORT CorvantaPrintService
 {
 public:

@@ -16,6 +16,59 @@ class TestTcpPrinterClient : public QObject
 {
     Q_OBJECT
 private slots:
+    void addressCarriesAnOptionalPort_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("host name") << "printer.local" << true << "printer.local" << 9100;
+        QTest::newRow("ipv4") << "192.168.1.50" << true << "192.168.1.50" << 9100;
+        QTest::newRow("ipv4 with port") << "192.168.1.50:9101" << true << "192.168.1.50" << 9101;
+        QTest::newRow("host with port") << "printserver:515" << true << "printserver" << 515;
+        QTest::newRow("lowest port") << "h:1" << true << "h" << 1;
+        QTest::newRow("highest port") << "h:65535" << true << "h" << 65535;
+        QTest::newRow("leading zeros") << "h:09100" << true << "h" << 9100;
+        QTest::newRow("blanks around") << "  192.168.1.50:9101 " << true << "192.168.1.50" << 9101;
+        QTest::newRow("bare ipv6") << "fe80::1" << true << "fe80::1" << 9100;
+        // A bare IPv6 address ending in a number is still all address: its port needs brackets.
+        QTest::newRow("bare ipv6 ending in digits") << "2001:db8::9101" << true << "2001:db8::9101" << 9100;
+        QTest::newRow("bare ipv6 with scope") << "fe80::1%eth0" << true << "fe80::1%eth0" << 9100;
+        QTest::newRow("bracketed ipv6 with port") << "[fe80::1]:9101" << true << "fe80::1" << 9101;
+        QTest::newRow("bracketed ipv6") << "[2001:db8::5]" << true << "2001:db8::5" << 9100;
+
+        QTest::newRow("empty") << "" << false << "" << 0;
+        QTest::newRow("blank") << "   " << false << "" << 0;
+        QTest::newRow("port zero") << "h:0" << false << "" << 0;
+        QTest::newRow("port too large") << "h:65536" << false << "" << 0;
+        QTest::newRow("port far too large") << "h:4294976396" << false << "" << 0;
+        QTest::newRow("port not a number") << "h:abc" << false << "" << 0;
+        QTest::newRow("port with sign") << "h:+9100" << false << "" << 0;
+        QTest::newRow("negative port") << "h:-1" << false << "" << 0;
+        QTest::newRow("port with blank") << "h: 9100" << false << "" << 0;
+        QTest::newRow("empty port") << "h:" << false << "" << 0;
+        QTest::newRow("no host") << ":9100" << false << "" << 0;
+        QTest::newRow("two ports") << "h:9100:9101" << false << "" << 0;
+        QTest::newRow("bad bracketed port") << "[fe80::1]:99999" << false << "" << 0;
+        QTest::newRow("bracket not closed") << "[fe80::1:9100" << false << "" << 0;
+        QTest::newRow("text after bracket") << "[fe80::1]9100" << false << "" << 0;
+        QTest::newRow("empty brackets") << "[]:9100" << false << "" << 0;
+        QTest::newRow("host name in brackets") << "[printer]:9100" << false << "" << 0;
+    }
+    void addressCarriesAnOptionalPort()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, valid);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        const std::optional<TcpPrinterClient::Address> got = TcpPrinterClient::splitAddress(address);
+        QCOMPARE(got.has_value(), valid);
+        if (!got)
+            return;
+        QCOMPARE(got->host, host);
+        QCOMPARE(int(got->port), port);
+    }
+
     void printerReceivesEveryByteAndSeesTheClose()
     {
         TestEnv env;

@@ -1,11 +1,13 @@
 #include "esc_pos_renderer.h"
+#include "mock_clock.h"
 #include "recording_printer_system.h"
 #include "task_error.h"
 #include "test_env.h"
 
+#include "platform/clock.h"
 #include "platform/preferences.h"
-#include "printing/print_error.h"
 #include "printing/esc_pos_generator.h"
+#include "printing/print_error.h"
 #include "printing/tcp_printer_client.h"
 #include "printing/windows_printer_scanner.h"
 #include "services/corvanta_print_service.h"
@@ -65,7 +67,35 @@ ReceiptContent sample()
 
 const QDateTime printedAt(QDate(2026, 3, 5), QTime(9, 7));
 
-QByteArray rule(int n) { return QByteArray(n, '-'); }
+QByteArray rule(int n)
+{
+    return QByteArray(n, '-');
+}
+
+// A stand-in network printer: everything every connection sends, in order.
+class PrinterListener
+{
+public:
+    bool listen(quint16 port = 0)
+    {
+        if (!m_server.listen(QHostAddress::LocalHost, port))
+            return false;
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { received += s->readAll(); });
+            }
+        });
+        return true;
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+    QByteArray received;
+    int connections = 0;
+
+private:
+    QTcpServer m_server;
+};
 
 } // namespace
 
@@ -133,7 +163,8 @@ private slots:
         c.previousDue = 2;
         c.paid = 20;
         const auto f = CorvantaPrintService::previewFigures(c);
-        const ReceiptGridWidths grid = CorvantaPrintService::convertPixelToEscWidth({ { "qty", 35 }, { "up", 45 }, { "tp", 60 } });
+        const ReceiptGridWidths grid
+            = CorvantaPrintService::convertPixelToEscWidth({ { "qty", 35 }, { "up", 45 }, { "tp", 60 } });
         const QByteArray got = CorvantaPrintService::buildReceipt(c, f.due, f.payable, grid, 80, printedAt);
 
         Bytes e;
@@ -184,8 +215,8 @@ private slots:
     {
         QTest::addColumn<QVariantMap>("raw");
         QTest::addColumn<QList<int>>("grid"); // qty, up, tp
-        QTest::newRow("35/45/60 rounds 1.5 up") << QVariantMap { { "qty", 35 }, { "up", 45 }, { "tp", 60 } }
-                                              << QList<int> { 2, 2, 2 };
+        QTest::newRow("35/45/60 rounds 1.5 up")
+            << QVariantMap { { "qty", 35 }, { "up", 45 }, { "tp", 60 } } << QList<int> { 2, 2, 2 };
         QTest::newRow("none: defaults 40/50/60") << QVariantMap {} << QList<int> { 2, 2, 2 };
         QTest::newRow("wide totals") << QVariantMap { { "qty", 20 }, { "up", 40 }, { "tp", 140 } }
                                      << QList<int> { 1, 1, 4 };
@@ -226,8 +257,7 @@ private slots:
         QCOMPARE(CorvantaPrintService::previewFigures(c).due, 0.0);
         QCOMPARE(CorvantaPrintService::directFigures(c).due, 0.0);
 
-        const QByteArray bytes = CorvantaPrintService::buildReceipt(
-            c, preview.due, preview.payable, {}, 80, printedAt);
+        const QByteArray bytes = CorvantaPrintService::buildReceipt(c, preview.due, preview.payable, {}, 80, printedAt);
         QVERIFY(bytes.contains("Payable Tk: 105.00"));
         QVERIFY(bytes.contains("Due Tk: 5.00"));
     }
@@ -239,8 +269,8 @@ private slots:
         QTest::newRow("typographic") << QString::fromUtf8("Rahim\u2019s \u00B4x\u00B4 \u00BB a\u00A0b \u2022")
                                      << QByteArray("Rahim's 'x' \" a b .");
         QTest::newRow("latin-1 kept") << QString::fromUtf8("caf\u00E9 \u00B5g") << QByteArray("caf\xE9 \xB5g");
-        QTest::newRow("bengali replaced") << QString::fromUtf8("\u09A8\u09BE\u09AA\u09BE 500")
-                                          << QByteArray("???? 500");
+        QTest::newRow("bengali replaced")
+            << QString::fromUtf8("\u09A8\u09BE\u09AA\u09BE 500") << QByteArray("???? 500");
         QTest::newRow("emoji is one character") << QString::fromUtf8("a\U0001F600b") << QByteArray("a?b");
     }
     void textIsEncodedForTheCodePage()
@@ -313,7 +343,8 @@ private slots:
     {
         // A WSD or IP port gives "wifi", but the address is the spooler's name, not a host.
         m_system->printers = { { "EPSON TM-T20 (Network)", "wifi" } };
-        QCOMPARE(taskError(CorvantaPrintService::printDirect({}, sample(), 80, "wifi", "EPSON TM-T20 (Network)")), QString());
+        QCOMPARE(taskError(CorvantaPrintService::printDirect({}, sample(), 80, "wifi", "EPSON TM-T20 (Network)")),
+                 QString());
         QCOMPARE(m_system->jobs.size(), 1);
         QCOMPARE(m_system->jobs[0].printer, QString("EPSON TM-T20 (Network)"));
         QVERIFY(QCoro::waitFor(
@@ -329,11 +360,94 @@ private slots:
             QTcpSocket* s = server.nextPendingConnection();
             connect(s, &QTcpSocket::readyRead, s, [s, &received] { received += s->readAll(); });
         });
-        // The service always uses port 9100; the client below is what it calls.
+        // The client the service calls for a network printer addressed by host.
         const QByteArray bytes = CorvantaPrintService::buildReceipt(sample(), 0, 0, {}, 58, printedAt);
         QCoro::waitFor(TcpPrinterClient::send("127.0.0.1", server.serverPort(), bytes));
         QTRY_COMPARE(received.size(), bytes.size());
         QCOMPARE(received, bytes);
+    }
+
+    void receiptIsDatedByTheClock()
+    {
+        m_system->printers = { { "Counter", "usb" } };
+        {
+            MockClock clock(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 30)));
+            QCOMPARE(taskError(CorvantaPrintService::printDirect({}, sample(), 58, "usb", "Counter")), QString());
+            // Forty-five seconds later it is another minute, day and year.
+            clock.advanceSeconds(45);
+            QCOMPARE(taskError(CorvantaPrintService::printDirect({}, sample(), 58, "usb", "Counter")), QString());
+        }
+        QCOMPARE(m_system->jobs.size(), 2);
+        QVERIFY(m_system->jobs[0].bytes.contains("Date & Time: 31-12-1999  23:59\n"));
+        QVERIFY(m_system->jobs[1].bytes.contains("Date & Time: 01-01-2000  00:00\n"));
+
+        // The mock is gone: the real clock answers again.
+        const QDateTime before = QDateTime::currentDateTime();
+        const QDateTime now = Clock::currentDateTime();
+        QCOMPARE(taskError(CorvantaPrintService::printDirect({}, sample(), 58, "usb", "Counter")), QString());
+        const QDateTime after = QDateTime::currentDateTime();
+        QVERIFY2(before <= now && now <= after, qPrintable(now.toString(Qt::ISODateWithMs)));
+        const QByteArray printed = m_system->jobs.value(2).bytes;
+        QVERIFY(printed.contains(CorvantaPrintService::formatDateTime(before).toLatin1())
+                || printed.contains(CorvantaPrintService::formatDateTime(after).toLatin1()));
+    }
+
+    void networkPrinterAddressMayCarryAPort()
+    {
+        PrinterListener printer;
+        QVERIFY(printer.listen());
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(printer.port());
+        const MockClock clock(QDateTime(QDate(2026, 3, 5), QTime(9, 7, 41)));
+        const ReceiptGridWidths grid
+            = CorvantaPrintService::convertPixelToEscWidth({ { "qty", 20 }, { "up", 40 }, { "tp", 140 } });
+        ReceiptContent c = sample();
+        c.customerName = "Rahim Uddin";
+        const auto f = CorvantaPrintService::directFigures(c);
+        const QByteArray expected = CorvantaPrintService::buildReceipt(c, f.due, f.payable, grid, 58, clock.now());
+
+        QCOMPARE(taskError(CorvantaPrintService::printDirect(grid, c, 58, "wifi", address)), QString());
+        QTRY_COMPARE(printer.received.size(), expected.size());
+        QCOMPARE(printer.received, expected);
+        QCOMPARE(printer.connections, 1);
+        QVERIFY(m_system->jobs.isEmpty());
+        QVERIFY(QCoro::waitFor(CorvantaPrintService::checkPrinterConnection({ "Net", "wifi", address })));
+    }
+
+    void networkPrinterWithoutAPortIsReachedOn9100()
+    {
+        PrinterListener printer;
+        if (!printer.listen(TcpPrinterClient::rawPort))
+            QSKIP("port 9100 is taken on this machine");
+        QCOMPARE(taskError(CorvantaPrintService::printDirect({}, sample(), 58, "wifi", "127.0.0.1")), QString());
+        QTRY_VERIFY(printer.received.endsWith(QByteArray("\x1DV\0", 3)));
+        QVERIFY(QCoro::waitFor(CorvantaPrintService::checkPrinterConnection({ "Net", "wifi", "127.0.0.1" })));
+    }
+
+    void badPortIsAnErrorAndNeverFallsBackTo9100_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("zero") << "127.0.0.1:0";
+        QTest::newRow("too large") << "127.0.0.1:65536";
+        QTest::newRow("wraps round to 9100") << "127.0.0.1:4294976396";
+        QTest::newRow("not a number") << "127.0.0.1:nine";
+        QTest::newRow("empty") << "127.0.0.1:";
+    }
+    void badPortIsAnErrorAndNeverFallsBackTo9100()
+    {
+        QFETCH(QString, address);
+        // A printer on 9100 would take the job if the bad port were dropped; without one this still
+        // checks the error, only not where the job would have gone.
+        PrinterListener printer;
+        const bool watching = printer.listen(TcpPrinterClient::rawPort);
+        const QString error = taskError(CorvantaPrintService::printDirect({}, sample(), 58, "wifi", address));
+        QVERIFY2(error.startsWith("Invalid printer address"), qPrintable(error));
+        QVERIFY(error.contains(address));
+        QVERIFY(!QCoro::waitFor(CorvantaPrintService::checkPrinterConnection({ "Net", "wifi", address })));
+        QVERIFY(m_system->jobs.isEmpty());
+        if (watching) {
+            QTest::qWait(50);
+            QCOMPARE(printer.connections, 0);
+        }
     }
 
     void spoolerFailureReachesTheCaller()
@@ -391,16 +505,26 @@ private slots:
     {
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("type");
-        QTest::newRow("usb") << "USB001" << "usb";
-        QTest::newRow("lower-case usb") << "usb002" << "usb";
-        QTest::newRow("com") << "COM3:" << "bluetooth";
-        QTest::newRow("wsd") << "WSD-4a1c2e0f-0001" << "wifi";
-        QTest::newRow("ip port") << "IP_192.168.1.50" << "wifi";
-        QTest::newRow("lpt") << "LPT1:" << "parallel";
-        QTest::newRow("file") << "FILE:" << "windows";
-        QTest::newRow("bare address") << "192.168.1.50" << "windows";
-        QTest::newRow("cups usb uri") << "usb://EPSON/TM-T20" << "usb";
-        QTest::newRow("cups ipp uri") << "ipp://10.0.0.5/ipp/print" << "wifi";
+        QTest::newRow("usb") << "USB001"
+                             << "usb";
+        QTest::newRow("lower-case usb") << "usb002"
+                                        << "usb";
+        QTest::newRow("com") << "COM3:"
+                             << "bluetooth";
+        QTest::newRow("wsd") << "WSD-4a1c2e0f-0001"
+                             << "wifi";
+        QTest::newRow("ip port") << "IP_192.168.1.50"
+                                 << "wifi";
+        QTest::newRow("lpt") << "LPT1:"
+                             << "parallel";
+        QTest::newRow("file") << "FILE:"
+                              << "windows";
+        QTest::newRow("bare address") << "192.168.1.50"
+                                      << "windows";
+        QTest::newRow("cups usb uri") << "usb://EPSON/TM-T20"
+                                      << "usb";
+        QTest::newRow("cups ipp uri") << "ipp://10.0.0.5/ipp/print"
+                                      << "wifi";
     }
     void portNamesGiveTypes()
     {

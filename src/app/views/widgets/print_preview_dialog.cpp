@@ -1,5 +1,6 @@
 #include "views/widgets/print_preview_dialog.h"
 
+#include "platform/clock.h"
 #include "printing/print_error.h"
 #include "services/corvanta_print_service.h"
 
@@ -36,7 +37,7 @@ PrintPreviewDialog::PrintPreviewDialog(QWidget* parent, ReceiptPreviewRequest re
     , m_request(std::move(request))
     , m_paperSize(m_request.paperSize)
     , m_fontSize(fontSizeFor(m_request.paperSize))
-    , m_openedAt(QDateTime::currentDateTime())
+    , m_openedAt(Clock::currentDateTime())
 {
     setObjectName("printPreviewDialog");
     setWindowTitle("Print Preview");
