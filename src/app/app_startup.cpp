@@ -2,6 +2,7 @@
 
 #include "backend/supabase_client.h"
 #include "core/app_hooks.h"
+#include "counter/checkout_pipeline.h"
 #include "my_app.h"
 #include "platform/sqlite_db.h"
 #include "platform/window_manager.h"
@@ -78,6 +79,12 @@ QCoro::Task<> AppStartup::run()
         co_return;
     }
 
+    // A save cut off by the end of the program is finished before the counter reads the open memo.
+    try {
+        CheckoutPipeline::finishInterrupted();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("Interrupted save check failed: ") + QString::fromUtf8(e.what());
+    }
     co_await AppHooks::updateCleanup()();
     co_await AppHooks::startScannerBridge();
     if (!self || !self->m_window)

@@ -3,10 +3,15 @@
 #include "backend/supabase_client.h"
 #include "counter/checkout_step_log.h"
 #include "counter/counter_backend.h"
+#include "counter/memo_draft_fields.h"
+#include "counter/memo_number.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
+#include "services/payment_split_service.h"
+#include "utils/amounts.h"
 #include "utils/memo_notifier.h"
 
 #include <QDate>
@@ -92,14 +97,16 @@ CheckoutPipeline::CheckoutPipeline(CounterBackend& backend)
 
 const QStringList& CheckoutPipeline::openMemoPreferenceKeys()
 {
-    static const QStringList keys{
-        QStringLiteral("memo_running_mode"),          QStringLiteral("memo_is_locked"),
-        QStringLiteral("memo_locked_no"),             QStringLiteral("memo_sell_date"),
-        QStringLiteral("memo_draft_customer_name"),   QStringLiteral("memo_draft_customer_mobile"),
-        QStringLiteral("memo_draft_discount"),        QStringLiteral("memo_draft_paid"),
-        QStringLiteral("memo_draft_previous_due"),    QStringLiteral("memo_draft_condition"),
-        QStringLiteral("memo_draft_payment_methods"),
-    };
+    static const QStringList keys = [] {
+        QStringList k { MemoNumber::kLockedKey,
+                        MemoNumber::kNumberKey,
+                        MemoNumber::kAccountKey,
+                        MemoNumber::kUserKey,
+                        QStringLiteral("memo_running_mode"),
+                        QStringLiteral("memo_sell_date") };
+        k += MemoDraftFields::keys();
+        return k;
+    }();
     return keys;
 }
 
@@ -169,9 +176,9 @@ QCoro::Task<> CheckoutPipeline::saveSellHistoryAndAmount(const CheckoutMemo& mem
     const QJsonArray items = CheckoutRules::sellHistoryItems(memo);
     const QString memoId = memo.memoIdText.trimmed();
     const QString dateTime = memo.memoDateTime.toString(QStringLiteral("dd-MM-yyyy hh:mm AP"));
-    const double s = CheckoutRules::clean(memo.subTotal);
-    const double d = CheckoutRules::clean(memo.discountAmount);
-    const double p = CheckoutRules::clean(memo.previousDue);
+    const double s = Amounts::cleanSale(memo.subTotal);
+    const double d = Amounts::cleanSale(memo.discountAmount);
+    const double p = Amounts::cleanSale(memo.previousDue);
     const QString mobile = memo.customerMobile.trimmed();
     const QString name = memo.customerName.trimmed();
 
@@ -180,30 +187,30 @@ QCoro::Task<> CheckoutPipeline::saveSellHistoryAndAmount(const CheckoutMemo& mem
     log(QStringLiteral("MEMO ID: ") + memoId);
     log(QStringLiteral("MEMO DATE/TIME: ") + dateTime);
     log(QStringLiteral("ADJ DATE: "));
-    log(QStringLiteral("SUB TOTAL: ") + CheckoutRules::amountText(s));
-    log(QStringLiteral("DISCOUNT: ") + CheckoutRules::amountText(d));
-    log(QStringLiteral("PREVIOUS DUE: ") + CheckoutRules::amountText(p));
-    log(QStringLiteral("PAYABLE: ") + CheckoutRules::amountText(settled.payable));
-    log(QStringLiteral("PAID: ") + CheckoutRules::amountText(settled.paid));
-    log(QStringLiteral("DUE: ") + CheckoutRules::amountText(settled.due));
+    log(QStringLiteral("SUB TOTAL: ") + Amounts::numberText(s));
+    log(QStringLiteral("DISCOUNT: ") + Amounts::numberText(d));
+    log(QStringLiteral("PREVIOUS DUE: ") + Amounts::numberText(p));
+    log(QStringLiteral("PAYABLE: ") + Amounts::numberText(settled.payable));
+    log(QStringLiteral("PAID: ") + Amounts::numberText(settled.paid));
+    log(QStringLiteral("DUE: ") + Amounts::numberText(settled.due));
     log(QStringLiteral("MOBILE: ") + mobile);
     log(QStringLiteral("CUSTOMER NAME: ") + name);
     log(QStringLiteral("ITEM COUNT: ") + QString::number(items.size()));
     log(QStringLiteral("========================================"));
 
-    const QJsonObject args{
-        {QStringLiteral("p_items"), items},
-        {QStringLiteral("p_memo_id"), memoId},
-        {QStringLiteral("p_adj_date"), QString()},
-        {QStringLiteral("p_sub_total"), CheckoutRules::amountText(s)},
-        {QStringLiteral("p_disc"), CheckoutRules::amountText(d)},
-        {QStringLiteral("p_prev_due"), CheckoutRules::amountText(p)},
-        {QStringLiteral("p_payable"), CheckoutRules::amountText(settled.payable)},
-        {QStringLiteral("p_paid"), CheckoutRules::amountText(settled.paid)},
-        {QStringLiteral("p_due"), CheckoutRules::amountText(settled.due)},
-        {QStringLiteral("p_mobile"), mobile},
-        {QStringLiteral("p_name"), name},
-        {QStringLiteral("p_date_time"), dateTime},
+    const QJsonObject args {
+        { QStringLiteral("p_items"), items },
+        { QStringLiteral("p_memo_id"), memoId },
+        { QStringLiteral("p_adj_date"), QString() },
+        { QStringLiteral("p_sub_total"), Amounts::numberText(s) },
+        { QStringLiteral("p_disc"), Amounts::numberText(d) },
+        { QStringLiteral("p_prev_due"), Amounts::numberText(p) },
+        { QStringLiteral("p_payable"), Amounts::numberText(settled.payable) },
+        { QStringLiteral("p_paid"), Amounts::numberText(settled.paid) },
+        { QStringLiteral("p_due"), Amounts::numberText(settled.due) },
+        { QStringLiteral("p_mobile"), mobile },
+        { QStringLiteral("p_name"), name },
+        { QStringLiteral("p_date_time"), dateTime },
     };
     try {
         const QJsonValue answer = co_await m_backend.callRpc(QStringLiteral("save_sell_history_and_memo"), args);
@@ -224,51 +231,12 @@ QCoro::Task<> CheckoutPipeline::saveSellHistoryAndAmount(const CheckoutMemo& mem
 
 QCoro::Task<> CheckoutPipeline::updatePaymentMethodStats(const CheckoutMemo& memo)
 {
-    const QString banner = QStringLiteral("========================================");
-    log(banner);
-    log(QStringLiteral("PAYMENT METHOD STATS START"));
-    log(banner);
-    if (m_backend.ownerUid().isEmpty()) {
-        log(QStringLiteral("PAYMENT METHOD STATS SKIPPED: UID NULL"));
-        co_return;
-    }
-    const QList<QPair<QString, double>> bookings = CheckoutRules::bookings(memo);
-    if (bookings.isEmpty()) {
-        log(QStringLiteral("PAYMENT METHOD STATS SKIPPED: PAID <= 0"));
-        co_return;
-    }
-    const QDate day = memo.memoDateTime.date();
-    // No structured binding here: g++ 12 cannot keep one alive across a co_await.
-    for (const QPair<QString, double>& booking : bookings) {
-        const QString key = booking.first;
-        const double amount = booking.second;
-        if (stepDone(paymentStep(key)))
-            continue;
-        const QString what = QStringLiteral("key=") + key + QStringLiteral(" | amount=") + CheckoutRules::amountText(amount);
-        log(QStringLiteral("PAYMENT METHOD FINAL -> ") + what);
-        try {
-            QJsonValue answer;
-            if (m_book) {
-                answer = co_await m_book(key, amount, memo.memoDateTime);
-            } else {
-                const QJsonObject args{{QStringLiteral("p_method_key"), key},
-                                       {QStringLiteral("p_amount"), amount},
-                                       {QStringLiteral("p_day"), day.toString(QStringLiteral("yyyy-MM-dd"))},
-                                       {QStringLiteral("p_month"), day.toString(QStringLiteral("yyyy-MM"))},
-                                       {QStringLiteral("p_year"), QString::number(day.year())}};
-                answer = co_await m_backend.callRpc(QStringLiteral("increment_client_payment_method"), args);
-            }
-            log(QStringLiteral("PAYMENT METHOD RPC SUCCESS -> ") + what + QStringLiteral(" | result=") + json(answer));
-        } catch (const std::exception& e) {
-            log(QStringLiteral("PAYMENT METHOD RPC FAILED -> ") + what);
-            log(errorText(e));
-            throw;
-        }
-        markDone(paymentStep(key));
-    }
-    log(banner);
-    log(QStringLiteral("PAYMENT METHOD STATS END"));
-    log(banner);
+    // Each method is recorded as booked before the next one is asked for, so a retry books only what is left.
+    PaymentSplitService::BookingLedger ledger;
+    ledger.isBooked = [this](const QString& key) { return stepDone(paymentStep(key)); };
+    ledger.markBooked = [this](const QString& key) { markDone(paymentStep(key)); };
+    co_await PaymentSplitService::book(memo.paidText, memo.paidAmount, memo.paymentSplit, memo.memoDateTime,
+                                       PaymentSplitService::MoneyIn, &Amounts::cleanSale, std::nullopt, ledger);
 }
 
 QCoro::Task<> CheckoutPipeline::applyCompanyItemDayMonthLfstAmountUpdates(const CheckoutMemo& memo)
@@ -280,16 +248,15 @@ QCoro::Task<> CheckoutPipeline::applyCompanyItemDayMonthLfstAmountUpdates(const 
         markDone(kStepItemTotals);
         co_return;
     }
-    const double byp = CheckoutRules::clean(memo.totalBuy);
-    const double mrp = CheckoutRules::clean(memo.totalMrp);
-    const double csp = CheckoutRules::clean(CheckoutRules::clean(memo.subTotal) - CheckoutRules::clean(memo.discountAmount));
+    const double byp = Amounts::cleanSale(memo.totalBuy);
+    const double mrp = Amounts::cleanSale(memo.totalMrp);
+    const double csp = Amounts::cleanSale(Amounts::cleanSale(memo.subTotal) - Amounts::cleanSale(memo.discountAmount));
     QString today = Preferences::instance().stringOr(QStringLiteral("memo_sell_date"));
     if (today.trimmed().isEmpty())
-        today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        today = Clock::currentDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
 
-    log(QStringLiteral("BYP: ") + CheckoutRules::amountText(byp) + QStringLiteral(" | MRP: ")
-        + CheckoutRules::amountText(mrp) + QStringLiteral(" | Payable: ") + CheckoutRules::amountText(csp)
-        + QStringLiteral(" | Date: ") + today);
+    log(QStringLiteral("BYP: ") + Amounts::numberText(byp) + QStringLiteral(" | MRP: ") + Amounts::numberText(mrp)
+        + QStringLiteral(" | Payable: ") + Amounts::numberText(csp) + QStringLiteral(" | Date: ") + today);
     try {
         const QJsonObject args{{QStringLiteral("p_items"), items},
                                {QStringLiteral("p_byp"), byp},
@@ -313,22 +280,21 @@ QCoro::Task<> CheckoutPipeline::saveCustomerDueAndRecordIfNeeded(const CheckoutM
 {
     const QString mobile = memo.customerMobile.trimmed();
     const QString name = memo.customerName.trimmed();
-    const double previous = CheckoutRules::clean(memo.previousDue);
+    const double previous = Amounts::cleanSale(memo.previousDue);
     if (mobile.isEmpty() && (previous > 0 || settled.due > 0))
         throw std::runtime_error(kDueWithoutMobile.toStdString());
     if (mobile.isEmpty() || stepDone(kStepDueRecord))
         co_return;
     const QString record = CheckoutRules::customerRecordText(memo, settled);
     if (previous > 0 || settled.due > 0) {
-        const QJsonObject args{
-            {QStringLiteral("p_mobile"), mobile},
-             {QStringLiteral("p_customer_name"), name},
-             {QStringLiteral("p_previous_due"), previous},
-             {QStringLiteral("p_current_due"), settled.due},
-             {QStringLiteral("p_record_text"), record},
-             {QStringLiteral("p_perform_by"), memo.userName},
-             {QStringLiteral("p_record_date_time"),
-             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd / hh:mm AP"))}};
+        const QJsonObject args { { QStringLiteral("p_mobile"), mobile },
+                                 { QStringLiteral("p_customer_name"), name },
+                                 { QStringLiteral("p_previous_due"), previous },
+                                 { QStringLiteral("p_current_due"), settled.due },
+                                 { QStringLiteral("p_record_text"), record },
+                                 { QStringLiteral("p_perform_by"), memo.userName },
+                                 { QStringLiteral("p_record_date_time"),
+                                   Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd / hh:mm AP")) } };
         co_await m_backend.callRpc(QStringLiteral("save_customer_due_record"), args);
     }
     markDone(kStepDueRecord);
@@ -345,7 +311,7 @@ void CheckoutPipeline::saveFinalMemoToFinalDb(const CheckoutMemo& memo, const Ch
         number = memo.panelReservedNo;
     if (!number)
         throw std::runtime_error("Memo ID is not locked.");
-    const QString memoId = CheckoutRules::formatMemoId(memo.userName, *number);
+    const QString memoId = MemoNumber::format(memo.userName, *number);
     const QString uid = m_backend.ownerUid();
     if (uid.isEmpty())
         throw std::runtime_error("User not logged in.");
@@ -357,9 +323,9 @@ void CheckoutPipeline::saveFinalMemoToFinalDb(const CheckoutMemo& memo, const Ch
         record.displayMemoId = memoId;
         record.customerName = memo.customerName.trimmed();
         record.customerMobile = memo.customerMobile.trimmed();
-        record.totalPrice = CheckoutRules::clean(memo.subTotal);
-        record.discount = CheckoutRules::clean(memo.discountAmount);
-        record.previousDue = CheckoutRules::clean(memo.previousDue);
+        record.totalPrice = Amounts::cleanSale(memo.subTotal);
+        record.discount = Amounts::cleanSale(memo.discountAmount);
+        record.previousDue = Amounts::cleanSale(memo.previousDue);
         record.payable = settled.payable;
         record.paid = settled.paid;
         record.currentDue = settled.due;
@@ -411,9 +377,8 @@ void CheckoutPipeline::finishInterrupted()
             deleteSavedLines(lines);
             changed = changed || !lines.isEmpty();
         }
-        const auto lockedNo = prefs.getInt(QStringLiteral("memo_locked_no"));
-        if (prefs.boolOr(QStringLiteral("memo_is_locked")) && lockedNo
-            && CheckoutRules::formatMemoId(userName, *lockedNo) == memoId) {
+        const MemoNumber::Reservation reservation = MemoNumber::loadReservation(uid, userName);
+        if (reservation.isReserved() && MemoNumber::format(userName, *reservation.number) == memoId) {
             prefs.removeAll(openMemoPreferenceKeys());
             changed = true;
         }

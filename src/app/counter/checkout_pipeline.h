@@ -21,13 +21,8 @@ class CounterBackend;
 class CORVANTA_CORE_EXPORT CheckoutPipeline
 {
 public:
-    /// Books one payment method's amount of the sale, dated by the memo's date-time.
-    using BookMethod = std::function<QCoro::Task<QJsonValue>(QString methodKey, double amount, QDateTime memoDateTime)>;
-
     explicit CheckoutPipeline(CounterBackend& backend);
 
-    /// Replaces the default booking (`increment_client_payment_method` through the counter's backend).
-    void setPaymentBooking(BookMethod book) { m_book = std::move(book); }
     /// The screen's part of starting the next memo (date-time, printed mark, number text); runs after the stores
     /// and preferences were cleared and before the memo signal.
     void setStartNew(std::function<void()> startNew) { m_startNew = std::move(startNew); }
@@ -57,7 +52,6 @@ private:
     void markDone(const QString& step);
 
     CounterBackend& m_backend;
-    BookMethod m_book;
     std::function<void()> m_startNew;
     std::function<void()> m_focusSearch;
     bool m_running = false;

@@ -1,5 +1,8 @@
 #include "counter/checkout_rules.h"
 
+#include "counter/memo_price.h"
+#include "utils/amounts.h"
+
 #include <QCryptographicHash>
 #include <QJsonObject>
 #include <QLocale>
@@ -18,30 +21,10 @@ QString textOf(const QVariantMap& line, const char* key)
 
 double lineValue(const QVariantMap& line, const char* key)
 {
-    return CheckoutRules::clean(CheckoutRules::number(line.value(QString::fromLatin1(key))));
+    return Amounts::cleanSale(CheckoutRules::number(line.value(QString::fromLatin1(key))));
 }
 
 } // namespace
-
-double CheckoutRules::clean(double value)
-{
-    if (!std::isfinite(value))
-        return value;
-    if (value == 0 || std::fabs(value) < 0.0005)
-        return 0;
-    // The product with 1000 is exact in the 64-bit mantissa of long double, so a half is a true half here.
-    const long double scaled = std::roundl(static_cast<long double>(value) * 1000.0L);
-    if (std::fabs(scaled) > 9e17L)
-        return value;
-    const long long thousandths = static_cast<long long>(scaled);
-    const long long whole = std::llabs(thousandths) / 1000;
-    const long long frac = std::llabs(thousandths) % 1000;
-    const QString text = QStringLiteral("%1%2.%3")
-                             .arg(thousandths < 0 ? QStringLiteral("-") : QString())
-                             .arg(whole)
-                             .arg(frac, 3, 10, QLatin1Char('0'));
-    return std::strtod(text.toLatin1().constData(), nullptr);
-}
 
 double CheckoutRules::number(const QVariant& value)
 {
@@ -56,49 +39,30 @@ double CheckoutRules::number(const QVariant& value)
     return ok && std::isfinite(d) ? d : 0;
 }
 
-CheckoutRules::Settled CheckoutRules::settle(double subTotal, double discount, double previousDue,
-                                             const QString& paidText, double fallbackPaid)
-{
-    Settled s;
-    s.payable = clean(clean(subTotal) - clean(discount) + clean(previousDue));
-    bool ok = false;
-    double paid = paidText.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(paid))
-        paid = fallbackPaid;
-    paid = clean(paid);
-    if (paid > s.payable)
-        paid = s.payable;
-    if (paid < 0)
-        paid = 0;
-    s.paid = clean(paid);
-    s.due = clean(s.payable - s.paid);
-    if (s.due < 0)
-        s.due = 0;
-    return s;
-}
-
 CheckoutRules::Settled CheckoutRules::settle(const CheckoutMemo& memo)
 {
-    return settle(memo.subTotal, memo.discountAmount, memo.previousDue, memo.paidText, memo.paidAmount);
+    return MemoPrice::settle(memo.subTotal, memo.discountAmount, memo.previousDue, memo.paidText, memo.paidAmount);
 }
 
-QString CheckoutRules::amountText(double value)
+std::optional<QString> CheckoutRules::validationError(bool hasLines, double subTotal, double discount,
+                                                      double previousDue, const QString& paidText, double paidAmount,
+                                                      const QString& mobile)
 {
-    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    if (text == QLatin1String("-0"))
-        text = QStringLiteral("0");
-    if (!text.contains(QLatin1Char('.')) && std::isfinite(value))
-        text += QStringLiteral(".0");
-    return text;
+    if (!hasLines)
+        return QStringLiteral("No items in memo. Please add items first.");
+    const Settled settled = MemoPrice::settle(subTotal, discount, previousDue, paidText, paidAmount);
+    if ((Amounts::cleanSale(previousDue) > 0 || settled.due > 0) && mobile.trimmed().isEmpty())
+        return QStringLiteral("Must keep record for due. Input mobile number to print and keep record.");
+    return std::nullopt;
 }
 
 double CheckoutRules::charged(double totalPrice, double subTotal, double discount)
 {
-    const double s = clean(subTotal);
-    const double d = clean(discount);
-    const double tp = clean(totalPrice);
-    const double share = (s > 0 && d > 0) ? clean(tp * (d / s)) : 0;
-    return clean(tp - share);
+    const double s = Amounts::cleanSale(subTotal);
+    const double d = Amounts::cleanSale(discount);
+    const double tp = Amounts::cleanSale(totalPrice);
+    const double share = (s > 0 && d > 0) ? Amounts::cleanSale(tp * (d / s)) : 0;
+    return Amounts::cleanSale(tp - share);
 }
 
 QJsonArray CheckoutRules::sellHistoryItems(const CheckoutMemo& memo)
@@ -137,17 +101,17 @@ QJsonArray CheckoutRules::itemTotalItems(const CheckoutMemo& memo)
         const double tp = lineValue(line, "tp");
         if (itemId.isEmpty() || name.isEmpty() || sellDate.isEmpty() || !(qty > 0))
             continue;
-        items.append(QJsonObject{
-            {QStringLiteral("item_id"), itemId},
-            {QStringLiteral("name"), name},
-            {QStringLiteral("qty"), qty},
-            {QStringLiteral("bby"), clean(qty * sfx)},
-            {QStringLiteral("bmp"), clean(up * qty)},
-            {QStringLiteral("csp"), charged(tp, memo.subTotal, memo.discountAmount)},
-            {QStringLiteral("sell_date"), sellDate},
-            {QStringLiteral("company_name"), company},
-            {QStringLiteral("tp"), tp},
-            {QStringLiteral("sfx"), sfx},
+        items.append(QJsonObject {
+            { QStringLiteral("item_id"), itemId },
+            { QStringLiteral("name"), name },
+            { QStringLiteral("qty"), qty },
+            { QStringLiteral("bby"), Amounts::cleanSale(qty * sfx) },
+            { QStringLiteral("bmp"), Amounts::cleanSale(up * qty) },
+            { QStringLiteral("csp"), charged(tp, memo.subTotal, memo.discountAmount) },
+            { QStringLiteral("sell_date"), sellDate },
+            { QStringLiteral("company_name"), company },
+            { QStringLiteral("tp"), tp },
+            { QStringLiteral("sfx"), sfx },
         });
     }
     return items;
@@ -158,16 +122,17 @@ QString CheckoutRules::customerRecordText(const CheckoutMemo& memo, const Settle
     QStringList out;
     for (const QVariantMap& line : memo.lines) {
         out << textOf(line, "name").trimmed();
-        out << amountText(lineValue(line, "qty")) + QStringLiteral(" * ") + amountText(lineValue(line, "up"))
-                   + QStringLiteral(" = ") + amountText(lineValue(line, "tp"));
+        out << Amounts::numberText(lineValue(line, "qty")) + QStringLiteral(" * ")
+                + Amounts::numberText(lineValue(line, "up")) + QStringLiteral(" = ")
+                + Amounts::numberText(lineValue(line, "tp"));
     }
     out << QString();
-    out << QStringLiteral("Sub Total: ") + amountText(clean(memo.subTotal));
-    out << QStringLiteral("Discount: ") + amountText(clean(memo.discountAmount));
-    out << QStringLiteral("Previous due: ") + amountText(clean(memo.previousDue));
-    out << QStringLiteral("Payable: ") + amountText(settled.payable);
-    out << QStringLiteral("Paid: ") + amountText(settled.paid);
-    out << QStringLiteral("Due: ") + amountText(settled.due);
+    out << QStringLiteral("Sub Total: ") + Amounts::numberText(Amounts::cleanSale(memo.subTotal));
+    out << QStringLiteral("Discount: ") + Amounts::numberText(Amounts::cleanSale(memo.discountAmount));
+    out << QStringLiteral("Previous due: ") + Amounts::numberText(Amounts::cleanSale(memo.previousDue));
+    out << QStringLiteral("Payable: ") + Amounts::numberText(settled.payable);
+    out << QStringLiteral("Paid: ") + Amounts::numberText(settled.paid);
+    out << QStringLiteral("Due: ") + Amounts::numberText(settled.due);
     return out.join(QLatin1Char('\n')).trimmed();
 }
 
@@ -190,45 +155,6 @@ QVariantList CheckoutRules::finalMemoItems(const CheckoutMemo& memo, const QStri
         items.append(item);
     }
     return items;
-}
-
-QList<QPair<QString, double>> CheckoutRules::bookings(const CheckoutMemo& memo)
-{
-    bool ok = false;
-    double paid = memo.paidText.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(paid))
-        paid = memo.paidAmount;
-    paid = clean(paid);
-    if (!(paid > 0))
-        return {};
-    QList<QPair<QString, double>> out;
-    double total = 0;
-    for (const auto& [key, value] : memo.paymentSplit) {
-        const QString k = key.trimmed();
-        const double amount = clean(value);
-        if (k.isEmpty() || !(amount > 0))
-            continue;
-        // A key listed twice books once with the later amount, as the split map held it.
-        bool replaced = false;
-        for (auto& entry : out) {
-            if (entry.first == k) {
-                entry.second = amount;
-                replaced = true;
-            }
-        }
-        if (!replaced)
-            out.append({k, amount});
-    }
-    for (const auto& entry : out)
-        total = clean(total + entry.second);
-    if (total != paid)
-        return {{QStringLiteral("cash"), paid}};
-    return out;
-}
-
-QString CheckoutRules::formatMemoId(const QString& userName, qint64 number)
-{
-    return userName.toUpper() + QLatin1Char('-') + QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0'));
 }
 
 QString CheckoutRules::fingerprint(const CheckoutMemo& memo)

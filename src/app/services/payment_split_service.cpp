@@ -165,8 +165,31 @@ PaymentSplit PaymentSplitService::fromJson(const QString& text, const CleanRule&
     return split;
 }
 
+PaymentSplit PaymentSplitService::bookingsFor(double paid, const PaymentSplit& split, const CleanRule& clean)
+{
+    PaymentSplit booking;
+    double total = 0;
+    for (const auto& [rawKey, rawAmount] : split) {
+        const QString key = rawKey.trimmed();
+        const double amount = clean(rawAmount);
+        if (key.isEmpty() || !(amount > 0))
+            continue;
+        booking.append({ key, amount });
+        total = clean(total + amount);
+    }
+    qDebug().noquote() << QStringLiteral("SNAPSHOT METHOD VALUES: ") + splitText(booking);
+    qDebug().noquote() << QStringLiteral("SNAPSHOT METHOD TOTAL: ") + QString::number(total);
+    if (total != paid) {
+        qDebug().noquote() << QStringLiteral("METHOD TOTAL MISMATCH: ") + QString::number(total) + QStringLiteral(" != ")
+                + QString::number(paid);
+        booking = { { kCash, paid } };
+        qDebug().noquote() << QStringLiteral("METHOD VALUES RESET TO CASH: ") + splitText(booking);
+    }
+    return booking;
+}
+
 QCoro::Task<> PaymentSplitService::book(QString paidText, double paidAmount, PaymentSplit split, QDateTime dateTime,
-                                        Sign sign, CleanRule clean, std::optional<double> cap)
+                                        Sign sign, CleanRule clean, std::optional<double> cap, BookingLedger ledger)
 {
     qDebug().noquote() << kRule;
     qDebug().noquote() << QStringLiteral("PAYMENT METHOD STATS START");
@@ -186,31 +209,19 @@ QCoro::Task<> PaymentSplitService::book(QString paidText, double paidAmount, Pay
         co_return;
     }
 
-    PaymentSplit booking;
-    double total = 0;
-    for (const auto& [rawKey, rawAmount] : split) {
-        const QString key = rawKey.trimmed();
-        const double amount = clean(rawAmount);
-        if (key.isEmpty() || !(amount > 0))
-            continue;
-        booking.append({ key, amount });
-        total = clean(total + amount);
-    }
-    qDebug().noquote() << QStringLiteral("SNAPSHOT METHOD VALUES: ") + splitText(booking);
-    qDebug().noquote() << QStringLiteral("SNAPSHOT METHOD TOTAL: ") + QString::number(total);
-    if (total != paid) {
-        qDebug().noquote() << QStringLiteral("METHOD TOTAL MISMATCH: ") + QString::number(total) + QStringLiteral(" != ")
-                + QString::number(paid);
-        booking = { { kCash, paid } };
-        qDebug().noquote() << QStringLiteral("METHOD VALUES RESET TO CASH: ") + splitText(booking);
-    }
-
+    const PaymentSplit booking = bookingsFor(paid, split, clean);
     const QDate day = dateTime.toLocalTime().date();
     const QString dayText = day.toString(QStringLiteral("yyyy-MM-dd"));
     const QString monthText = day.toString(QStringLiteral("yyyy-MM"));
     const QString yearText = QString::number(day.year());
-    for (const auto& [key, amount] : booking) {
-        const double signedAmount = clean(amount * static_cast<int>(sign));
+    // Plain pair access: g++ 12 does not keep a structured binding alive across a co_await.
+    for (const QPair<QString, double>& entry : booking) {
+        const QString key = entry.first;
+        if (ledger.isBooked && ledger.isBooked(key)) {
+            qDebug().noquote() << QStringLiteral("PAYMENT METHOD ALREADY BOOKED -> key=") + key;
+            continue;
+        }
+        const double signedAmount = clean(entry.second * static_cast<int>(sign));
         const QString what = QStringLiteral("key=") + key + QStringLiteral(" | amount=") + QString::number(signedAmount);
         qDebug().noquote() << QStringLiteral("PAYMENT METHOD FINAL -> ") + what;
         try {
@@ -230,6 +241,8 @@ QCoro::Task<> PaymentSplitService::book(QString paidText, double paidAmount, Pay
             qDebug().noquote() << QString::fromUtf8(e.what());
             throw;
         }
+        if (ledger.markBooked)
+            ledger.markBooked(key);
     }
     qDebug().noquote() << kRule;
     qDebug().noquote() << QStringLiteral("PAYMENT METHOD STATS END");

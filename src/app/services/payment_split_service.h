@@ -55,12 +55,26 @@ public:
     static QString toJson(const PaymentSplit& split);
     static PaymentSplit fromJson(const QString& text, const CleanRule& clean);
 
+    /// Which methods of a booking an earlier attempt already booked, and where each new booking is recorded: a
+    /// booking retried after a failure then books every method once.
+    struct BookingLedger
+    {
+        std::function<bool(const QString& key)> isBooked;
+        /// Called after the backend took the method's amount, before the next method is booked.
+        std::function<void(const QString& key)> markBooked;
+    };
+
+    /// What a paid amount is booked as: the split's entries (keys trimmed, blank keys and amounts not above 0
+    /// dropped) when they add up to paid, otherwise the whole paid amount as "cash".
+    static PaymentSplit bookingsFor(double paid, const PaymentSplit& split, const CleanRule& clean);
+
     /// Books a paid amount into the methods' running totals with `increment_client_payment_method`.
     /// paid = paidText read as a number (paidAmount when it does not read), cleaned, lowered to `cap` when one is
     /// given; nothing is booked when it is not above 0 or nobody is signed in. The split's entries (keys trimmed,
     /// blank keys and amounts not above 0 dropped) are booked in order when they add up to paid; otherwise the
     /// whole paid amount is booked as "cash". Every amount is multiplied by `sign`. The date texts come from
     /// `dateTime` (local time). Calls run one after another; the first failure is raised and stops the booking.
+    /// Methods the ledger knows as booked are skipped.
     static QCoro::Task<> book(QString paidText, double paidAmount, PaymentSplit split, QDateTime dateTime, Sign sign,
-                              CleanRule clean, std::optional<double> cap = std::nullopt);
+                              CleanRule clean, std::optional<double> cap = std::nullopt, BookingLedger ledger = {});
 };

@@ -60,8 +60,11 @@ QString Amounts::numberText(double value)
 {
     if (value == 0)
         return QStringLiteral("0.0"); // also -0
-    QString s = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!s.contains(u'.') && !s.contains(u'e') && !s.contains(u"inf") && !s.contains(u"nan"))
+    if (!std::isfinite(value))
+        return QString::number(value);
+    // Fixed notation: a large amount is written out in full (2500000.0), never as an exponent.
+    QString s = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!s.contains(u'.'))
         s += QStringLiteral(".0");
     return s;
 }

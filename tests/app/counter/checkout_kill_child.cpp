@@ -1,21 +1,29 @@
-// Saves the open memo (memo_draft and the open memo's preferences) against the backend given on the command line,
-// as the program's Save & New would; the kill test stops it with SIGKILL in the middle and runs it again.
+// The counter's memo panel in a process of its own, against the backend given on the command line: it loads the
+// open memo as the program does after a start (an interrupted save is finished first), prints what the panel
+// shows as one JSON line, then presses Save & New. The kill test stops it with SIGKILL in the middle of the save
+// and starts it again.
 #include "backend/supabase_client.h"
 #include "counter/checkout_pipeline.h"
-#include "counter/supabase_counter_backend.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
 #include "task_error.h"
+#include "views/widgets/memo_blank_panel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <cstdio>
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 6) {
         std::fputs("usage: checkout_kill_child URL ANON_KEY EMAIL PASSWORD APP_NAME\n", stderr);
@@ -25,8 +33,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(args[5]);
     QStandardPaths::setTestModeEnabled(true);
 
-    Preferences sessionPrefs(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                             + "/child-session.json");
+    Preferences sessionPrefs(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/child-session.json");
     backend::SupabaseClient client(args[1], args[2], &sessionPrefs);
     backend::setSupabase(&client);
     const QString signInError = taskError(client.auth().signInWithPassword(args[3], args[4]));
@@ -36,34 +43,27 @@ int main(int argc, char* argv[])
     }
 
     CheckoutPipeline::finishInterrupted();
-    Preferences& prefs = Preferences::instance();
-    CheckoutMemo memo;
-    for (const QVariantMap& row : MemoDB::database().query("SELECT * FROM memo_draft ORDER BY id")) {
-        memo.lines.append(row);
-        memo.storedRows.append(row);
-        memo.subTotal += row.value("tp").toDouble();
-        memo.totalBuy += row.value("bby").toDouble();
-        memo.totalMrp += row.value("bmp").toDouble();
-    }
-    if (memo.lines.isEmpty())
-        return 0; // nothing open: saved before
-    memo.previousDue = prefs.stringOr("memo_draft_previous_due").toDouble();
-    memo.paidText = prefs.stringOr("memo_draft_paid");
-    memo.paidAmount = memo.paidText.toDouble();
-    memo.customerMobile = prefs.stringOr("memo_draft_customer_mobile");
-    memo.customerName = prefs.stringOr("memo_draft_customer_name");
-    memo.paymentSplit = {{"cash", memo.paidAmount}};
-    memo.lockedNo = prefs.getInt("memo_locked_no");
-    memo.userName = prefs.stringOr("username");
-    memo.memoIdText = CheckoutRules::formatMemoId(memo.userName, memo.lockedNo.value_or(0));
-    memo.memoDateTime = QDateTime::currentDateTime();
+    MemoBlankPanel panel;
+    panel.show();
+    // The panel's start-up loads: the number, the kept fields and the customer's due.
+    QElapsedTimer waited;
+    waited.start();
+    while ((!panel.memoCounter() || panel.paymentMethods().isEmpty()) && waited.elapsed() < 10000)
+        QTest::qWait(20);
+    QTest::qWait(300);
 
-    SupabaseCounterBackend counter;
-    CheckoutPipeline pipeline(counter);
-    const QString error = taskError(pipeline.run(memo));
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "save failed: %s\n", qPrintable(error));
+    const QJsonObject shown { { "lines", panel.memoLines().size() }, { "mobile", panel.customerMobile() },
+                              { "name", panel.customerName() },      { "paid", panel.paidText() },
+                              { "number", panel.memoNumberText() },  { "reserved", panel.isReserved() } };
+    std::printf("%s\n", QJsonDocument(shown).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+    if (panel.memoLines().isEmpty())
+        return 0;
+
+    QCoro::waitFor(panel.handleSaveAndNew());
+    if (auto* box = panel.findChild<QMessageBox*>()) {
+        std::fprintf(stderr, "save failed: %s\n", qPrintable(box->text()));
         return 1;
     }
-    return 0;
+    return MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt() == 0 ? 0 : 1;
 }

@@ -1,3 +1,4 @@
+#include "counter/memo_number.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
 #include "local_backend/local_backend.h"
@@ -5,6 +6,7 @@
 #include "platform/sqlite_db.h"
 #include "test_env.h"
 
+#include <QJsonDocument>
 #include <QProcess>
 #include <QtTest>
 
@@ -12,8 +14,8 @@
 
 using namespace localbackend;
 
-/// A save killed with SIGKILL while a backend step is under way, then run again after the restart: the sale
-/// is stored once, never lost and never doubled.
+/// The counter's Save & New killed with SIGKILL while a backend step is under way: after the restart the memo is
+/// back on the panel whole, and saving it again stores the sale once, never lost and never doubled.
 class TstCheckoutKill : public QObject
 {
     Q_OBJECT
@@ -56,6 +58,15 @@ private slots:
         startChild(restarted, backend, shop);
         QTRY_VERIFY_WITH_TIMEOUT(restarted.state() == QProcess::NotRunning, 30000);
         QVERIFY2(restarted.exitCode() == 0, restarted.readAllStandardError().constData());
+        // After the restart the panel showed the memo whole, under the number it had reserved.
+        const QJsonObject shown
+            = QJsonDocument::fromJson(restarted.readAllStandardOutput().split('\n').first()).object();
+        QCOMPARE(shown.value("lines").toInt(), 2);
+        QCOMPARE(shown.value("mobile").toString(), QString("01711"));
+        QCOMPARE(shown.value("name").toString(), QString("Rahim"));
+        QCOMPARE(shown.value("paid").toString(), QString("60"));
+        QCOMPARE(shown.value("number").toString(), QString("ADMIN-00007"));
+        QVERIFY(shown.value("reserved").toBool());
 
         QCOMPARE(backend.rows("sell_history").size(), 2);
         QCOMPARE(backend.rows("client_payment_method", {{"method_key", "cash"}}).first().toObject()
@@ -84,8 +95,7 @@ private:
         prefs.clear();
         prefs.setString("uid", uid);
         prefs.setString("username", "admin");
-        prefs.setBool("memo_is_locked", true);
-        prefs.setInt("memo_locked_no", 7);
+        MemoNumber::saveReservation({ true, 7 }, uid, "admin");
         prefs.setString("memo_draft_paid", "60");
         prefs.setString("memo_draft_customer_mobile", "01711");
         prefs.setString("memo_draft_customer_name", "Rahim");
@@ -93,7 +103,7 @@ private:
 
     void startChild(QProcess& child, LocalBackend& backend, const DemoShop& shop)
     {
-        child.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(CHECKOUT_KILL_CHILD),
                     {backend.url(), backend.anonKey(), shop.email, shop.password,
                      QCoreApplication::applicationName()});

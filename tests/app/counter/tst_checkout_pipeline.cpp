@@ -3,6 +3,8 @@
 #include "counter/checkout_pipeline.h"
 #include "counter/checkout_rules.h"
 #include "counter/checkout_step_log.h"
+#include "counter/memo_number.h"
+#include "counter/memo_price.h"
 #include "counter/supabase_counter_backend.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
@@ -11,6 +13,7 @@
 #include "platform/sqlite_db.h"
 #include "task_error.h"
 #include "test_env.h"
+#include "utils/amounts.h"
 
 #include <QtTest>
 
@@ -82,22 +85,57 @@ private slots:
         QFETCH(double, prev);
         QFETCH(QString, paidText);
         QFETCH(double, fallback);
-        const auto s = CheckoutRules::settle(sub, disc, prev, paidText, fallback);
+        const auto s = MemoPrice::settle(sub, disc, prev, paidText, fallback);
         QTEST(s.payable, "payable");
         QTEST(s.paid, "paid");
         QTEST(s.due, "due");
     }
 
-    void cleaningAndAmountTexts()
+    void validation_data()
     {
-        QCOMPARE(CheckoutRules::clean(0.0625 * 10), 0.625);
-        QCOMPARE(CheckoutRules::clean(2.0625), 2.063); // a true half goes away from zero
-        QCOMPARE(CheckoutRules::clean(-2.0625), -2.063);
-        QCOMPARE(CheckoutRules::clean(0.0004), 0.0);
-        QCOMPARE(CheckoutRules::amountText(120), QString("120.0"));
-        QCOMPARE(CheckoutRules::amountText(12.5), QString("12.5"));
-        QCOMPARE(CheckoutRules::amountText(0.1 + 0.2), QString("0.30000000000000004"));
-        QCOMPARE(CheckoutRules::amountText(2500000), QString("2500000.0"));
+        QTest::addColumn<bool>("hasLines");
+        QTest::addColumn<double>("prev");
+        QTest::addColumn<QString>("paidText");
+        QTest::addColumn<QString>("mobile");
+        QTest::addColumn<QString>("error");
+        const QString noLines = "No items in memo. Please add items first.";
+        const QString dueNeedsMobile = "Must keep record for due. Input mobile number to print and keep record.";
+        // Sub total 100 and discount 10 in every row: the payable is 90 plus the previous due.
+        QTest::newRow("no line") << false << 0.0 << "90"
+                                 << "" << noLines;
+        QTest::newRow("no line comes first") << false << 50.0 << "0"
+                                             << "" << noLines;
+        QTest::newRow("paid in full, no mobile") << true << 0.0 << "90"
+                                                 << ""
+                                                 << "";
+        QTest::newRow("due without mobile") << true << 0.0 << "50"
+                                            << "" << dueNeedsMobile;
+        QTest::newRow("blank mobile counts as none") << true << 0.0 << "50"
+                                                     << "   " << dueNeedsMobile;
+        QTest::newRow("due with mobile") << true << 0.0 << "50"
+                                         << "01711"
+                                         << "";
+        QTest::newRow("previous due paid off still needs mobile") << true << 5.0 << "95"
+                                                                  << "" << dueNeedsMobile;
+        QTest::newRow("previous due with mobile") << true << 5.0 << "95"
+                                                  << "01711"
+                                                  << "";
+        QTest::newRow("unreadable paid falls back to the paid amount") << true << 0.0 << "abc"
+                                                                       << ""
+                                                                       << "";
+        QTest::newRow("paid above payable is no due") << true << 0.0 << "500"
+                                                      << ""
+                                                      << "";
+    }
+    void validation()
+    {
+        QFETCH(bool, hasLines);
+        QFETCH(double, prev);
+        QFETCH(QString, paidText);
+        QFETCH(QString, mobile);
+        QFETCH(QString, error);
+        const auto found = CheckoutRules::validationError(hasLines, 100, 10, prev, paidText, 90, mobile);
+        QCOMPARE(found.value_or(QString()), error);
     }
 
     void discountShareAndQualifyingLines()
@@ -133,18 +171,6 @@ private slots:
         QCOMPARE(CheckoutRules::customerRecordText(memo, CheckoutRules::settle(memo)),
                  QString("Napa 500\n2.0 * 10.0 = 20.0\nSeclo\n1.0 * 12.5 = 12.5\n\nSub Total: 32.5\nDiscount: 2.5\n"
                          "Previous due: 5.0\nPayable: 35.0\nPaid: 20.0\nDue: 15.0"));
-    }
-
-    void bookingFollowsTheSplitOrFallsBackToCash()
-    {
-        CheckoutMemo memo = memoOf({line("h1", "napa", "Napa", 15, 10, 8)});
-        memo.paidText = "150";
-        memo.paymentSplit = {{" cash ", 100}, {"bkash", 50}, {"card", 0}, {"  ", 9}};
-        QCOMPARE(CheckoutRules::bookings(memo), (QList<QPair<QString, double>>{{"cash", 100}, {"bkash", 50}}));
-        memo.paidText = "200";
-        QCOMPARE(CheckoutRules::bookings(memo), (QList<QPair<QString, double>>{{"cash", 200}}));
-        memo.paidText = "0";
-        QVERIFY(CheckoutRules::bookings(memo).isEmpty());
     }
 
     void completedSaveStoresTheSaleEverywhere()
@@ -307,9 +333,9 @@ private:
         memo.lines = lines;
         memo.storedRows = lines;
         for (const QVariantMap& l : lines) {
-            memo.subTotal = CheckoutRules::clean(memo.subTotal + l.value("tp").toDouble());
-            memo.totalBuy = CheckoutRules::clean(memo.totalBuy + l.value("bby").toDouble());
-            memo.totalMrp = CheckoutRules::clean(memo.totalMrp + l.value("bmp").toDouble());
+            memo.subTotal = Amounts::cleanSale(memo.subTotal + l.value("tp").toDouble());
+            memo.totalBuy = Amounts::cleanSale(memo.totalBuy + l.value("bby").toDouble());
+            memo.totalMrp = Amounts::cleanSale(memo.totalMrp + l.value("bmp").toDouble());
         }
         memo.memoDateTime = QDateTime(QDate(2025, 3, 4), QTime(10, 15));
         memo.memoIdText = "ADMIN-00007";
@@ -327,8 +353,7 @@ private:
                                    {l["memo_id"], l["history_id"], l["item_id"], l["name"], l["company"], l["qty"],
                                     l["up"], l["sfx"], l["tp"], l["bby"], l["bmp"], l["csp"], l["sell_date"],
                                     l["created_at"]});
-        Preferences::instance().setBool("memo_is_locked", true);
-        Preferences::instance().setInt("memo_locked_no", 7);
+        MemoNumber::saveReservation({ true, 7 }, m_shop.uid, "admin");
         Preferences::instance().setString("memo_draft_paid", "60");
         CheckoutMemo memo = memoOf({});
         for (const QVariantMap& row : MemoDB::database().query("SELECT * FROM memo_draft ORDER BY id")) {

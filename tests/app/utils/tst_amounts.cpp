@@ -78,6 +78,8 @@ private slots:
         QTest::newRow("150") << 150.0 << "150.0";
         QTest::newRow("three decimals") << 99.999 << "99.999";
         QTest::newRow("negative") << -3.0 << "-3.0";
+        QTest::newRow("large is written out") << 2500000.0 << "2500000.0";
+        QTest::newRow("shortest that reads back") << 0.1 + 0.2 << "0.30000000000000004";
     }
     void numberText()
     {

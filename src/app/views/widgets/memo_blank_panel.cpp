@@ -1,15 +1,25 @@
 #include "views/widgets/memo_blank_panel.h"
 
 #include "backend/supabase_client.h"
+#include "counter/checkout_pipeline.h"
+#include "counter/checkout_rules.h"
 #include "counter/customer_due_lookup.h"
 #include "counter/memo_draft_fields.h"
 #include "counter/memo_lines.h"
 #include "counter/memo_number.h"
 #include "counter/memo_price.h"
 #include "counter/shop_texts.h"
+#include "counter/supabase_counter_backend.h"
+#include "db/memo_db.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
+#include "platform/sqlite_db.h"
+#include "printing/print_error.h"
+#include "services/corvanta_print_service.h"
 #include "utils/amounts.h"
 #include "utils/memo_notifier.h"
+#include "utils/memo_running_mode.h"
+#include "utils/memo_save_lock.h"
 #include "views/widgets/mobile_tooltip_bubble.h"
 #include "views/widgets/payment_method_dialog.h"
 #include "views/widgets/shop_text_dialog.h"
@@ -73,6 +83,22 @@ QString numberOrText(const QVariant& v)
     return v.toString();
 }
 
+/// An error as the cashier sees it: the backend's or the printer's own words, without the first "Exception: ".
+QString shownError(const std::exception& e)
+{
+    QString text;
+    if (const auto* b = dynamic_cast<const backend::BackendError*>(&e))
+        text = b->message();
+    else if (const auto* p = dynamic_cast<const PrintError*>(&e))
+        text = p->message();
+    else
+        text = QString::fromUtf8(e.what());
+    const qsizetype at = text.indexOf(QStringLiteral("Exception: "));
+    if (at >= 0)
+        text.remove(at, 11);
+    return text;
+}
+
 const QString kInputStyle = QStringLiteral("QLineEdit { border: 1px solid #9e9e9e; border-radius: 4px; padding: 2px 4px; "
                                            "background: white; }");
 
@@ -81,7 +107,7 @@ const QString kInputStyle = QStringLiteral("QLineEdit { border: 1px solid #9e9e9
 MemoBlankPanel::MemoBlankPanel(std::function<void()> focusSearch, QWidget* parent)
     : QFrame(parent)
     , m_focusSearch(std::move(focusSearch))
-    , m_memoDateTime(QDateTime::currentDateTime())
+    , m_memoDateTime(Clock::currentDateTime())
 {
     setObjectName(QStringLiteral("memoBlankPanel"));
     setFixedWidth(kWidth);
@@ -128,6 +154,13 @@ void MemoBlankPanel::build()
     m_bubbleTimer->setSingleShot(true);
     m_bubbleTimer->setInterval(2000);
     connect(m_bubbleTimer, &QTimer::timeout, this, &MemoBlankPanel::hideMobileOverlay);
+    m_snack = new QLabel(this);
+    m_snack->setObjectName(QStringLiteral("memoSnackBar"));
+    m_snack->setStyleSheet(QStringLiteral("background: #323232; color: white; padding: 8px 14px; border-radius: 4px;"));
+    m_snack->hide();
+    m_snackTimer = new QTimer(this);
+    m_snackTimer->setSingleShot(true);
+    connect(m_snackTimer, &QTimer::timeout, m_snack, &QWidget::hide);
     m_overlayTimer = new QTimer(this);
     m_overlayTimer->setSingleShot(true);
     m_overlayTimer->setInterval(1000);
@@ -384,9 +417,13 @@ QWidget* MemoBlankPanel::buildButtons()
     m_printSettings
         = button(QStringLiteral("Print Settings"), QStringLiteral("printSettingsButton"), QStringLiteral("#546e7a"));
     h->addStretch(1);
-    connect(m_saveNew, &QPushButton::clicked, this, &MemoBlankPanel::saveRequested);
-    connect(m_print, &QPushButton::clicked, this, &MemoBlankPanel::printRequested);
-    connect(m_printSettings, &QPushButton::clicked, this, &MemoBlankPanel::printSettingsRequested);
+    connect(m_saveNew, &QPushButton::clicked, this, [this] { handleSaveAndNew(); });
+    connect(m_print, &QPushButton::clicked, this, [this] {
+        if (!m_printing && !m_saving)
+            handlePrint();
+    });
+    connect(m_printSettings, &QPushButton::clicked, this, [this] { handlePrintSettings(); });
+    connect(&MemoSaveLock::instance(), &MemoSaveLock::changed, this, &MemoBlankPanel::refreshButtons);
     scroll->setWidget(row);
     return scroll;
 }
@@ -964,11 +1001,6 @@ void MemoBlankPanel::saveMemoDraftFields()
     MemoDraftFields::save(v);
 }
 
-void MemoBlankPanel::clearMemoDraftFields()
-{
-    MemoDraftFields::clear();
-}
-
 QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
 {
     QPointer<MemoBlankPanel> self(this);
@@ -1169,14 +1201,6 @@ QCoro::Task<bool> MemoBlankPanel::ensureMemoIdLocked()
     co_return true;
 }
 
-void MemoBlankPanel::releaseMemoNumber()
-{
-    MemoNumber::clearReservation();
-    m_reserved = false;
-    m_reservedNo.reset();
-    refreshMemoIdText();
-}
-
 // ---------------------------------------------------------------- shop texts
 
 QCoro::Task<> MemoBlankPanel::loadShopCondition()
@@ -1257,12 +1281,173 @@ void MemoBlankPanel::editCondition()
     dialog->open();
 }
 
-// ---------------------------------------------------------------- checkout support
+// ---------------------------------------------------------------- print and save
 
 void MemoBlankPanel::setMemoDateTime(const QDateTime& when)
 {
     m_memoDateTime = when;
     refreshHeader();
+}
+
+bool MemoBlankPanel::validateBeforePrintOrNew()
+{
+    const auto error = CheckoutRules::validationError(!m_lines.isEmpty(), m_subTotal, m_discountAmount, s_previousDue,
+                                                      m_paidCtrl->text(), s_paidAmount, m_customerMobileCtrl->text());
+    if (!error)
+        return true;
+    showMessage(QStringLiteral("Alert"), *error);
+    return false;
+}
+
+ReceiptContent MemoBlankPanel::receiptContent() const
+{
+    ReceiptContent c;
+    c.shopInfo = m_shopInfo;
+    c.memoId = m_memoNumberText;
+    c.lines = m_lines;
+    c.customerName = m_customerNameCtrl->text();
+    c.customerMobile = m_customerMobileCtrl->text();
+    c.conditionText = m_condition;
+    c.totalPrice = m_subTotal;
+    c.discount = m_discountAmount;
+    c.previousDue = s_previousDue;
+    c.paid = s_paidAmount;
+    return c;
+}
+
+QCoro::Task<> MemoBlankPanel::handlePrint()
+{
+    QPointer<MemoBlankPanel> self(this);
+    setPrinting(true);
+    if (!validateBeforePrintOrNew()) {
+        setPrinting(false);
+        co_return;
+    }
+    QString error;
+    try {
+        const bool locked = co_await ensureMemoIdLocked();
+        if (!self)
+            co_return;
+        if (!locked)
+            throw std::runtime_error("Unable to generate memo ID.");
+        const ReceiptContent content = receiptContent();
+        const QMap<QString, double> widths = getRawColumnPixelWidth();
+        const int paperSize = CorvantaPrintService::loadPaperSize();
+        const std::optional<CorvantaPrinterDevice> printer = CorvantaPrintService::loadSelectedPrinter();
+        if (!printer)
+            co_await CorvantaPrintService::printReceipt(this, content, paperSize, widths);
+        else
+            co_await CorvantaPrintService::printDirect(CorvantaPrintService::convertPixelToEscWidth(widths), content,
+                                                       paperSize, printer->type, printer->address);
+        if (self) {
+            setMemoDateTime(Clock::currentDateTime());
+            m_printed = true;
+        }
+    } catch (const std::exception& e) {
+        error = shownError(e);
+    }
+    if (!self)
+        co_return;
+    if (!error.isNull())
+        showMessage(QStringLiteral("Alert"), error);
+    setPrinting(false);
+}
+
+QCoro::Task<> MemoBlankPanel::handlePrintSettings()
+{
+    QPointer<MemoBlankPanel> self(this);
+    try {
+        co_await CorvantaPrintService::printReceipt(this, receiptContent(), CorvantaPrintService::loadPaperSize(),
+                                                    getRawColumnPixelWidth());
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("Print settings error: ") + shownError(e);
+    }
+}
+
+QCoro::Task<> MemoBlankPanel::handleSaveAndNew()
+{
+    return saveAndNew(QPointer<MemoBlankPanel>(this));
+}
+
+QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
+{
+    if (!self || self->m_saving)
+        co_return;
+    // From here to the end no line is added anywhere, whether or not this panel stays open.
+    MemoSaveLock::Hold hold;
+
+    if (MemoRunningMode::getMode() == MemoRunningMode::kMemo) {
+        self->setSaving(true);
+        self->clearMemoOnly();
+        if (self)
+            self->setSaving(false);
+        co_return;
+    }
+
+    self->setSaving(true);
+    if (!self->validateBeforePrintOrNew()) {
+        self->setSaving(false);
+        co_return;
+    }
+    std::optional<CheckoutMemo> memo;
+    QString error;
+    try {
+        // A memo printed before keeps the date and time of its last Print.
+        if (!self->m_printed)
+            self->setMemoDateTime(Clock::currentDateTime());
+        const bool locked = co_await self->ensureMemoIdLocked();
+        if (!locked || !self)
+            throw std::runtime_error("Unable to generate memo ID.");
+        memo = self->checkoutMemo(self->createMemoSnapshot());
+        self->clearUiInstantly();
+        self->showSnack(QStringLiteral("Saving..."), 1000);
+        co_await runSaveProcess(self, *memo);
+    } catch (const std::exception& e) {
+        error = shownError(e);
+    }
+    if (!error.isNull()) {
+        if (memo) {
+            // The rows go back even when the panel was closed meanwhile: they are the open memo.
+            try {
+                MemoLines::restoreRows(memo->storedRows);
+            } catch (const std::exception& e) {
+                qDebug().noquote() << QStringLiteral("Memo restore error: ") + QString::fromUtf8(e.what());
+            }
+            if (self)
+                self->restoreOnScreen(*memo);
+        }
+        if (self)
+            self->showMessage(QStringLiteral("Alert"), error);
+    }
+    if (self)
+        self->setSaving(false);
+}
+
+QCoro::Task<> MemoBlankPanel::runSaveProcess(QPointer<MemoBlankPanel> self, CheckoutMemo memo)
+{
+    SupabaseCounterBackend backend;
+    CheckoutPipeline pipeline(backend);
+    pipeline.setStartNew([self] {
+        if (self)
+            self->handleStartNew();
+    });
+    pipeline.setFocusSearch([self] {
+        if (self)
+            self->runFocusSearch();
+    });
+    co_await pipeline.run(std::move(memo));
+}
+
+CheckoutMemo MemoBlankPanel::checkoutMemo(const MemoSaveSnapshot& snapshot) const
+{
+    CheckoutMemo memo;
+    static_cast<MemoSaveSnapshot&>(memo) = snapshot;
+    memo.memoIdText = m_memoNumberText;
+    memo.userName = m_userName;
+    memo.shopInfo = m_shopInfo;
+    if (m_reserved)
+        memo.panelReservedNo = m_reservedNo;
+    return memo;
 }
 
 MemoSaveSnapshot MemoBlankPanel::createMemoSnapshot() const
@@ -1299,6 +1484,41 @@ MemoSaveSnapshot MemoBlankPanel::createMemoSnapshot() const
     return s;
 }
 
+void MemoBlankPanel::clearUiInstantly()
+{
+    // The panel only: `memo_draft`, the split, the number, the date-time and every preference stay as they are
+    // until the save has used them.
+    m_lines.clear();
+    m_selectedLine.reset();
+    m_subTotal = 0;
+    m_totalBuy = 0;
+    m_totalMrp = 0;
+    m_totalCharged = 0;
+    clearCustomerAndPayment();
+    rebuildLines();
+    refreshPrice();
+}
+
+void MemoBlankPanel::clearCustomerAndPayment()
+{
+    m_discountAmount = 0;
+    s_previousDue = 0;
+    s_paidAmount = 0;
+    // Paid stays at 0 instead of following the payable it had: the inputs read "0" for the next memo.
+    m_lastPayable = 0.0;
+    m_discountCtrl->setText(QStringLiteral("0"));
+    m_lastDiscountText = QStringLiteral("0");
+    m_paidCtrl->setText(QStringLiteral("0"));
+    m_customerNameCtrl->clear();
+    m_customerMobileCtrl->clear();
+    m_customerStatus.clear();
+    hideMobileOverlay();
+    removeDiscountOverlay();
+    updateSelectedPaymentMethodLabel();
+    updateDiscountPercentText();
+    restyleMobile();
+}
+
 void MemoBlankPanel::restoreSnapshot(const MemoSaveSnapshot& s)
 {
     try {
@@ -1306,75 +1526,125 @@ void MemoBlankPanel::restoreSnapshot(const MemoSaveSnapshot& s)
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("Memo restore error: ") + QString::fromUtf8(e.what());
     }
+    restoreOnScreen(s);
+}
+
+void MemoBlankPanel::restoreOnScreen(const MemoSaveSnapshot& s)
+{
     m_lines = s.lines;
-    m_subTotal = s.subTotal;
-    m_totalBuy = s.totalBuy;
-    m_totalMrp = s.totalMrp;
-    m_totalCharged = s.totalCharged;
+    m_subTotal = clean(s.subTotal);
+    m_totalBuy = clean(s.totalBuy);
+    m_totalMrp = clean(s.totalMrp);
+    m_totalCharged = clean(s.totalCharged);
+    m_discountAmount = clean(s.discountAmount);
+    s_previousDue = clean(s.previousDue);
+    s_paidAmount = clean(s.paidAmount);
     m_customerNameCtrl->setText(s.customerName);
     m_customerMobileCtrl->setText(s.customerMobile);
     m_discountCtrl->setText(s.discountText);
     m_lastDiscountText = s.discountText;
-    m_discountAmount = s.discountAmount;
-    s_previousDue = s.previousDue;
-    s_paidAmount = s.paidAmount;
     m_paidCtrl->setText(s.paidText);
     m_condition = s.conditionText;
-    m_split = s.paymentSplit;
     m_reserved = s.isLocked;
     m_reservedNo = s.lockedNo;
     m_counter = s.counter;
     m_memoDateTime = s.memoDateTime;
+    // The failed save left the split and the preferences as they were; the reservation is written again only in
+    // case the save got as far as releasing it.
     if (m_reserved)
         saveLockedMemoState();
     m_lastPayable = MemoPrice::payable(m_subTotal, m_discountAmount, s_previousDue);
     updateSelectedPaymentMethodLabel();
     updateDiscountPercentText();
+    restyleMobile();
     refreshMemoIdText();
     refreshConditionBlock();
     rebuildLines();
     refreshPrice();
-    saveMemoDraftFields();
     MemoNotifier::refresh().notify();
 }
 
-void MemoBlankPanel::clearInputs()
+void MemoBlankPanel::handleStartNew()
 {
-    m_selectedLine.reset();
-    m_customerNameCtrl->clear();
-    m_customerMobileCtrl->clear();
-    m_discountCtrl->setText(QStringLiteral("0"));
-    m_lastDiscountText = QStringLiteral("0");
-    m_discountAmount = 0;
-    s_previousDue = 0;
-    m_paidCtrl->clear();
+    // The pipeline has removed the open memo's preferences and lines; the screen follows.
+    setMemoDateTime(Clock::currentDateTime());
+    m_printed = false;
+    m_reserved = false;
+    m_reservedNo.reset();
+    refreshMemoIdText();
+}
+
+void MemoBlankPanel::clearMemoOnly()
+{
+    if (m_lines.isEmpty())
+        return;
+    try {
+        if (MemoLines::storedRows().isEmpty())
+            throw std::runtime_error("No draft memo items found.");
+        MemoDB::database().run(QStringLiteral("DELETE FROM memo_draft"));
+        clearMemoAfterFinalSave();
+        loadMemoId();
+    } catch (const std::exception& e) {
+        showMessage(QStringLiteral("Save Failed"), shownError(e));
+    }
+}
+
+void MemoBlankPanel::clearMemoAfterFinalSave()
+{
+    clearSavedMemoSellDate();
+    loadMemo();
     m_split.clear();
-    hideMobileOverlay();
-    updateSelectedPaymentMethodLabel();
-    updateDiscountPercentText();
+    clearCustomerAndPayment();
     refreshPrice();
+    MemoNotifier::refresh().notify();
+}
+
+void MemoBlankPanel::clearSavedMemoSellDate()
+{
+    Preferences::instance().remove(QStringLiteral("memo_sell_date"));
+}
+
+void MemoBlankPanel::clearMemoDraftFields()
+{
+    MemoDraftFields::clear();
 }
 
 void MemoBlankPanel::setSaving(bool saving)
 {
     m_saving = saving;
     m_saveNew->setText(saving ? QStringLiteral("\u25CC") : QStringLiteral("Save && New"));
-    m_saveNew->setEnabled(!m_saving && !m_printing);
-    m_print->setEnabled(!m_saving && !m_printing);
+    refreshButtons();
 }
 
 void MemoBlankPanel::setPrinting(bool printing)
 {
     m_printing = printing;
     m_print->setText(printing ? QStringLiteral("\u25CC") : QStringLiteral("Print"));
-    m_saveNew->setEnabled(!m_saving && !m_printing);
-    m_print->setEnabled(!m_saving && !m_printing);
+    refreshButtons();
+}
+
+void MemoBlankPanel::refreshButtons()
+{
+    // A save started on a counter page that has been closed since still holds the lock.
+    const bool idle = !m_saving && !m_printing && !MemoSaveLock::instance().isHeld();
+    m_saveNew->setEnabled(idle);
+    m_print->setEnabled(idle);
 }
 
 void MemoBlankPanel::runFocusSearch()
 {
     if (m_focusSearch)
         m_focusSearch();
+}
+
+void MemoBlankPanel::showSnack(const QString& text, int milliseconds)
+{
+    m_snack->setText(text);
+    m_snack->adjustSize();
+    m_snack->move((width() - m_snack->width()) / 2, height() - m_snack->height() - 48);
+    m_snack->show();
+    m_snack->raise();
+    m_snackTimer->start(milliseconds);
 }
 
 // ---------------------------------------------------------------- events

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "counter/checkout_memo.h"
 #include "counter/memo_save_snapshot.h"
+#include "printing/receipt_content.h"
 #include "services/payment_split_service.h"
 
 #include <QDateTime>
@@ -32,7 +34,8 @@ class RealtimeChannel;
 
 /// The open sale on the counter: its lines with their editor, the totals and price section with the discount
 /// and the paid amount, the customer and previous due, the payment split, the memo number and the shop texts.
-/// Print, Save & New and Print Settings are handed to the checkout code through the three signals.
+/// Print, Save & New and Print Settings end the memo: printed through the printing service, saved through the
+/// checkout pipeline.
 class MemoBlankPanel : public QFrame
 {
     Q_OBJECT
@@ -71,19 +74,29 @@ public:
     /// {"qty", "up", "tp"} on-screen widths of the line table's number columns (the receipt's columns).
     QMap<QString, double> getRawColumnPixelWidth() const;
 
-    // --- what the checkout code calls ---
+    // --- print and save ---
+    /// "Print": checks the memo, reserves its number and prints it on the saved printer, or opens the printer
+    /// selection and the preview when none is saved.
+    QCoro::Task<> handlePrint();
+    /// "Print Settings": the preview of the memo as it stands (asking for a printer first when none is saved).
+    QCoro::Task<> handlePrintSettings();
+    /// "Save & New": saves the memo to the backend and the local memo history and starts the next memo; a
+    /// failure puts the memo back. A memo-only memo is only cleared. Goes on when the panel is closed meanwhile.
+    QCoro::Task<> handleSaveAndNew();
+    /// Clears a memo-only memo without sending anything to the backend.
+    void clearMemoOnly();
+    static void clearSavedMemoSellDate();
+    bool isSaving() const { return m_saving; }
+    bool isPrinting() const { return m_printing; }
+    /// A Print of the open memo has completed.
+    bool isPrinted() const { return m_printed; }
     /// True when the memo holds a reserved number afterwards (reserves one when it has none).
     QCoro::Task<bool> ensureMemoIdLocked();
-    /// Forgets the reservation (after a completed save): the text shows the counter plus one again.
-    void releaseMemoNumber();
     MemoSaveSnapshot createMemoSnapshot() const;
-    /// Puts a snapshot back: the `memo_draft` rows, inputs, amounts, split, reservation and date-time.
+    /// Puts a snapshot back: the `memo_draft` rows, then, on the panel, the lines, inputs, amounts, condition,
+    /// reservation and date-time.
     void restoreSnapshot(const MemoSaveSnapshot& snapshot);
-    /// Empties the customer, discount and paid inputs for the next memo (the lines follow `memo_draft`).
-    void clearInputs();
     void clearMemoDraftFields();
-    void setSaving(bool saving);
-    void setPrinting(bool printing);
     void runFocusSearch();
 
     // --- operations the screen and tests drive ---
@@ -99,11 +112,6 @@ public:
     void showPaymentMethodDialog();
     void saveMemoDraftFields();
     bool isDiscountOverlayShown() const;
-
-signals:
-    void printRequested();
-    void saveRequested();
-    void printSettingsRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -146,6 +154,20 @@ private:
     void loadLockedMemoState();
     void saveLockedMemoState();
     void showMessage(const QString& title, const QString& text);
+    void showSnack(const QString& text, int milliseconds);
+    bool validateBeforePrintOrNew();
+    ReceiptContent receiptContent() const;
+    CheckoutMemo checkoutMemo(const MemoSaveSnapshot& snapshot) const;
+    void clearUiInstantly();
+    void clearCustomerAndPayment();
+    void restoreOnScreen(const MemoSaveSnapshot& snapshot);
+    static QCoro::Task<> saveAndNew(QPointer<MemoBlankPanel> self);
+    static QCoro::Task<> runSaveProcess(QPointer<MemoBlankPanel> self, CheckoutMemo memo);
+    void handleStartNew();
+    void clearMemoAfterFinalSave();
+    void setSaving(bool saving);
+    void setPrinting(bool printing);
+    void refreshButtons();
     void restyleMobile();
 
     std::function<void()> m_focusSearch;
@@ -193,6 +215,7 @@ private:
     // print and save state
     bool m_saving = false;
     bool m_printing = false;
+    bool m_printed = false;
     QDateTime m_memoDateTime;
 
     // widgets
@@ -226,6 +249,8 @@ private:
     QPushButton* m_saveNew = nullptr;
     QPushButton* m_print = nullptr;
     QPushButton* m_printSettings = nullptr;
+    QLabel* m_snack = nullptr;
+    QTimer* m_snackTimer = nullptr;
     QPointer<MobileTooltipBubble> m_bubble;
     QTimer* m_bubbleTimer = nullptr;
     QFrame* m_discountOverlay = nullptr;

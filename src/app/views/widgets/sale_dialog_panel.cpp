@@ -7,6 +7,7 @@
 #include "utils/keypad_holder.h"
 #include "utils/memo_notifier.h"
 #include "utils/memo_running_mode.h"
+#include "utils/memo_save_lock.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -230,6 +231,10 @@ QCoro::Task<> SaleDialogPanel::handleSale()
         showError(*error);
         co_return;
     }
+    if (MemoSaveLock::instance().isHeld()) {
+        showError(MemoSaveLock::kBusyMessage);
+        co_return;
+    }
     try {
         if (const auto conflict
             = SaleEntry::modeConflict(true, MemoRunningMode::getMode(), SaleEntry::memoLineCount())) {
@@ -277,6 +282,10 @@ void SaleDialogPanel::handleOnlyMemo()
                                  m_item.mrp,    m_item.byp,     m_qty->text(),   m_taka->text() };
     if (const auto error = SaleEntry::checkMemoOnly(input)) {
         showError(*error);
+        return;
+    }
+    if (MemoSaveLock::instance().isHeld()) {
+        showError(MemoSaveLock::kBusyMessage);
         return;
     }
     QPointer<SaleDialogPanel> self(this);

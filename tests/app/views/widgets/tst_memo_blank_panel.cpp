@@ -1,20 +1,25 @@
 // The memo panel against the in-process local backend and its demo shop. scripts/e2e-memo.sh runs this same
 // test on a real X display and keeps a screenshot of the panel.
+#include "counter/checkout_step_log.h"
 #include "counter/memo_number.h"
+#include "db/final_memo_db.h"
 #include "db/memo_db.h"
 #include "demo_shop_session.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
+#include "services/corvanta_print_service.h"
 #include "test_env.h"
 #include "utils/amounts.h"
 #include "utils/memo_notifier.h"
+#include "utils/memo_running_mode.h"
 #include "views/widgets/memo_blank_panel.h"
 #include "views/widgets/mobile_tooltip_bubble.h"
 #include "views/widgets/payment_method_dialog.h"
 #include "views/widgets/shop_text_dialog.h"
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,6 +33,17 @@ using namespace localbackend;
 
 namespace {
 const QString kNapa = QStringLiteral("napa500mgtablet10x10pcs");
+const QStringList kSteps { "save_sell_history_and_memo", "increment_client_payment_method",
+                           "apply_company_itemdaymonthlfst_amount_updates", "save_customer_due_record" };
+
+/// Keeps what the printing service would show in the preview.
+class PreviewRecorder : public PrintUi
+{
+public:
+    QCoro::Task<std::optional<CorvantaPrinterDevice>> selectPrinter(QObject*) override { co_return std::nullopt; }
+    void showPreview(QObject*, const ReceiptPreviewRequest& request) override { previews.append(request); }
+    QList<ReceiptPreviewRequest> previews;
+};
 
 void addLine(const QString& historyId, const QString& itemId, const QString& name, double qty, double up, double buy,
              double tp = -1)
@@ -66,6 +82,8 @@ private slots:
         m_panel.reset();
         m_session.reset();
         MemoDB::close();
+        FinalMemoDB::close();
+        CheckoutStepLog::close();
         m_env.reset();
     }
 
@@ -299,8 +317,6 @@ private slots:
                                         { { "cnta", 9 } });
         QTRY_COMPARE_WITH_TIMEOUT(m_panel->memoCounter(), std::optional<qint64>(9), 5000);
         QCOMPARE(m_panel->memoNumberText(), QString("OWNER-00007"));
-        m_panel->releaseMemoNumber();
-        QCOMPARE(m_panel->memoNumberText(), QString("OWNER-00010"));
     }
 
     void reservationAnswersRefused_data()
@@ -416,53 +432,258 @@ private slots:
         QVERIFY(m_session->rpcCalls("increment_memo_counter").isEmpty());
     }
 
-    void snapshotRoundTrip()
+    void invalidMemoIsNeitherPrintedNorSaved_data()
+    {
+        QTest::addColumn<bool>("withLine");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("message");
+        const QString noLines = "No items in memo. Please add items first.";
+        const QString dueNeedsMobile = "Must keep record for due. Input mobile number to print and keep record.";
+        QTest::newRow("print, empty memo") << false << "printButton" << noLines;
+        QTest::newRow("save, empty memo") << false << "saveNewButton" << noLines;
+        QTest::newRow("print, due without mobile") << true << "printButton" << dueNeedsMobile;
+        QTest::newRow("save, due without mobile") << true << "saveNewButton" << dueNeedsMobile;
+    }
+    void invalidMemoIsNeitherPrintedNorSaved()
+    {
+        QFETCH(bool, withLine);
+        QFETCH(QString, button);
+        QFETCH(QString, message);
+        if (withLine)
+            addLine("h1", kNapa, "Napa", 2, 10, 7);
+        openPanel();
+        if (withLine)
+            typePaid("5");
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+        QMessageBox* box = messageBox();
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QString("Alert"));
+        QCOMPARE(box->text(), message);
+        QVERIFY(!m_panel->isSaving() && !m_panel->isPrinting());
+        QVERIFY(child<QPushButton>("printButton")->isEnabled());
+        QVERIFY(!m_panel->isReserved());
+        QVERIFY(m_session->rpcCalls("increment_memo_counter").isEmpty());
+        QVERIFY(m_session->rpcCalls("save_sell_history_and_memo").isEmpty());
+        QCOMPARE(m_panel->memoLines().size(), withLine ? 1 : 0);
+    }
+
+    // No printer is saved and the printer selection is dismissed: the number is reserved, nothing is printed and
+    // the memo counts as printed, dated by this Print.
+    void printWithoutPrinterReservesTheNumber()
     {
         addLine("h1", kNapa, "Napa", 2, 10, 7);
         openPanel();
-        QTRY_COMPARE(m_panel->paymentMethods().size(), 2);
-        QTest::keyClicks(child<QLineEdit>("customerMobileInput"), "01711000000");
-        QTRY_COMPARE_WITH_TIMEOUT(m_panel->customerStatus(), QString("Found"), 5000);
-        const MemoSaveSnapshot snap = m_panel->createMemoSnapshot();
-        QCOMPARE(snap.storedRows.size(), 1);
-        QCOMPARE(snap.paymentSplit, (PaymentSplit { { "cash", snap.paidAmount } }));
-        QCOMPARE(snap.previousDue, 250.5);
-        MemoDB::database().run("DELETE FROM memo_draft");
-        MemoNotifier::refresh().notify();
-        m_panel->clearInputs();
-        QTRY_COMPARE(m_panel->findChildren<QFrame*>("memoLine").size(), 0);
-        m_panel->restoreSnapshot(snap);
-        QTRY_COMPARE(m_panel->findChildren<QFrame*>("memoLine").size(), 1);
-        QCOMPARE(child<QLineEdit>("customerMobileInput")->text(), QString("01711000000"));
-        QCOMPARE(m_panel->previousDue(), 250.5);
-        QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 1);
+        QTRY_COMPARE(m_panel->memoNumberText(), QString("OWNER-00001"));
+        const QDateTime earlier = QDateTime::currentDateTime().addSecs(-3600);
+        m_panel->setMemoDateTime(earlier);
+        QCoro::waitFor(m_panel->handlePrint());
+        QVERIFY(!messageBox());
+        QVERIFY(m_panel->isPrinted());
+        QVERIFY(m_panel->isReserved());
+        QVERIFY(m_panel->memoDateTime() > earlier);
+        QCOMPARE(Preferences::instance().intOr("memo_locked_no"), 1);
+        QCOMPARE(m_session->rpcCalls("increment_memo_counter").size(), 1);
+        // A second Print keeps the number and moves the date-time to itself.
+        m_panel->setMemoDateTime(earlier);
+        QCoro::waitFor(m_panel->handlePrint());
+        QCOMPARE(m_session->rpcCalls("increment_memo_counter").size(), 1);
+        QVERIFY(m_panel->memoDateTime() > earlier);
+        QCOMPARE(m_panel->memoNumberText(), QString("OWNER-00001"));
     }
 
-    void buttonsReachTheCheckoutSeams()
+    void saveAndNewStoresTheSaleAndStartsTheNextMemo()
     {
-        openPanel();
-        QSignalSpy print(m_panel.get(), &MemoBlankPanel::printRequested);
-        QSignalSpy save(m_panel.get(), &MemoBlankPanel::saveRequested);
-        QTest::mouseClick(child<QPushButton>("printButton"), Qt::LeftButton);
+        addLine("h1", kNapa, "Napa", 2, 10, 7);
+        addLine("h2", "acexr", "Ace XR", 4, 5, 3);
+        Preferences::instance().setString("memo_sell_date", "2025-03-04");
+        int focused = 0;
+        openPanel([&] { ++focused; });
+        QTest::keyClicks(child<QLineEdit>("customerMobileInput"), "01711000000");
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->customerStatus(), QString("Found"), 5000);
+        typePaid("100");
+        const double cashBefore = methodAmount("cash");
+
+        m_session->backend().injectDelay("save_sell_history_and_memo", 300);
         QTest::mouseClick(child<QPushButton>("saveNewButton"), Qt::LeftButton);
-        QCOMPARE(print.size(), 1);
-        QCOMPARE(save.size(), 1);
-        m_panel->setSaving(true);
+        // The panel is cleared as soon as the number is reserved, while the save goes on.
+        QTRY_VERIFY(m_panel->memoLines().isEmpty());
+        QVERIFY(m_panel->isSaving());
+        QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 2);
+        QCOMPARE(child<QLineEdit>("customerMobileInput")->text(), QString());
+        QCOMPARE(child<QLineEdit>("paidInput")->text(), QString("0"));
         QVERIFY(!child<QPushButton>("printButton")->isEnabled());
-        QVERIFY(!child<QPushButton>("saveNewButton")->isEnabled());
-        QVERIFY(child<QPushButton>("printSettingsButton")->isEnabled());
+        QCOMPARE(child<QLabel>("memoSnackBar")->text(), QString("Saving..."));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_panel->isSaving(), 10000);
+        QVERIFY(!messageBox());
+
+        const QString uid = m_session->shop().uid;
+        QCOMPARE(m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } }).size(), 2);
+        QCOMPARE(methodAmount("cash"), cashBefore + 100);
+        const auto calls = m_session->rpcCalls("save_sell_history_and_memo");
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().value("p_prev_due").toString(), QString("250.5"));
+        QCOMPARE(calls.first().value("p_due").toString(), QString("190.5"));
+        QCOMPARE(
+            m_session->rpcCalls("apply_company_itemdaymonthlfst_amount_updates").first().value("p_today").toString(),
+            QString("2025-03-04"));
+        const auto due = m_session->rpcCalls("save_customer_due_record");
+        QCOMPARE(due.size(), 1);
+        QCOMPARE(due.first().value("p_current_due").toDouble(), 190.5);
+        const auto saved = FinalMemoDB::getFinalMemoByMemoId(uid, "OWNER-00001");
+        QVERIFY(saved);
+        QCOMPARE(saved->value("paid").toDouble(), 100.0);
+        QCOMPARE(saved->value("item_count").toInt(), 2);
+
+        // The next memo: nothing kept, the number released, the search box has the focus.
+        QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 0);
+        for (const QString& key :
+             { "memo_sell_date", "memo_running_mode", "memo_is_locked", "memo_locked_no", "memo_draft_customer_name",
+               "memo_draft_customer_mobile", "memo_draft_discount", "memo_draft_paid", "memo_draft_previous_due",
+               "memo_draft_condition", "memo_draft_payment_methods" })
+            QVERIFY2(!Preferences::instance().contains(key), qPrintable(key));
+        QVERIFY(!m_panel->isReserved());
+        QVERIFY(!m_panel->isPrinted());
+        QCOMPARE(m_panel->memoNumberText(), QString("OWNER-00002"));
+        QCOMPARE(focused, 1);
+        QVERIFY(child<QPushButton>("printButton")->isEnabled());
+    }
+
+    // A failure at any backend step puts the whole memo back under its reserved number; the steps done before stay
+    // done, and saving again completes without storing anything twice.
+    void failedSaveRestoresTheMemoAndTheRetrySavesOnce_data()
+    {
+        QTest::addColumn<int>("failing");
+        for (int k = 0; k < kSteps.size(); ++k)
+            QTest::newRow(qPrintable(kSteps.at(k))) << k;
+    }
+    void failedSaveRestoresTheMemoAndTheRetrySavesOnce()
+    {
+        QFETCH(int, failing);
+        addLine("h1", kNapa, "Napa", 2, 10, 7);
+        addLine("h2", "acexr", "Ace XR", 4, 5, 3);
+        openPanel();
+        QTest::keyClicks(child<QLineEdit>("customerMobileInput"), "01711000000");
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->customerStatus(), QString("Found"), 5000);
+        typePaid("100");
+        const double cashBefore = methodAmount("cash");
+        m_session->backend().injectError(kSteps.at(failing), "Exception: Injected failure");
+
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        QMessageBox* box = messageBox();
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QString("Alert"));
+        QCOMPARE(box->text(), QString("Injected failure"));
+        for (int k = 0; k < kSteps.size(); ++k)
+            QCOMPARE(m_session->rpcCalls(kSteps.at(k)).size(), k <= failing ? 1 : 0);
+        QCOMPARE(m_panel->memoLines().size(), 2);
+        QCOMPARE(m_panel->findChildren<QFrame*>("memoLine").size(), 2);
+        QCOMPARE(m_panel->subTotal(), 40.0);
+        QCOMPARE(child<QLineEdit>("customerMobileInput")->text(), QString("01711000000"));
+        QCOMPARE(child<QLineEdit>("customerNameInput")->text(), QString("Rahim"));
+        QCOMPARE(child<QLineEdit>("paidInput")->text(), QString("100"));
+        QCOMPARE(m_panel->previousDue(), 250.5);
+        QVERIFY(m_panel->isReserved());
+        QCOMPARE(m_panel->memoNumberText(), QString("OWNER-00001"));
+        QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 2);
+        QCOMPARE(Preferences::instance().stringOr("memo_draft_paid"), QString("100"));
+        box->close();
+
+        m_session->backend().clearInjections();
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        QVERIFY(!messageBox());
+        QCOMPARE(m_session->rpcCalls("increment_memo_counter").size(), 1);
+        QCOMPARE(m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } }).size(), 2);
+        QCOMPARE(methodAmount("cash"), cashBefore + 100);
+        QCOMPARE(m_session->backend().rows("day_item_sell").size(), 2);
+        QCOMPARE(m_session->backend()
+                     .rows("customer_due", { { "customer", "record" }, { "mobile", "01711000000" } })
+                     .first()
+                     .toObject()
+                     .value("buy_hist")
+                     .toArray()
+                     .size(),
+                 1);
+        QVERIFY(FinalMemoDB::getFinalMemoByMemoId(m_session->shop().uid, "OWNER-00001"));
+        QVERIFY(m_panel->memoLines().isEmpty());
+    }
+
+    void memoOnlySaveSendsNothing()
+    {
+        addLine("h1", kNapa, "Napa", 2, 10, 7);
+        MemoRunningMode::setMode(MemoRunningMode::kMemo);
+        Preferences::instance().setString("memo_sell_date", "2025-03-04");
+        openPanel();
+        QCOMPARE(m_panel->memoLines().size(), 1);
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        QVERIFY(!messageBox());
+        QTRY_VERIFY(m_panel->memoLines().isEmpty());
+        QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 0);
+        QVERIFY(!Preferences::instance().contains("memo_sell_date"));
+        QCOMPARE(MemoRunningMode::getMode(), std::optional<QString>("memo"));
+        QVERIFY(m_session->rpcCalls("increment_memo_counter").isEmpty());
+        for (const QString& step : kSteps)
+            QVERIFY(m_session->rpcCalls(step).isEmpty());
+        QCOMPARE(child<QLineEdit>("paidInput")->text(), QString("0"));
+        // With no line left, a second Save & New does nothing at all.
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        QVERIFY(!messageBox());
+    }
+
+    void printSettingsPreviewsWithoutReserving()
+    {
+        auto ui = std::make_shared<PreviewRecorder>();
+        CorvantaPrintService::setUi(ui);
+        CorvantaPrintService::saveSelectedPrinter({ "Counter", "wifi", "127.0.0.1:1" });
+        CorvantaPrintService::savePaperSize(80);
+        addLine("h1", kNapa, "Napa", 2, 10, 7);
+        openPanel();
+        QTRY_COMPARE(m_panel->memoNumberText(), QString("OWNER-00001"));
+        QTest::mouseClick(child<QPushButton>("printSettingsButton"), Qt::LeftButton);
+        QTRY_COMPARE(ui->previews.size(), 1);
+        CorvantaPrintService::setUi(nullptr);
+        const ReceiptPreviewRequest& shown = ui->previews.first();
+        QCOMPARE(shown.content.memoId, QString("OWNER-00001"));
+        QCOMPARE(shown.content.lines.size(), 1);
+        QCOMPARE(shown.paperSize, 80);
+        QCOMPARE(shown.printerAddress, QString("127.0.0.1:1"));
+        QVERIFY(!m_panel->isReserved());
+        QVERIFY(!m_panel->isPrinted());
+        QVERIFY(m_session->rpcCalls("increment_memo_counter").isEmpty());
     }
 
 private:
-    void openPanel()
+    void openPanel(std::function<void()> focusSearch = {})
     {
-        m_panel = std::make_unique<MemoBlankPanel>();
+        m_panel = std::make_unique<MemoBlankPanel>(std::move(focusSearch));
         m_panel->resize(MemoBlankPanel::kWidth, 900);
         m_panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
         // Start-up loads settle: the lines, the methods and the shop texts.
         QTRY_VERIFY_WITH_TIMEOUT(m_session->rpcCalls("get_client_payment_methods").size() > 0, 5000);
         QTest::qWait(100);
+    }
+
+    void typePaid(const QString& text)
+    {
+        auto* paid = child<QLineEdit>("paidInput");
+        paid->selectAll();
+        QTest::keyClicks(paid, text);
+        QCOMPARE(paid->text(), text);
+    }
+
+    QMessageBox* messageBox() const
+    {
+        for (auto* box : m_panel->findChildren<QMessageBox*>("memoMessage"))
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    }
+
+    double methodAmount(const QString& key)
+    {
+        const QJsonArray rows = m_session->backend().rows("client_payment_method",
+                                                          { { "uid", m_session->shop().uid }, { "method_key", key } });
+        return rows.isEmpty() ? 0.0 : rows.first().toObject().value("amount").toDouble();
     }
 
     template<typename T>

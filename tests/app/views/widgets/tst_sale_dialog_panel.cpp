@@ -6,6 +6,7 @@
 #include "utils/keypad_holder.h"
 #include "utils/memo_notifier.h"
 #include "utils/memo_running_mode.h"
+#include "utils/memo_save_lock.h"
 #include "views/widgets/sale_dialog_panel.h"
 
 #include <QLabel>
@@ -210,6 +211,28 @@ private slots:
         QCOMPARE(messageOf(m_panel.get())->text(), message);
         QCOMPARE(lineCount(), 1);
         QVERIFY(m_backend->rpcCalls.isEmpty());
+    }
+
+    void noLineIsAddedWhileAMemoIsSaved()
+    {
+        makePanel(napa());
+        m_panel->findChild<QLineEdit*>("qtyInput")->setText("1");
+        {
+            MemoSaveLock::Hold saving;
+            QCoro::waitFor(m_panel->handleSale());
+            QVERIFY(messageOf(m_panel.get()));
+            QCOMPARE(messageOf(m_panel.get())->windowTitle(), QString("Error"));
+            QCOMPARE(messageOf(m_panel.get())->text(), MemoSaveLock::kBusyMessage);
+            messageOf(m_panel.get())->close();
+            m_panel->handleOnlyMemo();
+            QVERIFY(messageOf(m_panel.get()));
+            QCOMPARE(lineCount(), 0);
+            QVERIFY(m_backend->rpcCalls.isEmpty());
+        }
+        // Once the save is over the same SALE goes through.
+        messageOf(m_panel.get())->close();
+        QCoro::waitFor(m_panel->handleSale());
+        QCOMPARE(lineCount(), 1);
     }
 
     void memoOnlyWritesWithoutTheBackend()

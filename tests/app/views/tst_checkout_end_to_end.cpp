@@ -1,0 +1,204 @@
+// A whole sale at the counter against the in-process local backend and its demo shop: two items sold, the
+// receipt printed to a network printer (a local TCP server standing in for it), then Save & New. The bytes the
+// printer receives are compared with a kept receipt; the sale must reach the local memo history, the backend's
+// sale history and the payment-method totals. CTest runs it offscreen and, where xvfb-run exists, on a real X
+// display as well; scripts/e2e-checkout.sh does the latter by hand and keeps a screenshot.
+// CORVANTA_UPDATE_GOLDEN=1 writes the kept receipt anew (look at it before committing it).
+#include "client_backend_fixture.h"
+#include "counter/checkout_step_log.h"
+#include "db/all_item_db.h"
+#include "db/final_memo_db.h"
+#include "db/memo_db.h"
+#include "mock_clock.h"
+#include "platform/preferences.h"
+#include "platform/sqlite_db.h"
+#include "services/corvanta_print_service.h"
+#include "views/home_view.h"
+#include "views/widgets/item_card.h"
+#include "views/widgets/memo_blank_panel.h"
+#include "views/widgets/sale_dialog_panel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+
+class TstCheckoutEndToEnd : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        MemoDB::close();
+        AllItemDB::close();
+        FinalMemoDB::close();
+        CheckoutStepLog::close();
+        m_fx = std::make_unique<ClientBackendFixture>();
+        QVERIFY(m_fx->started);
+        Preferences::instance().clear();
+        Preferences::instance().setString("username", "owner");
+        m_fx->signInDemoShop();
+    }
+    void cleanup()
+    {
+        MemoDB::close();
+        AllItemDB::close();
+        FinalMemoDB::close();
+        CheckoutStepLog::close();
+        m_fx.reset();
+    }
+
+    void sellPrintAndSave()
+    {
+        MockClock clock(QDateTime(QDate(2026, 3, 5), QTime(9, 7, 30)));
+        QTcpServer printer;
+        QVERIFY(printer.listen(QHostAddress::LocalHost));
+        QByteArray printed;
+        bool printerClosed = false;
+        connect(&printer, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* s = printer.nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [s, &printed] { printed += s->readAll(); });
+            connect(s, &QTcpSocket::disconnected, s, [s, &printed, &printerClosed] {
+                printed += s->readAll();
+                printerClosed = true;
+            });
+        });
+        CorvantaPrintService::saveSelectedPrinter(
+            { "Counter Printer", "wifi", QString("127.0.0.1:%1").arg(printer.serverPort()) });
+        CorvantaPrintService::savePaperSize(58);
+        const double cashBefore = cashAmount();
+
+        HomeView view(true);
+        view.resize(1100, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        sell(view, "Seclo", Qt::Key_2);
+        sell(view, "Napa", Qt::Key_3);
+        MemoBlankPanel* panel = view.memoPanel();
+        QTRY_COMPARE_WITH_TIMEOUT(panel->findChildren<QFrame*>("memoLine").size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->memoNumberText(), QString("OWNER-00001"), 5000);
+        const double payable = panel->payable();
+        QVERIFY(payable > 0);
+
+        QTest::mouseClick(panel->findChild<QPushButton*>("printButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(printerClosed, 10000);
+        QTRY_VERIFY(!panel->isPrinting());
+        QVERIFY(!visibleMessage(panel));
+        QVERIFY(panel->isPrinted());
+        compareWithKeptReceipt(printed, "sale_receipt_58.bin");
+        saveScreenshot(view, "printed");
+
+        QTest::mouseClick(panel->findChild<QPushButton*>("saveNewButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isSaving(), 10000);
+        QVERIFY(!visibleMessage(panel));
+
+        const auto saved = FinalMemoDB::getFinalMemoByMemoId(m_fx->demoShop.uid, "OWNER-00001");
+        QVERIFY(saved);
+        QCOMPARE(saved->value("item_count").toInt(), 2);
+        QCOMPARE(saved->value("paid").toDouble(), payable);
+        QCOMPARE(saved->value("memo_date").toString(), QString("2026-03-05"));
+        const QJsonArray history = m_fx->server->rows("sell_history", { { "memo_id", "OWNER-00001" } });
+        QCOMPARE(history.size(), 2);
+        // The memo keeps the moment of its Print.
+        QCOMPARE(history.first().toObject().value("date_time").toString(), QString("05-03-2026 09:07 AM"));
+        QCOMPARE(cashAmount(), cashBefore + payable);
+        QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 0);
+        QTRY_COMPARE(panel->findChildren<QFrame*>("memoLine").size(), 0);
+        QCOMPARE(panel->memoNumberText(), QString("OWNER-00002"));
+        // The window's focus widget: without a window manager the window is never active.
+        QTRY_COMPARE(view.focusWidget(), view.findChild<QLineEdit*>("searchBox"));
+        saveScreenshot(view, "saved");
+    }
+
+private:
+    void sell(HomeView& view, const QString& search, Qt::Key quantity)
+    {
+        auto* box = view.findChild<QLineEdit*>("searchBox");
+        box->clear();
+        QTest::keyClicks(box, search);
+        // The cards of the last search stay until the new answer is in.
+        QTRY_VERIFY_WITH_TIMEOUT(firstCardShows(view, search), 5000);
+        QTest::mouseClick(view.findChildren<ItemCard*>().first(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(view.saleDialog(), 5000);
+        auto* qty = view.saleDialog()->findChild<QLineEdit*>("qtyInput");
+        QTest::keyClick(qty, quantity, Qt::KeypadModifier);
+        const int before = MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt();
+        QTest::mouseClick(view.saleDialog()->findChild<QPushButton*>("saleButton"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), before + 1,
+                                  5000);
+        QTRY_VERIFY(!view.saleDialog());
+    }
+
+    static bool firstCardShows(HomeView& view, const QString& text)
+    {
+        const auto cards = view.findChildren<ItemCard*>();
+        if (cards.isEmpty() || cards.first()->isOnMemo())
+            return false;
+        for (auto* label : cards.first()->findChildren<QLabel*>())
+            if (label->text().contains(text))
+                return true;
+        return false;
+    }
+
+    double cashAmount()
+    {
+        const QJsonArray rows
+            = m_fx->server->rows("client_payment_method", { { "uid", m_fx->demoShop.uid }, { "method_key", "cash" } });
+        return rows.isEmpty() ? 0.0 : rows.first().toObject().value("amount").toDouble();
+    }
+
+    static QMessageBox* visibleMessage(QWidget* panel)
+    {
+        for (auto* box : panel->findChildren<QMessageBox*>())
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    }
+
+    static void compareWithKeptReceipt(const QByteArray& printed, const QString& name)
+    {
+        const QString path = QStringLiteral(GOLDEN_DIR) + "/" + name;
+        if (qEnvironmentVariableIsSet("CORVANTA_UPDATE_GOLDEN")) {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(printed);
+        }
+        QFile kept(path);
+        QVERIFY2(kept.open(QIODevice::ReadOnly), qPrintable(path));
+        const QByteArray expected = kept.readAll();
+        if (printed != expected) {
+            QFile dump(QDir::temp().filePath(name));
+            if (dump.open(QIODevice::WriteOnly))
+                dump.write(printed);
+            qsizetype at = 0;
+            while (at < printed.size() && at < expected.size() && printed[at] == expected[at])
+                ++at;
+            QFAIL(qPrintable(
+                QString("receipt differs from %1 at byte %2 (%3 bytes printed, %4 kept; printed bytes in %5)")
+                    .arg(name)
+                    .arg(at)
+                    .arg(printed.size())
+                    .arg(expected.size())
+                    .arg(dump.fileName())));
+        }
+    }
+
+    static void saveScreenshot(QWidget& view, const QString& stage)
+    {
+        const QString folder = qEnvironmentVariable("CORVANTA_CHECKOUT_SCREENSHOTS");
+        if (!folder.isEmpty())
+            QVERIFY(view.grab().save(folder + "/checkout-" + stage + ".png"));
+    }
+
+    std::unique_ptr<ClientBackendFixture> m_fx;
+};
+
+QTEST_MAIN(TstCheckoutEndToEnd)
+#include "tst_checkout_end_to_end.moc"
