@@ -221,24 +221,29 @@ void SaleDialogPanel::showError(const QString& message)
         showDialog(QStringLiteral("Error"), message, true);
 }
 
+SaleEntryInput SaleDialogPanel::currentInput() const
+{
+    return { m_item.itemId, m_item.company, m_item.itemName, m_item.unit,
+             m_item.mrp,    m_item.byp,     m_qty->text(),   m_taka->text() };
+}
+
+std::optional<QString> SaleDialogPanel::refusal(bool sale, const SaleEntryInput& input) const
+{
+    if (auto error = sale ? SaleEntry::checkSale(input) : SaleEntry::checkMemoOnly(input))
+        return error;
+    if (MemoSaveLock::instance().isHeld())
+        return MemoSaveLock::kBusyMessage;
+    return SaleEntry::modeConflict(sale, MemoRunningMode::getMode(), SaleEntry::memoLineCount());
+}
+
 QCoro::Task<> SaleDialogPanel::handleSale()
 {
     if (m_busy)
         co_return;
-    const SaleEntryInput input { m_item.itemId, m_item.company, m_item.itemName, m_item.unit,
-                                 m_item.mrp,    m_item.byp,     m_qty->text(),   m_taka->text() };
-    if (const auto error = SaleEntry::checkSale(input)) {
-        showError(*error);
-        co_return;
-    }
-    if (MemoSaveLock::instance().isHeld()) {
-        showError(MemoSaveLock::kBusyMessage);
-        co_return;
-    }
+    const SaleEntryInput input = currentInput();
     try {
-        if (const auto conflict
-            = SaleEntry::modeConflict(true, MemoRunningMode::getMode(), SaleEntry::memoLineCount())) {
-            showError(*conflict);
+        if (const auto refused = refusal(true, input)) {
+            showError(*refused);
             co_return;
         }
     } catch (const std::exception& e) {
@@ -278,21 +283,11 @@ void SaleDialogPanel::handleOnlyMemo()
 {
     if (m_busy)
         return;
-    const SaleEntryInput input { m_item.itemId, m_item.company, m_item.itemName, m_item.unit,
-                                 m_item.mrp,    m_item.byp,     m_qty->text(),   m_taka->text() };
-    if (const auto error = SaleEntry::checkMemoOnly(input)) {
-        showError(*error);
-        return;
-    }
-    if (MemoSaveLock::instance().isHeld()) {
-        showError(MemoSaveLock::kBusyMessage);
-        return;
-    }
+    const SaleEntryInput input = currentInput();
     QPointer<SaleDialogPanel> self(this);
     try {
-        if (const auto conflict
-            = SaleEntry::modeConflict(false, MemoRunningMode::getMode(), SaleEntry::memoLineCount())) {
-            showError(*conflict);
+        if (const auto refused = refusal(false, input)) {
+            showError(*refused);
             return;
         }
         m_busy = true;

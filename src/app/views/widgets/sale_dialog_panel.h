@@ -1,10 +1,13 @@
 #pragma once
 
+#include "counter/sale_entry.h"
+
 #include <QFrame>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include <qcorotask.h>
 
@@ -52,6 +55,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    SaleEntryInput currentInput() const;
+    /// Why the line can't go onto the memo now, or nothing; raises when the memo's mode can't be read.
+    std::optional<QString> refusal(bool sale, const SaleEntryInput& input) const;
     void onNumpadInput();
     void recomputeTaka();
     void showError(const QString& message);
