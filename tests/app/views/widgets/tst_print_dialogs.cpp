@@ -1,4 +1,5 @@
 #include "recording_printer_system.h"
+#include "mock_clock.h"
 #include "test_env.h"
 
 #include "platform/preferences.h"
@@ -131,9 +132,10 @@ private slots:
     void previewShowsReceiptAndPrinterState()
     {
         CorvantaPrintService::saveSelectedPrinter({ "POS-58", "usb", "POS-58" });
+        MockClock clock(QDateTime(QDate(2026, 3, 5), QTime(21, 7)));
         PrintPreviewDialog dialog(nullptr, request(58));
         QCOMPARE(text(&dialog, "previewMemoId"), QString("Cash Memo ID: ADMIN-00007"));
-        QVERIFY(text(&dialog, "previewDateTime").startsWith("Date & Time: "));
+        QCOMPARE(text(&dialog, "previewDateTime"), QString("Date & Time: 05-03-2026  21:07"));
         QCOMPARE(dialog.findChildren<QLabel*>("previewShopLine").size(), 2);
         QCOMPARE(text(dialog.findChild<QWidget*>("previewFigure_PayableTk"), "figure"), QString("73.00"));
         QCOMPARE(text(dialog.findChild<QWidget*>("previewFigure_DueTk"), "figure"), QString("3.00"));
