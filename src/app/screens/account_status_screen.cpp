@@ -4,7 +4,7 @@
 #include "core/route_navigator.h"
 #include "layout/app_shell.h"
 #include "ui/nav_icons.h"
-#include "utils/local_session_access.h"
+#include "utils/local_session.h"
 #include "views/widgets/password_verify_dialog.h"
 
 #include <QFrame>
@@ -153,7 +153,7 @@ QCoro::Task<> AccountStatusScreen::logOut()
     // A failed sign-out leaves the record and the page as they were.
     if (!signedOut)
         co_return;
-    LocalSessionAccess::clear();
+    LocalSession::clearNow();
     if (!self)
         co_return;
     if (RouteNavigator* navigator = RouteNavigator::instance())

@@ -3,45 +3,14 @@
 #include "backend/supabase_client.h"
 #include "core/route_navigator.h"
 #include "services/account_check_service.h"
-#include "utils/local_session_access.h"
+#include "utils/channel_status_log.h"
+#include "utils/failure_text.h"
+#include "utils/local_session.h"
 
 #include <QDebug>
-#include <QJsonDocument>
 #include <QTimer>
 
 #include <exception>
-
-namespace {
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const backend::BackendError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-QString subscribeStatusText(backend::SubscribeStatus status)
-{
-    switch (status) {
-    case backend::SubscribeStatus::Subscribed:
-        return QStringLiteral("SUBSCRIBED");
-    case backend::SubscribeStatus::ChannelError:
-        return QStringLiteral("CHANNEL_ERROR");
-    case backend::SubscribeStatus::TimedOut:
-        return QStringLiteral("TIMED_OUT");
-    case backend::SubscribeStatus::Closed:
-        return QStringLiteral("CLOSED");
-    }
-    return {};
-}
-
-} // namespace
 
 AccessGuard& AccessGuard::instance()
 {
@@ -62,6 +31,12 @@ AccessGuard::AccessGuard()
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(m_timing.debounceMs);
     connect(m_debounce, &QTimer::timeout, this, [this] {
+        if (m_onStaffChange) {
+            // A copy: what it runs may end the watch.
+            const auto onChange = m_onStaffChange;
+            onChange();
+            return;
+        }
         if (!m_screen)
             return;
         qDebug().noquote() << ">>>> ACCESS CHECK CALLED <<<<";
@@ -107,9 +82,9 @@ QCoro::Task<> AccessGuard::start(QObject* screen)
     m_screen = screen;
     if (!screen)
         co_return;
-    const auto record = LocalSessionAccess::load();
-    if (record && !record->value(QStringLiteral("uid")).isEmpty())
-        openChannel(record->value(QStringLiteral("uid")));
+    const auto record = LocalSession::loadNow();
+    if (record && !record->value(LocalSession::kUid).isEmpty())
+        openChannel(record->value(LocalSession::kUid));
     m_periodic->start();
     co_await check(screen);
 }
@@ -117,31 +92,53 @@ QCoro::Task<> AccessGuard::start(QObject* screen)
 void AccessGuard::stop()
 {
     m_periodic->stop();
+    m_screen = nullptr;
+    if (m_onStaffChange)
+        return; // the channel and a pending change serve the watch
     m_debounce->stop();
     closeChannel();
-    m_screen = nullptr;
+}
+
+void AccessGuard::watchStaffUsers(const QString& accountId, std::function<void()> onChange)
+{
+    m_onStaffChange = std::move(onChange);
+    openChannel(accountId);
+}
+
+void AccessGuard::unwatchStaffUsers()
+{
+    m_onStaffChange = nullptr;
+    if (isActive())
+        return;
+    m_debounce->stop();
+    closeChannel();
+}
+
+QString AccessGuard::channelName() const
+{
+    return m_channel ? m_channel->name() : QString();
 }
 
 void AccessGuard::openChannel(const QString& accountId)
 {
+    if (m_channel && m_channelAccount == accountId)
+        return;
+    closeChannel();
     if (!backend::hasSupabase())
         return;
     backend::RealtimeChannel* channel = supabase().channel(QStringLiteral("access-") + accountId);
-    channel->onPostgresChanges(
-        backend::ChangeEvent::All, QStringLiteral("control_logusers"), QString(),
-        [this](const backend::RealtimeChange& change) {
-            qDebug().noquote() << "ACCESS REALTIME EVENT";
-            qDebug().noquote() << change.type
-                               << QString::fromUtf8(QJsonDocument(change.record).toJson(QJsonDocument::Compact));
-            // A burst of changes leads to one check, after the last of them.
-            m_debounce->start();
-        });
-    channel->subscribe([](backend::SubscribeStatus status, const QString& error) {
-        qDebug().noquote() << QStringLiteral("ACCESS REALTIME STATUS: ") + subscribeStatusText(status);
-        if (!error.isEmpty())
-            qDebug().noquote() << QStringLiteral("ACCESS REALTIME ERROR: ") + error;
-    });
+    channel->onPostgresChanges(backend::ChangeEvent::All, QStringLiteral("control_logusers"), QString(),
+                               [this](const backend::RealtimeChange& change) {
+                                   // Rows of this table carry session data: the event is written by its type only.
+                                   qDebug().noquote() << "ACCESS REALTIME EVENT";
+                                   qDebug().noquote() << change.type + QStringLiteral(" ") + change.table;
+                                   // A burst of changes leads to one check, after the last of them.
+                                   m_debounce->start();
+                               });
+    channel->subscribe(ChannelStatusLog::writer(QStringLiteral("ACCESS REALTIME STATUS: "),
+                                                QStringLiteral("ACCESS REALTIME ERROR: ")));
     m_channel = channel;
+    m_channelAccount = accountId;
 }
 
 void AccessGuard::closeChannel()
@@ -149,6 +146,7 @@ void AccessGuard::closeChannel()
     if (m_channel && backend::hasSupabase())
         supabase().removeChannel(m_channel);
     m_channel = nullptr;
+    m_channelAccount.clear();
 }
 
 void AccessGuard::holdNavigation()
@@ -177,11 +175,11 @@ QCoro::Task<> AccessGuard::check(QObject* screenObject)
 
     std::exception_ptr failure;
     try {
-        const auto record = LocalSessionAccess::load();
+        const auto record = LocalSession::loadNow();
         if (!record)
             co_return;
-        const QString accountId = record->value(QStringLiteral("uid"));
-        const QString userName = record->value(QStringLiteral("username"));
+        const QString accountId = record->value(LocalSession::kUid);
+        const QString userName = record->value(LocalSession::kUsername);
         if (accountId.isEmpty() || userName.isEmpty())
             co_return;
 
@@ -227,7 +225,8 @@ QCoro::Task<> AccessGuard::check(QObject* screenObject)
         failure = std::current_exception();
     }
     if (failure)
-        qDebug().noquote() << QStringLiteral("AccessGuard: ") + describe(failure);
+        qDebug().noquote() << QStringLiteral("AccessGuard: ")
+                + FailureText::of(failure, QStringLiteral("unknown error"));
 }
 
 QCoro::Task<> AccessGuard::defaultForceLogout(QObject* screenObject)
@@ -241,7 +240,7 @@ QCoro::Task<> AccessGuard::defaultForceLogout(QObject* screenObject)
             // A failed sign-out still ends the session here.
         }
     }
-    LocalSessionAccess::clear();
+    LocalSession::clearNow();
     if (screen) {
         if (RouteNavigator* navigator = RouteNavigator::instance())
             navigator->removeAllAndPush(QStringLiteral("/login"));

@@ -22,8 +22,8 @@ class RealtimeChannel;
 /// and logs out a user the backend no longer knows. One per process.
 ///
 /// Each start binds the periodic check and the change listener to the screen it is given (the main
-/// frame), replacing what an earlier start bound; stop() ends both. So after a log-out and a new
-/// sign-in the checks follow the new frame.
+/// frame), replacing what an earlier start bound; stop() ends both (the listener stays while session
+/// supervision watches). So after a log-out and a new sign-in the checks follow the new frame.
 class CORVANTA_CORE_EXPORT AccessGuard : public QObject
 {
     Q_OBJECT
@@ -54,12 +54,23 @@ public:
     /// Forgets the block, binds the periodic check and the staff-table listener to the screen, and
     /// checks at once. Completes after that check.
     QCoro::Task<> start(QObject* screen);
-    /// Ends the periodic check, the listener and a pending debounced check.
+    /// Ends the periodic check, and the listener and a pending debounced check unless session
+    /// supervision watches the staff users.
     void stop();
     /// One access check for the screen; dropped while another runs or just after a navigation.
     QCoro::Task<> check(QObject* screen);
     /// Clears the blocked mark and the remembered status (every start does this first).
     void forgetBlock();
+
+    /// Session supervision watches the account's staff users through this guard's channel: the
+    /// channel stays open for it until unwatchStaffUsers(), and a (debounced) change runs onChange
+    /// instead of the guard's own check. Supervision passes the change on to the installed access
+    /// check, which is this guard's, so each change still leads to one check. Replaces an earlier watch.
+    void watchStaffUsers(const QString& accountId, std::function<void()> onChange);
+    /// Ends the watch; the channel and a pending change go too unless the guard itself runs.
+    void unwatchStaffUsers();
+    /// The staff-user channel's name while it is open, else empty.
+    QString channelName() const;
 
     bool isBlocked() const { return m_blocked; }
     QString rememberedStatus() const { return m_rememberedStatus; }
@@ -70,6 +81,7 @@ public:
 
 private:
     AccessGuard();
+    /// Keeps a channel already open for the account.
     void openChannel(const QString& accountId);
     void closeChannel();
     void holdNavigation();
@@ -80,6 +92,8 @@ private:
     QTimer* m_debounce = nullptr;
     QPointer<QObject> m_screen;
     QPointer<backend::RealtimeChannel> m_channel;
+    QString m_channelAccount;
+    std::function<void()> m_onStaffChange;
     bool m_running = false;
     bool m_navigating = false;
     bool m_blocked = false;

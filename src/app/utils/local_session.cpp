@@ -18,11 +18,17 @@ bool isSecret(const QString& key)
 
 } // namespace
 
+const QStringList& LocalSession::keys()
+{
+    static const QStringList k { kUid, kUserKey, kUsername, kUsermail, kSession };
+    return k;
+}
+
 std::optional<QMap<QString, QString>> LocalSession::loadNow()
 {
     Preferences& prefs = Preferences::instance();
     QMap<QString, QString> record;
-    for (const QString& key : { kUid, kUserKey, kUsername, kUsermail, kSession }) {
+    for (const QString& key : keys()) {
         const std::optional<QString> value = prefs.getString(key);
         if (!value)
             return std::nullopt;
@@ -45,7 +51,7 @@ bool LocalSession::saveNow(const QString& uid, const QString& userKey, const QSt
 
 bool LocalSession::clearNow()
 {
-    return Preferences::instance().removeAll({ kUid, kUserKey, kUsername, kUsermail, kSession });
+    return Preferences::instance().removeAll(keys());
 }
 
 QCoro::Task<std::optional<QMap<QString, QString>>> LocalSession::load()

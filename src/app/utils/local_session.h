@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <qcorotask.h>
 
@@ -20,6 +21,8 @@ public:
     static const QString kUsername;
     static const QString kUsermail;
     static const QString kSession;
+    /// The five keys, in the order above.
+    static const QStringList& keys();
 
     /// The five values by key, or nothing when any of them is missing.
     static QCoro::Task<std::optional<QMap<QString, QString>>> load();

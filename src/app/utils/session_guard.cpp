@@ -3,6 +3,7 @@
 #include "backend/supabase_client.h"
 #include "core/app_hooks.h"
 #include "core/route_navigator.h"
+#include "utils/access_guard.h"
 #include "utils/local_session.h"
 
 #include <QDebug>
@@ -24,10 +25,8 @@ struct State
     QPointer<QObject> screen;
     QPointer<QTimer> poll;
     QPointer<QTimer> countdown;
-    QPointer<QTimer> debounce;
     QPointer<backend::RealtimeChannel> sessionChannel;
     QPointer<backend::RealtimeChannel> pingChannel;
-    QPointer<backend::RealtimeChannel> accessChannel;
     bool navigating = false;
     bool wentOffline = false;
     bool loggingOut = false;
@@ -74,21 +73,6 @@ void dropChannel(QPointer<backend::RealtimeChannel>& channel)
     if (channel && backend::hasSupabase())
         supabase().removeChannel(channel);
     channel = nullptr;
-}
-
-QString statusText(backend::SubscribeStatus status)
-{
-    switch (status) {
-    case backend::SubscribeStatus::Subscribed:
-        return QStringLiteral("SUBSCRIBED");
-    case backend::SubscribeStatus::ChannelError:
-        return QStringLiteral("CHANNEL_ERROR");
-    case backend::SubscribeStatus::TimedOut:
-        return QStringLiteral("TIMED_OUT");
-    case backend::SubscribeStatus::Closed:
-        return QStringLiteral("CLOSED");
-    }
-    return QString();
 }
 
 // The route page (the top widget a route was opened with) that holds the screen, or the screen
@@ -220,33 +204,13 @@ void SessionGuard::openChannels(QObject* screenObject)
                             })
         .subscribe();
 
-    s.accessChannel = client.channel(QStringLiteral("access-") + s.uid);
-    s.accessChannel
-        ->onPostgresChanges(backend::ChangeEvent::All, QStringLiteral("control_logusers"), {},
-                            [screen](const backend::RealtimeChange& change) {
-                                // Rows of this table carry session data: the event is written by its type only.
-                                qDebug().noquote() << "ACCESS REALTIME EVENT";
-                                qDebug().noquote() << change.type + QStringLiteral(" ") + change.table;
-                                State& st = state();
-                                dropTimer(st.debounce);
-                                st.debounce = new QTimer;
-                                st.debounce->setSingleShot(true);
-                                st.debounce->setInterval(st.timing.accessDebounceMs);
-                                QObject::connect(st.debounce, &QTimer::timeout, [screen] {
-                                    State& now = state();
-                                    dropTimer(now.debounce);
-                                    if (!screen || now.loggingOut)
-                                        return;
-                                    qDebug().noquote() << ">>>> ACCESS CHECK CALLED <<<<";
-                                    AppHooks::accessCheckRestart()(screen, false);
-                                });
-                                st.debounce->start();
-                            })
-        .subscribe([](backend::SubscribeStatus status, const QString& error) {
-            qDebug().noquote() << QStringLiteral("ACCESS REALTIME STATUS: ") + statusText(status);
-            if (!error.isEmpty())
-                qDebug().noquote() << QStringLiteral("ACCESS REALTIME ERROR: ") + error;
-        });
+    // Changes of the staff users reach the installed access check through the access guard's channel.
+    AccessGuard::instance().watchStaffUsers(s.uid, [screen] {
+        if (!screen || state().loggingOut)
+            return;
+        qDebug().noquote() << ">>>> ACCESS CHECK CALLED <<<<";
+        AppHooks::accessCheckRestart()(screen, false);
+    });
 }
 
 QCoro::Task<> SessionGuard::onSessionRowChanged(QObject* screenObject, QString username)
@@ -275,11 +239,10 @@ void SessionGuard::stop()
     State& s = state();
     ++s.generation;
     dropTimer(s.countdown);
-    dropTimer(s.debounce);
     dropTimer(s.poll);
     dropChannel(s.sessionChannel);
     dropChannel(s.pingChannel);
-    dropChannel(s.accessChannel);
+    AccessGuard::instance().unwatchStaffUsers();
     s.screen = nullptr;
     s.navigating = false;
     s.loggingOut = false;
@@ -455,10 +418,14 @@ QStringList SessionGuard::channelNames()
 {
     QStringList names;
     const State& s = state();
-    for (const auto& c : { s.sessionChannel, s.pingChannel, s.accessChannel }) {
+    for (const auto& c : { s.sessionChannel, s.pingChannel }) {
         if (c)
             names << c->name();
     }
+    // The staff users are watched through the access guard's channel, which may outlive supervision.
+    const QString access = isSupervising() ? AccessGuard::instance().channelName() : QString();
+    if (!access.isEmpty())
+        names << access;
     return names;
 }
 

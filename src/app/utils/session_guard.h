@@ -11,7 +11,8 @@
 /// Supervises the signed-in staff user while the program runs: realtime channels on the account's
 /// staff users and on the online probe, a check every 3 s (auth user, online probe, the backend's
 /// word on this machine's session), a 30 s offline countdown to "/no-internet", and the forced
-/// log-out. One supervision per process; every start replaces the running one.
+/// log-out. Changes of any staff user of the account lead to the access check, watched through the
+/// access guard's channel. One supervision per process; every start replaces the running one.
 ///
 /// A start binds to the route page that holds the given screen (for the counter screen that is the
 /// main frame's route), so supervision keeps running while the user moves between pages and ends
@@ -25,7 +26,6 @@ public:
         int pollMs = 3000;
         int probeTimeoutMs = 10000;
         int offlineMs = 30000;
-        int accessDebounceMs = 300;
         int navigatingMs = 500;
     };
     static Timing& timing();

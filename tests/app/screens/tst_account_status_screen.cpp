@@ -4,7 +4,7 @@
 #include "screens/account_status_screen.h"
 #include "ui/navigator.h"
 #include "ui/snack_message.h"
-#include "utils/local_session_access.h"
+#include "utils/local_session.h"
 #include "views/widgets/password_verify_dialog.h"
 
 #include <QApplication>
@@ -91,7 +91,7 @@ void TstAccountStatusScreen::logOutClearsRecordAndOpensLogin()
     SupabaseClient* client = fx.client();
     const QString uid = fx.signedIn(client);
     backend::setSupabase(client);
-    for (const QString& key : LocalSessionAccess::keys())
+    for (const QString& key : LocalSession::keys())
         Preferences::instance().setString(key, key == "uid" ? uid : "x");
 
     QStackedWidget stack;
@@ -105,7 +105,7 @@ void TstAccountStatusScreen::logOutClearsRecordAndOpensLogin()
 
     QTRY_COMPARE(navigator.topRouteName(), QString("/login"));
     QCOMPARE(navigator.depth(), 1);
-    QVERIFY(!LocalSessionAccess::load());
+    QVERIFY(!LocalSession::loadNow());
     QVERIFY(!client->auth().currentSession());
     RouteNavigator::setInstance(nullptr);
     backend::setSupabase(nullptr);
@@ -118,7 +118,7 @@ void TstAccountStatusScreen::assignOwnerNeedsThePassword()
     const QString uid = fx.signedIn(client, "owner@example.com");
     backend::setSupabase(client);
     Preferences& prefs = Preferences::instance();
-    for (const QString& key : LocalSessionAccess::keys())
+    for (const QString& key : LocalSession::keys())
         prefs.setString(key, "x");
     prefs.setString("uid", uid);
     prefs.setString("usermail", "owner@example.com");

@@ -3,7 +3,7 @@
 #include "core/route_navigator.h"
 #include "services/account_check_service.h"
 #include "utils/access_guard.h"
-#include "utils/local_session_access.h"
+#include "utils/local_session.h"
 
 namespace {
 
@@ -38,6 +38,8 @@ private slots:
     void userNotFoundLogsOut();
     void incompleteRecordAsksNothing();
     void burstOfStaffChangesGivesOneCheck();
+    void watchedChangesGoToTheWatcher();
+    void unwatchLeavesARunningGuardItsChannel();
     void periodicCheckFollowsLatestStartAndStops();
     void ownerRoleFunctionAnswers_data();
     void ownerRoleFunctionAnswers();
@@ -77,6 +79,7 @@ void TstAccessGuard::init()
 
 void TstAccessGuard::cleanup()
 {
+    AccessGuard::instance().unwatchStaffUsers();
     AccessGuard::instance().stop();
     AccessGuard::instance().resetActions();
     RouteNavigator::setInstance(nullptr);
@@ -168,8 +171,8 @@ void TstAccessGuard::userNotFoundLogsOut()
     QVERIFY(m_client->auth().currentSession());
     QCoro::waitFor(AccessGuard::instance().start(&screen));
     QCOMPARE(m_routes.opened, QStringList { "only:/login" });
-    QVERIFY(!LocalSessionAccess::load());
-    for (const QString& key : LocalSessionAccess::keys())
+    QVERIFY(!LocalSession::loadNow());
+    for (const QString& key : LocalSession::keys())
         QVERIFY(!Preferences::instance().contains(key));
     QVERIFY(!m_client->auth().currentSession());
     QVERIFY(!AccessGuard::instance().isActive());
@@ -205,6 +208,76 @@ void TstAccessGuard::burstOfStaffChangesGivesOneCheck()
     QCOMPARE(checkCalls(), 2);
 
     AccessGuard::instance().stop();
+    QVERIFY(m_client->channels().isEmpty());
+}
+
+void TstAccessGuard::watchedChangesGoToTheWatcher()
+{
+    saveRecord(m_uid);
+    answerWith("ok");
+    AccessGuard& guard = AccessGuard::instance();
+    int changes = 0;
+    guard.watchStaffUsers(m_uid, [&changes] { ++changes; });
+    QCOMPARE(guard.channelName(), "access-" + m_uid);
+    QTRY_VERIFY(!m_client->channels().isEmpty() && m_client->channels().first()->isJoined());
+    QCOMPARE(m_client->channels().size(), 1);
+    const QPointer<backend::RealtimeChannel> watched = m_client->channels().first();
+
+    for (int i = 0; i < 10; ++i)
+        m_fx->server->insertRow("control_logusers",
+                                { { "uid", m_uid }, { "username", QString("U%1").arg(i) }, { "role", "cashier" } });
+    QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 3000);
+    QTest::qWait(600);
+    QCOMPARE(changes, 1);
+    QCOMPARE(checkCalls(), 0);
+
+    // A start for the watched account keeps the channel; changes still go to the watcher alone.
+    QObject screen;
+    QCoro::waitFor(guard.start(&screen));
+    QCOMPARE(checkCalls(), 1);
+    QCOMPARE(m_client->channels().size(), 1);
+    QCOMPARE(m_client->channels().first(), watched.data());
+    m_fx->server->insertRow("control_logusers", { { "uid", m_uid }, { "username", "V" }, { "role", "cashier" } });
+    QTRY_COMPARE_WITH_TIMEOUT(changes, 2, 3000);
+    QTest::qWait(600);
+    QCOMPARE(checkCalls(), 1);
+
+    // A stop leaves the channel to the watch.
+    guard.stop();
+    QVERIFY(!guard.isActive());
+    QCOMPARE(m_client->channels().size(), 1);
+    m_fx->server->insertRow("control_logusers", { { "uid", m_uid }, { "username", "W" }, { "role", "cashier" } });
+    QTRY_COMPARE_WITH_TIMEOUT(changes, 3, 3000);
+
+    guard.unwatchStaffUsers();
+    QVERIFY(m_client->channels().isEmpty());
+    QVERIFY(guard.channelName().isEmpty());
+    QCOMPARE(checkCalls(), 1);
+}
+
+void TstAccessGuard::unwatchLeavesARunningGuardItsChannel()
+{
+    saveRecord(m_uid);
+    answerWith("ok");
+    AccessGuard& guard = AccessGuard::instance();
+    QObject screen;
+    QCoro::waitFor(guard.start(&screen));
+    int changes = 0;
+    guard.watchStaffUsers(m_uid, [&changes] { ++changes; });
+    QCOMPARE(m_client->channels().size(), 1);
+    guard.unwatchStaffUsers();
+    QCOMPARE(m_client->channels().size(), 1);
+    QTRY_VERIFY(m_client->channels().first()->isJoined());
+
+    for (int i = 0; i < 10; ++i)
+        m_fx->server->insertRow("control_logusers",
+                                { { "uid", m_uid }, { "username", QString("U%1").arg(i) }, { "role", "cashier" } });
+    QTRY_COMPARE_WITH_TIMEOUT(checkCalls(), 2, 3000);
+    QTest::qWait(600);
+    QCOMPARE(checkCalls(), 2);
+    QCOMPARE(changes, 0);
+
+    guard.stop();
     QVERIFY(m_client->channels().isEmpty());
 }
 

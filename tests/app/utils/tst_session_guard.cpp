@@ -1,6 +1,7 @@
 #include "session_fixture.h"
 
 #include "message_log_capture.h"
+#include "utils/access_guard.h"
 
 #include <QtTest>
 
@@ -11,6 +12,7 @@ class TstSessionGuard : public QObject
 
 private slots:
     void init();
+    void cleanup();
     void startWithoutRecordSupervisesNothing();
     void startWithEmptySessionLogsOut();
     void supervisesFromTheRoutePage();
@@ -21,6 +23,7 @@ private slots:
     void twoForcedLogoutsSignOutOnce();
     void authUserMismatchLogsOutUnlessSwitching();
     void burstOfStaffChangesGivesOneAccessCheck();
+    void staffChangesReachTheAccessGuardOverOneChannel();
     void stopEndsTimersAndChannels();
 };
 
@@ -30,9 +33,18 @@ void TstSessionGuard::init()
     t.pollMs = 150;
     t.probeTimeoutMs = 400;
     t.offlineMs = 900;
-    t.accessDebounceMs = 100;
     t.navigatingMs = 50;
+    // Staff-user changes are debounced by the access guard, whose channel supervision watches.
+    AccessGuard::Timing access = AccessGuard::instance().timing();
+    access.debounceMs = 100;
+    AccessGuard::instance().setTiming(access);
     LocalSession::clearNow();
+}
+
+void TstSessionGuard::cleanup()
+{
+    AccessGuard::instance().stop();
+    AccessGuard::instance().resetActions();
 }
 
 void TstSessionGuard::startWithoutRecordSupervisesNothing()
@@ -239,6 +251,59 @@ void TstSessionGuard::burstOfStaffChangesGivesOneAccessCheck()
     QVERIFY(!log.mentions(token));
     QVERIFY(!log.mentions("session_hash"));
     QVERIFY(!log.mentions(LocalSession::loadNow()->value(LocalSession::kUserKey)));
+}
+
+// Wired as the program wires them: supervision and the access guard share the one staff-user channel,
+// so a change leads to one access check, not one per guard.
+void TstSessionGuard::staffChangesReachTheAccessGuardOverOneChannel()
+{
+    SessionFixture f;
+    SessionRoutes routes;
+    routes.navigator.pushNamed("/home");
+    AccessGuard& access = AccessGuard::instance();
+    AccessGuard::Timing accessTiming = access.timing();
+    accessTiming.checkIntervalMs = 60000; // only changes and starts check
+    access.setTiming(accessTiming);
+    QStringList pages;
+    access.setActions({ [&pages] { pages << "home"; }, [&pages](const QString& status) { pages << status; },
+                        [](QObject* screen) { return SessionGuard::forceLogout(screen); } });
+    AppHooks::accessCheckRestart() = [](QObject* screen, bool fresh) -> QCoro::Task<> {
+        if (fresh)
+            co_await AccessGuard::instance().start(screen);
+        else
+            co_await AccessGuard::instance().check(screen);
+    };
+    SessionGuard::timing().pollMs = 60000;
+    f.signInMain();
+    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QVERIFY(access.isActive());
+    QCOMPARE(f.calls("check_owner_role"), 1);
+    QStringList accessChannels;
+    for (const auto* channel : f.main->channels()) {
+        if (channel->name().startsWith("access-"))
+            accessChannels << channel->name();
+    }
+    QCOMPARE(accessChannels, QStringList { "access-" + f.shop.uid });
+    QCOMPARE(SessionGuard::channelNames(),
+             (QStringList { "session-" + f.shop.uid + "-USER2", "ping-channel", "access-" + f.shop.uid }));
+    QTest::qWait(400);
+    f.server->clearCallLog();
+
+    for (int i = 0; i < 10; ++i)
+        f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", "USER3" } },
+                             { { "role", i % 2 ? "cashier" : "manager" } });
+    QTRY_COMPARE_WITH_TIMEOUT(f.calls("check_owner_role"), 1, 2000);
+    QTest::qWait(500);
+    QCOMPARE(f.calls("check_owner_role"), 1);
+    QCOMPARE(routes.top(), QStringLiteral("/home"));
+    QVERIFY(pages.isEmpty());
+
+    // The access guard runs on after supervision stops, as it was started apart from it.
+    SessionGuard::stop();
+    QVERIFY(SessionGuard::channelNames().isEmpty());
+    QCOMPARE(access.channelName(), "access-" + f.shop.uid);
+    access.stop();
+    QVERIFY(f.main->channels().isEmpty());
 }
 
 void TstSessionGuard::stopEndsTimersAndChannels()

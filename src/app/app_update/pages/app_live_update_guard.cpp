@@ -8,6 +8,7 @@
 #include "backend/supabase_client.h"
 #include "ui/navigator.h"
 #include "ui/snack_message.h"
+#include "utils/channel_status_log.h"
 
 #include <QDebug>
 #include <QDialog>
@@ -23,21 +24,6 @@
 #include <qcorosignal.h>
 
 namespace {
-
-QString statusText(backend::SubscribeStatus status)
-{
-    switch (status) {
-    case backend::SubscribeStatus::Subscribed:
-        return QStringLiteral("SUBSCRIBED");
-    case backend::SubscribeStatus::ChannelError:
-        return QStringLiteral("CHANNEL_ERROR");
-    case backend::SubscribeStatus::TimedOut:
-        return QStringLiteral("TIMED_OUT");
-    case backend::SubscribeStatus::Closed:
-        return QStringLiteral("CLOSED");
-    }
-    return {};
-}
 
 // "Retry" on the forced page the guard put up. The guard went with the sales page, so the retry
 // brings its own service.
@@ -165,11 +151,8 @@ void AppLiveUpdateGuard::start(QWidget* contextWidget)
                     && buildType == update_config::buildType())
                     recheckAndAct(context);
             });
-        channel->subscribe([](backend::SubscribeStatus status, const QString& error) {
-            qDebug().noquote() << QStringLiteral("Realtime status: ") + statusText(status);
-            if (!error.isEmpty())
-                qDebug().noquote() << QStringLiteral("Realtime error: ") + error;
-        });
+        channel->subscribe(
+            ChannelStatusLog::writer(QStringLiteral("Realtime status: "), QStringLiteral("Realtime error: ")));
         m_channel = channel;
     }
     m_timer->disconnect();

@@ -3,7 +3,7 @@
 #include "backend/supabase_client.h"
 #include "ui/busy_indicator.h"
 #include "ui/snack_message.h"
-#include "utils/local_session_access.h"
+#include "utils/local_session.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -116,7 +116,7 @@ QCoro::Task<> PasswordVerifyDialog::verify()
     QPointer<PasswordVerifyDialog> self(this);
     bool verified = false;
     try {
-        const auto record = LocalSessionAccess::load();
+        const auto record = LocalSession::loadNow();
         if (!record)
             throw std::runtime_error("Session not found");
         // Signing in again replaces the auth session with a fresh one of the same account.
