@@ -4,10 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/windows-test-env.sh
-BUILD_DIR=${BUILD_DIR:-build}
-OUT="$BUILD_DIR/windows-dpapi"
-mkdir -p "$OUT"
-windows_compile "$OUT/data_protection_check.exe" \
+windows_check windows-dpapi data_protection_check \
   tests/windows/data_protection_check.cpp src/app/platform/windows_data_protection.cpp -lcrypt32
-windows_wine_env "$(cd "$OUT" && pwd)/wineprefix"
-windows_run_check "$OUT/data_protection_check.exe"

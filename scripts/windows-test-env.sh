@@ -29,3 +29,15 @@ windows_run_check() {
     exit $status
   ' "$1"
 }
+
+# Builds one check program into a folder of its own under the build folder and runs it under wine, with a wine
+# prefix kept in that folder: windows_check FOLDER PROGRAM ARG..., the ARGs (sources, -lLIB, flags) going to
+# windows_compile. Its status is the program's.
+windows_check() {
+  local dir="${BUILD_DIR:-build}/$1" exe="$2.exe"
+  shift 2
+  mkdir -p "$dir"
+  windows_compile "$dir/$exe" "$@"
+  windows_wine_env "$(cd "$dir" && pwd)/wineprefix"
+  windows_run_check "$dir/$exe"
+}

@@ -15,20 +15,8 @@ class TstCheckoutProcedures : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_fx = std::make_unique<ClientBackendFixture>();
-        QVERIFY(m_fx->started);
-        m_backend = m_fx->server.get();
-        m_client = m_fx->signInDemoShop();
-        m_shop = m_fx->demoShop;
-    }
-    void cleanup()
-    {
-        m_client = nullptr;
-        m_backend = nullptr;
-        m_fx.reset();
-    }
+    void init() { QVERIFY(ClientBackendFixture::startDemoShop(m_fx, m_backend, m_client, m_shop)); }
+    void cleanup() { ClientBackendFixture::stopDemoShop(m_fx, m_backend, m_client); }
 
     void sellHistoryTakesTextAmountsAndRefusesTheSameMemoTwice()
     {

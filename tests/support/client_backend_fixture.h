@@ -137,6 +137,29 @@ public:
         return c;
     }
 
+    /// For a test's init() that begins every test function on fresh data: a new fixture in `fx` whose app-wide client
+    /// is signed in to the demo shop, with the test's shorthands for the server, that client and the shop. False when
+    /// the server did not start.
+    static bool startDemoShop(std::unique_ptr<ClientBackendFixture>& fx, LocalBackend*& backend,
+                              SupabaseClient*& client, localbackend::DemoShop& shop)
+    {
+        fx = std::make_unique<ClientBackendFixture>();
+        if (!fx->started)
+            return false;
+        backend = fx->server.get();
+        client = fx->signInDemoShop();
+        shop = fx->demoShop;
+        return true;
+    }
+
+    /// The test's cleanup(): the shorthands go before the fixture they point into.
+    static void stopDemoShop(std::unique_ptr<ClientBackendFixture>& fx, LocalBackend*& backend, SupabaseClient*& client)
+    {
+        client = nullptr;
+        backend = nullptr;
+        fx.reset();
+    }
+
     /// Calls of the token endpoint (sign-in or refresh) since the call log was last cleared.
     int authTokenCalls() const
     {

@@ -1,25 +1,13 @@
 // Checks of the Authenticode verification; built with mingw-w64 and run under wine by
 // scripts/test-windows-authenticode.sh. Plain C++: no Qt on the Windows side of this test.
 
+#include "check_report.h"
 #include "platform/win/authenticode_verifier.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
-
-namespace {
-
-int failures = 0;
-
-void check(bool ok, const char* what)
-{
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what);
-    if (!ok)
-        ++failures;
-}
-
-} // namespace
 
 int main()
 {
@@ -36,6 +24,6 @@ int main()
     const AuthenticodeVerifier::Verdict missing = AuthenticodeVerifier::verify(L"C:\\no\\such\\installer.exe");
     check(!missing.trusted, "a missing file is refused");
 
-    std::printf("%s\n", failures == 0 ? "ALL PASSED" : "FAILURES");
-    return failures == 0 ? 0 : 1;
+    std::printf("%s\n", failedChecks() == 0 ? "ALL PASSED" : "FAILURES");
+    return failedChecks() == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Checks of the Windows spooler code that need no real printer; built with mingw-w64 and run under
 // wine by scripts/test-windows-printing.sh. Plain C++: no Qt on the Windows side of this test.
 
+#include "check_report.h"
 #include "printing/win/windows_spooler.h"
 
 #include <windows.h>
@@ -8,19 +9,6 @@
 
 #include <cstdio>
 #include <string>
-
-namespace {
-
-int failures = 0;
-
-void check(bool ok, const char* what)
-{
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what);
-    if (!ok)
-        ++failures;
-}
-
-} // namespace
 
 int main()
 {
@@ -57,6 +45,6 @@ int main()
                                                        L"Corvanta Receipt");
     check(error == "Failed to open printer", "a printer that does not open is an error");
 
-    std::printf("%d failure(s)\n", failures);
-    return failures == 0 ? 0 : 1;
+    std::printf("%d failure(s)\n", failedChecks());
+    return failedChecks() == 0 ? 0 : 1;
 }

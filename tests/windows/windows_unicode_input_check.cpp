@@ -1,6 +1,7 @@
 // Checks, under wine, the SendInput records that type a barcode on Windows: their fields, one call per
 // UTF-16 code unit, and that the system turns them back into the same characters for the focused window.
 // Built and run by scripts/test-windows-keys.sh; plain Win32, no Qt.
+#include "check_report.h"
 #include "platform/windows_unicode_input.h"
 
 #include <cstdio>
@@ -8,15 +9,6 @@
 #include <vector>
 
 namespace {
-
-int g_failures = 0;
-
-void check(bool ok, const char* what)
-{
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what);
-    if (!ok)
-        ++g_failures;
-}
 
 struct Call
 {
@@ -107,6 +99,6 @@ int main()
         DestroyWindow(hwnd);
     }
 
-    std::printf("%s: %d failure(s)\n", g_failures ? "FAILED" : "OK", g_failures);
-    return g_failures ? 1 : 0;
+    std::printf("%s: %d failure(s)\n", failedChecks() ? "FAILED" : "OK", failedChecks());
+    return failedChecks() ? 1 : 0;
 }

@@ -2,10 +2,11 @@
 
 #include "backend/supabase_client.h"
 #include "core/site_links.h"
-#include "ui/busy_indicator.h"
+#include "ui/auth_form.h"
 #include "ui/drawables/app_shapes.h"
 #include "ui/message_dialog.h"
 #include "ui/navigator.h"
+#include "utils/failure_text.h"
 #include "utils/local_session.h"
 #include "utils/user_name_filter.h"
 
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QValidator>
 
@@ -34,30 +34,6 @@ public:
         return UserNameFilter::accepts(input) ? Acceptable : Invalid;
     }
 };
-
-QPushButton* link(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-decoration: underline; color: #08AFA0; border: none; "
-                                         "background: transparent; } QPushButton:disabled { color: #9aa; }"));
-    return button;
-}
-
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const backend::BackendError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 } // namespace
 
@@ -103,38 +79,19 @@ LogInScreen::LogInScreen(QWidget* parent)
     title->setObjectName(QStringLiteral("loginTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: #172a33;"));
     form->addWidget(title);
-    m_email = inputField(QStringLiteral("Gmail"), QStringLiteral("emailField"));
-    m_password = inputField(QStringLiteral("Password"), QStringLiteral("passwordField"), true);
-    m_username = inputField(QStringLiteral("User name"), QStringLiteral("usernameField"), false, true);
-    for (QLineEdit* field : { m_email, m_password, m_username })
-        form->addWidget(field);
-
-    m_buttonStack = new QStackedWidget(card);
-    m_loginButton = new QPushButton(QStringLiteral("LOG IN"), m_buttonStack);
-    m_loginButton->setObjectName(QStringLiteral("loginButton"));
-    m_loginButton->setStyleSheet(QStringLiteral("background: #08AFA0; color: white; font-weight: bold; padding: 10px; "
-                                                "border-radius: 8px;"));
-    m_buttonStack->addWidget(m_loginButton);
-    auto* busy = new BusyIndicator(m_buttonStack);
-    busy->setObjectName(QStringLiteral("loginBusyIndicator"));
-    m_buttonStack->addWidget(busy);
-    m_buttonStack->setFixedHeight(44);
-    form->addWidget(m_buttonStack);
-
-    m_resetLink = link(QStringLiteral("Forgot password? Reset."), QStringLiteral("resetPasswordLink"), card);
-    form->addWidget(m_resetLink, 0, Qt::AlignLeft);
-
-    auto* privacyRow = new QHBoxLayout;
-    m_privacy = new QCheckBox(card);
-    m_privacy->setObjectName(QStringLiteral("privacyCheckBox"));
+    m_form = new AuthForm(
+        this, form, [this](const QString& caption, const QString& message) { dialog(caption, message); },
+        AuthForm::DisabledLinks::Greyed);
+    m_email = m_form->addField(QStringLiteral("Gmail"), QStringLiteral("emailField"));
+    m_password = m_form->addField(QStringLiteral("Password"), QStringLiteral("passwordField"), true);
+    m_password->setStyleSheet(m_password->styleSheet() + QStringLiteral(" lineedit-password-character: 8226;"));
+    m_username = m_form->addField(QStringLiteral("User name"), QStringLiteral("usernameField"));
+    m_username->setValidator(new UserNameValidator(m_username));
+    m_loginButton = m_form->addSubmitButton(QStringLiteral("LOG IN"), QStringLiteral("loginButton"),
+                                            QStringLiteral("loginBusyIndicator"));
+    m_resetLink = m_form->addLink(QStringLiteral("Forgot password? Reset."), QStringLiteral("resetPasswordLink"));
+    m_privacy = m_form->addPrivacyAndHelp();
     m_privacy->setChecked(g_privacyAccepted);
-    privacyRow->addWidget(m_privacy);
-    auto* privacyLink = link(QStringLiteral("Privacy Policy"), QStringLiteral("privacyLink"), card);
-    privacyRow->addWidget(privacyLink);
-    privacyRow->addStretch();
-    form->addLayout(privacyRow);
-    auto* helpLink = link(QStringLiteral("Help & Support"), QStringLiteral("helpLink"), card);
-    form->addWidget(helpLink, 0, Qt::AlignLeft);
 
     layout->addWidget(panel);
     layout->addStretch();
@@ -143,31 +100,13 @@ LogInScreen::LogInScreen(QWidget* parent)
     connect(m_privacy, &QCheckBox::toggled, this, [](bool on) { g_privacyAccepted = on; });
     connect(m_loginButton, &QPushButton::clicked, this, [this] { login(); });
     connect(m_resetLink, &QPushButton::clicked, this, [this] { sendPasswordReset(); });
-    connect(privacyLink, &QPushButton::clicked, this, [this] { openPrivacy(); });
-    connect(helpLink, &QPushButton::clicked, this, [this] { openHelpSupport(); });
-}
-
-QLineEdit* LogInScreen::inputField(const QString& label, const QString& name, bool obscure, bool usernameOnly)
-{
-    auto* field = new QLineEdit(this);
-    field->setObjectName(name);
-    field->setPlaceholderText(label);
-    field->setStyleSheet(AppShapes::editTextBgDecoration());
-    if (obscure) {
-        field->setEchoMode(QLineEdit::Password);
-        field->setStyleSheet(field->styleSheet() + QStringLiteral(" lineedit-password-character: 8226;"));
-    }
-    if (usernameOnly)
-        field->setValidator(new UserNameValidator(field));
-    return field;
 }
 
 void LogInScreen::setBusy(bool busy)
 {
     m_busy = busy;
-    m_loginButton->setEnabled(!busy);
     m_resetLink->setEnabled(!busy);
-    m_buttonStack->setCurrentIndex(busy ? 1 : 0);
+    m_form->setBusy(busy);
 }
 
 void LogInScreen::dialog(const QString& title, const QString& message)
@@ -189,14 +128,8 @@ QCoro::Task<> LogInScreen::login()
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text().trimmed();
     const QString typedName = m_username->text().trimmed();
-    if (email.isEmpty() || password.isEmpty() || typedName.isEmpty()) {
-        dialog(QStringLiteral("Warning"), QStringLiteral("Please fill up all fields"));
+    if (!m_form->readyToSubmit({ email, password, typedName }, g_privacyAccepted))
         co_return;
-    }
-    if (!g_privacyAccepted) {
-        dialog(QStringLiteral("Warning"), QStringLiteral("Please accept Privacy policy"));
-        co_return;
-    }
     if (m_busy)
         co_return;
     setBusy(true);
@@ -269,7 +202,7 @@ QCoro::Task<> LogInScreen::login()
             signedOut = false;
         }
         if (signedOut)
-            message = { QStringLiteral("Login Failed"), failureText(failure) };
+            message = { QStringLiteral("Login Failed"), FailureText::of(failure) };
     }
     if (!self)
         co_return;
@@ -295,31 +228,9 @@ QCoro::Task<> LogInScreen::sendPasswordReset()
     if (!self)
         co_return;
     if (failure)
-        self->dialog(QStringLiteral("Reset Failed"), failureText(failure));
+        self->dialog(QStringLiteral("Reset Failed"), FailureText::of(failure));
     else
         self->dialog(QStringLiteral("Reset Mail Sent"),
                      QStringLiteral("A password reset link has been sent to your Gmail.\n\n"
                                     "Open the email and reset your password from the browser page."));
-}
-
-void LogInScreen::openHelpSupport()
-{
-    bool opened = false;
-    try {
-        opened = SiteLinks::opener()(SiteLinks::helpPage());
-    } catch (...) {
-    }
-    if (!opened)
-        dialog(QStringLiteral("Error"), QStringLiteral("Could not open Help & Support page"));
-}
-
-void LogInScreen::openPrivacy()
-{
-    bool opened = false;
-    try {
-        opened = SiteLinks::opener()(SiteLinks::privacyPage());
-    } catch (...) {
-    }
-    if (!opened)
-        dialog(QStringLiteral("Error"), QStringLiteral("Could not open Privacy page"));
 }

@@ -5,10 +5,10 @@
 
 #include <qcorotask.h>
 
+class AuthForm;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 
 /// The "/login" route: signs a staff user in with the account's e-mail, its password and a user
 /// name, and ties that user name to this machine.
@@ -29,18 +29,15 @@ public:
 
 private:
     QCoro::Task<bool> confirmOverwrite();
-    void openHelpSupport();
-    void openPrivacy();
     void dialog(const QString& title, const QString& message);
-    QLineEdit* inputField(const QString& label, const QString& name, bool obscure = false, bool usernameOnly = false);
     void setBusy(bool busy);
 
+    AuthForm* m_form;
     QLineEdit* m_email;
     QLineEdit* m_password;
     QLineEdit* m_username;
     QPushButton* m_loginButton;
     QPushButton* m_resetLink;
     QCheckBox* m_privacy;
-    QStackedWidget* m_buttonStack;
     bool m_busy = false;
 };

@@ -1,8 +1,7 @@
 #include "ui/sign_up_ui.h"
 
 #include "core/route_navigator.h"
-#include "core/site_links.h"
-#include "ui/busy_indicator.h"
+#include "ui/auth_form.h"
 #include "ui/drawables/app_shapes.h"
 #include "ui/message_dialog.h"
 
@@ -12,21 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton* link(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-decoration: underline; color: #08AFA0; border: none; "
-                                         "background: transparent; }"));
-    return button;
-}
 
 const QString kOther = QStringLiteral("Other");
 
@@ -89,43 +76,23 @@ SignUpUI::SignUpUI(SignUp onSignUp, QWidget* parent)
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #172a33;"));
     form->addWidget(title);
 
+    m_form = new AuthForm(this, form,
+                          [this](const QString& caption, const QString& message) { dialog(caption, message); });
     m_category = new QComboBox(card);
     m_category->setObjectName(QStringLiteral("categoryCombo"));
     m_category->setPlaceholderText(QStringLiteral("Business Category"));
     m_category->addItems(businessCategories());
     m_category->setCurrentIndex(-1);
     form->addWidget(m_category);
-    m_otherCategory = inputField(QStringLiteral("Enter Business Category"), QStringLiteral("otherCategoryField"));
+    m_otherCategory = m_form->addField(QStringLiteral("Enter Business Category"), QStringLiteral("otherCategoryField"));
     m_otherCategory->setVisible(false);
-    form->addWidget(m_otherCategory);
-    m_businessName = inputField(QStringLiteral("Business Name"), QStringLiteral("businessNameField"));
-    m_email = inputField(QStringLiteral("Gmail"), QStringLiteral("emailField"));
-    m_password = inputField(QStringLiteral("Password"), QStringLiteral("passwordField"), true);
-    for (QLineEdit* field : { m_businessName, m_email, m_password })
-        form->addWidget(field);
-
-    m_buttonStack = new QStackedWidget(card);
-    m_signUpButton = new QPushButton(QStringLiteral("Sign Up"), m_buttonStack);
-    m_signUpButton->setObjectName(QStringLiteral("signUpButton"));
-    m_signUpButton->setStyleSheet(QStringLiteral("background: #08AFA0; color: white; font-weight: bold; padding: 10px; "
-                                                 "border-radius: 8px;"));
-    m_buttonStack->addWidget(m_signUpButton);
-    m_buttonStack->addWidget(new BusyIndicator(m_buttonStack));
-    m_buttonStack->setFixedHeight(44);
-    form->addWidget(m_buttonStack);
-
-    auto* loginLink = link(QStringLiteral("Already have an account? Login"), QStringLiteral("gotoLoginButton"), card);
-    form->addWidget(loginLink, 0, Qt::AlignLeft);
-    auto* privacyRow = new QHBoxLayout;
-    m_privacy = new QCheckBox(card);
-    m_privacy->setObjectName(QStringLiteral("privacyCheckBox"));
-    privacyRow->addWidget(m_privacy);
-    auto* privacyLink = link(QStringLiteral("Privacy Policy"), QStringLiteral("privacyLink"), card);
-    privacyRow->addWidget(privacyLink);
-    privacyRow->addStretch();
-    form->addLayout(privacyRow);
-    auto* helpLink = link(QStringLiteral("Help & Support"), QStringLiteral("helpLink"), card);
-    form->addWidget(helpLink, 0, Qt::AlignLeft);
+    m_businessName = m_form->addField(QStringLiteral("Business Name"), QStringLiteral("businessNameField"));
+    m_email = m_form->addField(QStringLiteral("Gmail"), QStringLiteral("emailField"));
+    m_password = m_form->addField(QStringLiteral("Password"), QStringLiteral("passwordField"), true);
+    m_signUpButton = m_form->addSubmitButton(QStringLiteral("Sign Up"), QStringLiteral("signUpButton"));
+    auto* loginLink
+        = m_form->addLink(QStringLiteral("Already have an account? Login"), QStringLiteral("gotoLoginButton"));
+    m_privacy = m_form->addPrivacyAndHelp();
     layout->addWidget(card);
     layout->addStretch();
     layout->addWidget(new AppShapes(AppShapes::Band::Bottom, QString(), column));
@@ -137,25 +104,11 @@ SignUpUI::SignUpUI(SignUp onSignUp, QWidget* parent)
         if (RouteNavigator* navigator = RouteNavigator::instance())
             navigator->replaceTopWith(QStringLiteral("/login"));
     });
-    connect(privacyLink, &QPushButton::clicked, this, [this] { openPrivacy(); });
-    connect(helpLink, &QPushButton::clicked, this, [this] { openHelpSupport(); });
-}
-
-QLineEdit* SignUpUI::inputField(const QString& label, const QString& name, bool obscure)
-{
-    auto* field = new QLineEdit(this);
-    field->setObjectName(name);
-    field->setPlaceholderText(label);
-    field->setStyleSheet(AppShapes::editTextBgDecoration());
-    if (obscure)
-        field->setEchoMode(QLineEdit::Password);
-    return field;
 }
 
 void SignUpUI::setBusy(bool busy)
 {
-    m_signUpButton->setEnabled(!busy);
-    m_buttonStack->setCurrentIndex(busy ? 1 : 0);
+    m_form->setBusy(busy);
 }
 
 bool SignUpUI::privacyTicked() const
@@ -170,47 +123,14 @@ void SignUpUI::submitSignUp()
     const QString category = choice == kOther ? m_otherCategory->text().trimmed() : choice;
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text().trimmed();
-    if (name.isEmpty() || category.isEmpty() || email.isEmpty() || password.isEmpty()) {
-        warn();
-        return;
-    }
     // Creating an account needs the same consent as signing in to one.
-    if (!m_privacy->isChecked()) {
-        dialog(QStringLiteral("Warning"), QStringLiteral("Please accept Privacy policy"));
+    if (!m_form->readyToSubmit({ name, category, email, password }, m_privacy->isChecked()))
         return;
-    }
     m_onSignUp(name, category, email, password);
-}
-
-void SignUpUI::warn()
-{
-    dialog(QStringLiteral("Warning"), QStringLiteral("Please fill up all fields"));
 }
 
 void SignUpUI::dialog(const QString& title, const QString& message)
 {
     if (isVisible())
         MessageDialog::inform(this, title, message);
-}
-
-void SignUpUI::openHelpSupport()
-{
-    bool opened = false;
-    try {
-        opened = SiteLinks::opener()(SiteLinks::helpPage());
-    } catch (...) {
-    }
-    if (!opened)
-        dialog(QStringLiteral("Error"), QStringLiteral("Could not open Help & Support page"));
-}
-
-void SignUpUI::openPrivacy()
-{
-    bool opened = false;
-    try {
-        opened = SiteLinks::opener()(SiteLinks::privacyPage());
-    } catch (...) {
-    }
-    if (!opened)
-        dialog(QStringLiteral("Error"), QStringLiteral("Could not open Privacy page"));
 }

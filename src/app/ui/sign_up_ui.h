@@ -4,11 +4,11 @@
 
 #include <functional>
 
+class AuthForm;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 
 /// The sign-up form: business category (with "Other" typed in), business name, e-mail and
 /// password. It checks the inputs and hands them to the page's sign-up operation.
@@ -27,13 +27,10 @@ public:
 
 private:
     void submitSignUp();
-    void warn();
     void dialog(const QString& title, const QString& message);
-    void openHelpSupport();
-    void openPrivacy();
-    QLineEdit* inputField(const QString& label, const QString& name, bool obscure = false);
 
     SignUp m_onSignUp;
+    AuthForm* m_form;
     QComboBox* m_category;
     QLineEdit* m_otherCategory;
     QLineEdit* m_businessName;
@@ -41,5 +38,4 @@ private:
     QLineEdit* m_password;
     QCheckBox* m_privacy;
     QPushButton* m_signUpButton;
-    QStackedWidget* m_buttonStack;
 };

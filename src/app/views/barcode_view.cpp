@@ -176,14 +176,6 @@ void BarcodeView::takeRows(const QJsonArray& rows, const QString& emptyMessage)
         m_listMessage = emptyMessage;
 }
 
-void BarcodeView::failLoad(const QString& snackPrefix, const QString& error)
-{
-    m_loading = false;
-    m_hasNextPage = false;
-    m_listMessage = QStringLiteral("Error loading items");
-    SnackBar::show(this, snackPrefix + error, SnackBar::Kind::Error);
-}
-
 QCoro::Task<> BarcodeView::loadInitialItems()
 {
     const int generation = ++m_listGeneration;
@@ -192,34 +184,7 @@ QCoro::Task<> BarcodeView::loadInitialItems()
     m_pageIndex = 0;
     m_pageItems.clear();
     refreshList();
-    const QString uid = accountId();
-    if (uid.isEmpty()) {
-        m_loading = false;
-        m_hasNextPage = false;
-        m_listMessage = QStringLiteral("User not found");
-        refreshList();
-        emit itemsSettled();
-        co_return;
-    }
-    QPointer<BarcodeView> self(this);
-    try {
-        const QJsonArray rows = co_await supabase()
-                                    .from(itemTable)
-                                    .select(itemColumns)
-                                    .eq(QStringLiteral("owner_uid"), uid)
-                                    .order(QStringLiteral("updated_at"), false)
-                                    .range(0, pageSize - 1)
-                                    .execute();
-        if (!self || generation != m_listGeneration)
-            co_return;
-        takeRows(rows, QStringLiteral("No items found"));
-    } catch (const std::exception& e) {
-        if (!self || generation != m_listGeneration)
-            co_return;
-        failLoad(QStringLiteral("Failed to load items: "), errorText(e));
-    }
-    refreshList();
-    emit itemsSettled();
+    co_await fetchItems(ListRequest::Newest, 0, generation);
 }
 
 QCoro::Task<> BarcodeView::searchItems(QString text)
@@ -246,34 +211,7 @@ QCoro::Task<> BarcodeView::searchItems(QString text)
     m_pageItems.clear();
     m_listMessage.clear();
     refreshList();
-    const QString uid = accountId();
-    if (uid.isEmpty()) {
-        m_loading = false;
-        m_hasNextPage = false;
-        m_listMessage = QStringLiteral("User not found");
-        refreshList();
-        emit itemsSettled();
-        co_return;
-    }
-    QPointer<BarcodeView> self(this);
-    try {
-        const QJsonArray rows = co_await supabase()
-                                    .from(itemTable)
-                                    .select(itemColumns)
-                                    .eq(QStringLiteral("owner_uid"), uid)
-                                    .ilike(QStringLiteral("data->>isr"), m_query + QLatin1Char('%'))
-                                    .range(0, pageSize - 1)
-                                    .execute();
-        if (!self || generation != m_listGeneration)
-            co_return;
-        takeRows(rows, QStringLiteral("No item found"));
-    } catch (const std::exception& e) {
-        if (!self || generation != m_listGeneration)
-            co_return;
-        failLoad(QStringLiteral("Failed to search items: "), errorText(e));
-    }
-    refreshList();
-    emit itemsSettled();
+    co_await fetchItems(ListRequest::Search, 0, generation);
 }
 
 QCoro::Task<> BarcodeView::loadPage(int index)
@@ -290,6 +228,11 @@ QCoro::Task<> BarcodeView::loadPage(int index)
     const int generation = ++m_listGeneration;
     m_loading = true;
     refreshList();
+    co_await fetchItems(ListRequest::PageTurn, index, generation);
+}
+
+QCoro::Task<> BarcodeView::fetchItems(ListRequest request, int index, int generation)
+{
     const QString uid = accountId();
     if (uid.isEmpty()) {
         m_loading = false;
@@ -299,7 +242,8 @@ QCoro::Task<> BarcodeView::loadPage(int index)
         emit itemsSettled();
         co_return;
     }
-    const bool searching = m_query.size() >= 3;
+    const bool turningPage = request == ListRequest::PageTurn;
+    const bool searching = request != ListRequest::Newest && m_query.size() >= 3;
     backend::TableQuery query = supabase().from(itemTable).select(itemColumns).eq(QStringLiteral("owner_uid"), uid);
     if (searching)
         query.ilike(QStringLiteral("data->>isr"), m_query + QLatin1Char('%'));
@@ -311,15 +255,27 @@ QCoro::Task<> BarcodeView::loadPage(int index)
         const QJsonArray rows = co_await query.execute();
         if (!self || generation != m_listGeneration)
             co_return;
-        takeRows(rows, QStringLiteral("No items found"));
+        takeRows(rows,
+                 request == ListRequest::Search ? QStringLiteral("No item found") : QStringLiteral("No items found"));
         m_pageIndex = index;
         refreshList();
-        m_listScroll->verticalScrollBar()->setValue(0);
+        if (turningPage)
+            m_listScroll->verticalScrollBar()->setValue(0);
     } catch (const std::exception& e) {
         if (!self || generation != m_listGeneration)
             co_return;
         m_loading = false;
-        SnackBar::show(this, QStringLiteral("Failed to load page: ") + errorText(e), SnackBar::Kind::Error);
+        // A page that fails to come keeps the page shown; a new list that fails has nothing to show.
+        if (!turningPage) {
+            m_hasNextPage = false;
+            m_listMessage = QStringLiteral("Error loading items");
+        }
+        QString failure = QStringLiteral("Failed to load page: ");
+        if (request == ListRequest::Newest)
+            failure = QStringLiteral("Failed to load items: ");
+        else if (request == ListRequest::Search)
+            failure = QStringLiteral("Failed to search items: ");
+        SnackBar::show(this, failure + errorText(e), SnackBar::Kind::Error);
         refreshList();
     }
     emit itemsSettled();
@@ -359,21 +315,25 @@ void BarcodeView::toggleItemSelection(const QVariantMap& item)
         return;
     }
     m_selection.append(item);
-    m_errors[id] = std::nullopt;
-    const QString barcode = ownBarcode(item);
-    bool request = false;
-    if (!barcode.isEmpty()) {
-        m_barcodes[id] = barcode;
-        m_generating[id] = false;
-    } else {
-        m_barcodes[id] = QString();
-        m_generating[id] = true;
-        request = true;
-    }
+    const bool request = beginBarcodeEntry(id, item);
     refreshList();
     refreshSelection();
     if (request)
         ensureSelectedItemBarcode(item);
+}
+
+bool BarcodeView::beginBarcodeEntry(const QString& itemId, const QVariantMap& item)
+{
+    const QString barcode = ownBarcode(item);
+    if (!barcode.isEmpty()) {
+        m_barcodes[itemId] = barcode;
+        m_generating[itemId] = false;
+    } else {
+        m_barcodes[itemId] = QString();
+        m_generating[itemId] = true;
+    }
+    m_errors[itemId] = std::nullopt;
+    return barcode.isEmpty();
 }
 
 QCoro::Task<> BarcodeView::toggleSelectAllCurrentPage()
@@ -405,16 +365,8 @@ QCoro::Task<> BarcodeView::toggleSelectAllCurrentPage()
         const QString id = itemIdOf(item);
         if (id.isEmpty())
             continue;
-        const QString barcode = ownBarcode(item);
-        if (!barcode.isEmpty()) {
-            m_barcodes[id] = barcode;
-            m_generating[id] = false;
-        } else {
-            m_barcodes[id] = QString();
-            m_generating[id] = true;
+        if (beginBarcodeEntry(id, item))
             missing.append(m_selection.value(selectionIndex(id)));
-        }
-        m_errors[id] = std::nullopt;
     }
     refreshList();
     refreshSelection();

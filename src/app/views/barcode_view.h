@@ -63,8 +63,15 @@ private:
     QCoro::Task<> loadInitialItems();
     QCoro::Task<> searchItems(QString text);
     QCoro::Task<> loadPage(int index);
+    /// What a list request asks for: the newest items, a search, or another page of either.
+    enum class ListRequest { Newest, Search, PageTurn };
+    /// Asks for page `index` of the account's items and shows the answer, unless request `generation` has been
+    /// overtaken by then.
+    QCoro::Task<> fetchItems(ListRequest request, int index, int generation);
     QCoro::Task<> reload();
     void toggleItemSelection(const QVariantMap& item);
+    /// A picked item's barcode entry: the item's own barcode, or one still to be made (answers true then).
+    bool beginBarcodeEntry(const QString& itemId, const QVariantMap& item);
     QCoro::Task<> toggleSelectAllCurrentPage();
     QCoro::Task<> ensureSelectedItemBarcode(QVariantMap entry);
     QCoro::Task<> printAllSelectedBarcodes();
@@ -75,7 +82,6 @@ private:
     int selectionIndex(const QString& itemId) const;
     bool everyPageItemPicked() const;
     void takeRows(const QJsonArray& rows, const QString& emptyMessage);
-    void failLoad(const QString& snackPrefix, const QString& error);
 
     void buildLayout();
     void refreshList();

@@ -41,11 +41,7 @@ class TstCheckoutPipeline : public QObject
 private slots:
     void init()
     {
-        m_fx = std::make_unique<ClientBackendFixture>();
-        QVERIFY(m_fx->started);
-        m_backend = m_fx->server.get();
-        m_client = m_fx->signInDemoShop();
-        m_shop = m_fx->demoShop;
+        QVERIFY(ClientBackendFixture::startDemoShop(m_fx, m_backend, m_client, m_shop));
         MemoDB::database().run("DELETE FROM memo_draft");
         Preferences::instance().clear();
     }
@@ -54,9 +50,7 @@ private slots:
         MemoDB::close();
         FinalMemoDB::close();
         CheckoutStepLog::close();
-        m_client = nullptr;
-        m_backend = nullptr;
-        m_fx.reset();
+        ClientBackendFixture::stopDemoShop(m_fx, m_backend, m_client);
     }
 
     void settledAmounts_data()
