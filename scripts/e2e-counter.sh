@@ -4,9 +4,6 @@
 # Usage: scripts/e2e-counter.sh   (BUILD_DIR defaults to build; builds the test when it is missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD_DIR=${BUILD_DIR:-build}
-if [ ! -x "$BUILD_DIR/bin/tst_counter_end_to_end" ]; then
-    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug
-    cmake --build "$BUILD_DIR" --target tst_counter_end_to_end -j"$(nproc)"
-fi
-QT_QPA_PLATFORM=xcb exec xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD_DIR/bin/tst_counter_end_to_end" "$@"
+. scripts/e2e-env.sh
+e2e_build tst_counter_end_to_end
+e2e_xvfb "$BUILD_DIR/bin/tst_counter_end_to_end" "$@"

@@ -5,12 +5,8 @@
 # Usage: scripts/e2e-memo.sh [screenshot.png]   (BUILD_DIR defaults to build; builds the test when it is missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD_DIR=${BUILD_DIR:-build}
+. scripts/e2e-env.sh
 SHOT=${1:-$BUILD_DIR/memo-panel.png}
-if [ ! -x "$BUILD_DIR/bin/tst_memo_blank_panel" ]; then
-    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug
-    cmake --build "$BUILD_DIR" --target tst_memo_blank_panel -j"$(nproc)"
-fi
-CORVANTA_MEMO_SCREENSHOT="$(realpath -m "$SHOT")" QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD_DIR/bin/tst_memo_blank_panel" memoSurvivesARestart
+e2e_build tst_memo_blank_panel
+CORVANTA_MEMO_SCREENSHOT="$(realpath -m "$SHOT")" e2e_xvfb "$BUILD_DIR/bin/tst_memo_blank_panel" memoSurvivesARestart
 echo "Screenshot: $SHOT"

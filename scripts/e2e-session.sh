@@ -5,7 +5,7 @@
 # Xvfb, against the local backend started inside the test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD_DIR=${BUILD_DIR:-build}
+. scripts/e2e-env.sh
 cmake --build "$BUILD_DIR" --target tst_session_end_to_end corvanta-local-backend
 test_bin="$BUILD_DIR/bin/tst_session_end_to_end"
 [ -x "$test_bin" ] || test_bin=$(find "$BUILD_DIR" -name tst_session_end_to_end -type f -perm -u+x | head -n 1)
@@ -21,4 +21,4 @@ for _ in $(seq 1 50); do
 done
 grep '^demo users: OWNER,USER2,USER3$' "$data/out.txt"
 
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "$test_bin"
+e2e_xvfb "$test_bin"

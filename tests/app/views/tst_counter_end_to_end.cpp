@@ -65,6 +65,10 @@ private slots:
         view.resize(1100, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // The scanned code goes to the active window's focused field; without a window manager (Xvfb) nothing
+        // activates the window by itself.
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
         auto* search = view.findChild<QLineEdit*>("searchBox");
         QTRY_VERIFY(search->hasFocus());
 
