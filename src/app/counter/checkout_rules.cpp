@@ -1,15 +1,13 @@
 #include "counter/checkout_rules.h"
 
+#include "counter/memo_lines.h"
 #include "counter/memo_price.h"
 #include "utils/amounts.h"
 
 #include <QCryptographicHash>
 #include <QJsonObject>
-#include <QLocale>
 #include <QStringList>
 
-#include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -21,23 +19,10 @@ QString textOf(const QVariantMap& line, const char* key)
 
 double lineValue(const QVariantMap& line, const char* key)
 {
-    return Amounts::cleanSale(CheckoutRules::number(line.value(QString::fromLatin1(key))));
+    return Amounts::cleanSale(MemoLines::number(line.value(QString::fromLatin1(key))));
 }
 
 } // namespace
-
-double CheckoutRules::number(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return 0;
-    bool ok = false;
-    double d = 0;
-    if (value.typeId() == QMetaType::QString)
-        d = value.toString().trimmed().toDouble(&ok);
-    else
-        d = value.toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0;
-}
 
 CheckoutRules::Settled CheckoutRules::settle(const CheckoutMemo& memo)
 {

@@ -18,8 +18,6 @@ class CORVANTA_CORE_EXPORT CheckoutRules
 public:
     using Settled = MemoPrice::Settled;
 
-    /// A number from a stored value (number or text); 0 when absent or unreadable.
-    static double number(const QVariant& value);
     /// The settled amounts (MemoPrice::settle) of the memo's snapshot.
     static Settled settle(const CheckoutMemo& memo);
     /// Why a memo may not be printed or saved yet, or nothing: it needs a line, and a previous or current due

@@ -1355,7 +1355,6 @@ QCoro::Task<> MemoBlankPanel::handlePrint()
 
 QCoro::Task<> MemoBlankPanel::handlePrintSettings()
 {
-    QPointer<MemoBlankPanel> self(this);
     try {
         co_await CorvantaPrintService::printReceipt(this, receiptContent(), CorvantaPrintService::loadPaperSize(),
                                                     getRawColumnPixelWidth());
