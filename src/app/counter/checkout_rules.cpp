@@ -8,7 +8,6 @@
 #include <QJsonObject>
 #include <QStringList>
 
-
 namespace {
 
 QString textOf(const QVariantMap& line, const char* key)
