@@ -12,6 +12,7 @@
 #include "platform/sqlite_db.h"
 #include "services/payment_split_service.h"
 #include "utils/amounts.h"
+#include "utils/failure_text.h"
 #include "utils/memo_notifier.h"
 
 #include <QDate>
@@ -44,13 +45,6 @@ QString json(const QJsonValue& v)
     if (v.isArray())
         return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
     return v.toVariant().toString();
-}
-
-QString errorText(const std::exception& e)
-{
-    if (const auto* b = dynamic_cast<const backend::BackendError*>(&e))
-        return b->message();
-    return QString::fromUtf8(e.what());
 }
 
 /// Deletes only the lines that were saved: a line sold meanwhile belongs to the next memo.
@@ -160,9 +154,9 @@ QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
         handleStartNew(memo);
         if (m_focusSearch)
             m_focusSearch();
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         log(QStringLiteral("================ SAVE ERROR ================"));
-        log(errorText(e));
+        log(FailureText::of(std::current_exception()));
         log(QStringLiteral("============================================"));
         throw;
     }
@@ -267,9 +261,9 @@ QCoro::Task<> CheckoutPipeline::applyCompanyItemDayMonthLfstAmountUpdates(const 
             co_await m_backend.callRpc(QStringLiteral("apply_company_itemdaymonthlfst_amount_updates"), args);
         log(QStringLiteral("RPC SUCCESS: apply_company_itemdaymonthlfst_amount_updates"));
         log(QStringLiteral("RPC RESULT: ") + json(answer));
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         log(QStringLiteral("RPC FAILED: apply_company_itemdaymonthlfst_amount_updates"));
-        log(QStringLiteral("RPC ERROR: ") + errorText(e));
+        log(QStringLiteral("RPC ERROR: ") + FailureText::of(std::current_exception()));
         throw;
     }
     markDone(kStepItemTotals);

@@ -64,10 +64,6 @@ public:
         std::function<void(const QString& key)> markBooked;
     };
 
-    /// What a paid amount is booked as: the split's entries (keys trimmed, blank keys and amounts not above 0
-    /// dropped) when they add up to paid, otherwise the whole paid amount as "cash".
-    static PaymentSplit bookingsFor(double paid, const PaymentSplit& split, const CleanRule& clean);
-
     /// Books a paid amount into the methods' running totals with `increment_client_payment_method`.
     /// paid = paidText read as a number (paidAmount when it does not read), cleaned, lowered to `cap` when one is
     /// given; nothing is booked when it is not above 0 or nobody is signed in. The split's entries (keys trimmed,
@@ -77,4 +73,9 @@ public:
     /// Methods the ledger knows as booked are skipped.
     static QCoro::Task<> book(QString paidText, double paidAmount, PaymentSplit split, QDateTime dateTime, Sign sign,
                               CleanRule clean, std::optional<double> cap = std::nullopt, BookingLedger ledger = {});
+
+private:
+    /// What a paid amount is booked as: the split's entries (keys trimmed, blank keys and amounts not above 0
+    /// dropped) when they add up to paid, otherwise the whole paid amount as "cash".
+    static PaymentSplit bookingsFor(double paid, const PaymentSplit& split, const CleanRule& clean);
 };

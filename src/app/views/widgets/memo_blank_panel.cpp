@@ -14,9 +14,9 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
-#include "printing/print_error.h"
 #include "services/corvanta_print_service.h"
 #include "utils/amounts.h"
+#include "utils/failure_text.h"
 #include "utils/memo_notifier.h"
 #include "utils/memo_running_mode.h"
 #include "utils/memo_save_lock.h"
@@ -83,20 +83,19 @@ QString numberOrText(const QVariant& v)
     return v.toString();
 }
 
-/// An error as the cashier sees it: the backend's or the printer's own words, without the first "Exception: ".
-QString shownError(const std::exception& e)
+QString withoutFirstException(QString text)
 {
-    QString text;
-    if (const auto* b = dynamic_cast<const backend::BackendError*>(&e))
-        text = b->message();
-    else if (const auto* p = dynamic_cast<const PrintError*>(&e))
-        text = p->message();
-    else
-        text = QString::fromUtf8(e.what());
     const qsizetype at = text.indexOf(QStringLiteral("Exception: "));
     if (at >= 0)
         text.remove(at, 11);
     return text;
+}
+
+/// The failure being handled as the cashier sees it: the backend's or the printer's own words, without the first
+/// "Exception: ". Call it inside a catch block.
+QString shownError()
+{
+    return withoutFirstException(FailureText::of(std::current_exception()));
 }
 
 const QString kInputStyle = QStringLiteral("QLineEdit { border: 1px solid #9e9e9e; border-radius: 4px; padding: 2px 4px; "
@@ -695,12 +694,8 @@ QCoro::Task<> MemoBlankPanel::removeItem(QVariantMap line)
     if (self)
         co_await loadMemo();
     MemoNotifier::refresh().notify();
-    if (self) {
-        const qsizetype at = error.indexOf(QStringLiteral("Exception: "));
-        if (at >= 0)
-            error.remove(at, 11);
-        showMessage(QStringLiteral("Stock Error"), error);
-    }
+    if (self)
+        showMessage(QStringLiteral("Stock Error"), withoutFirstException(error));
 }
 
 // ---------------------------------------------------------------- price section
@@ -1343,8 +1338,8 @@ QCoro::Task<> MemoBlankPanel::handlePrint()
             setMemoDateTime(Clock::currentDateTime());
             m_printed = true;
         }
-    } catch (const std::exception& e) {
-        error = shownError(e);
+    } catch (const std::exception&) {
+        error = shownError();
     }
     if (!self)
         co_return;
@@ -1358,8 +1353,8 @@ QCoro::Task<> MemoBlankPanel::handlePrintSettings()
     try {
         co_await CorvantaPrintService::printReceipt(this, receiptContent(), CorvantaPrintService::loadPaperSize(),
                                                     getRawColumnPixelWidth());
-    } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Print settings error: ") + shownError(e);
+    } catch (const std::exception&) {
+        qDebug().noquote() << QStringLiteral("Print settings error: ") + shownError();
     }
 }
 
@@ -1401,8 +1396,8 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
         self->clearUiInstantly();
         self->showSnack(QStringLiteral("Saving..."), 1000);
         co_await runSaveProcess(self, *memo);
-    } catch (const std::exception& e) {
-        error = shownError(e);
+    } catch (const std::exception&) {
+        error = shownError();
     }
     if (!error.isNull()) {
         if (memo) {
@@ -1583,8 +1578,8 @@ void MemoBlankPanel::clearMemoOnly()
         MemoDB::database().run(QStringLiteral("DELETE FROM memo_draft"));
         clearMemoAfterFinalSave();
         loadMemoId();
-    } catch (const std::exception& e) {
-        showMessage(QStringLiteral("Save Failed"), shownError(e));
+    } catch (const std::exception&) {
+        showMessage(QStringLiteral("Save Failed"), shownError());
     }
 }
 
