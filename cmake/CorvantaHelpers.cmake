@@ -1,6 +1,6 @@
 # Files below these folders of src/app hold widgets and belong to the app module;
 # everything else under src/app builds into corvanta_core, which never sees Qt Widgets.
-set(CORVANTA_WIDGET_DIRS layout screens ui views app_update/pages shell)
+set(CORVANTA_WIDGET_DIRS layout screens ui views app_update/pages)
 
 function(corvanta_collect_sources root out_core out_widgets)
     file(GLOB_RECURSE _all CONFIGURE_DEPENDS "${root}/*.cpp" "${root}/*.h")

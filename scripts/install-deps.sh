@@ -3,7 +3,7 @@
 set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
-  qt6-base-dev qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev qcoro-qt6-dev
+  qt6-base-dev qt6-websockets-dev qt6-svg-dev qcoro-qt6-dev
   libqt6sql6-sqlite libsqlite3-dev libgl-dev libzint-dev libqrcodegencpp-dev libcups2-dev
   xvfb xauth x11-utils imagemagick zbar-tools fonts-noto-core fonts-dejavu-core
   g++-mingw-w64-x86-64 wine64 wine
