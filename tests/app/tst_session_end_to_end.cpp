@@ -29,6 +29,7 @@ class TstSessionEndToEnd : public QObject
 private slots:
     void signUpSignInAndTakeOver();
     void deactivatedUserSeesAccountInactive();
+    void signInAfterACleanSignOutAsksNothing();
 };
 
 void TstSessionEndToEnd::signUpSignInAndTakeOver()
@@ -161,6 +162,40 @@ void TstSessionEndToEnd::deactivatedUserSeesAccountInactive()
     refused->reject();
     QCOMPARE(navigator.topRouteName(), QStringLiteral("/login"));
     QVERIFY(!LocalSession::loadNow());
+    RouteNavigator::setInstance(nullptr);
+}
+
+// A user signs out cleanly and signs in again with the same user name: straight into the main frame, with no
+// question about taking over a session.
+void TstSessionEndToEnd::signInAfterACleanSignOutAsksNothing()
+{
+    SessionFixture f;
+    LogInScreen::setPrivacyAccepted(true);
+    f.signInMain(QStringLiteral("USER2"));
+    awaitOk(f.main->auth().signOut()); // as the profile page's and the account-status page's "Log Out" do
+    LocalSession::clearNow();
+
+    QStackedWidget stack;
+    Navigator navigator(&stack);
+    navigator.addRoute("/login", [] { return new LogInScreen; });
+    navigator.addRoute("/home", [] {
+        auto* page = new QWidget;
+        page->setObjectName("/home");
+        return page;
+    });
+    RouteNavigator::setInstance(&navigator);
+    stack.resize(1000, 800);
+    stack.show();
+    navigator.pushNamed("/login");
+    QWidget* login = navigator.top();
+    QTest::keyClicks(login->findChild<QLineEdit*>("emailField"), f.shop.email);
+    QTest::keyClicks(login->findChild<QLineEdit*>("passwordField"), f.shop.password);
+    QTest::keyClicks(login->findChild<QLineEdit*>("usernameField"), "USER2");
+    QTest::mouseClick(login->findChild<QPushButton*>("loginButton"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(navigator.topRouteName(), QStringLiteral("/home"), 5000);
+    QCOMPARE(LocalSession::loadNow()->value("username"), QStringLiteral("USER2"));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<MessageDialog*>(w) || !w->isVisible()); // no take-over question was asked
     RouteNavigator::setInstance(nullptr);
 }
 

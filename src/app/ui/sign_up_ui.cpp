@@ -70,9 +70,19 @@ SignUpUI::SignUpUI(SignUp onSignUp, QWidget* parent)
     layout->addWidget(new AppShapes(AppShapes::Band::Top, QStringLiteral("Welcome to Corvanta Tavo"),
                                     QStringLiteral("Corvanta Quendra is now Corvanta Tavo"), column));
 
-    auto* card = new QFrame(column);
+    // A raised white card on a pale teal panel, as on the sign-in screen.
+    auto* panel = new QFrame(column);
+    panel->setObjectName(QStringLiteral("signUpPanel"));
+    panel->setStyleSheet(QStringLiteral("QFrame#signUpPanel { background: #E6F7F4; border-radius: 12px; }"));
+    auto* panelLayout = new QVBoxLayout(panel);
+    auto* card = new QFrame(panel);
+    card->setObjectName(QStringLiteral("signUpCard"));
+    card->setStyleSheet(QStringLiteral("QFrame#signUpCard { background: white; border-radius: 12px; }"));
+    panelLayout->addWidget(card);
     auto* form = new QVBoxLayout(card);
+    form->setSpacing(8);
     auto* title = new QLabel(QStringLiteral("Please fill up all to Sign up"), card);
+    title->setObjectName(QStringLiteral("signUpTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #172a33;"));
     form->addWidget(title);
 
@@ -95,7 +105,7 @@ SignUpUI::SignUpUI(SignUp onSignUp, QWidget* parent)
     auto* loginLink
         = m_form->addLink(QStringLiteral("Already have an account? Login"), QStringLiteral("gotoLoginButton"));
     m_privacy = m_form->addPrivacyAndHelp();
-    layout->addWidget(card);
+    layout->addWidget(panel);
     layout->addStretch();
     layout->addWidget(new AppShapes(AppShapes::Band::Bottom, QString(), column));
 
