@@ -19,14 +19,15 @@
 
 namespace {
 
-// Parameters by value: the coroutine outlives the caller's frame.
+// Parameters by value: the coroutine outlives the caller's frame. When the program may run again, the
+// forced-update page closes and the page under it (the about page in its frame) is shown again as it was.
 QCoro::Task<> retryForcedUpdate(AboutUpdateCheck::Check retry, QPointer<QWidget> page)
 {
     try {
         const AboutUpdateCheck::Result again = co_await retry();
         if (!again.blocked && page)
             if (Navigator* navigator = Navigator::root())
-                navigator->removeAllAndPush(QStringLiteral("/home"));
+                navigator->remove(page);
     } catch (...) {
         qDebug().noquote() << "Update check failed on retry";
     }
@@ -55,8 +56,8 @@ void installAppServices()
         co_return;
     };
 
-    // The about page's "Check for Update": one update service per tap; a blocked result takes the whole
-    // window with the forced-update page, whose Retry runs the same session's check again.
+    // The about page's "Check for Update": one update service per tap; a blocked result puts the forced-update
+    // page over the whole window (the frame stays under it), whose Retry runs the same session's check again.
     AboutUpdateCheck::sessionFactory() = []() -> AboutUpdateCheck::Check {
         auto service = std::make_shared<AppUpdateService>();
         return [service]() -> QCoro::Task<AboutUpdateCheck::Result> {
@@ -75,9 +76,9 @@ void installAppServices()
         Navigator* navigator = Navigator::root();
         if (!navigator)
             return;
-        navigator->removeAllAndPush(new AppForceUpdatePage(
-            result.title, result.message, result.updateUrl,
-            [retry](QWidget* page) { retryForcedUpdate(retry, QPointer<QWidget>(page)); }));
+        navigator->push(new AppForceUpdatePage(result.title, result.message, result.updateUrl, [retry](QWidget* page) {
+            retryForcedUpdate(retry, QPointer<QWidget>(page));
+        }));
     };
 
     // Access supervision runs under session supervision: every start of the session guard restarts it

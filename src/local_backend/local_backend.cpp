@@ -344,7 +344,7 @@ HttpResponse LocalBackend::Private::callHandler(Area area, const QString& name, 
         const auto& [message, status] = errors.value(name);
         return failure(Fault(status, message));
     }
-    CallContext ctx{caller.uid, caller.email, &store, q};
+    CallContext ctx{caller.uid, caller.email, caller.sessionId, &store, q};
     QJsonValue answer;
     try {
         answer = table.value(name)(ctx, args);
@@ -513,6 +513,11 @@ QString LocalBackend::createUser(const QString& email, const QString& password)
 QString LocalBackend::userIdByEmail(const QString& email) const
 {
     return d->auth->userIdByEmail(email);
+}
+
+bool LocalBackend::authSessionActive(const QString& sessionId) const
+{
+    return d->auth->sessionActive(sessionId);
 }
 
 QString LocalBackend::issueAccessToken(const QString& uid, int expiresInSeconds)

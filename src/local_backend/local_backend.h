@@ -46,6 +46,7 @@ struct CallContext
 {
     QString uid;   // the signed-in account id; empty for the anonymous key
     QString email; // the signed-in account's e-mail
+    QString sessionId; // the caller's auth session (from its access token); empty for the anonymous key
     LocalStore* store = nullptr;
     class LocalBackend* backend = nullptr;
 };
@@ -111,6 +112,8 @@ public:
     QString createUser(const QString& email, const QString& password);
     /// The id of the account with this e-mail address; empty when there is none.
     QString userIdByEmail(const QString& email) const;
+    /// Whether an auth session is still signed in (not signed out or revoked).
+    bool authSessionActive(const QString& sessionId) const;
     /// A signed access token for a user id, as sign-in would issue.
     QString issueAccessToken(const QString& uid, int expiresInSeconds = 3600);
     /// Inserts a row as the server would (emits realtime events); answers the stored row.

@@ -63,6 +63,17 @@ namespace {
         return false;
     }
 
+    // A staff user's session lives while the auth session that took it is signed in: a clean sign-out on that
+    // machine frees the user name, so only a second machine that is still signed in makes a new sign-in ask
+    // to take over.
+    bool sessionLive(const CallContext& ctx, const QJsonObject& user)
+    {
+        if (user.value(QStringLiteral("session_hash")).toString().isEmpty())
+            return false;
+        const QString holder = user.value(QStringLiteral("auth_session")).toString();
+        return holder.isEmpty() || !ctx.backend || ctx.backend->authSessionActive(holder);
+    }
+
     QJsonObject denied(const QString& reason)
     {
         return { { QStringLiteral("status"), QStringLiteral("denied") }, { QStringLiteral("reason"), reason } };
@@ -119,8 +130,7 @@ namespace {
         if (!user->value(QStringLiteral("active")).toBool(true))
             return denied(QStringLiteral("This user has been deactivated"));
 
-        const bool live = !user->value(QStringLiteral("session_hash")).toString().isEmpty();
-        if (live && !force)
+        if (sessionLive(ctx, *user) && !force)
             return QJsonObject { { QStringLiteral("status"), QStringLiteral("confirm") },
                                  { QStringLiteral("reason"), QStringLiteral("User name is signed in elsewhere") } };
 
@@ -131,6 +141,7 @@ namespace {
         ctx.store->updateRows(
             kLogUsers, { { QStringLiteral("uid"), uid }, { QStringLiteral("username"), name } },
             { { QStringLiteral("session_hash"), sessionDigest(token) },
+              { QStringLiteral("auth_session"), ctx.sessionId },
               { QStringLiteral("device"), text(args, "device") },
               { QStringLiteral("login_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) } });
         return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
@@ -150,12 +161,17 @@ namespace {
             = ctx.store->select(kLogUsers, { { QStringLiteral("uid"), uid }, { QStringLiteral("username"), name } });
         if (rows.isEmpty())
             return QStringLiteral("logout");
+        // A deactivated user keeps the session: the access check, not this one, tells the user why the account
+        // cannot be used, and the account-status page offers the way out.
         const QJsonObject row = rows.first().toObject();
-        if (!row.value(QStringLiteral("active")).toBool(true))
+        if (row.value(QStringLiteral("session_hash")).toString() != sessionDigest(token) || !sessionLive(ctx, row))
             return QStringLiteral("logout");
-        return row.value(QStringLiteral("session_hash")).toString() == sessionDigest(token)
-            ? QStringLiteral("staylogin")
-            : QStringLiteral("logout");
+        // The machine signed in again (the password check does): the session now rides on its new auth session,
+        // so that signing that one out ends it.
+        if (!ctx.sessionId.isEmpty() && row.value(QStringLiteral("auth_session")).toString() != ctx.sessionId)
+            ctx.store->updateRows(kLogUsers, { { QStringLiteral("uid"), uid }, { QStringLiteral("username"), name } },
+                                  { { QStringLiteral("auth_session"), ctx.sessionId } });
+        return QStringLiteral("staylogin");
     }
 
 } // namespace

@@ -94,7 +94,7 @@ QList<TableDecl> declare()
              .now("created_at").touched("updated_at").build();
     t << Decl("control_logusers").owner(uid).key({uid, "username"})
              .text("username").text("name").text("role").boolean("active", true).text("user_key")
-             .text("session_hash").text("device").timestamp("login_at")
+             .text("session_hash").text("auth_session").text("device").timestamp("login_at")
              .now("created_at").build();
     t << Decl("control_logusers_duplicate").key({uid, "username"})
              .text(uid).text("username").text("name").build();

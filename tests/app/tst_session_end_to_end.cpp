@@ -3,6 +3,10 @@
 
 #include "utils/session_fixture.h"
 
+#include "app_services.h"
+#include "layout/app_shell.h"
+#include "screens/account_status_screen.h"
+
 #include "screens/home_screen.h"
 #include "screens/log_in_screen.h"
 #include "screens/no_internet_screen.h"
@@ -12,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -23,6 +28,8 @@ class TstSessionEndToEnd : public QObject
 
 private slots:
     void signUpSignInAndTakeOver();
+    void deactivatedUserSeesAccountInactive();
+    void signInAfterACleanSignOutAsksNothing();
 };
 
 void TstSessionEndToEnd::signUpSignInAndTakeOver()
@@ -94,6 +101,102 @@ void TstSessionEndToEnd::signUpSignInAndTakeOver()
     QVERIFY(!SessionGuard::isSupervising());
     for (QWidget* w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<MessageDialog*>(w) || !w->isVisible()); // the guard shows no dialog
+}
+
+// The owner deactivates a signed-in user: the session stays and the account-status page tells the user why; a
+// new sign-in of that user is refused with the reason.
+void TstSessionEndToEnd::deactivatedUserSeesAccountInactive()
+{
+    SessionFixture f;
+    installAppServices();
+    SessionGuard::timing().pollMs = 500;
+    LogInScreen::setPrivacyAccepted(true);
+    f.signInMain(QStringLiteral("USER3"));
+
+    QStackedWidget stack;
+    Navigator navigator(&stack);
+    navigator.addRoute("/login", [] { return new LogInScreen; });
+    navigator.addRoute("/home", [] { return new HomeScreen; });
+    navigator.addRoute("/no-internet", [] { return new NoInternetScreen; });
+    RouteNavigator::setInstance(&navigator);
+    stack.resize(1000, 800);
+    stack.show();
+    navigator.pushNamed("/home");
+    QTRY_VERIFY_WITH_TIMEOUT(SessionGuard::isSupervising(), 5000);
+    QVERIFY(AppShell::current());
+
+    f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", "USER3" } },
+                         { { "active", false } });
+    QTRY_COMPARE_WITH_TIMEOUT(AppShell::current() ? AppShell::current()->statusWord() : QString(),
+                              QStringLiteral("inactive"), 5000);
+    auto* page = qobject_cast<AccountStatusScreen*>(AppShell::current()->currentPageWidget());
+    QVERIFY(page);
+    QCOMPARE(page->findChild<QLabel*>("accountStatusTitle")->text(), QStringLiteral("Account Inactive"));
+
+    // Later session checks keep the user signed in on that page.
+    const int checks = f.calls("check_login_session");
+    QTRY_VERIFY_WITH_TIMEOUT(f.calls("check_login_session") >= checks + 2, 5000);
+    QCOMPARE(navigator.topRouteName(), QStringLiteral("/home"));
+    QVERIFY(LocalSession::loadNow());
+    QCOMPARE(AppShell::current()->currentPage(), AppPage::accountStatus);
+
+    // "Log Out", then sign in again as the same user name: refused with the reason.
+    QTest::mouseClick(page->findChild<QPushButton*>("logOutButton"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(navigator.topRouteName(), QStringLiteral("/login"), 5000);
+    QWidget* login = navigator.top();
+    QTest::keyClicks(login->findChild<QLineEdit*>("emailField"), f.shop.email);
+    QTest::keyClicks(login->findChild<QLineEdit*>("passwordField"), f.shop.password);
+    QTest::keyClicks(login->findChild<QLineEdit*>("usernameField"), "USER3");
+    QTest::mouseClick(login->findChild<QPushButton*>("loginButton"), Qt::LeftButton);
+    MessageDialog* refused = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((refused =
+                                  [] {
+                                      for (QWidget* w : QApplication::topLevelWidgets())
+                                          if (auto* d = qobject_cast<MessageDialog*>(w); d && d->isVisible())
+                                              return d;
+                                      return static_cast<MessageDialog*>(nullptr);
+                                  }()),
+                             5000);
+    QCOMPARE(refused->title(), QStringLiteral("Access Denied"));
+    QCOMPARE(refused->message(), QStringLiteral("This user has been deactivated"));
+    refused->reject();
+    QCOMPARE(navigator.topRouteName(), QStringLiteral("/login"));
+    QVERIFY(!LocalSession::loadNow());
+    RouteNavigator::setInstance(nullptr);
+}
+
+// A user signs out cleanly and signs in again with the same user name: straight into the main frame, with no
+// question about taking over a session.
+void TstSessionEndToEnd::signInAfterACleanSignOutAsksNothing()
+{
+    SessionFixture f;
+    LogInScreen::setPrivacyAccepted(true);
+    f.signInMain(QStringLiteral("USER2"));
+    awaitOk(f.main->auth().signOut()); // as the profile page's and the account-status page's "Log Out" do
+    LocalSession::clearNow();
+
+    QStackedWidget stack;
+    Navigator navigator(&stack);
+    navigator.addRoute("/login", [] { return new LogInScreen; });
+    navigator.addRoute("/home", [] {
+        auto* page = new QWidget;
+        page->setObjectName("/home");
+        return page;
+    });
+    RouteNavigator::setInstance(&navigator);
+    stack.resize(1000, 800);
+    stack.show();
+    navigator.pushNamed("/login");
+    QWidget* login = navigator.top();
+    QTest::keyClicks(login->findChild<QLineEdit*>("emailField"), f.shop.email);
+    QTest::keyClicks(login->findChild<QLineEdit*>("passwordField"), f.shop.password);
+    QTest::keyClicks(login->findChild<QLineEdit*>("usernameField"), "USER2");
+    QTest::mouseClick(login->findChild<QPushButton*>("loginButton"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(navigator.topRouteName(), QStringLiteral("/home"), 5000);
+    QCOMPARE(LocalSession::loadNow()->value("username"), QStringLiteral("USER2"));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<MessageDialog*>(w) || !w->isVisible()); // no take-over question was asked
+    RouteNavigator::setInstance(nullptr);
 }
 
 QTEST_MAIN(TstSessionEndToEnd)

@@ -1,13 +1,18 @@
 #include "client_backend_fixture.h"
 
+#include "app_services.h"
 #include "app_update/pages/app_force_update_page.h"
 #include "app_update/pages/app_live_update_guard.h"
 #include "app_update/update_config.h"
+#include "layout/app_shell.h"
 #include "my_app.h"
 #include "screens/home_screen.h"
+#include "services/about_update_check.h"
 #include "ui/navigator.h"
+#include "views/about_view.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 // The whole program against the in-process local backend: the backend's update control is switched
 // to a forced update while the sales page is open, and the forced-update page takes the window.
@@ -17,6 +22,7 @@ class TstUpdateEndToEnd : public QObject
 
 private slots:
     void forcedUpdateWhileRunningTakesTheWindow();
+    void aboutCheckPutsTheForcedPageOverTheFrame();
 };
 
 void TstUpdateEndToEnd::forcedUpdateWhileRunningTakesTheWindow()
@@ -60,6 +66,59 @@ void TstUpdateEndToEnd::forcedUpdateWhileRunningTakesTheWindow()
     QCOMPARE(navigator->depth(), 1);
 
     AppLiveUpdateGuard::timing() = {};
+    backend::setSupabase(nullptr);
+}
+
+// "Check for Update" on the about page during maintenance: the forced-update page covers the window with the
+// frame kept under it; Retry after maintenance ends closes it and the same about page is shown again.
+void TstUpdateEndToEnd::aboutCheckPutsTheForcedPageOverTheFrame()
+{
+    ClientBackendFixture fx;
+    SupabaseClient* client = fx.client();
+    fx.signedIn(client);
+    backend::setSupabase(client);
+    installAppServices();
+    AppLiveUpdateGuard::timing() = { 60000, 60000 };
+    const QJsonObject build { { "app_name", update_config::appName() }, { "platform", "pc" }, { "build_type", "app" } };
+    QJsonObject row = build;
+    row.insert("maintenance_mode", false);
+    fx.server->insertRow("app_update_control", row);
+
+    MyApp root(nullptr);
+    root.resize(1000, 800);
+    root.show();
+    Navigator* navigator = root.navigator();
+    QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QString("/home"), 15000);
+    QWidget* frame = navigator->top();
+    QVERIFY(AppShell::current());
+    AppShell::current()->selectPage(AppPage::about);
+    QPointer<AboutView> about = qobject_cast<AboutView*>(AppShell::current()->currentPageWidget());
+    QVERIFY(about);
+
+    fx.server->updateRows("app_update_control", build,
+                          { { "maintenance_mode", true }, { "title", "Maintenance" }, { "message", "Back soon." } });
+    QTest::mouseClick(about->findChild<QPushButton*>("aboutUpdateRow"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AppForceUpdatePage*>(navigator->top()), 5000);
+    auto* forced = qobject_cast<AppForceUpdatePage*>(navigator->top());
+    QCOMPARE(forced->findChild<QLabel*>("forceUpdateTitle")->text(), QString("Maintenance"));
+    QCOMPARE(navigator->depth(), 2); // over the frame, not in its place
+    QVERIFY(navigator->contains(frame));
+
+    // Retry while maintenance goes on: the page stays.
+    QTest::mouseClick(forced->findChild<QPushButton*>("forceUpdateRetryButton"), Qt::LeftButton);
+    QTest::qWait(300);
+    QCOMPARE(navigator->top(), forced);
+
+    fx.server->updateRows("app_update_control", build, { { "maintenance_mode", false } });
+    QTest::mouseClick(forced->findChild<QPushButton*>("forceUpdateRetryButton"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(navigator->top(), frame, 5000);
+    QCOMPARE(navigator->depth(), 1);
+    QVERIFY(about); // the same about page, not a new sales page
+    QCOMPARE(AppShell::current()->currentPage(), AppPage::about);
+    QTRY_VERIFY(about->isVisible());
+
+    AppLiveUpdateGuard::timing() = {};
+    AboutUpdateCheck::reset();
     backend::setSupabase(nullptr);
 }
 

@@ -13,6 +13,8 @@ private slots:
     void oneLiveSessionPerUserName();
     void unknownNamesAndOtherAccounts();
     void controlInitKeepsTheShop();
+    void cleanSignOutFreesTheUserName();
+    void deactivatedUserKeepsTheSessionForTheAccessCheck();
 };
 
 namespace {
@@ -109,6 +111,59 @@ void TstSessionProcedures::controlInitKeepsTheShop()
         = f.server->rows("control_logusers", { { "uid", uid }, { "username", "Karim" } }).first().toObject();
     QCOMPARE(row.value("role").toString(), QString());
     QCOMPARE(row.value("user_key").toString(), answer.value("user_key").toString());
+}
+
+void TstSessionProcedures::cleanSignOutFreesTheUserName()
+{
+    SessionFixture f;
+    const QString firstToken = f.signInAs(f.main, "USER2", false).value("session").toString();
+    awaitOk(f.main->auth().signOut());
+
+    // The same machine (or any other) signs in again after a clean sign-out: no take-over question.
+    SupabaseClient* other = f.client("other");
+    const QJsonObject again = f.signInAs(other, "USER2", false);
+    QCOMPARE(again.value("status").toString(), QStringLiteral("ok"));
+    const QString token = again.value("session").toString();
+    // The signed-out session's token is over for good.
+    QCOMPARE(checkSession(other, f.shop.uid, "USER2", firstToken), QStringLiteral("logout"));
+    QCOMPARE(checkSession(other, f.shop.uid, "USER2", token), QStringLiteral("staylogin"));
+
+    // A real second login while that machine stays signed in still asks.
+    QCOMPARE(f.signInAs(f.main, "USER2", false).value("status").toString(), QStringLiteral("confirm"));
+
+    // The holder signs in again on its own machine (as the password check does), then signs out: still free.
+    awaitOk(other->auth().signInWithPassword(f.shop.email, f.shop.password));
+    QCOMPARE(checkSession(other, f.shop.uid, "USER2", token), QStringLiteral("staylogin"));
+    awaitOk(other->auth().signOut());
+    QCOMPARE(f.signInAs(f.main, "USER2", false).value("status").toString(), QStringLiteral("ok"));
+
+    // A machine whose session was taken over signs out: the new holder keeps the user name.
+    const QJsonObject holder = f.signInAs(other, "USER2", true);
+    QCOMPARE(holder.value("status").toString(), QStringLiteral("ok"));
+    awaitOk(f.main->auth().signOut());
+    QCOMPARE(checkSession(other, f.shop.uid, "USER2", holder.value("session").toString()), QStringLiteral("staylogin"));
+    SupabaseClient* third = f.client("third");
+    QCOMPARE(f.signInAs(third, "USER2", false).value("status").toString(), QStringLiteral("confirm"));
+}
+
+void TstSessionProcedures::deactivatedUserKeepsTheSessionForTheAccessCheck()
+{
+    SessionFixture f;
+    const QString token = f.signInAs(f.main, "USER3", false).value("session").toString();
+    f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", "USER3" } },
+                         { { "active", false } });
+
+    // The session stays, so the access check can say why the account cannot be used.
+    QCOMPARE(checkSession(f.main, f.shop.uid, "USER3", token), QStringLiteral("staylogin"));
+    const QJsonObject access = SupabaseClient::asObject(awaitOk(
+        f.main->invokeFunction("check_owner_role", QJsonObject { { "uid", f.shop.uid }, { "username", "USER3" } })));
+    QCOMPARE(access.value("status").toString(), QStringLiteral("inactive"));
+
+    // Signing in as the deactivated user is refused with the reason.
+    SupabaseClient* other = f.client("other");
+    const QJsonObject refused = f.signInAs(other, "USER3", true);
+    QCOMPARE(refused.value("status").toString(), QStringLiteral("denied"));
+    QCOMPARE(refused.value("reason").toString(), QStringLiteral("This user has been deactivated"));
 }
 
 QTEST_MAIN(TstSessionProcedures)

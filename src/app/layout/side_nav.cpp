@@ -1,10 +1,10 @@
 #include "layout/side_nav.h"
 
-#include "core/app_paths.h"
 #include "core/shell_layout.h"
 #include "layout/nav_tile.h"
 #include "ui/app_theme.h"
 #include "ui/nav_icons.h"
+#include "ui/product_logo.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -141,12 +141,7 @@ QWidget* SideNav::buildHeader()
     auto* logo = new QLabel(header);
     logo->setObjectName(QStringLiteral("navLogo"));
     logo->setFixedSize(28, 28);
-    QPixmap image(AppPaths::asset(QStringLiteral("assets/images/ktuvel.png")));
-    if (image.isNull())
-        image = NavIcons::productMark(28, devicePixelRatioF());
-    else
-        image = image.scaled(QSize(28, 28) * devicePixelRatioF(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    logo->setPixmap(image);
+    logo->setPixmap(ProductLogo::pixmap(28, devicePixelRatioF()));
     row->addWidget(logo, 0, Qt::AlignVCenter);
 
     auto* name = new QLabel(QStringLiteral("Corvanta\nTavo"), header);

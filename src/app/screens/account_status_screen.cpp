@@ -65,7 +65,9 @@ AccountStatusScreen::AccountStatusScreen(const QString& status, QWidget* parent)
 
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("accountStatusCard"));
-    card->setFixedWidth(kCardWidth);
+    // 500 wide, or the window's width less a margin when the window is narrower (the minimum is 420).
+    card->setMaximumWidth(kCardWidth);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     card->setStyleSheet(QStringLiteral("QFrame#accountStatusCard { background: white; border-radius: 12px; }"));
     auto* shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(24);
@@ -105,6 +107,10 @@ AccountStatusScreen::AccountStatusScreen(const QString& status, QWidget* parent)
     layout->addWidget(m_refresh);
     m_logOut = new QPushButton(QStringLiteral("Log Out"), card);
     m_logOut->setObjectName(QStringLiteral("logOutButton"));
+    m_logOut->setStyleSheet(QStringLiteral("QPushButton#logOutButton { background: white; color: #c62828; "
+                                           "border: 1px solid #c62828; border-radius: 8px; padding: 8px 18px; "
+                                           "font-weight: 600; }"
+                                           "QPushButton#logOutButton:hover { background: #fdecea; }"));
     layout->addWidget(m_logOut);
 
     connect(m_assignOwner, &QPushButton::clicked, this, [this] { assignOwner(); });
@@ -112,7 +118,7 @@ AccountStatusScreen::AccountStatusScreen(const QString& status, QWidget* parent)
     connect(m_refresh, &QPushButton::clicked, this, [] { AppShell::gotoHome(); });
     connect(m_logOut, &QPushButton::clicked, this, [this] { logOut(); });
 
-    row->addWidget(card);
+    row->addWidget(card, 100);
     row->addStretch(1);
     outer->addLayout(row);
     outer->addStretch(1);

@@ -51,7 +51,7 @@ LogInScreen::LogInScreen(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("logInScreen"));
-    setAutoFillBackground(true);
+    setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#logInScreen { background: white; }"));
 
     auto* outer = new QVBoxLayout(this);
@@ -84,7 +84,6 @@ LogInScreen::LogInScreen(QWidget* parent)
         AuthForm::DisabledLinks::Greyed);
     m_email = m_form->addField(QStringLiteral("Gmail"), QStringLiteral("emailField"));
     m_password = m_form->addField(QStringLiteral("Password"), QStringLiteral("passwordField"), true);
-    m_password->setStyleSheet(m_password->styleSheet() + QStringLiteral(" lineedit-password-character: 8226;"));
     m_username = m_form->addField(QStringLiteral("User name"), QStringLiteral("usernameField"));
     m_username->setValidator(new UserNameValidator(m_username));
     m_loginButton = m_form->addSubmitButton(QStringLiteral("LOG IN"), QStringLiteral("loginButton"),

@@ -24,20 +24,26 @@ PhSignScreen::PhSignScreen(QWidget* parent)
     if (backend::hasSupabase())
         m_auth = std::make_unique<AuthService>(supabase());
     setObjectName(QStringLiteral("phSignScreen"));
-    setAutoFillBackground(true);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#phSignScreen { background: white; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_form = new SignUpUI([this](const QString& name, const QString& category, const QString& email,
                                  const QString& password) { onSignUp(name, category, email, password); },
                           this);
     layout->addWidget(m_form);
+    if (splashMs() <= 0)
+        return;
     m_splash = new SplashUI(this);
     m_splash->setGeometry(rect());
     m_splash->raise();
+    // Nothing reaches the form while the splash covers it: no click, no focus, no typed text that would be lost.
+    m_form->setEnabled(false);
     QTimer::singleShot(splashMs(), this, [this] {
         if (m_splash)
             m_splash->deleteLater();
         m_splash = nullptr;
+        m_form->setEnabled(true);
     });
 }
 

@@ -19,21 +19,42 @@ AuthForm::AuthForm(QWidget* screen, QVBoxLayout* form, Inform inform, DisabledLi
 {
 }
 
+QString AuthForm::comboDecoration()
+{
+    return QStringLiteral("QComboBox { %1 padding-left: 10px; }"
+                          "QComboBox[empty=\"true\"] { color: #8a979f; }"
+                          "QComboBox::drop-down { border: none; width: 34px; }"
+                          "QComboBox::down-arrow { image: url(:/assets/icons/chevron-down.svg); width: 18px; "
+                          "height: 18px; }"
+                          "QComboBox QAbstractItemView { font-size: 16px; background: white; "
+                          "selection-background-color: #08AFA0; selection-color: white; }")
+        .arg(AppShapes::editTextBgDecoration());
+}
+
+QString AuthForm::buttonText(const QString& text)
+{
+    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QLineEdit* AuthForm::addField(const QString& label, const QString& name, bool obscure)
 {
     auto* field = new QLineEdit(m_form->parentWidget());
     field->setObjectName(name);
     field->setPlaceholderText(label);
-    field->setStyleSheet(AppShapes::editTextBgDecoration());
-    if (obscure)
+    field->setFixedHeight(fieldHeight);
+    QString style = AppShapes::editTextBgDecoration();
+    if (obscure) {
         field->setEchoMode(QLineEdit::Password);
+        style += QStringLiteral(" lineedit-password-character: 8226;"); // "•"
+    }
+    field->setStyleSheet(style);
     m_form->addWidget(field);
     return field;
 }
 
 QPushButton* AuthForm::link(const QString& text, const QString& name) const
 {
-    auto* button = new QPushButton(text, m_form->parentWidget());
+    auto* button = new QPushButton(buttonText(text), m_form->parentWidget());
     button->setObjectName(name);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
@@ -55,16 +76,16 @@ QPushButton* AuthForm::addLink(const QString& text, const QString& name)
 QPushButton* AuthForm::addSubmitButton(const QString& text, const QString& name, const QString& busyName)
 {
     m_buttonStack = new QStackedWidget(m_form->parentWidget());
-    m_submit = new QPushButton(text, m_buttonStack);
+    m_submit = new QPushButton(buttonText(text), m_buttonStack);
     m_submit->setObjectName(name);
-    m_submit->setStyleSheet(QStringLiteral("background: #08AFA0; color: white; font-weight: bold; padding: 10px; "
-                                           "border-radius: 8px;"));
+    m_submit->setStyleSheet(QStringLiteral("background: #08AFA0; color: white; font-weight: bold; font-size: 16px; "
+                                           "padding: 8px; border-radius: 8px;"));
     m_buttonStack->addWidget(m_submit);
     auto* busy = new BusyIndicator(m_buttonStack);
     if (!busyName.isEmpty())
         busy->setObjectName(busyName);
     m_buttonStack->addWidget(busy);
-    m_buttonStack->setFixedHeight(44);
+    m_buttonStack->setFixedHeight(fieldHeight);
     m_form->addWidget(m_buttonStack);
     return m_submit;
 }

@@ -27,6 +27,13 @@ public:
 
     AuthForm(QWidget* screen, QVBoxLayout* form, Inform inform, DisabledLinks disabledLinks = DisabledLinks::Plain);
 
+    /// Every field, drop-down and the submit button of these forms is this tall.
+    static constexpr int fieldHeight = 44;
+    /// A drop-down dressed like the text fields.
+    static QString comboDecoration();
+    /// A text for a button, which would read a lone "&" as a shortcut marker and hide it.
+    static QString buttonText(const QString& text);
+
     QLineEdit* addField(const QString& label, const QString& name, bool obscure = false);
     QPushButton* addLink(const QString& text, const QString& name);
     /// `busyName` names the busy indicator that takes the button's place while busy.

@@ -39,6 +39,19 @@ const QHash<QString, QString>& shapes()
         {"menu", R"(<path d="M4 6.5h16M4 12h16M4 17.5h16"/>)"},
         {"chevronUp", R"(<path d="M6 15l6-6 6 6"/>)"},
         {"chevronDown", R"(<path d="M6 9l6 6 6-6"/>)"},
+        {"chevronRight", R"(<path d="M9 6l6 6-6 6"/>)"},
+        {"user", R"(<circle cx="12" cy="8" r="4"/><path d="M4 21a8 8 0 0 1 16 0"/>)"},
+        {"barcode", R"(<path d="M4 5v14M7 5v14M10.5 5v14M13 5v14M17 5v14M20 5v14"/>)"},
+        {"phone", R"(<rect x="6.5" y="2.5" width="11" height="19" rx="2"/><path d="M10.5 18.5h3"/>)"},
+        {"card", R"(<rect x="2.5" y="5" width="19" height="14" rx="2"/><path d="M2.5 9.5h19M6 15h4"/>)"},
+        {"lock", R"(<rect x="4.5" y="10.5" width="15" height="10.5" rx="2"/><path d="M8 10.5V7a4 4 0 0 1 8 0v3.5M12 14.5v2.5"/>)"},
+        {"mail", R"(<rect x="3" y="5" width="18" height="14" rx="2"/><path d="M3.5 6.5l8.5 6.5 8.5-6.5"/>)"},
+        {"refresh", R"(<path d="M20 11a8 8 0 0 0-14.5-4.5L3.5 9"/><path d="M3.5 3.5V9H9"/>)"
+                    R"(<path d="M4 13a8 8 0 0 0 14.5 4.5l2-2.5"/><path d="M20.5 20.5V15H15"/>)"},
+        {"play", R"(<rect x="2.5" y="5" width="19" height="14" rx="4"/><path d="M10 9v6l5-3z"/>)"},
+        {"eye", R"(<path d="M2 12s3.6-7 10-7 10 7 10 7-3.6 7-10 7S2 12 2 12z"/><circle cx="12" cy="12" r="3"/>)"},
+        {"eyeOff", R"(<path d="M2 12s3.6-7 10-7c2 0 3.7.7 5.1 1.6M22 12s-3.6 7-10 7c-2 0-3.7-.7-5.1-1.6"/>)"
+                   R"(<path d="M9.9 9.9a3 3 0 0 0 4.2 4.2M3 3l18 18"/>)"},
     };
     return s;
 }

@@ -7,7 +7,8 @@
 
 /// The program's line icons, drawn as small SVGs in one colour. Names: settings, dashboard, box,
 /// plus, list, cart, undo, alert, clock, truck, swap, receipt, broken, people, cash, history, chart,
-/// calendar, trend, building, badge, document, help, menu, chevronUp, chevronDown.
+/// calendar, trend, building, badge, document, help, menu, chevronUp, chevronDown, chevronRight, user, barcode,
+/// phone, card, lock, mail, refresh, play, eye, eyeOff.
 class NavIcons
 {
 public:

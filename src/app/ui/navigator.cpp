@@ -79,6 +79,15 @@ bool Navigator::pop()
     return true;
 }
 
+bool Navigator::remove(QWidget* page)
+{
+    if (!contains(page) || depth() <= 1)
+        return false;
+    release(page);
+    m_stack->setCurrentIndex(m_stack->count() - 1);
+    return true;
+}
+
 bool Navigator::replaceTopWith(const QString& route)
 {
     QWidget* old = top();

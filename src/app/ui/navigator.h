@@ -32,6 +32,9 @@ public:
     bool pushNamed(const QString& route);
     /// Releases the top route and shows the one below; false when only one is left.
     bool pop();
+    /// Releases one page pushed over others and shows the top that remains; false when the page is not a route of
+    /// this navigator or is the only one left.
+    bool remove(QWidget* page);
 
     bool replaceTopWith(const QString& route) override;
     bool removeAllAndPush(const QString& route) override;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -55,7 +56,7 @@ SignUpUI::SignUpUI(SignUp onSignUp, QWidget* parent)
     , m_onSignUp(std::move(onSignUp))
 {
     setObjectName(QStringLiteral("signUpUI"));
-    setAutoFillBackground(true);
+    setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#signUpUI { background: #DFF5EF; }"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -66,13 +67,22 @@ SignUpUI::SignUpUI(SignUp onSignUp, QWidget* parent)
     outer->addWidget(column, 1, Qt::AlignHCenter);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AppShapes(AppShapes::Band::Top,
-                                    QStringLiteral("Welcome to Corvanta Tavo\n\nCorvanta Quendra is now Corvanta Tavo"),
-                                    column));
+    layout->addWidget(new AppShapes(AppShapes::Band::Top, QStringLiteral("Welcome to Corvanta Tavo"),
+                                    QStringLiteral("Corvanta Quendra is now Corvanta Tavo"), column));
 
-    auto* card = new QFrame(column);
+    // A raised white card on a pale teal panel, as on the sign-in screen.
+    auto* panel = new QFrame(column);
+    panel->setObjectName(QStringLiteral("signUpPanel"));
+    panel->setStyleSheet(QStringLiteral("QFrame#signUpPanel { background: #E6F7F4; border-radius: 12px; }"));
+    auto* panelLayout = new QVBoxLayout(panel);
+    auto* card = new QFrame(panel);
+    card->setObjectName(QStringLiteral("signUpCard"));
+    card->setStyleSheet(QStringLiteral("QFrame#signUpCard { background: white; border-radius: 12px; }"));
+    panelLayout->addWidget(card);
     auto* form = new QVBoxLayout(card);
+    form->setSpacing(8);
     auto* title = new QLabel(QStringLiteral("Please fill up all to Sign up"), card);
+    title->setObjectName(QStringLiteral("signUpTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #172a33;"));
     form->addWidget(title);
 
@@ -83,6 +93,8 @@ SignUpUI::SignUpUI(SignUp onSignUp, QWidget* parent)
     m_category->setPlaceholderText(QStringLiteral("Business Category"));
     m_category->addItems(businessCategories());
     m_category->setCurrentIndex(-1);
+    m_category->setStyleSheet(AuthForm::comboDecoration());
+    m_category->setFixedHeight(AuthForm::fieldHeight);
     form->addWidget(m_category);
     m_otherCategory = m_form->addField(QStringLiteral("Enter Business Category"), QStringLiteral("otherCategoryField"));
     m_otherCategory->setVisible(false);
@@ -93,10 +105,18 @@ SignUpUI::SignUpUI(SignUp onSignUp, QWidget* parent)
     auto* loginLink
         = m_form->addLink(QStringLiteral("Already have an account? Login"), QStringLiteral("gotoLoginButton"));
     m_privacy = m_form->addPrivacyAndHelp();
-    layout->addWidget(card);
+    layout->addWidget(panel);
     layout->addStretch();
     layout->addWidget(new AppShapes(AppShapes::Band::Bottom, QString(), column));
 
+    // Until a category is chosen, the hint reads grey like the other fields' hints.
+    const auto markEmpty = [this] {
+        m_category->setProperty("empty", m_category->currentIndex() < 0);
+        m_category->style()->unpolish(m_category);
+        m_category->style()->polish(m_category);
+    };
+    markEmpty();
+    connect(m_category, &QComboBox::currentIndexChanged, this, markEmpty);
     connect(m_category, &QComboBox::currentTextChanged, this,
             [this](const QString& text) { m_otherCategory->setVisible(text == kOther); });
     connect(m_signUpButton, &QPushButton::clicked, this, [this] { submitSignUp(); });

@@ -1,26 +1,32 @@
 #include "ui/splash_ui.h"
 
-#include <QFile>
+#include "ui/product_logo.h"
+
 #include <QLabel>
-#include <QPixmap>
 #include <QVBoxLayout>
 
 SplashUI::SplashUI(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("splashUI"));
-    setAutoFillBackground(true);
+    // A plain QWidget paints no style-sheet background without this: the form under it would show through.
+    setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#splashUI { background: white; }"));
+    // Opaque for the widgets under it too: they are covered, not merely painted over.
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
     auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(4);
     layout->addStretch();
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("splashLogo"));
     logo->setFixedSize(320, 320);
     logo->setAlignment(Qt::AlignCenter);
-    const QPixmap image(QStringLiteral("assets/images/ktuvel.png"));
-    if (!image.isNull())
-        logo->setPixmap(image.scaled(320, 320, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(ProductLogo::pixmap(320, devicePixelRatioF()));
     layout->addWidget(logo, 0, Qt::AlignHCenter);
+    layout->addSpacing(12);
     const struct
     {
         const char* text;
@@ -30,7 +36,9 @@ SplashUI::SplashUI(QWidget* parent)
                   { "Stay connected with your customers", "#068A7E" } };
     for (const auto& line : lines) {
         auto* label = new QLabel(QString::fromUtf8(line.text), this);
+        label->setObjectName(QStringLiteral("splashLine"));
         label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
         label->setStyleSheet(
             QStringLiteral("color: %1; font-weight: bold; font-size: 20px;").arg(QLatin1String(line.colour)));
         layout->addWidget(label);

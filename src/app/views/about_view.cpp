@@ -5,13 +5,14 @@
 #include "printing/print_error.h"
 #include "services/about_update_check.h"
 #include "ui/busy_indicator.h"
+#include "ui/nav_icons.h"
+#include "ui/product_logo.h"
 #include "ui/snack_bar.h"
 
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -35,39 +36,28 @@ QLabel* label(const QString& text, const QString& objectName, const QString& sty
     return l;
 }
 
-// The product mark, drawn: the program ships no image files of its own.
-QPixmap productImage()
-{
-    QPixmap pixmap(100, 100);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x1f, 0xa8, 0x93));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(4, 4, 92, 92), 22, 22);
-    QFont font;
-    font.setBold(true);
-    font.setPixelSize(40);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 100, 100), Qt::AlignCenter, QStringLiteral("CT"));
-    return pixmap;
-}
-
 // A tappable row: symbol, title and second line, and something at its end.
-QPushButton* row(const QString& objectName, const QString& symbol, const QString& title, const QString& subtitle,
+QPushButton* row(const QString& objectName, const QString& icon, const QString& title, const QString& subtitle,
                  QWidget* trail)
 {
     auto* button = new QPushButton;
     button->setObjectName(objectName);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(56);
+    button->setMinimumHeight(60);
     auto* layout = new QHBoxLayout(button);
-    layout->addWidget(label(symbol, objectName + QStringLiteral("Symbol"), QStringLiteral("font-size: 20px;")));
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setSpacing(12);
+    auto* symbol = label(QString(), objectName + QStringLiteral("Symbol"));
+    symbol->setPixmap(NavIcons::icon(icon, QColor(0x1f, 0xa8, 0x93)).pixmap(26, 26));
+    symbol->setFixedSize(28, 28);
+    layout->addWidget(symbol);
     auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
     texts->addWidget(label(title, objectName + QStringLiteral("Title"), QStringLiteral("font-weight: bold;")));
-    texts->addWidget(label(subtitle, objectName + QStringLiteral("Subtitle"), QStringLiteral("color: #667884;")));
+    auto* second = label(subtitle, objectName + QStringLiteral("Subtitle"), QStringLiteral("color: #667884;"));
+    second->setWordWrap(true);
+    texts->addWidget(second);
     layout->addLayout(texts, 1);
     if (trail)
         layout->addWidget(trail);
@@ -99,7 +89,7 @@ AboutView::AboutView(QWidget* parent)
     layout->setContentsMargins(24, 24, 24, 24);
 
     auto* image = label(QString(), QStringLiteral("aboutProductImage"));
-    image->setPixmap(productImage());
+    image->setPixmap(ProductLogo::pixmap(100, devicePixelRatioF()));
     image->setFixedSize(100, 100);
     layout->addWidget(image, 0, Qt::AlignHCenter);
     layout->addWidget(label(QStringLiteral("Corvanta Tavo"), QStringLiteral("aboutProductName"),
@@ -112,10 +102,11 @@ AboutView::AboutView(QWidget* parent)
         = label(QStringLiteral("Corvanta Quendra is now Corvanta Tavo!!\nAll-in-One Business Management Software"),
                 QStringLiteral("aboutTagline"));
     tagline->setAlignment(Qt::AlignCenter);
+    tagline->setWordWrap(true);
     layout->addWidget(tagline);
 
-    QPushButton* help = row(QStringLiteral("aboutHelpRow"), QString::fromUtf8("\u2709"),
-                            QStringLiteral("Help & Support"), ExternalLinks::supportEmail(), nullptr);
+    QPushButton* help = row(QStringLiteral("aboutHelpRow"), QStringLiteral("mail"), QStringLiteral("Help & Support"),
+                            ExternalLinks::supportEmail(), nullptr);
     connect(help, &QPushButton::clicked, this, [this] { openHelpDialog(); });
     layout->addWidget(help);
     auto* divider = new QFrame(card);
@@ -125,14 +116,16 @@ AboutView::AboutView(QWidget* parent)
     m_updateTrail = new QStackedWidget;
     m_updateTrail->setObjectName(QStringLiteral("aboutUpdateTrail"));
     m_updateTrail->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_updateTrail->addWidget(
-        label(QString::fromUtf8("\u203A"), QStringLiteral("aboutUpdateChevron"), QStringLiteral("font-size: 22px;")));
+    auto* chevron = label(QString(), QStringLiteral("aboutUpdateChevron"));
+    chevron->setAlignment(Qt::AlignCenter);
+    chevron->setPixmap(NavIcons::icon(QStringLiteral("chevronRight"), QColor(0x66, 0x78, 0x84)).pixmap(20, 20));
+    m_updateTrail->addWidget(chevron);
     auto* busy = new BusyIndicator;
     busy->setObjectName(QStringLiteral("aboutUpdateBusy"));
     m_updateTrail->addWidget(busy);
     m_updateTrail->setFixedSize(36, 36);
     QPushButton* update
-        = row(QStringLiteral("aboutUpdateRow"), QString::fromUtf8("\u27F3"), QStringLiteral("Check for Update"),
+        = row(QStringLiteral("aboutUpdateRow"), QStringLiteral("refresh"), QStringLiteral("Check for Update"),
               QStringLiteral("Check latest app version"), m_updateTrail);
     connect(update, &QPushButton::clicked, this, [this] { checkUpdate(); });
     layout->addWidget(update);
@@ -140,13 +133,21 @@ AboutView::AboutView(QWidget* parent)
     auto* tutorial = new QPushButton(card);
     tutorial->setObjectName(QStringLiteral("aboutTutorialBox"));
     tutorial->setCursor(Qt::PointingHandCursor);
-    tutorial->setText(QString::fromUtf8("\u25B6  ") + QStringLiteral("Watch Video Tutorial on YouTube"));
+    tutorial->setText(QStringLiteral("Watch Video Tutorial on YouTube"));
+    tutorial->setIcon(NavIcons::icon(QStringLiteral("play"), QColor(0xd3, 0x2f, 0x2f)));
+    tutorial->setIconSize(QSize(22, 22));
     tutorial->setStyleSheet(QStringLiteral("QPushButton#aboutTutorialBox { border: 2px solid #d32f2f; "
                                            "border-radius: 8px; color: #d32f2f; padding: 10px; }"));
     connect(tutorial, &QPushButton::clicked, this, [this] { openYoutube(); });
     layout->addWidget(tutorial);
 
-    outer->addWidget(card, 0, Qt::AlignHCenter);
+    // As wide as the page allows, up to the card's width.
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(card, 100);
+    centre->addStretch(1);
+    outer->addLayout(centre);
     outer->addStretch();
     refreshUpdateRow();
 }

@@ -3,12 +3,14 @@
 #include "screens/user_manage_screen.h"
 #include "services/settings_role_check.h"
 #include "ui/busy_indicator.h"
+#include "ui/nav_icons.h"
 #include "views/barcode_view.h"
 #include "views/mobile_scanner_settings_view.h"
 #include "views/payment_method_view.h"
 #include "views/profile_view.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +25,8 @@ namespace {
 
 enum ShellPage { LoadingPage, ChipsPage };
 
-const QString lockSymbol = QString::fromUtf8("\U0001F512");
+const QColor chipText(0x17, 0x2a, 0x33);
+const QColor lockColour(0x8a, 0x97, 0xa0);
 
 } // namespace
 
@@ -40,11 +43,11 @@ SettingsView::~SettingsView() = default;
 const QList<SettingsView::SettingsItem>& SettingsView::items()
 {
     static const QList<SettingsItem> all {
-        { QStringLiteral("Profile"), QString::fromUtf8("\U0001F464"), false },
-        { QStringLiteral("Print Barcode"), QString::fromUtf8("\u2759\u2758\u2759"), false },
-        { QStringLiteral("Mobile Barcode Scanner"), QString::fromUtf8("\U0001F4F1"), false },
-        { QStringLiteral("Accounts Management"), QString::fromUtf8("\U0001F465"), true },
-        { QStringLiteral("Payment Method"), QString::fromUtf8("\U0001F4B3"), true },
+        { QStringLiteral("Profile"), QStringLiteral("user"), false },
+        { QStringLiteral("Print Barcode"), QStringLiteral("barcode"), false },
+        { QStringLiteral("Mobile Barcode Scanner"), QStringLiteral("phone"), false },
+        { QStringLiteral("Accounts Management"), QStringLiteral("people"), true },
+        { QStringLiteral("Payment Method"), QStringLiteral("card"), true },
     };
     return all;
 }
@@ -81,6 +84,7 @@ void SettingsView::selectPage(int index)
     }
     m_selected = index;
     refreshChips();
+    m_chipScroll->ensureWidgetVisible(m_chips[index]);
     showSelectedPage();
 }
 
@@ -91,10 +95,10 @@ void SettingsView::showOwnerOnlyAlert()
     dialog->setObjectName(QStringLiteral("ownerOnlyAlert"));
     dialog->setWindowTitle(QStringLiteral("Access Restricted"));
     auto* layout = new QVBoxLayout(dialog);
-    auto* lock = new QLabel(lockSymbol, dialog);
+    auto* lock = new QLabel(dialog);
     lock->setObjectName(QStringLiteral("ownerOnlyAlertLock"));
     lock->setAlignment(Qt::AlignCenter);
-    lock->setStyleSheet(QStringLiteral("font-size: 28px;"));
+    lock->setPixmap(NavIcons::icon(QStringLiteral("lock"), QColor(0xff, 0xa0, 0x00)).pixmap(40, 40));
     auto* title = new QLabel(QStringLiteral("Access Restricted"), dialog);
     title->setObjectName(QStringLiteral("ownerOnlyAlertTitle"));
     title->setAlignment(Qt::AlignCenter);
@@ -132,6 +136,7 @@ void SettingsView::buildShell()
     // The top margin leaves room for the frame's floating "Show menu" button.
     shellLayout->setContentsMargins(16, 44, 16, 0);
     auto* header = new QHBoxLayout;
+    header->setSpacing(16);
     auto* title = new QLabel(QStringLiteral("Settings"), shell);
     title->setObjectName(QStringLiteral("settingsTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
@@ -140,25 +145,32 @@ void SettingsView::buildShell()
     m_chipScroll = new QScrollArea(shell);
     m_chipScroll->setObjectName(QStringLiteral("settingsChipRow"));
     m_chipScroll->setFrameShape(QFrame::NoFrame);
-    m_chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The bar shows only when the chips do not fit; the row's height follows its chips and makes room for
+    // the bar under them, never over them.
+    m_chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chipScroll->setWidgetResizable(true);
+    m_chipScroll->setStyleSheet(QStringLiteral("QScrollArea#settingsChipRow, QScrollArea#settingsChipRow > QWidget > "
+                                               "QWidget { background: transparent; }"));
     auto* chipRow = new QWidget;
+    chipRow->setObjectName(QStringLiteral("settingsChipRowContent"));
     auto* chipLayout = new QHBoxLayout(chipRow);
-    chipLayout->setContentsMargins(0, 0, 0, 0);
+    chipLayout->setContentsMargins(0, 2, 0, 2);
+    chipLayout->setSpacing(8);
     for (int i = 0; i < items().size(); ++i) {
         auto* chip = new QToolButton(chipRow);
         chip->setObjectName(chipObjectName(items()[i].label));
         chip->setCheckable(true);
-        chip->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        chip->setIconSize(QSize(18, 18));
+        chip->setCursor(Qt::PointingHandCursor);
         connect(chip, &QToolButton::clicked, this, [this, i] { selectPage(i); });
         chipLayout->addWidget(chip);
         m_chips.append(chip);
     }
     chipLayout->addStretch();
     m_chipScroll->setWidget(chipRow);
-    m_chipScroll->setFixedHeight(chipRow->sizeHint().height() + m_chipScroll->horizontalScrollBar()->sizeHint().height()
-                                 + 4);
+    m_chipScroll->horizontalScrollBar()->installEventFilter(this);
     header->addWidget(m_chipScroll, 1);
     shellLayout->addLayout(header);
 
@@ -182,15 +194,39 @@ void SettingsView::refreshChips()
         const SettingsItem& item = items()[i];
         const bool locked = item.ownerOnly && !m_owner;
         QToolButton* chip = m_chips[i];
-        chip->setText((locked ? lockSymbol : item.icon) + QStringLiteral("  ") + item.label);
+        const bool selected = i == m_selected;
+        chip->setText(item.label);
+        QColor iconColour = locked ? lockColour : chipText;
+        if (selected)
+            iconColour = Qt::white;
+        chip->setIcon(NavIcons::icon(locked ? QStringLiteral("lock") : item.icon, iconColour));
         chip->setProperty("locked", locked);
-        chip->setChecked(i == m_selected);
-        chip->setStyleSheet(
-            i == m_selected ? QStringLiteral("QToolButton { background: #1fa893; color: white; border-radius: 14px; "
-                                             "padding: 4px 12px; }")
-                            : QStringLiteral("QToolButton { background: #e8eef1; border-radius: 14px; "
-                                             "padding: 4px 12px; }"));
+        chip->setChecked(selected);
+        chip->setStyleSheet(selected
+                                ? QStringLiteral("QToolButton { background: #1fa893; color: white; border: none; "
+                                                 "border-radius: 16px; padding: 6px 14px; font-weight: 600; }")
+                                : QStringLiteral("QToolButton { background: #e8eef1; color: #172a33; border: none; "
+                                                 "border-radius: 16px; padding: 6px 14px; }"
+                                                 "QToolButton:hover { background: #dbe4e9; }"));
     }
+    updateChipRowHeight();
+}
+
+void SettingsView::updateChipRowHeight()
+{
+    QWidget* row = m_chipScroll->widget();
+    row->adjustSize();
+    QScrollBar* bar = m_chipScroll->horizontalScrollBar();
+    const int barHeight = bar->isVisibleTo(m_chipScroll) ? bar->sizeHint().height() + 2 : 0;
+    m_chipScroll->setFixedHeight(row->sizeHint().height() + barHeight);
+}
+
+bool SettingsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_chipScroll && watched == m_chipScroll->horizontalScrollBar()
+        && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        updateChipRowHeight();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* SettingsView::buildPage(int index) const

@@ -44,12 +44,16 @@ signals:
     /// The role check has ended and the chips are shown.
     void roleLoaded();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QCoro::Task<> loadRole();
     void selectPage(int index);
     void showOwnerOnlyAlert();
     void buildShell();
     void refreshChips();
+    void updateChipRowHeight();
     void showSelectedPage();
     QWidget* buildPage(int index) const;
 

@@ -139,7 +139,11 @@ void TstAccountStatusScreen::assignOwnerNeedsThePassword()
 
     QTest::keyClicks(field, "wrong-pass");
     QTest::mouseClick(dialog->findChild<QPushButton*>("passwordVerifyButton"), Qt::LeftButton);
-    QTRY_VERIFY(SnackMessage::current(dialog) && SnackMessage::current(dialog)->text() == "Wrong password.");
+    QTRY_COMPARE(dialog->shownMessage(), QString("Wrong password."));
+    // Shown inside the dialog, clear of its buttons.
+    const QRect message = dialog->findChild<QLabel*>("passwordVerifyMessage")->geometry();
+    QVERIFY(!message.intersects(dialog->findChild<QPushButton*>("passwordVerifyButton")->geometry()));
+    QVERIFY(!message.intersects(dialog->findChild<QPushButton*>("passwordCancelButton")->geometry()));
     QVERIFY(!dialog->isBusy());
     QVERIFY(dialog->isVisible());
     QCOMPARE(shell.currentPage(), AppPage::accountStatus);

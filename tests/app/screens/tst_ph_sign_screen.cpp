@@ -189,9 +189,14 @@ void TstPhSignScreen::splashGoesAfterItsTime()
     PhSignScreen::splashMs() = 200;
     Page p;
     QVERIFY(p.page->splashShown());
+    // The form takes no input while covered: typing then is not silently lost in a hidden field.
+    QVERIFY(!p.page->form()->isEnabled());
+    QTest::keyClicks(p.find<QLineEdit>("emailField"), "lost@shop.example");
+    QCOMPARE(p.find<QLineEdit>("emailField")->text(), QString());
     QTest::qWait(100);
     QVERIFY(p.page->splashShown());
     QTRY_VERIFY(!p.page->splashShown());
+    QVERIFY(p.page->form()->isEnabled());
 }
 
 QTEST_MAIN(TstPhSignScreen)

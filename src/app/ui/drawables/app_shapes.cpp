@@ -32,18 +32,38 @@ QPainterPath roundedBand(const QRectF& r, qreal radius, bool lowerCorners)
 } // namespace
 
 AppShapes::AppShapes(Band band, const QString& heading, QWidget* parent)
+    : AppShapes(band, heading, QString(), parent)
+{
+}
+
+AppShapes::AppShapes(Band band, const QString& heading, const QString& subheading, QWidget* parent)
     : QWidget(parent)
     , m_band(band)
 {
     setFixedHeight(band == Band::Top ? 200 : 100);
     auto* layout = new QVBoxLayout(this);
+    // The heading stays on the solid band (190 high), clear of its rounded lower corners.
+    layout->setContentsMargins(24, 12, 24, band == Band::Top ? 22 : 8);
+    layout->setSpacing(6);
+    layout->addStretch(1);
     auto* label = new QLabel(heading, this);
     label->setObjectName(band == Band::Top ? QStringLiteral("topWaveHeading") : QStringLiteral("bottomWaveLine"));
     label->setAlignment(Qt::AlignCenter);
     label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: %1px; background: transparent;")
                              .arg(band == Band::Top ? 24 : 16));
     layout->addWidget(label);
+    if (!subheading.isEmpty()) {
+        auto* second = new QLabel(subheading, this);
+        second->setObjectName(QStringLiteral("topWaveSubheading"));
+        second->setAlignment(Qt::AlignCenter);
+        second->setTextFormat(Qt::PlainText);
+        second->setWordWrap(true);
+        second->setStyleSheet(QStringLiteral("color: #DDF8F3; font-size: 15px; background: transparent;"));
+        layout->addWidget(second);
+    }
+    layout->addStretch(1);
 }
 
 QString AppShapes::editTextBgDecoration()

@@ -13,6 +13,8 @@ public:
     enum class Band { Top, Bottom };
 
     AppShapes(Band band, const QString& heading, QWidget* parent = nullptr);
+    /// A top band with a large heading and a smaller, pale second line under it; both wrap inside the band.
+    AppShapes(Band band, const QString& heading, const QString& subheading, QWidget* parent = nullptr);
 
     static QColor accent() { return QColor::fromRgba(0xFF08AFA0); }
     static QColor lightTint() { return QColor::fromRgba(0xFF9CFFF2); }

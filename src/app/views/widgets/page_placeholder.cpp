@@ -25,11 +25,13 @@ QBoxLayout* PagePlaceholder::build(QWidget* page, const QString& title, const QS
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(24, 24, 24, 24);
     cardLayout->addStretch(1);
-    auto* emptyTitle = new QLabel(QStringLiteral("Nothing to show yet"), card);
+    // Said plainly: a page that is not built yet is not an empty list, and must not read like one.
+    auto* emptyTitle = new QLabel(notAvailableTitle(), card);
     emptyTitle->setObjectName(QStringLiteral("emptyStateTitle"));
     emptyTitle->setAlignment(Qt::AlignCenter);
+    emptyTitle->setWordWrap(true);
     cardLayout->addWidget(emptyTitle);
-    auto* emptyText = new QLabel(QStringLiteral("%1 will appear here.").arg(title), card);
+    auto* emptyText = new QLabel(notAvailableText(title), card);
     emptyText->setObjectName(QStringLiteral("emptyStateText"));
     emptyText->setAlignment(Qt::AlignCenter);
     emptyText->setWordWrap(true);
@@ -37,4 +39,14 @@ QBoxLayout* PagePlaceholder::build(QWidget* page, const QString& title, const QS
     cardLayout->addStretch(1);
     outer->addWidget(card, 1);
     return outer;
+}
+
+QString PagePlaceholder::notAvailableTitle()
+{
+    return QStringLiteral("Not available in this version");
+}
+
+QString PagePlaceholder::notAvailableText(const QString& title)
+{
+    return QStringLiteral("\"%1\" is not available in this version of Corvanta Tavo.").arg(title);
 }

@@ -12,6 +12,9 @@ class PagePlaceholder
 public:
     /// Lays the body out on the page; returns the page's outer layout so callers can adjust margins.
     static QBoxLayout* build(QWidget* page, const QString& title, const QString& description);
+    /// What the empty card says: the page is not in this version (not that there is no data).
+    static QString notAvailableTitle();
+    static QString notAvailableText(const QString& title);
 
     /// Outer margins of a page; the top leaves room for the frame's floating "Show menu" button.
     static constexpr int kSideMargin = 24;

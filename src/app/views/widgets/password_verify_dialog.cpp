@@ -2,7 +2,7 @@
 
 #include "backend/supabase_client.h"
 #include "ui/busy_indicator.h"
-#include "ui/snack_message.h"
+#include "ui/nav_icons.h"
 #include "utils/local_session.h"
 
 #include <QHBoxLayout>
@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -45,7 +46,8 @@ PasswordVerifyDialog::PasswordVerifyDialog(QWidget* parent)
     fieldRow->addWidget(m_password, 1);
     m_eye = new QToolButton(this);
     m_eye->setObjectName(QStringLiteral("passwordEyeButton"));
-    m_eye->setText(QString::fromUtf8("\U0001F441"));
+    m_eye->setIconSize(QSize(20, 20));
+    m_eye->setAutoRaise(true);
     m_eye->setToolTip(QStringLiteral("Show password"));
     connect(m_eye, &QToolButton::clicked, this, &PasswordVerifyDialog::toggleVisibility);
     fieldRow->addWidget(m_eye);
@@ -54,6 +56,19 @@ PasswordVerifyDialog::PasswordVerifyDialog(QWidget* parent)
     m_progress = new BusyIndicator(this);
     m_progress->setVisible(false);
     layout->addWidget(m_progress, 0, Qt::AlignHCenter);
+
+    // A refusal is shown here, inside the dialog: a bar along the bottom would cover "Cancel" and "Verify".
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("passwordVerifyMessage"));
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setStyleSheet(QStringLiteral("QLabel#passwordVerifyMessage { background: #323232; color: white; "
+                                            "padding: 10px 14px; border-radius: 4px; }"));
+    m_message->setVisible(false);
+    layout->addWidget(m_message);
+    m_messageTimer = new QTimer(this);
+    m_messageTimer->setSingleShot(true);
+    connect(m_messageTimer, &QTimer::timeout, m_message, &QWidget::hide);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -75,6 +90,27 @@ PasswordVerifyDialog::PasswordVerifyDialog(QWidget* parent)
             verify();
     });
     m_password->setFocus();
+    refreshEye();
+}
+
+QString PasswordVerifyDialog::shownMessage() const
+{
+    return m_message->isVisibleTo(this) ? m_message->text() : QString();
+}
+
+void PasswordVerifyDialog::showMessage(const QString& text, int durationMs)
+{
+    m_message->setText(text);
+    m_message->show();
+    m_messageTimer->start(durationMs);
+}
+
+void PasswordVerifyDialog::refreshEye()
+{
+    // An open eye while the text is hidden: pressing it shows the password.
+    const bool hidden = m_password->echoMode() == QLineEdit::Password;
+    m_eye->setIcon(NavIcons::icon(hidden ? QStringLiteral("eye") : QStringLiteral("eyeOff"), QColor(0x66, 0x78, 0x84)));
+    m_eye->setToolTip(hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
 }
 
 QCoro::Task<bool> PasswordVerifyDialog::show(QWidget* screen)
@@ -94,7 +130,7 @@ void PasswordVerifyDialog::toggleVisibility()
 {
     const bool hidden = m_password->echoMode() == QLineEdit::Password;
     m_password->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
-    m_eye->setToolTip(hidden ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
+    refreshEye();
 }
 
 void PasswordVerifyDialog::setBusy(bool busy)
@@ -134,5 +170,5 @@ QCoro::Task<> PasswordVerifyDialog::verify()
         co_return;
     }
     setBusy(false);
-    SnackMessage::show(this, QStringLiteral("Wrong password."), 4000);
+    showMessage(QStringLiteral("Wrong password."), 4000);
 }

@@ -5,7 +5,9 @@
 #include <qcorotask.h>
 
 class BusyIndicator;
+class QLabel;
 class QLineEdit;
+class QTimer;
 class QPushButton;
 class QToolButton;
 
@@ -22,16 +24,22 @@ public:
     static QCoro::Task<bool> show(QWidget* screen);
 
     bool isBusy() const { return m_busy; }
+    /// The refusal shown inside the dialog, between the field and its buttons, or empty.
+    QString shownMessage() const;
 
 private:
     QCoro::Task<> verify();
     void setBusy(bool busy);
     void toggleVisibility();
+    void refreshEye();
+    void showMessage(const QString& text, int durationMs);
 
     QLineEdit* m_password;
     QToolButton* m_eye;
     QPushButton* m_cancel;
     QPushButton* m_verify;
     BusyIndicator* m_progress;
+    QLabel* m_message;
+    QTimer* m_messageTimer;
     bool m_busy = false;
 };

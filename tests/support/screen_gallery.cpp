@@ -1,0 +1,155 @@
+#include "screen_gallery.h"
+
+#include "backend/supabase_client.h"
+#include "layout/app_shell.h"
+#include "screens/home_screen.h"
+#include "screens/log_in_screen.h"
+#include "screens/no_internet_screen.h"
+#include "screens/ph_sign_screen.h"
+#include "ui/navigator.h"
+#include "utils/local_session.h"
+#include "views/settings_view.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <qcorotask.h>
+
+namespace {
+
+const QString kSettingsPrefix = QStringLiteral("settings-");
+
+QString chipShot(const QString& label)
+{
+    return kSettingsPrefix + label.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
+// Lets layouts, first frames and the pages' first loads settle before the screen is looked at.
+void settle(int ms)
+{
+    QTest::qWait(ms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+ScreenGallery::ScreenGallery(const QString& folder)
+{
+    m_shop = std::make_unique<DemoShopSession>(folder);
+    if (!m_shop->isReady()) {
+        m_error = m_shop->error();
+        return;
+    }
+    // Signed in as the owner, as the sign-in screen leaves it: settings then offer every chip.
+    const localbackend::DemoShop& shop = m_shop->shop();
+    try {
+        const QJsonObject answer = backend::SupabaseClient::asObject(QCoro::waitFor(
+            m_shop->client().invokeFunction(QStringLiteral("login_user_check"),
+                                            QJsonObject { { QStringLiteral("uid"), shop.uid },
+                                                          { QStringLiteral("email"), shop.email },
+                                                          { QStringLiteral("device"), QStringLiteral("pc") },
+                                                          { QStringLiteral("username"), shop.userNames.value(0) },
+                                                          { QStringLiteral("force"), true } })));
+        LocalSession::saveNow(shop.uid, answer.value(QStringLiteral("user_key")).toString(),
+                              answer.value(QStringLiteral("username")).toString(), shop.email,
+                              answer.value(QStringLiteral("session")).toString());
+        m_ready = true;
+    } catch (const std::exception& e) {
+        m_error = QString::fromUtf8(e.what());
+    }
+}
+
+ScreenGallery::~ScreenGallery()
+{
+    if (RouteNavigator::instance() == m_navigator.get())
+        RouteNavigator::setInstance(nullptr);
+    m_navigator.reset();
+    m_stack.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QStringList ScreenGallery::shotNames()
+{
+    QStringList names { QStringLiteral("splash-1s"), QStringLiteral("sign-up"), QStringLiteral("sign-in") };
+    for (const SettingsView::SettingsItem& item : SettingsView::items())
+        names << chipShot(item.label);
+    names << QStringLiteral("about") << QStringLiteral("account-inactive");
+    return names;
+}
+
+QWidget* ScreenGallery::window() const
+{
+    return m_stack.get();
+}
+
+void ScreenGallery::reset(const QSize& size)
+{
+    if (RouteNavigator::instance() == m_navigator.get())
+        RouteNavigator::setInstance(nullptr);
+    m_navigator.reset();
+    m_stack.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    m_stack = std::make_unique<QStackedWidget>();
+    m_stack->setObjectName(QStringLiteral("routeStack"));
+    m_stack->setWindowTitle(QStringLiteral("Corvanta Tavo"));
+    m_navigator = std::make_unique<Navigator>(m_stack.get());
+    m_navigator->addRoute(QStringLiteral("/signup"), [] { return new PhSignScreen; });
+    m_navigator->addRoute(QStringLiteral("/login"), [] { return new LogInScreen; });
+    m_navigator->addRoute(QStringLiteral("/home"), [] { return new HomeScreen; });
+    m_navigator->addRoute(QStringLiteral("/no-internet"), [] { return new NoInternetScreen; });
+    RouteNavigator::setInstance(m_navigator.get());
+    m_stack->resize(size);
+    m_stack->show();
+    QTest::qWaitForWindowExposed(m_stack.get());
+}
+
+QWidget* ScreenGallery::show(const QString& name, const QSize& size)
+{
+    if (!shotNames().contains(name))
+        return nullptr;
+    reset(size);
+    if (name == QLatin1String("splash-1s")) {
+        PhSignScreen::splashMs() = 3000;
+        m_navigator->pushNamed(QStringLiteral("/signup"));
+        settle(1000);
+        return window();
+    }
+    if (name == QLatin1String("sign-up") || name == QLatin1String("sign-in")) {
+        PhSignScreen::splashMs() = 0;
+        m_navigator->pushNamed(name == QLatin1String("sign-up") ? QStringLiteral("/signup") : QStringLiteral("/login"));
+        settle(400);
+        return window();
+    }
+    return showFrame(name);
+}
+
+QWidget* ScreenGallery::showFrame(const QString& name)
+{
+    m_navigator->pushNamed(QStringLiteral("/home"));
+    if (!QTest::qWaitFor([] { return AppShell::current() != nullptr; }, 5000))
+        return window();
+    settle(300);
+    AppShell* shell = AppShell::current();
+    if (name == QLatin1String("about")) {
+        shell->selectPage(AppPage::about);
+    } else if (name == QLatin1String("account-inactive")) {
+        AppShell::gotoAccountStatus(QStringLiteral("inactive"));
+    } else {
+        shell->selectPage(AppPage::settings);
+        auto* settings = qobject_cast<SettingsView*>(shell->currentPageWidget());
+        if (settings && QTest::qWaitFor([settings] { return !settings->isLoading(); }, 5000)) {
+            for (const SettingsView::SettingsItem& item : SettingsView::items()) {
+                if (chipShot(item.label) != name)
+                    continue;
+                if (auto* chip = settings->findChild<QToolButton*>(SettingsView::chipObjectName(item.label)))
+                    chip->click();
+            }
+        }
+    }
+    settle(800);
+    return window();
+}

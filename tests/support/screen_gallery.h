@@ -1,0 +1,43 @@
+#pragma once
+
+#include "demo_shop_session.h"
+
+#include <QPointer>
+#include <QSize>
+#include <QStringList>
+
+#include <memory>
+
+class Navigator;
+class QStackedWidget;
+class QWidget;
+
+/// The first screens a new shop sees, each built in a window of a given size against the in-process local backend
+/// with its demo shop, signed in as the owner: the splash one second in, sign-up, sign-in, settings with each of
+/// its chips, the about page and the account-inactive page. The screenshot tool and the layout test share it.
+/// Create it after the process's TestEnv.
+class ScreenGallery
+{
+public:
+    explicit ScreenGallery(const QString& folder);
+    ~ScreenGallery();
+
+    bool isReady() const { return m_ready; }
+    QString error() const { return m_error; }
+
+    /// The shots, in order: "splash-1s", "sign-up", "sign-in", "settings-profile", ..., "about", "account-inactive".
+    static QStringList shotNames();
+    /// The window at `size` showing the named screen once it has settled; null for an unknown name.
+    QWidget* show(const QString& name, const QSize& size);
+    QWidget* window() const;
+
+private:
+    void reset(const QSize& size);
+    QWidget* showFrame(const QString& name);
+
+    std::unique_ptr<DemoShopSession> m_shop;
+    std::unique_ptr<QStackedWidget> m_stack;
+    std::unique_ptr<Navigator> m_navigator;
+    bool m_ready = false;
+    QString m_error;
+};

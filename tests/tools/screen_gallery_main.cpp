@@ -1,0 +1,43 @@
+// Saves a picture of each of the first screens a new shop sees, at the default window size and at the smallest one,
+// into the folder given as the first argument. Run it on a real display (scripts/screenshots.sh uses Xvfb).
+
+#include "screen_gallery.h"
+#include "test_env.h"
+
+#include "ui/app_theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTextStream>
+#include <QWidget>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    AppTheme::apply(app);
+    QTextStream out(stdout);
+    const QString folder = app.arguments().value(1, QStringLiteral("screenshots"));
+    if (!QDir().mkpath(folder)) {
+        out << "Cannot create " << folder << Qt::endl;
+        return 1;
+    }
+    TestEnv env;
+    ScreenGallery gallery(env.path());
+    if (!gallery.isReady()) {
+        out << "The local backend did not start: " << gallery.error() << Qt::endl;
+        return 1;
+    }
+    int failures = 0;
+    for (const QSize size : { QSize(1000, 800), QSize(420, 800) }) {
+        for (const QString& name : ScreenGallery::shotNames()) {
+            QWidget* window = gallery.show(name, size);
+            const QString path
+                = QDir(folder).filePath(QStringLiteral("%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height()));
+            const bool saved = window && window->grab().save(path, "PNG");
+            out << (saved ? "saved " : "FAILED ") << path << Qt::endl;
+            failures += saved ? 0 : 1;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
