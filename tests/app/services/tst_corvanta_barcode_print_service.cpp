@@ -142,7 +142,7 @@ private slots:
         const QStringList codes { "200000000017", "Napa-500" };
         const QByteArray got = CorvantaBarcodePrintService::buildLabels(codes, paper);
 
-        QByteArray expected = raw({ 0x1B, '@' });
+        QByteArray expected = raw({ 0x1B, '@', 0x1B, 't', 16 });
         expected += raw({ 0x1B, 'a', 1 }); // centred from the first image on
         for (int i = 0; i < codes.size(); ++i) {
             const QImage image = Code128Encoder::render(codes[i], CorvantaBarcodePrintService::labelSize(paper));

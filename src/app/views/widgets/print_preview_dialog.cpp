@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "printing/print_error.h"
 #include "services/corvanta_print_service.h"
+#include "views/widgets/outside_click_closer.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -41,7 +42,8 @@ PrintPreviewDialog::PrintPreviewDialog(QWidget* parent, ReceiptPreviewRequest re
 {
     setObjectName("printPreviewDialog");
     setWindowTitle("Print Preview");
-    setModal(true);
+    // Modal, and a click outside the frame closes it without a result.
+    new OutsideClickCloser(this);
     try {
         m_savedPrinter = CorvantaPrintService::loadSelectedPrinter();
     } catch (const std::exception& e) {
@@ -116,8 +118,10 @@ PrintPreviewDialog::ColumnWidths PrintPreviewDialog::calculatePreviewColumnWidth
     };
     ColumnWidths widths;
     widths.qty = widest("Qty", [](const QVariantMap& l) { return CorvantaPrintService::quantityText(l.value("qty")); });
-    widths.up = widest("U.P", [](const QVariantMap& l) { return CorvantaPrintService::amountText(l.value("up").toDouble()); });
-    widths.tp = widest("T.P", [](const QVariantMap& l) { return CorvantaPrintService::amountText(l.value("tp").toDouble()); });
+    widths.up = widest("U.P",
+                       [](const QVariantMap& l) { return CorvantaPrintService::amountText(l.value("up").toDouble()); });
+    widths.tp = widest("T.P",
+                       [](const QVariantMap& l) { return CorvantaPrintService::amountText(l.value("tp").toDouble()); });
     return widths;
 }
 
@@ -209,9 +213,12 @@ void PrintPreviewDialog::buildContent(QVBoxLayout* layout)
     buildTable(layout);
     layout->addWidget(divider(nullptr));
     const std::pair<const char*, std::pair<double, bool>> figures[] = {
-        { "Total Tk:", { c.totalPrice, false } },   { "Discount Tk:", { c.discount, false } },
-        { "Previous Due Tk:", { c.previousDue, false } }, { "Payable Tk:", { m_request.payable, true } },
-        { "Paid Tk:", { c.paid, false } },          { "Due Tk:", { m_request.due, true } },
+        { "Total Tk:", { c.totalPrice, false } },
+        { "Discount Tk:", { c.discount, false } },
+        { "Previous Due Tk:", { c.previousDue, false } },
+        { "Payable Tk:", { m_request.payable, true } },
+        { "Paid Tk:", { c.paid, false } },
+        { "Due Tk:", { m_request.due, true } },
     };
     for (const auto& [text, figure] : figures) {
         QWidget* row = simpleRow(text, figure.first, figure.second);

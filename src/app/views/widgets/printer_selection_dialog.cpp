@@ -1,6 +1,7 @@
 #include "views/widgets/printer_selection_dialog.h"
 
 #include "services/corvanta_print_service.h"
+#include "views/widgets/outside_click_closer.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -20,7 +21,8 @@ PrinterSelectionDialog::PrinterSelectionDialog(QWidget* parent)
 {
     setObjectName("printerSelectionDialog");
     setWindowTitle("Select Printer");
-    setModal(true);
+    // Modal, and a click outside the frame closes it without a result.
+    new OutsideClickCloser(this);
 
     auto* content = new QWidget(this);
     content->setObjectName("printerSelectionContent");
@@ -105,9 +107,9 @@ QWidget* PrinterSelectionDialog::rowWidget(const CorvantaPrinterDevice& printer)
     icon->setObjectName("printerRowIcon");
     const bool bluetooth = printer.type == "bluetooth";
     const QIcon themed = QIcon::fromTheme(bluetooth ? "bluetooth" : "printer");
-    icon->setPixmap((themed.isNull() ? style()->standardIcon(bluetooth ? QStyle::SP_DriveNetIcon
-                                                                        : QStyle::SP_ComputerIcon)
-                                     : themed)
+    icon->setPixmap((themed.isNull()
+                         ? style()->standardIcon(bluetooth ? QStyle::SP_DriveNetIcon : QStyle::SP_ComputerIcon)
+                         : themed)
                         .pixmap(20, 20));
     icon->setProperty("iconKind", bluetooth ? "bluetooth" : "printer");
     auto* texts = new QVBoxLayout;
