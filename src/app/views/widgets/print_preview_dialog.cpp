@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -29,6 +30,40 @@ QFrame* divider(QWidget* parent)
     line->setFrameShape(QFrame::HLine);
     line->setObjectName("previewDivider");
     return line;
+}
+
+int linesNeeded(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// The text as it fits on `lines` lines of `width` pixels, cut with an ellipsis where it does not:
+// a cell shows at most two lines, and a line cut in half would be unreadable.
+QString fitLines(const QString& text, const QFont& font, int width, int lines)
+{
+    if (width <= 0 || linesNeeded(text, font, width) <= lines)
+        return text;
+    qsizetype keep = 0;
+    qsizetype upTo = text.size();
+    while (keep < upTo) {
+        const qsizetype mid = (keep + upTo + 1) / 2;
+        if (linesNeeded(text.left(mid).trimmed() + QChar(0x2026), font, width) <= lines)
+            keep = mid;
+        else
+            upTo = mid - 1;
+    }
+    return text.left(keep).trimmed() + QChar(0x2026);
 }
 
 } // namespace
@@ -155,7 +190,11 @@ void PrintPreviewDialog::headerRow(QGridLayout* grid)
 
 void PrintPreviewDialog::previewRow(QGridLayout* grid, int row, const QVariantMap& line)
 {
-    QLabel* name = cell(line.value("name").toString(), false, false);
+    const QString fullName = line.value("name").toString();
+    QLabel* name = cell(fullName, false, false);
+    name->setText(fitLines(fullName, name->font(), m_nameColumnWidth, 2));
+    if (name->text() != fullName)
+        name->setToolTip(fullName);
     name->setObjectName("previewItemName");
     grid->addWidget(name, row, 0);
     grid->addWidget(cell(CorvantaPrintService::quantityText(line.value("qty")), false, true), row, 1);
@@ -187,6 +226,9 @@ void PrintPreviewDialog::buildTable(QVBoxLayout* layout)
     grid->setColumnMinimumWidth(1, int(std::ceil(w.qty)));
     grid->setColumnMinimumWidth(2, int(std::ceil(w.up)));
     grid->setColumnMinimumWidth(3, int(std::ceil(w.tp)));
+    const QMargins margins = layout->contentsMargins();
+    m_nameColumnWidth = panelWidthFor(m_request.paperSize) - margins.left() - margins.right() - int(std::ceil(w.qty))
+        - int(std::ceil(w.up)) - int(std::ceil(w.tp));
     headerRow(grid);
     int row = 1;
     for (const QVariantMap& line : m_request.content.lines)
