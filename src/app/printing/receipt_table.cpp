@@ -97,8 +97,12 @@ QByteArray ReceiptTable::print(const Encoded& e, bool bold)
                                  Placed { e.up, dots(upFrom), dots(upFrom + m_upChars), numbers },
                                  Placed { e.tp, dots(tpFrom), dots(tpFrom + m_tpChars), numbers } });
     }
-    case Layout::Stacked:
-        return m_gen.placedRow({ Placed { e.name, 0, dots(m_gen.charsPerLine()), left } }) + numbersRow(e, numbers);
+    case Layout::Stacked: {
+        // In stream order: the generator follows the printer's style as it writes.
+        QByteArray out = m_gen.placedRow({ Placed { e.name, 0, dots(m_gen.charsPerLine()), left } });
+        out += numbersRow(e, numbers);
+        return out;
+    }
     }
     return {};
 }

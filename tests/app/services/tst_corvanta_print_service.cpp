@@ -320,6 +320,13 @@ private slots:
         QCOMPARE(r.overlaps(), 0);
         for (const QString& l : r.lines())
             QVERIFY2(l.size() <= width, qPrintable(l));
+        const QString pictures = qEnvironmentVariable("CORVANTA_RECEIPT_PNG");
+        if (!pictures.isEmpty())
+            QVERIFY(r.image().save(QDir(pictures).filePath(
+                QString("receipt-table-%1.png")
+                    .arg(QString(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "-")))));
+        // The lines after the table are back at the left edge.
+        QVERIFY2(r.lines().contains("Total Tk: 10.50"), qPrintable(r.lines().join('\n')));
         // The shop's address keeps its own line break.
         QCOMPARE(r.lines().value(1).trimmed(), QString("House 12, Road 5, Dhanmondi"));
         QCOMPARE(r.lines().value(2).trimmed(), QString("Dhaka 1209"));
