@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "printing/print_error.h"
 #include "services/corvanta_print_service.h"
+#include "utils/plain_text.h"
 #include "views/widgets/outside_click_closer.h"
 
 #include <QComboBox>
@@ -190,7 +191,8 @@ void PrintPreviewDialog::headerRow(QGridLayout* grid)
 
 void PrintPreviewDialog::previewRow(QGridLayout* grid, int row, const QVariantMap& line)
 {
-    const QString fullName = line.value("name").toString();
+    // As on paper: a line break or control character in a name is no part of it.
+    const QString fullName = PlainText::singleLine(line.value("name").toString());
     QLabel* name = cell(fullName, false, false);
     name->setText(fitLines(fullName, name->font(), m_nameColumnWidth, 2));
     if (name->text() != fullName)
