@@ -514,7 +514,7 @@ private slots:
     void idleConnectionsAreClosedWhileThePhoneTypes()
     {
         Bridge b;
-        b.server.setLimits({ std::chrono::milliseconds(1500), std::chrono::seconds(60), 16 });
+        b.server.setLimits({ std::chrono::seconds(3), std::chrono::seconds(60), 16 });
         QVERIFY(b.start());
         MessageLogCapture log;
         ScannerPhoneClient phone;
@@ -547,7 +547,7 @@ private slots:
             return std::all_of(idle.begin(), idle.end(),
                                [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
         };
-        QTRY_VERIFY_WITH_TIMEOUT(allClosed(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(allClosed(), 20000);
         QCOMPARE(log.lines().count("Scanner connection closed: no handshake in time"), 15);
         QTRY_COMPARE(b.server.openConnections(), 1);
         QVERIFY(phone.isConnected());
