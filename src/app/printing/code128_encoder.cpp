@@ -22,6 +22,10 @@ QList<bool> Code128Encoder::modules(const QString& code)
 {
     if (code.isEmpty())
         throw PrintError(QStringLiteral("No barcode text to encode"));
+    for (const QChar c : code) {
+        if (c.unicode() > 0xFF)
+            throw PrintError(QStringLiteral("Barcode value can only hold Latin letters, digits and symbols"));
+    }
     std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
     if (!symbol)
         throw PrintError(QStringLiteral("Barcode encoder unavailable"));

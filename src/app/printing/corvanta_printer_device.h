@@ -14,7 +14,7 @@ public:
 
     QString name;
     QString type; // "usb", "bluetooth", "wifi", "parallel" or "windows"
-    QString address; // spooler printer name, or host name for a TCP printer
+    QString address; // spooler printer name, or "host", "host:port" or "[IPv6]:port" of a TCP printer
 
     /// {"name", "type", "address"} in that order.
     QByteArray toJsonText() const;

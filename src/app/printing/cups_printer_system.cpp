@@ -1,7 +1,6 @@
 #include "printing/cups_printer_system.h"
 
 #include "printing/print_error.h"
-#include "printing/win/windows_spooler.h"
 
 #ifdef CORVANTA_HAVE_CUPS
 #include <cups/cups.h>
@@ -10,6 +9,21 @@
 CupsPrinterSystem::CupsPrinterSystem(QString server)
     : m_server(std::move(server))
 {
+}
+
+QString CupsPrinterSystem::typeFromDeviceUri(const QString& deviceUri)
+{
+    // Queue names and device paths say nothing about the connection (a queue called "receipt" holds
+    // "ip"); only the scheme does.
+    const QString scheme = deviceUri.section(u':', 0, 0).trimmed().toLower();
+    static const QStringList network { "socket", "ipp", "ipps", "lpd", "http", "https", "dnssd" };
+    if (network.contains(scheme))
+        return QStringLiteral("wifi");
+    if (scheme == QLatin1String("usb") || scheme == QLatin1String("ippusb"))
+        return QStringLiteral("usb");
+    if (scheme == QLatin1String("parallel"))
+        return QStringLiteral("parallel");
+    return QStringLiteral("windows");
 }
 
 #ifdef CORVANTA_HAVE_CUPS
@@ -31,7 +45,10 @@ struct Connection
     }
 };
 
-QString lastError() { return QString::fromUtf8(cupsLastErrorString()); }
+QString lastError()
+{
+    return QString::fromUtf8(cupsLastErrorString());
+}
 
 } // namespace
 
@@ -45,9 +62,8 @@ QList<WindowsPrinterDevice> CupsPrinterSystem::installedPrinters()
     QList<WindowsPrinterDevice> out;
     for (int i = 0; i < count; ++i) {
         const char* uri = cupsGetOption("device-uri", dests[i].num_options, dests[i].options);
-        const std::wstring port = QString::fromUtf8(uri ? uri : "").toStdWString();
         out.append(WindowsPrinterDevice { QString::fromUtf8(dests[i].name),
-                                          QString::fromStdString(WindowsSpooler::detectPrinterType(port)) });
+                                          typeFromDeviceUri(QString::fromUtf8(uri ? uri : "")) });
     }
     cupsFreeDests(count, dests);
     return out;
@@ -94,7 +110,10 @@ void CupsPrinterSystem::printRaw(const QString& printerName, const QByteArray& b
 
 #else
 
-QList<WindowsPrinterDevice> CupsPrinterSystem::installedPrinters() { return {}; }
+QList<WindowsPrinterDevice> CupsPrinterSystem::installedPrinters()
+{
+    return {};
+}
 
 void CupsPrinterSystem::printRaw(const QString&, const QByteArray&, const QString&)
 {

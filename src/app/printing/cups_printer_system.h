@@ -13,6 +13,11 @@ public:
     QList<WindowsPrinterDevice> installedPrinters() override;
     void printRaw(const QString& printerName, const QByteArray& bytes, const QString& jobName) override;
 
+    /// The printer type of a queue from the scheme of its device URI: "socket", "ipp", "ipps", "lpd",
+    /// "http", "https" and "dnssd" reach a printer on the network ("wifi"), "usb" and "ippusb" one on
+    /// USB, "parallel" one on the parallel port; any other device is a plain queue ("windows").
+    static QString typeFromDeviceUri(const QString& deviceUri);
+
 private:
     QString m_server;
 };

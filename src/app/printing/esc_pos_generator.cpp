@@ -1,6 +1,9 @@
 #include "printing/esc_pos_generator.h"
 
 #include "printing/print_error.h"
+#include "utils/plain_text.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -11,7 +14,24 @@ constexpr char GS = 0x1D;
 constexpr char FS = 0x1C;
 
 // Dart-style rounding (halves away from zero), which std::lround also does.
-int roundDots(double v) { return int(std::lround(v)); }
+int roundDots(double v)
+{
+    return int(std::lround(v));
+}
+
+// Bytes 0x80 to 0x9F of WPC1252, which Latin-1 leaves to control characters; 0 where the table has none.
+char wpc1252High(char16_t c)
+{
+    static constexpr char16_t table[32]
+        = { 0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+            0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178 };
+    for (int i = 0; i < 32; ++i) {
+        if (table[i] == c)
+            return char(0x80 + i);
+    }
+    return 0;
+}
 
 QByteArray bytes(std::initializer_list<int> values)
 {
@@ -28,26 +48,35 @@ EscPosGenerator::EscPosGenerator(Paper paper)
 {
 }
 
-int EscPosGenerator::lineDots() const { return m_paper == Paper::Mm58 ? 384 : 576; }
-
-int EscPosGenerator::charsPerLine() const { return m_paper == Paper::Mm58 ? 32 : 48; }
-
-double EscPosGenerator::gridPosition(int units) const
+int EscPosGenerator::lineDots() const
 {
-    return units == 0 ? 0.0 : double(lineDots()) * units / gridUnits - 1;
+    return m_paper == Paper::Mm58 ? 384 : 576;
+}
+
+int EscPosGenerator::charsPerLine() const
+{
+    return m_paper == Paper::Mm58 ? 32 : 48;
+}
+
+double EscPosGenerator::gridFrom(int start) const
+{
+    return start == 0 ? 0.0 : double(lineDots()) * start / gridUnits - 1;
+}
+
+double EscPosGenerator::gridTo(int end) const
+{
+    return double(lineDots()) * end / gridUnits - 1 - columnGap;
 }
 
 int EscPosGenerator::columnCapacity(int start, int width) const
 {
-    const double from = gridPosition(start);
-    const double to = gridPosition(start + width) - columnGap;
-    return int(std::floor((to - from) / charDots));
+    return int(std::floor((gridTo(start + width) - gridFrom(start)) / charDots));
 }
 
 QByteArray EscPosGenerator::reset()
 {
     m_current = Style {};
-    return bytes({ ESC, '@' });
+    return bytes({ ESC, '@', ESC, 't', codePageWpc1252 });
 }
 
 QByteArray EscPosGenerator::switchStyle(Style style)
@@ -64,11 +93,10 @@ QByteArray EscPosGenerator::switchStyle(Style style)
     return out;
 }
 
-QByteArray EscPosGenerator::placedText(const QByteArray& encoded, Style style, int start, int width)
+QByteArray EscPosGenerator::placedText(const QByteArray& encoded, Style style, double from, double to, bool wholeLine)
 {
-    double from = gridPosition(start);
-    if (width != gridUnits) {
-        const double to = gridPosition(start + width) - columnGap;
+    // A text across the whole line starts at 0 and the printer aligns it; a column's text is placed here.
+    if (!wholeLine) {
         const double length = double(encoded.size()) * charDots;
         if (style.align == Align::Right)
             from = to - length;
@@ -80,16 +108,31 @@ QByteArray EscPosGenerator::placedText(const QByteArray& encoded, Style style, i
     const int dots = roundDots(from);
     QByteArray out = bytes({ ESC, '$', dots & 0xFF, (dots >> 8) & 0xFF });
     out += switchStyle(style);
-    out += bytes({ FS, '.' }); // Kanji mode off, or some printers read Latin-1 pairs as one glyph
+    out += bytes({ FS, '.' }); // Kanji mode off, or some printers read pairs of high bytes as one glyph
     out += encoded;
     return out;
 }
 
-QByteArray EscPosGenerator::text(const QString& text) { return this->text(text, Style {}); }
+QByteArray EscPosGenerator::text(const QString& text)
+{
+    return this->text(text, Style {});
+}
 
 QByteArray EscPosGenerator::text(const QString& text, Style style)
 {
-    return placedText(encode(text), style, 0, gridUnits) + '\n';
+    QByteArray out;
+    for (const QByteArray& line : wrapWords(encode(text), charsPerLine()))
+        out += placedText(line, style, 0, lineDots(), true) + '\n';
+    return out;
+}
+
+QByteArray EscPosGenerator::textBlock(const QString& text, Style style)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QByteArray out;
+    for (const QString& line : text.split(lineBreak))
+        out += this->text(line, style);
+    return out;
 }
 
 QByteArray EscPosGenerator::row(const QList<Column>& columns)
@@ -103,41 +146,88 @@ QByteArray EscPosGenerator::row(const QList<Column>& columns)
     if (sum != gridUnits)
         throw PrintError(QStringLiteral("Total columns width must be equal to 12"));
 
-    QByteArray out;
-    QList<Column> rest;
-    bool more = false;
+    QList<PlacedColumn> placed;
     int start = 0;
     for (const Column& c : columns) {
-        const int capacity = columnCapacity(start, c.width);
-        QByteArray now = c.text;
-        if (now.size() > capacity) {
-            if (capacity < 1)
-                throw PrintError(QStringLiteral("A receipt column is too narrow to hold any text"));
-            rest.append(Column { now.mid(capacity), c.width, c.style });
-            now.truncate(capacity);
-            more = true;
-        } else {
-            rest.append(Column { {}, c.width, c.style });
-        }
-        out += placedText(now, c.style, start, c.width);
+        placed.append(PlacedColumn { c.text, gridFrom(start), gridTo(start + c.width), c.style });
         start += c.width;
     }
-    out += '\n';
-    if (more)
-        out += row(rest);
+    return placedRow(placed);
+}
+
+QByteArray EscPosGenerator::placedRow(const QList<PlacedColumn>& columns)
+{
+    QList<QList<QByteArray>> pieces;
+    qsizetype lines = 1;
+    for (const PlacedColumn& c : columns) {
+        const int capacity = int(std::floor((c.to - c.from) / charDots));
+        if (capacity < 1 && !c.text.isEmpty())
+            throw PrintError(QStringLiteral("A receipt column is too narrow to hold any text"));
+        pieces.append(wrapWords(c.text, std::max(capacity, 1)));
+        lines = std::max(lines, pieces.last().size());
+    }
+    QByteArray out;
+    for (qsizetype line = 0; line < lines; ++line) {
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            // The first line places every column; the lines below only the columns that go on.
+            if (line > 0 && line >= pieces[i].size())
+                continue;
+            const PlacedColumn& c = columns[i];
+            out += placedText(pieces[i].value(line), c.style, c.from, c.to, false);
+        }
+        out += '\n';
+    }
     return out;
 }
 
-QByteArray EscPosGenerator::rule() { return text(QString(charsPerLine(), QLatin1Char('-'))); }
+QList<QByteArray> EscPosGenerator::wrapWords(const QByteArray& text, int width)
+{
+    width = std::max(width, 1);
+    if (text.size() <= width)
+        return { text };
+    QList<QByteArray> lines;
+    QByteArray current;
+    for (QByteArray word : text.split(' ')) {
+        if (word.isEmpty())
+            continue;
+        if (!current.isEmpty() && current.size() + 1 + word.size() <= width) {
+            current += ' ' + word;
+            continue;
+        }
+        if (!current.isEmpty()) {
+            lines.append(current);
+            current.clear();
+        }
+        while (word.size() > width) {
+            lines.append(word.left(width));
+            word = word.mid(width);
+        }
+        current = word;
+    }
+    if (!current.isEmpty() || lines.isEmpty())
+        lines.append(current);
+    return lines;
+}
+
+QByteArray EscPosGenerator::rule()
+{
+    return text(QString(charsPerLine(), QLatin1Char('-')));
+}
 
 QByteArray EscPosGenerator::feed(int lines)
 {
     return bytes({ ESC, 'd', char(std::clamp(lines, 0, 255)) });
 }
 
-QByteArray EscPosGenerator::cut() { return QByteArray(5, '\n') + bytes({ GS, 'V', 0 }); }
+QByteArray EscPosGenerator::cut()
+{
+    return QByteArray(5, '\n') + bytes({ GS, 'V', 0 });
+}
 
-QByteArray EscPosGenerator::image(const QImage& source) { return image(source, Align::Center); }
+QByteArray EscPosGenerator::image(const QImage& source)
+{
+    return image(source, Align::Center);
+}
 
 QByteArray EscPosGenerator::image(const QImage& source, Align align)
 {
@@ -193,7 +283,7 @@ QByteArray EscPosGenerator::stripedImage(const QImage& source, Align align)
 
 QByteArray EscPosGenerator::encode(const QString& text)
 {
-    QString t = text;
+    QString t = PlainText::singleLine(text);
     t.replace(QChar(0x2019), QLatin1Char('\''));
     t.replace(QChar(0x00B4), QLatin1Char('\''));
     t.replace(QChar(0x00BB), QLatin1Char('"'));
@@ -203,8 +293,10 @@ QByteArray EscPosGenerator::encode(const QString& text)
     out.reserve(t.size());
     for (auto it = t.cbegin(); it != t.cend(); ++it) {
         const char16_t c = it->unicode();
-        if (c <= 0xFF) {
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
             out += char(c);
+        } else if (const char b = wpc1252High(c)) {
+            out += b;
         } else {
             // A surrogate pair is one character on paper.
             if (QChar::isHighSurrogate(c) && it + 1 != t.cend() && (it + 1)->isLowSurrogate())

@@ -12,6 +12,11 @@
 /// Every text is placed with an absolute position (ESC $) so that columns line up whatever the
 /// printer's own tab stops are. Alignment and emphasis are switched only when they change, and the
 /// generator remembers the printer's current style for that.
+///
+/// Texts are cleaned of control characters and encoded for code page WPC1252, which the generator
+/// selects on reset: nothing that comes from data can become a printer command, and only the
+/// generator's own line feeds end a line. A text longer than its line or column wraps at blanks; a
+/// word longer than the whole line or column is the only thing ever broken.
 class CORVANTA_CORE_EXPORT EscPosGenerator
 {
 public:
@@ -24,6 +29,7 @@ public:
         bool bold = false;
     };
 
+    /// A column of a grid row, `width` units wide.
     struct Column
     {
         QByteArray text; // already encoded
@@ -31,9 +37,20 @@ public:
         Style style;
     };
 
+    /// A column placed by dots: its text is aligned between `from` and `to`.
+    struct PlacedColumn
+    {
+        QByteArray text; // already encoded
+        double from = 0;
+        double to = 0;
+        Style style;
+    };
+
     static constexpr int gridUnits = 12;
     static constexpr int charDots = 12;
     static constexpr int columnGap = 5;
+    /// ESC t 16: the printer's WPC1252 table, which holds every Latin-1 letter.
+    static constexpr int codePageWpc1252 = 16;
 
     explicit EscPosGenerator(Paper paper);
 
@@ -41,14 +58,19 @@ public:
     int lineDots() const;
     int charsPerLine() const;
 
-    /// ESC @ and the printer's plain style.
+    /// ESC @, then the code page the texts are encoded for (ESC t); the printer's plain style.
     QByteArray reset();
-    /// One text across the whole line, ended by a line feed.
+    /// One text across the whole line, ended by a line feed; wraps at blanks onto further lines.
+    /// Line breaks in the text are read as blanks.
     QByteArray text(const QString& text);
     QByteArray text(const QString& text, Style style);
+    /// A text of several lines (CR, LF or CR LF between them): each line printed as by text().
+    QByteArray textBlock(const QString& text, Style style);
     /// One row of columns whose widths add up to 12; text longer than its column continues in the
     /// same column on following lines. Throws PrintError for a row that does not fit the grid.
     QByteArray row(const QList<Column>& columns);
+    /// One row of columns placed by dots, wrapping like row().
+    QByteArray placedRow(const QList<PlacedColumn>& columns);
     /// A line of "-" as wide as the paper.
     QByteArray rule();
     QByteArray feed(int lines);
@@ -65,15 +87,22 @@ public:
 
     /// How many characters fit in a column of `width` units that starts after `start` units.
     int columnCapacity(int start, int width) const;
+    /// Where a grid column that starts after `start` units begins, and where the text of one that
+    /// ends after `end` units ends, in dots.
+    double gridFrom(int start) const;
+    double gridTo(int end) const;
 
-    /// Latin-1 bytes for the printer. Typographic characters get their plain equivalents; any other
-    /// character the code page can't show becomes "?" so one odd letter never stops a receipt.
+    /// WPC1252 bytes for the printer, control characters left out (line breaks and tabs become blanks).
+    /// Typographic characters get their plain equivalents; any other character the code page can't
+    /// show becomes "?" so one odd letter never stops a receipt.
     static QByteArray encode(const QString& text);
+    /// Lines of at most `width` characters, broken at blanks; a word longer than `width` is cut into
+    /// pieces of `width`. A text that fits comes back unchanged as the only line.
+    static QList<QByteArray> wrapWords(const QByteArray& text, int width);
 
 private:
-    QByteArray placedText(const QByteArray& encoded, Style style, int start, int width);
+    QByteArray placedText(const QByteArray& encoded, Style style, double from, double to, bool wholeLine);
     QByteArray switchStyle(Style style);
-    double gridPosition(int units) const;
 
     Paper m_paper;
     Style m_current;

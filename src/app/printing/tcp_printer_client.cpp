@@ -10,6 +10,7 @@
 
 #include <qcoroabstractsocket.h>
 #include <qcoroiodevice.h>
+#include <qcorosignal.h>
 
 namespace {
 
@@ -81,16 +82,48 @@ std::optional<TcpPrinterClient::Address> TcpPrinterClient::splitAddress(QString 
     return Address { host, *port };
 }
 
-QCoro::Task<void> TcpPrinterClient::writeAll(QIODevice* device, QByteArray bytes, std::chrono::milliseconds timeout)
+QString TcpPrinterClient::endpoint(const QString& host, quint16 port)
+{
+    return (host.contains(u':') ? u'[' + host + u']' : host) + u':' + QString::number(port);
+}
+
+namespace {
+
+// Waits until the connection is up or has failed: a refusal ends the wait at once, it does not sit
+// out the time-out. Answers the failure's text, empty when connected.
+QCoro::Task<QString> connectWithin(QTcpSocket& socket, QString host, quint16 port, QDeadlineTimer deadline)
+{
+    socket.connectToHost(host, port);
+    while ((socket.state() == QAbstractSocket::HostLookupState || socket.state() == QAbstractSocket::ConnectingState)
+           && !deadline.hasExpired())
+        co_await qCoro(&socket, &QAbstractSocket::stateChanged, left(deadline));
+    if (socket.state() == QAbstractSocket::ConnectedState)
+        co_return QString();
+    if (socket.state() != QAbstractSocket::UnconnectedState || socket.error() == QAbstractSocket::UnknownSocketError
+        || socket.error() == QAbstractSocket::SocketTimeoutError)
+        co_return QStringLiteral("Connection timed out");
+    co_return socket.errorString();
+}
+
+} // namespace
+
+QCoro::Task<void> TcpPrinterClient::writeAll(QIODevice* device, QByteArray bytes, std::chrono::milliseconds timeout,
+                                             QString printer)
 {
     const QDeadlineTimer deadline(timeout);
+    const QString named = printer.isEmpty() ? QString() : u' ' + printer;
+    const auto failed = [&named](const QString& reason) {
+        return PrintError(QStringLiteral("Failed to write to printer%1: %2").arg(named, reason));
+    };
+    const auto tooSlow
+        = [&named] { return PrintError(QStringLiteral("Printer%1 did not take the data in time").arg(named)); };
     QPointer<QIODevice> guard(device);
     const qint64 written = device->write(bytes);
     if (written != bytes.size())
-        throw PrintError(QStringLiteral("Failed to write to printer: %1").arg(device->errorString()));
+        throw failed(device->errorString());
     while (guard && guard->bytesToWrite() > 0) {
         if (deadline.hasExpired())
-            throw PrintError(QStringLiteral("Printer did not take the data in time"));
+            throw tooSlow();
         const auto done = co_await qCoro(guard.data()).waitForBytesWritten(left(deadline));
         if (!guard)
             break;
@@ -99,39 +132,51 @@ QCoro::Task<void> TcpPrinterClient::writeAll(QIODevice* device, QByteArray bytes
             // because the connection broke.
             const auto* socket = qobject_cast<QAbstractSocket*>(guard.data());
             if (deadline.hasExpired() || (socket && socket->state() == QAbstractSocket::ConnectedState))
-                throw PrintError(QStringLiteral("Printer did not take the data in time"));
-            throw PrintError(QStringLiteral("Failed to write to printer: %1").arg(guard->errorString()));
+                throw tooSlow();
+            throw failed(guard->errorString());
         }
     }
     if (!guard)
-        throw PrintError(QStringLiteral("Failed to write to printer: the connection went away"));
+        throw failed(QStringLiteral("the connection went away"));
 }
 
 QCoro::Task<void> TcpPrinterClient::send(QString host, quint16 port, QByteArray bytes,
                                          std::chrono::milliseconds timeout)
 {
     const QDeadlineTimer deadline(timeout);
+    const QString printer = endpoint(host, port);
     QTcpSocket socket;
     auto closeSocket = qScopeGuard([&socket] { socket.abort(); });
 
-    socket.connectToHost(host, port);
-    const bool connected = co_await qCoro(socket).waitForConnected(left(deadline));
-    if (!connected) {
-        if (socket.error() == QAbstractSocket::UnknownSocketError
-            || socket.error() == QAbstractSocket::SocketTimeoutError || deadline.hasExpired())
-            throw PrintError(QStringLiteral("Could not connect to printer %1: connection timed out").arg(host));
-        throw PrintError(QStringLiteral("Could not connect to printer %1: %2").arg(host, socket.errorString()));
-    }
-    co_await writeAll(&socket, bytes, left(deadline));
+    const QString failure = co_await connectWithin(socket, host, port, deadline);
+    if (!failure.isEmpty())
+        throw PrintError(QStringLiteral("Could not connect to printer %1: %2").arg(printer, failure));
+    co_await writeAll(&socket, bytes, left(deadline), printer);
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState)
         co_await qCoro(socket).waitForDisconnected(left(deadline));
+}
+
+QCoro::Task<void> TcpPrinterClient::sendToAddress(QString address, QByteArray bytes, std::chrono::milliseconds timeout)
+{
+    const std::optional<Address> to = splitAddress(address);
+    if (!to)
+        throw PrintError(QStringLiteral("Invalid printer address \"%1\"").arg(address));
+    co_await send(to->host, to->port, std::move(bytes), timeout);
 }
 
 QCoro::Task<bool> TcpPrinterClient::probe(QString host, quint16 port, std::chrono::milliseconds timeout)
 {
     QTcpSocket socket;
     auto closeSocket = qScopeGuard([&socket] { socket.abort(); });
-    socket.connectToHost(host, port);
-    co_return co_await qCoro(socket).waitForConnected(timeout);
+    const QString failure = co_await connectWithin(socket, host, port, QDeadlineTimer(timeout));
+    co_return failure.isEmpty();
+}
+
+QCoro::Task<bool> TcpPrinterClient::probeAddress(QString address, std::chrono::milliseconds timeout)
+{
+    const std::optional<Address> at = splitAddress(address);
+    if (!at)
+        co_return false;
+    co_return co_await probe(at->host, at->port, timeout);
 }

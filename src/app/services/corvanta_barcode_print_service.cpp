@@ -5,18 +5,27 @@
 #include "printing/print_error.h"
 #include "printing/tcp_printer_client.h"
 #include "services/corvanta_print_service.h"
+#include "utils/plain_text.h"
 
 #include <QDebug>
-
-namespace {
-
-const QStringList spoolerTypes { "windows", "bluetooth", "usb", "parallel" };
-
-} // namespace
 
 QSize CorvantaBarcodePrintService::labelSize(int paperSize)
 {
     return paperSize == 80 ? QSize(560, 150) : QSize(380, 130);
+}
+
+void CorvantaBarcodePrintService::checkReadable(const QString& code, int paperSize)
+{
+    const int width = labelSize(paperSize).width();
+    if (Code128Encoder::modules(code).size() * minModuleDots <= width)
+        return;
+    // Code 128 spends 35 modules on start, check and stop characters and 11 on each symbol; a symbol
+    // holds one letter or symbol, or two digits.
+    const int symbols = (width / minModuleDots - 35) / 11;
+    throw PrintError(QStringLiteral("Barcode %1 is too long to scan on a %2 mm label: it can hold at most %3 "
+                                    "characters, or %4 digits")
+                         .arg(code, paperSize == 80 ? QStringLiteral("80") : QStringLiteral("58"),
+                              QString::number(symbols), QString::number(symbols * 2)));
 }
 
 QImage CorvantaBarcodePrintService::labelImage(const QString& code, int paperSize)
@@ -28,6 +37,8 @@ QByteArray CorvantaBarcodePrintService::buildLabels(const QStringList& codes, in
 {
     using Align = EscPosGenerator::Align;
     EscPosGenerator gen(paperSize == 80 ? EscPosGenerator::Paper::Mm80 : EscPosGenerator::Paper::Mm58);
+    for (const QString& code : codes)
+        checkReadable(code, paperSize);
     QByteArray out = gen.reset();
     for (const QString& code : codes) {
         qDebug().noquote() << "CORVANTA BARCODE PRINT: " + code;
@@ -41,14 +52,18 @@ QByteArray CorvantaBarcodePrintService::buildLabels(const QStringList& codes, in
 
 QCoro::Task<void> CorvantaBarcodePrintService::printBarcodes(QStringList codes, QObject* context)
 {
+    // A control character in a code would be typed by the scanner that reads the label.
     QStringList cleaned;
     for (const QString& code : codes) {
-        const QString trimmed = code.trimmed();
+        const QString trimmed = PlainText::withoutControls(code).trimmed();
         if (!trimmed.isEmpty())
             cleaned.append(trimmed);
     }
     if (cleaned.isEmpty())
         throw PrintError(QStringLiteral("No barcode available to print."));
+    // Refused before anyone is asked for a printer.
+    for (const QString& code : cleaned)
+        checkReadable(code, CorvantaPrintService::loadPaperSize());
 
     std::optional<CorvantaPrinterDevice> printer = CorvantaPrintService::loadSelectedPrinter();
     if (!printer) {
@@ -59,18 +74,6 @@ QCoro::Task<void> CorvantaBarcodePrintService::printBarcodes(QStringList codes, 
     }
 
     const QByteArray bytes = buildLabels(cleaned, CorvantaPrintService::loadPaperSize());
-    if (spoolerTypes.contains(printer->type)) {
-        CorvantaPrintService::printRawBytes(printer->address, bytes);
-        co_return;
-    }
-    if (printer->type == QLatin1String("wifi")) {
-        if (CorvantaPrintService::isSpoolerPrinter(printer->address)) {
-            CorvantaPrintService::printRawBytes(printer->address, bytes);
-            co_return;
-        }
-        co_await TcpPrinterClient::send(printer->address, TcpPrinterClient::rawPort, bytes,
-                                        std::chrono::milliseconds(5000));
-        co_return;
-    }
-    throw PrintError(QStringLiteral("Unsupported printer type: ") + printer->type);
+    if (!co_await CorvantaPrintService::sendBytes(printer->type, printer->address, bytes, std::chrono::seconds(5)))
+        throw PrintError(QStringLiteral("Unsupported printer type: ") + printer->type);
 }

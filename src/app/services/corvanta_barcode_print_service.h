@@ -20,10 +20,18 @@ public:
     /// Completes once the bytes were handed over; throws PrintError otherwise.
     static QCoro::Task<void> printBarcodes(QStringList codes, QObject* context);
 
+    /// The narrowest bar a scanner still reads on a thermal label, in dots.
+    static constexpr int minModuleDots = 2;
+
+    /// Refuses a code whose bars would be narrower than minModuleDots on this paper size, naming the
+    /// longest value that fits; also refuses what Code 128 can't hold. Throws PrintError.
+    static void checkReadable(const QString& code, int paperSize);
+
     /// 560 x 150 for 80 mm paper, 380 x 130 for any other size.
     static QSize labelSize(int paperSize);
     /// One label's image: the bars only, white background.
     static QImage labelImage(const QString& code, int paperSize);
-    /// The whole stream for the codes (already trimmed, none empty). Throws PrintError.
+    /// The whole stream for the codes (already trimmed, none empty), each checked by checkReadable
+    /// first. Throws PrintError.
     static QByteArray buildLabels(const QStringList& codes, int paperSize);
 };

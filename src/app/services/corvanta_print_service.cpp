@@ -5,6 +5,7 @@
 #include "printing/esc_pos_generator.h"
 #include "printing/print_error.h"
 #include "printing/printer_system.h"
+#include "printing/receipt_table.h"
 #include "printing/tcp_printer_client.h"
 #include "printing/windows_printer_scanner.h"
 
@@ -119,9 +120,15 @@ QCoro::Task<void> CorvantaPrintService::printDirect(ReceiptGridWidths grid, Rece
                       std::move(printerAddress));
 }
 
-int CorvantaPrintService::loadPaperSize() { return int(Preferences::instance().intOr(paperSizeKey, 58)); }
+int CorvantaPrintService::loadPaperSize()
+{
+    return int(Preferences::instance().intOr(paperSizeKey, 58));
+}
 
-void CorvantaPrintService::savePaperSize(int paperSize) { Preferences::instance().setInt(paperSizeKey, paperSize); }
+void CorvantaPrintService::savePaperSize(int paperSize)
+{
+    Preferences::instance().setInt(paperSizeKey, paperSize);
+}
 
 std::optional<CorvantaPrinterDevice> CorvantaPrintService::loadSelectedPrinter()
 {
@@ -195,10 +202,7 @@ QCoro::Task<bool> CorvantaPrintService::checkPrinterConnection(CorvantaPrinterDe
     // A network printer installed in the spooler is reached through the spooler, as it is printed.
     if (isSpoolerPrinter(printer.address))
         co_return true;
-    const std::optional<TcpPrinterClient::Address> address = TcpPrinterClient::splitAddress(printer.address);
-    if (!address)
-        co_return false;
-    co_return co_await TcpPrinterClient::probe(address->host, address->port, std::chrono::milliseconds(800));
+    co_return co_await TcpPrinterClient::probeAddress(printer.address, std::chrono::milliseconds(800));
 }
 
 QString CorvantaPrintService::formatDateTime(const QDateTime& at)
@@ -227,43 +231,41 @@ QString CorvantaPrintService::quantityText(const QVariant& qty)
     }
 }
 
-QString CorvantaPrintService::amountText(double value) { return QString::number(value, 'f', 2); }
+QString CorvantaPrintService::amountText(double value)
+{
+    return QString::number(value, 'f', 2);
+}
 
 QByteArray CorvantaPrintService::buildReceipt(const ReceiptContent& c, double due, double payable,
                                               const ReceiptGridWidths& grid, int paperSize, const QDateTime& at)
 {
     using Align = EscPosGenerator::Align;
     using Style = EscPosGenerator::Style;
-    using Column = EscPosGenerator::Column;
     EscPosGenerator gen(paperSize == 58 ? EscPosGenerator::Paper::Mm58 : EscPosGenerator::Paper::Mm80);
     const Style plain {};
     const Style centred { Align::Center, false };
-    const Style right { Align::Right, false };
 
     QByteArray out = gen.reset();
-    for (const QString& line : c.shopInfo.split('\n'))
-        out += gen.text(line, Style { Align::Center, true });
+    out += gen.textBlock(c.shopInfo, Style { Align::Center, true });
     out += gen.text("Cash Memo ID: " + c.memoId, centred);
     out += gen.text("Date & Time: " + formatDateTime(at), centred);
     out += gen.rule();
 
-    const auto makeRow = [&](const QString& name, const QString& qty, const QString& up, const QString& tp) {
-        return gen.row({ Column { EscPosGenerator::encode(name), grid.name, plain },
-                         Column { EscPosGenerator::encode(qty), grid.qty, right },
-                         Column { EscPosGenerator::encode(up), grid.up, right },
-                         Column { EscPosGenerator::encode(tp), grid.tp, right } });
-    };
-    out += makeRow("Product Name", "Qty", "U.P", "T.P");
-    out += gen.rule();
+    QList<ReceiptTable::Row> rows;
     for (const QVariantMap& line : c.lines) {
         const QVariant name = line.value("name");
         if (name.typeId() != QMetaType::QString)
             throw PrintError(QStringLiteral("A receipt line has no item name"));
         if (!isNumber(line.value("up")) || !isNumber(line.value("tp")))
             throw PrintError(QStringLiteral("A receipt line of %1 has no unit or total price").arg(name.toString()));
-        out += makeRow(name.toString(), quantityText(line.value("qty")), amountText(line.value("up").toDouble()),
-                       amountText(line.value("tp").toDouble()));
+        rows.append({ name.toString(), quantityText(line.value("qty")), amountText(line.value("up").toDouble()),
+                      amountText(line.value("tp").toDouble()) });
     }
+    ReceiptTable table(gen, grid, { "Product Name", "Qty", "U.P", "T.P" }, rows);
+    out += table.head();
+    out += gen.rule();
+    for (const ReceiptTable::Row& row : rows)
+        out += table.row(row);
     out += gen.rule();
     out += gen.text("Total Tk: " + amountText(c.totalPrice), plain);
     out += gen.text("Discount Tk: " + amountText(c.discount), plain);
@@ -279,7 +281,7 @@ QByteArray CorvantaPrintService::buildReceipt(const ReceiptContent& c, double du
         out += gen.text("Mobile: " + c.customerMobile, plain);
     out += gen.rule();
     if (!c.conditionText.isEmpty())
-        out += gen.text(c.conditionText, centred);
+        out += gen.textBlock(c.conditionText, centred);
     out += gen.feed(2);
     out += gen.cut();
     return out;
@@ -290,27 +292,36 @@ QCoro::Task<void> CorvantaPrintService::printNow(ReceiptContent content, double 
                                                  QString printerAddress)
 {
     const QByteArray bytes = buildReceipt(content, due, payable, grid, paperSize, Clock::currentDateTime());
-    if (spoolerTypes.contains(printerType)) {
-        windowsRawPrint(printerAddress, bytes);
-        co_return;
-    }
-    if (printerType == "wifi") {
-        // Every discovered printer is addressed by its spooler name, network printers included:
-        // such a name is no host name, so the job goes to the spooler that knows the port.
-        if (isSpoolerPrinter(printerAddress)) {
-            windowsRawPrint(printerAddress, bytes);
-            co_return;
-        }
-        const std::optional<TcpPrinterClient::Address> address = TcpPrinterClient::splitAddress(printerAddress);
-        if (!address)
-            throw PrintError(QStringLiteral("Invalid printer address \"%1\"").arg(printerAddress));
-        co_await TcpPrinterClient::send(address->host, address->port, bytes);
-        co_return;
-    }
-    // Saying nothing here would let the memo look printed when no byte left the machine.
-    throw PrintError(QStringLiteral("Unknown printer type \"%1\"").arg(printerType));
+    // Saying nothing for an unknown type would let the memo look printed when no byte left the machine.
+    if (!co_await sendBytes(printerType, printerAddress, bytes, TcpPrinterClient::sendTimeout))
+        throw PrintError(QStringLiteral("Unknown printer type \"%1\"").arg(printerType));
 }
 
-void CorvantaPrintService::setUi(std::shared_ptr<PrintUi> ui) { uiSlot() = std::move(ui); }
+QCoro::Task<bool> CorvantaPrintService::sendBytes(QString printerType, QString printerAddress, QByteArray bytes,
+                                                  std::chrono::milliseconds networkTimeout)
+{
+    if (spoolerTypes.contains(printerType)) {
+        windowsRawPrint(printerAddress, bytes);
+        co_return true;
+    }
+    if (printerType != QLatin1String("wifi"))
+        co_return false;
+    // Every discovered printer is addressed by its spooler name, network printers included: such a
+    // name is no host name, so the job goes to the spooler that knows the port.
+    if (isSpoolerPrinter(printerAddress)) {
+        windowsRawPrint(printerAddress, bytes);
+        co_return true;
+    }
+    co_await TcpPrinterClient::sendToAddress(printerAddress, bytes, networkTimeout);
+    co_return true;
+}
 
-PrintUi* CorvantaPrintService::ui() { return uiSlot().get(); }
+void CorvantaPrintService::setUi(std::shared_ptr<PrintUi> ui)
+{
+    uiSlot() = std::move(ui);
+}
+
+PrintUi* CorvantaPrintService::ui()
+{
+    return uiSlot().get();
+}

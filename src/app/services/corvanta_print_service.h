@@ -12,6 +12,8 @@
 
 #include <qcorotask.h>
 
+#include <chrono>
+
 #include <memory>
 #include <optional>
 
@@ -67,6 +69,12 @@ public:
     /// Builds the stream and sends it by printer type. Throws PrintError.
     static QCoro::Task<void> printNow(ReceiptContent content, double due, double payable, ReceiptGridWidths grid,
                                       int paperSize, QString printerType, QString printerAddress);
+
+    /// Sends finished bytes by printer type: the spooler types as one raw job; "wifi" through the spooler
+    /// when it knows the address as a printer name, else over TCP to the address ("host", "host:port",
+    /// "[IPv6]:port"). False, sending nothing, for any other type. Throws PrintError.
+    static QCoro::Task<bool> sendBytes(QString printerType, QString printerAddress, QByteArray bytes,
+                                       std::chrono::milliseconds networkTimeout);
 
     /// The receipt's bytes, dated `at`. Throws PrintError for a receipt line of the wrong shape.
     static QByteArray buildReceipt(const ReceiptContent& content, double due, double payable,

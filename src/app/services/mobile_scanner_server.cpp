@@ -2,7 +2,9 @@
 
 #include "platform/preferences.h"
 #include "services/windows_keyboard_service.h"
+#include "utils/plain_text.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,18 +56,11 @@ QByteArray jsonString(const QString& text)
 }
 
 // Control characters (line breaks, tab, escape, ...) could turn a scanned value into commands for the
-// window that receives it, so only the rest of the value is typed.
+// window that receives it, and format characters (zero-width, bidirectional overrides) make a code
+// look other than it is; only the rest of the value is typed.
 QString printableOnly(const QString& value)
 {
-    QString out;
-    out.reserve(value.size());
-    for (const char32_t c : value.toUcs4()) {
-        const QChar::Category cat = QChar::category(c);
-        if (cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph)
-            continue;
-        out.append(QString::fromUcs4(&c, 1));
-    }
-    return out;
+    return PlainText::withoutControls(value);
 }
 
 QList<MobileScannerServer::Interface> listInterfaces()
@@ -149,6 +144,7 @@ QCoro::Task<QString> MobileScannerServer::start()
     }
     m_server = server;
     m_upgrader = new QWebSocketServer(QStringLiteral("Corvanta Scanner"), QWebSocketServer::NonSecureMode, this);
+    m_upgrader->setHandshakeTimeout(int(m_limits.handshake.count()));
     connect(m_server, &QTcpServer::newConnection, this, &MobileScannerServer::acceptPendingRequests);
     connect(m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         log(QStringLiteral("Scanner server error: ") + (m_server ? m_server->errorString() : QString()));
@@ -302,13 +298,43 @@ void MobileScannerServer::acceptPendingRequests()
 {
     while (m_server && m_server->hasPendingConnections()) {
         QTcpSocket* socket = m_server->nextPendingConnection();
+        if (openConnections() >= m_limits.maxConnections) {
+            refuseConnection(socket);
+            continue;
+        }
+        m_connections.insert(socket);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_connections.remove(socket); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
         // Tied to this object so that handing the socket to the WebSocket handshake removes it: from then
         // on the WebSocket owns the socket.
         connect(socket, &QTcpSocket::disconnected, this, [socket] { socket->deleteLater(); });
+        // A caller that connects and then sends nothing, or sends its request a byte at a time, would
+        // otherwise hold its place for ever. Handing the socket over deletes the timer.
+        auto* deadline = new QTimer(socket);
+        deadline->setObjectName(QStringLiteral("handshakeDeadline"));
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, [socket] {
+            log(QStringLiteral("Scanner connection closed: no handshake in time"));
+            socket->abort();
+            socket->deleteLater();
+        });
+        deadline->start(m_limits.handshake);
         if (socket->bytesAvailable() > 0)
             readRequest(socket);
     }
+}
+
+void MobileScannerServer::refuseConnection(QTcpSocket* socket)
+{
+    log(QStringLiteral("Scanner connection refused: %1 connections are open").arg(openConnections()));
+    socket->disconnect(this);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        socket->deleteLater();
+    else
+        QTimer::singleShot(1000, socket, [socket] { socket->abort(); });
 }
 
 void MobileScannerServer::readRequest(QTcpSocket* socket)
@@ -376,7 +402,10 @@ void MobileScannerServer::handleRequest(QTcpSocket* socket, const QByteArray& he
         return;
     }
 
-    // The upgraded socket belongs to its WebSocket from here on, not to the listening server.
+    // The upgraded socket belongs to its WebSocket from here on, not to the listening server; the
+    // handshake server keeps its own time limit, and the phone is counted once it is adopted.
+    delete socket->findChild<QTimer*>(QStringLiteral("handshakeDeadline"), Qt::FindDirectChildrenOnly);
+    m_connections.remove(socket);
     socket->setParent(m_upgrader);
     m_upgrader->handleConnection(socket);
 }
@@ -412,7 +441,10 @@ void MobileScannerServer::adoptPhone(QWebSocket* phone)
         old->close();
     }
     m_phone = phone;
+    m_connections.insert(phone);
+    connect(phone, &QObject::destroyed, this, [this, phone] { m_connections.remove(phone); });
     log(QStringLiteral("Mobile Scanner connected."));
+    watchSilence(phone);
 
     connect(phone, &QWebSocket::textMessageReceived, this, [this, phone](const QString& text) {
         if (phone == m_phone)
@@ -436,6 +468,31 @@ void MobileScannerServer::adoptPhone(QWebSocket* phone)
                 connect(phone, &QWebSocket::disconnected, phone, &QObject::deleteLater);
             });
     emit mobileConnectionChanged(true);
+}
+
+void MobileScannerServer::watchSilence(QWebSocket* phone)
+{
+    auto heard = std::make_shared<QElapsedTimer>();
+    heard->start();
+    const auto hear = [heard] { heard->restart(); };
+    connect(phone, &QWebSocket::textMessageReceived, phone, hear);
+    connect(phone, &QWebSocket::binaryMessageReceived, phone, hear);
+    connect(phone, &QWebSocket::pong, phone, hear);
+
+    const std::chrono::milliseconds limit = m_limits.phoneSilence;
+    auto* watch = new QTimer(phone);
+    watch->setInterval(std::max(std::chrono::milliseconds(1), limit / 4));
+    connect(watch, &QTimer::timeout, phone, [phone, heard, limit] {
+        const auto silent = std::chrono::milliseconds(heard->elapsed());
+        if (silent >= limit) {
+            // A phone that went out of range never says goodbye; its socket would stay open for good.
+            log(QStringLiteral("Mobile Scanner closed: nothing heard for %1 ms").arg(limit.count()));
+            phone->abort();
+        } else if (silent >= limit / 2) {
+            phone->ping();
+        }
+    });
+    watch->start();
 }
 
 void MobileScannerServer::forgetPhone(QWebSocket* phone, const QString& logLine)

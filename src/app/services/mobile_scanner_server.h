@@ -7,11 +7,13 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <qcorotask.h>
 
+#include <chrono>
 #include <functional>
 
 class Preferences;
@@ -30,6 +32,18 @@ public:
     static constexpr quint16 DefaultPort = 45678;
     static constexpr int MaxMessageBytes = 4096;
     static constexpr int MaxBarcodeLength = 128;
+
+    /// What keeps the bridge from being tied up by connections that never finish or go silent.
+    struct Limits
+    {
+        /// A connection that has not finished its WebSocket handshake by then is closed.
+        std::chrono::milliseconds handshake { 10000 };
+        /// A paired phone that sends nothing and answers no ping for this long is closed; it is
+        /// pinged once it has been silent for half of it.
+        std::chrono::milliseconds phoneSilence { 60000 };
+        /// Open connections (the phone's included); more are refused at once.
+        int maxConnections = 16;
+    };
 
     /// One network interface as the address choice sees it.
     struct Interface
@@ -59,6 +73,11 @@ public:
 
     /// Replaces the listing of the machine's interfaces (tests).
     void setInterfaceLister(InterfaceLister lister);
+    /// Takes effect for connections that open afterwards.
+    void setLimits(const Limits& limits) { m_limits = limits; }
+    const Limits& limits() const { return m_limits; }
+    /// Connections held open: requests being read and paired phones.
+    int openConnections() const { return int(m_connections.size()); }
 
     /// The address choice over listed interfaces (loopback and link-local already left out).
     static QString chooseLocalIPv4(const QList<Interface>& interfaces);
@@ -76,6 +95,8 @@ private:
     QString findLocalIPv4() const;
     QString loadOrCreatePairToken();
     void acceptPendingRequests();
+    void refuseConnection(QTcpSocket* socket);
+    void watchSilence(QWebSocket* phone);
     void readRequest(QTcpSocket* socket);
     void handleRequest(QTcpSocket* socket, const QByteArray& head);
     void answerAndClose(QTcpSocket* socket, int status);
@@ -94,4 +115,6 @@ private:
     QString m_token;
     QString m_localIp;
     InterfaceLister m_lister;
+    Limits m_limits;
+    QSet<QObject*> m_connections;
 };

@@ -790,10 +790,10 @@ QWidget* BarcodeView::buildSelectedCard(const QVariantMap& entry)
             drawing = label(QString(), QStringLiteral("barcodeDrawing"));
             drawing->setPixmap(
                 QPixmap::fromImage(Code128Encoder::render(barcode, QSize(barcodeDrawingWidth, barcodeDrawingHeight))));
-        } catch (const PrintError&) {
+        } catch (const PrintError& e) {
+            // Say why: a code with letters Code 128 can't hold never prints either.
             delete drawing;
-            drawing
-                = label(QStringLiteral("Barcode not available"), QStringLiteral("barcodeUnavailable"), "color: grey;");
+            drawing = label(e.message(), QStringLiteral("barcodeUnavailable"), "color: grey;");
         }
         boxLayout->addWidget(drawing, 0, Qt::AlignCenter);
     } else {

@@ -34,6 +34,7 @@ private slots:
         for (const char* d : { "bin/backend", "spool", "cache", "state", "logs", "out" })
             QVERIFY(QDir(root).mkpath(d));
         QVERIFY(QFile::link("/usr/lib/cups/daemon", root + "/bin/daemon"));
+        // The same capture script stands in for the socket and usb backends, so queues of those schemes exist.
         QFile backend(root + "/bin/backend/capture");
         QVERIFY(backend.open(QIODevice::WriteOnly));
         backend.write("#!/bin/sh\n"
@@ -43,15 +44,21 @@ private slots:
         backend.close();
         // Owned by us and private: cupsd then runs the backend as our own user.
         QVERIFY(backend.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        for (const char* scheme : { "socket", "usb" }) {
+            QVERIFY(QFile::copy(backend.fileName(), root + "/bin/backend/" + scheme));
+            QVERIFY(QFile(root + "/bin/backend/" + scheme)
+                        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
         QDir(root).mkpath("out");
         QFile(m_out).setPermissions(QFile::Permissions(0x7777));
 
         const bool root0 = geteuid() == 0;
         const QString user = root0 ? "lp" : qEnvironmentVariable("USER", "nobody");
         writeFile(root + "/cupsd.conf",
-                  "Listen " + m_socket + "\nLogLevel info\nWebInterface No\n"
-                  "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
-                  "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n");
+                  "Listen " + m_socket
+                      + "\nLogLevel info\nWebInterface No\n"
+                        "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                        "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n");
         writeFile(root + "/cups-files.conf",
                   "ServerRoot " + root + "\nServerBin " + root + "/bin\nDataDir /usr/share/cups\nRequestRoot " + root
                       + "/spool\nCacheDir " + root + "/cache\nStateDir " + root + "/state\nTempDir " + root
@@ -69,6 +76,8 @@ private slots:
         QVERIFY2(lpadmin({ "-p", "rawq", "-E", "-v", "capture:/receipt" }), qPrintable(m_lastOutput));
         QVERIFY2(lpadmin({ "-p", "stoppedq", "-E", "-v", "capture:/stopped" }), qPrintable(m_lastOutput));
         QVERIFY(run("cupsdisable", { "-h", m_socket, "stoppedq" }));
+        QVERIFY2(lpadmin({ "-p", "netq", "-E", "-v", "socket://127.0.0.1:9" }), qPrintable(m_lastOutput));
+        QVERIFY2(lpadmin({ "-p", "usbq", "-E", "-v", "usb://EPSON/TM-T20" }), qPrintable(m_lastOutput));
     }
 
     void cleanupTestCase()
@@ -80,14 +89,17 @@ private slots:
         }
     }
 
-    void listsTheQueues()
+    // Typed by the device's scheme: "capture:/receipt" is a plain queue although "receipt" holds "IP".
+    void listsTheQueuesTypedByDevice()
     {
         CupsPrinterSystem cups(m_socket);
-        QStringList names;
+        QMap<QString, QString> types;
         for (const WindowsPrinterDevice& p : cups.installedPrinters())
-            names << p.name;
-        names.sort();
-        QCOMPARE(names, (QStringList { "rawq", "stoppedq" }));
+            types.insert(p.name, p.type);
+        const QMap<QString, QString> expected {
+            { "netq", "wifi" }, { "rawq", "windows" }, { "stoppedq", "windows" }, { "usbq", "usb" }
+        };
+        QCOMPARE(types, expected);
     }
 
     void rawJobArrivesByteForByte()
@@ -112,7 +124,8 @@ private slots:
         // The same receipt built here for the minute the job says it was printed in.
         const int at = got.indexOf("Date & Time: ");
         QVERIFY(at > 0);
-        const QDateTime printedAt = QDateTime::fromString(QString::fromLatin1(got.mid(at + 13, 17)), "dd-MM-yyyy  HH:mm");
+        const QDateTime printedAt
+            = QDateTime::fromString(QString::fromLatin1(got.mid(at + 13, 17)), "dd-MM-yyyy  HH:mm");
         QVERIFY(printedAt.isValid());
         const QByteArray expected = CorvantaPrintService::buildReceipt(c, 0, 7.5, {}, 58, printedAt);
         QCOMPARE(got.toHex(' '), expected.toHex(' '));

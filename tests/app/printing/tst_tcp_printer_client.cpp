@@ -103,7 +103,7 @@ private slots:
         });
         const QByteArray bytes(64 * 1024 * 1024, 'x');
         const QString error = taskError(TcpPrinterClient::send("127.0.0.1", server.serverPort(), bytes, 500ms));
-        QCOMPARE(error, QString("Printer did not take the data in time"));
+        QCOMPARE(error, QString("Printer 127.0.0.1:%1 did not take the data in time").arg(server.serverPort()));
         // Now drain it: the printer must find the connection closed behind the data.
         QVERIFY(peer);
         connect(peer, &QTcpSocket::readyRead, peer, [p = peer.data()] { p->readAll(); });
@@ -136,16 +136,28 @@ private slots:
         qDeleteAll(fillers);
     }
 
-    void unreachablePrinterFailsWithAClearError()
+    // A refusal is the system's own answer and ends the attempt at once: with a time-out far longer
+    // than any test, a client that sat it out would report "timed out" instead.
+    void refusedPortIsReportedWithHostAndPort()
     {
         TestEnv env;
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         const quint16 port = server.serverPort();
         server.close(); // nothing listens there now
-        const QString error = taskError(TcpPrinterClient::send("127.0.0.1", port, "abc", 2000ms));
-        QVERIFY2(error.startsWith("Could not connect to printer 127.0.0.1"), qPrintable(error));
-        QVERIFY(!QCoro::waitFor(TcpPrinterClient::probe("127.0.0.1", port, 800ms)));
+        const QString error = taskError(TcpPrinterClient::send("127.0.0.1", port, "abc", 120s));
+        QCOMPARE(error, QString("Could not connect to printer 127.0.0.1:%1: Connection refused").arg(port));
+        QCOMPARE(taskError(TcpPrinterClient::sendToAddress(QString("127.0.0.1:%1").arg(port), "abc", 120s)), error);
+        QVERIFY(!QCoro::waitFor(TcpPrinterClient::probe("127.0.0.1", port, 120s)));
+    }
+
+    void printersAreNamedByHostAndPort()
+    {
+        QCOMPARE(TcpPrinterClient::endpoint("192.168.1.50", 9100), QString("192.168.1.50:9100"));
+        QCOMPARE(TcpPrinterClient::endpoint("printer.local", 515), QString("printer.local:515"));
+        QCOMPARE(TcpPrinterClient::endpoint("fe80::1", 9101), QString("[fe80::1]:9101"));
+        QCOMPARE(taskError(TcpPrinterClient::sendToAddress("h:0", "abc", 1000ms)),
+                 QString("Invalid printer address \"h:0\""));
     }
 
     void refusedWriteIsAnError()

@@ -11,6 +11,9 @@
 
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
@@ -142,7 +145,7 @@ private slots:
         const QStringList codes { "200000000017", "Napa-500" };
         const QByteArray got = CorvantaBarcodePrintService::buildLabels(codes, paper);
 
-        QByteArray expected = raw({ 0x1B, '@' });
+        QByteArray expected = raw({ 0x1B, '@', 0x1B, 't', 16 });
         expected += raw({ 0x1B, 'a', 1 }); // centred from the first image on
         for (int i = 0; i < codes.size(); ++i) {
             const QImage image = Code128Encoder::render(codes[i], CorvantaBarcodePrintService::labelSize(paper));
@@ -225,11 +228,112 @@ private slots:
         QVERIFY(!CorvantaPrintService::loadSelectedPrinter() == printerType.isEmpty());
     }
 
+    // A network printer behind another port than 9100, given as host:port: the label reaches it and
+    // scans back to its code.
+    void printsThroughHostAndPortToANetworkPrinter()
+    {
+        QTcpServer printer;
+        QVERIFY(printer.listen(QHostAddress::LocalHost));
+        QByteArray received;
+        bool closed = false;
+        connect(&printer, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* s = printer.nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [s, &received] { received += s->readAll(); });
+            connect(s, &QTcpSocket::disconnected, s, [s, &received, &closed] {
+                received += s->readAll();
+                closed = true;
+            });
+        });
+        CorvantaPrintService::saveSelectedPrinter(
+            { "Shelf", "wifi", QString("127.0.0.1:%1").arg(printer.serverPort()) });
+        CorvantaPrintService::savePaperSize(58);
+        QCOMPARE(taskError(CorvantaBarcodePrintService::printBarcodes({ "200000000017" }, nullptr)), QString());
+        QTRY_VERIFY(closed);
+        QCOMPARE(received, CorvantaBarcodePrintService::buildLabels({ "200000000017" }, 58));
+        QCOMPARE(scanPrinted(received, 384, m_env->path()), QString("200000000017"));
+        QVERIFY(m_system->jobs.isEmpty());
+    }
+
+    // Bars narrower than two dots don't scan: the longest value that still gets them is printed and
+    // read back, one character more is refused before anything is sent, with a message saying what fits.
+    void labelsTooLongToScanAreRefused_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("error");
+        const QString refused58
+            = " is too long to scan on a 58 mm label: it can hold at most 14 characters, or 28 digits";
+        const QString refused80
+            = " is too long to scan on a 80 mm label: it can hold at most 22 characters, or 44 digits";
+        QTest::newRow("58 mm, 14 letters") << 58 << "ABCDEFGHIJKLMN"
+                                           << "";
+        QTest::newRow("58 mm, 15 letters") << 58 << "ABCDEFGHIJKLMNO"
+                                           << "Barcode ABCDEFGHIJKLMNO" + refused58;
+        QTest::newRow("58 mm, 28 digits") << 58 << QString("1234567890123456789012345678") << "";
+        QTest::newRow("58 mm, 30 digits")
+            << 58 << QString("123456789012345678901234567890") << "Barcode 123456789012345678901234567890" + refused58;
+        QTest::newRow("80 mm, 22 letters") << 80 << "ABCDEFGHIJKLMNOPQRSTUV"
+                                           << "";
+        QTest::newRow("80 mm, 23 letters") << 80 << "ABCDEFGHIJKLMNOPQRSTUVW"
+                                           << "Barcode ABCDEFGHIJKLMNOPQRSTUVW" + refused80;
+        QTest::newRow("not Latin-1") << 58 << QString::fromUtf8("\u09A8\u09BE\u09AA\u09BE")
+                                     << "Barcode value can only hold Latin letters, digits and symbols";
+    }
+    void labelsTooLongToScanAreRefused()
+    {
+        QFETCH(int, paper);
+        QFETCH(QString, code);
+        QFETCH(QString, error);
+        CorvantaPrintService::saveSelectedPrinter({ "Label", "usb", "XP-58 Label" });
+        CorvantaPrintService::savePaperSize(paper);
+        QCOMPARE(taskError(CorvantaBarcodePrintService::printBarcodes({ code }, nullptr)), error);
+        if (!error.isEmpty()) {
+            QVERIFY(m_system->jobs.isEmpty());
+            return;
+        }
+        QCOMPARE(m_system->jobs.size(), 1);
+        QCOMPARE(scanPrinted(m_system->jobs[0].bytes, paper == 80 ? 576 : 384, m_env->path()), code);
+    }
+
+    // A control character in a code would reach the printer in the text line and the counter through
+    // the scanner that reads the bars: the label carries the code without it.
+    void controlCharactersLeaveCodes_data()
+    {
+        QTest::addColumn<QString>("dirty");
+        QTest::newRow("ESC") << QString("2000\x1B@00017");
+        QTest::newRow("GS V") << QString("2000\x1DV00017");
+        QTest::newRow("CR LF") << QString("2000\r\n00017");
+        QTest::newRow("DEL") << QString("2000\x7F"
+                                        "00017");
+        QTest::newRow("NEL") << QString("2000\u0085"
+                                        "00017");
+    }
+    void controlCharactersLeaveCodes()
+    {
+        QFETCH(QString, dirty);
+        CorvantaPrintService::saveSelectedPrinter({ "Label", "usb", "XP-58 Label" });
+        QCOMPARE(taskError(CorvantaBarcodePrintService::printBarcodes({ dirty }, nullptr)), QString());
+        QCOMPARE(m_system->jobs.size(), 1);
+        QString clean = dirty;
+        clean.remove(QRegularExpression("[\\x00-\\x1F\\x7F\\x{85}]"));
+        QCOMPARE(m_system->jobs[0].bytes, CorvantaBarcodePrintService::buildLabels({ clean }, 58));
+        EscPosRenderer r(384);
+        QVERIFY2(r.render(m_system->jobs[0].bytes), qPrintable(r.error()));
+        QCOMPARE(r.commands().count("GS V 0"), 1);
+        QCOMPARE(r.commands().count("ESC @"), 1);
+        QCOMPARE(scanPrinted(m_system->jobs[0].bytes, 384, m_env->path()), clean);
+    }
+
     void unreachableNetworkPrinterFails()
     {
-        // Nothing listens on the raw port of this address: the connection error reaches the caller.
-        CorvantaPrintService::saveSelectedPrinter({ "Net", "wifi", "127.0.0.1" });
-        QVERIFY(!taskError(CorvantaBarcodePrintService::printBarcodes({ "111" }, nullptr)).isEmpty());
+        // Nothing listens on that port: the refusal, with host and port, reaches the caller.
+        QTcpServer gone;
+        QVERIFY(gone.listen(QHostAddress::LocalHost));
+        const QString address = QString("127.0.0.1:%1").arg(gone.serverPort());
+        gone.close();
+        CorvantaPrintService::saveSelectedPrinter({ "Net", "wifi", address });
+        const QString error = taskError(CorvantaBarcodePrintService::printBarcodes({ "111" }, nullptr));
+        QCOMPARE(error, "Could not connect to printer " + address + ": Connection refused");
     }
 
 private:

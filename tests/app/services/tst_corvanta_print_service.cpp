@@ -6,13 +6,16 @@
 
 #include "platform/clock.h"
 #include "platform/preferences.h"
+#include "printing/cups_printer_system.h"
 #include "printing/esc_pos_generator.h"
 #include "printing/print_error.h"
+#include "printing/receipt_table.h"
 #include "printing/tcp_printer_client.h"
 #include "printing/windows_printer_scanner.h"
 #include "services/corvanta_print_service.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -67,6 +70,28 @@ ReceiptContent sample()
 
 const QDateTime printedAt(QDate(2026, 3, 5), QTime(9, 7));
 
+// The item table of a decoded receipt: the lines between the rule under the head and the next rule.
+QStringList tableLines(const QStringList& lines)
+{
+    QStringList out;
+    int rules = 0;
+    for (const QString& l : lines) {
+        if (!l.isEmpty() && l.count('-') == l.size()) {
+            ++rules;
+            continue;
+        }
+        if (rules == 2)
+            out << l;
+    }
+    return out;
+}
+
+bool isNumberToken(const QString& token)
+{
+    static const QRegularExpression number("^[0-9]+(\\.[0-9]+)?$");
+    return number.match(token).hasMatch();
+}
+
 QByteArray rule(int n)
 {
     return QByteArray(n, '-');
@@ -119,7 +144,7 @@ private slots:
         const QByteArray got = CorvantaPrintService::buildReceipt(c, f.due, f.payable, {}, 58, printedAt);
 
         Bytes e;
-        e.raw({ 0x1B, '@' });
+        e.raw({ 0x1B, '@', 0x1B, 't', 16 }); // WPC1252
         e.at(0).centre().boldOn().kanjiOff().txt("Corvanta Pharmacy").lf();
         e.at(0).kanjiOff().lf(); // the blank middle line of the shop information
         e.at(0).kanjiOff().txt("Dhanmondi, Dhaka").lf();
@@ -130,12 +155,13 @@ private slots:
         e.at(0).kanjiOff().txt("Product Name").at(214).right().kanjiOff().txt("Qty");
         e.at(278).kanjiOff().txt("U.P").at(342).kanjiOff().txt("T.P").lf();
         e.at(0).left().kanjiOff().txt(rule(32)).lf();
-        // 30 characters in a 15-character column: the numbers print on the first line.
-        e.at(0).kanjiOff().txt("Paracetamol 500").at(238).right().kanjiOff().txt("3");
+        // 30 characters in a 15-character column break at blanks; the numbers print on the first line
+        // and the lines below hold the name alone.
+        e.at(0).kanjiOff().txt("Paracetamol").at(238).right().kanjiOff().txt("3");
         e.at(266).kanjiOff().txt("2.50").at(330).kanjiOff().txt("7.50").lf();
-        e.at(0).left().kanjiOff().txt("mg Tablet Strip").at(250).right().kanjiOff();
-        e.at(314).kanjiOff().at(378).kanjiOff().lf();
-        e.at(0).left().kanjiOff().txt("Napa").at(214).right().kanjiOff().txt("1.5");
+        e.at(0).left().kanjiOff().txt("500mg Tablet").lf();
+        e.at(0).kanjiOff().txt("Strip").lf();
+        e.at(0).kanjiOff().txt("Napa").at(214).right().kanjiOff().txt("1.5");
         e.at(266).kanjiOff().txt("2.00").at(330).kanjiOff().txt("3.00").lf();
         e.at(0).left().kanjiOff().txt(rule(32)).lf();
         e.at(0).kanjiOff().txt("Total Tk: 10.50").lf();
@@ -168,7 +194,7 @@ private slots:
         const QByteArray got = CorvantaPrintService::buildReceipt(c, f.due, f.payable, grid, 80, printedAt);
 
         Bytes e;
-        e.raw({ 0x1B, '@' });
+        e.raw({ 0x1B, '@', 0x1B, 't', 16 }); // WPC1252
         e.at(0).centre().boldOn().kanjiOff().txt("Corvanta Pharmacy").lf();
         e.at(0).kanjiOff().lf();
         e.at(0).kanjiOff().txt("Dhanmondi, Dhaka").lf();
@@ -179,11 +205,10 @@ private slots:
         e.at(0).kanjiOff().txt("Product Name").at(342).right().kanjiOff().txt("Qty");
         e.at(438).kanjiOff().txt("U.P").at(534).kanjiOff().txt("T.P").lf();
         e.at(0).left().kanjiOff().txt(rule(48)).lf();
-        e.at(0).kanjiOff().txt("Paracetamol 500mg Table").at(366).right().kanjiOff().txt("3");
+        e.at(0).kanjiOff().txt("Paracetamol 500mg").at(366).right().kanjiOff().txt("3");
         e.at(426).kanjiOff().txt("2.50").at(522).kanjiOff().txt("7.50").lf();
-        e.at(0).left().kanjiOff().txt("t Strip").at(378).right().kanjiOff();
-        e.at(474).kanjiOff().at(570).kanjiOff().lf();
-        e.at(0).left().kanjiOff().txt("Napa").at(342).right().kanjiOff().txt("1.5");
+        e.at(0).left().kanjiOff().txt("Tablet Strip").lf();
+        e.at(0).kanjiOff().txt("Napa").at(342).right().kanjiOff().txt("1.5");
         e.at(426).kanjiOff().txt("2.00").at(522).kanjiOff().txt("3.00").lf();
         e.at(0).left().kanjiOff().txt(rule(48)).lf();
         e.at(0).kanjiOff().txt("Total Tk: 10.50").lf();
@@ -241,6 +266,206 @@ private slots:
         QVERIFY(!CorvantaPrintService::buildReceipt(sample(), 0, 0, g, 58, printedAt).isEmpty());
     }
 
+    // Every number whole, names broken only at blanks, every line on the paper: read back from the
+    // printed stream, not from the generator's own idea of it.
+    void receiptTableKeepsNumbersWholeAndNamesAtBlanks_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<QVariantMap>("item");
+        QTest::addColumn<int>("layout");
+        const QString longName = "Amoxicillin and Clavulanic Acid 625 mg Film Coated Tab Strip";
+        const QString oneWord = "AmoxicillinClavulanicAcid625mgFilmCoatedTablets";
+        QCOMPARE(longName.size(), 60);
+        using L = ReceiptTable::Layout;
+        const struct
+        {
+            const char* name;
+            QVariantMap item;
+            L at58;
+            L at80;
+        } cases[] = {
+            { "total 12.00", line("Napa 500 mg", 10, 1.2, 12.0), L::Fitted, L::Grid },
+            { "total 2,500,000.00", line("Insulin pump", 1, 2500000.0, 2500000.0), L::Stacked, L::Fitted },
+            { "60-character name with blanks", line(longName, 2, 3.5, 7.0), L::Grid, L::Grid },
+            { "name without blanks", line(oneWord, 1, 9.99, 9.99), L::Grid, L::Grid },
+            { "long name and large total", line(longName, 100, 25000.0, 2500000.0), L::Stacked, L::Fitted },
+        };
+        for (const auto& c : cases) {
+            QTest::addRow("58 mm, %s", c.name) << 58 << c.item << int(c.at58);
+            QTest::addRow("80 mm, %s", c.name) << 80 << c.item << int(c.at80);
+        }
+    }
+    void receiptTableKeepsNumbersWholeAndNamesAtBlanks()
+    {
+        QFETCH(int, paper);
+        QFETCH(QVariantMap, item);
+        QFETCH(int, layout);
+        ReceiptContent c = sample();
+        c.shopInfo = "Corvanta Pharmacy\nHouse 12, Road 5, Dhanmondi\nDhaka 1209";
+        c.lines = { item };
+        const QString name = item.value("name").toString();
+        const QString qty = CorvantaPrintService::quantityText(item.value("qty"));
+        const QString up = CorvantaPrintService::amountText(item.value("up").toDouble());
+        const QString tp = CorvantaPrintService::amountText(item.value("tp").toDouble());
+
+        EscPosGenerator gen(paper == 58 ? EscPosGenerator::Paper::Mm58 : EscPosGenerator::Paper::Mm80);
+        const ReceiptTable table(gen, {}, { "Product Name", "Qty", "U.P", "T.P" }, { { name, qty, up, tp } });
+        QCOMPARE(int(table.layout()), layout);
+
+        const QByteArray bytes = CorvantaPrintService::buildReceipt(c, 0, 0, {}, paper, printedAt);
+        const int width = paper == 58 ? 32 : 48;
+        EscPosRenderer r(width * 12);
+        QVERIFY2(r.render(bytes), qPrintable(r.error()));
+        QCOMPARE(r.overflows(), 0);
+        QCOMPARE(r.overlaps(), 0);
+        for (const QString& l : r.lines())
+            QVERIFY2(l.size() <= width, qPrintable(l));
+        const QString pictures = qEnvironmentVariable("CORVANTA_RECEIPT_PNG");
+        if (!pictures.isEmpty())
+            QVERIFY(r.image().save(QDir(pictures).filePath(
+                QString("receipt-table-%1.png")
+                    .arg(QString(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "-")))));
+        // The lines after the table are back at the left edge.
+        QVERIFY2(r.lines().contains("Total Tk: 10.50"), qPrintable(r.lines().join('\n')));
+        // The shop's address keeps its own line break.
+        QCOMPARE(r.lines().value(1).trimmed(), QString("House 12, Road 5, Dhanmondi"));
+        QCOMPARE(r.lines().value(2).trimmed(), QString("Dhaka 1209"));
+
+        QStringList tokens;
+        for (const QString& l : tableLines(r.lines()))
+            tokens << l.split(' ', Qt::SkipEmptyParts);
+        // Each number is one whole token.
+        for (const QString& number : { qty, up, tp })
+            QVERIFY2(tokens.removeOne(number), qPrintable(number + " not whole in: " + tokens.join(' ')));
+        if (name.contains(' ')) {
+            QStringList expected = name.split(' ');
+            expected.sort();
+            tokens.sort();
+            QCOMPARE(tokens, expected);
+        } else {
+            // A word longer than the column is the one thing broken, at the column's edge.
+            QCOMPARE(tokens.join(QString()), name);
+            QCOMPARE(tokens.first().size(), table.nameWidth());
+        }
+        // The head's words are never broken either.
+        const QString head = r.lines().value(r.lines().indexOf(QRegularExpression("^-+$")) + 1);
+        const QString headBelow = r.lines().value(r.lines().indexOf(QRegularExpression("^-+$")) + 2);
+        const QStringList headWords = (head + ' ' + headBelow).split(' ', Qt::SkipEmptyParts);
+        for (const char* h : { "Product", "Name", "Qty", "U.P", "T.P" })
+            QVERIFY2(headWords.contains(h), qPrintable(head + " / " + headBelow));
+    }
+
+    // The receipt the checkout test keeps, read back: the grid gives way to a 12.00 total.
+    void keptCheckoutReceiptReadsRight()
+    {
+        const QString path = QStringLiteral(GOLDEN_DIR "/sale_receipt_58.bin");
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        EscPosRenderer r(384);
+        QVERIFY2(r.render(file.readAll()), qPrintable(r.error()));
+        QCOMPARE(r.codePage(), 16);
+        QCOMPARE(r.commands(), (QStringList { "ESC @", "ESC t 16", "ESC d 2", "GS V 0" }));
+        QCOMPARE(r.overflows(), 0);
+        QCOMPARE(r.overlaps(), 0);
+        const QStringList table = tableLines(r.lines());
+        QCOMPARE(table.value(0), QString("Seclo 20 mg         2 6.00 12.00"));
+        QCOMPARE(table.value(1), QString("Capsule 10x6"));
+        QCOMPARE(table.value(2), QString("(pcs)"));
+        QCOMPARE(table.value(3), QString("Napa 500 mg         3 1.20  3.60"));
+        QVERIFY(r.lines().contains("Total Tk: 15.60"));
+        QCOMPARE(r.cuts(), 1);
+    }
+
+    // Data may hold any character; only the generator's own commands reach the printer. Each dirty
+    // receipt must print exactly as the same receipt with the cleaned text.
+    void controlCharactersNeverReachTheStream_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("dirty");
+        QTest::addColumn<QString>("clean");
+        const struct
+        {
+            const char* name;
+            QString dirty;
+            QString clean;
+        } controls[] = {
+            { "ESC @", QString("Napa\x1B@500"), QString("Napa@500") },
+            { "GS V cut", QString("Napa") + QChar(0x1D) + "V" + QChar(0) + "500", QString("NapaV500") },
+            { "drawer pulse", QString("Napa\x1Bp") + QChar(0) + QChar(0x19) + QChar(0xFA), QString("Napap\u00FA") },
+            { "CR", QString("Napa\r500"), QString("Napa 500") },
+            { "LF", QString("Napa\n500"), QString("Napa 500") },
+            { "DEL",
+              QString("Napa\x7F"
+                      "500"),
+              QString("Napa500") },
+            { "NEL", QString("Napa\u0085500"), QString("Napa 500") },
+            { "bidi override", QString("Napa\u202E005"), QString("Napa005") },
+        };
+        for (const char* field : { "name", "customer", "memo id" }) {
+            for (const auto& c : controls)
+                QTest::addRow("%s: %s", field, c.name) << QString(field) << c.dirty << c.clean;
+        }
+        // In the shop's multi-line texts a line break stays one, made by the generator.
+        for (const char* field : { "shop", "condition" }) {
+            QTest::addRow("%s: ESC @", field) << QString(field) << "Corvanta\x1B@ Pharmacy"
+                                              << "Corvanta@ Pharmacy";
+            QTest::addRow("%s: GS V", field) << QString(field) << "Corvanta\x1DV\x01"
+                                             << "CorvantaV";
+            QTest::addRow("%s: DEL", field) << QString(field) << "Dhaka\x7F"
+                                            << "Dhaka";
+            QTest::addRow("%s: NEL", field) << QString(field) << "Dhaka\u0085Bangladesh"
+                                            << "Dhaka Bangladesh";
+            QTest::addRow("%s: CR LF", field) << QString(field) << "Line one\r\nLine two"
+                                              << "Line one\nLine two";
+            QTest::addRow("%s: CR", field) << QString(field) << "Line one\rLine two"
+                                           << "Line one\nLine two";
+        }
+    }
+    void controlCharactersNeverReachTheStream()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, dirty);
+        QFETCH(QString, clean);
+        const auto receipt = [&field](const QString& text) {
+            ReceiptContent c = sample();
+            if (field == "name")
+                c.lines[1]["name"] = text;
+            else if (field == "customer")
+                c.customerName = text;
+            else if (field == "memo id")
+                c.memoId = text;
+            else if (field == "shop")
+                c.shopInfo = text;
+            else
+                c.conditionText = text;
+            return CorvantaPrintService::buildReceipt(c, 0, 0, {}, 58, printedAt);
+        };
+        const QByteArray printed = receipt(dirty);
+        QCOMPARE(printed.toHex(' '), receipt(clean).toHex(' '));
+        EscPosRenderer r(384);
+        QVERIFY2(r.render(printed), qPrintable(r.error()));
+        QCOMPARE(r.commands(), (QStringList { "ESC @", "ESC t 16", "ESC d 2", "GS V 0" }));
+    }
+
+    void lettersPrintInTheSelectedCodePage()
+    {
+        ReceiptContent c = sample();
+        c.lines[1]["name"] = QString::fromUtf8("Crème brûlée € – Müller");
+        c.customerName = QString::fromUtf8("José Nuñez");
+        const QByteArray bytes = CorvantaPrintService::buildReceipt(c, 0, 0, {}, 80, printedAt);
+        QVERIFY(bytes.startsWith(QByteArray("\x1B@\x1Bt\x10", 5)));
+        QVERIFY(bytes.contains("Cr\xE8"
+                               "me br\xFB"
+                               "l\xE9"
+                               "e \x80 \x96 M\xFC"
+                               "ller"));
+        EscPosRenderer r(576);
+        QVERIFY2(r.render(bytes), qPrintable(r.error()));
+        QCOMPARE(r.codePage(), 16);
+        QVERIFY(r.lines().contains(QString::fromUtf8("Name: José Nuñez")));
+        QVERIFY(tableLines(r.lines()).join('\n').contains(QString::fromUtf8("Crème brûlée € – Müller")));
+    }
+
     void previewFloorsPayableButDirectKeepsItExact()
     {
         ReceiptContent c;
@@ -272,6 +497,12 @@ private slots:
         QTest::newRow("bengali replaced")
             << QString::fromUtf8("\u09A8\u09BE\u09AA\u09BE 500") << QByteArray("???? 500");
         QTest::newRow("emoji is one character") << QString::fromUtf8("a\U0001F600b") << QByteArray("a?b");
+        QTest::newRow("wpc1252 letters") << QString::fromUtf8("\u20AC \u2013 \u2014 \u201C\u201D \u2026 \u0160")
+                                         << QByteArray("\x80 \x96 \x97 \x93\x94 \x85 \x8A");
+        QTest::newRow("controls out, breaks blank") << QString("a\x1B\x1D"
+                                                               "V\x07"
+                                                               "b\tc\nd\u0085e\u200Bf")
+                                                    << QByteArray("aVb c d ef");
     }
     void textIsEncodedForTheCodePage()
     {
@@ -521,16 +752,50 @@ private slots:
                               << "windows";
         QTest::newRow("bare address") << "192.168.1.50"
                                       << "windows";
-        QTest::newRow("cups usb uri") << "usb://EPSON/TM-T20"
-                                      << "usb";
-        QTest::newRow("cups ipp uri") << "ipp://10.0.0.5/ipp/print"
-                                      << "wifi";
     }
     void portNamesGiveTypes()
     {
         QFETCH(QString, port);
         QFETCH(QString, type);
         QCOMPARE(WindowsPrinterScanner::detectPrinterType(port), type);
+    }
+
+    // CUPS queues are typed by their device's scheme; Windows port-name rules would read a queue on
+    // "capture:/receipt" as an IP printer ("rece-IP-t") and "socket://" as a Windows printer.
+    void cupsQueuesAreTypedByDeviceScheme_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("socket") << "socket://192.168.1.50:9100"
+                                << "wifi";
+        QTest::newRow("ipp") << "ipp://10.0.0.5/ipp/print"
+                             << "wifi";
+        QTest::newRow("ipps") << "ipps://printer.local/ipp/print"
+                              << "wifi";
+        QTest::newRow("lpd") << "lpd://10.0.0.7/queue"
+                             << "wifi";
+        QTest::newRow("dnssd") << "dnssd://EPSON%20TM._pdl-datastream._tcp.local/"
+                               << "wifi";
+        QTest::newRow("usb") << "usb://EPSON/TM-T20III?serial=X4YF"
+                             << "usb";
+        QTest::newRow("upper-case usb") << "USB://EPSON/TM-T20"
+                                        << "usb";
+        QTest::newRow("parallel") << "parallel:/dev/lp0"
+                                  << "parallel";
+        QTest::newRow("file named receipt") << "file:///tmp/receipt"
+                                            << "windows";
+        QTest::newRow("capture backend") << "capture:/receipt"
+                                         << "windows";
+        QTest::newRow("serial") << "serial:/dev/ttyS0?baud=9600"
+                                << "windows";
+        QTest::newRow("none") << ""
+                              << "windows";
+    }
+    void cupsQueuesAreTypedByDeviceScheme()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, type);
+        QCOMPARE(CupsPrinterSystem::typeFromDeviceUri(uri), type);
     }
 
     void scanNamesAndAddressesBySpoolerName()
@@ -564,8 +829,9 @@ private slots:
         QCOMPARE(lines.value(0).trimmed(), QString("Corvanta Pharmacy"));
         QVERIFY(r.boldLines().value(0));
         QCOMPARE(lines.value(1).trimmed(), QString());
-        QCOMPARE(lines.value(8), QString("Paracetamol 500    3  2.50 7.50"));
-        QCOMPARE(lines.value(9).trimmed(), QString("mg Tablet Strip"));
+        QCOMPARE(lines.value(8), QString("Paracetamol        3  2.50 7.50"));
+        QCOMPARE(lines.value(9), QString("500mg Tablet"));
+        QCOMPARE(lines.value(10), QString("Strip"));
         QVERIFY(lines.contains("Name: Rahim Uddin"));
         QCOMPARE(r.cuts(), 1);
         QCOMPARE(r.image().width(), 384);

@@ -332,6 +332,8 @@ private slots:
                                          << QString::fromUtf8("A😀") << 6;
         QTest::newRow("control characters dropped") << R"({"type":"barcode","value":"12\n34\t5\r6\u001b7\u0085"})"
                                                     << "1234567" << 14;
+        QTest::newRow("format characters dropped") << R"({"type":"barcode","value":"12\u200b34\u202e5\u2066"})"
+                                                   << "12345" << 10;
         QTest::newRow("128 characters") << QStringLiteral(R"({"type":"barcode","value":"%1"})").arg(longest) << longest
                                         << 256;
     }
@@ -505,6 +507,109 @@ private slots:
         QVERIFY(free.isRunning());
         free.stop();
         QVERIFY(!free.isRunning());
+    }
+
+    // Connections that never finish their handshake are closed at the limit, and while they hold their
+    // places the ones beyond the cap are refused; the paired phone types on through all of it.
+    void idleConnectionsAreClosedWhileThePhoneTypes()
+    {
+        Bridge b;
+        b.server.setLimits({ std::chrono::seconds(3), std::chrono::seconds(60), 16 });
+        QVERIFY(b.start());
+        MessageLogCapture log;
+        ScannerPhoneClient phone;
+        QVERIFY(phone.open(b.url("/", b.token())));
+        QTRY_VERIFY(b.server.isMobileConnected());
+
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < 50; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, b.server.port());
+            // Every other one sends half a request and stops.
+            if (i % 2 == 0)
+                connect(socket.get(), &QTcpSocket::connected, socket.get(),
+                        [s = socket.get()] { s->write("GET /?token=x HTTP/1.1\r\nHost: 127.0.0.1\r\n"); });
+            idle.push_back(std::move(socket));
+        }
+        // The phone and 15 of them are held; the other 35 were refused.
+        QTRY_COMPARE(b.server.openConnections(), 16);
+        QTRY_COMPARE(log.lines().count("Scanner connection refused: 16 connections are open"), 35);
+
+        QString typed;
+        for (int i = 0; i < 5; ++i) {
+            const QString code = QString::number(4006381333931LL + i);
+            phone.sendBarcode(code);
+            QVERIFY(phone.waitForAnswers(i + 1));
+            typed += code;
+            QCOMPARE(b.keys.typedText(), typed);
+        }
+        const auto allClosed = [&idle] {
+            return std::all_of(idle.begin(), idle.end(),
+                               [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allClosed(), 20000);
+        QCOMPARE(log.lines().count("Scanner connection closed: no handshake in time"), 15);
+        QTRY_COMPARE(b.server.openConnections(), 1);
+        QVERIFY(phone.isConnected());
+        phone.sendBarcode("42");
+        QVERIFY(phone.waitForAnswers(6));
+        QCOMPARE(b.keys.typedText(), typed + "42");
+    }
+
+    void seventeenthConnectionIsRefused()
+    {
+        Bridge b;
+        b.server.setLimits({ std::chrono::seconds(60), std::chrono::seconds(60), 16 });
+        QVERIFY(b.start());
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (int i = 0; i < 16; ++i) {
+            held.push_back(std::make_unique<QTcpSocket>());
+            held.back()->connectToHost(QHostAddress::LocalHost, b.server.port());
+        }
+        QTRY_COMPARE(b.server.openConnections(), 16);
+        const QByteArray answer = rawExchange(b.server.port(), handshake("/?token=" + b.token().toUtf8()));
+        QVERIFY2(answer.startsWith("HTTP/1.1 503"), answer.constData());
+        QVERIFY(!b.server.isMobileConnected());
+        QCOMPARE(b.server.openConnections(), 16);
+
+        // A place that frees up takes a phone again.
+        held.front()->abort();
+        QTRY_COMPARE(b.server.openConnections(), 15);
+        ScannerPhoneClient phone;
+        QVERIFY(phone.open(b.url("/", b.token())));
+        QTRY_VERIFY(b.server.isMobileConnected());
+        QCOMPARE(b.server.openConnections(), 16);
+    }
+
+    // A phone that went out of range sends nothing and answers no ping; one that is merely quiet
+    // answers the pings and stays.
+    void silentPhoneIsClosedQuietOneStays()
+    {
+        Bridge b;
+        b.server.setLimits({ std::chrono::seconds(10), std::chrono::milliseconds(800), 16 });
+        QVERIFY(b.start());
+        MessageLogCapture log;
+
+        QTcpSocket gone;
+        gone.connectToHost(QHostAddress::LocalHost, b.server.port());
+        QVERIFY(gone.waitForConnected(5000));
+        gone.write(handshake("/?token=" + b.token().toUtf8()));
+        QTRY_VERIFY(gone.bytesAvailable() > 0 && gone.peek(64).startsWith("HTTP/1.1 101"));
+        QTRY_VERIFY(b.server.isMobileConnected());
+        // Never read again, never answer: closed once the limit has passed without a pong.
+        QTRY_VERIFY_WITH_TIMEOUT(!b.server.isMobileConnected(), 10000);
+        QVERIFY(log.hasLineStartingWith("Mobile Scanner closed: nothing heard for 800 ms"));
+        QTRY_COMPARE(gone.state(), QAbstractSocket::UnconnectedState);
+
+        ScannerPhoneClient quiet;
+        QVERIFY(quiet.open(b.url("/", b.token())));
+        QTRY_VERIFY(b.server.isMobileConnected());
+        QTest::qWait(2500); // three limits of silence; its pongs keep it
+        QVERIFY(quiet.isConnected());
+        QVERIFY(b.server.isMobileConnected());
+        quiet.sendBarcode("7");
+        QVERIFY(quiet.waitForAnswers(1));
+        QCOMPARE(b.keys.typedText(), QStringLiteral("7"));
     }
 
     void processWideServiceUsesTheFixedPort()

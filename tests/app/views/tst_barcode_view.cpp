@@ -247,6 +247,39 @@ private slots:
         QVERIFY(m_system->jobs.isEmpty());
     }
 
+    // A code too long to scan on the paper is refused with what fits, before anything prints; a code
+    // Code 128 can't hold says so on its card.
+    void labelsThatWouldNotScanAreRefused()
+    {
+        const auto insert = [this](const QString& id, const QString& barcode) {
+            m_fx->server->insertRow("all_client_data",
+                                    { { "owner_uid", m_uid },
+                                      { "item_id", id },
+                                      { "htl", 1 },
+                                      { "data", QJsonObject { { "isr", id }, { "ans", id }, { "barcode", barcode } } },
+                                      { "updated_at", "2026-01-01T08:00:00Z" } });
+        };
+        insert("long-item", "ABCDEFGHIJKLMNOPQRSTU");
+        insert("bangla-item", QString::fromUtf8("\u09A8\u09BE\u09AA\u09BE"));
+        CorvantaPrintService::saveSelectedPrinter({ "Label", "windows", "Label" });
+        BarcodeView view;
+        show(view);
+        QTRY_VERIFY(!view.isLoading());
+        clickCard(view, "long-item");
+        QTRY_COMPARE(view.selection().size(), 1);
+        QSignalSpy settled(&view, &BarcodeView::printSettled);
+        QTest::mouseClick(button(view, "barcodePrintAllButton"), Qt::LeftButton);
+        QTRY_COMPARE(settled.size(), 1);
+        QCOMPARE(SnackBar::shown(&view)->text(),
+                 QString("Could not prepare barcode print: Barcode ABCDEFGHIJKLMNOPQRSTU is too long to scan on a 58 "
+                         "mm label: it can hold at most 14 characters, or 28 digits"));
+        QVERIFY(m_system->jobs.isEmpty());
+
+        clickCard(view, "bangla-item");
+        QTRY_COMPARE(text(view, "barcodeUnavailable"),
+                     QString("Barcode value can only hold Latin letters, digits and symbols"));
+    }
+
     void withoutASignedInUserNothingIsAsked()
     {
         awaitOk(m_client->auth().signOut());

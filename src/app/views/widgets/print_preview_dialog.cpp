@@ -3,6 +3,8 @@
 #include "platform/clock.h"
 #include "printing/print_error.h"
 #include "services/corvanta_print_service.h"
+#include "utils/plain_text.h"
+#include "views/widgets/outside_click_closer.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -15,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,6 +33,40 @@ QFrame* divider(QWidget* parent)
     return line;
 }
 
+int linesNeeded(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// The text as it fits on `lines` lines of `width` pixels, cut with an ellipsis where it does not:
+// a cell shows at most two lines, and a line cut in half would be unreadable.
+QString fitLines(const QString& text, const QFont& font, int width, int lines)
+{
+    if (width <= 0 || linesNeeded(text, font, width) <= lines)
+        return text;
+    qsizetype keep = 0;
+    qsizetype upTo = text.size();
+    while (keep < upTo) {
+        const qsizetype mid = (keep + upTo + 1) / 2;
+        if (linesNeeded(text.left(mid).trimmed() + QChar(0x2026), font, width) <= lines)
+            keep = mid;
+        else
+            upTo = mid - 1;
+    }
+    return text.left(keep).trimmed() + QChar(0x2026);
+}
+
 } // namespace
 
 PrintPreviewDialog::PrintPreviewDialog(QWidget* parent, ReceiptPreviewRequest request)
@@ -41,7 +78,8 @@ PrintPreviewDialog::PrintPreviewDialog(QWidget* parent, ReceiptPreviewRequest re
 {
     setObjectName("printPreviewDialog");
     setWindowTitle("Print Preview");
-    setModal(true);
+    // Modal, and a click outside the frame closes it without a result.
+    new OutsideClickCloser(this);
     try {
         m_savedPrinter = CorvantaPrintService::loadSelectedPrinter();
     } catch (const std::exception& e) {
@@ -116,8 +154,10 @@ PrintPreviewDialog::ColumnWidths PrintPreviewDialog::calculatePreviewColumnWidth
     };
     ColumnWidths widths;
     widths.qty = widest("Qty", [](const QVariantMap& l) { return CorvantaPrintService::quantityText(l.value("qty")); });
-    widths.up = widest("U.P", [](const QVariantMap& l) { return CorvantaPrintService::amountText(l.value("up").toDouble()); });
-    widths.tp = widest("T.P", [](const QVariantMap& l) { return CorvantaPrintService::amountText(l.value("tp").toDouble()); });
+    widths.up = widest("U.P",
+                       [](const QVariantMap& l) { return CorvantaPrintService::amountText(l.value("up").toDouble()); });
+    widths.tp = widest("T.P",
+                       [](const QVariantMap& l) { return CorvantaPrintService::amountText(l.value("tp").toDouble()); });
     return widths;
 }
 
@@ -151,7 +191,12 @@ void PrintPreviewDialog::headerRow(QGridLayout* grid)
 
 void PrintPreviewDialog::previewRow(QGridLayout* grid, int row, const QVariantMap& line)
 {
-    QLabel* name = cell(line.value("name").toString(), false, false);
+    // As on paper: a line break or control character in a name is no part of it.
+    const QString fullName = PlainText::singleLine(line.value("name").toString());
+    QLabel* name = cell(fullName, false, false);
+    name->setText(fitLines(fullName, name->font(), m_nameColumnWidth, 2));
+    if (name->text() != fullName)
+        name->setToolTip(fullName);
     name->setObjectName("previewItemName");
     grid->addWidget(name, row, 0);
     grid->addWidget(cell(CorvantaPrintService::quantityText(line.value("qty")), false, true), row, 1);
@@ -183,6 +228,9 @@ void PrintPreviewDialog::buildTable(QVBoxLayout* layout)
     grid->setColumnMinimumWidth(1, int(std::ceil(w.qty)));
     grid->setColumnMinimumWidth(2, int(std::ceil(w.up)));
     grid->setColumnMinimumWidth(3, int(std::ceil(w.tp)));
+    const QMargins margins = layout->contentsMargins();
+    m_nameColumnWidth = panelWidthFor(m_request.paperSize) - margins.left() - margins.right() - int(std::ceil(w.qty))
+        - int(std::ceil(w.up)) - int(std::ceil(w.tp));
     headerRow(grid);
     int row = 1;
     for (const QVariantMap& line : m_request.content.lines)
@@ -209,9 +257,12 @@ void PrintPreviewDialog::buildContent(QVBoxLayout* layout)
     buildTable(layout);
     layout->addWidget(divider(nullptr));
     const std::pair<const char*, std::pair<double, bool>> figures[] = {
-        { "Total Tk:", { c.totalPrice, false } },   { "Discount Tk:", { c.discount, false } },
-        { "Previous Due Tk:", { c.previousDue, false } }, { "Payable Tk:", { m_request.payable, true } },
-        { "Paid Tk:", { c.paid, false } },          { "Due Tk:", { m_request.due, true } },
+        { "Total Tk:", { c.totalPrice, false } },
+        { "Discount Tk:", { c.discount, false } },
+        { "Previous Due Tk:", { c.previousDue, false } },
+        { "Payable Tk:", { m_request.payable, true } },
+        { "Paid Tk:", { c.paid, false } },
+        { "Due Tk:", { m_request.due, true } },
     };
     for (const auto& [text, figure] : figures) {
         QWidget* row = simpleRow(text, figure.first, figure.second);

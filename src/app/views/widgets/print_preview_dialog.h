@@ -75,4 +75,5 @@ private:
     QPushButton* m_printButton = nullptr;
     QLabel* m_snackBar = nullptr;
     int m_statusGeneration = 0;
+    int m_nameColumnWidth = 0;
 };

@@ -1,6 +1,7 @@
 #include "views/widgets/printer_selection_dialog.h"
 
 #include "services/corvanta_print_service.h"
+#include "views/widgets/outside_click_closer.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -20,7 +21,8 @@ PrinterSelectionDialog::PrinterSelectionDialog(QWidget* parent)
 {
     setObjectName("printerSelectionDialog");
     setWindowTitle("Select Printer");
-    setModal(true);
+    // Modal, and a click outside the frame closes it without a result.
+    new OutsideClickCloser(this);
 
     auto* content = new QWidget(this);
     content->setObjectName("printerSelectionContent");

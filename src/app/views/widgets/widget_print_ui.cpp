@@ -9,12 +9,17 @@
 
 #include <qcorosignal.h>
 
-void WidgetPrintUi::install() { CorvantaPrintService::setUi(std::make_shared<WidgetPrintUi>()); }
+void WidgetPrintUi::install()
+{
+    CorvantaPrintService::setUi(std::make_shared<WidgetPrintUi>());
+}
 
 QCoro::Task<std::optional<CorvantaPrinterDevice>> WidgetPrintUi::selectPrinter(QObject* context)
 {
     QPointer<PrinterSelectionDialog> dialog(new PrinterSelectionDialog(qobject_cast<QWidget*>(context)));
-    dialog->open();
+    dialog->show(); // modal through its outside-click closer
+    dialog->raise();
+    dialog->activateWindow();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (!dialog)
         co_return std::nullopt;
@@ -27,5 +32,7 @@ void WidgetPrintUi::showPreview(QObject* context, const ReceiptPreviewRequest& r
 {
     auto* dialog = new PrintPreviewDialog(qobject_cast<QWidget*>(context), request);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    dialog->show(); // modal through its outside-click closer
+    dialog->raise();
+    dialog->activateWindow();
 }

@@ -1,5 +1,5 @@
-#include "recording_printer_system.h"
 #include "mock_clock.h"
+#include "recording_printer_system.h"
 #include "test_env.h"
 
 #include "platform/preferences.h"
@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -254,6 +256,127 @@ private slots:
         QTRY_VERIFY(done);
         QVERIFY(!CorvantaPrintService::loadSelectedPrinter());
         QVERIFY(!owner.findChild<PrintPreviewDialog*>());
+    }
+
+    // A click outside the frame closes the preview without printing, and does nothing else.
+    void clickOutsideClosesThePreview()
+    {
+        CorvantaPrintService::saveSelectedPrinter({ "POS-58", "usb", "POS-58" });
+        QWidget owner;
+        auto* behind = new QPushButton("Behind", &owner);
+        behind->setObjectName("behindButton");
+        auto* field = new QLineEdit(&owner);
+        field->move(0, 60);
+        owner.resize(600, 400);
+        owner.show();
+        bool clicked = false;
+        connect(behind, &QPushButton::clicked, this, [&clicked] { clicked = true; });
+        auto* dialog = new PrintPreviewDialog(&owner, request(58));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        QSignalSpy finished(dialog, &QDialog::finished);
+        QVERIFY(!dialog->isModal()); // modal through the closer: Qt's modality would drop the outside click
+
+        QTest::mouseClick(dialog->findChild<QWidget*>("previewPanel"), Qt::LeftButton);
+        QTest::keyClicks(field, "abc"); // the counter behind takes no keys meanwhile
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(field->text(), QString());
+
+        QTest::mouseClick(behind, Qt::LeftButton);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toInt(), int(QDialog::Rejected));
+        QVERIFY(!clicked);
+        QVERIFY(m_system->jobs.isEmpty());
+        // Closed, the window behind takes input again.
+        QTest::mouseClick(behind, Qt::LeftButton);
+        QVERIFY(clicked);
+    }
+
+    // The selection opened from the preview closes alone on a click in the preview; a click outside
+    // both closes the selection first.
+    void clickOutsideClosesTheSelection()
+    {
+        QWidget owner;
+        owner.resize(600, 400);
+        owner.show();
+        bool done = false;
+        bool chosen = true;
+        auto body = [&]() -> QCoro::Task<void> {
+            chosen = (co_await CorvantaPrintService::showPrinterSelectionDialog(&owner)).has_value();
+            done = true;
+        };
+        auto task = body(); // the closure outlives the coroutine that reads its captures
+        QTRY_VERIFY(openSelection() && !openSelection()->isScanning());
+        QTest::mouseClick(openSelection()->findChild<QWidget*>("printerSelectionContent"), Qt::LeftButton);
+        QVERIFY(!done);
+        QTest::mouseClick(&owner, Qt::LeftButton);
+        QTRY_VERIFY(done);
+        QVERIFY(!chosen);
+
+        auto* preview = new PrintPreviewDialog(&owner, request(58));
+        preview->setAttribute(Qt::WA_DeleteOnClose);
+        preview->show();
+        QPointer<PrintPreviewDialog> alive(preview);
+        QTest::mouseClick(preview->findChild<QPushButton*>("printerButton"), Qt::LeftButton);
+        QTRY_VERIFY(openSelection());
+        QTest::mouseClick(preview->findChild<QWidget*>("previewPanel"), Qt::LeftButton);
+        QTRY_VERIFY(!openSelection());
+        QVERIFY(alive && alive->isVisible());
+        QTest::mouseClick(&owner, Qt::LeftButton);
+        QTRY_VERIFY(!alive);
+    }
+
+    // A receipt with a total of 2,500,000 and a long name: every figure whole and on screen. Set
+    // CORVANTA_SCREENSHOTS to a folder to keep the pictures and look at them.
+    void previewOfALargeReceipt_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::newRow("58") << 58;
+        QTest::newRow("80") << 80;
+    }
+    void previewOfALargeReceipt()
+    {
+        QFETCH(int, paper);
+        CorvantaPrintService::saveSelectedPrinter({ "POS-58 Counter", "usb", "POS-58 Counter" });
+        MockClock clock(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
+        ReceiptPreviewRequest r = request(paper);
+        r.content.shopInfo = "Corvanta Demo Pharmacy\nHouse 12, Road 5, Dhanmondi\nDhaka 1209";
+        r.content.lines = {
+            { { "name", "Amoxicillin and Clavulanic Acid 625 mg Film Coated Tab Strip" },
+              { "qty", 100 },
+              { "up", 25000.0 },
+              { "tp", 2500000.0 } },
+            { { "name", "Napa 500 mg Tablet" }, { "qty", 10 }, { "up", 1.2 }, { "tp", 12.0 } },
+        };
+        r.content.totalPrice = 2500012;
+        r.content.paid = 2500000;
+        r.content.customerName = "Rahim Uddin";
+        r.content.conditionText = "Sold medicines are not returnable after 7 days.";
+        r.payable = 2500012;
+        r.due = 12;
+        PrintPreviewDialog dialog(nullptr, r);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTRY_VERIFY(dialog.findChild<QLabel*>("printerStatusLabel")->text().contains("Connected"));
+
+        const auto* table = dialog.findChild<QWidget*>("previewTable");
+        for (const QLabel* cell : table->findChildren<QLabel*>()) {
+            if (cell->objectName() == "previewItemName")
+                continue;
+            // A figure is never wrapped or cut.
+            QVERIFY2(cell->fontMetrics().horizontalAdvance(cell->text()) <= cell->contentsRect().width(),
+                     qPrintable(cell->text()));
+        }
+        QVERIFY(table->width() <= dialog.findChild<QWidget*>("previewPanel")->width());
+        // A name takes at most two lines, cut with an ellipsis; the whole name is its tool tip.
+        const QLabel* name = table->findChildren<QLabel*>("previewItemName").value(0);
+        QVERIFY(name);
+        QVERIFY(name->heightForWidth(name->contentsRect().width()) <= 2 * name->fontMetrics().lineSpacing() + 2);
+        const QString full = r.content.lines[0].value("name").toString();
+        QVERIFY(name->text() == full || (name->text().endsWith(QChar(0x2026)) && name->toolTip() == full));
+        const QString dir = qEnvironmentVariable("CORVANTA_SCREENSHOTS");
+        if (!dir.isEmpty())
+            QVERIFY(dialog.grab().save(QString("%1/print-preview-%2.png").arg(dir).arg(paper)));
     }
 
 private:
