@@ -16,6 +16,7 @@ namespace {
 // client reads the answer instead of a reset.
 constexpr int kDrainMs = 2000;
 constexpr qsizetype kMaxChunkLine = 1024;
+constexpr qint64 kReadAhead = 64 * 1024;
 
 QByteArray reason(int status)
 {
@@ -92,6 +93,9 @@ HttpConnection::HttpConnection(QTcpSocket* socket, const ServerLimits& limits, Q
     , m_limits(limits)
 {
     socket->setParent(this);
+    // Input is taken only as requests are read: a client that floods a busy connection is held
+    // back by TCP instead of filling memory.
+    socket->setReadBufferSize(m_limits.maxHeadBytes + kReadAhead);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimeout);
     connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::processInput);
@@ -117,6 +121,7 @@ QTcpSocket* HttpConnection::takeSocket()
     if (s) {
         disconnect(s, nullptr, this, nullptr);
         s->setParent(nullptr);
+        s->setReadBufferSize(0);
     }
     m_socket = nullptr;
     return s;

@@ -22,7 +22,7 @@ struct ServerLimits
     int maxBindingsPerJoin = 100;
     int maxChannelsPerSocket = 100;
     /// Sign-in and sign-up attempts per client address, and failed sign-ins plus sign-ups per
-    /// e-mail address, within the window; beyond them the auth server answers 429.
+    /// e-mail address, within the window; beyond them the auth server answers 429. 0 switches one off.
     int authAttemptsPerAddress = 300;
     int authAttemptsPerEmail = 30;
     int authWindowSeconds = 300;
