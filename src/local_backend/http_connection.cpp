@@ -56,7 +56,10 @@ bool isTokenChar(char c)
 QByteArray headProblem(const QByteArray& view, qsizetype end, qsizetype maxRequestLine)
 {
     const qsizetype lineEnd = view.indexOf("\r\n");
-    const qsizetype requestLineSize = lineEnd < 0 ? view.size() : lineEnd;
+    qsizetype requestLineSize = lineEnd < 0 ? view.size() : lineEnd;
+    // A carriage return that ends what has arrived may yet be followed by its line feed.
+    if (lineEnd < 0 && view.endsWith('\r'))
+        --requestLineSize;
     for (qsizetype i = 0; i < requestLineSize; ++i) {
         const auto c = static_cast<unsigned char>(view[i]);
         if (c < 0x20 || c > 0x7e) {

@@ -48,6 +48,8 @@ class TstLocalBackendHttpLimits : public QObject
 private slots:
     void hostileRequestIsRefusedAndServerAnswersNext_data();
     void hostileRequestIsRefusedAndServerAnswersNext();
+    void wellFormedRequestsAreServed_data();
+    void wellFormedRequestsAreServed();
     void stalledConnectionsAreClosed_data();
     void stalledConnectionsAreClosed();
     void keptAliveConnectionServesManyRequestsThenIdlesOut();
@@ -113,6 +115,54 @@ void TstLocalBackendHttpLimits::hostileRequestIsRefusedAndServerAnswersNext()
     QCOMPARE(error.value("code").toString(), QString::number(status));
     QVERIFY(!error.value("message").toString().isEmpty());
     QVERIFY(f.answers());
+}
+
+void TstLocalBackendHttpLimits::wellFormedRequestsAreServed_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<int>("status");
+    const QByteArray body = R"({"email":"piece@example.com","password":"secret-123"})";
+    const QByteArray post = "POST /auth/v1/signup HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
+    QTest::newRow("head in pieces") << QList<QByteArray>{"GET /rest/v1/global_item_dict", "ionary?limit=1 HTTP/1.1\r",
+                                                         "\nHost: x\r\n", "\r\n"}
+                                    << 200;
+    QTest::newRow("body in pieces") << QList<QByteArray>{post + "Content-Length: " + QByteArray::number(body.size())
+                                                             + "\r\n\r\n" + body.left(10),
+                                                         body.mid(10, 20), body.mid(30)}
+                                    << 200;
+    QTest::newRow("chunked body") << QList<QByteArray>{post + "Transfer-Encoding: chunked\r\n\r\n",
+                                                       QByteArray::number(20, 16) + ";ext=1\r\n" + body.left(20) + "\r\n",
+                                                       QByteArray::number(body.size() - 20, 16) + "\r\n" + body.mid(20)
+                                                           + "\r\n0\r\n\r\n"}
+                                  << 200;
+    QTest::newRow("HTTP/1.0 without host") << QList<QByteArray>{"GET /rest/v1/global_item_dictionary HTTP/1.0\r\n\r\n"}
+                                           << 200;
+}
+
+void TstLocalBackendHttpLimits::wellFormedRequestsAreServed()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(int, status);
+    TestEnv env;
+    BackendFixture f;
+    RawClient client(f.backend->port());
+    QVERIFY(client.waitConnected());
+    const QByteArray key = "apikey: " + f.backend->anonKey().toLatin1() + "\r\n";
+    bool keyed = false;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        QByteArray piece = pieces[i];
+        // The key goes in after the first line end that a piece holds whole.
+        if (!keyed && piece.contains("\r\n")) {
+            piece.insert(piece.indexOf("\r\n") + 2, key);
+            keyed = true;
+        }
+        client.write(piece);
+        client.socket.flush();
+        QTest::qWait(30);
+        QVERIFY2(client.received.isEmpty() || i == pieces.size() - 1, client.received.constData());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!client.body().isEmpty(), kWaitMs);
+    QCOMPARE(client.status(), status);
 }
 
 void TstLocalBackendHttpLimits::stalledConnectionsAreClosed_data()
