@@ -60,9 +60,8 @@ Figures run(const localbackend::ServerLimits& limits, int seconds, int attackers
         QNetworkRequest request(QUrl(backend.url() + "/auth/v1/token?grant_type=password"));
         request.setRawHeader("apikey", key);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-        QNetworkReply* reply = net->post(
-            request,
-            QJsonDocument(QJsonObject{{"email", shop.email}, {"password", "wrong-password"}}).toJson(QJsonDocument::Compact));
+        const QJsonObject body{{"email", shop.email}, {"password", "wrong-password"}};
+        QNetworkReply* reply = net->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
         QObject::connect(reply, &QNetworkReply::finished, [&, reply, net] {
             ++figures.signIns;
             if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 429)

@@ -350,7 +350,8 @@ std::optional<HttpResponse> AuthService::signUp(const QJsonObject& body, const Q
     if (password.isEmpty())
         throw Refusal{422, QStringLiteral("validation_failed"), QStringLiteral("Signup requires a valid password")};
     if (password.size() < 6)
-        throw Refusal{422, QStringLiteral("weak_password"), QStringLiteral("Password should be at least 6 characters.")};
+        throw Refusal{422, QStringLiteral("weak_password"),
+                      QStringLiteral("Password should be at least 6 characters.")};
     if (!userIdByEmail(email).isEmpty())
         throw Refusal{422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered")};
     const QByteArray salt = randomBytes(16);

@@ -251,10 +251,11 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
         if (sub == QLatin1String("recover"))
             args.insert(QStringLiteral("redirect_to"), redirectTo);
         record(QStringLiteral("auth"), sub, request.method, args, caller.value_or(Caller::anonymous()));
-        if (!caller && check == JwtCodec::Check::Revoked && (sub == QLatin1String("user") || sub == QLatin1String("logout")))
-            return AuthService::refusalResponse({403, QStringLiteral("session_not_found"),
-                                                 QStringLiteral("Session from session_id claim in JWT does not exist")});
         if (!caller && (sub == QLatin1String("user") || sub == QLatin1String("logout"))) {
+            if (check == JwtCodec::Check::Revoked)
+                return AuthService::refusalResponse(
+                    {403, QStringLiteral("session_not_found"),
+                     QStringLiteral("Session from session_id claim in JWT does not exist")});
             return AuthService::refusalResponse(
                 {403, QStringLiteral("bad_jwt"),
                  check == JwtCodec::Check::Expired

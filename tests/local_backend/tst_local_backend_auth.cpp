@@ -264,7 +264,8 @@ void TstLocalBackendAuth::wrongPasswordLoopsDoNotHoldUpOtherCallers()
     f.backend->createUser("owner@example.com", "right-pass");
     QNetworkAccessManager net;
     QList<QNetworkReply*> signIns;
-    for (const QString email : {"owner@example.com", "nobody@example.com", "owner@example.com", "nobody2@example.com"}) {
+    for (const QString email :
+         {"owner@example.com", "nobody@example.com", "owner@example.com", "nobody2@example.com"}) {
         QNetworkRequest request(QUrl(f.backend->url() + "/auth/v1/token?grant_type=password"));
         request.setRawHeader("apikey", f.backend->anonKey().toLatin1());
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));

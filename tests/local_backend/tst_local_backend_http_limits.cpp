@@ -131,7 +131,8 @@ void TstLocalBackendHttpLimits::wellFormedRequestsAreServed_data()
                                                          body.mid(10, 20), body.mid(30)}
                                     << 200;
     QTest::newRow("chunked body") << QList<QByteArray>{post + "Transfer-Encoding: chunked\r\n\r\n",
-                                                       QByteArray::number(20, 16) + ";ext=1\r\n" + body.left(20) + "\r\n",
+                                                       QByteArray::number(20, 16) + ";ext=1\r\n" + body.left(20)
+                                                           + "\r\n",
                                                        QByteArray::number(body.size() - 20, 16) + "\r\n" + body.mid(20)
                                                            + "\r\n0\r\n\r\n"}
                                   << 200;
@@ -170,7 +171,8 @@ void TstLocalBackendHttpLimits::stalledConnectionsAreClosed_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("nothing sent") << QByteArray();
     QTest::newRow("half a head") << QByteArray("GET /rest/v1/global_item_dictionary HTTP/1.1\r\nHost: x\r\n");
-    QTest::newRow("half a body") << QByteArray("POST /auth/v1/signup HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"email\"");
+    QTest::newRow("half a body")
+        << QByteArray("POST /auth/v1/signup HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"email\"");
     QTest::newRow("half a chunked body")
         << QByteArray("POST /auth/v1/signup HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n{\"em");
 }
