@@ -24,6 +24,7 @@ namespace {
 struct Figures
 {
     std::vector<double> readMs;
+    std::vector<double> signInMs; // right password, no other load
     int signIns = 0;
     int limited = 0;
 };
@@ -50,6 +51,24 @@ Figures run(const localbackend::ServerLimits& limits, int seconds, int attackers
     const localbackend::DemoShop shop = backend.seedDemo();
 
     Figures figures;
+    {
+        // A right password with nobody else asking: what one sign-in costs.
+        QNetworkAccessManager net;
+        QNetworkRequest request(QUrl(backend.url() + "/auth/v1/token?grant_type=password"));
+        request.setRawHeader("apikey", backend.anonKey().toLatin1());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        const QJsonObject body{{"email", shop.email}, {"password", shop.password}};
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            QNetworkReply* reply = net.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+            QEventLoop wait;
+            QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
+            wait.exec();
+            figures.signInMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            reply->deleteLater();
+        }
+    }
     bool running = true;
     std::vector<std::unique_ptr<QNetworkAccessManager>> nets;
     const QByteArray key = backend.anonKey().toLatin1();
@@ -106,6 +125,7 @@ Figures run(const localbackend::ServerLimits& limits, int seconds, int attackers
 void print(const char* title, const Figures& f, int seconds)
 {
     std::printf("%s\n", title);
+    std::printf("  one sign-in alone  p50 %.1f ms\n", percentile(f.signInMs, 0.5));
     std::printf("  sign-ins      %8.1f /s (%d answered 429)\n", f.signIns / double(seconds), f.limited);
     std::printf("  cheap reads   %8.1f /s  p50 %.2f ms  p99 %.2f ms  max %.2f ms\n", f.readMs.size() / double(seconds),
                 percentile(f.readMs, 0.5), percentile(f.readMs, 0.99), percentile(f.readMs, 1.0));

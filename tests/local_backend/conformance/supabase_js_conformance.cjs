@@ -143,6 +143,7 @@ async function main() {
             await waitFor(() => status === 'SUBSCRIBED', `subscribe (last status ${status})`);
             const url = supabase.realtime.endpointURL ? supabase.realtime.endpointURL() : '';
             console.log(`      realtime url: ${url.replace(/apikey=[^&]+/, 'apikey=…')}`);
+            expect(url === '' || /[?&]vsn=2\.0\.0/.test(url), 'the client no longer defaults to protocol 2.0.0');
         });
 
         await check('insert one row', async () => {
