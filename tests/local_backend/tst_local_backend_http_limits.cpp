@@ -56,6 +56,7 @@ private slots:
     void connectionCapAnswers503();
     void upgradeOnKeptAliveConnection();
     void oversizedWebSocketMessageClosesOnlyThatSocket();
+    void silentRealtimeSocketIsClosed();
 };
 
 void TstLocalBackendHttpLimits::hostileRequestIsRefusedAndServerAnswersNext_data()
@@ -274,6 +275,28 @@ void TstLocalBackendHttpLimits::oversizedWebSocketMessageClosesOnlyThatSocket()
     other.sendFrame({{"topic", "phoenix"}, {"event", "heartbeat"}, {"payload", QJsonObject()}, {"ref", "1"}});
     QVERIFY(!other.waitFor([](const QJsonObject& fr) { return fr.value("ref") == QLatin1String("1"); }).isEmpty());
     QVERIFY(f.answers());
+}
+
+void TstLocalBackendHttpLimits::silentRealtimeSocketIsClosed()
+{
+    TestEnv env;
+    BackendFixture f(shortLimits());
+    RealtimeProbe silent(*f.backend);
+    RealtimeProbe beating(*f.backend);
+    QVERIFY(silent.waitConnected());
+    QVERIFY(beating.waitConnected());
+    QSignalSpy closed(&silent.socket, &QWebSocket::disconnected);
+    QSignalSpy beatingClosed(&beating.socket, &QWebSocket::disconnected);
+    int ref = 0;
+    QTimer heart;
+    QObject::connect(&heart, &QTimer::timeout, [&] {
+        beating.sendFrame({{"topic", "phoenix"}, {"event", "heartbeat"}, {"payload", QJsonObject()},
+                           {"ref", QString::number(++ref)}});
+    });
+    heart.start(100);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kWaitMs);
+    QCOMPARE(beatingClosed.size(), 0);
+    QCOMPARE(beating.socket.state(), QAbstractSocket::ConnectedState);
 }
 
 QTEST_GUILESS_MAIN(TstLocalBackendHttpLimits)

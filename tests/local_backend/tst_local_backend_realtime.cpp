@@ -383,6 +383,7 @@ void TstLocalBackendRealtime::bindingsPerJoinAreCapped()
     TestEnv env;
     ServerLimits limits;
     limits.maxBindingsPerJoin = 2;
+    limits.maxChannelsPerSocket = 2;
     BackendFixture f(limits);
     const auto [uid, token] = f.signUp("a@example.com");
     RealtimeProbe probe(*f.backend);
@@ -394,6 +395,13 @@ void TstLocalBackendRealtime::bindingsPerJoinAreCapped()
     QCOMPARE(refused.value("payload").toObject().value("status").toString(), QString("error"));
     QVERIFY(refused.value("payload").toObject().value("response").toObject().value("reason").toString().contains(
         "Too many bindings"));
+    // Channels per socket are capped too; joining a joined topic again replaces it.
+    QCOMPARE(probe.join("second", {binding("cash_outin")}, token).value("payload").toObject().value("status").toString(),
+             QString("ok"));
+    QCOMPARE(probe.join("two", {binding("cash_outin")}, token).value("payload").toObject().value("status").toString(),
+             QString("ok"));
+    const QJsonObject third = probe.join("third", {binding("cash_outin")}, token);
+    QCOMPARE(third.value("payload").toObject().value("status").toString(), QString("error"));
 }
 
 QTEST_GUILESS_MAIN(TstLocalBackendRealtime)
