@@ -15,6 +15,8 @@ namespace {
 // How long a closing connection's unread input is still taken and thrown away, so that the
 // client reads the answer instead of a reset.
 constexpr int kDrainMs = 2000;
+// A connection refused for the connection cap holds its descriptor only briefly.
+constexpr int kRefusedDrainMs = 250;
 constexpr qsizetype kMaxChunkLine = 1024;
 constexpr qint64 kReadAhead = 64 * 1024;
 
@@ -94,6 +96,7 @@ HttpConnection::HttpConnection(QTcpSocket* socket, const ServerLimits& limits, Q
     : QObject(parent)
     , m_socket(socket)
     , m_limits(limits)
+    , m_drainMs(kDrainMs)
 {
     socket->setParent(this);
     // Input is taken only as requests are read: a client that floods a busy connection is held
@@ -421,7 +424,7 @@ void HttpConnection::respond(const HttpResponse& response)
     }
     write(response, m_closeAfter);
     if (m_closeAfter) {
-        closeGracefully();
+        closeGracefully(m_drainMs);
         return;
     }
     m_state = State::Idle;
@@ -439,6 +442,7 @@ void HttpConnection::respondAndClose(const HttpResponse& response)
 void HttpConnection::refuse(int status, const QByteArray& message)
 {
     m_closeAfter = true;
+    m_drainMs = kRefusedDrainMs;
     m_state = State::Busy;
     respond(errorResponse(status, message));
 }
@@ -450,7 +454,7 @@ void HttpConnection::fail(int status, const QByteArray& message)
     respond(errorResponse(status, message));
 }
 
-void HttpConnection::closeGracefully()
+void HttpConnection::closeGracefully(int drainMs)
 {
     m_state = State::Closing;
     if (!m_socket)
@@ -473,7 +477,7 @@ void HttpConnection::closeGracefully()
     connect(m_socket, &QTcpSocket::bytesWritten, this, halfClose);
     halfClose();
     m_socket->readAll();
-    m_timer.start(kDrainMs);
+    m_timer.start(drainMs);
 }
 
 void HttpConnection::onTimeout()

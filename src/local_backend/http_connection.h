@@ -55,7 +55,7 @@ private:
     bool parseHead(const QByteArray& head, HttpRequest& request, QByteArray* error) const;
     void fail(int status, const QByteArray& message);
     void write(const HttpResponse& response, bool close);
-    void closeGracefully();
+    void closeGracefully(int drainMs);
     void onTimeout();
 
     QPointer<QTcpSocket> m_socket;
@@ -68,6 +68,7 @@ private:
     qint64 m_chunkLeft = 0;
     qint64 m_upgradeHeadSize = 0;
     bool m_closeAfter = false;
+    int m_drainMs;
 };
 
 } // namespace localbackend

@@ -4,6 +4,10 @@
 
 namespace localbackend {
 
+namespace {
+constexpr qsizetype kMaxAnsweredRefusals = 64;
+} // namespace
+
 HttpListener::HttpListener(QObject* parent)
     : QObject(parent)
     , m_webSockets(new QWebSocketServer(QStringLiteral("corvanta-local-backend"), QWebSocketServer::NonSecureMode,
@@ -103,8 +107,14 @@ void HttpListener::onNewConnection()
         QTcpSocket* socket = m_server->nextPendingConnection();
         auto* connection = new HttpConnection(socket, m_limits, this);
         if (openConnections() >= m_limits.maxConnections) {
-            // Answered at once and closed, so that a full server still tells the client why.
             m_refused.removeAll(nullptr);
+            // Past a few answered refusals a flood is only cut off, so it cannot hold descriptors.
+            if (m_refused.size() >= kMaxAnsweredRefusals) {
+                connection->abort();
+                connection->deleteLater();
+                continue;
+            }
+            // Answered at once and closed, so that a full server still tells the client why.
             m_refused.append(connection);
             connect(connection, &HttpConnection::finished, this, [this](HttpConnection* c) {
                 m_refused.removeAll(c);

@@ -54,6 +54,7 @@ private slots:
     void stalledConnectionsAreClosed();
     void keptAliveConnectionServesManyRequestsThenIdlesOut();
     void connectionCapAnswers503();
+    void connectionFloodIsCutOff();
     void upgradeOnKeptAliveConnection();
     void oversizedWebSocketMessageClosesOnlyThatSocket();
     void silentRealtimeSocketIsClosed();
@@ -234,6 +235,40 @@ void TstLocalBackendHttpLimits::connectionCapAnswers503()
     // Freed places are given again.
     held.clear();
     probe.socket.close();
+    QTRY_VERIFY_WITH_TIMEOUT(f.answers(), kWaitMs);
+}
+
+void TstLocalBackendHttpLimits::connectionFloodIsCutOff()
+{
+    TestEnv env;
+    ServerLimits limits;
+    limits.maxConnections = 4;
+    BackendFixture f(limits);
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<RawClient>(f.backend->port()));
+        QVERIFY(held.back()->waitConnected());
+    }
+    QTest::qWait(50);
+    // In waves the listen queue can take (a larger burst waits in the kernel, not here).
+    std::vector<std::unique_ptr<RawClient>> flood;
+    for (int wave = 0; wave < 4; ++wave) {
+        for (int i = 0; i < 30; ++i)
+            flood.push_back(std::make_unique<RawClient>(f.backend->port()));
+        QTest::qWait(20);
+    }
+    // Every one beyond the cap ends soon, answered 503 or cut off; none is kept open.
+    const auto allClosed = [&] {
+        return std::all_of(flood.begin(), flood.end(), [](const auto& c) { return c->closed; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allClosed(), kWaitMs);
+    int answered = 0;
+    for (const auto& c : flood)
+        answered += c->status() == 503 ? 1 : 0;
+    QVERIFY(answered > 0);
+    for (const auto& c : held)
+        QVERIFY(!c->closed);
+    held.clear();
     QTRY_VERIFY_WITH_TIMEOUT(f.answers(), kWaitMs);
 }
 
