@@ -225,6 +225,9 @@ bool HttpConnection::readHead()
             }
         }
     }
+    // A client that waits to be asked for its body (curl does for larger ones) is asked at once.
+    if (request.header("expect").toLower() == "100-continue" && (m_bodyLeft > 0 || m_chunk != Chunk::None))
+        m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
     m_state = State::Body;
     m_timer.start(m_limits.headerTimeoutMs);
     return true;
