@@ -23,7 +23,9 @@ mkdir -p "$work"
 stamp="$work/installed-$SUPABASE_JS_VERSION-$WS_VERSION"
 if [ ! -f "$stamp" ]; then
     [ -f "$work/package.json" ] || echo '{"private":true}' > "$work/package.json"
-    if ! (cd "$work" && npm install --no-audit --no-fund --loglevel=error \
+    # Bounded, so that a machine without the registry skips instead of running into the test's time-out.
+    if ! (cd "$work" && timeout 180 npm install --no-audit --no-fund --loglevel=error \
+            --fetch-retries=1 --fetch-timeout=30000 \
             "@supabase/supabase-js@$SUPABASE_JS_VERSION" "ws@$WS_VERSION"); then
         echo "SKIPPED: npm could not install @supabase/supabase-js@$SUPABASE_JS_VERSION (no registry?)"
         exit 77
