@@ -9,6 +9,7 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUuid>
 
 namespace localbackend {
@@ -38,13 +39,43 @@ bool sameBytes(const QByteArray& a, const QByteArray& b)
 }
 
 const QString kInvalidGrant = QStringLiteral("invalid_grant");
+constexpr int kMaxEmailLength = 254;
+// Hashes waiting or running at once; past it a sign-in is asked to come back.
+constexpr int kMaxHashing = 64;
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+AuthService::Refusal invalidFormat()
+{
+    return {400, QStringLiteral("validation_failed"),
+            QStringLiteral("Unable to validate email address: invalid format")};
+}
 
 } // namespace
 
 AuthService::AuthService(SqliteDb& db, const JwtCodec& jwt)
     : m_db(db)
     , m_jwt(jwt)
+    , m_dummySalt(randomBytes(16))
 {
+    m_pool.setMaxThreadCount(qBound(2, QThread::idealThreadCount() / 2, 4));
+    applyLimits();
+}
+
+AuthService::~AuthService()
+{
+    // Hashes still queued are dropped; a running one finishes, and its answer goes nowhere.
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+void AuthService::applyLimits()
+{
+    m_perAddress.configure(m_settings.attemptsPerAddress, m_settings.attemptWindowSeconds);
+    m_perEmail.configure(m_settings.attemptsPerEmail, m_settings.attemptWindowSeconds);
 }
 
 void AuthService::init()
@@ -65,13 +96,17 @@ HttpResponse AuthService::refusalResponse(const Refusal& r)
     QJsonObject body{{QStringLiteral("code"), r.status},
                      {QStringLiteral("error_code"), r.errorCode},
                      {QStringLiteral("msg"), r.message},
-                     {QStringLiteral("error"), r.errorCode},
+                     {QStringLiteral("error"), r.oauthError.isEmpty() ? r.errorCode : r.oauthError},
                      {QStringLiteral("error_description"), r.message}};
-    return HttpResponse::json(r.status, body);
+    HttpResponse response = HttpResponse::json(r.status, body);
+    if (r.retryAfterSeconds > 0)
+        response.setHeader("Retry-After", QByteArray::number(r.retryAfterSeconds));
+    return response;
 }
 
-HttpResponse AuthService::handle(const HttpRequest& request, const QString& path, const QString& redirectTo,
-                                 const std::optional<Caller>& caller)
+std::optional<HttpResponse> AuthService::handle(const HttpRequest& request, const QString& path,
+                                                const QString& redirectTo, const std::optional<Caller>& caller,
+                                                const Reply& reply)
 {
     Q_UNUSED(redirectTo)
     QJsonObject body;
@@ -84,11 +119,11 @@ HttpResponse AuthService::handle(const HttpRequest& request, const QString& path
     const QString query = QString::fromUtf8(request.rawQuery);
     try {
         if (path == QLatin1String("signup") && request.method == "POST")
-            return signUp(body);
+            return signUp(body, request.peer, reply);
         if (path == QLatin1String("token") && request.method == "POST") {
             const QString grant = QRegularExpression(QStringLiteral("(?:^|&)grant_type=([^&]*)")).match(query).captured(1);
             if (grant == QLatin1String("password"))
-                return passwordGrant(body);
+                return passwordGrant(body, request.peer, reply);
             if (grant == QLatin1String("refresh_token"))
                 return refreshGrant(body);
             return refusalResponse({400, QStringLiteral("unsupported_grant_type"),
@@ -120,17 +155,67 @@ QByteArray AuthService::tokenHash(const QString& token)
     return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256);
 }
 
-QByteArray AuthService::derive(const QString& password, const QByteArray& salt, int iterations) const
+QByteArray AuthService::derive(const QString& password, const QByteArray& salt, int iterations)
 {
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
+}
+
+void AuthService::checkEmail(const QString& email, bool requireShape)
+{
+    if (email.size() > kMaxEmailLength)
+        throw invalidFormat();
+    for (const QChar c : email) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            throw invalidFormat();
+    }
+    static const QRegularExpression shape(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    if (requireShape && !shape.match(email).hasMatch())
+        throw invalidFormat();
+}
+
+void AuthService::checkAttempts(const QString& peer, const QString& email)
+{
+    const qint64 now = nowMs();
+    const int wait = qMax(m_perAddress.retryAfter(peer, now), m_perEmail.retryAfter(email, now));
+    if (wait > 0) {
+        throw Refusal{429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"),
+                      {}, wait};
+    }
+    if (m_hashing >= kMaxHashing)
+        throw Refusal{429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"),
+                      {}, 1};
+    m_perAddress.count(peer, now);
+}
+
+void AuthService::hashLater(const QString& password, const QByteArray& salt, int iterations,
+                            std::function<void(const QByteArray& hash)> done)
+{
+    ++m_hashing;
+    QObject* context = &m_context;
+    m_pool.start([this, context, password, salt, iterations, done = std::move(done)] {
+        const QByteArray hash = derive(password, salt, iterations);
+        QMetaObject::invokeMethod(
+            context,
+            [this, hash, done] {
+                --m_hashing;
+                done(hash);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AuthService::insertUser(const QString& id, const QString& email, const QByteArray& salt, const QByteArray& hash,
+                             int iterations)
+{
+    m_db.run(QStringLiteral("INSERT INTO auth_users (id, email, pw_salt, pw_hash, pw_iterations, created_at)"
+                            " VALUES (?, ?, ?, ?, ?, ?)"),
+             {id, email, salt, hash, iterations, nowText()});
 }
 
 QString AuthService::createUser(const QString& rawEmail, const QString& password)
 {
     const QString email = normalisedEmail(rawEmail);
-    static const QRegularExpression shape(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
-    if (!shape.match(email).hasMatch())
-        throw Refusal{400, QStringLiteral("validation_failed"), QStringLiteral("Unable to validate email address: invalid format")};
+    checkEmail(email, true);
     if (password.isEmpty())
         throw Refusal{422, QStringLiteral("validation_failed"), QStringLiteral("Signup requires a valid password")};
     if (password.size() < 6)
@@ -140,9 +225,7 @@ QString AuthService::createUser(const QString& rawEmail, const QString& password
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QByteArray salt = randomBytes(16);
     const int iterations = m_settings.passwordIterations;
-    m_db.run(QStringLiteral("INSERT INTO auth_users (id, email, pw_salt, pw_hash, pw_iterations, created_at)"
-                            " VALUES (?, ?, ?, ?, ?, ?)"),
-             {id, email, salt, derive(password, salt, iterations), iterations, nowText()});
+    insertUser(id, email, salt, derive(password, salt, iterations), iterations);
     return id;
 }
 
@@ -240,6 +323,8 @@ void AuthService::revokeSession(const QString& sessionId)
     m_db.run(QStringLiteral("UPDATE auth_sessions SET revoked = 1 WHERE id = ?"), {sessionId});
     m_db.run(QStringLiteral("DELETE FROM auth_refresh_tokens WHERE session_id = ?"), {sessionId});
     tx.commit();
+    if (m_revoked)
+        m_revoked(sessionId);
 }
 
 QJsonObject AuthService::sessionAnswer(const QString& uid, const QString& sessionId, const QString& refreshToken)
@@ -255,32 +340,73 @@ QJsonObject AuthService::sessionAnswer(const QString& uid, const QString& sessio
     };
 }
 
-HttpResponse AuthService::signUp(const QJsonObject& body)
+std::optional<HttpResponse> AuthService::signUp(const QJsonObject& body, const QString& peer, const Reply& reply)
 {
-    const QString uid = createUser(body.value(QStringLiteral("email")).toString(),
-                                   body.value(QStringLiteral("password")).toString());
-    // Accounts are confirmed at once: sign-up answers a session.
-    const QString session = newSession(uid);
-    return HttpResponse::json(200, sessionAnswer(uid, session, newRefreshToken(uid, session)));
-}
-
-HttpResponse AuthService::passwordGrant(const QJsonObject& body)
-{
-    const Refusal wrong{400, kInvalidGrant, QStringLiteral("Invalid login credentials")};
     const QString email = normalisedEmail(body.value(QStringLiteral("email")).toString());
     const QString password = body.value(QStringLiteral("password")).toString();
+    checkEmail(email, true);
+    checkAttempts(peer, email);
+    m_perEmail.count(email, nowMs());
+    if (password.isEmpty())
+        throw Refusal{422, QStringLiteral("validation_failed"), QStringLiteral("Signup requires a valid password")};
+    if (password.size() < 6)
+        throw Refusal{422, QStringLiteral("weak_password"),
+                      QStringLiteral("Password should be at least 6 characters.")};
+    if (!userIdByEmail(email).isEmpty())
+        throw Refusal{422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered")};
+    const QByteArray salt = randomBytes(16);
+    const int iterations = m_settings.passwordIterations;
+    hashLater(password, salt, iterations, [this, email, salt, iterations, reply](const QByteArray& hash) {
+        try {
+            // Another sign-up of this address may have finished while the hash was made.
+            if (!userIdByEmail(email).isEmpty())
+                throw Refusal{422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered")};
+            const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            insertUser(uid, email, salt, hash, iterations);
+            // Accounts are confirmed at once: sign-up answers a session.
+            const QString session = newSession(uid);
+            reply(HttpResponse::json(200, sessionAnswer(uid, session, newRefreshToken(uid, session))));
+        } catch (const Refusal& r) {
+            reply(refusalResponse(r));
+        } catch (const std::exception& e) {
+            reply(refusalResponse({500, QStringLiteral("unexpected_failure"), QString::fromUtf8(e.what())}));
+        }
+    });
+    return std::nullopt;
+}
+
+std::optional<HttpResponse> AuthService::passwordGrant(const QJsonObject& body, const QString& peer,
+                                                       const Reply& reply)
+{
+    const QString email = normalisedEmail(body.value(QStringLiteral("email")).toString());
+    const QString password = body.value(QStringLiteral("password")).toString();
+    checkEmail(email, false);
+    checkAttempts(peer, email);
     const QList<QVariantMap> rows = m_db.query(
         QStringLiteral("SELECT id, pw_salt, pw_hash, pw_iterations FROM auth_users WHERE email = ?"), {email});
-    if (rows.isEmpty() || password.isEmpty())
-        throw wrong;
-    const QVariantMap& r = rows.first();
-    const QByteArray hash = derive(password, r.value(QStringLiteral("pw_salt")).toByteArray(),
-                                   r.value(QStringLiteral("pw_iterations")).toInt());
-    if (!sameBytes(hash, r.value(QStringLiteral("pw_hash")).toByteArray()))
-        throw wrong;
+    // An unknown address is hashed like a known one, against a salt of no account.
+    const bool known = !rows.isEmpty();
+    const QVariantMap r = known ? rows.first() : QVariantMap();
+    const QByteArray salt = known ? r.value(QStringLiteral("pw_salt")).toByteArray() : m_dummySalt;
+    const int iterations = known ? r.value(QStringLiteral("pw_iterations")).toInt() : m_settings.passwordIterations;
+    const QByteArray stored = r.value(QStringLiteral("pw_hash")).toByteArray();
     const QString uid = r.value(QStringLiteral("id")).toString();
-    const QString session = newSession(uid);
-    return HttpResponse::json(200, sessionAnswer(uid, session, newRefreshToken(uid, session)));
+    hashLater(password, salt, iterations, [this, known, stored, uid, email, password, reply](const QByteArray& hash) {
+        try {
+            if (!known || password.isEmpty() || !sameBytes(hash, stored)) {
+                m_perEmail.count(email, nowMs());
+                throw Refusal{400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"),
+                              kInvalidGrant};
+            }
+            const QString session = newSession(uid);
+            reply(HttpResponse::json(200, sessionAnswer(uid, session, newRefreshToken(uid, session))));
+        } catch (const Refusal& r) {
+            reply(refusalResponse(r));
+        } catch (const std::exception& e) {
+            reply(refusalResponse({500, QStringLiteral("unexpected_failure"), QString::fromUtf8(e.what())}));
+        }
+    });
+    return std::nullopt;
 }
 
 HttpResponse AuthService::refreshGrant(const QJsonObject& body)

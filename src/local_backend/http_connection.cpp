@@ -1,12 +1,24 @@
 #include "local_backend/http_connection.h"
 
-#include <QTimer>
+#include <QJsonObject>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 namespace localbackend {
 
 namespace {
-constexpr qsizetype kMaxHead = 64 * 1024;
-constexpr qsizetype kMaxBody = 32 * 1024 * 1024;
+
+// How long a closing connection's unread input is still taken and thrown away, so that the
+// client reads the answer instead of a reset.
+constexpr int kDrainMs = 2000;
+// A connection refused for the connection cap holds its descriptor only briefly.
+constexpr int kRefusedDrainMs = 250;
+constexpr qsizetype kMaxChunkLine = 1024;
+constexpr qint64 kReadAhead = 64 * 1024;
 
 QByteArray reason(int status)
 {
@@ -34,58 +46,88 @@ QByteArray reason(int status)
     }
 }
 
-// Decodes the chunked transfer coding: false while the body is incomplete or, with bad set, malformed.
-bool decodeChunked(const QByteArray& data, qsizetype from, QByteArray* body, qsizetype* consumed, bool* bad)
+bool isTokenChar(char c)
 {
-    qsizetype pos = from;
-    body->clear();
-    while (true) {
-        const qsizetype lineEnd = data.indexOf("\r\n", pos);
-        if (lineEnd < 0)
-            return false;
-        QByteArray sizeText = data.mid(pos, lineEnd - pos);
-        const qsizetype semi = sizeText.indexOf(';');
-        if (semi >= 0)
-            sizeText.truncate(semi);
-        bool ok = false;
-        const qlonglong size = sizeText.trimmed().toLongLong(&ok, 16);
-        if (!ok || size < 0 || body->size() + size > kMaxBody) {
-            *bad = true;
-            return false;
-        }
-        pos = lineEnd + 2;
-        if (size == 0) {
-            const qsizetype end = data.indexOf("\r\n\r\n", pos - 2);
-            if (end < 0)
-                return false;
-            *consumed = end + 4;
-            return true;
-        }
-        if (data.size() < pos + size + 2)
-            return false;
-        body->append(data.mid(pos, size));
-        pos += size + 2;
-    }
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
 }
+
+// Looks at the head bytes received so far (up to `end`, the blank line, or all of them): an
+// error text for bytes no valid request holds, so that binary input is refused without waiting.
+QByteArray headProblem(const QByteArray& view, qsizetype end, qsizetype maxRequestLine)
+{
+    const qsizetype lineEnd = view.indexOf("\r\n");
+    qsizetype requestLineSize = lineEnd < 0 ? view.size() : lineEnd;
+    // A carriage return that ends what has arrived may yet be followed by its line feed.
+    if (lineEnd < 0 && view.endsWith('\r'))
+        --requestLineSize;
+    for (qsizetype i = 0; i < requestLineSize; ++i) {
+        const auto c = static_cast<unsigned char>(view[i]);
+        if (c < 0x20 || c > 0x7e) {
+            if (c == '\n')
+                return "bare line feed in request";
+            return "bad request line";
+        }
+    }
+    if (requestLineSize > maxRequestLine)
+        return "query string too long";
+    const qsizetype limit = end < 0 ? view.size() : end + 4;
+    for (qsizetype i = requestLineSize; i < limit; ++i) {
+        const auto c = static_cast<unsigned char>(view[i]);
+        if (c == '\n' && (i == 0 || view[i - 1] != '\r'))
+            return "bare line feed in request";
+        if (c == '\r' && i + 1 < view.size() && view[i + 1] != '\n')
+            return "bare carriage return in request";
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f)
+            return "control character in request head";
+    }
+    return {};
+}
+
+bool isUpgrade(const HttpRequest& request)
+{
+    return request.method == "GET" && request.header("upgrade").toLower().contains("websocket");
+}
+
 } // namespace
 
-HttpConnection::HttpConnection(QTcpSocket* socket, QObject* parent)
+HttpConnection::HttpConnection(QTcpSocket* socket, const ServerLimits& limits, QObject* parent)
     : QObject(parent)
     , m_socket(socket)
+    , m_limits(limits)
+    , m_drainMs(kDrainMs)
 {
     socket->setParent(this);
-    connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
+    // Input is taken only as requests are read: a client that floods a busy connection is held
+    // back by TCP instead of filling memory.
+    socket->setReadBufferSize(m_limits.maxHeadBytes + kReadAhead);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimeout);
+    connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::processInput);
     connect(socket, &QTcpSocket::disconnected, this, [this] { emit finished(this); });
+    // A new connection must send its first head as quickly as any later one.
+    m_timer.start(m_limits.headerTimeoutMs);
 }
 
 HttpConnection::~HttpConnection() = default;
 
+HttpResponse HttpConnection::errorResponse(int status, const QByteArray& message)
+{
+    return HttpResponse::json(status, QJsonObject{{QStringLiteral("code"), QString::number(status)},
+                                                  {QStringLiteral("message"), QString::fromUtf8(message)},
+                                                  {QStringLiteral("details"), QJsonValue()},
+                                                  {QStringLiteral("hint"), QJsonValue()}});
+}
+
 QTcpSocket* HttpConnection::takeSocket()
 {
+    m_timer.stop();
     QTcpSocket* s = m_socket;
     if (s) {
         disconnect(s, nullptr, this, nullptr);
         s->setParent(nullptr);
+        s->setReadBufferSize(0);
     }
     m_socket = nullptr;
     return s;
@@ -93,137 +135,305 @@ QTcpSocket* HttpConnection::takeSocket()
 
 void HttpConnection::abort()
 {
+    m_timer.stop();
     if (m_socket)
         m_socket->abort();
 }
 
-void HttpConnection::onReadyRead()
+void HttpConnection::processInput()
 {
-    if (!m_socket)
-        return;
-    if (m_first) {
-        // Look before reading: an upgrade must leave the handshake in the socket for the
-        // WebSocket server to read.
-        const QByteArray peek = m_socket->peek(m_socket->bytesAvailable());
-        const qsizetype end = peek.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (peek.size() > kMaxHead)
-                fail(431, "request head too large");
+    while (m_socket) {
+        switch (m_state) {
+        case State::Busy:
             return;
-        }
-        m_first = false;
-        HttpRequest head;
-        QByteArray error;
-        if (parseHead(peek.left(end), head, &error)
-            && head.header("upgrade").toLower().contains("websocket")) {
-            emit upgradeRequested(this, head);
+        case State::Closing:
+            // Thrown away: the answer is out, the connection ends.
+            m_socket->readAll();
             return;
+        case State::Idle:
+            if (m_socket->bytesAvailable() <= 0)
+                return;
+            m_state = State::Head;
+            m_timer.start(m_limits.headerTimeoutMs);
+            [[fallthrough]];
+        case State::Head:
+            if (!readHead())
+                return;
+            break;
+        case State::Body:
+            if (!readBody())
+                return;
+            break;
         }
     }
-    m_buffer.append(m_socket->readAll());
-    processBuffer();
 }
 
-void HttpConnection::processBuffer()
+bool HttpConnection::readHead()
 {
-    while (!m_busy && m_socket) {
-        const qsizetype end = m_buffer.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (m_buffer.size() > kMaxHead)
-                fail(431, "request head too large");
-            return;
+    const qint64 available = m_socket->bytesAvailable();
+    if (available <= 0)
+        return false;
+    // Peeked, not read: an upgrade must leave the handshake in the socket.
+    const QByteArray view = m_socket->peek(qMin<qint64>(available, m_limits.maxHeadBytes + 4));
+    const qsizetype end = view.indexOf("\r\n\r\n");
+    const QByteArray problem = headProblem(view, end, m_limits.maxQueryBytes + 64);
+    if (!problem.isEmpty()) {
+        fail(400, problem);
+        return false;
+    }
+    if (end < 0) {
+        if (view.size() > m_limits.maxHeadBytes)
+            fail(400, "request head too large");
+        return false;
+    }
+    HttpRequest request;
+    QByteArray error;
+    if (!parseHead(view.left(end), request, &error)) {
+        fail(400, error);
+        return false;
+    }
+    request.peer = m_socket->peerAddress().toString();
+    if (isUpgrade(request)) {
+        m_timer.stop();
+        m_state = State::Busy;
+        m_upgradeHeadSize = end + 4;
+        emit upgradeRequested(this, request);
+        return false;
+    }
+    m_socket->read(end + 4);
+    m_closeAfter = request.header("connection").toLower().contains("close");
+    m_request = request;
+    m_request.body.clear();
+    if (request.headers.contains("transfer-encoding")) {
+        m_chunk = Chunk::SizeLine;
+    } else {
+        m_chunk = Chunk::None;
+        const QByteArray lengthText = request.header("content-length");
+        m_bodyLeft = 0;
+        if (!lengthText.isEmpty()) {
+            bool ok = lengthText.size() <= 18;
+            for (char c : lengthText)
+                ok = ok && c >= '0' && c <= '9';
+            m_bodyLeft = ok ? lengthText.toLongLong(&ok) : -1;
+            if (!ok || m_bodyLeft < 0) {
+                fail(400, "bad content length");
+                return false;
+            }
+            if (m_bodyLeft > m_limits.maxBodyBytes) {
+                fail(413, "body too large");
+                return false;
+            }
         }
-        HttpRequest request;
-        QByteArray error;
-        if (!parseHead(m_buffer.left(end), request, &error)) {
-            fail(400, error);
-            return;
-        }
-        const qsizetype bodyStart = end + 4;
-        qsizetype consumed = bodyStart;
-        if (request.header("transfer-encoding").toLower().contains("chunked")) {
-            bool bad = false;
-            if (!decodeChunked(m_buffer, bodyStart, &request.body, &consumed, &bad)) {
-                if (bad)
+    }
+    // A client that waits to be asked for its body (curl does for larger ones) is asked at once.
+    if (request.header("expect").toLower() == "100-continue" && (m_bodyLeft > 0 || m_chunk != Chunk::None))
+        m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+    m_state = State::Body;
+    m_timer.start(m_limits.headerTimeoutMs);
+    return true;
+}
+
+bool HttpConnection::readBody()
+{
+    if (m_chunk != Chunk::None) {
+        if (!readChunked())
+            return false;
+    } else if (m_bodyLeft > 0) {
+        const QByteArray part = m_socket->read(m_bodyLeft);
+        if (part.isEmpty())
+            return false;
+        m_request.body.append(part);
+        m_bodyLeft -= part.size();
+        // A body that keeps arriving keeps its connection.
+        m_timer.start(m_limits.headerTimeoutMs);
+        if (m_bodyLeft > 0)
+            return false;
+    }
+    m_timer.stop();
+    m_state = State::Busy;
+    const HttpRequest request = std::move(m_request);
+    m_request = HttpRequest();
+    emit requestReceived(this, request);
+    return true;
+}
+
+// Decodes the chunked transfer coding as it arrives, reading exactly its bytes from the socket.
+bool HttpConnection::readChunked()
+{
+    while (true) {
+        switch (m_chunk) {
+        case Chunk::None:
+            return true;
+        case Chunk::SizeLine:
+        case Chunk::Trailer: {
+            if (!m_socket->canReadLine()) {
+                if (m_socket->bytesAvailable() > kMaxChunkLine)
                     fail(400, "bad chunked body");
-                return;
+                return false;
             }
-        } else {
-            const QByteArray lengthText = request.header("content-length");
-            qlonglong length = 0;
-            if (!lengthText.isEmpty()) {
-                bool ok = false;
-                length = lengthText.trimmed().toLongLong(&ok);
-                if (!ok || length < 0) {
-                    fail(400, "bad content length");
-                    return;
-                }
-                if (length > kMaxBody) {
-                    fail(413, "body too large");
-                    return;
-                }
+            const QByteArray line = m_socket->readLine(kMaxChunkLine + 1);
+            if (!line.endsWith("\r\n")) {
+                fail(400, "bad chunked body");
+                return false;
             }
-            if (m_buffer.size() < bodyStart + length)
-                return;
-            request.body = m_buffer.mid(bodyStart, length);
-            consumed = bodyStart + length;
+            if (m_chunk == Chunk::Trailer) {
+                if (line == "\r\n")
+                    m_chunk = Chunk::None;
+                continue;
+            }
+            QByteArray sizeText = line.chopped(2);
+            const qsizetype semi = sizeText.indexOf(';');
+            if (semi >= 0)
+                sizeText.truncate(semi);
+            bool ok = !sizeText.trimmed().isEmpty();
+            const qlonglong size = ok ? sizeText.trimmed().toLongLong(&ok, 16) : -1;
+            if (!ok || size < 0) {
+                fail(400, "bad chunked body");
+                return false;
+            }
+            if (m_request.body.size() + size > m_limits.maxBodyBytes) {
+                fail(413, "body too large");
+                return false;
+            }
+            m_chunkLeft = size;
+            m_chunk = size == 0 ? Chunk::Trailer : Chunk::Data;
+            m_timer.start(m_limits.headerTimeoutMs);
+            continue;
         }
-        m_buffer.remove(0, consumed);
-        m_closeAfter = request.header("connection").toLower().contains("close");
-        m_busy = true;
-        emit requestReceived(this, request);
+        case Chunk::Data: {
+            const QByteArray part = m_socket->read(m_chunkLeft);
+            if (part.isEmpty())
+                return false;
+            m_request.body.append(part);
+            m_chunkLeft -= part.size();
+            m_timer.start(m_limits.headerTimeoutMs);
+            if (m_chunkLeft == 0)
+                m_chunk = Chunk::DataEnd;
+            continue;
+        }
+        case Chunk::DataEnd:
+            if (m_socket->bytesAvailable() < 2)
+                return false;
+            if (m_socket->read(2) != "\r\n") {
+                fail(400, "bad chunked body");
+                return false;
+            }
+            m_chunk = Chunk::SizeLine;
+            continue;
+        }
     }
 }
 
-bool HttpConnection::parseHead(const QByteArray& head, HttpRequest& request, QByteArray* error)
+bool HttpConnection::parseHead(const QByteArray& head, HttpRequest& request, QByteArray* error) const
 {
     const QList<QByteArray> lines = head.split('\n');
-    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    if (first.size() != 3 || !first[2].startsWith("HTTP/1.")) {
+    const QByteArray requestLine = lines.value(0).chopped(lines.size() > 1 ? 1 : 0);
+    const QList<QByteArray> first = requestLine.split(' ');
+    if (first.size() != 3 || (first[2] != "HTTP/1.1" && first[2] != "HTTP/1.0") || first[0].isEmpty()) {
         *error = "bad request line";
         return false;
     }
-    request.method = first[0].toUpper();
+    for (char c : first[0]) {
+        if (c < 'A' || c > 'Z') {
+            *error = "bad request line";
+            return false;
+        }
+    }
+    request.method = first[0];
     const QByteArray target = first[1];
+    if (!target.startsWith('/') && target != "*") {
+        *error = "bad request target";
+        return false;
+    }
     const qsizetype q = target.indexOf('?');
     const QByteArray rawPath = q < 0 ? target : target.left(q);
     request.rawQuery = q < 0 ? QByteArray() : target.mid(q + 1);
+    if (request.rawQuery.size() > m_limits.maxQueryBytes) {
+        *error = "query string too long";
+        return false;
+    }
     request.path = QString::fromUtf8(QByteArray::fromPercentEncoding(rawPath));
-    if (first[2] == "HTTP/1.0")
-        request.headers.insert("connection", "close");
+    const bool http10 = first[2] == "HTTP/1.0";
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
+        QByteArray line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
         if (line.isEmpty())
             continue;
+        if (line.startsWith(' ') || line.startsWith('\t')) {
+            *error = "folded header line";
+            return false;
+        }
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0) {
             *error = "bad header line";
             return false;
         }
-        request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        const QByteArray name = line.left(colon).toLower();
+        for (char c : name) {
+            if (!isTokenChar(c)) {
+                *error = "bad header name";
+                return false;
+            }
+        }
+        // Two lengths, or two hosts, are how requests get smuggled past a proxy: never guess.
+        if ((name == "content-length" || name == "host" || name == "transfer-encoding")
+            && request.headers.contains(name)) {
+            *error = "duplicate " + name + " header";
+            return false;
+        }
+        request.headers.insert(name, line.mid(colon + 1).trimmed());
     }
+    if (!http10 && !request.headers.contains("host")) {
+        *error = "missing host header";
+        return false;
+    }
+    if (request.headers.contains("transfer-encoding")) {
+        if (request.header("transfer-encoding").toLower() != "chunked") {
+            *error = "unsupported transfer encoding";
+            return false;
+        }
+        if (request.headers.contains("content-length")) {
+            *error = "both content length and transfer encoding";
+            return false;
+        }
+    }
+    if (http10)
+        request.headers.insert("connection", "close");
     return true;
 }
 
-void HttpConnection::respond(const HttpResponse& response)
+void HttpConnection::write(const HttpResponse& response, bool close)
 {
-    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
-        return;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
     for (const auto& h : response.headers)
         out += h.first + ": " + h.second + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    out += m_closeAfter ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
+    out += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     out += "\r\n";
     out += response.body;
     m_socket->write(out);
-    m_busy = false;
+}
+
+void HttpConnection::respond(const HttpResponse& response)
+{
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState || m_state == State::Closing)
+        return;
+    if (m_upgradeHeadSize > 0) {
+        // A refused upgrade: its handshake was only looked at.
+        m_socket->read(m_upgradeHeadSize);
+        m_upgradeHeadSize = 0;
+        m_closeAfter = true;
+    }
+    write(response, m_closeAfter);
     if (m_closeAfter) {
-        m_socket->disconnectFromHost();
+        closeGracefully(m_drainMs);
         return;
     }
+    m_state = State::Idle;
+    m_timer.start(m_limits.idleTimeoutMs);
     // Further pipelined requests are taken from the event loop, not from inside the answer.
-    QTimer::singleShot(0, this, [this] { processBuffer(); });
+    QTimer::singleShot(0, this, [this] { processInput(); });
 }
 
 void HttpConnection::respondAndClose(const HttpResponse& response)
@@ -232,15 +442,63 @@ void HttpConnection::respondAndClose(const HttpResponse& response)
     respond(response);
 }
 
+void HttpConnection::refuse(int status, const QByteArray& message)
+{
+    m_closeAfter = true;
+    m_drainMs = kRefusedDrainMs;
+    m_state = State::Busy;
+    respond(errorResponse(status, message));
+}
+
 void HttpConnection::fail(int status, const QByteArray& message)
 {
     m_closeAfter = true;
-    HttpResponse r;
-    r.status = status;
-    r.setHeader("Content-Type", "text/plain");
-    r.body = message;
-    m_busy = true;
-    respond(r);
+    m_state = State::Busy;
+    respond(errorResponse(status, message));
+}
+
+void HttpConnection::closeGracefully(int drainMs)
+{
+    m_state = State::Closing;
+    if (!m_socket)
+        return;
+    // Send the answer, then end our side and take what the client still sends until it closes
+    // too: closing with unread input would reset the connection and lose the answer.
+    m_socket->flush();
+    const auto halfClose = [this] {
+        if (!m_socket || m_socket->bytesToWrite() > 0)
+            return;
+        const qintptr fd = m_socket->socketDescriptor();
+        if (fd >= 0) {
+#ifdef Q_OS_WIN
+            ::shutdown(static_cast<SOCKET>(fd), SD_SEND);
+#else
+            ::shutdown(static_cast<int>(fd), SHUT_WR);
+#endif
+        }
+    };
+    connect(m_socket, &QTcpSocket::bytesWritten, this, halfClose);
+    halfClose();
+    m_socket->readAll();
+    m_timer.start(drainMs);
+}
+
+void HttpConnection::onTimeout()
+{
+    if (!m_socket)
+        return;
+    switch (m_state) {
+    case State::Idle:
+        m_socket->disconnectFromHost();
+        break;
+    case State::Head:
+    case State::Body:
+    case State::Closing:
+        m_socket->abort();
+        break;
+    case State::Busy:
+        break;
+    }
 }
 
 } // namespace localbackend

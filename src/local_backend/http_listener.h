@@ -1,6 +1,7 @@
 #pragma once
 
 #include "local_backend/http_connection.h"
+#include "local_backend/server_limits.h"
 
 #include <QList>
 #include <QObject>
@@ -23,6 +24,10 @@ public:
     using UpgradeCheck = std::function<bool(const HttpRequest& request, HttpResponse* refusal)>;
 
     explicit HttpListener(QObject* parent = nullptr);
+    void setLimits(const ServerLimits& limits);
+    const ServerLimits& limits() const { return m_limits; }
+    /// Open HTTP connections and realtime sockets, the count the connection cap applies to.
+    int openConnections();
     ~HttpListener() override;
 
     bool listen(quint16 port, QString* error);
@@ -44,6 +49,9 @@ private:
     QWebSocketServer* m_webSockets = nullptr;
     QList<QPointer<HttpConnection>> m_connections;
     QList<QPointer<QTcpSocket>> m_handshaking;
+    QList<QPointer<QWebSocket>> m_webSocketsOpen;
+    QList<QPointer<HttpConnection>> m_refused;
+    ServerLimits m_limits;
     UpgradeCheck m_upgradeCheck;
     quint16 m_port = 0;
 };

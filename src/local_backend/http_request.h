@@ -14,6 +14,7 @@ struct HttpRequest
     QByteArray rawQuery; // exactly as sent: parameters are decoded one by one later
     QHash<QByteArray, QByteArray> headers;
     QByteArray body;
+    QString peer; // the client's address, for per-address limits
 
     QByteArray header(const char* name) const { return headers.value(QByteArray(name)); }
 };

@@ -10,7 +10,8 @@ namespace localbackend {
 class JwtCodec
 {
 public:
-    enum class Check { Valid, Malformed, BadSignature, Expired };
+    /// Revoked is never answered by verify(): callers that track sessions use it for a signed-out one.
+    enum class Check { Valid, Malformed, BadSignature, Expired, Revoked };
 
     explicit JwtCodec(const QByteArray& secret = {});
     void setSecret(const QByteArray& secret) { m_secret = secret; }

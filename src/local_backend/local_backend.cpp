@@ -92,7 +92,7 @@ struct LocalBackend::Private
     QList<CallRecord> log;
 
     bool loadKeys(QString* error);
-    std::optional<Caller> callerFor(const QString& token, JwtCodec::Check* check) const;
+    std::optional<Caller> callerFor(const QString& token, JwtCodec::Check* check, qint64* expiresAt = nullptr) const;
     void onRequest(HttpConnection* connection, const HttpRequest& request);
     std::optional<HttpResponse> route(const QPointer<HttpConnection>& connection, const HttpRequest& request);
     HttpResponse callHandler(Area area, const QString& name, const QJsonObject& args, const Caller& caller);
@@ -145,7 +145,8 @@ bool LocalBackend::Private::loadKeys(QString* error)
     return true;
 }
 
-std::optional<Caller> LocalBackend::Private::callerFor(const QString& token, JwtCodec::Check* check) const
+std::optional<Caller> LocalBackend::Private::callerFor(const QString& token, JwtCodec::Check* check,
+                                                       qint64* expiresAt) const
 {
     *check = JwtCodec::Check::Valid;
     if (token.isEmpty() || token == anonKey)
@@ -162,6 +163,14 @@ std::optional<Caller> LocalBackend::Private::callerFor(const QString& token, Jwt
         *check = JwtCodec::Check::Malformed;
         return std::nullopt;
     }
+    // A signed-out session's tokens are refused before they expire.
+    const QString session = claims.value(QStringLiteral("session_id")).toString();
+    if (!session.isEmpty() && !auth->sessionActive(session)) {
+        *check = JwtCodec::Check::Revoked;
+        return std::nullopt;
+    }
+    if (expiresAt)
+        *expiresAt = static_cast<qint64>(claims.value(QStringLiteral("exp")).toDouble());
     return Caller::user(sub, claims.value(QStringLiteral("email")).toString(),
                         claims.value(QStringLiteral("session_id")).toString());
 }
@@ -243,6 +252,10 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
             args.insert(QStringLiteral("redirect_to"), redirectTo);
         record(QStringLiteral("auth"), sub, request.method, args, caller.value_or(Caller::anonymous()));
         if (!caller && (sub == QLatin1String("user") || sub == QLatin1String("logout"))) {
+            if (check == JwtCodec::Check::Revoked)
+                return AuthService::refusalResponse(
+                    {403, QStringLiteral("session_not_found"),
+                     QStringLiteral("Session from session_id claim in JWT does not exist")});
             return AuthService::refusalResponse(
                 {403, QStringLiteral("bad_jwt"),
                  check == JwtCodec::Check::Expired
@@ -250,7 +263,10 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
                                       "token is expired")
                      : QStringLiteral("invalid JWT: unable to parse or verify signature, signature is invalid")});
         }
-        return auth->handle(request, sub, redirectTo, caller);
+        return auth->handle(request, sub, redirectTo, caller, [connection](const HttpResponse& r) {
+            if (connection)
+                connection->respond(r);
+        });
     }
 
     const bool isFunction = path.startsWith(QLatin1String("/functions/v1/"));
@@ -258,6 +274,9 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
         if (isFunction)
             return HttpResponse::json(401, QJsonObject{{QStringLiteral("code"), 401},
                                                        {QStringLiteral("message"), QStringLiteral("Invalid JWT")}});
+        if (check == JwtCodec::Check::Revoked)
+            return RestHandler::faultResponse(Fault(401, QStringLiteral("JWT session has been signed out"),
+                                                    QStringLiteral("PGRST301")));
         return RestHandler::faultResponse(check == JwtCodec::Check::Expired
                                               ? Fault(401, QStringLiteral("JWT expired"), QStringLiteral("PGRST303"))
                                               : Fault(401, QStringLiteral("JWSError JWSInvalidSignature"),
@@ -372,14 +391,18 @@ LocalBackend::LocalBackend(const Options& options, QObject* parent)
     d->rest = std::make_unique<RestHandler>(d->store);
     d->hub = std::make_unique<RealtimeHub>(
         d->store,
-        [this](const QString& token, QString* reason) -> std::optional<Caller> {
+        [this](const QString& token, QString* reason, qint64* expiresAt) -> std::optional<Caller> {
             JwtCodec::Check check = JwtCodec::Check::Valid;
-            auto caller = d->callerFor(token, &check);
+            auto caller = d->callerFor(token, &check, expiresAt);
             if (!caller)
-                *reason = check == JwtCodec::Check::Expired ? QStringLiteral("Token has expired")
-                                                             : QStringLiteral("Invalid JWT Token");
+                *reason = check == JwtCodec::Check::Expired   ? QStringLiteral("Token has expired")
+                          : check == JwtCodec::Check::Revoked ? QStringLiteral("Token has been revoked")
+                                                              : QStringLiteral("Invalid JWT Token");
             return caller;
-        });
+        },
+        options.limits);
+    d->auth->setRevokedHandler([this](const QString& session) { d->hub->closeSession(session); });
+    d->listener.setLimits(options.limits);
     connect(&d->store, &LocalStore::rowChanged, this,
             [this](const QString& table, const QString& type, const QJsonObject& record, const QJsonObject& old) {
                 d->hub->publish(table, type, record, old);
@@ -447,6 +470,10 @@ bool LocalBackend::start(QString* error)
     }
     d->auth->settings().accessTokenSeconds = d->options.accessTokenSeconds;
     d->auth->settings().passwordIterations = d->options.passwordIterations;
+    d->auth->settings().attemptsPerAddress = d->options.limits.authAttemptsPerAddress;
+    d->auth->settings().attemptsPerEmail = d->options.limits.authAttemptsPerEmail;
+    d->auth->settings().attemptWindowSeconds = d->options.limits.authWindowSeconds;
+    d->auth->applyLimits();
     // The online probe reads this row; the hosted backend keeps it there.
     if (d->store.select(QStringLiteral("control_logusers_duplicate"),
                         {{QStringLiteral("uid"), QStringLiteral("admin")}, {QStringLiteral("username"), QStringLiteral("data")}})

@@ -6,6 +6,7 @@
 
 #include "local_backend/http_request.h"
 #include "local_backend/http_response.h"
+#include "local_backend/server_limits.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -90,6 +91,8 @@ public:
         QString demoEmail = QStringLiteral("demo@corvanta.local");
         /// A demo shop's password, not a secret; overridable on the command line.
         QString demoPassword = QStringLiteral("corvanta-demo");
+        /// Time-outs, caps and attempt limits for callers.
+        ServerLimits limits;
     };
 
     explicit LocalBackend(const Options& options, QObject* parent = nullptr);

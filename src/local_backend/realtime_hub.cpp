@@ -7,14 +7,34 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrlQuery>
 
 namespace localbackend {
 
-RealtimeHub::RealtimeHub(LocalStore& store, TokenCheck check, QObject* parent)
+namespace {
+
+const char* const kArrayFrames = "corvanta_vsn2";
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+QString channelName(const QString& topic)
+{
+    return topic.mid(topic.indexOf(QLatin1Char(':')) + 1);
+}
+
+} // namespace
+
+RealtimeHub::RealtimeHub(LocalStore& store, TokenCheck check, const ServerLimits& limits, QObject* parent)
     : QObject(parent)
     , m_store(store)
     , m_check(std::move(check))
+    , m_limits(limits)
 {
+    m_sweep.setInterval(qBound(100, m_limits.idleTimeoutMs / 4, 1000));
+    connect(&m_sweep, &QTimer::timeout, this, &RealtimeHub::sweep);
 }
 
 RealtimeHub::~RealtimeHub()
@@ -25,7 +45,11 @@ RealtimeHub::~RealtimeHub()
 void RealtimeHub::addSocket(QWebSocket* socket)
 {
     socket->setParent(this);
-    m_sockets.append(Socket{socket, {}});
+    const QString vsn = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("vsn"));
+    socket->setProperty(kArrayFrames, vsn.startsWith(QLatin1String("2.")));
+    m_sockets.append(Socket{socket, {}, nowMs()});
+    if (!m_sweep.isActive())
+        m_sweep.start();
     connect(socket, &QWebSocket::textMessageReceived, this,
             [this, socket](const QString& text) { onMessage(socket, text); });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] {
@@ -60,14 +84,82 @@ RealtimeHub::Socket* RealtimeHub::find(QWebSocket* socket)
     return nullptr;
 }
 
+void RealtimeHub::closeChannel(QWebSocket* socket, const Channel& channel, const QString& message)
+{
+    send(socket, channel.topic, QStringLiteral("system"),
+         {{QStringLiteral("status"), QStringLiteral("error")},
+          {QStringLiteral("extension"), QStringLiteral("system")},
+          {QStringLiteral("message"), message},
+          {QStringLiteral("channel"), channelName(channel.topic)}},
+         QJsonValue(), channel.joinRef);
+    send(socket, channel.topic, QStringLiteral("phx_close"), {}, channel.joinRef, channel.joinRef);
+}
+
+void RealtimeHub::closeSession(const QString& sessionId)
+{
+    if (sessionId.isEmpty())
+        return;
+    for (Socket& s : m_sockets) {
+        for (qsizetype i = 0; i < s.channels.size();) {
+            if (s.channels[i].caller.sessionId != sessionId) {
+                ++i;
+                continue;
+            }
+            const Channel channel = s.channels.takeAt(i);
+            if (s.socket)
+                closeChannel(s.socket, channel, QStringLiteral("Token has been revoked"));
+        }
+    }
+}
+
+void RealtimeHub::sweep()
+{
+    const qint64 now = nowMs();
+    const qint64 nowSecs = now / 1000;
+    QList<QPointer<QWebSocket>> silent;
+    for (Socket& s : m_sockets) {
+        if (!s.socket)
+            continue;
+        if (now - s.lastSeenMs >= m_limits.idleTimeoutMs) {
+            silent.append(s.socket);
+            continue;
+        }
+        for (qsizetype i = 0; i < s.channels.size();) {
+            const qint64 exp = s.channels[i].expiresAt;
+            if (exp <= 0 || exp > nowSecs) {
+                ++i;
+                continue;
+            }
+            const Channel channel = s.channels.takeAt(i);
+            closeChannel(s.socket, channel,
+                         QStringLiteral("Token has expired %1 seconds ago").arg(nowSecs - exp));
+        }
+    }
+    // A client that sends not even heartbeats is gone.
+    for (const auto& socket : silent) {
+        if (socket)
+            socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("idle"));
+    }
+    if (m_sockets.isEmpty())
+        m_sweep.stop();
+}
+
 void RealtimeHub::send(QWebSocket* socket, const QString& topic, const QString& event, const QJsonObject& payload,
                        const QJsonValue& ref, const QJsonValue& joinRef)
 {
+    if (socket->property(kArrayFrames).toBool()) {
+        const auto orNull = [](const QJsonValue& v) { return v.isUndefined() ? QJsonValue() : v; };
+        const QJsonArray frame{orNull(joinRef), orNull(ref), topic, event, payload};
+        socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+        return;
+    }
     QJsonObject frame{{QStringLiteral("topic"), topic},
                       {QStringLiteral("event"), event},
                       {QStringLiteral("payload"), payload},
                       {QStringLiteral("ref"), ref}};
-    if (!joinRef.isNull() && !joinRef.isUndefined())
+    // Object frames carry the join reference on replies only; pushes name just their topic.
+    const bool isReply = !ref.isNull() && !ref.isUndefined();
+    if (isReply && !joinRef.isNull() && !joinRef.isUndefined())
         frame.insert(QStringLiteral("join_ref"), joinRef);
     socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
 }
@@ -85,7 +177,17 @@ void RealtimeHub::onMessage(QWebSocket* socket, const QString& text)
     Socket* s = find(socket);
     if (!s)
         return;
-    const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+    s->lastSeenMs = nowMs();
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    QJsonObject frame = doc.object();
+    if (doc.isArray()) {
+        const QJsonArray a = doc.array();
+        frame = {{QStringLiteral("join_ref"), a.at(0)},
+                 {QStringLiteral("ref"), a.at(1)},
+                 {QStringLiteral("topic"), a.at(2)},
+                 {QStringLiteral("event"), a.at(3)},
+                 {QStringLiteral("payload"), a.at(4)}};
+    }
     const QString topic = frame.value(QStringLiteral("topic")).toString();
     const QString event = frame.value(QStringLiteral("event")).toString();
     const QJsonObject payload = frame.value(QStringLiteral("payload")).toObject();
@@ -116,20 +218,15 @@ void RealtimeHub::onMessage(QWebSocket* socket, const QString& text)
     }
     if (event == QLatin1String("access_token")) {
         QString reason;
-        const auto caller = m_check(payload.value(QStringLiteral("access_token")).toString(), &reason);
+        qint64 expiresAt = 0;
+        const auto caller = m_check(payload.value(QStringLiteral("access_token")).toString(), &reason, &expiresAt);
         if (!caller) {
-            const QString joinRef = channel.joinRef;
-            s->channels.removeAt(index);
-            send(socket, topic, QStringLiteral("system"),
-                 {{QStringLiteral("status"), QStringLiteral("error")},
-                  {QStringLiteral("extension"), QStringLiteral("system")},
-                  {QStringLiteral("message"), reason},
-                  {QStringLiteral("channel"), topic.mid(topic.indexOf(QLatin1Char(':')) + 1)}},
-                 QJsonValue());
-            send(socket, topic, QStringLiteral("phx_close"), {}, joinRef, joinRef);
+            const Channel closed = s->channels.takeAt(index);
+            closeChannel(socket, closed, reason);
             return;
         }
         channel.caller = *caller;
+        channel.expiresAt = expiresAt;
         return;
     }
     // Broadcast and presence are not served; they need no answer.
@@ -149,18 +246,32 @@ void RealtimeHub::join(Socket& s, const QJsonObject& frame)
         return;
     }
     QString reason;
+    qint64 expiresAt = 0;
     const QString token = payload.value(QStringLiteral("access_token")).toString();
-    const auto caller = m_check(token, &reason);
+    const auto caller = m_check(token, &reason, &expiresAt);
     if (!caller) {
         fail(reason);
+        return;
+    }
+    const QJsonArray wanted = config.value(QStringLiteral("postgres_changes")).toArray();
+    if (wanted.size() > m_limits.maxBindingsPerJoin) {
+        fail(QStringLiteral("Too many bindings: at most %1 per channel").arg(m_limits.maxBindingsPerJoin));
+        return;
+    }
+    bool rejoin = false;
+    for (const Channel& c : s.channels)
+        rejoin = rejoin || c.topic == topic;
+    if (!rejoin && s.channels.size() >= m_limits.maxChannelsPerSocket) {
+        fail(QStringLiteral("Too many channels: at most %1 per connection").arg(m_limits.maxChannelsPerSocket));
         return;
     }
     Channel channel;
     channel.topic = topic;
     channel.joinRef = frame.value(QStringLiteral("join_ref")).toString(frame.value(QStringLiteral("ref")).toString());
     channel.caller = *caller;
+    channel.expiresAt = expiresAt;
     QJsonArray answered;
-    for (const QJsonValue& v : config.value(QStringLiteral("postgres_changes")).toArray()) {
+    for (const QJsonValue& v : wanted) {
         const QJsonObject b = v.toObject();
         Binding binding;
         binding.event = b.value(QStringLiteral("event")).toString(QStringLiteral("*")).toUpper();
@@ -226,7 +337,7 @@ void RealtimeHub::join(Socket& s, const QJsonObject& frame)
               {QStringLiteral("extension"), QStringLiteral("postgres_changes")},
               {QStringLiteral("message"), QStringLiteral("Subscribed to PostgreSQL")},
               {QStringLiteral("status"), QStringLiteral("ok")}},
-             QJsonValue());
+             QJsonValue(), channel.joinRef);
     }
 }
 
@@ -272,7 +383,7 @@ void RealtimeHub::publish(const QString& tableName, const QString& type, const Q
             if (ids.isEmpty())
                 continue;
             send(s.socket, channel.topic, QStringLiteral("postgres_changes"),
-                 {{QStringLiteral("ids"), ids}, {QStringLiteral("data"), data}}, QJsonValue());
+                 {{QStringLiteral("ids"), ids}, {QStringLiteral("data"), data}}, QJsonValue(), channel.joinRef);
         }
     }
 }

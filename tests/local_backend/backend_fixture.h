@@ -13,6 +13,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTcpSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +61,21 @@ public:
         m_options.port = port;
         m_options.passwordIterations = 1000; // keeps sign-ups quick in tests
         restart();
+    }
+
+    /// A backend with its own limits (shortened time-outs, small caps) and PBKDF2 rounds.
+    explicit BackendFixture(const localbackend::ServerLimits& limits, int passwordIterations = 1000)
+    {
+        m_options.dataDir = m_dir.path();
+        m_options.passwordIterations = passwordIterations;
+        m_options.limits = limits;
+        restart();
+    }
+
+    /// A cheap read any caller may make: true when the server answers it.
+    bool answers()
+    {
+        return get("/rest/v1/global_item_dictionary?select=*&limit=1").status == 200;
     }
 
     void restart()
@@ -131,19 +148,72 @@ private:
     QNetworkAccessManager m_net;
 };
 
-/// A realtime connection that keeps every frame it receives.
+/// A plain TCP client that sends exactly the bytes a test writes and keeps all it receives.
+class RawClient
+{
+public:
+    explicit RawClient(quint16 port)
+    {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
+        QObject::connect(&socket, &QTcpSocket::disconnected, [this] { closed = true; });
+        QObject::connect(&socket, &QTcpSocket::errorOccurred, [this](QAbstractSocket::SocketError) {
+            if (socket.state() == QAbstractSocket::UnconnectedState)
+                closed = true;
+        });
+        socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+
+    bool waitConnected()
+    {
+        return QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState || closed; }, 5000)
+            && socket.state() == QAbstractSocket::ConnectedState;
+    }
+
+    void write(const QByteArray& bytes) { socket.write(bytes); }
+
+    /// The status of the first answer received; 0 when none.
+    int status() const
+    {
+        if (!received.startsWith("HTTP/1.1 "))
+            return 0;
+        return received.mid(9, 3).toInt();
+    }
+
+    /// The body of the first answer once it has fully arrived; empty until then.
+    QByteArray body() const
+    {
+        const qsizetype end = received.indexOf("\r\n\r\n");
+        if (end < 0)
+            return {};
+        const QRegularExpression lengthHeader("\r\ncontent-length: *(\\d+)", QRegularExpression::CaseInsensitiveOption);
+        const qsizetype length = lengthHeader.match(received.left(end + 2)).captured(1).toLongLong();
+        return received.mid(end + 4, length);
+    }
+
+    QTcpSocket socket;
+    QByteArray received;
+    bool closed = false;
+};
+
+/// A realtime connection that keeps every frame it receives; array frames (protocol 2.0.0) are
+/// kept in `arrays`.
 class RealtimeProbe
 {
 public:
-    explicit RealtimeProbe(localbackend::LocalBackend& backend, const QString& key = {})
+    explicit RealtimeProbe(localbackend::LocalBackend& backend, const QString& key = {},
+                           const QString& vsn = QStringLiteral("1.0.0"))
     {
         QString url = backend.url();
         url.replace(QLatin1String("http://"), QLatin1String("ws://"));
         QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
-            frames.append(QJsonDocument::fromJson(text.toUtf8()).object());
+            const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+            if (doc.isArray())
+                arrays.append(doc.array());
+            else
+                frames.append(doc.object());
         });
         socket.open(QUrl(url + "/realtime/v1/websocket?apikey=" + (key.isEmpty() ? backend.anonKey() : key)
-                         + "&vsn=1.0.0"));
+                         + "&vsn=" + vsn));
     }
 
     bool waitConnected()
@@ -210,8 +280,24 @@ public:
         return out;
     }
 
+    /// Waits up to 5 s for an array frame of this event (and topic, when given) among those not yet taken.
+    QJsonArray waitForArray(const QString& event, const QString& topic = {}, int ms = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            for (qsizetype i = 0; i < arrays.size(); ++i) {
+                if (arrays[i].at(3).toString() == event && (topic.isEmpty() || arrays[i].at(2).toString() == topic))
+                    return arrays.takeAt(i);
+            }
+            QTest::qWait(10);
+        }
+        return {};
+    }
+
     QWebSocket socket;
     QList<QJsonObject> frames;
+    QList<QJsonArray> arrays;
 
 private:
     int m_ref = 0;

@@ -18,6 +18,11 @@ private slots:
     void userLogoutAndRecover();
     void requestsWithoutTheAnonKeyAreRefused();
     void passwordsNeverStoredOrLoggedInClear();
+    void emailInputLimits_data();
+    void emailInputLimits();
+    void attemptsAreLimitedPerEmailAndPerAddress();
+    void wrongPasswordLoopsDoNotHoldUpOtherCallers();
+    void signedOutTokenIsRefusedEverywhere();
 };
 
 void TstLocalBackendAuth::signUpAnswersSessionAndRefusesSecondSignUp()
@@ -57,6 +62,8 @@ void TstLocalBackendAuth::passwordGrantAndWrongPasswordMessage()
         const HttpAnswer bad =
             f.post("/auth/v1/token?grant_type=password", QJsonObject{{"email", email}, {"password", password}});
         QCOMPARE(bad.status, 400);
+        QCOMPARE(bad.object().value("code").toInt(), 400);
+        QCOMPARE(bad.object().value("error_code").toString(), QString("invalid_credentials"));
         QCOMPARE(bad.object().value("error").toString(), QString("invalid_grant"));
         QCOMPARE(bad.object().value("error_description").toString(), QString("Invalid login credentials"));
         QCOMPARE(bad.object().value("msg").toString(), QString("Invalid login credentials"));
@@ -178,6 +185,136 @@ void TstLocalBackendAuth::passwordsNeverStoredOrLoggedInClear()
         QVERIFY2(!file.readAll().contains(password.toUtf8()), qPrintable(name));
         QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     }
+}
+
+void TstLocalBackendAuth::emailInputLimits_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<int>("signUpStatus");
+    const QString domain = "@example.com";
+    QTest::newRow("254 characters") << QString(254 - domain.size(), 'a') + domain << 200;
+    QTest::newRow("255 characters") << QString(255 - domain.size(), 'a') + domain << 400;
+    QTest::newRow("a megabyte") << QString(1024 * 1024, 'a') + domain << 400;
+    QTest::newRow("nul") << QString("a") + QChar(0) + "b" + domain << 400;
+    QTest::newRow("control character") << QString("a\u0001b") + domain << 400;
+    QTest::newRow("line feed") << QString("a\nb") + domain << 400;
+    QTest::newRow("direction mark") << QString("a\u202eb") + domain << 400;
+}
+
+void TstLocalBackendAuth::emailInputLimits()
+{
+    QFETCH(QString, email);
+    QFETCH(int, signUpStatus);
+    TestEnv env;
+    BackendFixture f;
+    const HttpAnswer up = f.post("/auth/v1/signup", QJsonObject{{"email", email}, {"password", "secret-123"}});
+    QCOMPARE(up.status, signUpStatus);
+    const HttpAnswer in =
+        f.post("/auth/v1/token?grant_type=password", QJsonObject{{"email", email}, {"password", "secret-123"}});
+    QCOMPARE(in.status, signUpStatus == 200 ? 200 : 400);
+    if (signUpStatus != 200) {
+        QCOMPARE(up.object().value("error_code").toString(), QString("validation_failed"));
+        QCOMPARE(in.object().value("error_code").toString(), QString("validation_failed"));
+    }
+}
+
+void TstLocalBackendAuth::attemptsAreLimitedPerEmailAndPerAddress()
+{
+    TestEnv env;
+    ServerLimits limits;
+    limits.authAttemptsPerEmail = 3;
+    limits.authAttemptsPerAddress = 8;
+    limits.authWindowSeconds = 600;
+    BackendFixture f(limits);
+    f.backend->createUser("owner@example.com", "right-pass");
+    const auto signIn = [&](const QString& email, const QString& password) {
+        return f.post("/auth/v1/token?grant_type=password", QJsonObject{{"email", email}, {"password", password}});
+    };
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(signIn("owner@example.com", "wrong-pass").status, 400);
+    // The e-mail address is spent: even the right password waits.
+    for (const QString& password : {QString("wrong-pass"), QString("right-pass")}) {
+        const HttpAnswer limited = signIn("owner@example.com", password);
+        QCOMPARE(limited.status, 429);
+        QCOMPARE(limited.object().value("code").toInt(), 429);
+        QCOMPARE(limited.object().value("error_code").toString(), QString("over_request_rate_limit"));
+        const int retry = limited.header("Retry-After").toInt();
+        QVERIFY2(retry > 0 && retry <= 600, limited.header("Retry-After").constData());
+    }
+    // Other addresses are not held up by it, until the client address has made 8 attempts
+    // (refused ones are not counted).
+    QCOMPARE(f.signUp("second@example.com").first.isEmpty(), false);
+    QCOMPARE(signIn("second@example.com", "secret-123").status, 200);
+    QCOMPARE(signIn("nobody@example.com", "secret-123").status, 400);
+    QCOMPARE(signIn("second@example.com", "secret-123").status, 200);
+    QCOMPARE(f.post("/auth/v1/signup", QJsonObject{{"email", "third@example.com"}, {"password", "secret-123"}}).status,
+             200);
+    QCOMPARE(signIn("second@example.com", "secret-123").status, 429);
+    QCOMPARE(f.post("/auth/v1/signup", QJsonObject{{"email", "fourth@example.com"}, {"password", "secret-123"}}).status,
+             429);
+    // Reads are not counted.
+    QVERIFY(f.answers());
+}
+
+void TstLocalBackendAuth::wrongPasswordLoopsDoNotHoldUpOtherCallers()
+{
+    TestEnv env;
+    // Hashes slow enough that a sign-in is still being worked out while a read comes and goes.
+    BackendFixture f(ServerLimits(), 400000);
+    f.backend->createUser("owner@example.com", "right-pass");
+    QNetworkAccessManager net;
+    QList<QNetworkReply*> signIns;
+    for (const QString email :
+         {"owner@example.com", "nobody@example.com", "owner@example.com", "nobody2@example.com"}) {
+        QNetworkRequest request(QUrl(f.backend->url() + "/auth/v1/token?grant_type=password"));
+        request.setRawHeader("apikey", f.backend->anonKey().toLatin1());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        signIns.append(net.post(request, QJsonDocument(QJsonObject{{"email", email}, {"password", "wrong-pass"}})
+                                             .toJson(QJsonDocument::Compact)));
+    }
+    f.backend->clearCallLog();
+    // Every sign-in has reached the server before the read is sent.
+    QTRY_COMPARE_WITH_TIMEOUT(f.backend->callLog().size(), 4, 10000);
+    QVERIFY(f.answers());
+    for (QNetworkReply* reply : signIns)
+        QVERIFY2(!reply->isFinished(), "a sign-in was answered before the read: hashing held the event loop");
+    // Unknown e-mails are worked out like known ones: all four end alike.
+    for (QNetworkReply* reply : signIns) {
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 60000);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
+        QCOMPARE(QJsonDocument::fromJson(reply->readAll()).object().value("error_code").toString(),
+                 QString("invalid_credentials"));
+        reply->deleteLater();
+    }
+}
+
+void TstLocalBackendAuth::signedOutTokenIsRefusedEverywhere()
+{
+    TestEnv env;
+    BackendFixture f;
+    f.backend->createUser("a@example.com", "secret-123");
+    const auto signIn = [&] {
+        return f.post("/auth/v1/token?grant_type=password",
+                      QJsonObject{{"email", "a@example.com"}, {"password", "secret-123"}})
+            .object()
+            .value("access_token")
+            .toString();
+    };
+    const QString access = signIn();
+    const QString otherDevice = signIn();
+    QCOMPARE(f.get("/rest/v1/control_client?select=uid", access).status, 200);
+    QCOMPARE(f.post("/auth/v1/logout", QJsonObject(), access).status, 204);
+
+    const HttpAnswer rest = f.get("/rest/v1/control_client?select=uid", access);
+    QCOMPARE(rest.status, 401);
+    QCOMPARE(rest.object().value("code").toString(), QString("PGRST301"));
+    QCOMPARE(f.post("/rest/v1/rpc/check_owner_role", QJsonObject(), access).status, 401);
+    QCOMPARE(f.post("/functions/v1/anything", QJsonObject(), access).status, 401);
+    QCOMPARE(f.get("/auth/v1/user", access).status, 403);
+    // Only that session ended.
+    QCOMPARE(f.get("/rest/v1/control_client?select=uid", otherDevice).status, 200);
+    QCOMPARE(f.post("/auth/v1/logout?scope=global", QJsonObject(), otherDevice).status, 204);
+    QCOMPARE(f.get("/rest/v1/control_client?select=uid", otherDevice).status, 401);
 }
 
 QTEST_GUILESS_MAIN(TstLocalBackendAuth)

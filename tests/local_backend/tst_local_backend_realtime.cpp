@@ -35,6 +35,10 @@ private slots:
     void refusesBadKeyAndBadToken();
     void offlineDropsSocketsAndRefusesRequests();
     void restartOnSameFolderAndPort();
+    void arrayFramesOfProtocol2();
+    void signedOutSessionLosesItsChannels();
+    void expiredTokenClosesItsChannel();
+    void bindingsPerJoinAreCapped();
 };
 
 void TstLocalBackendRealtime::joinAnswersBindingIdsInOrder()
@@ -243,6 +247,161 @@ void TstLocalBackendRealtime::restartOnSameFolderAndPort()
              QString("Rahim"));
     RealtimeProbe probe(*f.backend);
     QVERIFY(probe.waitConnected());
+}
+
+void TstLocalBackendRealtime::arrayFramesOfProtocol2()
+{
+    TestEnv env;
+    BackendFixture f;
+    const auto [uid, token] = f.signUp("a@example.com");
+    RealtimeProbe probe(*f.backend, {}, "2.0.0");
+    QVERIFY(probe.waitConnected());
+    const QString topic = "realtime:cash";
+    const QJsonObject config{{"broadcast", QJsonObject{{"ack", false}, {"self", false}}},
+                             {"presence", QJsonObject{{"key", ""}}},
+                             {"private", false},
+                             {"postgres_changes", QJsonArray{binding("cash_outin", "uid=eq." + uid)}}};
+    probe.socket.sendTextMessage(QString::fromUtf8(
+        QJsonDocument(QJsonArray{"3", "3", topic, "phx_join", QJsonObject{{"config", config}, {"access_token", token}}})
+            .toJson(QJsonDocument::Compact)));
+    const QJsonArray reply = probe.waitForArray("phx_reply", topic);
+    QCOMPARE(reply.size(), 5);
+    QCOMPARE(reply.at(0).toString(), QString("3"));
+    QCOMPARE(reply.at(1).toString(), QString("3"));
+    const QJsonObject replyPayload = reply.at(4).toObject();
+    QCOMPARE(replyPayload.value("status").toString(), QString("ok"));
+    const QJsonArray bindings = replyPayload.value("response").toObject().value("postgres_changes").toArray();
+    QCOMPARE(bindings.size(), 1);
+    const QJsonValue id = bindings.at(0).toObject().value("id");
+
+    probe.socket.sendTextMessage(R"([null,"4","phoenix","heartbeat",{}])");
+    const QJsonArray beat = probe.waitForArray("phx_reply", "phoenix");
+    QCOMPARE(beat.at(0), QJsonValue());
+    QCOMPARE(beat.at(1).toString(), QString("4"));
+    QCOMPARE(beat.at(4).toObject().value("status").toString(), QString("ok"));
+
+    for (const QString type : {"INSERT", "UPDATE", "DELETE"}) {
+        if (type == QLatin1String("INSERT"))
+            f.backend->insertRow("cash_outin", {{"uid", uid}, {"pid", "1"}, {"name", "Rahim"}});
+        else if (type == QLatin1String("UPDATE"))
+            f.backend->updateRows("cash_outin", {{"pid", "1"}}, {{"name", "Karim"}});
+        else
+            QCOMPARE(f.send("DELETE", "/rest/v1/cash_outin?pid=eq.1", {}, token).status, 204);
+        const QJsonArray change = probe.waitForArray("postgres_changes", topic);
+        QVERIFY2(!change.isEmpty(), qPrintable(type));
+        QCOMPARE(change.at(0).toString(), QString("3")); // the channel's join reference
+        QCOMPARE(change.at(1), QJsonValue());
+        const QJsonObject payload = change.at(4).toObject();
+        QCOMPARE(payload.value("ids").toArray(), QJsonArray{id});
+        QCOMPARE(payload.value("data").toObject().value("type").toString(), type);
+    }
+    QCOMPARE(probe.frames.size(), 0); // never an object frame on this socket
+
+    probe.socket.sendTextMessage(R"(["3","5","realtime:cash","phx_leave",{}])");
+    QVERIFY(!probe.waitForArray("phx_close", topic).isEmpty());
+}
+
+void TstLocalBackendRealtime::signedOutSessionLosesItsChannels()
+{
+    TestEnv env;
+    BackendFixture f;
+    const auto [uid, token] = f.signUp("a@example.com");
+    const QString otherSession = f.post("/auth/v1/token?grant_type=password",
+                                        QJsonObject{{"email", "a@example.com"}, {"password", "secret-123"}})
+                                     .object()
+                                     .value("access_token")
+                                     .toString();
+    RealtimeProbe probe(*f.backend);
+    QVERIFY(probe.waitConnected());
+    QCOMPARE(probe.join("mine", {binding("cash_outin")}, token).value("payload").toObject().value("status").toString(),
+             QString("ok"));
+    QCOMPARE(probe.join("other", {binding("cash_outin")}, otherSession)
+                 .value("payload")
+                 .toObject()
+                 .value("status")
+                 .toString(),
+             QString("ok"));
+
+    QCOMPARE(f.post("/auth/v1/logout", QJsonObject(), token).status, 204);
+    const QJsonObject system = probe.waitFor([](const QJsonObject& fr) {
+        return fr.value("event") == QLatin1String("system") && fr.value("topic") == QLatin1String("realtime:mine")
+            && fr.value("payload").toObject().value("status") == QLatin1String("error");
+    });
+    QVERIFY(!probe.waitFor([](const QJsonObject& fr) {
+                      return fr.value("event") == QLatin1String("phx_close")
+                          && fr.value("topic") == QLatin1String("realtime:mine");
+                  }).isEmpty());
+
+    // Changes reach only the channel of the session still signed in; the old token cannot join again.
+    f.backend->insertRow("cash_outin", {{"uid", uid}, {"pid", "1"}, {"name", "Rahim"}});
+    const QJsonObject change = probe.waitFor(
+        [](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
+    QCOMPARE(change.value("topic").toString(), QString("realtime:other"));
+    QTest::qWait(100);
+    QCOMPARE(probe.changes().size(), 0);
+    QCOMPARE(probe.join("mine", {binding("cash_outin")}, token).value("payload").toObject().value("status").toString(),
+             QString("error"));
+}
+
+void TstLocalBackendRealtime::expiredTokenClosesItsChannel()
+{
+    TestEnv env;
+    BackendFixture f;
+    const auto [uid, token] = f.signUp("a@example.com");
+    RealtimeProbe probe(*f.backend);
+    QVERIFY(probe.waitConnected());
+    QCOMPARE(probe.join("short", {binding("cash_outin")}, f.backend->issueAccessToken(uid, 1))
+                 .value("payload")
+                 .toObject()
+                 .value("status")
+                 .toString(),
+             QString("ok"));
+    // Renewed in time: kept; the long token keeps the second channel past the first one's expiry.
+    probe.join("renewed", {binding("cash_outin")}, f.backend->issueAccessToken(uid, 1));
+    probe.sendFrame({{"topic", "realtime:renewed"},
+                     {"event", "access_token"},
+                     {"payload", QJsonObject{{"access_token", token}}},
+                     {"ref", "20"}});
+    const QJsonObject system = probe.waitFor(
+        [](const QJsonObject& fr) {
+            return fr.value("event") == QLatin1String("system")
+                && fr.value("payload").toObject().value("status") == QLatin1String("error");
+        },
+        10000);
+    QCOMPARE(system.value("topic").toString(), QString("realtime:short"));
+    QVERIFY(system.value("payload").toObject().value("message").toString().startsWith("Token has expired"));
+    QVERIFY(!probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("phx_close"); })
+                 .isEmpty());
+    f.backend->insertRow("cash_outin", {{"uid", uid}, {"pid", "1"}, {"name", "Rahim"}});
+    const QJsonObject change = probe.waitFor(
+        [](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
+    QCOMPARE(change.value("topic").toString(), QString("realtime:renewed"));
+}
+
+void TstLocalBackendRealtime::bindingsPerJoinAreCapped()
+{
+    TestEnv env;
+    ServerLimits limits;
+    limits.maxBindingsPerJoin = 2;
+    limits.maxChannelsPerSocket = 2;
+    BackendFixture f(limits);
+    const auto [uid, token] = f.signUp("a@example.com");
+    RealtimeProbe probe(*f.backend);
+    QVERIFY(probe.waitConnected());
+    const QJsonObject ok = probe.join("two", {binding("cash_outin"), binding("customer_due")}, token);
+    QCOMPARE(ok.value("payload").toObject().value("status").toString(), QString("ok"));
+    const QJsonObject refused =
+        probe.join("three", {binding("cash_outin"), binding("customer_due"), binding("cash_outin")}, token);
+    QCOMPARE(refused.value("payload").toObject().value("status").toString(), QString("error"));
+    QVERIFY(refused.value("payload").toObject().value("response").toObject().value("reason").toString().contains(
+        "Too many bindings"));
+    // Channels per socket are capped too; joining a joined topic again replaces it.
+    QCOMPARE(probe.join("second", {binding("cash_outin")}, token).value("payload").toObject().value("status").toString(),
+             QString("ok"));
+    QCOMPARE(probe.join("two", {binding("cash_outin")}, token).value("payload").toObject().value("status").toString(),
+             QString("ok"));
+    const QJsonObject third = probe.join("third", {binding("cash_outin")}, token);
+    QCOMPARE(third.value("payload").toObject().value("status").toString(), QString("error"));
 }
 
 QTEST_GUILESS_MAIN(TstLocalBackendRealtime)

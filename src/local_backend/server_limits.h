@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace localbackend {
+
+/// What one caller may hold or send. Every limit answers a refusal instead of stalling the server;
+/// tests shorten the time-outs.
+struct ServerLimits
+{
+    /// A request's head (request line and headers) must arrive in full within this time; a body
+    /// must keep arriving at least once per this time.
+    int headerTimeoutMs = 10000;
+    /// A kept-alive connection with no request, or a realtime socket with no message, is closed after this.
+    int idleTimeoutMs = 60000;
+    /// Open HTTP connections and realtime sockets together; a connection beyond it is answered 503.
+    int maxConnections = 512;
+    qsizetype maxHeadBytes = 64 * 1024;
+    qsizetype maxQueryBytes = 32 * 1024;
+    qsizetype maxBodyBytes = 32 * 1024 * 1024;
+    qint64 maxWebSocketMessageBytes = 1024 * 1024;
+    int maxBindingsPerJoin = 100;
+    int maxChannelsPerSocket = 100;
+    /// Sign-in and sign-up attempts per client address, and failed sign-ins plus sign-ups per
+    /// e-mail address, within the window; beyond them the auth server answers 429. 0 switches one off.
+    int authAttemptsPerAddress = 300;
+    int authAttemptsPerEmail = 30;
+    int authWindowSeconds = 300;
+};
+
+} // namespace localbackend
