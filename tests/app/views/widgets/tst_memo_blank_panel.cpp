@@ -448,6 +448,7 @@ private slots:
         // The warning's line was kept free: nothing moves when it comes.
         QCOMPARE(dialog->sizeHint(), calm);
         QCOMPARE(dialog->findChild<QPushButton*>("dialogOk")->geometry(), okPlace);
+        saveScreenshot("-split-warning", dialog);
         cash->setText("100");
         bkash->setText("50");
         QVERIFY(dialog->findChild<QPushButton*>("dialogOk")->isEnabled());
@@ -867,14 +868,14 @@ private:
             .toDouble();
     }
 
-    void saveScreenshot(const QString& suffix = {})
+    void saveScreenshot(const QString& suffix = {}, QWidget* shown = nullptr)
     {
         QString path = qEnvironmentVariable("CORVANTA_MEMO_SCREENSHOT");
         if (path.isEmpty())
             return;
         if (!suffix.isEmpty())
             path.insert(path.lastIndexOf('.'), suffix);
-        QVERIFY(m_panel->window()->grab().save(path));
+        QVERIFY((shown ? shown : m_panel->window())->grab().save(path));
     }
 
     std::unique_ptr<TestEnv> m_env;
