@@ -4,6 +4,7 @@
 #include "counter/checkout_step_log.h"
 #include "counter/counter_backend.h"
 #include "counter/memo_draft_fields.h"
+#include "counter/memo_lines.h"
 #include "counter/memo_number.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
@@ -404,6 +405,7 @@ void CheckoutPipeline::handleStartNew(const CheckoutMemo& memo)
 {
     Preferences::instance().removeAll(openMemoPreferenceKeys());
     deleteSavedLines(memo.storedRows);
+    MemoLines::forgetChangesOfRemovedLines();
     if (m_startNew)
         m_startNew();
     CheckoutStepLog::clear(m_memoKey);

@@ -115,6 +115,7 @@ bool MemoLines::isMemoOnly()
 
 QString MemoLines::changeKey(const QVariantMap& line, double q, double c)
 {
+    ensureChangeTable();
     const QString id = line.value(QStringLiteral("history_id")).toString();
     const int done = MemoDB::database()
                          .scalar(QStringLiteral("SELECT COUNT(*) FROM memo_line_change WHERE history_id = ?"), { id })
@@ -130,7 +131,6 @@ QCoro::Task<bool> MemoLines::applyChange(QVariantMap line, double q, double c)
     const auto ch = change(line, q, c);
     if (!ch)
         co_return false;
-    ensureChangeTable();
     const QString key = changeKey(line, q, c);
     // A memo-only line never took stock, so there is nothing to give back or take again.
     if (!isMemoOnly()) {
@@ -150,6 +150,13 @@ QCoro::Task<bool> MemoLines::applyChange(QVariantMap line, double q, double c)
            { line.value(QStringLiteral("history_id")), key });
     tx.commit();
     co_return true;
+}
+
+void MemoLines::forgetChangesOfRemovedLines()
+{
+    ensureChangeTable();
+    MemoDB::database().run(QStringLiteral("DELETE FROM memo_line_change WHERE history_id NOT IN "
+                                          "(SELECT history_id FROM memo_draft WHERE history_id IS NOT NULL)"));
 }
 
 void MemoLines::ensureChangeTable()

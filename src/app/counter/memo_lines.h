@@ -59,6 +59,8 @@ public:
     /// the line, even back to earlier values, has another.
     static QString changeKey(const QVariantMap& line, double q, double c);
     static void ensureChangeTable();
+    /// Drops the change counts of lines that are no longer on the memo (after a saved memo).
+    static void forgetChangesOfRemovedLines();
 
     /// Every row in `id` order with the amount columns read as cleaned numbers (the save snapshot's copy).
     static QList<QVariantMap> storedRows();
