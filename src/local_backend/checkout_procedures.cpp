@@ -1,6 +1,8 @@
 #include "local_backend/checkout_procedures.h"
 
+#include "local_backend/applied_keys.h"
 #include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -148,7 +150,7 @@ namespace {
         return ids;
     }
 
-    QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args)
+    QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
     {
         requireAccount(ctx);
         const QString memoId = text(args, "p_memo_id").trimmed();
@@ -212,22 +214,25 @@ namespace {
 
         for (const QJsonObject& r : rows)
             ctx.backend->insertRow(kSellHistory, r);
-        const QDate day = QDateTime::fromString(text(args, "p_date_time"), QStringLiteral("dd-MM-yyyy hh:mm AP"))
-                              .date();
-        addToAllPeriods(ctx, day.isValid() ? day : QDate::currentDate(), QStringLiteral("chart_counta"),
-                        {{QStringLiteral("cnth"), 1}});
+        QDate day = QDateTime::fromString(text(args, "p_date_time"), QStringLiteral("dd-MM-yyyy hh:mm AP")).date();
+        if (!day.isValid())
+            day = QDate::currentDate();
+        addToAllPeriods(ctx, day, QStringLiteral("chart_counta"), { { QStringLiteral("cnth"), 1 } });
+        effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
         return QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
                            {QStringLiteral("memo_id"), memoId},
                            {QStringLiteral("rows"), int(rows.size())}};
     }
 
-    QJsonValue applyItemAmountUpdates(CallContext& ctx, const QJsonObject& args)
+    /// Adds (sign 1) or takes back (sign -1) the per-item and period totals of one sale. The day rows inserted
+    /// are listed in `dayRows`; taking back deletes the listed ones.
+    QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, int sign, QJsonArray& dayRows)
     {
         requireAccount(ctx);
         const QJsonArray lines = items(args);
-        const double byp = amountArg(args, "p_byp");
-        const double mrp = amountArg(args, "p_mrp");
-        const double csp = amountArg(args, "p_csp");
+        const double byp = sign * amountArg(args, "p_byp");
+        const double mrp = sign * amountArg(args, "p_mrp");
+        const double csp = sign * amountArg(args, "p_csp");
         const QDate day = dayOf(text(args, "p_today"));
         const QString dayText = day.toString(QStringLiteral("yyyy-MM-dd"));
 
@@ -238,24 +243,33 @@ namespace {
             const QString itemId = text(item, "item_id").trimmed();
             if (itemId.isEmpty())
                 throw Fault(400, QStringLiteral("item_id is required for every item."));
-            const QJsonObject sale{
-                {QStringLiteral("item_id"), itemId},
-                {QStringLiteral("ans"), text(item, "name")},
-                {QStringLiteral("company"), text(item, "company_name")},
-                {QStringLiteral("qty"), amount(item.value(QStringLiteral("qty")), QStringLiteral("qty"))},
-                {QStringLiteral("bby"), amount(item.value(QStringLiteral("bby")), QStringLiteral("bby"))},
-                {QStringLiteral("bmp"), amount(item.value(QStringLiteral("bmp")), QStringLiteral("bmp"))},
-                {QStringLiteral("csp"), amount(item.value(QStringLiteral("csp")), QStringLiteral("csp"))},
+            const auto signedAmount = [&](const char* name) { return sign * amount(item.value(key(name)), key(name)); };
+            const QJsonObject sale {
+                { QStringLiteral("item_id"), itemId },
+                { QStringLiteral("ans"), text(item, "name") },
+                { QStringLiteral("company"), text(item, "company_name") },
+                { QStringLiteral("qty"), signedAmount("qty") },
+                { QStringLiteral("bby"), signedAmount("bby") },
+                { QStringLiteral("bmp"), signedAmount("bmp") },
+                { QStringLiteral("csp"), signedAmount("csp") },
             };
             quantity += sale.value(QStringLiteral("qty")).toDouble();
             sales.append(sale);
         }
 
+        if (sign < 0) {
+            for (const QJsonValue& id : dayRows)
+                ctx.store->deleteRows(QStringLiteral("day_item_sell"),
+                                      { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("id"), id } });
+        }
         for (const QJsonObject& sale : sales) {
-            QJsonObject dayRow = sale;
-            dayRow.insert(QStringLiteral("owner_uid"), ctx.uid);
-            dayRow.insert(QStringLiteral("sell_date"), dayText);
-            ctx.backend->insertRow(QStringLiteral("day_item_sell"), dayRow);
+            if (sign > 0) {
+                QJsonObject dayRow = sale;
+                dayRow.insert(QStringLiteral("owner_uid"), ctx.uid);
+                dayRow.insert(QStringLiteral("sell_date"), dayText);
+                dayRows.append(
+                    ctx.backend->insertRow(QStringLiteral("day_item_sell"), dayRow).value(QStringLiteral("id")));
+            }
             addToItemSales(ctx, QStringLiteral("month_item_sell"), QStringLiteral("sell_month"),
                            day.toString(QStringLiteral("yyyy-MM")), sale);
             addToItemSales(ctx, QStringLiteral("lfst_item_sell"), QStringLiteral("sell_lfst"),
@@ -269,7 +283,45 @@ namespace {
                            {QStringLiteral("items"), int(sales.size())}};
     }
 
-    QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args)
+    QJsonValue applyItemAmountUpdates(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
+    {
+        QJsonArray dayRows;
+        const QJsonObject answer = itemAmountUpdates(ctx, args, 1, dayRows);
+        effect.insert(QStringLiteral("day_rows"), dayRows);
+        return answer;
+    }
+
+    void revertItemAmountUpdates(CallContext& ctx, const QJsonObject& args, const QJsonObject& effect)
+    {
+        QJsonArray dayRows = effect.value(QStringLiteral("day_rows")).toArray();
+        itemAmountUpdates(ctx, args, -1, dayRows);
+    }
+
+    void revertSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, const QJsonObject& effect)
+    {
+        const QString memoId = text(args, "p_memo_id").trimmed();
+        for (const QJsonValue& v : items(args))
+            ctx.store->deleteRows(kSellHistory,
+                                  { { QStringLiteral("woner_uid"), ctx.uid },
+                                    { QStringLiteral("memo_id"), memoId },
+                                    { QStringLiteral("history_id"), text(v.toObject(), "history_id") } });
+        addToAllPeriods(ctx, dayOf(effect.value(QStringLiteral("day")).toString()), QStringLiteral("chart_counta"),
+                        { { QStringLiteral("cnth"), -1 } });
+    }
+
+    /// Adds the due change of one memo to the period counters (sign -1 takes it back).
+    void addDueChange(CallContext& ctx, const QDate& day, double change, int sign)
+    {
+        if (change > 0) {
+            addToAllPeriods(ctx, day, QStringLiteral("chartb"), { { QStringLiteral("cntf"), sign * change } });
+            addToAllPeriods(ctx, day, QStringLiteral("chart_countb"), { { QStringLiteral("cntf"), sign } });
+        } else if (change < 0) {
+            addToAllPeriods(ctx, day, QStringLiteral("chartb"), { { QStringLiteral("cntg"), -sign * change } });
+            addToAllPeriods(ctx, day, QStringLiteral("chart_countb"), { { QStringLiteral("cntg"), sign } });
+        }
+    }
+
+    QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
     {
         requireAccount(ctx);
         const QString mobile = text(args, "p_mobile").trimmed();
@@ -284,6 +336,7 @@ namespace {
         const QJsonObject person{{uidKey, ctx.uid}, {QStringLiteral("customer"), QStringLiteral("person")},
                                  {QStringLiteral("mobile"), mobile}};
         const QJsonArray persons = ctx.backend->rows(QStringLiteral("customer_due"), person);
+        effect.insert(QStringLiteral("person_before"), persons.isEmpty() ? QJsonValue() : persons.first());
         if (persons.isEmpty()) {
             QJsonObject row = person;
             row.insert(QStringLiteral("name"), name);
@@ -305,6 +358,7 @@ namespace {
         const QJsonObject record{{uidKey, ctx.uid}, {QStringLiteral("customer"), QStringLiteral("record")},
                                  {QStringLiteral("mobile"), mobile}};
         const QJsonArray records = ctx.backend->rows(QStringLiteral("customer_due"), record);
+        effect.insert(QStringLiteral("record_before"), records.isEmpty() ? QJsonValue() : records.first());
         if (records.isEmpty()) {
             QJsonObject row = record;
             row.insert(QStringLiteral("name"), name);
@@ -323,19 +377,40 @@ namespace {
         // Due sales and dues collected: the change of the customer's due made by this memo.
         const QDate day = dayOf(when);
         const double change = round3(current - previous);
-        if (change > 0) {
-            addToAllPeriods(ctx, day, QStringLiteral("chartb"), {{QStringLiteral("cntf"), change}});
-            addToAllPeriods(ctx, day, QStringLiteral("chart_countb"), {{QStringLiteral("cntf"), 1}});
-        } else if (change < 0) {
-            addToAllPeriods(ctx, day, QStringLiteral("chartb"), {{QStringLiteral("cntg"), -change}});
-            addToAllPeriods(ctx, day, QStringLiteral("chart_countb"), {{QStringLiteral("cntg"), 1}});
-        }
+        addDueChange(ctx, day, change, 1);
+        effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
+        effect.insert(QStringLiteral("change"), change);
         return QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
                            {QStringLiteral("mobile"), mobile},
                            {QStringLiteral("amount"), round3(current)}};
     }
 
-    QJsonValue incrementPaymentMethod(CallContext& ctx, const QJsonObject& args)
+    /// Puts a customer's two due rows back as they were before the memo's record.
+    void revertCustomerDueRecord(CallContext& ctx, const QJsonObject& args, const QJsonObject& effect)
+    {
+        const QString mobile = text(args, "p_mobile").trimmed();
+        for (const auto& [kind, before] : { std::pair { QStringLiteral("person"), QStringLiteral("person_before") },
+                                            std::pair { QStringLiteral("record"), QStringLiteral("record_before") } }) {
+            const QJsonObject match { { QStringLiteral("uid"), ctx.uid },
+                                      { QStringLiteral("customer"), kind },
+                                      { QStringLiteral("mobile"), mobile } };
+            const QJsonValue old = effect.value(before);
+            if (!old.isObject()) {
+                ctx.store->deleteRows(QStringLiteral("customer_due"), match);
+                continue;
+            }
+            const QJsonObject row = old.toObject();
+            QJsonObject values { { QStringLiteral("amount"), row.value(QStringLiteral("amount")) },
+                                 { QStringLiteral("name"), row.value(QStringLiteral("name")) } };
+            if (kind == QLatin1String("record"))
+                values.insert(QStringLiteral("buy_hist"), row.value(QStringLiteral("buy_hist")));
+            ctx.backend->updateRows(QStringLiteral("customer_due"), match, values);
+        }
+        addDueChange(ctx, dayOf(effect.value(QStringLiteral("day")).toString()),
+                     effect.value(QStringLiteral("change")).toDouble(), -1);
+    }
+
+    QJsonValue incrementPaymentMethod(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
     {
         requireAccount(ctx);
         const QString methodKey = text(args, "p_method_key").trimmed();
@@ -362,20 +437,52 @@ namespace {
                  {QStringLiteral("count"), current.value(QStringLiteral("count")).toDouble() + 1}});
             row = ctx.backend->rows(QStringLiteral("client_payment_method"), match).first().toObject();
         }
+        effect.insert(QStringLiteral("method_key"), methodKey);
+        effect.insert(QStringLiteral("amount"), add);
         return QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
                            {QStringLiteral("method_key"), methodKey},
                            {QStringLiteral("amount"), row.value(QStringLiteral("amount"))},
                            {QStringLiteral("count"), row.value(QStringLiteral("count"))}};
     }
 
+    void revertPaymentMethod(CallContext& ctx, const QJsonObject&, const QJsonObject& effect)
+    {
+        const QJsonObject match { { QStringLiteral("uid"), ctx.uid },
+                                  { QStringLiteral("method_key"), effect.value(QStringLiteral("method_key")) } };
+        const QJsonArray found = ctx.backend->rows(QStringLiteral("client_payment_method"), match);
+        if (found.isEmpty())
+            return;
+        const QJsonObject current = found.first().toObject();
+        ctx.backend->updateRows(QStringLiteral("client_payment_method"), match,
+                                { { QStringLiteral("amount"),
+                                    round3(current.value(QStringLiteral("amount")).toDouble()
+                                           - effect.value(QStringLiteral("amount")).toDouble()) },
+                                  { QStringLiteral("count"), current.value(QStringLiteral("count")).toDouble() - 1 } });
+    }
+
+    /// Registers a money step that applies once per idempotency key and can be reverted by it.
+    void registerKeyed(LocalBackend& backend, const QString& name, const AppliedKeys::Step& step,
+                       AppliedKeys::Revert revert)
+    {
+        backend.registerRpc(name, [name, step](CallContext& ctx, const QJsonObject& args) {
+            return AppliedKeys::runOnce(ctx, args, name, step);
+        });
+        AppliedKeys::registerRevert(name, std::move(revert));
+    }
+
 } // namespace
 
 void registerCheckoutProcedures(LocalBackend& backend)
 {
-    backend.registerRpc(QStringLiteral("save_sell_history_and_memo"), &saveSellHistoryAndMemo);
-    backend.registerRpc(QStringLiteral("apply_company_itemdaymonthlfst_amount_updates"), &applyItemAmountUpdates);
-    backend.registerRpc(QStringLiteral("save_customer_due_record"), &saveCustomerDueRecord);
-    backend.registerRpc(QStringLiteral("increment_client_payment_method"), &incrementPaymentMethod);
+    registerKeyed(backend, QStringLiteral("save_sell_history_and_memo"), &saveSellHistoryAndMemo,
+                  &revertSellHistoryAndMemo);
+    registerKeyed(backend, QStringLiteral("apply_company_itemdaymonthlfst_amount_updates"), &applyItemAmountUpdates,
+                  &revertItemAmountUpdates);
+    registerKeyed(backend, QStringLiteral("save_customer_due_record"), &saveCustomerDueRecord,
+                  &revertCustomerDueRecord);
+    registerKeyed(backend, QStringLiteral("increment_client_payment_method"), &incrementPaymentMethod,
+                  &revertPaymentMethod);
+    backend.registerRpc(QStringLiteral("revert_checkout_step"), &AppliedKeys::revertStep);
 }
 
 } // namespace localbackend

@@ -89,6 +89,7 @@ struct LocalBackend::Private
     QList<QPair<QString, OpenRoute>> openRoutes;
     QHash<QString, QPair<QString, int>> errors;
     QHash<QString, int> delays;
+    QHash<QString, int> heldAnswers;
     QList<CallRecord> log;
 
     bool loadKeys(QString* error);
@@ -322,6 +323,15 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
     }
     record(area == Area::Rpc ? QStringLiteral("rpc") : QStringLiteral("function"), name, request.method, args,
            *caller);
+    if (const int hold = heldAnswers.value(name, 0); hold > 0) {
+        // Applied now, answered later: the caller may be gone before it hears that the step was done.
+        const HttpResponse answer = callHandler(area, name, args, *caller);
+        QTimer::singleShot(hold, q, [this, connection, answer] {
+            if (connection && running)
+                connection->respond(answer);
+        });
+        return std::nullopt;
+    }
     const int delay = delays.value(name, 0);
     if (delay <= 0)
         return callHandler(area, name, args, *caller);
@@ -598,10 +608,16 @@ void LocalBackend::injectDelay(const QString& name, int ms)
     d->delays.insert(name, ms);
 }
 
+void LocalBackend::injectAnswerHold(const QString& name, int ms)
+{
+    d->heldAnswers.insert(name, ms);
+}
+
 void LocalBackend::clearInjections()
 {
     d->errors.clear();
     d->delays.clear();
+    d->heldAnswers.clear();
 }
 
 void LocalBackend::setOffline(bool offline)

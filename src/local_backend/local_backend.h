@@ -135,6 +135,8 @@ public:
     void injectError(const QString& name, const QString& message, int httpStatus = 400);
     /// Calls of a procedure or function answer only after this delay.
     void injectDelay(const QString& name, int ms);
+    /// Calls of a procedure or function are carried out at once but answered only after this delay.
+    void injectAnswerHold(const QString& name, int ms);
     void clearInjections();
 
     /// Offline refuses every HTTP connection and drops every realtime socket; online listens again

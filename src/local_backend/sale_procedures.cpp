@@ -1,5 +1,6 @@
 #include "local_backend/sale_procedures.h"
 
+#include "local_backend/applied_keys.h"
 #include "local_backend/local_backend.h"
 
 #include <QDateTime>
@@ -62,8 +63,15 @@ namespace {
 
 void registerSaleProcedures(LocalBackend& backend)
 {
-    backend.registerRpc(QStringLiteral("process_sell_transaction"), &takeStock);
-    backend.registerRpc(QStringLiteral("process_sell_transaction_update"), &takeStock);
+    // A sale's stock step and each change of its line apply once per idempotency key: a repeated call (an answer
+    // lost on the way back) leaves the stock as the first call left it.
+    for (const QString name :
+         { QStringLiteral("process_sell_transaction"), QStringLiteral("process_sell_transaction_update") }) {
+        backend.registerRpc(name, [name](CallContext& ctx, const QJsonObject& args) {
+            return AppliedKeys::runOnce(
+                ctx, args, name, [](CallContext& c, const QJsonObject& a, QJsonObject&) { return takeStock(c, a); });
+        });
+    }
 }
 
 } // namespace localbackend

@@ -142,6 +142,18 @@ QList<TableDecl> declare()
     t << Decl("other_cost").serialId().owner(uid)
              .text("date").text("hist_id").text("details").numeric("amount").now("created_at").build();
 
+    // Idempotency keys of applied money and stock steps, with what each changed so it can be reverted.
+    t << Decl("applied_step_key")
+             .owner("owner_uid")
+             .key({ "owner_uid", "step_key" })
+             .text("step_key")
+             .text("procedure")
+             .json("args")
+             .json("effect")
+             .text("state")
+             .now("created_at")
+             .build();
+
     // --- counters and per-item sales, written by the server ---
     for (const char* counter : {"daily_other_record", "month_other_record", "year_other_record",
                                 "total_other_record"}) {

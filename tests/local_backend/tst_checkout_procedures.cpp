@@ -131,7 +131,159 @@ private slots:
         QVERIFY(call("increment_client_payment_method", unknown).contains("not found"));
     }
 
+    void keyedStepAppliesOnceAndRevertsWhole_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QJsonObject>("args");
+        const QJsonArray items { QJsonObject { { "item_id", "napa500" },
+                                               { "name", "Napa" },
+                                               { "qty", 2 },
+                                               { "bby", 8 },
+                                               { "bmp", 10 },
+                                               { "csp", 9 },
+                                               { "sell_date", "2025-03-04" },
+                                               { "company_name", "Beximco" },
+                                               { "tp", 10 },
+                                               { "sfx", 4 } } };
+        QTest::newRow("sale history") << "save_sell_history_and_memo" << memoArgs("ADMIN-00009", { "h1", "h2" });
+        QTest::newRow("payment booking") << "increment_client_payment_method"
+                                         << QJsonObject { { "p_method_key", "cash" },
+                                                          { "p_amount", 80.5 },
+                                                          { "p_day", "2025-03-04" },
+                                                          { "p_month", "2025-03" },
+                                                          { "p_year", "2025" } };
+        QTest::newRow("item totals") << "apply_company_itemdaymonthlfst_amount_updates"
+                                     << QJsonObject { { "p_items", items },
+                                                      { "p_byp", 8 },
+                                                      { "p_mrp", 10 },
+                                                      { "p_csp", 9 },
+                                                      { "p_today", "2025-03-04" } };
+        QTest::newRow("due record, new customer") << "save_customer_due_record" << dueArgs("01811", 0, 40.5);
+        QTest::newRow("due record, known customer") << "save_customer_due_record" << dueArgs("01711", 12, 30);
+    }
+    void keyedStepAppliesOnceAndRevertsWhole()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QJsonObject, args);
+        // A customer with an earlier due and history, and earlier sales on the same day.
+        QCOMPARE(call("save_customer_due_record", dueArgs("01711", 0, 12)), QString());
+        QCOMPARE(call("save_sell_history_and_memo", memoArgs("ADMIN-00001", { "h0" })), QString());
+        const QMap<QString, double> before = state();
+
+        QJsonObject keyed = args;
+        keyed.insert("p_idempotency_key", "ADMIN-00009:step");
+        QCOMPARE(call(qPrintable(procedure), keyed), QString());
+        const QMap<QString, double> applied = state();
+        QVERIFY(applied != before);
+        // Sent again (its answer was lost): answered as done, nothing changes.
+        QCOMPARE(answer(procedure, keyed).value("status").toString(), QString("already_applied"));
+        QCOMPARE(state(), applied);
+
+        const QJsonObject revert { { "p_idempotency_key", "ADMIN-00009:step" } };
+        QCOMPARE(answer("revert_checkout_step", revert).value("status").toString(), QString("reverted"));
+        QCOMPARE(state(), before);
+        QCOMPARE(answer("revert_checkout_step", revert).value("status").toString(), QString("already_reverted"));
+        // A late copy of the reverted step changes nothing either.
+        QCOMPARE(answer(procedure, keyed).value("status").toString(), QString("already_applied"));
+        QCOMPARE(state(), before);
+    }
+
+    void revertOfAStepThatNeverArrivedKeepsItOut()
+    {
+        const QJsonObject revert { { "p_idempotency_key", "ADMIN-00009:payment:cash" } };
+        QCOMPARE(answer("revert_checkout_step", revert).value("status").toString(), QString("nothing_to_revert"));
+        const QJsonObject late { { "p_method_key", "cash" }, { "p_amount", 50 },
+                                 { "p_day", "2025-03-04" },  { "p_month", "2025-03" },
+                                 { "p_year", "2025" },       { "p_idempotency_key", "ADMIN-00009:payment:cash" } };
+        QCOMPARE(answer("increment_client_payment_method", late).value("status").toString(),
+                 QString("already_applied"));
+        QCOMPARE(m_backend->rows("client_payment_method", { { "method_key", "cash" } })
+                     .first()
+                     .toObject()
+                     .value("amount")
+                     .toDouble(),
+                 0.0);
+        // Keys belong to their account: nobody else's key is found, and an anonymous caller has none.
+        QVERIFY(!call("revert_checkout_step", {}).isEmpty());
+    }
+
+    void stockStepAppliesOncePerKey()
+    {
+        const QString item = m_backend->rows("all_client_data").first().toObject().value("item_id").toString();
+        const auto stock = [&] {
+            return m_backend->rows("all_client_data", { { "item_id", item } })
+                .first()
+                .toObject()
+                .value("htl")
+                .toDouble();
+        };
+        const double before = stock();
+        const QJsonObject sale { { "p_item_id", item },
+                                 { "p_name", "x" },
+                                 { "p_qty", 2 },
+                                 { "p_bby", 1 },
+                                 { "p_bmp", 2 },
+                                 { "p_csp", 2 },
+                                 { "p_idempotency_key", "admin1700000000000:sell" } };
+        QCOMPARE(call("process_sell_transaction", sale), QString());
+        QCOMPARE(call("process_sell_transaction", sale), QString());
+        QCOMPARE(stock(), before - 2);
+        QJsonObject removal = sale;
+        removal.insert("p_qty", -2);
+        removal.insert("p_idempotency_key", "admin1700000000000:remove");
+        QCOMPARE(call("process_sell_transaction_update", removal), QString());
+        QCOMPARE(call("process_sell_transaction_update", removal), QString());
+        QCOMPARE(stock(), before);
+    }
+
 private:
+    QJsonObject answer(const QString& name, const QJsonObject& args)
+    {
+        return QCoro::waitFor(m_client->rpc(name, args)).toObject();
+    }
+
+    static QJsonObject dueArgs(const QString& mobile, double previous, double current)
+    {
+        return { { "p_mobile", mobile },
+                 { "p_customer_name", "Rahim" },
+                 { "p_previous_due", previous },
+                 { "p_current_due", current },
+                 { "p_record_text", "Napa" },
+                 { "p_perform_by", "admin" },
+                 { "p_record_date_time", "2025-03-04 / 10:15 AM" } };
+    }
+
+    /// Sums of every amount the money steps change, per table and column, and the rows and history entries.
+    QMap<QString, double> state()
+    {
+        QMap<QString, double> sums;
+        const auto add = [&sums](const QString& table, const QJsonObject& row, const QStringList& columns) {
+            for (const QString& c : columns)
+                sums[table + "." + c] += row.value(c).toDouble();
+        };
+        for (const QString& table : { "sell_history", "day_item_sell" })
+            sums[table + ".rows"] = m_backend->rows(table).size();
+        for (const QJsonValue& r : m_backend->rows("client_payment_method"))
+            add("client_payment_method", r.toObject(), { "amount", "count" });
+        for (const QJsonValue& r : m_backend->rows("customer_due")) {
+            add("customer_due", r.toObject(), { "amount" });
+            sums["customer_due.rows"] += 1;
+            sums["customer_due.history"] += r.toObject().value("buy_hist").toArray().size();
+        }
+        for (const QString& table : { "month_item_sell", "lfst_item_sell" })
+            for (const QJsonValue& r : m_backend->rows(table))
+                add(table, r.toObject(), { "qty", "bby", "bmp", "csp" });
+        for (const QString& table :
+             { "daily_other_record", "month_other_record", "year_other_record", "total_other_record" })
+            for (const QJsonValue& r : m_backend->rows(table))
+                if (r.toObject().value("chart").toString() != "memo_count")
+                    add(table + "." + r.toObject().value("chart").toString(), r.toObject(),
+                        { "cnta", "cntb", "cntc", "cntd", "cnte", "cntf", "cntg", "cnth" });
+        // A row taken back to zero counts as no row.
+        sums.removeIf([](const auto& entry) { return qFuzzyIsNull(entry.value()); });
+        return sums;
+    }
+
     QString call(const char* name, const QJsonObject& args)
     {
         return taskError(m_client->rpc(QString::fromLatin1(name), args));

@@ -103,13 +103,14 @@ QCoro::Task<Response> send(SupabaseClient* client, Request request)
 
     bool timedOut = false;
     QTimer timer;
-    if (request.timeoutMs > 0) {
+    const int timeoutMs = request.timeoutMs > 0 ? request.timeoutMs : client->defaultTimeoutMs();
+    if (timeoutMs > 0) {
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, reply] {
             timedOut = true;
             reply->abort();
         });
-        timer.start(request.timeoutMs);
+        timer.start(timeoutMs);
     }
 
     co_await reply;
@@ -119,7 +120,10 @@ QCoro::Task<Response> send(SupabaseClient* client, Request request)
     reply->deleteLater();
 
     if (timedOut)
-        throw BackendError(QStringLiteral("Request timed out"));
+        throw BackendError(QStringLiteral("Request timed out: no answer from the server within %1")
+                               .arg(timeoutMs % 1000 == 0 ? QString::number(timeoutMs / 1000) + QStringLiteral(" s")
+                                                          : QString::number(timeoutMs) + QStringLiteral(" ms")),
+                           0, QStringLiteral("timeout"));
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttr.isValid())

@@ -297,6 +297,12 @@ public:
     TableStream* stream(const QString& table, const QStringList& primaryKey, const QString& eqColumn = {},
                         const QJsonValue& eqValue = {});
 
+    /// The time limit of every request that sets none of its own; 0 waits without limit. A request that runs
+    /// out of it fails with "Request timed out" and the limit in its message.
+    static constexpr int kDefaultTimeoutMs = 20000;
+    void setDefaultTimeoutMs(int ms) { m_defaultTimeoutMs = ms; }
+    int defaultTimeoutMs() const { return m_defaultTimeoutMs; }
+
     QNetworkAccessManager* network() const { return m_network; }
     Preferences* preferences() const { return m_prefs; }
     class RealtimeClient* realtime() const { return m_realtime; }
@@ -312,6 +318,7 @@ private:
     QNetworkAccessManager* m_network;
     SupabaseAuth* m_auth;
     class RealtimeClient* m_realtime;
+    int m_defaultTimeoutMs = kDefaultTimeoutMs;
 };
 
 /// Creates the shared client (start-up does this once); the configuration comes from the build,

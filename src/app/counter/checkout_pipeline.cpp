@@ -4,6 +4,7 @@
 #include "counter/checkout_step_log.h"
 #include "counter/counter_backend.h"
 #include "counter/memo_draft_fields.h"
+#include "counter/memo_lines.h"
 #include "counter/memo_number.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
@@ -22,6 +23,7 @@
 #include <QSet>
 #include <QtDebug>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -104,6 +106,14 @@ const QStringList& CheckoutPipeline::openMemoPreferenceKeys()
     return keys;
 }
 
+bool CheckoutPipeline::dueRecordMayBeApplied()
+{
+    for (const QString& memoId : CheckoutStepLog::memoIds())
+        if (CheckoutStepLog::sentSteps(memoId).contains(kStepDueRecord))
+            return true;
+    return false;
+}
+
 bool CheckoutPipeline::stepDone(const QString& step) const
 {
     return CheckoutStepLog::isDone(m_memoKey, step);
@@ -112,6 +122,53 @@ bool CheckoutPipeline::stepDone(const QString& step) const
 void CheckoutPipeline::markDone(const QString& step)
 {
     CheckoutStepLog::markDone(m_memoKey, m_fingerprint, step);
+}
+
+QString CheckoutPipeline::idempotencyKey(const QString& memoId, int attempt, const QString& step)
+{
+    const QString sale = attempt <= 1 ? memoId : memoId + QLatin1Char('#') + QString::number(attempt);
+    return sale + QLatin1Char(':') + step;
+}
+
+QCoro::Task<QJsonValue> CheckoutPipeline::callStep(QString step, QString procedure, QJsonObject args)
+{
+    // Noted before the call: whatever happens to the answer, this step may have reached the backend.
+    CheckoutStepLog::markSent(m_memoKey, step);
+    args.insert(QStringLiteral("p_idempotency_key"), idempotencyKey(m_memoKey, m_attempt, step));
+    co_return co_await m_backend.callRpc(procedure, args);
+}
+
+QCoro::Task<> CheckoutPipeline::beginAttempt()
+{
+    const auto known = CheckoutStepLog::attemptOf(m_memoKey);
+    if (!known) {
+        m_attempt = 1;
+        CheckoutStepLog::startAttempt(m_memoKey, m_attempt, m_fingerprint);
+        co_return;
+    }
+    m_attempt = known->number;
+    if (known->fingerprint == m_fingerprint)
+        co_return; // a retry of the same sale: completed steps are skipped, repeated ones answered as done
+    // The memo changed after a save that stopped part-way: that sale is not this one. Every step it may have
+    // applied is taken back on the backend (latest first) before this sale is saved under the same number.
+    QStringList sent = CheckoutStepLog::sentSteps(m_memoKey);
+    std::reverse(sent.begin(), sent.end());
+    for (const QString& step : sent) {
+        const QString key = idempotencyKey(m_memoKey, m_attempt, step);
+        log(QStringLiteral("SAVE REVERT: ") + key);
+        QJsonObject args;
+        args.insert(QStringLiteral("p_idempotency_key"), key);
+        try {
+            const QJsonValue answer = co_await m_backend.callRpc(QStringLiteral("revert_checkout_step"), args);
+            log(QStringLiteral("SAVE REVERT OK: ") + key + QStringLiteral(" | result=") + json(answer));
+        } catch (const std::exception&) {
+            log(QStringLiteral("SAVE REVERT FAILED: ") + key);
+            throw;
+        }
+        CheckoutStepLog::forgetSent(m_memoKey, step);
+    }
+    m_attempt = known->number + 1;
+    CheckoutStepLog::startAttempt(m_memoKey, m_attempt, m_fingerprint);
 }
 
 QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
@@ -128,11 +185,7 @@ QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
     try {
         m_memoKey = memo.memoIdText.trimmed();
         m_fingerprint = CheckoutRules::fingerprint(memo);
-        // The steps recorded under this number belong to other lines: this is not a retry of that save, and
-        // skipping its steps would lose the sale.
-        if (const auto known = CheckoutStepLog::fingerprintOf(m_memoKey); known && *known != m_fingerprint)
-            throw std::runtime_error(
-                QStringLiteral("Memo %1 was already saved in part with other items.").arg(m_memoKey).toStdString());
+        co_await beginAttempt();
 
         const CheckoutRules::Settled settled = CheckoutRules::settle(memo);
 
@@ -207,12 +260,15 @@ QCoro::Task<> CheckoutPipeline::saveSellHistoryAndAmount(const CheckoutMemo& mem
         { QStringLiteral("p_date_time"), dateTime },
     };
     try {
-        const QJsonValue answer = co_await m_backend.callRpc(QStringLiteral("save_sell_history_and_memo"), args);
+        const QJsonValue answer
+            = co_await callStep(kStepSellHistory, QStringLiteral("save_sell_history_and_memo"), args);
         log(QStringLiteral("RPC SUCCESS: save_sell_history_and_memo"));
         log(QStringLiteral("RPC RESULT: ") + json(answer));
     } catch (const backend::BackendError& e) {
-        // The backend already holds this memo: the answer to an earlier attempt was lost on the way back.
-        if (e.code() != QLatin1String("23505")) {
+        // A backend that keeps no idempotency keys refuses the same memo sent again with the memo's own unique
+        // key: the answer to an earlier attempt was lost on the way back. Any other refusal, a unique violation
+        // of another constraint included, is a failure.
+        if (!CheckoutRules::isMemoAlreadySaved(e.code(), e.message())) {
             log(QStringLiteral("RPC FAILED: save_sell_history_and_memo"));
             log(QStringLiteral("RPC ERROR: ") + e.message());
             throw;
@@ -229,6 +285,10 @@ QCoro::Task<> CheckoutPipeline::updatePaymentMethodStats(const CheckoutMemo& mem
     PaymentSplitService::BookingLedger ledger;
     ledger.isBooked = [this](const QString& key) { return stepDone(paymentStep(key)); };
     ledger.markBooked = [this](const QString& key) { markDone(paymentStep(key)); };
+    ledger.idempotencyKey = [this](const QString& key) {
+        CheckoutStepLog::markSent(m_memoKey, paymentStep(key));
+        return idempotencyKey(m_memoKey, m_attempt, paymentStep(key));
+    };
     co_await PaymentSplitService::book(memo.paidText, memo.paidAmount, memo.paymentSplit, memo.memoDateTime,
                                        PaymentSplitService::MoneyIn, &Amounts::cleanSale, std::nullopt, ledger);
 }
@@ -257,8 +317,8 @@ QCoro::Task<> CheckoutPipeline::applyCompanyItemDayMonthLfstAmountUpdates(const 
                                {QStringLiteral("p_mrp"), mrp},
                                {QStringLiteral("p_csp"), csp},
                                {QStringLiteral("p_today"), today}};
-        const QJsonValue answer =
-            co_await m_backend.callRpc(QStringLiteral("apply_company_itemdaymonthlfst_amount_updates"), args);
+        const QJsonValue answer
+            = co_await callStep(kStepItemTotals, QStringLiteral("apply_company_itemdaymonthlfst_amount_updates"), args);
         log(QStringLiteral("RPC SUCCESS: apply_company_itemdaymonthlfst_amount_updates"));
         log(QStringLiteral("RPC RESULT: ") + json(answer));
     } catch (const std::exception&) {
@@ -289,7 +349,7 @@ QCoro::Task<> CheckoutPipeline::saveCustomerDueAndRecordIfNeeded(const CheckoutM
                                  { QStringLiteral("p_perform_by"), memo.userName },
                                  { QStringLiteral("p_record_date_time"),
                                    Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd / hh:mm AP")) } };
-        co_await m_backend.callRpc(QStringLiteral("save_customer_due_record"), args);
+        co_await callStep(kStepDueRecord, QStringLiteral("save_customer_due_record"), args);
     }
     markDone(kStepDueRecord);
 }
@@ -345,6 +405,7 @@ void CheckoutPipeline::handleStartNew(const CheckoutMemo& memo)
 {
     Preferences::instance().removeAll(openMemoPreferenceKeys());
     deleteSavedLines(memo.storedRows);
+    MemoLines::forgetChangesOfRemovedLines();
     if (m_startNew)
         m_startNew();
     CheckoutStepLog::clear(m_memoKey);

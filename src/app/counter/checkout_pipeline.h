@@ -5,6 +5,7 @@
 #include "counter/checkout_rules.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
@@ -17,7 +18,10 @@ class CounterBackend;
 /// Turns a memo taken from the panel into a stored sale: sale history and memo, payment booking, per-item and
 /// period totals, the customer's due record, the local final memo, then the next memo. Backend steps run one
 /// after another without a transaction; the first failure stops the save and is passed on. Every completed
-/// step is recorded durably first (CheckoutStepLog), so a retried save of the same memo skips it.
+/// step is recorded durably first (CheckoutStepLog), so a retried save of the same memo skips it, and every
+/// backend step carries an idempotency key, so a step whose answer was lost is answered as done when repeated.
+/// A memo whose lines or amounts changed after a partial save is a new sale: the old attempt's steps are
+/// reverted on the backend first.
 class CORVANTA_CORE_EXPORT CheckoutPipeline
 {
 public:
@@ -40,6 +44,13 @@ public:
 
     static const QStringList& openMemoPreferenceKeys();
 
+    /// Whether a save that stopped part-way may have written a customer's due record (its step was sent).
+    static bool dueRecordMayBeApplied();
+
+    /// The idempotency key of one backend step of a memo's save: the memo number (with the attempt from the
+    /// second attempt on), then the step, e.g. "ADMIN-00007:payment:cash" or "ADMIN-00007#2:sell_history".
+    static QString idempotencyKey(const QString& memoId, int attempt, const QString& step);
+
 private:
     QCoro::Task<> saveSellHistoryAndAmount(const CheckoutMemo& memo, const CheckoutRules::Settled& settled);
     QCoro::Task<> updatePaymentMethodStats(const CheckoutMemo& memo);
@@ -48,6 +59,9 @@ private:
     void saveFinalMemoToFinalDb(const CheckoutMemo& memo, const CheckoutRules::Settled& settled);
     void handleStartNew(const CheckoutMemo& memo);
 
+    /// Reverts what an earlier attempt with other lines may have applied, then starts this attempt.
+    QCoro::Task<> beginAttempt();
+    QCoro::Task<QJsonValue> callStep(QString step, QString procedure, QJsonObject args);
     bool stepDone(const QString& step) const;
     void markDone(const QString& step);
 
@@ -57,4 +71,5 @@ private:
     bool m_running = false;
     QString m_memoKey;
     QString m_fingerprint;
+    int m_attempt = 1;
 };

@@ -28,6 +28,9 @@ CheckoutRules::Settled CheckoutRules::settle(const CheckoutMemo& memo)
     return MemoPrice::settle(memo.subTotal, memo.discountAmount, memo.previousDue, memo.paidText, memo.paidAmount);
 }
 
+const QString CheckoutRules::kNegativePayable
+    = QStringLiteral("Payable is below 0. Lower the discount before printing or saving.");
+
 std::optional<QString> CheckoutRules::validationError(bool hasLines, double subTotal, double discount,
                                                       double previousDue, const QString& paidText, double paidAmount,
                                                       const QString& mobile)
@@ -35,6 +38,9 @@ std::optional<QString> CheckoutRules::validationError(bool hasLines, double subT
     if (!hasLines)
         return QStringLiteral("No items in memo. Please add items first.");
     const Settled settled = MemoPrice::settle(subTotal, discount, previousDue, paidText, paidAmount);
+    // A negative payable would store a negative sale.
+    if (settled.payable < 0)
+        return kNegativePayable;
     if ((Amounts::cleanSale(previousDue) > 0 || settled.due > 0) && mobile.trimmed().isEmpty())
         return QStringLiteral("Must keep record for due. Input mobile number to print and keep record.");
     return std::nullopt;
@@ -141,14 +147,43 @@ QVariantList CheckoutRules::finalMemoItems(const CheckoutMemo& memo, const QStri
     return items;
 }
 
+bool CheckoutRules::isMemoAlreadySaved(const QString& code, const QString& message)
+{
+    return code == QLatin1String("23505") && message.contains(QLatin1String("\"sell_history_memo_key\""));
+}
+
 QString CheckoutRules::fingerprint(const CheckoutMemo& memo)
 {
+    // Everything the backend steps send, except the moments they are dated with: the same fingerprint means the
+    // same sale, so a retry may skip what an earlier attempt completed.
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const QVariantMap& row : memo.storedRows) {
-        hash.addData(row.value(QStringLiteral("id")).toString().toUtf8());
+    const auto add = [&hash](const QString& text) {
+        hash.addData(text.toUtf8());
         hash.addData("|");
-        hash.addData(row.value(QStringLiteral("history_id")).toString().toUtf8());
+    };
+    const auto amount = [&add](double v) { add(Amounts::numberText(Amounts::cleanSale(v))); };
+    static const QStringList texts {
+        QStringLiteral("id"),   QStringLiteral("history_id"), QStringLiteral("item_id"),
+        QStringLiteral("name"), QStringLiteral("company"),    QStringLiteral("sell_date")
+    };
+    static const QStringList numbers { QStringLiteral("qty"), QStringLiteral("up"),  QStringLiteral("sfx"),
+                                       QStringLiteral("tp"),  QStringLiteral("bby"), QStringLiteral("bmp"),
+                                       QStringLiteral("csp") };
+    for (const QVariantMap& row : memo.storedRows) {
+        for (const QString& t : texts)
+            add(row.value(t).toString());
+        for (const QString& n : numbers)
+            amount(MemoLines::number(row.value(n)));
         hash.addData("\n");
+    }
+    const Settled s = settle(memo);
+    for (double v : { memo.subTotal, memo.discountAmount, memo.previousDue, memo.totalBuy, memo.totalMrp, s.paid })
+        amount(v);
+    add(memo.customerMobile.trimmed());
+    add(memo.customerName.trimmed());
+    for (const QPair<QString, double>& entry : memo.paymentSplit) {
+        add(entry.first.trimmed());
+        amount(entry.second);
     }
     return QString::fromLatin1(hash.result().toHex().left(32));
 }

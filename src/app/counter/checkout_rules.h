@@ -20,8 +20,9 @@ public:
 
     /// The settled amounts (MemoPrice::settle) of the memo's snapshot.
     static Settled settle(const CheckoutMemo& memo);
-    /// Why a memo may not be printed or saved yet, or nothing: it needs a line, and a previous or current due
-    /// needs the customer's mobile number to keep the due on record.
+    static const QString kNegativePayable;
+    /// Why a memo may not be printed or saved yet, or nothing: it needs a line, a payable of at least 0, and a
+    /// previous or current due needs the customer's mobile number to keep the due on record.
     static std::optional<QString> validationError(bool hasLines, double subTotal, double discount, double previousDue,
                                                   const QString& paidText, double paidAmount, const QString& mobile);
     /// The line's total price minus its share of the discount (tp x D / S), cleaned.
@@ -35,6 +36,9 @@ public:
     static QString customerRecordText(const CheckoutMemo& memo, const Settled& settled);
     /// The final memo items, one per stored row.
     static QVariantList finalMemoItems(const CheckoutMemo& memo, const QString& memoIdText);
-    /// Tells one memo's lines from another's under the same memo number.
+    /// Whether a refusal of `save_sell_history_and_memo` says that this memo is already stored: a unique violation
+    /// (23505) of the memo's own key `sell_history_memo_key`. Any other refusal is a failure.
+    static bool isMemoAlreadySaved(const QString& code, const QString& message);
+    /// Tells one sale from another under the same memo number: lines, amounts, customer and split.
     static QString fingerprint(const CheckoutMemo& memo);
 };

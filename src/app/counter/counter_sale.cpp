@@ -10,9 +10,9 @@
 
 namespace {
 
-QVariantMap writeLine(const SaleEntryInput& input, const QString& userName)
+QVariantMap writeLine(const SaleEntryInput& input, const QString& userName,
+                      const QDateTime& now = QDateTime::currentDateTime())
 {
-    const QDateTime now = QDateTime::currentDateTime();
     const QString sellDate = SaleEntry::memoSellDate(now.date());
     QVariantMap line = SaleEntry::buildLine(input, userName, sellDate, now);
     SaleEntry::insertLine(line);
@@ -23,12 +23,18 @@ QVariantMap writeLine(const SaleEntryInput& input, const QString& userName)
 
 QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, SaleEntryInput input, QString userName)
 {
-    co_await backend->callRpc(QStringLiteral("process_sell_transaction"), SaleEntry::sellParams(input));
+    // The line's id is fixed before the stock is taken: it keys the stock step, so a repeated call takes it once.
+    const QDateTime soldAt = QDateTime::currentDateTime();
+    const QString lineId
+        = SaleEntry::buildLine(input, userName, QString(), soldAt).value(QStringLiteral("history_id")).toString();
+    QJsonObject params = SaleEntry::sellParams(input);
+    params.insert(QStringLiteral("p_idempotency_key"), lineId + QStringLiteral(":sell"));
+    co_await backend->callRpc(QStringLiteral("process_sell_transaction"), params);
 
     QString localError;
     QVariantMap line;
     try {
-        line = writeLine(input, userName);
+        line = writeLine(input, userName, soldAt);
     } catch (const std::exception& e) {
         localError = QString::fromUtf8(e.what());
     }
@@ -41,7 +47,9 @@ QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, SaleEntryInp
     lost.insert(QStringLiteral("name"), input.itemName);
     QString giveBackError;
     try {
-        co_await backend->callRpc(QStringLiteral("process_sell_transaction_update"), SaleEntry::reverseParams(lost));
+        QJsonObject giveBack = SaleEntry::reverseParams(lost);
+        giveBack.insert(QStringLiteral("p_idempotency_key"), lineId + QStringLiteral(":give-back"));
+        co_await backend->callRpc(QStringLiteral("process_sell_transaction_update"), giveBack);
     } catch (const std::exception& e) {
         giveBackError = QString::fromUtf8(e.what());
     }

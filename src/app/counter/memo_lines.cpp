@@ -113,26 +113,67 @@ bool MemoLines::isMemoOnly()
     return MemoRunningMode::getMode() == MemoRunningMode::kMemo;
 }
 
+QString MemoLines::changeKey(const QVariantMap& line, double q, double c)
+{
+    ensureChangeTable();
+    const QString id = line.value(QStringLiteral("history_id")).toString();
+    const int done = MemoDB::database()
+                         .scalar(QStringLiteral("SELECT COUNT(*) FROM memo_line_change WHERE history_id = ?"), { id })
+                         .toInt();
+    return id + QStringLiteral(":change:") + QString::number(done + 1) + u':'
+        + Amounts::numberText(cleaned(line, "qty")) + QStringLiteral(">") + Amounts::numberText(Amounts::cleanSale(q))
+        + u':' + Amounts::numberText(cleaned(line, "csp")) + QStringLiteral(">")
+        + Amounts::numberText(Amounts::cleanSale(c));
+}
+
 QCoro::Task<bool> MemoLines::applyChange(QVariantMap line, double q, double c)
 {
     const auto ch = change(line, q, c);
     if (!ch)
         co_return false;
+    const QString key = changeKey(line, q, c);
     // A memo-only line never took stock, so there is nothing to give back or take again.
-    if (!isMemoOnly())
-        co_await sendUpdate(ch->params);
+    if (!isMemoOnly()) {
+        QJsonObject params = ch->params;
+        params.insert(QStringLiteral("p_idempotency_key"), key);
+        co_await sendUpdate(params);
+    }
     const QVariantMap& v = ch->values;
-    MemoDB::database().run(
-        QStringLiteral("UPDATE memo_draft SET qty = ?, tp = ?, bby = ?, bmp = ?, csp = ? WHERE history_id = ?"),
-        { v.value(QStringLiteral("qty")), v.value(QStringLiteral("tp")), v.value(QStringLiteral("bby")),
-          v.value(QStringLiteral("bmp")), v.value(QStringLiteral("csp")), line.value(QStringLiteral("history_id")) });
+    SqliteDb& db = MemoDB::database();
+    SqliteTransaction tx(db);
+    db.run(QStringLiteral("UPDATE memo_draft SET qty = ?, tp = ?, bby = ?, bmp = ?, csp = ? WHERE history_id = ?"),
+           { v.value(QStringLiteral("qty")), v.value(QStringLiteral("tp")), v.value(QStringLiteral("bby")),
+             v.value(QStringLiteral("bmp")), v.value(QStringLiteral("csp")),
+             line.value(QStringLiteral("history_id")) });
+    // Counted with the row's change, so the next change of the line gets a key of its own.
+    db.run(QStringLiteral("INSERT INTO memo_line_change (history_id, step_key) VALUES (?, ?)"),
+           { line.value(QStringLiteral("history_id")), key });
+    tx.commit();
     co_return true;
+}
+
+void MemoLines::forgetChangesOfRemovedLines()
+{
+    ensureChangeTable();
+    MemoDB::database().run(QStringLiteral("DELETE FROM memo_line_change WHERE history_id NOT IN "
+                                          "(SELECT history_id FROM memo_draft WHERE history_id IS NOT NULL)"));
+}
+
+void MemoLines::ensureChangeTable()
+{
+    MemoDB::database().exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS memo_line_change (history_id TEXT NOT NULL, step_key TEXT NOT NULL)"));
 }
 
 QCoro::Task<> MemoLines::applyRemoval(QVariantMap line)
 {
-    if (!isMemoOnly())
-        co_await sendUpdate(removal(line));
+    if (!isMemoOnly()) {
+        // Removing a line gives its stock back once, also when the removal is repeated after a lost answer.
+        QJsonObject params = removal(line);
+        params.insert(QStringLiteral("p_idempotency_key"),
+                      line.value(QStringLiteral("history_id")).toString() + QStringLiteral(":remove"));
+        co_await sendUpdate(params);
+    }
     MemoDB::database().run(QStringLiteral("DELETE FROM memo_draft WHERE history_id = ?"),
                            { line.value(QStringLiteral("history_id")) });
 }

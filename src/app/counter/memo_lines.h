@@ -54,6 +54,14 @@ public:
     /// Gives the line back (unless the memo is memo-only) and deletes its rows. Raises like applyChange.
     static QCoro::Task<> applyRemoval(QVariantMap line);
 
+    /// The idempotency key of a line change: the line, the number of its changes so far plus one, and the change's
+    /// old and new quantity and charge. A change repeated after a lost answer has the same key; a later change of
+    /// the line, even back to earlier values, has another.
+    static QString changeKey(const QVariantMap& line, double q, double c);
+    static void ensureChangeTable();
+    /// Drops the change counts of lines that are no longer on the memo (after a saved memo).
+    static void forgetChangesOfRemovedLines();
+
     /// Every row in `id` order with the amount columns read as cleaned numbers (the save snapshot's copy).
     static QList<QVariantMap> storedRows();
     /// Puts rows taken by storedRows back in place of whatever the table holds.

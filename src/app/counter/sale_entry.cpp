@@ -24,6 +24,8 @@ std::optional<QString> SaleEntry::checkSale(const SaleEntryInput& input)
         return QStringLiteral("Invalid Qty or Taka value.");
     if (!(*q > 0) || !(*t > 0))
         return QStringLiteral("Qty and Taka must be greater than 0.");
+    if (const auto tooMany = quantityTooLarge(*q))
+        return tooMany;
     if (input.itemId.trimmed().isEmpty())
         return QStringLiteral("Item ID is missing.");
     if (input.itemName.trimmed().isEmpty())
@@ -43,6 +45,15 @@ std::optional<QString> SaleEntry::checkMemoOnly(const SaleEntryInput& input)
         return QStringLiteral("Please fill both Qty and Taka fields.");
     if (!(SaleNumbers::parseOrZero(qty) > 0) || !(SaleNumbers::parseOrZero(taka) > 0))
         return QStringLiteral("Qty and Taka must be greater than 0.");
+    return quantityTooLarge(SaleNumbers::parseOrZero(qty));
+}
+
+std::optional<QString> SaleEntry::quantityTooLarge(double qty)
+{
+    // The memo, the receipt and the amount texts show a line's quantity and totals in full; a larger quantity
+    // would push the memo's columns out of the panel.
+    if (qty > kMaxQuantity)
+        return QStringLiteral("Qty cannot be more than %1.").arg(kMaxQuantity);
     return std::nullopt;
 }
 

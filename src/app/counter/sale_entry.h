@@ -29,6 +29,10 @@ class CORVANTA_CORE_EXPORT SaleEntry
 public:
     /// The first failed check of SALE, or nothing.
     static std::optional<QString> checkSale(const SaleEntryInput& input);
+    /// The largest quantity of one memo line.
+    static constexpr int kMaxQuantity = 99999;
+    /// The refusal of a quantity above kMaxQuantity.
+    static std::optional<QString> quantityTooLarge(double qty);
     /// The first failed check of MEMO ONLY, or nothing.
     static std::optional<QString> checkMemoOnly(const SaleEntryInput& input);
     /// The refusal to mix a sold memo with a memo-only one while it has lines, or nothing.

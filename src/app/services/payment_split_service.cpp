@@ -225,11 +225,13 @@ QCoro::Task<> PaymentSplitService::book(QString paidText, double paidAmount, Pay
         const QString what = QStringLiteral("key=") + key + QStringLiteral(" | amount=") + QString::number(signedAmount);
         qDebug().noquote() << QStringLiteral("PAYMENT METHOD FINAL -> ") + what;
         try {
-            const QJsonObject args { { QStringLiteral("p_method_key"), key },
-                                     { QStringLiteral("p_amount"), signedAmount },
-                                     { QStringLiteral("p_day"), dayText },
-                                     { QStringLiteral("p_month"), monthText },
-                                     { QStringLiteral("p_year"), yearText } };
+            QJsonObject args { { QStringLiteral("p_method_key"), key },
+                               { QStringLiteral("p_amount"), signedAmount },
+                               { QStringLiteral("p_day"), dayText },
+                               { QStringLiteral("p_month"), monthText },
+                               { QStringLiteral("p_year"), yearText } };
+            if (ledger.idempotencyKey)
+                args.insert(QStringLiteral("p_idempotency_key"), ledger.idempotencyKey(key));
             const QJsonValue answer = co_await supabase().rpc(QStringLiteral("increment_client_payment_method"), args);
             const QString answerText = answer.isObject() || answer.isArray()
                 ? QString::fromUtf8(QJsonDocument::fromVariant(answer.toVariant()).toJson(QJsonDocument::Compact))

@@ -62,6 +62,9 @@ public:
         std::function<bool(const QString& key)> isBooked;
         /// Called after the backend took the method's amount, before the next method is booked.
         std::function<void(const QString& key)> markBooked;
+        /// The idempotency key sent with the method's booking, when the caller keeps them; called just before
+        /// the booking is sent.
+        std::function<QString(const QString& key)> idempotencyKey;
     };
 
     /// Books a paid amount into the methods' running totals with `increment_client_payment_method`.

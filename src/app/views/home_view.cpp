@@ -379,8 +379,14 @@ void HomeView::openDialogFor(const QVariantMap& record)
         m_dialog->deleteLater();
     }
     m_dialog = new SaleDialogPanel(
-        item, m_backend, m_keypad, [this] { clearSelection(); }, [] { MemoNotifier::refresh().notify(); },
-        m_memoColumn);
+        item, m_backend, m_keypad,
+        [this] {
+            clearSelection();
+            // SALE, MEMO ONLY or Esc: the counter is ready for the next scan, which replaces what was searched.
+            m_search->setFocus(Qt::OtherFocusReason);
+            m_search->selectAll();
+        },
+        [] { MemoNotifier::refresh().notify(); }, m_memoColumn);
     m_dialog->move(kMemoColumnWidth - SaleDialogPanel::kWidth - kDialogMargin, kDialogMargin);
     m_dialog->adjustSize();
     m_dialog->show();

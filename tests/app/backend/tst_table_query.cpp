@@ -215,8 +215,23 @@ private slots:
         f->server->injectDelay("slow", 3000);
         const BackendError e = failureOf(c->rpc("slow", {}, 200));
         f->server->clearInjections();
-        QCOMPARE(e.message(), QStringLiteral("Request timed out"));
+        QCOMPARE(e.message(), QStringLiteral("Request timed out: no answer from the server within 200 ms"));
+        QCOMPARE(e.code(), QStringLiteral("timeout"));
         QVERIFY(e.isNetworkError());
+    }
+
+    void everyCallHasTheDefaultTimeLimit()
+    {
+        // A call that names no limit of its own still ends: the client's default limit applies to every request.
+        f->server->registerRpc("slow", [](localbackend::CallContext&, const QJsonObject&) -> QJsonValue { return 1; });
+        f->server->injectDelay("slow", 5000);
+        QCOMPARE(c->defaultTimeoutMs(), backend::SupabaseClient::kDefaultTimeoutMs);
+        c->setDefaultTimeoutMs(1000);
+        const BackendError rpcError = failureOf(c->rpc("slow"));
+        c->setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
+        f->server->clearInjections();
+        QCOMPARE(rpcError.message(), QStringLiteral("Request timed out: no answer from the server within 1 s"));
+        QCOMPARE(rpcError.code(), QStringLiteral("timeout"));
     }
 
     void functionAnswersDecodeAsTextOrObject()

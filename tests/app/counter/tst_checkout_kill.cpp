@@ -6,6 +6,7 @@
 #include "platform/sqlite_db.h"
 #include "test_env.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QtTest>
@@ -31,21 +32,33 @@ private slots:
     void killedSaveIsSavedOnceAfterRestart_data()
     {
         QTest::addColumn<QString>("step");
-        QTest::newRow("sale history") << "save_sell_history_and_memo";
-        QTest::newRow("payment booking") << "increment_client_payment_method";
-        QTest::newRow("item totals") << "apply_company_itemdaymonthlfst_amount_updates";
-        QTest::newRow("due record") << "save_customer_due_record";
+        QTest::addColumn<bool>("applied");
+        const QList<QPair<const char*, QString>> steps { { "sale history", "save_sell_history_and_memo" },
+                                                         { "payment booking", "increment_client_payment_method" },
+                                                         { "item totals",
+                                                           "apply_company_itemdaymonthlfst_amount_updates" },
+                                                         { "due record", "save_customer_due_record" } };
+        // Killed while the step is on its way to the backend, or after the backend applied it but before its
+        // answer reached the program.
+        for (const auto& [name, step] : steps) {
+            QTest::addRow("%s, not yet applied", name) << step << false;
+            QTest::addRow("%s, applied, answer held", name) << step << true;
+        }
     }
     void killedSaveIsSavedOnceAfterRestart()
     {
         QFETCH(QString, step);
+        QFETCH(bool, applied);
         LocalBackend backend(LocalBackend::Options{m_env->path() + "/backend-" + QString::number(++m_run)});
         QString error;
         QVERIFY2(backend.start(&error), qPrintable(error));
         const DemoShop shop = backend.seedDemo();
         openMemo(shop.uid);
 
-        backend.injectDelay(step, 60000);
+        if (applied)
+            backend.injectAnswerHold(step, 60000);
+        else
+            backend.injectDelay(step, 60000);
         QProcess child;
         startChild(child, backend, shop);
         QTRY_VERIFY_WITH_TIMEOUT(calls(backend, step) == 1, 20000);
@@ -68,12 +81,21 @@ private slots:
         QCOMPARE(shown.value("number").toString(), QString("ADMIN-00007"));
         QVERIFY(shown.value("reserved").toBool());
 
+        // Every total changed exactly once.
         QCOMPARE(backend.rows("sell_history").size(), 2);
-        QCOMPARE(backend.rows("client_payment_method", {{"method_key", "cash"}}).first().toObject()
-                     .value("count").toDouble(), 1.0);
+        const QJsonObject cash = backend.rows("client_payment_method", { { "method_key", "cash" } }).first().toObject();
+        QCOMPARE(cash.value("count").toDouble(), 1.0);
+        QCOMPARE(cash.value("amount").toDouble(), 60.0);
         QCOMPARE(backend.rows("day_item_sell").size(), 2);
-        QCOMPARE(backend.rows("customer_due", {{"customer", "record"}}).first().toObject()
-                     .value("buy_hist").toArray().size(), 1);
+        QCOMPARE(total(backend, "chart_counta", "cnth"), 1.0);
+        QCOMPARE(total(backend, "charta", "cntc"), 100.0);
+        QCOMPARE(total(backend, "sell_items", "cnta"), 10.0);
+        const QJsonObject record = backend.rows("customer_due", { { "customer", "record" } }).first().toObject();
+        QCOMPARE(record.value("buy_hist").toArray().size(), 1);
+        QCOMPARE(record.value("amount").toDouble(), 40.0);
+        QCOMPARE(
+            backend.rows("customer_due", { { "customer", "person" } }).first().toObject().value("amount").toDouble(),
+            40.0);
         QVERIFY(FinalMemoDB::getFinalMemoByMemoId(shop.uid, "ADMIN-00007"));
         QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 0);
         Preferences::instance().reload();
@@ -108,6 +130,12 @@ private:
                     {backend.url(), backend.anonKey(), shop.email, shop.password,
                      QCoreApplication::applicationName()});
         QVERIFY(child.waitForStarted(5000));
+    }
+
+    static double total(LocalBackend& backend, const char* chart, const char* column)
+    {
+        const QJsonArray rows = backend.rows("total_other_record", { { "chart", chart }, { "record_date", "total" } });
+        return rows.isEmpty() ? 0.0 : rows.first().toObject().value(column).toDouble();
     }
 
     static int calls(LocalBackend& backend, const QString& name)

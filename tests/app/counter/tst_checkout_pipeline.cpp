@@ -9,6 +9,7 @@
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
 #include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
 #include "task_error.h"
@@ -130,6 +131,14 @@ private slots:
         QFETCH(QString, error);
         const auto found = CheckoutRules::validationError(hasLines, 100, 10, prev, paidText, 90, mobile);
         QCOMPARE(found.value_or(QString()), error);
+    }
+
+    void negativePayableIsRefused()
+    {
+        // A discount of 7 on 7.20 and a line of 6.00 removed: the payable would be -5.80.
+        QCOMPARE(CheckoutRules::validationError(true, 1.2, 7, 0, "0", 0, "").value_or(QString()),
+                 CheckoutRules::kNegativePayable);
+        QCOMPARE(CheckoutRules::validationError(true, 1.2, 1.2, 0, "0", 0, ""), std::nullopt);
     }
 
     void discountShareAndQualifyingLines()
@@ -275,18 +284,133 @@ private slots:
         QCOMPARE(left.first().value("history_id").toString(), QString("late"));
     }
 
-    void otherLinesUnderAPartlySavedNumberAreRefused()
+    void changedMemoAfterAFailedStepIsSavedOnce_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("change");
+        const QStringList steps { "save_sell_history_and_memo", "increment_client_payment_method",
+                                  "apply_company_itemdaymonthlfst_amount_updates", "save_customer_due_record" };
+        for (const QString& step : steps)
+            for (const char* change : { "line removed", "line added", "quantity changed", "unchanged" })
+                QTest::addRow("%s, %s", qPrintable(step), change) << step << QString::fromLatin1(change);
+        // The second method of the split is refused ("Payment method not found"): cash is booked, card is not.
+        for (const char* change : { "line removed", "line added", "quantity changed", "unchanged" })
+            QTest::addRow("card removed, %s", change) << QString("card") << QString::fromLatin1(change);
+    }
+    void changedMemoAfterAFailedStepIsSavedOnce()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, change);
+        m_backend->insertRow("client_payment_method",
+                             { { "uid", m_shop.uid }, { "method_key", "card" }, { "method_name", "Card" } });
+        const Totals before = totals();
+        storeMemo();
+        SupabaseCounterBackend counter;
+        CheckoutPipeline pipeline(counter);
+        if (failing == "card")
+            m_backend->store().deleteRows("client_payment_method", { { "uid", m_shop.uid }, { "method_key", "card" } });
+        else
+            m_backend->injectError(failing, "Injected failure");
+        QVERIFY(!taskError(pipeline.run(splitMemo())).isEmpty());
+        m_backend->clearInjections();
+        if (failing == "card")
+            m_backend->insertRow("client_payment_method",
+                                 { { "uid", m_shop.uid }, { "method_key", "card" }, { "method_name", "Card" } });
+
+        // The memo is put back and changed before the next Save & New.
+        SqliteDb& db = MemoDB::database();
+        if (change == "line removed")
+            db.run("DELETE FROM memo_draft WHERE history_id = 'h2'");
+        else if (change == "line added")
+            db.run("INSERT INTO memo_draft (memo_id, history_id, item_id, name, company, qty, up, sfx, tp, bby, bmp, "
+                   "csp, sell_date, created_at) VALUES ('h3', 'h3', 'ace', 'Ace', 'Square', 3, 5, 4, 15, 12, 15, 15, "
+                   "'2025-03-04', '2025-03-04T10:20:00')");
+        else if (change == "quantity changed")
+            db.run("UPDATE memo_draft SET qty = 3, tp = 30, bby = 24, bmp = 30, csp = 30 WHERE history_id = 'h1'");
+        const CheckoutMemo final = splitMemo();
+        QCOMPARE(taskError(pipeline.run(final)), QString());
+
+        // Exactly one sale, with exactly the final lines and quantities.
+        const QJsonArray history = m_backend->rows("sell_history", { { "memo_id", "ADMIN-00007" } });
+        QMap<QString, double> stored;
+        for (const QJsonValue& row : history)
+            stored.insert(row.toObject().value("history_id").toString(), row.toObject().value("aqn").toDouble());
+        QMap<QString, double> expected;
+        for (const QVariantMap& l : final.storedRows)
+            expected.insert(l.value("history_id").toString(), l.value("qty").toDouble());
+        QCOMPARE(stored, expected);
+        QCOMPARE(m_backend->rows("sell_history").size(), expected.size());
+        QCOMPARE(m_backend->rows("day_item_sell").size(), expected.size());
+
+        // Every total changed once, by the final memo's amounts.
+        const CheckoutRules::Settled settled = CheckoutRules::settle(final);
+        const Totals after = totals();
+        QCOMPARE(after.cash, before.cash + settled.paid - 1.7);
+        QCOMPARE(after.card, before.card + 1.7);
+        QCOMPARE(after.bookings, before.bookings + 2);
+        QCOMPARE(after.memos, before.memos + 1);
+        QCOMPARE(after.charged, before.charged + Amounts::cleanSale(final.subTotal - final.discountAmount));
+        QCOMPARE(after.quantity, before.quantity + totalQuantity(final));
+        const QJsonArray record = m_backend->rows("customer_due", { { "customer", "record" }, { "mobile", "01711" } });
+        QCOMPARE(record.size(), 1);
+        QCOMPARE(record.first().toObject().value("buy_hist").toArray().size(), 1);
+        QCOMPARE(record.first().toObject().value("amount").toDouble(), settled.due);
+
+        // No sale stuck: nothing left of the save on this machine.
+        QVERIFY(FinalMemoDB::getFinalMemoByMemoId(m_shop.uid, "ADMIN-00007"));
+        QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 0);
+        QVERIFY(CheckoutStepLog::memoIds().isEmpty());
+    }
+
+    void everyMoneyStepCarriesItsKeyAndARepeatIsDone()
     {
         const CheckoutMemo memo = storeMemo();
         SupabaseCounterBackend counter;
         CheckoutPipeline pipeline(counter);
-        m_backend->injectError("increment_client_payment_method", "Injected failure");
-        QVERIFY(!taskError(pipeline.run(memo)).isEmpty());
-        CheckoutMemo changed = memo;
-        changed.storedRows.removeLast();
-        changed.lines.removeLast();
-        QVERIFY(taskError(pipeline.run(changed)).contains("already saved in part"));
-        QCOMPARE(m_backend->rows("sell_history").size(), 2);
+        QCOMPARE(taskError(pipeline.run(memo)), QString());
+        QMap<QString, QJsonObject> sent;
+        for (const CallRecord& c : m_backend->callLog())
+            if (c.kind == "rpc")
+                sent.insert(c.name, c.args.toObject());
+        QCOMPARE(sent.value("save_sell_history_and_memo").value("p_idempotency_key").toString(),
+                 QString("ADMIN-00007:sell_history"));
+        QCOMPARE(sent.value("increment_client_payment_method").value("p_idempotency_key").toString(),
+                 QString("ADMIN-00007:payment:cash"));
+        QCOMPARE(sent.value("apply_company_itemdaymonthlfst_amount_updates").value("p_idempotency_key").toString(),
+                 QString("ADMIN-00007:item_totals"));
+        QCOMPARE(sent.value("save_customer_due_record").value("p_idempotency_key").toString(),
+                 QString("ADMIN-00007:due_record"));
+
+        // The same booking sent again (its answer lost) is answered as done and books nothing.
+        const double cash = totals().cash;
+        const QJsonValue again = QCoro::waitFor(
+            counter.callRpc("increment_client_payment_method", sent.value("increment_client_payment_method")));
+        QCOMPARE(again.toObject().value("status").toString(), QString("already_applied"));
+        QCOMPARE(totals().cash, cash);
+    }
+
+    void uniqueViolationOfAnotherConstraintIsAFailure()
+    {
+        const CheckoutMemo memo = storeMemo();
+        m_backend->registerRpc("save_sell_history_and_memo", [](CallContext&, const QJsonObject&) -> QJsonValue {
+            throw Fault(409, "duplicate key value violates unique constraint \"sell_history_pkey\"", "23505",
+                        "Key (id)=(1) already exists.");
+        });
+        SupabaseCounterBackend counter;
+        CheckoutPipeline pipeline(counter);
+        QCOMPARE(taskError(pipeline.run(memo)),
+                 QString("duplicate key value violates unique constraint \"sell_history_pkey\""));
+        QVERIFY(!FinalMemoDB::getFinalMemoByMemoId(m_shop.uid, "ADMIN-00007"));
+        QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 2);
+        QVERIFY(calls("increment_client_payment_method") == 0);
+        // Only the memo's own key counts as "already saved".
+        QVERIFY(CheckoutRules::isMemoAlreadySaved("23505",
+                                                  "duplicate key value violates unique constraint "
+                                                  "\"sell_history_memo_key\""));
+        QVERIFY(!CheckoutRules::isMemoAlreadySaved("23505",
+                                                   "duplicate key value violates unique constraint "
+                                                   "\"sell_history_pkey\""));
+        QVERIFY(!CheckoutRules::isMemoAlreadySaved("P0001", "sell_history_memo_key"));
     }
 
     void interruptedSaveIsFinishedAtStartUp()
@@ -319,6 +443,67 @@ private:
         for (const CallRecord& c : m_backend->callLog())
             n += c.kind == "rpc" && c.name == name ? 1 : 0;
         return n;
+    }
+
+    struct Totals
+    {
+        double cash = 0;
+        double card = 0;
+        double bookings = 0;
+        double memos = 0;
+        double charged = 0;
+        double quantity = 0;
+    };
+
+    Totals totals()
+    {
+        const auto method = [this](const char* key, const char* column) {
+            const QJsonArray rows
+                = m_backend->rows("client_payment_method", { { "uid", m_shop.uid }, { "method_key", key } });
+            return rows.isEmpty() ? 0.0 : rows.first().toObject().value(column).toDouble();
+        };
+        const auto counter = [this](const char* chart, const char* column) {
+            const QJsonArray rows = m_backend->rows(
+                "total_other_record", { { "owner_uid", m_shop.uid }, { "chart", chart }, { "record_date", "total" } });
+            return rows.isEmpty() ? 0.0 : rows.first().toObject().value(column).toDouble();
+        };
+        return { method("cash", "amount"),
+                 method("card", "amount"),
+                 method("cash", "count") + method("card", "count"),
+                 counter("chart_counta", "cnth"),
+                 counter("charta", "cntc"),
+                 counter("sell_items", "cnta") };
+    }
+
+    static double totalQuantity(const CheckoutMemo& memo)
+    {
+        double q = 0;
+        for (const QVariantMap& l : memo.storedRows)
+            q += l.value("qty").toDouble();
+        return q;
+    }
+
+    /// The memo as `memo_draft` now holds it, discount 10 and previous due 5, paid 20 less than the payable,
+    /// split over cash and 1.7 by card.
+    CheckoutMemo splitMemo()
+    {
+        CheckoutMemo memo = memoOf({});
+        for (const QVariantMap& row : MemoDB::database().query("SELECT * FROM memo_draft ORDER BY id")) {
+            memo.lines.append(row);
+            memo.storedRows.append(row);
+            memo.subTotal = Amounts::cleanSale(memo.subTotal + row.value("tp").toDouble());
+            memo.totalBuy = Amounts::cleanSale(memo.totalBuy + row.value("bby").toDouble());
+            memo.totalMrp = Amounts::cleanSale(memo.totalMrp + row.value("bmp").toDouble());
+        }
+        memo.discountAmount = 10;
+        memo.previousDue = 5;
+        const double paid = Amounts::cleanSale(memo.subTotal - 10 + 5 - 20);
+        memo.paidText = Amounts::numberText(paid);
+        memo.paidAmount = paid;
+        memo.customerMobile = "01711";
+        memo.customerName = "Rahim";
+        memo.paymentSplit = { { "cash", Amounts::cleanSale(paid - 1.7) }, { "card", 1.7 } };
+        return memo;
     }
 
     static CheckoutMemo memoOf(const QList<QVariantMap>& lines)

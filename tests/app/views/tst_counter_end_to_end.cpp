@@ -7,16 +7,18 @@
 #include "local_backend/local_backend.h"
 #include "local_backend/sale_procedures.h"
 #include "platform/preferences.h"
+#include "platform/sqlite_db.h"
 #include "scanner_phone_client.h"
 #include "services/mobile_scanner_service.h"
-#include "ui/focus_widget_key_injector.h"
 #include "test_env.h"
+#include "ui/focus_widget_key_injector.h"
 #include "views/home_view.h"
 #include "views/widgets/item_card.h"
 #include "views/widgets/memo_blank_panel.h"
 #include "views/widgets/sale_dialog_panel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -114,6 +116,81 @@ private slots:
         // The item now carries the memo mark, and the cache holds it for the next search.
         QTRY_VERIFY(view.findChildren<ItemCard*>().first()->isOnMemo());
         QVERIFY(AllItemDB::getItemById(itemId, m_shop.uid));
+    }
+
+    // Three items sold by keyboard alone, with a scanner's code typed at full speed right after a SALE by Enter.
+    void keyboardOnlySalesWithAFastScanBetween()
+    {
+        HomeView view(true);
+        view.resize(1000, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto* search = view.findChild<QLineEdit*>("searchBox");
+        QTRY_VERIFY(search->hasFocus());
+        auto* panel = view.memoPanel();
+        const auto lines = [panel] { return panel->findChildren<QFrame*>("memoLine").size(); };
+        const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget(), k, m);
+        };
+
+        // 1. Type, Down, quantity on the numpad, Enter.
+        QTest::keyClicks(QApplication::focusWidget(), "serge");
+        QTRY_COMPARE_WITH_TIMEOUT(view.results().size(), 1, 5000);
+        key(Qt::Key_Down);
+        QTRY_VERIFY_WITH_TIMEOUT(view.saleDialog(), 5000);
+        QTRY_VERIFY(view.saleDialog()->findChild<QLineEdit*>("qtyInput")->hasFocus());
+        key(Qt::Key_3, Qt::KeypadModifier);
+        key(Qt::Key_Enter, Qt::KeypadModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(lines(), 1, 5000);
+        QTRY_VERIFY(!view.saleDialog());
+        QVERIFY(search->hasFocus());
+
+        // 2. A scanner types the next code at once: it replaces the search and selects the item; Enter sells it.
+        QTest::keyClicks(QApplication::focusWidget(), "8941100500040");
+        QCOMPARE(search->text(), QString("8941100500040"));
+        QTRY_VERIFY_WITH_TIMEOUT(view.saleDialog(), 5000);
+        QTRY_VERIFY(view.saleDialog()->findChild<QLineEdit*>("qtyInput")->hasFocus());
+        key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(lines(), 2, 5000);
+        QTRY_VERIFY(!view.saleDialog());
+
+        // 3. A long-named item, by keyboard again.
+        QTest::keyClicks(QApplication::focusWidget(), "entac");
+        QCOMPARE(search->text(), QString("entac"));
+        const auto found = [&view](const QString& name) {
+            const auto results = view.results();
+            return results.size() == 1 && results.first().value("ans").toString() == name;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(found("Entacyd Plus"), 5000);
+        key(Qt::Key_Down);
+        QTRY_VERIFY_WITH_TIMEOUT(view.saleDialog(), 5000);
+        QTRY_VERIFY(view.saleDialog()->findChild<QLineEdit*>("qtyInput")->hasFocus());
+        key(Qt::Key_2, Qt::KeypadModifier);
+        key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(lines(), 3, 5000);
+
+        QStringList names;
+        for (auto* label : panel->findChildren<QLabel*>("lineName"))
+            names << label->text();
+        QCOMPARE(names.size(), 3);
+        QVERIFY2(names.at(0).startsWith("Sergel 20 mg Capsule"), qPrintable(names.join('|')));
+        QVERIFY2(names.at(1).startsWith("Seclo 20 mg Capsule"), qPrintable(names.join('|')));
+        QVERIFY2(names.at(2).startsWith("Entacyd Plus 200 ml Suspension"), qPrintable(names.join('|')));
+        const auto qty = panel->findChildren<QLabel*>("lineQty");
+        QCOMPARE(qty.at(0)->text(), QString("3"));
+        QCOMPARE(qty.at(1)->text(), QString("1"));
+        QCOMPARE(qty.at(2)->text(), QString("2"));
+        QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 3);
+
+        const QString shots = qEnvironmentVariable("CORVANTA_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QTest::qWait(200);
+            QVERIFY(view.grab().save(shots + "/counter-keyboard-sale.png"));
+            QVERIFY(panel->grab().save(shots + "/memo-panel-long-name.png"));
+        }
     }
 
 private:

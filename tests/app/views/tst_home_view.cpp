@@ -1,3 +1,4 @@
+#include "counter/item_record.h"
 #include "db/all_item_db.h"
 #include "db/memo_db.h"
 #include "fake_counter_backend.h"
@@ -157,6 +158,57 @@ private slots:
         QCOMPARE(qty->text(), QString("25"));
     }
 
+    void scanAfterSaleByEnterStartsTheNextLine()
+    {
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 3);
+        QTest::keyClick(m_search, Qt::Key_Down);
+        QTRY_VERIFY(m_view->saleDialog());
+        auto* qty = m_view->saleDialog()->findChild<QLineEdit*>("qtyInput");
+        QTRY_VERIFY(qty->hasFocus());
+        QTest::keyClick(qty, Qt::Key_Return); // SALE by Enter
+        QTRY_VERIFY(!m_view->saleDialog());
+        QTRY_COMPARE(memoLines(), 1);
+        // The counter is ready for the next scan: the search box has the focus with its text selected.
+        QVERIFY(m_search->hasFocus());
+        QCOMPARE(m_search->selectedText(), QString("napa"));
+
+        // A scanner types its code at once, into whatever has the focus.
+        QTest::keyClicks(QApplication::focusWidget(), "123456789012");
+        QCOMPARE(m_search->text(), QString("123456789012"));
+        QTRY_VERIFY(m_view->saleDialog());
+        QCOMPARE(m_view->saleDialog()->itemId(), QString("b")); // "a" is on the memo now
+        qty = m_view->saleDialog()->findChild<QLineEdit*>("qtyInput");
+        QTRY_VERIFY(qty->hasFocus());
+        QTest::keyClick(qty, Qt::Key_Return);
+        QTRY_COMPARE(memoLines(), 2);
+        QVERIFY(m_search->hasFocus());
+
+        // Esc closes the dialog the same way.
+        QTest::keyClicks(m_search, "napa");
+        QCOMPARE(m_search->text(), QString("napa"));
+        QTRY_COMPARE(cards().size(), 3);
+        QTest::keyClick(m_search, Qt::Key_Down);
+        QTRY_VERIFY(m_view->saleDialog());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!m_view->saleDialog());
+        QVERIFY(m_search->hasFocus());
+        QCOMPARE(m_search->selectedText(), m_search->text());
+    }
+
+    void cardTitleKeepsNameAndFormApart()
+    {
+        QJsonObject row = itemRow("t", "napatab");
+        QJsonObject data = row.value("data").toObject();
+        data.insert("ans", "Napa");
+        data.insert("str", "500 mg");
+        data.insert("bfs", "Tablet");
+        row.insert("data", data);
+        ItemCard card(ItemRecord::fromBackendRow(row), QDate(2025, 1, 1));
+        const QString shown = card.findChild<QLabel*>("cardName")->text() + card.findChild<QLabel*>("cardForm")->text();
+        QCOMPARE(shown, QString("Napa 500 mg Tablet"));
+    }
+
     void deleteClearsOnlyFromTheCounter()
     {
         QTest::keyClicks(m_search, "napa");
@@ -220,6 +272,8 @@ private:
         std::sort(out.begin(), out.end(), [](ItemCard* a, ItemCard* b) { return a->y() < b->y(); });
         return out.mid(qMax(0, out.size() - m_view->results().size()));
     }
+    static int memoLines() { return MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(); }
+
     QMessageBox* visibleMessage() const
     {
         for (auto* w : QApplication::topLevelWidgets())

@@ -42,9 +42,12 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, QWidget* paren
     const QString nameText = (t("ans") + u' ' + t("str")).trimmed();
     name->setText(name->fontMetrics().elidedText(nameText, Qt::ElideRight, 420));
     name->setToolTip(nameText);
+    first->setSpacing(0);
     first->addWidget(name);
     if (!t("bfs").isEmpty()) {
-        auto* form = new QLabel(t("bfs"));
+        // One blank between the name and the form, as the title reads: "Napa 500 mg Tablet".
+        auto* form = new QLabel(u' ' + t("bfs"));
+        form->setObjectName(QStringLiteral("cardForm"));
         form->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: 600;"));
         first->addWidget(form);
     }

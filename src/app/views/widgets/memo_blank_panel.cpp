@@ -8,6 +8,7 @@
 #include "counter/memo_lines.h"
 #include "counter/memo_number.h"
 #include "counter/memo_price.h"
+#include "counter/sale_entry.h"
 #include "counter/shop_texts.h"
 #include "counter/supabase_counter_backend.h"
 #include "db/memo_db.h"
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -96,6 +98,45 @@ QString withoutFirstException(QString text)
 QString shownError()
 {
     return withoutFirstException(FailureText::of(std::current_exception()));
+}
+
+/// A one-line label that cuts its text with an ellipsis to whatever width the layout gives it.
+class ElidingLabel : public QLabel
+{
+public:
+    explicit ElidingLabel(const QString& text)
+        : QLabel(text)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(20);
+    }
+    QSize sizeHint() const override { return { 20, fontMetrics().height() + 2 }; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    /// The text as drawn.
+    QString shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shownText());
+    }
+};
+
+/// A save that ended without an answer (time limit, dropped connection) must not read like a refusal the
+/// cashier can ignore: the sale is not stored and is back on the memo.
+QString saveFailureText()
+{
+    try {
+        throw;
+    } catch (const backend::BackendError& e) {
+        if (e.isNetworkError())
+            return MemoBlankPanel::notSavedText(e.message());
+    } catch (...) {
+    }
+    return shownError();
 }
 
 const QString kInputStyle = QStringLiteral("QLineEdit { border: 1px solid #9e9e9e; border-radius: 4px; padding: 2px 4px; "
@@ -530,11 +571,12 @@ QWidget* MemoBlankPanel::buildMemoItem(const QVariantMap& line, const QList<int>
     row->installEventFilter(this);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    auto* name = label(line.value(QStringLiteral("name")).toString(), QStringLiteral("lineName"),
-                       QStringLiteral("font-size: 13px;"));
-    name->setWordWrap(true);
-    name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 4);
-    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // One line, cut with an ellipsis to the width the number columns leave; the whole name is the tooltip.
+    const QString fullName = line.value(QStringLiteral("name")).toString();
+    auto* name = new ElidingLabel(fullName);
+    name->setObjectName(QStringLiteral("lineName"));
+    name->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    name->setToolTip(fullName);
     h->addWidget(name, 1);
     const QStringList numbers { numberOrText(line.value(QStringLiteral("qty"))),
                                 QString::number(clean(MemoLines::number(line.value(QStringLiteral("up")))), 'f', 2),
@@ -588,6 +630,11 @@ QWidget* MemoBlankPanel::buildMemoItem(const QVariantMap& line, const QList<int>
             showMessage(QStringLiteral("Alert"), QStringLiteral("Enter a quantity above 0."));
             return;
         }
+        if (const auto tooMany = SaleEntry::quantityTooLarge(*q)) {
+            rebuildLines();
+            showMessage(QStringLiteral("Alert"), *tooMany);
+            return;
+        }
         const double c = clean(Amounts::parseOr(m_chargeTexts.value(id).trimmed(), 0.0));
         auto task = [](QPointer<MemoBlankPanel> self, QVariantMap l, double q, double c) -> QCoro::Task<> {
             co_await self->updateItem(l, q, c);
@@ -638,6 +685,7 @@ QCoro::Task<> MemoBlankPanel::loadMemo()
     m_totalBuy = t.totalBuy;
     m_totalMrp = t.totalMrp;
     m_totalCharged = t.totalCharged;
+    capDiscountToSubTotal();
     updateDiscountPercentText();
     if (rows.isEmpty()) {
         m_split.clear();
@@ -745,6 +793,10 @@ void MemoBlankPanel::refreshPrice()
             m_paidCtrl->setCursorPosition(text.size());
         }
         m_lastPayable = p;
+        // The kept Paid follows, so a restart shows the Paid, Due and method that were on screen. Not before the
+        // kept fields were read back: the inputs are still empty then.
+        if (m_keptFieldsLoaded)
+            saveMemoDraftFields();
     }
     const double paid = MemoPrice::shownPaid(s_paidAmount, p);
     s_paidAmount = paid;
@@ -795,6 +847,9 @@ void MemoBlankPanel::onDiscountEdited(const QString& text)
     // A discount above the lines' total would make the payable negative and the sale record a negative paid.
     if (!MemoPrice::isDiscountAllowed(m_subTotal, v)) {
         m_discountCtrl->setText(m_lastDiscountText);
+        showSnack(
+            QStringLiteral("Discount cannot be more than the sub total (%1).").arg(Amounts::twoDecimals(m_subTotal)),
+            3000);
         return;
     }
     m_lastDiscountText = text;
@@ -806,9 +861,25 @@ void MemoBlankPanel::onDiscountEdited(const QString& text)
     hideDiscountOverlayWithDelay();
 }
 
+void MemoBlankPanel::capDiscountToSubTotal()
+{
+    // Fewer or cheaper lines may leave a discount above the sub total: it is lowered to the sub total, so the
+    // payable never goes below 0, and the cashier is told.
+    if (m_lines.isEmpty() || MemoPrice::isDiscountAllowed(m_subTotal, m_discountAmount))
+        return;
+    m_discountAmount = clean(std::max(m_subTotal, 0.0));
+    const QString text = Amounts::numberText(m_discountAmount);
+    m_discountCtrl->setText(text);
+    m_lastDiscountText = text;
+    saveMemoDraftFields();
+    showSnack(QStringLiteral("Discount lowered to the sub total (%1).").arg(Amounts::twoDecimals(m_subTotal)), 3000);
+}
+
 void MemoBlankPanel::onDiscountFocusLost()
 {
-    const double v = Amounts::parseOr(m_discountCtrl->text(), 0.0);
+    double v = Amounts::parseOr(m_discountCtrl->text(), 0.0);
+    if (!MemoPrice::isDiscountAllowed(m_subTotal, v))
+        v = clean(std::max(m_subTotal, 0.0));
     m_discountAmount = v;
     m_discountCtrl->setText(Amounts::numberText(v));
     m_lastDiscountText = m_discountCtrl->text();
@@ -1008,6 +1079,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
     }
     if (!hasLines) {
         MemoDraftFields::clear();
+        m_keptFieldsLoaded = true;
         co_return;
     }
     const MemoDraftFields::Values kept = MemoDraftFields::load();
@@ -1031,6 +1103,8 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
         s_paidAmount = *m_lastPayable;
         m_paidCtrl->setText(Amounts::numberText(s_paidAmount));
     }
+    m_keptFieldsLoaded = true;
+    capDiscountToSubTotal();
     refreshPrice();
 
     const QString mobile = kept.customerMobile.trimmed();
@@ -1043,6 +1117,11 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
     if (uid.isEmpty()) {
         s_previousDue = 0;
         refreshPrice();
+        co_return;
+    }
+    if (CheckoutPipeline::dueRecordMayBeApplied()) {
+        // A save of this memo that stopped part-way may already have written the customer's due, which then
+        // holds this memo's due: the memo keeps the previous due it was being saved with.
         co_return;
     }
     try {
@@ -1394,11 +1473,14 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
             throw std::runtime_error("Unable to generate memo ID.");
         memo = self->checkoutMemo(self->createMemoSnapshot());
         self->clearUiInstantly();
-        self->showSnack(QStringLiteral("Saving..."), 1000);
+        // Shown for as long as the save runs.
+        self->showSnack(kSavingText, 0);
         co_await runSaveProcess(self, *memo);
     } catch (const std::exception&) {
-        error = shownError();
+        error = saveFailureText();
     }
+    if (self && self->m_snack->text() == kSavingText)
+        self->m_snack->hide();
     if (!error.isNull()) {
         if (memo) {
             // The rows go back even when the panel was closed meanwhile: they are the open memo.
@@ -1533,6 +1615,8 @@ void MemoBlankPanel::restoreOnScreen(const MemoSaveSnapshot& s)
     m_discountAmount = clean(s.discountAmount);
     s_previousDue = clean(s.previousDue);
     s_paidAmount = clean(s.paidAmount);
+    // Set before the inputs, whose edits redraw the price: the payable did not change, so Paid must not follow it.
+    m_lastPayable = MemoPrice::payable(m_subTotal, m_discountAmount, s_previousDue);
     m_customerNameCtrl->setText(s.customerName);
     m_customerMobileCtrl->setText(s.customerMobile);
     m_discountCtrl->setText(s.discountText);
@@ -1634,11 +1718,22 @@ void MemoBlankPanel::runFocusSearch()
 void MemoBlankPanel::showSnack(const QString& text, int milliseconds)
 {
     m_snack->setText(text);
+    m_snack->setMaximumWidth(std::max(width() - 16, 120));
+    m_snack->setWordWrap(true);
     m_snack->adjustSize();
     m_snack->move((width() - m_snack->width()) / 2, height() - m_snack->height() - 48);
     m_snack->show();
     m_snack->raise();
-    m_snackTimer->start(milliseconds);
+    if (milliseconds > 0)
+        m_snackTimer->start(milliseconds);
+    else
+        m_snackTimer->stop();
+}
+
+QString MemoBlankPanel::notSavedText(const QString& reason)
+{
+    return QStringLiteral("The sale was NOT saved (%1). It is back on the memo; press Save & New to save it again.")
+        .arg(reason);
 }
 
 // ---------------------------------------------------------------- events

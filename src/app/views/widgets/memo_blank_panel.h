@@ -41,6 +41,10 @@ class MemoBlankPanel : public QFrame
     Q_OBJECT
 public:
     static constexpr int kWidth = 320;
+    /// Shown while Save & New runs.
+    static inline const QString kSavingText = QStringLiteral("Saving...");
+    /// What the cashier reads when a save ended without the backend's answer.
+    static QString notSavedText(const QString& reason);
 
     explicit MemoBlankPanel(std::function<void()> focusSearch = {}, QWidget* parent = nullptr);
     ~MemoBlankPanel() override;
@@ -137,6 +141,7 @@ private:
     void onPaidEdited(const QString& text);
     void onDiscountEdited(const QString& text);
     void onDiscountFocusLost();
+    void capDiscountToSubTotal();
     void onMobileEdited(const QString& text);
     QCoro::Task<> lookupCustomer(QString mobile, quint64 sequence);
     void showMobileOverlay(const QString& text, bool found);
@@ -255,4 +260,6 @@ private:
     QTimer* m_bubbleTimer = nullptr;
     QFrame* m_discountOverlay = nullptr;
     QTimer* m_overlayTimer = nullptr;
+    /// The kept memo fields were read back at start-up; until then the inputs do not stand for the memo.
+    bool m_keptFieldsLoaded = false;
 };

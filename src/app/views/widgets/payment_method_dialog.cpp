@@ -76,6 +76,10 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
     m_error = new QLabel(QStringLiteral("Total payment cannot exceed payable."));
     m_error->setObjectName(QStringLiteral("dialogError"));
     m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
+    // The warning's line stays reserved while it is hidden, so the dialog does not jump when it comes and goes.
+    QSizePolicy keep = m_error->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_error->setSizePolicy(keep);
     layout->addWidget(m_error);
 
     auto* buttons = new QDialogButtonBox;
@@ -83,6 +87,9 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
     cancel->setObjectName(QStringLiteral("dialogCancel"));
     m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     m_ok->setObjectName(QStringLiteral("dialogOk"));
+    // A style of the application may paint every button alike: a disabled OK must look disabled.
+    m_ok->setStyleSheet(QStringLiteral("QPushButton:disabled { color: #9e9e9e; background: #eeeeee; "
+                                       "border: 1px solid #e0e0e0; }"));
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (canAccept())
             accept();

@@ -1,5 +1,6 @@
 // The memo panel against the in-process local backend and its demo shop. scripts/e2e-memo.sh runs this same
 // test on a real X display and keeps a screenshot of the panel.
+#include "backend/supabase_client.h"
 #include "counter/checkout_step_log.h"
 #include "counter/memo_number.h"
 #include "db/final_memo_db.h"
@@ -271,6 +272,162 @@ private slots:
         QCOMPARE(m_panel->discountAmount(), 0.0);
     }
 
+    void discountIsCappedWhenLinesGoAndRefusedAboveTheSubTotal()
+    {
+        addLine("h1", "acexr", "Ace XR", 1, 1.2, 1);
+        addLine("h2", kNapa, "Napa", 1, 6, 5);
+        openPanel();
+        QCOMPARE(m_panel->subTotal(), 7.2);
+        auto* discount = child<QLineEdit>("discountInput");
+        discount->setFocus();
+        discount->selectAll();
+        QTest::keyClicks(discount, "7");
+        QCOMPARE(m_panel->payable(), 0.2);
+
+        // A discount typed above the sub total is refused with a message, the input keeps what it had.
+        QTest::keyClicks(discount, "0");
+        QCOMPARE(discount->text(), QString("7"));
+        QCOMPARE(m_panel->discountAmount(), 7.0);
+        auto* snack = child<QLabel>("memoSnackBar");
+        QVERIFY(snack->isVisible());
+        QCOMPARE(snack->text(), QString("Discount cannot be more than the sub total (7.20)."));
+
+        // Removing a line lowers the discount to the new sub total: the payable never goes below 0.
+        QTest::mouseClick(m_panel->findChildren<QWidget*>("memoLineRow").at(1), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>("lineDeleteButton"), Qt::LeftButton);
+        QTRY_COMPARE(m_panel->subTotal(), 1.2);
+        QCOMPARE(m_panel->discountAmount(), 1.2);
+        QCOMPARE(discount->text(), QString("1.2"));
+        QCOMPARE(m_panel->payable(), 0.0);
+        QCOMPARE(child<QLabel>("payableValue")->text(), QString("0.00"));
+        QCOMPARE(snack->text(), QString("Discount lowered to the sub total (1.20)."));
+        QCOMPARE(Preferences::instance().stringOr("memo_draft_discount"), QString("1.2"));
+        // The saved sale is never negative.
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        QVERIFY(!messageBox());
+        const QJsonArray sold = m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } });
+        QCOMPARE(sold.size(), 1);
+        QCOMPARE(sold.first().toObject().value("payable").toDouble(), 0.0);
+    }
+
+    void keptPaidFollowsEveryPayableChange()
+    {
+        addLine("h1", kNapa, "Napa", 2, 10, 7);
+        openPanel();
+        typePaid("15");
+        QCOMPARE(Preferences::instance().stringOr("memo_draft_paid"), QString("15"));
+        addLine("h2", "acexr", "Ace XR", 1, 5, 3);
+        MemoNotifier::refresh().notify();
+        QTRY_COMPARE(m_panel->subTotal(), 25.0);
+        QCOMPARE(child<QLineEdit>("paidInput")->text(), QString("25.0"));
+        QCOMPARE(Preferences::instance().stringOr("memo_draft_paid"), QString("25.0"));
+        auto* discount = child<QLineEdit>("discountInput");
+        discount->setFocus();
+        discount->selectAll();
+        QTest::keyClicks(discount, "5");
+        QCOMPARE(Preferences::instance().stringOr("memo_draft_paid"), QString("20.0"));
+
+        // After a restart Paid and Due are what was on screen.
+        m_panel.reset();
+        openPanel();
+        QCOMPARE(child<QLineEdit>("paidInput")->text(), QString("20.0"));
+        QCOMPARE(child<QLabel>("dueValue")->text(), QString("0.00"));
+    }
+
+    void unansweredSaveIsRestoredAfterTheTimeLimit()
+    {
+        addLine("h1", kNapa, "Napa", 2, 10, 7);
+        openPanel();
+        QTRY_COMPARE(m_panel->memoNumberText(), QString("OWNER-00001"));
+        supabase().setDefaultTimeoutMs(700);
+        m_session->backend().injectDelay("save_sell_history_and_memo", 60000);
+        QString shownWhileSaving;
+        QTimer::singleShot(400, m_panel.get(), [this, &shownWhileSaving] {
+            auto* snack = child<QLabel>("memoSnackBar");
+            shownWhileSaving = snack->isVisible() ? snack->text() : QString();
+        });
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        supabase().setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
+        QCOMPARE(shownWhileSaving, QString("Saving..."));
+        QMessageBox* box = messageBox();
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QString("Alert"));
+        QCOMPARE(box->text(),
+                 QString("The sale was NOT saved (Request timed out: no answer from the server within "
+                         "700 ms). It is back on the memo; press Save & New to save it again."));
+        QVERIFY(!child<QLabel>("memoSnackBar")->isVisible());
+        QCOMPARE(m_panel->memoLines().size(), 1);
+        QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 1);
+        QVERIFY(m_panel->isReserved());
+        box->close();
+
+        // Saved again once the backend answers; the late first attempt is answered as done.
+        m_session->backend().clearInjections();
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        QVERIFY(!messageBox());
+        QCOMPARE(m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } }).size(), 1);
+        QVERIFY(m_panel->memoLines().isEmpty());
+    }
+
+    void droppedConnectionSaysTheSaleWasNotSaved()
+    {
+        addLine("h1", kNapa, "Napa", 2, 10, 7);
+        openPanel();
+        QVERIFY(QCoro::waitFor(m_panel->ensureMemoIdLocked()));
+        m_session->backend().setOffline(true);
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        m_session->backend().setOffline(false);
+        QMessageBox* box = messageBox();
+        QVERIFY(box);
+        QVERIFY2(box->text().startsWith("The sale was NOT saved ("), qPrintable(box->text()));
+        QVERIFY(box->text().endsWith("press Save & New to save it again."));
+        QCOMPARE(m_panel->memoLines().size(), 1);
+    }
+
+    void uniqueViolationOfAnotherConstraintRestoresTheMemo()
+    {
+        addLine("h1", kNapa, "Napa", 2, 10, 7);
+        addLine("h2", "acexr", "Ace XR", 4, 5, 3);
+        openPanel();
+        m_session->backend().registerRpc(
+            "save_sell_history_and_memo", [](CallContext&, const QJsonObject&) -> QJsonValue {
+                throw Fault(409, "duplicate key value violates unique constraint \"sell_history_pkey\"", "23505");
+            });
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        QMessageBox* box = messageBox();
+        QVERIFY(box);
+        QCOMPARE(box->text(), QString("duplicate key value violates unique constraint \"sell_history_pkey\""));
+        QCOMPARE(m_panel->memoLines().size(), 2);
+        QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 2);
+        QVERIFY(!FinalMemoDB::getFinalMemoByMemoId(m_session->shop().uid, "OWNER-00001"));
+        QVERIFY(m_session->rpcCalls("increment_client_payment_method").isEmpty());
+    }
+
+    void longNamesElideAndHugeQuantitiesAreRefused()
+    {
+        const QString longName = "Paracetamol Extended Release Film Coated Tablet 665 mg (Strip of 10) Box";
+        addLine("h1", kNapa, longName, 2, 10, 7);
+        openPanel();
+        auto* name = child<QLabel>("lineName");
+        QCOMPARE(name->toolTip(), longName);
+        QVERIFY(name->height() <= name->fontMetrics().height() + 4);
+        QVERIFY(name->width() < name->fontMetrics().horizontalAdvance(longName));
+        // The number columns keep inside the panel.
+        auto* tp = m_panel->findChildren<QLabel*>("lineTp").first();
+        QVERIFY(tp->mapTo(m_panel.get(), QPoint(tp->width(), 0)).x() <= m_panel->width());
+        saveScreenshot("-long-name");
+
+        QTest::mouseClick(m_panel->findChild<QWidget*>("memoLineRow"), Qt::LeftButton);
+        auto* qty = child<QLineEdit>("lineQtyInput");
+        qty->clear();
+        QTest::keyClicks(qty, "100000");
+        m_session->backend().clearCallLog();
+        QTest::mouseClick(child<QPushButton>("lineUpdateButton"), Qt::LeftButton);
+        QTRY_VERIFY(messageBox());
+        QCOMPARE(messageBox()->text(), QString("Qty cannot be more than 99999."));
+        QVERIFY(m_session->rpcCalls("process_sell_transaction_update").isEmpty());
+    }
+
     void splitDialog()
     {
         addLine("h1", kNapa, "Napa", 15, 10, 7);
@@ -283,9 +440,15 @@ private slots:
         auto* bkash = dialog->findChild<QLineEdit*>("methodInput_bkash");
         QCOMPARE(cash->text(), QString("150.0"));
         QCOMPARE(bkash->text(), QString("0.0"));
+        const QSize calm = dialog->sizeHint();
+        const QRect okPlace = dialog->findChild<QPushButton*>("dialogOk")->geometry();
         bkash->setText("50.01");
         QVERIFY(!dialog->findChild<QPushButton*>("dialogOk")->isEnabled());
         QVERIFY(dialog->findChild<QLabel*>("dialogError")->isVisibleTo(dialog));
+        // The warning's line was kept free: nothing moves when it comes.
+        QCOMPARE(dialog->sizeHint(), calm);
+        QCOMPARE(dialog->findChild<QPushButton*>("dialogOk")->geometry(), okPlace);
+        saveScreenshot("-split-warning", dialog);
         cash->setText("100");
         bkash->setText("50");
         QVERIFY(dialog->findChild<QPushButton*>("dialogOk")->isEnabled());
@@ -705,11 +868,14 @@ private:
             .toDouble();
     }
 
-    void saveScreenshot()
+    void saveScreenshot(const QString& suffix = {}, QWidget* shown = nullptr)
     {
-        const QString path = qEnvironmentVariable("CORVANTA_MEMO_SCREENSHOT");
-        if (!path.isEmpty())
-            QVERIFY(m_panel->window()->grab().save(path));
+        QString path = qEnvironmentVariable("CORVANTA_MEMO_SCREENSHOT");
+        if (path.isEmpty())
+            return;
+        if (!suffix.isEmpty())
+            path.insert(path.lastIndexOf('.'), suffix);
+        QVERIFY((shown ? shown : m_panel->window())->grab().save(path));
     }
 
     std::unique_ptr<TestEnv> m_env;

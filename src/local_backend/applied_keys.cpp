@@ -1,0 +1,106 @@
+#include "local_backend/applied_keys.h"
+
+#include "local_backend/local_store.h"
+
+#include <QHash>
+
+namespace localbackend::AppliedKeys {
+
+namespace {
+
+    const QString kOwner = QStringLiteral("owner_uid");
+    const QString kKey = QStringLiteral("step_key");
+
+    QHash<QString, Revert>& reverts()
+    {
+        static QHash<QString, Revert> all;
+        return all;
+    }
+
+    QString table()
+    {
+        return QString::fromLatin1(kTable);
+    }
+
+    void requireAccount(const CallContext& ctx)
+    {
+        if (ctx.uid.isEmpty())
+            throw Fault(401, QStringLiteral("permission denied for function"), QStringLiteral("42501"));
+    }
+
+    QJsonObject match(const CallContext& ctx, const QString& key)
+    {
+        return { { kOwner, ctx.uid }, { kKey, key } };
+    }
+
+} // namespace
+
+QString keyOf(const QJsonObject& args)
+{
+    return args.value(QString::fromLatin1(kKeyParam)).toString().trimmed();
+}
+
+std::optional<QJsonObject> find(CallContext& ctx, const QString& key)
+{
+    const QJsonArray rows = ctx.store->select(table(), match(ctx, key));
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().toObject();
+}
+
+QJsonValue runOnce(CallContext& ctx, const QJsonObject& args, const QString& procedure, const Step& step)
+{
+    const QString key = keyOf(args);
+    QJsonObject effect;
+    if (key.isEmpty())
+        return step(ctx, args, effect);
+    requireAccount(ctx);
+    if (const auto known = find(ctx, key))
+        return QJsonObject { { QStringLiteral("status"), QStringLiteral("already_applied") },
+                             { QStringLiteral("idempotency_key"), key },
+                             { QStringLiteral("state"), known->value(QStringLiteral("state")) } };
+    const QJsonValue answer = step(ctx, args, effect);
+    QJsonObject stored = args;
+    stored.remove(QString::fromLatin1(kKeyParam));
+    QJsonObject row = match(ctx, key);
+    row.insert(QStringLiteral("procedure"), procedure);
+    row.insert(QStringLiteral("args"), stored);
+    row.insert(QStringLiteral("effect"), effect);
+    row.insert(QStringLiteral("state"), QString::fromLatin1(kApplied));
+    ctx.store->insertRow(table(), row);
+    return answer;
+}
+
+void registerRevert(const QString& procedure, Revert revert)
+{
+    reverts().insert(procedure, std::move(revert));
+}
+
+QJsonValue revertStep(CallContext& ctx, const QJsonObject& args)
+{
+    requireAccount(ctx);
+    const QString key = keyOf(args);
+    if (key.isEmpty())
+        throw Fault(400, QStringLiteral("An idempotency key is required."));
+    const auto known = find(ctx, key);
+    const auto answer = [&key](const QString& status) {
+        return QJsonObject { { QStringLiteral("status"), status }, { QStringLiteral("idempotency_key"), key } };
+    };
+    if (!known) {
+        QJsonObject row = match(ctx, key);
+        row.insert(QStringLiteral("state"), QString::fromLatin1(kReverted));
+        ctx.store->insertRow(table(), row);
+        return answer(QStringLiteral("nothing_to_revert"));
+    }
+    if (known->value(QStringLiteral("state")).toString() == QLatin1String(kReverted))
+        return answer(QStringLiteral("already_reverted"));
+    const QString procedure = known->value(QStringLiteral("procedure")).toString();
+    const auto revert = reverts().constFind(procedure);
+    if (revert == reverts().constEnd())
+        throw Fault(400, QStringLiteral("Step %1 cannot be reverted.").arg(key));
+    (*revert)(ctx, known->value(QStringLiteral("args")).toObject(), known->value(QStringLiteral("effect")).toObject());
+    ctx.store->updateRows(table(), match(ctx, key), { { QStringLiteral("state"), QString::fromLatin1(kReverted) } });
+    return answer(QStringLiteral("reverted"));
+}
+
+} // namespace localbackend::AppliedKeys
