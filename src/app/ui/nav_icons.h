@@ -6,7 +6,8 @@
 #include <QString>
 
 /// The program's line icons, drawn as small SVGs in one colour. Names: settings, dashboard, box,
-/// plus, list, cart, undo, alert, clock, truck, swap, receipt, broken, people, cash, history, chart,
+/// plus, list, cart, undo, alert, clock, truck, swap, receipt, broken, people, cash, bank, wallet, card,
+/// refresh, check, shield, back, edit, eye, history, chart,
 /// calendar, trend, building, badge, document, help, menu, chevronUp, chevronDown.
 class NavIcons
 {
