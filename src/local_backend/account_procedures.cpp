@@ -22,9 +22,9 @@ namespace {
 
     const QStringList& roles()
     {
-        static const QStringList all { "owner",   "manager", "admin",       "pharmacist", "doctor",
-                                       "salesman", "cashier", "accountant", "storekeeper", "employee",
-                                       "staff",   "operator", "supervisor", "receptionist", "deliveryman" };
+        static const QStringList all { "owner",    "manager",  "admin",      "pharmacist",   "doctor",
+                                       "salesman", "cashier",  "accountant", "storekeeper",  "employee",
+                                       "staff",    "operator", "supervisor", "receptionist", "deliveryman" };
         return all;
     }
 
@@ -200,14 +200,14 @@ namespace {
             return answer(QStringLiteral("error"), f.message);
         }
         // The new account has no staff users: its first sign-in adds them, and the first owner is assigned there.
-        ctx.store->insertRow(kClient,
-                             { { QStringLiteral("uid"), accountId },
-                               { QStringLiteral("pplan"),
-                                 QJsonObject { { QStringLiteral("extra4"), name },
-                                               { QStringLiteral("extra6"), category } } },
-                               { QStringLiteral("email"), email },
-                               { QStringLiteral("device"), text(args, "device") },
-                               { kCreatedBy, ctx.uid } });
+        ctx.store->insertRow(
+            kClient,
+            { { QStringLiteral("uid"), accountId },
+              { QStringLiteral("pplan"),
+                QJsonObject { { QStringLiteral("extra4"), name }, { QStringLiteral("extra6"), category } } },
+              { QStringLiteral("email"), email },
+              { QStringLiteral("device"), text(args, "device") },
+              { kCreatedBy, ctx.uid } });
         QJsonObject out = answer(QStringLiteral("ok"), QStringLiteral("Account created successfully."));
         out.insert(QStringLiteral("account_uid"), accountId);
         return out;
@@ -249,11 +249,12 @@ namespace {
                 || row.value(QStringLiteral("method_key")).toString().compare(key, Qt::CaseInsensitive) == 0)
                 return answer(QStringLiteral("duplicate"), QStringLiteral("This payment method already exists."));
         }
-        ctx.store->insertRow(kMethods, { { QStringLiteral("uid"), uid },
-                                         { QStringLiteral("method_key"), key },
-                                         { QStringLiteral("method_name"), name },
-                                         { QStringLiteral("amount"), 0 },
-                                         { QStringLiteral("count"), 0 } });
+        ctx.store->insertRow(kMethods,
+                             { { QStringLiteral("uid"), uid },
+                               { QStringLiteral("method_key"), key },
+                               { QStringLiteral("method_name"), name },
+                               { QStringLiteral("amount"), 0 },
+                               { QStringLiteral("count"), 0 } });
         QJsonObject out = answer(QStringLiteral("ok"), QStringLiteral("Payment method added successfully."));
         out.insert(QStringLiteral("method_key"), key);
         return out;

@@ -18,7 +18,8 @@ std::optional<QJsonObject> StaffSession::callerRow(const CallContext& ctx)
     if (ctx.uid.isEmpty() || ctx.staffSession.isEmpty())
         return std::nullopt;
     const QString wanted = digest(ctx.staffSession);
-    for (const QJsonValue& v : ctx.store->select(QStringLiteral("control_logusers"), { { QStringLiteral("uid"), ctx.uid } })) {
+    for (const QJsonValue& v :
+         ctx.store->select(QStringLiteral("control_logusers"), { { QStringLiteral("uid"), ctx.uid } })) {
         const QJsonObject row = v.toObject();
         const QString kept = row.value(QStringLiteral("session_hash")).toString();
         if (!kept.isEmpty() && kept == wanted)
@@ -30,8 +31,8 @@ std::optional<QJsonObject> StaffSession::callerRow(const CallContext& ctx)
 bool StaffSession::isActiveOwner(const QJsonObject& row)
 {
     const QJsonValue active = row.value(QStringLiteral("active"));
-    return row.value(QStringLiteral("role")).toString().trimmed().toLower() == QLatin1String("owner")
-        && active.isBool() && active.toBool();
+    return row.value(QStringLiteral("role")).toString().trimmed().toLower() == QLatin1String("owner") && active.isBool()
+        && active.toBool();
 }
 
 bool StaffSession::callerIsActiveOwner(const CallContext& ctx)

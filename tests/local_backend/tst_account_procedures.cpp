@@ -20,9 +20,9 @@ QJsonObject call(SupabaseClient* c, const QString& function, const QJsonObject& 
 
 QJsonObject addMethod(SupabaseClient* c, const QString& uid, const QString& name, const QString& token)
 {
-    return SupabaseClient::asObject(awaitOk(c->rpc("add_client_payment_method",
-                                                   QJsonObject { { "p_uid", uid }, { "p_method_name", name } }, 0,
-                                                   staffHeader(token))));
+    return SupabaseClient::asObject(
+        awaitOk(c->rpc("add_client_payment_method", QJsonObject { { "p_uid", uid }, { "p_method_name", name } }, 0,
+                       staffHeader(token))));
 }
 
 } // namespace
@@ -109,9 +109,10 @@ void TstAccountProcedures::ownerEditsUsers()
     SessionFixture f;
     const QString owner = f.signInAs(f.main, "OWNER", true).value("session").toString();
     const auto edit = [&](const QString& target, const QString& name, const QString& role) {
-        return call(f.main, "edit_user",
-                    { { "uid", f.shop.uid }, { "target_username", target }, { "new_username", name }, { "new_role", role } },
-                    owner);
+        return call(
+            f.main, "edit_user",
+            { { "uid", f.shop.uid }, { "target_username", target }, { "new_username", name }, { "new_role", role } },
+            owner);
     };
     QSignalSpy changes(f.server.get(), &localbackend::LocalBackend::rowChanged);
     QCOMPARE(edit("USER2", "USER2", "manager").value("status").toString(), QString("ok"));
@@ -121,19 +122,19 @@ void TstAccountProcedures::ownerEditsUsers()
     // Refusals: a second owner, the owner's own role, a name the account has (any letter case), an unknown role.
     QCOMPARE(edit("USER2", "USER2", "owner").value("message").toString(), QString("Owner is already assigned."));
     QCOMPARE(edit("OWNER", "OWNER", "manager").value("message").toString(), QString("Owner role cannot be changed."));
-    QCOMPARE(edit("USER2", "user3", "manager").value("message").toString(),
-             QString("This username already exists."));
+    QCOMPARE(edit("USER2", "user3", "manager").value("message").toString(), QString("This username already exists."));
     QCOMPARE(edit("USER2", "USER2", "king").value("status").toString(), QString("error"));
     QCOMPARE(changes.size(), 1);
 
     QCOMPARE(edit("USER3", "Rina  Das", "salesman").value("status").toString(), QString("ok"));
-    const QJsonArray renamed = f.server->rows("control_logusers", { { "uid", f.shop.uid }, { "username", "Rina Das" } });
+    const QJsonArray renamed
+        = f.server->rows("control_logusers", { { "uid", f.shop.uid }, { "username", "Rina Das" } });
     QCOMPARE(renamed.size(), 1);
     QCOMPARE(renamed.first().toObject().value("role").toString(), QString("salesman"));
 
     // The list never carries the session digest.
-    const QJsonObject list = call(f.main, "manage_users",
-                                  { { "action", "load_users" }, { "uid", f.shop.uid }, { "username", "OWNER" } }, owner);
+    const QJsonObject list = call(
+        f.main, "manage_users", { { "action", "load_users" }, { "uid", f.shop.uid }, { "username", "OWNER" } }, owner);
     QCOMPARE(list.value("status").toString(), QString("ok"));
     QVERIFY(list.value("has_owner").toBool());
     QCOMPARE(list.value("users").toArray().size(), 3);
@@ -176,8 +177,9 @@ void TstAccountProcedures::ownerAddsAnAccountToTheGroup()
     QCOMPARE(accounts.size(), 3);
     QCOMPARE(accounts.first().toObject().value("account_uid").toString(), f.shop.uid);
     QCOMPARE(accounts.first().toObject().value("gmail").toString(), f.shop.email);
-    QCOMPARE(accounts.last().toObject(),
-             (QJsonObject { { "account_uid", branch }, { "name", "Gulshan Branch" }, { "gmail", "gulshan@shop.example" } }));
+    QCOMPARE(
+        accounts.last().toObject(),
+        (QJsonObject { { "account_uid", branch }, { "name", "Gulshan Branch" }, { "gmail", "gulshan@shop.example" } }));
     const QJsonObject theirs
         = SupabaseClient::asObject(awaitOk(other->rpc("get_client_accounts", QJsonObject { { "p_uid", branch } })));
     QCOMPARE(theirs.value("accounts").toArray(), accounts);
@@ -198,8 +200,10 @@ void TstAccountProcedures::paymentMethodsByName()
     QCOMPARE(added.value("status").toString(), QString("ok"));
     QCOMPARE(added.value("method_key").toString(), QString("dutch_bangla_bank"));
     // The same name in other letter case, or a name that makes the same key, is a duplicate.
-    QCOMPARE(addMethod(f.main, f.shop.uid, "dutch bangla BANK", owner).value("status").toString(), QString("duplicate"));
-    QCOMPARE(addMethod(f.main, f.shop.uid, "Dutch-Bangla Bank", owner).value("status").toString(), QString("duplicate"));
+    QCOMPARE(addMethod(f.main, f.shop.uid, "dutch bangla BANK", owner).value("status").toString(),
+             QString("duplicate"));
+    QCOMPARE(addMethod(f.main, f.shop.uid, "Dutch-Bangla Bank", owner).value("status").toString(),
+             QString("duplicate"));
     QCOMPARE(addMethod(f.main, f.shop.uid, "CASH", owner).value("status").toString(), QString("duplicate"));
 
     const QJsonObject listed = SupabaseClient::asObject(
@@ -212,15 +216,16 @@ void TstAccountProcedures::paymentMethodsByName()
     QCOMPARE(methods.at(1).toObject().value("count").toDouble(), 0.0);
     // The money screens' list form is unchanged, and bookings reach the new method.
     QCOMPARE(awaitOk(f.main->rpc("get_client_payment_methods")).toArray().size(), 2);
-    awaitOk(f.main->rpc("increment_client_payment_method", QJsonObject { { "p_method_key", "dutch_bangla_bank" },
-                                                                         { "p_amount", 120.5 },
-                                                                         { "p_day", "2026-03-05" },
-                                                                         { "p_month", "2026-03" },
-                                                                         { "p_year", "2026" } }));
-    const QJsonObject row = f.server
-                                ->rows("client_payment_method", { { "uid", f.shop.uid }, { "method_key", "dutch_bangla_bank" } })
-                                .first()
-                                .toObject();
+    awaitOk(f.main->rpc("increment_client_payment_method",
+                        QJsonObject { { "p_method_key", "dutch_bangla_bank" },
+                                      { "p_amount", 120.5 },
+                                      { "p_day", "2026-03-05" },
+                                      { "p_month", "2026-03" },
+                                      { "p_year", "2026" } }));
+    const QJsonObject row
+        = f.server->rows("client_payment_method", { { "uid", f.shop.uid }, { "method_key", "dutch_bangla_bank" } })
+              .first()
+              .toObject();
     QCOMPARE(row.value("amount").toDouble(), 120.5);
     QCOMPARE(row.value("count").toDouble(), 1.0);
 }

@@ -67,9 +67,8 @@ UserManageScreen::UserManageScreen(bool firstOwnerMode, bool allowBack, QWidget*
         connect(back, &QToolButton::clicked, this, &UserManageScreen::backRequested);
         bar->addWidget(back);
     }
-    auto* title = new QLabel(firstOwnerMode ? QStringLiteral("Assign First Owner")
-                                            : QStringLiteral("Accounts & User Management"),
-                             this);
+    auto* title = new QLabel(
+        firstOwnerMode ? QStringLiteral("Assign First Owner") : QStringLiteral("Accounts & User Management"), this);
     title->setObjectName(QStringLiteral("userManageTitle"));
     title->setWordWrap(true);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
@@ -102,7 +101,8 @@ UserManageScreen::UserManageScreen(bool firstOwnerMode, bool allowBack, QWidget*
     }
 
     // The account drop-down: the accounts of the group, the signed-in one marked.
-    auto* accountRow = new QHBoxLayout;
+    auto* accountRow = new QVBoxLayout;
+    accountRow->setSpacing(4);
     auto* accountLabel = new QLabel(QStringLiteral("Account"), this);
     accountLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
     accountRow->addWidget(accountLabel);
@@ -111,7 +111,7 @@ UserManageScreen::UserManageScreen(bool firstOwnerMode, bool allowBack, QWidget*
     m_accountDropdown->setPlaceholderText(QStringLiteral("Select account"));
     m_accountDropdown->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_accountDropdown->setMinimumContentsLength(12);
-    accountRow->addWidget(m_accountDropdown, 1);
+    accountRow->addWidget(m_accountDropdown);
     outer->addLayout(accountRow);
     connect(m_accountDropdown, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         const QString chosen = m_accountDropdown->itemData(index).toString();
@@ -223,10 +223,9 @@ void UserManageScreen::buildAccountDropdown()
         const QString id = account.value(QStringLiteral("account_uid")).toString().trimmed();
         const QString name = account.value(QStringLiteral("name")).toString().trimmed();
         const bool current = id == m_currentAccountId;
-        m_accountDropdown->addItem(
-            NavIcons::icon(current ? QStringLiteral("check") : QStringLiteral("building"),
-                           current ? kSignedInGreen : QColor(0x5f, 0x6b, 0x70)),
-            current ? name + QStringLiteral("  \u2014  Currently Logged in") : name, id);
+        m_accountDropdown->addItem(NavIcons::icon(current ? QStringLiteral("check") : QStringLiteral("building"),
+                                                  current ? kSignedInGreen : QColor(0x5f, 0x6b, 0x70)),
+                                   current ? name + QStringLiteral("  \u2014  Currently Logged in") : name, id);
         const int index = m_accountDropdown->count() - 1;
         if (current) {
             QFont bold = m_accountDropdown->font();

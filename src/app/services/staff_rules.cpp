@@ -12,8 +12,8 @@ const QStringList& StaffRules::allRoles()
 
 const QStringList& StaffRules::staffRoles()
 {
-    static const QStringList roles { "manager",  "admin",      "pharmacist", "doctor",   "salesman",
-                                     "cashier",  "accountant", "storekeeper", "employee", "staff",
+    static const QStringList roles { "manager",  "admin",      "pharmacist",   "doctor",     "salesman",
+                                     "cashier",  "accountant", "storekeeper",  "employee",   "staff",
                                      "operator", "supervisor", "receptionist", "deliveryman" };
     return roles;
 }
@@ -97,6 +97,6 @@ QString StaffRules::deviceText(const QJsonObject& user)
 bool StaffRules::isActiveOwner(const QJsonObject& row)
 {
     const QJsonValue active = row.value(QStringLiteral("active"));
-    return row.value(QStringLiteral("role")).toString().trimmed().toLower() == QLatin1String("owner")
-        && active.isBool() && active.toBool();
+    return row.value(QStringLiteral("role")).toString().trimmed().toLower() == QLatin1String("owner") && active.isBool()
+        && active.toBool();
 }

@@ -22,8 +22,7 @@ public:
     /// {status, has_owner, users: [{username, role, active, name, user_key}]}.
     static QCoro::Task<QJsonObject> loadUsers(QString uid, std::optional<QString> username);
     /// `edit_user` with `uid`, `target_username` and `new_username` (both normalised) and `new_role` (trimmed).
-    static QCoro::Task<QJsonObject> editUser(QString newRole, QString newUsername, QString targetUsername,
-                                             QString uid);
+    static QCoro::Task<QJsonObject> editUser(QString newRole, QString newUsername, QString targetUsername, QString uid);
     /// `add_client_account` with `current_uid`, `device` "pc", and the account name (as `pharmacy_name`), business
     /// category, e-mail and password, each trimmed.
     static QCoro::Task<QJsonObject> addClientAccount(QString businessCategory, QString currentUid, QString email,

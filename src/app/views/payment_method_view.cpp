@@ -118,8 +118,12 @@ PaymentMethodView::PaymentMethodView(QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     m_rows = new QWidget;
     m_rows->setObjectName(QStringLiteral("paymentMethodRows"));
+    m_rows->setAutoFillBackground(false);
+    m_rows->setStyleSheet(QStringLiteral("QWidget#paymentMethodRows { background: transparent; }"));
     m_rowsLayout = new QVBoxLayout(m_rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->addStretch();

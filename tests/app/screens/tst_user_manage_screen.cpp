@@ -23,9 +23,8 @@ namespace {
 
 void answerUsers(LocalBackend& server, const QJsonObject& answer)
 {
-    server.registerFunction("manage_users", [answer](localbackend::CallContext&, const QJsonObject&) -> QJsonValue {
-        return answer;
-    });
+    server.registerFunction("manage_users",
+                            [answer](localbackend::CallContext&, const QJsonObject&) -> QJsonValue { return answer; });
 }
 
 QPushButton* rowButton(UserManageScreen& screen, const QString& user)
@@ -82,14 +81,18 @@ void TstUserManageScreen::rows_data()
 {
     QTest::addColumn<QJsonObject>("user");
     QTest::addColumn<QStringList>("cells");
-    QTest::newRow("empty role") << QJsonObject { { "username", "Rina" }, { "role", "" }, { "active", true }, { "name", "rina_pc" } }
-                                << QStringList { "Rina", "No Role", "Active", "PC" };
-    QTest::newRow("missing active") << QJsonObject { { "username", "Joy" }, { "role", "cashier" }, { "name", "joy_mobile" } }
-                                    << QStringList { "Joy", "cashier", "Inactive", "Mobile" };
-    QTest::newRow("name ending _PC") << QJsonObject { { "username", "Till" }, { "role", "salesman" }, { "active", true }, { "name", "TILL_PC" } }
-                                     << QStringList { "Till", "salesman", "Active", "PC" };
-    QTest::newRow("name under 3 characters") << QJsonObject { { "role", "staff" }, { "active", false }, { "name", "pc" } }
-                                             << QStringList { "", "staff", "Inactive", "-" };
+    QTest::newRow("empty role") << QJsonObject {
+        { "username", "Rina" }, { "role", "" }, { "active", true }, { "name", "rina_pc" }
+    } << QStringList { "Rina", "No Role", "Active", "PC" };
+    QTest::newRow("missing active") << QJsonObject {
+        { "username", "Joy" }, { "role", "cashier" }, { "name", "joy_mobile" }
+    } << QStringList { "Joy", "cashier", "Inactive", "Mobile" };
+    QTest::newRow("name ending _PC") << QJsonObject {
+        { "username", "Till" }, { "role", "salesman" }, { "active", true }, { "name", "TILL_PC" }
+    } << QStringList { "Till", "salesman", "Active", "PC" };
+    QTest::newRow("name under 3 characters")
+        << QJsonObject { { "role", "staff" }, { "active", false }, { "name", "pc" } }
+        << QStringList { "", "staff", "Inactive", "-" };
 }
 
 void TstUserManageScreen::rows()
@@ -164,8 +167,10 @@ void TstUserManageScreen::bothModes()
     QTRY_COMPARE(firstOwner.users().size(), 3);
     QVERIFY(lastUsersCall().value("username").isNull());
     QCOMPARE(firstOwner.findChild<QLabel*>("userManageTitle")->text(), QString("Assign First Owner"));
-    QCOMPARE(firstOwner.findChild<QLabel*>("firstOwnerWarning")->text(),
-             QString("No owner has been assigned to this account.\n\nPlease assign the first owner before using this account."));
+    QCOMPARE(
+        firstOwner.findChild<QLabel*>("firstOwnerWarning")->text(),
+        QString(
+            "No owner has been assigned to this account.\n\nPlease assign the first owner before using this account."));
     QVERIFY(!rowButton(firstOwner, "USER3")->objectName().compare("assignUserButton"));
     rowButton(firstOwner, "USER3")->click();
     QCOMPARE(assign.size(), 1);
@@ -201,14 +206,16 @@ void TstUserManageScreen::roleSearchInTheDialog_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("offered");
-    QTest::newRow("man, no owner") << false << "USER2" << "man" << QStringList { "manager", "salesman", "deliveryman" };
-    QTest::newRow(" ER , no owner") << false << "USER2" << " ER "
-                                    << QStringList { "owner",    "manager",    "cashier",    "storekeeper",
-                                                     "operator", "supervisor", "deliveryman" };
-    QTest::newRow(" ER , with owner") << true << "USER2" << " ER "
-                                      << QStringList { "manager", "cashier", "storekeeper", "operator", "supervisor",
-                                                       "deliveryman" };
-    QTest::newRow("editing the owner") << true << "OWNER" << "" << QStringList { "owner" };
+    QTest::newRow("man, no owner") << false << "USER2"
+                                   << "man" << QStringList { "manager", "salesman", "deliveryman" };
+    QTest::newRow(" ER , no owner") << false << "USER2"
+                                    << " ER " << QStringList { "owner",    "manager",    "cashier",    "storekeeper",
+                                                               "operator", "supervisor", "deliveryman" };
+    QTest::newRow(" ER , with owner") << true << "USER2"
+                                      << " ER " << QStringList { "manager",  "cashier",    "storekeeper",
+                                                                 "operator", "supervisor", "deliveryman" };
+    QTest::newRow("editing the owner") << true << "OWNER"
+                                       << "" << QStringList { "owner" };
 }
 
 void TstUserManageScreen::roleSearchInTheDialog()
@@ -220,8 +227,9 @@ void TstUserManageScreen::roleSearchInTheDialog()
     SessionFixture f;
     f.signInMain("OWNER");
     if (!hasOwner) {
-        answerUsers(*f.server, { { "status", "ok" },
-                                 { "users", QJsonArray { QJsonObject { { "username", "USER2" }, { "role", "salesman" } } } } });
+        answerUsers(*f.server,
+                    { { "status", "ok" },
+                      { "users", QJsonArray { QJsonObject { { "username", "USER2" }, { "role", "salesman" } } } } });
     }
     UserManageScreen screen(false, false);
     screen.show();
@@ -352,11 +360,16 @@ void TstUserManageScreen::addAccountGate_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no record") << "no record" << "addAccountAccessAlert";
-    QTest::newRow("no row") << "no row" << "addAccountAccessAlert";
-    QTest::newRow("inactive owner") << "inactive" << "addAccountOwnerOnlyAlert";
-    QTest::newRow("staff user") << "staff" << "addAccountOwnerOnlyAlert";
-    QTest::newRow("\"Owner \" active") << "Owner " << "dialog";
+    QTest::newRow("no record") << "no record"
+                               << "addAccountAccessAlert";
+    QTest::newRow("no row") << "no row"
+                            << "addAccountAccessAlert";
+    QTest::newRow("inactive owner") << "inactive"
+                                    << "addAccountOwnerOnlyAlert";
+    QTest::newRow("staff user") << "staff"
+                                << "addAccountOwnerOnlyAlert";
+    QTest::newRow("\"Owner \" active") << "Owner "
+                                       << "dialog";
 }
 
 void TstUserManageScreen::addAccountGate()

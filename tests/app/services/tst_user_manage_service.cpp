@@ -68,16 +68,22 @@ void TstUserManageService::userNameAndRoleChecks_data()
     QTest::addColumn<QString>("role");
     QTest::addColumn<bool>("hasOwner");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty") << "   " << "manager" << true << "Enter username.";
-    QTest::newRow("two letters with blanks") << "  ab  " << "manager" << true << "Minimum 3 characters.";
+    QTest::newRow("empty") << "   "
+                           << "manager" << true << "Enter username.";
+    QTest::newRow("two letters with blanks") << "  ab  "
+                                             << "manager" << true << "Minimum 3 characters.";
     QTest::newRow("41 characters") << QString(41, 'x') << "manager" << true << "Maximum 40 characters.";
     QTest::newRow("40 characters") << QString(40, 'x') << "manager" << true << "";
-    QTest::newRow("three blanks inside") << "a   b" << "manager" << true << "";
-    QTest::newRow("no role") << "Rina" << "" << true << "Select a role.";
-    QTest::newRow("typed role not in the list") << "Rina" << "king" << true << "Please select a role from the list.";
-    QTest::newRow("owner while the account has one") << "Rina" << "owner" << true
-                                                     << "Please select a role from the list.";
-    QTest::newRow("owner while it has none") << "Rina" << "owner" << false << "";
+    QTest::newRow("three blanks inside") << "a   b"
+                                         << "manager" << true << "";
+    QTest::newRow("no role") << "Rina"
+                             << "" << true << "Select a role.";
+    QTest::newRow("typed role not in the list") << "Rina"
+                                                << "king" << true << "Please select a role from the list.";
+    QTest::newRow("owner while the account has one") << "Rina"
+                                                     << "owner" << true << "Please select a role from the list.";
+    QTest::newRow("owner while it has none") << "Rina"
+                                             << "owner" << false << "";
 }
 
 void TstUserManageService::userNameAndRoleChecks()
@@ -109,9 +115,8 @@ void TstUserManageService::roleSearch_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("offered");
     QTest::newRow("man") << "man" << QStringList { "manager", "salesman", "deliveryman" };
-    QTest::newRow(" ER ") << " ER "
-                          << QStringList { "owner",    "manager",    "cashier",    "storekeeper",
-                                           "operator", "supervisor", "deliveryman" };
+    QTest::newRow(" ER ") << " ER " << QStringList { "owner",    "manager",    "cashier",    "storekeeper",
+                                                     "operator", "supervisor", "deliveryman" };
     QTest::newRow("nothing typed") << "  " << StaffRules::allRoles();
     QTest::newRow("no match") << "pilot" << QStringList();
 }
@@ -130,14 +135,28 @@ void TstUserManageService::rowTexts_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("device");
     QTest::newRow("owner on a pc") << QJsonObject { { "role", "owner" }, { "active", true }, { "name", "owner_pc" } }
-                                   << "owner" << "Active" << "PC";
+                                   << "owner"
+                                   << "Active"
+                                   << "PC";
     QTest::newRow("empty role") << QJsonObject { { "role", "" }, { "active", true }, { "name", "rina_mobile" } }
-                                << "No Role" << "Active" << "Mobile";
-    QTest::newRow("missing active and role") << QJsonObject { { "name", "x" } } << "No Role" << "Inactive" << "-";
-    QTest::newRow("active as text") << QJsonObject { { "active", "true" } } << "No Role" << "Inactive" << "-";
-    QTest::newRow("name ending _PC") << QJsonObject { { "role", "cashier" }, { "active", false }, { "name", "TILL_PC" } }
-                                     << "cashier" << "Inactive" << "PC";
-    QTest::newRow("name under 3 characters") << QJsonObject { { "name", "pc" } } << "No Role" << "Inactive" << "-";
+                                << "No Role"
+                                << "Active"
+                                << "Mobile";
+    QTest::newRow("missing active and role") << QJsonObject { { "name", "x" } } << "No Role"
+                                             << "Inactive"
+                                             << "-";
+    QTest::newRow("active as text") << QJsonObject { { "active", "true" } } << "No Role"
+                                    << "Inactive"
+                                    << "-";
+    QTest::newRow("name ending _PC") << QJsonObject { { "role", "cashier" },
+                                                      { "active", false },
+                                                      { "name", "TILL_PC" } }
+                                     << "cashier"
+                                     << "Inactive"
+                                     << "PC";
+    QTest::newRow("name under 3 characters") << QJsonObject { { "name", "pc" } } << "No Role"
+                                             << "Inactive"
+                                             << "-";
 }
 
 void TstUserManageService::rowTexts()
@@ -159,8 +178,8 @@ void TstUserManageService::newAccountChecksInOrder_data()
     QTest::newRow("no category") << QStringList { "Branch", " ", "", "" } << "Enter business category.";
     QTest::newRow("no e-mail") << QStringList { "Branch", "Pharmacy", "  ", "" } << "Enter email.";
     QTest::newRow("no password") << QStringList { "Branch", "Pharmacy", "b@x.io", "   " } << "Enter password.";
-    QTest::newRow("5 characters with blanks") << QStringList { "Branch", "Pharmacy", "b@x.io", "  12345  " }
-                                              << "Password must be at least 6 characters.";
+    QTest::newRow("5 characters with blanks")
+        << QStringList { "Branch", "Pharmacy", "b@x.io", "  12345  " } << "Password must be at least 6 characters.";
     QTest::newRow("good") << QStringList { "Branch", "Pharmacy", "b@x.io", " 123456 " } << "";
 }
 
@@ -252,7 +271,8 @@ void TstUserManageService::answersAsTextOrObject_data()
 {
     QTest::addColumn<QJsonValue>("answer");
     QTest::addColumn<bool>("fails");
-    const QJsonObject good { { "status", "ok" }, { "methods", QJsonArray { QJsonObject { { "method_key", "cash" } } } } };
+    const QJsonObject good { { "status", "ok" },
+                             { "methods", QJsonArray { QJsonObject { { "method_key", "cash" } } } } };
     QTest::newRow("object") << QJsonValue(good) << false;
     QTest::newRow("JSON text") << QJsonValue(jsonText(good)) << false;
     QTest::newRow("a list") << QJsonValue(QJsonArray { good }) << true;

@@ -92,7 +92,8 @@ void TstPaymentMethodView::ownerAddsAMethod()
              QString::fromUtf8("Amount: 0   \u2022   Count: 0"));
     QCOMPARE(rowsOf(view).last()->property("iconName").toString(), QString("wallet"));
     QCOMPARE(snackText(&view), QString("Payment method added successfully."));
-    const QJsonArray stored = f.server->rows("client_payment_method", { { "uid", f.shop.uid }, { "method_key", "nagad" } });
+    const QJsonArray stored
+        = f.server->rows("client_payment_method", { { "uid", f.shop.uid }, { "method_key", "nagad" } });
     QCOMPARE(stored.first().toObject().value("method_name").toString(), QString("Nagad"));
 }
 
@@ -149,8 +150,8 @@ void TstPaymentMethodView::answersToAnAdd_data()
                                        << "Added.";
     QTest::newRow("owner_blocked") << QJsonObject { { "status", "owner_blocked" } } << false << true << "";
     QTest::newRow("other") << QJsonObject { { "status", "error" } } << true << false << "Failed to add payment method.";
-    QTest::newRow("other with a message") << QJsonObject { { "status", "nope" }, { "message", "Server busy" } } << true
-                                          << false << "Server busy";
+    QTest::newRow("other with a message")
+        << QJsonObject { { "status", "nope" }, { "message", "Server busy" } } << true << false << "Server busy";
 }
 
 void TstPaymentMethodView::answersToAnAdd()
@@ -273,9 +274,12 @@ void TstPaymentMethodView::loadFailures_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("snack");
-    QTest::newRow("no session") << "no session" << "Exception: Session not found.";
-    QTest::newRow("refused without message") << "refused" << "Exception: Failed to load payment methods.";
-    QTest::newRow("not an object") << "list" << "get_client_payment_methods: the answer is not an object";
+    QTest::newRow("no session") << "no session"
+                                << "Exception: Session not found.";
+    QTest::newRow("refused without message") << "refused"
+                                             << "Exception: Failed to load payment methods.";
+    QTest::newRow("not an object") << "list"
+                                   << "get_client_payment_methods: the answer is not an object";
 }
 
 void TstPaymentMethodView::loadFailures()
@@ -287,11 +291,12 @@ void TstPaymentMethodView::loadFailures()
         LocalSession::clearNow();
     else
         f.signInMain("OWNER");
-    f.server->registerRpc("get_client_payment_methods", [kind](localbackend::CallContext&, const QJsonObject&) -> QJsonValue {
-        if (kind == "list")
-            return QJsonArray { QJsonObject { { "method_key", "cash" } } };
-        return QJsonObject { { "status", "error" } };
-    });
+    f.server->registerRpc("get_client_payment_methods",
+                          [kind](localbackend::CallContext&, const QJsonObject&) -> QJsonValue {
+                              if (kind == "list")
+                                  return QJsonArray { QJsonObject { { "method_key", "cash" } } };
+                              return QJsonObject { { "status", "error" } };
+                          });
     PaymentMethodView view;
     view.show();
     QTRY_VERIFY(!view.isLoading());

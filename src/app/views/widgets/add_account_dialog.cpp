@@ -37,8 +37,7 @@ AddAccountDialog::AddAccountDialog(AccessCheck canAddAccount, QWidget* parent)
     m_form = new AuthForm(this, layout, [this](const QString& heading, const QString& message) {
         MessageDialog::inform(this, heading, message);
     });
-    const auto field = [this, layout](const QString& label, const QString& hint, const QString& name,
-                                      bool obscure) {
+    const auto field = [this, layout](const QString& label, const QString& hint, const QString& name, bool obscure) {
         layout->addWidget(new QLabel(label, this));
         QLineEdit* edit = m_form->addField(label, name, obscure);
         edit->setPlaceholderText(hint);

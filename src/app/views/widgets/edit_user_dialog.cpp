@@ -170,8 +170,8 @@ QCoro::Task<> EditUserDialog::save()
         setSaving(true);
         if (!record)
             throw ScreenError(QStringLiteral("Session not found."));
-        const QJsonObject answer = co_await UserManageService::editUser(
-            role, userName, m_oldName, record->value(LocalSession::kUid));
+        const QJsonObject answer
+            = co_await UserManageService::editUser(role, userName, m_oldName, record->value(LocalSession::kUid));
         if (!self)
             co_return;
         if (answer.value(QStringLiteral("status")).toString() != QLatin1String("ok")) {
