@@ -1,5 +1,6 @@
 // The calls of user management and the payment-method page, and the rules applied before them.
 
+#include "message_log_capture.h"
 #include "session_fixture.h"
 
 #include "services/owner_call.h"
@@ -197,12 +198,16 @@ void TstUserManageService::ownerCallsCarryTheStaffSession()
     const QString token = signedIn.value("session").toString();
     QCOMPARE(OwnerCall::headers(), (backend::RequestHeaders { { "x-staff-session", token.toUtf8() } }));
 
-    // Against the real procedures: the owner's calls succeed.
+    // Against the real procedures: the owner's calls succeed, and the token reaches no log on either side.
+    MessageLogCapture log;
     const QJsonObject added = QCoro::waitFor(UserManageService::addPaymentMethod("  Nagad  ", f.shop.uid));
     QCOMPARE(added.value("status").toString(), QString("ok"));
     QCOMPARE(f.server->rows("client_payment_method", { { "uid", f.shop.uid }, { "method_key", "nagad" } }).size(), 1);
     const QJsonObject edited = QCoro::waitFor(UserManageService::editUser(" manager ", "USER2", "USER2", f.shop.uid));
     QCOMPARE(edited.value("status").toString(), QString("ok"));
+    QVERIFY(!log.mentions(token));
+    for (const localbackend::CallRecord& r : f.server->callLog())
+        QVERIFY(!QJsonDocument(QJsonObject { { "args", r.args } }).toJson().contains(token.toUtf8()));
 
     // Without a session record the header is left out, and the server refuses.
     LocalSession::clearNow();
