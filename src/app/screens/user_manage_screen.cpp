@@ -244,6 +244,8 @@ QCoro::Task<> UserManageScreen::loadUsers()
     std::exception_ptr failure;
     try {
         const auto record = co_await LocalSession::load();
+        if (!self)
+            co_return;
         if (record) {
             std::optional<QString> username;
             if (!m_firstOwnerMode)
