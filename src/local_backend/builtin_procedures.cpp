@@ -1,6 +1,7 @@
 #include "local_backend/builtin_procedures.h"
 
 #include "local_backend/access_procedures.h"
+#include "local_backend/account_procedures.h"
 #include "local_backend/checkout_procedures.h"
 #include "local_backend/label_procedures.h"
 #include "local_backend/local_backend.h"
@@ -19,6 +20,7 @@ void registerBuiltinProcedures(LocalBackend& backend)
     registerMemoProcedures(backend);
     registerCheckoutProcedures(backend);
     registerAccessProcedures(backend);
+    registerAccountProcedures(backend);
 }
 
 } // namespace localbackend

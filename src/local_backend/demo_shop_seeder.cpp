@@ -120,6 +120,7 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
                                                     "Phone: 01700-000000")},
                                     {QStringLiteral("condition"),
                                      QStringLiteral("Sold medicines are not returnable after 7 days.")}}},
+                       {QStringLiteral("email"), email},
                        {QStringLiteral("values"), QJsonObject{{QStringLiteral("item_day"), 30}}},
                        {QStringLiteral("pplan"), QJsonObject{{QStringLiteral("extra4"), QStringLiteral("Corvanta Demo Pharmacy")},
                                                              {QStringLiteral("extra6"), QStringLiteral("pharmacy")}}}});
@@ -143,6 +144,18 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
                        {QStringLiteral("method_name"), QStringLiteral("Cash")},
                        {QStringLiteral("amount"), 0},
                        {QStringLiteral("count"), 0}});
+
+    // A second branch, added by the shop: the accounts list of user management shows both.
+    const QString branchEmail = QStringLiteral("branch.") + email;
+    if (backend.userIdByEmail(branchEmail).isEmpty()) {
+        const QString branch = backend.createUser(branchEmail, password);
+        backend.insertRow(QStringLiteral("control_client"),
+                          {{QStringLiteral("uid"), branch},
+                           {QStringLiteral("email"), branchEmail},
+                           {QStringLiteral("created_by"), uid},
+                           {QStringLiteral("pplan"), QJsonObject{{QStringLiteral("extra4"), QStringLiteral("Corvanta Demo Pharmacy - Banani")},
+                                                                 {QStringLiteral("extra6"), QStringLiteral("pharmacy")}}}});
+    }
 
     const QDate today = QDate::currentDate();
     for (const DemoItem& item : kItems) {

@@ -96,7 +96,8 @@ struct LocalBackend::Private
     std::optional<Caller> callerFor(const QString& token, JwtCodec::Check* check, qint64* expiresAt = nullptr) const;
     void onRequest(HttpConnection* connection, const HttpRequest& request);
     std::optional<HttpResponse> route(const QPointer<HttpConnection>& connection, const HttpRequest& request);
-    HttpResponse callHandler(Area area, const QString& name, const QJsonObject& args, const Caller& caller);
+    HttpResponse callHandler(Area area, const QString& name, const QJsonObject& args, const Caller& caller,
+                             const QString& staffSession);
     void record(const QString& kind, const QString& name, const QByteArray& method, const QJsonValue& args,
                 const Caller& caller);
 };
@@ -206,7 +207,7 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
         HttpResponse r = HttpResponse::empty(200);
         r.setHeader("Access-Control-Allow-Origin", "*");
         r.setHeader("Access-Control-Allow-Methods", "GET, POST, PATCH, DELETE, HEAD, OPTIONS");
-        r.setHeader("Access-Control-Allow-Headers", "authorization, apikey, content-type, prefer, range, accept");
+        r.setHeader("Access-Control-Allow-Headers", "authorization, apikey, content-type, prefer, range, accept, x-staff-session");
         return r;
     }
     if (request.method == "GET" || request.method == "HEAD") {
@@ -321,11 +322,13 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
                 args.insert(k, v);
         }
     }
+    // Only the body is recorded: the staff session header stays out of the call log.
     record(area == Area::Rpc ? QStringLiteral("rpc") : QStringLiteral("function"), name, request.method, args,
            *caller);
+    const QString staffSession = QString::fromUtf8(request.header("x-staff-session")).trimmed();
     if (const int hold = heldAnswers.value(name, 0); hold > 0) {
         // Applied now, answered later: the caller may be gone before it hears that the step was done.
-        const HttpResponse answer = callHandler(area, name, args, *caller);
+        const HttpResponse answer = callHandler(area, name, args, *caller, staffSession);
         QTimer::singleShot(hold, q, [this, connection, answer] {
             if (connection && running)
                 connection->respond(answer);
@@ -334,18 +337,18 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
     }
     const int delay = delays.value(name, 0);
     if (delay <= 0)
-        return callHandler(area, name, args, *caller);
+        return callHandler(area, name, args, *caller, staffSession);
     const Caller who = *caller;
-    QTimer::singleShot(delay, q, [this, connection, area, name, args, who] {
+    QTimer::singleShot(delay, q, [this, connection, area, name, args, who, staffSession] {
         if (!connection || !running)
             return;
-        connection->respond(callHandler(area, name, args, who));
+        connection->respond(callHandler(area, name, args, who, staffSession));
     });
     return std::nullopt;
 }
 
 HttpResponse LocalBackend::Private::callHandler(Area area, const QString& name, const QJsonObject& args,
-                                                const Caller& caller)
+                                                const Caller& caller, const QString& staffSession)
 {
     const bool isRpc = area == Area::Rpc;
     const auto failure = [isRpc](const Fault& f) {
@@ -374,6 +377,7 @@ HttpResponse LocalBackend::Private::callHandler(Area area, const QString& name, 
         return failure(Fault(status, message));
     }
     CallContext ctx{caller.uid, caller.email, caller.sessionId, &store, q};
+    ctx.staffSession = staffSession;
     QJsonValue answer;
     try {
         answer = table.value(name)(ctx, args);

@@ -50,6 +50,9 @@ struct CallContext
     QString sessionId; // the caller's auth session (from its access token); empty for the anonymous key
     LocalStore* store = nullptr;
     class LocalBackend* backend = nullptr;
+    /// The staff session token from the request header `x-staff-session`: which staff user of the account is
+    /// calling (every staff user signs in with the account's e-mail). Empty when the header is absent. Never logged.
+    QString staffSession;
 };
 
 /// Answers a procedure or function call. Return any JSON value; a QString answer is sent as a JSON

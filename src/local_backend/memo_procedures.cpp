@@ -1,6 +1,7 @@
 #include "local_backend/memo_procedures.h"
 
 #include "local_backend/local_backend.h"
+#include "local_backend/staff_session.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -37,9 +38,8 @@ namespace {
                  { QStringLiteral("record_date"), QStringLiteral("total") } };
     }
 
-    QJsonValue paymentMethods(CallContext& ctx, const QJsonObject&)
+    QJsonArray methodList(CallContext& ctx)
     {
-        requireUser(ctx);
         QJsonArray out;
         QJsonArray rest;
         // Cash first, then the others in the order they were added.
@@ -52,6 +52,20 @@ namespace {
         for (const QJsonValue& v : rest)
             out.append(v);
         return out;
+    }
+
+    // Without parameters: the list of the signed-in account's methods. With `p_uid` (the payment-method page):
+    // {status, message, methods} for that account, which must be the caller's.
+    QJsonValue paymentMethods(CallContext& ctx, const QJsonObject& args)
+    {
+        requireUser(ctx);
+        if (args.contains(QStringLiteral("p_uid"))) {
+            StaffSession::requireOwnAccount(ctx, args.value(QStringLiteral("p_uid")).toString());
+            return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
+                                 { QStringLiteral("message"), QString() },
+                                 { QStringLiteral("methods"), methodList(ctx) } };
+        }
+        return methodList(ctx);
     }
 
     QJsonValue getOrCreateCounter(CallContext& ctx, const QJsonObject& args)

@@ -91,6 +91,7 @@ QList<TableDecl> declare()
     // --- account, session and update objects ---
     t << Decl("control_client").owner(uid).key({uid})
              .json("shop_condition").json("values").json("pplan").text("email").text("device")
+             .text("created_by") // the account that added this one (its group's accounts list each other)
              .now("created_at").touched("updated_at").build();
     t << Decl("control_logusers").owner(uid).key({uid, "username"})
              .text("username").text("name").text("role").boolean("active", true).text("user_key")

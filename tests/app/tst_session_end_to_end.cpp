@@ -1,7 +1,7 @@
 // The whole road of a new shop: sign up, sign in, the main frame under supervision, and the
 // same user name taken over from a second client, which logs this one out.
 
-#include "utils/session_fixture.h"
+#include "session_fixture.h"
 
 #include "app_services.h"
 #include "layout/app_shell.h"

@@ -1,6 +1,6 @@
 // The session handlers of the local backend through the program's own client.
 
-#include "../app/utils/session_fixture.h"
+#include "session_fixture.h"
 
 #include <QtTest>
 

@@ -74,7 +74,8 @@ TableQuery SupabaseClient::from(const QString& table)
     return TableQuery(this, table);
 }
 
-QCoro::Task<QJsonValue> SupabaseClient::rpc(const QString& name, const QJsonObject& params, int timeoutMs)
+QCoro::Task<QJsonValue> SupabaseClient::rpc(const QString& name, const QJsonObject& params, int timeoutMs,
+                                            const RequestHeaders& extraHeaders)
 {
     if (!rpcNamePattern().match(name).hasMatch())
         throw BackendError(QStringLiteral("Invalid procedure name"), 0, QStringLiteral("invalid_query"));
@@ -85,6 +86,7 @@ QCoro::Task<QJsonValue> SupabaseClient::rpc(const QString& name, const QJsonObje
     req.hasBody = true;
     req.timeoutMs = timeoutMs;
     req.addHeader("Accept", "application/json");
+    req.headers.append(extraHeaders);
     const http::Response resp = co_await http::send(this, req);
     if (resp.body.trimmed().isEmpty())
         co_return QJsonValue(QJsonValue::Null);
@@ -93,7 +95,8 @@ QCoro::Task<QJsonValue> SupabaseClient::rpc(const QString& name, const QJsonObje
     co_return QJsonValue(QString::fromUtf8(resp.body));
 }
 
-QCoro::Task<QJsonValue> SupabaseClient::invokeFunction(const QString& name, const QJsonObject& body, int timeoutMs)
+QCoro::Task<QJsonValue> SupabaseClient::invokeFunction(const QString& name, const QJsonObject& body, int timeoutMs,
+                                                       const RequestHeaders& extraHeaders)
 {
     if (!functionNamePattern().match(name).hasMatch())
         throw BackendError(QStringLiteral("Invalid function name"), 0, QStringLiteral("invalid_query"));
@@ -103,6 +106,7 @@ QCoro::Task<QJsonValue> SupabaseClient::invokeFunction(const QString& name, cons
     req.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     req.hasBody = true;
     req.timeoutMs = timeoutMs;
+    req.headers.append(extraHeaders);
     const http::Response resp = co_await http::send(this, req);
     // A function's content type says what it meant: JSON is decoded, text stays text (callers that
     // expect an object read it with asObject()).

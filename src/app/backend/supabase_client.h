@@ -11,7 +11,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -109,6 +111,9 @@ private:
     struct Private;
     std::shared_ptr<Private> d;
 };
+
+/// Request headers a caller adds to a procedure or function call (name, value).
+using RequestHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 enum class FilterOp { Eq, Neq, Gt, Gte, Lt, Lte, Like, ILike, In, Is };
 
@@ -281,10 +286,13 @@ public:
     SupabaseAuth& auth() { return *m_auth; }
     TableQuery from(const QString& table);
 
-    /// Remote procedure: the answer as decoded JSON (rows, object, number or a string).
-    QCoro::Task<QJsonValue> rpc(const QString& name, const QJsonObject& params = {}, int timeoutMs = 0);
+    /// Remote procedure: the answer as decoded JSON (rows, object, number or a string). `extraHeaders` go with
+    /// the request as given; nothing here writes them to any log.
+    QCoro::Task<QJsonValue> rpc(const QString& name, const QJsonObject& params = {}, int timeoutMs = 0,
+                                const RequestHeaders& extraHeaders = {});
     /// Edge function: the answer as JSON (object, array, number) or, when it is not JSON, as text.
-    QCoro::Task<QJsonValue> invokeFunction(const QString& name, const QJsonObject& body = {}, int timeoutMs = 0);
+    QCoro::Task<QJsonValue> invokeFunction(const QString& name, const QJsonObject& body = {}, int timeoutMs = 0,
+                                           const RequestHeaders& extraHeaders = {});
 
     /// A new channel with this name (topic "realtime:<name>"). It is owned by the client until
     /// removeChannel().

@@ -228,7 +228,10 @@ void AppShell::updateContent()
             }
         } else if (!qobject_cast<UserManageScreen*>(m_wholePage.data())) {
             release(m_wholePage);
-            m_wholePage = new UserManageScreen(true, true);
+            auto* userManage = new UserManageScreen(true, true);
+            // Back leads to the account-status page that opened the screen.
+            connect(userManage, &UserManageScreen::backRequested, this, [this] { openAccountStatus(m_status); });
+            m_wholePage = userManage;
         }
         if (m_wholePage->parentWidget() != this) {
             layout()->addWidget(m_wholePage);

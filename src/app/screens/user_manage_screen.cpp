@@ -1,6 +1,51 @@
 #include "screens/user_manage_screen.h"
 
-#include "ui/centered_message.h"
+#include "services/staff_rules.h"
+#include "services/user_manage_service.h"
+#include "ui/busy_indicator.h"
+#include "ui/message_dialog.h"
+#include "ui/nav_icons.h"
+#include "ui/snack_bar.h"
+#include "utils/access_guard.h"
+#include "utils/failure_text.h"
+#include "utils/local_session.h"
+#include "utils/screen_error.h"
+#include "views/widgets/add_account_dialog.h"
+#include "views/widgets/edit_user_dialog.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcorosignal.h>
+
+namespace {
+
+const QColor kAccent(0x08, 0xAF, 0xA0);
+const QColor kSignedInGreen(0x2e, 0x7d, 0x32);
+
+enum UsersPage { LoadingPage, TablePage, EmptyPage };
+
+QList<QJsonObject> objectsOf(const QJsonValue& list)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue& v : list.toArray())
+        out << v.toObject();
+    return out;
+}
+
+} // namespace
 
 UserManageScreen::UserManageScreen(bool firstOwnerMode, bool allowBack, QWidget* parent)
     : QWidget(parent)
@@ -8,12 +53,351 @@ UserManageScreen::UserManageScreen(bool firstOwnerMode, bool allowBack, QWidget*
     , m_allowBack(allowBack)
 {
     setObjectName(QStringLiteral("userManageScreen"));
-    if (firstOwnerMode) {
-        CenteredMessage::build(this, QStringLiteral("Assign First Owner"),
-                               QStringLiteral("No owner has been assigned to this account.\n\n"
-                                              "Please assign the first owner before using this account."));
-    } else {
-        CenteredMessage::build(this, QStringLiteral("Accounts & User Management"),
-                               QStringLiteral("The shop's accounts, users and roles."));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(firstOwnerMode ? 16 : 0, firstOwnerMode ? 16 : 8, firstOwnerMode ? 16 : 0, 0);
+
+    // App bar: back (only when allowed), the title, "Add Account" and "Refresh".
+    auto* bar = new QHBoxLayout;
+    if (allowBack) {
+        auto* back = new QToolButton(this);
+        back->setObjectName(QStringLiteral("userManageBackButton"));
+        back->setIcon(NavIcons::icon(QStringLiteral("back"), QColor(0x17, 0x2a, 0x33)));
+        back->setToolTip(QStringLiteral("Back"));
+        back->setAutoRaise(true);
+        connect(back, &QToolButton::clicked, this, &UserManageScreen::backRequested);
+        bar->addWidget(back);
     }
+    auto* title = new QLabel(
+        firstOwnerMode ? QStringLiteral("Assign First Owner") : QStringLiteral("Accounts & User Management"), this);
+    title->setObjectName(QStringLiteral("userManageTitle"));
+    title->setWordWrap(true);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    bar->addWidget(title, 1);
+    m_addAccountButton = new QPushButton(QStringLiteral("Add Account"), this);
+    m_addAccountButton->setObjectName(QStringLiteral("addAccountButton"));
+    m_addAccountButton->setIcon(NavIcons::icon(QStringLiteral("plus"), Qt::white));
+    m_addAccountButton->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #08AFA0; color: white; padding: 7px 12px; border-radius: 8px; font-weight: bold; }"
+        "QPushButton:disabled { background: #7fd3cb; }"));
+    bar->addWidget(m_addAccountButton);
+    m_refreshButton = new QToolButton(this);
+    m_refreshButton->setObjectName(QStringLiteral("userManageRefreshButton"));
+    m_refreshButton->setIcon(NavIcons::icon(QStringLiteral("refresh"), kAccent));
+    m_refreshButton->setIconSize(QSize(22, 22));
+    m_refreshButton->setToolTip(QStringLiteral("Refresh"));
+    m_refreshButton->setAutoRaise(true);
+    bar->addWidget(m_refreshButton);
+    outer->addLayout(bar);
+
+    if (firstOwnerMode) {
+        auto* warning = new QLabel(QStringLiteral("No owner has been assigned to this account.\n\n"
+                                                  "Please assign the first owner before using this account."),
+                                   this);
+        warning->setObjectName(QStringLiteral("firstOwnerWarning"));
+        warning->setWordWrap(true);
+        warning->setStyleSheet(QStringLiteral("QLabel { background: #fff4e0; border: 1px solid #f0c36d; "
+                                              "border-radius: 10px; padding: 12px; color: #6b4a00; }"));
+        outer->addWidget(warning);
+    }
+
+    // The account drop-down: the accounts of the group, the signed-in one marked.
+    auto* accountRow = new QVBoxLayout;
+    accountRow->setSpacing(4);
+    auto* accountLabel = new QLabel(QStringLiteral("Account"), this);
+    accountLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    accountRow->addWidget(accountLabel);
+    m_accountDropdown = new QComboBox(this);
+    m_accountDropdown->setObjectName(QStringLiteral("accountDropdown"));
+    m_accountDropdown->setPlaceholderText(QStringLiteral("Select account"));
+    m_accountDropdown->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_accountDropdown->setMinimumContentsLength(12);
+    accountRow->addWidget(m_accountDropdown);
+    outer->addLayout(accountRow);
+    connect(m_accountDropdown, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        const QString chosen = m_accountDropdown->itemData(index).toString();
+        if (chosen.isEmpty() || chosen == m_currentAccountId)
+            return;
+        for (const QJsonObject& account : m_accounts) {
+            if (account.value(QStringLiteral("account_uid")).toString().trimmed() == chosen) {
+                emit accountChosen(account);
+                break;
+            }
+        }
+        // Switching accounts is its own step; until it succeeds the drop-down shows the current account.
+        m_accountDropdown->setCurrentIndex(m_accountDropdown->findData(m_currentAccountId));
+    });
+
+    m_usersStack = new QStackedWidget(this);
+    m_usersStack->setObjectName(QStringLiteral("usersStack"));
+    auto* loading = new QWidget;
+    auto* loadingLayout = new QVBoxLayout(loading);
+    auto* busy = new BusyIndicator(loading);
+    busy->setObjectName(QStringLiteral("usersLoading"));
+    loadingLayout->addWidget(busy, 0, Qt::AlignCenter);
+    m_usersStack->addWidget(loading);
+
+    m_table = new QTableWidget(0, 5, this);
+    m_table->setObjectName(QStringLiteral("usersTable"));
+    m_table->setHorizontalHeaderLabels({ QStringLiteral("Username"), QStringLiteral("Role"), QStringLiteral("Status"),
+                                         QStringLiteral("Device"), QStringLiteral("Action") });
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setWordWrap(false);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->horizontalHeader()->setMinimumSectionSize(40);
+    m_table->verticalHeader()->setDefaultSectionSize(40);
+    m_table->setStyleSheet(QStringLiteral("QTableWidget { background: white; border: 1px solid #dde5e8; "
+                                          "border-radius: 10px; gridline-color: #eef2f4; }"
+                                          "QHeaderView::section { background: #f2f7f7; font-weight: bold; "
+                                          "border: none; padding: 6px; }"));
+    m_usersStack->addWidget(m_table);
+
+    m_noUsers = new QLabel(QStringLiteral("No users found."), this);
+    m_noUsers->setObjectName(QStringLiteral("noUsersLabel"));
+    m_noUsers->setAlignment(Qt::AlignCenter);
+    m_usersStack->addWidget(m_noUsers);
+    outer->addWidget(m_usersStack, 1);
+
+    connect(m_addAccountButton, &QPushButton::clicked, this, [this] { addAccount(); });
+    connect(m_refreshButton, &QToolButton::clicked, this, [this] { refresh(); });
+
+    // Both start at once; neither waits for the other.
+    loadAccounts();
+    loadUsers();
+}
+
+void UserManageScreen::setLoadingUsers(bool loading)
+{
+    m_loadingUsers = loading;
+    m_addAccountButton->setEnabled(!loading);
+    m_refreshButton->setEnabled(!loading);
+    if (loading)
+        m_usersStack->setCurrentIndex(LoadingPage);
+}
+
+QCoro::Task<> UserManageScreen::refresh()
+{
+    QPointer<UserManageScreen> self(this);
+    co_await loadAccounts();
+    if (self)
+        co_await loadUsers();
+}
+
+QCoro::Task<> UserManageScreen::loadAccounts()
+{
+    QPointer<UserManageScreen> self(this);
+    try {
+        const auto record = co_await LocalSession::load();
+        if (!record)
+            co_return;
+        const QString uid = record->value(LocalSession::kUid).trimmed();
+        if (uid.isEmpty())
+            co_return;
+        if (!self)
+            co_return;
+        m_currentAccountId = uid;
+        const QJsonObject answer = co_await UserManageService::loadAccounts(uid);
+        if (answer.value(QStringLiteral("status")).toString() != QLatin1String("ok")) {
+            const QString message = answer.value(QStringLiteral("message")).toString();
+            throw ScreenError(message.isEmpty() ? QStringLiteral("Failed to load accounts.") : message);
+        }
+        if (!self)
+            co_return;
+        m_accounts = objectsOf(answer.value(QStringLiteral("accounts")));
+        buildAccountDropdown();
+        emit accountsLoaded();
+    } catch (...) {
+        const QString text = FailureText::of(std::current_exception());
+        qDebug().noquote() << QStringLiteral("Account load error: ") + text;
+        if (self)
+            SnackBar::show(this, text, SnackBar::Kind::Error);
+    }
+}
+
+void UserManageScreen::buildAccountDropdown()
+{
+    m_accountDropdown->clear();
+    for (const QJsonObject& account : m_accounts) {
+        const QString id = account.value(QStringLiteral("account_uid")).toString().trimmed();
+        const QString name = account.value(QStringLiteral("name")).toString().trimmed();
+        const bool current = id == m_currentAccountId;
+        m_accountDropdown->addItem(NavIcons::icon(current ? QStringLiteral("check") : QStringLiteral("building"),
+                                                  current ? kSignedInGreen : QColor(0x5f, 0x6b, 0x70)),
+                                   current ? name + QStringLiteral("  \u2014  Currently Logged in") : name, id);
+        const int index = m_accountDropdown->count() - 1;
+        if (current) {
+            QFont bold = m_accountDropdown->font();
+            bold.setBold(true);
+            m_accountDropdown->setItemData(index, bold, Qt::FontRole);
+            m_accountDropdown->setItemData(index, kSignedInGreen, Qt::ForegroundRole);
+        }
+    }
+    m_accountDropdown->setCurrentIndex(m_accountDropdown->findData(m_currentAccountId));
+}
+
+QCoro::Task<> UserManageScreen::loadUsers()
+{
+    QPointer<UserManageScreen> self(this);
+    setLoadingUsers(true);
+    std::exception_ptr failure;
+    try {
+        const auto record = co_await LocalSession::load();
+        if (!self)
+            co_return;
+        if (record) {
+            std::optional<QString> username;
+            if (!m_firstOwnerMode)
+                username = record->value(LocalSession::kUsername).trimmed();
+            const QJsonObject answer
+                = co_await UserManageService::loadUsers(record->value(LocalSession::kUid), username);
+            if (answer.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
+                throw ScreenError(answer.value(QStringLiteral("message")).toString());
+            if (self) {
+                m_hasOwner = answer.value(QStringLiteral("has_owner")).toBool(false);
+                m_users = objectsOf(answer.value(QStringLiteral("users")));
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        SnackBar::show(this, FailureText::of(failure), SnackBar::Kind::Error);
+    setLoadingUsers(false);
+    buildDesktop();
+    emit usersLoaded();
+}
+
+void UserManageScreen::buildDesktop()
+{
+    m_table->clearContents();
+    m_table->setRowCount(m_users.size());
+    for (int i = 0; i < m_users.size(); ++i)
+        buildDesktopRow(i, m_users[i]);
+    m_usersStack->setCurrentIndex(m_users.isEmpty() ? EmptyPage : TablePage);
+}
+
+void UserManageScreen::buildDesktopRow(int index, const QJsonObject& user)
+{
+    const auto cell = [](const QString& text) {
+        auto* item = new QTableWidgetItem(text);
+        item->setToolTip(text);
+        return item;
+    };
+    m_table->setItem(index, 0, cell(user.value(QStringLiteral("username")).toString()));
+    m_table->setItem(index, 1, cell(StaffRules::roleText(user)));
+    QTableWidgetItem* status = cell(StaffRules::statusText(user));
+    status->setForeground(status->text() == QLatin1String("Active") ? kSignedInGreen : QColor(0xc6, 0x28, 0x28));
+    m_table->setItem(index, 2, status);
+    m_table->setItem(index, 3, cell(StaffRules::deviceText(user)));
+
+    auto* holder = new QWidget(m_table);
+    auto* holderLayout = new QHBoxLayout(holder);
+    holderLayout->setContentsMargins(4, 2, 4, 2);
+    auto* action = new QPushButton(m_firstOwnerMode ? QStringLiteral("Assign") : QStringLiteral("Edit"), holder);
+    action->setObjectName(m_firstOwnerMode ? QStringLiteral("assignUserButton") : QStringLiteral("editUserButton"));
+    action->setProperty("username", user.value(QStringLiteral("username")).toString());
+    action->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #08AFA0; border-radius: 6px; "
+                                         "color: #067d72; padding: 3px 8px; background: white; }"));
+    holderLayout->addWidget(action);
+    m_table->setCellWidget(index, 4, holder);
+    connect(action, &QPushButton::clicked, this, [this, user] {
+        if (m_firstOwnerMode)
+            emit assignRequested(user);
+        else
+            editUser(user);
+    });
+}
+
+QCoro::Task<> UserManageScreen::editUser(QJsonObject user)
+{
+    QPointer<UserManageScreen> self(this);
+    const QString oldName = user.value(QStringLiteral("username")).toString().trimmed();
+    const bool editingOwner = user.value(QStringLiteral("role")).toString().trimmed() == QLatin1String("owner");
+    const QStringList allowed = StaffRules::allowedRoles(editingOwner, m_hasOwner);
+    QPointer<EditUserDialog> dialog(new EditUserDialog(user, allowed, m_hasOwner, this));
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
+    if (!self || result != QDialog::Accepted)
+        co_return;
+    co_await loadUsers();
+    if (!self)
+        co_return;
+    const auto record = co_await LocalSession::load();
+    const QString signedIn = record ? record->value(LocalSession::kUsername).trimmed() : QString();
+    // The signed-in user's own role or name changed: the access check decides at once what this user may do now.
+    if (self && record && signedIn == oldName)
+        co_await AccessGuard::instance().check(this);
+}
+
+QCoro::Task<QString> UserManageScreen::canAddAccount()
+{
+    try {
+        const auto record = co_await LocalSession::load();
+        if (!record)
+            co_return QStringLiteral("failed");
+        const QString uid = record->value(LocalSession::kUid).trimmed();
+        const QString username = record->value(LocalSession::kUsername).trimmed();
+        if (uid.isEmpty() || username.isEmpty())
+            co_return QStringLiteral("failed");
+        const auto row = co_await UserManageService::loadStaffRow(uid, username);
+        if (!row)
+            co_return QStringLiteral("failed");
+        co_return StaffRules::isActiveOwner(*row) ? QStringLiteral("allowed") : QStringLiteral("owner_blocked");
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Add Account access check error: ")
+                + FailureText::of(std::current_exception());
+    }
+    co_return QStringLiteral("failed");
+}
+
+QCoro::Task<> UserManageScreen::addAccount()
+{
+    QPointer<UserManageScreen> self(this);
+    const QString result = co_await canAddAccount();
+    if (!self)
+        co_return;
+    if (result == QLatin1String("owner_blocked"))
+        showOwnerOnlyAlert();
+    else if (result == QLatin1String("allowed"))
+        showAddAccountDialog();
+    else
+        showAddAccountAccessAlert();
+}
+
+void UserManageScreen::showAddAccountDialog()
+{
+    auto* dialog = new AddAccountDialog(&UserManageScreen::canAddAccount, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<UserManageScreen> self(this);
+    connect(dialog, &AddAccountDialog::accessRefused, this, [this](const QString& result) {
+        if (result == QLatin1String("owner_blocked"))
+            showOwnerOnlyAlert();
+        else
+            showAddAccountAccessAlert();
+    });
+    dialog->open();
+}
+
+void UserManageScreen::showAccessAlert(const QString& objectName, const QString& text)
+{
+    MessageDialog* alert = MessageDialog::inform(this, QStringLiteral("Access Restricted"), text);
+    alert->setObjectName(objectName);
+}
+
+void UserManageScreen::showOwnerOnlyAlert()
+{
+    showAccessAlert(QStringLiteral("addAccountOwnerOnlyAlert"),
+                    QStringLiteral("Only the account owner can add another account."));
+}
+
+void UserManageScreen::showAddAccountAccessAlert()
+{
+    showAccessAlert(QStringLiteral("addAccountAccessAlert"),
+                    QStringLiteral("Unable to verify your access. Another account cannot be added right now."));
 }

@@ -6,9 +6,9 @@
 #include <QString>
 
 /// The program's line icons, drawn as small SVGs in one colour. Names: settings, dashboard, box,
-/// plus, list, cart, undo, alert, clock, truck, swap, receipt, broken, people, cash, history, chart,
-/// calendar, trend, building, badge, document, help, menu, chevronUp, chevronDown, chevronRight, user, barcode,
-/// phone, card, lock, mail, refresh, play, eye, eyeOff.
+/// plus, list, cart, undo, alert, clock, truck, swap, receipt, broken, people, cash, bank, wallet, card,
+/// refresh, check, shield, back, edit, eye, eyeOff, history, chart, calendar, trend, building, badge, document,
+/// help, menu, chevronUp, chevronDown, chevronRight, user, barcode, phone, lock, mail, play.
 class NavIcons
 {
 public:

@@ -211,6 +211,16 @@ void TstAppShell::userManageFillsWindowUntilHome()
     QVERIFY(users->allowBack());
     QVERIFY(shell.wholeWindowUserManage());
 
+    // Back leads to the account-status page that opened it.
+    users->findChild<QToolButton*>("userManageBackButton")->click();
+    settle();
+    auto* back = qobject_cast<AccountStatusScreen*>(shell.currentPageWidget());
+    QVERIFY(back);
+    QCOMPARE(back->status(), QString("no_owner"));
+    AppShell::gotoUserManage();
+    settle();
+    QVERIFY(qobject_cast<UserManageScreen*>(shell.currentPageWidget()));
+
     // The account-status page wins over user management, which stays flagged.
     AppShell::gotoAccountStatus("inactive");
     settle();

@@ -1,4 +1,4 @@
-#include "../utils/session_fixture.h"
+#include "session_fixture.h"
 
 #include "screens/log_in_screen.h"
 #include "ui/message_dialog.h"

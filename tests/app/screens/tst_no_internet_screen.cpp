@@ -1,4 +1,4 @@
-#include "../utils/session_fixture.h"
+#include "session_fixture.h"
 
 #include "screens/no_internet_screen.h"
 

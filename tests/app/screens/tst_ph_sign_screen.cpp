@@ -1,4 +1,4 @@
-#include "../utils/session_fixture.h"
+#include "session_fixture.h"
 
 #include "screens/ph_sign_screen.h"
 #include "ui/message_dialog.h"

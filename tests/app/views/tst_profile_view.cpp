@@ -1,4 +1,4 @@
-#include "../utils/session_fixture.h"
+#include "session_fixture.h"
 
 #include "views/profile_view.h"
 

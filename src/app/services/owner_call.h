@@ -1,0 +1,28 @@
+#pragma once
+
+#include "backend/supabase_client.h"
+#include "core/core_export.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <qcorotask.h>
+
+/// Calls that only the account's active owner may make (adding a payment method, editing a user, adding an
+/// account, assigning the first owner, deleting the account's data). Every staff user signs in with the account's
+/// e-mail, so the auth session cannot tell the server who calls: these calls carry the signed-in staff user's
+/// session token from the local session record in the header `x-staff-session`, which the server checks against
+/// the user's row. The token is a secret: it is never written to the debug console or any other log.
+class CORVANTA_CORE_EXPORT OwnerCall
+{
+public:
+    static const QByteArray kHeader;
+
+    /// The header for the stored session record; empty when there is no record or it holds no token (the server
+    /// then refuses the call).
+    static backend::RequestHeaders headers();
+
+    static QCoro::Task<QJsonValue> rpc(QString name, QJsonObject params);
+    static QCoro::Task<QJsonValue> function(QString name, QJsonObject body);
+};

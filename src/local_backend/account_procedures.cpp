@@ -1,0 +1,274 @@
+#include "local_backend/account_procedures.h"
+
+#include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
+#include "local_backend/staff_session.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace localbackend {
+
+namespace {
+
+    const QString kClient = QStringLiteral("control_client");
+    const QString kLogUsers = QStringLiteral("control_logusers");
+    const QString kMethods = QStringLiteral("client_payment_method");
+    const QString kCreatedBy = QStringLiteral("created_by");
+
+    // Accounts made by add_client_account nest at most this deep below their group's first account.
+    constexpr int kMaxGroupDepth = 32;
+
+    const QStringList& roles()
+    {
+        static const QStringList all { "owner",    "manager",  "admin",      "pharmacist",   "doctor",
+                                       "salesman", "cashier",  "accountant", "storekeeper",  "employee",
+                                       "staff",    "operator", "supervisor", "receptionist", "deliveryman" };
+        return all;
+    }
+
+    QString text(const QJsonObject& args, const char* key)
+    {
+        return args.value(QLatin1String(key)).toString().trimmed();
+    }
+
+    QJsonObject answer(const QString& status, const QString& message = {})
+    {
+        QJsonObject out { { QStringLiteral("status"), status } };
+        if (!message.isEmpty())
+            out.insert(QStringLiteral("message"), message);
+        return out;
+    }
+
+    QString normalisedName(const QString& name)
+    {
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        return name.trimmed().replace(blanks, QStringLiteral(" "));
+    }
+
+    std::optional<QJsonObject> accountRow(const CallContext& ctx, const QString& uid)
+    {
+        const QJsonArray rows = ctx.store->select(kClient, { { QStringLiteral("uid"), uid } });
+        if (rows.isEmpty())
+            return std::nullopt;
+        return rows.first().toObject();
+    }
+
+    // The first account of the caller's group: follow the creating accounts upwards.
+    QString groupRoot(const CallContext& ctx, const QString& uid)
+    {
+        QString current = uid;
+        QSet<QString> seen { current };
+        for (int depth = 0; depth < kMaxGroupDepth; ++depth) {
+            const auto row = accountRow(ctx, current);
+            const QString parent = row ? row->value(kCreatedBy).toString() : QString();
+            if (parent.isEmpty() || seen.contains(parent))
+                break;
+            seen.insert(parent);
+            current = parent;
+        }
+        return current;
+    }
+
+    QJsonValue getClientAccounts(CallContext& ctx, const QJsonObject& args)
+    {
+        StaffSession::requireOwnAccount(ctx, args.value(QStringLiteral("p_uid")).toString());
+        const QString root = groupRoot(ctx, ctx.uid);
+        // The group: the first account and, level by level, the accounts each of them created.
+        QStringList group { root };
+        QSet<QString> inGroup { root };
+        for (int level = 0; level < group.size() && level < 1000; ++level) {
+            for (const QJsonValue& v : ctx.store->select(kClient, { { kCreatedBy, group[level] } })) {
+                const QString id = v.toObject().value(QStringLiteral("uid")).toString();
+                if (!inGroup.contains(id)) {
+                    inGroup.insert(id);
+                    group << id;
+                }
+            }
+        }
+        QJsonArray accounts;
+        for (const QString& id : group) {
+            const QJsonObject row = accountRow(ctx, id).value_or(QJsonObject());
+            QString mail = row.value(QStringLiteral("email")).toString();
+            if (mail.isEmpty() && id == ctx.uid)
+                mail = ctx.email;
+            accounts.append(QJsonObject {
+                { QStringLiteral("account_uid"), id },
+                { QStringLiteral("name"),
+                  row.value(QStringLiteral("pplan")).toObject().value(QStringLiteral("extra4")).toString() },
+                { QStringLiteral("gmail"), mail } });
+        }
+        QJsonObject out = answer(QStringLiteral("ok"));
+        out.insert(QStringLiteral("accounts"), accounts);
+        return out;
+    }
+
+    QJsonValue manageUsers(CallContext& ctx, const QJsonObject& args)
+    {
+        const QString uid = text(args, "uid");
+        StaffSession::requireOwnAccount(ctx, uid);
+        const QString action = text(args, "action");
+        if (action != QLatin1String("load_users"))
+            return answer(QStringLiteral("error"), QStringLiteral("Unknown action."));
+        bool hasOwner = false;
+        QJsonArray users;
+        for (const QJsonValue& v : ctx.store->select(kLogUsers, { { QStringLiteral("uid"), uid } })) {
+            const QJsonObject row = v.toObject();
+            if (row.value(QStringLiteral("role")).toString().trimmed().toLower() == QLatin1String("owner"))
+                hasOwner = true;
+            // Only what the list shows: never the session digest, the device or the sign-in time.
+            users.append(QJsonObject { { QStringLiteral("username"), row.value(QStringLiteral("username")) },
+                                       { QStringLiteral("role"), row.value(QStringLiteral("role")) },
+                                       { QStringLiteral("active"), row.value(QStringLiteral("active")) },
+                                       { QStringLiteral("name"), row.value(QStringLiteral("name")) },
+                                       { QStringLiteral("user_key"), row.value(QStringLiteral("user_key")) } });
+        }
+        QJsonObject out = answer(QStringLiteral("ok"));
+        out.insert(QStringLiteral("has_owner"), hasOwner);
+        out.insert(QStringLiteral("users"), users);
+        return out;
+    }
+
+    QJsonValue editUser(CallContext& ctx, const QJsonObject& args)
+    {
+        const QString uid = text(args, "uid");
+        StaffSession::requireOwnAccount(ctx, uid);
+        if (!StaffSession::callerIsActiveOwner(ctx))
+            return answer(QStringLiteral("owner_blocked"), QStringLiteral("Only the account owner can edit users."));
+
+        const QString target = normalisedName(text(args, "target_username"));
+        const QString newName = normalisedName(text(args, "new_username"));
+        const QString newRole = text(args, "new_role").toLower();
+        if (newName.size() < 3 || newName.size() > 40)
+            return answer(QStringLiteral("error"), QStringLiteral("Username must be 3 to 40 characters."));
+        if (!roles().contains(newRole))
+            return answer(QStringLiteral("error"), QStringLiteral("Please select a role from the list."));
+
+        const QJsonArray staff = ctx.store->select(kLogUsers, { { QStringLiteral("uid"), uid } });
+        std::optional<QJsonObject> user;
+        for (const QJsonValue& v : staff) {
+            if (normalisedName(v.toObject().value(QStringLiteral("username")).toString()) == target)
+                user = v.toObject();
+        }
+        if (!user)
+            return answer(QStringLiteral("error"), QStringLiteral("User not found."));
+        const QString storedName = user->value(QStringLiteral("username")).toString();
+        const bool editingOwner
+            = user->value(QStringLiteral("role")).toString().trimmed().toLower() == QLatin1String("owner");
+        if (editingOwner && newRole != QLatin1String("owner"))
+            return answer(QStringLiteral("error"), QStringLiteral("Owner role cannot be changed."));
+        if (!editingOwner && newRole == QLatin1String("owner"))
+            return answer(QStringLiteral("error"), QStringLiteral("Owner is already assigned."));
+        // User names are told apart without letter case at sign-in, so two may not differ only in case.
+        for (const QJsonValue& v : staff) {
+            const QString other = v.toObject().value(QStringLiteral("username")).toString();
+            if (other != storedName && normalisedName(other).compare(newName, Qt::CaseInsensitive) == 0)
+                return answer(QStringLiteral("error"), QStringLiteral("This username already exists."));
+        }
+        // One row change: the account's "access-" listeners hear it and every machine re-checks its access.
+        ctx.store->updateRows(kLogUsers, { { QStringLiteral("uid"), uid }, { QStringLiteral("username"), storedName } },
+                              { { QStringLiteral("username"), newName }, { QStringLiteral("role"), newRole } });
+        return answer(QStringLiteral("ok"), QStringLiteral("User updated successfully."));
+    }
+
+    QJsonValue addClientAccount(CallContext& ctx, const QJsonObject& args)
+    {
+        StaffSession::requireOwnAccount(ctx, text(args, "current_uid"));
+        if (!StaffSession::callerIsActiveOwner(ctx))
+            return answer(QStringLiteral("owner_blocked"),
+                          QStringLiteral("Only the account owner can add another account."));
+        const QString name = text(args, "pharmacy_name");
+        const QString category = text(args, "business_category");
+        const QString email = text(args, "email").toLower();
+        const QString password = text(args, "password");
+        if (name.isEmpty())
+            return answer(QStringLiteral("error"), QStringLiteral("Enter account name."));
+        if (category.isEmpty())
+            return answer(QStringLiteral("error"), QStringLiteral("Enter business category."));
+        if (email.isEmpty())
+            return answer(QStringLiteral("error"), QStringLiteral("Enter email."));
+        if (password.size() < 6)
+            return answer(QStringLiteral("error"), QStringLiteral("Password must be at least 6 characters."));
+        if (!ctx.backend->userIdByEmail(email).isEmpty())
+            return answer(QStringLiteral("error"), QStringLiteral("This email is already in use."));
+
+        QString accountId;
+        try {
+            accountId = ctx.backend->createUser(email, password);
+        } catch (const Fault& f) {
+            return answer(QStringLiteral("error"), f.message);
+        }
+        // The new account has no staff users: its first sign-in adds them, and the first owner is assigned there.
+        ctx.store->insertRow(
+            kClient,
+            { { QStringLiteral("uid"), accountId },
+              { QStringLiteral("pplan"),
+                QJsonObject { { QStringLiteral("extra4"), name }, { QStringLiteral("extra6"), category } } },
+              { QStringLiteral("email"), email },
+              { QStringLiteral("device"), text(args, "device") },
+              { kCreatedBy, ctx.uid } });
+        QJsonObject out = answer(QStringLiteral("ok"), QStringLiteral("Account created successfully."));
+        out.insert(QStringLiteral("account_uid"), accountId);
+        return out;
+    }
+
+    // A key made from the name: letters and digits in lower case, every other run of characters one "_".
+    QString methodKeyOf(const QString& name)
+    {
+        QString key;
+        bool gap = false;
+        for (const QChar c : name) {
+            if (c.isLetterOrNumber()) {
+                if (gap && !key.isEmpty())
+                    key += QLatin1Char('_');
+                key += c.toLower();
+                gap = false;
+            } else {
+                gap = true;
+            }
+        }
+        return key.left(60);
+    }
+
+    QJsonValue addClientPaymentMethod(CallContext& ctx, const QJsonObject& args)
+    {
+        const QString uid = text(args, "p_uid");
+        StaffSession::requireOwnAccount(ctx, uid);
+        if (!StaffSession::callerIsActiveOwner(ctx))
+            return answer(QStringLiteral("owner_blocked"),
+                          QStringLiteral("Only the account owner can add payment methods."));
+        const QString name = normalisedName(text(args, "p_method_name"));
+        const QString key = methodKeyOf(name);
+        if (name.isEmpty() || key.isEmpty())
+            return answer(QStringLiteral("error"), QStringLiteral("Please enter payment method name."));
+        for (const QJsonValue& v : ctx.store->select(kMethods, { { QStringLiteral("uid"), uid } })) {
+            const QJsonObject row = v.toObject();
+            if (normalisedName(row.value(QStringLiteral("method_name")).toString()).compare(name, Qt::CaseInsensitive)
+                    == 0
+                || row.value(QStringLiteral("method_key")).toString().compare(key, Qt::CaseInsensitive) == 0)
+                return answer(QStringLiteral("duplicate"), QStringLiteral("This payment method already exists."));
+        }
+        ctx.store->insertRow(kMethods,
+                             { { QStringLiteral("uid"), uid },
+                               { QStringLiteral("method_key"), key },
+                               { QStringLiteral("method_name"), name },
+                               { QStringLiteral("amount"), 0 },
+                               { QStringLiteral("count"), 0 } });
+        QJsonObject out = answer(QStringLiteral("ok"), QStringLiteral("Payment method added successfully."));
+        out.insert(QStringLiteral("method_key"), key);
+        return out;
+    }
+
+} // namespace
+
+void registerAccountProcedures(LocalBackend& backend)
+{
+    backend.registerRpc(QStringLiteral("get_client_accounts"), &getClientAccounts);
+    backend.registerRpc(QStringLiteral("add_client_payment_method"), &addClientPaymentMethod);
+    backend.registerFunction(QStringLiteral("manage_users"), &manageUsers);
+    backend.registerFunction(QStringLiteral("edit_user"), &editUser);
+    backend.registerFunction(QStringLiteral("add_client_account"), &addClientAccount);
+}
+
+} // namespace localbackend

@@ -1,0 +1,50 @@
+#include "local_backend/staff_session.h"
+
+#include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+
+namespace localbackend {
+
+QString StaffSession::digest(const QString& token)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+std::optional<QJsonObject> StaffSession::callerRow(const CallContext& ctx)
+{
+    if (ctx.uid.isEmpty() || ctx.staffSession.isEmpty())
+        return std::nullopt;
+    const QString wanted = digest(ctx.staffSession);
+    for (const QJsonValue& v :
+         ctx.store->select(QStringLiteral("control_logusers"), { { QStringLiteral("uid"), ctx.uid } })) {
+        const QJsonObject row = v.toObject();
+        const QString kept = row.value(QStringLiteral("session_hash")).toString();
+        if (!kept.isEmpty() && kept == wanted)
+            return row;
+    }
+    return std::nullopt;
+}
+
+bool StaffSession::isActiveOwner(const QJsonObject& row)
+{
+    const QJsonValue active = row.value(QStringLiteral("active"));
+    return row.value(QStringLiteral("role")).toString().trimmed().toLower() == QLatin1String("owner") && active.isBool()
+        && active.toBool();
+}
+
+bool StaffSession::callerIsActiveOwner(const CallContext& ctx)
+{
+    const auto row = callerRow(ctx);
+    return row && isActiveOwner(*row);
+}
+
+void StaffSession::requireOwnAccount(const CallContext& ctx, const QString& uid)
+{
+    if (ctx.uid.isEmpty() || uid.trimmed() != ctx.uid)
+        throw Fault(403, QStringLiteral("Not allowed for another account"), QStringLiteral("42501"));
+}
+
+} // namespace localbackend

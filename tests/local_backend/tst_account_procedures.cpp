@@ -1,0 +1,301 @@
+// Accounts, staff users and payment methods on the local backend, called through the program's own client the
+// way a modified client could: owner-only changes need the staff session of the account's active owner.
+
+#include "message_log_capture.h"
+#include "session_fixture.h"
+
+#include <QtTest>
+
+namespace {
+
+backend::RequestHeaders staffHeader(const QString& token)
+{
+    return { { "x-staff-session", token.toUtf8() } };
+}
+
+QJsonObject call(SupabaseClient* c, const QString& function, const QJsonObject& body, const QString& token)
+{
+    return SupabaseClient::asObject(awaitOk(c->invokeFunction(function, body, 0, staffHeader(token))));
+}
+
+QJsonObject addMethod(SupabaseClient* c, const QString& uid, const QString& name, const QString& token)
+{
+    return SupabaseClient::asObject(
+        awaitOk(c->rpc("add_client_payment_method", QJsonObject { { "p_uid", uid }, { "p_method_name", name } }, 0,
+                       staffHeader(token))));
+}
+
+} // namespace
+
+class TstAccountProcedures : public QObject
+{
+    Q_OBJECT
+    TestEnv m_processEnv;
+
+private slots:
+    void ownerChangesNeedTheOwnersStaffSession_data();
+    void ownerChangesNeedTheOwnersStaffSession();
+    void ownerEditsUsers();
+    void ownerAddsAnAccountToTheGroup();
+    void paymentMethodsByName();
+    void otherAccountsAreRefused();
+    void theHeaderIsNeverLogged();
+};
+
+void TstAccountProcedures::ownerChangesNeedTheOwnersStaffSession_data()
+{
+    QTest::addColumn<QString>("who");
+    QTest::newRow("staff user") << "USER2";
+    QTest::newRow("no header") << "none";
+    QTest::newRow("stale header") << "stale";
+    QTest::newRow("inactive owner") << "inactive";
+    QTest::newRow("owner role with capitals, not active") << "active-missing";
+}
+
+// The account token is valid in every case: only the staff session tells the caller apart.
+void TstAccountProcedures::ownerChangesNeedTheOwnersStaffSession()
+{
+    QFETCH(QString, who);
+    SessionFixture f;
+    QString token;
+    if (who == "USER2") {
+        token = f.signInAs(f.main, "USER2", true).value("session").toString();
+    } else if (who == "stale") {
+        token = f.signInAs(f.main, "OWNER", true).value("session").toString();
+        f.signInAs(f.client("second"), "OWNER", true); // takes the session over: the first token is stale
+    } else if (who == "inactive" || who == "active-missing") {
+        token = f.signInAs(f.main, "OWNER", true).value("session").toString();
+        if (who == "inactive")
+            f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", "OWNER" } },
+                                 { { "active", false } });
+        else
+            f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", "OWNER" } },
+                                 { { "role", "Owner" }, { "active", QJsonValue::Null } });
+    } else {
+        f.signInAs(f.main, "OWNER", true);
+    }
+
+    const QJsonObject method = addMethod(f.main, f.shop.uid, "bKash", token);
+    QCOMPARE(method.value("status").toString(), QString("owner_blocked"));
+    const QJsonObject edit = call(f.main, "edit_user",
+                                  { { "uid", f.shop.uid },
+                                    { "target_username", "USER3" },
+                                    { "new_username", "USER3" },
+                                    { "new_role", "manager" } },
+                                  token);
+    QCOMPARE(edit.value("status").toString(), QString("owner_blocked"));
+    const QJsonObject account = call(f.main, "add_client_account",
+                                     { { "current_uid", f.shop.uid },
+                                       { "device", "pc" },
+                                       { "pharmacy_name", "Sneaky Branch" },
+                                       { "business_category", "Pharmacy" },
+                                       { "email", "sneaky@shop.example" },
+                                       { "password", "secret-1" } },
+                                     token);
+    QCOMPARE(account.value("status").toString(), QString("owner_blocked"));
+
+    QCOMPARE(f.server->rows("client_payment_method", { { "uid", f.shop.uid } }).size(), 1);
+    QCOMPARE(f.server->rows("control_logusers", { { "uid", f.shop.uid }, { "username", "USER3" } })
+                 .first()
+                 .toObject()
+                 .value("role")
+                 .toString(),
+             QString("cashier"));
+    QVERIFY(f.server->userIdByEmail("sneaky@shop.example").isEmpty());
+}
+
+void TstAccountProcedures::ownerEditsUsers()
+{
+    SessionFixture f;
+    const QString owner = f.signInAs(f.main, "OWNER", true).value("session").toString();
+    const auto edit = [&](const QString& target, const QString& name, const QString& role) {
+        return call(
+            f.main, "edit_user",
+            { { "uid", f.shop.uid }, { "target_username", target }, { "new_username", name }, { "new_role", role } },
+            owner);
+    };
+    QSignalSpy changes(f.server.get(), &localbackend::LocalBackend::rowChanged);
+    QCOMPARE(edit("USER2", "USER2", "manager").value("status").toString(), QString("ok"));
+    QCOMPARE(changes.size(), 1); // one change of the staff table: every machine's access check hears it
+    QCOMPARE(changes.first().at(0).toString(), QString("control_logusers"));
+
+    // Refusals: a second owner, the owner's own role, a name the account has (any letter case), an unknown role.
+    QCOMPARE(edit("USER2", "USER2", "owner").value("message").toString(), QString("Owner is already assigned."));
+    QCOMPARE(edit("OWNER", "OWNER", "manager").value("message").toString(), QString("Owner role cannot be changed."));
+    QCOMPARE(edit("USER2", "user3", "manager").value("message").toString(), QString("This username already exists."));
+    QCOMPARE(edit("USER2", "USER2", "king").value("status").toString(), QString("error"));
+    QCOMPARE(changes.size(), 1);
+
+    QCOMPARE(edit("USER3", "Rina  Das", "salesman").value("status").toString(), QString("ok"));
+    const QJsonArray renamed
+        = f.server->rows("control_logusers", { { "uid", f.shop.uid }, { "username", "Rina Das" } });
+    QCOMPARE(renamed.size(), 1);
+    QCOMPARE(renamed.first().toObject().value("role").toString(), QString("salesman"));
+
+    // The list never carries the session digest.
+    const QJsonObject list = call(
+        f.main, "manage_users", { { "action", "load_users" }, { "uid", f.shop.uid }, { "username", "OWNER" } }, owner);
+    QCOMPARE(list.value("status").toString(), QString("ok"));
+    QVERIFY(list.value("has_owner").toBool());
+    QCOMPARE(list.value("users").toArray().size(), 3);
+    for (const QJsonValue& u : list.value("users").toArray())
+        QCOMPARE(u.toObject().keys(), (QStringList { "active", "name", "role", "user_key", "username" }));
+}
+
+void TstAccountProcedures::ownerAddsAnAccountToTheGroup()
+{
+    SessionFixture f;
+    const QString owner = f.signInAs(f.main, "OWNER", true).value("session").toString();
+    const auto add = [&](const QString& email, const QString& password) {
+        return call(f.main, "add_client_account",
+                    { { "current_uid", f.shop.uid },
+                      { "device", "pc" },
+                      { "pharmacy_name", "Gulshan Branch" },
+                      { "business_category", "Pharmacy" },
+                      { "email", email },
+                      { "password", password } },
+                    owner);
+    };
+    QCOMPARE(add("gulshan@shop.example", "12345").value("message").toString(),
+             QString("Password must be at least 6 characters."));
+    QCOMPARE(add(f.shop.email, "secret-1").value("message").toString(), QString("This email is already in use."));
+    const QJsonObject made = add("gulshan@shop.example", "secret-1");
+    QCOMPARE(made.value("status").toString(), QString("ok"));
+    const QString branch = f.server->userIdByEmail("gulshan@shop.example");
+    QCOMPARE(made.value("account_uid").toString(), branch);
+    QVERIFY(f.server->rows("control_logusers", { { "uid", branch } }).isEmpty());
+
+    // The new account signs in with its own e-mail and password.
+    SupabaseClient* other = f.client("branch");
+    awaitOk(other->auth().signInWithPassword("gulshan@shop.example", "secret-1"));
+
+    // Every account of the group lists the group: the shop, its seeded branch and the new one.
+    const QJsonObject mine = SupabaseClient::asObject(
+        awaitOk(f.main->rpc("get_client_accounts", QJsonObject { { "p_uid", f.shop.uid } })));
+    QCOMPARE(mine.value("status").toString(), QString("ok"));
+    const QJsonArray accounts = mine.value("accounts").toArray();
+    QCOMPARE(accounts.size(), 3);
+    QCOMPARE(accounts.first().toObject().value("account_uid").toString(), f.shop.uid);
+    QCOMPARE(accounts.first().toObject().value("gmail").toString(), f.shop.email);
+    QCOMPARE(
+        accounts.last().toObject(),
+        (QJsonObject { { "account_uid", branch }, { "name", "Gulshan Branch" }, { "gmail", "gulshan@shop.example" } }));
+    const QJsonObject theirs
+        = SupabaseClient::asObject(awaitOk(other->rpc("get_client_accounts", QJsonObject { { "p_uid", branch } })));
+    QCOMPARE(theirs.value("accounts").toArray(), accounts);
+
+    // An account outside the group sees only itself.
+    SupabaseClient* stranger = f.client("stranger");
+    const QString strangerId = f.signedIn(stranger, "stranger@shop.example");
+    const QJsonObject alone = SupabaseClient::asObject(
+        awaitOk(stranger->rpc("get_client_accounts", QJsonObject { { "p_uid", strangerId } })));
+    QCOMPARE(alone.value("accounts").toArray().size(), 1);
+}
+
+void TstAccountProcedures::paymentMethodsByName()
+{
+    SessionFixture f;
+    const QString owner = f.signInAs(f.main, "OWNER", true).value("session").toString();
+    const QJsonObject added = addMethod(f.main, f.shop.uid, "  Dutch  Bangla Bank ", owner);
+    QCOMPARE(added.value("status").toString(), QString("ok"));
+    QCOMPARE(added.value("method_key").toString(), QString("dutch_bangla_bank"));
+    // The same name in other letter case, or a name that makes the same key, is a duplicate.
+    QCOMPARE(addMethod(f.main, f.shop.uid, "dutch bangla BANK", owner).value("status").toString(),
+             QString("duplicate"));
+    QCOMPARE(addMethod(f.main, f.shop.uid, "Dutch-Bangla Bank", owner).value("status").toString(),
+             QString("duplicate"));
+    QCOMPARE(addMethod(f.main, f.shop.uid, "CASH", owner).value("status").toString(), QString("duplicate"));
+
+    const QJsonObject listed = SupabaseClient::asObject(
+        awaitOk(f.main->rpc("get_client_payment_methods", QJsonObject { { "p_uid", f.shop.uid } })));
+    QCOMPARE(listed.value("status").toString(), QString("ok"));
+    const QJsonArray methods = listed.value("methods").toArray();
+    QCOMPARE(methods.size(), 2);
+    QCOMPARE(methods.at(1).toObject().value("method_name").toString(), QString("Dutch Bangla Bank"));
+    QCOMPARE(methods.at(1).toObject().value("amount").toDouble(), 0.0);
+    QCOMPARE(methods.at(1).toObject().value("count").toDouble(), 0.0);
+    // The money screens' list form is unchanged, and bookings reach the new method.
+    QCOMPARE(awaitOk(f.main->rpc("get_client_payment_methods")).toArray().size(), 2);
+    awaitOk(f.main->rpc("increment_client_payment_method",
+                        QJsonObject { { "p_method_key", "dutch_bangla_bank" },
+                                      { "p_amount", 120.5 },
+                                      { "p_day", "2026-03-05" },
+                                      { "p_month", "2026-03" },
+                                      { "p_year", "2026" } }));
+    const QJsonObject row
+        = f.server->rows("client_payment_method", { { "uid", f.shop.uid }, { "method_key", "dutch_bangla_bank" } })
+              .first()
+              .toObject();
+    QCOMPARE(row.value("amount").toDouble(), 120.5);
+    QCOMPARE(row.value("count").toDouble(), 1.0);
+}
+
+void TstAccountProcedures::otherAccountsAreRefused()
+{
+    SessionFixture f;
+    const QString owner = f.signInAs(f.main, "OWNER", true).value("session").toString();
+    SupabaseClient* stranger = f.client("stranger");
+    const QString strangerId = f.signedIn(stranger, "stranger@shop.example");
+    // The shop's owner names another account: refused before anything else is looked at.
+    QCOMPARE(failureOf(f.main->rpc("add_client_payment_method",
+                                   QJsonObject { { "p_uid", strangerId }, { "p_method_name", "Nagad" } }, 0,
+                                   staffHeader(owner)))
+                 .httpStatus(),
+             403);
+    QCOMPARE(failureOf(f.main->rpc("get_client_payment_methods", QJsonObject { { "p_uid", strangerId } })).httpStatus(),
+             403);
+    QCOMPARE(failureOf(f.main->rpc("get_client_accounts", QJsonObject { { "p_uid", strangerId } })).httpStatus(), 403);
+    QCOMPARE(failureOf(stranger->invokeFunction("manage_users",
+                                                QJsonObject { { "action", "load_users" }, { "uid", f.shop.uid } }))
+                 .httpStatus(),
+             403);
+    QCOMPARE(failureOf(f.main->invokeFunction("add_client_account",
+                                              QJsonObject { { "current_uid", strangerId },
+                                                            { "pharmacy_name", "X" },
+                                                            { "business_category", "Y" },
+                                                            { "email", "x@shop.example" },
+                                                            { "password", "secret-1" } },
+                                              0, staffHeader(owner)))
+                 .httpStatus(),
+             403);
+    // Another account's owner token means nothing here.
+    QCOMPARE(failureOf(stranger->invokeFunction("edit_user",
+                                                QJsonObject { { "uid", f.shop.uid },
+                                                              { "target_username", "USER2" },
+                                                              { "new_username", "USER2" },
+                                                              { "new_role", "manager" } },
+                                                0, staffHeader(owner)))
+                 .httpStatus(),
+             403);
+}
+
+void TstAccountProcedures::theHeaderIsNeverLogged()
+{
+    SessionFixture f;
+    const QString owner = f.signInAs(f.main, "OWNER", true).value("session").toString();
+    f.server->clearCallLog();
+    MessageLogCapture log;
+    QCOMPARE(addMethod(f.main, f.shop.uid, "Nagad", owner).value("status").toString(), QString("ok"));
+    QCOMPARE(call(f.main, "add_client_account",
+                  { { "current_uid", f.shop.uid },
+                    { "device", "pc" },
+                    { "pharmacy_name", "Mirpur Branch" },
+                    { "business_category", "Pharmacy" },
+                    { "email", "mirpur@shop.example" },
+                    { "password", "mirpur-secret-9" } },
+                  owner)
+                 .value("status")
+                 .toString(),
+             QString("ok"));
+    QCOMPARE(f.calls("add_client_account"), 1);
+    for (const localbackend::CallRecord& r : f.server->callLog()) {
+        const QByteArray recorded = QJsonDocument(QJsonObject { { "args", r.args } }).toJson();
+        QVERIFY2(!recorded.contains(owner.toUtf8()), qPrintable(r.name));
+        QVERIFY2(!recorded.contains("mirpur-secret-9"), qPrintable(r.name));
+    }
+    QVERIFY(!log.mentions(owner));
+    QVERIFY(!log.mentions("mirpur-secret-9"));
+}
+
+QTEST_MAIN(TstAccountProcedures)
+#include "tst_account_procedures.moc"
