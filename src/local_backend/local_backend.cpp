@@ -169,6 +169,10 @@ std::optional<Caller> LocalBackend::Private::callerFor(const QString& token, Jwt
 void LocalBackend::Private::record(const QString& kind, const QString& name, const QByteArray& method,
                                    const QJsonValue& args, const Caller& caller)
 {
+    // A ring of the latest calls: a long-running server keeps no more than this.
+    constexpr qsizetype kKeep = 4096;
+    if (log.size() >= kKeep)
+        log.remove(0, kKeep / 4);
     log.append(CallRecord{kind, name, QString::fromLatin1(method), scrub(args), caller.uid});
 }
 
@@ -347,7 +351,10 @@ HttpResponse LocalBackend::Private::callHandler(Area area, const QString& name, 
     CallContext ctx{caller.uid, caller.email, &store, q};
     QJsonValue answer;
     try {
+        // A procedure is one transaction: a failure anywhere leaves none of its effects.
+        LocalStore::Transaction tx(store);
         answer = table.value(name)(ctx, args);
+        tx.commit();
     } catch (const Fault& f) {
         return failure(f);
     } catch (const std::exception& e) {

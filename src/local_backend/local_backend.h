@@ -136,6 +136,7 @@ public:
     void setOffline(bool offline);
     bool isOffline() const;
 
+    /// The latest calls (a bounded ring of a few thousand), oldest first.
     QList<CallRecord> callLog() const;
     void clearCallLog();
 
