@@ -19,46 +19,49 @@ namespace localbackend {
 
 namespace {
 
-const QString kLegacyRows = QStringLiteral("table_rows");
-const QString kLegacyKept = QStringLiteral("table_rows_converted");
+    const QString kLegacyRows = QStringLiteral("table_rows");
+    const QString kLegacyKept = QStringLiteral("table_rows_converted");
 
-QString sqlType(ColumnType type)
-{
-    switch (type) {
-    case ColumnType::Int:
-    case ColumnType::Bool: return QStringLiteral("INTEGER");
-    case ColumnType::Numeric: return QStringLiteral("REAL");
-    case ColumnType::Text:
-    case ColumnType::Json:
-    case ColumnType::Timestamptz: return QStringLiteral("TEXT");
+    QString sqlType(ColumnType type)
+    {
+        switch (type) {
+        case ColumnType::Int:
+        case ColumnType::Bool:
+            return QStringLiteral("INTEGER");
+        case ColumnType::Numeric:
+            return QStringLiteral("REAL");
+        case ColumnType::Text:
+        case ColumnType::Json:
+        case ColumnType::Timestamptz:
+            return QStringLiteral("TEXT");
+        }
+        return QStringLiteral("TEXT");
     }
-    return QStringLiteral("TEXT");
-}
 
-// A serial primary key is SQLite's own row id: 64-bit, never reused.
-bool hasRowIdKey(const TableDecl& table)
-{
-    if (table.primaryKey.size() != 1)
-        return false;
-    const ColumnDecl* c = table.column(table.primaryKey.first());
-    return c && c->defaultKind == ColumnDefault::Serial;
-}
+    // A serial primary key is SQLite's own row id: 64-bit, never reused.
+    bool hasRowIdKey(const TableDecl& table)
+    {
+        if (table.primaryKey.size() != 1)
+            return false;
+        const ColumnDecl* c = table.column(table.primaryKey.first());
+        return c && c->defaultKind == ColumnDefault::Serial;
+    }
 
-QString listText(const QJsonObject& row, const QStringList& columns)
-{
-    QStringList values;
-    for (const QString& c : columns)
-        values.append(ColumnPath::asText(row.value(c)).toString());
-    return values.join(QStringLiteral(", "));
-}
+    QString listText(const QJsonObject& row, const QStringList& columns)
+    {
+        QStringList values;
+        for (const QString& c : columns)
+            values.append(ColumnPath::asText(row.value(c)).toString());
+        return values.join(QStringLiteral(", "));
+    }
 
-QString indexName(const TableDecl& table, const QString& what)
-{
-    QString name = table.name + QStringLiteral("__") + what;
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_]+"));
-    name.replace(unsafe, QStringLiteral("_"));
-    return name;
-}
+    QString indexName(const TableDecl& table, const QString& what)
+    {
+        QString name = table.name + QStringLiteral("__") + what;
+        static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_]+"));
+        name.replace(unsafe, QStringLiteral("_"));
+        return name;
+    }
 
 } // namespace
 
@@ -128,8 +131,9 @@ void LocalStore::createTables()
             else if (c.defaultKind == ColumnDefault::Now)
                 fill = ValueCompare::timestampText(QDateTime::currentDateTimeUtc());
             if (!fill.isNull() && !fill.isUndefined())
-                m_db.run(QStringLiteral("UPDATE %1 SET %2 = ?").arg(SqlFilter::quoted(t.name), SqlFilter::quoted(c.name)),
-                         {SqlFilter::stored(c, fill)});
+                m_db.run(
+                    QStringLiteral("UPDATE %1 SET %2 = ?").arg(SqlFilter::quoted(t.name), SqlFilter::quoted(c.name)),
+                    { SqlFilter::stored(c, fill) });
         }
 
         if (t.isOwned()) {
@@ -182,13 +186,15 @@ void LocalStore::migrateBlobRows()
                 row.insert(c.name, body.contains(c.name) ? coerce(*decl, c, body.value(c.name)) : QJsonValue());
             for (const QString& k : decl->primaryKey) {
                 if (row.value(k).isNull() && !hasRowIdKey(*decl))
-                    throw Fault(400, QStringLiteral("row %1 of %2 has no %3").arg(st.value(0).toString(), decl->name, k));
+                    throw Fault(400,
+                                QStringLiteral("row %1 of %2 has no %3").arg(st.value(0).toString(), decl->name, k));
             }
             if (hasRowIdKey(*decl) && row.value(decl->primaryKey.first()).isNull())
                 row.remove(decl->primaryKey.first());
             insertOne(*decl, row);
         }
-        m_db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(SqlFilter::quoted(kLegacyRows), SqlFilter::quoted(kLegacyKept)));
+        m_db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                      .arg(SqlFilter::quoted(kLegacyRows), SqlFilter::quoted(kLegacyKept)));
         m_pending.clear(); // nobody listens yet
         tx.commit();
     } catch (const Fault& f) {
@@ -263,10 +269,9 @@ void LocalStore::Transaction::commit()
     m_done = true;
 }
 
-void LocalStore::announce(const QString& table, const QString& type, const QJsonObject& record,
-                          const QJsonObject& old)
+void LocalStore::announce(const QString& table, const QString& type, const QJsonObject& record, const QJsonObject& old)
 {
-    const Change change{table, type, record, old};
+    const Change change { table, type, record, old };
     if (m_depth > 0)
         m_pending.append(change);
     else
@@ -347,22 +352,24 @@ bool LocalStore::mayWrite(const TableDecl& table, const Caller& caller, const QJ
 
 // --- values ---
 
-void LocalStore::checkColumns(const TableDecl& table, const QJsonObject& values, const Caller& caller, bool update) const
+void LocalStore::checkColumns(const TableDecl& table, const QJsonObject& values, const Caller& caller,
+                              bool update) const
 {
     for (auto it = values.begin(); it != values.end(); ++it) {
         const ColumnDecl* c = table.column(it.key());
         if (!c) {
-            throw Fault(400,
-                        QStringLiteral("Could not find the '%1' column of '%2' in the schema cache")
-                            .arg(it.key(), table.name),
-                        QStringLiteral("PGRST204"));
+            throw Fault(
+                400,
+                QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(it.key(), table.name),
+                QStringLiteral("PGRST204"));
         }
         // Generated ids are the server's: a client may neither choose nor change them.
         if (c->defaultKind == ColumnDefault::Serial && !caller.isService()) {
             if (update)
-                throw Fault(400, QStringLiteral("column \"%1\" can only be updated to DEFAULT").arg(c->name),
-                            QStringLiteral("428C9"),
-                            QStringLiteral("Column \"%1\" is an identity column defined as GENERATED ALWAYS.").arg(c->name));
+                throw Fault(
+                    400, QStringLiteral("column \"%1\" can only be updated to DEFAULT").arg(c->name),
+                    QStringLiteral("428C9"),
+                    QStringLiteral("Column \"%1\" is an identity column defined as GENERATED ALWAYS.").arg(c->name));
             throw Fault(400, QStringLiteral("cannot insert a non-DEFAULT value into column \"%1\"").arg(c->name),
                         QStringLiteral("428C9"),
                         QStringLiteral("Column \"%1\" is an identity column defined as GENERATED ALWAYS.").arg(c->name),
@@ -441,13 +448,20 @@ QJsonObject LocalStore::completeRow(const TableDecl& table, const QJsonObject& v
             continue;
         }
         switch (c.defaultKind) {
-        case ColumnDefault::None: row.insert(c.name, QJsonValue::Null); break;
-        case ColumnDefault::Uuid: row.insert(c.name, QUuid::createUuid().toString(QUuid::WithoutBraces)); break;
-        case ColumnDefault::Serial: break; // the table assigns it
+        case ColumnDefault::None:
+            row.insert(c.name, QJsonValue::Null);
+            break;
+        case ColumnDefault::Uuid:
+            row.insert(c.name, QUuid::createUuid().toString(QUuid::WithoutBraces));
+            break;
+        case ColumnDefault::Serial:
+            break; // the table assigns it
         case ColumnDefault::Now:
             row.insert(c.name, ValueCompare::timestampText(QDateTime::currentDateTimeUtc()));
             break;
-        case ColumnDefault::Value: row.insert(c.name, c.defaultValue); break;
+        case ColumnDefault::Value:
+            row.insert(c.name, c.defaultValue);
+            break;
         }
     }
     // The owner column defaults to the signed-in account, as a column default of auth.uid() would.
@@ -479,7 +493,7 @@ void LocalStore::touch(const TableDecl& table, const QJsonObject& given, QJsonOb
 
 QString LocalStore::columnList(const TableDecl& table) const
 {
-    QStringList cols{QStringLiteral("rowid")};
+    QStringList cols { QStringLiteral("rowid") };
     for (const ColumnDecl& c : table.columns)
         cols.append(SqlFilter::quoted(c.name));
     return cols.join(QStringLiteral(", "));
@@ -499,11 +513,12 @@ QList<QPair<qint64, QJsonObject>> LocalStore::matching(const TableDecl& table, c
                                                        const QVariantList& binds) const
 {
     QList<QPair<qint64, QJsonObject>> out;
-    SqliteStatement st = const_cast<SqliteDb&>(m_db).prepare(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid").arg(columnList(table), SqlFilter::quoted(table.name), where));
+    SqliteStatement st
+        = const_cast<SqliteDb&>(m_db).prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid")
+                                                  .arg(columnList(table), SqlFilter::quoted(table.name), where));
     st.bindAll(binds);
     while (st.step())
-        out.append({st.value(0).toLongLong(), rowFrom(table, st, 1)});
+        out.append({ st.value(0).toLongLong(), rowFrom(table, st, 1) });
     return out;
 }
 
@@ -511,10 +526,10 @@ QList<QJsonObject> LocalStore::query(const TableDecl& table, const QString& wher
                                      const QString& tail, const QVariantList& tailBinds) const
 {
     QList<QJsonObject> out;
-    SqliteStatement st = const_cast<SqliteDb&>(m_db).prepare(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3 %4")
-            .arg(columnList(table), SqlFilter::quoted(table.name), where,
-                 tail.isEmpty() ? QStringLiteral("ORDER BY rowid") : tail));
+    SqliteStatement st
+        = const_cast<SqliteDb&>(m_db).prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 %4")
+                                                  .arg(columnList(table), SqlFilter::quoted(table.name), where,
+                                                       tail.isEmpty() ? QStringLiteral("ORDER BY rowid") : tail));
     st.bindAll(binds + tailBinds);
     while (st.step())
         out.append(rowFrom(table, st, 1));
@@ -530,11 +545,10 @@ void LocalStore::rethrow(const TableDecl& table, const SqliteError& error, const
         QStringList cols;
         for (const QString& qualified : m.captured(1).split(QStringLiteral(", ")))
             cols.append(qualified.section(QLatin1Char('.'), 1));
-        throw Fault(409,
-                    QStringLiteral("duplicate key value violates unique constraint \"%1\"").arg(table.uniqueName(cols)),
-                    QStringLiteral("23505"),
-                    QStringLiteral("Key (%1)=(%2) already exists.")
-                        .arg(cols.join(QStringLiteral(", ")), listText(row, cols)));
+        throw Fault(
+            409, QStringLiteral("duplicate key value violates unique constraint \"%1\"").arg(table.uniqueName(cols)),
+            QStringLiteral("23505"),
+            QStringLiteral("Key (%1)=(%2) already exists.").arg(cols.join(QStringLiteral(", ")), listText(row, cols)));
     }
     if (const auto m = notNull.match(message); m.hasMatch()) {
         throw Fault(400,
@@ -557,20 +571,18 @@ QJsonObject LocalStore::insertOne(const TableDecl& table, const QJsonObject& row
         marks.append(QStringLiteral("?"));
         binds.append(SqlFilter::stored(c, row.value(c.name)));
     }
-    const QString sql = cols.isEmpty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
-                                  .arg(SqlFilter::quoted(table.name), columnList(table))
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                                  .arg(SqlFilter::quoted(table.name), cols.join(QStringLiteral(", ")),
-                                       marks.join(QStringLiteral(", ")), columnList(table));
+    const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
+                                             .arg(SqlFilter::quoted(table.name), columnList(table))
+                                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                                             .arg(SqlFilter::quoted(table.name), cols.join(QStringLiteral(", ")),
+                                                  marks.join(QStringLiteral(", ")), columnList(table));
     QJsonObject stored;
     try {
         SqliteStatement st = m_db.prepare(sql);
         st.bindAll(binds);
         if (st.step())
             stored = rowFrom(table, st, 1);
-        while (st.step()) {
-        }
+        while (st.step()) { }
     } catch (const SqliteError& e) {
         rethrow(table, e, row);
     }
@@ -590,14 +602,13 @@ QJsonObject LocalStore::updateOne(const TableDecl& table, qint64 rowid, const QJ
     binds.append(rowid);
     QJsonObject stored;
     try {
-        SqliteStatement st = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? RETURNING %3")
-                                              .arg(SqlFilter::quoted(table.name), sets.join(QStringLiteral(", ")),
-                                                   columnList(table)));
+        SqliteStatement st
+            = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? RETURNING %3")
+                               .arg(SqlFilter::quoted(table.name), sets.join(QStringLiteral(", ")), columnList(table)));
         st.bindAll(binds);
         if (st.step())
             stored = rowFrom(table, st, 1);
-        while (st.step()) {
-        }
+        while (st.step()) { }
     } catch (const SqliteError& e) {
         rethrow(table, e, values);
     }
@@ -613,22 +624,22 @@ LocalStore::Page LocalStore::read(const TableDecl& table, const Caller& caller, 
     const QString rights = rowCondition(table, caller, Right::Read, binds);
     const QString where = rights + QStringLiteral(" AND (") + SqlFilter::where(filter, table, binds) + QLatin1Char(')');
     QVariantList tailBinds;
-    const QString tail = QStringLiteral("ORDER BY %1 LIMIT ? OFFSET ?").arg(SqlFilter::orderBy(order, table, tailBinds));
+    const QString tail
+        = QStringLiteral("ORDER BY %1 LIMIT ? OFFSET ?").arg(SqlFilter::orderBy(order, table, tailBinds));
     tailBinds << QVariant::fromValue<qlonglong>(limit < 0 ? -1 : limit) << QVariant::fromValue<qlonglong>(offset);
     Page page;
     page.rows = query(table, where, binds, tail, tailBinds);
     if (countTotal) {
-        SqliteStatement st =
-            m_db.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(SqlFilter::quoted(table.name), where));
+        SqliteStatement st = m_db.prepare(
+            QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(SqlFilter::quoted(table.name), where));
         st.bindAll(binds);
         page.total = st.step() ? st.value(0).toLongLong() : 0;
     }
     return page;
 }
 
-QList<QJsonObject> LocalStore::insert(const QString& tableName, const QList<QJsonObject>& input,
-                                      const Caller& caller, OnConflict onConflict,
-                                      const QStringList& conflictColumns)
+QList<QJsonObject> LocalStore::insert(const QString& tableName, const QList<QJsonObject>& input, const Caller& caller,
+                                      OnConflict onConflict, const QStringList& conflictColumns)
 {
     const TableDecl& t = table(tableName);
     if (!caller.isService()) {
@@ -636,8 +647,7 @@ QList<QJsonObject> LocalStore::insert(const QString& tableName, const QList<QJso
         rowCondition(t, caller, Right::Write, unused); // refuses a caller without any write right
         if (input.size() > kMaxRowsPerWrite) {
             throw Fault(413, QStringLiteral("a request may write at most %1 rows").arg(kMaxRowsPerWrite),
-                        QStringLiteral("54000"),
-                        QStringLiteral("The request holds %1 rows.").arg(input.size()),
+                        QStringLiteral("54000"), QStringLiteral("The request holds %1 rows.").arg(input.size()),
                         QStringLiteral("Send the rows in several requests."));
         }
     }
@@ -676,8 +686,9 @@ QList<QJsonObject> LocalStore::insert(const QString& tableName, const QList<QJso
                 key.insert(c, row.value(c));
             }
             QVariantList binds;
-            const QList<QPair<qint64, QJsonObject>> existing =
-                hasNull ? QList<QPair<qint64, QJsonObject>>() : matching(t, SqlFilter::equality(key, t, binds), binds);
+            const QList<QPair<qint64, QJsonObject>> existing = hasNull
+                ? QList<QPair<qint64, QJsonObject>>()
+                : matching(t, SqlFilter::equality(key, t, binds), binds);
             if (!existing.isEmpty()) {
                 if (onConflict == OnConflict::Ignore)
                     continue;
@@ -746,11 +757,11 @@ QList<QJsonObject> LocalStore::remove(const QString& tableName, const RowFilter&
     const QString where = rights + QStringLiteral(" AND (") + SqlFilter::where(filter, t, binds) + QLatin1Char(')');
     Transaction tx(*this);
     QList<QPair<qint64, QJsonObject>> gone;
-    SqliteStatement st = m_db.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 RETURNING %3")
-                                          .arg(SqlFilter::quoted(t.name), where, columnList(t)));
+    SqliteStatement st = m_db.prepare(
+        QStringLiteral("DELETE FROM %1 WHERE %2 RETURNING %3").arg(SqlFilter::quoted(t.name), where, columnList(t)));
     st.bindAll(binds);
     while (st.step())
-        gone.append({st.value(0).toLongLong(), rowFrom(t, st, 1)});
+        gone.append({ st.value(0).toLongLong(), rowFrom(t, st, 1) });
     std::sort(gone.begin(), gone.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<QJsonObject> result;
     for (const auto& [rowid, old] : gone) {
@@ -791,7 +802,7 @@ QJsonArray LocalStore::select(const QString& tableName, const QJsonObject& match
 
 QJsonObject LocalStore::insertRow(const QString& tableName, const QJsonObject& row)
 {
-    const QList<QJsonObject> rows = insert(tableName, {row}, Caller::service());
+    const QList<QJsonObject> rows = insert(tableName, { row }, Caller::service());
     return rows.value(0);
 }
 
@@ -825,7 +836,7 @@ QJsonArray LocalStore::deleteRows(const QString& tableName, const QJsonObject& m
     Transaction tx(*this);
     QJsonArray out;
     for (const auto& [rowid, old] : matching(t, where, binds)) {
-        m_db.run(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(SqlFilter::quoted(t.name)), {rowid});
+        m_db.run(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(SqlFilter::quoted(t.name)), { rowid });
         announce(t.name, QStringLiteral("DELETE"), {}, old);
         out.append(old);
     }
@@ -836,7 +847,9 @@ QJsonArray LocalStore::deleteRows(const QString& tableName, const QJsonObject& m
 bool LocalStore::isEmpty(const QString& tableName) const
 {
     const TableDecl& t = table(tableName);
-    return !const_cast<SqliteDb&>(m_db).scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(SqlFilter::quoted(t.name))).toBool();
+    return !const_cast<SqliteDb&>(m_db)
+                .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(SqlFilter::quoted(t.name)))
+                .toBool();
 }
 
 } // namespace localbackend

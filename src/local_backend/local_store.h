@@ -87,8 +87,7 @@ public:
     static RowMatch equalityMatch(const QJsonObject& match);
 
 signals:
-    void rowChanged(const QString& table, const QString& type, const QJsonObject& record,
-                    const QJsonObject& oldRecord);
+    void rowChanged(const QString& table, const QString& type, const QJsonObject& record, const QJsonObject& oldRecord);
 
 private:
     struct Change

@@ -61,12 +61,21 @@ QJsonObject TstLocalStore::memoArgs(const QString& memoId, const QStringList& hi
 {
     QJsonArray items;
     for (const QString& h : historyIds)
-        items.append(QJsonObject{{"item_id", "napa"}, {"history_id", h}, {"sell_date", "2025-03-04"}, {"name", "Napa"},
-                                 {"company", "Beximco"}, {"date_time", "04-03-2025 10:15 AM"}, {"qty", 1},
-                                 {"bby", 8}, {"bmp", 10}, {"csp", 10}, {"snm", "admin"}});
-    return {{"p_items", items},    {"p_memo_id", memoId}, {"p_adj_date", ""},  {"p_sub_total", "10"},
-            {"p_disc", "0"},       {"p_prev_due", "0"},   {"p_payable", "10"}, {"p_paid", "10"},
-            {"p_due", "0"},        {"p_mobile", ""},      {"p_name", ""},      {"p_date_time", "04-03-2025 10:15 AM"}};
+        items.append(QJsonObject { { "item_id", "napa" },
+                                   { "history_id", h },
+                                   { "sell_date", "2025-03-04" },
+                                   { "name", "Napa" },
+                                   { "company", "Beximco" },
+                                   { "date_time", "04-03-2025 10:15 AM" },
+                                   { "qty", 1 },
+                                   { "bby", 8 },
+                                   { "bmp", 10 },
+                                   { "csp", 10 },
+                                   { "snm", "admin" } });
+    return { { "p_items", items },    { "p_memo_id", memoId }, { "p_adj_date", "" },
+             { "p_sub_total", "10" }, { "p_disc", "0" },       { "p_prev_due", "0" },
+             { "p_payable", "10" },   { "p_paid", "10" },      { "p_due", "0" },
+             { "p_mobile", "" },      { "p_name", "" },        { "p_date_time", "04-03-2025 10:15 AM" } };
 }
 
 void TstLocalStore::generatedIdsAndHugeNumbersAreRefused_data()
@@ -90,8 +99,8 @@ void TstLocalStore::generatedIdsAndHugeNumbersAreRefused_data()
     QTest::newRow("moving an id") << QByteArray("PATCH") << QByteArray("/rest/v1/sell_history?memo_id=eq.mine")
                                   << QByteArray(R"({"id":99999999999})") << 400 << "428C9";
     QTest::newRow("number beyond bigint in a filter is just no match")
-        << QByteArray("GET") << QByteArray("/rest/v1/sell_history?id=eq.99999999999999999999999") << QByteArray()
-        << 200 << QString();
+        << QByteArray("GET") << QByteArray("/rest/v1/sell_history?id=eq.99999999999999999999999") << QByteArray() << 200
+        << QString();
     QTest::newRow("text where a number belongs") << QByteArray("POST") << QByteArray("/rest/v1/other_cost")
                                                  << QByteArray(R"({"amount":"lots"})") << 400 << "22P02";
 }
@@ -103,7 +112,7 @@ void TstLocalStore::generatedIdsAndHugeNumbersAreRefused()
     QFETCH(QByteArray, body);
     QFETCH(int, status);
     QFETCH(QString, code);
-    m_f->backend->insertRow("sell_history", {{"woner_uid", m_uidA}, {"memo_id", "mine"}, {"history_id", "h"}});
+    m_f->backend->insertRow("sell_history", { { "woner_uid", m_uidA }, { "memo_id", "mine" }, { "history_id", "h" } });
     const HttpAnswer a = m_f->send(method, target, body, m_tokenA);
     QVERIFY2(a.status == status, a.body.constData());
     if (!code.isEmpty()) {
@@ -112,9 +121,10 @@ void TstLocalStore::generatedIdsAndHugeNumbersAreRefused()
     }
     // Nothing moved: another account's next sale saves as usual, with the next id.
     QCOMPARE(m_f->backend->rows("sell_history").size(), 1);
-    const HttpAnswer sale = m_f->post("/rest/v1/rpc/save_sell_history_and_memo", memoArgs("B-1", {"h1", "h2"}), m_tokenB);
+    const HttpAnswer sale
+        = m_f->post("/rest/v1/rpc/save_sell_history_and_memo", memoArgs("B-1", { "h1", "h2" }), m_tokenB);
     QVERIFY2(sale.status == 200, sale.body.constData());
-    const QJsonArray rows = m_f->backend->rows("sell_history", {{"woner_uid", m_uidB}});
+    const QJsonArray rows = m_f->backend->rows("sell_history", { { "woner_uid", m_uidB } });
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).toObject().value("id").toInteger(), rows.at(0).toObject().value("id").toInteger() + 1);
     QVERIFY(rows.at(0).toObject().value("id").toInteger() < 100);
@@ -124,16 +134,17 @@ void TstLocalStore::bigIntegersStayExact()
 {
     // 2^62 + 1 is not a double: it must come back digit for digit.
     const qint64 big = (qint64(1) << 62) + 1;
-    m_f->backend->insertRow("sell_history", {{"id", big}, {"woner_uid", m_uidA}, {"memo_id", "m"}, {"history_id", "h"}});
+    m_f->backend->insertRow("sell_history",
+                            { { "id", big }, { "woner_uid", m_uidA }, { "memo_id", "m" }, { "history_id", "h" } });
     const HttpAnswer a = m_f->get("/rest/v1/sell_history?select=id&id=eq." + QByteArray::number(big), m_tokenA);
     QCOMPARE(a.status, 200);
     QVERIFY2(a.body.contains(QByteArray::number(big)), a.body.constData());
-    const QJsonObject next =
-        m_f->backend->insertRow("sell_history", {{"woner_uid", m_uidA}, {"memo_id", "m"}, {"history_id", "h2"}});
+    const QJsonObject next = m_f->backend->insertRow(
+        "sell_history", { { "woner_uid", m_uidA }, { "memo_id", "m" }, { "history_id", "h2" } });
     QCOMPARE(next.value("id").toInteger(), big + 1);
     // The server's own writes refuse numbers that do not fit, instead of rounding them.
-    QVERIFY_THROWS_EXCEPTION(Fault, m_f->backend->insertRow("app_update_control", {{"min_version_code", 1e20}}));
-    QVERIFY_THROWS_EXCEPTION(Fault, m_f->backend->insertRow("app_update_control", {{"min_version_code", 1.5}}));
+    QVERIFY_THROWS_EXCEPTION(Fault, m_f->backend->insertRow("app_update_control", { { "min_version_code", 1e20 } }));
+    QVERIFY_THROWS_EXCEPTION(Fault, m_f->backend->insertRow("app_update_control", { { "min_version_code", 1.5 } }));
 }
 
 void TstLocalStore::sharedTablesAreReadOnlyToClients_data()
@@ -149,17 +160,18 @@ void TstLocalStore::sharedTablesAreReadOnlyToClients_data()
         QJsonObject row;
         QByteArray match;
     };
-    const QList<Shared> shared{
-        {"app_update_control",
-         {{"app_name", "corvanta"}, {"title", "Service suspended - pay at ..."}, {"can_use", false}},
-         "app_name=eq.corvanta"},
-        {"global_item_dictionary", {{"item_id", "napa"}, {"item_name", "Napa"}}, "item_id=eq.napa"},
-        {"control_logusers_duplicate", {{"uid", "admin"}, {"username", "data"}, {"name", "online"}},
-         "uid=eq.admin"},
+    const QList<Shared> shared {
+        { "app_update_control",
+          { { "app_name", "corvanta" }, { "title", "Service suspended - pay at ..." }, { "can_use", false } },
+          "app_name=eq.corvanta" },
+        { "global_item_dictionary", { { "item_id", "napa" }, { "item_name", "Napa" } }, "item_id=eq.napa" },
+        { "control_logusers_duplicate",
+          { { "uid", "admin" }, { "username", "data" }, { "name", "online" } },
+          "uid=eq.admin" },
     };
     for (const Shared& s : shared) {
-        for (const bool signedIn : {false, true}) {
-            for (const char* method : {"insert", "update", "upsert", "delete"}) {
+        for (const bool signedIn : { false, true }) {
+            for (const char* method : { "insert", "update", "upsert", "delete" }) {
                 QTest::addRow("%s %s %s", s.table, signedIn ? "authenticated" : "anon", method)
                     << QString(s.table) << s.row << s.match << signedIn << QByteArray(method);
             }
@@ -175,7 +187,7 @@ void TstLocalStore::sharedTablesAreReadOnlyToClients()
     QFETCH(bool, signedIn);
     QFETCH(QByteArray, method);
     // Seeding (the server's own write) works.
-    if (m_f->backend->rows(table, {{row.keys().first(), row.value(row.keys().first())}}).isEmpty())
+    if (m_f->backend->rows(table, { { row.keys().first(), row.value(row.keys().first()) } }).isEmpty())
         m_f->backend->insertRow(table, row);
     const QJsonArray before = m_f->backend->rows(table);
 
@@ -188,7 +200,7 @@ void TstLocalStore::sharedTablesAreReadOnlyToClients()
     if (method == "insert")
         a = m_f->send("POST", path, body, token);
     else if (method == "upsert")
-        a = m_f->send("POST", path, body, token, {{"Prefer", "resolution=merge-duplicates"}});
+        a = m_f->send("POST", path, body, token, { { "Prefer", "resolution=merge-duplicates" } });
     else if (method == "update")
         a = m_f->send("PATCH", path + "?" + match, body, token);
     else
@@ -208,8 +220,8 @@ void TstLocalStore::serverOnlyTablesRefuseEveryClient()
     TableDecl ledger = *TableSchema::find("other_cost");
     ledger.policy = TablePolicy::serverOnly();
     LocalStore& store = m_f->backend->store();
-    store.insertRow("other_cost", {{"uid", m_uidA}, {"amount", 5}});
-    for (const Caller& caller : {Caller::user(m_uidA), Caller::anonymous()}) {
+    store.insertRow("other_cost", { { "uid", m_uidA }, { "amount", 5 } });
+    for (const Caller& caller : { Caller::user(m_uidA), Caller::anonymous() }) {
         try {
             store.read(ledger, caller, {}, {});
             QFAIL("a client read a server-only table");
@@ -239,8 +251,8 @@ void TstLocalStore::deepNestingIsRefusedAndTheServerGoesOn()
     QFETCH(int, depth);
     QFETCH(int, status);
     // or=(or(or(...(item_id.eq.x)...))): 15,000 levels make a 60 KB query.
-    const QByteArray tree = "or=(" + QByteArray("or(").repeated(depth - 1) + "item_id.eq.x"
-                            + QByteArray(")").repeated(depth - 1) + ")";
+    const QByteArray tree
+        = "or=(" + QByteArray("or(").repeated(depth - 1) + "item_id.eq.x" + QByteArray(")").repeated(depth - 1) + ")";
     const HttpAnswer a = m_f->get("/rest/v1/all_client_data?" + tree);
     if (depth < 1000) {
         QCOMPARE(a.status, status);
@@ -257,7 +269,7 @@ void TstLocalStore::oversizedWritesAreRefused()
     const auto costs = [](int n) {
         QJsonArray rows;
         for (int i = 0; i < n; ++i)
-            rows.append(QJsonObject{{"hist_id", QString::number(i)}, {"amount", i}});
+            rows.append(QJsonObject { { "hist_id", QString::number(i) }, { "amount", i } });
         return rows;
     };
     const HttpAnswer tooMany = m_f->post("/rest/v1/other_cost", costs(LocalStore::kMaxRowsPerWrite + 1), m_tokenA);
@@ -267,10 +279,11 @@ void TstLocalStore::oversizedWritesAreRefused()
     QCOMPARE(m_f->post("/rest/v1/other_cost", costs(LocalStore::kMaxRowsPerWrite), m_tokenA).status, 201);
     QCOMPARE(m_f->backend->rows("other_cost").size(), LocalStore::kMaxRowsPerWrite);
     // A duplicate in the middle of an array stores none of it.
-    const HttpAnswer dup = m_f->post("/rest/v1/client_payment_method",
-                                     QJsonArray{QJsonObject{{"method_key", "cash"}}, QJsonObject{{"method_key", "bank"}},
-                                                QJsonObject{{"method_key", "cash"}}},
-                                     m_tokenA);
+    const HttpAnswer dup
+        = m_f->post("/rest/v1/client_payment_method",
+                    QJsonArray { QJsonObject { { "method_key", "cash" } }, QJsonObject { { "method_key", "bank" } },
+                                 QJsonObject { { "method_key", "cash" } } },
+                    m_tokenA);
     QCOMPARE(dup.status, 409);
     QCOMPARE(dup.object().value("code").toString(), QString("23505"));
     QCOMPARE(m_f->backend->rows("client_payment_method").size(), 0);
@@ -279,16 +292,17 @@ void TstLocalStore::oversizedWritesAreRefused()
 void TstLocalStore::quotedColumnsParameterKeepsValues()
 {
     // As the hosted JavaScript client sends an array insert.
-    const HttpAnswer a = m_f->send("POST",
-                                   "/rest/v1/client_payment_method?columns=" + BackendFixture::enc("\"method_key\",\"method_name\""),
-                                   R"([{"method_key":"cash","method_name":"Cash"},{"method_key":"bank","method_name":"Bank"}])",
-                                   m_tokenA, {{"Prefer", "return=representation"}});
+    const HttpAnswer a = m_f->send(
+        "POST", "/rest/v1/client_payment_method?columns=" + BackendFixture::enc("\"method_key\",\"method_name\""),
+        R"([{"method_key":"cash","method_name":"Cash"},{"method_key":"bank","method_name":"Bank"}])", m_tokenA,
+        { { "Prefer", "return=representation" } });
     QVERIFY2(a.status == 201, a.body.constData());
     QCOMPARE(a.array().size(), 2);
     QCOMPARE(a.array().at(1).toObject().value("method_name").toString(), QString("Bank"));
     QCOMPARE(a.array().at(1).toObject().value("uid").toString(), m_uidA);
-    const HttpAnswer unknown = m_f->send("POST", "/rest/v1/client_payment_method?columns=" + BackendFixture::enc("\"nope\""),
-                                         R"([{"method_key":"x"}])", m_tokenA);
+    const HttpAnswer unknown
+        = m_f->send("POST", "/rest/v1/client_payment_method?columns=" + BackendFixture::enc("\"nope\""),
+                    R"([{"method_key":"x"}])", m_tokenA);
     QCOMPARE(unknown.status, 400);
     QCOMPARE(unknown.object().value("code").toString(), QString("PGRST204"));
 }
@@ -305,17 +319,19 @@ void TstLocalStore::failingProcedureLeavesNoEffect()
 {
     QFETCH(QString, procedure);
     m_f->backend->registerRpc("test_write_then_fault", [](CallContext& ctx, const QJsonObject&) -> QJsonValue {
-        ctx.store->insertRow("other_cost", {{"uid", ctx.uid}, {"amount", 1}});
-        ctx.backend->insertRow("sell_history", {{"woner_uid", ctx.uid}, {"memo_id", "half"}, {"history_id", "1"}});
+        ctx.store->insertRow("other_cost", { { "uid", ctx.uid }, { "amount", 1 } });
+        ctx.backend->insertRow("sell_history",
+                               { { "woner_uid", ctx.uid }, { "memo_id", "half" }, { "history_id", "1" } });
         throw Fault(400, "stopped half way");
     });
     m_f->backend->registerRpc("test_write_then_throw", [](CallContext& ctx, const QJsonObject&) -> QJsonValue {
-        ctx.store->insertRow("other_cost", {{"uid", ctx.uid}, {"amount", 1}});
-        ctx.store->updateRows("other_cost", {{"uid", ctx.uid}}, {{"amount", 2}});
+        ctx.store->insertRow("other_cost", { { "uid", ctx.uid }, { "amount", 1 } });
+        ctx.store->updateRows("other_cost", { { "uid", ctx.uid } }, { { "amount", 2 } });
         throw std::runtime_error("disk on fire");
     });
     QSignalSpy changes(m_f->backend.get(), &LocalBackend::rowChanged);
-    const QJsonObject args = procedure == "save_sell_history_and_memo" ? memoArgs("M-1", {"h1", "h1"}) : QJsonObject();
+    const QJsonObject args
+        = procedure == "save_sell_history_and_memo" ? memoArgs("M-1", { "h1", "h1" }) : QJsonObject();
     const HttpAnswer a = m_f->post("/rest/v1/rpc/" + procedure.toUtf8(), args, m_tokenA);
     QVERIFY2(a.status >= 400, a.body.constData());
     QVERIFY(a.object().contains("message"));
@@ -323,7 +339,8 @@ void TstLocalStore::failingProcedureLeavesNoEffect()
     QCOMPARE(m_f->backend->rows("other_cost").size(), 0);
     QCOMPARE(changes.size(), 0);
     // The next call is its own transaction and succeeds.
-    QCOMPARE(m_f->post("/rest/v1/rpc/save_sell_history_and_memo", memoArgs("M-2", {"h1", "h2"}), m_tokenA).status, 200);
+    QCOMPARE(m_f->post("/rest/v1/rpc/save_sell_history_and_memo", memoArgs("M-2", { "h1", "h2" }), m_tokenA).status,
+             200);
     QCOMPARE(m_f->backend->rows("sell_history").size(), 2);
 }
 
@@ -333,10 +350,10 @@ void TstLocalStore::eventsWaitForCommit()
     QSignalSpy changes(&store, &LocalStore::rowChanged);
     {
         LocalStore::Transaction tx(store);
-        store.insertRow("other_cost", {{"uid", m_uidA}, {"amount", 1}});
+        store.insertRow("other_cost", { { "uid", m_uidA }, { "amount", 1 } });
         {
             LocalStore::Transaction inner(store);
-            store.insertRow("other_cost", {{"uid", m_uidA}, {"amount", 2}});
+            store.insertRow("other_cost", { { "uid", m_uidA }, { "amount", 2 } });
             // left without commit: only this part is undone
         }
         QCOMPARE(changes.size(), 0);
@@ -353,18 +370,19 @@ void TstLocalStore::earlierLayoutIsConverted()
     {
         SqliteDb db(QDir(dir.path()).filePath("backend.sqlite"));
         db.exec("CREATE TABLE table_rows (rid INTEGER PRIMARY KEY, tbl TEXT NOT NULL, body TEXT NOT NULL)");
-        const QList<QPair<QString, QByteArray>> rows{
-            {"sell_history", R"({"id":3.0,"woner_uid":"u1","memo_id":"M1","history_id":"h1","aqn":2,"created_at":"2025-01-02T03:04:05+00:00"})"},
-            {"sell_history", R"({"id":7,"woner_uid":"u1","memo_id":"M1","history_id":"h2","aqn":"1.5"})"},
-            {"all_client_data", R"({"owner_uid":"u1","item_id":"napa","htl":4,"data":{"isr":"napa","dpr":2.5}})"},
-            {"retired_table", R"({"x":1})"},
+        const QList<QPair<QString, QByteArray>> rows {
+            { "sell_history",
+              R"({"id":3.0,"woner_uid":"u1","memo_id":"M1","history_id":"h1","aqn":2,"created_at":"2025-01-02T03:04:05+00:00"})" },
+            { "sell_history", R"({"id":7,"woner_uid":"u1","memo_id":"M1","history_id":"h2","aqn":"1.5"})" },
+            { "all_client_data", R"({"owner_uid":"u1","item_id":"napa","htl":4,"data":{"isr":"napa","dpr":2.5}})" },
+            { "retired_table", R"({"x":1})" },
         };
         for (const auto& [table, body] : rows)
-            db.run("INSERT INTO table_rows (tbl, body) VALUES (?, ?)", {table, QString::fromUtf8(body)});
+            db.run("INSERT INTO table_rows (tbl, body) VALUES (?, ?)", { table, QString::fromUtf8(body) });
     }
     for (int start = 0; start < 2; ++start) {
         BackendFixture f(0, dir.path());
-        const QJsonArray sales = f.backend->rows("sell_history", {{"memo_id", "M1"}});
+        const QJsonArray sales = f.backend->rows("sell_history", { { "memo_id", "M1" } });
         QCOMPARE(sales.size(), 2);
         QCOMPARE(sales.at(0).toObject().value("id").toInteger(), 3);
         QCOMPARE(sales.at(1).toObject().value("aqn"), QJsonValue(1.5));
@@ -372,7 +390,10 @@ void TstLocalStore::earlierLayoutIsConverted()
         QCOMPARE(f.backend->rows("all_client_data").at(0).toObject().value("data").toObject().value("dpr"),
                  QJsonValue(2.5));
         // Serial ids go on after the largest converted one.
-        QVERIFY(f.backend->insertRow("sell_history", {{"woner_uid", "u1"}, {"memo_id", "M2"}, {"history_id", "h" + QString::number(start)}})
+        QVERIFY(f.backend
+                    ->insertRow(
+                        "sell_history",
+                        { { "woner_uid", "u1" }, { "memo_id", "M2" }, { "history_id", "h" + QString::number(start) } })
                     .value("id")
                     .toInteger()
                 > 7);
@@ -389,9 +410,9 @@ void TstLocalStore::unconvertibleFolderIsRefusedByName()
         SqliteDb db(QDir(dir.path()).filePath("backend.sqlite"));
         db.exec("CREATE TABLE table_rows (rid INTEGER PRIMARY KEY, tbl TEXT NOT NULL, body TEXT NOT NULL)");
         db.run("INSERT INTO table_rows (tbl, body) VALUES ('client_payment_method', ?)",
-               {R"({"uid":"u1","method_key":"cash"})"});
+               { R"({"uid":"u1","method_key":"cash"})" });
         db.run("INSERT INTO table_rows (tbl, body) VALUES ('client_payment_method', ?)",
-               {R"({"uid":"u1","method_key":"cash"})"});
+               { R"({"uid":"u1","method_key":"cash"})" });
     }
     LocalBackend::Options options;
     options.dataDir = dir.path();
