@@ -87,6 +87,7 @@ void LocalStore::open(const QString& path)
 
 void LocalStore::close()
 {
+    m_statements.clear();
     m_db.close();
     m_pending.clear();
     m_marks.clear();
@@ -491,6 +492,19 @@ void LocalStore::touch(const TableDecl& table, const QJsonObject& given, QJsonOb
 
 // --- statements ---
 
+SqliteStatement& LocalStore::statement(const QString& sql) const
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        // Filters make many shapes of SQL; the cache keeps the recent ones only.
+        if (m_statements.size() >= 256)
+            m_statements.clear();
+        it = m_statements.insert(sql, std::make_shared<SqliteStatement>(m_db.prepare(sql)));
+    }
+    it.value()->reset();
+    return *it.value();
+}
+
 QString LocalStore::columnList(const TableDecl& table) const
 {
     QStringList cols { QStringLiteral("rowid") };
@@ -513,9 +527,8 @@ QList<QPair<qint64, QJsonObject>> LocalStore::matching(const TableDecl& table, c
                                                        const QVariantList& binds) const
 {
     QList<QPair<qint64, QJsonObject>> out;
-    SqliteStatement st
-        = const_cast<SqliteDb&>(m_db).prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid")
-                                                  .arg(columnList(table), SqlFilter::quoted(table.name), where));
+    SqliteStatement& st = statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid")
+                                        .arg(columnList(table), SqlFilter::quoted(table.name), where));
     st.bindAll(binds);
     while (st.step())
         out.append({ st.value(0).toLongLong(), rowFrom(table, st, 1) });
@@ -526,10 +539,9 @@ QList<QJsonObject> LocalStore::query(const TableDecl& table, const QString& wher
                                      const QString& tail, const QVariantList& tailBinds) const
 {
     QList<QJsonObject> out;
-    SqliteStatement st
-        = const_cast<SqliteDb&>(m_db).prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 %4")
-                                                  .arg(columnList(table), SqlFilter::quoted(table.name), where,
-                                                       tail.isEmpty() ? QStringLiteral("ORDER BY rowid") : tail));
+    SqliteStatement& st = statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 %4")
+                                        .arg(columnList(table), SqlFilter::quoted(table.name), where,
+                                             tail.isEmpty() ? QStringLiteral("ORDER BY rowid") : tail));
     st.bindAll(binds + tailBinds);
     while (st.step())
         out.append(rowFrom(table, st, 1));
@@ -578,7 +590,7 @@ QJsonObject LocalStore::insertOne(const TableDecl& table, const QJsonObject& row
                                                   marks.join(QStringLiteral(", ")), columnList(table));
     QJsonObject stored;
     try {
-        SqliteStatement st = m_db.prepare(sql);
+        SqliteStatement& st = statement(sql);
         st.bindAll(binds);
         if (st.step())
             stored = rowFrom(table, st, 1);
@@ -602,9 +614,9 @@ QJsonObject LocalStore::updateOne(const TableDecl& table, qint64 rowid, const QJ
     binds.append(rowid);
     QJsonObject stored;
     try {
-        SqliteStatement st
-            = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? RETURNING %3")
-                               .arg(SqlFilter::quoted(table.name), sets.join(QStringLiteral(", ")), columnList(table)));
+        SqliteStatement& st
+            = statement(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? RETURNING %3")
+                            .arg(SqlFilter::quoted(table.name), sets.join(QStringLiteral(", ")), columnList(table)));
         st.bindAll(binds);
         if (st.step())
             stored = rowFrom(table, st, 1);
@@ -622,16 +634,22 @@ LocalStore::Page LocalStore::read(const TableDecl& table, const Caller& caller, 
 {
     QVariantList binds;
     const QString rights = rowCondition(table, caller, Right::Read, binds);
-    const QString where = rights + QStringLiteral(" AND (") + SqlFilter::where(filter, table, binds) + QLatin1Char(')');
+    bool prefixIndexed = false;
+    const QString where
+        = rights + QStringLiteral(" AND (") + SqlFilter::where(filter, table, binds, &prefixIndexed) + QLatin1Char(')');
     QVariantList tailBinds;
-    const QString tail
-        = QStringLiteral("ORDER BY %1 LIMIT ? OFFSET ?").arg(SqlFilter::orderBy(order, table, tailBinds));
+    // Rows come oldest first unless asked otherwise; a prefix search without an order comes in the
+    // order of its index, so that SQLite can stop at the limit instead of sorting every match.
+    const QString orderBy = order.isEmpty() && prefixIndexed
+        ? QString()
+        : QStringLiteral("ORDER BY ") + SqlFilter::orderBy(order, table, tailBinds);
+    const QString tail = orderBy + QStringLiteral(" LIMIT ? OFFSET ?");
     tailBinds << QVariant::fromValue<qlonglong>(limit < 0 ? -1 : limit) << QVariant::fromValue<qlonglong>(offset);
     Page page;
     page.rows = query(table, where, binds, tail, tailBinds);
     if (countTotal) {
-        SqliteStatement st = m_db.prepare(
-            QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(SqlFilter::quoted(table.name), where));
+        SqliteStatement& st
+            = statement(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(SqlFilter::quoted(table.name), where));
         st.bindAll(binds);
         page.total = st.step() ? st.value(0).toLongLong() : 0;
     }
@@ -757,7 +775,7 @@ QList<QJsonObject> LocalStore::remove(const QString& tableName, const RowFilter&
     const QString where = rights + QStringLiteral(" AND (") + SqlFilter::where(filter, t, binds) + QLatin1Char(')');
     Transaction tx(*this);
     QList<QPair<qint64, QJsonObject>> gone;
-    SqliteStatement st = m_db.prepare(
+    SqliteStatement& st = statement(
         QStringLiteral("DELETE FROM %1 WHERE %2 RETURNING %3").arg(SqlFilter::quoted(t.name), where, columnList(t)));
     st.bindAll(binds);
     while (st.step())

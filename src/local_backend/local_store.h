@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace localbackend {
 
@@ -124,7 +125,11 @@ private:
     [[noreturn]] void rethrow(const TableDecl& table, const SqliteError& error, const QJsonObject& row) const;
     void announce(const QString& table, const QString& type, const QJsonObject& record, const QJsonObject& old);
 
-    SqliteDb m_db;
+    /// A prepared statement for this SQL text, reset and ready to bind; kept for the next request.
+    SqliteStatement& statement(const QString& sql) const;
+
+    mutable SqliteDb m_db;
+    mutable QHash<QString, std::shared_ptr<SqliteStatement>> m_statements;
     int m_depth = 0;
     QList<Change> m_pending;
     QList<qsizetype> m_marks; // pending size at each open savepoint

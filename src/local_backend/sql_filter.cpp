@@ -157,7 +157,7 @@ namespace {
         return prefix;
     }
 
-    QString condition(const RowFilter::Node& node, const TableDecl& table, QVariantList& binds)
+    QString condition(const RowFilter::Node& node, const TableDecl& table, QVariantList& binds, bool* prefixIndexed)
     {
         using Op = RowFilter::Op;
         const ColumnPath& path = *node.path;
@@ -189,6 +189,8 @@ namespace {
                 const QString expr = SqlFilter::prefixIndexExpression(path);
                 sql = QStringLiteral("%1 >= ? AND %1 < ? AND ").arg(expr);
                 binds << prefix << upper;
+            if (prefixIndexed)
+                *prefixIndexed = true;
             }
             const QString value = path.hasPath() ? valueOf(path, table, binds) : SqlFilter::quoted(path.column());
             binds.append(node.value);
@@ -319,24 +321,24 @@ QString SqlFilter::prefixIndexExpression(const ColumnPath& path)
     return QStringLiteral("lower(json_extract(%1, '%2'))").arg(quoted(path.column()), jsonPath(path.keys()));
 }
 
-QString SqlFilter::where(const RowFilter& filter, const TableDecl& table, QVariantList& binds)
+QString SqlFilter::where(const RowFilter& filter, const TableDecl& table, QVariantList& binds, bool* prefixIndexed)
 {
     QStringList parts;
     for (const RowFilter::Node& n : filter.nodes())
-        parts.append(node(n, table, binds));
+        parts.append(node(n, table, binds, prefixIndexed));
     return parts.isEmpty() ? QStringLiteral("1") : parts.join(QStringLiteral(" AND "));
 }
 
-QString SqlFilter::node(const RowFilter::Node& n, const TableDecl& table, QVariantList& binds)
+QString SqlFilter::node(const RowFilter::Node& n, const TableDecl& table, QVariantList& binds, bool* prefixIndexed)
 {
     QString sql;
     if (n.kind == RowFilter::Node::Kind::Condition) {
-        sql = condition(n, table, binds);
+        sql = condition(n, table, binds, prefixIndexed);
     } else {
         const bool isAnd = n.kind == RowFilter::Node::Kind::And;
         QStringList parts;
         for (const RowFilter::Node& child : n.children)
-            parts.append(node(child, table, binds));
+            parts.append(node(child, table, binds, prefixIndexed));
         sql = parts.isEmpty() ? (isAnd ? QStringLiteral("1") : QStringLiteral("0"))
                               : QLatin1Char('(') + parts.join(isAnd ? QStringLiteral(" AND ") : QStringLiteral(" OR "))
                 + QLatin1Char(')');

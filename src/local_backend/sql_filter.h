@@ -22,9 +22,12 @@ public:
     /// A declared identifier in double quotes.
     static QString quoted(const QString& identifier);
 
-    /// The WHERE text of all filter nodes together; "1" when there are none.
-    static QString where(const RowFilter& filter, const TableDecl& table, QVariantList& binds);
-    static QString node(const RowFilter::Node& node, const TableDecl& table, QVariantList& binds);
+    /// The WHERE text of all filter nodes together; "1" when there are none. `prefixIndexed` is set
+    /// when a condition can walk a prefix-search index.
+    static QString where(const RowFilter& filter, const TableDecl& table, QVariantList& binds,
+                         bool* prefixIndexed = nullptr);
+    static QString node(const RowFilter::Node& node, const TableDecl& table, QVariantList& binds,
+                        bool* prefixIndexed = nullptr);
     /// `col IS ?` for each entry: equality that also matches a null with a null.
     static QString equality(const QJsonObject& match, const TableDecl& table, QVariantList& binds);
     /// ORDER BY terms followed by the insertion order, so equal keys keep a stable order.
