@@ -538,6 +538,11 @@ QJsonObject LocalBackend::updateRows(const QString& table, const QJsonObject& ma
     return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
 }
 
+QJsonObject LocalBackend::upsertRow(const QString& table, const QJsonObject& row)
+{
+    return d->store.insert(table, {row}, Caller::service(), LocalStore::OnConflict::Merge).value(0);
+}
+
 QJsonArray LocalBackend::rows(const QString& table, const QJsonObject& match)
 {
     return d->store.select(table, match);

@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstdio>
 
@@ -33,7 +35,14 @@ int main(int argc, char* argv[])
     const QCommandLineOption demoPasswordOption(QStringLiteral("demo-password"),
                                                 QStringLiteral("Password of the demo account."),
                                                 QStringLiteral("P"), defaults.demoPassword);
-    parser.addOptions({dataOption, portOption, demoOption, demoPasswordOption});
+    const QCommandLineOption adminOption(
+        QStringLiteral("admin-upsert"),
+        QStringLiteral("Write one row of a table with the server's rights (shared tables such as app_update_control "
+                       "are read-only to clients), then exit. The row is JSON; a row with an existing key is "
+                       "updated."),
+        QStringLiteral("TABLE"));
+    parser.addOptions({dataOption, portOption, demoOption, demoPasswordOption, adminOption});
+    parser.addPositionalArgument(QStringLiteral("row"), QStringLiteral("With --admin-upsert: the row as JSON."));
     parser.process(app);
 
     if (!parser.isSet(dataOption)) {
@@ -50,6 +59,28 @@ int main(int argc, char* argv[])
     localbackend::LocalBackend::Options options;
     options.dataDir = parser.value(dataOption);
     options.port = static_cast<quint16>(port);
+    if (parser.isSet(adminOption)) {
+        const QJsonDocument row = QJsonDocument::fromJson(parser.positionalArguments().value(0).toUtf8());
+        if (!row.isObject()) {
+            std::fputs("corvanta-local-backend: --admin-upsert needs the row as a JSON object\n", stderr);
+            return 2;
+        }
+        options.port = 0; // beside a running server on the same folder
+        localbackend::LocalBackend backend(options);
+        QString error;
+        if (!backend.start(&error)) {
+            std::fprintf(stderr, "corvanta-local-backend: %s\n", error.toUtf8().constData());
+            return 1;
+        }
+        try {
+            const QJsonObject stored = backend.upsertRow(parser.value(adminOption), row.object());
+            printLine(QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+        } catch (const localbackend::Fault& f) {
+            std::fprintf(stderr, "corvanta-local-backend: %s\n", f.message.toUtf8().constData());
+            return 1;
+        }
+        return 0;
+    }
     options.demoPassword = parser.value(demoPasswordOption);
     localbackend::LocalBackend backend(options);
     QString error;
