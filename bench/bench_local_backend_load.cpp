@@ -35,13 +35,13 @@ namespace {
 
 const QString kEmail = QStringLiteral("load@example.com");
 const QString kPassword = QStringLiteral("load-pass-123");
-const char* const kSyllables[] = {"na", "pa", "se", "lo", "ma", "ri", "to", "ce", "fi", "xo",
-                                  "du", "ka", "be", "mi", "zo", "ra", "vi", "go", "te", "hu"};
+const char* const kSyllables[] = { "na", "pa", "se", "lo", "ma", "ri", "to", "ce", "fi", "xo",
+                                   "du", "ka", "be", "mi", "zo", "ra", "vi", "go", "te", "hu" };
 
 QString itemName(int i)
 {
     return QString::fromLatin1(kSyllables[i % 20]) + kSyllables[(i / 20) % 20] + kSyllables[(i / 400) % 20]
-           + QString::number(i);
+        + QString::number(i);
 }
 
 struct Server
@@ -54,7 +54,7 @@ struct Server
 bool startServer(Server& s, const QString& dataDir)
 {
     s.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    s.process.start(QStringLiteral(LOCAL_BACKEND_EXE), {"--data", dataDir, "--port", "0"});
+    s.process.start(QStringLiteral(LOCAL_BACKEND_EXE), { "--data", dataDir, "--port", "0" });
     if (!s.process.waitForStarted(10000))
         return false;
     while (s.url.isEmpty() || s.anonKey.isEmpty()) {
@@ -179,7 +179,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption clientsOpt("clients", "Clients of the mixed load.", "N", "16");
     const QCommandLineOption itemsOpt("items", "Items of the shop.", "N", "100000");
     const QCommandLineOption historyOpt("history", "Sale lines of other shops.", "N", "100000");
-    parser.addOptions({durationOpt, clientsOpt, itemsOpt, historyOpt});
+    parser.addOptions({ durationOpt, clientsOpt, itemsOpt, historyOpt });
     parser.process(app);
     const int duration = parser.value(durationOpt).toInt();
     const int clients = parser.value(clientsOpt).toInt();
@@ -204,23 +204,25 @@ int main(int argc, char* argv[])
         for (int i = 0; i < items; ++i) {
             const QString name = itemName(i);
             store.insertRow("all_client_data",
-                            {{"owner_uid", uid},
-                             {"item_id", QStringLiteral("item%1").arg(i, 6, 10, QLatin1Char('0'))},
-                             {"htl", i % 50},
-                             {"jfx", "Beximco"},
-                             {"data", QJsonObject{{"isr", name},
-                                                  {"ans", name.toUpper()},
-                                                  {"barcode", QStringLiteral("89%1").arg(i, 11, 10, QLatin1Char('0'))},
-                                                  {"dpr", 1 + i % 100},
-                                                  {"stk", i % 37}}}});
+                            { { "owner_uid", uid },
+                              { "item_id", QStringLiteral("item%1").arg(i, 6, 10, QLatin1Char('0')) },
+                              { "htl", i % 50 },
+                              { "jfx", "Beximco" },
+                              { "data",
+                                QJsonObject { { "isr", name },
+                                              { "ans", name.toUpper() },
+                                              { "barcode", QStringLiteral("89%1").arg(i, 11, 10, QLatin1Char('0')) },
+                                              { "dpr", 1 + i % 100 },
+                                              { "stk", i % 37 } } } });
         }
         for (int i = 0; i < history; ++i) {
-            store.insertRow("sell_history", {{"woner_uid", QStringLiteral("foreign-%1").arg(i % 50)},
-                                             {"memo_id", QStringLiteral("F-%1").arg(i / 3)},
-                                             {"history_id", QString::number(i % 3)},
-                                             {"item_id", "item000001"},
-                                             {"aqn", 1},
-                                             {"csp", 10}});
+            store.insertRow("sell_history",
+                            { { "woner_uid", QStringLiteral("foreign-%1").arg(i % 50) },
+                              { "memo_id", QStringLiteral("F-%1").arg(i / 3) },
+                              { "history_id", QString::number(i % 3) },
+                              { "item_id", "item000001" },
+                              { "aqn", 1 },
+                              { "csp", 10 } });
         }
         tx.commit();
         std::printf("seeded %d items and %d foreign sale lines in %.1f s\n", items, history, t.elapsed() / 1000.0);
@@ -247,11 +249,10 @@ int main(int argc, char* argv[])
         reply->deleteLater();
         return body;
     };
-    const QByteArray signInBody =
-        QJsonDocument(QJsonObject{{"email", kEmail}, {"password", kPassword}}).toJson(QJsonDocument::Compact);
-    const Request signIn{"POST", "/auth/v1/token?grant_type=password", signInBody, false};
-    const QString token =
-        QJsonDocument::fromJson(call(signIn, {})).object().value("access_token").toString();
+    const QByteArray signInBody
+        = QJsonDocument(QJsonObject { { "email", kEmail }, { "password", kPassword } }).toJson(QJsonDocument::Compact);
+    const Request signIn { "POST", "/auth/v1/token?grant_type=password", signInBody, false };
+    const QString token = QJsonDocument::fromJson(call(signIn, {})).object().value("access_token").toString();
     if (token.isEmpty()) {
         std::fprintf(stderr, "sign-in failed\n");
         return 1;
@@ -268,32 +269,33 @@ int main(int argc, char* argv[])
         q.addQueryItem("owner_uid", "eq." + uid);
         q.addQueryItem("or", QStringLiteral("(data->>isr.ilike.%1%,data->>barcode.ilike.%1%)").arg(typed));
         q.addQueryItem("limit", "10");
-        return Request{"GET", "/rest/v1/all_client_data?" + q.query(QUrl::FullyEncoded), {}, true};
+        return Request { "GET", "/rest/v1/all_client_data?" + q.query(QUrl::FullyEncoded), {}, true };
     };
     const auto readOne = [&] {
         const QString id = QStringLiteral("item%1").arg(random.bounded(items), 6, 10, QLatin1Char('0'));
-        return Request{"GET",
-                       "/rest/v1/all_client_data?select=item_id,htl,jfx,data&owner_uid=eq." + uid + "&item_id=eq." + id
-                           + "&limit=1",
-                       {},
-                       true};
+        return Request { "GET",
+                         "/rest/v1/all_client_data?select=item_id,htl,jfx,data&owner_uid=eq." + uid + "&item_id=eq."
+                             + id + "&limit=1",
+                         {},
+                         true };
     };
     const auto sale = [&] {
         QJsonArray lines;
         for (int l = 0; l < 3; ++l)
-            lines.append(QJsonObject{{"item_id", QStringLiteral("item%1").arg(l, 6, 10, QLatin1Char('0'))},
-                                     {"history_id", QString::number(l)},
-                                     {"sell_date", "2025-03-04"},
-                                     {"name", itemName(l)},
-                                     {"qty", 1},
-                                     {"bby", 8},
-                                     {"bmp", 10},
-                                     {"csp", 10}});
-        const QJsonObject args{{"p_items", lines}, {"p_memo_id", QStringLiteral("L-%1").arg(++memoCounter)},
-                               {"p_sub_total", 30}, {"p_disc", 0}, {"p_prev_due", 0}, {"p_payable", 30},
-                               {"p_paid", 30}, {"p_due", 0}};
-        return Request{"POST", "/rest/v1/rpc/save_sell_history_and_memo", QJsonDocument(args).toJson(QJsonDocument::Compact),
-                       true};
+            lines.append(QJsonObject { { "item_id", QStringLiteral("item%1").arg(l, 6, 10, QLatin1Char('0')) },
+                                       { "history_id", QString::number(l) },
+                                       { "sell_date", "2025-03-04" },
+                                       { "name", itemName(l) },
+                                       { "qty", 1 },
+                                       { "bby", 8 },
+                                       { "bmp", 10 },
+                                       { "csp", 10 } });
+        const QJsonObject args { { "p_items", lines },  { "p_memo_id", QStringLiteral("L-%1").arg(++memoCounter) },
+                                 { "p_sub_total", 30 }, { "p_disc", 0 },
+                                 { "p_prev_due", 0 },   { "p_payable", 30 },
+                                 { "p_paid", 30 },      { "p_due", 0 } };
+        return Request { "POST", "/rest/v1/rpc/save_sell_history_and_memo",
+                         QJsonDocument(args).toJson(QJsonDocument::Compact), true };
     };
 
     // One client alone: the plain latency of each kind.
@@ -303,8 +305,8 @@ int main(int argc, char* argv[])
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < 300; ++i) {
-            for (const auto& [kind, make] : std::initializer_list<std::pair<QString, std::function<Request()>>>{
-                     {"item search", search}, {"one-item read", readOne}, {"3-line sale", sale}}) {
+            for (const auto& [kind, make] : std::initializer_list<std::pair<QString, std::function<Request()>>> {
+                     { "item search", search }, { "one-item read", readOne }, { "3-line sale", sale } }) {
                 QElapsedTimer one;
                 one.start();
                 int status = 0;
@@ -345,28 +347,29 @@ int main(int argc, char* argv[])
         mixed.append([&]() -> QPair<QString, Request> {
             const int roll = random.bounded(100);
             if (roll < 5)
-                return {"sign-in", signIn};
+                return { "sign-in", signIn };
             if (roll < 55)
-                return {"item search", search()};
+                return { "item search", search() };
             if (roll < 80)
-                return {"one-item read", readOne()};
-            return {"3-line sale", sale()};
+                return { "one-item read", readOne() };
+            return { "3-line sale", sale() };
         });
     }
     runLoad(qPrintable(QStringLiteral("%1 clients, mixed, %2 s").arg(clients).arg(duration)), duration, mixed);
 
     // Cheap reads while eight clients loop wrong passwords.
-    const QByteArray wrongBody =
-        QJsonDocument(QJsonObject{{"email", kEmail}, {"password", "wrong-password"}}).toJson(QJsonDocument::Compact);
+    const QByteArray wrongBody = QJsonDocument(QJsonObject { { "email", kEmail }, { "password", "wrong-password" } })
+                                     .toJson(QJsonDocument::Compact);
     QList<Client::Pick> hostile;
     for (int c = 0; c < 8; ++c)
         hostile.append([&]() -> QPair<QString, Request> {
-            return {"wrong password", Request{"POST", "/auth/v1/token?grant_type=password", wrongBody, false}};
+            return { "wrong password", Request { "POST", "/auth/v1/token?grant_type=password", wrongBody, false } };
         });
     for (int c = 0; c < 4; ++c)
-        hostile.append([&]() -> QPair<QString, Request> { return {"one-item read", readOne()}; });
-    runLoad(qPrintable(QStringLiteral("4 readers while 8 clients loop wrong passwords, %1 s").arg(qMax(5, duration / 3))),
-            qMax(5, duration / 3), hostile);
+        hostile.append([&]() -> QPair<QString, Request> { return { "one-item read", readOne() }; });
+    runLoad(
+        qPrintable(QStringLiteral("4 readers while 8 clients loop wrong passwords, %1 s").arg(qMax(5, duration / 3))),
+        qMax(5, duration / 3), hostile);
 
     const qint64 pid = server.process.processId();
     std::printf("\nserver memory: %lld kB resident now, %lld kB at most\n",

@@ -9,11 +9,13 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace localbackend {
 
@@ -173,6 +175,8 @@ void LocalStore::migrateBlobRows()
     const QString folder = QFileInfo(m_db.path()).absolutePath();
     int skipped = 0;
     try {
+        m_silent = true; // nobody listens yet
+        const auto loud = qScopeGuard([this] { m_silent = false; });
         Transaction tx(*this);
         SqliteStatement st = m_db.prepare(QStringLiteral("SELECT rid, tbl, body FROM table_rows ORDER BY rid"));
         while (st.step()) {
@@ -196,7 +200,6 @@ void LocalStore::migrateBlobRows()
         }
         m_db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
                       .arg(SqlFilter::quoted(kLegacyRows), SqlFilter::quoted(kLegacyKept)));
-        m_pending.clear(); // nobody listens yet
         tx.commit();
     } catch (const Fault& f) {
         throw SqliteError(QStringLiteral("cannot convert the data folder %1 to the table layout (%2); it is left "
@@ -272,6 +275,8 @@ void LocalStore::Transaction::commit()
 
 void LocalStore::announce(const QString& table, const QString& type, const QJsonObject& record, const QJsonObject& old)
 {
+    if (m_silent)
+        return;
     const Change change { table, type, record, old };
     if (m_depth > 0)
         m_pending.append(change);
@@ -690,7 +695,10 @@ QList<QJsonObject> LocalStore::insert(const QString& tableName, const QList<QJso
         }
     }
 
-    Transaction tx(*this);
+    // One plain row is one statement, atomic by itself; several rows or an upsert need a transaction.
+    std::optional<Transaction> tx;
+    if (input.size() != 1 || onConflict != OnConflict::Error)
+        tx.emplace(*this);
     QList<QJsonObject> result;
     for (const QJsonObject& values : input) {
         const QJsonObject row = completeRow(t, values, caller);
@@ -725,7 +733,8 @@ QList<QJsonObject> LocalStore::insert(const QString& tableName, const QList<QJso
         }
         result.append(insertOne(t, row));
     }
-    tx.commit();
+    if (tx)
+        tx->commit();
     return result;
 }
 

@@ -131,6 +131,7 @@ private:
     mutable SqliteDb m_db;
     mutable QHash<QString, std::shared_ptr<SqliteStatement>> m_statements;
     int m_depth = 0;
+    bool m_silent = false; // while converting an earlier file: no events
     QList<Change> m_pending;
     QList<qsizetype> m_marks; // pending size at each open savepoint
 };

@@ -124,7 +124,8 @@ QList<TableDecl> declare()
     // --- items ---
     t << Decl("all_client_data").owner("owner_uid").key({"owner_uid", "item_id"})
              .text("item_id").numeric("htl").text("jfx").jsonObject("data").json("p_url")
-             .touched("updated_at").prefixSearched("data->>isr").prefixSearched("data->>barcode").build();
+             .touched("updated_at").prefixSearched("data->>isr").prefixSearched("data->>barcode")
+             .index({"owner_uid", "updated_at"}).build();
     t << Decl("global_item_dictionary").key({"item_id"})
              .text("item_id").text("item_name").text("strength").text("form_name").text("size_name")
              .text("generic_name").text("company_name").text("unit_type").text("category_name")

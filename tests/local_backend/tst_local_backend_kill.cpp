@@ -42,7 +42,7 @@ TstLocalBackendKill::Server TstLocalBackendKill::start(const QString& dataDir)
     Server s;
     s.process = std::make_unique<QProcess>();
     s.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    s.process->start(QStringLiteral(LOCAL_BACKEND_EXE), {"--data", dataDir, "--port", "0"});
+    s.process->start(QStringLiteral(LOCAL_BACKEND_EXE), { "--data", dataDir, "--port", "0" });
     if (!s.process->waitForStarted(10000))
         return s;
     while (s.url.isEmpty() || s.anonKey.isEmpty()) {
@@ -66,7 +66,8 @@ QNetworkReply* TstLocalBackendKill::send(const Server& server, const QByteArray&
     request.setRawHeader("apikey", server.anonKey.toLatin1());
     request.setRawHeader("Authorization", "Bearer " + (token.isEmpty() ? server.anonKey : token).toLatin1());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    const QByteArray bytes = body.isNull() ? QByteArray() : QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+    const QByteArray bytes
+        = body.isNull() ? QByteArray() : QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
     return m_net.sendCustomRequest(request, method, bytes);
 }
 
@@ -91,15 +92,16 @@ void TstLocalBackendKill::acknowledgedWritesSurviveAKill()
     const int rounds = qMax(1, qEnvironmentVariableIntValue("CORVANTA_KILL_ROUNDS"));
     Server server = start(dir.path());
     QVERIFY2(!server.url.isEmpty(), "the server did not start");
-    const QJsonObject signUp = QJsonDocument::fromJson(
-                                   waitBody(send(server, "POST", "/auth/v1/signup",
-                                                 QJsonObject{{"email", "kill@example.com"}, {"password", "secret-123"}})))
-                                   .object();
+    const QJsonObject signUp
+        = QJsonDocument::fromJson(
+              waitBody(send(server, "POST", "/auth/v1/signup",
+                            QJsonObject { { "email", "kill@example.com" }, { "password", "secret-123" } })))
+              .object();
     const QString token = signUp.value("access_token").toString();
     QVERIFY(!token.isEmpty());
 
-    QSet<QString> costs;     // answered 201
-    QSet<QString> memos;     // answered 200
+    QSet<QString> costs; // answered 201
+    QSet<QString> memos; // answered 200
     int next = 0;
     for (int round = 0; round < rounds; ++round) {
         // Eight writes in flight at all times, half of them two-line sales in one procedure.
@@ -111,7 +113,8 @@ void TstLocalBackendKill::acknowledgedWritesSurviveAKill()
             QNetworkReply* reply = nullptr;
             if (n % 2) {
                 const QString id = QStringLiteral("c%1").arg(n);
-                reply = send(server, "POST", "/rest/v1/other_cost", QJsonObject{{"hist_id", id}, {"amount", n}}, token);
+                reply = send(server, "POST", "/rest/v1/other_cost", QJsonObject { { "hist_id", id }, { "amount", n } },
+                             token);
                 QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, id] {
                     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 201) {
                         costs.insert(id);
@@ -121,12 +124,24 @@ void TstLocalBackendKill::acknowledgedWritesSurviveAKill()
             } else {
                 const QString memo = QStringLiteral("M%1").arg(n);
                 QJsonArray lines;
-                for (const char* h : {"h1", "h2"})
-                    lines.append(QJsonObject{{"item_id", "napa"}, {"history_id", h}, {"sell_date", "2025-03-04"},
-                                             {"name", "Napa"}, {"qty", 1}, {"bby", 8}, {"bmp", 10}, {"csp", 10}});
+                for (const char* h : { "h1", "h2" })
+                    lines.append(QJsonObject { { "item_id", "napa" },
+                                               { "history_id", h },
+                                               { "sell_date", "2025-03-04" },
+                                               { "name", "Napa" },
+                                               { "qty", 1 },
+                                               { "bby", 8 },
+                                               { "bmp", 10 },
+                                               { "csp", 10 } });
                 reply = send(server, "POST", "/rest/v1/rpc/save_sell_history_and_memo",
-                             QJsonObject{{"p_items", lines}, {"p_memo_id", memo}, {"p_sub_total", 20}, {"p_disc", 0},
-                                         {"p_prev_due", 0}, {"p_payable", 20}, {"p_paid", 20}, {"p_due", 0}},
+                             QJsonObject { { "p_items", lines },
+                                           { "p_memo_id", memo },
+                                           { "p_sub_total", 20 },
+                                           { "p_disc", 0 },
+                                           { "p_prev_due", 0 },
+                                           { "p_payable", 20 },
+                                           { "p_paid", 20 },
+                                           { "p_due", 0 } },
                              token);
                 QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, memo] {
                     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {
@@ -157,18 +172,19 @@ void TstLocalBackendKill::acknowledgedWritesSurviveAKill()
             QCOMPARE(db.scalar("PRAGMA integrity_check").toString(), QString("ok"));
         }
         int status = 0;
-        const QJsonArray storedCosts = QJsonDocument::fromJson(
-                                           waitBody(send(server, "GET", "/rest/v1/other_cost?select=hist_id", QJsonValue(), token),
-                                                    &status))
-                                           .array();
+        const QJsonArray storedCosts
+            = QJsonDocument::fromJson(
+                  waitBody(send(server, "GET", "/rest/v1/other_cost?select=hist_id", QJsonValue(), token), &status))
+                  .array();
         QCOMPARE(status, 200);
         QSet<QString> haveCosts;
         for (const QJsonValue& v : storedCosts)
             haveCosts.insert(v.toObject().value("hist_id").toString());
         QVERIFY2(haveCosts.contains(costs), "an answered insert was lost");
-        const QJsonArray lines = QJsonDocument::fromJson(waitBody(send(server, "GET", "/rest/v1/sell_history?select=memo_id",
-                                                                       QJsonValue(), token)))
-                                     .array();
+        const QJsonArray lines
+            = QJsonDocument::fromJson(
+                  waitBody(send(server, "GET", "/rest/v1/sell_history?select=memo_id", QJsonValue(), token)))
+                  .array();
         QHash<QString, int> linesPerMemo;
         for (const QJsonValue& v : lines)
             ++linesPerMemo[v.toObject().value("memo_id").toString()];

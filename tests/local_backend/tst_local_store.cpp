@@ -35,6 +35,7 @@ private slots:
     void eventsWaitForCommit();
     void earlierLayoutIsConverted();
     void unconvertibleFolderIsRefusedByName();
+    void callLogKeepsOnlyTheLatestCalls();
 
 private:
     QJsonObject memoArgs(const QString& memoId, const QStringList& historyIds) const;
@@ -422,6 +423,19 @@ void TstLocalStore::unconvertibleFolderIsRefusedByName()
     QVERIFY2(error.contains(dir.path()) && error.contains("duplicate key"), qPrintable(error));
     SqliteDb db(QDir(dir.path()).filePath("backend.sqlite"));
     QCOMPARE(db.scalar("SELECT count(*) FROM table_rows").toInt(), 2);
+}
+
+void TstLocalStore::callLogKeepsOnlyTheLatestCalls()
+{
+    m_f->backend->clearCallLog();
+    for (int i = 0; i < 4200; ++i)
+        m_f->get("/rest/v1/control_logusers_duplicate?select=name&username=eq.n" + QByteArray::number(i));
+    const QList<CallRecord> log = m_f->backend->callLog();
+    QVERIFY(log.size() < 4200);
+    QVERIFY(log.size() >= 1000);
+    // The newest calls are the ones kept, oldest first.
+    QCOMPARE(log.last().args.toObject().value("username").toString(), QString("eq.n4199"));
+    QCOMPARE(log.at(log.size() - 2).args.toObject().value("username").toString(), QString("eq.n4198"));
 }
 
 QTEST_GUILESS_MAIN(TstLocalStore)
