@@ -651,12 +651,17 @@ LocalStore::Page LocalStore::read(const TableDecl& table, const Caller& caller, 
     const QString tail = orderBy + QStringLiteral(" LIMIT ? OFFSET ?");
     tailBinds << QVariant::fromValue<qlonglong>(limit < 0 ? -1 : limit) << QVariant::fromValue<qlonglong>(offset);
     Page page;
-    page.rows = query(table, where, binds, tail, tailBinds);
-    if (countTotal) {
-        SqliteStatement& st
-            = statement(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(SqlFilter::quoted(table.name), where));
-        st.bindAll(binds);
-        page.total = st.step() ? st.value(0).toLongLong() : 0;
+    try {
+        page.rows = query(table, where, binds, tail, tailBinds);
+        if (countTotal) {
+            SqliteStatement& st = statement(
+                QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(SqlFilter::quoted(table.name), where));
+            st.bindAll(binds);
+            page.total = st.step() ? st.value(0).toLongLong() : 0;
+        }
+    } catch (const SqliteError& e) {
+        // A filter SQLite cannot run (too many terms, say) is the request's fault, not the server's.
+        throw Fault(400, QStringLiteral("the filter is too complex: %1").arg(e.message()), QStringLiteral("54001"));
     }
     return page;
 }

@@ -28,6 +28,7 @@ private slots:
     void serverOnlyTablesRefuseEveryClient();
     void deepNestingIsRefusedAndTheServerGoesOn_data();
     void deepNestingIsRefusedAndTheServerGoesOn();
+    void wideFiltersAnswerCleanly();
     void oversizedWritesAreRefused();
     void quotedColumnsParameterKeepsValues();
     void failingProcedureLeavesNoEffect_data();
@@ -245,6 +246,17 @@ void TstLocalStore::deepNestingIsRefusedAndTheServerGoesOn_data()
     QTest::newRow("32 levels") << 32 << 200;
     QTest::newRow("33 levels") << 33 << 400;
     QTest::newRow("15000 levels") << 15000 << 400;
+}
+
+void TstLocalStore::wideFiltersAnswerCleanly()
+{
+    // Thousands of alternatives at one level: answered, or refused as a bad request, never a server error.
+    QByteArray terms;
+    for (int i = 0; i < 3000; ++i)
+        terms += (i ? "," : "") + QByteArray("item_id.eq.i") + QByteArray::number(i);
+    const HttpAnswer a = m_f->get("/rest/v1/all_client_data?or=(" + terms + ")", m_tokenA);
+    QVERIFY2(a.status == 200 || a.status == 400, a.body.constData());
+    QCOMPARE(m_f->get("/rest/v1/control_logusers_duplicate?uid=eq.admin").array().size(), 1);
 }
 
 void TstLocalStore::deepNestingIsRefusedAndTheServerGoesOn()
