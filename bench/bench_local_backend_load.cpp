@@ -179,12 +179,14 @@ int main(int argc, char* argv[])
     const QCommandLineOption clientsOpt("clients", "Clients of the mixed load.", "N", "16");
     const QCommandLineOption itemsOpt("items", "Items of the shop.", "N", "100000");
     const QCommandLineOption historyOpt("history", "Sale lines of other shops.", "N", "100000");
-    parser.addOptions({ durationOpt, clientsOpt, itemsOpt, historyOpt });
+    const QCommandLineOption signInOpt("sign-in-percent", "Share of sign-ins in the mixed load.", "P", "5");
+    parser.addOptions({ durationOpt, clientsOpt, itemsOpt, historyOpt, signInOpt });
     parser.process(app);
     const int duration = parser.value(durationOpt).toInt();
     const int clients = parser.value(clientsOpt).toInt();
     const int items = parser.value(itemsOpt).toInt();
     const int history = parser.value(historyOpt).toInt();
+    const int signInPercent = parser.value(signInOpt).toInt();
 
     TestEnv env;
     const QString dataDir = env.path() + "/backend";
@@ -346,11 +348,11 @@ int main(int argc, char* argv[])
     for (int c = 0; c < clients; ++c) {
         mixed.append([&]() -> QPair<QString, Request> {
             const int roll = random.bounded(100);
-            if (roll < 5)
+            if (roll < signInPercent)
                 return { "sign-in", signIn };
-            if (roll < 55)
+            if (roll < signInPercent + 50)
                 return { "item search", search() };
-            if (roll < 80)
+            if (roll < signInPercent + 75)
                 return { "one-item read", readOne() };
             return { "3-line sale", sale() };
         });
