@@ -573,6 +573,10 @@ void LocalStore::rethrow(const TableDecl& table, const SqliteError& error, const
                         .arg(m.captured(1), table.name),
                     QStringLiteral("23502"));
     }
+    if (message.contains(QLatin1String("too many SQL variables")) || message.contains(QLatin1String("too large"))
+        || message.contains(QLatin1String("stack overflow"))) {
+        throw Fault(400, QStringLiteral("the request is too complex: %1").arg(message), QStringLiteral("54001"));
+    }
     throw Fault(500, QStringLiteral("could not store the change: %1").arg(message), QStringLiteral("XX000"));
 }
 
@@ -764,8 +768,14 @@ QList<QJsonObject> LocalStore::update(const QString& tableName, const RowFilter&
         }
     }
     Transaction tx(*this);
+    QList<QPair<qint64, QJsonObject>> targets;
+    try {
+        targets = matching(t, where, binds);
+    } catch (const SqliteError& e) {
+        rethrow(t, e, {});
+    }
     QList<QJsonObject> result;
-    for (const auto& [rowid, old] : matching(t, where, binds)) {
+    for (const auto& [rowid, old] : targets) {
         QJsonObject next = old;
         for (auto v = coerced.begin(); v != coerced.end(); ++v)
             next.insert(v.key(), v.value());
@@ -789,11 +799,15 @@ QList<QJsonObject> LocalStore::remove(const QString& tableName, const RowFilter&
     const QString where = rights + QStringLiteral(" AND (") + SqlFilter::where(filter, t, binds) + QLatin1Char(')');
     Transaction tx(*this);
     QList<QPair<qint64, QJsonObject>> gone;
-    SqliteStatement& st = statement(
-        QStringLiteral("DELETE FROM %1 WHERE %2 RETURNING %3").arg(SqlFilter::quoted(t.name), where, columnList(t)));
-    st.bindAll(binds);
-    while (st.step())
-        gone.append({ st.value(0).toLongLong(), rowFrom(t, st, 1) });
+    try {
+        SqliteStatement& st = statement(QStringLiteral("DELETE FROM %1 WHERE %2 RETURNING %3")
+                                            .arg(SqlFilter::quoted(t.name), where, columnList(t)));
+        st.bindAll(binds);
+        while (st.step())
+            gone.append({ st.value(0).toLongLong(), rowFrom(t, st, 1) });
+    } catch (const SqliteError& e) {
+        rethrow(t, e, {});
+    }
     std::sort(gone.begin(), gone.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<QJsonObject> result;
     for (const auto& [rowid, old] : gone) {

@@ -250,12 +250,16 @@ void TstLocalStore::deepNestingIsRefusedAndTheServerGoesOn_data()
 
 void TstLocalStore::wideFiltersAnswerCleanly()
 {
-    // Thousands of alternatives at one level: answered, or refused as a bad request, never a server error.
+    // Thousands of alternatives at one level, on every verb: answered, or refused as a bad request,
+    // never a server error.
     QByteArray terms;
     for (int i = 0; i < 3000; ++i)
         terms += (i ? "," : "") + QByteArray("item_id.eq.i") + QByteArray::number(i);
-    const HttpAnswer a = m_f->get("/rest/v1/all_client_data?or=(" + terms + ")", m_tokenA);
-    QVERIFY2(a.status == 200 || a.status == 400, a.body.constData());
+    for (const QByteArray method : { "GET", "PATCH", "DELETE" }) {
+        const HttpAnswer a = m_f->send(method, "/rest/v1/all_client_data?or=(" + terms + ")",
+                                       method == "PATCH" ? QByteArray(R"({"htl":1})") : QByteArray(), m_tokenA);
+        QVERIFY2(a.status < 300 || (a.status >= 400 && a.status < 500), a.body.constData());
+    }
     QCOMPARE(m_f->get("/rest/v1/control_logusers_duplicate?uid=eq.admin").array().size(), 1);
 }
 
