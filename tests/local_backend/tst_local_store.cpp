@@ -26,6 +26,7 @@ private slots:
     void sharedTablesAreReadOnlyToClients_data();
     void sharedTablesAreReadOnlyToClients();
     void serverOnlyTablesRefuseEveryClient();
+    void serviceKeyWritesSharedTablesAndIsHeard();
     void deepNestingIsRefusedAndTheServerGoesOn_data();
     void deepNestingIsRefusedAndTheServerGoesOn();
     void wideFiltersAnswerCleanly();
@@ -237,6 +238,25 @@ void TstLocalStore::serverOnlyTablesRefuseEveryClient()
     QCOMPARE(store.read(*TableSchema::find("other_cost"), Caller::user(m_uidA), {}, {}).rows.size(), 1);
     QCOMPARE(store.read(*TableSchema::find("other_cost"), Caller::user(m_uidB), {}, {}).rows.size(), 0);
     QCOMPARE(store.read(*TableSchema::find("other_cost"), Caller::anonymous(), {}, {}).rows.size(), 0);
+}
+
+void TstLocalStore::serviceKeyWritesSharedTablesAndIsHeard()
+{
+    // The key in the data folder (readable by its owner only) acts as the server, like the hosted
+    // service_role key; its writes reach realtime listeners as any other.
+    QFile keyFile(QDir(m_f->dataDir()).filePath("service_key"));
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keyFile.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    const QByteArray key = keyFile.readAll().trimmed();
+    QSignalSpy changes(m_f->backend.get(), &LocalBackend::rowChanged);
+    const HttpAnswer a = m_f->send("POST", "/rest/v1/app_update_control", R"({"app_name":"corvanta","can_use":false})",
+                                   QString::fromLatin1(key), { { "apikey", key } });
+    QVERIFY2(a.status == 201, a.body.constData());
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(m_f->backend->rows("app_update_control").size(), 1);
+    // Another account's rows are the server's to read, too.
+    m_f->backend->insertRow("other_cost", { { "uid", m_uidA }, { "amount", 5 } });
+    QCOMPARE(m_f->get("/rest/v1/other_cost", QString::fromLatin1(key)).array().size(), 1);
 }
 
 void TstLocalStore::deepNestingIsRefusedAndTheServerGoesOn_data()
