@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <limits>
+
 namespace localbackend {
 
 ColumnPath ColumnPath::parse(const QString& text, const TableDecl& table)
@@ -20,7 +22,8 @@ ColumnPath ColumnPath::parse(const QString& text, const TableDecl& table)
         QString key = trimmed.mid(keyStart, next < 0 ? -1 : next - keyStart);
         if (key.size() >= 2 && key.startsWith(QLatin1Char('\'')) && key.endsWith(QLatin1Char('\'')))
             key = key.mid(1, key.size() - 2);
-        if (key.isEmpty())
+        // Keys are bound as SQL values inside a JSON path; quotes and backslashes would end it.
+        if (key.isEmpty() || key.contains(QLatin1Char('"')) || key.contains(QLatin1Char('\\')))
             throw Fault(400, QStringLiteral("failed to parse column path (%1)").arg(text), QStringLiteral("PGRST100"));
         p.m_keys.append(key);
         p.m_lastIsText = isText;
@@ -32,6 +35,14 @@ ColumnPath ColumnPath::parse(const QString& text, const TableDecl& table)
                     QStringLiteral("42703"));
     }
     return p;
+}
+
+QString ColumnPath::canonicalText() const
+{
+    QString text = m_column;
+    for (qsizetype i = 0; i < m_keys.size(); ++i)
+        text += (i + 1 == m_keys.size() && m_lastIsText ? QStringLiteral("->>") : QStringLiteral("->")) + m_keys.at(i);
+    return text;
 }
 
 QJsonValue ColumnPath::eval(const QJsonObject& row) const
@@ -72,6 +83,9 @@ QJsonValue ColumnPath::asText(const QJsonValue& value)
     case QJsonValue::String: return value;
     case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
+        constexpr qint64 kNotInteger = std::numeric_limits<qint64>::min();
+        if (const qint64 i = value.toInteger(kNotInteger); i != kNotInteger)
+            return QString::number(i);
         const double d = value.toDouble();
         if (d == static_cast<double>(static_cast<qint64>(d)) && qAbs(d) < 1e15)
             return QString::number(static_cast<qint64>(d));

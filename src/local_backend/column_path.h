@@ -20,6 +20,9 @@ public:
     QString column() const { return m_column; }
     const ColumnDecl& decl() const { return *m_decl; }
     bool hasPath() const { return !m_keys.isEmpty(); }
+    const QStringList& keys() const { return m_keys; }
+    /// The path as the grammar writes it, with `->>` before the last key: `data->>isr`.
+    QString canonicalText() const;
     bool yieldsText() const { return m_lastIsText; }
     /// The key an answer holds the value under: the last JSON key, or the column.
     QString outputName() const { return m_keys.isEmpty() ? m_column : m_keys.last(); }

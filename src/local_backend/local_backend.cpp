@@ -27,6 +27,7 @@ namespace {
 
 const QString kSecretFile = QStringLiteral("jwt_secret");
 const QString kAnonKeyFile = QStringLiteral("anon_key");
+const QString kServiceKeyFile = QStringLiteral("service_key");
 const QString kStoreFile = QStringLiteral("backend.sqlite");
 
 // Writes a new file readable by the owner only; false when it could not.
@@ -82,6 +83,7 @@ struct LocalBackend::Private
     HttpListener listener;
     std::unique_ptr<RealtimeHub> hub;
     QString anonKey;
+    QString serviceKey; // the server's own rights, for admin tools on this machine; never sent out
     bool running = false;
     bool offline = false;
     QHash<QString, Handler> rpcs;
@@ -144,6 +146,27 @@ bool LocalBackend::Private::loadKeys(QString* error)
         *error = QStringLiteral("the anonymous key in %1 does not match the secret").arg(anonPath);
         return false;
     }
+
+    // As the hosted service_role key: whoever can read the data folder may act as the server.
+    const QString servicePath = dir.filePath(kServiceKeyFile);
+    if (!QFile::exists(servicePath)) {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QString key = jwt.sign(QJsonObject{{QStringLiteral("iss"), QStringLiteral("supabase")},
+                                                 {QStringLiteral("ref"), QStringLiteral("corvantalocalbackend")},
+                                                 {QStringLiteral("role"), QStringLiteral("service_role")},
+                                                 {QStringLiteral("iat"), static_cast<double>(now)},
+                                                 {QStringLiteral("exp"), static_cast<double>(now + 10LL * 365 * 86400)}});
+        if (!writePrivateFile(servicePath, key.toLatin1())) {
+            *error = QStringLiteral("cannot write %1").arg(servicePath);
+            return false;
+        }
+    }
+    QFile serviceFile(servicePath);
+    if (!serviceFile.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1").arg(servicePath);
+        return false;
+    }
+    serviceKey = QString::fromLatin1(serviceFile.readAll().trimmed());
     return true;
 }
 
@@ -160,6 +183,8 @@ std::optional<Caller> LocalBackend::Private::callerFor(const QString& token, Jwt
     const QString role = claims.value(QStringLiteral("role")).toString();
     if (role == QLatin1String("anon"))
         return Caller::anonymous();
+    if (role == QLatin1String("service_role"))
+        return token == serviceKey ? Caller::service() : Caller::anonymous();
     const QString sub = claims.value(QStringLiteral("sub")).toString();
     if (role != QLatin1String("authenticated") || sub.isEmpty()) {
         *check = JwtCodec::Check::Malformed;
@@ -180,6 +205,10 @@ std::optional<Caller> LocalBackend::Private::callerFor(const QString& token, Jwt
 void LocalBackend::Private::record(const QString& kind, const QString& name, const QByteArray& method,
                                    const QJsonValue& args, const Caller& caller)
 {
+    // A ring of the latest calls: a long-running server keeps no more than this.
+    constexpr qsizetype kKeep = 4096;
+    if (log.size() >= kKeep)
+        log.remove(0, kKeep / 4);
     log.append(CallRecord{kind, name, QString::fromLatin1(method), scrub(args), caller.uid});
 }
 
@@ -228,7 +257,7 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
     if (key.isEmpty())
         return gatewayRefusal(QStringLiteral("No API key found in request"),
                               QStringLiteral("No `apikey` request header or url param was found."));
-    if (key != anonKey)
+    if (key != anonKey && (serviceKey.isEmpty() || key != serviceKey))
         return gatewayRefusal(QStringLiteral("Invalid API key"),
                               QStringLiteral("Double check your Supabase `anon` or `service_role` API key."));
 
@@ -380,7 +409,10 @@ HttpResponse LocalBackend::Private::callHandler(Area area, const QString& name, 
     ctx.staffSession = staffSession;
     QJsonValue answer;
     try {
+        // A procedure is one transaction: a failure anywhere leaves none of its effects.
+        LocalStore::Transaction tx(store);
         answer = table.value(name)(ctx, args);
+        tx.commit();
     } catch (const Fault& f) {
         return failure(f);
     } catch (const std::exception& e) {
@@ -575,6 +607,11 @@ QJsonObject LocalBackend::updateRows(const QString& table, const QJsonObject& ma
 {
     const QJsonArray rows = d->store.updateRows(table, match, values);
     return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
+}
+
+QJsonObject LocalBackend::upsertRow(const QString& table, const QJsonObject& row)
+{
+    return d->store.insert(table, {row}, Caller::service(), LocalStore::OnConflict::Merge).value(0);
 }
 
 QJsonArray LocalBackend::rows(const QString& table, const QJsonObject& match)

@@ -125,6 +125,8 @@ public:
     /// Inserts a row as the server would (emits realtime events); answers the stored row.
     QJsonObject insertRow(const QString& table, const QJsonObject& row);
     QJsonObject updateRows(const QString& table, const QJsonObject& match, const QJsonObject& values);
+    /// Writes a row with the server's rights; a row whose primary key exists is updated instead.
+    QJsonObject upsertRow(const QString& table, const QJsonObject& row);
     QJsonArray rows(const QString& table, const QJsonObject& match = {});
 
     void registerRpc(const QString& name, Handler handler);
@@ -147,6 +149,7 @@ public:
     void setOffline(bool offline);
     bool isOffline() const;
 
+    /// The latest calls (a bounded ring of a few thousand), oldest first.
     QList<CallRecord> callLog() const;
     void clearCallLog();
 

@@ -2,35 +2,68 @@
 
 #include "local_backend/column_path.h"
 #include "local_backend/local_backend.h"
+#include "local_backend/sql_filter.h"
 #include "local_backend/value_compare.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 namespace localbackend {
 
 namespace {
 
-QString keyText(const QJsonObject& row, const QStringList& columns, bool* hasNull)
-{
-    QJsonArray values;
-    for (const QString& c : columns) {
-        const QJsonValue v = row.value(c);
-        if (v.isNull() || v.isUndefined())
-            *hasNull = true;
-        values.append(v);
-    }
-    return QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
-}
+    const QString kLegacyRows = QStringLiteral("table_rows");
+    const QString kLegacyKept = QStringLiteral("table_rows_converted");
 
-QString listText(const QJsonObject& row, const QStringList& columns)
-{
-    QStringList values;
-    for (const QString& c : columns)
-        values.append(ColumnPath::asText(row.value(c)).toString());
-    return values.join(QStringLiteral(", "));
-}
+    QString sqlType(ColumnType type)
+    {
+        switch (type) {
+        case ColumnType::Int:
+        case ColumnType::Bool:
+            return QStringLiteral("INTEGER");
+        case ColumnType::Numeric:
+            return QStringLiteral("REAL");
+        case ColumnType::Text:
+        case ColumnType::Json:
+        case ColumnType::Timestamptz:
+            return QStringLiteral("TEXT");
+        }
+        return QStringLiteral("TEXT");
+    }
+
+    // A serial primary key is SQLite's own row id: 64-bit, never reused.
+    bool hasRowIdKey(const TableDecl& table)
+    {
+        if (table.primaryKey.size() != 1)
+            return false;
+        const ColumnDecl* c = table.column(table.primaryKey.first());
+        return c && c->defaultKind == ColumnDefault::Serial;
+    }
+
+    QString listText(const QJsonObject& row, const QStringList& columns)
+    {
+        QStringList values;
+        for (const QString& c : columns)
+            values.append(ColumnPath::asText(row.value(c)).toString());
+        return values.join(QStringLiteral(", "));
+    }
+
+    QString indexName(const TableDecl& table, const QString& what)
+    {
+        QString name = table.name + QStringLiteral("__") + what;
+        static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_]+"));
+        name.replace(unsafe, QStringLiteral("_"));
+        return name;
+    }
 
 } // namespace
 
@@ -44,36 +77,214 @@ LocalStore::~LocalStore() = default;
 void LocalStore::open(const QString& path)
 {
     m_db.open(path);
-    m_db.exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                             "CREATE TABLE IF NOT EXISTS table_rows (rid INTEGER PRIMARY KEY, tbl TEXT NOT NULL,"
-                             " body TEXT NOT NULL)"));
-    m_tables.clear();
-    m_serials.clear();
-    m_nextRid = 1;
-    SqliteStatement st = m_db.prepare(QStringLiteral("SELECT rid, tbl, body FROM table_rows ORDER BY rid"));
-    while (st.step()) {
-        const qint64 rid = st.value(0).toLongLong();
-        const QString tbl = st.value(1).toString();
-        m_nextRid = qMax(m_nextRid, rid + 1);
-        const TableDecl* decl = TableSchema::find(tbl);
-        if (!decl)
-            continue; // a table no longer served stays in the file untouched
-        const QJsonObject row = QJsonDocument::fromJson(st.value(2).toString().toUtf8()).object();
-        m_tables[tbl].insert(rid, row);
-        for (const ColumnDecl& c : decl->columns) {
-            if (c.defaultKind == ColumnDefault::Serial) {
-                const qint64 v = static_cast<qint64>(row.value(c.name).toDouble());
-                m_serials[tbl] = qMax(m_serials.value(tbl, 1), v + 1);
-            }
-        }
-    }
+    m_depth = 0;
+    m_pending.clear();
+    m_marks.clear();
+    // WAL with NORMAL sync: a committed transaction survives the process being killed.
+    m_db.exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=5000;"));
+    SqlFilter::registerFunctions(m_db.handle());
+    createTables();
+    migrateBlobRows();
 }
 
 void LocalStore::close()
 {
+    m_statements.clear();
     m_db.close();
-    m_tables.clear();
+    m_pending.clear();
+    m_marks.clear();
+    m_depth = 0;
 }
+
+void LocalStore::createTables()
+{
+    for (const TableDecl& t : TableSchema::tables()) {
+        const bool rowIdKey = hasRowIdKey(t);
+        QStringList parts;
+        for (const ColumnDecl& c : t.columns) {
+            QString def = SqlFilter::quoted(c.name) + QLatin1Char(' ') + sqlType(c.type);
+            if (rowIdKey && c.name == t.primaryKey.first())
+                def += QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
+            else if (t.primaryKey.contains(c.name))
+                def += QStringLiteral(" NOT NULL");
+            parts.append(def);
+        }
+        const auto quotedList = [](const QStringList& cols) {
+            QStringList q;
+            for (const QString& c : cols)
+                q.append(SqlFilter::quoted(c));
+            return q.join(QStringLiteral(", "));
+        };
+        if (!rowIdKey && !t.primaryKey.isEmpty())
+            parts.append(QStringLiteral("PRIMARY KEY (%1)").arg(quotedList(t.primaryKey)));
+        for (const QStringList& u : t.uniques)
+            parts.append(QStringLiteral("UNIQUE (%1)").arg(quotedList(u)));
+        m_db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+                      .arg(SqlFilter::quoted(t.name), parts.join(QStringLiteral(", "))));
+
+        // Columns declared since the file was made; existing rows get the declared default.
+        for (const ColumnDecl& c : t.columns) {
+            if (m_db.columnExists(t.name, c.name))
+                continue;
+            m_db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                          .arg(SqlFilter::quoted(t.name), SqlFilter::quoted(c.name), sqlType(c.type)));
+            QJsonValue fill;
+            if (c.defaultKind == ColumnDefault::Value)
+                fill = c.defaultValue;
+            else if (c.defaultKind == ColumnDefault::Now)
+                fill = ValueCompare::timestampText(QDateTime::currentDateTimeUtc());
+            if (!fill.isNull() && !fill.isUndefined())
+                m_db.run(
+                    QStringLiteral("UPDATE %1 SET %2 = ?").arg(SqlFilter::quoted(t.name), SqlFilter::quoted(c.name)),
+                    { SqlFilter::stored(c, fill) });
+        }
+
+        if (t.isOwned()) {
+            bool covered = (!t.primaryKey.isEmpty() && t.primaryKey.first() == t.ownerColumn && !rowIdKey);
+            for (const QStringList& u : t.uniques)
+                covered = covered || u.first() == t.ownerColumn;
+            if (!covered) {
+                m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                              .arg(SqlFilter::quoted(indexName(t, QStringLiteral("owner"))), SqlFilter::quoted(t.name),
+                                   SqlFilter::quoted(t.ownerColumn)));
+            }
+        }
+        for (const QString& searched : t.prefixSearched) {
+            const ColumnPath path = ColumnPath::parse(searched, t);
+            QString terms = SqlFilter::prefixIndexExpression(path);
+            if (t.isOwned())
+                terms = SqlFilter::quoted(t.ownerColumn) + QStringLiteral(", ") + terms;
+            m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                          .arg(SqlFilter::quoted(indexName(t, QStringLiteral("search_") + searched)),
+                               SqlFilter::quoted(t.name), terms));
+        }
+        for (const QStringList& columns : t.indexes) {
+            m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                          .arg(SqlFilter::quoted(indexName(t, columns.join(QLatin1Char('_')))),
+                               SqlFilter::quoted(t.name), quotedList(columns)));
+        }
+    }
+}
+
+void LocalStore::migrateBlobRows()
+{
+    // The earlier layout kept every row as JSON in one table; its rows move into the typed tables
+    // once, in one transaction, and the old table is kept renamed beside them.
+    if (!m_db.tableExists(kLegacyRows))
+        return;
+    const QString folder = QFileInfo(m_db.path()).absolutePath();
+    int skipped = 0;
+    try {
+        m_silent = true; // nobody listens yet
+        const auto loud = qScopeGuard([this] { m_silent = false; });
+        Transaction tx(*this);
+        SqliteStatement st = m_db.prepare(QStringLiteral("SELECT rid, tbl, body FROM table_rows ORDER BY rid"));
+        while (st.step()) {
+            const TableDecl* decl = TableSchema::find(st.value(1).toString());
+            if (!decl) {
+                ++skipped; // a table no longer served stays in the kept copy
+                continue;
+            }
+            const QJsonObject body = QJsonDocument::fromJson(st.value(2).toString().toUtf8()).object();
+            QJsonObject row;
+            for (const ColumnDecl& c : decl->columns)
+                row.insert(c.name, body.contains(c.name) ? coerce(*decl, c, body.value(c.name)) : QJsonValue());
+            for (const QString& k : decl->primaryKey) {
+                if (row.value(k).isNull() && !hasRowIdKey(*decl))
+                    throw Fault(400,
+                                QStringLiteral("row %1 of %2 has no %3").arg(st.value(0).toString(), decl->name, k));
+            }
+            if (hasRowIdKey(*decl) && row.value(decl->primaryKey.first()).isNull())
+                row.remove(decl->primaryKey.first());
+            insertOne(*decl, row);
+        }
+        m_db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                      .arg(SqlFilter::quoted(kLegacyRows), SqlFilter::quoted(kLegacyKept)));
+        tx.commit();
+    } catch (const Fault& f) {
+        throw SqliteError(QStringLiteral("cannot convert the data folder %1 to the table layout (%2); it is left "
+                                         "as it was")
+                              .arg(folder, f.message));
+    } catch (const SqliteError& e) {
+        throw SqliteError(QStringLiteral("cannot convert the data folder %1 to the table layout (%2); it is left "
+                                         "as it was")
+                              .arg(folder, e.message()));
+    }
+    if (skipped)
+        qWarning().noquote() << "local backend: kept" << skipped << "rows of tables no longer served in" << kLegacyKept;
+}
+
+// --- transactions ---
+
+void LocalStore::begin()
+{
+    if (m_depth == 0)
+        m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        m_db.exec(QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
+    m_marks.append(m_pending.size());
+    ++m_depth;
+}
+
+void LocalStore::finish(bool commit)
+{
+    const int level = m_depth - 1;
+    if (commit) {
+        m_db.exec(level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE sp%1").arg(level));
+        m_depth = level;
+        m_marks.removeLast();
+        if (m_depth == 0) {
+            // Only now may anyone hear of the changes.
+            const QList<Change> changes = std::exchange(m_pending, {});
+            for (const Change& ch : changes)
+                emit rowChanged(ch.table, ch.type, ch.record, ch.oldRecord);
+        }
+        return;
+    }
+    m_depth = level;
+    const qsizetype mark = m_marks.takeLast();
+    m_pending.resize(mark);
+    if (level == 0)
+        m_db.exec(QStringLiteral("ROLLBACK"));
+    else
+        m_db.exec(QStringLiteral("ROLLBACK TO sp%1; RELEASE sp%1").arg(level));
+}
+
+LocalStore::Transaction::Transaction(LocalStore& store)
+    : m_store(store)
+{
+    m_store.begin();
+}
+
+LocalStore::Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    try {
+        m_store.finish(false);
+    } catch (const SqliteError& e) {
+        qWarning().noquote() << "local backend: rollback failed:" << e.message();
+    }
+}
+
+void LocalStore::Transaction::commit()
+{
+    m_store.finish(true);
+    m_done = true;
+}
+
+void LocalStore::announce(const QString& table, const QString& type, const QJsonObject& record, const QJsonObject& old)
+{
+    if (m_silent)
+        return;
+    const Change change { table, type, record, old };
+    if (m_depth > 0)
+        m_pending.append(change);
+    else
+        emit rowChanged(table, type, record, old);
+}
+
+// --- rights ---
 
 const TableDecl& LocalStore::table(const QString& name) const
 {
@@ -85,49 +296,90 @@ const TableDecl& LocalStore::table(const QString& name) const
     return *decl;
 }
 
+void LocalStore::refuse(const TableDecl& table, const Caller& caller, bool newRow) const
+{
+    // As the hosted REST layer answers: 401 without a user, 403 with one.
+    const int status = caller.isUser() ? 403 : 401;
+    if (newRow)
+        throw Fault(status,
+                    QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table.name),
+                    QStringLiteral("42501"));
+    throw Fault(status, QStringLiteral("permission denied for table %1").arg(table.name), QStringLiteral("42501"));
+}
+
+QString LocalStore::rowCondition(const TableDecl& table, const Caller& caller, Right right, QVariantList& binds) const
+{
+    if (caller.isService())
+        return QStringLiteral("1");
+    const TablePolicy p = table.effectivePolicy();
+    const Access needed = right == Right::Read ? Access::Read : Access::ReadWrite;
+    const auto covers = [needed](Access a) { return a == Access::ReadWrite || a == needed; };
+    if (!caller.isUser()) {
+        if (covers(p.anon))
+            return QStringLiteral("1");
+    } else {
+        if (covers(p.authenticated))
+            return QStringLiteral("1");
+        if (table.isOwned() && covers(p.owner)) {
+            binds.append(caller.uid);
+            return SqlFilter::quoted(table.ownerColumn) + QStringLiteral(" = ?");
+        }
+    }
+    // Reading a table one may not read finds nothing, as row-level security does; a table kept for
+    // the server alone, and any write without the right, is refused.
+    if (right == Right::Read && !p.isServerOnly())
+        return QStringLiteral("0");
+    refuse(table, caller, false);
+}
+
 bool LocalStore::mayRead(const TableDecl& table, const Caller& caller, const QJsonObject& row) const
 {
-    if (caller.isService() || !table.isOwned())
+    if (caller.isService())
         return true;
-    return caller.isUser() && row.value(table.ownerColumn).toString() == caller.uid;
+    const TablePolicy p = table.effectivePolicy();
+    if (!caller.isUser())
+        return p.anon != Access::None;
+    if (p.authenticated != Access::None)
+        return true;
+    return table.isOwned() && p.owner != Access::None && row.value(table.ownerColumn).toString() == caller.uid;
 }
 
 bool LocalStore::mayWrite(const TableDecl& table, const Caller& caller, const QJsonObject& row) const
 {
     if (caller.isService())
         return true;
+    const TablePolicy p = table.effectivePolicy();
     if (!caller.isUser())
-        return false;
-    return !table.isOwned() || row.value(table.ownerColumn).toString() == caller.uid;
+        return p.anon == Access::ReadWrite;
+    if (p.authenticated == Access::ReadWrite)
+        return true;
+    return table.isOwned() && p.owner == Access::ReadWrite && row.value(table.ownerColumn).toString() == caller.uid;
 }
 
-void LocalStore::refuse(const TableDecl& table, const Caller& caller) const
-{
-    // As the hosted REST layer answers a row-level security refusal: 401 without a user, 403 with one.
-    throw Fault(caller.isUser() ? 403 : 401,
-                QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table.name),
-                QStringLiteral("42501"));
-}
+// --- values ---
 
-QList<QJsonObject> LocalStore::visibleRows(const TableDecl& table, const Caller& caller) const
-{
-    QList<QJsonObject> out;
-    const Rows rows = m_tables.value(table.name);
-    for (const QJsonObject& row : rows) {
-        if (mayRead(table, caller, row))
-            out.append(row);
-    }
-    return out;
-}
-
-void LocalStore::checkColumns(const TableDecl& table, const QJsonObject& values) const
+void LocalStore::checkColumns(const TableDecl& table, const QJsonObject& values, const Caller& caller,
+                              bool update) const
 {
     for (auto it = values.begin(); it != values.end(); ++it) {
-        if (!table.column(it.key())) {
-            throw Fault(400,
-                        QStringLiteral("Could not find the '%1' column of '%2' in the schema cache")
-                            .arg(it.key(), table.name),
-                        QStringLiteral("PGRST204"));
+        const ColumnDecl* c = table.column(it.key());
+        if (!c) {
+            throw Fault(
+                400,
+                QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(it.key(), table.name),
+                QStringLiteral("PGRST204"));
+        }
+        // Generated ids are the server's: a client may neither choose nor change them.
+        if (c->defaultKind == ColumnDefault::Serial && !caller.isService()) {
+            if (update)
+                throw Fault(
+                    400, QStringLiteral("column \"%1\" can only be updated to DEFAULT").arg(c->name),
+                    QStringLiteral("428C9"),
+                    QStringLiteral("Column \"%1\" is an identity column defined as GENERATED ALWAYS.").arg(c->name));
+            throw Fault(400, QStringLiteral("cannot insert a non-DEFAULT value into column \"%1\"").arg(c->name),
+                        QStringLiteral("428C9"),
+                        QStringLiteral("Column \"%1\" is an identity column defined as GENERATED ALWAYS.").arg(c->name),
+                        QStringLiteral("Use OVERRIDING SYSTEM VALUE to override."));
         }
     }
 }
@@ -137,31 +389,45 @@ QJsonValue LocalStore::coerce(const TableDecl& table, const ColumnDecl& column, 
     Q_UNUSED(table)
     if (value.isNull() || value.isUndefined())
         return QJsonValue::Null;
+    const QString shown = ColumnPath::asText(value).toString();
     const auto invalid = [&](const QString& typeName) {
-        return Fault(400,
-                     QStringLiteral("invalid input syntax for type %1: \"%2\"")
-                         .arg(typeName, ColumnPath::asText(value).toString()),
+        return Fault(400, QStringLiteral("invalid input syntax for type %1: \"%2\"").arg(typeName, shown),
                      QStringLiteral("22P02"));
     };
     switch (column.type) {
     case ColumnType::Text:
-        return ColumnPath::asText(value);
+        return shown;
     case ColumnType::Int: {
+        constexpr qint64 kNotInteger = std::numeric_limits<qint64>::min();
+        if (value.isDouble()) {
+            const qint64 i = value.toInteger(kNotInteger);
+            if (i != kNotInteger)
+                return i;
+        } else if (value.isString()) {
+            bool ok = false;
+            const qint64 i = value.toString().trimmed().toLongLong(&ok);
+            if (ok)
+                return i;
+        }
         const auto n = ValueCompare::number(value);
-        if (!n || *n != static_cast<double>(static_cast<qint64>(*n)))
+        if (!n || std::trunc(*n) != *n)
             throw invalid(QStringLiteral("bigint"));
-        return *n;
+        throw Fault(400, QStringLiteral("value \"%1\" is out of range for type bigint").arg(shown),
+                    QStringLiteral("22003"));
     }
     case ColumnType::Numeric: {
         const auto n = ValueCompare::number(value);
-        if (!n)
+        if (!n) {
+            if (value.isString() && value.toString().trimmed().toDouble() != 0)
+                throw Fault(400, QStringLiteral("numeric field overflow"), QStringLiteral("22003"));
             throw invalid(QStringLiteral("numeric"));
+        }
         return *n;
     }
     case ColumnType::Bool: {
         if (value.isBool())
             return value;
-        const auto b = ValueCompare::boolean(ColumnPath::asText(value).toString());
+        const auto b = ValueCompare::boolean(shown);
         if (!b)
             throw invalid(QStringLiteral("boolean"));
         return *b;
@@ -178,38 +444,39 @@ QJsonValue LocalStore::coerce(const TableDecl& table, const ColumnDecl& column, 
     return value;
 }
 
-QJsonObject LocalStore::completeRow(const TableDecl& table, const QJsonObject& values, const Caller& caller)
+QJsonObject LocalStore::completeRow(const TableDecl& table, const QJsonObject& values, const Caller& caller) const
 {
-    checkColumns(table, values);
+    checkColumns(table, values, caller, false);
     QJsonObject row;
     for (const ColumnDecl& c : table.columns) {
         if (values.contains(c.name)) {
             row.insert(c.name, coerce(table, c, values.value(c.name)));
-            if (c.defaultKind == ColumnDefault::Serial && row.value(c.name).isDouble()) {
-                m_serials[table.name] = qMax(m_serials.value(table.name, 1),
-                                             static_cast<qint64>(row.value(c.name).toDouble()) + 1);
-            }
             continue;
         }
         switch (c.defaultKind) {
-        case ColumnDefault::None: row.insert(c.name, QJsonValue::Null); break;
-        case ColumnDefault::Uuid: row.insert(c.name, QUuid::createUuid().toString(QUuid::WithoutBraces)); break;
-        case ColumnDefault::Serial: {
-            const qint64 next = m_serials.value(table.name, 1);
-            m_serials[table.name] = next + 1;
-            row.insert(c.name, static_cast<double>(next));
+        case ColumnDefault::None:
+            row.insert(c.name, QJsonValue::Null);
             break;
-        }
+        case ColumnDefault::Uuid:
+            row.insert(c.name, QUuid::createUuid().toString(QUuid::WithoutBraces));
+            break;
+        case ColumnDefault::Serial:
+            break; // the table assigns it
         case ColumnDefault::Now:
             row.insert(c.name, ValueCompare::timestampText(QDateTime::currentDateTimeUtc()));
             break;
-        case ColumnDefault::Value: row.insert(c.name, c.defaultValue); break;
+        case ColumnDefault::Value:
+            row.insert(c.name, c.defaultValue);
+            break;
         }
     }
     // The owner column defaults to the signed-in account, as a column default of auth.uid() would.
     if (table.isOwned() && caller.isUser() && row.value(table.ownerColumn).isNull())
         row.insert(table.ownerColumn, caller.uid);
     for (const QString& k : table.primaryKey) {
+        const ColumnDecl* c = table.column(k);
+        if (c && c->defaultKind == ColumnDefault::Serial && !row.contains(k))
+            continue;
         if (row.value(k).isNull()) {
             throw Fault(400,
                         QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint")
@@ -228,77 +495,195 @@ void LocalStore::touch(const TableDecl& table, const QJsonObject& given, QJsonOb
     }
 }
 
-void LocalStore::checkUnique(const TableDecl& table, const Rows& rows, const QList<Change>& changes) const
+// --- statements ---
+
+SqliteStatement& LocalStore::statement(const QString& sql) const
 {
-    QList<QStringList> constraints;
-    if (!table.primaryKey.isEmpty())
-        constraints.append(table.primaryKey);
-    constraints += table.uniques;
-    // Only written rows can collide: compare each of them with every other row, value by value.
-    for (const QStringList& cols : constraints) {
-        for (const Change& ch : changes) {
-            if (ch.type == QLatin1String("DELETE"))
-                continue;
-            const QJsonObject& row = ch.record;
-            bool hasNull = false;
-            for (const QString& c : cols)
-                hasNull = hasNull || row.value(c).isNull() || row.value(c).isUndefined();
-            if (hasNull)
-                continue;
-            for (auto it = rows.begin(); it != rows.end(); ++it) {
-                if (it.key() == ch.rid)
-                    continue;
-                bool same = true;
-                for (const QString& c : cols) {
-                    if (it.value().value(c) != row.value(c)) {
-                        same = false;
-                        break;
-                    }
-                }
-                if (!same)
-                    continue;
-                throw Fault(409,
-                            QStringLiteral("duplicate key value violates unique constraint \"%1\"")
-                                .arg(table.uniqueName(cols)),
-                            QStringLiteral("23505"),
-                            QStringLiteral("Key (%1)=(%2) already exists.")
-                                .arg(cols.join(QStringLiteral(", ")), listText(row, cols)));
-            }
-        }
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        // Filters make many shapes of SQL; the cache keeps the recent ones only.
+        if (m_statements.size() >= 256)
+            m_statements.clear();
+        it = m_statements.insert(sql, std::make_shared<SqliteStatement>(m_db.prepare(sql)));
     }
+    it.value()->reset();
+    return *it.value();
 }
 
-void LocalStore::commit(const TableDecl& table, Rows rows, const QList<Change>& changes)
+QString LocalStore::columnList(const TableDecl& table) const
 {
-    checkUnique(table, rows, changes);
+    QStringList cols { QStringLiteral("rowid") };
+    for (const ColumnDecl& c : table.columns)
+        cols.append(SqlFilter::quoted(c.name));
+    return cols.join(QStringLiteral(", "));
+}
+
+QJsonObject LocalStore::rowFrom(const TableDecl& table, SqliteStatement& st, int first) const
+{
+    QJsonObject row;
+    for (qsizetype i = 0; i < table.columns.size(); ++i) {
+        const ColumnDecl& c = table.columns.at(i);
+        row.insert(c.name, SqlFilter::json(c, st.value(first + int(i))));
+    }
+    return row;
+}
+
+QList<QPair<qint64, QJsonObject>> LocalStore::matching(const TableDecl& table, const QString& where,
+                                                       const QVariantList& binds) const
+{
+    QList<QPair<qint64, QJsonObject>> out;
+    SqliteStatement& st = statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid")
+                                        .arg(columnList(table), SqlFilter::quoted(table.name), where));
+    st.bindAll(binds);
+    while (st.step())
+        out.append({ st.value(0).toLongLong(), rowFrom(table, st, 1) });
+    return out;
+}
+
+QList<QJsonObject> LocalStore::query(const TableDecl& table, const QString& where, const QVariantList& binds,
+                                     const QString& tail, const QVariantList& tailBinds) const
+{
+    QList<QJsonObject> out;
+    SqliteStatement& st = statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 %4")
+                                        .arg(columnList(table), SqlFilter::quoted(table.name), where,
+                                             tail.isEmpty() ? QStringLiteral("ORDER BY rowid") : tail));
+    st.bindAll(binds + tailBinds);
+    while (st.step())
+        out.append(rowFrom(table, st, 1));
+    return out;
+}
+
+void LocalStore::rethrow(const TableDecl& table, const SqliteError& error, const QJsonObject& row) const
+{
+    const QString message = error.message();
+    static const QRegularExpression unique(QStringLiteral("UNIQUE constraint failed: (.*)$"));
+    static const QRegularExpression notNull(QStringLiteral("NOT NULL constraint failed: [^.]+\\.(\\S+)"));
+    if (const auto m = unique.match(message); m.hasMatch()) {
+        QStringList cols;
+        for (const QString& qualified : m.captured(1).split(QStringLiteral(", ")))
+            cols.append(qualified.section(QLatin1Char('.'), 1));
+        throw Fault(
+            409, QStringLiteral("duplicate key value violates unique constraint \"%1\"").arg(table.uniqueName(cols)),
+            QStringLiteral("23505"),
+            QStringLiteral("Key (%1)=(%2) already exists.").arg(cols.join(QStringLiteral(", ")), listText(row, cols)));
+    }
+    if (const auto m = notNull.match(message); m.hasMatch()) {
+        throw Fault(400,
+                    QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint")
+                        .arg(m.captured(1), table.name),
+                    QStringLiteral("23502"));
+    }
+    if (message.contains(QLatin1String("too many SQL variables")) || message.contains(QLatin1String("too large"))
+        || message.contains(QLatin1String("stack overflow"))) {
+        throw Fault(400, QStringLiteral("the request is too complex: %1").arg(message), QStringLiteral("54001"));
+    }
+    throw Fault(500, QStringLiteral("could not store the change: %1").arg(message), QStringLiteral("XX000"));
+}
+
+QJsonObject LocalStore::insertOne(const TableDecl& table, const QJsonObject& row)
+{
+    QStringList cols;
+    QStringList marks;
+    QVariantList binds;
+    for (const ColumnDecl& c : table.columns) {
+        if (!row.contains(c.name))
+            continue;
+        cols.append(SqlFilter::quoted(c.name));
+        marks.append(QStringLiteral("?"));
+        binds.append(SqlFilter::stored(c, row.value(c.name)));
+    }
+    const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
+                                             .arg(SqlFilter::quoted(table.name), columnList(table))
+                                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                                             .arg(SqlFilter::quoted(table.name), cols.join(QStringLiteral(", ")),
+                                                  marks.join(QStringLiteral(", ")), columnList(table));
+    QJsonObject stored;
     try {
-        SqliteTransaction tx(m_db);
-        for (const Change& ch : changes) {
-            if (ch.type == QLatin1String("DELETE")) {
-                m_db.run(QStringLiteral("DELETE FROM table_rows WHERE rid = ?"), {ch.rid});
-            } else {
-                m_db.run(QStringLiteral("INSERT OR REPLACE INTO table_rows (rid, tbl, body) VALUES (?, ?, ?)"),
-                         {ch.rid, table.name,
-                          QString::fromUtf8(QJsonDocument(ch.record).toJson(QJsonDocument::Compact))});
-            }
-        }
-        tx.commit();
+        SqliteStatement& st = statement(sql);
+        st.bindAll(binds);
+        if (st.step())
+            stored = rowFrom(table, st, 1);
+        while (st.step()) { }
     } catch (const SqliteError& e) {
-        throw Fault(500, QStringLiteral("could not store the change: %1").arg(e.message()), QStringLiteral("XX000"));
+        rethrow(table, e, row);
     }
-    m_tables[table.name] = std::move(rows);
-    for (const Change& ch : changes)
-        emit rowChanged(table.name, ch.type, ch.record, ch.oldRecord);
+    announce(table.name, QStringLiteral("INSERT"), stored, {});
+    return stored;
 }
 
-QList<QJsonObject> LocalStore::insert(const QString& tableName, const QList<QJsonObject>& input,
-                                      const Caller& caller, OnConflict onConflict,
-                                      const QStringList& conflictColumns)
+QJsonObject LocalStore::updateOne(const TableDecl& table, qint64 rowid, const QJsonObject& values)
+{
+    QStringList sets;
+    QVariantList binds;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const ColumnDecl* c = table.column(it.key());
+        sets.append(SqlFilter::quoted(c->name) + QStringLiteral(" = ?"));
+        binds.append(SqlFilter::stored(*c, it.value()));
+    }
+    binds.append(rowid);
+    QJsonObject stored;
+    try {
+        SqliteStatement& st
+            = statement(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? RETURNING %3")
+                            .arg(SqlFilter::quoted(table.name), sets.join(QStringLiteral(", ")), columnList(table)));
+        st.bindAll(binds);
+        if (st.step())
+            stored = rowFrom(table, st, 1);
+        while (st.step()) { }
+    } catch (const SqliteError& e) {
+        rethrow(table, e, values);
+    }
+    return stored;
+}
+
+// --- requests ---
+
+LocalStore::Page LocalStore::read(const TableDecl& table, const Caller& caller, const RowFilter& filter,
+                                  const RowOrder& order, qint64 offset, qint64 limit, bool countTotal)
+{
+    QVariantList binds;
+    const QString rights = rowCondition(table, caller, Right::Read, binds);
+    bool prefixIndexed = false;
+    const QString where
+        = rights + QStringLiteral(" AND (") + SqlFilter::where(filter, table, binds, &prefixIndexed) + QLatin1Char(')');
+    QVariantList tailBinds;
+    // Rows come oldest first unless asked otherwise; a prefix search without an order comes in the
+    // order of its index, so that SQLite can stop at the limit instead of sorting every match.
+    const QString orderBy = order.isEmpty() && prefixIndexed
+        ? QString()
+        : QStringLiteral("ORDER BY ") + SqlFilter::orderBy(order, table, tailBinds);
+    const QString tail = orderBy + QStringLiteral(" LIMIT ? OFFSET ?");
+    tailBinds << QVariant::fromValue<qlonglong>(limit < 0 ? -1 : limit) << QVariant::fromValue<qlonglong>(offset);
+    Page page;
+    try {
+        page.rows = query(table, where, binds, tail, tailBinds);
+        if (countTotal) {
+            SqliteStatement& st = statement(
+                QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(SqlFilter::quoted(table.name), where));
+            st.bindAll(binds);
+            page.total = st.step() ? st.value(0).toLongLong() : 0;
+        }
+    } catch (const SqliteError& e) {
+        // A filter SQLite cannot run (too many terms, say) is the request's fault, not the server's.
+        throw Fault(400, QStringLiteral("the filter is too complex: %1").arg(e.message()), QStringLiteral("54001"));
+    }
+    return page;
+}
+
+QList<QJsonObject> LocalStore::insert(const QString& tableName, const QList<QJsonObject>& input, const Caller& caller,
+                                      OnConflict onConflict, const QStringList& conflictColumns)
 {
     const TableDecl& t = table(tableName);
-    if (!caller.isService() && !caller.isUser())
-        refuse(t, caller);
-    QStringList target = conflictColumns.isEmpty() ? t.primaryKey : conflictColumns;
+    if (!caller.isService()) {
+        QVariantList unused;
+        rowCondition(t, caller, Right::Write, unused); // refuses a caller without any write right
+        if (input.size() > kMaxRowsPerWrite) {
+            throw Fault(413, QStringLiteral("a request may write at most %1 rows").arg(kMaxRowsPerWrite),
+                        QStringLiteral("54000"), QStringLiteral("The request holds %1 rows.").arg(input.size()),
+                        QStringLiteral("Send the rows in several requests."));
+        }
+    }
+    const QStringList target = conflictColumns.isEmpty() ? t.primaryKey : conflictColumns;
     if (onConflict != OnConflict::Error) {
         for (const QString& c : target)
             ColumnPath::parse(c, t);
@@ -311,69 +696,66 @@ QList<QJsonObject> LocalStore::insert(const QString& tableName, const QList<QJso
             cols.sort();
             known = known || cols == sortedTarget;
         }
-        if (!known) {
+        if (!known || target.isEmpty()) {
             throw Fault(400,
                         QStringLiteral("there is no unique or exclusion constraint matching the ON CONFLICT "
                                        "specification"),
                         QStringLiteral("42P10"));
         }
     }
-    Rows rows = m_tables.value(t.name);
-    const qint64 firstRid = m_nextRid;
-    qint64 nextRid = m_nextRid;
-    QList<Change> changes;
+
+    // One plain row is one statement, atomic by itself; several rows or an upsert need a transaction.
+    std::optional<Transaction> tx;
+    if (input.size() != 1 || onConflict != OnConflict::Error)
+        tx.emplace(*this);
     QList<QJsonObject> result;
     for (const QJsonObject& values : input) {
-        QJsonObject row = completeRow(t, values, caller);
+        const QJsonObject row = completeRow(t, values, caller);
         if (!mayWrite(t, caller, row))
-            refuse(t, caller);
+            refuse(t, caller, true);
         if (onConflict != OnConflict::Error) {
+            QJsonObject key;
             bool hasNull = false;
-            const QString key = keyText(row, target, &hasNull);
-            qint64 existingRid = 0;
-            if (!hasNull) {
-                for (auto it = rows.begin(); it != rows.end(); ++it) {
-                    bool otherNull = false;
-                    if (keyText(it.value(), target, &otherNull) == key && !otherNull) {
-                        existingRid = it.key();
-                        break;
-                    }
-                }
+            for (const QString& c : target) {
+                hasNull = hasNull || row.value(c).isNull();
+                key.insert(c, row.value(c));
             }
-            if (existingRid) {
+            QVariantList binds;
+            const QList<QPair<qint64, QJsonObject>> existing = hasNull
+                ? QList<QPair<qint64, QJsonObject>>()
+                : matching(t, SqlFilter::equality(key, t, binds), binds);
+            if (!existing.isEmpty()) {
                 if (onConflict == OnConflict::Ignore)
                     continue;
-                const QJsonObject old = rows.value(existingRid);
+                const auto& [rowid, old] = existing.first();
                 if (!mayWrite(t, caller, old))
-                    refuse(t, caller);
-                QJsonObject merged = old;
+                    refuse(t, caller, true);
+                QJsonObject changes;
                 for (auto it = values.begin(); it != values.end(); ++it)
-                    merged.insert(it.key(), row.value(it.key()));
-                touch(t, values, merged);
-                if (!mayWrite(t, caller, merged))
-                    refuse(t, caller);
-                rows.insert(existingRid, merged);
-                changes.append(Change{QStringLiteral("UPDATE"), existingRid, merged, old});
+                    changes.insert(it.key(), row.value(it.key()));
+                touch(t, values, changes);
+                const QJsonObject merged = updateOne(t, rowid, changes);
+                announce(t.name, QStringLiteral("UPDATE"), merged, old);
                 result.append(merged);
                 continue;
             }
         }
-        const qint64 rid = nextRid++;
-        rows.insert(rid, row);
-        changes.append(Change{QStringLiteral("INSERT"), rid, row, {}});
-        result.append(row);
+        result.append(insertOne(t, row));
     }
-    Q_UNUSED(firstRid)
-    commit(t, std::move(rows), changes);
-    m_nextRid = nextRid;
+    if (tx)
+        tx->commit();
     return result;
 }
 
-QList<QJsonObject> LocalStore::update(const QString& tableName, const RowMatch& match, const QJsonObject& values,
+QList<QJsonObject> LocalStore::update(const QString& tableName, const RowFilter& filter, const QJsonObject& values,
                                       const Caller& caller)
 {
     const TableDecl& t = table(tableName);
-    checkColumns(t, values);
+    QVariantList binds;
+    const QString rights = rowCondition(t, caller, Right::Write, binds);
+    const QString where = rights + QStringLiteral(" AND (") + SqlFilter::where(filter, t, binds) + QLatin1Char(')');
+
+    checkColumns(t, values, caller, true);
     QJsonObject coerced;
     for (auto it = values.begin(); it != values.end(); ++it)
         coerced.insert(it.key(), coerce(t, *t.column(it.key()), it.value()));
@@ -385,47 +767,58 @@ QList<QJsonObject> LocalStore::update(const QString& tableName, const RowMatch& 
                         QStringLiteral("23502"));
         }
     }
-    Rows rows = m_tables.value(t.name);
-    QList<Change> changes;
-    QList<QJsonObject> result;
-    for (auto it = rows.begin(); it != rows.end(); ++it) {
-        const QJsonObject old = it.value();
-        if (!mayWrite(t, caller, old) || !match(old))
-            continue;
-        QJsonObject row = old;
-        for (auto v = coerced.begin(); v != coerced.end(); ++v)
-            row.insert(v.key(), v.value());
-        touch(t, coerced, row);
-        if (!mayWrite(t, caller, row))
-            refuse(t, caller);
-        it.value() = row;
-        changes.append(Change{QStringLiteral("UPDATE"), it.key(), row, old});
-        result.append(row);
+    Transaction tx(*this);
+    QList<QPair<qint64, QJsonObject>> targets;
+    try {
+        targets = matching(t, where, binds);
+    } catch (const SqliteError& e) {
+        rethrow(t, e, {});
     }
-    if (!changes.isEmpty())
-        commit(t, std::move(rows), changes);
+    QList<QJsonObject> result;
+    for (const auto& [rowid, old] : targets) {
+        QJsonObject next = old;
+        for (auto v = coerced.begin(); v != coerced.end(); ++v)
+            next.insert(v.key(), v.value());
+        if (!mayWrite(t, caller, next))
+            refuse(t, caller, true);
+        QJsonObject changes = coerced;
+        touch(t, coerced, changes);
+        const QJsonObject stored = updateOne(t, rowid, changes);
+        announce(t.name, QStringLiteral("UPDATE"), stored, old);
+        result.append(stored);
+    }
+    tx.commit();
     return result;
 }
 
-QList<QJsonObject> LocalStore::remove(const QString& tableName, const RowMatch& match, const Caller& caller)
+QList<QJsonObject> LocalStore::remove(const QString& tableName, const RowFilter& filter, const Caller& caller)
 {
     const TableDecl& t = table(tableName);
-    Rows rows = m_tables.value(t.name);
-    QList<Change> changes;
-    QList<QJsonObject> result;
-    for (auto it = rows.begin(); it != rows.end();) {
-        if (mayWrite(t, caller, it.value()) && match(it.value())) {
-            changes.append(Change{QStringLiteral("DELETE"), it.key(), {}, it.value()});
-            result.append(it.value());
-            it = rows.erase(it);
-        } else {
-            ++it;
-        }
+    QVariantList binds;
+    const QString rights = rowCondition(t, caller, Right::Write, binds);
+    const QString where = rights + QStringLiteral(" AND (") + SqlFilter::where(filter, t, binds) + QLatin1Char(')');
+    Transaction tx(*this);
+    QList<QPair<qint64, QJsonObject>> gone;
+    try {
+        SqliteStatement& st = statement(QStringLiteral("DELETE FROM %1 WHERE %2 RETURNING %3")
+                                            .arg(SqlFilter::quoted(t.name), where, columnList(t)));
+        st.bindAll(binds);
+        while (st.step())
+            gone.append({ st.value(0).toLongLong(), rowFrom(t, st, 1) });
+    } catch (const SqliteError& e) {
+        rethrow(t, e, {});
     }
-    if (!changes.isEmpty())
-        commit(t, std::move(rows), changes);
+    std::sort(gone.begin(), gone.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<QJsonObject> result;
+    for (const auto& [rowid, old] : gone) {
+        announce(t.name, QStringLiteral("DELETE"), {}, old);
+        result.append(old);
+    }
+    tx.commit();
     return result;
 }
+
+// --- the handlers' API ---
 
 LocalStore::RowMatch LocalStore::equalityMatch(const QJsonObject& match)
 {
@@ -445,40 +838,64 @@ LocalStore::RowMatch LocalStore::equalityMatch(const QJsonObject& match)
 QJsonArray LocalStore::select(const QString& tableName, const QJsonObject& match) const
 {
     const TableDecl& t = table(tableName);
-    const RowMatch m = equalityMatch(match);
+    QVariantList binds;
+    const QString where = SqlFilter::equality(match, t, binds);
     QJsonArray out;
-    for (const QJsonObject& row : m_tables.value(t.name)) {
-        if (m(row))
-            out.append(row);
-    }
+    for (const QJsonObject& row : query(t, where, binds))
+        out.append(row);
     return out;
 }
 
 QJsonObject LocalStore::insertRow(const QString& tableName, const QJsonObject& row)
 {
-    const QList<QJsonObject> rows = insert(tableName, {row}, Caller::service());
+    const QList<QJsonObject> rows = insert(tableName, { row }, Caller::service());
     return rows.value(0);
 }
 
 QJsonArray LocalStore::updateRows(const QString& tableName, const QJsonObject& match, const QJsonObject& values)
 {
+    const TableDecl& t = table(tableName);
+    checkColumns(t, values, Caller::service(), true);
+    QJsonObject coerced;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        coerced.insert(it.key(), coerce(t, *t.column(it.key()), it.value()));
+    QVariantList binds;
+    const QString where = SqlFilter::equality(match, t, binds);
+    Transaction tx(*this);
     QJsonArray out;
-    for (const QJsonObject& row : update(tableName, equalityMatch(match), values, Caller::service()))
-        out.append(row);
+    for (const auto& [rowid, old] : matching(t, where, binds)) {
+        QJsonObject changes = coerced;
+        touch(t, coerced, changes);
+        const QJsonObject stored = updateOne(t, rowid, changes);
+        announce(t.name, QStringLiteral("UPDATE"), stored, old);
+        out.append(stored);
+    }
+    tx.commit();
     return out;
 }
 
 QJsonArray LocalStore::deleteRows(const QString& tableName, const QJsonObject& match)
 {
+    const TableDecl& t = table(tableName);
+    QVariantList binds;
+    const QString where = SqlFilter::equality(match, t, binds);
+    Transaction tx(*this);
     QJsonArray out;
-    for (const QJsonObject& row : remove(tableName, equalityMatch(match), Caller::service()))
-        out.append(row);
+    for (const auto& [rowid, old] : matching(t, where, binds)) {
+        m_db.run(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(SqlFilter::quoted(t.name)), { rowid });
+        announce(t.name, QStringLiteral("DELETE"), {}, old);
+        out.append(old);
+    }
+    tx.commit();
     return out;
 }
 
 bool LocalStore::isEmpty(const QString& tableName) const
 {
-    return m_tables.value(tableName).isEmpty();
+    const TableDecl& t = table(tableName);
+    return !const_cast<SqliteDb&>(m_db)
+                .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(SqlFilter::quoted(t.name)))
+                .toBool();
 }
 
 } // namespace localbackend

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "local_backend/caller.h"
+#include "local_backend/row_filter.h"
+#include "local_backend/row_order.h"
 #include "local_backend/table_schema.h"
 
 #include "platform/sqlite_db.h"
@@ -9,17 +11,18 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace localbackend {
 
-/// The rows of every declared table, kept as JSON per row in one SQLite file and held in memory
-/// for filtering. Each write is checked as a whole (types, owner, unique keys) and committed in one
-/// transaction before anyone hears of it.
+/// Every declared table as a real SQLite table with typed columns, its keys as SQLite constraints
+/// and indexes on the owner and the searched columns. Filters, row-level rules, ordering and limits
+/// run inside SQLite as one statement with bound values. Writes are transactions; the changes they
+/// make are announced (rowChanged) only after the outermost transaction commits.
 class LocalStore : public QObject
 {
     Q_OBJECT
@@ -27,25 +30,37 @@ public:
     enum class OnConflict { Error, Merge, Ignore };
     using RowMatch = std::function<bool(const QJsonObject& row)>;
 
+    /// The most rows one request may write.
+    static constexpr int kMaxRowsPerWrite = 1000;
+
     explicit LocalStore(QObject* parent = nullptr);
     ~LocalStore() override;
 
-    /// Opens (and creates) the file; throws SqliteError.
+    /// Opens (and creates) the file, creates missing tables, columns and indexes, and converts a
+    /// file of the earlier one-blob-per-row layout; throws SqliteError or Fault.
     void open(const QString& path);
     void close();
     SqliteDb& db() { return m_db; }
 
     /// Throws Fault (404, PGRST205) for a table that is not declared.
     const TableDecl& table(const QString& name) const;
+    /// Whether the caller's read right covers this row (realtime uses it per event).
     bool mayRead(const TableDecl& table, const Caller& caller, const QJsonObject& row) const;
-    /// The rows the caller may read, oldest first.
-    QList<QJsonObject> visibleRows(const TableDecl& table, const Caller& caller) const;
+
+    struct Page
+    {
+        QList<QJsonObject> rows;
+        qint64 total = -1; // when counted
+    };
+    /// The rows the caller may read that pass the filter, in order, from offset; limit < 0 reads all.
+    Page read(const TableDecl& table, const Caller& caller, const RowFilter& filter, const RowOrder& order,
+              qint64 offset = 0, qint64 limit = -1, bool countTotal = false);
 
     QList<QJsonObject> insert(const QString& table, const QList<QJsonObject>& rows, const Caller& caller,
                               OnConflict onConflict = OnConflict::Error, const QStringList& conflictColumns = {});
-    QList<QJsonObject> update(const QString& table, const RowMatch& match, const QJsonObject& values,
+    QList<QJsonObject> update(const QString& table, const RowFilter& filter, const QJsonObject& values,
                               const Caller& caller);
-    QList<QJsonObject> remove(const QString& table, const RowMatch& match, const Caller& caller);
+    QList<QJsonObject> remove(const QString& table, const RowFilter& filter, const Caller& caller);
 
     // For handlers, with the server's own rights; `match` compares columns for equality.
     QJsonArray select(const QString& table, const QJsonObject& match = {}) const;
@@ -54,35 +69,71 @@ public:
     QJsonArray deleteRows(const QString& table, const QJsonObject& match);
     bool isEmpty(const QString& table) const;
 
+    /// Every change inside is one SQLite transaction (a savepoint when nested); leaving the scope
+    /// without commit() rolls it back and forgets its changes' events.
+    class Transaction
+    {
+    public:
+        explicit Transaction(LocalStore& store);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void commit();
+
+    private:
+        LocalStore& m_store;
+        bool m_done = false;
+    };
+
     static RowMatch equalityMatch(const QJsonObject& match);
 
 signals:
-    void rowChanged(const QString& table, const QString& type, const QJsonObject& record,
-                    const QJsonObject& oldRecord);
+    void rowChanged(const QString& table, const QString& type, const QJsonObject& record, const QJsonObject& oldRecord);
 
 private:
     struct Change
     {
+        QString table;
         QString type;
-        qint64 rid = 0;
         QJsonObject record;
         QJsonObject oldRecord;
     };
-    using Rows = QMap<qint64, QJsonObject>;
+    enum class Right { Read, Write };
 
+    void createTables();
+    void migrateBlobRows();
+    void begin();
+    void finish(bool commit);
+
+    /// The row-level condition for the caller, or a refusal.
+    QString rowCondition(const TableDecl& table, const Caller& caller, Right right, QVariantList& binds) const;
+    [[noreturn]] void refuse(const TableDecl& table, const Caller& caller, bool newRow) const;
     bool mayWrite(const TableDecl& table, const Caller& caller, const QJsonObject& row) const;
-    void refuse(const TableDecl& table, const Caller& caller) const;
     QJsonValue coerce(const TableDecl& table, const ColumnDecl& column, const QJsonValue& value) const;
-    void checkColumns(const TableDecl& table, const QJsonObject& values) const;
-    QJsonObject completeRow(const TableDecl& table, const QJsonObject& values, const Caller& caller);
+    void checkColumns(const TableDecl& table, const QJsonObject& values, const Caller& caller, bool update) const;
+    QJsonObject completeRow(const TableDecl& table, const QJsonObject& values, const Caller& caller) const;
     void touch(const TableDecl& table, const QJsonObject& given, QJsonObject& row) const;
-    void checkUnique(const TableDecl& table, const Rows& rows, const QList<Change>& changes) const;
-    void commit(const TableDecl& table, Rows rows, const QList<Change>& changes);
 
-    SqliteDb m_db;
-    QHash<QString, Rows> m_tables;
-    QHash<QString, qint64> m_serials;
-    qint64 m_nextRid = 1;
+    QString columnList(const TableDecl& table) const;
+    QJsonObject rowFrom(const TableDecl& table, SqliteStatement& st, int first) const;
+    QList<QJsonObject> query(const TableDecl& table, const QString& where, const QVariantList& binds,
+                             const QString& tail = {}, const QVariantList& tailBinds = {}) const;
+    QJsonObject insertOne(const TableDecl& table, const QJsonObject& row);
+    QJsonObject updateOne(const TableDecl& table, qint64 rowid, const QJsonObject& values);
+    QList<QPair<qint64, QJsonObject>> matching(const TableDecl& table, const QString& where,
+                                               const QVariantList& binds) const;
+    [[noreturn]] void rethrow(const TableDecl& table, const SqliteError& error, const QJsonObject& row) const;
+    void announce(const QString& table, const QString& type, const QJsonObject& record, const QJsonObject& old);
+
+    /// A prepared statement for this SQL text, reset and ready to bind; kept for the next request.
+    SqliteStatement& statement(const QString& sql) const;
+
+    mutable SqliteDb m_db;
+    mutable QHash<QString, std::shared_ptr<SqliteStatement>> m_statements;
+    int m_depth = 0;
+    bool m_silent = false; // while converting an earlier file: no events
+    QList<Change> m_pending;
+    QList<qsizetype> m_marks; // pending size at each open savepoint
 };
 
 } // namespace localbackend

@@ -2,6 +2,14 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstdio>
 
@@ -13,6 +21,42 @@ void printLine(const QString& line)
     std::fputs(line.toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// Sends the row to a server running on this folder and port, with the service key, so that its
+// realtime listeners hear of the change. Answers false when no server answers.
+bool upsertThroughServer(const QString& dataDir, quint16 port, const QString& table, const QJsonObject& row, int* rc)
+{
+    QFile keyFile(QDir(dataDir).filePath(QStringLiteral("service_key")));
+    if (port == 0 || !keyFile.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray key = keyFile.readAll().trimmed();
+    QNetworkAccessManager net;
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/rest/v1/%2").arg(port).arg(table)));
+    request.setRawHeader("apikey", key);
+    request.setRawHeader("Authorization", "Bearer " + key);
+    request.setRawHeader("Prefer", "return=representation,resolution=merge-duplicates");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    QNetworkReply* reply = net.post(request, QJsonDocument(row).toJson(QJsonDocument::Compact));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    if (status == 0)
+        return false; // nobody listens there: the folder is written directly
+    const QJsonDocument answer = QJsonDocument::fromJson(body);
+    if (status >= 300) {
+        std::fprintf(stderr, "corvanta-local-backend: %s\n",
+                     answer.object().value(QStringLiteral("message")).toString().toUtf8().constData());
+        *rc = 1;
+        return true;
+    }
+    printLine(QString::fromUtf8(QJsonDocument(answer.array().at(0).toObject()).toJson(QJsonDocument::Compact)));
+    *rc = 0;
+    return true;
 }
 
 } // namespace
@@ -33,7 +77,14 @@ int main(int argc, char* argv[])
     const QCommandLineOption demoPasswordOption(QStringLiteral("demo-password"),
                                                 QStringLiteral("Password of the demo account."),
                                                 QStringLiteral("P"), defaults.demoPassword);
-    parser.addOptions({dataOption, portOption, demoOption, demoPasswordOption});
+    const QCommandLineOption adminOption(
+        QStringLiteral("admin-upsert"),
+        QStringLiteral("Write one row of a table with the server's rights (shared tables such as app_update_control "
+                       "are read-only to clients), then exit. The row is JSON; a row with an existing key is "
+                       "updated. A server running on the folder and --port takes the write and announces it."),
+        QStringLiteral("TABLE"));
+    parser.addOptions({dataOption, portOption, demoOption, demoPasswordOption, adminOption});
+    parser.addPositionalArgument(QStringLiteral("row"), QStringLiteral("With --admin-upsert: the row as JSON."));
     parser.process(app);
 
     if (!parser.isSet(dataOption)) {
@@ -50,6 +101,31 @@ int main(int argc, char* argv[])
     localbackend::LocalBackend::Options options;
     options.dataDir = parser.value(dataOption);
     options.port = static_cast<quint16>(port);
+    if (parser.isSet(adminOption)) {
+        const QJsonDocument row = QJsonDocument::fromJson(parser.positionalArguments().value(0).toUtf8());
+        if (!row.isObject()) {
+            std::fputs("corvanta-local-backend: --admin-upsert needs the row as a JSON object\n", stderr);
+            return 2;
+        }
+        int rc = 0;
+        if (upsertThroughServer(options.dataDir, options.port, parser.value(adminOption), row.object(), &rc))
+            return rc;
+        options.port = 0; // no server answers: write the folder directly
+        localbackend::LocalBackend backend(options);
+        QString error;
+        if (!backend.start(&error)) {
+            std::fprintf(stderr, "corvanta-local-backend: %s\n", error.toUtf8().constData());
+            return 1;
+        }
+        try {
+            const QJsonObject stored = backend.upsertRow(parser.value(adminOption), row.object());
+            printLine(QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+        } catch (const localbackend::Fault& f) {
+            std::fprintf(stderr, "corvanta-local-backend: %s\n", f.message.toUtf8().constData());
+            return 1;
+        }
+        return 0;
+    }
     options.demoPassword = parser.value(demoPasswordOption);
     localbackend::LocalBackend backend(options);
     QString error;

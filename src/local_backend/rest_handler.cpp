@@ -117,18 +117,15 @@ HttpResponse RestHandler::read(const HttpRequest& request, const QString& tableN
     if (query.contains(QStringLiteral("limit")))
         limit = nonNegative(query.value(QStringLiteral("limit")), QStringLiteral("limit"));
 
-    QList<QJsonObject> rows;
-    for (const QJsonObject& row : m_store.visibleRows(table, caller)) {
-        if (filter.matches(row))
-            rows.append(row);
-    }
-    order.sort(rows);
-    const qint64 total = rows.size();
+    bool exact = false;
+    for (const QString& token : preferTokens(request))
+        exact = exact || token.startsWith(QLatin1String("count=")); // exact, planned or estimated: all exact here
+    const LocalStore::Page found = m_store.read(table, caller, filter, order, offset, limit, exact);
     QList<QJsonObject> page;
-    for (qint64 i = offset; i < total && (limit < 0 || i < offset + limit); ++i)
-        page.append(select.project(rows.at(i)));
+    for (const QJsonObject& row : found.rows)
+        page.append(select.project(row));
+    const qint64 total = exact ? found.total : offset + page.size();
 
-    const bool exact = preferTokens(request).contains(QStringLiteral("count=exact"));
     const QString totalText = exact ? QString::number(total) : QStringLiteral("*");
     const QString rangeText = page.isEmpty() ? QStringLiteral("*")
                                              : QStringLiteral("%1-%2").arg(offset).arg(offset + page.size() - 1);
@@ -169,8 +166,24 @@ HttpResponse RestHandler::write(const HttpRequest& request, const QString& table
                 input.append(v.toObject());
             }
         }
+        if (input.size() > LocalStore::kMaxRowsPerWrite) {
+            throw Fault(413, QStringLiteral("a request may write at most %1 rows").arg(LocalStore::kMaxRowsPerWrite),
+                        QStringLiteral("54000"), QStringLiteral("The request holds %1 rows.").arg(input.size()),
+                        QStringLiteral("Send the rows in several requests."));
+        }
         if (query.contains(QStringLiteral("columns"))) {
-            const QStringList keep = query.value(QStringLiteral("columns")).split(QLatin1Char(','));
+            // columns="a","b" or columns=a,b: the names are the table's, quoted or not.
+            QStringList keep;
+            for (const QString& name : RowFilter::splitTopLevel(query.value(QStringLiteral("columns")))) {
+                const QString column = RowFilter::unquote(name.trimmed());
+                if (!table.column(column)) {
+                    throw Fault(400,
+                                QStringLiteral("Could not find the '%1' column of '%2' in the schema cache")
+                                    .arg(column, table.name),
+                                QStringLiteral("PGRST204"));
+                }
+                keep.append(column);
+            }
             for (QJsonObject& row : input) {
                 for (const QString& key : row.keys()) {
                     if (!keep.contains(key))
@@ -190,13 +203,12 @@ HttpResponse RestHandler::write(const HttpRequest& request, const QString& table
         status = 201;
     } else {
         const RowFilter filter = RowFilter::fromQuery(query.items(), table);
-        const auto match = [&filter](const QJsonObject& row) { return filter.matches(row); };
         if (request.method == "PATCH") {
             if (!body.isObject())
                 throw Fault(400, QStringLiteral("Empty or invalid json"), QStringLiteral("PGRST102"));
-            changed = m_store.update(tableName, match, body.object(), caller);
+            changed = m_store.update(tableName, filter, body.object(), caller);
         } else {
-            changed = m_store.remove(tableName, match, caller);
+            changed = m_store.remove(tableName, filter, caller);
         }
     }
     if (!representation)

@@ -3,6 +3,7 @@
 #include "local_backend/local_backend.h"
 #include "local_backend/value_compare.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace localbackend {
@@ -30,7 +31,8 @@ std::optional<RowFilter::Op> opFromName(const QString& name)
         {QStringLiteral("gt"), RowFilter::Op::Gt},       {QStringLiteral("gte"), RowFilter::Op::Gte},
         {QStringLiteral("lt"), RowFilter::Op::Lt},       {QStringLiteral("lte"), RowFilter::Op::Lte},
         {QStringLiteral("like"), RowFilter::Op::Like},   {QStringLiteral("ilike"), RowFilter::Op::Ilike},
-        {QStringLiteral("in"), RowFilter::Op::In},       {QStringLiteral("is"), RowFilter::Op::Is}};
+        {QStringLiteral("in"), RowFilter::Op::In},       {QStringLiteral("is"), RowFilter::Op::Is},
+        {QStringLiteral("cs"), RowFilter::Op::Cs}};
     for (const auto& [n, op] : ops) {
         if (n == name)
             return op;
@@ -38,8 +40,41 @@ std::optional<RowFilter::Op> opFromName(const QString& name)
     return std::nullopt;
 }
 
-// SQL LIKE: % any run, _ one character, backslash escapes the next one.
-bool likeMatch(const QString& text, const QString& pattern)
+Fault nestingFault()
+{
+    return Fault(400,
+                 QStringLiteral("\"failed to parse logic tree (nested deeper than %1 levels)\" (line 1, column 1)")
+                     .arg(RowFilter::kMaxNesting),
+                 QStringLiteral("PGRST100"));
+}
+
+// The deepest parenthesis nesting outside quotes, found in one pass before any parsing.
+int parenthesisDepth(const QString& text)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('\\'))
+                ++i;
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char('(')) {
+            deepest = qMax(deepest, ++depth);
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+} // namespace
+
+bool RowFilter::likeMatch(const QString& text, const QString& pattern)
 {
     struct Tok
     {
@@ -77,8 +112,6 @@ bool likeMatch(const QString& text, const QString& pattern)
         ++p;
     return p == toks.size();
 }
-
-} // namespace
 
 QStringList RowFilter::splitTopLevel(const QString& text, QChar separator)
 {
@@ -148,9 +181,14 @@ RowFilter RowFilter::fromQuery(const QList<QPair<QString, QString>>& params, con
     for (const auto& [name, value] : params) {
         if (reservedNames().contains(name))
             continue;
-        if (name == QLatin1String("or") || name == QLatin1String("and"))
+        const bool logic = name == QLatin1String("or") || name == QLatin1String("and");
+        const bool notLogic = name == QLatin1String("not.or") || name == QLatin1String("not.and");
+        // One level of parentheses more than the logic depth may come from an in.(...) list.
+        if ((logic || notLogic) && parenthesisDepth(value) > kMaxNesting + 1)
+            throw nestingFault();
+        if (logic)
             filter.add(parseLogic(name, value, false, table));
-        else if (name == QLatin1String("not.or") || name == QLatin1String("not.and"))
+        else if (notLogic)
             filter.add(parseLogic(name.mid(4), value, true, table));
         else
             filter.add(parseCondition(name, value, table));
@@ -158,8 +196,11 @@ RowFilter RowFilter::fromQuery(const QList<QPair<QString, QString>>& params, con
     return filter;
 }
 
-RowFilter::Node RowFilter::parseLogic(const QString& op, const QString& body, bool negate, const TableDecl& table)
+RowFilter::Node RowFilter::parseLogic(const QString& op, const QString& body, bool negate, const TableDecl& table,
+                                      int depth)
 {
+    if (depth > kMaxNesting)
+        throw nestingFault();
     if (!body.startsWith(QLatin1Char('(')) || !body.endsWith(QLatin1Char(')')))
         throw parseFault(op + body);
     Node node;
@@ -177,7 +218,8 @@ RowFilter::Node RowFilter::parseLogic(const QString& op, const QString& body, bo
         for (const char* word : {"or(", "and("}) {
             const QString w = QString::fromLatin1(word);
             if (rest.startsWith(w)) {
-                node.children.append(parseLogic(w.chopped(1), rest.mid(w.size() - 1), itemNegate, table));
+                node.children.append(
+                    parseLogic(w.chopped(1), rest.mid(w.size() - 1), itemNegate, table, depth + 1));
                 nested = true;
                 break;
             }
@@ -212,6 +254,11 @@ RowFilter::Node RowFilter::parseCondition(const QString& column, const QString& 
     QString value = rest.mid(dot + 1);
     if (node.op == Op::In) {
         node.values = parseList(value);
+    } else if (node.op == Op::Cs) {
+        if (inLogicTree)
+            value = unquote(value);
+        node.value = value;
+        node.json = containedValue(value);
     } else {
         // Quotes delimit a value only inside or=(...) and in.(...); elsewhere they are literal.
         if (inLogicTree)
@@ -232,8 +279,73 @@ RowFilter::Node RowFilter::parseCondition(const QString& column, const QString& 
     return node;
 }
 
+QJsonValue RowFilter::containedValue(const QString& text)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(("[" + text + "]").toUtf8());
+    if (doc.isArray() && doc.array().size() == 1)
+        return doc.array().at(0);
+    // An array literal as the hosted client writes one: {a,"b c",3}.
+    if (text.startsWith(QLatin1Char('{')) && text.endsWith(QLatin1Char('}'))) {
+        QJsonArray items;
+        const QString inner = text.mid(1, text.size() - 2);
+        if (!inner.isEmpty()) {
+            for (const QString& part : splitTopLevel(inner)) {
+                const QString item = unquote(part.trimmed());
+                if (const auto n = ValueCompare::number(item); n && part.trimmed() == item)
+                    items.append(*n);
+                else
+                    items.append(item);
+            }
+        }
+        return items;
+    }
+    throw Fault(400, QStringLiteral("invalid input syntax for type json"), QStringLiteral("22P02"),
+                QStringLiteral("Token \"%1\" is invalid.").arg(text));
+}
+
+bool RowFilter::contains(const QJsonValue& outer, const QJsonValue& inner)
+{
+    if (outer.isObject() && inner.isObject()) {
+        const QJsonObject o = outer.toObject();
+        const QJsonObject i = inner.toObject();
+        for (auto it = i.begin(); it != i.end(); ++it) {
+            if (!o.contains(it.key()) || !contains(o.value(it.key()), it.value()))
+                return false;
+        }
+        return true;
+    }
+    if (outer.isArray()) {
+        const QJsonArray o = outer.toArray();
+        const QJsonArray i = inner.isArray() ? inner.toArray() : QJsonArray{inner};
+        if (!inner.isArray() && inner.isObject())
+            return false;
+        for (const QJsonValue& want : i) {
+            bool found = false;
+            for (const QJsonValue& have : o) {
+                if (want.isArray() ? have.isArray() && contains(have, want) : contains(have, want)) {
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                return false;
+        }
+        return true;
+    }
+    if (outer.isDouble() && inner.isDouble())
+        return outer.toDouble() == inner.toDouble();
+    return outer == inner;
+}
+
 void RowFilter::checkOperand(const Node& node)
 {
+    if (node.op == Op::Cs) {
+        if (node.path->hasPath() || node.path->decl().type == ColumnType::Json)
+            return;
+        throw Fault(400, QStringLiteral("operator does not exist: %1 @> unknown")
+                             .arg(TableSchema::typeName(node.path->decl().type)),
+                    QStringLiteral("42883"));
+    }
     if (node.op == Op::Is || node.op == Op::Like || node.op == Op::Ilike || node.path->hasPath())
         return;
     const ColumnType type = node.path->decl().type;
@@ -325,6 +437,8 @@ RowFilter::Tri RowFilter::evalCondition(const Node& node, const QJsonObject& row
     }
     if (raw.isNull())
         return Tri::Unknown;
+    if (node.op == Op::Cs)
+        return tri(contains(raw, node.json));
     const QString text = ColumnPath::asText(raw).toString();
     if (node.op == Op::Like)
         return tri(likeMatch(text, node.value));

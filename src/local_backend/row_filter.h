@@ -18,7 +18,10 @@ namespace localbackend {
 class RowFilter
 {
 public:
-    enum class Op { Eq, Neq, Gt, Gte, Lt, Lte, Like, Ilike, In, Is };
+    enum class Op { Eq, Neq, Gt, Gte, Lt, Lte, Like, Ilike, In, Is, Cs };
+
+    /// The deepest or/and nesting a request may use.
+    static constexpr int kMaxNesting = 32;
 
     struct Node
     {
@@ -29,6 +32,7 @@ public:
         Op op = Op::Eq;
         QString value;
         QStringList values; // in
+        QJsonValue json;    // cs: the contained value
         QList<Node> children;
     };
 
@@ -40,6 +44,13 @@ public:
 
     void add(const Node& node) { m_nodes.append(node); }
     bool isEmpty() const { return m_nodes.isEmpty(); }
+    const QList<Node>& nodes() const { return m_nodes; }
+    /// The contained value of `cs.`: JSON, or a `{a,b}` array literal.
+    static QJsonValue containedValue(const QString& text);
+    /// jsonb's `@>`: every part of `inner` is found in `outer`.
+    static bool contains(const QJsonValue& outer, const QJsonValue& inner);
+    /// SQL LIKE: % any run, _ one character, backslash escapes the next one.
+    static bool likeMatch(const QString& text, const QString& pattern);
     bool matches(const QJsonObject& row) const;
     static bool matches(const Node& node, const QJsonObject& row);
 
@@ -53,7 +64,8 @@ private:
     enum class Tri { False, True, Unknown };
     static Tri eval(const Node& node, const QJsonObject& row);
     static Tri evalCondition(const Node& node, const QJsonObject& row);
-    static Node parseLogic(const QString& op, const QString& body, bool negate, const TableDecl& table);
+    static Node parseLogic(const QString& op, const QString& body, bool negate, const TableDecl& table,
+                           int depth = 1);
     static void checkOperand(const Node& node);
 
     QList<Node> m_nodes;

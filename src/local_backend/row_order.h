@@ -16,13 +16,15 @@ public:
     bool isEmpty() const { return m_terms.isEmpty(); }
     void sort(QList<QJsonObject>& rows) const;
 
-private:
     struct Term
     {
         ColumnPath path;
         bool descending = false;
         bool nullsFirst = false;
     };
+    const QList<Term>& terms() const { return m_terms; }
+
+private:
     QList<Term> m_terms;
 };
 

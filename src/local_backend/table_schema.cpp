@@ -42,6 +42,22 @@ public:
         m_t.uniques.append(columns);
         return *this;
     }
+    Decl& policy(const TablePolicy& p)
+    {
+        m_t.policy = p;
+        return *this;
+    }
+    Decl& serverOnly() { return policy(TablePolicy::serverOnly()); }
+    Decl& prefixSearched(const QString& path)
+    {
+        m_t.prefixSearched.append(path);
+        return *this;
+    }
+    Decl& index(const QStringList& columns)
+    {
+        m_t.indexes.append(columns);
+        return *this;
+    }
     Decl& text(const QString& n) { return add(n, ColumnType::Text); }
     Decl& integer(const QString& n) { return add(n, ColumnType::Int); }
     Decl& numeric(const QString& n) { return add(n, ColumnType::Numeric); }
@@ -109,7 +125,8 @@ QList<TableDecl> declare()
     // --- items ---
     t << Decl("all_client_data").owner("owner_uid").key({"owner_uid", "item_id"})
              .text("item_id").numeric("htl").text("jfx").jsonObject("data").json("p_url")
-             .touched("updated_at").build();
+             .touched("updated_at").prefixSearched("data->>isr").prefixSearched("data->>barcode")
+             .index({"owner_uid", "updated_at"}).build();
     t << Decl("global_item_dictionary").key({"item_id"})
              .text("item_id").text("item_name").text("strength").text("form_name").text("size_name")
              .text("generic_name").text("company_name").text("unit_type").text("category_name")

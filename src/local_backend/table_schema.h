@@ -2,6 +2,8 @@
 
 #include <QJsonValue>
 #include <QList>
+
+#include <optional>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +28,30 @@ struct ColumnDecl
     bool touchedOnUpdate = false; // set to the time of every change, as the server's trigger does
 };
 
+/// What one kind of caller may do with a table's rows.
+enum class Access { None, Read, ReadWrite };
+
+/// Who may read and write a table. `owner` applies to a signed-in account's own rows (the owner
+/// column holds its id); `authenticated` to every row for any signed-in account; `anon` to every
+/// row for the anonymous key. The server itself (handlers, seeding, admin commands) may do anything.
+struct TablePolicy
+{
+    Access anon = Access::None;
+    Access authenticated = Access::None;
+    Access owner = Access::None;
+
+    /// Rows of their own for signed-in accounts; nothing for anyone else.
+    static TablePolicy ownerReadWrite() { return {Access::None, Access::None, Access::ReadWrite}; }
+    /// Readable by every caller, written by the server only.
+    static TablePolicy sharedReadOnly() { return {Access::Read, Access::Read, Access::None}; }
+    /// No client access at all: internal ledgers the server keeps for itself.
+    static TablePolicy serverOnly() { return {}; }
+    bool isServerOnly() const
+    {
+        return anon == Access::None && authenticated == Access::None && owner == Access::None;
+    }
+};
+
 struct TableDecl
 {
     QString name;
@@ -33,6 +59,21 @@ struct TableDecl
     QStringList primaryKey;
     QList<QStringList> uniques; // besides the primary key
     QString ownerColumn;        // empty for tables shared by every account
+    /// Unset: owned tables give each account read and write on its own rows; tables without an
+    /// owner are read-only to clients.
+    std::optional<TablePolicy> policy;
+    /// Column paths (`col` or `data->>key`) searched by case-insensitive prefix: each gets an index
+    /// on (owner, lower(value)).
+    QStringList prefixSearched;
+    /// Further indexes, each a list of plain columns.
+    QList<QStringList> indexes;
+
+    TablePolicy effectivePolicy() const
+    {
+        if (policy)
+            return *policy;
+        return isOwned() ? TablePolicy::ownerReadWrite() : TablePolicy::sharedReadOnly();
+    }
 
     const ColumnDecl* column(const QString& name) const;
     bool isOwned() const { return !ownerColumn.isEmpty(); }

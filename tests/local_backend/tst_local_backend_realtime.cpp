@@ -151,10 +151,10 @@ void TstLocalBackendRealtime::rowsOfAnotherAccountStayInvisible()
                  .status,
              403);
 
-    // Shared tables: readable by all, writable only with a signed-in token.
+    // Shared tables: readable by all, written by the server only.
     QVERIFY(f.get("/rest/v1/control_logusers_duplicate?uid=eq.admin&username=eq.data&select=name").array().size() == 1);
     QCOMPARE(f.post("/rest/v1/global_item_dictionary", QJsonObject{{"item_id", "napa"}}).status, 401);
-    QCOMPARE(f.post("/rest/v1/global_item_dictionary", QJsonObject{{"item_id", "napa"}}, tokenA).status, 201);
+    QCOMPARE(f.post("/rest/v1/global_item_dictionary", QJsonObject{{"item_id", "napa"}}, tokenA).status, 403);
 
     // Realtime: B's channel on the whole table hears only B's rows.
     RealtimeProbe probe(*f.backend);

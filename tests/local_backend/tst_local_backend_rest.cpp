@@ -121,6 +121,22 @@ void TstLocalBackendRest::filtersWithHostileValues_data()
                                        << QStringList{"p1", "p2", "p3", "p5", "p6", "p7", "p8"};
     QTest::newRow("json numbers compare as numbers") << QByteArray("data->>dpr=gt.9") << QStringList{"p1", "p3"};
     QTest::newRow("json number equals text") << QByteArray("data->>dpr=eq.2.5") << QStringList{"p2", "p7"};
+    QTest::newRow("counter search: prefix of isr or barcode, any case")
+        << "or=" + BackendFixture::enc("(data->>isr.ilike.NaPa%,data->>barcode.ilike.NaPa%)") << QStringList{"p7", "p8"};
+    QTest::newRow("indexed prefix is exact about the next letter")
+        << QByteArray("data->>isr=ilike.nap%25&data->>isr=not.ilike.napa%20*") << QStringList{"p8"};
+    QTest::newRow("not or") << "not.or=" + BackendFixture::enc("(htl.gt.5,htl.is.null)")
+                            << QStringList{"p1", "p2", "p5", "p8", "p9", "p10", "p11"};
+    QTest::newRow("and at top level") << "and=" + BackendFixture::enc("(htl.gte.2,htl.lte.3,item_id.neq.p9)")
+                                      << QStringList{"p5", "p10", "p11"};
+    QTest::newRow("or inside not and")
+        << "and=" + BackendFixture::enc("(not.or(item_id.eq.p1,item_id.eq.p2),htl.lt.3)")
+        << QStringList{"p8", "p9", "p10", "p11"};
+    QTest::newRow("json path is null") << QByteArray("data->>dpr=is.null") << QStringList{"p8"};
+    QTest::newRow("json path in numbers and text")
+        << "data->>dpr=in." + BackendFixture::enc("(2.5,7)") << QStringList{"p2", "p4", "p7"};
+    QTest::newRow("contains object") << "data=cs." + BackendFixture::enc("{\"ans\":\"napa\"}") << QStringList{"p8"};
+    QTest::newRow("contains nothing") << "data=cs." + BackendFixture::enc("{\"ans\":\"none\"}") << QStringList{};
     QTest::newRow("text compare on text column") << QByteArray("item_id=lt.p3") << QStringList{"p1", "p2", "p10", "p11"};
 }
 

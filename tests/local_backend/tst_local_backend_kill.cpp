@@ -1,0 +1,202 @@
+#include "test_env.h"
+
+#include "platform/sqlite_db.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+// The server executable is killed with SIGKILL in the middle of a burst of writes and started
+// again on the same folder: the file is sound and every write that was answered is there.
+class TstLocalBackendKill : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void acknowledgedWritesSurviveAKill();
+
+private:
+    struct Server
+    {
+        std::unique_ptr<QProcess> process;
+        QString url;
+        QString anonKey;
+    };
+    Server start(const QString& dataDir);
+    QNetworkReply* send(const Server& server, const QByteArray& method, const QString& path, const QJsonValue& body,
+                        const QString& token = {});
+    QNetworkAccessManager m_net;
+};
+
+TstLocalBackendKill::Server TstLocalBackendKill::start(const QString& dataDir)
+{
+    Server s;
+    s.process = std::make_unique<QProcess>();
+    s.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    s.process->start(QStringLiteral(LOCAL_BACKEND_EXE), { "--data", dataDir, "--port", "0" });
+    if (!s.process->waitForStarted(10000))
+        return s;
+    while (s.url.isEmpty() || s.anonKey.isEmpty()) {
+        if (!s.process->canReadLine() && !s.process->waitForReadyRead(10000))
+            break;
+        while (s.process->canReadLine()) {
+            const QString line = QString::fromUtf8(s.process->readLine()).trimmed();
+            if (line.startsWith("url: "))
+                s.url = line.mid(5);
+            else if (line.startsWith("anon key: "))
+                s.anonKey = line.mid(10);
+        }
+    }
+    return s;
+}
+
+QNetworkReply* TstLocalBackendKill::send(const Server& server, const QByteArray& method, const QString& path,
+                                         const QJsonValue& body, const QString& token)
+{
+    QNetworkRequest request(QUrl(server.url + path));
+    request.setRawHeader("apikey", server.anonKey.toLatin1());
+    request.setRawHeader("Authorization", "Bearer " + (token.isEmpty() ? server.anonKey : token).toLatin1());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    const QByteArray bytes
+        = body.isNull() ? QByteArray() : QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+    return m_net.sendCustomRequest(request, method, bytes);
+}
+
+static QByteArray waitBody(QNetworkReply* reply, int* status = nullptr)
+{
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    if (status)
+        *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return body;
+}
+
+void TstLocalBackendKill::acknowledgedWritesSurviveAKill()
+{
+    TestEnv env;
+    QTemporaryDir dir;
+    const int rounds = qMax(1, qEnvironmentVariableIntValue("CORVANTA_KILL_ROUNDS"));
+    Server server = start(dir.path());
+    QVERIFY2(!server.url.isEmpty(), "the server did not start");
+    const QJsonObject signUp
+        = QJsonDocument::fromJson(
+              waitBody(send(server, "POST", "/auth/v1/signup",
+                            QJsonObject { { "email", "kill@example.com" }, { "password", "secret-123" } })))
+              .object();
+    const QString token = signUp.value("access_token").toString();
+    QVERIFY(!token.isEmpty());
+
+    QSet<QString> costs; // answered 201
+    QSet<QString> memos; // answered 200
+    int next = 0;
+    for (int round = 0; round < rounds; ++round) {
+        // Eight writes in flight at all times, half of them two-line sales in one procedure.
+        int answered = 0;
+        const int killAfter = 150 + 37 * round;
+        QList<QNetworkReply*> inFlight;
+        std::function<void()> fire = [&] {
+            const int n = next++;
+            QNetworkReply* reply = nullptr;
+            if (n % 2) {
+                const QString id = QStringLiteral("c%1").arg(n);
+                reply = send(server, "POST", "/rest/v1/other_cost", QJsonObject { { "hist_id", id }, { "amount", n } },
+                             token);
+                QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, id] {
+                    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 201) {
+                        costs.insert(id);
+                        ++answered;
+                    }
+                });
+            } else {
+                const QString memo = QStringLiteral("M%1").arg(n);
+                QJsonArray lines;
+                for (const char* h : { "h1", "h2" })
+                    lines.append(QJsonObject { { "item_id", "napa" },
+                                               { "history_id", h },
+                                               { "sell_date", "2025-03-04" },
+                                               { "name", "Napa" },
+                                               { "qty", 1 },
+                                               { "bby", 8 },
+                                               { "bmp", 10 },
+                                               { "csp", 10 } });
+                reply = send(server, "POST", "/rest/v1/rpc/save_sell_history_and_memo",
+                             QJsonObject { { "p_items", lines },
+                                           { "p_memo_id", memo },
+                                           { "p_sub_total", 20 },
+                                           { "p_disc", 0 },
+                                           { "p_prev_due", 0 },
+                                           { "p_payable", 20 },
+                                           { "p_paid", 20 },
+                                           { "p_due", 0 } },
+                             token);
+                QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, memo] {
+                    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {
+                        memos.insert(memo);
+                        ++answered;
+                    }
+                });
+            }
+            inFlight.append(reply);
+            QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
+                inFlight.removeOne(reply);
+                reply->deleteLater();
+                if (answered < killAfter)
+                    fire();
+            });
+        };
+        for (int i = 0; i < 8; ++i)
+            fire();
+        QTRY_VERIFY_WITH_TIMEOUT(answered >= killAfter, 60000);
+        server.process->kill(); // SIGKILL: no chance to close anything
+        QVERIFY(server.process->waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(inFlight.isEmpty(), 20000);
+
+        server = start(dir.path());
+        QVERIFY2(!server.url.isEmpty(), "the server did not start again on the same folder");
+        {
+            SqliteDb db(QDir(dir.path()).filePath("backend.sqlite"));
+            QCOMPARE(db.scalar("PRAGMA integrity_check").toString(), QString("ok"));
+        }
+        int status = 0;
+        const QJsonArray storedCosts
+            = QJsonDocument::fromJson(
+                  waitBody(send(server, "GET", "/rest/v1/other_cost?select=hist_id", QJsonValue(), token), &status))
+                  .array();
+        QCOMPARE(status, 200);
+        QSet<QString> haveCosts;
+        for (const QJsonValue& v : storedCosts)
+            haveCosts.insert(v.toObject().value("hist_id").toString());
+        QVERIFY2(haveCosts.contains(costs), "an answered insert was lost");
+        const QJsonArray lines
+            = QJsonDocument::fromJson(
+                  waitBody(send(server, "GET", "/rest/v1/sell_history?select=memo_id", QJsonValue(), token)))
+                  .array();
+        QHash<QString, int> linesPerMemo;
+        for (const QJsonValue& v : lines)
+            ++linesPerMemo[v.toObject().value("memo_id").toString()];
+        for (const QString& memo : memos)
+            QVERIFY2(linesPerMemo.value(memo) == 2, qPrintable("an answered sale was lost: " + memo));
+        for (auto it = linesPerMemo.begin(); it != linesPerMemo.end(); ++it)
+            QVERIFY2(it.value() == 2, qPrintable("half a sale was stored: " + it.key()));
+        qInfo("round %d: %lld answered writes, all kept", round + 1, qint64(costs.size() + memos.size()));
+    }
+    server.process->terminate();
+    server.process->waitForFinished(5000);
+}
+
+QTEST_GUILESS_MAIN(TstLocalBackendKill)
+#include "tst_local_backend_kill.moc"
