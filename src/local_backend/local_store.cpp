@@ -312,8 +312,17 @@ QString LocalStore::rowCondition(const TableDecl& table, const Caller& caller, R
     if (caller.isService())
         return QStringLiteral("1");
     const TablePolicy p = table.effectivePolicy();
-    const Access needed = right == Right::Read ? Access::Read : Access::ReadWrite;
-    const auto covers = [needed](Access a) { return a == Access::ReadWrite || a == needed; };
+    const auto covers = [right](Access a) {
+        switch (right) {
+        case Right::Read:
+            return a != Access::None;
+        case Right::Insert:
+            return a == Access::ReadInsert || a == Access::ReadWrite;
+        case Right::Write:
+            break;
+        }
+        return a == Access::ReadWrite;
+    };
     if (!caller.isUser()) {
         if (covers(p.anon))
             return QStringLiteral("1");
@@ -354,6 +363,18 @@ bool LocalStore::mayWrite(const TableDecl& table, const Caller& caller, const QJ
     if (p.authenticated == Access::ReadWrite)
         return true;
     return table.isOwned() && p.owner == Access::ReadWrite && row.value(table.ownerColumn).toString() == caller.uid;
+}
+
+bool LocalStore::mayInsert(const TableDecl& table, const Caller& caller, const QJsonObject& row) const
+{
+    if (mayWrite(table, caller, row))
+        return true;
+    const TablePolicy p = table.effectivePolicy();
+    if (!caller.isUser())
+        return p.anon == Access::ReadInsert;
+    if (p.authenticated == Access::ReadInsert)
+        return true;
+    return table.isOwned() && p.owner == Access::ReadInsert && row.value(table.ownerColumn).toString() == caller.uid;
 }
 
 // --- values ---
@@ -676,7 +697,7 @@ QList<QJsonObject> LocalStore::insert(const QString& tableName, const QList<QJso
     const TableDecl& t = table(tableName);
     if (!caller.isService()) {
         QVariantList unused;
-        rowCondition(t, caller, Right::Write, unused); // refuses a caller without any write right
+        rowCondition(t, caller, Right::Insert, unused); // refuses a caller without the right to add rows
         if (input.size() > kMaxRowsPerWrite) {
             throw Fault(413, QStringLiteral("a request may write at most %1 rows").arg(kMaxRowsPerWrite),
                         QStringLiteral("54000"), QStringLiteral("The request holds %1 rows.").arg(input.size()),
@@ -711,7 +732,7 @@ QList<QJsonObject> LocalStore::insert(const QString& tableName, const QList<QJso
     QList<QJsonObject> result;
     for (const QJsonObject& values : input) {
         const QJsonObject row = completeRow(t, values, caller);
-        if (!mayWrite(t, caller, row))
+        if (!mayInsert(t, caller, row))
             refuse(t, caller, true);
         if (onConflict != OnConflict::Error) {
             QJsonObject key;

@@ -98,7 +98,7 @@ private:
         QJsonObject record;
         QJsonObject oldRecord;
     };
-    enum class Right { Read, Write };
+    enum class Right { Read, Insert, Write };
 
     void createTables();
     void migrateBlobRows();
@@ -109,6 +109,7 @@ private:
     QString rowCondition(const TableDecl& table, const Caller& caller, Right right, QVariantList& binds) const;
     [[noreturn]] void refuse(const TableDecl& table, const Caller& caller, bool newRow) const;
     bool mayWrite(const TableDecl& table, const Caller& caller, const QJsonObject& row) const;
+    bool mayInsert(const TableDecl& table, const Caller& caller, const QJsonObject& row) const;
     QJsonValue coerce(const TableDecl& table, const ColumnDecl& column, const QJsonValue& value) const;
     void checkColumns(const TableDecl& table, const QJsonObject& values, const Caller& caller, bool update) const;
     QJsonObject completeRow(const TableDecl& table, const QJsonObject& values, const Caller& caller) const;

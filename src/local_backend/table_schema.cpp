@@ -108,11 +108,15 @@ QList<TableDecl> declare()
     t << Decl("control_client").owner(uid).key({uid})
              .json("shop_condition").json("values").json("pplan").text("email").text("device")
              .text("created_by") // the account that added this one (its group's accounts list each other)
-             .now("created_at").touched("updated_at").build();
+             .now("created_at").touched("updated_at")
+             .policy(TablePolicy::ownerReadOnly()) // changed by the owner's procedures only
+             .build();
     t << Decl("control_logusers").owner(uid).key({uid, "username"})
              .text("username").text("name").text("role").boolean("active", true).text("user_key")
              .text("session_hash").text("auth_session").text("device").timestamp("login_at")
-             .now("created_at").build();
+             .now("created_at")
+             .policy(TablePolicy::ownerReadOnly()) // sign-in and the owner's procedures write it
+             .build();
     t << Decl("control_logusers_duplicate").key({uid, "username"})
              .text(uid).text("username").text("name").build();
     t << Decl("app_update_control").serialId()
@@ -147,7 +151,10 @@ QList<TableDecl> declare()
     // --- money ---
     t << Decl("client_payment_method").owner(uid).key({uid, "method_key"})
              .text("method_key").text("method_name").numericZero("amount").numericZero("count")
-             .now("created_at").build();
+             .now("created_at")
+             // The program adds the cash row itself; totals change only through the booking procedures.
+             .policy(TablePolicy::ownerReadInsert())
+             .build();
     t << Decl("customer_due").serialId().owner(uid).unique({uid, "customer", "mobile"})
              .text("customer").text("mobile").text("name").numericZero("amount").json("buy_hist")
              .now("created_at").build();
@@ -163,6 +170,7 @@ QList<TableDecl> declare()
     // Idempotency keys of applied money and stock steps, with what each changed so it can be reverted.
     t << Decl("applied_step_key")
              .owner("owner_uid")
+             .serverOnly()
              .key({ "owner_uid", "step_key" })
              .text("step_key")
              .text("procedure")

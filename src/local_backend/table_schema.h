@@ -29,7 +29,9 @@ struct ColumnDecl
 };
 
 /// What one kind of caller may do with a table's rows.
-enum class Access { None, Read, ReadWrite };
+/// ReadInsert: may read and add rows, never change or remove them (a row whose later changes only
+/// the server's procedures make).
+enum class Access { None, Read, ReadInsert, ReadWrite };
 
 /// Who may read and write a table. `owner` applies to a signed-in account's own rows (the owner
 /// column holds its id); `authenticated` to every row for any signed-in account; `anon` to every
@@ -44,6 +46,10 @@ struct TablePolicy
     static TablePolicy ownerReadWrite() { return {Access::None, Access::None, Access::ReadWrite}; }
     /// Readable by every caller, written by the server only.
     static TablePolicy sharedReadOnly() { return {Access::Read, Access::Read, Access::None}; }
+    /// An account reads its own rows; only the server's procedures write them.
+    static TablePolicy ownerReadOnly() { return {Access::None, Access::None, Access::Read}; }
+    /// An account reads and adds its own rows; only the server's procedures change them.
+    static TablePolicy ownerReadInsert() { return {Access::None, Access::None, Access::ReadInsert}; }
     /// No client access at all: internal ledgers the server keeps for itself.
     static TablePolicy serverOnly() { return {}; }
     bool isServerOnly() const

@@ -22,6 +22,7 @@ private slots:
     void singleObjectAnswer();
     void insertUpsertUpdateDelete();
     void refusesUnknownNamesAndBadValues();
+    void rowsOnlyProceduresChangeAreReadOnlyToClients();
     void changesRefreshUpdatedAt();
 
 private:
@@ -226,9 +227,9 @@ void TstLocalBackendRest::insertUpsertUpdateDelete()
 {
     const QList<QPair<QByteArray, QByteArray>> rep{{"Prefer", "return=representation"}};
     const HttpAnswer inserted = m_f->post(
-        "/rest/v1/client_payment_method",
-        QJsonArray{QJsonObject{{"method_key", "cash"}, {"method_name", "Cash"}},
-                   QJsonObject{{"uid", m_uid}, {"method_key", "bkash"}, {"method_name", "bKash"}, {"amount", "15.5"}}},
+        "/rest/v1/cash_outin",
+        QJsonArray{QJsonObject{{"pid", "cash"}, {"name", "Cash"}},
+                   QJsonObject{{"uid", m_uid}, {"pid", "bkash"}, {"name", "bKash"}, {"amount", "15.5"}}},
         m_token, rep);
     QCOMPARE(inserted.status, 201);
     QCOMPARE(inserted.array().size(), 2);
@@ -237,41 +238,41 @@ void TstLocalBackendRest::insertUpsertUpdateDelete()
     QCOMPARE(cash.value("amount"), QJsonValue(0));
     QCOMPARE(inserted.array().at(1).toObject().value("amount"), QJsonValue(15.5)); // numbers stay numbers
 
-    const HttpAnswer minimal = m_f->post("/rest/v1/client_payment_method",
-                                         QJsonObject{{"method_key", "nagad"}, {"method_name", "Nagad"}}, m_token);
+    const HttpAnswer minimal = m_f->post("/rest/v1/cash_outin",
+                                         QJsonObject{{"pid", "nagad"}, {"name", "Nagad"}}, m_token);
     QCOMPARE(minimal.status, 201);
     QVERIFY(minimal.body.isEmpty());
 
-    const HttpAnswer dup = m_f->post("/rest/v1/client_payment_method",
-                                     QJsonObject{{"method_key", "cash"}, {"method_name", "Again"}}, m_token);
+    const HttpAnswer dup = m_f->post("/rest/v1/cash_outin",
+                                     QJsonObject{{"pid", "cash"}, {"name", "Again"}}, m_token);
     QCOMPARE(dup.status, 409);
     QCOMPARE(dup.object().value("code").toString(), QString("23505"));
     QVERIFY(dup.object().value("message").toString().startsWith("duplicate key value violates unique constraint"));
 
-    const HttpAnswer merged = m_f->post("/rest/v1/client_payment_method?on_conflict=uid,method_key",
-                                        QJsonObject{{"method_key", "cash"}, {"method_name", "Cash Box"}}, m_token,
+    const HttpAnswer merged = m_f->post("/rest/v1/cash_outin?on_conflict=uid,pid",
+                                        QJsonObject{{"pid", "cash"}, {"name", "Cash Box"}}, m_token,
                                         {{"Prefer", "return=representation,resolution=merge-duplicates"}});
     QCOMPARE(merged.status, 201);
-    QCOMPARE(merged.array().at(0).toObject().value("method_name").toString(), QString("Cash Box"));
-    const HttpAnswer ignored = m_f->post("/rest/v1/client_payment_method",
-                                         QJsonObject{{"method_key", "cash"}, {"method_name", "Ignored"}}, m_token,
+    QCOMPARE(merged.array().at(0).toObject().value("name").toString(), QString("Cash Box"));
+    const HttpAnswer ignored = m_f->post("/rest/v1/cash_outin",
+                                         QJsonObject{{"pid", "cash"}, {"name", "Ignored"}}, m_token,
                                          {{"Prefer", "return=representation,resolution=ignore-duplicates"}});
     QCOMPARE(ignored.array().size(), 0);
-    QCOMPARE(m_f->backend->rows("client_payment_method", {{"method_key", "cash"}}).at(0).toObject().value("method_name"),
+    QCOMPARE(m_f->backend->rows("cash_outin", {{"pid", "cash"}}).at(0).toObject().value("name"),
              QJsonValue("Cash Box"));
 
-    const HttpAnswer patched = m_f->send("PATCH", "/rest/v1/client_payment_method?method_key=eq.bkash",
+    const HttpAnswer patched = m_f->send("PATCH", "/rest/v1/cash_outin?pid=eq.bkash",
                                          R"({"amount":20})", m_token, rep);
     QCOMPARE(patched.status, 200);
     QCOMPARE(patched.array().at(0).toObject().value("amount"), QJsonValue(20));
-    QCOMPARE(m_f->send("PATCH", "/rest/v1/client_payment_method?method_key=eq.none", R"({"amount":1})", m_token).status,
+    QCOMPARE(m_f->send("PATCH", "/rest/v1/cash_outin?pid=eq.none", R"({"amount":1})", m_token).status,
              204);
 
-    const HttpAnswer deleted = m_f->send("DELETE", "/rest/v1/client_payment_method?method_key=in.(bkash,nagad)", {},
+    const HttpAnswer deleted = m_f->send("DELETE", "/rest/v1/cash_outin?pid=in.(bkash,nagad)", {},
                                          m_token, rep);
     QCOMPARE(deleted.status, 200);
     QCOMPARE(deleted.array().size(), 2);
-    QCOMPARE(m_f->backend->rows("client_payment_method").size(), 1);
+    QCOMPARE(m_f->backend->rows("cash_outin").size(), 1);
 }
 
 void TstLocalBackendRest::refusesUnknownNamesAndBadValues()
@@ -297,6 +298,44 @@ void TstLocalBackendRest::refusesUnknownNamesAndBadValues()
     QCOMPARE(m_f->get("/rest/v1/all_client_data?htl=between.1", m_token).status, 400);
     QCOMPARE(m_f->get("/rest/v1/all_client_data?or=(htl.eq.1", m_token).status, 400);
     QCOMPARE(m_f->send("POST", "/rest/v1/client_payment_method", "{not json", m_token).status, 400);
+}
+
+void TstLocalBackendRest::rowsOnlyProceduresChangeAreReadOnlyToClients()
+{
+    // The program adds its cash row itself; every later change of a total, a staff user or the
+    // account goes through the server's procedures, which check who calls.
+    const HttpAnswer added = m_f->post("/rest/v1/client_payment_method",
+                                       QJsonObject{{"method_key", "rocket"}, {"method_name", "Rocket"}}, m_token);
+    QCOMPARE(added.status, 201);
+    QCOMPARE(m_f->get("/rest/v1/client_payment_method?method_key=eq.rocket", m_token).array().size(), 1);
+
+    struct Attempt
+    {
+        QByteArray method;
+        QByteArray path;
+        QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers;
+    };
+    const QList<Attempt> refused{
+        {"PATCH", "/rest/v1/client_payment_method?method_key=eq.rocket", R"({"amount":1000})", {}},
+        {"DELETE", "/rest/v1/client_payment_method?method_key=eq.rocket", {}, {}},
+        {"POST", "/rest/v1/client_payment_method?on_conflict=uid,method_key",
+         R"({"method_key":"rocket","method_name":"Rocket","amount":1000})",
+         {{"Prefer", "resolution=merge-duplicates"}}},
+        {"PATCH", "/rest/v1/control_logusers?username=eq.USER2", R"({"role":"owner"})", {}},
+        {"POST", "/rest/v1/control_logusers", R"({"username":"INTRUDER","role":"owner"})", {}},
+        {"PATCH", "/rest/v1/control_client", R"({"pplan":{}})", {}},
+        {"GET", "/rest/v1/applied_step_key?select=step_key", {}, {}},
+    };
+    for (const Attempt& a : refused) {
+        const HttpAnswer answer = m_f->send(a.method, a.path, a.body, m_token, a.headers);
+        QVERIFY2(answer.status == 403, qPrintable(a.method + " " + a.path + " -> " + QByteArray::number(answer.status)));
+        QCOMPARE(answer.object().value("code").toString(), QString("42501"));
+    }
+    const QJsonArray rocket = m_f->backend->rows("client_payment_method", {{"method_key", "rocket"}});
+    QCOMPARE(rocket.size(), 1);
+    QCOMPARE(rocket.at(0).toObject().value("amount"), QJsonValue(0));
+    QVERIFY(m_f->backend->rows("control_logusers", {{"username", "INTRUDER"}}).isEmpty());
 }
 
 void TstLocalBackendRest::changesRefreshUpdatedAt()

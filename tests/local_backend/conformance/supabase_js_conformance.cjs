@@ -19,8 +19,7 @@ const CALL_TIMEOUT_MS = 15000;
 const results = [];
 // Checks this server is known to fail today: their failures are shown but do not fail the run.
 // Empty the list once they pass (a listed check that passes says so).
-const KNOWN_GAPS = new Set(['insert an array, answered with its rows', 'upsert merges on the key',
-                            'contains on a JSON column (cs)']);
+const KNOWN_GAPS = new Set();
 
 function withTimeout(promise, what) {
     let timer;
