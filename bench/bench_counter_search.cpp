@@ -316,8 +316,8 @@ std::unique_ptr<BackendRun> startBackend(const QString& dir)
     localbackend::registerSaleProcedures(*run->backend);
     run->shop = run->backend->seedDemo();
     run->prefs = std::make_unique<Preferences>(dir + "/client-prefs.json");
-    run->client = std::make_unique<backend::SupabaseClient>(run->backend->url(), run->backend->anonKey(),
-                                                            run->prefs.get());
+    run->client
+        = std::make_unique<backend::SupabaseClient>(run->backend->url(), run->backend->anonKey(), run->prefs.get());
     backend::setSupabase(run->client.get());
     QCoro::waitFor(run->client->auth().signInWithPassword(run->shop.email, run->shop.password));
     return run;

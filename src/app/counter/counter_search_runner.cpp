@@ -39,6 +39,9 @@ void CounterSearchRunner::reset(const QString& message)
 
 void CounterSearchRunner::textChanged(const QString& text)
 {
+    // A newer keystroke overtakes the running search: it is dropped before it merges into the cache, and the
+    // search this edit schedules applies instead.
+    ++m_generation;
     m_delay.stop();
     const QString t = text.trimmed();
     if (t.isEmpty()) {
@@ -104,7 +107,7 @@ QCoro::Task<> CounterSearchRunner::search(QString text)
     try {
         // The backend request is on the wire while the cache is read.
         auto backendTask = m_backend->searchItems(owner, q);
-        const QList<QVariantMap> cached = AllItemDB::searchItems(owner, q);
+        const QList<AllItemRow> cached = AllItemDB::searchItems(owner, q);
         const QJsonArray rows = co_await std::move(backendTask);
         if (!self || mine != m_generation)
             co_return;

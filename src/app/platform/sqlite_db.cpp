@@ -7,7 +7,10 @@
 
 namespace {
 
-QString lastError(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+QString lastError(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
 
 } // namespace
 
@@ -84,6 +87,22 @@ SqliteStatement& SqliteStatement::bindAll(const QVariantList& values)
     return *this;
 }
 
+SqliteStatement& SqliteStatement::bindText(int index, QByteArrayView utf8)
+{
+    if (sqlite3_bind_text64(m_stmt, index, utf8.data() ? utf8.data() : "", sqlite3_uint64(utf8.size()),
+                            SQLITE_TRANSIENT, SQLITE_UTF8)
+        != SQLITE_OK)
+        throw SqliteError(lastError(m_db));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bindInt64(int index, qint64 value)
+{
+    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+        throw SqliteError(lastError(m_db));
+    return *this;
+}
+
 bool SqliteStatement::step()
 {
     const int rc = sqlite3_step(m_stmt);
@@ -100,9 +119,15 @@ void SqliteStatement::reset()
     sqlite3_clear_bindings(m_stmt);
 }
 
-int SqliteStatement::columnCount() const { return sqlite3_column_count(m_stmt); }
+int SqliteStatement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
 
-QString SqliteStatement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
+QString SqliteStatement::columnName(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+}
 
 QVariant SqliteStatement::value(int i) const
 {
@@ -124,6 +149,23 @@ QVariant SqliteStatement::value(int i) const
     }
 }
 
+qint64 SqliteStatement::int64(int i) const
+{
+    return sqlite3_column_int64(m_stmt, i);
+}
+
+QString SqliteStatement::text(int i) const
+{
+    const QByteArrayView bytes = utf8(i);
+    return bytes.isNull() ? QString() : QString::fromUtf8(bytes);
+}
+
+QByteArrayView SqliteStatement::utf8(int i) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(m_stmt, i)) : QByteArrayView();
+}
+
 QVariantMap SqliteStatement::row() const
 {
     QVariantMap m;
@@ -132,13 +174,20 @@ QVariantMap SqliteStatement::row() const
     return m;
 }
 
-SqliteDb::SqliteDb(const QString& path) { open(path); }
+SqliteDb::SqliteDb(const QString& path)
+{
+    open(path);
+}
 
-SqliteDb::~SqliteDb() { close(); }
+SqliteDb::~SqliteDb()
+{
+    close();
+}
 
 SqliteDb::SqliteDb(SqliteDb&& other) noexcept
     : m_db(other.m_db)
     , m_path(std::move(other.m_path))
+    , m_statements(std::move(other.m_statements))
 {
     other.m_db = nullptr;
 }
@@ -149,6 +198,7 @@ SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept
         close();
         m_db = other.m_db;
         m_path = std::move(other.m_path);
+        m_statements = std::move(other.m_statements);
         other.m_db = nullptr;
     }
     return *this;
@@ -175,6 +225,7 @@ void SqliteDb::open(const QString& path)
 
 void SqliteDb::close()
 {
+    m_statements.clear(); // finalised before the handle goes
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -198,12 +249,25 @@ SqliteStatement SqliteDb::prepare(const QString& sql)
     return SqliteStatement(m_db, sql);
 }
 
+SqliteStatement& SqliteDb::cached(const QString& sql)
+{
+    for (auto& [text, statement] : m_statements) {
+        // Callers keep their SQL in static strings, so the shared text usually matches by address.
+        if (text.constData() == sql.constData() || text == sql) {
+            statement->reset();
+            return *statement;
+        }
+    }
+    auto statement = std::make_unique<SqliteStatement>(prepare(sql));
+    m_statements.emplace_back(sql, std::move(statement));
+    return *m_statements.back().second;
+}
+
 int SqliteDb::run(const QString& sql, const QVariantList& values)
 {
     auto st = prepare(sql);
     st.bindAll(values);
-    while (st.step()) {
-    }
+    while (st.step()) { }
     return sqlite3_changes(m_db);
 }
 
@@ -224,9 +288,20 @@ QVariant SqliteDb::scalar(const QString& sql, const QVariantList& values)
     return st.step() ? st.value(0) : QVariant();
 }
 
-qint64 SqliteDb::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+qint64 SqliteDb::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
 
-int SqliteDb::userVersion() { return scalar(QStringLiteral("PRAGMA user_version")).toInt(); }
+bool SqliteDb::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+int SqliteDb::userVersion()
+{
+    return scalar(QStringLiteral("PRAGMA user_version")).toInt();
+}
 
 void SqliteDb::setUserVersion(int version)
 {
@@ -236,13 +311,13 @@ void SqliteDb::setUserVersion(int version)
 
 bool SqliteDb::tableExists(const QString& table)
 {
-    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"), {table}).toInt()
+    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"), { table }).toInt()
         > 0;
 }
 
 bool SqliteDb::columnExists(const QString& table, const QString& column)
 {
-    return scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name=?"), {table, column}).toInt()
+    return scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name=?"), { table, column }).toInt()
         > 0;
 }
 

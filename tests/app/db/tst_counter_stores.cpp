@@ -233,7 +233,7 @@ private slots:
         const auto rows = AllItemDB::searchItems("u1", " NaPa ");
         QStringList ids;
         for (const auto& r : rows)
-            ids << r.value("item_id").toString();
+            ids << r.itemId;
         QCOMPARE(ids, (QStringList { "exact", "barcode", "prefix" }));
     }
 
@@ -244,8 +244,8 @@ private slots:
                                   "u1");
         const auto rows = AllItemDB::searchItems("u1", "abc");
         QCOMPARE(rows.size(), 10);
-        QCOMPARE(rows.first().value("item_id").toString(), QString("i14"));
-        QCOMPARE(rows.last().value("item_id").toString(), QString("i5"));
+        QCOMPARE(rows.first().itemId, QString("i14"));
+        QCOMPARE(rows.last().itemId, QString("i5"));
     }
 
     void searchTreatsWildcardsAsText_data()
