@@ -5,6 +5,7 @@
 #include "platform/sqlite_db.h"
 
 #include <QHash>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
@@ -17,6 +18,13 @@ bool keptChar(QChar c)
     const char16_t u = c.unicode();
     return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'.'
         || (u >= 0x0980 && u <= 0x09FF);
+}
+
+/// A cached row's record: its JSON object, an empty map for anything else.
+QVariantMap decodeJson(const QByteArray& json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    return doc.isObject() ? doc.object().toVariantMap() : QVariantMap();
 }
 
 bool missing(const QVariantMap& rec, const QString& key)
@@ -71,7 +79,7 @@ QList<QVariantMap> CounterSearch::mergeResults(const QString& ownerUid, const QJ
         const auto cached = cacheById.constFind(itemId);
         if (cached != cacheById.constEnd()) {
             const AllItemRow& cachedRow = **cached;
-            rec = ItemRecord::decodeData(QVariant(cachedRow.data));
+            rec = decodeJson(cachedRow.data);
             rec.insert(QStringLiteral("iid"), itemId);
             for (const QString& key : { isrKey, barcodeKey }) {
                 if (ItemRecord::text(rec, key).isEmpty()) {
@@ -96,7 +104,7 @@ QList<QVariantMap> CounterSearch::mergeResults(const QString& ownerUid, const QJ
             const auto stored = AllItemDB::cacheItem(backendRec, itemId, ownerUid,
                                                      ItemRecord::text(cols, QStringLiteral("updated_at")));
             if (stored) {
-                rec = ItemRecord::decodeData(QVariant(stored->data));
+                rec = decodeJson(stored->data);
                 rec.insert(QStringLiteral("iid"), itemId);
                 rec.insert(QStringLiteral("htl"), backendRec.value(QStringLiteral("htl")));
                 rec.insert(QStringLiteral("jfx"), backendRec.value(QStringLiteral("jfx")));

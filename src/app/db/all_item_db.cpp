@@ -31,9 +31,9 @@ QString keyText(const QVariantMap& record, const QString& key)
     return v.toString().trimmed().toLower();
 }
 
-QString recordJson(const QVariantMap& record)
+QByteArray recordJson(const QVariantMap& record)
 {
-    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(record)).toJson(QJsonDocument::Compact));
+    return QJsonDocument(QJsonObject::fromVariantMap(record)).toJson(QJsonDocument::Compact);
 }
 
 /// The smallest text above every text that begins with `prefix`: the prefix followed by the highest code point.
@@ -53,7 +53,7 @@ AllItemRow readRow(const SqliteStatement& st)
     row.itemId = st.text(2);
     row.isr = st.text(3);
     row.barcode = st.text(4);
-    row.data = st.text(5);
+    row.data = st.utf8(5).toByteArray();
     row.createdAt = st.text(6);
     row.updatedAt = st.text(7);
     return row;
@@ -267,6 +267,17 @@ private:
     QSet<qint64> m_taken;
 };
 
+std::optional<AllItemRow> findRowById(SqliteDb& db, qint64 id)
+{
+    static const QString sql = QStringLiteral("SELECT ") + kRowColumns + QStringLiteral("WHERE id = ?1");
+    SqliteStatement& st = db.cached(sql);
+    StepScope scope(st);
+    st.bindInt64(1, id);
+    if (!st.step())
+        return std::nullopt;
+    return readRow(st);
+}
+
 } // namespace
 
 QVariantMap AllItemRow::toMap() const
@@ -276,7 +287,7 @@ QVariantMap AllItemRow::toMap() const
              { QStringLiteral("item_id"), itemId },
              { QStringLiteral("isr"), isr },
              { QStringLiteral("barcode"), barcode },
-             { QStringLiteral("data"), data },
+             { QStringLiteral("data"), QString::fromUtf8(data) },
              { QStringLiteral("created_at"), createdAt.isNull() ? QVariant() : QVariant(createdAt) },
              { QStringLiteral("updated_at"), updatedAt.isNull() ? QVariant() : QVariant(updatedAt) } };
 }
@@ -319,16 +330,28 @@ void AllItemDB::close()
 void AllItemDB::upsertItem(const QVariantMap& record, const QString& itemId, const QString& ownerUid,
                            const QString& updatedAt)
 {
+    storeRow(record, recordJson(record), itemId, ownerUid, updatedAt);
+}
+
+void AllItemDB::storeRow(const QVariantMap& record, const QByteArray& json, const QString& itemId,
+                         const QString& ownerUid, const QString& updatedAt)
+{
+    static const QString sql
+        = QStringLiteral("INSERT INTO all_item (owner_uid, item_id, isr, barcode, data, created_at, updated_at) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(owner_uid, item_id) DO UPDATE SET "
+                         "isr = excluded.isr, barcode = excluded.barcode, data = excluded.data, "
+                         "updated_at = excluded.updated_at");
     SqliteDb& db = database();
-    const QString now = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-    SqliteStatement& st = db.cached(
-        QStringLiteral("INSERT INTO all_item (owner_uid, item_id, isr, barcode, data, created_at, updated_at) "
-                       "VALUES (?,?,?,?,?,?,?) ON CONFLICT(owner_uid, item_id) DO UPDATE SET "
-                       "isr = excluded.isr, barcode = excluded.barcode, data = excluded.data, "
-                       "updated_at = excluded.updated_at"));
+    const QByteArray now = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
+    SqliteStatement& st = db.cached(sql);
     StepScope scope(st);
-    st.bindAll({ ownerUid, itemId, keyText(record, QStringLiteral("isr")), keyText(record, QStringLiteral("barcode")),
-                 recordJson(record), now, updatedAt.isEmpty() ? now : updatedAt });
+    st.bindText(1, ownerUid.toUtf8())
+        .bindText(2, itemId.toUtf8())
+        .bindText(3, keyText(record, QStringLiteral("isr")).toUtf8())
+        .bindText(4, keyText(record, QStringLiteral("barcode")).toUtf8())
+        .bindText(5, json)
+        .bindText(6, now)
+        .bindText(7, updatedAt.isEmpty() ? now : updatedAt.toUtf8());
     while (st.step()) { }
 }
 
@@ -336,9 +359,10 @@ std::optional<AllItemRow> AllItemDB::cacheItem(const QVariantMap& record, const 
                                                const QString& ownerUid, const QString& updatedAt)
 {
     const auto cached = findItem(itemId, ownerUid);
-    if (cached && cached->data == recordJson(record) && (updatedAt.isEmpty() || cached->updatedAt == updatedAt))
+    const QByteArray json = recordJson(record);
+    if (cached && cached->data == json && (updatedAt.isEmpty() || cached->updatedAt == updatedAt))
         return cached;
-    upsertItem(record, itemId, ownerUid, updatedAt);
+    storeRow(record, json, itemId, ownerUid, updatedAt);
     return findItem(itemId, ownerUid);
 }
 
@@ -372,6 +396,10 @@ QList<AllItemRow> AllItemDB::searchItems(const QString& ownerUid, const QString&
     const QList<qint64> ids = RankedSearch(db, ownerUid, q).run();
     if (ids.isEmpty())
         return {};
+    if (ids.size() == 1) {
+        const auto row = findRowById(db, ids.first());
+        return row ? QList<AllItemRow> { *row } : QList<AllItemRow> {};
+    }
     // One read for the chosen rows; parameters left unbound are null and match nothing.
     static const QString byIds = [] {
         QStringList marks;

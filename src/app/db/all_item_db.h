@@ -2,6 +2,7 @@
 
 #include "core/core_export.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -18,7 +19,7 @@ struct CORVANTA_CORE_EXPORT AllItemRow
     QString itemId;
     QString isr;
     QString barcode;
-    QString data;
+    QByteArray data; // the record's JSON text, UTF-8
     QString createdAt;
     QString updatedAt;
 
@@ -50,4 +51,8 @@ public:
     /// first (search key, then barcode), then prefixes (search key, then barcode), newest first within a rank.
     /// The work done does not grow with the number of matching rows.
     static QList<AllItemRow> searchItems(const QString& ownerUid, const QString& query);
+
+private:
+    static void storeRow(const QVariantMap& record, const QByteArray& json, const QString& itemId,
+                         const QString& ownerUid, const QString& updatedAt);
 };
