@@ -135,12 +135,14 @@ QCoro::Task<> CounterSearchRunner::search(QString text)
 
 int CounterSearchRunner::firstNotOnMemo() const
 {
+    static const QString onMemo = QStringLiteral("SELECT 1 FROM memo_draft WHERE item_id = ?1 LIMIT 1");
+    SqliteStatement& st = MemoDB::database().cached(onMemo);
     for (int i = 0; i < m_results.size(); ++i) {
-        const QString id = ItemRecord::text(m_results.at(i), QStringLiteral("iid")).trimmed();
-        if (MemoDB::database()
-                .scalar(QStringLiteral("SELECT COUNT(*) FROM memo_draft WHERE item_id = ?"), { id })
-                .toLongLong()
-            == 0)
+        st.reset();
+        st.bindText(1, ItemRecord::text(m_results.at(i), QStringLiteral("iid")).trimmed().toUtf8());
+        const bool found = st.step();
+        st.reset();
+        if (!found)
             return i;
     }
     return -1;
