@@ -302,7 +302,12 @@ SqliteDb& AllItemDB::database()
     auto fresh = std::make_unique<SqliteDb>(path);
     // A cache of backend rows: a write-ahead log with normal syncing keeps each search's writes to one short
     // commit without a disk flush; a power cut can lose only the latest writes, which the next search repeats.
-    fresh->exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"));
+    try {
+        fresh->exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"));
+    } catch (const SqliteError& e) {
+        // A folder that cannot hold the log (a network share) keeps the default journal: slower, still correct.
+        qDebug().noquote() << "ALL_ITEM_DB journal: " + e.message();
+    }
     if (fresh->userVersion() == 0) {
         SqliteTransaction tx(*fresh);
         fresh->exec(QStringLiteral(
