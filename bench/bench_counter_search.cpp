@@ -144,6 +144,7 @@ const QList<QueryClass>& queryClasses()
         { "dense \"item0\" (20k matches)", "item0", false },
         { "selective \"item0042\" (20 matches)", "item0042", false },
         { "exact barcode \"8942200054321\"", "8942200054321", true },
+        { "barcode prefix \"8942200\" (100k matches)", "8942200", true },
         { "no match \"zzzq\"", "zzzq", false },
     };
     return classes;

@@ -75,7 +75,8 @@ private:
     SqliteStatement& m_st;
 };
 
-/// The ranked search over one account's rows. Each rank is read newest first and reading stops at the limit:
+/// The ranked search over one account's rows. When both prefix ranges hold few rows, they are read whole and
+/// ranked in memory. Otherwise each rank is read newest first and reading stops at the limit:
 /// - exact ranks walk the (owner, key) index at one key, which is in id order;
 /// - prefix ranks race two walks: the (owner, key) index over the prefix range, which yields every match but in
 ///   key order, and the (owner, id) index newest first in growing windows of ids, which yields matches in the
