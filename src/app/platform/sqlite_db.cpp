@@ -7,10 +7,7 @@
 
 namespace {
 
-QString lastError(sqlite3* db)
-{
-    return QString::fromUtf8(sqlite3_errmsg(db));
-}
+QString lastError(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
 } // namespace
 
@@ -119,15 +116,9 @@ void SqliteStatement::reset()
     sqlite3_clear_bindings(m_stmt);
 }
 
-int SqliteStatement::columnCount() const
-{
-    return sqlite3_column_count(m_stmt);
-}
+int SqliteStatement::columnCount() const { return sqlite3_column_count(m_stmt); }
 
-QString SqliteStatement::columnName(int i) const
-{
-    return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
-}
+QString SqliteStatement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
 
 QVariant SqliteStatement::value(int i) const
 {
@@ -174,15 +165,9 @@ QVariantMap SqliteStatement::row() const
     return m;
 }
 
-SqliteDb::SqliteDb(const QString& path)
-{
-    open(path);
-}
+SqliteDb::SqliteDb(const QString& path) { open(path); }
 
-SqliteDb::~SqliteDb()
-{
-    close();
-}
+SqliteDb::~SqliteDb() { close(); }
 
 SqliteDb::SqliteDb(SqliteDb&& other) noexcept
     : m_db(other.m_db)
@@ -288,20 +273,14 @@ QVariant SqliteDb::scalar(const QString& sql, const QVariantList& values)
     return st.step() ? st.value(0) : QVariant();
 }
 
-qint64 SqliteDb::lastInsertRowId() const
-{
-    return sqlite3_last_insert_rowid(m_db);
-}
+qint64 SqliteDb::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
 
 bool SqliteDb::inTransaction() const
 {
     return m_db && sqlite3_get_autocommit(m_db) == 0;
 }
 
-int SqliteDb::userVersion()
-{
-    return scalar(QStringLiteral("PRAGMA user_version")).toInt();
-}
+int SqliteDb::userVersion() { return scalar(QStringLiteral("PRAGMA user_version")).toInt(); }
 
 void SqliteDb::setUserVersion(int version)
 {
