@@ -252,7 +252,8 @@ int SqliteDb::run(const QString& sql, const QVariantList& values)
 {
     auto st = prepare(sql);
     st.bindAll(values);
-    while (st.step()) { }
+    while (st.step()) {
+    }
     return sqlite3_changes(m_db);
 }
 
@@ -290,13 +291,13 @@ void SqliteDb::setUserVersion(int version)
 
 bool SqliteDb::tableExists(const QString& table)
 {
-    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"), { table }).toInt()
+    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"), {table}).toInt()
         > 0;
 }
 
 bool SqliteDb::columnExists(const QString& table, const QString& column)
 {
-    return scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name=?"), { table, column }).toInt()
+    return scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name=?"), {table, column}).toInt()
         > 0;
 }
 
