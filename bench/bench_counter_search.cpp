@@ -1,26 +1,46 @@
-// Prints two figures of the counter's search: the local cache search over 100,000 cached items, and the
-// time from the last typed key to the result cards against the in-process local backend (150 ms of which
-// is the deliberate typing delay).
+// The counter's search over a shop of 100,000 items. Every figure is printed beside a baseline and the ratio:
+// - the local item cache search per query class, against the bare SQLite prefix query with LIMIT 10 on the
+//   same rows (prepared once, columns read as raw text), in the same run;
+// - the merge's cache writes for ten backend rows not yet cached, against ten bare inserts in one transaction;
+// - the whole search (backend, cache, merge) against the local backend, against the backend request alone;
+// - scan-to-memo-line (a barcode typed with Enter until the memo shows its line) at 100,000 items against the
+//   same at the 46 items of the demo shop;
+// - the resident memory with 100,000 items cached.
 #include "backend/supabase_client.h"
+#include "counter/counter_search.h"
+#include "counter/counter_search_runner.h"
+#include "counter/supabase_counter_backend.h"
 #include "db/all_item_db.h"
 #include "db/memo_db.h"
 #include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
 #include "local_backend/sale_procedures.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
 #include "test_env.h"
+#include "utils/memo_notifier.h"
 #include "views/home_view.h"
-#include "views/widgets/item_card.h"
+#include "views/widgets/memo_blank_panel.h"
+#include "views/widgets/sale_dialog_panel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFrame>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QTest>
 
+#include <qcorotask.h>
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
+
+constexpr int kItems = 100000;
 
 double median(QList<double> v)
 {
@@ -28,75 +48,380 @@ double median(QList<double> v)
     return v.isEmpty() ? 0 : v.at(v.size() / 2);
 }
 
+double worst(const QList<double>& v)
+{
+    return v.isEmpty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+/// Median milliseconds of `runs` calls.
+QList<double> timeRuns(int runs, const std::function<void()>& call)
+{
+    QList<double> ms;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        call();
+        ms << t.nsecsElapsed() / 1e6;
+    }
+    return ms;
+}
+
+void printFigure(const char* what, const QList<double>& ms, const char* baselineName, double baseline)
+{
+    const double m = median(ms);
+    std::printf("%-52s median %8.3f ms (worst %8.3f) | %-26s %8.3f ms | ratio %7.1fx\n", what, m, worst(ms),
+                baselineName, baseline, baseline > 0 ? m / baseline : 0.0);
+}
+
+double rssMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+/// The item record of bench item i: search key "item<i mod 5000, 4 digits>n<i>", so "ite" matches every item,
+/// "item0" a fifth of them and "item0042" twenty; the barcode is 13 digits beginning with 8942200.
+QJsonObject benchItem(int i)
+{
+    const QString isr = QStringLiteral("item%1n%2").arg(i % 5000, 4, 10, QChar(u'0')).arg(i);
+    return QJsonObject { { "isr", isr },
+                         { "ans", QStringLiteral("Item %1").arg(i) },
+                         { "str", "500 mg" },
+                         { "bfs", "Tablet" },
+                         { "siz", "10x10" },
+                         { "unt", "pcs" },
+                         { "bbg", "Bench Pharmaceuticals Ltd." },
+                         { "bgn", "Benchamol" },
+                         { "dpr", 1 + i % 90 },
+                         { "sfx", 0.8 + i % 70 },
+                         { "cdt", "2030-12-31" },
+                         { "hal", 10 },
+                         { "min_sell", 1 },
+                         { "locat", "Z9" },
+                         { "cat", "Medicine" },
+                         { "details", "Benchamol 500 mg" },
+                         { "barcode", QString::number(8942200000000LL + i) } };
+}
+
+QString benchItemId(int i)
+{
+    return QStringLiteral("bench%1").arg(i);
+}
+
+void fillCache(const QString& owner)
+{
+    QElapsedTimer fill;
+    fill.start();
+    SqliteTransaction tx(AllItemDB::database());
+    for (int i = 0; i < kItems; ++i) {
+        QJsonObject rec = benchItem(i);
+        rec.insert("iid", benchItemId(i));
+        rec.insert("htl", "1000");
+        rec.insert("jfx", "");
+        AllItemDB::upsertItem(rec.toVariantMap(), benchItemId(i), owner, "2025-01-01T00:00:00+00:00");
+    }
+    tx.commit();
+    std::printf("cache fill: %d items in %.0f ms\n", kItems, double(fill.elapsed()));
+}
+
+struct QueryClass
+{
+    const char* name;
+    QString query;
+    bool onBarcode;
+};
+
+const QList<QueryClass>& queryClasses()
+{
+    static const QList<QueryClass> classes {
+        { "3-character \"ite\" (100k matches)", "ite", false },
+        { "dense \"item0\" (20k matches)", "item0", false },
+        { "selective \"item0042\" (20 matches)", "item0042", false },
+        { "exact barcode \"8942200054321\"", "8942200054321", true },
+        { "barcode prefix \"8942200\" (100k matches)", "8942200", true },
+        { "no match \"zzzq\"", "zzzq", false },
+    };
+    return classes;
+}
+
+/// The bare query: one index range with LIMIT 10, prepared once, every column read as raw text.
+class BareQuery
+{
+public:
+    BareQuery(sqlite3* db, bool onBarcode)
+    {
+        const char* sql = onBarcode
+            ? "SELECT id, owner_uid, item_id, isr, barcode, data, created_at, updated_at FROM all_item "
+              "WHERE owner_uid = ?1 AND barcode >= ?2 AND barcode < ?3 LIMIT 10"
+            : "SELECT id, owner_uid, item_id, isr, barcode, data, created_at, updated_at FROM all_item "
+              "WHERE owner_uid = ?1 AND isr >= ?2 AND isr < ?3 LIMIT 10";
+        sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
+    }
+    ~BareQuery() { sqlite3_finalize(m_stmt); }
+    int run(const QByteArray& owner, const QByteArray& q, const QByteArray& qend)
+    {
+        sqlite3_bind_text(m_stmt, 1, owner.constData(), int(owner.size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_stmt, 2, q.constData(), int(q.size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_stmt, 3, qend.constData(), int(qend.size()), SQLITE_STATIC);
+        int rows = 0;
+        std::size_t bytes = 0;
+        while (sqlite3_step(m_stmt) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < 8; ++c) {
+                sqlite3_column_text(m_stmt, c);
+                bytes += std::size_t(sqlite3_column_bytes(m_stmt, c));
+            }
+        }
+        sqlite3_reset(m_stmt);
+        return bytes > 0 ? rows : 0;
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
 void benchCache()
 {
     const QString owner = QStringLiteral("bench-owner");
-    const int kItems = 100000;
-    QElapsedTimer fill;
-    fill.start();
-    {
-        SqliteTransaction tx(AllItemDB::database());
-        for (int i = 0; i < kItems; ++i) {
-            const QString isr = QStringLiteral("item%1name%2").arg(i % 5000, 4, 10, QChar(u'0')).arg(i);
-            AllItemDB::upsertItem(
-                { { "isr", isr }, { "barcode", QString::number(8941100000000LL + i) }, { "ans", isr } },
-                QStringLiteral("id%1").arg(i), owner);
-        }
-        tx.commit();
+    const double rssBefore = rssMb();
+    fillCache(owner);
+    sqlite3* raw = AllItemDB::database().handle();
+    const QByteArray ownerUtf8 = owner.toUtf8();
+    std::printf("\n-- cache search over %d items (baseline: bare prefix query, LIMIT 10) --\n", kItems);
+    for (const QueryClass& qc : queryClasses()) {
+        const QByteArray q = qc.query.toUtf8();
+        const QByteArray qend = q + QString::fromUcs4(U"\U0010FFFF").toUtf8();
+        BareQuery bare(raw, qc.onBarcode);
+        int bareRows = 0;
+        const auto bareMs = timeRuns(200, [&] { bareRows = bare.run(ownerUtf8, q, qend); });
+        int rows = 0;
+        AllItemDB::searchItems(owner, qc.query); // first call prepares
+        const auto ms = timeRuns(200, [&] { rows = int(AllItemDB::searchItems(owner, qc.query).size()); });
+        const QByteArray label = QStringLiteral("cache %1, %2 rows").arg(QString::fromUtf8(qc.name)).arg(rows).toUtf8();
+        printFigure(label.constData(), ms, "bare query", median(bareMs));
+        if (rows != bareRows)
+            std::printf("   (bare query returned %d rows)\n", bareRows);
     }
-    std::printf("cache fill: %d items in %.0f ms\n", kItems, double(fill.elapsed()));
 
-    const QStringList queries { "item0001", "item4999name", "8941100012", "item2", "nomatch", "8941100099999" };
-    for (const QString& q : queries) {
-        QList<double> ms;
-        int hits = 0;
-        for (int r = 0; r < 50; ++r) {
-            QElapsedTimer t;
-            t.start();
-            hits = int(AllItemDB::searchItems(owner, q).size());
-            ms << t.nsecsElapsed() / 1e6;
+    std::printf("\n-- merge of ten backend rows not yet cached (baseline: ten bare inserts, one commit) --\n");
+    int round = 0;
+    const auto mergeMs = timeRuns(20, [&] {
+        QJsonArray rows;
+        for (int k = 0; k < 10; ++k) {
+            QJsonObject data = benchItem(kItems + round * 10 + k);
+            rows.append(QJsonObject { { "item_id", QStringLiteral("merge%1-%2").arg(round).arg(k) },
+                                      { "htl", 5 },
+                                      { "jfx", "" },
+                                      { "updated_at", "2025-02-01T00:00:00+00:00" },
+                                      { "data", data } });
         }
-        std::printf("cache search %-16s %2d rows: median %.3f ms, worst %.3f ms\n", qPrintable("\"" + q + "\""), hits,
-                    median(ms), *std::max_element(ms.begin(), ms.end()));
-    }
+        const auto cached = AllItemDB::searchItems(owner, QStringLiteral("nomatchatall"));
+        CounterSearch::mergeResults(owner, rows, cached);
+        ++round;
+    });
+    const auto sameMs = timeRuns(20, [&] {
+        // The same ten rows again: already cached and unchanged.
+        QJsonArray rows;
+        for (int k = 0; k < 10; ++k) {
+            rows.append(QJsonObject { { "item_id", QStringLiteral("merge0-%1").arg(k) },
+                                      { "htl", 5 },
+                                      { "jfx", "" },
+                                      { "updated_at", "2025-02-01T00:00:00+00:00" },
+                                      { "data", benchItem(kItems + k) } });
+        }
+        const auto cached = AllItemDB::searchItems(owner, QStringLiteral("nomatchatall"));
+        CounterSearch::mergeResults(owner, rows, cached);
+    });
+    int bareRound = 0;
+    const auto bareInsertMs = timeRuns(20, [&] {
+        SqliteDb& db = AllItemDB::database();
+        sqlite3_exec(db.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db.handle(),
+                           "INSERT INTO all_item (owner_uid, item_id, isr, barcode, data, created_at, updated_at) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)",
+                           -1, &st, nullptr);
+        for (int k = 0; k < 10; ++k) {
+            const QByteArray id = QStringLiteral("bare%1-%2").arg(bareRound).arg(k).toUtf8();
+            const QJsonObject data = benchItem(kItems + 500 + k);
+            const QByteArray json = QJsonDocument(data).toJson(QJsonDocument::Compact);
+            const QByteArray isr = data.value("isr").toString().toUtf8();
+            const QByteArray barcode = data.value("barcode").toString().toUtf8();
+            sqlite3_bind_text(st, 1, ownerUtf8.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, id.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 3, isr.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 4, barcode.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 5, json.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 6, "2025-02-01T00:00:00+00:00", -1, SQLITE_STATIC);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr);
+        ++bareRound;
+    });
+    printFigure("merge, 10 new rows written", mergeMs, "10 bare inserts, 1 commit", median(bareInsertMs));
+    printFigure("merge, 10 rows cached and unchanged", sameMs, "10 bare inserts, 1 commit", median(bareInsertMs));
+
+    std::printf("\nRSS with %d items cached: %.1f MB (%.1f MB before the fill; target < 120 MB)\n", kItems, rssMb(),
+                rssBefore);
 }
 
-void benchCards(const QString& dir)
+/// Writes bench items straight into the local backend's store file while no backend has it open: inserting them
+/// through the backend one by one checks every row's key against every stored row.
+void loadItemsIntoStoreFile(const QString& storeFile, const QString& uid, const QJsonObject& templateRow)
 {
-    localbackend::LocalBackend backend(localbackend::LocalBackend::Options { dir + "/backend" });
-    QString error;
-    if (!backend.start(&error)) {
-        std::printf("local backend did not start: %s\n", qPrintable(error));
-        return;
+    SqliteDb db(storeFile);
+    const qint64 firstRid = db.scalar(QStringLiteral("SELECT COALESCE(MAX(rid), 0) + 1 FROM table_rows")).toLongLong();
+    SqliteTransaction tx(db);
+    auto st = db.prepare(QStringLiteral("INSERT INTO table_rows (rid, tbl, body) VALUES (?, 'all_client_data', ?)"));
+    for (int i = 0; i < kItems; ++i) {
+        QJsonObject row = templateRow;
+        row.insert("owner_uid", uid);
+        row.insert("item_id", benchItemId(i));
+        row.insert("htl", 1000);
+        row.insert("data", benchItem(i));
+        st.bind(1, firstRid + i).bind(2, QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact)));
+        st.step();
+        st.reset();
     }
-    localbackend::registerSaleProcedures(backend);
-    const auto shop = backend.seedDemo();
-    Preferences prefs(dir + "/client-prefs.json");
-    backend::SupabaseClient client(backend.url(), backend.anonKey(), &prefs);
-    backend::setSupabase(&client);
-    QCoro::waitFor(client.auth().signInWithPassword(shop.email, shop.password));
+    tx.commit();
+}
 
+struct BackendRun
+{
+    std::unique_ptr<localbackend::LocalBackend> backend;
+    std::unique_ptr<Preferences> prefs;
+    std::unique_ptr<backend::SupabaseClient> client;
+    localbackend::DemoShop shop;
+};
+
+std::unique_ptr<BackendRun> startBackend(const QString& dir)
+{
+    auto run = std::make_unique<BackendRun>();
+    localbackend::LocalBackend::Options options;
+    options.dataDir = dir + "/backend";
+    options.passwordIterations = 1000;
+    run->backend = std::make_unique<localbackend::LocalBackend>(options);
+    QString error;
+    if (!run->backend->start(&error)) {
+        std::printf("local backend did not start: %s\n", qPrintable(error));
+        return nullptr;
+    }
+    localbackend::registerSaleProcedures(*run->backend);
+    run->shop = run->backend->seedDemo();
+    run->prefs = std::make_unique<Preferences>(dir + "/client-prefs.json");
+    run->client
+        = std::make_unique<backend::SupabaseClient>(run->backend->url(), run->backend->anonKey(), run->prefs.get());
+    backend::setSupabase(run->client.get());
+    QCoro::waitFor(run->client->auth().signInWithPassword(run->shop.email, run->shop.password));
+    return run;
+}
+
+void clearMemo()
+{
+    MemoDB::database().exec(QStringLiteral("DELETE FROM memo_draft"));
+    MemoNotifier::refresh().notify();
+}
+
+/// Milliseconds from Enter after a typed barcode until the memo shows its line (SALE by Enter in the quantity).
+QList<double> scanToMemoLine(const QStringList& barcodes, int rounds, QList<double>* toDialog)
+{
     HomeView view(true);
     view.resize(1100, 800);
     view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        std::printf("window not exposed\n");
     auto* search = view.findChild<QLineEdit*>("searchBox");
-    const QStringList queries { "napa", "seclo", "8941100500040", "ace", "fexo", "zimax", "calbo", "orsaline" };
     QList<double> ms;
-    for (int round = 0; round < 3; ++round) {
-        for (const QString& q : queries) {
+    for (int r = 0; r < rounds; ++r) {
+        for (const QString& code : barcodes) {
+            clearMemo();
             search->clear();
-            QTest::qWait(20);
-            QTest::keyClicks(search, q);
+            QTest::qWait(5);
+            QTest::keyClicks(search, code);
             QElapsedTimer t;
             t.start();
-            while (view.findChildren<ItemCard*>().isEmpty() && t.elapsed() < 5000)
+            QTest::keyClick(search, Qt::Key_Return);
+            while (!view.saleDialog() && t.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (!view.saleDialog()) {
+                std::printf("   %s: no sale dialog\n", qPrintable(code));
+                continue;
+            }
+            *toDialog << t.nsecsElapsed() / 1e6;
+            auto* qty = view.saleDialog()->findChild<QLineEdit*>("qtyInput");
+            QTest::keyClick(qty, Qt::Key_Return);
+            while (view.memoPanel()->findChildren<QFrame*>("memoLine").isEmpty() && t.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             ms << t.nsecsElapsed() / 1e6;
         }
     }
-    std::printf(
-        "last key to cards (local backend, 150 ms delay included), %d searches: median %.1f ms, worst %.1f ms\n",
-        int(ms.size()), median(ms), *std::max_element(ms.begin(), ms.end()));
+    clearMemo();
+    return ms;
+}
+
+QList<double> wholeSearch(const QString& q, int runs)
+{
+    SupabaseCounterBackend counterBackend;
+    CounterSearchRunner runner(&counterBackend);
+    return timeRuns(runs, [&] { QCoro::waitFor(runner.search(q)); });
+}
+
+QList<double> backendAlone(const QString& owner, const QString& q, int runs)
+{
+    SupabaseCounterBackend counterBackend;
+    return timeRuns(runs, [&] { QCoro::waitFor(counterBackend.searchItems(owner, q)); });
+}
+
+void benchAgainstBackend(const QString& dir)
+{
+    const QStringList demoCodes { "8941100500040", "8941100500019", "8941100500057", "8941100500071" };
+    QList<double> dialog46;
+    QList<double> scan46;
+    {
+        auto run = startBackend(dir);
+        if (!run)
+            return;
+        scan46 = scanToMemoLine(demoCodes, 5, &dialog46);
+        backend::setSupabase(nullptr);
+    }
+    // The client cache at 100k items holds every item, as after weeks of searches.
+    QString uid;
+    QJsonObject templateRow;
+    {
+        auto run = startBackend(dir);
+        uid = run->shop.uid;
+        templateRow = run->backend->rows("all_client_data").first().toObject();
+        backend::setSupabase(nullptr);
+    }
+    loadItemsIntoStoreFile(dir + "/backend/backend.sqlite", uid, templateRow);
+    fillCache(uid);
+    auto run = startBackend(dir);
+    if (!run)
+        return;
+    const int served = int(run->backend->rows("all_client_data", { { "owner_uid", uid } }).size());
+    std::printf("\n-- against the local backend, %d items served --\n", served);
+
+    for (const QString& q : { QStringLiteral("ite"), QStringLiteral("item0042"), QStringLiteral("8942200054321") }) {
+        const auto alone = backendAlone(uid, q, 10);
+        const auto whole = wholeSearch(q, 10);
+        const QByteArray label = QStringLiteral("whole search \"%1\" at 100k").arg(q).toUtf8();
+        printFigure(label.constData(), whole, "backend request alone", median(alone));
+    }
+
+    QList<double> dialog100k;
+    const auto scan100k = scanToMemoLine(demoCodes, 5, &dialog100k);
+    printFigure("Enter to sale dialog at 100k items", dialog100k, "same at 46 items", median(dialog46));
+    printFigure("scan-to-memo-line (Enter) at 100k items", scan100k, "same at 46 items", median(scan46));
+    std::printf("%-52s median %8.3f ms (target < 30 ms at 100k)\n", "scan-to-memo-line (Enter) at 46 items",
+                median(scan46));
     backend::setSupabase(nullptr);
 }
 
@@ -104,14 +429,22 @@ void benchCards(const QString& dir)
 
 int main(int argc, char** argv)
 {
+    // Only the figures: the program's own debug lines would drown them.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(msg));
+    });
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TestEnv env;
     Preferences::instance().setString("username", "bench");
+    const bool onlyCache = app.arguments().contains(QStringLiteral("--cache-only"));
     benchCache();
     AllItemDB::close();
-    benchCards(env.path());
+    QFile::remove(env.documentsDir() + "/CorvantaQuendra/all_item.db");
+    if (!onlyCache)
+        benchAgainstBackend(env.path());
     MemoDB::close();
     AllItemDB::close();
     return 0;

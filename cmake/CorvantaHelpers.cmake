@@ -30,13 +30,26 @@ function(corvanta_collect_sources root out_core out_widgets)
     set(${out_widgets} ${_widgets} PARENT_SCOPE)
 endfunction()
 
+# Headers nearly every test includes: compiled once, then reused by every test executable.
+set(CORVANTA_TEST_PCH_HEADERS
+    <QtTest> <QSignalSpy> <QObject> <QString> <QStringList> <QList> <QHash> <QMap> <QVariant> <QDateTime> <QDebug>
+    <QPointer> <QTimer> <QJsonArray> <QJsonDocument> <QJsonObject> <QJsonValue> <qcorotask.h> <functional>
+    <memory> <optional> <QApplication> <QWidget> <QLabel> <QLineEdit> <QPushButton>)
+
 # One Qt Test executable per tests/**/tst_*.cpp; widgets run offscreen.
 function(corvanta_add_tests root)
     file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${root}/tst_*.cpp")
+    set(_pch_owner "")
     foreach(_t IN LISTS _tests)
         get_filename_component(_name "${_t}" NAME_WE)
         add_executable(${_name} "${_t}")
         target_link_libraries(${_name} PRIVATE corvanta_testsupport)
+        if(_pch_owner)
+            target_precompile_headers(${_name} REUSE_FROM ${_pch_owner})
+        else()
+            target_precompile_headers(${_name} PRIVATE ${CORVANTA_TEST_PCH_HEADERS})
+            set(_pch_owner ${_name})
+        endif()
         add_test(NAME ${_name} COMMAND ${_name})
         set_tests_properties(${_name} PROPERTIES
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CORVANTA_BACKEND_URL=;CORVANTA_ANON_KEY="

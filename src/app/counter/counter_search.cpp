@@ -2,11 +2,14 @@
 
 #include "counter/item_record.h"
 #include "db/all_item_db.h"
+#include "platform/sqlite_db.h"
 
 #include <QHash>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -15,6 +18,13 @@ bool keptChar(QChar c)
     const char16_t u = c.unicode();
     return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'.'
         || (u >= 0x0980 && u <= 0x09FF);
+}
+
+/// A cached row's record: its JSON object, an empty map for anything else.
+QVariantMap decodeJson(const QByteArray& json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    return doc.isObject() ? doc.object().toVariantMap() : QVariantMap();
 }
 
 bool missing(const QVariantMap& rec, const QString& key)
@@ -42,13 +52,15 @@ QString CounterSearch::orFilter(const QString& cleaned)
 }
 
 QList<QVariantMap> CounterSearch::mergeResults(const QString& ownerUid, const QJsonArray& backendRows,
-                                               const QList<QVariantMap>& cacheRows)
+                                               const QList<AllItemRow>& cacheRows)
 {
     const QString isrKey = QStringLiteral("isr");
     const QString barcodeKey = QStringLiteral("barcode");
-    QHash<QString, QVariantMap> cacheById;
+    QHash<QString, const AllItemRow*> cacheById;
     for (const auto& row : cacheRows)
-        cacheById.insert(ItemRecord::text(row, QStringLiteral("item_id")).trimmed(), row);
+        cacheById.insert(row.itemId.trimmed(), &row);
+    // The search's cache writes share one transaction (one commit), opened at the first row that may need one.
+    std::optional<SqliteTransaction> tx;
 
     QList<QVariantMap> results;
     for (const auto& value : backendRows) {
@@ -66,11 +78,12 @@ QList<QVariantMap> CounterSearch::mergeResults(const QString& ownerUid, const QJ
         QVariantMap rec;
         const auto cached = cacheById.constFind(itemId);
         if (cached != cacheById.constEnd()) {
-            rec = ItemRecord::decodeData(cached->value(QStringLiteral("data")));
+            const AllItemRow& cachedRow = **cached;
+            rec = decodeJson(cachedRow.data);
             rec.insert(QStringLiteral("iid"), itemId);
             for (const QString& key : { isrKey, barcodeKey }) {
                 if (ItemRecord::text(rec, key).isEmpty()) {
-                    const QString col = ItemRecord::text(*cached, key);
+                    const QString col = key == isrKey ? cachedRow.isr : cachedRow.barcode;
                     rec.insert(key, !col.isEmpty() ? col : ItemRecord::text(backendRec, key));
                 }
             }
@@ -85,10 +98,13 @@ QList<QVariantMap> CounterSearch::mergeResults(const QString& ownerUid, const QJ
             else
                 rec.insert(QStringLiteral("jfx"), ItemRecord::text(rec, QStringLiteral("jfx")));
         } else {
-            AllItemDB::upsertItem(backendRec, itemId, ownerUid, ItemRecord::text(cols, QStringLiteral("updated_at")));
-            const auto stored = AllItemDB::getItemById(itemId, ownerUid);
+            SqliteDb& db = AllItemDB::database();
+            if (!tx && !db.inTransaction())
+                tx.emplace(db);
+            const auto stored = AllItemDB::cacheItem(backendRec, itemId, ownerUid,
+                                                     ItemRecord::text(cols, QStringLiteral("updated_at")));
             if (stored) {
-                rec = ItemRecord::decodeData(stored->value(QStringLiteral("data")));
+                rec = decodeJson(stored->data);
                 rec.insert(QStringLiteral("iid"), itemId);
                 rec.insert(QStringLiteral("htl"), backendRec.value(QStringLiteral("htl")));
                 rec.insert(QStringLiteral("jfx"), backendRec.value(QStringLiteral("jfx")));
@@ -104,6 +120,8 @@ QList<QVariantMap> CounterSearch::mergeResults(const QString& ownerUid, const QJ
         }
         results << rec;
     }
+    if (tx)
+        tx->commit();
     return results;
 }
 

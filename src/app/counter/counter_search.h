@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariantMap>
 
+struct AllItemRow;
+
 /// The counter's item search rules that need no screen: the query cleaning, the merge of the backend's
 /// matches with the local cache, and the price check of a selected item.
 class CORVANTA_CORE_EXPORT CounterSearch
@@ -23,9 +25,10 @@ public:
 
     /// One result record per backend row, in the backend's order; the cached copy supplies the record when
     /// present, the backend always supplies prices, stock and `jfx`. Items the backend did not return are not
-    /// shown. Backend rows not yet cached are written to the cache (AllItemDB) on the way.
+    /// shown. Backend rows the cache search did not return are written to the cache (AllItemDB) on the way,
+    /// all in one transaction, and only where the cached row differs.
     static QList<QVariantMap> mergeResults(const QString& ownerUid, const QJsonArray& backendRows,
-                                           const QList<QVariantMap>& cacheRows);
+                                           const QList<AllItemRow>& cacheRows);
 
     /// True when both prices are non-empty finite numbers: only then may the item be sold.
     static bool pricesValid(const QString& dpr, const QString& sfx);

@@ -39,6 +39,9 @@ void CounterSearchRunner::reset(const QString& message)
 
 void CounterSearchRunner::textChanged(const QString& text)
 {
+    // A newer keystroke overtakes the running search: it is dropped before it merges into the cache, and the
+    // search this edit schedules applies instead.
+    ++m_generation;
     m_delay.stop();
     const QString t = text.trimmed();
     if (t.isEmpty()) {
@@ -104,7 +107,7 @@ QCoro::Task<> CounterSearchRunner::search(QString text)
     try {
         // The backend request is on the wire while the cache is read.
         auto backendTask = m_backend->searchItems(owner, q);
-        const QList<QVariantMap> cached = AllItemDB::searchItems(owner, q);
+        const QList<AllItemRow> cached = AllItemDB::searchItems(owner, q);
         const QJsonArray rows = co_await std::move(backendTask);
         if (!self || mine != m_generation)
             co_return;
@@ -132,12 +135,14 @@ QCoro::Task<> CounterSearchRunner::search(QString text)
 
 int CounterSearchRunner::firstNotOnMemo() const
 {
+    static const QString onMemo = QStringLiteral("SELECT 1 FROM memo_draft WHERE item_id = ?1 LIMIT 1");
+    SqliteStatement& st = MemoDB::database().cached(onMemo);
     for (int i = 0; i < m_results.size(); ++i) {
-        const QString id = ItemRecord::text(m_results.at(i), QStringLiteral("iid")).trimmed();
-        if (MemoDB::database()
-                .scalar(QStringLiteral("SELECT COUNT(*) FROM memo_draft WHERE item_id = ?"), { id })
-                .toLongLong()
-            == 0)
+        st.reset();
+        st.bindText(1, ItemRecord::text(m_results.at(i), QStringLiteral("iid")).trimmed().toUtf8());
+        const bool found = st.step();
+        st.reset();
+        if (!found)
             return i;
     }
     return -1;

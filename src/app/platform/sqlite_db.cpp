@@ -84,6 +84,22 @@ SqliteStatement& SqliteStatement::bindAll(const QVariantList& values)
     return *this;
 }
 
+SqliteStatement& SqliteStatement::bindText(int index, QByteArrayView utf8)
+{
+    if (sqlite3_bind_text64(m_stmt, index, utf8.data() ? utf8.data() : "", sqlite3_uint64(utf8.size()),
+                            SQLITE_TRANSIENT, SQLITE_UTF8)
+        != SQLITE_OK)
+        throw SqliteError(lastError(m_db));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bindInt64(int index, qint64 value)
+{
+    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+        throw SqliteError(lastError(m_db));
+    return *this;
+}
+
 bool SqliteStatement::step()
 {
     const int rc = sqlite3_step(m_stmt);
@@ -124,6 +140,23 @@ QVariant SqliteStatement::value(int i) const
     }
 }
 
+qint64 SqliteStatement::int64(int i) const
+{
+    return sqlite3_column_int64(m_stmt, i);
+}
+
+QString SqliteStatement::text(int i) const
+{
+    const QByteArrayView bytes = utf8(i);
+    return bytes.isNull() ? QString() : QString::fromUtf8(bytes);
+}
+
+QByteArrayView SqliteStatement::utf8(int i) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(m_stmt, i)) : QByteArrayView();
+}
+
 QVariantMap SqliteStatement::row() const
 {
     QVariantMap m;
@@ -139,6 +172,7 @@ SqliteDb::~SqliteDb() { close(); }
 SqliteDb::SqliteDb(SqliteDb&& other) noexcept
     : m_db(other.m_db)
     , m_path(std::move(other.m_path))
+    , m_statements(std::move(other.m_statements))
 {
     other.m_db = nullptr;
 }
@@ -149,6 +183,7 @@ SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept
         close();
         m_db = other.m_db;
         m_path = std::move(other.m_path);
+        m_statements = std::move(other.m_statements);
         other.m_db = nullptr;
     }
     return *this;
@@ -175,6 +210,7 @@ void SqliteDb::open(const QString& path)
 
 void SqliteDb::close()
 {
+    m_statements.clear(); // finalised before the handle goes
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -196,6 +232,20 @@ SqliteStatement SqliteDb::prepare(const QString& sql)
     if (!m_db)
         throw SqliteError(QStringLiteral("database is not open"));
     return SqliteStatement(m_db, sql);
+}
+
+SqliteStatement& SqliteDb::cached(const QString& sql)
+{
+    for (auto& [text, statement] : m_statements) {
+        // Callers keep their SQL in static strings, so the shared text usually matches by address.
+        if (text.constData() == sql.constData() || text == sql) {
+            statement->reset();
+            return *statement;
+        }
+    }
+    auto statement = std::make_unique<SqliteStatement>(prepare(sql));
+    m_statements.emplace_back(sql, std::move(statement));
+    return *m_statements.back().second;
 }
 
 int SqliteDb::run(const QString& sql, const QVariantList& values)
@@ -225,6 +275,11 @@ QVariant SqliteDb::scalar(const QString& sql, const QVariantList& values)
 }
 
 qint64 SqliteDb::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+
+bool SqliteDb::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
 
 int SqliteDb::userVersion() { return scalar(QStringLiteral("PRAGMA user_version")).toInt(); }
 

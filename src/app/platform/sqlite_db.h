@@ -2,12 +2,15 @@
 
 #include "core/core_export.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -38,6 +41,9 @@ public:
     /// Binds ":name" style parameters.
     SqliteStatement& bind(const QString& name, const QVariant& value);
     SqliteStatement& bindAll(const QVariantList& values);
+    /// Typed binds by 1-based position, without a QVariant in between; the text is UTF-8 and copied.
+    SqliteStatement& bindText(int index, QByteArrayView utf8);
+    SqliteStatement& bindInt64(int index, qint64 value);
 
     /// Advances to the next row; false when done.
     bool step();
@@ -47,6 +53,11 @@ public:
     QString columnName(int i) const;
     QVariant value(int i) const;
     QVariantMap row() const;
+    /// Typed reads of the current row, without a QVariant in between.
+    qint64 int64(int i) const;
+    QString text(int i) const;
+    /// The column's UTF-8 bytes, valid until the next step or reset.
+    QByteArrayView utf8(int i) const;
 
 private:
     sqlite3* m_db = nullptr;
@@ -73,6 +84,9 @@ public:
     /// Runs one or more statements that take no parameters (schema work).
     void exec(const QString& sql);
     SqliteStatement prepare(const QString& sql);
+    /// The statement for this SQL text, prepared on first use and kept until the database closes; it comes back
+    /// reset, with no values bound. Callers reset it again when they stop stepping early.
+    SqliteStatement& cached(const QString& sql);
 
     /// Runs one statement with bound values; returns the number of changed rows.
     int run(const QString& sql, const QVariantList& values = {});
@@ -80,6 +94,8 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& values = {});
 
     qint64 lastInsertRowId() const;
+    /// True inside BEGIN ... COMMIT.
+    bool inTransaction() const;
     int userVersion();
     void setUserVersion(int version);
     bool tableExists(const QString& table);
@@ -90,6 +106,7 @@ public:
 private:
     sqlite3* m_db = nullptr;
     QString m_path;
+    std::vector<std::pair<QString, std::unique_ptr<SqliteStatement>>> m_statements;
 };
 
 /// Commits on commit(), rolls back when left without it.

@@ -7,6 +7,7 @@
 #include "db/all_item_db.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
+#include "platform/sqlite_db.h"
 #include "test_env.h"
 #include "utils/memo_running_mode.h"
 
@@ -16,6 +17,8 @@
 
 #include <limits>
 #include <memory>
+
+#include <sqlite3.h>
 
 using Action = CounterKeyRouting::Action;
 Q_DECLARE_METATYPE(CounterKeyRouting::Action)
@@ -301,6 +304,53 @@ private slots:
         QCOMPARE(ItemRecord::text(results[1], "sfx"), QString("1"));
         QCOMPARE(ItemRecord::text(results[1], "htl"), QString("12.5"));
         QCOMPARE(ItemRecord::text(results[1], "jfx"), QString("x"));
+    }
+
+    // The backend rows a search brings in reach the cache in one commit, and rows the cache holds unchanged are
+    // not written again.
+    void mergeWritesChangedRowsInOneCommit()
+    {
+        const QJsonObject same { { "isr", "same" }, { "ans", "Same" } };
+        // As a search caches a backend row: its data with the item id, stock and jfx.
+        auto cached = [&](const QString& id) {
+            QVariantMap rec = same.toVariantMap();
+            rec.insert({ { "iid", id }, { "htl", "1" }, { "jfx", "" } });
+            return rec;
+        };
+        AllItemDB::upsertItem(cached("same"), "same", "u1", "2025-01-01");
+        AllItemDB::upsertItem({ { "isr", "edited" }, { "ans", "Before" } }, "edited", "u1", "2025-01-01");
+        AllItemDB::upsertItem(cached("no-stamp"), "no-stamp", "u1", "2025-01-01");
+        auto row = [](const QString& id, const QJsonObject& data, const QJsonValue& updatedAt) {
+            return QJsonObject { { "item_id", id }, { "htl", 1 }, { "updated_at", updatedAt }, { "data", data } };
+        };
+        const QJsonArray backend {
+            row("new1", { { "isr", "new1" } }, "2025-02-01"),
+            row("same", same, "2025-01-01"),
+            row("edited", { { "isr", "edited" }, { "ans", "After" } }, "2025-02-01"),
+            row("no-stamp", same, QJsonValue()),
+            row("new2", { { "isr", "new2" } }, QJsonValue()),
+        };
+        SqliteDb& db = AllItemDB::database();
+        int commits = 0;
+        sqlite3_commit_hook(
+            db.handle(),
+            [](void* n) {
+                ++*static_cast<int*>(n);
+                return 0;
+            },
+            &commits);
+        const qint64 changesBefore = db.scalar("SELECT total_changes()").toLongLong();
+        const auto results = CounterSearch::mergeResults("u1", backend, {});
+        const qint64 written = db.scalar("SELECT total_changes()").toLongLong() - changesBefore;
+        sqlite3_commit_hook(db.handle(), nullptr, nullptr);
+
+        QCOMPARE(results.size(), 5);
+        QCOMPARE(results[2].value("ans").toString(), QString("After"));
+        QCOMPARE(written, 3); // new1, edited, new2
+        QCOMPARE(commits, 1);
+        QCOMPARE(AllItemDB::getItemById("same", "u1")->value("updated_at").toString(), QString("2025-01-01"));
+        QCOMPARE(AllItemDB::getItemById("no-stamp", "u1")->value("updated_at").toString(), QString("2025-01-01"));
+        QCOMPARE(AllItemDB::getItemById("edited", "u1")->value("updated_at").toString(), QString("2025-02-01"));
     }
 
     void displayNameJoinsAndCollapses()

@@ -95,6 +95,26 @@ private slots:
         QVERIFY(!runner.busy());
     }
 
+    // A keystroke while the backend answers drops that search before it reaches the cache; the search the
+    // keystroke schedules applies instead.
+    void keystrokeDropsTheRunningSearchBeforeItTouchesTheCache()
+    {
+        FakeCounterBackend backend;
+        backend.searchRows["napa"] = QJsonArray { itemRow("typed-over", "napa") };
+        backend.searchDelayMs["napa"] = 50;
+        backend.searchRows["napa5"] = QJsonArray { itemRow("wanted", "napa5") };
+        CounterSearchRunner runner(&backend);
+        QSignalSpy applied(&runner, &CounterSearchRunner::applied);
+        runner.submit("napa");
+        runner.textChanged("napa5");
+        QTRY_COMPARE(applied.count(), 1);
+        QCOMPARE(applied.first().first().toString(), QString("napa5"));
+        QCOMPARE(backend.searches, (QStringList { "napa", "napa5" }));
+        QCOMPARE(ids(runner.results()), QStringList { "wanted" });
+        QVERIFY(!AllItemDB::getItemById("typed-over", "owner-1"));
+        QVERIFY(AllItemDB::getItemById("wanted", "owner-1"));
+    }
+
     void clearingOvertakesARunningSearch()
     {
         FakeCounterBackend backend;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -30,6 +31,38 @@ FinalMemo memo(const QString& uid, const QString& memoId)
     m.items = { QVariantMap { { "item_id", "para500" }, { "qty", 2 } } };
     m.memoDate = "2024-05-01";
     return m;
+}
+
+QStringList itemIds(const QList<AllItemRow>& rows)
+{
+    QStringList ids;
+    for (const auto& r : rows)
+        ids << r.itemId;
+    return ids;
+}
+
+/// The ranking rule written as one plain statement: every match sorted by rank, then newest first.
+QStringList rankedBySorting(const QString& owner, const QString& q)
+{
+    const QString end = q + QString::fromUcs4(U"\U0010FFFF");
+    const auto rows = AllItemDB::database().query(
+        "SELECT item_id FROM all_item WHERE owner_uid = ?1 AND ((isr >= ?2 AND isr < ?3) OR "
+        "(barcode >= ?2 AND barcode < ?3)) ORDER BY CASE WHEN isr = ?2 THEN 0 WHEN barcode = ?2 THEN 1 "
+        "WHEN isr >= ?2 AND isr < ?3 THEN 2 ELSE 3 END, id DESC LIMIT 10",
+        { owner, q, end });
+    QStringList ids;
+    for (const auto& r : rows)
+        ids << r.value("item_id").toString();
+    return ids;
+}
+
+QString randomKey(QRandomGenerator& rng, const QString& alphabet, const QString& head)
+{
+    QString key = head;
+    const int length = 5 + int(rng.bounded(4));
+    while (key.size() < length)
+        key += alphabet.at(int(rng.bounded(alphabet.size())));
+    return key;
 }
 
 QString docsFile(const QString& name)
@@ -233,8 +266,90 @@ private slots:
         const auto rows = AllItemDB::searchItems("u1", " NaPa ");
         QStringList ids;
         for (const auto& r : rows)
-            ids << r.value("item_id").toString();
+            ids << r.itemId;
         QCOMPARE(ids, (QStringList { "exact", "barcode", "prefix" }));
+    }
+
+    // Every rank and tie at once, cached in an order unlike the result order.
+    void searchOrdersByRankThenNewestFirst()
+    {
+        AllItemDB::upsertItem({ { "isr", "napa500" } }, "prefix-old", "u1");
+        AllItemDB::upsertItem({ { "isr", "zz1" }, { "barcode", "napa" } }, "barcode-exact-old", "u1");
+        AllItemDB::upsertItem({ { "isr", "zz2" }, { "barcode", "napa77" } }, "barcode-prefix-old", "u1");
+        AllItemDB::upsertItem({ { "isr", "napa" } }, "exact-old", "u1");
+        // The exact barcode outranks the search key's prefix.
+        AllItemDB::upsertItem({ { "isr", "napa9" }, { "barcode", "NAPA" } }, "barcode-exact-new", "u1");
+        AllItemDB::upsertItem({ { "isr", " Napa " } }, "exact-new", "u1");
+        AllItemDB::upsertItem({ { "isr", "napa600" } }, "prefix-new", "u1");
+        AllItemDB::upsertItem({ { "isr", "x" }, { "barcode", "napa1" } }, "barcode-prefix-new", "u1");
+        // The search key's prefix outranks the barcode's.
+        AllItemDB::upsertItem({ { "isr", "napax" }, { "barcode", "napay" } }, "both-prefixes", "u1");
+        AllItemDB::upsertItem({ { "isr", "napa" } }, "other-account", "u2");
+        // Caching an item again keeps its place: "newest" means first cached.
+        AllItemDB::upsertItem({ { "isr", "napa501" } }, "prefix-old", "u1");
+
+        const QStringList expected { "exact-new",         "exact-old",          "barcode-exact-new",
+                                     "barcode-exact-old", "both-prefixes",      "prefix-new",
+                                     "prefix-old",        "barcode-prefix-new", "barcode-prefix-old" };
+        QCOMPARE(itemIds(AllItemDB::searchItems("u1", "napa")), expected);
+        QCOMPARE(itemIds(AllItemDB::searchItems("u1", "napa")), rankedBySorting("u1", "napa"));
+        QCOMPARE(itemIds(AllItemDB::searchItems("u1", "napa5")), (QStringList { "prefix-old" }));
+    }
+
+    // Large shops: the search reads only the newest rows of each rank, in ways that depend on how many rows match
+    // and where they lie. On every layout and query its answer is the one that sorting every match gives.
+    void searchMatchesSortingEveryMatch_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("matches spread") << "spread";
+        QTest::newRow("dense keys cached first") << "dense-oldest";
+        QTest::newRow("dense keys cached last") << "dense-newest";
+        QTest::newRow("barcodes repeat keys") << "barcode-is-key";
+    }
+    void searchMatchesSortingEveryMatch()
+    {
+        QFETCH(QString, layout);
+        QRandomGenerator rng(4242);
+        const int kRows = 6000;
+        {
+            SqliteTransaction tx(AllItemDB::database());
+            for (int i = 0; i < kRows; ++i) {
+                // A third of the rows, and only they, begin with "a"; where they lie depends on the layout.
+                const bool denseRow = layout == "spread" ? rng.bounded(3) == 0
+                    : layout == "dense-oldest"           ? i < kRows / 3
+                                                         : i >= kRows - kRows / 3;
+                const QString isr = randomKey(rng, "abc", denseRow ? "aa" : rng.bounded(2) == 0 ? "b" : "c");
+                // Barcodes share letters with search keys, so one row can match a query on both.
+                QString barcode = rng.bounded(4) == 0 ? QString() : randomKey(rng, "ab1", QString());
+                if (layout == "barcode-is-key" && rng.bounded(10) != 0)
+                    barcode = isr;
+                AllItemDB::upsertItem({ { "isr", isr }, { "barcode", barcode } }, QString("r%1").arg(i), "u1");
+                if (i % 7 == 0)
+                    AllItemDB::upsertItem({ { "isr", isr } }, QString("other%1").arg(i), "u2");
+            }
+            tx.commit();
+        }
+        QStringList queries;
+        for (const QString& a : { "a", "b", "c", "1" }) {
+            for (const QString& b : { "a", "b", "1" }) {
+                for (const QString& c : { "a", "b", "c", "1" }) {
+                    queries << a + b + c;
+                    queries << a + b + c + "a";
+                }
+            }
+        }
+        queries << "aa"
+                << "a"
+                << "aaaaa"
+                << "aabab"
+                << "ab1ab"
+                << "zzz";
+        for (const QString& q : std::as_const(queries)) {
+            const QStringList got = itemIds(AllItemDB::searchItems("u1", q));
+            const QStringList want = rankedBySorting("u1", q);
+            QVERIFY2(got == want,
+                     qPrintable(QString("query %1: %2 instead of %3").arg(q, got.join(','), want.join(','))));
+        }
     }
 
     void searchKeepsTenNewestOfARank()
@@ -244,8 +359,8 @@ private slots:
                                   "u1");
         const auto rows = AllItemDB::searchItems("u1", "abc");
         QCOMPARE(rows.size(), 10);
-        QCOMPARE(rows.first().value("item_id").toString(), QString("i14"));
-        QCOMPARE(rows.last().value("item_id").toString(), QString("i5"));
+        QCOMPARE(rows.first().itemId, QString("i14"));
+        QCOMPARE(rows.last().itemId, QString("i5"));
     }
 
     void searchTreatsWildcardsAsText_data()
