@@ -2,6 +2,7 @@
 
 #include "local_backend/access_procedures.h"
 #include "local_backend/checkout_procedures.h"
+#include "local_backend/item_procedures.h"
 #include "local_backend/label_procedures.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/memo_procedures.h"
@@ -19,6 +20,7 @@ void registerBuiltinProcedures(LocalBackend& backend)
     registerMemoProcedures(backend);
     registerCheckoutProcedures(backend);
     registerAccessProcedures(backend);
+    registerItemProcedures(backend);
 }
 
 } // namespace localbackend
