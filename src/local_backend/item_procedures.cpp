@@ -67,8 +67,8 @@ void registerItemProcedures(LocalBackend& backend)
         const QJsonObject key { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("item_id"), itemId } };
         if (!ctx.store->select(itemTable, key).isEmpty())
             throw Fault(409, QStringLiteral("duplicate key value violates unique constraint \"all_client_data_pkey\""),
-                        QStringLiteral("23505"), QStringLiteral("Key (owner_uid, item_id)=(%1, %2) already exists.")
-                                                     .arg(ctx.uid, itemId));
+                        QStringLiteral("23505"),
+                        QStringLiteral("Key (owner_uid, item_id)=(%1, %2) already exists.").arg(ctx.uid, itemId));
 
         QJsonObject details = args.value(QStringLiteral("p_details")).toObject();
         if (details.isEmpty())
@@ -92,11 +92,12 @@ void registerItemProcedures(LocalBackend& backend)
             { QStringLiteral("bis_cat"), textArg(args, "p_bis_cat") },
             { QStringLiteral("details"), details },
         };
-        ctx.store->insertRow(itemTable, { { QStringLiteral("owner_uid"), ctx.uid },
-                                          { QStringLiteral("item_id"), itemId },
-                                          { QStringLiteral("htl"), stock },
-                                          { QStringLiteral("jfx"), QString() },
-                                          { QStringLiteral("data"), data } });
+        ctx.store->insertRow(itemTable,
+                             { { QStringLiteral("owner_uid"), ctx.uid },
+                               { QStringLiteral("item_id"), itemId },
+                               { QStringLiteral("htl"), stock },
+                               { QStringLiteral("jfx"), QString() },
+                               { QStringLiteral("data"), data } });
         return QJsonValue(QJsonObject { { QStringLiteral("item_id"), itemId },
                                         { QStringLiteral("tmrp"), cents3(mrp * stock) },
                                         { QStringLiteral("tbyp"), cents3(buy * stock) },

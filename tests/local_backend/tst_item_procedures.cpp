@@ -15,9 +15,18 @@ class TstItemProcedures : public QObject
 
     static QJsonObject params(const QString& id, double mrp, double buy, double stock)
     {
-        return { { "p_item_id", id }, { "p_ans", "Napa" },   { "p_str", "500mg" }, { "p_bfs", "Tablet" },
-                 { "p_unt", "pcs" },  { "p_dpr", mrp },      { "p_sfx", buy },     { "p_htl", stock },
-                 { "p_hal", "25" },   { "p_min_sell", 0 },   { "p_cdt", "" },      { "p_bis_cat", "pharmacy" },
+        return { { "p_item_id", id },
+                 { "p_ans", "Napa" },
+                 { "p_str", "500mg" },
+                 { "p_bfs", "Tablet" },
+                 { "p_unt", "pcs" },
+                 { "p_dpr", mrp },
+                 { "p_sfx", buy },
+                 { "p_htl", stock },
+                 { "p_hal", "25" },
+                 { "p_min_sell", 0 },
+                 { "p_cdt", "" },
+                 { "p_bis_cat", "pharmacy" },
                  { "p_details", QJsonObject { { "mode", "plain" }, { "text", " a\nb " } } } };
     }
 
@@ -27,14 +36,16 @@ private slots:
 
     void addsTheItemAndAnswersItsTotals()
     {
-        const QJsonValue answer = awaitOk(client->rpc("add_item_with_totals", params("napa500mgtabletpcs", 1.5, 1.2, 100)));
+        const QJsonValue answer
+            = awaitOk(client->rpc("add_item_with_totals", params("napa500mgtabletpcs", 1.5, 1.2, 100)));
         const QJsonObject a = answer.toObject();
         QCOMPARE(a.value("item_id").toString(), QStringLiteral("napa500mgtabletpcs"));
         QCOMPARE(a.value("tmrp").toDouble(), 150.0);
         QCOMPARE(a.value("tbyp").toDouble(), 120.0);
         QCOMPARE(a.value("is_new_global").toBool(true), false);
 
-        const QJsonArray rows = server->rows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", "napa500mgtabletpcs" } });
+        const QJsonArray rows
+            = server->rows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", "napa500mgtabletpcs" } });
         QCOMPARE(rows.size(), 1);
         const QJsonObject row = rows.first().toObject();
         QCOMPARE(row.value("htl").toDouble(), 100.0);
@@ -52,7 +63,8 @@ private slots:
         QVERIFY2(AddItemRules::isDuplicateFailure(e.message() + " " + e.code()), qPrintable(e.message()));
         QCOMPARE(e.code(), QStringLiteral("23505"));
         // The first item is unchanged.
-        const QJsonArray rows = server->rows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", "napapcs" } });
+        const QJsonArray rows
+            = server->rows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", "napapcs" } });
         QCOMPARE(rows.first().toObject().value("htl").toDouble(), 5.0);
     }
 
@@ -60,15 +72,25 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("args");
         QTest::newRow("no id") << params("", 1, 1, 1);
-        QTest::newRow("price not a number") << [] { auto p = params("x1", 1, 1, 1); p["p_dpr"] = "abc"; return p; }();
+        QTest::newRow("price not a number") << [] {
+            auto p = params("x1", 1, 1, 1);
+            p["p_dpr"] = "abc";
+            return p;
+        }();
         QTest::newRow("negative stock") << params("x2", 1, 1, -4);
-        QTest::newRow("no stock") << [] { auto p = params("x3", 1, 1, 1); p.remove("p_htl"); return p; }();
+        QTest::newRow("no stock") << [] {
+            auto p = params("x3", 1, 1, 1);
+            p.remove("p_htl");
+            return p;
+        }();
     }
     void refusesBadCalls()
     {
         QFETCH(QJsonObject, args);
         QVERIFY(!failureOf(client->rpc("add_item_with_totals", args)).message().isEmpty());
-        QCOMPARE(server->rows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", args.value("p_item_id") } }).size(), 0);
+        QCOMPARE(server->rows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", args.value("p_item_id") } })
+                     .size(),
+                 0);
     }
 
     void anotherAccountMayUseTheSameId()
@@ -84,7 +106,8 @@ private slots:
     {
         // The demo shop's suppliers carry their percent under the add form's key.
         for (const QString name : { "Square", "Beximco", "Incepta" }) {
-            const auto rows = server->rows("cli_company", { { "won_uid", shop.uid }, { "comid", ItemId::supplierKey(name) } });
+            const auto rows
+                = server->rows("cli_company", { { "won_uid", shop.uid }, { "comid", ItemId::supplierKey(name) } });
             QCOMPARE(rows.size(), 1);
             QVERIFY(rows.first().toObject().value("percents").toDouble() > 0);
         }
@@ -99,7 +122,11 @@ private slots:
 
         const QJsonObject pg = AddItemRules::supplierRow(shop.uid, "P&G", "", QDateTime::currentDateTime());
         awaitOk(client->from("cli_company").upsert(pg, "won_uid,comid").execute());
-        const auto back = awaitOk(client->from("cli_company").select("cname,percents").eq("won_uid", shop.uid).eq("comid", "p&g").maybeSingle());
+        const auto back = awaitOk(client->from("cli_company")
+                                      .select("cname,percents")
+                                      .eq("won_uid", shop.uid)
+                                      .eq("comid", "p&g")
+                                      .maybeSingle());
         QVERIFY(back.has_value());
         QCOMPARE(back->value("cname").toString(), QStringLiteral("P&G"));
         QCOMPARE(back->value("percents").toDouble(), 0.0);
