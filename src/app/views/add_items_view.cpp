@@ -316,7 +316,7 @@ void AddItemsView::buildLayout()
     attachSuggestions(m_generic, AddItemSuggestions::genericNames(), false, nullptr);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 8, 8, 8);
+    row->setContentsMargins(6, 6, 6, 6);
     row->setSpacing(8);
 
     auto* scroll = new QScrollArea(this);
@@ -406,10 +406,9 @@ void AddItemsView::buildLayout()
 
     auto* hits = new QWidget(this);
     hits->setObjectName(QStringLiteral("addItemHitPanel"));
-    hits->setMinimumWidth(288);
     hits->setStyleSheet(QStringLiteral("#addItemHitPanel { background: white; border-radius: 10px; }"));
     row->addWidget(hits, 1);
-    setMinimumWidth(408 + 288 + 24);
+    m_hitPanel = hits;
 }
 
 void AddItemsView::attachSuggestions(QLineEdit* edit, const QStringList& list, bool categoryMode, QLineEdit* next)
@@ -441,6 +440,13 @@ void AddItemsView::hideSuggestions()
 {
     m_suggestions->hide();
     m_suggestionsFor = nullptr;
+}
+
+void AddItemsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // On a window too narrow for both panels the form alone stays, whole.
+    m_hitPanel->setVisible(width() >= 6 + 408 + 8 + 288 + 6);
 }
 
 bool AddItemsView::eventFilter(QObject* watched, QEvent* event)
@@ -734,8 +740,10 @@ void AddItemsView::showError(const QString& message)
 void AddItemsView::snackBar(const QString& message, bool isError)
 {
     auto* bar = SnackBar::show(this, message, isError ? SnackBar::Kind::Error : SnackBar::Kind::Success);
-    if (bar && !isError)
-        bar->setStyleSheet(bar->styleSheet() + QStringLiteral("background: #00695c; color: white; font-weight: bold;"));
+    // White bold letters; the page's own dark teal for news that is not an error.
+    bar->setStyleSheet(QStringLiteral("QLabel#snackBar { background: %1; color: white; font-weight: bold;"
+                                      " border-radius: 4px; }")
+                           .arg(QLatin1String(isError ? "#c62828" : "#00695c")));
 }
 
 bool AddItemsView::validateInputs()

@@ -108,6 +108,7 @@ private:
     BusyIndicator* m_ring = nullptr;
     ItemDetailsEditor* m_detailsEditor = nullptr;
     QListWidget* m_suggestions = nullptr;
+    QWidget* m_hitPanel = nullptr;
     QPointer<QLineEdit> m_suggestionsFor;
     QHash<QLineEdit*, std::pair<QStringList, bool>> m_suggestionLists;
     QHash<QLineEdit*, QLineEdit*> m_enterTargets;
@@ -126,5 +127,6 @@ private:
     QPointer<QDialog> m_useDialog;
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
