@@ -120,13 +120,11 @@ AddItemsView::AddItemsView(QWidget* parent)
 
 AddItemsView::AddItemsView(ItemsBackend* backend, Preferences* preferences, QWidget* parent)
     : QWidget(parent)
-    , m_backend(backend)
+    , m_backendRef(backend ? std::shared_ptr<ItemsBackend>(backend, [](ItemsBackend*) {})
+                           : std::shared_ptr<ItemsBackend>(std::make_shared<SupabaseItemsBackend>()))
+    , m_backend(m_backendRef.get())
     , m_preferences(preferences)
 {
-    if (!m_backend) {
-        m_ownBackend = std::make_unique<SupabaseItemsBackend>();
-        m_backend = m_ownBackend.get();
-    }
     setObjectName(QStringLiteral("addItemsView"));
     setFocusPolicy(Qt::StrongFocus);
     m_details.rows.append(ItemDetails::Row {});
@@ -822,6 +820,9 @@ QCoro::Task<> AddItemsView::addItem()
         co_return;
     }
 
+    const std::shared_ptr<ItemsBackend> backend = m_backendRef;
+    QString businessCategory = m_businessCategory;
+    ItemDetails details = m_details;
     QString failure;
     try {
         if (co_await itemAlreadyExists(itemId)) {
@@ -829,8 +830,13 @@ QCoro::Task<> AddItemsView::addItem()
                 co_await showDuplicateItemDialog();
             co_return;
         }
-        const QJsonObject params = AddItemRules::parameters(f, itemId, m_businessCategory, m_details);
-        const QJsonValue answer = co_await m_backend->addItem(params);
+        // The parameters carry what the page holds now; a closed page's last values still make the call.
+        if (self) {
+            businessCategory = m_businessCategory;
+            details = m_details;
+        }
+        const QJsonObject params = AddItemRules::parameters(f, itemId, businessCategory, details);
+        const QJsonValue answer = co_await backend->addItem(params);
         if (!self)
             co_return;
         snackBar(AddItemRules::successMessage(answer));

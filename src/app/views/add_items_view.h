@@ -84,7 +84,8 @@ private:
     void deleteDetailsRow(int index);
     void setDetailsMode(ItemDetails::Mode mode);
 
-    std::unique_ptr<ItemsBackend> m_ownBackend;
+    // Shared with a running save, which still makes its call when the page closes meanwhile.
+    std::shared_ptr<ItemsBackend> m_backendRef;
     ItemsBackend* m_backend;
     Preferences* m_preferences;
 

@@ -420,6 +420,28 @@ private slots:
         QVERIFY(backend->channelsStopped > stopped);
     }
 
+    void closedPageStillSavesButWritesNoSupplier()
+    {
+        fillValid();
+        type("addItemCompany", "Square");
+        pressAdd();
+        view.reset(); // closed while the existence read waits
+        QTRY_COMPARE(backend->addCalls.size(), 1);
+        QTest::qWait(20);
+        QVERIFY(backend->supplierRows.isEmpty());
+    }
+
+    void enterTargets()
+    {
+        edit("addItemMinSell")->setFocus();
+        QTest::keyClick(edit("addItemMinSell"), Qt::Key_Return);
+        QVERIFY(edit("addItemStock")->hasFocus());
+        edit("addItemGeneric")->setFocus();
+        QTest::keyClick(edit("addItemGeneric"), Qt::Key_Return);
+        QVERIFY(!edit("addItemGeneric")->hasFocus());
+        QVERIFY(view->hasFocus());
+    }
+
     void guide()
     {
         QDialog* d = view->showItemGuideDialog();
