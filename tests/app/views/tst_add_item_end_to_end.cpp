@@ -104,6 +104,12 @@ private slots:
         QCOMPARE(found.size(), 1);
         QCOMPARE(found.first().toObject().value("item_id").toString(), QStringLiteral("omenix20mgcapsulepcs"));
 
+        // A change of the account record reaches the page: the next item carries the new business category.
+        m_fx->server->updateRows(
+            "control_client", { { "uid", uid } },
+            { { "pplan", QJsonObject { { "extra4", "Corvanta Demo Pharmacy" }, { "extra6", "grocery" } } } });
+        QTRY_COMPARE(view.businessCategory(), QStringLiteral("grocery"));
+
         // Use stays for the next item of the same supplier; the same item again is refused.
         QCOMPARE(use->text(), QStringLiteral("12"));
         fill(view);
