@@ -255,6 +255,10 @@ void AddItemsView::buildLayout()
     setInputRule(m_name, nullptr, [this] {
         m_itemName = m_name->text();
         updateItemId();
+        if (m_searchMode) {
+            m_searchText = m_name->text();
+            emit searchTextEdited(m_searchText);
+        }
     });
     setInputRule(m_strength, strengthChar, idHook);
     setInputRule(m_form, nullptr, idHook);
@@ -447,8 +451,34 @@ void AddItemsView::resizeEvent(QResizeEvent* event)
     m_hitPanel->setVisible(width() >= 6 + 408 + 8 + 288 + 6);
 }
 
+void AddItemsView::showItemName(const QString& name)
+{
+    m_searchMode = false;
+    m_itemName = name;
+    m_name->setPlaceholderText(QStringLiteral("Nexum"));
+    m_name->setText(name);
+    updateItemId();
+}
+
+void AddItemsView::enterSearchMode(bool focusName)
+{
+    m_searchMode = true;
+    m_name->setPlaceholderText(QStringLiteral("Type product name"));
+    m_name->setText(m_searchText);
+    if (focusName) {
+        m_name->setFocus();
+        m_name->setCursorPosition(int(m_searchText.size()));
+    }
+}
+
 bool AddItemsView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_name && event->type() == QEvent::MouseButtonPress && !m_searchMode) {
+        // A tap on the name in edit mode searches for that name again, without starting a search yet.
+        m_searchText = m_itemName;
+        enterSearchMode(true);
+        return true; // the press would move the cursor away from the end
+    }
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit && event->type() == QEvent::FocusIn && m_suggestionLists.contains(edit))
         showSuggestions(edit);
@@ -459,8 +489,7 @@ bool AddItemsView::eventFilter(QObject* watched, QEvent* event)
 
 void AddItemsView::updateItemId()
 {
-    const QString id
-        = ItemId::build(m_name->text(), m_strength->text(), m_form->text(), m_size->text(), m_unit->text());
+    const QString id = ItemId::build(m_itemName, m_strength->text(), m_form->text(), m_size->text(), m_unit->text());
     if (id != m_itemId)
         m_itemId = id;
 }
@@ -876,6 +905,7 @@ void AddItemsView::clearFields()
     m_lastExpiry.clear();
     m_itemName.clear();
     m_itemId.clear();
+    enterSearchMode(false);
     m_details.plainText.clear();
     m_details.rows = { ItemDetails::Row {} };
     m_details.mode = ItemDetails::Mode::Plain;

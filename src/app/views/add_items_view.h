@@ -40,6 +40,10 @@ public:
     bool expireDateValid() const { return m_expiryValid; }
     const ItemDetails& details() const { return m_details; }
 
+    bool nameInSearchMode() const { return m_searchMode; }
+    /// Edit mode: the name field holds the item's name (a catalogue hit filled the form).
+    void showItemName(const QString& name);
+
     /// The form check; shows the first failure in "Input Error" and answers false.
     bool validateInputs();
     /// The save after a passed form check.
@@ -48,7 +52,12 @@ public:
     QDialog* showItemGuideDialog();
     QDialog* showUseHelpDialog();
 
+signals:
+    /// The search text as typed in the name field's search mode, for the catalogue search.
+    void searchTextEdited(const QString& text);
+
 private:
+    void enterSearchMode(bool focusName);
     void buildLayout();
     QWidget* buildField(const QString& label, const QString& hint, QLineEdit* edit, QWidget* extra = nullptr);
     QWidget* buildFullWidthLine(const QList<QWidget*>& entries);
@@ -116,6 +125,8 @@ private:
 
     QString m_itemId;
     QString m_itemName; // the item's name: the name field's text in search mode
+    QString m_searchText;
+    bool m_searchMode = true;
     QString m_lastExpiry;
     bool m_expiryValid = true;
     bool m_busy = false;

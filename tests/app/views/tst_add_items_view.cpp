@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -440,6 +441,28 @@ private slots:
         QTest::keyClick(edit("addItemGeneric"), Qt::Key_Return);
         QVERIFY(!edit("addItemGeneric")->hasFocus());
         QVERIFY(view->hasFocus());
+    }
+
+    void nameModes()
+    {
+        QSignalSpy searches(view.get(), &AddItemsView::searchTextEdited);
+        type("addItemName", "Nex");
+        QCOMPARE(searches.size(), 3);
+        view->showItemName("Nexum");
+        QVERIFY(!view->nameInSearchMode());
+        QCOMPARE(edit("addItemName")->placeholderText(), QStringLiteral("Nexum"));
+        type("addItemUnit", "pcs");
+        QCOMPARE(view->itemId(), QStringLiteral("nexumpcs"));
+        // Typing in edit mode changes the name and id, searches nothing.
+        type("addItemName", "X");
+        QCOMPARE(view->itemId(), QStringLiteral("nexumxpcs"));
+        QCOMPARE(searches.size(), 3);
+        // A tap returns to search mode with the name as search text, cursor at its end, no new search.
+        QTest::mouseClick(edit("addItemName"), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(view->nameInSearchMode());
+        QCOMPARE(edit("addItemName")->text(), QStringLiteral("NexumX"));
+        QCOMPARE(edit("addItemName")->cursorPosition(), 6);
+        QCOMPARE(searches.size(), 3);
     }
 
     void guide()
