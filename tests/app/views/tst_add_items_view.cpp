@@ -3,6 +3,7 @@
 #include "platform/preferences.h"
 #include "test_env.h"
 #include "ui/message_dialog.h"
+#include "ui/snack_bar.h"
 #include "views/add_items_view.h"
 
 #include <QClipboard>
@@ -441,6 +442,48 @@ private slots:
         QTest::keyClick(edit("addItemGeneric"), Qt::Key_Return);
         QVERIFY(!edit("addItemGeneric")->hasFocus());
         QVERIFY(view->hasFocus());
+    }
+
+    void saveFailureBars_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("addError");
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<int>("calls");
+        QTest::newRow("nobody signed in") << ""
+                                          << "Napa"
+                                          << ""
+                                          << "User not authenticated" << 0;
+        QTest::newRow("punctuation-only id") << "owner-1"
+                                             << "--"
+                                             << ""
+                                             << "Invalid item id" << 0;
+        QTest::newRow("other failure") << "owner-1"
+                                       << "Napa"
+                                       << "connection reset"
+                                       << "Error: connection reset" << 1;
+    }
+    void saveFailureBars()
+    {
+        QFETCH(QString, owner);
+        QFETCH(QString, name);
+        QFETCH(QString, addError);
+        QFETCH(QString, bar);
+        QFETCH(int, calls);
+        backend->owner = owner;
+        backend->addError = addError;
+        type("addItemName", name);
+        type("addItemMrp", "1.5");
+        type("addItemByp", "1.2");
+        type("addItemStock", "100");
+        type("addItemUnit", name == "--" ? "()" : "pcs");
+        pressAdd();
+        QTRY_VERIFY(SnackBar::shown(view.get()));
+        QCOMPARE(SnackBar::shown(view.get())->text(), bar);
+        QTRY_VERIFY(!view->isBusy());
+        QCOMPARE(backend->addCalls.size(), calls);
+        QCOMPARE(edit("addItemMrp")->text(), QStringLiteral("1.5")); // the form keeps what was typed
     }
 
     void nameModes()
