@@ -5,8 +5,8 @@
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QList>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
