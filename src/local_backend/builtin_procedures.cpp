@@ -3,6 +3,7 @@
 #include "local_backend/access_procedures.h"
 #include "local_backend/account_procedures.h"
 #include "local_backend/checkout_procedures.h"
+#include "local_backend/item_procedures.h"
 #include "local_backend/label_procedures.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/memo_procedures.h"
@@ -21,6 +22,7 @@ void registerBuiltinProcedures(LocalBackend& backend)
     registerCheckoutProcedures(backend);
     registerAccessProcedures(backend);
     registerAccountProcedures(backend);
+    registerItemProcedures(backend);
 }
 
 } // namespace localbackend

@@ -3,6 +3,7 @@
 #include "local_backend/local_store.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QUuid>
@@ -155,6 +156,19 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
                            {QStringLiteral("created_by"), uid},
                            {QStringLiteral("pplan"), QJsonObject{{QStringLiteral("extra4"), QStringLiteral("Corvanta Demo Pharmacy - Banani")},
                                                                  {QStringLiteral("extra6"), QStringLiteral("pharmacy")}}}});
+    }
+
+    // Suppliers with the discount they give on the MRP, under the add form's supplier key.
+    const QList<QPair<QString, double>> suppliers { { QStringLiteral("Square"), 12 },
+                                                    { QStringLiteral("Beximco"), 10 },
+                                                    { QStringLiteral("Incepta"), 12.5 } };
+    for (const auto& [name, percent] : suppliers) {
+        backend.insertRow(QStringLiteral("cli_company"), { { QStringLiteral("won_uid"), uid },
+                                                           { QStringLiteral("comid"), name.toLower() },
+                                                           { QStringLiteral("cname"), name },
+                                                           { QStringLiteral("percents"), percent },
+                                                           { QStringLiteral("updated_at"),
+                                                             QDateTime::currentDateTime().toString(Qt::ISODateWithMs) } });
     }
 
     const QDate today = QDate::currentDate();

@@ -159,7 +159,8 @@ QList<TableDecl> declare()
              .text("customer").text("mobile").text("name").numericZero("amount").json("buy_hist")
              .now("created_at").build();
     t << Decl("cli_company").owner("won_uid").key({"won_uid", "comid"})
-             .text("comid").text("cname").numeric("percents").timestamp("updated_at").build();
+             .text("comid").text("cname").numeric("percents").numericZero("due").numericZero("bby")
+             .numericZero("bmp").timestamp("updated_at").build();
     t << Decl("cash_outin").owner(uid).key({uid, "pid"})
              .text("pid").text("name").numericZero("amount").now("created_at").build();
     t << Decl("cash_outin_history").serialId().owner(uid)

@@ -1,5 +1,7 @@
 #include "counter/expiry_rule.h"
 
+#include "platform/clock.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -45,4 +47,28 @@ bool ExpiryRule::isExpired(const QString& cdt, const QDate& today)
 {
     const auto d = expiryDate(cdt);
     return d && *d < today;
+}
+
+bool ExpiryRule::isExpired(const QString& cdt, const QDate& today, Mode mode)
+{
+    if (mode == Mode::ExactDay)
+        return isExpired(cdt, today);
+    const QStringList parts = cdt.trimmed().split(u'-');
+    if (parts.size() < 2 || (mode == Mode::MonthOnly && parts.size() != 2))
+        return false;
+    const auto year = strictInt(parts.at(0));
+    const auto month = strictInt(parts.at(1));
+    if (!year || !month)
+        return false;
+    if (mode == Mode::ByCheckedMonth && (*month < 1 || *month > 12))
+        return false;
+    // Months counted from year 0, so that month 13 of a year is January of the next.
+    const qint64 expiryMonth = qint64(*year) * 12 + (*month - 1);
+    const qint64 currentMonth = qint64(today.year()) * 12 + (today.month() - 1);
+    return expiryMonth < currentMonth;
+}
+
+bool ExpiryRule::isExpiredToday(const QString& cdt, Mode mode)
+{
+    return isExpired(cdt, Clock::currentDateTime().date(), mode);
 }

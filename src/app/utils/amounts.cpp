@@ -94,3 +94,75 @@ QString Amounts::twoDecimals(double value)
     const double v = roundDecimals(value, 2);
     return QString::number(v == 0 ? 0.0 : v, 'f', 2);
 }
+
+qint64 Amounts::toInt(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return 0;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+        return value.toLongLong();
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        return std::isfinite(d) ? qint64(std::trunc(d)) : 0;
+    }
+    case QMetaType::Bool:
+        return 0;
+    default:
+        break;
+    }
+    bool ok = false;
+    const qint64 v = value.toString().trimmed().toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+double Amounts::toDouble(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return 0;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::Bool:
+        return 0;
+    default:
+        break;
+    }
+    double out = 0;
+    return parse(value.toString(), &out) ? out : 0;
+}
+
+QString Amounts::numText(const QVariant& value)
+{
+    const double x = toDouble(value);
+    if (x == std::floor(x) && std::fabs(x) < 1e15)
+        return QString::number(qint64(x));
+    return QString::number(x, 'f', 2);
+}
+
+QString Amounts::shortText(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    // A sum such as 7 - 0.7 lands a hair off 6.3; such a hair does not make a second decimal.
+    constexpr double hair = 1e-9;
+    if (std::fabs(value - std::round(value)) < hair && std::fabs(value) < 1e15)
+        return QString::number(qint64(std::round(value)));
+    const double tenfold = value * 10;
+    if (std::fabs(tenfold - std::round(tenfold)) < hair)
+        return QString::number(value, 'f', 1);
+    return QString::number(value, 'f', 2);
+}

@@ -3,6 +3,7 @@
 #include "core/core_export.h"
 
 #include <QString>
+#include <QVariant>
 
 /// The amount rules every screen shares. Sales, purchase, transfer and return screens keep three decimals;
 /// money and staff screens keep two and take nothing that is not above 0.
@@ -22,4 +23,15 @@ public:
     static double parseOr(const QString& text, double fallback = 0.0);
     /// Two decimals for display ("12.50").
     static QString twoDecimals(double value);
+
+    // Readers of values that came from a record: a number, the text of one, or nothing.
+    /// Null is 0; an integer as it is; another number cut toward zero; anything else its text read as an
+    /// integer, 0 when it is not one ("7.9" is 0).
+    static qint64 toInt(const QVariant& value);
+    /// Null is 0; a number as it is; anything else its text read as a decimal number, 0 when it is not one.
+    static double toDouble(const QVariant& value);
+    /// The value read by toDouble: a whole number without decimals ("12"), else exactly two ("12.50").
+    static QString numText(const QVariant& value);
+    /// No decimals for a whole number (88), one when ten times it is whole (6.3), else two (6.14).
+    static QString shortText(double value);
 };

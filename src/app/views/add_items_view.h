@@ -1,11 +1,144 @@
 #pragma once
 
+#include "items/item_details.h"
+#include "utils/latest_request.h"
+
+#include <QPointer>
 #include <QWidget>
 
-/// Add Product: Add a new item to the shop's stock.
+#include <qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class ItemsBackend;
+class ItemDetailsEditor;
+class Preferences;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class BusyIndicator;
+struct AddItemForm;
+
+/// Add Product: the form of one new item (left) beside the catalogue hits (right). Only typed changes run the
+/// form's hooks (item id, buy price, alert level, supplier percent); texts the program sets run none.
 class AddItemsView : public QWidget
 {
     Q_OBJECT
 public:
     explicit AddItemsView(QWidget* parent = nullptr);
+    /// The same page over a given backend and preference store (tests); the view takes neither.
+    AddItemsView(ItemsBackend* backend, Preferences* preferences, QWidget* parent = nullptr);
+    ~AddItemsView() override;
+
+    /// The item id the save uses (never shown, never typed into).
+    QString itemId() const { return m_itemId; }
+    QString businessCategory() const { return m_businessCategory; }
+    bool isBusy() const { return m_busy; }
+    bool expireDateValid() const { return m_expiryValid; }
+    const ItemDetails& details() const { return m_details; }
+
+    bool nameInSearchMode() const { return m_searchMode; }
+    /// Edit mode: the name field holds the item's name (a catalogue hit filled the form).
+    void showItemName(const QString& name);
+
+    /// The form check; shows the first failure in "Input Error" and answers false.
+    bool validateInputs();
+    /// The save after a passed form check.
+    QCoro::Task<> addItem();
+    /// Opens the item guide / the Use (%) calculator without waiting for them to close.
+    QDialog* showItemGuideDialog();
+    QDialog* showUseHelpDialog();
+
+signals:
+    /// The search text as typed in the name field's search mode, for the catalogue search.
+    void searchTextEdited(const QString& text);
+
+private:
+    void enterSearchMode(bool focusName);
+    void buildLayout();
+    QWidget* buildField(const QString& label, const QString& hint, QLineEdit* edit, QWidget* extra = nullptr);
+    QWidget* buildFullWidthLine(const QList<QWidget*>& entries);
+    QWidget* buildUseField();
+    QLineEdit* makeEdit(const QString& name, const QString& hint);
+    void setInputRule(QLineEdit* edit, std::function<bool(QChar)> allowed, std::function<void()> onTyped);
+    void setEnterTarget(QLineEdit* edit, QLineEdit* next);
+    void attachSuggestions(QLineEdit* edit, const QStringList& list, bool categoryMode, QLineEdit* next);
+    void showSuggestions(QLineEdit* edit);
+    void hideSuggestions();
+
+    void updateItemId();
+    void tryFillShortFromStock();
+    void tryFillBuyFromMrpUse();
+    void handleExpireDateChanged(const QString& text);
+    void onCompanyTyped();
+    QCoro::Task<> loadUsePercentFromCompanyAndApply();
+    QCoro::Task<> loadBusinessCategory();
+    QCoro::Task<> initData();
+    void listenAccountRecord();
+    void loadDiscountCalculator();
+    void saveDiscountCalculator();
+    bool calculate();
+
+    AddItemForm form() const;
+    void showError(const QString& message);
+    void snackBar(const QString& message, bool isError = false);
+    QCoro::Task<bool> itemAlreadyExists(QString itemId);
+    QCoro::Task<> showDuplicateItemDialog();
+    void clearFields();
+    void setBusy(bool busy);
+    void addDetailsRow();
+    void deleteDetailsRow(int index);
+    void setDetailsMode(ItemDetails::Mode mode);
+
+    // Shared with a running save, which still makes its call when the page closes meanwhile.
+    std::shared_ptr<ItemsBackend> m_backendRef;
+    ItemsBackend* m_backend;
+    Preferences* m_preferences;
+
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_location = nullptr;
+    QLineEdit* m_strength = nullptr;
+    QLineEdit* m_form = nullptr;
+    QLineEdit* m_mrp = nullptr;
+    QLineEdit* m_byp = nullptr;
+    QLineEdit* m_use = nullptr;
+    QLineEdit* m_stock = nullptr;
+    QLineEdit* m_unit = nullptr;
+    QLineEdit* m_alert = nullptr;
+    QLineEdit* m_minSell = nullptr;
+    QLineEdit* m_size = nullptr;
+    QLineEdit* m_expiry = nullptr;
+    QLineEdit* m_category = nullptr;
+    QLineEdit* m_company = nullptr;
+    QLineEdit* m_generic = nullptr;
+    QPushButton* m_addButton = nullptr;
+    BusyIndicator* m_ring = nullptr;
+    ItemDetailsEditor* m_detailsEditor = nullptr;
+    QListWidget* m_suggestions = nullptr;
+    QWidget* m_hitPanel = nullptr;
+    QPointer<QLineEdit> m_suggestionsFor;
+    QHash<QLineEdit*, std::pair<QStringList, bool>> m_suggestionLists;
+    QHash<QLineEdit*, QLineEdit*> m_enterTargets;
+
+    QString m_itemId;
+    QString m_itemName; // the item's name: the name field's text in search mode
+    QString m_searchText;
+    bool m_searchMode = true;
+    QString m_lastExpiry;
+    bool m_expiryValid = true;
+    bool m_busy = false;
+    QString m_businessCategory = QStringLiteral("Medicine");
+    ItemDetails m_details;
+    QString m_calcTotalMrp;
+    QString m_calcTotalByp;
+    LatestRequest m_percentRequests;
+    LatestRequest m_categoryRequests;
+    QPointer<QDialog> m_useDialog;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -1,6 +1,7 @@
 #include "views/barcode_view.h"
 
 #include "backend/supabase_client.h"
+#include "counter/item_record.h"
 #include "printing/code128_encoder.h"
 #include "printing/print_error.h"
 #include "services/corvanta_barcode_print_service.h"
@@ -51,17 +52,6 @@ QString errorText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-QString columnText(const QJsonValue& v)
-{
-    if (v.isNull() || v.isUndefined())
-        return {};
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    return v.toVariant().toString();
-}
-
 [[noreturn]] void fail(const char* message)
 {
     throw std::runtime_error(message);
@@ -102,30 +92,13 @@ BarcodeView::~BarcodeView() = default;
 
 QList<QVariantMap> BarcodeView::mapRows(const QJsonArray& rows)
 {
-    QList<QVariantMap> out;
-    for (const QJsonValue& value : rows) {
-        const QJsonObject row = value.toObject();
-        QVariantMap item = row.value(QStringLiteral("data")).toObject().toVariantMap();
-        item.insert(QStringLiteral("iid"), columnText(row.value(QStringLiteral("item_id"))));
-        item.insert(QStringLiteral("htl"), columnText(row.value(QStringLiteral("htl"))));
-        item.insert(QStringLiteral("jfx"), columnText(row.value(QStringLiteral("jfx"))));
-        out.append(item);
-    }
-    return out;
+    return ItemRecord::fromRows(rows, ItemRecord::RowOptions { true, QString(), false });
 }
 
 QString BarcodeView::nameLine(const QVariantMap& item)
 {
-    QStringList parts;
-    for (const char* key : { "ans", "str", "bfs", "siz" }) {
-        const QString part = item.value(QLatin1String(key)).toString().trimmed();
-        if (!part.isEmpty())
-            parts << part;
-    }
-    const QString unit = item.value(QStringLiteral("unt")).toString().trimmed();
-    if (!unit.isEmpty())
-        parts << QStringLiteral("(%1)").arg(unit);
-    return parts.isEmpty() ? QStringLiteral("No Name") : parts.join(QLatin1Char(' '));
+    const QString line = ItemRecord::nameLine(item);
+    return line.isEmpty() ? QStringLiteral("No Name") : line;
 }
 
 bool BarcodeView::hasEntryFor(const QString& itemId) const

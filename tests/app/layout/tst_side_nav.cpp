@@ -154,6 +154,7 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
     } else {
         const char* heading = expected == AppPage::about ? "aboutProductName"
             : expected == AppPage::settings              ? "settingsTitle"
+            : expected == AppPage::addItems              ? "addItemTitle"
                                                          : "pageTitle";
         QVERIFY(shown->findChild<QLabel*>(heading));
         QVERIFY(!shown->findChild<QLabel*>(heading)->text().isEmpty());

@@ -1,0 +1,108 @@
+#include "local_backend/item_procedures.h"
+
+#include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
+
+#include <cmath>
+
+namespace localbackend {
+
+namespace {
+
+    const QString itemTable = QStringLiteral("all_client_data");
+
+    QString textArg(const QJsonObject& args, const char* name)
+    {
+        const QJsonValue v = args.value(QLatin1String(name));
+        if (v.isString())
+            return v.toString().trimmed();
+        if (v.isDouble())
+            return QString::number(v.toDouble(), 'g', 15);
+        return {};
+    }
+
+    // A number parameter: a JSON number or its text; refused when it is neither or not finite.
+    double numberArg(const QJsonObject& args, const char* name, bool required)
+    {
+        const QJsonValue v = args.value(QLatin1String(name));
+        if ((v.isUndefined() || v.isNull()) && !required)
+            return 0;
+        double d = 0;
+        bool ok = false;
+        if (v.isDouble()) {
+            d = v.toDouble();
+            ok = true;
+        } else if (v.isString()) {
+            d = v.toString().trimmed().toDouble(&ok);
+        }
+        if (!ok || !std::isfinite(d) || d < 0)
+            throw Fault(400, QStringLiteral("%1 must be a number not below 0").arg(QLatin1String(name)),
+                        QStringLiteral("22023"));
+        return d;
+    }
+
+    // Totals keep three decimals, as every stock amount does.
+    double cents3(double v)
+    {
+        return std::round(v * 1000) / 1000;
+    }
+
+} // namespace
+
+void registerItemProcedures(LocalBackend& backend)
+{
+    // Creates the caller's item with its stock; answers the stock's value at MRP and at buy price. An id the
+    // account already has fails as a unique-key violation, so a repeated add is never a second item.
+    backend.registerRpc(QStringLiteral("add_item_with_totals"), [](CallContext& ctx, const QJsonObject& args) {
+        if (ctx.uid.isEmpty())
+            throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
+        const QString itemId = textArg(args, "p_item_id");
+        if (itemId.isEmpty())
+            throw Fault(400, QStringLiteral("p_item_id is required"), QStringLiteral("22023"));
+        const double mrp = numberArg(args, "p_dpr", true);
+        const double buy = numberArg(args, "p_sfx", true);
+        const double stock = numberArg(args, "p_htl", true);
+        const double minSell = numberArg(args, "p_min_sell", false);
+
+        const QJsonObject key { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("item_id"), itemId } };
+        if (!ctx.store->select(itemTable, key).isEmpty())
+            throw Fault(409, QStringLiteral("duplicate key value violates unique constraint \"all_client_data_pkey\""),
+                        QStringLiteral("23505"),
+                        QStringLiteral("Key (owner_uid, item_id)=(%1, %2) already exists.").arg(ctx.uid, itemId));
+
+        QJsonObject details = args.value(QStringLiteral("p_details")).toObject();
+        if (details.isEmpty())
+            details = { { QStringLiteral("mode"), QStringLiteral("plain") }, { QStringLiteral("text"), QString() } };
+        const QJsonObject data {
+            { QStringLiteral("isr"), itemId },
+            { QStringLiteral("ans"), textArg(args, "p_ans") },
+            { QStringLiteral("str"), textArg(args, "p_str") },
+            { QStringLiteral("bfs"), textArg(args, "p_bfs") },
+            { QStringLiteral("siz"), textArg(args, "p_siz") },
+            { QStringLiteral("unt"), textArg(args, "p_unt") },
+            { QStringLiteral("bbg"), textArg(args, "p_bbg") },
+            { QStringLiteral("bgn"), textArg(args, "p_bgn") },
+            { QStringLiteral("dpr"), mrp },
+            { QStringLiteral("sfx"), buy },
+            { QStringLiteral("cdt"), textArg(args, "p_cdt") },
+            { QStringLiteral("hal"), textArg(args, "p_hal") },
+            { QStringLiteral("min_sell"), minSell },
+            { QStringLiteral("locat"), textArg(args, "p_locat") },
+            { QStringLiteral("cat"), textArg(args, "p_cat") },
+            { QStringLiteral("bis_cat"), textArg(args, "p_bis_cat") },
+            { QStringLiteral("details"), details },
+        };
+        ctx.store->insertRow(itemTable,
+                             { { QStringLiteral("owner_uid"), ctx.uid },
+                               { QStringLiteral("item_id"), itemId },
+                               { QStringLiteral("htl"), stock },
+                               { QStringLiteral("jfx"), QString() },
+                               { QStringLiteral("data"), data } });
+        return QJsonValue(QJsonObject { { QStringLiteral("item_id"), itemId },
+                                        { QStringLiteral("tmrp"), cents3(mrp * stock) },
+                                        { QStringLiteral("tbyp"), cents3(buy * stock) },
+                                        { QStringLiteral("is_new_global"), false } });
+    });
+}
+
+} // namespace localbackend

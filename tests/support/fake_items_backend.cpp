@@ -1,0 +1,69 @@
+#include "fake_items_backend.h"
+
+#include <qcorotimer.h>
+
+#include <chrono>
+#include <stdexcept>
+
+QCoro::Task<bool> FakeItemsBackend::itemExists(QString ownerUid, QString itemId)
+{
+    Q_UNUSED(ownerUid);
+    existenceReads << itemId;
+    const bool found = existingIds.contains(itemId);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_return found;
+}
+
+QCoro::Task<QJsonValue> FakeItemsBackend::addItem(QJsonObject params)
+{
+    addCalls << params;
+    const QString error = addError;
+    const QJsonObject answer = addAnswer;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    existingIds.insert(params.value(QStringLiteral("p_item_id")).toString());
+    co_return answer;
+}
+
+QCoro::Task<> FakeItemsBackend::upsertSupplier(QJsonObject row)
+{
+    supplierRows << row;
+    const bool fails = supplierUpsertFails;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    if (fails)
+        throw std::runtime_error("permission denied for table cli_company");
+}
+
+QCoro::Task<std::optional<QJsonValue>> FakeItemsBackend::supplierPercent(QString ownerUid, QString supplierKey)
+{
+    Q_UNUSED(ownerUid);
+    percentReads << supplierKey;
+    const int delay = percentDelayMs.value(supplierKey, 1);
+    const auto it = percents.constFind(supplierKey);
+    const std::optional<QJsonValue> answer = it == percents.constEnd() ? std::nullopt : std::optional(*it);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
+    co_return answer;
+}
+
+QCoro::Task<std::optional<QJsonValue>> FakeItemsBackend::accountPlan(QString ownerUid)
+{
+    Q_UNUSED(ownerUid);
+    ++planReads;
+    const auto answer = plan;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(planDelayMs));
+    co_return answer;
+}
+
+void FakeItemsBackend::listenAccountRecord(QString name, QString ownerUid, std::function<void(QJsonObject)> onUpdate)
+{
+    Q_UNUSED(ownerUid);
+    channelName = name;
+    onAccountUpdate = std::move(onUpdate);
+}
+
+void FakeItemsBackend::stopListening()
+{
+    ++channelsStopped;
+    onAccountUpdate = {};
+}
