@@ -443,6 +443,10 @@ QJsonValue LocalStore::coerce(const TableDecl& table, const ColumnDecl& column, 
                 throw Fault(400, QStringLiteral("numeric field overflow"), QStringLiteral("22003"));
             throw invalid(QStringLiteral("numeric"));
         }
+        // A sum that ran past what a double holds must fail the write, not be stored as a value
+        // that reads back as null.
+        if (!std::isfinite(*n))
+            throw Fault(400, QStringLiteral("numeric field overflow"), QStringLiteral("22003"));
         return *n;
     }
     case ColumnType::Bool: {

@@ -131,6 +131,23 @@ private slots:
         QVERIFY(call("increment_client_payment_method", unknown).contains("not found"));
     }
 
+    void anAmountPastWhatATotalHoldsChangesNothing()
+    {
+        const QJsonObject cash{{"p_method_key", "cash"}, {"p_amount", 10}};
+        QCOMPARE(call("increment_client_payment_method", cash), QString());
+        // Rounding 1e308 to three places runs past a double: the total must stay a number, never
+        // turn into null that later bookings cannot add to.
+        for (const QJsonValue& huge : {QJsonValue("1e308"), QJsonValue(1.7e308)}) {
+            QJsonObject booking = cash;
+            booking.insert("p_amount", huge);
+            QVERIFY(call("increment_client_payment_method", booking).contains("overflow"));
+        }
+        QCOMPARE(call("increment_client_payment_method", cash), QString());
+        const QJsonObject row = m_backend->rows("client_payment_method", {{"method_key", "cash"}}).first().toObject();
+        QCOMPARE(row.value("amount").toDouble(), 20.0);
+        QCOMPARE(row.value("count").toDouble(), 2.0);
+    }
+
     void keyedStepAppliesOnceAndRevertsWhole_data()
     {
         QTest::addColumn<QString>("procedure");
