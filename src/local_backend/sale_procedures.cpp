@@ -13,6 +13,7 @@ namespace localbackend {
 namespace {
 
     const QString kItems = QStringLiteral("all_client_data");
+    constexpr double kLargestQuantity = 1e9;
 
     double number(const QJsonObject& args, const char* key)
     {
@@ -38,7 +39,9 @@ namespace {
         const QString itemId = args.value(QStringLiteral("p_item_id")).toString();
         const QString name = args.value(QStringLiteral("p_name")).toString();
         const double qty = number(args, "p_qty");
-        if (!std::isfinite(qty))
+        // No counter sells or gives back a billion units in one step; a change that large can only
+        // come from a forged call, and would leave a stock no screen can show.
+        if (!std::isfinite(qty) || std::abs(qty) > kLargestQuantity)
             throw Fault(400, QStringLiteral("Invalid quantity"));
         const QJsonObject match { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("item_id"), itemId } };
         const QJsonArray rows = ctx.backend->rows(kItems, match);

@@ -58,6 +58,19 @@ private slots:
         QCOMPARE(item(id).value("htl").toDouble(), stock);
     }
 
+    void forgedGiveBackOfAHugeQuantityIsRefused()
+    {
+        const QString id = itemIdStartingWith("seclo");
+        const double stock = item(id).value("htl").toDouble();
+        for (const double qty : { -1e300, -2e9, 2e9 }) {
+            const QJsonObject args { { "p_item_id", id }, { "p_name", "Seclo" }, { "p_qty", qty },
+                                     { "p_bby", 0.0 },    { "p_bmp", 0.0 },      { "p_csp", 0.0 } };
+            const QString error = taskError(m_client->rpc("process_sell_transaction_update", args));
+            QVERIFY2(error.contains("Invalid quantity"), qPrintable(error));
+        }
+        QCOMPARE(item(id).value("htl").toDouble(), stock);
+    }
+
     void counterFiltersFindDemoItemsByNamePrefixAndBarcode_data()
     {
         QTest::addColumn<QString>("query");
