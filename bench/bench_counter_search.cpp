@@ -275,21 +275,28 @@ void benchCache()
 
 /// Writes bench items straight into the local backend's store file while no backend has it open: inserting them
 /// through the backend one by one checks every row's key against every stored row.
-void loadItemsIntoStoreFile(const QString& storeFile, const QString& uid, const QJsonObject& templateRow)
+void loadItemsIntoStore(const QString& dir, const QString& uid, const QJsonObject& templateRow)
 {
-    SqliteDb db(storeFile);
-    const qint64 firstRid = db.scalar(QStringLiteral("SELECT COALESCE(MAX(rid), 0) + 1 FROM table_rows")).toLongLong();
-    SqliteTransaction tx(db);
-    auto st = db.prepare(QStringLiteral("INSERT INTO table_rows (rid, tbl, body) VALUES (?, 'all_client_data', ?)"));
+    // Written with the server's own rights in one transaction: the rows a shop of 100k items holds.
+    localbackend::LocalBackend::Options options;
+    options.dataDir = dir + "/backend";
+    localbackend::LocalBackend seeder(options);
+    QString error;
+    if (!seeder.start(&error)) {
+        std::printf("local backend did not start: %s\n", qPrintable(error));
+        return;
+    }
+    QJsonObject base = templateRow;
+    base.remove("id");
+    localbackend::LocalStore& store = seeder.store();
+    localbackend::LocalStore::Transaction tx(store);
     for (int i = 0; i < kItems; ++i) {
-        QJsonObject row = templateRow;
+        QJsonObject row = base;
         row.insert("owner_uid", uid);
         row.insert("item_id", benchItemId(i));
         row.insert("htl", 1000);
         row.insert("data", benchItem(i));
-        st.bind(1, firstRid + i).bind(2, QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact)));
-        st.step();
-        st.reset();
+        store.insertRow("all_client_data", row);
     }
     tx.commit();
 }
@@ -401,7 +408,7 @@ void benchAgainstBackend(const QString& dir)
         templateRow = run->backend->rows("all_client_data").first().toObject();
         backend::setSupabase(nullptr);
     }
-    loadItemsIntoStoreFile(dir + "/backend/backend.sqlite", uid, templateRow);
+    loadItemsIntoStore(dir, uid, templateRow);
     fillCache(uid);
     auto run = startBackend(dir);
     if (!run)
