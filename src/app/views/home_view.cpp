@@ -46,7 +46,7 @@ constexpr int kDialogMargin = 8;
 constexpr int kSnackMs = 4000;
 // The result pane never gets narrower than a card can be (elided title, the memo and stock badges on the
 // right): below that the page as a whole scrolls, and no card is cut.
-constexpr int kResultsMinWidth = 300;
+constexpr int kResultsMinWidth = 350;
 
 bool isInside(const QWidget* w, const QWidget* ancestor)
 {

@@ -288,7 +288,8 @@ private slots:
     {
         QFETCH(int, windowWidth);
         QJsonArray rows;
-        for (const QString& id : { "x", "y", "z" }) {
+        for (int i = 0; i < 10; ++i) { // a full list: the pane's vertical scroll bar takes room too
+            const QString id = i == 0 ? QString("x") : QString("y%1").arg(i);
             QJsonObject row = itemRow(id, "napa");
             QJsonObject data = row.value("data").toObject();
             data.insert("ans", "Napa Extend Paracetamol Sustained Release " + id);
@@ -304,11 +305,12 @@ private slots:
         MemoNotifier::refresh().notify();
         m_view->resize(qMax(windowWidth, m_view->minimumSizeHint().width()), 800);
         QTest::keyClicks(m_search, "napa");
-        QTRY_COMPARE(cards().size(), 3);
+        QTRY_COMPARE(cards().size(), 10);
         QTRY_VERIFY(cards().first()->isOnMemo());
         QCoreApplication::processEvents();
 
         auto* pane = m_view->findChild<QScrollArea*>("resultList");
+        QVERIFY(pane->verticalScrollBar()->isVisible());
         QVERIFY(!pane->horizontalScrollBar()->isVisible());
         const int viewport = pane->viewport()->width();
         for (auto* card : cards()) {

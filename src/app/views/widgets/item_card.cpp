@@ -13,13 +13,18 @@
 
 namespace {
 
+// The dosage form stays whole up to this width while the name gives way ("Suspension", "Capsule").
+constexpr int kFormKeepWidth = 120;
+
 /// A one-line label that gives up width down to an ellipsis and shows as much of its text as fits, so a card
 /// never grows wider than the result pane; text() keeps the whole text.
 class ElidingLabel : public QLabel
 {
 public:
-    explicit ElidingLabel(const QString& text = {})
+    /// keepWidth: the label shrinks below its whole text only down to this width (a short text never elides).
+    explicit ElidingLabel(const QString& text = {}, int keepWidth = 0)
         : QLabel(text)
+        , m_keepWidth(keepWidth)
     {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setToolTip(text);
@@ -29,7 +34,8 @@ public:
     {
         QSize s = QLabel::minimumSizeHint();
         const QMargins m = contentsMargins();
-        s.setWidth(fontMetrics().horizontalAdvance(QStringLiteral("W\u2026")) + m.left() + m.right());
+        const int ellipsis = fontMetrics().horizontalAdvance(QStringLiteral("W\u2026")) + m.left() + m.right();
+        s.setWidth(qMax(ellipsis, qMin(sizeHint().width(), m_keepWidth)));
         return s;
     }
 
@@ -41,6 +47,9 @@ protected:
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
         style()->drawItemText(&p, r, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), shown, foregroundRole());
     }
+
+private:
+    int m_keepWidth = 0;
 };
 
 QLabel* badge(const QString& text, const QString& fg, const QString& bg, const QString& objectName)
@@ -75,7 +84,7 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, QWidget* paren
     first->addWidget(name);
     if (!t("bfs").isEmpty()) {
         // One blank between the name and the form, as the title reads: "Napa 500 mg Tablet".
-        auto* form = new ElidingLabel(u' ' + t("bfs"));
+        auto* form = new ElidingLabel(u' ' + t("bfs"), kFormKeepWidth);
         form->setObjectName(QStringLiteral("cardForm"));
         form->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: 600;"));
         first->addWidget(form);
