@@ -44,6 +44,9 @@ namespace {
 constexpr int kMemoColumnWidth = 320;
 constexpr int kDialogMargin = 8;
 constexpr int kSnackMs = 4000;
+// The result pane never gets narrower than a card can be (elided title, the memo and stock badges on the
+// right): below that the page as a whole scrolls, and no card is cut.
+constexpr int kResultsMinWidth = 350;
 
 bool isInside(const QWidget* w, const QWidget* ancestor)
 {
@@ -91,9 +94,7 @@ HomeView::HomeView(bool sideNavVisible, CounterBackend* backend, QWidget* parent
 
     // 1. Keyboard routing and the memo signal.
     qApp->installEventFilter(this);
-    connect(&MemoNotifier::refresh(), &MemoNotifier::notified, this, [this] {
-        reloadMemoItems();
-    });
+    connect(&MemoNotifier::refresh(), &MemoNotifier::notified, this, [this] { reloadMemoItems(); });
     connect(m_runner, &CounterSearchRunner::changed, this, &HomeView::onRunnerChanged);
     connect(m_runner, &CounterSearchRunner::applied, this, &HomeView::onSearchApplied);
     // 2. Which items are on the memo already.
@@ -140,7 +141,12 @@ void HomeView::build()
     connect(m_search, &QLineEdit::textChanged, this, &HomeView::onSearchTextChanged);
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         m_runner->submit(m_search->text());
-        QTimer::singleShot(0, this, &HomeView::focusSearch);
+        // Back to the search box after this frame, unless an item was selected meanwhile: its sale dialog
+        // holds the focus for the quantity the cashier types next.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_selected)
+                focusSearch();
+        });
     });
     left->addWidget(m_search);
 
@@ -162,6 +168,9 @@ void HomeView::build()
     m_resultList = new QScrollArea;
     m_resultList->setObjectName(QStringLiteral("resultList"));
     m_resultList->setWidgetResizable(true);
+    // Cards take the pane's width and elide their texts: they never scroll sideways.
+    m_resultList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_resultList->setMinimumWidth(kResultsMinWidth);
     auto* cards = new QWidget;
     m_cardsLayout = new QVBoxLayout(cards);
     m_cardsLayout->setSpacing(6);
@@ -379,14 +388,8 @@ void HomeView::openDialogFor(const QVariantMap& record)
         m_dialog->deleteLater();
     }
     m_dialog = new SaleDialogPanel(
-        item, m_backend, m_keypad,
-        [this] {
-            clearSelection();
-            // SALE, MEMO ONLY or Esc: the counter is ready for the next scan, which replaces what was searched.
-            m_search->setFocus(Qt::OtherFocusReason);
-            m_search->selectAll();
-        },
-        [] { MemoNotifier::refresh().notify(); }, m_memoColumn);
+        item, m_backend, m_keypad, [this] { closeDialogToSearch(); }, [] { MemoNotifier::refresh().notify(); },
+        m_memoColumn);
     m_dialog->move(kMemoColumnWidth - SaleDialogPanel::kWidth - kDialogMargin, kDialogMargin);
     m_dialog->adjustSize();
     m_dialog->show();
@@ -481,10 +484,20 @@ void HomeView::showMessage(const QString& title, const QString& text)
     box->open();
 }
 
+void HomeView::closeDialogToSearch()
+{
+    clearSelection();
+    // SALE, MEMO ONLY or Esc: the counter is ready for the next scan, which replaces what was searched. Set
+    // here rather than left to where the focus falls when the dialog hides: the focus may still be in the
+    // search box (a key typed before the dialog took it), which would keep its caret and append the scan.
+    m_search->setFocus(Qt::OtherFocusReason);
+    m_search->selectAll();
+}
+
 void HomeView::backRequest()
 {
-    if (m_selected) {
-        clearSelection();
+    if (m_selected || m_dialog) {
+        closeDialogToSearch();
         return;
     }
     auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Exit App"),

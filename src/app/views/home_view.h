@@ -70,6 +70,8 @@ private:
     void rebuildResults();
     void restyleCards();
     void clearSelection();
+    /// Closes the sale dialog and readies the search box for the next scan (focused, text selected).
+    void closeDialogToSearch();
     void openDialogFor(const QVariantMap& record);
     QCoro::Task<> refreshInBackground(QVariantMap record);
     QCoro::Task<> stepSelection(int direction);

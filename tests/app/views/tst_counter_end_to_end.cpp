@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -147,14 +148,27 @@ private slots:
         QTRY_VERIFY(!view.saleDialog());
         QVERIFY(search->hasFocus());
 
-        // 2. A scanner types the next code at once: it replaces the search and selects the item; Enter sells it.
-        QTest::keyClicks(QApplication::focusWidget(), "8941100500040");
+        // 2. A scanner types the next code and its Enter at once, as the window system delivers them: press and
+        //    release each to whatever has the focus at that moment, all before the search has answered. The
+        //    code replaces the search and selects the item; the numpad quantity and Enter then sell it.
+        const auto deliver = [](int k, Qt::KeyboardModifiers m, const QString& text) {
+            for (const auto type : { QEvent::KeyPress, QEvent::KeyRelease }) {
+                QKeyEvent event(type, k, m, text);
+                QApplication::sendEvent(QApplication::focusWidget(), &event);
+            }
+        };
+        for (const QChar c : QStringLiteral("8941100500040"))
+            deliver(Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+        deliver(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QCOMPARE(search->text(), QString("8941100500040"));
         QTRY_VERIFY_WITH_TIMEOUT(view.saleDialog(), 5000);
         QTRY_VERIFY(view.saleDialog()->findChild<QLineEdit*>("qtyInput")->hasFocus());
-        key(Qt::Key_Return);
+        deliver(Qt::Key_4, Qt::KeypadModifier, QStringLiteral("4"));
+        deliver(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QTRY_COMPARE_WITH_TIMEOUT(lines(), 2, 5000);
         QTRY_VERIFY(!view.saleDialog());
+        QVERIFY(search->hasFocus());
+        QCOMPARE(search->selectedText(), search->text());
 
         // 3. A long-named item, by keyboard again.
         QTest::keyClicks(QApplication::focusWidget(), "entac");
@@ -180,7 +194,7 @@ private slots:
         QVERIFY2(names.at(2).startsWith("Entacyd Plus 200 ml Suspension"), qPrintable(names.join('|')));
         const auto qty = panel->findChildren<QLabel*>("lineQty");
         QCOMPARE(qty.at(0)->text(), QString("3"));
-        QCOMPARE(qty.at(1)->text(), QString("1"));
+        QCOMPARE(qty.at(1)->text(), QString("4"));
         QCOMPARE(qty.at(2)->text(), QString("2"));
         QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 3);
 

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -196,6 +198,142 @@ private slots:
         QCOMPARE(m_search->selectedText(), m_search->text());
     }
 
+    // Keys as the window system delivers them: press and release each go to whatever has the focus at that
+    // moment, and a scanner's code and Enter arrive before the search has answered.
+    void fastScanAndKeypadQuantitySellLineAfterLine()
+    {
+        m_backend->searchDelayMs["123456789012"] = 40;
+        m_backend->searchDelayMs["napa"] = 40;
+        m_search->setFocus();
+
+        xType("123456789012");
+        xKey(Qt::Key_Return, Qt::NoModifier, "\r");
+        QTRY_VERIFY(m_view->saleDialog());
+        QCOMPARE(m_view->saleDialog()->itemId(), QString("a"));
+        auto* qty = m_view->saleDialog()->findChild<QLineEdit*>("qtyInput");
+        QTRY_VERIFY(qty->hasFocus());
+        xKey(Qt::Key_2, Qt::KeypadModifier, "2");
+        xKey(Qt::Key_Return, Qt::NoModifier, "\r");
+        QTRY_COMPARE(memoLines(), 1);
+        QVERIFY(m_search->hasFocus());
+
+        // The next scan at once: it replaces the searched code; "a" is on the memo, so "b" is chosen.
+        xType("123456789012");
+        xKey(Qt::Key_Return, Qt::NoModifier, "\r");
+        QTRY_VERIFY(m_view->saleDialog());
+        QCOMPARE(m_view->saleDialog()->itemId(), QString("b"));
+        QTRY_VERIFY(m_view->saleDialog()->findChild<QLineEdit*>("qtyInput")->hasFocus());
+        xKey(Qt::Key_3, Qt::KeypadModifier, "3");
+        xKey(Qt::Key_Return, Qt::NoModifier, "\r");
+        QTRY_COMPARE(memoLines(), 2);
+
+        // Typed name, Down past the two items on the memo, quantity, Enter.
+        xType("napa");
+        QTRY_COMPARE(cards().size(), 3);
+        xKey(Qt::Key_Down);
+        QTRY_VERIFY(m_view->saleDialog());
+        QCOMPARE(m_view->saleDialog()->itemId(), QString("c"));
+        QTRY_VERIFY(m_view->saleDialog()->findChild<QLineEdit*>("qtyInput")->hasFocus());
+        xKey(Qt::Key_4, Qt::KeypadModifier, "4");
+        xKey(Qt::Key_Return, Qt::NoModifier, "\r");
+        QTRY_COMPARE(memoLines(), 3);
+
+        QStringList lines;
+        for (const auto& row : MemoDB::database().query("SELECT item_id, qty FROM memo_draft ORDER BY id"))
+            lines << row.value("item_id").toString() + u'=' + row.value("qty").toString();
+        QCOMPARE(lines, QStringList({ "a=2", "b=3", "c=4" }));
+        QVERIFY(m_search->hasFocus());
+    }
+
+    // Esc closes the dialog and readies the search box for the next scan, also when the key comes before the
+    // dialog took the focus (the search box still has it, with its caret at the end).
+    void escapeReadiesTheSearchForTheNextScan_data()
+    {
+        QTest::addColumn<bool>("focusStillInSearch");
+        QTest::newRow("focus in quantity") << false;
+        QTest::newRow("focus still in search") << true;
+    }
+    void escapeReadiesTheSearchForTheNextScan()
+    {
+        QFETCH(bool, focusStillInSearch);
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 3);
+        QVERIFY(QCoro::waitFor(m_view->selectAt(0, false)));
+        auto* qty = m_view->saleDialog()->findChild<QLineEdit*>("qtyInput");
+        if (focusStillInSearch) {
+            m_search->setFocus();
+            m_search->deselect();
+            m_search->end(false);
+        } else {
+            QTRY_VERIFY(qty->hasFocus());
+        }
+        xKey(Qt::Key_Escape);
+        QVERIFY(!m_view->saleDialog());
+        QVERIFY(m_search->hasFocus());
+        QCOMPARE(m_search->selectedText(), QString("napa"));
+        // The scanner's code replaces the old search.
+        xType("123456789012");
+        QCOMPARE(m_search->text(), QString("123456789012"));
+    }
+
+    // Cards take the result pane's width: long titles elide, the badges on the right stay whole, and the pane
+    // never scrolls sideways; at the narrowest window the page itself is wider than the window instead.
+    void cardsFitThePane_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("default 1000") << 1000;
+        QTest::newRow("minimum 420") << 420;
+    }
+    void cardsFitThePane()
+    {
+        QFETCH(int, windowWidth);
+        QJsonArray rows;
+        for (int i = 0; i < 10; ++i) { // a full list: the pane's vertical scroll bar takes room too
+            const QString id = i == 0 ? QString("x") : QString("y%1").arg(i);
+            QJsonObject row = itemRow(id, "napa");
+            QJsonObject data = row.value("data").toObject();
+            data.insert("ans", "Napa Extend Paracetamol Sustained Release " + id);
+            data.insert("str", "665 mg");
+            data.insert("bfs", "Film Coated Tablet");
+            data.insert("bbg", "Beximco Pharmaceuticals Limited Dhaka Bangladesh");
+            data.insert("bgn", "Paracetamol and Caffeine in a very long generic name");
+            row.insert("data", data);
+            rows.append(row);
+        }
+        m_backend->searchRows["napa"] = rows;
+        MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('x')");
+        MemoNotifier::refresh().notify();
+        m_view->resize(qMax(windowWidth, m_view->minimumSizeHint().width()), 800);
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 10);
+        QTRY_VERIFY(cards().first()->isOnMemo());
+        QCoreApplication::processEvents();
+
+        auto* pane = m_view->findChild<QScrollArea*>("resultList");
+        QVERIFY(pane->verticalScrollBar()->isVisible());
+        QVERIFY(!pane->horizontalScrollBar()->isVisible());
+        const int viewport = pane->viewport()->width();
+        for (auto* card : cards()) {
+            QVERIFY2(card->mapTo(pane->viewport(), QPoint(card->width(), 0)).x() <= viewport,
+                     qPrintable(QString("card %1 wide (at least %2), pane %3")
+                                    .arg(card->width())
+                                    .arg(card->minimumSizeHint().width())
+                                    .arg(viewport)));
+            for (auto* label : card->findChildren<QLabel*>()) {
+                if (label->isHidden())
+                    continue;
+                const QRect r(label->mapTo(card, QPoint(0, 0)), label->size());
+                QVERIFY2(card->rect().contains(r), qPrintable(label->objectName() + " is cut"));
+                QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->objectName()));
+            }
+        }
+        auto* name = cards().first()->findChild<QLabel*>("cardName");
+        QCOMPARE(name->text(), QString("Napa Extend Paracetamol Sustained Release x 665 mg"));
+        QVERIFY(name->width() < name->sizeHint().width()); // elided, the whole name in the tooltip
+        QCOMPARE(name->toolTip(), name->text());
+        QVERIFY(cards().first()->findChild<QLabel*>("cardMemoBadge")->isVisible());
+    }
+
     void cardTitleKeepsNameAndFormApart()
     {
         QJsonObject row = itemRow("t", "napatab");
@@ -262,6 +400,23 @@ private slots:
     }
 
 private:
+    static void xKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+    {
+        for (const auto type : { QEvent::KeyPress, QEvent::KeyRelease }) {
+            QWidget* target = QApplication::focusWidget();
+            QVERIFY(target);
+            QKeyEvent event(type, key, modifiers, text);
+            QApplication::sendEvent(target, &event);
+        }
+    }
+    static void xType(const QString& text)
+    {
+        for (const QChar c : text) {
+            const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toUpper().unicode() - 'A');
+            xKey(key, Qt::NoModifier, QString(c));
+        }
+    }
+
     QList<ItemCard*> cards() const
     {
         QList<ItemCard*> out;

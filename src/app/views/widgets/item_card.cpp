@@ -7,9 +7,50 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
+
+// The dosage form stays whole up to this width while the name gives way ("Suspension", "Capsule").
+constexpr int kFormKeepWidth = 120;
+
+/// A one-line label that gives up width down to an ellipsis and shows as much of its text as fits, so a card
+/// never grows wider than the result pane; text() keeps the whole text.
+class ElidingLabel : public QLabel
+{
+public:
+    /// keepWidth: the label shrinks below its whole text only down to this width (a short text never elides).
+    explicit ElidingLabel(const QString& text = {}, int keepWidth = 0)
+        : QLabel(text)
+        , m_keepWidth(keepWidth)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setToolTip(text);
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        QSize s = QLabel::minimumSizeHint();
+        const QMargins m = contentsMargins();
+        const int ellipsis = fontMetrics().horizontalAdvance(QStringLiteral("W\u2026")) + m.left() + m.right();
+        s.setWidth(qMax(ellipsis, qMin(sizeHint().width(), m_keepWidth)));
+        return s;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+        style()->drawItemText(&p, r, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), shown, foregroundRole());
+    }
+
+private:
+    int m_keepWidth = 0;
+};
 
 QLabel* badge(const QString& text, const QString& fg, const QString& bg, const QString& objectName)
 {
@@ -36,23 +77,19 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, QWidget* paren
     left->setSpacing(1);
 
     auto* first = new QHBoxLayout;
-    auto* name = new QLabel;
+    auto* name = new ElidingLabel((t("ans") + u' ' + t("str")).trimmed());
     name->setObjectName(QStringLiteral("cardName"));
     name->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold;"));
-    const QString nameText = (t("ans") + u' ' + t("str")).trimmed();
-    name->setText(name->fontMetrics().elidedText(nameText, Qt::ElideRight, 420));
-    name->setToolTip(nameText);
     first->setSpacing(0);
     first->addWidget(name);
     if (!t("bfs").isEmpty()) {
         // One blank between the name and the form, as the title reads: "Napa 500 mg Tablet".
-        auto* form = new QLabel(u' ' + t("bfs"));
+        auto* form = new ElidingLabel(u' ' + t("bfs"), kFormKeepWidth);
         form->setObjectName(QStringLiteral("cardForm"));
         form->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: 600;"));
         first->addWidget(form);
     }
     first->addStretch(1);
-    first->addSpacing(80);
     left->addLayout(first);
 
     auto* price
@@ -60,10 +97,10 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, QWidget* paren
                          .arg(t("dpr").toHtmlEscaped(), t("siz").trimmed().toHtmlEscaped(), t("unt").toHtmlEscaped()));
     price->setObjectName(QStringLiteral("cardPrice"));
     left->addWidget(price);
-    auto* company = new QLabel(t("bbg"));
+    auto* company = new ElidingLabel(t("bbg"));
     company->setObjectName(QStringLiteral("cardCompany"));
     left->addWidget(company);
-    auto* generic = new QLabel(t("bgn"));
+    auto* generic = new ElidingLabel(t("bgn"));
     generic->setObjectName(QStringLiteral("cardGeneric"));
     left->addWidget(generic);
     outer->addLayout(left, 1);
