@@ -30,7 +30,8 @@ function(corvanta_collect_sources root out_core out_widgets)
     set(${out_widgets} ${_widgets} PARENT_SCOPE)
 endfunction()
 
-# One Qt Test executable per tests/**/tst_*.cpp; widgets run offscreen.
+# One Qt Test executable per tests/**/tst_*.cpp; widgets run offscreen, and the program's log lines are off
+# (a test that reads them switches its categories on, see tests/support/log_category_switch.h).
 function(corvanta_add_tests root)
     file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${root}/tst_*.cpp")
     foreach(_t IN LISTS _tests)
@@ -39,7 +40,7 @@ function(corvanta_add_tests root)
         target_link_libraries(${_name} PRIVATE corvanta_testsupport)
         add_test(NAME ${_name} COMMAND ${_name})
         set_tests_properties(${_name} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CORVANTA_BACKEND_URL=;CORVANTA_ANON_KEY="
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CORVANTA_BACKEND_URL=;CORVANTA_ANON_KEY=;QT_LOGGING_RULES=corvanta.*=false"
             TIMEOUT 300)
     endforeach()
 endfunction()

@@ -2,6 +2,7 @@
 
 #include "backend/supabase_client.h"
 #include "core/app_hooks.h"
+#include "core/log_categories.h"
 #include "counter/checkout_pipeline.h"
 #include "my_app.h"
 #include "platform/sqlite_db.h"
@@ -72,9 +73,9 @@ QCoro::Task<> AppStartup::run()
         co_return;
     if (failure) {
         const QString text = step + QStringLiteral(": ") + describe(failure);
-        qDebug().noquote() << "======================";
-        qDebug().noquote() << text;
-        qDebug().noquote() << "======================";
+        qCDebug(lcBackend).noquote() << "======================";
+        qCDebug(lcCheckout).noquote() << text;
+        qCDebug(lcBackend).noquote() << "======================";
         self->showError(text);
         co_return;
     }
@@ -83,7 +84,7 @@ QCoro::Task<> AppStartup::run()
     try {
         CheckoutPipeline::finishInterrupted();
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Interrupted save check failed: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCheckout).noquote() << QStringLiteral("Interrupted save check failed: ") + QString::fromUtf8(e.what());
     }
     co_await AppHooks::updateCleanup()();
     co_await AppHooks::startScannerBridge();

@@ -1,5 +1,6 @@
 #include "screenshot_hook.h"
 
+#include "core/log_categories.h"
 #include "core/route_navigator.h"
 
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ void ScreenshotHook::armFromEnvironment(QWidget* window)
             if (!target)
                 return;
             const bool saved = target->grab().save(path, "PNG");
-            qDebug().noquote() << (saved ? "Screenshot saved:" : "Screenshot failed:") << path;
+            qCDebug(lcShell).noquote() << (saved ? "Screenshot saved:" : "Screenshot failed:") << path;
             QCoreApplication::exit(saved ? 0 : 1);
         });
     });

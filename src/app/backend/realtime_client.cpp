@@ -1,16 +1,15 @@
 #include "backend/realtime_client.h"
 
+#include "core/log_categories.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
 
 namespace backend {
-
-Q_LOGGING_CATEGORY(lcRealtime, "corvanta.backend.realtime")
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "core/app_hooks.h"
 
+#include "core/log_categories.h"
+
 #include <QDebug>
 
 #include <exception>
@@ -77,9 +79,9 @@ QCoro::Task<> AppHooks::startScannerBridge()
         failure = std::current_exception();
     }
     if (failure)
-        qDebug().noquote() << QStringLiteral("Scanner Server AUTO START ERROR: ") + errorText(failure);
+        qCDebug(lcScanner).noquote() << QStringLiteral("Scanner Server AUTO START ERROR: ") + errorText(failure);
     else
-        qDebug().noquote() << "Corvanta Scanner Server AUTO STARTED";
+        qCDebug(lcScanner).noquote() << "Corvanta Scanner Server AUTO STARTED";
 }
 
 QCoro::Task<> AppHooks::stopScannerBridge()
@@ -91,7 +93,7 @@ QCoro::Task<> AppHooks::stopScannerBridge()
         failure = std::current_exception();
     }
     if (failure)
-        qDebug().noquote() << QStringLiteral("Scanner Server AUTO STOP ERROR: ") + errorText(failure);
+        qCDebug(lcScanner).noquote() << QStringLiteral("Scanner Server AUTO STOP ERROR: ") + errorText(failure);
     else
-        qDebug().noquote() << "Corvanta Scanner Server AUTO STOPPED";
+        qCDebug(lcScanner).noquote() << "Corvanta Scanner Server AUTO STOPPED";
 }

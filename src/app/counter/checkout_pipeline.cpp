@@ -1,6 +1,7 @@
 #include "counter/checkout_pipeline.h"
 
 #include "backend/supabase_client.h"
+#include "core/log_categories.h"
 #include "counter/checkout_step_log.h"
 #include "counter/counter_backend.h"
 #include "counter/memo_draft_fields.h"
@@ -37,7 +38,7 @@ const QString kDueWithoutMobile =
 
 void log(const QString& line)
 {
-    qDebug().noquote() << line;
+    qCDebug(lcCheckout).noquote() << line;
 }
 
 QString json(const QJsonValue& v)

@@ -1,5 +1,6 @@
 #include "services/mobile_scanner_server.h"
 
+#include "core/log_categories.h"
 #include "platform/preferences.h"
 #include "services/windows_keyboard_service.h"
 #include "utils/plain_text.h"
@@ -26,7 +27,7 @@ constexpr qint64 MaxRequestHeadBytes = 8192;
 
 void log(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCInfo(lcScanner).noquote() << line;
 }
 
 // The phone may send any JSON value as a barcode; it is typed as its text.

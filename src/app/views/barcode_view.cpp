@@ -1,6 +1,7 @@
 #include "views/barcode_view.h"
 
 #include "backend/supabase_client.h"
+#include "core/log_categories.h"
 #include "printing/code128_encoder.h"
 #include "printing/print_error.h"
 #include "services/corvanta_barcode_print_service.h"
@@ -405,10 +406,10 @@ QCoro::Task<> BarcodeView::ensureSelectedItemBarcode(QVariantMap entry)
             m_barcodes[id] = barcode;
             m_generating[id] = false;
             m_errors[id] = std::nullopt;
-            qDebug().noquote() << QString::fromUtf8("BARCODE READY [%1]: %2").arg(id, barcode);
+            qCDebug(lcPrint).noquote() << QString::fromUtf8("BARCODE READY [%1]: %2").arg(id, barcode);
         }
     } catch (const std::exception& e) {
-        qDebug().noquote() << QString::fromUtf8("Barcode generation error [%1]: %2").arg(id, errorText(e));
+        qCDebug(lcPrint).noquote() << QString::fromUtf8("Barcode generation error [%1]: %2").arg(id, errorText(e));
         if (!self)
             co_return;
         if (selectionIndex(id) >= 0) {
@@ -453,7 +454,7 @@ QCoro::Task<> BarcodeView::printAllSelectedBarcodes()
                     m_errors[id] = QString::fromUtf8("Barcode not generated");
                 }
             } catch (const std::exception& e) {
-                qDebug().noquote() << QString::fromUtf8("Barcode generation error [%1]: %2").arg(id, errorText(e));
+                qCDebug(lcPrint).noquote() << QString::fromUtf8("Barcode generation error [%1]: %2").arg(id, errorText(e));
                 if (!self)
                     co_return;
                 m_errors[id] = QString::fromUtf8("Barcode generation failed");
@@ -477,7 +478,7 @@ QCoro::Task<> BarcodeView::printAllSelectedBarcodes()
         }
     } catch (const std::exception& e) {
         const QString text = errorText(e);
-        qDebug().noquote() << "Print all barcode error: " + text;
+        qCDebug(lcPrint).noquote() << "Print all barcode error: " + text;
         if (self)
             SnackBar::show(this, QString::fromUtf8("Could not prepare barcode print: ") + text, SnackBar::Kind::Error);
     }

@@ -1,5 +1,6 @@
 #include "views/payment_method_view.h"
 
+#include "core/log_categories.h"
 #include "services/payment_split_service.h"
 #include "services/staff_rules.h"
 #include "services/user_manage_service.h"
@@ -188,7 +189,7 @@ QCoro::Task<> PaymentMethodView::loadPaymentMethods()
     m_loading = false;
     showMethods();
     if (failure) {
-        qDebug().noquote() << QStringLiteral("Payment method load error: ") + FailureText::of(failure);
+        qCDebug(lcCheckout).noquote() << QStringLiteral("Payment method load error: ") + FailureText::of(failure);
         showError(this, failure);
     }
     emit methodsLoaded();
@@ -215,7 +216,7 @@ QCoro::Task<> PaymentMethodView::refreshPaymentMethods()
     if (!self)
         co_return;
     if (failure) {
-        qDebug().noquote() << QStringLiteral("Payment method refresh error: ") + FailureText::of(failure);
+        qCDebug(lcCheckout).noquote() << QStringLiteral("Payment method refresh error: ") + FailureText::of(failure);
         showError(this, failure);
     }
     m_refreshing = false;
@@ -252,7 +253,7 @@ QCoro::Task<> PaymentMethodView::addPaymentMethod()
     m_checking = false;
     m_addButton->setBusy(false);
     if (failure) {
-        qDebug().noquote() << QStringLiteral("Add payment method access error: ") + FailureText::of(failure);
+        qCDebug(lcCheckout).noquote() << QStringLiteral("Add payment method access error: ") + FailureText::of(failure);
         showError(this, failure);
         co_return;
     }

@@ -107,7 +107,7 @@ private slots:
         QFETCH(Interfaces, interfaces);
         QFETCH(QString, address);
         QFETCH(QString, logLine);
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.scanner" });
         QCOMPARE(MobileScannerServer::chooseLocalIPv4(interfaces), address);
         if (!logLine.isEmpty())
             QVERIFY(log.contains(logLine));
@@ -241,7 +241,7 @@ private slots:
         QFETCH(QByteArray, target);
         Bridge b;
         QVERIFY(b.start());
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.scanner" });
         const QByteArray answer = rawExchange(b.server.port(), handshake(target));
         QVERIFY2(answer.startsWith("HTTP/1.1 401"), answer.constData());
         QVERIFY(!answer.contains("101"));
@@ -274,7 +274,7 @@ private slots:
         QFETCH(QString, path);
         Bridge b;
         QVERIFY(b.start());
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.scanner" });
         ScannerPhoneClient phone;
         QVERIFY(phone.open(b.url(path, b.token())));
         QTRY_VERIFY(b.server.isMobileConnected());
@@ -309,7 +309,7 @@ private slots:
     {
         Bridge b;
         QVERIFY(b.start());
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.scanner" });
         ScannerPhoneClient phone;
         QVERIFY(phone.open(b.url("/", b.token())));
         phone.sendReady();
@@ -345,7 +345,7 @@ private slots:
         QFETCH(int, keyEvents);
         Bridge b;
         QVERIFY(b.start());
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.scanner" });
         ScannerPhoneClient phone;
         QVERIFY(phone.open(b.url("/", b.token())));
         phone.send(message);
@@ -384,7 +384,7 @@ private slots:
         QFETCH(QString, message);
         Bridge b;
         QVERIFY(b.start());
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.scanner" });
         ScannerPhoneClient phone;
         QVERIFY(phone.open(b.url("/", b.token())));
         phone.send(message);
@@ -427,7 +427,7 @@ private slots:
     {
         Bridge b;
         QVERIFY(b.start());
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.scanner" });
         b.keys.failWith("access denied");
         ScannerPhoneClient phone;
         QVERIFY(phone.open(b.url("/", b.token())));
@@ -440,7 +440,7 @@ private slots:
 
     void tokenIsNeverLogged()
     {
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.*" });
         QString token;
         {
             Bridge b;
@@ -516,7 +516,7 @@ private slots:
         Bridge b;
         b.server.setLimits({ std::chrono::seconds(3), std::chrono::seconds(60), 16 });
         QVERIFY(b.start());
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.scanner" });
         ScannerPhoneClient phone;
         QVERIFY(phone.open(b.url("/", b.token())));
         QTRY_VERIFY(b.server.isMobileConnected());
@@ -588,7 +588,7 @@ private slots:
         Bridge b;
         b.server.setLimits({ std::chrono::seconds(10), std::chrono::milliseconds(800), 16 });
         QVERIFY(b.start());
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.scanner" });
 
         QTcpSocket gone;
         gone.connectToHost(QHostAddress::LocalHost, b.server.port());

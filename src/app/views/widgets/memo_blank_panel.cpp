@@ -1,6 +1,7 @@
 #include "views/widgets/memo_blank_panel.h"
 
 #include "backend/supabase_client.h"
+#include "core/log_categories.h"
 #include "counter/checkout_pipeline.h"
 #include "counter/checkout_rules.h"
 #include "counter/customer_due_lookup.h"
@@ -674,7 +675,7 @@ QCoro::Task<> MemoBlankPanel::loadMemo()
     try {
         rows = MemoLines::readAll();
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Memo load error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("Memo load error: ") + QString::fromUtf8(e.what());
         co_return;
     }
     if (!self)
@@ -738,7 +739,7 @@ QCoro::Task<> MemoBlankPanel::removeItem(QVariantMap line)
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    qDebug().noquote() << QStringLiteral("Delete failed: ") + error;
+    qCDebug(lcCounter).noquote() << QStringLiteral("Delete failed: ") + error;
     if (self)
         co_await loadMemo();
     MemoNotifier::refresh().notify();
@@ -1000,7 +1001,7 @@ QCoro::Task<> MemoBlankPanel::lookupCustomer(QString mobile, quint64 sequence)
     try {
         customer = co_await CustomerDueLookup::find(PaymentSplitService::accountId(), mobile);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Customer lookup error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("Customer lookup error: ") + QString::fromUtf8(e.what());
         failed = true;
     }
     // An answer for a number that is no longer typed would put another customer's due on this memo.
@@ -1074,7 +1075,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
     try {
         hasLines = MemoDraftFields::memoHasLines();
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Memo draft fields load error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("Memo draft fields load error: ") + QString::fromUtf8(e.what());
         co_return;
     }
     if (!hasLines) {
@@ -1138,7 +1139,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
         }
         MemoDraftFields::savePreviousDue(s_previousDue);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Previous due load error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("Previous due load error: ") + QString::fromUtf8(e.what());
         if (!self)
             co_return;
         s_previousDue = 0;
@@ -1231,7 +1232,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoId()
         loadLockedMemoState();
         subscribeMemoCounter(uid);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Load memo id error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("Load memo id error: ") + QString::fromUtf8(e.what());
     }
 }
 
@@ -1282,7 +1283,7 @@ QCoro::Task<> MemoBlankPanel::loadShopCondition()
     QPointer<MemoBlankPanel> self(this);
     const QString uid = PaymentSplitService::accountId();
     if (uid.isEmpty()) {
-        qDebug().noquote() << QStringLiteral("SHOP CONDITION LOAD: UID NULL");
+        qCDebug(lcCounter).noquote() << QStringLiteral("SHOP CONDITION LOAD: UID NULL");
         co_return;
     }
     try {
@@ -1294,12 +1295,12 @@ QCoro::Task<> MemoBlankPanel::loadShopCondition()
         if (texts.condition)
             m_condition = *texts.condition;
         if (texts.shopInfo || texts.condition)
-            qDebug().noquote() << QStringLiteral("SHOP CONDITION LOADED: shopinfo=") + m_shopInfo
+            qCDebug(lcCounter).noquote() << QStringLiteral("SHOP CONDITION LOADED: shopinfo=") + m_shopInfo
                     + QStringLiteral(" | condition=") + m_condition;
         refreshHeader();
         refreshConditionBlock();
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("SHOP CONDITION LOAD ERROR: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("SHOP CONDITION LOAD ERROR: ") + QString::fromUtf8(e.what());
     }
 }
 
@@ -1309,7 +1310,7 @@ QCoro::Task<> MemoBlankPanel::saveShopCondition(std::optional<QString> shopInfo,
     try {
         co_await ShopTexts::save(shopInfo.value_or(m_shopInfo), condition.value_or(m_condition));
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("SHOP CONDITION RPC SAVE ERROR: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("SHOP CONDITION RPC SAVE ERROR: ") + QString::fromUtf8(e.what());
         throw;
     }
     if (!self)
@@ -1433,7 +1434,7 @@ QCoro::Task<> MemoBlankPanel::handlePrintSettings()
         co_await CorvantaPrintService::printReceipt(this, receiptContent(), CorvantaPrintService::loadPaperSize(),
                                                     getRawColumnPixelWidth());
     } catch (const std::exception&) {
-        qDebug().noquote() << QStringLiteral("Print settings error: ") + shownError();
+        qCDebug(lcCounter).noquote() << QStringLiteral("Print settings error: ") + shownError();
     }
 }
 
@@ -1487,7 +1488,7 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
             try {
                 MemoLines::restoreRows(memo->storedRows);
             } catch (const std::exception& e) {
-                qDebug().noquote() << QStringLiteral("Memo restore error: ") + QString::fromUtf8(e.what());
+                qCDebug(lcCounter).noquote() << QStringLiteral("Memo restore error: ") + QString::fromUtf8(e.what());
             }
             if (self)
                 self->restoreOnScreen(*memo);
@@ -1533,7 +1534,7 @@ MemoSaveSnapshot MemoBlankPanel::createMemoSnapshot() const
     try {
         s.storedRows = MemoLines::storedRows();
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Memo snapshot read error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("Memo snapshot read error: ") + QString::fromUtf8(e.what());
     }
     s.customerName = m_customerNameCtrl->text();
     s.customerMobile = m_customerMobileCtrl->text();
@@ -1600,7 +1601,7 @@ void MemoBlankPanel::restoreSnapshot(const MemoSaveSnapshot& s)
     try {
         MemoLines::restoreRows(s.storedRows);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Memo restore error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("Memo restore error: ") + QString::fromUtf8(e.what());
     }
     restoreOnScreen(s);
 }
