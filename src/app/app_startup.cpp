@@ -10,25 +10,11 @@
 #include "platform/window_setup.h"
 #include "screens/startup_error_screen.h"
 #include "ui/main_window.h"
+#include "utils/failure_text.h"
 
 #include <QDebug>
 
 #include <exception>
-
-namespace {
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-} // namespace
 
 AppStartup::AppStartup(WindowManager* windowManager, MainWindow* window, QObject* parent)
     : QObject(parent)
@@ -72,9 +58,9 @@ QCoro::Task<> AppStartup::run()
     if (!self)
         co_return;
     if (failure) {
-        const QString text = step + QStringLiteral(": ") + describe(failure);
+        const QString text = step + QStringLiteral(": ") + FailureText::of(failure);
         qCDebug(lcBackend).noquote() << "======================";
-        qCDebug(lcCheckout).noquote() << text;
+        qCDebug(lcBackend).noquote() << text;
         qCDebug(lcBackend).noquote() << "======================";
         self->showError(text);
         co_return;

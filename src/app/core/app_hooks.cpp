@@ -1,6 +1,7 @@
 #include "core/app_hooks.h"
 
 #include "core/log_categories.h"
+#include "utils/failure_text.h"
 
 #include <QDebug>
 
@@ -16,17 +17,6 @@ QCoro::Task<> nothing()
 QCoro::Task<> noAccessCheck(QObject*, bool)
 {
     co_return;
-}
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -79,7 +69,8 @@ QCoro::Task<> AppHooks::startScannerBridge()
         failure = std::current_exception();
     }
     if (failure)
-        qCDebug(lcScanner).noquote() << QStringLiteral("Scanner Server AUTO START ERROR: ") + errorText(failure);
+        qCDebug(lcScanner).noquote() << QStringLiteral("Scanner Server AUTO START ERROR: ")
+                + FailureText::of(failure, QStringLiteral("unknown error"));
     else
         qCDebug(lcScanner).noquote() << "Corvanta Scanner Server AUTO STARTED";
 }
@@ -93,7 +84,8 @@ QCoro::Task<> AppHooks::stopScannerBridge()
         failure = std::current_exception();
     }
     if (failure)
-        qCDebug(lcScanner).noquote() << QStringLiteral("Scanner Server AUTO STOP ERROR: ") + errorText(failure);
+        qCDebug(lcScanner).noquote() << QStringLiteral("Scanner Server AUTO STOP ERROR: ")
+                + FailureText::of(failure, QStringLiteral("unknown error"));
     else
         qCDebug(lcScanner).noquote() << "Corvanta Scanner Server AUTO STOPPED";
 }

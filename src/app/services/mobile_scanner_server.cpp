@@ -1,5 +1,6 @@
 #include "services/mobile_scanner_server.h"
 
+#include "backend/value_text.h"
 #include "core/log_categories.h"
 #include "platform/preferences.h"
 #include "services/windows_keyboard_service.h"
@@ -28,25 +29,6 @@ constexpr qint64 MaxRequestHeadBytes = 8192;
 void log(const QString& line)
 {
     qCInfo(lcScanner).noquote() << line;
-}
-
-// The phone may send any JSON value as a barcode; it is typed as its text.
-QString jsonText(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double:
-        return value.toVariant().toString();
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default:
-        return {};
-    }
 }
 
 // JSON string literal of `text`, quotes included.
@@ -521,7 +503,7 @@ void MobileScannerServer::handleMessage(const QString& data)
     if (!doc.isObject())
         return;
     const QJsonObject message = doc.object();
-    const QString type = jsonText(message.value(QStringLiteral("type")));
+    const QString type = ValueText::of(message.value(QStringLiteral("type")));
     if (type == QStringLiteral("scanner_ready")) {
         log(QStringLiteral("Corvanta Scanner is ready."));
         sendToMobile({ { QStringLiteral("type"), QStringLiteral("connection") },
@@ -533,7 +515,7 @@ void MobileScannerServer::handleMessage(const QString& data)
 
 void MobileScannerServer::handleBarcode(const QJsonValue& value)
 {
-    const QString trimmed = jsonText(value).trimmed();
+    const QString trimmed = ValueText::of(value).trimmed();
     if (trimmed.isEmpty())
         return;
     if (trimmed.toUcs4().size() > MaxBarcodeLength) {

@@ -1,12 +1,14 @@
 #include "views/barcode_view.h"
 
 #include "backend/supabase_client.h"
+#include "backend/value_text.h"
 #include "core/log_categories.h"
 #include "printing/code128_encoder.h"
 #include "printing/print_error.h"
 #include "services/corvanta_barcode_print_service.h"
 #include "ui/busy_indicator.h"
 #include "ui/snack_bar.h"
+#include "utils/failure_text.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -42,26 +44,6 @@ constexpr int barcodeDrawingHeight = 78;
 constexpr int barcodeDrawingWidth = 300;
 
 enum ListPage { BusyPage, ItemsPage, MessagePage };
-
-QString errorText(const std::exception& e)
-{
-    if (const auto* b = dynamic_cast<const backend::BackendError*>(&e))
-        return b->message();
-    if (const auto* p = dynamic_cast<const PrintError*>(&e))
-        return p->message();
-    return QString::fromUtf8(e.what());
-}
-
-QString columnText(const QJsonValue& v)
-{
-    if (v.isNull() || v.isUndefined())
-        return {};
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    return v.toVariant().toString();
-}
 
 [[noreturn]] void fail(const char* message)
 {
@@ -107,9 +89,9 @@ QList<QVariantMap> BarcodeView::mapRows(const QJsonArray& rows)
     for (const QJsonValue& value : rows) {
         const QJsonObject row = value.toObject();
         QVariantMap item = row.value(QStringLiteral("data")).toObject().toVariantMap();
-        item.insert(QStringLiteral("iid"), columnText(row.value(QStringLiteral("item_id"))));
-        item.insert(QStringLiteral("htl"), columnText(row.value(QStringLiteral("htl"))));
-        item.insert(QStringLiteral("jfx"), columnText(row.value(QStringLiteral("jfx"))));
+        item.insert(QStringLiteral("iid"), ValueText::of(row.value(QStringLiteral("item_id"))));
+        item.insert(QStringLiteral("htl"), ValueText::of(row.value(QStringLiteral("htl"))));
+        item.insert(QStringLiteral("jfx"), ValueText::of(row.value(QStringLiteral("jfx"))));
         out.append(item);
     }
     return out;
@@ -276,7 +258,7 @@ QCoro::Task<> BarcodeView::fetchItems(ListRequest request, int index, int genera
             failure = QStringLiteral("Failed to load items: ");
         else if (request == ListRequest::Search)
             failure = QStringLiteral("Failed to search items: ");
-        SnackBar::show(this, failure + errorText(e), SnackBar::Kind::Error);
+        SnackBar::show(this, failure + FailureText::of(e), SnackBar::Kind::Error);
         refreshList();
     }
     emit itemsSettled();
@@ -409,7 +391,8 @@ QCoro::Task<> BarcodeView::ensureSelectedItemBarcode(QVariantMap entry)
             qCDebug(lcPrint).noquote() << QString::fromUtf8("BARCODE READY [%1]: %2").arg(id, barcode);
         }
     } catch (const std::exception& e) {
-        qCDebug(lcPrint).noquote() << QString::fromUtf8("Barcode generation error [%1]: %2").arg(id, errorText(e));
+        qCDebug(lcPrint).noquote()
+            << QString::fromUtf8("Barcode generation error [%1]: %2").arg(id, FailureText::of(e));
         if (!self)
             co_return;
         if (selectionIndex(id) >= 0) {
@@ -454,7 +437,8 @@ QCoro::Task<> BarcodeView::printAllSelectedBarcodes()
                     m_errors[id] = QString::fromUtf8("Barcode not generated");
                 }
             } catch (const std::exception& e) {
-                qCDebug(lcPrint).noquote() << QString::fromUtf8("Barcode generation error [%1]: %2").arg(id, errorText(e));
+                qCDebug(lcPrint).noquote()
+                    << QString::fromUtf8("Barcode generation error [%1]: %2").arg(id, FailureText::of(e));
                 if (!self)
                     co_return;
                 m_errors[id] = QString::fromUtf8("Barcode generation failed");
@@ -477,7 +461,7 @@ QCoro::Task<> BarcodeView::printAllSelectedBarcodes()
                                SnackBar::Kind::Success);
         }
     } catch (const std::exception& e) {
-        const QString text = errorText(e);
+        const QString text = FailureText::of(e);
         qCDebug(lcPrint).noquote() << "Print all barcode error: " + text;
         if (self)
             SnackBar::show(this, QString::fromUtf8("Could not prepare barcode print: ") + text, SnackBar::Kind::Error);

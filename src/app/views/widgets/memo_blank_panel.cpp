@@ -1,6 +1,7 @@
 #include "views/widgets/memo_blank_panel.h"
 
 #include "backend/supabase_client.h"
+#include "backend/value_text.h"
 #include "core/log_categories.h"
 #include "counter/checkout_pipeline.h"
 #include "counter/checkout_rules.h"
@@ -74,33 +75,6 @@ QFrame* divider()
     return line;
 }
 
-QString numberOrText(const QVariant& v)
-{
-    // `qty` is an INTEGER column: whole quantities come back as integers and show without a fraction.
-    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
-        return QString::number(v.toLongLong());
-    if (v.typeId() == QMetaType::Double) {
-        const double d = v.toDouble();
-        return d == std::floor(d) ? QString::number(static_cast<qint64>(d)) : QString::number(d, 'g', 15);
-    }
-    return v.toString();
-}
-
-QString withoutFirstException(QString text)
-{
-    const qsizetype at = text.indexOf(QStringLiteral("Exception: "));
-    if (at >= 0)
-        text.remove(at, 11);
-    return text;
-}
-
-/// The failure being handled as the cashier sees it: the backend's or the printer's own words, without the first
-/// "Exception: ". Call it inside a catch block.
-QString shownError()
-{
-    return withoutFirstException(FailureText::of(std::current_exception()));
-}
-
 /// A one-line label that cuts its text with an ellipsis to whatever width the layout gives it.
 class ElidingLabel : public QLabel
 {
@@ -137,7 +111,7 @@ QString saveFailureText()
             return MemoBlankPanel::notSavedText(e.message());
     } catch (...) {
     }
-    return shownError();
+    return FailureText::shown(std::current_exception());
 }
 
 const QString kInputStyle = QStringLiteral("QLineEdit { border: 1px solid #9e9e9e; border-radius: 4px; padding: 2px 4px; "
@@ -502,7 +476,7 @@ QList<int> MemoBlankPanel::calculateColumnWidths() const
     int up = measureTextWidth(QStringLiteral("U.P"));
     int tp = measureTextWidth(QStringLiteral("T.P"));
     for (const auto& line : m_lines) {
-        qty = std::max(qty, measureTextWidth(numberOrText(line.value(QStringLiteral("qty")))));
+        qty = std::max(qty, measureTextWidth(ValueText::shown(line.value(QStringLiteral("qty")))));
         up = std::max(up, measureTextWidth(QString::number(MemoLines::number(line.value(QStringLiteral("up"))), 'f', 2)));
         tp = std::max(tp, measureTextWidth(QString::number(MemoLines::number(line.value(QStringLiteral("tp"))), 'f', 2)));
     }
@@ -553,8 +527,8 @@ QWidget* MemoBlankPanel::buildMemoItem(const QVariantMap& line, const QList<int>
 {
     const QString id = line.value(QStringLiteral("history_id")).toString();
     if (!m_qtyTexts.contains(id)) {
-        m_qtyTexts.insert(id, numberOrText(line.value(QStringLiteral("qty"))));
-        m_chargeTexts.insert(id, numberOrText(line.value(QStringLiteral("csp"))));
+        m_qtyTexts.insert(id, ValueText::shown(line.value(QStringLiteral("qty"))));
+        m_chargeTexts.insert(id, ValueText::shown(line.value(QStringLiteral("csp"))));
     }
     const bool open = m_selectedLine == id;
     auto* item = new QFrame;
@@ -579,7 +553,7 @@ QWidget* MemoBlankPanel::buildMemoItem(const QVariantMap& line, const QList<int>
     name->setStyleSheet(QStringLiteral("font-size: 13px;"));
     name->setToolTip(fullName);
     h->addWidget(name, 1);
-    const QStringList numbers { numberOrText(line.value(QStringLiteral("qty"))),
+    const QStringList numbers { ValueText::shown(line.value(QStringLiteral("qty"))),
                                 QString::number(clean(MemoLines::number(line.value(QStringLiteral("up")))), 'f', 2),
                                 QString::number(MemoLines::number(line.value(QStringLiteral("tp"))), 'f', 2) };
     const QStringList names { QStringLiteral("lineQty"), QStringLiteral("lineUp"), QStringLiteral("lineTp") };
@@ -744,7 +718,7 @@ QCoro::Task<> MemoBlankPanel::removeItem(QVariantMap line)
         co_await loadMemo();
     MemoNotifier::refresh().notify();
     if (self)
-        showMessage(QStringLiteral("Stock Error"), withoutFirstException(error));
+        showMessage(QStringLiteral("Stock Error"), FailureText::withoutExceptionPrefix(error));
 }
 
 // ---------------------------------------------------------------- price section
@@ -1419,7 +1393,7 @@ QCoro::Task<> MemoBlankPanel::handlePrint()
             m_printed = true;
         }
     } catch (const std::exception&) {
-        error = shownError();
+        error = FailureText::shown(std::current_exception());
     }
     if (!self)
         co_return;
@@ -1434,7 +1408,8 @@ QCoro::Task<> MemoBlankPanel::handlePrintSettings()
         co_await CorvantaPrintService::printReceipt(this, receiptContent(), CorvantaPrintService::loadPaperSize(),
                                                     getRawColumnPixelWidth());
     } catch (const std::exception&) {
-        qCDebug(lcCounter).noquote() << QStringLiteral("Print settings error: ") + shownError();
+        qCDebug(lcCounter).noquote() << QStringLiteral("Print settings error: ")
+                + FailureText::shown(std::current_exception());
     }
 }
 
@@ -1664,7 +1639,7 @@ void MemoBlankPanel::clearMemoOnly()
         clearMemoAfterFinalSave();
         loadMemoId();
     } catch (const std::exception&) {
-        showMessage(QStringLiteral("Save Failed"), shownError());
+        showMessage(QStringLiteral("Save Failed"), FailureText::shown(std::current_exception()));
     }
 }
 
