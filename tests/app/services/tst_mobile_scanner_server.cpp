@@ -227,6 +227,28 @@ private slots:
         QVERIFY(!b.server.isMobileConnected());
     }
 
+    // A handshake with the right token that a strict reader would not take the same way is refused, not guessed.
+    void malformedHandshakeGets400_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        const QByteArray upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+        QTest::newRow("bare line feeds") << QByteArray("GET /?token=%1 HTTP/1.1\nHost: x\n" + upgrade + "\r\n");
+        QTest::newRow("no host") << QByteArray("GET /?token=%1 HTTP/1.1\r\n" + upgrade + "\r\n");
+        QTest::newRow("two hosts") << QByteArray("GET /?token=%1 HTTP/1.1\r\nHost: x\r\nHost: y\r\n" + upgrade
+                                                 + "\r\n");
+        QTest::newRow("binary") << QByteArray("\x16\x03\x01\x02%1\r\n\r\n");
+    }
+    void malformedHandshakeGets400()
+    {
+        QFETCH(QByteArray, request);
+        Bridge b;
+        QVERIFY(b.start());
+        const QByteArray answer = rawExchange(b.server.port(), request.replace("%1", b.token().toUtf8()));
+        QVERIFY2(answer.startsWith("HTTP/1.1 400"), answer.constData());
+        QVERIFY(!b.server.isMobileConnected());
+    }
+
     void badTokenGets401BeforeUpgrade_data()
     {
         QTest::addColumn<QByteArray>("target");
