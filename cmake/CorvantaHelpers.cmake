@@ -36,7 +36,8 @@ set(CORVANTA_TEST_PCH_HEADERS
     <QPointer> <QTimer> <QJsonArray> <QJsonDocument> <QJsonObject> <QJsonValue> <qcorotask.h> <functional>
     <memory> <optional> <QApplication> <QWidget> <QLabel> <QLineEdit> <QPushButton>)
 
-# One Qt Test executable per tests/**/tst_*.cpp; widgets run offscreen.
+# One Qt Test executable per tests/**/tst_*.cpp; widgets run offscreen, and the program's log lines are off
+# (a test that reads them switches its categories on, see tests/support/log_category_switch.h).
 function(corvanta_add_tests root)
     file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${root}/tst_*.cpp")
     set(_pch_owner "")
@@ -52,7 +53,7 @@ function(corvanta_add_tests root)
         endif()
         add_test(NAME ${_name} COMMAND ${_name})
         set_tests_properties(${_name} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CORVANTA_BACKEND_URL=;CORVANTA_ANON_KEY="
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CORVANTA_BACKEND_URL=;CORVANTA_ANON_KEY=;QT_LOGGING_RULES=corvanta.*=false"
             TIMEOUT 300)
     endforeach()
 endfunction()

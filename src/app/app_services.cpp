@@ -2,6 +2,7 @@
 
 #include "app_update/app_update_service.h"
 #include "app_update/pages/app_force_update_page.h"
+#include "core/log_categories.h"
 #include "services/about_update_check.h"
 #include "ui/navigator.h"
 #include "core/app_hooks.h"
@@ -29,7 +30,7 @@ QCoro::Task<> retryForcedUpdate(AboutUpdateCheck::Check retry, QPointer<QWidget>
             if (Navigator* navigator = Navigator::root())
                 navigator->remove(page);
     } catch (...) {
-        qDebug().noquote() << "Update check failed on retry";
+        qCDebug(lcUpdate).noquote() << "Update check failed on retry";
     }
 }
 

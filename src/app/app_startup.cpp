@@ -2,6 +2,7 @@
 
 #include "backend/supabase_client.h"
 #include "core/app_hooks.h"
+#include "core/log_categories.h"
 #include "counter/checkout_pipeline.h"
 #include "my_app.h"
 #include "platform/sqlite_db.h"
@@ -9,25 +10,11 @@
 #include "platform/window_setup.h"
 #include "screens/startup_error_screen.h"
 #include "ui/main_window.h"
+#include "utils/failure_text.h"
 
 #include <QDebug>
 
 #include <exception>
-
-namespace {
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-} // namespace
 
 AppStartup::AppStartup(WindowManager* windowManager, MainWindow* window, QObject* parent)
     : QObject(parent)
@@ -71,10 +58,10 @@ QCoro::Task<> AppStartup::run()
     if (!self)
         co_return;
     if (failure) {
-        const QString text = step + QStringLiteral(": ") + describe(failure);
-        qDebug().noquote() << "======================";
-        qDebug().noquote() << text;
-        qDebug().noquote() << "======================";
+        const QString text = step + QStringLiteral(": ") + FailureText::of(failure);
+        qCDebug(lcBackend).noquote() << "======================";
+        qCDebug(lcBackend).noquote() << text;
+        qCDebug(lcBackend).noquote() << "======================";
         self->showError(text);
         co_return;
     }
@@ -83,7 +70,7 @@ QCoro::Task<> AppStartup::run()
     try {
         CheckoutPipeline::finishInterrupted();
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Interrupted save check failed: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCheckout).noquote() << QStringLiteral("Interrupted save check failed: ") + QString::fromUtf8(e.what());
     }
     co_await AppHooks::updateCleanup()();
     co_await AppHooks::startScannerBridge();

@@ -3,6 +3,7 @@
 #include "app_services.h"
 #include "app_startup.h"
 #include "core/app_paths.h"
+#include "core/log_categories.h"
 #include "screenshot_hook.h"
 #include "ui/app_theme.h"
 #include "ui/main_window.h"
@@ -14,6 +15,7 @@
 
 int corvanta_app_main(int argc, char** argv, const char* dataDir)
 {
+    installPlainLogPattern();
     QApplication::setApplicationName(QStringLiteral("Corvanta Tavo"));
     QApplication::setOrganizationName(QStringLiteral("Corvanta"));
     QApplication app(argc, argv);

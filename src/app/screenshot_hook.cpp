@@ -1,5 +1,6 @@
 #include "screenshot_hook.h"
 
+#include "core/log_categories.h"
 #include "core/route_navigator.h"
 
 #include <QCoreApplication>
@@ -47,7 +48,7 @@ void ScreenshotHook::waitForRoute()
     if (!navigator || !m_window || !m_window->isVisible()) {
         if (++m_polls * kPollMs >= kGiveUpMs) {
             m_poll.stop();
-            qDebug().noquote() << "Screenshot failed: the window never showed:" << m_path;
+            qCDebug(lcShell).noquote() << "Screenshot failed: the window never showed:" << m_path;
             QCoreApplication::exit(1);
         }
         return;
@@ -80,6 +81,6 @@ void ScreenshotHook::grab()
     if (!m_window)
         return;
     const bool saved = m_window->grab().save(m_path, "PNG");
-    qDebug().noquote() << (saved ? "Screenshot saved:" : "Screenshot failed:") << m_path;
+    qCDebug(lcShell).noquote() << (saved ? "Screenshot saved:" : "Screenshot failed:") << m_path;
     QCoreApplication::exit(saved ? 0 : 1);
 }

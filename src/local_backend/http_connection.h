@@ -52,7 +52,6 @@ private:
     bool readHead();
     bool readBody();
     bool readChunked();
-    bool parseHead(const QByteArray& head, HttpRequest& request, QByteArray* error) const;
     void fail(int status, const QByteArray& message);
     void write(const HttpResponse& response, bool close);
     void closeGracefully(int drainMs);

@@ -1,5 +1,6 @@
 #include "local_backend/local_backend.h"
 
+#include "core/log_categories.h"
 #include "local_backend/auth_service.h"
 #include "local_backend/builtin_procedures.h"
 #include "local_backend/demo_shop_seeder.h"
@@ -673,7 +674,7 @@ void LocalBackend::setOffline(bool offline)
     }
     QString problem;
     if (!d->listener.listen(d->listener.port(), &problem))
-        qWarning().noquote() << "local backend: cannot listen again:" << problem;
+        qCWarning(lcLocalBackend).noquote() << "local backend: cannot listen again:" << problem;
 }
 
 bool LocalBackend::isOffline() const

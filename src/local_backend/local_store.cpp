@@ -1,5 +1,6 @@
 #include "local_backend/local_store.h"
 
+#include "core/log_categories.h"
 #include "local_backend/column_path.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/sql_filter.h"
@@ -211,7 +212,7 @@ void LocalStore::migrateBlobRows()
                               .arg(folder, e.message()));
     }
     if (skipped)
-        qWarning().noquote() << "local backend: kept" << skipped << "rows of tables no longer served in" << kLegacyKept;
+        qCWarning(lcLocalBackend).noquote() << "local backend: kept" << skipped << "rows of tables no longer served in" << kLegacyKept;
 }
 
 // --- transactions ---
@@ -263,7 +264,7 @@ LocalStore::Transaction::~Transaction()
     try {
         m_store.finish(false);
     } catch (const SqliteError& e) {
-        qWarning().noquote() << "local backend: rollback failed:" << e.message();
+        qCWarning(lcLocalBackend).noquote() << "local backend: rollback failed:" << e.message();
     }
 }
 

@@ -1,3 +1,4 @@
+#include "core/log_categories.h"
 #include "local_backend/local_backend.h"
 
 #include <QCommandLineParser>
@@ -63,6 +64,7 @@ bool upsertThroughServer(const QString& dataDir, quint16 port, const QString& ta
 
 int main(int argc, char* argv[])
 {
+    installPlainLogPattern();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("corvanta-local-backend"));
 

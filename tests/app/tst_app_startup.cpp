@@ -1,6 +1,7 @@
 #include "client_backend_fixture.h"
 #include "app_startup.h"
 #include "core/app_hooks.h"
+#include "log_category_switch.h"
 #include "my_app.h"
 #include "platform/window_manager.h"
 #include "platform/window_setup.h"
@@ -128,6 +129,7 @@ void TstAppStartup::scannerFailureIsWrittenAndStartupGoesOn()
         throw std::runtime_error("Address already in use (port 45678)");
         co_return;
     };
+    const LogCategorySwitch logged({ "corvanta.scanner" });
     QTest::ignoreMessage(QtDebugMsg, "Scanner Server AUTO START ERROR: Address already in use (port 45678)");
     QCoro::waitFor(startup.run());
 
@@ -204,6 +206,7 @@ void TstAppStartup::closeStopsScannerThenDestroys()
             throw std::runtime_error("not running");
         co_return;
     };
+    const LogCategorySwitch logged({ "corvanta.scanner" });
     QTest::ignoreMessage(QtDebugMsg, stopFails ? "Scanner Server AUTO STOP ERROR: not running"
                                                : "Corvanta Scanner Server AUTO STOPPED");
     emit wm.closeRequested();

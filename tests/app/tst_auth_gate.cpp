@@ -1,4 +1,5 @@
 #include "auth_gate.h"
+#include "log_category_switch.h"
 #include "test_env.h"
 #include "ui/navigator.h"
 
@@ -111,6 +112,7 @@ void TstAuthGate::navigatorRoutes()
     QCOMPARE(routes.navigator.routeNames(), (QStringList{"/login", "/home"}));
     QCOMPARE(routes.stack.currentWidget()->objectName(), QString("/home"));
 
+    const LogCategorySwitch logged({ "corvanta.shell" });
     QTest::ignoreMessage(QtWarningMsg, "Unknown route /nowhere");
     QVERIFY(!routes.navigator.removeAllAndPush("/nowhere"));
     QCOMPARE(routes.navigator.depth(), 2); // a failed move leaves the routes alone

@@ -274,7 +274,7 @@ void TstAccountProcedures::theHeaderIsNeverLogged()
     SessionFixture f;
     const QString owner = f.signInAs(f.main, "OWNER", true).value("session").toString();
     f.server->clearCallLog();
-    MessageLogCapture log;
+    MessageLogCapture log({ "corvanta.*" });
     QCOMPARE(addMethod(f.main, f.shop.uid, "Nagad", owner).value("status").toString(), QString("ok"));
     QCOMPARE(call(f.main, "add_client_account",
                   { { "current_uid", f.shop.uid },

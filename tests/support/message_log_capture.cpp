@@ -18,7 +18,8 @@ void capture(QtMsgType type, const QMessageLogContext& context, const QString& m
 }
 } // namespace
 
-MessageLogCapture::MessageLogCapture()
+MessageLogCapture::MessageLogCapture(const QStringList& categories)
+    : m_switch(categories)
 {
     clear();
     m_previous = qInstallMessageHandler(capture);

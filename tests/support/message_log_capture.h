@@ -1,15 +1,18 @@
 #pragma once
 
+#include "log_category_switch.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 /// Collects every Qt log message (qDebug, qInfo, qWarning, ...) written while it lives, and still passes
-/// them on to the previous handler. One at a time.
+/// them on to the previous handler. One at a time. The program's categories are off in tests: name the ones
+/// whose lines the test reads (a name ending in '*' names a family, "corvanta.*" all of them).
 class MessageLogCapture
 {
 public:
-    MessageLogCapture();
+    explicit MessageLogCapture(const QStringList& categories = {});
     ~MessageLogCapture();
 
     QStringList lines() const;
@@ -21,5 +24,6 @@ public:
     void clear();
 
 private:
+    LogCategorySwitch m_switch;
     QtMessageHandler m_previous;
 };

@@ -3,6 +3,7 @@
 #include "app_update/update_config.h"
 #include "app_update/update_error.h"
 #include "backend/supabase_client.h"
+#include "core/log_categories.h"
 #include "platform/installer_signature_check.h"
 #include "platform/preferences.h"
 #include "platform/system_opener.h"
@@ -113,15 +114,15 @@ QCoro::Task<AppUpdateResult> AppUpdateService::checkAppAccess()
         versionCode = 1;
     const QString deviceId = getDeviceId();
 
-    qDebug().noquote() << "================ APP UPDATE CHECK ================";
-    qDebug().noquote() << QStringLiteral("versionName: ") + versionName;
-    qDebug().noquote() << QStringLiteral("buildNumber raw: ") + buildNumber;
-    qDebug().noquote() << QStringLiteral("versionCode parsed: ") + QString::number(versionCode);
-    qDebug().noquote() << QStringLiteral("platform: ") + update_config::platform();
-    qDebug().noquote() << QStringLiteral("appName: ") + update_config::appName();
-    qDebug().noquote() << QStringLiteral("packageName: ") + update_config::packageName();
-    qDebug().noquote() << QStringLiteral("buildType: ") + update_config::buildType();
-    qDebug().noquote() << QString(50, QLatin1Char('='));
+    qCDebug(lcUpdate).noquote() << "================ APP UPDATE CHECK ================";
+    qCDebug(lcUpdate).noquote() << QStringLiteral("versionName: ") + versionName;
+    qCDebug(lcUpdate).noquote() << QStringLiteral("buildNumber raw: ") + buildNumber;
+    qCDebug(lcUpdate).noquote() << QStringLiteral("versionCode parsed: ") + QString::number(versionCode);
+    qCDebug(lcUpdate).noquote() << QStringLiteral("platform: ") + update_config::platform();
+    qCDebug(lcUpdate).noquote() << QStringLiteral("appName: ") + update_config::appName();
+    qCDebug(lcUpdate).noquote() << QStringLiteral("packageName: ") + update_config::packageName();
+    qCDebug(lcUpdate).noquote() << QStringLiteral("buildType: ") + update_config::buildType();
+    qCDebug(lcUpdate).noquote() << QString(50, QLatin1Char('='));
 
     const QJsonObject params {
         { QStringLiteral("p_app_name"), update_config::appName() },
@@ -141,7 +142,7 @@ QCoro::Task<AppUpdateResult> AppUpdateService::checkAppAccess()
     const QByteArray raw = answer.isObject() ? QJsonDocument(answer.toObject()).toJson(QJsonDocument::Compact)
         : answer.isArray()                   ? QJsonDocument(answer.toArray()).toJson(QJsonDocument::Compact)
                                              : answer.toVariant().toString().toUtf8();
-    qDebug().noquote() << QStringLiteral("APP UPDATE RPC RAW = ") + QString::fromUtf8(raw);
+    qCDebug(lcUpdate).noquote() << QStringLiteral("APP UPDATE RPC RAW = ") + QString::fromUtf8(raw);
     if (!answer.isObject())
         throw UpdateError(QStringLiteral("Invalid response from check_app_access"));
     co_return AppUpdateResult::fromMap(answer.toObject());

@@ -1,5 +1,7 @@
 #include "backend/http_transport.h"
 
+#include "backend/value_text.h"
+
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -13,15 +15,6 @@
 namespace backend::http {
 
 namespace {
-
-QString jsonText(const QJsonValue& v)
-{
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
-    return {};
-}
 
 } // namespace
 
@@ -52,14 +45,14 @@ BackendError errorFromResponse(const Response& response)
             const QJsonValue e = o.value("error");
             message = e.isObject() ? e.toObject().value("message").toString() : e.toString();
         }
-        QString code = jsonText(o.value("code"));
+        QString code = ValueText::of(o.value("code"));
         if (o.contains("error_code"))
-            code = jsonText(o.value("error_code"));
+            code = ValueText::of(o.value("error_code"));
         else if (code.isEmpty() && o.value("error").isString() && o.contains("error_description"))
             code = o.value("error").toString();
         if (message.isEmpty())
             message = QStringLiteral("Request failed (HTTP %1)").arg(status);
-        return BackendError(message, status, code, jsonText(o.value("details")), jsonText(o.value("hint")));
+        return BackendError(message, status, code, ValueText::of(o.value("details")), ValueText::of(o.value("hint")));
     }
     if (parsed && parsed->isString() && !parsed->toString().isEmpty())
         return BackendError(parsed->toString(), status);

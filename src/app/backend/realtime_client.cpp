@@ -1,16 +1,16 @@
 #include "backend/realtime_client.h"
 
+#include "backend/value_text.h"
+#include "core/log_categories.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
 
 namespace backend {
-
-Q_LOGGING_CATEGORY(lcRealtime, "corvanta.backend.realtime")
 
 namespace {
 
@@ -27,12 +27,6 @@ QString eventName(ChangeEvent e)
         return QStringLiteral("DELETE");
     }
     return QStringLiteral("*");
-}
-
-// Refs are strings in our frames; a server may echo them as numbers.
-QString refText(const QJsonValue& v)
-{
-    return v.isDouble() ? QString::number(v.toInteger()) : v.toString();
 }
 
 bool eventMatches(ChangeEvent e, const QString& type)
@@ -392,7 +386,7 @@ void RealtimeClient::onMessage(const QString& text)
 
 void RealtimeClient::handleReply(const QJsonObject& frame)
 {
-    const QString ref = refText(frame.value("ref"));
+    const QString ref = ValueText::of(frame.value("ref"));
     if (!m_pendingHeartbeatRef.isEmpty() && ref == m_pendingHeartbeatRef) {
         m_pendingHeartbeatRef.clear();
         return;

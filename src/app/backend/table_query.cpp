@@ -1,5 +1,6 @@
 #include "backend/http_transport.h"
 #include "backend/supabase_client.h"
+#include "backend/value_text.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -78,27 +79,6 @@ QString opName(FilterOp op)
     return {};
 }
 
-QString scalarText(const QJsonValue& v)
-{
-    switch (v.type()) {
-    case QJsonValue::String:
-        return v.toString();
-    case QJsonValue::Bool:
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double d = v.toDouble();
-        if (d == double(qint64(d)) && qAbs(d) < 9007199254740992.0)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
-    }
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return QStringLiteral("null");
-    default:
-        return QString::fromUtf8(QJsonDocument(QJsonArray {v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
-    }
-}
-
 // Inside in.(...) and or=(...) these characters would be read as syntax, so such a value travels
 // double-quoted with its quotes and backslashes escaped.
 QString listItem(const QString& s)
@@ -115,7 +95,7 @@ QString inList(const QJsonArray& values)
 {
     QStringList items;
     for (const auto& v : values)
-        items << listItem(scalarText(v));
+        items << listItem(ValueText::of(v, QStringLiteral("null")));
     return QLatin1Char('(') + items.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
@@ -306,37 +286,37 @@ static TableQuery& addFilter(TableQuery& q, TableQuery::State& s, const QString&
 TableQuery& TableQuery::eq(const QString& column, const QJsonValue& value)
 {
     detach();
-    return addFilter(*this, *d, column, FilterOp::Eq, scalarText(value));
+    return addFilter(*this, *d, column, FilterOp::Eq, ValueText::of(value, QStringLiteral("null")));
 }
 
 TableQuery& TableQuery::neq(const QString& column, const QJsonValue& value)
 {
     detach();
-    return addFilter(*this, *d, column, FilterOp::Neq, scalarText(value));
+    return addFilter(*this, *d, column, FilterOp::Neq, ValueText::of(value, QStringLiteral("null")));
 }
 
 TableQuery& TableQuery::gt(const QString& column, const QJsonValue& value)
 {
     detach();
-    return addFilter(*this, *d, column, FilterOp::Gt, scalarText(value));
+    return addFilter(*this, *d, column, FilterOp::Gt, ValueText::of(value, QStringLiteral("null")));
 }
 
 TableQuery& TableQuery::gte(const QString& column, const QJsonValue& value)
 {
     detach();
-    return addFilter(*this, *d, column, FilterOp::Gte, scalarText(value));
+    return addFilter(*this, *d, column, FilterOp::Gte, ValueText::of(value, QStringLiteral("null")));
 }
 
 TableQuery& TableQuery::lt(const QString& column, const QJsonValue& value)
 {
     detach();
-    return addFilter(*this, *d, column, FilterOp::Lt, scalarText(value));
+    return addFilter(*this, *d, column, FilterOp::Lt, ValueText::of(value, QStringLiteral("null")));
 }
 
 TableQuery& TableQuery::lte(const QString& column, const QJsonValue& value)
 {
     detach();
-    return addFilter(*this, *d, column, FilterOp::Lte, scalarText(value));
+    return addFilter(*this, *d, column, FilterOp::Lte, ValueText::of(value, QStringLiteral("null")));
 }
 
 TableQuery& TableQuery::like(const QString& column, const QString& pattern)
@@ -374,9 +354,10 @@ TableQuery& TableQuery::orFilter(const QList<Condition>& conditions)
         if (c.op == FilterOp::In)
             value = inList(c.value.toArray());
         else if (c.op == FilterOp::Is)
-            value = c.value.isNull() || c.value.isUndefined() ? QStringLiteral("null") : scalarText(c.value);
+            value = c.value.isNull() || c.value.isUndefined() ? QStringLiteral("null")
+                                                              : ValueText::of(c.value, QStringLiteral("null"));
         else
-            value = listItem(scalarText(c.value));
+            value = listItem(ValueText::of(c.value, QStringLiteral("null")));
         parts << c.column + QLatin1Char('.') + opName(c.op) + QLatin1Char('.') + value;
     }
     if (!parts.isEmpty())

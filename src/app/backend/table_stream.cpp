@@ -1,29 +1,17 @@
 #include "backend/supabase_client.h"
 
 #include "backend/realtime_client.h"
+#include "backend/value_text.h"
 
 namespace backend {
 
 namespace {
 
-QString filterText(const QJsonValue& v)
-{
-    if (v.isString())
-        return v.toString();
-    if (v.isBool())
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d, 'g', 17);
-    }
-    return QStringLiteral("null");
-}
-
 // Values from the change feed and from a select may differ only in number representation.
 bool sameValue(const QJsonValue& a, const QJsonValue& b)
 {
     if (a.isDouble() || b.isDouble())
-        return filterText(a) == filterText(b);
+        return ValueText::of(a, QStringLiteral("null")) == ValueText::of(b, QStringLiteral("null"));
     return a == b;
 }
 
@@ -40,7 +28,9 @@ TableStream::TableStream(SupabaseClient* client, const QString& table, const QSt
     , m_eqColumn(eqColumn)
     , m_eqValue(eqValue)
 {
-    const QString filter = eqColumn.isEmpty() ? QString() : eqColumn + QStringLiteral("=eq.") + filterText(eqValue);
+    const QString filter = eqColumn.isEmpty()
+        ? QString()
+        : eqColumn + QStringLiteral("=eq.") + ValueText::of(eqValue, QStringLiteral("null"));
     m_channel = client->channel(QStringLiteral("stream-%1-%2").arg(table).arg(++streamCounter));
     m_channel->onPostgresChanges(ChangeEvent::All, table, filter,
                                  [this](const RealtimeChange& change) { applyChange(change); });

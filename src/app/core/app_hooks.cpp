@@ -1,5 +1,8 @@
 #include "core/app_hooks.h"
 
+#include "core/log_categories.h"
+#include "utils/failure_text.h"
+
 #include <QDebug>
 
 #include <exception>
@@ -14,17 +17,6 @@ QCoro::Task<> nothing()
 QCoro::Task<> noAccessCheck(QObject*, bool)
 {
     co_return;
-}
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -77,9 +69,10 @@ QCoro::Task<> AppHooks::startScannerBridge()
         failure = std::current_exception();
     }
     if (failure)
-        qDebug().noquote() << QStringLiteral("Scanner Server AUTO START ERROR: ") + errorText(failure);
+        qCDebug(lcScanner).noquote() << QStringLiteral("Scanner Server AUTO START ERROR: ")
+                + FailureText::of(failure, QStringLiteral("unknown error"));
     else
-        qDebug().noquote() << "Corvanta Scanner Server AUTO STARTED";
+        qCDebug(lcScanner).noquote() << "Corvanta Scanner Server AUTO STARTED";
 }
 
 QCoro::Task<> AppHooks::stopScannerBridge()
@@ -91,7 +84,8 @@ QCoro::Task<> AppHooks::stopScannerBridge()
         failure = std::current_exception();
     }
     if (failure)
-        qDebug().noquote() << QStringLiteral("Scanner Server AUTO STOP ERROR: ") + errorText(failure);
+        qCDebug(lcScanner).noquote() << QStringLiteral("Scanner Server AUTO STOP ERROR: ")
+                + FailureText::of(failure, QStringLiteral("unknown error"));
     else
-        qDebug().noquote() << "Corvanta Scanner Server AUTO STOPPED";
+        qCDebug(lcScanner).noquote() << "Corvanta Scanner Server AUTO STOPPED";
 }

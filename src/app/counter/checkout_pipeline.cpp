@@ -1,6 +1,8 @@
 #include "counter/checkout_pipeline.h"
 
 #include "backend/supabase_client.h"
+#include "backend/value_text.h"
+#include "core/log_categories.h"
 #include "counter/checkout_step_log.h"
 #include "counter/counter_backend.h"
 #include "counter/memo_draft_fields.h"
@@ -37,16 +39,7 @@ const QString kDueWithoutMobile =
 
 void log(const QString& line)
 {
-    qDebug().noquote() << line;
-}
-
-QString json(const QJsonValue& v)
-{
-    if (v.isObject())
-        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-    if (v.isArray())
-        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    return v.toVariant().toString();
+    qCDebug(lcCheckout).noquote() << line;
 }
 
 /// Deletes only the lines that were saved: a line sold meanwhile belongs to the next memo.
@@ -160,7 +153,7 @@ QCoro::Task<> CheckoutPipeline::beginAttempt()
         args.insert(QStringLiteral("p_idempotency_key"), key);
         try {
             const QJsonValue answer = co_await m_backend.callRpc(QStringLiteral("revert_checkout_step"), args);
-            log(QStringLiteral("SAVE REVERT OK: ") + key + QStringLiteral(" | result=") + json(answer));
+            log(QStringLiteral("SAVE REVERT OK: ") + key + QStringLiteral(" | result=") + ValueText::of(answer));
         } catch (const std::exception&) {
             log(QStringLiteral("SAVE REVERT FAILED: ") + key);
             throw;
@@ -263,7 +256,7 @@ QCoro::Task<> CheckoutPipeline::saveSellHistoryAndAmount(const CheckoutMemo& mem
         const QJsonValue answer
             = co_await callStep(kStepSellHistory, QStringLiteral("save_sell_history_and_memo"), args);
         log(QStringLiteral("RPC SUCCESS: save_sell_history_and_memo"));
-        log(QStringLiteral("RPC RESULT: ") + json(answer));
+        log(QStringLiteral("RPC RESULT: ") + ValueText::of(answer));
     } catch (const backend::BackendError& e) {
         // A backend that keeps no idempotency keys refuses the same memo sent again with the memo's own unique
         // key: the answer to an earlier attempt was lost on the way back. Any other refusal, a unique violation
@@ -320,7 +313,7 @@ QCoro::Task<> CheckoutPipeline::applyCompanyItemDayMonthLfstAmountUpdates(const 
         const QJsonValue answer
             = co_await callStep(kStepItemTotals, QStringLiteral("apply_company_itemdaymonthlfst_amount_updates"), args);
         log(QStringLiteral("RPC SUCCESS: apply_company_itemdaymonthlfst_amount_updates"));
-        log(QStringLiteral("RPC RESULT: ") + json(answer));
+        log(QStringLiteral("RPC RESULT: ") + ValueText::of(answer));
     } catch (const std::exception&) {
         log(QStringLiteral("RPC FAILED: apply_company_itemdaymonthlfst_amount_updates"));
         log(QStringLiteral("RPC ERROR: ") + FailureText::of(std::current_exception()));

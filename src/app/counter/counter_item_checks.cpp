@@ -1,5 +1,6 @@
 #include "counter/counter_item_checks.h"
 
+#include "core/log_categories.h"
 #include "counter/counter_backend.h"
 #include "counter/counter_search.h"
 #include "counter/item_record.h"
@@ -75,7 +76,7 @@ QCoro::Task<QVariantMap> CounterItemChecks::refresh(CounterBackend* backend, QSt
         AllItemDB::upsertItem(fresh, itemId, ownerUid, colText(row, QStringLiteral("updated_at")));
         co_return fresh;
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Item timestamp refresh error: " + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << "Item timestamp refresh error: " + QString::fromUtf8(e.what());
     }
     co_return record;
 }

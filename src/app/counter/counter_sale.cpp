@@ -1,5 +1,6 @@
 #include "counter/counter_sale.h"
 
+#include "core/log_categories.h"
 #include "counter/counter_backend.h"
 
 #include <QDateTime>
@@ -53,13 +54,13 @@ QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, SaleEntryInp
     } catch (const std::exception& e) {
         giveBackError = QString::fromUtf8(e.what());
     }
-    qDebug().noquote() << "Memo line write failed after sale: " + localError;
+    qCDebug(lcCheckout).noquote() << "Memo line write failed after sale: " + localError;
     if (giveBackError.isNull())
         throw std::runtime_error(QStringLiteral("The memo line could not be saved (%1). The sale was undone on the "
                                                 "server; please try again.")
                                      .arg(localError)
                                      .toStdString());
-    qDebug().noquote() << "Stock give-back failed: " + giveBackError;
+    qCDebug(lcCheckout).noquote() << "Stock give-back failed: " + giveBackError;
     throw std::runtime_error(QStringLiteral("The memo line could not be saved (%1) and the stock could not be given "
                                             "back (%2). Please correct the item's stock.")
                                  .arg(localError, giveBackError)

@@ -1,5 +1,6 @@
 #include "counter/counter_search_runner.h"
 
+#include "core/log_categories.h"
 #include "counter/counter_backend.h"
 #include "counter/counter_search.h"
 #include "counter/item_record.h"
@@ -118,7 +119,7 @@ QCoro::Task<> CounterSearchRunner::search(QString text)
     if (!self || mine != m_generation)
         co_return;
     if (!error.isNull()) {
-        qDebug().noquote() << "ISR/barcode search error: " + error + "\n";
+        qCDebug(lcCounter).noquote() << "ISR/barcode search error: " + error + "\n";
         m_results.clear();
         m_busy = false;
         m_message = QStringLiteral("Error loading items");

@@ -1,5 +1,6 @@
 #include "counter/item_record.h"
 
+#include "backend/value_text.h"
 #include "counter/expiry_rule.h"
 #include "counter/sale_numbers.h"
 #include "utils/amounts.h"
@@ -11,18 +12,7 @@
 
 QString ItemRecord::text(const QVariantMap& record, const QString& key)
 {
-    const QVariant v = record.value(key);
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::Double) {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
-    }
-    if (v.typeId() == QMetaType::QVariantMap || v.typeId() == QMetaType::QVariantList)
-        return QString::fromUtf8(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact));
-    return v.toString();
+    return ValueText::of(record.value(key));
 }
 
 QString ItemRecord::textOr(const QVariantMap& record, const QString& key, const QString& fallback)

@@ -1,5 +1,6 @@
 #include "counter/memo_draft_fields.h"
 
+#include "core/log_categories.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
@@ -50,7 +51,7 @@ MemoDraftFields::Values MemoDraftFields::load()
         try {
             v.split = PaymentSplitService::fromJson(split, &Amounts::cleanSale);
         } catch (const std::exception& e) {
-            qDebug().noquote() << QStringLiteral("Payment method draft load error: ") + QString::fromUtf8(e.what());
+            qCDebug(lcCounter).noquote() << QStringLiteral("Payment method draft load error: ") + QString::fromUtf8(e.what());
         }
     }
     return v;

@@ -1,6 +1,7 @@
 #include "counter/memo_number.h"
 
 #include "backend/supabase_client.h"
+#include "core/log_categories.h"
 #include "platform/preferences.h"
 
 #include <QDebug>
@@ -83,7 +84,7 @@ QCoro::Task<qint64> MemoNumber::fetchCounter(QString accountId)
 QCoro::Task<std::optional<qint64>> MemoNumber::reserve(QString accountId)
 {
     if (accountId.isEmpty()) {
-        qDebug().noquote() << QStringLiteral("Increment memo id failed: user not logged in.");
+        qCDebug(lcCounter).noquote() << QStringLiteral("Increment memo id failed: user not logged in.");
         co_return std::nullopt;
     }
     try {
@@ -92,13 +93,13 @@ QCoro::Task<std::optional<qint64>> MemoNumber::reserve(QString accountId)
         const auto n = toInt(answer);
         if (!n || *n < 1) {
             const QString raw = answer.isString() ? answer.toString() : answer.toVariant().toString();
-            qDebug().noquote() << QStringLiteral("Increment memo id returned invalid value: ") + raw;
+            qCDebug(lcCounter).noquote() << QStringLiteral("Increment memo id returned invalid value: ") + raw;
             co_return std::nullopt;
         }
-        qDebug().noquote() << QStringLiteral("MEMO ID RESERVED FROM SERVER: ") + QString::number(*n);
+        qCDebug(lcCounter).noquote() << QStringLiteral("MEMO ID RESERVED FROM SERVER: ") + QString::number(*n);
         co_return n;
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Increment memo id error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("Increment memo id error: ") + QString::fromUtf8(e.what());
     }
     co_return std::nullopt;
 }

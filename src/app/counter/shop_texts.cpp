@@ -1,6 +1,7 @@
 #include "counter/shop_texts.h"
 
 #include "backend/supabase_client.h"
+#include "core/log_categories.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -55,7 +56,7 @@ QCoro::Task<> ShopTexts::save(QString shopInfo, QString condition)
         throw std::runtime_error("Not connected to the backend.");
     const QJsonObject args { { QStringLiteral("p_shopinfo"), shopInfo }, { QStringLiteral("p_condition"), condition } };
     const QJsonValue answer = co_await supabase().rpc(QStringLiteral("update_client_shop_condition"), args);
-    qDebug().noquote() << QStringLiteral("SHOP CONDITION RPC SAVED: ")
+    qCDebug(lcCounter).noquote() << QStringLiteral("SHOP CONDITION RPC SAVED: ")
             + QString::fromUtf8(QJsonDocument::fromVariant(QVariantList { answer.toVariant() }).toJson(QJsonDocument::Compact));
 }
 

@@ -1,5 +1,6 @@
 #include "db/all_item_db.h"
 
+#include "core/log_categories.h"
 #include "db/counter_data_folder.h"
 #include "platform/sqlite_db.h"
 
@@ -299,7 +300,7 @@ SqliteDb& AllItemDB::database()
     if (db)
         return *db;
     const QString path = QDir(CounterDataFolder::ensure()).filePath(QStringLiteral("all_item.db"));
-    qDebug().noquote() << "ALL_ITEM_DB PATH: " + path;
+    qCDebug(lcCounter).noquote() << "ALL_ITEM_DB PATH: " + path;
     auto fresh = std::make_unique<SqliteDb>(path);
     // A cache of backend rows: a write-ahead log with normal syncing keeps each search's writes to one short
     // commit without a disk flush; a power cut can lose only the latest writes, which the next search repeats.

@@ -2,6 +2,7 @@
 
 #include "app_update/pages/app_live_update_guard.h"
 #include "core/app_hooks.h"
+#include "core/log_categories.h"
 #include "core/route_navigator.h"
 #include "layout/side_nav.h"
 #include "screens/account_status_screen.h"
@@ -131,7 +132,7 @@ AppShell::AppShell(QWidget* parent)
 
 AppShell::~AppShell()
 {
-    qDebug().noquote() << "========== APPSHELL DISPOSE ==========";
+    qCDebug(lcShell).noquote() << "========== APPSHELL DISPOSE ==========";
     if (shownShell() == this)
         shownShell() = nullptr;
 }
@@ -176,10 +177,10 @@ void AppShell::openUserManage()
 
 void AppShell::openAccountStatus(const QString& status)
 {
-    qDebug().noquote() << "OPEN ACCOUNT STATUS";
+    qCDebug(lcShell).noquote() << "OPEN ACCOUNT STATUS";
     m_status = status;
     m_current = AppPage::accountStatus;
-    qDebug().noquote() << "CURRENT PAGE => accountStatus";
+    qCDebug(lcShell).noquote() << "CURRENT PAGE => accountStatus";
     updateContent();
 }
 
@@ -248,7 +249,7 @@ void AppShell::updateContent()
     m_scroll->show();
     ensureNavigation();
 
-    qDebug().noquote() << QStringLiteral("BUILD PAGE = ") + appPageText(m_current);
+    qCDebug(lcShell).noquote() << QStringLiteral("BUILD PAGE = ") + appPageText(m_current);
     if (m_page && m_pageFor == m_current) {
         if (auto* home = qobject_cast<HomeView*>(m_page.data()))
             home->setSideNavVisible(navigationShown());

@@ -13,7 +13,7 @@ constexpr char ESC = 0x1B;
 constexpr char GS = 0x1D;
 constexpr char FS = 0x1C;
 
-// Dart-style rounding (halves away from zero), which std::lround also does.
+// Dots are rounded to the nearest whole dot, halves away from zero (2.5 gives 3, -2.5 gives -3).
 int roundDots(double v)
 {
     return int(std::lround(v));

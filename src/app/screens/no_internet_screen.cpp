@@ -1,6 +1,7 @@
 #include "screens/no_internet_screen.h"
 
 #include "backend/supabase_client.h"
+#include "core/log_categories.h"
 #include "core/route_navigator.h"
 #include "utils/session_guard.h"
 
@@ -110,11 +111,11 @@ QCoro::Task<> NoInternetScreen::initialProbe()
             self->goHome();
     } catch (const backend::BackendError& e) {
         if (e.isNetworkError() && e.message().contains(QLatin1String("timed out")))
-            qDebug().noquote() << "No internet (30s timeout)";
+            qCDebug(lcBackend).noquote() << "No internet (30s timeout)";
         else
-            qDebug().noquote() << QStringLiteral("Connection error: ") + e.message();
+            qCDebug(lcBackend).noquote() << QStringLiteral("Connection error: ") + e.message();
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Connection error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcBackend).noquote() << QStringLiteral("Connection error: ") + QString::fromUtf8(e.what());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "screens/user_manage_screen.h"
 
+#include "core/log_categories.h"
 #include "services/staff_rules.h"
 #include "services/user_manage_service.h"
 #include "ui/busy_indicator.h"
@@ -210,7 +211,7 @@ QCoro::Task<> UserManageScreen::loadAccounts()
         emit accountsLoaded();
     } catch (...) {
         const QString text = FailureText::of(std::current_exception());
-        qDebug().noquote() << QStringLiteral("Account load error: ") + text;
+        qCDebug(lcStaff).noquote() << QStringLiteral("Account load error: ") + text;
         if (self)
             SnackBar::show(this, text, SnackBar::Kind::Error);
     }
@@ -350,7 +351,7 @@ QCoro::Task<QString> UserManageScreen::canAddAccount()
             co_return QStringLiteral("failed");
         co_return StaffRules::isActiveOwner(*row) ? QStringLiteral("allowed") : QStringLiteral("owner_blocked");
     } catch (...) {
-        qDebug().noquote() << QStringLiteral("Add Account access check error: ")
+        qCDebug(lcStaff).noquote() << QStringLiteral("Add Account access check error: ")
                 + FailureText::of(std::current_exception());
     }
     co_return QStringLiteral("failed");

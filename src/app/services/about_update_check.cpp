@@ -1,5 +1,7 @@
 #include "services/about_update_check.h"
 
+#include "core/log_categories.h"
+
 #include <QDebug>
 
 #include <stdexcept>
@@ -16,7 +18,7 @@ AboutUpdateCheck::Check noInformation()
 
 void logForcedUpdate(QObject*, const AboutUpdateCheck::Result& result, AboutUpdateCheck::Check)
 {
-    qWarning().noquote() << "UPDATE REQUIRED: " + result.title + " - " + result.message;
+    qCWarning(lcUpdate).noquote() << "UPDATE REQUIRED: " + result.title + " - " + result.message;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "services/corvanta_barcode_print_service.h"
 
+#include "core/log_categories.h"
 #include "printing/code128_encoder.h"
 #include "printing/esc_pos_generator.h"
 #include "printing/print_error.h"
@@ -41,7 +42,7 @@ QByteArray CorvantaBarcodePrintService::buildLabels(const QStringList& codes, in
         checkReadable(code, paperSize);
     QByteArray out = gen.reset();
     for (const QString& code : codes) {
-        qDebug().noquote() << "CORVANTA BARCODE PRINT: " + code;
+        qCDebug(lcPrint).noquote() << "CORVANTA BARCODE PRINT: " + code;
         out += gen.stripedImage(labelImage(code, paperSize), Align::Center);
         out += gen.text(code, EscPosGenerator::Style { Align::Center, true });
         out += gen.feed(8);

@@ -1,5 +1,6 @@
 #include "services/corvanta_print_service.h"
 
+#include "core/log_categories.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "printing/esc_pos_generator.h"
@@ -90,7 +91,7 @@ QCoro::Task<void> CorvantaPrintService::printReceipt(QObject* context, ReceiptCo
 {
     PrintUi* dialogs = ui();
     if (!dialogs) {
-        qWarning() << "CORVANTA PRINT: no print dialogs installed";
+        qCWarning(lcPrint) << "CORVANTA PRINT: no print dialogs installed";
         co_return;
     }
     std::optional<CorvantaPrinterDevice> printer = loadSelectedPrinter();

@@ -1,5 +1,8 @@
 #include "services/mobile_scanner_server.h"
 
+#include "backend/value_text.h"
+#include "core/log_categories.h"
+#include "platform/http_request_head.h"
 #include "platform/preferences.h"
 #include "services/windows_keyboard_service.h"
 #include "utils/plain_text.h"
@@ -26,26 +29,7 @@ constexpr qint64 MaxRequestHeadBytes = 8192;
 
 void log(const QString& line)
 {
-    qInfo().noquote() << line;
-}
-
-// The phone may send any JSON value as a barcode; it is typed as its text.
-QString jsonText(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double:
-        return value.toVariant().toString();
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default:
-        return {};
-    }
+    qCInfo(lcScanner).noquote() << line;
 }
 
 // JSON string literal of `text`, quotes included.
@@ -342,6 +326,10 @@ void MobileScannerServer::readRequest(QTcpSocket* socket)
     // Only peeked: an accepted upgrade leaves the whole request for the WebSocket handshake to read.
     const QByteArray buffered = socket->peek(MaxRequestHeadBytes);
     const qsizetype end = buffered.indexOf("\r\n\r\n");
+    if (!http::RequestHeadParser::problem(buffered, end, MaxRequestHeadBytes).isEmpty()) {
+        answerAndClose(socket, 400);
+        return;
+    }
     if (end < 0) {
         if (buffered.size() >= MaxRequestHeadBytes)
             answerAndClose(socket, 400);
@@ -353,22 +341,13 @@ void MobileScannerServer::readRequest(QTcpSocket* socket)
 
 void MobileScannerServer::handleRequest(QTcpSocket* socket, const QByteArray& head)
 {
-    const QList<QByteArray> lines = head.split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    const QByteArray method = requestLine.value(0);
-    const QUrl target = QUrl::fromEncoded(requestLine.value(1));
-    const QByteArray version = requestLine.value(2);
-
-    QHash<QByteArray, QByteArray> headers;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        headers[name] = headers.contains(name) ? headers[name] + ", " + value : value;
+    http::RequestHead request;
+    QByteArray error;
+    if (!http::RequestHeadParser::parse(head, MaxRequestHeadBytes, request, &error)) {
+        answerAndClose(socket, 400);
+        return;
     }
+    const QUrl target = QUrl::fromEncoded(request.target);
 
     // The query is left out: it carries the pairing token.
     const QString rule(38, QLatin1Char('='));
@@ -379,16 +358,9 @@ void MobileScannerServer::handleRequest(QTcpSocket* socket, const QByteArray& he
     log(QStringLiteral("Path: ") + target.path(QUrl::FullyEncoded));
     log(rule);
 
-    const auto tokens = [](const QByteArray& value) {
-        QList<QByteArray> out;
-        for (const QByteArray& t : value.split(','))
-            out << t.trimmed().toLower();
-        return out;
-    };
-    const bool isUpgrade = method == "GET" && version == "HTTP/1.1"
-        && headers.value("upgrade").trimmed().toLower() == "websocket"
-        && tokens(headers.value("connection")).contains("upgrade")
-        && headers.value("sec-websocket-version").trimmed() == "13" && !headers.value("sec-websocket-key").isEmpty();
+    const bool isUpgrade = request.method == "GET" && request.version == "HTTP/1.1"
+        && request.header("upgrade").toLower() == "websocket" && request.headerTokens("connection").contains("upgrade")
+        && request.header("sec-websocket-version") == "13" && !request.header("sec-websocket-key").isEmpty();
     if (!isUpgrade) {
         answerAndClose(socket, 400);
         return;
@@ -520,7 +492,7 @@ void MobileScannerServer::handleMessage(const QString& data)
     if (!doc.isObject())
         return;
     const QJsonObject message = doc.object();
-    const QString type = jsonText(message.value(QStringLiteral("type")));
+    const QString type = ValueText::of(message.value(QStringLiteral("type")));
     if (type == QStringLiteral("scanner_ready")) {
         log(QStringLiteral("Corvanta Scanner is ready."));
         sendToMobile({ { QStringLiteral("type"), QStringLiteral("connection") },
@@ -532,7 +504,7 @@ void MobileScannerServer::handleMessage(const QString& data)
 
 void MobileScannerServer::handleBarcode(const QJsonValue& value)
 {
-    const QString trimmed = jsonText(value).trimmed();
+    const QString trimmed = ValueText::of(value).trimmed();
     if (trimmed.isEmpty())
         return;
     if (trimmed.toUcs4().size() > MaxBarcodeLength) {

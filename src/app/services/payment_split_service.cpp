@@ -1,6 +1,7 @@
 #include "services/payment_split_service.h"
 
 #include "backend/supabase_client.h"
+#include "core/log_categories.h"
 #include "utils/amounts.h"
 
 #include <QDebug>
@@ -50,7 +51,7 @@ QCoro::Task<> PaymentSplitService::ensureCashRow(QString accountId)
             co_await supabase().from(QStringLiteral("client_payment_method")).insert(cashRow).execute();
         }
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Cash method create/check failed: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCheckout).noquote() << QStringLiteral("Cash method create/check failed: ") + QString::fromUtf8(e.what());
     }
 }
 
@@ -79,11 +80,11 @@ QCoro::Task<std::optional<QList<QVariantMap>>> PaymentSplitService::loadMethods(
         QStringList shown;
         for (const auto& m : methods)
             shown << QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(m)).toJson(QJsonDocument::Compact));
-        qDebug().noquote() << QStringLiteral("PAYMENT METHODS LOADED BY RPC: [") + shown.join(QStringLiteral(", "))
+        qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHODS LOADED BY RPC: [") + shown.join(QStringLiteral(", "))
                 + u']';
         co_return methods;
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Payment method RPC load error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCheckout).noquote() << QStringLiteral("Payment method RPC load error: ") + QString::fromUtf8(e.what());
     }
     co_return std::nullopt;
 }
@@ -177,13 +178,13 @@ PaymentSplit PaymentSplitService::bookingsFor(double paid, const PaymentSplit& s
         booking.append({ key, amount });
         total = clean(total + amount);
     }
-    qDebug().noquote() << QStringLiteral("SNAPSHOT METHOD VALUES: ") + splitText(booking);
-    qDebug().noquote() << QStringLiteral("SNAPSHOT METHOD TOTAL: ") + QString::number(total);
+    qCDebug(lcCheckout).noquote() << QStringLiteral("SNAPSHOT METHOD VALUES: ") + splitText(booking);
+    qCDebug(lcCheckout).noquote() << QStringLiteral("SNAPSHOT METHOD TOTAL: ") + QString::number(total);
     if (total != paid) {
-        qDebug().noquote() << QStringLiteral("METHOD TOTAL MISMATCH: ") + QString::number(total) + QStringLiteral(" != ")
+        qCDebug(lcCheckout).noquote() << QStringLiteral("METHOD TOTAL MISMATCH: ") + QString::number(total) + QStringLiteral(" != ")
                 + QString::number(paid);
         booking = { { kCash, paid } };
-        qDebug().noquote() << QStringLiteral("METHOD VALUES RESET TO CASH: ") + splitText(booking);
+        qCDebug(lcCheckout).noquote() << QStringLiteral("METHOD VALUES RESET TO CASH: ") + splitText(booking);
     }
     return booking;
 }
@@ -191,21 +192,21 @@ PaymentSplit PaymentSplitService::bookingsFor(double paid, const PaymentSplit& s
 QCoro::Task<> PaymentSplitService::book(QString paidText, double paidAmount, PaymentSplit split, QDateTime dateTime,
                                         Sign sign, CleanRule clean, std::optional<double> cap, BookingLedger ledger)
 {
-    qDebug().noquote() << kRule;
-    qDebug().noquote() << QStringLiteral("PAYMENT METHOD STATS START");
-    qDebug().noquote() << kRule;
+    qCDebug(lcCheckout).noquote() << kRule;
+    qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD STATS START");
+    qCDebug(lcCheckout).noquote() << kRule;
     const QString uid = accountId();
     if (uid.isEmpty()) {
-        qDebug().noquote() << QStringLiteral("PAYMENT METHOD STATS SKIPPED: UID NULL");
+        qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD STATS SKIPPED: UID NULL");
         co_return;
     }
     double paid = clean(Amounts::parseOr(paidText, paidAmount));
     // What is booked must match what the sale records as paid, which never exceeds the payable.
     if (cap && paid > clean(*cap))
         paid = clean(*cap);
-    qDebug().noquote() << QStringLiteral("FINAL PAID FIELD AMOUNT: ") + QString::number(paid);
+    qCDebug(lcCheckout).noquote() << QStringLiteral("FINAL PAID FIELD AMOUNT: ") + QString::number(paid);
     if (!(paid > 0)) {
-        qDebug().noquote() << QStringLiteral("PAYMENT METHOD STATS SKIPPED: PAID <= 0");
+        qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD STATS SKIPPED: PAID <= 0");
         co_return;
     }
 
@@ -218,12 +219,12 @@ QCoro::Task<> PaymentSplitService::book(QString paidText, double paidAmount, Pay
     for (const QPair<QString, double>& entry : booking) {
         const QString key = entry.first;
         if (ledger.isBooked && ledger.isBooked(key)) {
-            qDebug().noquote() << QStringLiteral("PAYMENT METHOD ALREADY BOOKED -> key=") + key;
+            qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD ALREADY BOOKED -> key=") + key;
             continue;
         }
         const double signedAmount = clean(entry.second * static_cast<int>(sign));
         const QString what = QStringLiteral("key=") + key + QStringLiteral(" | amount=") + QString::number(signedAmount);
-        qDebug().noquote() << QStringLiteral("PAYMENT METHOD FINAL -> ") + what;
+        qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD FINAL -> ") + what;
         try {
             QJsonObject args { { QStringLiteral("p_method_key"), key },
                                { QStringLiteral("p_amount"), signedAmount },
@@ -236,17 +237,17 @@ QCoro::Task<> PaymentSplitService::book(QString paidText, double paidAmount, Pay
             const QString answerText = answer.isObject() || answer.isArray()
                 ? QString::fromUtf8(QJsonDocument::fromVariant(answer.toVariant()).toJson(QJsonDocument::Compact))
                 : answer.toVariant().toString();
-            qDebug().noquote() << QStringLiteral("PAYMENT METHOD RPC SUCCESS -> ") + what + QStringLiteral(" | result=")
+            qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD RPC SUCCESS -> ") + what + QStringLiteral(" | result=")
                     + answerText;
         } catch (const std::exception& e) {
-            qDebug().noquote() << QStringLiteral("PAYMENT METHOD RPC FAILED -> ") + what;
-            qDebug().noquote() << QString::fromUtf8(e.what());
+            qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD RPC FAILED -> ") + what;
+            qCDebug(lcCheckout).noquote() << QString::fromUtf8(e.what());
             throw;
         }
         if (ledger.markBooked)
             ledger.markBooked(key);
     }
-    qDebug().noquote() << kRule;
-    qDebug().noquote() << QStringLiteral("PAYMENT METHOD STATS END");
-    qDebug().noquote() << kRule;
+    qCDebug(lcCheckout).noquote() << kRule;
+    qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD STATS END");
+    qCDebug(lcCheckout).noquote() << kRule;
 }

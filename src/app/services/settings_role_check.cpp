@@ -1,5 +1,6 @@
 #include "services/settings_role_check.h"
 
+#include "core/log_categories.h"
 #include "utils/local_session.h"
 
 #include "backend/supabase_client.h"
@@ -74,13 +75,13 @@ QCoro::Task<bool> SettingsRoleCheck::loadIsOwner()
         const QVariantMap answer = co_await accountCheck()(uid, username);
         const QString role = answer.value("role").toString().trimmed().toLower();
         owner = role == QLatin1String("owner");
-        qDebug().noquote() << "SETTINGS CURRENT ROLE = " + role;
-        qDebug().noquote() << QStringLiteral("SETTINGS IS OWNER = ") + (owner ? "true" : "false");
+        qCDebug(lcAccess).noquote() << "SETTINGS CURRENT ROLE = " + role;
+        qCDebug(lcAccess).noquote() << QStringLiteral("SETTINGS IS OWNER = ") + (owner ? "true" : "false");
     } catch (const backend::BackendError& e) {
-        qDebug().noquote() << "Settings load error: " + e.message();
+        qCDebug(lcAccess).noquote() << "Settings load error: " + e.message();
         owner = false;
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Settings load error: " + QString::fromUtf8(e.what());
+        qCDebug(lcAccess).noquote() << "Settings load error: " + QString::fromUtf8(e.what());
         owner = false;
     }
     co_return owner;

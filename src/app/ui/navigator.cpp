@@ -1,5 +1,7 @@
 #include "ui/navigator.h"
 
+#include "core/log_categories.h"
+
 #include <QDebug>
 #include <QStackedWidget>
 #include <QVariant>
@@ -36,7 +38,7 @@ QWidget* Navigator::build(const QString& route)
 {
     const auto it = m_routes.constFind(route);
     if (it == m_routes.constEnd()) {
-        qWarning().noquote() << "Unknown route" << route;
+        qCWarning(lcShell).noquote() << "Unknown route" << route;
         return nullptr;
     }
     QWidget* page = (*it)();

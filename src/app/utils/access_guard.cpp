@@ -1,6 +1,7 @@
 #include "utils/access_guard.h"
 
 #include "backend/supabase_client.h"
+#include "core/log_categories.h"
 #include "core/route_navigator.h"
 #include "services/account_check_service.h"
 #include "utils/channel_status_log.h"
@@ -39,7 +40,7 @@ AccessGuard::AccessGuard()
         }
         if (!m_screen)
             return;
-        qDebug().noquote() << ">>>> ACCESS CHECK CALLED <<<<";
+        qCDebug(lcAccess).noquote() << ">>>> ACCESS CHECK CALLED <<<<";
         check(m_screen);
     });
     resetActions();
@@ -130,8 +131,8 @@ void AccessGuard::openChannel(const QString& accountId)
     channel->onPostgresChanges(backend::ChangeEvent::All, QStringLiteral("control_logusers"), QString(),
                                [this](const backend::RealtimeChange& change) {
                                    // Rows of this table carry session data: the event is written by its type only.
-                                   qDebug().noquote() << "ACCESS REALTIME EVENT";
-                                   qDebug().noquote() << change.type + QStringLiteral(" ") + change.table;
+                                   qCDebug(lcAccess).noquote() << "ACCESS REALTIME EVENT";
+                                   qCDebug(lcAccess).noquote() << change.type + QStringLiteral(" ") + change.table;
                                    // A burst of changes leads to one check, after the last of them.
                                    m_debounce->start();
                                });
@@ -163,7 +164,7 @@ void AccessGuard::holdNavigation()
 QCoro::Task<> AccessGuard::check(QObject* screenObject)
 {
     QPointer<QObject> screen(screenObject);
-    qDebug().noquote() << ">>>>>>>> ENTER ACCESS CHECK <<<<<<<<";
+    qCDebug(lcAccess).noquote() << ">>>>>>>> ENTER ACCESS CHECK <<<<<<<<";
     if (m_running || m_navigating || !screen)
         co_return;
     m_running = true;
@@ -188,11 +189,11 @@ QCoro::Task<> AccessGuard::check(QObject* screenObject)
         const QString status = statusValue.isString()        ? statusValue.toString()
             : statusValue.isDouble() || statusValue.isBool() ? statusValue.toVariant().toString()
                                                              : QString();
-        qDebug().noquote() << QStringLiteral("ACCESS STATUS = ") + status;
+        qCDebug(lcAccess).noquote() << QStringLiteral("ACCESS STATUS = ") + status;
 
         if (status == QLatin1String("user_not_found")) {
-            qDebug().noquote() << "====== USER NOT FOUND ======";
-            qDebug().noquote() << "====== FORCE LOGOUT ======";
+            qCDebug(lcAccess).noquote() << "====== USER NOT FOUND ======";
+            qCDebug(lcAccess).noquote() << "====== FORCE LOGOUT ======";
             const auto logout = m_actions.forceLogout;
             co_await logout(screen);
             co_return;
@@ -216,16 +217,16 @@ QCoro::Task<> AccessGuard::check(QObject* screenObject)
         m_rememberedStatus = status;
         if (screen) {
             holdNavigation();
-            qDebug().noquote() << "GO ACCOUNT STATUS";
+            qCDebug(lcAccess).noquote() << "GO ACCOUNT STATUS";
             if (m_actions.gotoAccountStatus)
                 m_actions.gotoAccountStatus(status);
-            qDebug().noquote() << "AFTER GO ACCOUNT STATUS";
+            qCDebug(lcAccess).noquote() << "AFTER GO ACCOUNT STATUS";
         }
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
-        qDebug().noquote() << QStringLiteral("AccessGuard: ")
+        qCDebug(lcAccess).noquote() << QStringLiteral("AccessGuard: ")
                 + FailureText::of(failure, QStringLiteral("unknown error"));
 }
 

@@ -1,5 +1,7 @@
 #include "utils/channel_status_log.h"
 
+#include "core/log_categories.h"
+
 #include <QDebug>
 
 QString ChannelStatusLog::text(backend::SubscribeStatus status)
@@ -21,8 +23,8 @@ backend::RealtimeChannel::StatusCallback ChannelStatusLog::writer(const QString&
                                                                   const QString& errorPrefix)
 {
     return [statusPrefix, errorPrefix](backend::SubscribeStatus status, const QString& error) {
-        qDebug().noquote() << statusPrefix + text(status);
+        qCDebug(lcBackend).noquote() << statusPrefix + text(status);
         if (!error.isEmpty())
-            qDebug().noquote() << errorPrefix + error;
+            qCDebug(lcBackend).noquote() << errorPrefix + error;
     };
 }

@@ -1,16 +1,37 @@
 #include "utils/failure_text.h"
 
 #include "backend/supabase_client.h"
+#include "printing/print_error.h"
 
 QString FailureText::of(std::exception_ptr error, const QString& unknown)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const backend::BackendError& e) {
-        return e.message();
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return of(e);
     } catch (...) {
         return unknown;
     }
+}
+
+QString FailureText::of(const std::exception& error)
+{
+    if (const auto* b = dynamic_cast<const backend::BackendError*>(&error))
+        return b->message();
+    if (const auto* p = dynamic_cast<const PrintError*>(&error))
+        return p->message();
+    return QString::fromUtf8(error.what());
+}
+
+QString FailureText::shown(std::exception_ptr error)
+{
+    return withoutExceptionPrefix(of(error));
+}
+
+QString FailureText::withoutExceptionPrefix(QString text)
+{
+    const qsizetype at = text.indexOf(QStringLiteral("Exception: "));
+    if (at >= 0)
+        text.remove(at, 11);
+    return text;
 }

@@ -2,6 +2,7 @@
 
 #include "backend/supabase_client.h"
 #include "core/app_hooks.h"
+#include "core/log_categories.h"
 #include "core/route_navigator.h"
 #include "utils/access_guard.h"
 #include "utils/local_session.h"
@@ -54,7 +55,7 @@ void writeStackTrace()
     if (!symbols)
         return;
     for (int i = 1; i < count; ++i)
-        qDebug().noquote() << "#" + QString::number(i - 1) << QString::fromLocal8Bit(symbols[i]);
+        qCDebug(lcSession).noquote() << "#" + QString::number(i - 1) << QString::fromLocal8Bit(symbols[i]);
     std::free(symbols);
 #endif
 }
@@ -208,7 +209,7 @@ void SessionGuard::openChannels(QObject* screenObject)
     AccessGuard::instance().watchStaffUsers(s.uid, [screen] {
         if (!screen || state().loggingOut)
             return;
-        qDebug().noquote() << ">>>> ACCESS CHECK CALLED <<<<";
+        qCDebug(lcSession).noquote() << ">>>> ACCESS CHECK CALLED <<<<";
         AppHooks::accessCheckRestart()(screen, false);
     });
 }
@@ -234,7 +235,7 @@ QCoro::Task<> SessionGuard::onSessionRowChanged(QObject* screenObject, QString u
 
 void SessionGuard::stop()
 {
-    qDebug().noquote() << "========== SESSION STOP ==========";
+    qCDebug(lcSession).noquote() << "========== SESSION STOP ==========";
     writeStackTrace();
     State& s = state();
     ++s.generation;
@@ -371,7 +372,7 @@ void SessionGuard::go(QObject* screen, const QString& route)
 
 void SessionGuard::beginAccountSwitch()
 {
-    qDebug().noquote() << "========== ACCOUNT SWITCH BEGIN ==========";
+    qCDebug(lcSession).noquote() << "========== ACCOUNT SWITCH BEGIN ==========";
     State& s = state();
     s.switching = true;
     stop();
@@ -380,7 +381,7 @@ void SessionGuard::beginAccountSwitch()
 
 void SessionGuard::endAccountSwitch()
 {
-    qDebug().noquote() << "========== ACCOUNT SWITCH END ==========";
+    qCDebug(lcSession).noquote() << "========== ACCOUNT SWITCH END ==========";
     state().switching = false;
 }
 

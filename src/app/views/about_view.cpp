@@ -8,6 +8,7 @@
 #include "ui/nav_icons.h"
 #include "ui/product_logo.h"
 #include "ui/snack_bar.h"
+#include "utils/failure_text.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -62,13 +63,6 @@ QPushButton* row(const QString& objectName, const QString& icon, const QString& 
     if (trail)
         layout->addWidget(trail);
     return button;
-}
-
-QString errorText(const std::exception& e)
-{
-    if (const auto* p = dynamic_cast<const PrintError*>(&e))
-        return p->message();
-    return QString::fromUtf8(e.what());
 }
 
 } // namespace
@@ -188,7 +182,7 @@ QCoro::Task<> AboutView::checkUpdate()
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        SnackBar::show(this, QStringLiteral("Update check failed: ") + errorText(e), SnackBar::Kind::Error, 4000);
+        SnackBar::show(this, QStringLiteral("Update check failed: ") + FailureText::of(e), SnackBar::Kind::Error, 4000);
     }
     if (!self)
         co_return;

@@ -2,11 +2,13 @@
 
 #include "backend/supabase_client.h"
 #include "counter/item_record.h"
+#include "core/log_categories.h"
 #include "printing/code128_encoder.h"
 #include "printing/print_error.h"
 #include "services/corvanta_barcode_print_service.h"
 #include "ui/busy_indicator.h"
 #include "ui/snack_bar.h"
+#include "utils/failure_text.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -42,15 +44,6 @@ constexpr int barcodeDrawingHeight = 78;
 constexpr int barcodeDrawingWidth = 300;
 
 enum ListPage { BusyPage, ItemsPage, MessagePage };
-
-QString errorText(const std::exception& e)
-{
-    if (const auto* b = dynamic_cast<const backend::BackendError*>(&e))
-        return b->message();
-    if (const auto* p = dynamic_cast<const PrintError*>(&e))
-        return p->message();
-    return QString::fromUtf8(e.what());
-}
 
 [[noreturn]] void fail(const char* message)
 {
@@ -248,7 +241,7 @@ QCoro::Task<> BarcodeView::fetchItems(ListRequest request, int index, int genera
             failure = QStringLiteral("Failed to load items: ");
         else if (request == ListRequest::Search)
             failure = QStringLiteral("Failed to search items: ");
-        SnackBar::show(this, failure + errorText(e), SnackBar::Kind::Error);
+        SnackBar::show(this, failure + FailureText::of(e), SnackBar::Kind::Error);
         refreshList();
     }
     emit itemsSettled();
@@ -378,10 +371,11 @@ QCoro::Task<> BarcodeView::ensureSelectedItemBarcode(QVariantMap entry)
             m_barcodes[id] = barcode;
             m_generating[id] = false;
             m_errors[id] = std::nullopt;
-            qDebug().noquote() << QString::fromUtf8("BARCODE READY [%1]: %2").arg(id, barcode);
+            qCDebug(lcPrint).noquote() << QString::fromUtf8("BARCODE READY [%1]: %2").arg(id, barcode);
         }
     } catch (const std::exception& e) {
-        qDebug().noquote() << QString::fromUtf8("Barcode generation error [%1]: %2").arg(id, errorText(e));
+        qCDebug(lcPrint).noquote()
+            << QString::fromUtf8("Barcode generation error [%1]: %2").arg(id, FailureText::of(e));
         if (!self)
             co_return;
         if (selectionIndex(id) >= 0) {
@@ -426,7 +420,8 @@ QCoro::Task<> BarcodeView::printAllSelectedBarcodes()
                     m_errors[id] = QString::fromUtf8("Barcode not generated");
                 }
             } catch (const std::exception& e) {
-                qDebug().noquote() << QString::fromUtf8("Barcode generation error [%1]: %2").arg(id, errorText(e));
+                qCDebug(lcPrint).noquote()
+                    << QString::fromUtf8("Barcode generation error [%1]: %2").arg(id, FailureText::of(e));
                 if (!self)
                     co_return;
                 m_errors[id] = QString::fromUtf8("Barcode generation failed");
@@ -449,8 +444,8 @@ QCoro::Task<> BarcodeView::printAllSelectedBarcodes()
                                SnackBar::Kind::Success);
         }
     } catch (const std::exception& e) {
-        const QString text = errorText(e);
-        qDebug().noquote() << "Print all barcode error: " + text;
+        const QString text = FailureText::of(e);
+        qCDebug(lcPrint).noquote() << "Print all barcode error: " + text;
         if (self)
             SnackBar::show(this, QString::fromUtf8("Could not prepare barcode print: ") + text, SnackBar::Kind::Error);
     }

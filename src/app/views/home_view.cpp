@@ -1,6 +1,7 @@
 #include "views/home_view.h"
 
 #include "backend/supabase_client.h"
+#include "core/log_categories.h"
 #include "utils/session_guard.h"
 
 #include "counter/counter_backend.h"
@@ -268,7 +269,7 @@ void HomeView::rebuildResults()
                 try {
                     co_await self->selectAt(i, true);
                 } catch (const std::exception& e) {
-                    qDebug().noquote() << "Item click error: " + QString::fromUtf8(e.what());
+                    qCDebug(lcCounter).noquote() << "Item click error: " + QString::fromUtf8(e.what());
                 }
             }(this, index);
         });
@@ -296,7 +297,7 @@ void HomeView::onSearchApplied(const QString& query)
     try {
         index = m_runner->firstNotOnMemo();
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Auto select error: " + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << "Auto select error: " + QString::fromUtf8(e.what());
     }
     if (index >= 0)
         selectAt(index, false);
@@ -349,7 +350,7 @@ QCoro::Task<bool> HomeView::selectAt(int index, bool warnDuplicate)
     if (!self)
         co_return false;
     if (!error.isNull()) {
-        qDebug().noquote() << "Database price validation error: " + error;
+        qCDebug(lcCounter).noquote() << "Database price validation error: " + error;
         showSnack(CounterItemChecks::snackFailed());
         co_return false;
     }
@@ -433,7 +434,7 @@ QCoro::Task<> HomeView::refreshInBackground(QVariantMap record)
         }
         restyleCards();
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Background item refresh error: " + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << "Background item refresh error: " + QString::fromUtf8(e.what());
     }
 }
 
@@ -459,7 +460,7 @@ void HomeView::reloadMemoItems()
             ids.insert(row.value(QStringLiteral("item_id")).toString());
         m_onMemo = ids;
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Memo items load error: " + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << "Memo items load error: " + QString::fromUtf8(e.what());
     }
     restyleCards();
 }

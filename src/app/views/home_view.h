@@ -41,7 +41,7 @@ public:
 
     /// Gives the search box the focus with the caret at the end (the memo panel calls it after a save).
     void focusSearch();
-    /// Android-style back: closes the sale dialog, else asks "Exit App".
+    /// Back (Escape): closes the sale dialog, else asks "Exit App".
     void backRequest();
 
     int selectedIndex() const { return m_selectedIndex; }

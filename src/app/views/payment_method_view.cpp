@@ -1,5 +1,7 @@
 #include "views/payment_method_view.h"
 
+#include "backend/value_text.h"
+#include "core/log_categories.h"
 #include "services/payment_split_service.h"
 #include "services/staff_rules.h"
 #include "services/user_manage_service.h"
@@ -36,18 +38,6 @@ QString messageOr(const QJsonObject& answer, const QString& fallback)
 {
     const QString message = answer.value(QStringLiteral("message")).toString();
     return message.isEmpty() ? fallback : message;
-}
-
-// A number or a text exactly as the answer gives it; 0 when missing.
-QString valueText(const QJsonValue& value)
-{
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 15);
-    if (value.isString())
-        return value.toString();
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return QStringLiteral("0");
 }
 
 QLabel* iconLabel(const QString& name, int size, QWidget* parent)
@@ -148,8 +138,9 @@ QString PaymentMethodView::iconName(const QJsonObject& method)
 
 QString PaymentMethodView::totalsText(const QJsonObject& method)
 {
-    return QStringLiteral("Amount: ") + valueText(method.value(QStringLiteral("amount")))
-        + QStringLiteral("   \u2022   Count: ") + valueText(method.value(QStringLiteral("count")));
+    return QStringLiteral("Amount: ") + ValueText::shown(method.value(QStringLiteral("amount")), QStringLiteral("0"))
+        + QStringLiteral("   \u2022   Count: ")
+        + ValueText::shown(method.value(QStringLiteral("count")), QStringLiteral("0"));
 }
 
 QCoro::Task<QList<QJsonObject>> PaymentMethodView::fetchMethods(QString defaultMessage)
@@ -188,7 +179,7 @@ QCoro::Task<> PaymentMethodView::loadPaymentMethods()
     m_loading = false;
     showMethods();
     if (failure) {
-        qDebug().noquote() << QStringLiteral("Payment method load error: ") + FailureText::of(failure);
+        qCDebug(lcCheckout).noquote() << QStringLiteral("Payment method load error: ") + FailureText::of(failure);
         showError(this, failure);
     }
     emit methodsLoaded();
@@ -215,7 +206,7 @@ QCoro::Task<> PaymentMethodView::refreshPaymentMethods()
     if (!self)
         co_return;
     if (failure) {
-        qDebug().noquote() << QStringLiteral("Payment method refresh error: ") + FailureText::of(failure);
+        qCDebug(lcCheckout).noquote() << QStringLiteral("Payment method refresh error: ") + FailureText::of(failure);
         showError(this, failure);
     }
     m_refreshing = false;
@@ -252,7 +243,7 @@ QCoro::Task<> PaymentMethodView::addPaymentMethod()
     m_checking = false;
     m_addButton->setBusy(false);
     if (failure) {
-        qDebug().noquote() << QStringLiteral("Add payment method access error: ") + FailureText::of(failure);
+        qCDebug(lcCheckout).noquote() << QStringLiteral("Add payment method access error: ") + FailureText::of(failure);
         showError(this, failure);
         co_return;
     }

@@ -1,6 +1,7 @@
 #include "core/app_hooks.h"
 #include "layout/app_shell.h"
 #include "layout/side_nav.h"
+#include "log_category_switch.h"
 #include "screens/account_status_screen.h"
 #include "screens/user_manage_screen.h"
 #include "test_env.h"
@@ -171,6 +172,7 @@ void TstAppShell::accountStatusThenHomeGivesFreshSalesPage()
     QPointer<QWidget> firstSales = shell.currentPageWidget();
     QVERIFY(qobject_cast<HomeView*>(firstSales));
 
+    const LogCategorySwitch logged({ "corvanta.shell" });
     QTest::ignoreMessage(QtDebugMsg, "OPEN ACCOUNT STATUS");
     QTest::ignoreMessage(QtDebugMsg, "CURRENT PAGE => accountStatus");
     AppShell::gotoAccountStatus("inactive");
@@ -248,6 +250,7 @@ void TstAppShell::reselectingCurrentPageKeepsIt()
     QCOMPARE(company->objectName(), QString("companyView"));
     company->setProperty("marker", 42);
 
+    const LogCategorySwitch logged({ "corvanta.shell" });
     QTest::ignoreMessage(QtDebugMsg, "BUILD PAGE = AppPage.company");
     QTest::mouseClick(shell.sideNav()->findChild<QWidget*>("navItem_company"), Qt::LeftButton);
     shell.resize(1100, 800);

@@ -1,6 +1,7 @@
 #include "layout/app_shell.h"
 #include "layout/nav_tile.h"
 #include "layout/side_nav.h"
+#include "log_category_switch.h"
 #include "test_env.h"
 #include "views/dashboard_detail_view.h"
 
@@ -136,6 +137,7 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
     QVERIFY(item);
     QCOMPARE(item->text(), title);
     QVERIFY(item->isVisible());
+    const LogCategorySwitch logged({ "corvanta.shell" });
     if (expected != AppPage::settings)
         QTest::ignoreMessage(QtDebugMsg, qPrintable("BUILD PAGE = AppPage." + page));
     QTest::mouseClick(item, Qt::LeftButton);

@@ -107,7 +107,7 @@ private slots:
         QFETCH(Interfaces, interfaces);
         QFETCH(QString, address);
         QFETCH(QString, logLine);
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.scanner" });
         QCOMPARE(MobileScannerServer::chooseLocalIPv4(interfaces), address);
         if (!logLine.isEmpty())
             QVERIFY(log.contains(logLine));
@@ -227,6 +227,28 @@ private slots:
         QVERIFY(!b.server.isMobileConnected());
     }
 
+    // A handshake with the right token that a strict reader would not take the same way is refused, not guessed.
+    void malformedHandshakeGets400_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        const QByteArray upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+        QTest::newRow("bare line feeds") << QByteArray("GET /?token=%1 HTTP/1.1\nHost: x\n" + upgrade + "\r\n");
+        QTest::newRow("no host") << QByteArray("GET /?token=%1 HTTP/1.1\r\n" + upgrade + "\r\n");
+        QTest::newRow("two hosts") << QByteArray("GET /?token=%1 HTTP/1.1\r\nHost: x\r\nHost: y\r\n" + upgrade
+                                                 + "\r\n");
+        QTest::newRow("binary") << QByteArray("\x16\x03\x01\x02%1\r\n\r\n");
+    }
+    void malformedHandshakeGets400()
+    {
+        QFETCH(QByteArray, request);
+        Bridge b;
+        QVERIFY(b.start());
+        const QByteArray answer = rawExchange(b.server.port(), request.replace("%1", b.token().toUtf8()));
+        QVERIFY2(answer.startsWith("HTTP/1.1 400"), answer.constData());
+        QVERIFY(!b.server.isMobileConnected());
+    }
+
     void badTokenGets401BeforeUpgrade_data()
     {
         QTest::addColumn<QByteArray>("target");
@@ -241,7 +263,7 @@ private slots:
         QFETCH(QByteArray, target);
         Bridge b;
         QVERIFY(b.start());
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.scanner" });
         const QByteArray answer = rawExchange(b.server.port(), handshake(target));
         QVERIFY2(answer.startsWith("HTTP/1.1 401"), answer.constData());
         QVERIFY(!answer.contains("101"));
@@ -274,7 +296,7 @@ private slots:
         QFETCH(QString, path);
         Bridge b;
         QVERIFY(b.start());
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.scanner" });
         ScannerPhoneClient phone;
         QVERIFY(phone.open(b.url(path, b.token())));
         QTRY_VERIFY(b.server.isMobileConnected());
@@ -309,7 +331,7 @@ private slots:
     {
         Bridge b;
         QVERIFY(b.start());
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.scanner" });
         ScannerPhoneClient phone;
         QVERIFY(phone.open(b.url("/", b.token())));
         phone.sendReady();
@@ -345,7 +367,7 @@ private slots:
         QFETCH(int, keyEvents);
         Bridge b;
         QVERIFY(b.start());
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.scanner" });
         ScannerPhoneClient phone;
         QVERIFY(phone.open(b.url("/", b.token())));
         phone.send(message);
@@ -384,7 +406,7 @@ private slots:
         QFETCH(QString, message);
         Bridge b;
         QVERIFY(b.start());
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.scanner" });
         ScannerPhoneClient phone;
         QVERIFY(phone.open(b.url("/", b.token())));
         phone.send(message);
@@ -427,7 +449,7 @@ private slots:
     {
         Bridge b;
         QVERIFY(b.start());
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.scanner" });
         b.keys.failWith("access denied");
         ScannerPhoneClient phone;
         QVERIFY(phone.open(b.url("/", b.token())));
@@ -440,7 +462,7 @@ private slots:
 
     void tokenIsNeverLogged()
     {
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.*" });
         QString token;
         {
             Bridge b;
@@ -516,7 +538,7 @@ private slots:
         Bridge b;
         b.server.setLimits({ std::chrono::seconds(3), std::chrono::seconds(60), 16 });
         QVERIFY(b.start());
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.scanner" });
         ScannerPhoneClient phone;
         QVERIFY(phone.open(b.url("/", b.token())));
         QTRY_VERIFY(b.server.isMobileConnected());
@@ -588,7 +610,7 @@ private slots:
         Bridge b;
         b.server.setLimits({ std::chrono::seconds(10), std::chrono::milliseconds(800), 16 });
         QVERIFY(b.start());
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.scanner" });
 
         QTcpSocket gone;
         gone.connectToHost(QHostAddress::LocalHost, b.server.port());

@@ -199,7 +199,7 @@ void TstUserManageService::ownerCallsCarryTheStaffSession()
     QCOMPARE(OwnerCall::headers(), (backend::RequestHeaders { { "x-staff-session", token.toUtf8() } }));
 
     // Against the real procedures: the owner's calls succeed, and the token reaches no log on either side.
-    MessageLogCapture log;
+    MessageLogCapture log({ "corvanta.*" });
     const QJsonObject added = QCoro::waitFor(UserManageService::addPaymentMethod("  Nagad  ", f.shop.uid));
     QCOMPARE(added.value("status").toString(), QString("ok"));
     QCOMPARE(f.server->rows("client_payment_method", { { "uid", f.shop.uid }, { "method_key", "nagad" } }).size(), 1);

@@ -41,7 +41,7 @@ private slots:
         QFETCH(QString, error);
         QFETCH(QStringList, lines);
         const auto write = ChannelStatusLog::writer(statusPrefix, errorPrefix);
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.backend" });
         write(status, error);
         QCOMPARE(log.lines(), lines);
     }

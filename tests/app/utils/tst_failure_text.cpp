@@ -1,5 +1,7 @@
 #include "backend/supabase_client.h"
+#include "printing/print_error.h"
 #include "utils/failure_text.h"
+#include "utils/screen_error.h"
 
 #include <QtTest>
 
@@ -12,6 +14,10 @@ std::exception_ptr failure(const QString& kind)
     try {
         if (kind == "backend")
             throw backend::BackendError(QStringLiteral("Invalid login credentials"), 400, "invalid_grant");
+        if (kind == "print")
+            throw PrintError(QStringLiteral("Printer not found: Küchen-Drucker"));
+        if (kind == "screen")
+            throw ScreenError(QStringLiteral("No session"));
         if (kind == "standard")
             throw std::runtime_error("Sign-in answered no user");
         throw 7;
@@ -34,6 +40,9 @@ private slots:
         QTest::newRow("backend error") << "backend"
                                        << "Invalid login credentials"
                                        << "Invalid login credentials";
+        QTest::newRow("print error") << "print"
+                                     << "Printer not found: Küchen-Drucker"
+                                     << "Printer not found: Küchen-Drucker";
         QTest::newRow("standard exception") << "standard"
                                             << "Sign-in answered no user"
                                             << "Sign-in answered no user";
@@ -48,6 +57,22 @@ private slots:
         QFETCH(QString, lowerCaseUnknown);
         QCOMPARE(FailureText::of(failure(kind)), text);
         QCOMPARE(FailureText::of(failure(kind), QStringLiteral("unknown error")), lowerCaseUnknown);
+        // A catch block that holds the exception itself reads the same text.
+        try {
+            std::rethrow_exception(failure(kind));
+        } catch (const std::exception& e) {
+            QCOMPARE(FailureText::of(e), text);
+        } catch (...) {
+        }
+    }
+
+    // The cashier sees a screen's own error without the "Exception: " in front; other texts are untouched.
+    void shownWithoutExceptionPrefix()
+    {
+        QCOMPARE(FailureText::shown(failure("screen")), QString("No session"));
+        QCOMPARE(FailureText::shown(failure("backend")), QString("Invalid login credentials"));
+        QCOMPARE(FailureText::withoutExceptionPrefix("Stock Error: Exception: short by 2"),
+                 QString("Stock Error: short by 2"));
     }
 };
 

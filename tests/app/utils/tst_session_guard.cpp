@@ -233,7 +233,7 @@ void TstSessionGuard::burstOfStaffChangesGivesOneAccessCheck()
     };
     SessionGuard::timing().pollMs = 60000;
     f.signInMain();
-    MessageLogCapture log;
+    MessageLogCapture log({ "corvanta.*" });
     QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
     QCOMPARE(checks, QList<bool> { true }); // every start checks access afresh
     QTest::qWait(400);

@@ -82,7 +82,7 @@ private slots:
         QFETCH(QString, role);
         QFETCH(bool, owner);
         g_role = role;
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.access" });
         SettingsView view;
         // Until the role is known the page is only a progress indicator.
         QVERIFY(view.isLoading());
@@ -162,7 +162,7 @@ private slots:
             };
         if (kind == 2)
             SettingsRoleCheck::accountCheck() = &failingCheck;
-        MessageLogCapture log;
+        MessageLogCapture log({ "corvanta.access" });
         SettingsView view;
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
         QVERIFY(!view.isOwner());

@@ -6,6 +6,7 @@
 #include "app_update/pages/update_method_dialog.h"
 #include "app_update/update_config.h"
 #include "backend/supabase_client.h"
+#include "core/log_categories.h"
 #include "ui/navigator.h"
 #include "ui/snack_message.h"
 #include "utils/channel_status_log.h"
@@ -37,7 +38,7 @@ QCoro::Task<> retryForcedPage(QPointer<QWidget> page)
     try {
         result = co_await service->checkAppAccess();
     } catch (...) {
-        qDebug().noquote() << QStringLiteral("LIVE UPDATE RETRY ERROR: ")
+        qCDebug(lcUpdate).noquote() << QStringLiteral("LIVE UPDATE RETRY ERROR: ")
                 + AppUpdateService::errorText(std::current_exception());
     }
     if (guardService)
@@ -142,7 +143,7 @@ void AppLiveUpdateGuard::start(QWidget* contextWidget)
         channel->onPostgresChanges(
             backend::ChangeEvent::All, QStringLiteral("app_update_control"), QString(),
             [this, context](const backend::RealtimeChange& change) {
-                qDebug().noquote() << QStringLiteral("Realtime payload: ")
+                qCDebug(lcUpdate).noquote() << QStringLiteral("Realtime payload: ")
                         + QString::fromUtf8(QJsonDocument(change.record).toJson(QJsonDocument::Compact));
                 const QString appName = change.record.value(QStringLiteral("app_name")).toString();
                 const QString platform = change.record.value(QStringLiteral("platform")).toString();
@@ -185,7 +186,7 @@ QCoro::Task<> AppLiveUpdateGuard::recheckAndAct(QPointer<QWidget> context)
     try {
         checked = co_await m_service->checkAppAccess();
     } catch (...) {
-        qDebug().noquote() << QStringLiteral("LIVE UPDATE CHECK ERROR: ")
+        qCDebug(lcUpdate).noquote() << QStringLiteral("LIVE UPDATE CHECK ERROR: ")
                 + AppUpdateService::errorText(std::current_exception());
     }
     if (!self)

@@ -3,6 +3,7 @@
 #include "app_update/app_update_service.h"
 #include "app_update/pages/app_force_update_page.h"
 #include "app_update/update_config.h"
+#include "core/log_categories.h"
 #include "ui/busy_indicator.h"
 #include "ui/navigator.h"
 
@@ -69,7 +70,7 @@ QCoro::Task<> AppUpdateGatePage::runCheck()
     }
     m_result = answer;
     const AppUpdateResult& r = *m_result;
-    qDebug().noquote() << QStringLiteral("FORCE PAGE CHECK => mustUpdate=") + flag(r.mustUpdate)
+    qCDebug(lcUpdate).noquote() << QStringLiteral("FORCE PAGE CHECK => mustUpdate=") + flag(r.mustUpdate)
             + QStringLiteral(", canUse=") + flag(r.canUse) + QStringLiteral(", maintenance=") + flag(r.maintenanceMode)
             + QStringLiteral(", current=") + QString::number(r.currentVersionCode) + QStringLiteral(", min=")
             + QString::number(r.minVersionCode) + QStringLiteral(", shouldBlock=") + flag(r.isBlocked());
@@ -83,7 +84,7 @@ void AppUpdateGatePage::rebuild()
     QWidget* next = nullptr;
     if (!m_checking && m_result) {
         const AppUpdateResult& r = *m_result;
-        qDebug().noquote() << QStringLiteral("APP GATE BUILD CHECK => mustUpdate=") + flag(r.mustUpdate)
+        qCDebug(lcUpdate).noquote() << QStringLiteral("APP GATE BUILD CHECK => mustUpdate=") + flag(r.mustUpdate)
                 + QStringLiteral(", canUse=") + flag(r.canUse) + QStringLiteral(", maintenance=")
                 + flag(r.maintenanceMode) + QStringLiteral(", current=") + QString::number(r.currentVersionCode)
                 + QStringLiteral(", min=") + QString::number(r.minVersionCode) + QStringLiteral(", latest=")

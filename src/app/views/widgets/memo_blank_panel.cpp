@@ -1,6 +1,8 @@
 #include "views/widgets/memo_blank_panel.h"
 
 #include "backend/supabase_client.h"
+#include "backend/value_text.h"
+#include "core/log_categories.h"
 #include "counter/checkout_pipeline.h"
 #include "counter/checkout_rules.h"
 #include "counter/customer_due_lookup.h"
@@ -73,33 +75,6 @@ QFrame* divider()
     return line;
 }
 
-QString numberOrText(const QVariant& v)
-{
-    // `qty` is an INTEGER column: whole quantities come back as integers and show without a fraction.
-    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
-        return QString::number(v.toLongLong());
-    if (v.typeId() == QMetaType::Double) {
-        const double d = v.toDouble();
-        return d == std::floor(d) ? QString::number(static_cast<qint64>(d)) : QString::number(d, 'g', 15);
-    }
-    return v.toString();
-}
-
-QString withoutFirstException(QString text)
-{
-    const qsizetype at = text.indexOf(QStringLiteral("Exception: "));
-    if (at >= 0)
-        text.remove(at, 11);
-    return text;
-}
-
-/// The failure being handled as the cashier sees it: the backend's or the printer's own words, without the first
-/// "Exception: ". Call it inside a catch block.
-QString shownError()
-{
-    return withoutFirstException(FailureText::of(std::current_exception()));
-}
-
 /// A one-line label that cuts its text with an ellipsis to whatever width the layout gives it.
 class ElidingLabel : public QLabel
 {
@@ -136,7 +111,7 @@ QString saveFailureText()
             return MemoBlankPanel::notSavedText(e.message());
     } catch (...) {
     }
-    return shownError();
+    return FailureText::shown(std::current_exception());
 }
 
 const QString kInputStyle = QStringLiteral("QLineEdit { border: 1px solid #9e9e9e; border-radius: 4px; padding: 2px 4px; "
@@ -501,7 +476,7 @@ QList<int> MemoBlankPanel::calculateColumnWidths() const
     int up = measureTextWidth(QStringLiteral("U.P"));
     int tp = measureTextWidth(QStringLiteral("T.P"));
     for (const auto& line : m_lines) {
-        qty = std::max(qty, measureTextWidth(numberOrText(line.value(QStringLiteral("qty")))));
+        qty = std::max(qty, measureTextWidth(ValueText::shown(line.value(QStringLiteral("qty")))));
         up = std::max(up, measureTextWidth(QString::number(MemoLines::number(line.value(QStringLiteral("up"))), 'f', 2)));
         tp = std::max(tp, measureTextWidth(QString::number(MemoLines::number(line.value(QStringLiteral("tp"))), 'f', 2)));
     }
@@ -552,8 +527,8 @@ QWidget* MemoBlankPanel::buildMemoItem(const QVariantMap& line, const QList<int>
 {
     const QString id = line.value(QStringLiteral("history_id")).toString();
     if (!m_qtyTexts.contains(id)) {
-        m_qtyTexts.insert(id, numberOrText(line.value(QStringLiteral("qty"))));
-        m_chargeTexts.insert(id, numberOrText(line.value(QStringLiteral("csp"))));
+        m_qtyTexts.insert(id, ValueText::shown(line.value(QStringLiteral("qty"))));
+        m_chargeTexts.insert(id, ValueText::shown(line.value(QStringLiteral("csp"))));
     }
     const bool open = m_selectedLine == id;
     auto* item = new QFrame;
@@ -578,7 +553,7 @@ QWidget* MemoBlankPanel::buildMemoItem(const QVariantMap& line, const QList<int>
     name->setStyleSheet(QStringLiteral("font-size: 13px;"));
     name->setToolTip(fullName);
     h->addWidget(name, 1);
-    const QStringList numbers { numberOrText(line.value(QStringLiteral("qty"))),
+    const QStringList numbers { ValueText::shown(line.value(QStringLiteral("qty"))),
                                 QString::number(clean(MemoLines::number(line.value(QStringLiteral("up")))), 'f', 2),
                                 QString::number(MemoLines::number(line.value(QStringLiteral("tp"))), 'f', 2) };
     const QStringList names { QStringLiteral("lineQty"), QStringLiteral("lineUp"), QStringLiteral("lineTp") };
@@ -674,7 +649,7 @@ QCoro::Task<> MemoBlankPanel::loadMemo()
     try {
         rows = MemoLines::readAll();
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Memo load error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("Memo load error: ") + QString::fromUtf8(e.what());
         co_return;
     }
     if (!self)
@@ -738,12 +713,12 @@ QCoro::Task<> MemoBlankPanel::removeItem(QVariantMap line)
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    qDebug().noquote() << QStringLiteral("Delete failed: ") + error;
+    qCDebug(lcCounter).noquote() << QStringLiteral("Delete failed: ") + error;
     if (self)
         co_await loadMemo();
     MemoNotifier::refresh().notify();
     if (self)
-        showMessage(QStringLiteral("Stock Error"), withoutFirstException(error));
+        showMessage(QStringLiteral("Stock Error"), FailureText::withoutExceptionPrefix(error));
 }
 
 // ---------------------------------------------------------------- price section
@@ -1000,7 +975,7 @@ QCoro::Task<> MemoBlankPanel::lookupCustomer(QString mobile, quint64 sequence)
     try {
         customer = co_await CustomerDueLookup::find(PaymentSplitService::accountId(), mobile);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Customer lookup error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("Customer lookup error: ") + QString::fromUtf8(e.what());
         failed = true;
     }
     // An answer for a number that is no longer typed would put another customer's due on this memo.
@@ -1074,7 +1049,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
     try {
         hasLines = MemoDraftFields::memoHasLines();
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Memo draft fields load error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("Memo draft fields load error: ") + QString::fromUtf8(e.what());
         co_return;
     }
     if (!hasLines) {
@@ -1138,7 +1113,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
         }
         MemoDraftFields::savePreviousDue(s_previousDue);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Previous due load error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("Previous due load error: ") + QString::fromUtf8(e.what());
         if (!self)
             co_return;
         s_previousDue = 0;
@@ -1231,7 +1206,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoId()
         loadLockedMemoState();
         subscribeMemoCounter(uid);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Load memo id error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("Load memo id error: ") + QString::fromUtf8(e.what());
     }
 }
 
@@ -1282,7 +1257,7 @@ QCoro::Task<> MemoBlankPanel::loadShopCondition()
     QPointer<MemoBlankPanel> self(this);
     const QString uid = PaymentSplitService::accountId();
     if (uid.isEmpty()) {
-        qDebug().noquote() << QStringLiteral("SHOP CONDITION LOAD: UID NULL");
+        qCDebug(lcCounter).noquote() << QStringLiteral("SHOP CONDITION LOAD: UID NULL");
         co_return;
     }
     try {
@@ -1294,12 +1269,12 @@ QCoro::Task<> MemoBlankPanel::loadShopCondition()
         if (texts.condition)
             m_condition = *texts.condition;
         if (texts.shopInfo || texts.condition)
-            qDebug().noquote() << QStringLiteral("SHOP CONDITION LOADED: shopinfo=") + m_shopInfo
+            qCDebug(lcCounter).noquote() << QStringLiteral("SHOP CONDITION LOADED: shopinfo=") + m_shopInfo
                     + QStringLiteral(" | condition=") + m_condition;
         refreshHeader();
         refreshConditionBlock();
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("SHOP CONDITION LOAD ERROR: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("SHOP CONDITION LOAD ERROR: ") + QString::fromUtf8(e.what());
     }
 }
 
@@ -1309,7 +1284,7 @@ QCoro::Task<> MemoBlankPanel::saveShopCondition(std::optional<QString> shopInfo,
     try {
         co_await ShopTexts::save(shopInfo.value_or(m_shopInfo), condition.value_or(m_condition));
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("SHOP CONDITION RPC SAVE ERROR: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("SHOP CONDITION RPC SAVE ERROR: ") + QString::fromUtf8(e.what());
         throw;
     }
     if (!self)
@@ -1418,7 +1393,7 @@ QCoro::Task<> MemoBlankPanel::handlePrint()
             m_printed = true;
         }
     } catch (const std::exception&) {
-        error = shownError();
+        error = FailureText::shown(std::current_exception());
     }
     if (!self)
         co_return;
@@ -1433,7 +1408,8 @@ QCoro::Task<> MemoBlankPanel::handlePrintSettings()
         co_await CorvantaPrintService::printReceipt(this, receiptContent(), CorvantaPrintService::loadPaperSize(),
                                                     getRawColumnPixelWidth());
     } catch (const std::exception&) {
-        qDebug().noquote() << QStringLiteral("Print settings error: ") + shownError();
+        qCDebug(lcCounter).noquote() << QStringLiteral("Print settings error: ")
+                + FailureText::shown(std::current_exception());
     }
 }
 
@@ -1487,7 +1463,7 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
             try {
                 MemoLines::restoreRows(memo->storedRows);
             } catch (const std::exception& e) {
-                qDebug().noquote() << QStringLiteral("Memo restore error: ") + QString::fromUtf8(e.what());
+                qCDebug(lcCounter).noquote() << QStringLiteral("Memo restore error: ") + QString::fromUtf8(e.what());
             }
             if (self)
                 self->restoreOnScreen(*memo);
@@ -1533,7 +1509,7 @@ MemoSaveSnapshot MemoBlankPanel::createMemoSnapshot() const
     try {
         s.storedRows = MemoLines::storedRows();
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Memo snapshot read error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("Memo snapshot read error: ") + QString::fromUtf8(e.what());
     }
     s.customerName = m_customerNameCtrl->text();
     s.customerMobile = m_customerMobileCtrl->text();
@@ -1600,7 +1576,7 @@ void MemoBlankPanel::restoreSnapshot(const MemoSaveSnapshot& s)
     try {
         MemoLines::restoreRows(s.storedRows);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Memo restore error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCounter).noquote() << QStringLiteral("Memo restore error: ") + QString::fromUtf8(e.what());
     }
     restoreOnScreen(s);
 }
@@ -1663,7 +1639,7 @@ void MemoBlankPanel::clearMemoOnly()
         clearMemoAfterFinalSave();
         loadMemoId();
     } catch (const std::exception&) {
-        showMessage(QStringLiteral("Save Failed"), shownError());
+        showMessage(QStringLiteral("Save Failed"), FailureText::shown(std::current_exception()));
     }
 }
 

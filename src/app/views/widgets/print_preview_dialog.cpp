@@ -1,5 +1,6 @@
 #include "views/widgets/print_preview_dialog.h"
 
+#include "core/log_categories.h"
 #include "platform/clock.h"
 #include "printing/print_error.h"
 #include "services/corvanta_print_service.h"
@@ -83,7 +84,7 @@ PrintPreviewDialog::PrintPreviewDialog(QWidget* parent, ReceiptPreviewRequest re
     try {
         m_savedPrinter = CorvantaPrintService::loadSelectedPrinter();
     } catch (const std::exception& e) {
-        qDebug().noquote() << "CORVANTA PRINTER PREFERENCE ERROR: " + QString::fromUtf8(e.what());
+        qCDebug(lcPrint).noquote() << "CORVANTA PRINTER PREFERENCE ERROR: " + QString::fromUtf8(e.what());
     }
 
     auto* outer = new QVBoxLayout(this);
@@ -393,7 +394,7 @@ QCoro::Task<void> PrintPreviewDialog::print()
         error = QString::fromUtf8(e.what());
     }
     if (!error.isEmpty()) {
-        qDebug().noquote() << "CORVANTA PRINT ERROR: " + error;
+        qCDebug(lcPrint).noquote() << "CORVANTA PRINT ERROR: " + error;
         // The preview is gone; the cashier still has to know that no receipt came out.
         if (owner) {
             auto* box = new QMessageBox(QMessageBox::Warning, "Error", error, QMessageBox::Ok, owner);

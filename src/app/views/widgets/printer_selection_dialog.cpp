@@ -1,5 +1,6 @@
 #include "views/widgets/printer_selection_dialog.h"
 
+#include "core/log_categories.h"
 #include "services/corvanta_print_service.h"
 #include "views/widgets/outside_click_closer.h"
 
@@ -89,7 +90,7 @@ void PrinterSelectionDialog::scan()
     try {
         m_printers = CorvantaPrintService::scanPrinters();
     } catch (const std::exception& e) {
-        qDebug().noquote() << "CORVANTA PRINTER SCAN ERROR: " + QString::fromUtf8(e.what());
+        qCDebug(lcPrint).noquote() << "CORVANTA PRINTER SCAN ERROR: " + QString::fromUtf8(e.what());
         m_printers.clear();
     }
     m_scanning = false;

@@ -1,5 +1,6 @@
 #include "views/widgets/sale_dialog_panel.h"
 
+#include "core/log_categories.h"
 #include "counter/counter_sale.h"
 #include "counter/sale_entry.h"
 #include "counter/sale_numbers.h"
@@ -303,7 +304,7 @@ void SaleDialogPanel::handleOnlyMemo()
         MemoNotifier::refresh().notify();
         MemoRunningMode::setMode(MemoRunningMode::kMemo);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Background only memo error: " + QString::fromUtf8(e.what());
+        qCDebug(lcCheckout).noquote() << "Background only memo error: " + QString::fromUtf8(e.what());
         if (self) {
             m_busy = false;
             m_sale->setEnabled(true);
