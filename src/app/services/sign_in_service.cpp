@@ -118,3 +118,9 @@ QCoro::Task<SignInService::Result> SignInService::signIn(QString email, QString 
     }
     co_return result;
 }
+
+QCoro::Task<QString> SignInService::verifyPassword(QString email, QString password)
+{
+    const backend::AuthSession session = co_await supabase().auth().signInWithPassword(email, password);
+    co_return session.userId;
+}

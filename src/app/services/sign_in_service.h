@@ -48,6 +48,10 @@ public:
     /// The device word of every call: "pc".
     static QString device();
 
+    /// The password check of a signed-in page: signs in again with the e-mail and the password and answers the
+    /// signed-in auth user's id (empty when there is none). A refused password fails with the client's error.
+    static QCoro::Task<QString> verifyPassword(QString email, QString password);
+
     /// Runs the sequence on the shared backend client; never throws.
     static QCoro::Task<Result> signIn(QString email, QString password, QString username, ConfirmTakeOver confirm);
 };
