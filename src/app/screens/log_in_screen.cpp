@@ -134,12 +134,11 @@ QCoro::Task<> LogInScreen::login()
         co_return;
     setBusy(true);
 
-    const SignInService::Result result
-        = co_await SignInService::signIn(email, password, typedName, [self]() -> QCoro::Task<bool> {
-              if (!self)
-                  co_return false;
-              co_return co_await self->confirmOverwrite();
-          });
+    // Named, not a temporary inside the awaited call: g++ 12 may destroy such a temporary twice.
+    const SignInService::ConfirmTakeOver confirm = [this, self]() {
+        return self ? confirmOverwrite() : SignInService::declined();
+    };
+    const SignInService::Result result = co_await SignInService::signIn(email, password, typedName, confirm);
     std::optional<QPair<QString, QString>> message; // title, text
     std::exception_ptr failure = result.error;
     bool signedOut = !result.signOutFailed;

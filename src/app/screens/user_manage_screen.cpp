@@ -669,12 +669,11 @@ QCoro::Task<> UserManageScreen::loginSelectedAccount()
     m_switchPending = true;
     setSignInBusy(true);
 
-    const SignInService::Result result
-        = co_await SignInService::signIn(email, password, username, [self]() -> QCoro::Task<bool> {
-              if (!self)
-                  co_return false;
-              co_return co_await self->confirmAccountSwitchOverwrite();
-          });
+    // Named, not a temporary inside the awaited call: g++ 12 may destroy such a temporary twice.
+    const SignInService::ConfirmTakeOver confirm = [this, self]() {
+        return self ? confirmAccountSwitchOverwrite() : SignInService::declined();
+    };
+    const SignInService::Result result = co_await SignInService::signIn(email, password, username, confirm);
     std::optional<QString> message;
     std::exception_ptr failure = result.error;
     bool signedOut = !result.signOutFailed;

@@ -59,6 +59,11 @@ QString SignInService::Result::message() const
     return answer.value(QStringLiteral("message")).toString();
 }
 
+QCoro::Task<bool> SignInService::declined()
+{
+    co_return false;
+}
+
 QString SignInService::device()
 {
     return QStringLiteral("pc");

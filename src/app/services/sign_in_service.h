@@ -45,6 +45,9 @@ public:
         QString message() const;
     };
 
+    /// A take-over answer that is always "no" (for a caller that has gone away).
+    static QCoro::Task<bool> declined();
+
     /// The device word of every call: "pc".
     static QString device();
 
