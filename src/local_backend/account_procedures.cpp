@@ -150,14 +150,24 @@ namespace {
     // The account's business records, each table with its owner column, in the order they are deleted.
     const QList<QPair<QString, QString>>& businessTables()
     {
-        static const QList<QPair<QString, QString>> all {
-            { "all_client_data", "owner_uid" },   { "cash_outin", "uid" },           { "cash_outin_history", "uid" },
-            { "cli_company", "won_uid" },         { "cli_invoice", "won_uid" },      { "customer_due", "uid" },
-            { "daily_other_record", "owner_uid" }, { "day_item_sell", "owner_uid" }, { "employee", "uid" },
-            { "employee_history", "uid" },        { "item_amount_history", "won_uid" }, { "lfst_item_sell", "owner_uid" },
-            { "month_item_sell", "owner_uid" },   { "month_other_record", "owner_uid" }, { "other_cost", "uid" },
-            { "sell_history", "woner_uid" },      { "total_other_record", "owner_uid" }, { "year_other_record", "owner_uid" }
-        };
+        static const QList<QPair<QString, QString>> all { { "all_client_data", "owner_uid" },
+                                                          { "cash_outin", "uid" },
+                                                          { "cash_outin_history", "uid" },
+                                                          { "cli_company", "won_uid" },
+                                                          { "cli_invoice", "won_uid" },
+                                                          { "customer_due", "uid" },
+                                                          { "daily_other_record", "owner_uid" },
+                                                          { "day_item_sell", "owner_uid" },
+                                                          { "employee", "uid" },
+                                                          { "employee_history", "uid" },
+                                                          { "item_amount_history", "won_uid" },
+                                                          { "lfst_item_sell", "owner_uid" },
+                                                          { "month_item_sell", "owner_uid" },
+                                                          { "month_other_record", "owner_uid" },
+                                                          { "other_cost", "uid" },
+                                                          { "sell_history", "woner_uid" },
+                                                          { "total_other_record", "owner_uid" },
+                                                          { "year_other_record", "owner_uid" } };
         return all;
     }
 
@@ -169,7 +179,8 @@ namespace {
         const QString uid = args.value(QStringLiteral("p_uid")).toString();
         StaffSession::requireOwnAccount(ctx, uid);
         if (!StaffSession::callerIsActiveOwner(ctx))
-            return answer(QStringLiteral("owner_blocked"), QStringLiteral("Only the account owner can delete all data."));
+            return answer(QStringLiteral("owner_blocked"),
+                          QStringLiteral("Only the account owner can delete all data."));
         const QString totals = QStringLiteral("total_other_record");
         const QString counterChart = QStringLiteral("memo_count");
         QJsonObject deleted;
@@ -180,7 +191,8 @@ namespace {
                     const QJsonObject row = v.toObject();
                     const QJsonObject key { { ownerColumn, uid },
                                             { QStringLiteral("chart"), row.value(QStringLiteral("chart")) },
-                                            { QStringLiteral("record_date"), row.value(QStringLiteral("record_date")) } };
+                                            { QStringLiteral("record_date"),
+                                              row.value(QStringLiteral("record_date")) } };
                     if (row.value(QStringLiteral("chart")).toString() == counterChart) {
                         QJsonObject zero;
                         for (const char* figure : { "cntb", "cntc", "cntd", "cnte", "cntf", "cntg", "cnth" })

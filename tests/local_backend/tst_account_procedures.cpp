@@ -51,12 +51,11 @@ private slots:
 
 namespace {
 
-const QStringList kBusinessTables { "all_client_data",     "cash_outin",         "cash_outin_history",
-                                    "cli_company",         "cli_invoice",        "customer_due",
-                                    "daily_other_record",  "day_item_sell",      "employee",
-                                    "employee_history",    "item_amount_history", "lfst_item_sell",
-                                    "month_item_sell",     "month_other_record", "other_cost",
-                                    "sell_history",        "total_other_record", "year_other_record" };
+const QStringList kBusinessTables { "all_client_data",    "cash_outin",         "cash_outin_history",  "cli_company",
+                                    "cli_invoice",        "customer_due",       "daily_other_record",  "day_item_sell",
+                                    "employee",           "employee_history",   "item_amount_history", "lfst_item_sell",
+                                    "month_item_sell",    "month_other_record", "other_cost",          "sell_history",
+                                    "total_other_record", "year_other_record" };
 
 QString ownerColumn(const QString& table)
 {
@@ -86,8 +85,10 @@ void fillEveryTable(LocalBackend& server, const QString& uid)
             if (t.endsWith("_other_record"))
                 row = QJsonObject { { ownerColumn(t), uid }, { "chart", "sell" }, { "record_date", "2026-01-01" } };
             const QHash<QString, QJsonObject> keys {
-                { "all_client_data", { { "item_id", "i-1" } } }, { "cash_outin", { { "pid", "p-1" } } },
-                { "cli_company", { { "comid", "c-1" } } },      { "month_item_sell", { { "sell_month", "2026-01" }, { "item_id", "i-1" } } },
+                { "all_client_data", { { "item_id", "i-1" } } },
+                { "cash_outin", { { "pid", "p-1" } } },
+                { "cli_company", { { "comid", "c-1" } } },
+                { "month_item_sell", { { "sell_month", "2026-01" }, { "item_id", "i-1" } } },
                 { "lfst_item_sell", { { "sell_lfst", "l" }, { "item_id", "i-1" } } },
                 { "customer_due", { { "customer", "Rahim" }, { "mobile", "01700000000" } } },
                 { "sell_history", { { "memo_id", "m-1" }, { "history_id", "h-1" } } },
@@ -180,8 +181,8 @@ void TstAccountProcedures::deleteAllNeedsTheOwner()
              QString("owner_blocked"));
     // Another account's id is refused outright, even for an owner.
     const QString owner = f.signInAs(f.main, "OWNER", true).value("session").toString();
-    const BackendError other = failureOf(f.main->rpc("delete_all_account_data",
-                                                     QJsonObject { { "p_uid", "someone-else" } }, 0, staffHeader(owner)));
+    const BackendError other = failureOf(
+        f.main->rpc("delete_all_account_data", QJsonObject { { "p_uid", "someone-else" } }, 0, staffHeader(owner)));
     QCOMPARE(other.httpStatus(), 403);
     QCOMPARE(counts(*f.server, f.shop.uid), before);
 }
@@ -191,8 +192,7 @@ void TstAccountProcedures::firstOwnerOnlyWhileThereIsNone()
     SessionFixture f;
     const auto assign = [&](SupabaseClient* c, const QString& uid, const QString& oldName, const QString& newName,
                             const QString& token) {
-        return call(c,
-                    "manage_users",
+        return call(c, "manage_users",
                     { { "action", "assign_first_owner" },
                       { "uid", uid },
                       { "old_username", oldName },
@@ -207,14 +207,18 @@ void TstAccountProcedures::firstOwnerOnlyWhileThereIsNone()
     SupabaseClient* branch = f.client("branch");
     const QString mail = "branch." + f.shop.email;
     const QString branchUid = awaitOk(branch->auth().signInWithPassword(mail, f.shop.password)).userId;
-    const QJsonObject session = SupabaseClient::asObject(awaitOk(branch->invokeFunction(
-        "login_user_check",
-        QJsonObject {
-            { "uid", branchUid }, { "email", mail }, { "device", "pc" }, { "username", "Kiosk" }, { "force", true } })));
+    const QJsonObject session
+        = SupabaseClient::asObject(awaitOk(branch->invokeFunction("login_user_check",
+                                                                  QJsonObject { { "uid", branchUid },
+                                                                                { "email", mail },
+                                                                                { "device", "pc" },
+                                                                                { "username", "Kiosk" },
+                                                                                { "force", true } })));
     QCOMPARE(session.value("status").toString(), QString("ok"));
     const QString token = session.value("session").toString();
 
-    QCOMPARE(assign(branch, branchUid, "Kiosk", "Kiosk", QString()).value("status").toString(), QString("owner_blocked"));
+    QCOMPARE(assign(branch, branchUid, "Kiosk", "Kiosk", QString()).value("status").toString(),
+             QString("owner_blocked"));
     QCOMPARE(assign(branch, branchUid, "Kiosk", "ab", token).value("status").toString(), QString("error"));
     QCOMPARE(assign(branch, branchUid, "Kiosk", "Branch  Owner", token).value("status").toString(), QString("ok"));
     const QJsonArray rows = f.server->rows("control_logusers", { { "uid", branchUid } });

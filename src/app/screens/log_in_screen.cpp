@@ -135,9 +135,8 @@ QCoro::Task<> LogInScreen::login()
     setBusy(true);
 
     // Named, not a temporary inside the awaited call: g++ 12 may destroy such a temporary twice.
-    const SignInService::ConfirmTakeOver confirm = [this, self]() {
-        return self ? confirmOverwrite() : SignInService::declined();
-    };
+    const SignInService::ConfirmTakeOver confirm
+        = [this, self]() { return self ? confirmOverwrite() : SignInService::declined(); };
     const SignInService::Result result = co_await SignInService::signIn(email, password, typedName, confirm);
     std::optional<QPair<QString, QString>> message; // title, text
     std::exception_ptr failure = result.error;

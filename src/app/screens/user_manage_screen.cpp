@@ -1,5 +1,9 @@
 #include "screens/user_manage_screen.h"
 
+#include "backend/supabase_client.h"
+#include "db/memo_db.h"
+#include "platform/sqlite_db.h"
+#include "services/sign_in_service.h"
 #include "services/staff_rules.h"
 #include "services/user_manage_service.h"
 #include "ui/auth_form.h"
@@ -10,12 +14,8 @@
 #include "utils/access_guard.h"
 #include "utils/failure_text.h"
 #include "utils/local_session.h"
-#include "utils/screen_error.h"
-#include "backend/supabase_client.h"
-#include "db/memo_db.h"
-#include "platform/sqlite_db.h"
-#include "services/sign_in_service.h"
 #include "utils/memo_save_lock.h"
+#include "utils/screen_error.h"
 #include "utils/session_guard.h"
 #include "views/widgets/add_account_dialog.h"
 #include "views/widgets/assign_owner_dialog.h"
@@ -30,9 +30,9 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QResizeEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -508,7 +508,8 @@ void UserManageScreen::buildAccountLoginOverlay()
     hint->setStyleSheet(QStringLiteral("color: #5f6b70;"));
     form->addWidget(hint);
 
-    AuthForm& fields = *new AuthForm(card, form, [this](const QString&, const QString& message) { showAccountLoginError(message); });
+    AuthForm& fields
+        = *new AuthForm(card, form, [this](const QString&, const QString& message) { showAccountLoginError(message); });
     m_loginUser = fields.addField(QStringLiteral("Username"), QStringLiteral("accountLoginUsername"));
     auto* passwordRow = new QHBoxLayout;
     m_loginPassword = fields.addField(QStringLiteral("Password"), QStringLiteral("accountLoginPassword"), true);
@@ -525,9 +526,9 @@ void UserManageScreen::buildAccountLoginOverlay()
     m_signInButton = new QPushButton(QStringLiteral("Sign In"), card);
     m_signInButton->setObjectName(QStringLiteral("accountLoginSignInButton"));
     m_signInButton->setFixedHeight(AuthForm::fieldHeight);
-    m_signInButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #08AFA0; color: white; border-radius: 8px; font-weight: bold; }"
-        "QPushButton:disabled { background: #7fd3cb; }"));
+    m_signInButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: #08AFA0; color: white; border-radius: 8px; font-weight: bold; }"
+                       "QPushButton:disabled { background: #7fd3cb; }"));
     buttonRow->addWidget(m_signInButton, 1);
     m_signInBusyIndicator = new BusyIndicator(card);
     m_signInBusyIndicator->setObjectName(QStringLiteral("accountLoginBusy"));
@@ -670,9 +671,8 @@ QCoro::Task<> UserManageScreen::loginSelectedAccount()
     setSignInBusy(true);
 
     // Named, not a temporary inside the awaited call: g++ 12 may destroy such a temporary twice.
-    const SignInService::ConfirmTakeOver confirm = [this, self]() {
-        return self ? confirmAccountSwitchOverwrite() : SignInService::declined();
-    };
+    const SignInService::ConfirmTakeOver confirm
+        = [this, self]() { return self ? confirmAccountSwitchOverwrite() : SignInService::declined(); };
     const SignInService::Result result = co_await SignInService::signIn(email, password, username, confirm);
     std::optional<QString> message;
     std::exception_ptr failure = result.error;
@@ -708,9 +708,9 @@ QCoro::Task<> UserManageScreen::loginSelectedAccount()
         message = result.reason().isEmpty() ? QStringLiteral("Login blocked.") : result.reason();
         break;
     case SignInService::Outcome::OtherStatus:
-        message = !result.reason().isEmpty()        ? result.reason()
-            : !result.message().isEmpty()           ? result.message()
-                                                    : QStringLiteral("Login failed.");
+        message = !result.reason().isEmpty() ? result.reason()
+            : !result.message().isEmpty()    ? result.message()
+                                             : QStringLiteral("Login failed.");
         break;
     case SignInService::Outcome::Declined:
     case SignInService::Outcome::Failed:
@@ -718,8 +718,7 @@ QCoro::Task<> UserManageScreen::loginSelectedAccount()
     }
     if (failure) {
         const QString text = FailureText::of(failure);
-        message = text == QLatin1String("User ID not found after login.") ? QStringLiteral("Exception: ") + text
-                                                                            : text;
+        message = text == QLatin1String("User ID not found after login.") ? QStringLiteral("Exception: ") + text : text;
     }
     if (!self)
         co_return;

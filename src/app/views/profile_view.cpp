@@ -237,7 +237,8 @@ QCoro::Task<> ProfileView::loadShopName()
             else if (!plan.isObject())
                 throw notAnObject();
             const QJsonValue name = object.value(QStringLiteral("extra4"));
-            m_shopName = name.isString() ? name.toString() : (name.isDouble() ? name.toVariant().toString() : QString());
+            m_shopName
+                = name.isString() ? name.toString() : (name.isDouble() ? name.toVariant().toString() : QString());
         }
     } catch (...) {
         qDebug().noquote() << QStringLiteral("LOAD ERROR: ") + FailureText::of(std::current_exception());
@@ -257,14 +258,14 @@ void ProfileView::listenAccountRecord()
     QPointer<ProfileView> self(this);
     m_channel = supabase().channel(QStringLiteral("control_client_") + uid);
     m_channel
-        ->onPostgresChanges(backend::ChangeEvent::Update, QStringLiteral("control_client"), QStringLiteral("uid=eq.") + uid,
-                            [self](const backend::RealtimeChange& change) {
-                                qDebug().noquote() << QStringLiteral("control_client updated: ")
-                                        + QString::fromUtf8(
-                                            QJsonDocument(change.record).toJson(QJsonDocument::Compact));
-                                if (self)
-                                    self->loadShopName();
-                            })
+        ->onPostgresChanges(
+            backend::ChangeEvent::Update, QStringLiteral("control_client"), QStringLiteral("uid=eq.") + uid,
+            [self](const backend::RealtimeChange& change) {
+                qDebug().noquote() << QStringLiteral("control_client updated: ")
+                        + QString::fromUtf8(QJsonDocument(change.record).toJson(QJsonDocument::Compact));
+                if (self)
+                    self->loadShopName();
+            })
         .subscribe();
 }
 

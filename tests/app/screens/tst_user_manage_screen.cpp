@@ -5,11 +5,11 @@
 #include "db/memo_db.h"
 #include "local_backend/local_store.h"
 #include "platform/sqlite_db.h"
-#include "utils/memo_save_lock.h"
 #include "screens/user_manage_screen.h"
 #include "ui/message_dialog.h"
 #include "ui/snack_bar.h"
 #include "utils/access_guard.h"
+#include "utils/memo_save_lock.h"
 #include "views/widgets/add_account_dialog.h"
 #include "views/widgets/edit_user_dialog.h"
 
@@ -264,8 +264,7 @@ void TstUserManageScreen::switchGuards()
     MemoDB::close(); // each fixture has a data folder of its own
     MemoDB::database().run("DELETE FROM memo_draft");
     if (guard == "gmail")
-        f.server->updateRows("control_client", { { "email", QString("branch.") + f.shop.email } },
-                             { { "email", "" } });
+        f.server->updateRows("control_client", { { "email", QString("branch.") + f.shop.email } }, { { "email", "" } });
     SwitchScreen s;
     QTRY_COMPARE(s.dropdown()->count(), 2);
     const QString branch = s.branchUid();
@@ -318,10 +317,10 @@ void TstUserManageScreen::switchAnswers_data()
     QTest::newRow("ok") << QJsonArray {} << "" << false << 1 << true << "";
     QTest::newRow("confirm, Continue, ok") << QJsonArray {} << "busy elsewhere" << true << 2 << true << "";
     QTest::newRow("confirm, Cancel") << QJsonArray { confirm } << "" << false << 1 << false << "";
-    QTest::newRow("confirm, Continue, refused")
-        << QJsonArray { confirm, QJsonObject { { "status", "denied" } } } << "" << true << 2 << false
-        << "Login failed.";
-    QTest::newRow("denied with reason") << QJsonArray { QJsonObject { { "status", "denied" }, { "reason", "Blocked" } } }
+    QTest::newRow("confirm, Continue, refused") << QJsonArray { confirm, QJsonObject { { "status", "denied" } } } << ""
+                                                << true << 2 << false << "Login failed.";
+    QTest::newRow("denied with reason") << QJsonArray { QJsonObject { { "status", "denied" },
+                                                                      { "reason", "Blocked" } } }
                                         << "" << false << 1 << false << "Blocked";
     QTest::newRow("denied") << QJsonArray { QJsonObject { { "status", "denied" } } } << "" << false << 1 << false
                             << "Login blocked.";
@@ -375,12 +374,14 @@ void TstUserManageScreen::switchAnswers()
     s.fill(" Kiosk ", setup == "wrong password" ? "nope-nope" : f.shop.password + " ");
     s.signIn();
     QVERIFY(SessionGuard::isAccountSwitching() || !s.screen.isSigningIn());
-    if (takeOver || (script.isEmpty() && setup == "busy elsewhere") || (!script.isEmpty() && script.first().toObject().value("status") == "confirm")) {
+    if (takeOver || (script.isEmpty() && setup == "busy elsewhere")
+        || (!script.isEmpty() && script.first().toObject().value("status") == "confirm")) {
         QTRY_VERIFY(shownMessage(&s.screen));
         MessageDialog* question = shownMessage(&s.screen);
         QCOMPARE(question->title(), QString("Confirm Login"));
-        QCOMPARE(question->message(), QString("This account is already active on another device. Do you want to "
-                                              "continue and use this account here?"));
+        QCOMPARE(question->message(),
+                 QString("This account is already active on another device. Do you want to "
+                         "continue and use this account here?"));
         QCOMPARE(question->findChild<QPushButton*>("dialogConfirmButton")->text(), QString("Continue"));
         QTest::mouseClick(question->findChild<QPushButton*>(takeOver ? "dialogConfirmButton" : "dialogCancelButton"),
                           Qt::LeftButton);

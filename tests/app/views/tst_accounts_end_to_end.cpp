@@ -116,8 +116,8 @@ void TstAccountsEndToEnd::switchAssignSwitchBackAndDeleteAll()
         = awaitOk(f.main->rpc("increment_memo_counter", QJsonObject { { "p_owner_uid", f.shop.uid } })).toDouble();
 
     // The owner adds a branch.
-    const QJsonObject added = awaitOk(UserManageService::addClientAccount("Pharmacy", f.shop.uid, "uttara@corvanta.local",
-                                                                         "uttara-pass", "Corvanta Uttara"));
+    const QJsonObject added = awaitOk(UserManageService::addClientAccount(
+        "Pharmacy", f.shop.uid, "uttara@corvanta.local", "uttara-pass", "Corvanta Uttara"));
     QCOMPARE(added.value("status").toString(), QString("ok"));
     const QString branch = added.value("account_uid").toString();
 

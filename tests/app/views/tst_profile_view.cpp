@@ -39,8 +39,9 @@ MessageDialog* question(QWidget* parent, const QString& title)
 void answer(QWidget* parent, const QString& title, bool yes)
 {
     QTRY_VERIFY(question(parent, title));
-    QTest::mouseClick(question(parent, title)->findChild<QPushButton*>(yes ? "dialogConfirmButton" : "dialogCancelButton"),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        question(parent, title)->findChild<QPushButton*>(yes ? "dialogConfirmButton" : "dialogCancelButton"),
+        Qt::LeftButton);
 }
 
 QString snack(QWidget* page)
@@ -125,8 +126,10 @@ void TstProfileView::ownerAndStaff_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("storedRole");
     QTest::addColumn<bool>("owner");
-    QTest::newRow("owner with blanks and capitals") << "OWNER" << " Owner " << true;
-    QTest::newRow("staff user") << "USER2" << "cashier" << false;
+    QTest::newRow("owner with blanks and capitals") << "OWNER"
+                                                    << " Owner " << true;
+    QTest::newRow("staff user") << "USER2"
+                                << "cashier" << false;
 }
 
 void TstProfileView::ownerAndStaff()
@@ -135,7 +138,8 @@ void TstProfileView::ownerAndStaff()
     QFETCH(QString, storedRole);
     QFETCH(bool, owner);
     SessionFixture f;
-    f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", user } }, { { "role", storedRole } });
+    f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", user } },
+                         { { "role", storedRole } });
     f.signInMain(user);
     ProfileView view;
     view.show();

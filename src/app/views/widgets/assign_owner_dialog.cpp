@@ -118,7 +118,7 @@ void AssignOwnerDialog::setBusy(bool busy)
 }
 
 QPair<QString, QString> AssignOwnerDialog::confirmText(bool self, const QString& newName, const QString& oldName,
-                                                      bool changed)
+                                                       bool changed)
 {
     if (!self)
         return { QStringLiteral("Assign Another User as Owner"),

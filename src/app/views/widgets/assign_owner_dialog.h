@@ -25,8 +25,7 @@ public:
     /// The field's check on the trimmed text: empty when it passes.
     static QString validate(const QString& username);
     /// The confirmation's title and message.
-    static QPair<QString, QString> confirmText(bool self, const QString& newName, const QString& oldName,
-                                               bool changed);
+    static QPair<QString, QString> confirmText(bool self, const QString& newName, const QString& oldName, bool changed);
 
     bool isBusy() const { return m_busy; }
     QCoro::Task<> assignOwner();

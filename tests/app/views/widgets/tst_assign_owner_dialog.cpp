@@ -75,9 +75,12 @@ void TstAssignOwnerDialog::fieldCheck_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("empty") << "   " << "Enter username";
-    QTest::newRow("2 characters") << " ab " << "Minimum 3 characters";
-    QTest::newRow("3 characters") << "abc" << "";
+    QTest::newRow("empty") << "   "
+                           << "Enter username";
+    QTest::newRow("2 characters") << " ab "
+                                  << "Minimum 3 characters";
+    QTest::newRow("3 characters") << "abc"
+                                  << "";
     QTest::newRow("40 characters") << QString(40, 'a') << "";
     QTest::newRow("41 characters") << QString(41, 'a') << "Maximum 40 characters";
 }
@@ -110,22 +113,30 @@ void TstAssignOwnerDialog::confirmations_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
     QTest::newRow("another user, new name")
-        << "OWNER" << "Rina Das" << "Assign Another User as Owner"
+        << "OWNER"
+        << "Rina Das"
+        << "Assign Another User as Owner"
         << "You are assigning another user as the account owner.\n\nNew Owner Username\nRina Das\n\nThe owner must "
            "sign in using this username.\n\nPlease remember this username before continuing.";
     QTest::newRow("another user, same name")
-        << "OWNER" << "USER2" << "Assign Another User as Owner"
+        << "OWNER"
+        << "USER2"
+        << "Assign Another User as Owner"
         << "You are assigning another user as the account owner.\n\nOwner Username\nUSER2\n\nThe owner must sign in "
            "using this username.\n\nPlease remember this username before continuing.";
     QTest::newRow("oneself, new name")
-        << "USER2" << "Rina Das" << "Change Login Username"
+        << "USER2"
+        << "Rina Das"
+        << "Change Login Username"
         << QString::fromUtf8("You are assigning yourself as the account owner and changing the username currently "
                              "used on this device.\n\nCurrent Username\nUSER2\n\nNew Username\nRina Das\n\nAfter "
                              "assigning:\n\u2022 You will be signed out automatically.\n\u2022 Next time you must "
                              "sign in using the new username.\n\u2022 Please remember this username before "
                              "continuing.");
     QTest::newRow("oneself, same name (blanks around)")
-        << "USER2" << " USER2 " << "Assign Yourself as Owner"
+        << "USER2"
+        << " USER2 "
+        << "Assign Yourself as Owner"
         << "You are assigning yourself as the account owner.\n\nOwner Username\nUSER2\n\nThis username will be "
            "required whenever the owner signs in.\n\nPlease remember this username before continuing.";
 }
@@ -164,8 +175,8 @@ void TstAssignOwnerDialog::answers_data()
     QTest::newRow("refused with message")
         << QJsonValue(QJsonObject { { "status", "owner_exists" }, { "message", "This account already has an owner." } })
         << "This account already has an owner." << false;
-    QTest::newRow("refused without message") << QJsonValue(QJsonObject { { "status", "error" } }) << "Assign failed."
-                                             << false;
+    QTest::newRow("refused without message")
+        << QJsonValue(QJsonObject { { "status", "error" } }) << "Assign failed." << false;
     QTest::newRow("error") << QJsonValue() << "server down" << false;
 }
 
@@ -221,7 +232,9 @@ void TstAssignOwnerDialog::afterwards()
     const QString myKey = me.value("user_key").toString();
     int assignCalls = 0;
     int loads = 0;
-    const QJsonObject row { { "username", "USER2" }, { "role", "" }, { "active", true },
+    const QJsonObject row { { "username", "USER2" },
+                            { "role", "" },
+                            { "active", true },
                             { "user_key", oneself ? myKey : QString("someone-else") } };
     f.server->registerFunction("manage_users", [&](localbackend::CallContext&, const QJsonObject& args) {
         if (args.value("action").toString() == "assign_first_owner") {
