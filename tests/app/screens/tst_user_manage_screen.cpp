@@ -75,6 +75,7 @@ private slots:
     void switchGuards();
     void switchAnswers_data();
     void switchAnswers();
+    void leavingTheScreenEndsAFailedSwitch();
     void roleSearchInTheDialog_data();
     void roleSearchInTheDialog();
     void userNameChecksAndTheSentName();
@@ -421,6 +422,24 @@ void TstUserManageScreen::switchAnswers()
         QVERIFY(!s.screen.isAccountLoginShown());
         QVERIFY(!SessionGuard::isAccountSwitching());
     }
+}
+
+void TstUserManageScreen::leavingTheScreenEndsAFailedSwitch()
+{
+    SessionFixture f;
+    f.signInMain("OWNER");
+    MemoDB::close();
+    MemoDB::database().run("DELETE FROM memo_draft");
+    auto s = std::make_unique<SwitchScreen>();
+    QTRY_COMPARE(s->dropdown()->count(), 2);
+    s->choose(s->branchUid());
+    QTRY_VERIFY(s->screen.isAccountLoginShown());
+    s->fill("OWNER", "wrong-password");
+    s->signIn();
+    QTRY_VERIFY(!s->screen.isSigningIn());
+    QVERIFY(SessionGuard::isAccountSwitching());
+    s.reset();
+    QVERIFY(!SessionGuard::isAccountSwitching());
 }
 
 void TstUserManageScreen::roleSearchInTheDialog_data()

@@ -24,6 +24,7 @@ private slots:
     void shopNameFollowsTheAccountRecord();
     void deleteAllSteps();
     void deleteAllFailureIsShown();
+    void passwordOfAnotherAccountDeletesNothing();
 };
 
 namespace {
@@ -218,6 +219,29 @@ void TstProfileView::deleteAllFailureIsShown()
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toBool(), false);
     QCOMPARE(snack(&view), QString("Delete failed: store is busy"));
+    QVERIFY(!f.server->rows("all_client_data", { { "owner_uid", f.shop.uid } }).isEmpty());
+}
+
+// The record names another account's e-mail (with the same password): the check signs in there, so nothing may
+// be deleted for this page's account.
+void TstProfileView::passwordOfAnotherAccountDeletesNothing()
+{
+    SessionFixture f;
+    const QJsonObject me = f.signInMain("OWNER");
+    LocalSession::saveNow(f.shop.uid, me.value("user_key").toString(), me.value("username").toString(),
+                          "branch." + f.shop.email, me.value("session").toString());
+    ProfileView view;
+    view.show();
+    QTRY_VERIFY(view.isOwner());
+    QSignalSpy finished(&view, &ProfileView::deleteAllFinished);
+    QTest::mouseClick(view.findChild<QPushButton*>("deleteAllButton"), Qt::LeftButton);
+    answer(&view, "Warning", true);
+    submitPassword(&view, f.shop.password);
+    QTRY_VERIFY(!passwordDialog(&view));
+    QCOMPARE(snack(&view), QString("This password is not for the signed-in account. Nothing was deleted."));
+    QTest::qWait(100);
+    QVERIFY(!question(&view, "Final Confirm"));
+    QCOMPARE(finished.size(), 0);
     QVERIFY(!f.server->rows("all_client_data", { { "owner_uid", f.shop.uid } }).isEmpty());
 }
 
