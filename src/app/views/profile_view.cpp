@@ -356,7 +356,7 @@ QCoro::Task<bool> ProfileView::showDeleteAllPasswordDialog()
     row->addWidget(busy);
     row->addWidget(ok);
     layout->addLayout(row);
-    // Only its buttons close it: Escape does nothing while the check runs.
+    // "Cancel" (or Escape) closes it and ends delete-all.
     connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(0); });
     const auto setBusy = [cancel, ok, busy](bool on) {
         cancel->setEnabled(!on);
