@@ -104,11 +104,121 @@ namespace {
         return out;
     }
 
+    bool isOwnerRow(const QJsonObject& row)
+    {
+        return row.value(QStringLiteral("role")).toString().trimmed().toLower() == QLatin1String("owner");
+    }
+
+    // Makes a user of an account without owner its owner, under the same or a new name. Only a staff user of
+    // the account with a live session may do it, and only while no owner exists: once there is one, the owner's
+    // own procedures change users.
+    QJsonObject assignFirstOwner(CallContext& ctx, const QString& uid, const QJsonObject& args)
+    {
+        const auto caller = StaffSession::callerRow(ctx);
+        if (!caller || caller->value(QStringLiteral("active")) != QJsonValue(true))
+            return answer(QStringLiteral("owner_blocked"),
+                          QStringLiteral("Only a signed-in user of this account can assign the owner."));
+        const QJsonArray staff = ctx.store->select(kLogUsers, { { QStringLiteral("uid"), uid } });
+        for (const QJsonValue& v : staff) {
+            if (isOwnerRow(v.toObject()))
+                return answer(QStringLiteral("owner_exists"), QStringLiteral("This account already has an owner."));
+        }
+        const QString oldName = normalisedName(text(args, "old_username"));
+        const QString newName = normalisedName(text(args, "new_username"));
+        if (newName.size() < 3 || newName.size() > 40)
+            return answer(QStringLiteral("error"), QStringLiteral("Username must be 3 to 40 characters."));
+        std::optional<QJsonObject> user;
+        for (const QJsonValue& v : staff) {
+            if (normalisedName(v.toObject().value(QStringLiteral("username")).toString()) == oldName)
+                user = v.toObject();
+        }
+        if (!user)
+            return answer(QStringLiteral("error"), QStringLiteral("User not found."));
+        const QString storedName = user->value(QStringLiteral("username")).toString();
+        for (const QJsonValue& v : staff) {
+            const QString other = v.toObject().value(QStringLiteral("username")).toString();
+            if (other != storedName && normalisedName(other).compare(newName, Qt::CaseInsensitive) == 0)
+                return answer(QStringLiteral("error"), QStringLiteral("This username already exists."));
+        }
+        ctx.store->updateRows(kLogUsers, { { QStringLiteral("uid"), uid }, { QStringLiteral("username"), storedName } },
+                              { { QStringLiteral("username"), newName },
+                                { QStringLiteral("role"), QStringLiteral("owner") },
+                                { QStringLiteral("active"), true } });
+        return answer(QStringLiteral("ok"), QStringLiteral("Owner assigned successfully."));
+    }
+
+    // The account's business records, each table with its owner column, in the order they are deleted.
+    const QList<QPair<QString, QString>>& businessTables()
+    {
+        static const QList<QPair<QString, QString>> all { { "all_client_data", "owner_uid" },
+                                                          { "cash_outin", "uid" },
+                                                          { "cash_outin_history", "uid" },
+                                                          { "cli_company", "won_uid" },
+                                                          { "cli_invoice", "won_uid" },
+                                                          { "customer_due", "uid" },
+                                                          { "daily_other_record", "owner_uid" },
+                                                          { "day_item_sell", "owner_uid" },
+                                                          { "employee", "uid" },
+                                                          { "employee_history", "uid" },
+                                                          { "item_amount_history", "won_uid" },
+                                                          { "lfst_item_sell", "owner_uid" },
+                                                          { "month_item_sell", "owner_uid" },
+                                                          { "month_other_record", "owner_uid" },
+                                                          { "other_cost", "uid" },
+                                                          { "sell_history", "woner_uid" },
+                                                          { "total_other_record", "owner_uid" },
+                                                          { "year_other_record", "owner_uid" } };
+        return all;
+    }
+
+    // Deletes the account's business records for its active owner, all or nothing (the call is one
+    // transaction). The memo counter row stays with its number, so memo numbers go on rising and never meet
+    // the numbers of memos already saved on the shop's computers; its other figures start again at 0.
+    QJsonValue deleteAllAccountData(CallContext& ctx, const QJsonObject& args)
+    {
+        const QString uid = args.value(QStringLiteral("p_uid")).toString();
+        StaffSession::requireOwnAccount(ctx, uid);
+        if (!StaffSession::callerIsActiveOwner(ctx))
+            return answer(QStringLiteral("owner_blocked"),
+                          QStringLiteral("Only the account owner can delete all data."));
+        const QString totals = QStringLiteral("total_other_record");
+        const QString counterChart = QStringLiteral("memo_count");
+        QJsonObject deleted;
+        for (const auto& [table, ownerColumn] : businessTables()) {
+            int count = 0;
+            if (table == totals) {
+                for (const QJsonValue& v : ctx.store->select(totals, { { ownerColumn, uid } })) {
+                    const QJsonObject row = v.toObject();
+                    const QJsonObject key { { ownerColumn, uid },
+                                            { QStringLiteral("chart"), row.value(QStringLiteral("chart")) },
+                                            { QStringLiteral("record_date"),
+                                              row.value(QStringLiteral("record_date")) } };
+                    if (row.value(QStringLiteral("chart")).toString() == counterChart) {
+                        QJsonObject zero;
+                        for (const char* figure : { "cntb", "cntc", "cntd", "cnte", "cntf", "cntg", "cnth" })
+                            zero.insert(QLatin1String(figure), 0);
+                        ctx.store->updateRows(totals, key, zero);
+                    } else {
+                        count += int(ctx.store->deleteRows(totals, key).size());
+                    }
+                }
+            } else {
+                count = int(ctx.store->deleteRows(table, { { ownerColumn, uid } }).size());
+            }
+            deleted.insert(table, count);
+        }
+        QJsonObject out = answer(QStringLiteral("ok"), QStringLiteral("All data deleted successfully"));
+        out.insert(QStringLiteral("deleted"), deleted);
+        return out;
+    }
+
     QJsonValue manageUsers(CallContext& ctx, const QJsonObject& args)
     {
         const QString uid = text(args, "uid");
         StaffSession::requireOwnAccount(ctx, uid);
         const QString action = text(args, "action");
+        if (action == QLatin1String("assign_first_owner"))
+            return assignFirstOwner(ctx, uid, args);
         if (action != QLatin1String("load_users"))
             return answer(QStringLiteral("error"), QStringLiteral("Unknown action."));
         bool hasOwner = false;
@@ -266,6 +376,7 @@ void registerAccountProcedures(LocalBackend& backend)
 {
     backend.registerRpc(QStringLiteral("get_client_accounts"), &getClientAccounts);
     backend.registerRpc(QStringLiteral("add_client_payment_method"), &addClientPaymentMethod);
+    backend.registerRpc(QStringLiteral("delete_all_account_data"), &deleteAllAccountData);
     backend.registerFunction(QStringLiteral("manage_users"), &manageUsers);
     backend.registerFunction(QStringLiteral("edit_user"), &editUser);
     backend.registerFunction(QStringLiteral("add_client_account"), &addClientAccount);

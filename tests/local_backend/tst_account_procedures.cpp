@@ -4,6 +4,9 @@
 #include "message_log_capture.h"
 #include "session_fixture.h"
 
+#include "local_backend/local_store.h"
+#include "platform/sqlite_db.h"
+
 #include <QtTest>
 
 namespace {
@@ -40,7 +43,202 @@ private slots:
     void paymentMethodsByName();
     void otherAccountsAreRefused();
     void theHeaderIsNeverLogged();
+    void deleteAllIsAllOrNothing();
+    void deleteAllKeepsTheMemoCounter();
+    void deleteAllNeedsTheOwner();
+    void firstOwnerOnlyWhileThereIsNone();
 };
+
+namespace {
+
+const QStringList kBusinessTables { "all_client_data",    "cash_outin",         "cash_outin_history",  "cli_company",
+                                    "cli_invoice",        "customer_due",       "daily_other_record",  "day_item_sell",
+                                    "employee",           "employee_history",   "item_amount_history", "lfst_item_sell",
+                                    "month_item_sell",    "month_other_record", "other_cost",          "sell_history",
+                                    "total_other_record", "year_other_record" };
+
+QString ownerColumn(const QString& table)
+{
+    if (table == "cli_company" || table == "cli_invoice" || table == "item_amount_history")
+        return "won_uid";
+    if (table == "sell_history")
+        return "woner_uid";
+    if (table.startsWith("cash_") || table == "customer_due" || table.startsWith("employee") || table == "other_cost")
+        return "uid";
+    return "owner_uid";
+}
+
+QMap<QString, int> counts(LocalBackend& server, const QString& uid)
+{
+    QMap<QString, int> out;
+    for (const QString& t : kBusinessTables)
+        out[t] = server.rows(t, { { ownerColumn(t), uid } }).size();
+    return out;
+}
+
+// One row in every business table, so that a deletion shows in each.
+void fillEveryTable(LocalBackend& server, const QString& uid)
+{
+    for (const QString& t : kBusinessTables) {
+        if (server.rows(t, { { ownerColumn(t), uid } }).isEmpty()) {
+            QJsonObject row { { ownerColumn(t), uid } };
+            if (t.endsWith("_other_record"))
+                row = QJsonObject { { ownerColumn(t), uid }, { "chart", "sell" }, { "record_date", "2026-01-01" } };
+            const QHash<QString, QJsonObject> keys {
+                { "all_client_data", { { "item_id", "i-1" } } },
+                { "cash_outin", { { "pid", "p-1" } } },
+                { "cli_company", { { "comid", "c-1" } } },
+                { "month_item_sell", { { "sell_month", "2026-01" }, { "item_id", "i-1" } } },
+                { "lfst_item_sell", { { "sell_lfst", "l" }, { "item_id", "i-1" } } },
+                { "customer_due", { { "customer", "Rahim" }, { "mobile", "01700000000" } } },
+                { "sell_history", { { "memo_id", "m-1" }, { "history_id", "h-1" } } },
+                { "employee", { { "emp_id", "e-1" } } },
+            };
+            const QJsonObject extra = keys.value(t);
+            for (auto it = extra.begin(); it != extra.end(); ++it)
+                row.insert(it.key(), it.value());
+            try {
+                server.upsertRow(t, row);
+            } catch (const std::exception& e) {
+                qFatal("%s: %s", qPrintable(t), e.what());
+            }
+        }
+    }
+}
+
+QJsonValue deleteAll(SupabaseClient* c, const QString& uid, const QString& token)
+{
+    return awaitOk(c->rpc("delete_all_account_data", QJsonObject { { "p_uid", uid } }, 0, staffHeader(token)));
+}
+
+double nextMemoNumber(SupabaseClient* c, const QString& uid)
+{
+    return awaitOk(c->rpc("increment_memo_counter", QJsonObject { { "p_owner_uid", uid } })).toDouble();
+}
+
+} // namespace
+
+void TstAccountProcedures::deleteAllIsAllOrNothing()
+{
+    SessionFixture f;
+    const QString owner = f.signInAs(f.main, "OWNER", true).value("session").toString();
+    fillEveryTable(*f.server, f.shop.uid);
+    const auto before = counts(*f.server, f.shop.uid);
+    // The seventh table refuses its deletes: the six before it must come back.
+    f.server->store().db().exec("CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON daily_other_record "
+                                "BEGIN SELECT RAISE(ABORT, 'disk is failing'); END");
+    const BackendError error = failureOf(
+        f.main->rpc("delete_all_account_data", QJsonObject { { "p_uid", f.shop.uid } }, 0, staffHeader(owner)));
+    QVERIFY2(error.message().contains("disk is failing"), qPrintable(error.message()));
+    QCOMPARE(counts(*f.server, f.shop.uid), before);
+    for (const QString& t : kBusinessTables)
+        QVERIFY2(before.value(t) > 0, qPrintable(t));
+
+    f.server->store().db().exec("DROP TRIGGER refuse_delete");
+    const QJsonObject done = SupabaseClient::asObject(deleteAll(f.main, f.shop.uid, owner));
+    QCOMPARE(done.value("status").toString(), QString("ok"));
+    const QJsonObject deleted = done.value("deleted").toObject();
+    for (const QString& t : kBusinessTables) {
+        const int kept = t == "total_other_record" ? f.server->rows(t, { { ownerColumn(t), f.shop.uid } }).size() : 0;
+        QCOMPARE(f.server->rows(t, { { ownerColumn(t), f.shop.uid } }).size(), kept);
+        QCOMPARE(deleted.value(t).toInt(), before.value(t) - kept);
+    }
+    // The account itself, its users and its payment methods stay.
+    QCOMPARE(f.server->rows("control_client", { { "uid", f.shop.uid } }).size(), 1);
+    QCOMPARE(f.server->rows("control_logusers", { { "uid", f.shop.uid } }).size(), 3);
+    QVERIFY(!f.server->rows("client_payment_method", { { "uid", f.shop.uid } }).isEmpty());
+}
+
+void TstAccountProcedures::deleteAllKeepsTheMemoCounter()
+{
+    SessionFixture f;
+    const QString owner = f.signInAs(f.main, "OWNER", true).value("session").toString();
+    nextMemoNumber(f.main, f.shop.uid);
+    const double last = nextMemoNumber(f.main, f.shop.uid);
+    f.server->updateRows("total_other_record",
+                         { { "owner_uid", f.shop.uid }, { "chart", "memo_count" }, { "record_date", "total" } },
+                         { { "cntb", 7 }, { "cnth", 3 } });
+    QCOMPARE(SupabaseClient::asObject(deleteAll(f.main, f.shop.uid, owner)).value("status").toString(), QString("ok"));
+    const QJsonArray totals = f.server->rows("total_other_record", { { "owner_uid", f.shop.uid } });
+    QCOMPARE(totals.size(), 1);
+    const QJsonObject counter = totals.first().toObject();
+    QCOMPARE(counter.value("chart").toString(), QString("memo_count"));
+    QCOMPARE(counter.value("cnta").toDouble(), last);
+    QCOMPARE(counter.value("cntb").toDouble(), 0.0);
+    QCOMPARE(counter.value("cnth").toDouble(), 0.0);
+    QVERIFY(nextMemoNumber(f.main, f.shop.uid) > last);
+}
+
+void TstAccountProcedures::deleteAllNeedsTheOwner()
+{
+    SessionFixture f;
+    fillEveryTable(*f.server, f.shop.uid);
+    const auto before = counts(*f.server, f.shop.uid);
+    const QString staff = f.signInAs(f.main, "USER2", true).value("session").toString();
+    const QJsonObject refused = SupabaseClient::asObject(deleteAll(f.main, f.shop.uid, staff));
+    QCOMPARE(refused.value("status").toString(), QString("owner_blocked"));
+    QCOMPARE(SupabaseClient::asObject(deleteAll(f.main, f.shop.uid, QString())).value("status").toString(),
+             QString("owner_blocked"));
+    // Another account's id is refused outright, even for an owner.
+    const QString owner = f.signInAs(f.main, "OWNER", true).value("session").toString();
+    const BackendError other = failureOf(
+        f.main->rpc("delete_all_account_data", QJsonObject { { "p_uid", "someone-else" } }, 0, staffHeader(owner)));
+    QCOMPARE(other.httpStatus(), 403);
+    QCOMPARE(counts(*f.server, f.shop.uid), before);
+}
+
+void TstAccountProcedures::firstOwnerOnlyWhileThereIsNone()
+{
+    SessionFixture f;
+    const auto assign = [&](SupabaseClient* c, const QString& uid, const QString& oldName, const QString& newName,
+                            const QString& token) {
+        return call(c, "manage_users",
+                    { { "action", "assign_first_owner" },
+                      { "uid", uid },
+                      { "old_username", oldName },
+                      { "new_username", newName } },
+                    token);
+    };
+    // The demo account has an owner: nobody can assign another, not even its owner.
+    const QString owner = f.signInAs(f.main, "OWNER", true).value("session").toString();
+    QCOMPARE(assign(f.main, f.shop.uid, "USER2", "USER2", owner).value("status").toString(), QString("owner_exists"));
+
+    // The branch has none: its first user signs in without a role.
+    SupabaseClient* branch = f.client("branch");
+    const QString mail = "branch." + f.shop.email;
+    const QString branchUid = awaitOk(branch->auth().signInWithPassword(mail, f.shop.password)).userId;
+    const QJsonObject session
+        = SupabaseClient::asObject(awaitOk(branch->invokeFunction("login_user_check",
+                                                                  QJsonObject { { "uid", branchUid },
+                                                                                { "email", mail },
+                                                                                { "device", "pc" },
+                                                                                { "username", "Kiosk" },
+                                                                                { "force", true } })));
+    QCOMPARE(session.value("status").toString(), QString("ok"));
+    const QString token = session.value("session").toString();
+
+    QCOMPARE(assign(branch, branchUid, "Kiosk", "Kiosk", QString()).value("status").toString(),
+             QString("owner_blocked"));
+    QCOMPARE(assign(branch, branchUid, "Kiosk", "ab", token).value("status").toString(), QString("error"));
+    QCOMPARE(assign(branch, branchUid, "Kiosk", "Branch  Owner", token).value("status").toString(), QString("ok"));
+    const QJsonArray rows = f.server->rows("control_logusers", { { "uid", branchUid } });
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().toObject().value("username").toString(), QString("Branch Owner"));
+    QCOMPARE(rows.first().toObject().value("role").toString(), QString("owner"));
+    QCOMPARE(rows.first().toObject().value("active").toBool(), true);
+    // Once there is an owner, the action is refused.
+    QCOMPARE(assign(branch, branchUid, "Branch Owner", "Kiosk", token).value("status").toString(),
+             QString("owner_exists"));
+    // A caller of another account cannot reach the branch at all.
+    QCOMPARE(failureOf(f.main->invokeFunction("manage_users",
+                                              QJsonObject { { "action", "assign_first_owner" },
+                                                            { "uid", branchUid },
+                                                            { "old_username", "Kiosk" },
+                                                            { "new_username", "Kiosk" } },
+                                              0, staffHeader(owner)))
+                 .httpStatus(),
+             403);
+}
 
 void TstAccountProcedures::ownerChangesNeedTheOwnersStaffSession_data()
 {

@@ -308,7 +308,7 @@ SqliteDb& AllItemDB::database()
         fresh->exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"));
     } catch (const SqliteError& e) {
         // A folder that cannot hold the log (a network share) keeps the default journal: slower, still correct.
-        qDebug().noquote() << "ALL_ITEM_DB journal: " + e.message();
+        qCDebug(lcCounter).noquote() << "ALL_ITEM_DB journal: " + e.message();
     }
     if (fresh->userVersion() == 0) {
         SqliteTransaction tx(*fresh);

@@ -2,6 +2,7 @@
 
 #include "backend/supabase_client.h"
 #include "core/site_links.h"
+#include "services/sign_in_service.h"
 #include "ui/auth_form.h"
 #include "ui/drawables/app_shapes.h"
 #include "ui/message_dialog.h"
@@ -133,76 +134,49 @@ QCoro::Task<> LogInScreen::login()
         co_return;
     setBusy(true);
 
-    backend::SupabaseClient& client = supabase();
-    const QString device = QStringLiteral("pc");
-    std::exception_ptr failure;
+    // Named, not a temporary inside the awaited call: g++ 12 may destroy such a temporary twice.
+    const SignInService::ConfirmTakeOver confirm
+        = [this, self]() { return self ? confirmOverwrite() : SignInService::declined(); };
+    const SignInService::Result result = co_await SignInService::signIn(email, password, typedName, confirm);
     std::optional<QPair<QString, QString>> message; // title, text
-    try {
-        const backend::AuthSession session = co_await client.auth().signInWithPassword(email, password);
-        const QString uid = session.userId;
-        if (uid.isEmpty())
-            throw std::runtime_error("Sign-in answered no user");
-        const QJsonObject initBody { { "uid", uid }, { "device", device } };
-        co_await client.invokeFunction(QString::fromLatin1("control_init"), initBody);
-        const auto check = [&](bool force) -> QCoro::Task<QJsonObject> {
-            const QJsonObject body {
-                { "uid", uid }, { "email", email }, { "device", device }, { "username", typedName }, { "force", force }
-            };
-            const QString name = QString::fromLatin1("login_user_check");
-            const QJsonValue answer = co_await client.invokeFunction(name, body);
-            co_return backend::SupabaseClient::asObject(answer);
-        };
-        QJsonObject answer = co_await check(false);
-        QString status = answer.value(QStringLiteral("status")).toString();
-        bool enter = status == QLatin1String("ok");
-        if (status == QLatin1String("confirm")) {
-            const bool takeOver = co_await confirmOverwrite();
-            if (takeOver) {
-                answer = co_await check(true);
-                enter = answer.value(QStringLiteral("status")).toString() == QLatin1String("ok");
-                if (!enter) {
-                    const QString reason = answer.value(QStringLiteral("reason")).toString();
-                    co_await client.auth().signOut();
-                    message = { QStringLiteral("Login Failed"),
-                                reason.isEmpty() ? QStringLiteral("Overwrite failed") : reason };
-                }
-            } else {
-                co_await client.auth().signOut();
-            }
-        } else if (status == QLatin1String("denied")) {
-            const QString reason = answer.value(QStringLiteral("reason")).toString();
-            co_await client.auth().signOut();
-            message = { QStringLiteral("Access Denied"), reason.isEmpty() ? QStringLiteral("Login blocked") : reason };
-        } else if (!enter) {
-            co_await client.auth().signOut();
-        }
-        if (enter) {
-            const QJsonValue sessionToken = answer.value(QStringLiteral("session"));
-            const QJsonValue userKey = answer.value(QStringLiteral("user_key"));
-            if (!sessionToken.isString() || !userKey.isString())
-                throw std::runtime_error("The sign-in answer carries no session");
-            co_await LocalSession::save(uid, userKey.toString(),
-                                        answer.value(QStringLiteral("username")).toString().trimmed(), email,
-                                        sessionToken.toString());
+    std::exception_ptr failure = result.error;
+    bool signedOut = !result.signOutFailed;
+    switch (result.outcome) {
+    case SignInService::Outcome::Ok:
+        try {
+            co_await LocalSession::save(result.uid, result.answer.value(QStringLiteral("user_key")).toString(),
+                                        result.answer.value(QStringLiteral("username")).toString().trimmed(), email,
+                                        result.answer.value(QStringLiteral("session")).toString());
             if (self) {
                 if (Navigator* navigator = Navigator::root())
                     navigator->replace(self, QStringLiteral("/home"));
             }
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-
-    if (failure) {
-        bool signedOut = true;
-        try {
-            co_await client.auth().signOut();
         } catch (...) {
-            signedOut = false;
+            failure = std::current_exception();
         }
-        if (signedOut)
-            message = { QStringLiteral("Login Failed"), FailureText::of(failure) };
+        if (failure) {
+            try {
+                co_await supabase().auth().signOut();
+            } catch (...) {
+                signedOut = false;
+            }
+        }
+        break;
+    case SignInService::Outcome::TakeOverFailed:
+        message = { QStringLiteral("Login Failed"),
+                    result.reason().isEmpty() ? QStringLiteral("Overwrite failed") : result.reason() };
+        break;
+    case SignInService::Outcome::Denied:
+        message = { QStringLiteral("Access Denied"),
+                    result.reason().isEmpty() ? QStringLiteral("Login blocked") : result.reason() };
+        break;
+    case SignInService::Outcome::Declined:
+    case SignInService::Outcome::OtherStatus:
+    case SignInService::Outcome::Failed:
+        break;
     }
+    if (failure && signedOut)
+        message = { QStringLiteral("Login Failed"), FailureText::of(failure) };
     if (!self)
         co_return;
     if (message)

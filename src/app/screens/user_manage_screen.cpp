@@ -1,8 +1,13 @@
 #include "screens/user_manage_screen.h"
 
+#include "backend/supabase_client.h"
 #include "core/log_categories.h"
+#include "db/memo_db.h"
+#include "platform/sqlite_db.h"
+#include "services/sign_in_service.h"
 #include "services/staff_rules.h"
 #include "services/user_manage_service.h"
+#include "ui/auth_form.h"
 #include "ui/busy_indicator.h"
 #include "ui/message_dialog.h"
 #include "ui/nav_icons.h"
@@ -10,8 +15,11 @@
 #include "utils/access_guard.h"
 #include "utils/failure_text.h"
 #include "utils/local_session.h"
+#include "utils/memo_save_lock.h"
 #include "utils/screen_error.h"
+#include "utils/session_guard.h"
 #include "views/widgets/add_account_dialog.h"
+#include "views/widgets/assign_owner_dialog.h"
 #include "views/widgets/edit_user_dialog.h"
 
 #include <QComboBox>
@@ -22,8 +30,10 @@
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -114,19 +124,8 @@ UserManageScreen::UserManageScreen(bool firstOwnerMode, bool allowBack, QWidget*
     m_accountDropdown->setMinimumContentsLength(12);
     accountRow->addWidget(m_accountDropdown);
     outer->addLayout(accountRow);
-    connect(m_accountDropdown, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        const QString chosen = m_accountDropdown->itemData(index).toString();
-        if (chosen.isEmpty() || chosen == m_currentAccountId)
-            return;
-        for (const QJsonObject& account : m_accounts) {
-            if (account.value(QStringLiteral("account_uid")).toString().trimmed() == chosen) {
-                emit accountChosen(account);
-                break;
-            }
-        }
-        // Switching accounts is its own step; until it succeeds the drop-down shows the current account.
-        m_accountDropdown->setCurrentIndex(m_accountDropdown->findData(m_currentAccountId));
-    });
+    connect(m_accountDropdown, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { chooseAccount(m_accountDropdown->itemData(index).toString()); });
 
     m_usersStack = new QStackedWidget(this);
     m_usersStack->setObjectName(QStringLiteral("usersStack"));
@@ -164,9 +163,16 @@ UserManageScreen::UserManageScreen(bool firstOwnerMode, bool allowBack, QWidget*
     connect(m_addAccountButton, &QPushButton::clicked, this, [this] { addAccount(); });
     connect(m_refreshButton, &QToolButton::clicked, this, [this] { refresh(); });
 
+    buildAccountLoginOverlay();
+
     // Both start at once; neither waits for the other.
     loadAccounts();
     loadUsers();
+}
+
+UserManageScreen::~UserManageScreen()
+{
+    endAbandonedSwitch();
 }
 
 void UserManageScreen::setLoadingUsers(bool loading)
@@ -306,9 +312,10 @@ void UserManageScreen::buildDesktopRow(int index, const QJsonObject& user)
     holderLayout->addWidget(action);
     m_table->setCellWidget(index, 4, holder);
     connect(action, &QPushButton::clicked, this, [this, user] {
-        if (m_firstOwnerMode)
+        if (m_firstOwnerMode) {
             emit assignRequested(user);
-        else
+            assignOwner(user);
+        } else
             editUser(user);
     });
 }
@@ -401,4 +408,348 @@ void UserManageScreen::showAddAccountAccessAlert()
 {
     showAccessAlert(QStringLiteral("addAccountAccessAlert"),
                     QStringLiteral("Unable to verify your access. Another account cannot be added right now."));
+}
+
+void UserManageScreen::resetDropdown()
+{
+    m_accountDropdown->setCurrentIndex(m_accountDropdown->findData(m_currentAccountId));
+}
+
+QCoro::Task<> UserManageScreen::chooseAccount(QString accountUid)
+{
+    QPointer<UserManageScreen> self(this);
+    if (accountUid.isEmpty())
+        co_return;
+    QJsonObject account;
+    for (const QJsonObject& row : m_accounts) {
+        if (row.value(QStringLiteral("account_uid")).toString().trimmed() == accountUid) {
+            account = row;
+            break;
+        }
+    }
+    if (accountUid == m_currentAccountId)
+        co_return;
+    emit accountChosen(account);
+
+    // A memo on the counter (or one being saved) belongs to this account: switching now would book the rest of
+    // it on the other one.
+    bool memoOpen = MemoSaveLock::instance().isHeld();
+    try {
+        if (!memoOpen)
+            memoOpen = !MemoDB::database().query(QStringLiteral("SELECT id FROM memo_draft LIMIT 1")).isEmpty();
+    } catch (...) {
+        qCDebug(lcStaff).noquote() << QStringLiteral("Current memo check failed: ") + FailureText::of(std::current_exception());
+        if (self) {
+            resetDropdown();
+            SnackBar::show(this, QStringLiteral("Unable to check current memo."), SnackBar::Kind::Error);
+        }
+        co_return;
+    }
+    if (memoOpen) {
+        resetDropdown();
+        MessageDialog* dialog = MessageDialog::inform(
+            this, QStringLiteral("Sales Memo in Progress"),
+            QStringLiteral("A sales memo is currently in progress.\n\n"
+                           "Please save the current memo from Products \u2192 Sales before switching accounts."));
+        dialog->setObjectName(QStringLiteral("memoInProgressDialog"));
+        co_return;
+    }
+
+    const auto record = co_await LocalSession::load();
+    const QString proposed = record ? record->value(LocalSession::kUsername).trimmed() : QString();
+    if (!self)
+        co_return;
+    showAccountLoginOverlay(account, proposed);
+    qCDebug(lcStaff).noquote() << QStringLiteral("ACCOUNT SWITCH LOGIN");
+    qCDebug(lcStaff).noquote() << QStringLiteral("TARGET ACCOUNT = ") + account.value(QStringLiteral("name")).toString();
+    qCDebug(lcStaff).noquote() << QStringLiteral("TARGET GMAIL = ") + account.value(QStringLiteral("gmail")).toString();
+    qCDebug(lcStaff).noquote() << QStringLiteral("USERNAME AUTO FILLED = ") + proposed;
+}
+
+void UserManageScreen::buildAccountLoginOverlay()
+{
+    m_overlay = new QFrame(this);
+    m_overlay->setObjectName(QStringLiteral("accountLoginOverlay"));
+    m_overlay->setStyleSheet(QStringLiteral("QFrame#accountLoginOverlay { background: rgba(15, 30, 35, 150); }"));
+    auto* outer = new QVBoxLayout(m_overlay);
+    outer->setContentsMargins(12, 12, 12, 12);
+    auto* top = new QHBoxLayout;
+    top->addStretch();
+    m_overlayClose = new QToolButton(m_overlay);
+    m_overlayClose->setObjectName(QStringLiteral("accountLoginCloseButton"));
+    m_overlayClose->setText(QStringLiteral("\u2715"));
+    m_overlayClose->setToolTip(QStringLiteral("Close"));
+    m_overlayClose->setStyleSheet(QStringLiteral("QToolButton { color: white; font-size: 18px; border: none; "
+                                                 "padding: 6px; } QToolButton:disabled { color: #889; }"));
+    top->addWidget(m_overlayClose);
+    outer->addLayout(top);
+    outer->addStretch();
+
+    auto* card = new QFrame(m_overlay);
+    card->setObjectName(QStringLiteral("accountLoginCard"));
+    card->setMaximumWidth(420);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    card->setStyleSheet(QStringLiteral("QFrame#accountLoginCard { background: white; border-radius: 14px; }"));
+    auto* form = new QVBoxLayout(card);
+    form->setContentsMargins(20, 20, 20, 20);
+    form->setSpacing(10);
+    auto* lock = new QLabel(card);
+    lock->setPixmap(NavIcons::icon(QStringLiteral("lock"), kAccent).pixmap(40, 40));
+    lock->setAlignment(Qt::AlignCenter);
+    form->addWidget(lock);
+    m_overlayTitle = new QLabel(card);
+    m_overlayTitle->setObjectName(QStringLiteral("accountLoginTitle"));
+    m_overlayTitle->setAlignment(Qt::AlignCenter);
+    m_overlayTitle->setWordWrap(true);
+    m_overlayTitle->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #172a33;"));
+    form->addWidget(m_overlayTitle);
+    auto* hint = new QLabel(QStringLiteral("Enter your username and password to continue."), card);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QStringLiteral("color: #5f6b70;"));
+    form->addWidget(hint);
+
+    AuthForm& fields
+        = *new AuthForm(card, form, [this](const QString&, const QString& message) { showAccountLoginError(message); });
+    m_loginUser = fields.addField(QStringLiteral("Username"), QStringLiteral("accountLoginUsername"));
+    auto* passwordRow = new QHBoxLayout;
+    m_loginPassword = fields.addField(QStringLiteral("Password"), QStringLiteral("accountLoginPassword"), true);
+    form->removeWidget(m_loginPassword);
+    passwordRow->addWidget(m_loginPassword, 1);
+    m_passwordEye = new QToolButton(card);
+    m_passwordEye->setObjectName(QStringLiteral("accountLoginShowPassword"));
+    m_passwordEye->setAutoRaise(true);
+    m_passwordEye->setIconSize(QSize(20, 20));
+    passwordRow->addWidget(m_passwordEye);
+    form->addLayout(passwordRow);
+
+    auto* buttonRow = new QHBoxLayout;
+    m_signInButton = new QPushButton(QStringLiteral("Sign In"), card);
+    m_signInButton->setObjectName(QStringLiteral("accountLoginSignInButton"));
+    m_signInButton->setFixedHeight(AuthForm::fieldHeight);
+    m_signInButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: #08AFA0; color: white; border-radius: 8px; font-weight: bold; }"
+                       "QPushButton:disabled { background: #7fd3cb; }"));
+    buttonRow->addWidget(m_signInButton, 1);
+    m_signInBusyIndicator = new BusyIndicator(card);
+    m_signInBusyIndicator->setObjectName(QStringLiteral("accountLoginBusy"));
+    m_signInBusyIndicator->setFixedSize(24, 24);
+    m_signInBusyIndicator->hide();
+    buttonRow->addWidget(m_signInBusyIndicator);
+    form->addLayout(buttonRow);
+
+    auto* center = new QHBoxLayout;
+    center->addStretch();
+    center->addWidget(card, 1);
+    center->addStretch();
+    outer->addLayout(center);
+    outer->addStretch(2);
+
+    const auto refreshEye = [this] {
+        const bool hidden = m_loginPassword->echoMode() == QLineEdit::Password;
+        m_passwordEye->setIcon(
+            NavIcons::icon(hidden ? QStringLiteral("eye") : QStringLiteral("eyeOff"), QColor(0x66, 0x78, 0x84)));
+        m_passwordEye->setToolTip(hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
+    };
+    refreshEye();
+    connect(m_passwordEye, &QToolButton::clicked, this, [this, refreshEye] {
+        const bool hidden = m_loginPassword->echoMode() == QLineEdit::Password;
+        m_loginPassword->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
+        refreshEye();
+    });
+    connect(m_loginUser, &QLineEdit::returnPressed, this, [this] { m_loginPassword->setFocus(); });
+    connect(m_loginPassword, &QLineEdit::returnPressed, this, [this] {
+        if (!m_signInBusy)
+            loginSelectedAccount();
+    });
+    connect(m_signInButton, &QPushButton::clicked, this, [this] { loginSelectedAccount(); });
+    connect(m_overlayClose, &QToolButton::clicked, this, [this] { closeAccountLogin(); });
+    m_overlay->hide();
+}
+
+void UserManageScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_overlay)
+        m_overlay->setGeometry(rect());
+}
+
+void UserManageScreen::showAccountLoginOverlay(const QJsonObject& account, const QString& proposedName)
+{
+    m_chosenAccount = account;
+    const QString name = account.value(QStringLiteral("name")).toString().trimmed();
+    m_overlayTitle->setText(name.isEmpty() ? QStringLiteral("Account Login") : name);
+    m_loginUser->setText(proposedName);
+    m_loginPassword->clear();
+    m_loginPassword->setEchoMode(QLineEdit::Password);
+    m_passwordEye->setIcon(NavIcons::icon(QStringLiteral("eye"), QColor(0x66, 0x78, 0x84)));
+    m_overlayShown = true;
+    m_overlay->setGeometry(rect());
+    m_overlay->show();
+    m_overlay->raise();
+    m_loginPassword->setFocus();
+}
+
+void UserManageScreen::hideAccountLoginOverlay()
+{
+    m_overlayShown = false;
+    m_chosenAccount = QJsonObject();
+    m_loginUser->clear();
+    m_loginPassword->clear();
+    m_loginPassword->setEchoMode(QLineEdit::Password);
+    m_overlay->hide();
+}
+
+void UserManageScreen::setSignInBusy(bool busy)
+{
+    m_signInBusy = busy;
+    m_loginUser->setEnabled(!busy);
+    m_loginPassword->setEnabled(!busy);
+    m_passwordEye->setEnabled(!busy);
+    m_overlayClose->setEnabled(!busy);
+    m_signInButton->setEnabled(!busy);
+    m_signInButton->setText(busy ? QStringLiteral("Signing in...") : QStringLiteral("Sign In"));
+    m_signInBusyIndicator->setVisible(busy);
+}
+
+void UserManageScreen::showAccountLoginError(const QString& text)
+{
+    SnackBar::show(this, text, SnackBar::Kind::Error);
+}
+
+void UserManageScreen::closeAccountLogin()
+{
+    if (m_signInBusy)
+        return;
+    hideAccountLoginOverlay();
+    endAbandonedSwitch();
+}
+
+// A switch that began and did not succeed left the backend signed out with the supervision suspended. Giving up
+// ends it: the supervision starts again and, finding nobody signed in, logs out cleanly.
+void UserManageScreen::endAbandonedSwitch()
+{
+    if (!m_switchPending)
+        return;
+    m_switchPending = false;
+    SessionGuard::endAccountSwitch();
+    QObject* context = parentWidget() ? static_cast<QObject*>(parentWidget()) : static_cast<QObject*>(window());
+    if (context == this)
+        context = nullptr;
+    SessionGuard::start(context);
+}
+
+QCoro::Task<bool> UserManageScreen::confirmAccountSwitchOverwrite()
+{
+    co_return co_await MessageDialog::confirm(
+        this, QStringLiteral("Confirm Login"),
+        QStringLiteral("This account is already active on another device. Do you want to continue and use this "
+                       "account here?"),
+        QStringLiteral("Cancel"), QStringLiteral("Continue"));
+}
+
+QCoro::Task<> UserManageScreen::loginSelectedAccount()
+{
+    QPointer<UserManageScreen> self(this);
+    if (m_chosenAccount.isEmpty())
+        co_return;
+    const QString email = m_chosenAccount.value(QStringLiteral("gmail")).toString().trimmed();
+    const QString username = m_loginUser->text().trimmed();
+    const QString password = m_loginPassword->text().trimmed();
+    if (email.isEmpty() || username.isEmpty() || password.isEmpty()) {
+        showAccountLoginError(QStringLiteral("Please fill up username and password."));
+        co_return;
+    }
+    if (m_signInBusy)
+        co_return;
+    // A save that started after the overlay opened would book its later steps on the other account.
+    if (MemoSaveLock::instance().isHeld()) {
+        showAccountLoginError(MemoSaveLock::kBusyMessage);
+        co_return;
+    }
+    SessionGuard::beginAccountSwitch();
+    m_switchPending = true;
+    setSignInBusy(true);
+
+    // Named, not a temporary inside the awaited call: g++ 12 may destroy such a temporary twice.
+    const SignInService::ConfirmTakeOver confirm
+        = [this, self]() { return self ? confirmAccountSwitchOverwrite() : SignInService::declined(); };
+    const SignInService::Result result = co_await SignInService::signIn(email, password, username, confirm);
+    std::optional<QString> message;
+    std::exception_ptr failure = result.error;
+    bool signedOut = !result.signOutFailed;
+    switch (result.outcome) {
+    case SignInService::Outcome::Ok:
+        try {
+            co_await LocalSession::save(result.uid, result.answer.value(QStringLiteral("user_key")).toString(),
+                                        result.answer.value(QStringLiteral("username")).toString().trimmed(), email,
+                                        result.answer.value(QStringLiteral("session")).toString());
+            SessionGuard::endAccountSwitch();
+            if (self) {
+                self->m_switchPending = false;
+                co_await self->closeAccountLoginOverlay();
+            }
+            if (self)
+                co_await SessionGuard::start(self);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            try {
+                co_await supabase().auth().signOut();
+            } catch (...) {
+                signedOut = false;
+            }
+        }
+        break;
+    case SignInService::Outcome::TakeOverFailed:
+        message = result.reason().isEmpty() ? QStringLiteral("Login failed.") : result.reason();
+        break;
+    case SignInService::Outcome::Denied:
+        message = result.reason().isEmpty() ? QStringLiteral("Login blocked.") : result.reason();
+        break;
+    case SignInService::Outcome::OtherStatus:
+        message = !result.reason().isEmpty() ? result.reason()
+            : !result.message().isEmpty()    ? result.message()
+                                             : QStringLiteral("Login failed.");
+        break;
+    case SignInService::Outcome::Declined:
+    case SignInService::Outcome::Failed:
+        break;
+    }
+    if (failure) {
+        const QString text = FailureText::of(failure);
+        message = text == QLatin1String("User ID not found after login.") ? QStringLiteral("Exception: ") + text : text;
+    }
+    if (!self)
+        co_return;
+    self->setSignInBusy(false);
+    if (message && (signedOut || !failure))
+        self->showAccountLoginError(*message);
+}
+
+QCoro::Task<> UserManageScreen::closeAccountLoginOverlay()
+{
+    hideAccountLoginOverlay();
+    co_await loadAccounts();
+}
+
+QCoro::Task<> UserManageScreen::assignOwner(QJsonObject user)
+{
+    QPointer<UserManageScreen> self(this);
+    const bool assigned = co_await AssignOwnerDialog::show(this, user);
+    if (!self || !assigned)
+        co_return;
+    const auto record = co_await LocalSession::load();
+    if (!self || !record)
+        co_return;
+    const QString userKey = user.value(QStringLiteral("user_key")).isString()
+        ? user.value(QStringLiteral("user_key")).toString()
+        : (user.value(QStringLiteral("user_key")).isNull() || user.value(QStringLiteral("user_key")).isUndefined()
+               ? QString()
+               : user.value(QStringLiteral("user_key")).toVariant().toString());
+    if (record->value(LocalSession::kUserKey) == userKey)
+        co_await AccessGuard::instance().check(this);
+    else
+        co_await loadUsers();
 }

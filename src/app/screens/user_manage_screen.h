@@ -8,7 +8,9 @@
 
 class BusyIndicator;
 class QComboBox;
+class QFrame;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
@@ -22,6 +24,7 @@ class UserManageScreen : public QWidget
     Q_OBJECT
 public:
     UserManageScreen(bool firstOwnerMode, bool allowBack, QWidget* parent = nullptr);
+    ~UserManageScreen() override;
 
     bool firstOwnerMode() const { return m_firstOwnerMode; }
     bool allowBack() const { return m_allowBack; }
@@ -30,6 +33,19 @@ public:
     QList<QJsonObject> users() const { return m_users; }
     QList<QJsonObject> accounts() const { return m_accounts; }
     QString currentAccountId() const { return m_currentAccountId; }
+    /// The "Account Login" overlay is shown.
+    bool isAccountLoginShown() const { return m_overlayShown; }
+    bool isSigningIn() const { return m_signInBusy; }
+    QJsonObject chosenAccount() const { return m_chosenAccount; }
+
+    /// The drop-down's choice of an account (by `account_uid`).
+    QCoro::Task<> chooseAccount(QString accountUid);
+    /// Signs in to the chosen account and, on success, makes it this program's account.
+    QCoro::Task<> loginSelectedAccount();
+    /// Hides the overlay without switching; a switch that failed ends here and the supervision restarts.
+    void closeAccountLogin();
+    /// "Assign" of a user row in first-owner mode: the dialog, then the access check or the users reloaded.
+    QCoro::Task<> assignOwner(QJsonObject user);
 
     /// "allowed" when the signed-in staff user's row is the account's active owner, "owner_blocked" for anyone
     /// else, "failed" without a session record or row, or on an error.
@@ -59,6 +75,16 @@ private:
     void showAddAccountAccessAlert();
     void showAccessAlert(const QString& objectName, const QString& text);
     void setLoadingUsers(bool loading);
+    void buildAccountLoginOverlay();
+    void showAccountLoginOverlay(const QJsonObject& account, const QString& proposedName);
+    void hideAccountLoginOverlay();
+    void setSignInBusy(bool busy);
+    void showAccountLoginError(const QString& text);
+    QCoro::Task<bool> confirmAccountSwitchOverwrite();
+    QCoro::Task<> closeAccountLoginOverlay();
+    void endAbandonedSwitch();
+    void resetDropdown();
+    void resizeEvent(QResizeEvent* event) override;
 
     bool m_firstOwnerMode;
     bool m_allowBack;
@@ -74,4 +100,18 @@ private:
     QStackedWidget* m_usersStack = nullptr;
     QTableWidget* m_table = nullptr;
     QLabel* m_noUsers = nullptr;
+
+    bool m_overlayShown = false;
+    bool m_signInBusy = false;
+    /// A switch began (supervision suspended) and has not succeeded yet.
+    bool m_switchPending = false;
+    QJsonObject m_chosenAccount;
+    QFrame* m_overlay = nullptr;
+    QLabel* m_overlayTitle = nullptr;
+    QLineEdit* m_loginUser = nullptr;
+    QLineEdit* m_loginPassword = nullptr;
+    QToolButton* m_passwordEye = nullptr;
+    QToolButton* m_overlayClose = nullptr;
+    QPushButton* m_signInButton = nullptr;
+    BusyIndicator* m_signInBusyIndicator = nullptr;
 };

@@ -13,9 +13,9 @@ backend::RequestHeaders OwnerCall::headers()
     return { { kHeader, token.toUtf8() } };
 }
 
-QCoro::Task<QJsonValue> OwnerCall::rpc(QString name, QJsonObject params)
+QCoro::Task<QJsonValue> OwnerCall::rpc(QString name, QJsonObject params, int timeoutMs)
 {
-    co_return co_await supabase().rpc(name, params, 0, headers());
+    co_return co_await supabase().rpc(name, params, timeoutMs, headers());
 }
 
 QCoro::Task<QJsonValue> OwnerCall::function(QString name, QJsonObject body)

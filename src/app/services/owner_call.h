@@ -23,6 +23,7 @@ public:
     /// then refuses the call).
     static backend::RequestHeaders headers();
 
-    static QCoro::Task<QJsonValue> rpc(QString name, QJsonObject params);
+    /// `timeoutMs` 0 keeps the client's default limit.
+    static QCoro::Task<QJsonValue> rpc(QString name, QJsonObject params, int timeoutMs = 0);
     static QCoro::Task<QJsonValue> function(QString name, QJsonObject body);
 };

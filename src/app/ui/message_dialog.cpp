@@ -58,12 +58,18 @@ MessageDialog* MessageDialog::inform(QWidget* parent, const QString& title, cons
 
 QCoro::Task<bool> MessageDialog::confirm(QWidget* parent, const QString& title, const QString& message)
 {
+    return confirm(parent, title, message, QStringLiteral("Cancel"), QStringLiteral("Confirm"));
+}
+
+QCoro::Task<bool> MessageDialog::confirm(QWidget* parent, const QString& title, const QString& message,
+                                         const QString& cancelText, const QString& confirmText)
+{
     QPointer<MessageDialog> dialog(new MessageDialog(parent, title, message));
     auto* row = new QHBoxLayout;
     row->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    auto* cancel = new QPushButton(cancelText, dialog);
     cancel->setObjectName(QStringLiteral("dialogCancelButton"));
-    auto* confirmButton = new QPushButton(QStringLiteral("Confirm"), dialog);
+    auto* confirmButton = new QPushButton(confirmText, dialog);
     confirmButton->setObjectName(QStringLiteral("dialogConfirmButton"));
     row->addWidget(cancel);
     row->addWidget(confirmButton);

@@ -21,6 +21,9 @@ public:
     static MessageDialog* inform(QWidget* parent, const QString& title, const QString& message);
     /// "Cancel" (false) and "Confirm" (true); closing it any other way counts as false.
     static QCoro::Task<bool> confirm(QWidget* parent, const QString& title, const QString& message);
+    /// The same with the buttons' own words: `cancelText` answers false, `confirmText` true.
+    static QCoro::Task<bool> confirm(QWidget* parent, const QString& title, const QString& message,
+                                     const QString& cancelText, const QString& confirmText);
 
 private:
     QLabel* m_title;

@@ -1,5 +1,6 @@
 #include "views/add_items_view.h"
 
+#include "core/log_categories.h"
 #include "items/add_item_rules.h"
 #include "items/add_item_suggestions.h"
 #include "items/expire_date_input.h"
@@ -576,7 +577,7 @@ QCoro::Task<> AddItemsView::loadBusinessCategory()
     try {
         plan = co_await m_backend->accountPlan(owner);
     } catch (...) {
-        qDebug().noquote() << "LOAD ERROR: " + FailureText::of(std::current_exception());
+        qCDebug(lcItems).noquote() << "LOAD ERROR: " + FailureText::of(std::current_exception());
         co_return;
     }
     // Only the newest read counts: an older answer arriving late never overwrites it.
@@ -593,7 +594,7 @@ void AddItemsView::listenAccountRecord()
         return;
     QPointer<AddItemsView> self(this);
     m_backend->listenAccountRecord(QStringLiteral("control_client_") + owner, owner, [self](const QJsonObject& record) {
-        qDebug().noquote() << "control_client updated: "
+        qCDebug(lcItems).noquote() << "control_client updated: "
                 + QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
         if (self)
             self->loadBusinessCategory();

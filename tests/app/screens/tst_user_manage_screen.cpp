@@ -2,11 +2,14 @@
 
 #include "session_fixture.h"
 
+#include "db/memo_db.h"
 #include "local_backend/local_store.h"
+#include "platform/sqlite_db.h"
 #include "screens/user_manage_screen.h"
 #include "ui/message_dialog.h"
 #include "ui/snack_bar.h"
 #include "utils/access_guard.h"
+#include "utils/memo_save_lock.h"
 #include "views/widgets/add_account_dialog.h"
 #include "views/widgets/edit_user_dialog.h"
 
@@ -68,6 +71,11 @@ private slots:
     void noRows();
     void bothModes();
     void accountsOfTheGroup();
+    void switchGuards_data();
+    void switchGuards();
+    void switchAnswers_data();
+    void switchAnswers();
+    void leavingTheScreenEndsAFailedSwitch();
     void roleSearchInTheDialog_data();
     void roleSearchInTheDialog();
     void userNameChecksAndTheSentName();
@@ -192,12 +200,246 @@ void TstUserManageScreen::accountsOfTheGroup()
     QVERIFY(dropdown->itemData(0, Qt::FontRole).value<QFont>().bold());
     QCOMPARE(dropdown->itemText(1), QString("Corvanta Demo Pharmacy - Banani"));
 
-    // Choosing the branch is passed on; the drop-down stays on the signed-in account.
+    // Choosing the branch opens its sign-in; the drop-down shows the chosen account meanwhile.
     QSignalSpy chosen(&screen, &UserManageScreen::accountChosen);
     dropdown->setCurrentIndex(1);
     emit dropdown->activated(1);
     QCOMPARE(chosen.size(), 1);
-    QCOMPARE(dropdown->currentData().toString(), f.shop.uid);
+    QTRY_VERIFY(screen.isAccountLoginShown());
+    QCOMPARE(dropdown->currentIndex(), 1);
+    QCOMPARE(screen.findChild<QLabel*>("accountLoginTitle")->text(), QString("Corvanta Demo Pharmacy - Banani"));
+    QCOMPARE(screen.findChild<QLineEdit*>("accountLoginUsername")->text(), QString("OWNER"));
+    QVERIFY(screen.findChild<QLineEdit*>("accountLoginPassword")->text().isEmpty());
+}
+
+namespace {
+
+struct SwitchScreen
+{
+    UserManageScreen screen { false, false };
+    QComboBox* dropdown() { return screen.findChild<QComboBox*>("accountDropdown"); }
+    QString branchUid()
+    {
+        for (const QJsonObject& a : screen.accounts())
+            if (a.value("account_uid").toString() != screen.currentAccountId())
+                return a.value("account_uid").toString();
+        return {};
+    }
+    void choose(const QString& uid)
+    {
+        const int index = dropdown()->findData(uid);
+        dropdown()->setCurrentIndex(index);
+        emit dropdown()->activated(index);
+    }
+    void fill(const QString& user, const QString& password)
+    {
+        screen.findChild<QLineEdit*>("accountLoginUsername")->setText(user);
+        screen.findChild<QLineEdit*>("accountLoginPassword")->setText(password);
+    }
+    void signIn() { QTest::mouseClick(screen.findChild<QPushButton*>("accountLoginSignInButton"), Qt::LeftButton); }
+};
+
+void putLineOnTheMemo()
+{
+    MemoDB::database().run("INSERT INTO memo_draft (memo_id, item_id, name, qty) VALUES ('M-1', 'x', 'Napa', 1)");
+}
+
+} // namespace
+
+void TstUserManageScreen::switchGuards_data()
+{
+    QTest::addColumn<QString>("guard");
+    QTest::newRow("open memo") << "memo";
+    QTest::newRow("save running") << "save";
+    QTest::newRow("the same account") << "same";
+    QTest::newRow("empty password") << "password";
+    QTest::newRow("empty user name") << "user";
+    QTest::newRow("account without gmail") << "gmail";
+}
+
+void TstUserManageScreen::switchGuards()
+{
+    QFETCH(QString, guard);
+    SessionFixture f;
+    f.signInMain("OWNER");
+    MemoDB::close(); // each fixture has a data folder of its own
+    MemoDB::database().run("DELETE FROM memo_draft");
+    if (guard == "gmail")
+        f.server->updateRows("control_client", { { "email", QString("branch.") + f.shop.email } }, { { "email", "" } });
+    SwitchScreen s;
+    QTRY_COMPARE(s.dropdown()->count(), 2);
+    const QString branch = s.branchUid();
+    std::optional<MemoSaveLock::Hold> hold;
+    if (guard == "memo")
+        putLineOnTheMemo();
+    if (guard == "save")
+        hold.emplace();
+    f.server->clearCallLog();
+    s.choose(guard == "same" ? f.shop.uid : branch);
+
+    if (guard == "memo" || guard == "save") {
+        QTRY_VERIFY(shownMessage(&s.screen, "memoInProgressDialog"));
+        QCOMPARE(shownMessage(&s.screen)->title(), QString("Sales Memo in Progress"));
+        QCOMPARE(shownMessage(&s.screen)->message(),
+                 QString("A sales memo is currently in progress.\n\nPlease save the current memo from Products "
+                         "\u2192 Sales before switching accounts."));
+        QCOMPARE(s.dropdown()->currentData().toString(), f.shop.uid);
+        QVERIFY(!s.screen.isAccountLoginShown());
+    } else if (guard == "same") {
+        QTest::qWait(50);
+        QVERIFY(!s.screen.isAccountLoginShown());
+        QVERIFY(!shownMessage(&s.screen));
+    } else {
+        QTRY_VERIFY(s.screen.isAccountLoginShown());
+        s.fill(guard == "user" ? " " : "OWNER", guard == "password" ? "  " : f.shop.password);
+        s.signIn();
+        QCOMPARE(snackText(&s.screen), QString("Please fill up username and password."));
+    }
+    MemoDB::database().run("DELETE FROM memo_draft");
+    // Nothing reached the backend's auth, and the supervision was never suspended.
+    int signIns = 0;
+    for (const auto& r : f.server->callLog())
+        signIns += r.kind == "auth" && r.name.contains("token");
+    QCOMPARE(signIns, 0);
+    QCOMPARE(f.calls("login_user_check"), 0);
+    QVERIFY(!SessionGuard::isAccountSwitching());
+    QCOMPARE(LocalSession::loadNow()->value("uid"), f.shop.uid);
+}
+
+void TstUserManageScreen::switchAnswers_data()
+{
+    QTest::addColumn<QJsonArray>("script"); // empty: the backend's own answers
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("takeOver");
+    QTest::addColumn<int>("checkCalls");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("message");
+    const QJsonObject confirm { { "status", "confirm" } };
+    QTest::newRow("ok") << QJsonArray {} << "" << false << 1 << true << "";
+    QTest::newRow("confirm, Continue, ok") << QJsonArray {} << "busy elsewhere" << true << 2 << true << "";
+    QTest::newRow("confirm, Cancel") << QJsonArray { confirm } << "" << false << 1 << false << "";
+    QTest::newRow("confirm, Continue, refused") << QJsonArray { confirm, QJsonObject { { "status", "denied" } } } << ""
+                                                << true << 2 << false << "Login failed.";
+    QTest::newRow("denied with reason") << QJsonArray { QJsonObject { { "status", "denied" },
+                                                                      { "reason", "Blocked" } } }
+                                        << "" << false << 1 << false << "Blocked";
+    QTest::newRow("denied") << QJsonArray { QJsonObject { { "status", "denied" } } } << "" << false << 1 << false
+                            << "Login blocked.";
+    QTest::newRow("other status with message")
+        << QJsonArray { QJsonObject { { "status", "error" }, { "message", "Server busy" } } } << "" << false << 1
+        << false << "Server busy";
+    QTest::newRow("other status") << QJsonArray { QJsonObject { { "status", "odd" } } } << "" << false << 1 << false
+                                  << "Login failed.";
+    QTest::newRow("error after the sign-in") << QJsonArray {} << "init fails" << false << 0 << false << "init down";
+    QTest::newRow("wrong password") << QJsonArray {} << "wrong password" << false << 0 << false << "*";
+}
+
+void TstUserManageScreen::switchAnswers()
+{
+    QFETCH(QJsonArray, script);
+    QFETCH(QString, setup);
+    QFETCH(bool, takeOver);
+    QFETCH(int, checkCalls);
+    QFETCH(bool, saved);
+    QFETCH(QString, message);
+    SessionFixture f;
+    f.signInMain("OWNER");
+    MemoDB::close(); // each fixture has a data folder of its own
+    MemoDB::database().run("DELETE FROM memo_draft");
+    const QString branchMail = QString("branch.") + f.shop.email;
+    if (setup == "busy elsewhere") {
+        // The user name is in use on another computer of the branch.
+        SupabaseClient* other = f.client("other");
+        awaitOk(other->auth().signInWithPassword(branchMail, f.shop.password));
+        awaitOk(other->invokeFunction("login_user_check",
+                                      QJsonObject { { "uid", other->auth().currentUserId() },
+                                                    { "email", branchMail },
+                                                    { "device", "pc" },
+                                                    { "username", "Kiosk" },
+                                                    { "force", true } }));
+    }
+    if (setup == "init fails")
+        f.server->injectError("control_init", "init down");
+    int turn = 0;
+    if (!script.isEmpty())
+        f.server->registerFunction("login_user_check", [&](localbackend::CallContext&, const QJsonObject&) {
+            return script.at(qMin(turn++, script.size() - 1));
+        });
+    SwitchScreen s;
+    QTRY_COMPARE(s.dropdown()->count(), 2);
+    const QString branch = s.branchUid();
+    const auto before = *LocalSession::loadNow();
+    s.choose(branch);
+    QTRY_VERIFY(s.screen.isAccountLoginShown());
+    f.server->clearCallLog();
+    s.fill(" Kiosk ", setup == "wrong password" ? "nope-nope" : f.shop.password + " ");
+    s.signIn();
+    QVERIFY(SessionGuard::isAccountSwitching() || !s.screen.isSigningIn());
+    if (takeOver || (script.isEmpty() && setup == "busy elsewhere")
+        || (!script.isEmpty() && script.first().toObject().value("status") == "confirm")) {
+        QTRY_VERIFY(shownMessage(&s.screen));
+        MessageDialog* question = shownMessage(&s.screen);
+        QCOMPARE(question->title(), QString("Confirm Login"));
+        QCOMPARE(question->message(),
+                 QString("This account is already active on another device. Do you want to "
+                         "continue and use this account here?"));
+        QCOMPARE(question->findChild<QPushButton*>("dialogConfirmButton")->text(), QString("Continue"));
+        QTest::mouseClick(question->findChild<QPushButton*>(takeOver ? "dialogConfirmButton" : "dialogCancelButton"),
+                          Qt::LeftButton);
+    }
+    QTRY_VERIFY(!s.screen.isSigningIn());
+    QTest::qWait(50);
+
+    QCOMPARE(f.calls("login_user_check"), checkCalls);
+    const auto record = LocalSession::loadNow();
+    if (saved) {
+        QVERIFY(record);
+        QCOMPARE(record->value("uid"), branch);
+        QCOMPARE(record->value("username"), QString("Kiosk"));
+        QCOMPARE(record->value("usermail"), branchMail);
+        QVERIFY(!record->value("session").isEmpty());
+        QVERIFY(!s.screen.isAccountLoginShown());
+        QVERIFY(!SessionGuard::isAccountSwitching());
+        QCOMPARE(f.main->auth().currentUserId(), branch);
+        // The drop-down now marks the new account.
+        QTRY_COMPARE(s.screen.currentAccountId(), branch);
+        QTRY_COMPARE(s.dropdown()->currentData().toString(), branch);
+        QVERIFY(s.dropdown()->currentText().endsWith("Currently Logged in"));
+        QVERIFY(snackText(&s.screen).isEmpty());
+    } else {
+        // The old record stays; the backend is signed out; the overlay stays for another try.
+        QVERIFY(record);
+        QCOMPARE(*record, before);
+        QVERIFY(!f.main->auth().currentSession());
+        QVERIFY(s.screen.isAccountLoginShown());
+        if (message == "*")
+            QVERIFY(!snackText(&s.screen).isEmpty());
+        else
+            QCOMPARE(snackText(&s.screen), message);
+        QVERIFY(SessionGuard::isAccountSwitching());
+        // Giving up ends the switch; the supervision runs again (and, with nobody signed in, logs out).
+        QTest::mouseClick(s.screen.findChild<QToolButton*>("accountLoginCloseButton"), Qt::LeftButton);
+        QVERIFY(!s.screen.isAccountLoginShown());
+        QVERIFY(!SessionGuard::isAccountSwitching());
+    }
+}
+
+void TstUserManageScreen::leavingTheScreenEndsAFailedSwitch()
+{
+    SessionFixture f;
+    f.signInMain("OWNER");
+    MemoDB::close();
+    MemoDB::database().run("DELETE FROM memo_draft");
+    auto s = std::make_unique<SwitchScreen>();
+    QTRY_COMPARE(s->dropdown()->count(), 2);
+    s->choose(s->branchUid());
+    QTRY_VERIFY(s->screen.isAccountLoginShown());
+    s->fill("OWNER", "wrong-password");
+    s->signIn();
+    QTRY_VERIFY(!s->screen.isSigningIn());
+    QVERIFY(SessionGuard::isAccountSwitching());
+    s.reset();
+    QVERIFY(!SessionGuard::isAccountSwitching());
 }
 
 void TstUserManageScreen::roleSearchInTheDialog_data()

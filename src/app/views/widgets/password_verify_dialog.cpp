@@ -1,5 +1,7 @@
 #include "views/widgets/password_verify_dialog.h"
 
+#include "services/sign_in_service.h"
+
 #include "backend/supabase_client.h"
 #include "ui/busy_indicator.h"
 #include "ui/nav_icons.h"
@@ -158,7 +160,7 @@ QCoro::Task<> PasswordVerifyDialog::verify()
         // Signing in again replaces the auth session with a fresh one of the same account.
         // Named, not a temporary inside the awaited call: g++ 12 may destroy such a temporary twice.
         const QString email = record->value(QStringLiteral("usermail"));
-        co_await supabase().auth().signInWithPassword(email, password);
+        co_await SignInService::verifyPassword(email, password);
         verified = true;
     } catch (...) {
         verified = false;
