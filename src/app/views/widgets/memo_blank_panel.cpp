@@ -45,11 +45,6 @@
 
 namespace {
 
-// The paid amount and the previous due outlive a rebuilt panel, as the counter page is rebuilt while a memo
-// is open.
-double s_paidAmount = 0;
-double s_previousDue = 0;
-
 double clean(double v)
 {
     return Amounts::cleanSale(v);
@@ -71,18 +66,6 @@ QFrame* divider()
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color: #cfd8dc;"));
     return line;
-}
-
-QString numberOrText(const QVariant& v)
-{
-    // `qty` is an INTEGER column: whole quantities come back as integers and show without a fraction.
-    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
-        return QString::number(v.toLongLong());
-    if (v.typeId() == QMetaType::Double) {
-        const double d = v.toDouble();
-        return d == std::floor(d) ? QString::number(static_cast<qint64>(d)) : QString::number(d, 'g', 15);
-    }
-    return v.toString();
 }
 
 QString withoutFirstException(QString text)
@@ -139,22 +122,25 @@ QString saveFailureText()
     return shownError();
 }
 
-const QString kInputStyle = QStringLiteral("QLineEdit { border: 1px solid #9e9e9e; border-radius: 4px; padding: 2px 4px; "
-                                           "background: white; }");
+const QString kInputStyle
+    = QStringLiteral("QLineEdit { border: 1px solid #9e9e9e; border-radius: 4px; padding: 2px 4px; "
+                     "background: white; }");
 
 } // namespace
 
 MemoBlankPanel::MemoBlankPanel(std::function<void()> focusSearch, QWidget* parent)
     : QFrame(parent)
     , m_focusSearch(std::move(focusSearch))
-    , m_memoDateTime(Clock::currentDateTime())
+    , m_memo(new OpenMemo(this))
 {
     setObjectName(QStringLiteral("memoBlankPanel"));
     setFixedWidth(kWidth);
+    m_memo->setMemoDateTime(Clock::currentDateTime());
     build();
 
     // _loadLocal: the staff user of this computer.
-    m_userName = Preferences::instance().stringOr(QStringLiteral("username"));
+    m_memo->setUserName(Preferences::instance().stringOr(QStringLiteral("username")));
+    connect(m_memo, &OpenMemo::changed, this, &MemoBlankPanel::showMemo);
     connect(&MemoNotifier::refresh(), &MemoNotifier::notified, this, [this] { loadMemo(); });
 
     loadMemoId();
@@ -277,7 +263,8 @@ QWidget* MemoBlankPanel::buildLineSection()
     m_lineLayout->setSpacing(0);
     m_lineScroll->setWidget(m_lineContainer);
     v->addWidget(m_lineScroll, 1);
-    m_noItems = label(QStringLiteral("No memo items"), QStringLiteral("noMemoItems"), QStringLiteral("color: #9e9e9e;"));
+    m_noItems
+        = label(QStringLiteral("No memo items"), QStringLiteral("noMemoItems"), QStringLiteral("color: #9e9e9e;"));
     m_noItems->setAlignment(Qt::AlignCenter);
     v->addWidget(m_noItems, 1);
     return box;
@@ -301,6 +288,7 @@ QWidget* MemoBlankPanel::buildPriceSection()
     m_customerNameCtrl->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z ]*")), m_customerNameCtrl));
     m_customerNameCtrl->setStyleSheet(kInputStyle);
+    connect(m_customerNameCtrl, &QLineEdit::textChanged, m_memo, &OpenMemo::setCustomerName);
     left->addWidget(m_customerNameCtrl);
     m_customerMobileCtrl = new QLineEdit;
     m_customerMobileCtrl->setObjectName(QStringLiteral("customerMobileInput"));
@@ -309,9 +297,9 @@ QWidget* MemoBlankPanel::buildPriceSection()
     m_customerMobileCtrl->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9+\\-\\s]*")), m_customerMobileCtrl));
     connect(m_customerMobileCtrl, &QLineEdit::textEdited, this, &MemoBlankPanel::onMobileEdited);
-    connect(m_customerMobileCtrl, &QLineEdit::textChanged, this, [this] {
+    connect(m_customerMobileCtrl, &QLineEdit::textChanged, this, [this](const QString& text) {
         restyleMobile();
-        refreshPrice();
+        m_memo->setCustomerMobile(text);
     });
     left->addWidget(m_customerMobileCtrl);
     left->addWidget(label(QStringLiteral("Discount:"), {}, QStringLiteral("font-weight: bold;")));
@@ -472,17 +460,18 @@ void MemoBlankPanel::refreshHeader()
 {
     m_shopFoldHint->setVisible(!m_shopInfoShown);
     m_shopUnfolded->setVisible(m_shopInfoShown);
-    m_shopInfoLabel->setText(m_shopInfo);
-    m_memoIdLabel->setText(QStringLiteral("Cash Memo ID: ") + m_memoNumberText);
-    m_dateTimeLabel->setText(QStringLiteral("Date & Time: ")
-                             + QLocale(QLocale::English).toString(m_memoDateTime, QStringLiteral("dd-MM-yy hh:mm AP")));
+    m_shopInfoLabel->setText(m_memo->shopInfo());
+    m_memoIdLabel->setText(QStringLiteral("Cash Memo ID: ") + m_memo->memoNumberText());
+    m_dateTimeLabel->setText(
+        QStringLiteral("Date & Time: ")
+        + QLocale(QLocale::English).toString(m_memo->memoDateTime(), QStringLiteral("dd-MM-yy hh:mm AP")));
 }
 
 void MemoBlankPanel::refreshConditionBlock()
 {
     m_conditionFoldHint->setVisible(!m_conditionShown);
     m_conditionUnfolded->setVisible(m_conditionShown);
-    m_conditionLabel->setText(m_condition);
+    m_conditionLabel->setText(m_memo->condition());
 }
 
 // ---------------------------------------------------------------- lines
@@ -500,10 +489,10 @@ QList<int> MemoBlankPanel::calculateColumnWidths() const
     int qty = measureTextWidth(QStringLiteral("Qty"));
     int up = measureTextWidth(QStringLiteral("U.P"));
     int tp = measureTextWidth(QStringLiteral("T.P"));
-    for (const auto& line : m_lines) {
-        qty = std::max(qty, measureTextWidth(numberOrText(line.value(QStringLiteral("qty")))));
-        up = std::max(up, measureTextWidth(QString::number(MemoLines::number(line.value(QStringLiteral("up"))), 'f', 2)));
-        tp = std::max(tp, measureTextWidth(QString::number(MemoLines::number(line.value(QStringLiteral("tp"))), 'f', 2)));
+    for (const auto& line : m_memo->lines()) {
+        qty = std::max(qty, measureTextWidth(line.qtyText()));
+        up = std::max(up, measureTextWidth(QString::number(line.unitPrice, 'f', 2)));
+        tp = std::max(tp, measureTextWidth(QString::number(line.totalPrice, 'f', 2)));
     }
     return { qty + 10, up + 10, tp + 10 };
 }
@@ -540,20 +529,20 @@ void MemoBlankPanel::rebuildLines()
         delete item->widget();
         delete item;
     }
-    for (const auto& line : m_lines)
+    for (const auto& line : m_memo->lines())
         m_lineLayout->addWidget(buildMemoItem(line, widths));
     m_lineLayout->addStretch(1);
-    m_noItems->setVisible(m_lines.isEmpty());
-    m_lineScroll->setVisible(!m_lines.isEmpty());
+    m_noItems->setVisible(!m_memo->hasLines());
+    m_lineScroll->setVisible(m_memo->hasLines());
     m_lineScroll->verticalScrollBar()->setValue(scrollPos);
 }
 
-QWidget* MemoBlankPanel::buildMemoItem(const QVariantMap& line, const QList<int>& widths)
+QWidget* MemoBlankPanel::buildMemoItem(const MemoLine& line, const QList<int>& widths)
 {
-    const QString id = line.value(QStringLiteral("history_id")).toString();
+    const QString id = line.historyId;
     if (!m_qtyTexts.contains(id)) {
-        m_qtyTexts.insert(id, numberOrText(line.value(QStringLiteral("qty"))));
-        m_chargeTexts.insert(id, numberOrText(line.value(QStringLiteral("csp"))));
+        m_qtyTexts.insert(id, line.qtyText());
+        m_chargeTexts.insert(id, line.chargedText());
     }
     const bool open = m_selectedLine == id;
     auto* item = new QFrame;
@@ -572,15 +561,14 @@ QWidget* MemoBlankPanel::buildMemoItem(const QVariantMap& line, const QList<int>
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     // One line, cut with an ellipsis to the width the number columns leave; the whole name is the tooltip.
-    const QString fullName = line.value(QStringLiteral("name")).toString();
+    const QString fullName = line.name;
     auto* name = new ElidingLabel(fullName);
     name->setObjectName(QStringLiteral("lineName"));
     name->setStyleSheet(QStringLiteral("font-size: 13px;"));
     name->setToolTip(fullName);
     h->addWidget(name, 1);
-    const QStringList numbers { numberOrText(line.value(QStringLiteral("qty"))),
-                                QString::number(clean(MemoLines::number(line.value(QStringLiteral("up")))), 'f', 2),
-                                QString::number(MemoLines::number(line.value(QStringLiteral("tp"))), 'f', 2) };
+    const QStringList numbers { line.qtyText(), QString::number(clean(line.unitPrice), 'f', 2),
+                                QString::number(line.totalPrice, 'f', 2) };
     const QStringList names { QStringLiteral("lineQty"), QStringLiteral("lineUp"), QStringLiteral("lineTp") };
     for (int i = 0; i < 3; ++i) {
         auto* l = label(numbers.at(i), names.at(i), QStringLiteral("font-size: 13px;"));
@@ -614,11 +602,12 @@ QWidget* MemoBlankPanel::buildMemoItem(const QVariantMap& line, const QList<int>
     e->addWidget(qty, 1);
     v->addWidget(editor);
 
-    const QVariantMap lineCopy = line;
-    connect(qty, &QLineEdit::textChanged, this, [this, id, lineCopy](const QString& text) {
+    const QVariantMap lineCopy = line.row;
+    const double unitPrice = line.unitPrice;
+    connect(qty, &QLineEdit::textChanged, this, [this, id, unitPrice](const QString& text) {
         m_qtyTexts.insert(id, text);
         const double q = clean(Amounts::parseOr(text, 0.0));
-        const double up = clean(MemoLines::number(lineCopy.value(QStringLiteral("up"))));
+        const double up = clean(unitPrice);
         m_chargeTexts.insert(id, Amounts::numberText(clean(q * up)));
     });
     connect(update, &QPushButton::clicked, this, [this, id, lineCopy] {
@@ -679,25 +668,10 @@ QCoro::Task<> MemoBlankPanel::loadMemo()
     }
     if (!self)
         co_return;
-    const MemoLines::Totals t = MemoLines::totals(rows);
-    m_lines = rows;
-    m_subTotal = t.subTotal;
-    m_totalBuy = t.totalBuy;
-    m_totalMrp = t.totalMrp;
-    m_totalCharged = t.totalCharged;
-    capDiscountToSubTotal();
-    updateDiscountPercentText();
-    if (rows.isEmpty()) {
-        m_split.clear();
-        updateSelectedPaymentMethodLabel();
-    }
-    const double p = MemoPrice::payable(m_subTotal, m_discountAmount, s_previousDue);
-    if (m_paidCtrl->text().isEmpty()) {
-        m_paidCtrl->setText(Amounts::numberText(p));
-        s_paidAmount = p;
-    }
+    const bool lowered = m_memo->setLines(rows);
     rebuildLines();
-    refreshPrice();
+    if (lowered)
+        showLoweredDiscount();
 }
 
 QCoro::Task<> MemoBlankPanel::updateItem(QVariantMap line, double q, double c)
@@ -724,7 +698,7 @@ QCoro::Task<> MemoBlankPanel::removeItem(QVariantMap line)
 {
     QPointer<MemoBlankPanel> self(this);
     const QString id = line.value(QStringLiteral("history_id")).toString();
-    m_lines.removeIf([&](const QVariantMap& l) { return l.value(QStringLiteral("history_id")).toString() == id; });
+    m_memo->dropLine(id);
     if (m_selectedLine == id)
         m_selectedLine.reset();
     rebuildLines();
@@ -748,155 +722,76 @@ QCoro::Task<> MemoBlankPanel::removeItem(QVariantMap line)
 
 // ---------------------------------------------------------------- price section
 
-double MemoBlankPanel::previousDue() const
+void MemoBlankPanel::showMemo()
 {
-    return s_previousDue;
-}
-
-double MemoBlankPanel::paidAmount() const
-{
-    return s_paidAmount;
-}
-
-double MemoBlankPanel::payable() const
-{
-    return MemoPrice::payable(m_subTotal, m_discountAmount, s_previousDue);
-}
-
-QString MemoBlankPanel::paidText() const
-{
-    return m_paidCtrl->text();
-}
-
-QString MemoBlankPanel::customerName() const
-{
-    return m_customerNameCtrl->text();
-}
-
-QString MemoBlankPanel::customerMobile() const
-{
-    return m_customerMobileCtrl->text();
+    refreshHeader();
+    refreshConditionBlock();
+    const auto put = [](QLineEdit* edit, const QString& text) {
+        if (edit->text() != text)
+            edit->setText(text);
+    };
+    put(m_customerNameCtrl, m_memo->customerName());
+    put(m_customerMobileCtrl, m_memo->customerMobile());
+    put(m_discountCtrl, m_memo->discountText());
+    put(m_paidCtrl, m_memo->paidText());
+    restyleMobile();
+    refreshPrice();
 }
 
 void MemoBlankPanel::refreshPrice()
 {
     if (!m_methodRow)
         return; // still being built
-    const double p = MemoPrice::payable(m_subTotal, m_discountAmount, s_previousDue);
-    if (!m_lastPayable) {
-        m_lastPayable = p;
-    } else if (*m_lastPayable != p) {
-        s_paidAmount = p;
-        const QString text = Amounts::numberText(p);
-        if (m_paidCtrl->text() != text) {
-            m_paidCtrl->setText(text);
-            m_paidCtrl->setCursorPosition(text.size());
-        }
-        m_lastPayable = p;
-        // The kept Paid follows, so a restart shows the Paid, Due and method that were on screen. Not before the
-        // kept fields were read back: the inputs are still empty then.
-        if (m_keptFieldsLoaded)
-            saveMemoDraftFields();
-    }
-    const double paid = MemoPrice::shownPaid(s_paidAmount, p);
-    s_paidAmount = paid;
-    const double due = MemoPrice::due(p, paid);
-
-    m_subTotalValue->setText(Amounts::twoDecimals(m_subTotal));
-    m_discountValue->setText(Amounts::twoDecimals(m_discountAmount));
-    m_discountRow->setVisible(m_discountAmount != 0);
-    m_prevDueValue->setText(Amounts::twoDecimals(s_previousDue));
-    m_prevDueRow->setVisible(!m_customerMobileCtrl->text().trimmed().isEmpty());
-    m_payableValue->setText(Amounts::twoDecimals(p));
-    m_dueValue->setText(Amounts::twoDecimals(due));
-    m_profitLabel->setText(QStringLiteral("BYP / Profit: ") + Amounts::twoDecimals(m_totalBuy) + QStringLiteral(" / ")
-                           + Amounts::twoDecimals(clean(m_totalMrp - m_totalBuy)));
-    m_methodRow->setText(QStringLiteral("Method:   Paid by: ") + m_methodLabel);
-    m_percentLabel->setText(m_percentText);
-    m_percentLabel->setVisible(!m_percentText.isEmpty());
+    const OpenMemo& m = *m_memo;
+    m_subTotalValue->setText(Amounts::twoDecimals(m.subTotal()));
+    m_discountValue->setText(Amounts::twoDecimals(m.discountAmount()));
+    m_discountRow->setVisible(m.discountAmount() != 0);
+    m_prevDueValue->setText(Amounts::twoDecimals(m.previousDue()));
+    m_prevDueRow->setVisible(!m.customerMobile().trimmed().isEmpty());
+    m_payableValue->setText(Amounts::twoDecimals(m.payable()));
+    m_dueValue->setText(Amounts::twoDecimals(m.due()));
+    m_profitLabel->setText(QStringLiteral("BYP / Profit: ") + Amounts::twoDecimals(m.totalBuy()) + QStringLiteral(" / ")
+                           + Amounts::twoDecimals(clean(m.totalMrp() - m.totalBuy())));
+    m_methodRow->setText(QStringLiteral("Method:   Paid by: ") + m.methodLabel());
+    m_percentLabel->setText(m.percentText());
+    m_percentLabel->setVisible(!m.percentText().isEmpty());
     m_percentLabel->adjustSize();
     m_percentLabel->move(m_discountCtrl->width() - m_percentLabel->width() - 3,
                          (m_discountCtrl->height() - m_percentLabel->height()) / 2);
 }
 
-void MemoBlankPanel::updateDiscountPercentText()
-{
-    m_percentText = MemoPrice::percentText(m_subTotal, m_discountAmount);
-}
-
 void MemoBlankPanel::onPaidEdited(const QString& text)
 {
-    const double p = payable();
-    double v = clean(Amounts::parseOr(text, 0.0));
-    if (v > p) {
-        const QString capped = Amounts::numberText(clean(p));
-        m_paidCtrl->setText(capped);
-        m_paidCtrl->setCursorPosition(capped.size());
-        v = clean(p);
-    }
-    s_paidAmount = v;
-    m_split = { { QStringLiteral("cash"), s_paidAmount } };
-    m_methodLabel = QStringLiteral("Cash");
-    refreshPrice();
-    saveMemoDraftFields();
+    m_memo->editPaid(text);
 }
 
 void MemoBlankPanel::onDiscountEdited(const QString& text)
 {
-    const double v = clean(Amounts::parseOr(text, 0.0));
-    // A discount above the lines' total would make the payable negative and the sale record a negative paid.
-    if (!MemoPrice::isDiscountAllowed(m_subTotal, v)) {
-        m_discountCtrl->setText(m_lastDiscountText);
-        showSnack(
-            QStringLiteral("Discount cannot be more than the sub total (%1).").arg(Amounts::twoDecimals(m_subTotal)),
-            3000);
+    if (!m_memo->editDiscount(text)) {
+        showSnack(QStringLiteral("Discount cannot be more than the sub total (%1).")
+                      .arg(Amounts::twoDecimals(m_memo->subTotal())),
+                  3000);
         return;
     }
-    m_lastDiscountText = text;
-    m_discountAmount = v;
-    updateDiscountPercentText();
-    refreshPrice();
-    saveMemoDraftFields();
     showDiscountOverlay();
     hideDiscountOverlayWithDelay();
 }
 
-void MemoBlankPanel::capDiscountToSubTotal()
+void MemoBlankPanel::showLoweredDiscount()
 {
-    // Fewer or cheaper lines may leave a discount above the sub total: it is lowered to the sub total, so the
-    // payable never goes below 0, and the cashier is told.
-    if (m_lines.isEmpty() || MemoPrice::isDiscountAllowed(m_subTotal, m_discountAmount))
-        return;
-    m_discountAmount = clean(std::max(m_subTotal, 0.0));
-    const QString text = Amounts::numberText(m_discountAmount);
-    m_discountCtrl->setText(text);
-    m_lastDiscountText = text;
-    saveMemoDraftFields();
-    showSnack(QStringLiteral("Discount lowered to the sub total (%1).").arg(Amounts::twoDecimals(m_subTotal)), 3000);
+    showSnack(QStringLiteral("Discount lowered to the sub total (%1).").arg(Amounts::twoDecimals(m_memo->subTotal())),
+              3000);
 }
 
 void MemoBlankPanel::onDiscountFocusLost()
 {
-    double v = Amounts::parseOr(m_discountCtrl->text(), 0.0);
-    if (!MemoPrice::isDiscountAllowed(m_subTotal, v))
-        v = clean(std::max(m_subTotal, 0.0));
-    m_discountAmount = v;
-    m_discountCtrl->setText(Amounts::numberText(v));
-    m_lastDiscountText = m_discountCtrl->text();
-    updateDiscountPercentText();
-    refreshPrice();
+    m_memo->finishDiscount(m_discountCtrl->text());
     hideDiscountOverlayWithDelay();
 }
 
 void MemoBlankPanel::setDiscountFromPercent(int percent)
 {
-    m_discountAmount = MemoPrice::percentDiscount(m_subTotal, percent);
-    const QString text = QString::number(m_discountAmount, 'f', 0);
-    m_discountCtrl->setText(text);
-    m_discountCtrl->setCursorPosition(text.size());
-    m_lastDiscountText = text;
-    updateDiscountPercentText();
-    refreshPrice();
+    m_memo->setDiscountPercent(percent);
     removeDiscountOverlay();
 }
 
@@ -912,14 +807,15 @@ void MemoBlankPanel::showDiscountOverlay()
         return;
     m_discountOverlay = new QFrame(this);
     m_discountOverlay->setObjectName(QStringLiteral("discountOverlay"));
-    m_discountOverlay->setStyleSheet(QStringLiteral("#discountOverlay { background: white; border: 2px solid #1565c0; "
-                                                    "border-radius: 4px; } QPushButton { text-align: left; border: none; "
-                                                    "padding: 3px 6px; } QPushButton:hover { background: #e3f2fd; }"));
+    m_discountOverlay->setStyleSheet(
+        QStringLiteral("#discountOverlay { background: white; border: 2px solid #1565c0; "
+                       "border-radius: 4px; } QPushButton { text-align: left; border: none; "
+                       "padding: 3px 6px; } QPushButton:hover { background: #e3f2fd; }"));
     m_discountOverlay->setFixedWidth(150);
     auto* v = new QVBoxLayout(m_discountOverlay);
     v->setContentsMargins(2, 2, 2, 2);
     v->setSpacing(0);
-    const QStringList rows = MemoPrice::percentRows(m_subTotal);
+    const QStringList rows = MemoPrice::percentRows(m_memo->subTotal());
     for (int p = 1; p <= 10; ++p) {
         auto* b = new QPushButton(rows.at(p - 1));
         b->setObjectName(QStringLiteral("percentRow_%1").arg(p));
@@ -964,11 +860,13 @@ void MemoBlankPanel::restyleMobile()
 {
     QString border = QStringLiteral("#000000");
     if (!m_customerMobileCtrl->text().isEmpty()) {
-        if (m_customerStatus == QStringLiteral("Found"))
+        if (m_memo->customerStatus() == OpenMemo::kFound)
             border = QStringLiteral("#2e7d32");
-        else if (m_customerStatus == QStringLiteral("No customer found"))
+        else if (m_memo->customerStatus() == OpenMemo::kNoCustomer)
             border = QStringLiteral("#c62828");
     }
+    if (m_customerMobileCtrl->property("statusColor").toString() == border)
+        return;
     m_customerMobileCtrl->setStyleSheet(
         QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 2px 4px; background: white; }")
             .arg(border));
@@ -980,15 +878,11 @@ void MemoBlankPanel::onMobileEdited(const QString& text)
     m_bubbleTimer->stop();
     const quint64 sequence = ++m_lookupSequence;
     if (text.isEmpty()) {
-        s_previousDue = 0;
-        m_customerNameCtrl->clear();
-        m_customerStatus.clear();
         hideMobileOverlay();
-        restyleMobile();
-        refreshPrice();
-        saveMemoDraftFields();
+        m_memo->clearCustomer();
         return;
     }
+    m_memo->setCustomerMobile(text);
     lookupCustomer(text, sequence);
 }
 
@@ -1004,22 +898,15 @@ QCoro::Task<> MemoBlankPanel::lookupCustomer(QString mobile, quint64 sequence)
         failed = true;
     }
     // An answer for a number that is no longer typed would put another customer's due on this memo.
-    if (!self || sequence != m_lookupSequence || m_customerMobileCtrl->text() != mobile)
+    if (!self || sequence != m_lookupSequence || m_memo->customerMobile() != mobile)
         co_return;
     if (failed || !customer) {
-        s_previousDue = 0;
-        m_customerNameCtrl->clear();
-        m_customerStatus = QStringLiteral("No customer found");
+        m_memo->applyCustomer(std::nullopt, 0);
         showMobileOverlay(failed ? QStringLiteral("Not found") : QStringLiteral("No customer found"), false);
     } else {
-        s_previousDue = customer->amount;
-        m_customerNameCtrl->setText(customer->name);
-        m_customerStatus = QStringLiteral("Found");
+        m_memo->applyCustomer(customer->name, customer->amount);
         showMobileOverlay(QStringLiteral("Found"), true);
     }
-    restyleMobile();
-    refreshPrice();
-    saveMemoDraftFields();
 }
 
 void MemoBlankPanel::showMobileOverlay(const QString& text, bool found)
@@ -1054,17 +941,7 @@ void MemoBlankPanel::hideMobileOverlay()
 
 void MemoBlankPanel::saveMemoDraftFields()
 {
-    if (m_lines.isEmpty())
-        return;
-    MemoDraftFields::Values v;
-    v.customerName = m_customerNameCtrl->text();
-    v.customerMobile = m_customerMobileCtrl->text();
-    v.discount = m_discountCtrl->text();
-    v.paid = m_paidCtrl->text();
-    v.previousDue = s_previousDue;
-    v.condition = m_condition;
-    v.split = m_split;
-    MemoDraftFields::save(v);
+    m_memo->saveDraftFields();
 }
 
 QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
@@ -1079,44 +956,20 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
     }
     if (!hasLines) {
         MemoDraftFields::clear();
-        m_keptFieldsLoaded = true;
+        m_memo->setDraftFieldsLoaded();
         co_return;
     }
-    const MemoDraftFields::Values kept = MemoDraftFields::load();
-    m_customerNameCtrl->setText(kept.customerName);
-    m_customerMobileCtrl->setText(kept.customerMobile);
-    m_discountCtrl->setText(kept.discount);
-    m_lastDiscountText = kept.discount;
-    m_paidCtrl->setText(kept.paid);
-    m_discountAmount = clean(Amounts::parseOr(kept.discount, 0.0));
-    s_paidAmount = kept.paid.trimmed().isEmpty() ? 0.0 : clean(Amounts::parseOr(kept.paid, 0.0));
-    s_previousDue = clean(kept.previousDue);
-    m_condition = kept.condition;
-    m_split = kept.split;
-    updateSelectedPaymentMethodLabel();
-    updateDiscountPercentText();
-    refreshConditionBlock();
-    // The kept paid amount belongs with the kept payable: take both as the starting point. Without a kept paid
-    // text the paid amount follows the payable, as on a fresh memo.
-    m_lastPayable = MemoPrice::payable(m_subTotal, m_discountAmount, s_previousDue);
-    if (kept.paid.trimmed().isEmpty()) {
-        s_paidAmount = *m_lastPayable;
-        m_paidCtrl->setText(Amounts::numberText(s_paidAmount));
-    }
-    m_keptFieldsLoaded = true;
-    capDiscountToSubTotal();
-    refreshPrice();
+    if (m_memo->applyDraftFields(MemoDraftFields::load()))
+        showLoweredDiscount();
 
-    const QString mobile = kept.customerMobile.trimmed();
+    const QString mobile = m_memo->customerMobile().trimmed();
     if (mobile.isEmpty()) {
-        s_previousDue = 0;
-        refreshPrice();
+        m_memo->setPreviousDue(0);
         co_return;
     }
     const QString uid = PaymentSplitService::accountId();
     if (uid.isEmpty()) {
-        s_previousDue = 0;
-        refreshPrice();
+        m_memo->setPreviousDue(0);
         co_return;
     }
     if (CheckoutPipeline::dueRecordMayBeApplied()) {
@@ -1128,35 +981,19 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
         const auto customer = co_await CustomerDueLookup::find(uid, mobile);
         if (!self)
             co_return;
-        if (!customer) {
-            s_previousDue = 0;
-            m_customerStatus = QStringLiteral("No customer found");
-        } else {
-            s_previousDue = customer->amount;
-            m_customerNameCtrl->setText(customer->name);
-            m_customerStatus = QStringLiteral("Found");
-        }
-        MemoDraftFields::savePreviousDue(s_previousDue);
+        if (!customer)
+            m_memo->applyKeptCustomer(std::nullopt, 0, true);
+        else
+            m_memo->applyKeptCustomer(customer->name, customer->amount, true);
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("Previous due load error: ") + QString::fromUtf8(e.what());
         if (!self)
             co_return;
-        s_previousDue = 0;
-        m_customerStatus = QStringLiteral("No customer found");
+        m_memo->applyKeptCustomer(std::nullopt, 0, false);
     }
-    updateDiscountPercentText();
-    restyleMobile();
-    refreshPrice();
 }
 
 // ---------------------------------------------------------------- payment split
-
-void MemoBlankPanel::updateSelectedPaymentMethodLabel()
-{
-    m_methodLabel = PaymentSplitService::label(m_split, m_methods);
-    if (m_methodRow)
-        m_methodRow->setText(QStringLiteral("Method:   Paid by: ") + m_methodLabel);
-}
 
 QCoro::Task<> MemoBlankPanel::loadPaymentMethods()
 {
@@ -1164,27 +1001,21 @@ QCoro::Task<> MemoBlankPanel::loadPaymentMethods()
     const auto methods = co_await PaymentSplitService::loadMethods();
     if (!self || !methods)
         co_return;
-    m_methods = *methods;
-    updateSelectedPaymentMethodLabel();
+    m_memo->setPaymentMethods(*methods);
 }
 
 void MemoBlankPanel::showPaymentMethodDialog()
 {
     auto body = [](QPointer<MemoBlankPanel> self, double payable) -> QCoro::Task<> {
-        if (self->m_methods.isEmpty())
+        if (self->m_memo->paymentMethods().isEmpty())
             co_await self->loadPaymentMethods();
         if (!self)
             co_return;
-        auto* dialog = new PaymentMethodDialog(self->m_methods, self->m_split, s_paidAmount, payable, self);
+        const OpenMemo& m = *self->m_memo;
+        auto* dialog = new PaymentMethodDialog(m.paymentMethods(), m.paymentSplit(), m.paidAmount(), payable, self);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(dialog, &QDialog::accepted, self, [self, dialog] {
-            self->m_split = dialog->split();
-            s_paidAmount = clean(dialog->total());
-            self->m_paidCtrl->setText(Amounts::numberText(s_paidAmount));
-            self->updateSelectedPaymentMethodLabel();
-            self->refreshPrice();
-            self->saveMemoDraftFields();
-        });
+        QObject::connect(dialog, &QDialog::accepted, self,
+                         [self, dialog] { self->m_memo->setPaymentSplit(dialog->split(), dialog->total()); });
         dialog->open();
     };
     body(this, payable());
@@ -1192,28 +1023,10 @@ void MemoBlankPanel::showPaymentMethodDialog()
 
 // ---------------------------------------------------------------- memo number
 
-void MemoBlankPanel::refreshMemoIdText()
-{
-    std::optional<qint64> shown;
-    if (m_reserved)
-        shown = m_reservedNo;
-    else if (m_counter)
-        shown = *m_counter + 1;
-    m_memoNumberText = MemoNumber::format(m_userName, shown);
-    refreshHeader();
-}
-
 void MemoBlankPanel::loadLockedMemoState()
 {
-    const auto r = MemoNumber::loadReservation(PaymentSplitService::accountId(), m_userName);
-    m_reserved = r.isReserved();
-    m_reservedNo = r.isReserved() ? r.number : std::nullopt;
-    refreshMemoIdText();
-}
-
-void MemoBlankPanel::saveLockedMemoState()
-{
-    MemoNumber::saveReservation({ m_reserved, m_reservedNo }, PaymentSplitService::accountId(), m_userName);
+    const auto r = MemoNumber::loadReservation(PaymentSplitService::accountId(), m_memo->userName());
+    m_memo->setReservation(r.isReserved(), r.number);
 }
 
 QCoro::Task<> MemoBlankPanel::loadMemoId()
@@ -1226,8 +1039,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoId()
         const qint64 counter = co_await MemoNumber::fetchCounter(uid);
         if (!self)
             co_return;
-        m_counter = counter;
-        refreshMemoIdText();
+        m_memo->setCounter(counter);
         loadLockedMemoState();
         subscribeMemoCounter(uid);
     } catch (const std::exception& e) {
@@ -1241,37 +1053,32 @@ void MemoBlankPanel::subscribeMemoCounter(const QString& accountId)
         supabase().removeChannel(m_counterChannel);
     QPointer<MemoBlankPanel> self(this);
     auto* channel = supabase().channel(QStringLiteral("memo_counter_") + accountId);
-    channel->onPostgresChanges(backend::ChangeEvent::All, QStringLiteral("total_other_record"),
-                               QStringLiteral("owner_uid=eq.") + accountId,
-                               [self](const backend::RealtimeChange& change) {
-                                   const QJsonObject row = change.record;
-                                   if (row.value(QStringLiteral("chart")).toString() != QStringLiteral("memo_count")
-                                       || row.value(QStringLiteral("record_date")).toString() != QStringLiteral("total"))
-                                       return;
-                                   const auto n = MemoNumber::toInt(row.value(QStringLiteral("cnta")));
-                                   if (!n || !self)
-                                       return;
-                                   self->m_counter = *n;
-                                   if (!self->m_reserved)
-                                       self->refreshMemoIdText();
-                               });
+    channel->onPostgresChanges(
+        backend::ChangeEvent::All, QStringLiteral("total_other_record"), QStringLiteral("owner_uid=eq.") + accountId,
+        [self](const backend::RealtimeChange& change) {
+            const QJsonObject row = change.record;
+            if (row.value(QStringLiteral("chart")).toString() != QStringLiteral("memo_count")
+                || row.value(QStringLiteral("record_date")).toString() != QStringLiteral("total"))
+                return;
+            const auto n = MemoNumber::toInt(row.value(QStringLiteral("cnta")));
+            if (!n || !self)
+                return;
+            self->m_memo->setCounter(*n);
+        });
     channel->subscribe();
     m_counterChannel = channel;
 }
 
 QCoro::Task<bool> MemoBlankPanel::ensureMemoIdLocked()
 {
-    if (m_reserved && m_reservedNo)
+    if (m_memo->isReserved())
         co_return true;
     QPointer<MemoBlankPanel> self(this);
     const auto n = co_await MemoNumber::reserve(PaymentSplitService::accountId());
     if (!n || !self)
         co_return false;
-    m_reservedNo = *n;
-    m_counter = *n;
-    m_reserved = true;
-    refreshMemoIdText();
-    saveLockedMemoState();
+    m_memo->setReserved(*n);
+    m_memo->saveReservation();
     co_return true;
 }
 
@@ -1289,15 +1096,10 @@ QCoro::Task<> MemoBlankPanel::loadShopCondition()
         const ShopTexts::Texts texts = co_await ShopTexts::load(uid);
         if (!self)
             co_return;
-        if (texts.shopInfo)
-            m_shopInfo = *texts.shopInfo;
-        if (texts.condition)
-            m_condition = *texts.condition;
+        m_memo->setShopTexts(texts.shopInfo, texts.condition);
         if (texts.shopInfo || texts.condition)
-            qDebug().noquote() << QStringLiteral("SHOP CONDITION LOADED: shopinfo=") + m_shopInfo
-                    + QStringLiteral(" | condition=") + m_condition;
-        refreshHeader();
-        refreshConditionBlock();
+            qDebug().noquote() << QStringLiteral("SHOP CONDITION LOADED: shopinfo=") + m_memo->shopInfo()
+                    + QStringLiteral(" | condition=") + m_memo->condition();
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("SHOP CONDITION LOAD ERROR: ") + QString::fromUtf8(e.what());
     }
@@ -1307,19 +1109,14 @@ QCoro::Task<> MemoBlankPanel::saveShopCondition(std::optional<QString> shopInfo,
 {
     QPointer<MemoBlankPanel> self(this);
     try {
-        co_await ShopTexts::save(shopInfo.value_or(m_shopInfo), condition.value_or(m_condition));
+        co_await ShopTexts::save(shopInfo.value_or(m_memo->shopInfo()), condition.value_or(m_memo->condition()));
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("SHOP CONDITION RPC SAVE ERROR: ") + QString::fromUtf8(e.what());
         throw;
     }
     if (!self)
         co_return;
-    if (shopInfo)
-        m_shopInfo = *shopInfo;
-    if (condition)
-        m_condition = *condition;
-    refreshHeader();
-    refreshConditionBlock();
+    m_memo->setShopTexts(shopInfo, condition);
 }
 
 QCoro::Task<> MemoBlankPanel::storeShopText(QPointer<MemoBlankPanel> self, QString text, bool isCondition)
@@ -1336,9 +1133,8 @@ void MemoBlankPanel::editShopInfo()
 {
     QPointer<MemoBlankPanel> self(this);
     auto* dialog = new ShopTextDialog(
-        QStringLiteral("Edit Shop Info"), m_shopInfo, QString(), 4,
-        [self](QString text) { return storeShopText(self, text.trimmed(), false); },
-        this);
+        QStringLiteral("Edit Shop Info"), m_memo->shopInfo(), QString(), 4,
+        [self](QString text) { return storeShopText(self, text.trimmed(), false); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
@@ -1347,10 +1143,9 @@ void MemoBlankPanel::editCondition()
 {
     QPointer<MemoBlankPanel> self(this);
     auto* dialog = new ShopTextDialog(
-        QStringLiteral("Edit Condition"), ShopTexts::conditionToEdit(m_condition),
+        QStringLiteral("Edit Condition"), ShopTexts::conditionToEdit(m_memo->condition()),
         QStringLiteral("Write condition here..."), 5,
-        [self](QString text) { return storeShopText(self, ShopTexts::conditionToStore(text), true); },
-        this);
+        [self](QString text) { return storeShopText(self, ShopTexts::conditionToStore(text), true); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
@@ -1359,34 +1154,16 @@ void MemoBlankPanel::editCondition()
 
 void MemoBlankPanel::setMemoDateTime(const QDateTime& when)
 {
-    m_memoDateTime = when;
-    refreshHeader();
+    m_memo->setMemoDateTime(when);
 }
 
 bool MemoBlankPanel::validateBeforePrintOrNew()
 {
-    const auto error = CheckoutRules::validationError(!m_lines.isEmpty(), m_subTotal, m_discountAmount, s_previousDue,
-                                                      m_paidCtrl->text(), s_paidAmount, m_customerMobileCtrl->text());
+    const auto error = m_memo->validationError();
     if (!error)
         return true;
     showMessage(QStringLiteral("Alert"), *error);
     return false;
-}
-
-ReceiptContent MemoBlankPanel::receiptContent() const
-{
-    ReceiptContent c;
-    c.shopInfo = m_shopInfo;
-    c.memoId = m_memoNumberText;
-    c.lines = m_lines;
-    c.customerName = m_customerNameCtrl->text();
-    c.customerMobile = m_customerMobileCtrl->text();
-    c.conditionText = m_condition;
-    c.totalPrice = m_subTotal;
-    c.discount = m_discountAmount;
-    c.previousDue = s_previousDue;
-    c.paid = s_paidAmount;
-    return c;
 }
 
 QCoro::Task<> MemoBlankPanel::handlePrint()
@@ -1404,7 +1181,7 @@ QCoro::Task<> MemoBlankPanel::handlePrint()
             co_return;
         if (!locked)
             throw std::runtime_error("Unable to generate memo ID.");
-        const ReceiptContent content = receiptContent();
+        const ReceiptContent content = m_memo->receiptContent();
         const QMap<QString, double> widths = getRawColumnPixelWidth();
         const int paperSize = CorvantaPrintService::loadPaperSize();
         const std::optional<CorvantaPrinterDevice> printer = CorvantaPrintService::loadSelectedPrinter();
@@ -1430,8 +1207,8 @@ QCoro::Task<> MemoBlankPanel::handlePrint()
 QCoro::Task<> MemoBlankPanel::handlePrintSettings()
 {
     try {
-        co_await CorvantaPrintService::printReceipt(this, receiptContent(), CorvantaPrintService::loadPaperSize(),
-                                                    getRawColumnPixelWidth());
+        co_await CorvantaPrintService::printReceipt(this, m_memo->receiptContent(),
+                                                    CorvantaPrintService::loadPaperSize(), getRawColumnPixelWidth());
     } catch (const std::exception&) {
         qDebug().noquote() << QStringLiteral("Print settings error: ") + shownError();
     }
@@ -1471,7 +1248,7 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
         const bool locked = co_await self->ensureMemoIdLocked();
         if (!locked || !self)
             throw std::runtime_error("Unable to generate memo ID.");
-        memo = self->checkoutMemo(self->createMemoSnapshot());
+        memo = self->m_memo->checkoutMemo(self->createMemoSnapshot());
         self->clearUiInstantly();
         // Shown for as long as the save runs.
         self->showSnack(kSavingText, 0);
@@ -1514,85 +1291,24 @@ QCoro::Task<> MemoBlankPanel::runSaveProcess(QPointer<MemoBlankPanel> self, Chec
     co_await pipeline.run(std::move(memo));
 }
 
-CheckoutMemo MemoBlankPanel::checkoutMemo(const MemoSaveSnapshot& snapshot) const
-{
-    CheckoutMemo memo;
-    static_cast<MemoSaveSnapshot&>(memo) = snapshot;
-    memo.memoIdText = m_memoNumberText;
-    memo.userName = m_userName;
-    memo.shopInfo = m_shopInfo;
-    if (m_reserved)
-        memo.panelReservedNo = m_reservedNo;
-    return memo;
-}
-
 MemoSaveSnapshot MemoBlankPanel::createMemoSnapshot() const
 {
-    MemoSaveSnapshot s;
-    s.lines = m_lines;
+    QList<QVariantMap> storedRows;
     try {
-        s.storedRows = MemoLines::storedRows();
+        storedRows = MemoLines::storedRows();
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("Memo snapshot read error: ") + QString::fromUtf8(e.what());
     }
-    s.customerName = m_customerNameCtrl->text();
-    s.customerMobile = m_customerMobileCtrl->text();
-    s.paidText = m_paidCtrl->text();
-    s.discountText = m_discountCtrl->text();
-    s.subTotal = clean(m_subTotal);
-    s.totalBuy = clean(m_totalBuy);
-    s.totalMrp = clean(m_totalMrp);
-    s.totalCharged = clean(m_totalCharged);
-    s.discountAmount = clean(m_discountAmount);
-    s.previousDue = clean(s_previousDue);
-    s.paidAmount = clean(s_paidAmount);
-    s.conditionText = m_condition;
-    if (m_split.isEmpty()) {
-        s.paymentSplit = { { QStringLiteral("cash"), clean(s_paidAmount) } };
-    } else {
-        for (const auto& [key, amount] : m_split)
-            s.paymentSplit.append({ key, clean(amount) });
-    }
-    s.isLocked = m_reserved;
-    s.lockedNo = m_reservedNo;
-    s.counter = m_counter;
-    s.memoDateTime = m_memoDateTime;
-    return s;
+    return m_memo->snapshot(storedRows);
 }
 
 void MemoBlankPanel::clearUiInstantly()
 {
-    // The panel only: `memo_draft`, the split, the number, the date-time and every preference stay as they are
-    // until the save has used them.
-    m_lines.clear();
     m_selectedLine.reset();
-    m_subTotal = 0;
-    m_totalBuy = 0;
-    m_totalMrp = 0;
-    m_totalCharged = 0;
-    clearCustomerAndPayment();
-    rebuildLines();
-    refreshPrice();
-}
-
-void MemoBlankPanel::clearCustomerAndPayment()
-{
-    m_discountAmount = 0;
-    s_previousDue = 0;
-    s_paidAmount = 0;
-    // Paid stays at 0 instead of following the payable it had: the inputs read "0" for the next memo.
-    m_lastPayable = 0.0;
-    m_discountCtrl->setText(QStringLiteral("0"));
-    m_lastDiscountText = QStringLiteral("0");
-    m_paidCtrl->setText(QStringLiteral("0"));
-    m_customerNameCtrl->clear();
-    m_customerMobileCtrl->clear();
-    m_customerStatus.clear();
     hideMobileOverlay();
     removeDiscountOverlay();
-    updateSelectedPaymentMethodLabel();
-    updateDiscountPercentText();
-    restyleMobile();
+    m_memo->clearForSave();
+    rebuildLines();
 }
 
 void MemoBlankPanel::restoreSnapshot(const MemoSaveSnapshot& s)
@@ -1607,38 +1323,8 @@ void MemoBlankPanel::restoreSnapshot(const MemoSaveSnapshot& s)
 
 void MemoBlankPanel::restoreOnScreen(const MemoSaveSnapshot& s)
 {
-    m_lines = s.lines;
-    m_subTotal = clean(s.subTotal);
-    m_totalBuy = clean(s.totalBuy);
-    m_totalMrp = clean(s.totalMrp);
-    m_totalCharged = clean(s.totalCharged);
-    m_discountAmount = clean(s.discountAmount);
-    s_previousDue = clean(s.previousDue);
-    s_paidAmount = clean(s.paidAmount);
-    // Set before the inputs, whose edits redraw the price: the payable did not change, so Paid must not follow it.
-    m_lastPayable = MemoPrice::payable(m_subTotal, m_discountAmount, s_previousDue);
-    m_customerNameCtrl->setText(s.customerName);
-    m_customerMobileCtrl->setText(s.customerMobile);
-    m_discountCtrl->setText(s.discountText);
-    m_lastDiscountText = s.discountText;
-    m_paidCtrl->setText(s.paidText);
-    m_condition = s.conditionText;
-    m_reserved = s.isLocked;
-    m_reservedNo = s.lockedNo;
-    m_counter = s.counter;
-    m_memoDateTime = s.memoDateTime;
-    // The failed save left the split and the preferences as they were; the reservation is written again only in
-    // case the save got as far as releasing it.
-    if (m_reserved)
-        saveLockedMemoState();
-    m_lastPayable = MemoPrice::payable(m_subTotal, m_discountAmount, s_previousDue);
-    updateSelectedPaymentMethodLabel();
-    updateDiscountPercentText();
-    restyleMobile();
-    refreshMemoIdText();
-    refreshConditionBlock();
+    m_memo->restore(s);
     rebuildLines();
-    refreshPrice();
     MemoNotifier::refresh().notify();
 }
 
@@ -1647,14 +1333,12 @@ void MemoBlankPanel::handleStartNew()
     // The pipeline has removed the open memo's preferences and lines; the screen follows.
     setMemoDateTime(Clock::currentDateTime());
     m_printed = false;
-    m_reserved = false;
-    m_reservedNo.reset();
-    refreshMemoIdText();
+    m_memo->releaseReservation();
 }
 
 void MemoBlankPanel::clearMemoOnly()
 {
-    if (m_lines.isEmpty())
+    if (!m_memo->hasLines())
         return;
     try {
         if (MemoLines::storedRows().isEmpty())
@@ -1671,9 +1355,9 @@ void MemoBlankPanel::clearMemoAfterFinalSave()
 {
     clearSavedMemoSellDate();
     loadMemo();
-    m_split.clear();
-    clearCustomerAndPayment();
-    refreshPrice();
+    hideMobileOverlay();
+    removeDiscountOverlay();
+    m_memo->clearAfterSave();
     MemoNotifier::refresh().notify();
 }
 
