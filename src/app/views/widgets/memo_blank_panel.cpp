@@ -21,7 +21,9 @@
 #include "utils/memo_notifier.h"
 #include "utils/memo_running_mode.h"
 #include "utils/memo_save_lock.h"
-#include "views/widgets/mobile_tooltip_bubble.h"
+#include "views/widgets/memo_line_list.h"
+#include "views/widgets/memo_price_section.h"
+#include "views/widgets/memo_shop_text.h"
 #include "views/widgets/payment_method_dialog.h"
 #include "views/widgets/shop_text_dialog.h"
 
@@ -83,31 +85,6 @@ QString shownError()
     return withoutFirstException(FailureText::of(std::current_exception()));
 }
 
-/// A one-line label that cuts its text with an ellipsis to whatever width the layout gives it.
-class ElidingLabel : public QLabel
-{
-public:
-    explicit ElidingLabel(const QString& text)
-        : QLabel(text)
-    {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(20);
-    }
-    QSize sizeHint() const override { return { 20, fontMetrics().height() + 2 }; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-    /// The text as drawn.
-    QString shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shownText());
-    }
-};
-
 /// A save that ended without an answer (time limit, dropped connection) must not read like a refusal the
 /// cashier can ignore: the sale is not stored and is back on the memo.
 QString saveFailureText()
@@ -121,10 +98,6 @@ QString saveFailureText()
     }
     return shownError();
 }
-
-const QString kInputStyle
-    = QStringLiteral("QLineEdit { border: 1px solid #9e9e9e; border-radius: 4px; padding: 2px 4px; "
-                     "background: white; }");
 
 } // namespace
 
@@ -154,8 +127,6 @@ MemoBlankPanel::~MemoBlankPanel()
 {
     if (m_counterChannel && backend::hasSupabase())
         supabase().removeChannel(m_counterChannel);
-    removeDiscountOverlay();
-    hideMobileOverlay();
 }
 
 // ---------------------------------------------------------------- layout
@@ -167,19 +138,37 @@ void MemoBlankPanel::build()
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(6, 6, 6, 6);
     root->setSpacing(4);
-    root->addWidget(buildHeader());
+    m_shopInfo = new MemoShopText(MemoShopText::ShopInfo, *m_memo, this);
+    connect(m_shopInfo, &MemoShopText::editRequested, this, &MemoBlankPanel::editShopInfo);
+    m_lines = new MemoLineList(*m_memo, this);
+    connect(m_lines, &MemoLineList::updateRequested, this, [this](QVariantMap line, double q, double c) {
+        auto task = [](QPointer<MemoBlankPanel> self, QVariantMap l, double q, double c) -> QCoro::Task<> {
+            co_await self->updateItem(l, q, c);
+            if (self) {
+                self->setFocus();
+                self->rebuildLines();
+            }
+        };
+        task(this, line, q, c);
+    });
+    connect(m_lines, &MemoLineList::removeRequested, this, [this](QVariantMap line) { removeItem(line); });
+    connect(m_lines, &MemoLineList::refused, this,
+            [this](const QString& text) { showMessage(QStringLiteral("Alert"), text); });
+    m_price = new MemoPriceSection(*m_memo, this, this);
+    connect(m_price, &MemoPriceSection::methodClicked, this, &MemoBlankPanel::showPaymentMethodDialog);
+    connect(m_price, &MemoPriceSection::notice, this, [this](const QString& text) { showSnack(text, 3000); });
+    m_condition = new MemoShopText(MemoShopText::Condition, *m_memo, this);
+    connect(m_condition, &MemoShopText::editRequested, this, &MemoBlankPanel::editCondition);
+
+    root->addWidget(m_shopInfo);
     root->addWidget(divider());
-    root->addWidget(buildLineSection(), 1);
+    root->addWidget(m_lines, 1);
     root->addWidget(divider());
-    root->addWidget(buildPriceSection());
+    root->addWidget(m_price);
     root->addWidget(divider());
-    root->addWidget(buildConditionBlock());
+    root->addWidget(m_condition);
     root->addWidget(buildButtons());
 
-    m_bubbleTimer = new QTimer(this);
-    m_bubbleTimer->setSingleShot(true);
-    m_bubbleTimer->setInterval(2000);
-    connect(m_bubbleTimer, &QTimer::timeout, this, &MemoBlankPanel::hideMobileOverlay);
     m_snack = new QLabel(this);
     m_snack->setObjectName(QStringLiteral("memoSnackBar"));
     m_snack->setStyleSheet(QStringLiteral("background: #323232; color: white; padding: 8px 14px; border-radius: 4px;"));
@@ -187,235 +176,36 @@ void MemoBlankPanel::build()
     m_snackTimer = new QTimer(this);
     m_snackTimer->setSingleShot(true);
     connect(m_snackTimer, &QTimer::timeout, m_snack, &QWidget::hide);
-    m_overlayTimer = new QTimer(this);
-    m_overlayTimer->setSingleShot(true);
-    m_overlayTimer->setInterval(1000);
-    connect(m_overlayTimer, &QTimer::timeout, this, &MemoBlankPanel::removeDiscountOverlay);
 
-    refreshHeader();
-    refreshConditionBlock();
     rebuildLines();
-    refreshPrice();
 }
 
-QWidget* MemoBlankPanel::buildHeader()
+void MemoBlankPanel::showMemo()
 {
-    auto* box = new QWidget;
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-    m_shopFoldHint = label(QStringLiteral("Click arrow to show shop info  \u25BC"), QStringLiteral("shopInfoToggle"),
-                           QStringLiteral("color: #757575;"));
-    m_shopFoldHint->setAlignment(Qt::AlignCenter);
-    m_shopFoldHint->setCursor(Qt::PointingHandCursor);
-    m_shopFoldHint->installEventFilter(this);
-    v->addWidget(m_shopFoldHint);
-
-    m_shopUnfolded = new QWidget;
-    auto* u = new QVBoxLayout(m_shopUnfolded);
-    u->setContentsMargins(0, 0, 0, 0);
-    u->setSpacing(2);
-    auto* infoRow = new QHBoxLayout;
-    m_shopInfoLabel = label(QString(), QStringLiteral("shopInfoText"), QStringLiteral("font-weight: bold;"));
-    m_shopInfoLabel->setAlignment(Qt::AlignCenter);
-    m_shopInfoLabel->setWordWrap(true);
-    m_shopInfoLabel->setCursor(Qt::PointingHandCursor);
-    m_shopInfoLabel->installEventFilter(this);
-    auto* fold = new QPushButton(QStringLiteral("\u25B2"));
-    fold->setObjectName(QStringLiteral("shopInfoFold"));
-    fold->setFlat(true);
-    fold->setFixedWidth(24);
-    connect(fold, &QPushButton::clicked, this, [this] {
-        m_shopInfoShown = false;
-        refreshHeader();
-    });
-    infoRow->addWidget(m_shopInfoLabel, 1);
-    infoRow->addWidget(fold, 0, Qt::AlignTop);
-    u->addLayout(infoRow);
-    m_memoIdLabel = label(QString(), QStringLiteral("memoIdLabel"));
-    m_dateTimeLabel = label(QString(), QStringLiteral("memoDateTimeLabel"));
-    u->addWidget(m_memoIdLabel);
-    u->addWidget(m_dateTimeLabel);
-    v->addWidget(m_shopUnfolded);
-    return box;
+    m_shopInfo->refresh();
+    m_condition->refresh();
+    m_price->showMemo();
 }
 
-QWidget* MemoBlankPanel::buildLineSection()
+void MemoBlankPanel::rebuildLines()
 {
-    auto* box = new QWidget;
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-    m_lineHeader = new QWidget;
-    m_lineHeader->setObjectName(QStringLiteral("memoLineHeader"));
-    new QHBoxLayout(m_lineHeader);
-    m_lineHeader->layout()->setContentsMargins(4, 0, 4, 0);
-    v->addWidget(m_lineHeader);
-    v->addWidget(divider());
-    m_lineScroll = new QScrollArea;
-    m_lineScroll->setObjectName(QStringLiteral("memoLineList"));
-    m_lineScroll->setWidgetResizable(true);
-    m_lineScroll->setFrameShape(QFrame::NoFrame);
-    m_lineScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_lineContainer = new QWidget;
-    m_lineLayout = new QVBoxLayout(m_lineContainer);
-    m_lineLayout->setContentsMargins(0, 0, 0, 0);
-    m_lineLayout->setSpacing(0);
-    m_lineScroll->setWidget(m_lineContainer);
-    v->addWidget(m_lineScroll, 1);
-    m_noItems
-        = label(QStringLiteral("No memo items"), QStringLiteral("noMemoItems"), QStringLiteral("color: #9e9e9e;"));
-    m_noItems->setAlignment(Qt::AlignCenter);
-    v->addWidget(m_noItems, 1);
-    return box;
+    m_lines->rebuild();
 }
 
-QWidget* MemoBlankPanel::buildPriceSection()
+void MemoBlankPanel::showLoweredDiscount()
 {
-    auto* box = new QWidget;
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(3);
-    auto* columns = new QHBoxLayout;
-    columns->setSpacing(6);
-
-    auto* left = new QVBoxLayout;
-    left->setSpacing(3);
-    left->addWidget(label(QStringLiteral("Customer Info:"), {}, QStringLiteral("font-weight: bold;")));
-    m_customerNameCtrl = new QLineEdit;
-    m_customerNameCtrl->setObjectName(QStringLiteral("customerNameInput"));
-    m_customerNameCtrl->setPlaceholderText(QStringLiteral("Name"));
-    m_customerNameCtrl->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z ]*")), m_customerNameCtrl));
-    m_customerNameCtrl->setStyleSheet(kInputStyle);
-    connect(m_customerNameCtrl, &QLineEdit::textChanged, m_memo, &OpenMemo::setCustomerName);
-    left->addWidget(m_customerNameCtrl);
-    m_customerMobileCtrl = new QLineEdit;
-    m_customerMobileCtrl->setObjectName(QStringLiteral("customerMobileInput"));
-    m_customerMobileCtrl->setPlaceholderText(QStringLiteral("Mobile"));
-    m_customerMobileCtrl->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    m_customerMobileCtrl->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9+\\-\\s]*")), m_customerMobileCtrl));
-    connect(m_customerMobileCtrl, &QLineEdit::textEdited, this, &MemoBlankPanel::onMobileEdited);
-    connect(m_customerMobileCtrl, &QLineEdit::textChanged, this, [this](const QString& text) {
-        restyleMobile();
-        m_memo->setCustomerMobile(text);
-    });
-    left->addWidget(m_customerMobileCtrl);
-    left->addWidget(label(QStringLiteral("Discount:"), {}, QStringLiteral("font-weight: bold;")));
-    m_discountCtrl = new QLineEdit(QStringLiteral("0"));
-    m_discountCtrl->setObjectName(QStringLiteral("discountInput"));
-    m_discountCtrl->setPlaceholderText(QStringLiteral("Discount"));
-    m_discountCtrl->setMinimumWidth(60);
-    m_discountCtrl->setMaximumWidth(90);
-    m_discountCtrl->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_discountCtrl->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*\\.?\\d{0,3}")), m_discountCtrl));
-    m_discountCtrl->setStyleSheet(kInputStyle);
-    m_discountCtrl->installEventFilter(this);
-    connect(m_discountCtrl, &QLineEdit::textEdited, this, &MemoBlankPanel::onDiscountEdited);
-    left->addWidget(m_discountCtrl);
-    m_percentLabel = new QLabel(m_discountCtrl);
-    m_percentLabel->setObjectName(QStringLiteral("discountPercentText"));
-    m_percentLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_percentLabel->setStyleSheet(
-        QStringLiteral("background: #e3f2fd; color: #1565c0; font-size: 9px; border-radius: 3px; padding: 0 2px;"));
-    m_percentLabel->hide();
-    left->addStretch(1);
-
-    auto* sep = new QFrame;
-    sep->setFrameShape(QFrame::VLine);
-    sep->setStyleSheet(QStringLiteral("color: #cfd8dc;"));
-
-    auto* right = new QVBoxLayout;
-    right->setSpacing(2);
-    const auto row = [&](const QString& text, const QString& name, QLabel** value, bool big) {
-        auto* w = new QWidget;
-        auto* h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addStretch(1);
-        const QString style = big ? QStringLiteral("font-size: 14px; font-weight: bold;") : QString();
-        h->addWidget(label(text, {}, style));
-        *value = label(QString(), name, style);
-        (*value)->setMinimumWidth(70);
-        (*value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        h->addWidget(*value);
-        right->addWidget(w);
-        return w;
-    };
-    row(QStringLiteral("Sub Total:"), QStringLiteral("subTotalValue"), &m_subTotalValue, true);
-    m_discountRow = row(QStringLiteral("Discount:"), QStringLiteral("discountValue"), &m_discountValue, false);
-    m_prevDueRow = row(QStringLiteral("Prev. Due:"), QStringLiteral("prevDueValue"), &m_prevDueValue, false);
-    row(QStringLiteral("Payable:"), QStringLiteral("payableValue"), &m_payableValue, true);
-    {
-        auto* w = new QWidget;
-        auto* h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addStretch(1);
-        h->addWidget(label(QStringLiteral("Paid:")));
-        m_paidCtrl = new QLineEdit;
-        m_paidCtrl->setObjectName(QStringLiteral("paidInput"));
-        m_paidCtrl->setAlignment(Qt::AlignRight);
-        m_paidCtrl->setFixedHeight(22);
-        m_paidCtrl->setMinimumWidth(30);
-        m_paidCtrl->setMaximumWidth(90);
-        m_paidCtrl->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        m_paidCtrl->setStyleSheet(kInputStyle);
-        m_paidCtrl->installEventFilter(this);
-        connect(m_paidCtrl, &QLineEdit::textEdited, this, &MemoBlankPanel::onPaidEdited);
-        h->addWidget(m_paidCtrl);
-        right->addWidget(w);
-    }
-    row(QStringLiteral("Due:"), QStringLiteral("dueValue"), &m_dueValue, false);
-    right->addStretch(1);
-
-    columns->addLayout(left, 1);
-    columns->addWidget(sep);
-    columns->addLayout(right, 2);
-    v->addLayout(columns);
-
-    m_profitLabel = label(QString(), QStringLiteral("profitLabel"), QStringLiteral("color: #616161;"));
-    v->addWidget(m_profitLabel);
-    m_methodRow = new QPushButton;
-    m_methodRow->setObjectName(QStringLiteral("methodRow"));
-    m_methodRow->setFlat(true);
-    m_methodRow->setCursor(Qt::PointingHandCursor);
-    m_methodRow->setStyleSheet(QStringLiteral("text-align: left; padding: 2px;"));
-    connect(m_methodRow, &QPushButton::clicked, this, &MemoBlankPanel::showPaymentMethodDialog);
-    v->addWidget(m_methodRow);
-    return box;
+    showSnack(QStringLiteral("Discount lowered to the sub total (%1).").arg(Amounts::twoDecimals(m_memo->subTotal())),
+              3000);
 }
 
-QWidget* MemoBlankPanel::buildConditionBlock()
+void MemoBlankPanel::setDiscountFromPercent(int percent)
 {
-    auto* box = new QWidget;
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    m_conditionFoldHint = label(QStringLiteral("Click arrow to show condition  \u25BC"),
-                                QStringLiteral("conditionToggle"), QStringLiteral("color: #757575;"));
-    m_conditionFoldHint->setAlignment(Qt::AlignCenter);
-    m_conditionFoldHint->setCursor(Qt::PointingHandCursor);
-    m_conditionFoldHint->installEventFilter(this);
-    v->addWidget(m_conditionFoldHint);
-    m_conditionUnfolded = new QWidget;
-    auto* h = new QHBoxLayout(m_conditionUnfolded);
-    h->setContentsMargins(0, 0, 0, 0);
-    m_conditionLabel = label(QString(), QStringLiteral("conditionText"));
-    m_conditionLabel->setWordWrap(true);
-    m_conditionLabel->setCursor(Qt::PointingHandCursor);
-    m_conditionLabel->installEventFilter(this);
-    auto* fold = new QPushButton(QStringLiteral("\u25B2"));
-    fold->setObjectName(QStringLiteral("conditionFold"));
-    fold->setFlat(true);
-    fold->setFixedWidth(24);
-    connect(fold, &QPushButton::clicked, this, [this] {
-        m_conditionShown = false;
-        refreshConditionBlock();
-    });
-    h->addWidget(m_conditionLabel, 1);
-    h->addWidget(fold, 0, Qt::AlignTop);
-    v->addWidget(m_conditionUnfolded);
-    return box;
+    m_price->setDiscountFromPercent(percent);
+}
+
+bool MemoBlankPanel::isDiscountOverlayShown() const
+{
+    return m_price->isDiscountOverlayShown();
 }
 
 QWidget* MemoBlankPanel::buildButtons()
@@ -456,204 +246,12 @@ QWidget* MemoBlankPanel::buildButtons()
     return scroll;
 }
 
-void MemoBlankPanel::refreshHeader()
-{
-    m_shopFoldHint->setVisible(!m_shopInfoShown);
-    m_shopUnfolded->setVisible(m_shopInfoShown);
-    m_shopInfoLabel->setText(m_memo->shopInfo());
-    m_memoIdLabel->setText(QStringLiteral("Cash Memo ID: ") + m_memo->memoNumberText());
-    m_dateTimeLabel->setText(
-        QStringLiteral("Date & Time: ")
-        + QLocale(QLocale::English).toString(m_memo->memoDateTime(), QStringLiteral("dd-MM-yy hh:mm AP")));
-}
-
-void MemoBlankPanel::refreshConditionBlock()
-{
-    m_conditionFoldHint->setVisible(!m_conditionShown);
-    m_conditionUnfolded->setVisible(m_conditionShown);
-    m_conditionLabel->setText(m_memo->condition());
-}
-
-// ---------------------------------------------------------------- lines
-
-int MemoBlankPanel::measureTextWidth(const QString& text)
-{
-    QFont f = QApplication::font();
-    f.setPixelSize(13);
-    f.setWeight(QFont::Normal);
-    return QFontMetrics(f).horizontalAdvance(text);
-}
-
-QList<int> MemoBlankPanel::calculateColumnWidths() const
-{
-    int qty = measureTextWidth(QStringLiteral("Qty"));
-    int up = measureTextWidth(QStringLiteral("U.P"));
-    int tp = measureTextWidth(QStringLiteral("T.P"));
-    for (const auto& line : m_memo->lines()) {
-        qty = std::max(qty, measureTextWidth(line.qtyText()));
-        up = std::max(up, measureTextWidth(QString::number(line.unitPrice, 'f', 2)));
-        tp = std::max(tp, measureTextWidth(QString::number(line.totalPrice, 'f', 2)));
-    }
-    return { qty + 10, up + 10, tp + 10 };
-}
-
 QMap<QString, double> MemoBlankPanel::getRawColumnPixelWidth() const
 {
-    const QList<int> w = calculateColumnWidths();
+    const QList<int> w = m_lines->columnWidths();
     return { { QStringLiteral("qty"), double(w.at(0)) },
              { QStringLiteral("up"), double(w.at(1)) },
              { QStringLiteral("tp"), double(w.at(2)) } };
-}
-
-void MemoBlankPanel::rebuildLines()
-{
-    const QList<int> widths = calculateColumnWidths();
-    // header row
-    auto* hl = static_cast<QHBoxLayout*>(m_lineHeader->layout());
-    while (auto* item = hl->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const QString bold = QStringLiteral("font-weight: bold; font-size: 13px;");
-    hl->addWidget(label(QStringLiteral("Product Name"), {}, bold), 1);
-    const QStringList heads { QStringLiteral("Qty"), QStringLiteral("U.P"), QStringLiteral("T.P") };
-    for (int i = 0; i < 3; ++i) {
-        auto* l = label(heads.at(i), {}, bold);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setFixedWidth(widths.at(i));
-        hl->addWidget(l);
-    }
-
-    const int scrollPos = m_lineScroll->verticalScrollBar()->value();
-    while (auto* item = m_lineLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const auto& line : m_memo->lines())
-        m_lineLayout->addWidget(buildMemoItem(line, widths));
-    m_lineLayout->addStretch(1);
-    m_noItems->setVisible(!m_memo->hasLines());
-    m_lineScroll->setVisible(m_memo->hasLines());
-    m_lineScroll->verticalScrollBar()->setValue(scrollPos);
-}
-
-QWidget* MemoBlankPanel::buildMemoItem(const MemoLine& line, const QList<int>& widths)
-{
-    const QString id = line.historyId;
-    if (!m_qtyTexts.contains(id)) {
-        m_qtyTexts.insert(id, line.qtyText());
-        m_chargeTexts.insert(id, line.chargedText());
-    }
-    const bool open = m_selectedLine == id;
-    auto* item = new QFrame;
-    item->setObjectName(QStringLiteral("memoLine"));
-    item->setProperty("historyId", id);
-    item->setStyleSheet(open ? QStringLiteral("#memoLine { background: #e3f2fd; border-bottom: 1px solid #eceff1; }")
-                             : QStringLiteral("#memoLine { border-bottom: 1px solid #eceff1; }"));
-    auto* v = new QVBoxLayout(item);
-    v->setContentsMargins(4, 3, 4, 3);
-    v->setSpacing(2);
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("memoLineRow"));
-    row->setProperty("historyId", id);
-    row->setCursor(Qt::PointingHandCursor);
-    row->installEventFilter(this);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    // One line, cut with an ellipsis to the width the number columns leave; the whole name is the tooltip.
-    const QString fullName = line.name;
-    auto* name = new ElidingLabel(fullName);
-    name->setObjectName(QStringLiteral("lineName"));
-    name->setStyleSheet(QStringLiteral("font-size: 13px;"));
-    name->setToolTip(fullName);
-    h->addWidget(name, 1);
-    const QStringList numbers { line.qtyText(), QString::number(clean(line.unitPrice), 'f', 2),
-                                QString::number(line.totalPrice, 'f', 2) };
-    const QStringList names { QStringLiteral("lineQty"), QStringLiteral("lineUp"), QStringLiteral("lineTp") };
-    for (int i = 0; i < 3; ++i) {
-        auto* l = label(numbers.at(i), names.at(i), QStringLiteral("font-size: 13px;"));
-        l->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        l->setFixedWidth(widths.at(i));
-        l->setAttribute(Qt::WA_TransparentForMouseEvents);
-        h->addWidget(l);
-    }
-    v->addWidget(row);
-    if (!open)
-        return item;
-
-    auto* editor = new QWidget;
-    auto* e = new QHBoxLayout(editor);
-    e->setContentsMargins(0, 0, 0, 0);
-    auto* bin = new QPushButton(QStringLiteral("\U0001F5D1"));
-    bin->setObjectName(QStringLiteral("lineDeleteButton"));
-    bin->setToolTip(QStringLiteral("Remove"));
-    bin->setFixedSize(30, 26);
-    bin->setStyleSheet(QStringLiteral("background: #c62828; color: white; border: none; border-radius: 4px;"));
-    auto* update = new QPushButton(QStringLiteral("Update"));
-    update->setObjectName(QStringLiteral("lineUpdateButton"));
-    update->setFixedHeight(26);
-    auto* qty = new QLineEdit(m_qtyTexts.value(id));
-    qty->setObjectName(QStringLiteral("lineQtyInput"));
-    qty->setPlaceholderText(QStringLiteral("Qty"));
-    qty->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    qty->setStyleSheet(kInputStyle);
-    e->addWidget(bin);
-    e->addWidget(update);
-    e->addWidget(qty, 1);
-    v->addWidget(editor);
-
-    const QVariantMap lineCopy = line.row;
-    const double unitPrice = line.unitPrice;
-    connect(qty, &QLineEdit::textChanged, this, [this, id, unitPrice](const QString& text) {
-        m_qtyTexts.insert(id, text);
-        const double q = clean(Amounts::parseOr(text, 0.0));
-        const double up = clean(unitPrice);
-        m_chargeTexts.insert(id, Amounts::numberText(clean(q * up)));
-    });
-    connect(update, &QPushButton::clicked, this, [this, id, lineCopy] {
-        const QString qtyText = m_qtyTexts.value(id).trimmed();
-        const auto q = MemoLines::acceptQuantity(qtyText);
-        m_selectedLine.reset();
-        if (!q) {
-            rebuildLines();
-            showMessage(QStringLiteral("Alert"), QStringLiteral("Enter a quantity above 0."));
-            return;
-        }
-        if (const auto tooMany = SaleEntry::quantityTooLarge(*q)) {
-            rebuildLines();
-            showMessage(QStringLiteral("Alert"), *tooMany);
-            return;
-        }
-        const double c = clean(Amounts::parseOr(m_chargeTexts.value(id).trimmed(), 0.0));
-        auto task = [](QPointer<MemoBlankPanel> self, QVariantMap l, double q, double c) -> QCoro::Task<> {
-            co_await self->updateItem(l, q, c);
-            if (self) {
-                self->setFocus();
-                self->rebuildLines();
-            }
-        };
-        task(this, lineCopy, *q, c);
-    });
-    connect(bin, &QPushButton::clicked, this, [this, lineCopy] { removeItem(lineCopy); });
-    return item;
-}
-
-void MemoBlankPanel::toggleLine(const QString& historyId)
-{
-    if (m_selectedLine == historyId)
-        m_selectedLine.reset();
-    else
-        m_selectedLine = historyId;
-    rebuildLines();
-    if (m_selectedLine) {
-        if (auto* qty = m_lineContainer->findChild<QLineEdit*>(QStringLiteral("lineQtyInput"))) {
-            QPointer<QLineEdit> guard(qty);
-            QTimer::singleShot(350, this, [this, guard] {
-                if (guard)
-                    m_lineScroll->ensureWidgetVisible(guard, 0, m_lineScroll->viewport()->height() / 4);
-            });
-        }
-    }
 }
 
 QCoro::Task<> MemoBlankPanel::loadMemo()
@@ -698,9 +296,8 @@ QCoro::Task<> MemoBlankPanel::removeItem(QVariantMap line)
 {
     QPointer<MemoBlankPanel> self(this);
     const QString id = line.value(QStringLiteral("history_id")).toString();
+    m_lines->forget(id);
     m_memo->dropLine(id);
-    if (m_selectedLine == id)
-        m_selectedLine.reset();
     rebuildLines();
     QString error;
     try {
@@ -721,223 +318,6 @@ QCoro::Task<> MemoBlankPanel::removeItem(QVariantMap line)
 }
 
 // ---------------------------------------------------------------- price section
-
-void MemoBlankPanel::showMemo()
-{
-    refreshHeader();
-    refreshConditionBlock();
-    const auto put = [](QLineEdit* edit, const QString& text) {
-        if (edit->text() != text)
-            edit->setText(text);
-    };
-    put(m_customerNameCtrl, m_memo->customerName());
-    put(m_customerMobileCtrl, m_memo->customerMobile());
-    put(m_discountCtrl, m_memo->discountText());
-    put(m_paidCtrl, m_memo->paidText());
-    restyleMobile();
-    refreshPrice();
-}
-
-void MemoBlankPanel::refreshPrice()
-{
-    if (!m_methodRow)
-        return; // still being built
-    const OpenMemo& m = *m_memo;
-    m_subTotalValue->setText(Amounts::twoDecimals(m.subTotal()));
-    m_discountValue->setText(Amounts::twoDecimals(m.discountAmount()));
-    m_discountRow->setVisible(m.discountAmount() != 0);
-    m_prevDueValue->setText(Amounts::twoDecimals(m.previousDue()));
-    m_prevDueRow->setVisible(!m.customerMobile().trimmed().isEmpty());
-    m_payableValue->setText(Amounts::twoDecimals(m.payable()));
-    m_dueValue->setText(Amounts::twoDecimals(m.due()));
-    m_profitLabel->setText(QStringLiteral("BYP / Profit: ") + Amounts::twoDecimals(m.totalBuy()) + QStringLiteral(" / ")
-                           + Amounts::twoDecimals(clean(m.totalMrp() - m.totalBuy())));
-    m_methodRow->setText(QStringLiteral("Method:   Paid by: ") + m.methodLabel());
-    m_percentLabel->setText(m.percentText());
-    m_percentLabel->setVisible(!m.percentText().isEmpty());
-    m_percentLabel->adjustSize();
-    m_percentLabel->move(m_discountCtrl->width() - m_percentLabel->width() - 3,
-                         (m_discountCtrl->height() - m_percentLabel->height()) / 2);
-}
-
-void MemoBlankPanel::onPaidEdited(const QString& text)
-{
-    m_memo->editPaid(text);
-}
-
-void MemoBlankPanel::onDiscountEdited(const QString& text)
-{
-    if (!m_memo->editDiscount(text)) {
-        showSnack(QStringLiteral("Discount cannot be more than the sub total (%1).")
-                      .arg(Amounts::twoDecimals(m_memo->subTotal())),
-                  3000);
-        return;
-    }
-    showDiscountOverlay();
-    hideDiscountOverlayWithDelay();
-}
-
-void MemoBlankPanel::showLoweredDiscount()
-{
-    showSnack(QStringLiteral("Discount lowered to the sub total (%1).").arg(Amounts::twoDecimals(m_memo->subTotal())),
-              3000);
-}
-
-void MemoBlankPanel::onDiscountFocusLost()
-{
-    m_memo->finishDiscount(m_discountCtrl->text());
-    hideDiscountOverlayWithDelay();
-}
-
-void MemoBlankPanel::setDiscountFromPercent(int percent)
-{
-    m_memo->setDiscountPercent(percent);
-    removeDiscountOverlay();
-}
-
-bool MemoBlankPanel::isDiscountOverlayShown() const
-{
-    return m_discountOverlay != nullptr;
-}
-
-void MemoBlankPanel::showDiscountOverlay()
-{
-    m_overlayTimer->stop();
-    if (m_discountOverlay)
-        return;
-    m_discountOverlay = new QFrame(this);
-    m_discountOverlay->setObjectName(QStringLiteral("discountOverlay"));
-    m_discountOverlay->setStyleSheet(
-        QStringLiteral("#discountOverlay { background: white; border: 2px solid #1565c0; "
-                       "border-radius: 4px; } QPushButton { text-align: left; border: none; "
-                       "padding: 3px 6px; } QPushButton:hover { background: #e3f2fd; }"));
-    m_discountOverlay->setFixedWidth(150);
-    auto* v = new QVBoxLayout(m_discountOverlay);
-    v->setContentsMargins(2, 2, 2, 2);
-    v->setSpacing(0);
-    const QStringList rows = MemoPrice::percentRows(m_memo->subTotal());
-    for (int p = 1; p <= 10; ++p) {
-        auto* b = new QPushButton(rows.at(p - 1));
-        b->setObjectName(QStringLiteral("percentRow_%1").arg(p));
-        b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QPushButton::clicked, this, [this, p] { setDiscountFromPercent(p); });
-        v->addWidget(b);
-    }
-    m_discountOverlay->adjustSize();
-    placeDiscountOverlay();
-    m_discountOverlay->show();
-    m_discountOverlay->raise();
-}
-
-void MemoBlankPanel::placeDiscountOverlay()
-{
-    if (!m_discountOverlay)
-        return;
-    const QPoint at = m_discountCtrl->mapTo(this, QPoint(0, 0));
-    m_discountOverlay->move(at.x(), std::max(0, at.y() - 300));
-    m_discountOverlay->setVisible(m_discountCtrl->isVisible());
-}
-
-void MemoBlankPanel::hideDiscountOverlayWithDelay()
-{
-    m_overlayTimer->start();
-}
-
-void MemoBlankPanel::removeDiscountOverlay()
-{
-    if (m_overlayTimer)
-        m_overlayTimer->stop();
-    if (m_discountOverlay) {
-        m_discountOverlay->hide();
-        m_discountOverlay->deleteLater();
-        m_discountOverlay = nullptr;
-    }
-}
-
-// ---------------------------------------------------------------- customer
-
-void MemoBlankPanel::restyleMobile()
-{
-    QString border = QStringLiteral("#000000");
-    if (!m_customerMobileCtrl->text().isEmpty()) {
-        if (m_memo->customerStatus() == OpenMemo::kFound)
-            border = QStringLiteral("#2e7d32");
-        else if (m_memo->customerStatus() == OpenMemo::kNoCustomer)
-            border = QStringLiteral("#c62828");
-    }
-    if (m_customerMobileCtrl->property("statusColor").toString() == border)
-        return;
-    m_customerMobileCtrl->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 2px 4px; background: white; }")
-            .arg(border));
-    m_customerMobileCtrl->setProperty("statusColor", border);
-}
-
-void MemoBlankPanel::onMobileEdited(const QString& text)
-{
-    m_bubbleTimer->stop();
-    const quint64 sequence = ++m_lookupSequence;
-    if (text.isEmpty()) {
-        hideMobileOverlay();
-        m_memo->clearCustomer();
-        return;
-    }
-    m_memo->setCustomerMobile(text);
-    lookupCustomer(text, sequence);
-}
-
-QCoro::Task<> MemoBlankPanel::lookupCustomer(QString mobile, quint64 sequence)
-{
-    QPointer<MemoBlankPanel> self(this);
-    std::optional<CustomerDueLookup::Customer> customer;
-    bool failed = false;
-    try {
-        customer = co_await CustomerDueLookup::find(PaymentSplitService::accountId(), mobile);
-    } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Customer lookup error: ") + QString::fromUtf8(e.what());
-        failed = true;
-    }
-    // An answer for a number that is no longer typed would put another customer's due on this memo.
-    if (!self || sequence != m_lookupSequence || m_memo->customerMobile() != mobile)
-        co_return;
-    if (failed || !customer) {
-        m_memo->applyCustomer(std::nullopt, 0);
-        showMobileOverlay(failed ? QStringLiteral("Not found") : QStringLiteral("No customer found"), false);
-    } else {
-        m_memo->applyCustomer(customer->name, customer->amount);
-        showMobileOverlay(QStringLiteral("Found"), true);
-    }
-}
-
-void MemoBlankPanel::showMobileOverlay(const QString& text, bool found)
-{
-    hideMobileOverlay();
-    m_bubble = new MobileTooltipBubble(text, found, this);
-    placeMobileOverlay();
-    m_bubble->show();
-    m_bubble->raise();
-    m_bubbleTimer->start();
-}
-
-void MemoBlankPanel::placeMobileOverlay()
-{
-    if (!m_bubble)
-        return;
-    const QPoint at = m_customerMobileCtrl->mapTo(this, QPoint(0, 16));
-    m_bubble->move(at);
-    m_bubble->setVisible(m_customerMobileCtrl->isVisible());
-}
-
-void MemoBlankPanel::hideMobileOverlay()
-{
-    if (m_bubbleTimer)
-        m_bubbleTimer->stop();
-    if (m_bubble) {
-        m_bubble->hide();
-        m_bubble->deleteLater();
-        m_bubble = nullptr;
-    }
-}
 
 void MemoBlankPanel::saveMemoDraftFields()
 {
@@ -1304,9 +684,9 @@ MemoSaveSnapshot MemoBlankPanel::createMemoSnapshot() const
 
 void MemoBlankPanel::clearUiInstantly()
 {
-    m_selectedLine.reset();
-    hideMobileOverlay();
-    removeDiscountOverlay();
+    m_lines->clearSelection();
+    m_price->hideMobileOverlay();
+    m_price->removeDiscountOverlay();
     m_memo->clearForSave();
     rebuildLines();
 }
@@ -1355,8 +735,8 @@ void MemoBlankPanel::clearMemoAfterFinalSave()
 {
     clearSavedMemoSellDate();
     loadMemo();
-    hideMobileOverlay();
-    removeDiscountOverlay();
+    m_price->hideMobileOverlay();
+    m_price->removeDiscountOverlay();
     m_memo->clearAfterSave();
     MemoNotifier::refresh().notify();
 }
@@ -1430,54 +810,11 @@ void MemoBlankPanel::showMessage(const QString& title, const QString& text)
     box->open();
 }
 
-bool MemoBlankPanel::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == m_shopFoldHint) {
-            m_shopInfoShown = true;
-            refreshHeader();
-            return true;
-        }
-        if (watched == m_conditionFoldHint) {
-            m_conditionShown = true;
-            refreshConditionBlock();
-            return true;
-        }
-        if (watched == m_shopInfoLabel) {
-            editShopInfo();
-            return true;
-        }
-        if (watched == m_conditionLabel) {
-            editCondition();
-            return true;
-        }
-        if (watched->objectName() == QStringLiteral("memoLineRow")) {
-            toggleLine(watched->property("historyId").toString());
-            return true;
-        }
-        if (watched == m_paidCtrl) {
-            QTimer::singleShot(0, m_paidCtrl, &QLineEdit::selectAll);
-        }
-        if (watched == m_discountCtrl) {
-            QTimer::singleShot(0, m_discountCtrl, &QLineEdit::selectAll);
-            showDiscountOverlay();
-        }
-    } else if (watched == m_discountCtrl && event->type() == QEvent::FocusIn) {
-        QTimer::singleShot(0, m_discountCtrl, &QLineEdit::selectAll);
-        showDiscountOverlay();
-    } else if (watched == m_discountCtrl && event->type() == QEvent::FocusOut) {
-        onDiscountFocusLost();
-    } else if (watched == m_discountCtrl && event->type() == QEvent::Resize) {
-        refreshPrice();
-    }
-    return QFrame::eventFilter(watched, event);
-}
-
 void MemoBlankPanel::mousePressEvent(QMouseEvent* event)
 {
     // A tap on the background ends any typing in the panel and closes the percentage list.
     if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f))
         f->clearFocus();
-    removeDiscountOverlay();
+    m_price->removeDiscountOverlay();
     QFrame::mousePressEvent(event);
 }

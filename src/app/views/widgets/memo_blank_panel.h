@@ -20,14 +20,12 @@
 
 #include <qcorotask.h>
 
-class MobileTooltipBubble;
+class MemoLineList;
+class MemoPriceSection;
+class MemoShopText;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QTimer;
-class QVBoxLayout;
-class QWidget;
 
 namespace backend {
 class RealtimeChannel;
@@ -120,39 +118,15 @@ public:
     bool isDiscountOverlayShown() const;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void build();
-    QWidget* buildHeader();
-    QWidget* buildLineSection();
-    QWidget* buildPriceSection();
-    QWidget* buildConditionBlock();
     QWidget* buildButtons();
     void rebuildLines();
-    QWidget* buildMemoItem(const MemoLine& line, const QList<int>& widths);
-    /// Shows the memo as it stands: header, inputs, amounts and method.
+    /// Shows the memo as it stands: shop texts, inputs, amounts and method.
     void showMemo();
     void showLoweredDiscount();
-    QList<int> calculateColumnWidths() const;
-    static int measureTextWidth(const QString& text);
-    void refreshPrice();
-    void refreshHeader();
-    void refreshConditionBlock();
-    void onPaidEdited(const QString& text);
-    void onDiscountEdited(const QString& text);
-    void onDiscountFocusLost();
-    void onMobileEdited(const QString& text);
-    QCoro::Task<> lookupCustomer(QString mobile, quint64 sequence);
-    void showMobileOverlay(const QString& text, bool found);
-    void hideMobileOverlay();
-    void placeMobileOverlay();
-    void showDiscountOverlay();
-    void hideDiscountOverlayWithDelay();
-    void removeDiscountOverlay();
-    void placeDiscountOverlay();
-    void toggleLine(const QString& historyId);
     static QCoro::Task<> storeShopText(QPointer<MemoBlankPanel> self, QString text, bool isCondition);
     void editShopInfo();
     void editCondition();
@@ -170,21 +144,12 @@ private:
     void setSaving(bool saving);
     void setPrinting(bool printing);
     void refreshButtons();
-    void restyleMobile();
 
     std::function<void()> m_focusSearch;
 
     OpenMemo* m_memo = nullptr;
 
-    // the line list
-    std::optional<QString> m_selectedLine;
-    QHash<QString, QString> m_qtyTexts;
-    QHash<QString, QString> m_chargeTexts;
-
-    quint64 m_lookupSequence = 0;
     QPointer<backend::RealtimeChannel> m_counterChannel;
-    bool m_shopInfoShown = false;
-    bool m_conditionShown = false;
 
     // print and save state
     bool m_saving = false;
@@ -192,40 +157,13 @@ private:
     bool m_printed = false;
 
     // widgets
-    QLabel* m_shopFoldHint = nullptr;
-    QWidget* m_shopUnfolded = nullptr;
-    QLabel* m_shopInfoLabel = nullptr;
-    QLabel* m_memoIdLabel = nullptr;
-    QLabel* m_dateTimeLabel = nullptr;
-    QWidget* m_lineHeader = nullptr;
-    QScrollArea* m_lineScroll = nullptr;
-    QWidget* m_lineContainer = nullptr;
-    QVBoxLayout* m_lineLayout = nullptr;
-    QLabel* m_noItems = nullptr;
-    QLineEdit* m_customerNameCtrl = nullptr;
-    QLineEdit* m_customerMobileCtrl = nullptr;
-    QLineEdit* m_discountCtrl = nullptr;
-    QLabel* m_percentLabel = nullptr;
-    QLineEdit* m_paidCtrl = nullptr;
-    QLabel* m_subTotalValue = nullptr;
-    QWidget* m_discountRow = nullptr;
-    QLabel* m_discountValue = nullptr;
-    QWidget* m_prevDueRow = nullptr;
-    QLabel* m_prevDueValue = nullptr;
-    QLabel* m_payableValue = nullptr;
-    QLabel* m_dueValue = nullptr;
-    QLabel* m_profitLabel = nullptr;
-    QPushButton* m_methodRow = nullptr;
-    QLabel* m_conditionFoldHint = nullptr;
-    QWidget* m_conditionUnfolded = nullptr;
-    QLabel* m_conditionLabel = nullptr;
+    MemoShopText* m_shopInfo = nullptr;
+    MemoLineList* m_lines = nullptr;
+    MemoPriceSection* m_price = nullptr;
+    MemoShopText* m_condition = nullptr;
     QPushButton* m_saveNew = nullptr;
     QPushButton* m_print = nullptr;
     QPushButton* m_printSettings = nullptr;
     QLabel* m_snack = nullptr;
     QTimer* m_snackTimer = nullptr;
-    QPointer<MobileTooltipBubble> m_bubble;
-    QTimer* m_bubbleTimer = nullptr;
-    QFrame* m_discountOverlay = nullptr;
-    QTimer* m_overlayTimer = nullptr;
 };
