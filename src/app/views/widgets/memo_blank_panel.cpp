@@ -2,13 +2,10 @@
 
 #include "backend/supabase_client.h"
 #include "counter/checkout_pipeline.h"
-#include "counter/checkout_rules.h"
 #include "counter/customer_due_lookup.h"
 #include "counter/memo_draft_fields.h"
 #include "counter/memo_lines.h"
 #include "counter/memo_number.h"
-#include "counter/memo_price.h"
-#include "counter/sale_entry.h"
 #include "counter/shop_texts.h"
 #include "counter/supabase_counter_backend.h"
 #include "db/memo_db.h"
@@ -29,38 +26,17 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QEvent>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-double clean(double v)
-{
-    return Amounts::cleanSale(v);
-}
-
-QLabel* label(const QString& text, const QString& name = {}, const QString& style = {})
-{
-    auto* l = new QLabel(text);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
-    return l;
-}
 
 QFrame* divider()
 {
