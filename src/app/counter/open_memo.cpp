@@ -6,6 +6,8 @@
 #include "counter/memo_price.h"
 #include "utils/amounts.h"
 
+#include <QPointer>
+
 #include <cmath>
 
 namespace {
@@ -373,6 +375,25 @@ void OpenMemo::releaseReservation()
 void OpenMemo::saveReservation() const
 {
     MemoNumber::saveReservation({ m_reserved, m_reservedNo }, PaymentSplitService::accountId(), m_userName);
+}
+
+void OpenMemo::loadReservation()
+{
+    const auto r = MemoNumber::loadReservation(PaymentSplitService::accountId(), m_userName);
+    setReservation(r.isReserved(), r.number);
+}
+
+QCoro::Task<bool> OpenMemo::reserveNumber()
+{
+    if (isReserved())
+        co_return true;
+    QPointer<OpenMemo> self(this);
+    const auto n = co_await MemoNumber::reserve(PaymentSplitService::accountId());
+    if (!n || !self)
+        co_return false;
+    setReserved(*n);
+    saveReservation();
+    co_return true;
 }
 
 // ---------------------------------------------------------------- shop texts and date

@@ -16,6 +16,8 @@
 
 #include <optional>
 
+#include <qcorotask.h>
+
 /// One line of the open memo as `memo_draft` holds it.
 struct CORVANTA_CORE_EXPORT MemoLine
 {
@@ -134,6 +136,11 @@ public:
     void releaseReservation();
     /// Keeps the reservation in preferences for this account and user.
     void saveReservation() const;
+    /// Takes the reservation kept for this account and user, if any.
+    void loadReservation();
+    /// True when the memo holds a reserved number afterwards: reserves the account's next number when it has none
+    /// and keeps it. False when the backend gives none.
+    QCoro::Task<bool> reserveNumber();
 
     // --- shop texts and date
     QString shopInfo() const { return m_shopInfo; }

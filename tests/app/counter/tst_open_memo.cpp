@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <qcorotask.h>
+
 #include <memory>
 
 namespace {
@@ -230,6 +232,25 @@ private slots:
         QCOMPARE(m_memo->memoNumberText(), QString("OWNER-00021"));
         m_memo->setReservation(true, std::nullopt);
         QVERIFY(!m_memo->isReserved());
+    }
+
+    void numberIsReservedOnce()
+    {
+        m_memo->setUserName("owner");
+        // Nobody signed in: the backend gives no number and the memo stays without one.
+        QVERIFY(!QCoro::waitFor(m_memo->reserveNumber()));
+        QVERIFY(!m_memo->isReserved());
+        // A reserved memo keeps its number without asking again.
+        m_memo->setReserved(12);
+        QVERIFY(QCoro::waitFor(m_memo->reserveNumber()));
+        QCOMPARE(m_memo->memoNumberText(), QString("OWNER-00012"));
+        // The kept reservation comes back for the same account and user.
+        m_memo->saveReservation();
+        OpenMemo again;
+        again.setUserName("owner");
+        again.loadReservation();
+        QVERIFY(again.isReserved());
+        QCOMPARE(again.reservedNumber(), std::optional<qint64>(12));
     }
 
     void snapshotClearAndRestore()

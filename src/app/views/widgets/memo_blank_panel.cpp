@@ -381,8 +381,7 @@ void MemoBlankPanel::showPaymentMethodDialog()
 
 void MemoBlankPanel::loadLockedMemoState()
 {
-    const auto r = MemoNumber::loadReservation(PaymentSplitService::accountId(), m_memo->userName());
-    m_memo->setReservation(r.isReserved(), r.number);
+    m_memo->loadReservation();
 }
 
 QCoro::Task<> MemoBlankPanel::loadMemoId()
@@ -427,15 +426,7 @@ void MemoBlankPanel::subscribeMemoCounter(const QString& accountId)
 
 QCoro::Task<bool> MemoBlankPanel::ensureMemoIdLocked()
 {
-    if (m_memo->isReserved())
-        co_return true;
-    QPointer<MemoBlankPanel> self(this);
-    const auto n = co_await MemoNumber::reserve(PaymentSplitService::accountId());
-    if (!n || !self)
-        co_return false;
-    m_memo->setReserved(*n);
-    m_memo->saveReservation();
-    co_return true;
+    return m_memo->reserveNumber();
 }
 
 // ---------------------------------------------------------------- shop texts
