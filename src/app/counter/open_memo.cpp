@@ -12,10 +12,6 @@
 
 namespace {
 
-// The paid amount and the previous due outlive a rebuilt counter page, which is rebuilt while a memo is open.
-double s_paidAmount = 0;
-double s_previousDue = 0;
-
 double clean(double v)
 {
     return Amounts::cleanSale(v);
@@ -105,7 +101,7 @@ bool OpenMemo::setLines(const QList<QVariantMap>& rows)
     if (m_paidText.isEmpty()) {
         const double p = payable();
         m_paidText = Amounts::numberText(p);
-        s_paidAmount = p;
+        m_paidAmount = p;
     }
     finish();
     return lowered;
@@ -176,22 +172,22 @@ void OpenMemo::updatePercentText()
 
 double OpenMemo::paidAmount() const
 {
-    return s_paidAmount;
+    return m_paidAmount;
 }
 
 double OpenMemo::previousDue() const
 {
-    return s_previousDue;
+    return m_previousDue;
 }
 
 double OpenMemo::payable() const
 {
-    return MemoPrice::payable(m_subTotal, m_discountAmount, s_previousDue);
+    return MemoPrice::payable(m_subTotal, m_discountAmount, m_previousDue);
 }
 
 double OpenMemo::due() const
 {
-    return MemoPrice::due(payable(), s_paidAmount);
+    return MemoPrice::due(payable(), m_paidAmount);
 }
 
 void OpenMemo::editPaid(const QString& text)
@@ -203,8 +199,8 @@ void OpenMemo::editPaid(const QString& text)
         m_paidText = Amounts::numberText(clean(p));
         v = clean(p);
     }
-    s_paidAmount = v;
-    m_split = { { QStringLiteral("cash"), s_paidAmount } };
+    m_paidAmount = v;
+    m_split = { { QStringLiteral("cash"), m_paidAmount } };
     m_methodLabel = QStringLiteral("Cash");
     settlePaid();
     saveDraftFields();
@@ -217,7 +213,7 @@ void OpenMemo::settlePaid()
     if (!m_lastPayable) {
         m_lastPayable = p;
     } else if (*m_lastPayable != p) {
-        s_paidAmount = p;
+        m_paidAmount = p;
         m_paidText = Amounts::numberText(p);
         m_lastPayable = p;
         // The kept Paid follows, so a restart shows the Paid, Due and method that were on screen. Not before the
@@ -225,7 +221,7 @@ void OpenMemo::settlePaid()
         if (m_draftFieldsLoaded)
             saveDraftFields();
     }
-    s_paidAmount = MemoPrice::shownPaid(s_paidAmount, p);
+    m_paidAmount = MemoPrice::shownPaid(m_paidAmount, p);
 }
 
 void OpenMemo::finish()
@@ -255,7 +251,7 @@ void OpenMemo::setCustomerMobile(const QString& mobile)
 void OpenMemo::clearCustomer()
 {
     m_customerMobile.clear();
-    s_previousDue = 0;
+    m_previousDue = 0;
     m_customerName.clear();
     m_customerStatus.clear();
     settlePaid();
@@ -266,11 +262,11 @@ void OpenMemo::clearCustomer()
 void OpenMemo::applyCustomer(const std::optional<QString>& name, double due)
 {
     if (!name) {
-        s_previousDue = 0;
+        m_previousDue = 0;
         m_customerName.clear();
         m_customerStatus = kNoCustomer;
     } else {
-        s_previousDue = due;
+        m_previousDue = due;
         m_customerName = *name;
         m_customerStatus = kFound;
     }
@@ -282,15 +278,15 @@ void OpenMemo::applyCustomer(const std::optional<QString>& name, double due)
 void OpenMemo::applyKeptCustomer(const std::optional<QString>& name, double due, bool answered)
 {
     if (!name) {
-        s_previousDue = 0;
+        m_previousDue = 0;
         m_customerStatus = kNoCustomer;
     } else {
-        s_previousDue = due;
+        m_previousDue = due;
         m_customerName = *name;
         m_customerStatus = kFound;
     }
     if (answered)
-        MemoDraftFields::savePreviousDue(s_previousDue);
+        MemoDraftFields::savePreviousDue(m_previousDue);
     updatePercentText();
     finish();
 }
@@ -312,8 +308,8 @@ void OpenMemo::setPaymentMethods(const QList<QVariantMap>& methods)
 void OpenMemo::setPaymentSplit(const PaymentSplit& split, double total)
 {
     m_split = split;
-    s_paidAmount = clean(total);
-    m_paidText = Amounts::numberText(s_paidAmount);
+    m_paidAmount = clean(total);
+    m_paidText = Amounts::numberText(m_paidAmount);
     updateMethodLabel();
     settlePaid();
     saveDraftFields();
@@ -422,7 +418,7 @@ MemoDraftFields::Values OpenMemo::draftValues() const
     v.customerMobile = m_customerMobile;
     v.discount = m_discountText;
     v.paid = m_paidText;
-    v.previousDue = s_previousDue;
+    v.previousDue = m_previousDue;
     v.condition = m_condition;
     v.split = m_split;
     return v;
@@ -442,8 +438,8 @@ bool OpenMemo::applyDraftFields(const MemoDraftFields::Values& kept)
     m_discountText = kept.discount;
     m_paidText = kept.paid;
     m_discountAmount = clean(Amounts::parseOr(kept.discount, 0.0));
-    s_paidAmount = kept.paid.trimmed().isEmpty() ? 0.0 : clean(Amounts::parseOr(kept.paid, 0.0));
-    s_previousDue = clean(kept.previousDue);
+    m_paidAmount = kept.paid.trimmed().isEmpty() ? 0.0 : clean(Amounts::parseOr(kept.paid, 0.0));
+    m_previousDue = clean(kept.previousDue);
     m_condition = kept.condition;
     m_split = kept.split;
     updateMethodLabel();
@@ -452,8 +448,8 @@ bool OpenMemo::applyDraftFields(const MemoDraftFields::Values& kept)
     // text the paid amount follows the payable, as on a fresh memo.
     m_lastPayable = payable();
     if (kept.paid.trimmed().isEmpty()) {
-        s_paidAmount = *m_lastPayable;
-        m_paidText = Amounts::numberText(s_paidAmount);
+        m_paidAmount = *m_lastPayable;
+        m_paidText = Amounts::numberText(m_paidAmount);
     }
     m_draftFieldsLoaded = true;
     const bool lowered = capDiscountToSubTotal();
@@ -468,7 +464,7 @@ void OpenMemo::setDraftFieldsLoaded()
 
 void OpenMemo::setPreviousDue(double due)
 {
-    s_previousDue = due;
+    m_previousDue = due;
     finish();
 }
 
@@ -482,8 +478,8 @@ void OpenMemo::setCustomerStatus(const QString& status)
 
 std::optional<QString> OpenMemo::validationError() const
 {
-    return CheckoutRules::validationError(!m_lines.isEmpty(), m_subTotal, m_discountAmount, s_previousDue, m_paidText,
-                                          s_paidAmount, m_customerMobile);
+    return CheckoutRules::validationError(!m_lines.isEmpty(), m_subTotal, m_discountAmount, m_previousDue, m_paidText,
+                                          m_paidAmount, m_customerMobile);
 }
 
 ReceiptContent OpenMemo::receiptContent() const
@@ -497,8 +493,8 @@ ReceiptContent OpenMemo::receiptContent() const
     c.conditionText = m_condition;
     c.totalPrice = m_subTotal;
     c.discount = m_discountAmount;
-    c.previousDue = s_previousDue;
-    c.paid = s_paidAmount;
+    c.previousDue = m_previousDue;
+    c.paid = m_paidAmount;
     return c;
 }
 
@@ -516,11 +512,11 @@ MemoSaveSnapshot OpenMemo::snapshot(const QList<QVariantMap>& storedRows) const
     s.totalMrp = clean(m_totalMrp);
     s.totalCharged = clean(m_totalCharged);
     s.discountAmount = clean(m_discountAmount);
-    s.previousDue = clean(s_previousDue);
-    s.paidAmount = clean(s_paidAmount);
+    s.previousDue = clean(m_previousDue);
+    s.paidAmount = clean(m_paidAmount);
     s.conditionText = m_condition;
     if (m_split.isEmpty()) {
-        s.paymentSplit = { { QStringLiteral("cash"), clean(s_paidAmount) } };
+        s.paymentSplit = { { QStringLiteral("cash"), clean(m_paidAmount) } };
     } else {
         for (const auto& [key, amount] : m_split)
             s.paymentSplit.append({ key, clean(amount) });
@@ -552,8 +548,8 @@ void OpenMemo::restore(const MemoSaveSnapshot& s)
     m_totalMrp = clean(s.totalMrp);
     m_totalCharged = clean(s.totalCharged);
     m_discountAmount = clean(s.discountAmount);
-    s_previousDue = clean(s.previousDue);
-    s_paidAmount = clean(s.paidAmount);
+    m_previousDue = clean(s.previousDue);
+    m_paidAmount = clean(s.paidAmount);
     // The payable did not change, so Paid must not follow it.
     m_lastPayable = payable();
     m_customerName = s.customerName;
@@ -598,8 +594,8 @@ void OpenMemo::clearAfterSave()
 void OpenMemo::clearCustomerAndPayment()
 {
     m_discountAmount = 0;
-    s_previousDue = 0;
-    s_paidAmount = 0;
+    m_previousDue = 0;
+    m_paidAmount = 0;
     // Paid stays at 0 instead of following the payable it had: the inputs read "0" for the next memo.
     m_lastPayable = 0.0;
     m_discountText = QStringLiteral("0");

@@ -195,6 +195,8 @@ private:
     QString m_discountText = QStringLiteral("0");
     QString m_percentText;
     QString m_paidText;
+    double m_paidAmount = 0;
+    double m_previousDue = 0;
     std::optional<double> m_lastPayable;
 
     QString m_customerName;

@@ -32,8 +32,6 @@ private slots:
         MemoDB::close();
         m_env = std::make_unique<TestEnv>();
         Preferences::instance().clear();
-        // The paid amount and the previous due outlive one memo object: start each case from none.
-        OpenMemo().clearAfterSave();
         m_memo = std::make_unique<OpenMemo>();
     }
     void cleanup()
