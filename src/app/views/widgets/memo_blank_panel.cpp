@@ -1,16 +1,12 @@
 #include "views/widgets/memo_blank_panel.h"
 
 #include "backend/supabase_client.h"
-#include "backend/value_text.h"
 #include "core/log_categories.h"
 #include "counter/checkout_pipeline.h"
-#include "counter/checkout_rules.h"
 #include "counter/customer_due_lookup.h"
 #include "counter/memo_draft_fields.h"
 #include "counter/memo_lines.h"
 #include "counter/memo_number.h"
-#include "counter/memo_price.h"
-#include "counter/sale_entry.h"
 #include "counter/shop_texts.h"
 #include "counter/supabase_counter_backend.h"
 #include "db/memo_db.h"
@@ -23,49 +19,25 @@
 #include "utils/memo_notifier.h"
 #include "utils/memo_running_mode.h"
 #include "utils/memo_save_lock.h"
-#include "views/widgets/mobile_tooltip_bubble.h"
+#include "views/widgets/memo_line_list.h"
+#include "views/widgets/memo_price_section.h"
+#include "views/widgets/memo_shop_text.h"
 #include "views/widgets/payment_method_dialog.h"
 #include "views/widgets/shop_text_dialog.h"
 
 #include <QApplication>
 #include <QDebug>
-#include <QEvent>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-// The paid amount and the previous due outlive a rebuilt panel, as the counter page is rebuilt while a memo
-// is open.
-double s_paidAmount = 0;
-double s_previousDue = 0;
-
-double clean(double v)
-{
-    return Amounts::cleanSale(v);
-}
-
-QLabel* label(const QString& text, const QString& name = {}, const QString& style = {})
-{
-    auto* l = new QLabel(text);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
-    return l;
-}
 
 QFrame* divider()
 {
@@ -74,31 +46,6 @@ QFrame* divider()
     line->setStyleSheet(QStringLiteral("color: #cfd8dc;"));
     return line;
 }
-
-/// A one-line label that cuts its text with an ellipsis to whatever width the layout gives it.
-class ElidingLabel : public QLabel
-{
-public:
-    explicit ElidingLabel(const QString& text)
-        : QLabel(text)
-    {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(20);
-    }
-    QSize sizeHint() const override { return { 20, fontMetrics().height() + 2 }; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-    /// The text as drawn.
-    QString shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shownText());
-    }
-};
 
 /// A save that ended without an answer (time limit, dropped connection) must not read like a refusal the
 /// cashier can ignore: the sale is not stored and is back on the memo.
@@ -114,22 +61,21 @@ QString saveFailureText()
     return FailureText::shown(std::current_exception());
 }
 
-const QString kInputStyle = QStringLiteral("QLineEdit { border: 1px solid #9e9e9e; border-radius: 4px; padding: 2px 4px; "
-                                           "background: white; }");
-
 } // namespace
 
 MemoBlankPanel::MemoBlankPanel(std::function<void()> focusSearch, QWidget* parent)
     : QFrame(parent)
     , m_focusSearch(std::move(focusSearch))
-    , m_memoDateTime(Clock::currentDateTime())
+    , m_memo(new OpenMemo(this))
 {
     setObjectName(QStringLiteral("memoBlankPanel"));
     setFixedWidth(kWidth);
+    m_memo->setMemoDateTime(Clock::currentDateTime());
     build();
 
     // _loadLocal: the staff user of this computer.
-    m_userName = Preferences::instance().stringOr(QStringLiteral("username"));
+    m_memo->setUserName(Preferences::instance().stringOr(QStringLiteral("username")));
+    connect(m_memo, &OpenMemo::changed, this, &MemoBlankPanel::showMemo);
     connect(&MemoNotifier::refresh(), &MemoNotifier::notified, this, [this] { loadMemo(); });
 
     loadMemoId();
@@ -143,8 +89,6 @@ MemoBlankPanel::~MemoBlankPanel()
 {
     if (m_counterChannel && backend::hasSupabase())
         supabase().removeChannel(m_counterChannel);
-    removeDiscountOverlay();
-    hideMobileOverlay();
 }
 
 // ---------------------------------------------------------------- layout
@@ -156,19 +100,37 @@ void MemoBlankPanel::build()
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(6, 6, 6, 6);
     root->setSpacing(4);
-    root->addWidget(buildHeader());
+    m_shopInfo = new MemoShopText(MemoShopText::ShopInfo, *m_memo, this);
+    connect(m_shopInfo, &MemoShopText::editRequested, this, &MemoBlankPanel::editShopInfo);
+    m_lines = new MemoLineList(*m_memo, this);
+    connect(m_lines, &MemoLineList::updateRequested, this, [this](QVariantMap line, double q, double c) {
+        auto task = [](QPointer<MemoBlankPanel> self, QVariantMap l, double q, double c) -> QCoro::Task<> {
+            co_await self->updateItem(l, q, c);
+            if (self) {
+                self->setFocus();
+                self->rebuildLines();
+            }
+        };
+        task(this, line, q, c);
+    });
+    connect(m_lines, &MemoLineList::removeRequested, this, [this](QVariantMap line) { removeItem(line); });
+    connect(m_lines, &MemoLineList::refused, this,
+            [this](const QString& text) { showMessage(QStringLiteral("Alert"), text); });
+    m_price = new MemoPriceSection(*m_memo, this, this);
+    connect(m_price, &MemoPriceSection::methodClicked, this, &MemoBlankPanel::showPaymentMethodDialog);
+    connect(m_price, &MemoPriceSection::notice, this, [this](const QString& text) { showSnack(text, 3000); });
+    m_condition = new MemoShopText(MemoShopText::Condition, *m_memo, this);
+    connect(m_condition, &MemoShopText::editRequested, this, &MemoBlankPanel::editCondition);
+
+    root->addWidget(m_shopInfo);
     root->addWidget(divider());
-    root->addWidget(buildLineSection(), 1);
+    root->addWidget(m_lines, 1);
     root->addWidget(divider());
-    root->addWidget(buildPriceSection());
+    root->addWidget(m_price);
     root->addWidget(divider());
-    root->addWidget(buildConditionBlock());
+    root->addWidget(m_condition);
     root->addWidget(buildButtons());
 
-    m_bubbleTimer = new QTimer(this);
-    m_bubbleTimer->setSingleShot(true);
-    m_bubbleTimer->setInterval(2000);
-    connect(m_bubbleTimer, &QTimer::timeout, this, &MemoBlankPanel::hideMobileOverlay);
     m_snack = new QLabel(this);
     m_snack->setObjectName(QStringLiteral("memoSnackBar"));
     m_snack->setStyleSheet(QStringLiteral("background: #323232; color: white; padding: 8px 14px; border-radius: 4px;"));
@@ -176,233 +138,36 @@ void MemoBlankPanel::build()
     m_snackTimer = new QTimer(this);
     m_snackTimer->setSingleShot(true);
     connect(m_snackTimer, &QTimer::timeout, m_snack, &QWidget::hide);
-    m_overlayTimer = new QTimer(this);
-    m_overlayTimer->setSingleShot(true);
-    m_overlayTimer->setInterval(1000);
-    connect(m_overlayTimer, &QTimer::timeout, this, &MemoBlankPanel::removeDiscountOverlay);
 
-    refreshHeader();
-    refreshConditionBlock();
     rebuildLines();
-    refreshPrice();
 }
 
-QWidget* MemoBlankPanel::buildHeader()
+void MemoBlankPanel::showMemo()
 {
-    auto* box = new QWidget;
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-    m_shopFoldHint = label(QStringLiteral("Click arrow to show shop info  \u25BC"), QStringLiteral("shopInfoToggle"),
-                           QStringLiteral("color: #757575;"));
-    m_shopFoldHint->setAlignment(Qt::AlignCenter);
-    m_shopFoldHint->setCursor(Qt::PointingHandCursor);
-    m_shopFoldHint->installEventFilter(this);
-    v->addWidget(m_shopFoldHint);
-
-    m_shopUnfolded = new QWidget;
-    auto* u = new QVBoxLayout(m_shopUnfolded);
-    u->setContentsMargins(0, 0, 0, 0);
-    u->setSpacing(2);
-    auto* infoRow = new QHBoxLayout;
-    m_shopInfoLabel = label(QString(), QStringLiteral("shopInfoText"), QStringLiteral("font-weight: bold;"));
-    m_shopInfoLabel->setAlignment(Qt::AlignCenter);
-    m_shopInfoLabel->setWordWrap(true);
-    m_shopInfoLabel->setCursor(Qt::PointingHandCursor);
-    m_shopInfoLabel->installEventFilter(this);
-    auto* fold = new QPushButton(QStringLiteral("\u25B2"));
-    fold->setObjectName(QStringLiteral("shopInfoFold"));
-    fold->setFlat(true);
-    fold->setFixedWidth(24);
-    connect(fold, &QPushButton::clicked, this, [this] {
-        m_shopInfoShown = false;
-        refreshHeader();
-    });
-    infoRow->addWidget(m_shopInfoLabel, 1);
-    infoRow->addWidget(fold, 0, Qt::AlignTop);
-    u->addLayout(infoRow);
-    m_memoIdLabel = label(QString(), QStringLiteral("memoIdLabel"));
-    m_dateTimeLabel = label(QString(), QStringLiteral("memoDateTimeLabel"));
-    u->addWidget(m_memoIdLabel);
-    u->addWidget(m_dateTimeLabel);
-    v->addWidget(m_shopUnfolded);
-    return box;
+    m_shopInfo->refresh();
+    m_condition->refresh();
+    m_price->showMemo();
 }
 
-QWidget* MemoBlankPanel::buildLineSection()
+void MemoBlankPanel::rebuildLines()
 {
-    auto* box = new QWidget;
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-    m_lineHeader = new QWidget;
-    m_lineHeader->setObjectName(QStringLiteral("memoLineHeader"));
-    new QHBoxLayout(m_lineHeader);
-    m_lineHeader->layout()->setContentsMargins(4, 0, 4, 0);
-    v->addWidget(m_lineHeader);
-    v->addWidget(divider());
-    m_lineScroll = new QScrollArea;
-    m_lineScroll->setObjectName(QStringLiteral("memoLineList"));
-    m_lineScroll->setWidgetResizable(true);
-    m_lineScroll->setFrameShape(QFrame::NoFrame);
-    m_lineScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_lineContainer = new QWidget;
-    m_lineLayout = new QVBoxLayout(m_lineContainer);
-    m_lineLayout->setContentsMargins(0, 0, 0, 0);
-    m_lineLayout->setSpacing(0);
-    m_lineScroll->setWidget(m_lineContainer);
-    v->addWidget(m_lineScroll, 1);
-    m_noItems = label(QStringLiteral("No memo items"), QStringLiteral("noMemoItems"), QStringLiteral("color: #9e9e9e;"));
-    m_noItems->setAlignment(Qt::AlignCenter);
-    v->addWidget(m_noItems, 1);
-    return box;
+    m_lines->rebuild();
 }
 
-QWidget* MemoBlankPanel::buildPriceSection()
+void MemoBlankPanel::showLoweredDiscount()
 {
-    auto* box = new QWidget;
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(3);
-    auto* columns = new QHBoxLayout;
-    columns->setSpacing(6);
-
-    auto* left = new QVBoxLayout;
-    left->setSpacing(3);
-    left->addWidget(label(QStringLiteral("Customer Info:"), {}, QStringLiteral("font-weight: bold;")));
-    m_customerNameCtrl = new QLineEdit;
-    m_customerNameCtrl->setObjectName(QStringLiteral("customerNameInput"));
-    m_customerNameCtrl->setPlaceholderText(QStringLiteral("Name"));
-    m_customerNameCtrl->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z ]*")), m_customerNameCtrl));
-    m_customerNameCtrl->setStyleSheet(kInputStyle);
-    left->addWidget(m_customerNameCtrl);
-    m_customerMobileCtrl = new QLineEdit;
-    m_customerMobileCtrl->setObjectName(QStringLiteral("customerMobileInput"));
-    m_customerMobileCtrl->setPlaceholderText(QStringLiteral("Mobile"));
-    m_customerMobileCtrl->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    m_customerMobileCtrl->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9+\\-\\s]*")), m_customerMobileCtrl));
-    connect(m_customerMobileCtrl, &QLineEdit::textEdited, this, &MemoBlankPanel::onMobileEdited);
-    connect(m_customerMobileCtrl, &QLineEdit::textChanged, this, [this] {
-        restyleMobile();
-        refreshPrice();
-    });
-    left->addWidget(m_customerMobileCtrl);
-    left->addWidget(label(QStringLiteral("Discount:"), {}, QStringLiteral("font-weight: bold;")));
-    m_discountCtrl = new QLineEdit(QStringLiteral("0"));
-    m_discountCtrl->setObjectName(QStringLiteral("discountInput"));
-    m_discountCtrl->setPlaceholderText(QStringLiteral("Discount"));
-    m_discountCtrl->setMinimumWidth(60);
-    m_discountCtrl->setMaximumWidth(90);
-    m_discountCtrl->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_discountCtrl->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*\\.?\\d{0,3}")), m_discountCtrl));
-    m_discountCtrl->setStyleSheet(kInputStyle);
-    m_discountCtrl->installEventFilter(this);
-    connect(m_discountCtrl, &QLineEdit::textEdited, this, &MemoBlankPanel::onDiscountEdited);
-    left->addWidget(m_discountCtrl);
-    m_percentLabel = new QLabel(m_discountCtrl);
-    m_percentLabel->setObjectName(QStringLiteral("discountPercentText"));
-    m_percentLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_percentLabel->setStyleSheet(
-        QStringLiteral("background: #e3f2fd; color: #1565c0; font-size: 9px; border-radius: 3px; padding: 0 2px;"));
-    m_percentLabel->hide();
-    left->addStretch(1);
-
-    auto* sep = new QFrame;
-    sep->setFrameShape(QFrame::VLine);
-    sep->setStyleSheet(QStringLiteral("color: #cfd8dc;"));
-
-    auto* right = new QVBoxLayout;
-    right->setSpacing(2);
-    const auto row = [&](const QString& text, const QString& name, QLabel** value, bool big) {
-        auto* w = new QWidget;
-        auto* h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addStretch(1);
-        const QString style = big ? QStringLiteral("font-size: 14px; font-weight: bold;") : QString();
-        h->addWidget(label(text, {}, style));
-        *value = label(QString(), name, style);
-        (*value)->setMinimumWidth(70);
-        (*value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        h->addWidget(*value);
-        right->addWidget(w);
-        return w;
-    };
-    row(QStringLiteral("Sub Total:"), QStringLiteral("subTotalValue"), &m_subTotalValue, true);
-    m_discountRow = row(QStringLiteral("Discount:"), QStringLiteral("discountValue"), &m_discountValue, false);
-    m_prevDueRow = row(QStringLiteral("Prev. Due:"), QStringLiteral("prevDueValue"), &m_prevDueValue, false);
-    row(QStringLiteral("Payable:"), QStringLiteral("payableValue"), &m_payableValue, true);
-    {
-        auto* w = new QWidget;
-        auto* h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addStretch(1);
-        h->addWidget(label(QStringLiteral("Paid:")));
-        m_paidCtrl = new QLineEdit;
-        m_paidCtrl->setObjectName(QStringLiteral("paidInput"));
-        m_paidCtrl->setAlignment(Qt::AlignRight);
-        m_paidCtrl->setFixedHeight(22);
-        m_paidCtrl->setMinimumWidth(30);
-        m_paidCtrl->setMaximumWidth(90);
-        m_paidCtrl->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        m_paidCtrl->setStyleSheet(kInputStyle);
-        m_paidCtrl->installEventFilter(this);
-        connect(m_paidCtrl, &QLineEdit::textEdited, this, &MemoBlankPanel::onPaidEdited);
-        h->addWidget(m_paidCtrl);
-        right->addWidget(w);
-    }
-    row(QStringLiteral("Due:"), QStringLiteral("dueValue"), &m_dueValue, false);
-    right->addStretch(1);
-
-    columns->addLayout(left, 1);
-    columns->addWidget(sep);
-    columns->addLayout(right, 2);
-    v->addLayout(columns);
-
-    m_profitLabel = label(QString(), QStringLiteral("profitLabel"), QStringLiteral("color: #616161;"));
-    v->addWidget(m_profitLabel);
-    m_methodRow = new QPushButton;
-    m_methodRow->setObjectName(QStringLiteral("methodRow"));
-    m_methodRow->setFlat(true);
-    m_methodRow->setCursor(Qt::PointingHandCursor);
-    m_methodRow->setStyleSheet(QStringLiteral("text-align: left; padding: 2px;"));
-    connect(m_methodRow, &QPushButton::clicked, this, &MemoBlankPanel::showPaymentMethodDialog);
-    v->addWidget(m_methodRow);
-    return box;
+    showSnack(QStringLiteral("Discount lowered to the sub total (%1).").arg(Amounts::twoDecimals(m_memo->subTotal())),
+              3000);
 }
 
-QWidget* MemoBlankPanel::buildConditionBlock()
+void MemoBlankPanel::setDiscountFromPercent(int percent)
 {
-    auto* box = new QWidget;
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    m_conditionFoldHint = label(QStringLiteral("Click arrow to show condition  \u25BC"),
-                                QStringLiteral("conditionToggle"), QStringLiteral("color: #757575;"));
-    m_conditionFoldHint->setAlignment(Qt::AlignCenter);
-    m_conditionFoldHint->setCursor(Qt::PointingHandCursor);
-    m_conditionFoldHint->installEventFilter(this);
-    v->addWidget(m_conditionFoldHint);
-    m_conditionUnfolded = new QWidget;
-    auto* h = new QHBoxLayout(m_conditionUnfolded);
-    h->setContentsMargins(0, 0, 0, 0);
-    m_conditionLabel = label(QString(), QStringLiteral("conditionText"));
-    m_conditionLabel->setWordWrap(true);
-    m_conditionLabel->setCursor(Qt::PointingHandCursor);
-    m_conditionLabel->installEventFilter(this);
-    auto* fold = new QPushButton(QStringLiteral("\u25B2"));
-    fold->setObjectName(QStringLiteral("conditionFold"));
-    fold->setFlat(true);
-    fold->setFixedWidth(24);
-    connect(fold, &QPushButton::clicked, this, [this] {
-        m_conditionShown = false;
-        refreshConditionBlock();
-    });
-    h->addWidget(m_conditionLabel, 1);
-    h->addWidget(fold, 0, Qt::AlignTop);
-    v->addWidget(m_conditionUnfolded);
-    return box;
+    m_price->setDiscountFromPercent(percent);
+}
+
+bool MemoBlankPanel::isDiscountOverlayShown() const
+{
+    return m_price->isDiscountOverlayShown();
 }
 
 QWidget* MemoBlankPanel::buildButtons()
@@ -443,203 +208,12 @@ QWidget* MemoBlankPanel::buildButtons()
     return scroll;
 }
 
-void MemoBlankPanel::refreshHeader()
-{
-    m_shopFoldHint->setVisible(!m_shopInfoShown);
-    m_shopUnfolded->setVisible(m_shopInfoShown);
-    m_shopInfoLabel->setText(m_shopInfo);
-    m_memoIdLabel->setText(QStringLiteral("Cash Memo ID: ") + m_memoNumberText);
-    m_dateTimeLabel->setText(QStringLiteral("Date & Time: ")
-                             + QLocale(QLocale::English).toString(m_memoDateTime, QStringLiteral("dd-MM-yy hh:mm AP")));
-}
-
-void MemoBlankPanel::refreshConditionBlock()
-{
-    m_conditionFoldHint->setVisible(!m_conditionShown);
-    m_conditionUnfolded->setVisible(m_conditionShown);
-    m_conditionLabel->setText(m_condition);
-}
-
-// ---------------------------------------------------------------- lines
-
-int MemoBlankPanel::measureTextWidth(const QString& text)
-{
-    QFont f = QApplication::font();
-    f.setPixelSize(13);
-    f.setWeight(QFont::Normal);
-    return QFontMetrics(f).horizontalAdvance(text);
-}
-
-QList<int> MemoBlankPanel::calculateColumnWidths() const
-{
-    int qty = measureTextWidth(QStringLiteral("Qty"));
-    int up = measureTextWidth(QStringLiteral("U.P"));
-    int tp = measureTextWidth(QStringLiteral("T.P"));
-    for (const auto& line : m_lines) {
-        qty = std::max(qty, measureTextWidth(ValueText::shown(line.value(QStringLiteral("qty")))));
-        up = std::max(up, measureTextWidth(QString::number(MemoLines::number(line.value(QStringLiteral("up"))), 'f', 2)));
-        tp = std::max(tp, measureTextWidth(QString::number(MemoLines::number(line.value(QStringLiteral("tp"))), 'f', 2)));
-    }
-    return { qty + 10, up + 10, tp + 10 };
-}
-
 QMap<QString, double> MemoBlankPanel::getRawColumnPixelWidth() const
 {
-    const QList<int> w = calculateColumnWidths();
+    const QList<int> w = m_lines->columnWidths();
     return { { QStringLiteral("qty"), double(w.at(0)) },
              { QStringLiteral("up"), double(w.at(1)) },
              { QStringLiteral("tp"), double(w.at(2)) } };
-}
-
-void MemoBlankPanel::rebuildLines()
-{
-    const QList<int> widths = calculateColumnWidths();
-    // header row
-    auto* hl = static_cast<QHBoxLayout*>(m_lineHeader->layout());
-    while (auto* item = hl->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const QString bold = QStringLiteral("font-weight: bold; font-size: 13px;");
-    hl->addWidget(label(QStringLiteral("Product Name"), {}, bold), 1);
-    const QStringList heads { QStringLiteral("Qty"), QStringLiteral("U.P"), QStringLiteral("T.P") };
-    for (int i = 0; i < 3; ++i) {
-        auto* l = label(heads.at(i), {}, bold);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setFixedWidth(widths.at(i));
-        hl->addWidget(l);
-    }
-
-    const int scrollPos = m_lineScroll->verticalScrollBar()->value();
-    while (auto* item = m_lineLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const auto& line : m_lines)
-        m_lineLayout->addWidget(buildMemoItem(line, widths));
-    m_lineLayout->addStretch(1);
-    m_noItems->setVisible(m_lines.isEmpty());
-    m_lineScroll->setVisible(!m_lines.isEmpty());
-    m_lineScroll->verticalScrollBar()->setValue(scrollPos);
-}
-
-QWidget* MemoBlankPanel::buildMemoItem(const QVariantMap& line, const QList<int>& widths)
-{
-    const QString id = line.value(QStringLiteral("history_id")).toString();
-    if (!m_qtyTexts.contains(id)) {
-        m_qtyTexts.insert(id, ValueText::shown(line.value(QStringLiteral("qty"))));
-        m_chargeTexts.insert(id, ValueText::shown(line.value(QStringLiteral("csp"))));
-    }
-    const bool open = m_selectedLine == id;
-    auto* item = new QFrame;
-    item->setObjectName(QStringLiteral("memoLine"));
-    item->setProperty("historyId", id);
-    item->setStyleSheet(open ? QStringLiteral("#memoLine { background: #e3f2fd; border-bottom: 1px solid #eceff1; }")
-                             : QStringLiteral("#memoLine { border-bottom: 1px solid #eceff1; }"));
-    auto* v = new QVBoxLayout(item);
-    v->setContentsMargins(4, 3, 4, 3);
-    v->setSpacing(2);
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("memoLineRow"));
-    row->setProperty("historyId", id);
-    row->setCursor(Qt::PointingHandCursor);
-    row->installEventFilter(this);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    // One line, cut with an ellipsis to the width the number columns leave; the whole name is the tooltip.
-    const QString fullName = line.value(QStringLiteral("name")).toString();
-    auto* name = new ElidingLabel(fullName);
-    name->setObjectName(QStringLiteral("lineName"));
-    name->setStyleSheet(QStringLiteral("font-size: 13px;"));
-    name->setToolTip(fullName);
-    h->addWidget(name, 1);
-    const QStringList numbers { ValueText::shown(line.value(QStringLiteral("qty"))),
-                                QString::number(clean(MemoLines::number(line.value(QStringLiteral("up")))), 'f', 2),
-                                QString::number(MemoLines::number(line.value(QStringLiteral("tp"))), 'f', 2) };
-    const QStringList names { QStringLiteral("lineQty"), QStringLiteral("lineUp"), QStringLiteral("lineTp") };
-    for (int i = 0; i < 3; ++i) {
-        auto* l = label(numbers.at(i), names.at(i), QStringLiteral("font-size: 13px;"));
-        l->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        l->setFixedWidth(widths.at(i));
-        l->setAttribute(Qt::WA_TransparentForMouseEvents);
-        h->addWidget(l);
-    }
-    v->addWidget(row);
-    if (!open)
-        return item;
-
-    auto* editor = new QWidget;
-    auto* e = new QHBoxLayout(editor);
-    e->setContentsMargins(0, 0, 0, 0);
-    auto* bin = new QPushButton(QStringLiteral("\U0001F5D1"));
-    bin->setObjectName(QStringLiteral("lineDeleteButton"));
-    bin->setToolTip(QStringLiteral("Remove"));
-    bin->setFixedSize(30, 26);
-    bin->setStyleSheet(QStringLiteral("background: #c62828; color: white; border: none; border-radius: 4px;"));
-    auto* update = new QPushButton(QStringLiteral("Update"));
-    update->setObjectName(QStringLiteral("lineUpdateButton"));
-    update->setFixedHeight(26);
-    auto* qty = new QLineEdit(m_qtyTexts.value(id));
-    qty->setObjectName(QStringLiteral("lineQtyInput"));
-    qty->setPlaceholderText(QStringLiteral("Qty"));
-    qty->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    qty->setStyleSheet(kInputStyle);
-    e->addWidget(bin);
-    e->addWidget(update);
-    e->addWidget(qty, 1);
-    v->addWidget(editor);
-
-    const QVariantMap lineCopy = line;
-    connect(qty, &QLineEdit::textChanged, this, [this, id, lineCopy](const QString& text) {
-        m_qtyTexts.insert(id, text);
-        const double q = clean(Amounts::parseOr(text, 0.0));
-        const double up = clean(MemoLines::number(lineCopy.value(QStringLiteral("up"))));
-        m_chargeTexts.insert(id, Amounts::numberText(clean(q * up)));
-    });
-    connect(update, &QPushButton::clicked, this, [this, id, lineCopy] {
-        const QString qtyText = m_qtyTexts.value(id).trimmed();
-        const auto q = MemoLines::acceptQuantity(qtyText);
-        m_selectedLine.reset();
-        if (!q) {
-            rebuildLines();
-            showMessage(QStringLiteral("Alert"), QStringLiteral("Enter a quantity above 0."));
-            return;
-        }
-        if (const auto tooMany = SaleEntry::quantityTooLarge(*q)) {
-            rebuildLines();
-            showMessage(QStringLiteral("Alert"), *tooMany);
-            return;
-        }
-        const double c = clean(Amounts::parseOr(m_chargeTexts.value(id).trimmed(), 0.0));
-        auto task = [](QPointer<MemoBlankPanel> self, QVariantMap l, double q, double c) -> QCoro::Task<> {
-            co_await self->updateItem(l, q, c);
-            if (self) {
-                self->setFocus();
-                self->rebuildLines();
-            }
-        };
-        task(this, lineCopy, *q, c);
-    });
-    connect(bin, &QPushButton::clicked, this, [this, lineCopy] { removeItem(lineCopy); });
-    return item;
-}
-
-void MemoBlankPanel::toggleLine(const QString& historyId)
-{
-    if (m_selectedLine == historyId)
-        m_selectedLine.reset();
-    else
-        m_selectedLine = historyId;
-    rebuildLines();
-    if (m_selectedLine) {
-        if (auto* qty = m_lineContainer->findChild<QLineEdit*>(QStringLiteral("lineQtyInput"))) {
-            QPointer<QLineEdit> guard(qty);
-            QTimer::singleShot(350, this, [this, guard] {
-                if (guard)
-                    m_lineScroll->ensureWidgetVisible(guard, 0, m_lineScroll->viewport()->height() / 4);
-            });
-        }
-    }
 }
 
 QCoro::Task<> MemoBlankPanel::loadMemo()
@@ -654,25 +228,10 @@ QCoro::Task<> MemoBlankPanel::loadMemo()
     }
     if (!self)
         co_return;
-    const MemoLines::Totals t = MemoLines::totals(rows);
-    m_lines = rows;
-    m_subTotal = t.subTotal;
-    m_totalBuy = t.totalBuy;
-    m_totalMrp = t.totalMrp;
-    m_totalCharged = t.totalCharged;
-    capDiscountToSubTotal();
-    updateDiscountPercentText();
-    if (rows.isEmpty()) {
-        m_split.clear();
-        updateSelectedPaymentMethodLabel();
-    }
-    const double p = MemoPrice::payable(m_subTotal, m_discountAmount, s_previousDue);
-    if (m_paidCtrl->text().isEmpty()) {
-        m_paidCtrl->setText(Amounts::numberText(p));
-        s_paidAmount = p;
-    }
+    const bool lowered = m_memo->setLines(rows);
     rebuildLines();
-    refreshPrice();
+    if (lowered)
+        showLoweredDiscount();
 }
 
 QCoro::Task<> MemoBlankPanel::updateItem(QVariantMap line, double q, double c)
@@ -699,9 +258,8 @@ QCoro::Task<> MemoBlankPanel::removeItem(QVariantMap line)
 {
     QPointer<MemoBlankPanel> self(this);
     const QString id = line.value(QStringLiteral("history_id")).toString();
-    m_lines.removeIf([&](const QVariantMap& l) { return l.value(QStringLiteral("history_id")).toString() == id; });
-    if (m_selectedLine == id)
-        m_selectedLine.reset();
+    m_lines->forget(id);
+    m_memo->dropLine(id);
     rebuildLines();
     QString error;
     try {
@@ -723,323 +281,9 @@ QCoro::Task<> MemoBlankPanel::removeItem(QVariantMap line)
 
 // ---------------------------------------------------------------- price section
 
-double MemoBlankPanel::previousDue() const
-{
-    return s_previousDue;
-}
-
-double MemoBlankPanel::paidAmount() const
-{
-    return s_paidAmount;
-}
-
-double MemoBlankPanel::payable() const
-{
-    return MemoPrice::payable(m_subTotal, m_discountAmount, s_previousDue);
-}
-
-QString MemoBlankPanel::paidText() const
-{
-    return m_paidCtrl->text();
-}
-
-QString MemoBlankPanel::customerName() const
-{
-    return m_customerNameCtrl->text();
-}
-
-QString MemoBlankPanel::customerMobile() const
-{
-    return m_customerMobileCtrl->text();
-}
-
-void MemoBlankPanel::refreshPrice()
-{
-    if (!m_methodRow)
-        return; // still being built
-    const double p = MemoPrice::payable(m_subTotal, m_discountAmount, s_previousDue);
-    if (!m_lastPayable) {
-        m_lastPayable = p;
-    } else if (*m_lastPayable != p) {
-        s_paidAmount = p;
-        const QString text = Amounts::numberText(p);
-        if (m_paidCtrl->text() != text) {
-            m_paidCtrl->setText(text);
-            m_paidCtrl->setCursorPosition(text.size());
-        }
-        m_lastPayable = p;
-        // The kept Paid follows, so a restart shows the Paid, Due and method that were on screen. Not before the
-        // kept fields were read back: the inputs are still empty then.
-        if (m_keptFieldsLoaded)
-            saveMemoDraftFields();
-    }
-    const double paid = MemoPrice::shownPaid(s_paidAmount, p);
-    s_paidAmount = paid;
-    const double due = MemoPrice::due(p, paid);
-
-    m_subTotalValue->setText(Amounts::twoDecimals(m_subTotal));
-    m_discountValue->setText(Amounts::twoDecimals(m_discountAmount));
-    m_discountRow->setVisible(m_discountAmount != 0);
-    m_prevDueValue->setText(Amounts::twoDecimals(s_previousDue));
-    m_prevDueRow->setVisible(!m_customerMobileCtrl->text().trimmed().isEmpty());
-    m_payableValue->setText(Amounts::twoDecimals(p));
-    m_dueValue->setText(Amounts::twoDecimals(due));
-    m_profitLabel->setText(QStringLiteral("BYP / Profit: ") + Amounts::twoDecimals(m_totalBuy) + QStringLiteral(" / ")
-                           + Amounts::twoDecimals(clean(m_totalMrp - m_totalBuy)));
-    m_methodRow->setText(QStringLiteral("Method:   Paid by: ") + m_methodLabel);
-    m_percentLabel->setText(m_percentText);
-    m_percentLabel->setVisible(!m_percentText.isEmpty());
-    m_percentLabel->adjustSize();
-    m_percentLabel->move(m_discountCtrl->width() - m_percentLabel->width() - 3,
-                         (m_discountCtrl->height() - m_percentLabel->height()) / 2);
-}
-
-void MemoBlankPanel::updateDiscountPercentText()
-{
-    m_percentText = MemoPrice::percentText(m_subTotal, m_discountAmount);
-}
-
-void MemoBlankPanel::onPaidEdited(const QString& text)
-{
-    const double p = payable();
-    double v = clean(Amounts::parseOr(text, 0.0));
-    if (v > p) {
-        const QString capped = Amounts::numberText(clean(p));
-        m_paidCtrl->setText(capped);
-        m_paidCtrl->setCursorPosition(capped.size());
-        v = clean(p);
-    }
-    s_paidAmount = v;
-    m_split = { { QStringLiteral("cash"), s_paidAmount } };
-    m_methodLabel = QStringLiteral("Cash");
-    refreshPrice();
-    saveMemoDraftFields();
-}
-
-void MemoBlankPanel::onDiscountEdited(const QString& text)
-{
-    const double v = clean(Amounts::parseOr(text, 0.0));
-    // A discount above the lines' total would make the payable negative and the sale record a negative paid.
-    if (!MemoPrice::isDiscountAllowed(m_subTotal, v)) {
-        m_discountCtrl->setText(m_lastDiscountText);
-        showSnack(
-            QStringLiteral("Discount cannot be more than the sub total (%1).").arg(Amounts::twoDecimals(m_subTotal)),
-            3000);
-        return;
-    }
-    m_lastDiscountText = text;
-    m_discountAmount = v;
-    updateDiscountPercentText();
-    refreshPrice();
-    saveMemoDraftFields();
-    showDiscountOverlay();
-    hideDiscountOverlayWithDelay();
-}
-
-void MemoBlankPanel::capDiscountToSubTotal()
-{
-    // Fewer or cheaper lines may leave a discount above the sub total: it is lowered to the sub total, so the
-    // payable never goes below 0, and the cashier is told.
-    if (m_lines.isEmpty() || MemoPrice::isDiscountAllowed(m_subTotal, m_discountAmount))
-        return;
-    m_discountAmount = clean(std::max(m_subTotal, 0.0));
-    const QString text = Amounts::numberText(m_discountAmount);
-    m_discountCtrl->setText(text);
-    m_lastDiscountText = text;
-    saveMemoDraftFields();
-    showSnack(QStringLiteral("Discount lowered to the sub total (%1).").arg(Amounts::twoDecimals(m_subTotal)), 3000);
-}
-
-void MemoBlankPanel::onDiscountFocusLost()
-{
-    double v = Amounts::parseOr(m_discountCtrl->text(), 0.0);
-    if (!MemoPrice::isDiscountAllowed(m_subTotal, v))
-        v = clean(std::max(m_subTotal, 0.0));
-    m_discountAmount = v;
-    m_discountCtrl->setText(Amounts::numberText(v));
-    m_lastDiscountText = m_discountCtrl->text();
-    updateDiscountPercentText();
-    refreshPrice();
-    hideDiscountOverlayWithDelay();
-}
-
-void MemoBlankPanel::setDiscountFromPercent(int percent)
-{
-    m_discountAmount = MemoPrice::percentDiscount(m_subTotal, percent);
-    const QString text = QString::number(m_discountAmount, 'f', 0);
-    m_discountCtrl->setText(text);
-    m_discountCtrl->setCursorPosition(text.size());
-    m_lastDiscountText = text;
-    updateDiscountPercentText();
-    refreshPrice();
-    removeDiscountOverlay();
-}
-
-bool MemoBlankPanel::isDiscountOverlayShown() const
-{
-    return m_discountOverlay != nullptr;
-}
-
-void MemoBlankPanel::showDiscountOverlay()
-{
-    m_overlayTimer->stop();
-    if (m_discountOverlay)
-        return;
-    m_discountOverlay = new QFrame(this);
-    m_discountOverlay->setObjectName(QStringLiteral("discountOverlay"));
-    m_discountOverlay->setStyleSheet(QStringLiteral("#discountOverlay { background: white; border: 2px solid #1565c0; "
-                                                    "border-radius: 4px; } QPushButton { text-align: left; border: none; "
-                                                    "padding: 3px 6px; } QPushButton:hover { background: #e3f2fd; }"));
-    m_discountOverlay->setFixedWidth(150);
-    auto* v = new QVBoxLayout(m_discountOverlay);
-    v->setContentsMargins(2, 2, 2, 2);
-    v->setSpacing(0);
-    const QStringList rows = MemoPrice::percentRows(m_subTotal);
-    for (int p = 1; p <= 10; ++p) {
-        auto* b = new QPushButton(rows.at(p - 1));
-        b->setObjectName(QStringLiteral("percentRow_%1").arg(p));
-        b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QPushButton::clicked, this, [this, p] { setDiscountFromPercent(p); });
-        v->addWidget(b);
-    }
-    m_discountOverlay->adjustSize();
-    placeDiscountOverlay();
-    m_discountOverlay->show();
-    m_discountOverlay->raise();
-}
-
-void MemoBlankPanel::placeDiscountOverlay()
-{
-    if (!m_discountOverlay)
-        return;
-    const QPoint at = m_discountCtrl->mapTo(this, QPoint(0, 0));
-    m_discountOverlay->move(at.x(), std::max(0, at.y() - 300));
-    m_discountOverlay->setVisible(m_discountCtrl->isVisible());
-}
-
-void MemoBlankPanel::hideDiscountOverlayWithDelay()
-{
-    m_overlayTimer->start();
-}
-
-void MemoBlankPanel::removeDiscountOverlay()
-{
-    if (m_overlayTimer)
-        m_overlayTimer->stop();
-    if (m_discountOverlay) {
-        m_discountOverlay->hide();
-        m_discountOverlay->deleteLater();
-        m_discountOverlay = nullptr;
-    }
-}
-
-// ---------------------------------------------------------------- customer
-
-void MemoBlankPanel::restyleMobile()
-{
-    QString border = QStringLiteral("#000000");
-    if (!m_customerMobileCtrl->text().isEmpty()) {
-        if (m_customerStatus == QStringLiteral("Found"))
-            border = QStringLiteral("#2e7d32");
-        else if (m_customerStatus == QStringLiteral("No customer found"))
-            border = QStringLiteral("#c62828");
-    }
-    m_customerMobileCtrl->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 2px 4px; background: white; }")
-            .arg(border));
-    m_customerMobileCtrl->setProperty("statusColor", border);
-}
-
-void MemoBlankPanel::onMobileEdited(const QString& text)
-{
-    m_bubbleTimer->stop();
-    const quint64 sequence = ++m_lookupSequence;
-    if (text.isEmpty()) {
-        s_previousDue = 0;
-        m_customerNameCtrl->clear();
-        m_customerStatus.clear();
-        hideMobileOverlay();
-        restyleMobile();
-        refreshPrice();
-        saveMemoDraftFields();
-        return;
-    }
-    lookupCustomer(text, sequence);
-}
-
-QCoro::Task<> MemoBlankPanel::lookupCustomer(QString mobile, quint64 sequence)
-{
-    QPointer<MemoBlankPanel> self(this);
-    std::optional<CustomerDueLookup::Customer> customer;
-    bool failed = false;
-    try {
-        customer = co_await CustomerDueLookup::find(PaymentSplitService::accountId(), mobile);
-    } catch (const std::exception& e) {
-        qCDebug(lcCounter).noquote() << QStringLiteral("Customer lookup error: ") + QString::fromUtf8(e.what());
-        failed = true;
-    }
-    // An answer for a number that is no longer typed would put another customer's due on this memo.
-    if (!self || sequence != m_lookupSequence || m_customerMobileCtrl->text() != mobile)
-        co_return;
-    if (failed || !customer) {
-        s_previousDue = 0;
-        m_customerNameCtrl->clear();
-        m_customerStatus = QStringLiteral("No customer found");
-        showMobileOverlay(failed ? QStringLiteral("Not found") : QStringLiteral("No customer found"), false);
-    } else {
-        s_previousDue = customer->amount;
-        m_customerNameCtrl->setText(customer->name);
-        m_customerStatus = QStringLiteral("Found");
-        showMobileOverlay(QStringLiteral("Found"), true);
-    }
-    restyleMobile();
-    refreshPrice();
-    saveMemoDraftFields();
-}
-
-void MemoBlankPanel::showMobileOverlay(const QString& text, bool found)
-{
-    hideMobileOverlay();
-    m_bubble = new MobileTooltipBubble(text, found, this);
-    placeMobileOverlay();
-    m_bubble->show();
-    m_bubble->raise();
-    m_bubbleTimer->start();
-}
-
-void MemoBlankPanel::placeMobileOverlay()
-{
-    if (!m_bubble)
-        return;
-    const QPoint at = m_customerMobileCtrl->mapTo(this, QPoint(0, 16));
-    m_bubble->move(at);
-    m_bubble->setVisible(m_customerMobileCtrl->isVisible());
-}
-
-void MemoBlankPanel::hideMobileOverlay()
-{
-    if (m_bubbleTimer)
-        m_bubbleTimer->stop();
-    if (m_bubble) {
-        m_bubble->hide();
-        m_bubble->deleteLater();
-        m_bubble = nullptr;
-    }
-}
-
 void MemoBlankPanel::saveMemoDraftFields()
 {
-    if (m_lines.isEmpty())
-        return;
-    MemoDraftFields::Values v;
-    v.customerName = m_customerNameCtrl->text();
-    v.customerMobile = m_customerMobileCtrl->text();
-    v.discount = m_discountCtrl->text();
-    v.paid = m_paidCtrl->text();
-    v.previousDue = s_previousDue;
-    v.condition = m_condition;
-    v.split = m_split;
-    MemoDraftFields::save(v);
+    m_memo->saveDraftFields();
 }
 
 QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
@@ -1054,44 +298,20 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
     }
     if (!hasLines) {
         MemoDraftFields::clear();
-        m_keptFieldsLoaded = true;
+        m_memo->setDraftFieldsLoaded();
         co_return;
     }
-    const MemoDraftFields::Values kept = MemoDraftFields::load();
-    m_customerNameCtrl->setText(kept.customerName);
-    m_customerMobileCtrl->setText(kept.customerMobile);
-    m_discountCtrl->setText(kept.discount);
-    m_lastDiscountText = kept.discount;
-    m_paidCtrl->setText(kept.paid);
-    m_discountAmount = clean(Amounts::parseOr(kept.discount, 0.0));
-    s_paidAmount = kept.paid.trimmed().isEmpty() ? 0.0 : clean(Amounts::parseOr(kept.paid, 0.0));
-    s_previousDue = clean(kept.previousDue);
-    m_condition = kept.condition;
-    m_split = kept.split;
-    updateSelectedPaymentMethodLabel();
-    updateDiscountPercentText();
-    refreshConditionBlock();
-    // The kept paid amount belongs with the kept payable: take both as the starting point. Without a kept paid
-    // text the paid amount follows the payable, as on a fresh memo.
-    m_lastPayable = MemoPrice::payable(m_subTotal, m_discountAmount, s_previousDue);
-    if (kept.paid.trimmed().isEmpty()) {
-        s_paidAmount = *m_lastPayable;
-        m_paidCtrl->setText(Amounts::numberText(s_paidAmount));
-    }
-    m_keptFieldsLoaded = true;
-    capDiscountToSubTotal();
-    refreshPrice();
+    if (m_memo->applyDraftFields(MemoDraftFields::load()))
+        showLoweredDiscount();
 
-    const QString mobile = kept.customerMobile.trimmed();
+    const QString mobile = m_memo->customerMobile().trimmed();
     if (mobile.isEmpty()) {
-        s_previousDue = 0;
-        refreshPrice();
+        m_memo->setPreviousDue(0);
         co_return;
     }
     const QString uid = PaymentSplitService::accountId();
     if (uid.isEmpty()) {
-        s_previousDue = 0;
-        refreshPrice();
+        m_memo->setPreviousDue(0);
         co_return;
     }
     if (CheckoutPipeline::dueRecordMayBeApplied()) {
@@ -1103,35 +323,19 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
         const auto customer = co_await CustomerDueLookup::find(uid, mobile);
         if (!self)
             co_return;
-        if (!customer) {
-            s_previousDue = 0;
-            m_customerStatus = QStringLiteral("No customer found");
-        } else {
-            s_previousDue = customer->amount;
-            m_customerNameCtrl->setText(customer->name);
-            m_customerStatus = QStringLiteral("Found");
-        }
-        MemoDraftFields::savePreviousDue(s_previousDue);
+        if (!customer)
+            m_memo->applyKeptCustomer(std::nullopt, 0, true);
+        else
+            m_memo->applyKeptCustomer(customer->name, customer->amount, true);
     } catch (const std::exception& e) {
         qCDebug(lcCounter).noquote() << QStringLiteral("Previous due load error: ") + QString::fromUtf8(e.what());
         if (!self)
             co_return;
-        s_previousDue = 0;
-        m_customerStatus = QStringLiteral("No customer found");
+        m_memo->applyKeptCustomer(std::nullopt, 0, false);
     }
-    updateDiscountPercentText();
-    restyleMobile();
-    refreshPrice();
 }
 
 // ---------------------------------------------------------------- payment split
-
-void MemoBlankPanel::updateSelectedPaymentMethodLabel()
-{
-    m_methodLabel = PaymentSplitService::label(m_split, m_methods);
-    if (m_methodRow)
-        m_methodRow->setText(QStringLiteral("Method:   Paid by: ") + m_methodLabel);
-}
 
 QCoro::Task<> MemoBlankPanel::loadPaymentMethods()
 {
@@ -1139,27 +343,21 @@ QCoro::Task<> MemoBlankPanel::loadPaymentMethods()
     const auto methods = co_await PaymentSplitService::loadMethods();
     if (!self || !methods)
         co_return;
-    m_methods = *methods;
-    updateSelectedPaymentMethodLabel();
+    m_memo->setPaymentMethods(*methods);
 }
 
 void MemoBlankPanel::showPaymentMethodDialog()
 {
     auto body = [](QPointer<MemoBlankPanel> self, double payable) -> QCoro::Task<> {
-        if (self->m_methods.isEmpty())
+        if (self->m_memo->paymentMethods().isEmpty())
             co_await self->loadPaymentMethods();
         if (!self)
             co_return;
-        auto* dialog = new PaymentMethodDialog(self->m_methods, self->m_split, s_paidAmount, payable, self);
+        const OpenMemo& m = *self->m_memo;
+        auto* dialog = new PaymentMethodDialog(m.paymentMethods(), m.paymentSplit(), m.paidAmount(), payable, self);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(dialog, &QDialog::accepted, self, [self, dialog] {
-            self->m_split = dialog->split();
-            s_paidAmount = clean(dialog->total());
-            self->m_paidCtrl->setText(Amounts::numberText(s_paidAmount));
-            self->updateSelectedPaymentMethodLabel();
-            self->refreshPrice();
-            self->saveMemoDraftFields();
-        });
+        QObject::connect(dialog, &QDialog::accepted, self,
+                         [self, dialog] { self->m_memo->setPaymentSplit(dialog->split(), dialog->total()); });
         dialog->open();
     };
     body(this, payable());
@@ -1167,28 +365,9 @@ void MemoBlankPanel::showPaymentMethodDialog()
 
 // ---------------------------------------------------------------- memo number
 
-void MemoBlankPanel::refreshMemoIdText()
-{
-    std::optional<qint64> shown;
-    if (m_reserved)
-        shown = m_reservedNo;
-    else if (m_counter)
-        shown = *m_counter + 1;
-    m_memoNumberText = MemoNumber::format(m_userName, shown);
-    refreshHeader();
-}
-
 void MemoBlankPanel::loadLockedMemoState()
 {
-    const auto r = MemoNumber::loadReservation(PaymentSplitService::accountId(), m_userName);
-    m_reserved = r.isReserved();
-    m_reservedNo = r.isReserved() ? r.number : std::nullopt;
-    refreshMemoIdText();
-}
-
-void MemoBlankPanel::saveLockedMemoState()
-{
-    MemoNumber::saveReservation({ m_reserved, m_reservedNo }, PaymentSplitService::accountId(), m_userName);
+    m_memo->loadReservation();
 }
 
 QCoro::Task<> MemoBlankPanel::loadMemoId()
@@ -1201,8 +380,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoId()
         const qint64 counter = co_await MemoNumber::fetchCounter(uid);
         if (!self)
             co_return;
-        m_counter = counter;
-        refreshMemoIdText();
+        m_memo->setCounter(counter);
         loadLockedMemoState();
         subscribeMemoCounter(uid);
     } catch (const std::exception& e) {
@@ -1216,38 +394,25 @@ void MemoBlankPanel::subscribeMemoCounter(const QString& accountId)
         supabase().removeChannel(m_counterChannel);
     QPointer<MemoBlankPanel> self(this);
     auto* channel = supabase().channel(QStringLiteral("memo_counter_") + accountId);
-    channel->onPostgresChanges(backend::ChangeEvent::All, QStringLiteral("total_other_record"),
-                               QStringLiteral("owner_uid=eq.") + accountId,
-                               [self](const backend::RealtimeChange& change) {
-                                   const QJsonObject row = change.record;
-                                   if (row.value(QStringLiteral("chart")).toString() != QStringLiteral("memo_count")
-                                       || row.value(QStringLiteral("record_date")).toString() != QStringLiteral("total"))
-                                       return;
-                                   const auto n = MemoNumber::toInt(row.value(QStringLiteral("cnta")));
-                                   if (!n || !self)
-                                       return;
-                                   self->m_counter = *n;
-                                   if (!self->m_reserved)
-                                       self->refreshMemoIdText();
-                               });
+    channel->onPostgresChanges(
+        backend::ChangeEvent::All, QStringLiteral("total_other_record"), QStringLiteral("owner_uid=eq.") + accountId,
+        [self](const backend::RealtimeChange& change) {
+            const QJsonObject row = change.record;
+            if (row.value(QStringLiteral("chart")).toString() != QStringLiteral("memo_count")
+                || row.value(QStringLiteral("record_date")).toString() != QStringLiteral("total"))
+                return;
+            const auto n = MemoNumber::toInt(row.value(QStringLiteral("cnta")));
+            if (!n || !self)
+                return;
+            self->m_memo->setCounter(*n);
+        });
     channel->subscribe();
     m_counterChannel = channel;
 }
 
 QCoro::Task<bool> MemoBlankPanel::ensureMemoIdLocked()
 {
-    if (m_reserved && m_reservedNo)
-        co_return true;
-    QPointer<MemoBlankPanel> self(this);
-    const auto n = co_await MemoNumber::reserve(PaymentSplitService::accountId());
-    if (!n || !self)
-        co_return false;
-    m_reservedNo = *n;
-    m_counter = *n;
-    m_reserved = true;
-    refreshMemoIdText();
-    saveLockedMemoState();
-    co_return true;
+    return m_memo->reserveNumber();
 }
 
 // ---------------------------------------------------------------- shop texts
@@ -1264,15 +429,10 @@ QCoro::Task<> MemoBlankPanel::loadShopCondition()
         const ShopTexts::Texts texts = co_await ShopTexts::load(uid);
         if (!self)
             co_return;
-        if (texts.shopInfo)
-            m_shopInfo = *texts.shopInfo;
-        if (texts.condition)
-            m_condition = *texts.condition;
+        m_memo->setShopTexts(texts.shopInfo, texts.condition);
         if (texts.shopInfo || texts.condition)
-            qCDebug(lcCounter).noquote() << QStringLiteral("SHOP CONDITION LOADED: shopinfo=") + m_shopInfo
-                    + QStringLiteral(" | condition=") + m_condition;
-        refreshHeader();
-        refreshConditionBlock();
+            qCDebug(lcCounter).noquote() << QStringLiteral("SHOP CONDITION LOADED: shopinfo=") + m_memo->shopInfo()
+                    + QStringLiteral(" | condition=") + m_memo->condition();
     } catch (const std::exception& e) {
         qCDebug(lcCounter).noquote() << QStringLiteral("SHOP CONDITION LOAD ERROR: ") + QString::fromUtf8(e.what());
     }
@@ -1282,19 +442,14 @@ QCoro::Task<> MemoBlankPanel::saveShopCondition(std::optional<QString> shopInfo,
 {
     QPointer<MemoBlankPanel> self(this);
     try {
-        co_await ShopTexts::save(shopInfo.value_or(m_shopInfo), condition.value_or(m_condition));
+        co_await ShopTexts::save(shopInfo.value_or(m_memo->shopInfo()), condition.value_or(m_memo->condition()));
     } catch (const std::exception& e) {
         qCDebug(lcCounter).noquote() << QStringLiteral("SHOP CONDITION RPC SAVE ERROR: ") + QString::fromUtf8(e.what());
         throw;
     }
     if (!self)
         co_return;
-    if (shopInfo)
-        m_shopInfo = *shopInfo;
-    if (condition)
-        m_condition = *condition;
-    refreshHeader();
-    refreshConditionBlock();
+    m_memo->setShopTexts(shopInfo, condition);
 }
 
 QCoro::Task<> MemoBlankPanel::storeShopText(QPointer<MemoBlankPanel> self, QString text, bool isCondition)
@@ -1311,9 +466,8 @@ void MemoBlankPanel::editShopInfo()
 {
     QPointer<MemoBlankPanel> self(this);
     auto* dialog = new ShopTextDialog(
-        QStringLiteral("Edit Shop Info"), m_shopInfo, QString(), 4,
-        [self](QString text) { return storeShopText(self, text.trimmed(), false); },
-        this);
+        QStringLiteral("Edit Shop Info"), m_memo->shopInfo(), QString(), 4,
+        [self](QString text) { return storeShopText(self, text.trimmed(), false); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
@@ -1322,10 +476,9 @@ void MemoBlankPanel::editCondition()
 {
     QPointer<MemoBlankPanel> self(this);
     auto* dialog = new ShopTextDialog(
-        QStringLiteral("Edit Condition"), ShopTexts::conditionToEdit(m_condition),
+        QStringLiteral("Edit Condition"), ShopTexts::conditionToEdit(m_memo->condition()),
         QStringLiteral("Write condition here..."), 5,
-        [self](QString text) { return storeShopText(self, ShopTexts::conditionToStore(text), true); },
-        this);
+        [self](QString text) { return storeShopText(self, ShopTexts::conditionToStore(text), true); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
@@ -1334,34 +487,16 @@ void MemoBlankPanel::editCondition()
 
 void MemoBlankPanel::setMemoDateTime(const QDateTime& when)
 {
-    m_memoDateTime = when;
-    refreshHeader();
+    m_memo->setMemoDateTime(when);
 }
 
 bool MemoBlankPanel::validateBeforePrintOrNew()
 {
-    const auto error = CheckoutRules::validationError(!m_lines.isEmpty(), m_subTotal, m_discountAmount, s_previousDue,
-                                                      m_paidCtrl->text(), s_paidAmount, m_customerMobileCtrl->text());
+    const auto error = m_memo->validationError();
     if (!error)
         return true;
     showMessage(QStringLiteral("Alert"), *error);
     return false;
-}
-
-ReceiptContent MemoBlankPanel::receiptContent() const
-{
-    ReceiptContent c;
-    c.shopInfo = m_shopInfo;
-    c.memoId = m_memoNumberText;
-    c.lines = m_lines;
-    c.customerName = m_customerNameCtrl->text();
-    c.customerMobile = m_customerMobileCtrl->text();
-    c.conditionText = m_condition;
-    c.totalPrice = m_subTotal;
-    c.discount = m_discountAmount;
-    c.previousDue = s_previousDue;
-    c.paid = s_paidAmount;
-    return c;
 }
 
 QCoro::Task<> MemoBlankPanel::handlePrint()
@@ -1379,7 +514,7 @@ QCoro::Task<> MemoBlankPanel::handlePrint()
             co_return;
         if (!locked)
             throw std::runtime_error("Unable to generate memo ID.");
-        const ReceiptContent content = receiptContent();
+        const ReceiptContent content = m_memo->receiptContent();
         const QMap<QString, double> widths = getRawColumnPixelWidth();
         const int paperSize = CorvantaPrintService::loadPaperSize();
         const std::optional<CorvantaPrinterDevice> printer = CorvantaPrintService::loadSelectedPrinter();
@@ -1405,11 +540,11 @@ QCoro::Task<> MemoBlankPanel::handlePrint()
 QCoro::Task<> MemoBlankPanel::handlePrintSettings()
 {
     try {
-        co_await CorvantaPrintService::printReceipt(this, receiptContent(), CorvantaPrintService::loadPaperSize(),
-                                                    getRawColumnPixelWidth());
+        co_await CorvantaPrintService::printReceipt(this, m_memo->receiptContent(),
+                                                    CorvantaPrintService::loadPaperSize(), getRawColumnPixelWidth());
     } catch (const std::exception&) {
         qCDebug(lcCounter).noquote() << QStringLiteral("Print settings error: ")
-                + FailureText::shown(std::current_exception());
+                                     + FailureText::shown(std::current_exception());
     }
 }
 
@@ -1447,7 +582,7 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
         const bool locked = co_await self->ensureMemoIdLocked();
         if (!locked || !self)
             throw std::runtime_error("Unable to generate memo ID.");
-        memo = self->checkoutMemo(self->createMemoSnapshot());
+        memo = self->m_memo->checkoutMemo(self->createMemoSnapshot());
         self->clearUiInstantly();
         // Shown for as long as the save runs.
         self->showSnack(kSavingText, 0);
@@ -1490,85 +625,24 @@ QCoro::Task<> MemoBlankPanel::runSaveProcess(QPointer<MemoBlankPanel> self, Chec
     co_await pipeline.run(std::move(memo));
 }
 
-CheckoutMemo MemoBlankPanel::checkoutMemo(const MemoSaveSnapshot& snapshot) const
-{
-    CheckoutMemo memo;
-    static_cast<MemoSaveSnapshot&>(memo) = snapshot;
-    memo.memoIdText = m_memoNumberText;
-    memo.userName = m_userName;
-    memo.shopInfo = m_shopInfo;
-    if (m_reserved)
-        memo.panelReservedNo = m_reservedNo;
-    return memo;
-}
-
 MemoSaveSnapshot MemoBlankPanel::createMemoSnapshot() const
 {
-    MemoSaveSnapshot s;
-    s.lines = m_lines;
+    QList<QVariantMap> storedRows;
     try {
-        s.storedRows = MemoLines::storedRows();
+        storedRows = MemoLines::storedRows();
     } catch (const std::exception& e) {
         qCDebug(lcCounter).noquote() << QStringLiteral("Memo snapshot read error: ") + QString::fromUtf8(e.what());
     }
-    s.customerName = m_customerNameCtrl->text();
-    s.customerMobile = m_customerMobileCtrl->text();
-    s.paidText = m_paidCtrl->text();
-    s.discountText = m_discountCtrl->text();
-    s.subTotal = clean(m_subTotal);
-    s.totalBuy = clean(m_totalBuy);
-    s.totalMrp = clean(m_totalMrp);
-    s.totalCharged = clean(m_totalCharged);
-    s.discountAmount = clean(m_discountAmount);
-    s.previousDue = clean(s_previousDue);
-    s.paidAmount = clean(s_paidAmount);
-    s.conditionText = m_condition;
-    if (m_split.isEmpty()) {
-        s.paymentSplit = { { QStringLiteral("cash"), clean(s_paidAmount) } };
-    } else {
-        for (const auto& [key, amount] : m_split)
-            s.paymentSplit.append({ key, clean(amount) });
-    }
-    s.isLocked = m_reserved;
-    s.lockedNo = m_reservedNo;
-    s.counter = m_counter;
-    s.memoDateTime = m_memoDateTime;
-    return s;
+    return m_memo->snapshot(storedRows);
 }
 
 void MemoBlankPanel::clearUiInstantly()
 {
-    // The panel only: `memo_draft`, the split, the number, the date-time and every preference stay as they are
-    // until the save has used them.
-    m_lines.clear();
-    m_selectedLine.reset();
-    m_subTotal = 0;
-    m_totalBuy = 0;
-    m_totalMrp = 0;
-    m_totalCharged = 0;
-    clearCustomerAndPayment();
+    m_lines->clearSelection();
+    m_price->hideMobileOverlay();
+    m_price->removeDiscountOverlay();
+    m_memo->clearForSave();
     rebuildLines();
-    refreshPrice();
-}
-
-void MemoBlankPanel::clearCustomerAndPayment()
-{
-    m_discountAmount = 0;
-    s_previousDue = 0;
-    s_paidAmount = 0;
-    // Paid stays at 0 instead of following the payable it had: the inputs read "0" for the next memo.
-    m_lastPayable = 0.0;
-    m_discountCtrl->setText(QStringLiteral("0"));
-    m_lastDiscountText = QStringLiteral("0");
-    m_paidCtrl->setText(QStringLiteral("0"));
-    m_customerNameCtrl->clear();
-    m_customerMobileCtrl->clear();
-    m_customerStatus.clear();
-    hideMobileOverlay();
-    removeDiscountOverlay();
-    updateSelectedPaymentMethodLabel();
-    updateDiscountPercentText();
-    restyleMobile();
 }
 
 void MemoBlankPanel::restoreSnapshot(const MemoSaveSnapshot& s)
@@ -1583,38 +657,8 @@ void MemoBlankPanel::restoreSnapshot(const MemoSaveSnapshot& s)
 
 void MemoBlankPanel::restoreOnScreen(const MemoSaveSnapshot& s)
 {
-    m_lines = s.lines;
-    m_subTotal = clean(s.subTotal);
-    m_totalBuy = clean(s.totalBuy);
-    m_totalMrp = clean(s.totalMrp);
-    m_totalCharged = clean(s.totalCharged);
-    m_discountAmount = clean(s.discountAmount);
-    s_previousDue = clean(s.previousDue);
-    s_paidAmount = clean(s.paidAmount);
-    // Set before the inputs, whose edits redraw the price: the payable did not change, so Paid must not follow it.
-    m_lastPayable = MemoPrice::payable(m_subTotal, m_discountAmount, s_previousDue);
-    m_customerNameCtrl->setText(s.customerName);
-    m_customerMobileCtrl->setText(s.customerMobile);
-    m_discountCtrl->setText(s.discountText);
-    m_lastDiscountText = s.discountText;
-    m_paidCtrl->setText(s.paidText);
-    m_condition = s.conditionText;
-    m_reserved = s.isLocked;
-    m_reservedNo = s.lockedNo;
-    m_counter = s.counter;
-    m_memoDateTime = s.memoDateTime;
-    // The failed save left the split and the preferences as they were; the reservation is written again only in
-    // case the save got as far as releasing it.
-    if (m_reserved)
-        saveLockedMemoState();
-    m_lastPayable = MemoPrice::payable(m_subTotal, m_discountAmount, s_previousDue);
-    updateSelectedPaymentMethodLabel();
-    updateDiscountPercentText();
-    restyleMobile();
-    refreshMemoIdText();
-    refreshConditionBlock();
+    m_memo->restore(s);
     rebuildLines();
-    refreshPrice();
     MemoNotifier::refresh().notify();
 }
 
@@ -1623,14 +667,12 @@ void MemoBlankPanel::handleStartNew()
     // The pipeline has removed the open memo's preferences and lines; the screen follows.
     setMemoDateTime(Clock::currentDateTime());
     m_printed = false;
-    m_reserved = false;
-    m_reservedNo.reset();
-    refreshMemoIdText();
+    m_memo->releaseReservation();
 }
 
 void MemoBlankPanel::clearMemoOnly()
 {
-    if (m_lines.isEmpty())
+    if (!m_memo->hasLines())
         return;
     try {
         if (MemoLines::storedRows().isEmpty())
@@ -1647,9 +689,9 @@ void MemoBlankPanel::clearMemoAfterFinalSave()
 {
     clearSavedMemoSellDate();
     loadMemo();
-    m_split.clear();
-    clearCustomerAndPayment();
-    refreshPrice();
+    m_price->hideMobileOverlay();
+    m_price->removeDiscountOverlay();
+    m_memo->clearAfterSave();
     MemoNotifier::refresh().notify();
 }
 
@@ -1722,54 +764,11 @@ void MemoBlankPanel::showMessage(const QString& title, const QString& text)
     box->open();
 }
 
-bool MemoBlankPanel::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == m_shopFoldHint) {
-            m_shopInfoShown = true;
-            refreshHeader();
-            return true;
-        }
-        if (watched == m_conditionFoldHint) {
-            m_conditionShown = true;
-            refreshConditionBlock();
-            return true;
-        }
-        if (watched == m_shopInfoLabel) {
-            editShopInfo();
-            return true;
-        }
-        if (watched == m_conditionLabel) {
-            editCondition();
-            return true;
-        }
-        if (watched->objectName() == QStringLiteral("memoLineRow")) {
-            toggleLine(watched->property("historyId").toString());
-            return true;
-        }
-        if (watched == m_paidCtrl) {
-            QTimer::singleShot(0, m_paidCtrl, &QLineEdit::selectAll);
-        }
-        if (watched == m_discountCtrl) {
-            QTimer::singleShot(0, m_discountCtrl, &QLineEdit::selectAll);
-            showDiscountOverlay();
-        }
-    } else if (watched == m_discountCtrl && event->type() == QEvent::FocusIn) {
-        QTimer::singleShot(0, m_discountCtrl, &QLineEdit::selectAll);
-        showDiscountOverlay();
-    } else if (watched == m_discountCtrl && event->type() == QEvent::FocusOut) {
-        onDiscountFocusLost();
-    } else if (watched == m_discountCtrl && event->type() == QEvent::Resize) {
-        refreshPrice();
-    }
-    return QFrame::eventFilter(watched, event);
-}
-
 void MemoBlankPanel::mousePressEvent(QMouseEvent* event)
 {
     // A tap on the background ends any typing in the panel and closes the percentage list.
     if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f))
         f->clearFocus();
-    removeDiscountOverlay();
+    m_price->removeDiscountOverlay();
     QFrame::mousePressEvent(event);
 }

@@ -1,0 +1,597 @@
+#include "counter/open_memo.h"
+
+#include "backend/value_text.h"
+#include "counter/checkout_rules.h"
+#include "counter/memo_lines.h"
+#include "counter/memo_number.h"
+#include "counter/memo_price.h"
+#include "utils/amounts.h"
+
+#include <QPointer>
+
+#include <cmath>
+
+namespace {
+
+double clean(double v)
+{
+    return Amounts::cleanSale(v);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- MemoLine
+
+MemoLine MemoLine::fromRow(const QVariantMap& row)
+{
+    MemoLine l;
+    l.historyId = row.value(QStringLiteral("history_id")).toString();
+    l.name = row.value(QStringLiteral("name")).toString();
+    l.qty = row.value(QStringLiteral("qty"));
+    l.unitPrice = MemoLines::number(row.value(QStringLiteral("up")));
+    l.totalPrice = MemoLines::number(row.value(QStringLiteral("tp")));
+    l.buyTotal = MemoLines::number(row.value(QStringLiteral("bby")));
+    l.mrpTotal = MemoLines::number(row.value(QStringLiteral("bmp")));
+    l.charged = MemoLines::number(row.value(QStringLiteral("csp")));
+    l.row = row;
+    return l;
+}
+
+QList<MemoLine> MemoLine::fromRows(const QList<QVariantMap>& rows)
+{
+    QList<MemoLine> lines;
+    lines.reserve(rows.size());
+    for (const auto& r : rows)
+        lines.append(fromRow(r));
+    return lines;
+}
+
+QString MemoLine::qtyText() const
+{
+    return ValueText::shown(qty);
+}
+
+QString MemoLine::chargedText() const
+{
+    return ValueText::shown(row.value(QStringLiteral("csp")));
+}
+
+// ---------------------------------------------------------------- OpenMemo
+
+OpenMemo::OpenMemo(QObject* parent)
+    : QObject(parent)
+{
+    settlePaid();
+}
+
+QList<QVariantMap> OpenMemo::lineRows() const
+{
+    QList<QVariantMap> rows;
+    rows.reserve(m_lines.size());
+    for (const auto& l : m_lines)
+        rows.append(l.row);
+    return rows;
+}
+
+bool OpenMemo::setLines(const QList<QVariantMap>& rows)
+{
+    const MemoLines::Totals t = MemoLines::totals(rows);
+    m_lines = MemoLine::fromRows(rows);
+    m_subTotal = t.subTotal;
+    m_totalBuy = t.totalBuy;
+    m_totalMrp = t.totalMrp;
+    m_totalCharged = t.totalCharged;
+    const bool lowered = capDiscountToSubTotal();
+    updatePercentText();
+    if (rows.isEmpty()) {
+        m_split.clear();
+        updateMethodLabel();
+    }
+    if (m_paidText.isEmpty()) {
+        const double p = payable();
+        m_paidText = Amounts::numberText(p);
+        m_paidAmount = p;
+    }
+    finish();
+    return lowered;
+}
+
+void OpenMemo::dropLine(const QString& historyId)
+{
+    m_lines.removeIf([&](const MemoLine& l) { return l.historyId == historyId; });
+    emit changed();
+}
+
+// ---------------------------------------------------------------- discount
+
+bool OpenMemo::editDiscount(const QString& text)
+{
+    const double v = clean(Amounts::parseOr(text, 0.0));
+    // A discount above the lines' total would make the payable negative and the sale record a negative paid.
+    if (!MemoPrice::isDiscountAllowed(m_subTotal, v)) {
+        emit changed(); // the input goes back to the last accepted discount
+        return false;
+    }
+    m_discountText = text;
+    m_discountAmount = v;
+    updatePercentText();
+    settlePaid();
+    saveDraftFields();
+    emit changed();
+    return true;
+}
+
+void OpenMemo::finishDiscount(const QString& text)
+{
+    double v = Amounts::parseOr(text, 0.0);
+    if (!MemoPrice::isDiscountAllowed(m_subTotal, v))
+        v = clean(std::max(m_subTotal, 0.0));
+    m_discountAmount = v;
+    m_discountText = Amounts::numberText(v);
+    updatePercentText();
+    finish();
+}
+
+void OpenMemo::setDiscountPercent(int percent)
+{
+    m_discountAmount = MemoPrice::percentDiscount(m_subTotal, percent);
+    m_discountText = QString::number(m_discountAmount, 'f', 0);
+    updatePercentText();
+    finish();
+}
+
+bool OpenMemo::capDiscountToSubTotal()
+{
+    // Fewer or cheaper lines may leave a discount above the sub total: it is lowered to the sub total, so the
+    // payable never goes below 0.
+    if (m_lines.isEmpty() || MemoPrice::isDiscountAllowed(m_subTotal, m_discountAmount))
+        return false;
+    m_discountAmount = clean(std::max(m_subTotal, 0.0));
+    m_discountText = Amounts::numberText(m_discountAmount);
+    saveDraftFields();
+    return true;
+}
+
+void OpenMemo::updatePercentText()
+{
+    m_percentText = MemoPrice::percentText(m_subTotal, m_discountAmount);
+}
+
+// ---------------------------------------------------------------- paid
+
+double OpenMemo::paidAmount() const
+{
+    return m_paidAmount;
+}
+
+double OpenMemo::previousDue() const
+{
+    return m_previousDue;
+}
+
+double OpenMemo::payable() const
+{
+    return MemoPrice::payable(m_subTotal, m_discountAmount, m_previousDue);
+}
+
+double OpenMemo::due() const
+{
+    return MemoPrice::due(payable(), m_paidAmount);
+}
+
+void OpenMemo::editPaid(const QString& text)
+{
+    const double p = payable();
+    double v = clean(Amounts::parseOr(text, 0.0));
+    m_paidText = text;
+    if (v > p) {
+        m_paidText = Amounts::numberText(clean(p));
+        v = clean(p);
+    }
+    m_paidAmount = v;
+    m_split = { { QStringLiteral("cash"), m_paidAmount } };
+    m_methodLabel = QStringLiteral("Cash");
+    settlePaid();
+    saveDraftFields();
+    emit changed();
+}
+
+void OpenMemo::settlePaid()
+{
+    const double p = payable();
+    if (!m_lastPayable) {
+        m_lastPayable = p;
+    } else if (*m_lastPayable != p) {
+        m_paidAmount = p;
+        m_paidText = Amounts::numberText(p);
+        m_lastPayable = p;
+        // The kept Paid follows, so a restart shows the Paid, Due and method that were on screen. Not before the
+        // kept fields were read back: the inputs are still empty then.
+        if (m_draftFieldsLoaded)
+            saveDraftFields();
+    }
+    m_paidAmount = MemoPrice::shownPaid(m_paidAmount, p);
+}
+
+void OpenMemo::finish()
+{
+    settlePaid();
+    emit changed();
+}
+
+// ---------------------------------------------------------------- customer
+
+void OpenMemo::setCustomerName(const QString& name)
+{
+    if (m_customerName == name)
+        return;
+    m_customerName = name;
+    emit changed();
+}
+
+void OpenMemo::setCustomerMobile(const QString& mobile)
+{
+    if (m_customerMobile == mobile)
+        return;
+    m_customerMobile = mobile;
+    finish();
+}
+
+void OpenMemo::clearCustomer()
+{
+    m_customerMobile.clear();
+    m_previousDue = 0;
+    m_customerName.clear();
+    m_customerStatus.clear();
+    settlePaid();
+    saveDraftFields();
+    emit changed();
+}
+
+void OpenMemo::applyCustomer(const std::optional<QString>& name, double due)
+{
+    if (!name) {
+        m_previousDue = 0;
+        m_customerName.clear();
+        m_customerStatus = kNoCustomer;
+    } else {
+        m_previousDue = due;
+        m_customerName = *name;
+        m_customerStatus = kFound;
+    }
+    settlePaid();
+    saveDraftFields();
+    emit changed();
+}
+
+void OpenMemo::applyKeptCustomer(const std::optional<QString>& name, double due, bool answered)
+{
+    if (!name) {
+        m_previousDue = 0;
+        m_customerStatus = kNoCustomer;
+    } else {
+        m_previousDue = due;
+        m_customerName = *name;
+        m_customerStatus = kFound;
+    }
+    if (answered)
+        MemoDraftFields::savePreviousDue(m_previousDue);
+    updatePercentText();
+    finish();
+}
+
+// ---------------------------------------------------------------- payment split
+
+void OpenMemo::updateMethodLabel()
+{
+    m_methodLabel = PaymentSplitService::label(m_split, m_methods);
+}
+
+void OpenMemo::setPaymentMethods(const QList<QVariantMap>& methods)
+{
+    m_methods = methods;
+    updateMethodLabel();
+    emit changed();
+}
+
+void OpenMemo::setPaymentSplit(const PaymentSplit& split, double total)
+{
+    m_split = split;
+    m_paidAmount = clean(total);
+    m_paidText = Amounts::numberText(m_paidAmount);
+    updateMethodLabel();
+    settlePaid();
+    saveDraftFields();
+    emit changed();
+}
+
+// ---------------------------------------------------------------- memo number
+
+void OpenMemo::setUserName(const QString& userName)
+{
+    m_userName = userName;
+    emit changed();
+}
+
+QString OpenMemo::memoNumberText() const
+{
+    if (!m_numberKnown)
+        return {};
+    std::optional<qint64> shown;
+    if (m_reserved)
+        shown = m_reservedNo;
+    else if (m_counter)
+        shown = *m_counter + 1;
+    return MemoNumber::format(m_userName, shown);
+}
+
+void OpenMemo::setCounter(qint64 counter)
+{
+    m_numberKnown = true;
+    m_counter = counter;
+    emit changed();
+}
+
+void OpenMemo::setReserved(qint64 number)
+{
+    m_numberKnown = true;
+    m_reservedNo = number;
+    m_counter = number;
+    m_reserved = true;
+    emit changed();
+}
+
+void OpenMemo::setReservation(bool reserved, std::optional<qint64> number)
+{
+    m_numberKnown = true;
+    m_reserved = reserved;
+    m_reservedNo = reserved ? number : std::nullopt;
+    emit changed();
+}
+
+void OpenMemo::releaseReservation()
+{
+    m_numberKnown = true;
+    m_reserved = false;
+    m_reservedNo.reset();
+    emit changed();
+}
+
+void OpenMemo::saveReservation() const
+{
+    MemoNumber::saveReservation({ m_reserved, m_reservedNo }, PaymentSplitService::accountId(), m_userName);
+}
+
+void OpenMemo::loadReservation()
+{
+    const auto r = MemoNumber::loadReservation(PaymentSplitService::accountId(), m_userName);
+    setReservation(r.isReserved(), r.number);
+}
+
+QCoro::Task<bool> OpenMemo::reserveNumber()
+{
+    if (isReserved())
+        co_return true;
+    QPointer<OpenMemo> self(this);
+    const auto n = co_await MemoNumber::reserve(PaymentSplitService::accountId());
+    if (!n || !self)
+        co_return false;
+    setReserved(*n);
+    saveReservation();
+    co_return true;
+}
+
+// ---------------------------------------------------------------- shop texts and date
+
+void OpenMemo::setShopTexts(const std::optional<QString>& shopInfo, const std::optional<QString>& condition)
+{
+    if (shopInfo)
+        m_shopInfo = *shopInfo;
+    if (condition)
+        m_condition = *condition;
+    emit changed();
+}
+
+void OpenMemo::setMemoDateTime(const QDateTime& when)
+{
+    m_memoDateTime = when;
+    emit changed();
+}
+
+// ---------------------------------------------------------------- kept fields
+
+MemoDraftFields::Values OpenMemo::draftValues() const
+{
+    MemoDraftFields::Values v;
+    v.customerName = m_customerName;
+    v.customerMobile = m_customerMobile;
+    v.discount = m_discountText;
+    v.paid = m_paidText;
+    v.previousDue = m_previousDue;
+    v.condition = m_condition;
+    v.split = m_split;
+    return v;
+}
+
+void OpenMemo::saveDraftFields() const
+{
+    if (m_lines.isEmpty())
+        return;
+    MemoDraftFields::save(draftValues());
+}
+
+bool OpenMemo::applyDraftFields(const MemoDraftFields::Values& kept)
+{
+    m_customerName = kept.customerName;
+    m_customerMobile = kept.customerMobile;
+    m_discountText = kept.discount;
+    m_paidText = kept.paid;
+    m_discountAmount = clean(Amounts::parseOr(kept.discount, 0.0));
+    m_paidAmount = kept.paid.trimmed().isEmpty() ? 0.0 : clean(Amounts::parseOr(kept.paid, 0.0));
+    m_previousDue = clean(kept.previousDue);
+    m_condition = kept.condition;
+    m_split = kept.split;
+    updateMethodLabel();
+    updatePercentText();
+    // The kept paid amount belongs with the kept payable: take both as the starting point. Without a kept paid
+    // text the paid amount follows the payable, as on a fresh memo.
+    m_lastPayable = payable();
+    if (kept.paid.trimmed().isEmpty()) {
+        m_paidAmount = *m_lastPayable;
+        m_paidText = Amounts::numberText(m_paidAmount);
+    }
+    m_draftFieldsLoaded = true;
+    const bool lowered = capDiscountToSubTotal();
+    finish();
+    return lowered;
+}
+
+void OpenMemo::setDraftFieldsLoaded()
+{
+    m_draftFieldsLoaded = true;
+}
+
+void OpenMemo::setPreviousDue(double due)
+{
+    m_previousDue = due;
+    finish();
+}
+
+void OpenMemo::setCustomerStatus(const QString& status)
+{
+    m_customerStatus = status;
+    emit changed();
+}
+
+// ---------------------------------------------------------------- print and save
+
+std::optional<QString> OpenMemo::validationError() const
+{
+    return CheckoutRules::validationError(!m_lines.isEmpty(), m_subTotal, m_discountAmount, m_previousDue, m_paidText,
+                                          m_paidAmount, m_customerMobile);
+}
+
+ReceiptContent OpenMemo::receiptContent() const
+{
+    ReceiptContent c;
+    c.shopInfo = m_shopInfo;
+    c.memoId = memoNumberText();
+    c.lines = lineRows();
+    c.customerName = m_customerName;
+    c.customerMobile = m_customerMobile;
+    c.conditionText = m_condition;
+    c.totalPrice = m_subTotal;
+    c.discount = m_discountAmount;
+    c.previousDue = m_previousDue;
+    c.paid = m_paidAmount;
+    return c;
+}
+
+MemoSaveSnapshot OpenMemo::snapshot(const QList<QVariantMap>& storedRows) const
+{
+    MemoSaveSnapshot s;
+    s.lines = lineRows();
+    s.storedRows = storedRows;
+    s.customerName = m_customerName;
+    s.customerMobile = m_customerMobile;
+    s.paidText = m_paidText;
+    s.discountText = m_discountText;
+    s.subTotal = clean(m_subTotal);
+    s.totalBuy = clean(m_totalBuy);
+    s.totalMrp = clean(m_totalMrp);
+    s.totalCharged = clean(m_totalCharged);
+    s.discountAmount = clean(m_discountAmount);
+    s.previousDue = clean(m_previousDue);
+    s.paidAmount = clean(m_paidAmount);
+    s.conditionText = m_condition;
+    if (m_split.isEmpty()) {
+        s.paymentSplit = { { QStringLiteral("cash"), clean(m_paidAmount) } };
+    } else {
+        for (const auto& [key, amount] : m_split)
+            s.paymentSplit.append({ key, clean(amount) });
+    }
+    s.isLocked = m_reserved;
+    s.lockedNo = m_reservedNo;
+    s.counter = m_counter;
+    s.memoDateTime = m_memoDateTime;
+    return s;
+}
+
+CheckoutMemo OpenMemo::checkoutMemo(const MemoSaveSnapshot& snapshot) const
+{
+    CheckoutMemo memo;
+    static_cast<MemoSaveSnapshot&>(memo) = snapshot;
+    memo.memoIdText = memoNumberText();
+    memo.userName = m_userName;
+    memo.shopInfo = m_shopInfo;
+    if (m_reserved)
+        memo.panelReservedNo = m_reservedNo;
+    return memo;
+}
+
+void OpenMemo::restore(const MemoSaveSnapshot& s)
+{
+    m_lines = MemoLine::fromRows(s.lines);
+    m_subTotal = clean(s.subTotal);
+    m_totalBuy = clean(s.totalBuy);
+    m_totalMrp = clean(s.totalMrp);
+    m_totalCharged = clean(s.totalCharged);
+    m_discountAmount = clean(s.discountAmount);
+    m_previousDue = clean(s.previousDue);
+    m_paidAmount = clean(s.paidAmount);
+    // The payable did not change, so Paid must not follow it.
+    m_lastPayable = payable();
+    m_customerName = s.customerName;
+    m_customerMobile = s.customerMobile;
+    m_discountText = s.discountText;
+    m_paidText = s.paidText;
+    m_condition = s.conditionText;
+    m_reserved = s.isLocked;
+    m_reservedNo = s.lockedNo;
+    m_counter = s.counter;
+    m_memoDateTime = s.memoDateTime;
+    m_numberKnown = true;
+    // The failed save left the split and the preferences as they were; the reservation is written again only in
+    // case the save got as far as releasing it.
+    if (m_reserved)
+        saveReservation();
+    updateMethodLabel();
+    updatePercentText();
+    finish();
+}
+
+void OpenMemo::clearForSave()
+{
+    // The memo only: `memo_draft`, the split, the number, the date-time and every preference stay as they are
+    // until the save has used them.
+    m_lines.clear();
+    m_subTotal = 0;
+    m_totalBuy = 0;
+    m_totalMrp = 0;
+    m_totalCharged = 0;
+    clearCustomerAndPayment();
+    finish();
+}
+
+void OpenMemo::clearAfterSave()
+{
+    m_split.clear();
+    clearCustomerAndPayment();
+    finish();
+}
+
+void OpenMemo::clearCustomerAndPayment()
+{
+    m_discountAmount = 0;
+    m_previousDue = 0;
+    m_paidAmount = 0;
+    // Paid stays at 0 instead of following the payable it had: the inputs read "0" for the next memo.
+    m_lastPayable = 0.0;
+    m_discountText = QStringLiteral("0");
+    m_paidText = QStringLiteral("0");
+    m_customerName.clear();
+    m_customerMobile.clear();
+    m_customerStatus.clear();
+    updateMethodLabel();
+    updatePercentText();
+}

@@ -1,0 +1,220 @@
+#pragma once
+
+#include "core/core_export.h"
+#include "counter/checkout_memo.h"
+#include "counter/memo_draft_fields.h"
+#include "counter/memo_save_snapshot.h"
+#include "printing/receipt_content.h"
+#include "services/payment_split_service.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+#include <qcorotask.h>
+
+/// One line of the open memo as `memo_draft` holds it.
+struct CORVANTA_CORE_EXPORT MemoLine
+{
+    QString historyId;
+    QString name;
+    /// As stored: an integer for whole quantities, a real otherwise.
+    QVariant qty;
+    double unitPrice = 0; // up
+    double totalPrice = 0; // tp
+    double buyTotal = 0; // bby
+    double mrpTotal = 0; // bmp
+    double charged = 0; // csp
+    /// The row as read, every column included: what the store, the receipt and the save take.
+    QVariantMap row;
+
+    static MemoLine fromRow(const QVariantMap& row);
+    static QList<MemoLine> fromRows(const QList<QVariantMap>& rows);
+    /// The quantity as shown: whole numbers without a fraction.
+    QString qtyText() const;
+    /// The charge as shown in the line editor.
+    QString chargedText() const;
+};
+
+/// The sale open on the counter, without any widget: its lines and totals, the discount, the paid amount, the
+/// previous due and the customer, the payment split, the memo number and its reservation, the shop texts and the
+/// memo's date and time. Every change ends with one changed().
+///
+/// The paid amount follows the payable whenever the payable changes, is never shown above the payable, and a
+/// discount never leaves the payable of the lines below 0.
+class CORVANTA_CORE_EXPORT OpenMemo : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString kDefaultShopInfo = QStringLiteral("Shop Info,\nTap to edit.");
+    static inline const QString kDefaultCondition = QStringLiteral("Condition (Tap to edit.)");
+    static inline const QString kFound = QStringLiteral("Found");
+    static inline const QString kNoCustomer = QStringLiteral("No customer found");
+
+    explicit OpenMemo(QObject* parent = nullptr);
+
+    // --- lines and totals
+    const QList<MemoLine>& lines() const { return m_lines; }
+    QList<QVariantMap> lineRows() const;
+    bool hasLines() const { return !m_lines.isEmpty(); }
+    double subTotal() const { return m_subTotal; }
+    double totalBuy() const { return m_totalBuy; }
+    double totalMrp() const { return m_totalMrp; }
+    double totalCharged() const { return m_totalCharged; }
+    /// Takes the rows read from `memo_draft`: the totals follow, a discount above the new sub total is lowered to
+    /// it (true then), an empty memo drops its split, and an empty Paid starts at the payable.
+    bool setLines(const QList<QVariantMap>& rows);
+    /// Takes a line off the list shown until the store answers.
+    void dropLine(const QString& historyId);
+
+    // --- discount
+    double discountAmount() const { return m_discountAmount; }
+    /// The discount input's text.
+    QString discountText() const { return m_discountText; }
+    /// "4.94%" while the sub total and the discount are above 0.
+    QString percentText() const { return m_percentText; }
+    /// A typed discount; a discount above the sub total is refused (false) and the text goes back to the last
+    /// accepted one.
+    bool editDiscount(const QString& text);
+    /// The discount input lost the focus with `text` in it: the text is read as the discount, lowered to the sub
+    /// total, and written back as a number.
+    void finishDiscount(const QString& text);
+    /// floor(sub total x percent / 100).
+    void setDiscountPercent(int percent);
+
+    // --- paid, payable, due
+    double paidAmount() const;
+    QString paidText() const { return m_paidText; }
+    double previousDue() const;
+    double payable() const;
+    double due() const;
+    /// A typed paid amount: lowered to the payable, taken as cash.
+    void editPaid(const QString& text);
+
+    // --- customer
+    QString customerName() const { return m_customerName; }
+    QString customerMobile() const { return m_customerMobile; }
+    /// "Found", "No customer found" or empty.
+    QString customerStatus() const { return m_customerStatus; }
+    void setCustomerName(const QString& name);
+    void setCustomerMobile(const QString& mobile);
+    /// The mobile number was emptied: no customer, no previous due.
+    void clearCustomer();
+    /// The answer of a customer lookup: the customer's name and due, or none (failed or unknown).
+    void applyCustomer(const std::optional<QString>& name, double due);
+    /// The customer of a kept memo looked up again at start-up: the name stays when none is found, and an answer
+    /// (`answered`) keeps the new previous due.
+    void applyKeptCustomer(const std::optional<QString>& name, double due, bool answered);
+    void setCustomerStatus(const QString& status);
+
+    // --- payment split
+    PaymentSplit paymentSplit() const { return m_split; }
+    QList<QVariantMap> paymentMethods() const { return m_methods; }
+    QString methodLabel() const { return m_methodLabel; }
+    void setPaymentMethods(const QList<QVariantMap>& methods);
+    /// The split dialog's answer: the split and its total as the paid amount.
+    void setPaymentSplit(const PaymentSplit& split, double total);
+
+    // --- memo number
+    QString userName() const { return m_userName; }
+    void setUserName(const QString& userName);
+    std::optional<qint64> counter() const { return m_counter; }
+    bool isReserved() const { return m_reserved && m_reservedNo.has_value(); }
+    std::optional<qint64> reservedNumber() const { return m_reservedNo; }
+    /// The reserved number, else the account's counter plus one; empty until the counter or a reservation is known.
+    QString memoNumberText() const;
+    void setCounter(qint64 counter);
+    /// A number was reserved for this memo.
+    void setReserved(qint64 number);
+    void setReservation(bool reserved, std::optional<qint64> number);
+    /// The memo was saved: the next one has no reservation yet.
+    void releaseReservation();
+    /// Keeps the reservation in preferences for this account and user.
+    void saveReservation() const;
+    /// Takes the reservation kept for this account and user, if any.
+    void loadReservation();
+    /// True when the memo holds a reserved number afterwards: reserves the account's next number when it has none
+    /// and keeps it. False when the backend gives none.
+    QCoro::Task<bool> reserveNumber();
+
+    // --- shop texts and date
+    QString shopInfo() const { return m_shopInfo; }
+    QString condition() const { return m_condition; }
+    void setShopTexts(const std::optional<QString>& shopInfo, const std::optional<QString>& condition);
+    QDateTime memoDateTime() const { return m_memoDateTime; }
+    void setMemoDateTime(const QDateTime& when);
+
+    // --- kept fields
+    MemoDraftFields::Values draftValues() const;
+    /// Keeps the header fields while the memo has lines.
+    void saveDraftFields() const;
+    /// Takes the kept header fields back at start-up; true when the discount had to be lowered.
+    bool applyDraftFields(const MemoDraftFields::Values& kept);
+    /// From now on a change of the payable also rewrites the kept fields.
+    void setDraftFieldsLoaded();
+    void setPreviousDue(double due);
+
+    // --- print and save
+    /// Why the memo may not be printed or saved yet, or nothing.
+    std::optional<QString> validationError() const;
+    ReceiptContent receiptContent() const;
+    /// The memo as it stands, with the `memo_draft` rows given.
+    MemoSaveSnapshot snapshot(const QList<QVariantMap>& storedRows) const;
+    CheckoutMemo checkoutMemo(const MemoSaveSnapshot& snapshot) const;
+    /// Puts a snapshot's memo back (the rows are the caller's).
+    void restore(const MemoSaveSnapshot& snapshot);
+    /// Empties the memo while its save runs: the split, the number and the date stay until the save has used them.
+    void clearForSave();
+    /// The next memo: no split, customer or amounts.
+    void clearAfterSave();
+
+signals:
+    void changed();
+
+private:
+    void clearCustomerAndPayment();
+    void updatePercentText();
+    void updateMethodLabel();
+    bool capDiscountToSubTotal();
+    /// Paid follows a changed payable and never stands above it.
+    void settlePaid();
+    void finish();
+
+    QList<MemoLine> m_lines;
+    double m_subTotal = 0;
+    double m_totalBuy = 0;
+    double m_totalMrp = 0;
+    double m_totalCharged = 0;
+
+    double m_discountAmount = 0;
+    QString m_discountText = QStringLiteral("0");
+    QString m_percentText;
+    QString m_paidText;
+    double m_paidAmount = 0;
+    double m_previousDue = 0;
+    std::optional<double> m_lastPayable;
+
+    QString m_customerName;
+    QString m_customerMobile;
+    QString m_customerStatus;
+
+    QList<QVariantMap> m_methods;
+    PaymentSplit m_split;
+    QString m_methodLabel = QStringLiteral("Cash");
+
+    QString m_userName;
+    std::optional<qint64> m_counter;
+    bool m_reserved = false;
+    std::optional<qint64> m_reservedNo;
+    bool m_numberKnown = false;
+
+    QString m_shopInfo = kDefaultShopInfo;
+    QString m_condition = kDefaultCondition;
+    QDateTime m_memoDateTime;
+    bool m_draftFieldsLoaded = false;
+};

@@ -1,0 +1,283 @@
+#include "views/widgets/memo_line_list.h"
+
+#include "counter/memo_lines.h"
+#include "counter/open_memo.h"
+#include "counter/sale_entry.h"
+#include "utils/amounts.h"
+#include "views/widgets/memo_price_section.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+double clean(double v)
+{
+    return Amounts::cleanSale(v);
+}
+
+QLabel* label(const QString& text, const QString& name = {}, const QString& style = {})
+{
+    auto* l = new QLabel(text);
+    if (!name.isEmpty())
+        l->setObjectName(name);
+    if (!style.isEmpty())
+        l->setStyleSheet(style);
+    return l;
+}
+
+/// A one-line label that cuts its text with an ellipsis to whatever width the layout gives it.
+class ElidingLabel : public QLabel
+{
+public:
+    explicit ElidingLabel(const QString& text)
+        : QLabel(text)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(20);
+    }
+    QSize sizeHint() const override { return { 20, fontMetrics().height() + 2 }; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    /// The text as drawn.
+    QString shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shownText());
+    }
+};
+
+} // namespace
+
+MemoLineList::MemoLineList(const OpenMemo& memo, QWidget* parent)
+    : QWidget(parent)
+    , m_memo(memo)
+{
+    setObjectName(QStringLiteral("memoLineSection"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    m_header = new QWidget;
+    m_header->setObjectName(QStringLiteral("memoLineHeader"));
+    new QHBoxLayout(m_header);
+    m_header->layout()->setContentsMargins(4, 0, 4, 0);
+    v->addWidget(m_header);
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #cfd8dc;"));
+    v->addWidget(line);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("memoLineList"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_container = new QWidget;
+    m_layout = new QVBoxLayout(m_container);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_scroll->setWidget(m_container);
+    v->addWidget(m_scroll, 1);
+    m_noItems
+        = label(QStringLiteral("No memo items"), QStringLiteral("noMemoItems"), QStringLiteral("color: #9e9e9e;"));
+    m_noItems->setAlignment(Qt::AlignCenter);
+    v->addWidget(m_noItems, 1);
+}
+
+void MemoLineList::clearSelection()
+{
+    m_selectedLine.reset();
+}
+
+void MemoLineList::forget(const QString& historyId)
+{
+    if (m_selectedLine == historyId)
+        m_selectedLine.reset();
+}
+
+int MemoLineList::measureTextWidth(const QString& text)
+{
+    QFont f = QApplication::font();
+    f.setPixelSize(13);
+    f.setWeight(QFont::Normal);
+    return QFontMetrics(f).horizontalAdvance(text);
+}
+
+QList<int> MemoLineList::columnWidths() const
+{
+    int qty = measureTextWidth(QStringLiteral("Qty"));
+    int up = measureTextWidth(QStringLiteral("U.P"));
+    int tp = measureTextWidth(QStringLiteral("T.P"));
+    for (const auto& line : m_memo.lines()) {
+        qty = std::max(qty, measureTextWidth(line.qtyText()));
+        up = std::max(up, measureTextWidth(QString::number(line.unitPrice, 'f', 2)));
+        tp = std::max(tp, measureTextWidth(QString::number(line.totalPrice, 'f', 2)));
+    }
+    return { qty + 10, up + 10, tp + 10 };
+}
+
+void MemoLineList::rebuild()
+{
+    const QList<int> widths = columnWidths();
+    // header row
+    auto* hl = static_cast<QHBoxLayout*>(m_header->layout());
+    while (auto* item = hl->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QString bold = QStringLiteral("font-weight: bold; font-size: 13px;");
+    hl->addWidget(label(QStringLiteral("Product Name"), {}, bold), 1);
+    const QStringList heads { QStringLiteral("Qty"), QStringLiteral("U.P"), QStringLiteral("T.P") };
+    for (int i = 0; i < 3; ++i) {
+        auto* l = label(heads.at(i), {}, bold);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setFixedWidth(widths.at(i));
+        hl->addWidget(l);
+    }
+
+    const int scrollPos = m_scroll->verticalScrollBar()->value();
+    while (auto* item = m_layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const auto& line : m_memo.lines())
+        m_layout->addWidget(buildItem(line, widths));
+    m_layout->addStretch(1);
+    m_noItems->setVisible(!m_memo.hasLines());
+    m_scroll->setVisible(m_memo.hasLines());
+    m_scroll->verticalScrollBar()->setValue(scrollPos);
+}
+
+QWidget* MemoLineList::buildItem(const MemoLine& line, const QList<int>& widths)
+{
+    const QString id = line.historyId;
+    if (!m_qtyTexts.contains(id)) {
+        m_qtyTexts.insert(id, line.qtyText());
+        m_chargeTexts.insert(id, line.chargedText());
+    }
+    const bool open = m_selectedLine == id;
+    auto* item = new QFrame;
+    item->setObjectName(QStringLiteral("memoLine"));
+    item->setProperty("historyId", id);
+    item->setStyleSheet(open ? QStringLiteral("#memoLine { background: #e3f2fd; border-bottom: 1px solid #eceff1; }")
+                             : QStringLiteral("#memoLine { border-bottom: 1px solid #eceff1; }"));
+    auto* v = new QVBoxLayout(item);
+    v->setContentsMargins(4, 3, 4, 3);
+    v->setSpacing(2);
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("memoLineRow"));
+    row->setProperty("historyId", id);
+    row->setCursor(Qt::PointingHandCursor);
+    row->installEventFilter(this);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    // One line, cut with an ellipsis to the width the number columns leave; the whole name is the tooltip.
+    const QString fullName = line.name;
+    auto* name = new ElidingLabel(fullName);
+    name->setObjectName(QStringLiteral("lineName"));
+    name->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    name->setToolTip(fullName);
+    h->addWidget(name, 1);
+    const QStringList numbers { line.qtyText(), QString::number(clean(line.unitPrice), 'f', 2),
+                                QString::number(line.totalPrice, 'f', 2) };
+    const QStringList names { QStringLiteral("lineQty"), QStringLiteral("lineUp"), QStringLiteral("lineTp") };
+    for (int i = 0; i < 3; ++i) {
+        auto* l = label(numbers.at(i), names.at(i), QStringLiteral("font-size: 13px;"));
+        l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        l->setFixedWidth(widths.at(i));
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        h->addWidget(l);
+    }
+    v->addWidget(row);
+    if (!open)
+        return item;
+
+    auto* editor = new QWidget;
+    auto* e = new QHBoxLayout(editor);
+    e->setContentsMargins(0, 0, 0, 0);
+    auto* bin = new QPushButton(QStringLiteral("\U0001F5D1"));
+    bin->setObjectName(QStringLiteral("lineDeleteButton"));
+    bin->setToolTip(QStringLiteral("Remove"));
+    bin->setFixedSize(30, 26);
+    bin->setStyleSheet(QStringLiteral("background: #c62828; color: white; border: none; border-radius: 4px;"));
+    auto* update = new QPushButton(QStringLiteral("Update"));
+    update->setObjectName(QStringLiteral("lineUpdateButton"));
+    update->setFixedHeight(26);
+    auto* qty = new QLineEdit(m_qtyTexts.value(id));
+    qty->setObjectName(QStringLiteral("lineQtyInput"));
+    qty->setPlaceholderText(QStringLiteral("Qty"));
+    qty->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    qty->setStyleSheet(MemoPriceSection::kInputStyle);
+    e->addWidget(bin);
+    e->addWidget(update);
+    e->addWidget(qty, 1);
+    v->addWidget(editor);
+
+    const QVariantMap lineCopy = line.row;
+    const double unitPrice = line.unitPrice;
+    connect(qty, &QLineEdit::textChanged, this, [this, id, unitPrice](const QString& text) {
+        m_qtyTexts.insert(id, text);
+        const double q = clean(Amounts::parseOr(text, 0.0));
+        const double up = clean(unitPrice);
+        m_chargeTexts.insert(id, Amounts::numberText(clean(q * up)));
+    });
+    connect(update, &QPushButton::clicked, this, [this, id, lineCopy] {
+        const QString qtyText = m_qtyTexts.value(id).trimmed();
+        const auto q = MemoLines::acceptQuantity(qtyText);
+        m_selectedLine.reset();
+        if (!q) {
+            rebuild();
+            emit refused(QStringLiteral("Enter a quantity above 0."));
+            return;
+        }
+        if (const auto tooMany = SaleEntry::quantityTooLarge(*q)) {
+            rebuild();
+            emit refused(*tooMany);
+            return;
+        }
+        const double c = clean(Amounts::parseOr(m_chargeTexts.value(id).trimmed(), 0.0));
+        emit updateRequested(lineCopy, *q, c);
+    });
+    connect(bin, &QPushButton::clicked, this, [this, lineCopy] { emit removeRequested(lineCopy); });
+    return item;
+}
+
+void MemoLineList::toggle(const QString& historyId)
+{
+    if (m_selectedLine == historyId)
+        m_selectedLine.reset();
+    else
+        m_selectedLine = historyId;
+    rebuild();
+    if (m_selectedLine) {
+        if (auto* qty = m_container->findChild<QLineEdit*>(QStringLiteral("lineQtyInput"))) {
+            QPointer<QLineEdit> guard(qty);
+            QTimer::singleShot(350, this, [this, guard] {
+                if (guard)
+                    m_scroll->ensureWidgetVisible(guard, 0, m_scroll->viewport()->height() / 4);
+            });
+        }
+    }
+}
+
+bool MemoLineList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == QStringLiteral("memoLineRow")) {
+        toggle(watched->property("historyId").toString());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
