@@ -47,6 +47,11 @@ QFrame* divider()
     return line;
 }
 
+/// Save & New stops before anything is cleared or sent when no number can be reserved (no answer, or a
+/// refusal); the cashier must read that the sale is still unsaved.
+const QString kNoMemoNumberText = QStringLiteral(
+    "Unable to generate memo ID.\nThe sale was NOT saved. It is still on the memo; press Save & New to try again.");
+
 /// A save that ended without an answer (time limit, dropped connection) must not read like a refusal the
 /// cashier can ignore: the sale is not stored and is back on the memo.
 QString saveFailureText()
@@ -581,7 +586,7 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
             self->setMemoDateTime(Clock::currentDateTime());
         const bool locked = co_await self->ensureMemoIdLocked();
         if (!locked || !self)
-            throw std::runtime_error("Unable to generate memo ID.");
+            throw std::runtime_error(kNoMemoNumberText.toStdString());
         memo = self->m_memo->checkoutMemo(self->createMemoSnapshot());
         self->clearUiInstantly();
         // Shown for as long as the save runs.

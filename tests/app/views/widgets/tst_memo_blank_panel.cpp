@@ -369,6 +369,31 @@ private slots:
         QVERIFY(m_panel->memoLines().isEmpty());
     }
 
+    void unansweredNumberReservationKeepsTheMemoAndSaysItWasNotSaved()
+    {
+        addLine("h1", kNapa, "Napa", 2, 10, 7);
+        openPanel();
+        QTRY_COMPARE(m_panel->memoNumberText(), QString("OWNER-00001"));
+        supabase().setDefaultTimeoutMs(500);
+        m_session->backend().injectDelay("increment_memo_counter", 60000);
+        m_session->backend().injectDelay("get_or_create_memo_counter", 60000);
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        supabase().setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
+        m_session->backend().clearInjections();
+        QMessageBox* box = messageBox();
+        QVERIFY(box);
+        QCOMPARE(box->text(), QString("Unable to generate memo ID.\nThe sale was NOT saved. It is still on the memo; "
+                                      "press Save & New to try again."));
+        box->close();
+        QCOMPARE(m_panel->memoLines().size(), 1);
+        QVERIFY(!m_panel->isReserved());
+        QVERIFY(m_session->backend().rows("sell_history").isEmpty());
+
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        QVERIFY(!messageBox());
+        QCOMPARE(m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } }).size(), 1);
+    }
+
     void droppedConnectionSaysTheSaleWasNotSaved()
     {
         addLine("h1", kNapa, "Napa", 2, 10, 7);
