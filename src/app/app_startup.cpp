@@ -29,10 +29,11 @@ QString describe(std::exception_ptr error)
 
 } // namespace
 
-AppStartup::AppStartup(WindowManager* windowManager, MainWindow* window, QObject* parent)
+AppStartup::AppStartup(WindowManager* windowManager, MainWindow* window, AppContext* context, QObject* parent)
     : QObject(parent)
     , m_windowManager(windowManager)
     , m_window(window)
+    , m_context(context)
     , m_steps{&AppStartup::prepareSqlite, &AppStartup::initializeBackend}
 {
 }
@@ -90,7 +91,7 @@ QCoro::Task<> AppStartup::run()
     if (!self || !self->m_window)
         co_return;
 
-    self->m_root = new MyApp(self->m_windowManager);
+    self->m_root = new MyApp(self->m_windowManager, self->m_context);
     self->m_window->setContent(self->m_root);
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class AppContext;
 class MainWindow;
 #include "my_app.h"
 class WindowManager;
@@ -24,7 +25,9 @@ public:
         std::function<QCoro::Task<>()> initializeBackend;
     };
 
-    AppStartup(WindowManager* windowManager, MainWindow* window, QObject* parent = nullptr);
+    /// context: the services the root's screens are given (may be null in tests).
+    AppStartup(WindowManager* windowManager, MainWindow* window, AppContext* context = nullptr,
+               QObject* parent = nullptr);
 
     void setSteps(Steps steps) { m_steps = std::move(steps); }
 
@@ -45,5 +48,6 @@ private:
     WindowManager* m_windowManager;
     QPointer<MainWindow> m_window;
     QPointer<MyApp> m_root;
+    AppContext* m_context;
     Steps m_steps;
 };

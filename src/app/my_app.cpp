@@ -1,5 +1,6 @@
 #include "my_app.h"
 
+#include "app_context.h"
 #include "app_update/pages/app_update_gate_page.h"
 #include "auth_gate.h"
 #include "core/app_hooks.h"
@@ -14,7 +15,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-MyApp::MyApp(WindowManager* windowManager, QWidget* parent)
+MyApp::MyApp(WindowManager* windowManager, AppContext* context, QWidget* parent)
     : QWidget(parent)
     , m_stack(new QStackedWidget(this))
     , m_windowManager(windowManager)
@@ -28,7 +29,9 @@ MyApp::MyApp(WindowManager* windowManager, QWidget* parent)
     m_navigator = new Navigator(m_stack, this);
     m_navigator->addRoute(QStringLiteral("/signup"), [] { return new PhSignScreen; });
     m_navigator->addRoute(QStringLiteral("/login"), [] { return new LogInScreen; });
-    m_navigator->addRoute(QStringLiteral("/home"), [] { return new HomeScreen; });
+    m_navigator->addRoute(QStringLiteral("/home"), [context] {
+        return new HomeScreen(context ? context->supervision() : nullptr);
+    });
     m_navigator->addRoute(QStringLiteral("/no-internet"), [] { return new NoInternetScreen; });
     RouteNavigator::setInstance(m_navigator);
 

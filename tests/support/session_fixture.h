@@ -48,11 +48,13 @@ public:
         main = client(QStringLiteral("main"));
         backend::setSupabase(main);
         SessionGuard::reset();
+        SessionGuard::setAccessCheck(nullptr);
         AppHooks::reset();
     }
     ~SessionFixture()
     {
         SessionGuard::reset();
+        SessionGuard::setAccessCheck(nullptr);
         AppHooks::reset();
         backend::setSupabase(nullptr);
     }

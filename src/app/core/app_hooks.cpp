@@ -11,11 +11,6 @@ QCoro::Task<> nothing()
     co_return;
 }
 
-QCoro::Task<> noAccessCheck(QObject*, bool)
-{
-    co_return;
-}
-
 QString errorText(std::exception_ptr error)
 {
     try {
@@ -47,25 +42,11 @@ AppHooks::AsyncStep& AppHooks::updateCleanup()
     return hook;
 }
 
-AppHooks::FrameHook& AppHooks::frameShown()
-{
-    static FrameHook hook = [](QObject*) {};
-    return hook;
-}
-
-AppHooks::AccessCheck& AppHooks::accessCheckRestart()
-{
-    static AccessCheck hook = noAccessCheck;
-    return hook;
-}
-
 void AppHooks::reset()
 {
-    accessCheckRestart() = noAccessCheck;
     scannerStart() = nothing;
     scannerStop() = nothing;
     updateCleanup() = nothing;
-    frameShown() = [](QObject*) {};
 }
 
 QCoro::Task<> AppHooks::startScannerBridge()

@@ -8,15 +8,12 @@
 
 #include <functional>
 
-/// Seams through which start-up and the main frame reach services that are wired in at start-up:
-/// the phone scanner bridge and session supervision. Each defaults to doing nothing.
+/// Seams through which start-up reaches services that are wired in at start-up: the phone scanner
+/// bridge and the update clean-up. Each defaults to doing nothing.
 class CORVANTA_CORE_EXPORT AppHooks
 {
 public:
     using AsyncStep = std::function<QCoro::Task<>()>;
-    using FrameHook = std::function<void(QObject* frame)>;
-    /// screen: the screen the check is bound to; fresh: forget any earlier block before checking.
-    using AccessCheck = std::function<QCoro::Task<>(QObject* screen, bool fresh)>;
 
     /// Starts the phone scanner bridge; throws on failure.
     static AsyncStep& scannerStart();
@@ -24,11 +21,6 @@ public:
     static AsyncStep& scannerStop();
     /// Deletes installers left by earlier update downloads; never fails.
     static AsyncStep& updateCleanup();
-    /// Called once after the main frame's first frame, while it is still shown.
-    static FrameHook& frameShown();
-    /// The access check. Session supervision runs it fresh at every start and again after changes
-    /// of the staff-user table; the access guard plugs itself in here.
-    static AccessCheck& accessCheckRestart();
     /// Puts every hook back to its default.
     static void reset();
 

@@ -1,7 +1,6 @@
 #include "layout/app_shell.h"
 
 #include "app_update/pages/app_live_update_guard.h"
-#include "core/app_hooks.h"
 #include "core/route_navigator.h"
 #include "layout/side_nav.h"
 #include "screens/account_status_screen.h"
@@ -363,7 +362,7 @@ void AppShell::showEvent(QShowEvent* event)
     QPointer<AppShell> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
-            AppHooks::frameShown()(self.data());
+            emit self->firstFrameShown(self.data());
     });
 }
 

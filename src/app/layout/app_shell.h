@@ -51,6 +51,10 @@ public:
     int rowWidth() const;
     int contentWidth() const;
 
+signals:
+    /// Once, after the frame's first frame has been drawn; session supervision starts from here.
+    void firstFrameShown(QObject* frame);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

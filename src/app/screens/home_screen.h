@@ -3,13 +3,15 @@
 #include <QWidget>
 
 class AppShell;
+class Supervision;
 
-/// The "/home" route: the main frame and nothing else.
+/// The "/home" route: the main frame and nothing else. With a supervision, the frame's first frame
+/// starts session supervision.
 class HomeScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit HomeScreen(QWidget* parent = nullptr);
+    explicit HomeScreen(Supervision* supervision = nullptr, QWidget* parent = nullptr);
     AppShell* shell() const { return m_shell; }
 
 private:

@@ -1,8 +1,8 @@
 #include "utils/session_guard.h"
 
 #include "backend/supabase_client.h"
-#include "core/app_hooks.h"
 #include "core/route_navigator.h"
+#include "utils/access_check.h"
 #include "utils/access_guard.h"
 #include "utils/local_session.h"
 
@@ -34,6 +34,7 @@ struct State
     QString uid;
     QString username;
     QString session;
+    AccessCheck* accessCheck = nullptr;
     // Bumped by every stop: work begun under an earlier supervision ends quietly after its waits,
     // so overlapping starts leave one set of channels and timers, and nothing outlives a stop.
     quint64 generation = 0;
@@ -121,9 +122,9 @@ SessionGuard::Timing& SessionGuard::timing()
     return state().timing;
 }
 
-void SessionGuard::installFrameHook()
+void SessionGuard::setAccessCheck(AccessCheck* check)
 {
-    AppHooks::frameShown() = [](QObject* frame) { start(frame); };
+    state().accessCheck = check;
 }
 
 QCoro::Task<bool> SessionGuard::loadLocalSession()
@@ -165,7 +166,8 @@ QCoro::Task<> SessionGuard::start(QObject* given)
     co_await checkFallback(screen);
     if (generation != s.generation)
         co_return;
-    co_await AppHooks::accessCheckRestart()(screen, true);
+    if (AccessCheck* access = s.accessCheck)
+        co_await access->restart(screen);
 }
 
 void SessionGuard::openChannels(QObject* screenObject)
@@ -209,7 +211,8 @@ void SessionGuard::openChannels(QObject* screenObject)
         if (!screen || state().loggingOut)
             return;
         qDebug().noquote() << ">>>> ACCESS CHECK CALLED <<<<";
-        AppHooks::accessCheckRestart()(screen, false);
+        if (AccessCheck* access = state().accessCheck)
+            access->recheck(screen);
     });
 }
 

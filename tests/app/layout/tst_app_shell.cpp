@@ -308,9 +308,10 @@ void TstAppShell::firstFrameHookRunsOnce()
 {
     TestEnv env;
     QList<QObject*> calls;
-    AppHooks::frameShown() = [&calls](QObject* frame) { calls.append(frame); };
+    const auto record = [&calls](QObject* frame) { calls.append(frame); };
     {
         AppShell shell;
+        QObject::connect(&shell, &AppShell::firstFrameShown, record);
         shell.resize(1000, 800);
         shell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shell));
@@ -323,12 +324,12 @@ void TstAppShell::firstFrameHookRunsOnce()
 
         // A frame gone before its first frame starts nothing.
         auto* shortLived = new AppShell;
+        QObject::connect(shortLived, &AppShell::firstFrameShown, record);
         shortLived->show();
         delete shortLived;
         settle();
         QCOMPARE(calls.size(), 1);
     }
-    AppHooks::reset();
 }
 
 QTEST_MAIN(TstAppShell)
