@@ -2,21 +2,27 @@
 
 #include <memory>
 
+class ScannerBridge;
 class Supervision;
 
 /// The services the screens are given, created once at start-up and living as long as the window:
-/// for now the supervision of the signed-in user. Screens take what they use through their
-/// constructors; tests build their own or pass none.
+/// the supervision of the signed-in user and the phone scanner bridge. Screens take what they use
+/// through their constructors; tests build their own or pass none.
 class AppContext
 {
 public:
-    AppContext();
+    /// scannerBridge: the bridge start-up starts and the window's close stops; none means the
+    /// program's own (the mobile scanner service). A given one must outlive the context.
+    explicit AppContext(ScannerBridge* scannerBridge = nullptr);
     ~AppContext();
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 
     Supervision* supervision() const { return m_supervision.get(); }
+    ScannerBridge* scannerBridge() const { return m_scannerBridge; }
 
 private:
     std::unique_ptr<Supervision> m_supervision;
+    std::unique_ptr<ScannerBridge> m_ownBridge;
+    ScannerBridge* m_scannerBridge;
 };

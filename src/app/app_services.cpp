@@ -4,15 +4,11 @@
 #include "app_update/pages/app_force_update_page.h"
 #include "services/about_update_check.h"
 #include "ui/navigator.h"
-#include "core/app_hooks.h"
-#include "services/mobile_scanner_service.h"
 #include "ui/focus_widget_key_injector.h"
 #include "views/widgets/widget_print_ui.h"
 
 #include <QDebug>
 #include <QPointer>
-
-#include <stdexcept>
 
 namespace {
 
@@ -36,21 +32,6 @@ void installAppServices()
 {
     WidgetPrintUi::install();
     FocusWidgetKeyInjector::installIfNeeded();
-
-    AppHooks::scannerStart() = []() -> QCoro::Task<> {
-        const QString error = co_await MobileScannerService::instance().start();
-        if (!error.isEmpty())
-            throw std::runtime_error(error.toStdString());
-    };
-    AppHooks::scannerStop() = []() -> QCoro::Task<> {
-        MobileScannerService::instance().stop();
-        co_return;
-    };
-    AppHooks::updateCleanup() = []() -> QCoro::Task<> {
-        AppUpdateService service;
-        service.clearAllInAppDownloadedUpdatesOnStart();
-        co_return;
-    };
 
     // The about page's "Check for Update": one update service per tap; a blocked result puts the forced-update
     // page over the whole window (the frame stays under it), whose Retry runs the same session's check again.

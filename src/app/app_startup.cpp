@@ -1,13 +1,15 @@
 #include "app_startup.h"
 
 #include "backend/supabase_client.h"
-#include "core/app_hooks.h"
+#include "app_context.h"
+#include "app_update/app_update_service.h"
 #include "counter/checkout_pipeline.h"
 #include "my_app.h"
 #include "platform/sqlite_db.h"
 #include "platform/window_manager.h"
 #include "platform/window_setup.h"
 #include "screens/startup_error_screen.h"
+#include "services/scanner_bridge.h"
 #include "ui/main_window.h"
 
 #include <QDebug>
@@ -34,7 +36,7 @@ AppStartup::AppStartup(WindowManager* windowManager, MainWindow* window, AppCont
     , m_windowManager(windowManager)
     , m_window(window)
     , m_context(context)
-    , m_steps{&AppStartup::prepareSqlite, &AppStartup::initializeBackend}
+    , m_steps{&AppStartup::prepareSqlite, &AppStartup::initializeBackend, &AppStartup::clearDownloadedUpdates}
 {
 }
 
@@ -49,6 +51,13 @@ QCoro::Task<> AppStartup::initializeBackend()
 {
     backend::initializeSupabase();
     co_await supabase().auth().restoreSession();
+}
+
+QCoro::Task<> AppStartup::clearDownloadedUpdates()
+{
+    AppUpdateService service;
+    service.clearAllInAppDownloadedUpdatesOnStart();
+    co_return;
 }
 
 QCoro::Task<> AppStartup::run()
@@ -86,8 +95,11 @@ QCoro::Task<> AppStartup::run()
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("Interrupted save check failed: ") + QString::fromUtf8(e.what());
     }
-    co_await AppHooks::updateCleanup()();
-    co_await AppHooks::startScannerBridge();
+    if (self->m_steps.clearDownloadedUpdates)
+        co_await self->m_steps.clearDownloadedUpdates();
+    if (!self)
+        co_return;
+    co_await ScannerBridge::startLogged(self->m_context ? self->m_context->scannerBridge() : nullptr);
     if (!self || !self->m_window)
         co_return;
 

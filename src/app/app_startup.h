@@ -23,9 +23,12 @@ public:
     {
         std::function<void()> prepareSqlite;
         std::function<QCoro::Task<>()> initializeBackend;
+        /// Deletes installers left by earlier update downloads; never fails. None: nothing to clear.
+        std::function<QCoro::Task<>()> clearDownloadedUpdates;
     };
 
-    /// context: the services the root's screens are given (may be null in tests).
+    /// context: the services the root's screens are given, and the scanner bridge start-up starts
+    /// (may be null in tests: no bridge, no supervision).
     AppStartup(WindowManager* windowManager, MainWindow* window, AppContext* context = nullptr,
                QObject* parent = nullptr);
 
@@ -41,6 +44,7 @@ public:
 
     static void prepareSqlite();
     static QCoro::Task<> initializeBackend();
+    static QCoro::Task<> clearDownloadedUpdates();
 
 private:
     void showError(const QString& text);

@@ -3,12 +3,12 @@
 #include "app_context.h"
 #include "app_update/pages/app_update_gate_page.h"
 #include "auth_gate.h"
-#include "core/app_hooks.h"
 #include "platform/window_manager.h"
 #include "screens/home_screen.h"
 #include "screens/log_in_screen.h"
 #include "screens/no_internet_screen.h"
 #include "screens/ph_sign_screen.h"
+#include "services/scanner_bridge.h"
 #include "ui/navigator.h"
 
 #include <QPointer>
@@ -19,6 +19,7 @@ MyApp::MyApp(WindowManager* windowManager, AppContext* context, QWidget* parent)
     : QWidget(parent)
     , m_stack(new QStackedWidget(this))
     , m_windowManager(windowManager)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("myApp"));
     auto* layout = new QVBoxLayout(this);
@@ -52,7 +53,7 @@ MyApp::~MyApp()
 QCoro::Task<> MyApp::onWindowClose()
 {
     QPointer<WindowManager> windowManager(m_windowManager);
-    co_await AppHooks::stopScannerBridge();
+    co_await ScannerBridge::stopLogged(m_context ? m_context->scannerBridge() : nullptr);
     if (windowManager)
         windowManager->destroy();
 }

@@ -22,11 +22,12 @@ public:
 
     Navigator* navigator() const { return m_navigator; }
 
-    /// Stops the scanner bridge, then destroys the window, whatever the stop's outcome.
+    /// Stops the context's scanner bridge, then destroys the window, whatever the stop's outcome.
     QCoro::Task<> onWindowClose();
 
 private:
     QStackedWidget* m_stack;
     Navigator* m_navigator;
     WindowManager* m_windowManager;
+    AppContext* m_context;
 };

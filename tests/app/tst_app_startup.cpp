@@ -1,6 +1,7 @@
 #include "client_backend_fixture.h"
 #include "app_startup.h"
-#include "core/app_hooks.h"
+#include "app_context.h"
+#include "fake_scanner_bridge.h"
 #include "my_app.h"
 #include "platform/window_manager.h"
 #include "platform/window_setup.h"
@@ -67,7 +68,6 @@ class TstAppStartup : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { AppHooks::reset(); }
     void windowOptionsInOrder_data();
     void windowOptionsInOrder();
     void scannerFailureIsWrittenAndStartupGoesOn();
@@ -113,20 +113,22 @@ void TstAppStartup::scannerFailureIsWrittenAndStartupGoesOn()
     backend::setSupabase(fx.client());
     RecordingWindowManager wm;
     MainWindow window;
-    AppStartup startup(&wm, &window);
+    FakeScannerBridge bridge;
+    AppContext context(&bridge);
+    AppStartup startup(&wm, &window, &context);
     QStringList order;
-    startup.setSteps({[&] { order << "sqlite"; }, [&]() -> QCoro::Task<> {
+    startup.setSteps({[&] { order << "sqlite"; },
+                      [&]() -> QCoro::Task<> {
                           order << "backend";
                           co_return;
+                      },
+                      [&]() -> QCoro::Task<> {
+                          order << "cleanup";
+                          co_return;
                       }});
-    AppHooks::updateCleanup() = [&]() -> QCoro::Task<> {
-        order << "cleanup";
-        co_return;
-    };
-    AppHooks::scannerStart() = [&]() -> QCoro::Task<> {
+    bridge.onStart = [&] {
         order << "scanner";
         throw std::runtime_error("Address already in use (port 45678)");
-        co_return;
     };
     QTest::ignoreMessage(QtDebugMsg, "Scanner Server AUTO START ERROR: Address already in use (port 45678)");
     QCoro::waitFor(startup.run());
@@ -160,7 +162,9 @@ void TstAppStartup::failedStepShowsErrorPage()
     RecordingWindowManager wm;
     wm.failInit = failing == "window";
     MainWindow window;
-    AppStartup startup(&wm, &window);
+    FakeScannerBridge bridge;
+    AppContext context(&bridge);
+    AppStartup startup(&wm, &window, &context);
     startup.setSteps({[failing] {
                           if (failing == "sqlite")
                               throw std::runtime_error("library missing");
@@ -171,10 +175,7 @@ void TstAppStartup::failedStepShowsErrorPage()
                           co_return;
                       }});
     bool scannerStarted = false;
-    AppHooks::scannerStart() = [&]() -> QCoro::Task<> {
-        scannerStarted = true;
-        co_return;
-    };
+    bridge.onStart = [&] { scannerStarted = true; };
     QCoro::waitFor(startup.run());
 
     QVERIFY(!startup.root());
@@ -197,13 +198,14 @@ void TstAppStartup::closeStopsScannerThenDestroys()
     TestEnv env;
     QFETCH(bool, stopFails);
     RecordingWindowManager wm;
-    MyApp root(&wm);
-    AppHooks::scannerStop() = [&]() -> QCoro::Task<> {
+    FakeScannerBridge bridge;
+    bridge.onStop = [&] {
         wm.calls << "scannerStop";
         if (stopFails)
             throw std::runtime_error("not running");
-        co_return;
     };
+    AppContext context(&bridge);
+    MyApp root(&wm, &context);
     QTest::ignoreMessage(QtDebugMsg, stopFails ? "Scanner Server AUTO STOP ERROR: not running"
                                                : "Corvanta Scanner Server AUTO STOPPED");
     emit wm.closeRequested();

@@ -5,7 +5,6 @@
 
 #include "client_backend_fixture.h"
 
-#include "core/app_hooks.h"
 #include "core/route_navigator.h"
 #include "ui/navigator.h"
 #include "utils/local_session.h"
@@ -49,13 +48,11 @@ public:
         backend::setSupabase(main);
         SessionGuard::reset();
         SessionGuard::setAccessCheck(nullptr);
-        AppHooks::reset();
     }
     ~SessionFixture()
     {
         SessionGuard::reset();
         SessionGuard::setAccessCheck(nullptr);
-        AppHooks::reset();
         backend::setSupabase(nullptr);
     }
 

@@ -1,4 +1,3 @@
-#include "core/app_hooks.h"
 #include "layout/app_shell.h"
 #include "layout/side_nav.h"
 #include "screens/account_status_screen.h"
