@@ -1,5 +1,6 @@
 #include "app_context.h"
 
+#include "app_update/pages/update_service_about_check.h"
 #include "layout/app_shell.h"
 #include "services/mobile_scanner_service.h"
 #include "services/scanner_bridge.h"
@@ -35,6 +36,7 @@ AppContext::AppContext(ScannerBridge* scannerBridge)
         std::make_unique<Supervision>(Supervision::Frame { &AppShell::gotoHome, &AppShell::gotoAccountStatus }))
     , m_ownBridge(scannerBridge ? nullptr : std::make_unique<MobileScannerBridge>())
     , m_scannerBridge(scannerBridge ? scannerBridge : m_ownBridge.get())
+    , m_aboutUpdateCheck(std::make_unique<UpdateServiceAboutCheck>())
 {
 }
 

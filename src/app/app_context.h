@@ -2,12 +2,13 @@
 
 #include <memory>
 
+class AboutUpdateCheck;
 class ScannerBridge;
 class Supervision;
 
 /// The services the screens are given, created once at start-up and living as long as the window:
-/// the supervision of the signed-in user and the phone scanner bridge. Screens take what they use
-/// through their constructors; tests build their own or pass none.
+/// the supervision of the signed-in user, the phone scanner bridge and the about page's update check. Screens take what
+/// they use through their constructors; tests build their own or pass none.
 class AppContext
 {
 public:
@@ -20,9 +21,11 @@ public:
 
     Supervision* supervision() const { return m_supervision.get(); }
     ScannerBridge* scannerBridge() const { return m_scannerBridge; }
+    AboutUpdateCheck* aboutUpdateCheck() const { return m_aboutUpdateCheck.get(); }
 
 private:
     std::unique_ptr<Supervision> m_supervision;
     std::unique_ptr<ScannerBridge> m_ownBridge;
     ScannerBridge* m_scannerBridge;
+    std::unique_ptr<AboutUpdateCheck> m_aboutUpdateCheck;
 };

@@ -1,60 +1,10 @@
 #include "app_services.h"
 
-#include "app_update/app_update_service.h"
-#include "app_update/pages/app_force_update_page.h"
-#include "services/about_update_check.h"
-#include "ui/navigator.h"
 #include "ui/focus_widget_key_injector.h"
 #include "views/widgets/widget_print_ui.h"
-
-#include <QDebug>
-#include <QPointer>
-
-namespace {
-
-// Parameters by value: the coroutine outlives the caller's frame. When the program may run again, the
-// forced-update page closes and the page under it (the about page in its frame) is shown again as it was.
-QCoro::Task<> retryForcedUpdate(AboutUpdateCheck::Check retry, QPointer<QWidget> page)
-{
-    try {
-        const AboutUpdateCheck::Result again = co_await retry();
-        if (!again.blocked && page)
-            if (Navigator* navigator = Navigator::root())
-                navigator->remove(page);
-    } catch (...) {
-        qDebug().noquote() << "Update check failed on retry";
-    }
-}
-
-} // namespace
 
 void installAppServices()
 {
     WidgetPrintUi::install();
     FocusWidgetKeyInjector::installIfNeeded();
-
-    // The about page's "Check for Update": one update service per tap; a blocked result puts the forced-update
-    // page over the whole window (the frame stays under it), whose Retry runs the same session's check again.
-    AboutUpdateCheck::sessionFactory() = []() -> AboutUpdateCheck::Check {
-        auto service = std::make_shared<AppUpdateService>();
-        return [service]() -> QCoro::Task<AboutUpdateCheck::Result> {
-            const AppUpdateResult r = co_await service->checkAppAccess();
-            AboutUpdateCheck::Result result;
-            result.blocked = r.isBlocked();
-            result.optionalUpdate = r.hasOptionalUpdate();
-            result.title = r.title;
-            result.message = r.message;
-            result.updateUrl = r.updateUrl;
-            co_return result;
-        };
-    };
-    AboutUpdateCheck::forcedUpdatePage() = [](QObject*, const AboutUpdateCheck::Result& result,
-                                              AboutUpdateCheck::Check retry) {
-        Navigator* navigator = Navigator::root();
-        if (!navigator)
-            return;
-        navigator->push(new AppForceUpdatePage(result.title, result.message, result.updateUrl, [retry](QWidget* page) {
-            retryForcedUpdate(retry, QPointer<QWidget>(page));
-        }));
-    };
 }

@@ -45,7 +45,7 @@ void TstSessionEndToEnd::signUpSignInAndTakeOver()
     Navigator navigator(&stack);
     navigator.addRoute("/signup", [] { return new PhSignScreen; });
     navigator.addRoute("/login", [] { return new LogInScreen; });
-    navigator.addRoute("/home", [&context] { return new HomeScreen(context.supervision()); });
+    navigator.addRoute("/home", [&context] { return new HomeScreen(&context); });
     navigator.addRoute("/no-internet", [] { return new NoInternetScreen; });
     RouteNavigator::setInstance(&navigator);
     stack.resize(1000, 800);
@@ -118,7 +118,7 @@ void TstSessionEndToEnd::deactivatedUserSeesAccountInactive()
     QStackedWidget stack;
     Navigator navigator(&stack);
     navigator.addRoute("/login", [] { return new LogInScreen; });
-    navigator.addRoute("/home", [&context] { return new HomeScreen(context.supervision()); });
+    navigator.addRoute("/home", [&context] { return new HomeScreen(&context); });
     navigator.addRoute("/no-internet", [] { return new NoInternetScreen; });
     RouteNavigator::setInstance(&navigator);
     stack.resize(1000, 800);

@@ -120,7 +120,6 @@ void TstUpdateEndToEnd::aboutCheckPutsTheForcedPageOverTheFrame()
     QTRY_VERIFY(about->isVisible());
 
     AppLiveUpdateGuard::timing() = {};
-    AboutUpdateCheck::reset();
     backend::setSupabase(nullptr);
 }
 
