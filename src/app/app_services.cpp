@@ -1,95 +1,10 @@
 #include "app_services.h"
 
-#include "app_update/app_update_service.h"
-#include "app_update/pages/app_force_update_page.h"
-#include "core/log_categories.h"
-#include "services/about_update_check.h"
-#include "ui/navigator.h"
-#include "core/app_hooks.h"
-#include "layout/app_shell.h"
-#include "services/mobile_scanner_service.h"
 #include "ui/focus_widget_key_injector.h"
-#include "utils/access_guard.h"
-#include "utils/session_guard.h"
 #include "views/widgets/widget_print_ui.h"
-
-#include <QDebug>
-#include <QPointer>
-
-#include <stdexcept>
-
-namespace {
-
-// Parameters by value: the coroutine outlives the caller's frame. When the program may run again, the
-// forced-update page closes and the page under it (the about page in its frame) is shown again as it was.
-QCoro::Task<> retryForcedUpdate(AboutUpdateCheck::Check retry, QPointer<QWidget> page)
-{
-    try {
-        const AboutUpdateCheck::Result again = co_await retry();
-        if (!again.blocked && page)
-            if (Navigator* navigator = Navigator::root())
-                navigator->remove(page);
-    } catch (...) {
-        qCDebug(lcUpdate).noquote() << "Update check failed on retry";
-    }
-}
-
-} // namespace
 
 void installAppServices()
 {
     WidgetPrintUi::install();
     FocusWidgetKeyInjector::installIfNeeded();
-    SessionGuard::installFrameHook();
-
-    AppHooks::scannerStart() = []() -> QCoro::Task<> {
-        const QString error = co_await MobileScannerService::instance().start();
-        if (!error.isEmpty())
-            throw std::runtime_error(error.toStdString());
-    };
-    AppHooks::scannerStop() = []() -> QCoro::Task<> {
-        MobileScannerService::instance().stop();
-        co_return;
-    };
-    AppHooks::updateCleanup() = []() -> QCoro::Task<> {
-        AppUpdateService service;
-        service.clearAllInAppDownloadedUpdatesOnStart();
-        co_return;
-    };
-
-    // The about page's "Check for Update": one update service per tap; a blocked result puts the forced-update
-    // page over the whole window (the frame stays under it), whose Retry runs the same session's check again.
-    AboutUpdateCheck::sessionFactory() = []() -> AboutUpdateCheck::Check {
-        auto service = std::make_shared<AppUpdateService>();
-        return [service]() -> QCoro::Task<AboutUpdateCheck::Result> {
-            const AppUpdateResult r = co_await service->checkAppAccess();
-            AboutUpdateCheck::Result result;
-            result.blocked = r.isBlocked();
-            result.optionalUpdate = r.hasOptionalUpdate();
-            result.title = r.title;
-            result.message = r.message;
-            result.updateUrl = r.updateUrl;
-            co_return result;
-        };
-    };
-    AboutUpdateCheck::forcedUpdatePage() = [](QObject*, const AboutUpdateCheck::Result& result,
-                                              AboutUpdateCheck::Check retry) {
-        Navigator* navigator = Navigator::root();
-        if (!navigator)
-            return;
-        navigator->push(new AppForceUpdatePage(result.title, result.message, result.updateUrl, [retry](QWidget* page) {
-            retryForcedUpdate(retry, QPointer<QWidget>(page));
-        }));
-    };
-
-    // Access supervision runs under session supervision: every start of the session guard restarts it
-    // (bound to that screen), and changes of the staff users ask it again.
-    AccessGuard::instance().setActions({&AppShell::gotoHome, &AppShell::gotoAccountStatus,
-                                        [](QObject* screen) { return SessionGuard::forceLogout(screen); }});
-    AppHooks::accessCheckRestart() = [](QObject* screen, bool fresh) -> QCoro::Task<> {
-        if (fresh)
-            co_await AccessGuard::instance().start(screen);
-        else
-            co_await AccessGuard::instance().check(screen);
-    };
 }

@@ -1,7 +1,8 @@
 #include "app_startup.h"
 
+#include "app_context.h"
+#include "app_update/app_update_service.h"
 #include "backend/supabase_client.h"
-#include "core/app_hooks.h"
 #include "core/log_categories.h"
 #include "counter/checkout_pipeline.h"
 #include "my_app.h"
@@ -9,6 +10,7 @@
 #include "platform/window_manager.h"
 #include "platform/window_setup.h"
 #include "screens/startup_error_screen.h"
+#include "services/scanner_bridge.h"
 #include "ui/main_window.h"
 #include "utils/failure_text.h"
 
@@ -16,11 +18,12 @@
 
 #include <exception>
 
-AppStartup::AppStartup(WindowManager* windowManager, MainWindow* window, QObject* parent)
+AppStartup::AppStartup(WindowManager* windowManager, MainWindow* window, AppContext* context, QObject* parent)
     : QObject(parent)
     , m_windowManager(windowManager)
     , m_window(window)
-    , m_steps{&AppStartup::prepareSqlite, &AppStartup::initializeBackend}
+    , m_context(context)
+    , m_steps{&AppStartup::prepareSqlite, &AppStartup::initializeBackend, &AppStartup::clearDownloadedUpdates}
 {
 }
 
@@ -35,6 +38,13 @@ QCoro::Task<> AppStartup::initializeBackend()
 {
     backend::initializeSupabase();
     co_await supabase().auth().restoreSession();
+}
+
+QCoro::Task<> AppStartup::clearDownloadedUpdates()
+{
+    AppUpdateService service;
+    service.clearAllInAppDownloadedUpdatesOnStart();
+    co_return;
 }
 
 QCoro::Task<> AppStartup::run()
@@ -72,12 +82,15 @@ QCoro::Task<> AppStartup::run()
     } catch (const std::exception& e) {
         qCDebug(lcCheckout).noquote() << QStringLiteral("Interrupted save check failed: ") + QString::fromUtf8(e.what());
     }
-    co_await AppHooks::updateCleanup()();
-    co_await AppHooks::startScannerBridge();
+    if (self->m_steps.clearDownloadedUpdates)
+        co_await self->m_steps.clearDownloadedUpdates();
+    if (!self)
+        co_return;
+    co_await ScannerBridge::startLogged(self->m_context ? self->m_context->scannerBridge() : nullptr);
     if (!self || !self->m_window)
         co_return;
 
-    self->m_root = new MyApp(self->m_windowManager);
+    self->m_root = new MyApp(self->m_windowManager, self->m_context);
     self->m_window->setContent(self->m_root);
 }
 

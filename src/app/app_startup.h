@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class AppContext;
 class MainWindow;
 #include "my_app.h"
 class WindowManager;
@@ -22,9 +23,14 @@ public:
     {
         std::function<void()> prepareSqlite;
         std::function<QCoro::Task<>()> initializeBackend;
+        /// Deletes installers left by earlier update downloads; never fails. None: nothing to clear.
+        std::function<QCoro::Task<>()> clearDownloadedUpdates;
     };
 
-    AppStartup(WindowManager* windowManager, MainWindow* window, QObject* parent = nullptr);
+    /// context: the services the root's screens are given, and the scanner bridge start-up starts
+    /// (may be null in tests: no bridge, no supervision).
+    AppStartup(WindowManager* windowManager, MainWindow* window, AppContext* context = nullptr,
+               QObject* parent = nullptr);
 
     void setSteps(Steps steps) { m_steps = std::move(steps); }
 
@@ -38,6 +44,7 @@ public:
 
     static void prepareSqlite();
     static QCoro::Task<> initializeBackend();
+    static QCoro::Task<> clearDownloadedUpdates();
 
 private:
     void showError(const QString& text);
@@ -45,5 +52,6 @@ private:
     WindowManager* m_windowManager;
     QPointer<MainWindow> m_window;
     QPointer<MyApp> m_root;
+    AppContext* m_context;
     Steps m_steps;
 };

@@ -1,4 +1,5 @@
 // Start-up of the application module.
+#include "app_context.h"
 #include "app_export.h"
 #include "app_services.h"
 #include "app_startup.h"
@@ -23,10 +24,11 @@ int corvanta_app_main(int argc, char** argv, const char* dataDir)
     AppPaths::setDataDir(QString::fromUtf8(dataDir ? dataDir : ""));
     AppTheme::apply(app);
     installAppServices();
+    AppContext context;
 
     QPointer<MainWindow> window = new MainWindow;
     QtWindowManager windowManager(window);
-    AppStartup startup(&windowManager, window);
+    AppStartup startup(&windowManager, window, &context);
     startup.run();
     ScreenshotHook::armFromEnvironment(window);
     const int code = app.exec();

@@ -1,23 +1,25 @@
 #include "my_app.h"
 
+#include "app_context.h"
 #include "app_update/pages/app_update_gate_page.h"
 #include "auth_gate.h"
-#include "core/app_hooks.h"
 #include "platform/window_manager.h"
 #include "screens/home_screen.h"
 #include "screens/log_in_screen.h"
 #include "screens/no_internet_screen.h"
 #include "screens/ph_sign_screen.h"
+#include "services/scanner_bridge.h"
 #include "ui/navigator.h"
 
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-MyApp::MyApp(WindowManager* windowManager, QWidget* parent)
+MyApp::MyApp(WindowManager* windowManager, AppContext* context, QWidget* parent)
     : QWidget(parent)
     , m_stack(new QStackedWidget(this))
     , m_windowManager(windowManager)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("myApp"));
     auto* layout = new QVBoxLayout(this);
@@ -28,7 +30,9 @@ MyApp::MyApp(WindowManager* windowManager, QWidget* parent)
     m_navigator = new Navigator(m_stack, this);
     m_navigator->addRoute(QStringLiteral("/signup"), [] { return new PhSignScreen; });
     m_navigator->addRoute(QStringLiteral("/login"), [] { return new LogInScreen; });
-    m_navigator->addRoute(QStringLiteral("/home"), [] { return new HomeScreen; });
+    m_navigator->addRoute(QStringLiteral("/home"), [context] {
+        return new HomeScreen(context);
+    });
     m_navigator->addRoute(QStringLiteral("/no-internet"), [] { return new NoInternetScreen; });
     RouteNavigator::setInstance(m_navigator);
 
@@ -49,7 +53,7 @@ MyApp::~MyApp()
 QCoro::Task<> MyApp::onWindowClose()
 {
     QPointer<WindowManager> windowManager(m_windowManager);
-    co_await AppHooks::stopScannerBridge();
+    co_await ScannerBridge::stopLogged(m_context ? m_context->scannerBridge() : nullptr);
     if (windowManager)
         windowManager->destroy();
 }

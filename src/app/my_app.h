@@ -4,6 +4,7 @@
 
 #include <qcorotask.h>
 
+class AppContext;
 class Navigator;
 class QStackedWidget;
 class WindowManager;
@@ -14,17 +15,19 @@ class MyApp : public QWidget
 {
     Q_OBJECT
 public:
-    /// windowManager: whose close event ends the program (may be null in tests).
-    explicit MyApp(WindowManager* windowManager, QWidget* parent = nullptr);
+    /// windowManager: whose close event ends the program (may be null in tests). context: the
+    /// services the screens are given; without one (tests) the main frame runs unsupervised.
+    explicit MyApp(WindowManager* windowManager, AppContext* context = nullptr, QWidget* parent = nullptr);
     ~MyApp() override;
 
     Navigator* navigator() const { return m_navigator; }
 
-    /// Stops the scanner bridge, then destroys the window, whatever the stop's outcome.
+    /// Stops the context's scanner bridge, then destroys the window, whatever the stop's outcome.
     QCoro::Task<> onWindowClose();
 
 private:
     QStackedWidget* m_stack;
     Navigator* m_navigator;
     WindowManager* m_windowManager;
+    AppContext* m_context;
 };

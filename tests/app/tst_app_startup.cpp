@@ -1,7 +1,8 @@
 #include "client_backend_fixture.h"
 #include "app_startup.h"
-#include "core/app_hooks.h"
 #include "log_category_switch.h"
+#include "app_context.h"
+#include "fake_scanner_bridge.h"
 #include "my_app.h"
 #include "platform/window_manager.h"
 #include "platform/window_setup.h"
@@ -68,7 +69,6 @@ class TstAppStartup : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { AppHooks::reset(); }
     void windowOptionsInOrder_data();
     void windowOptionsInOrder();
     void scannerFailureIsWrittenAndStartupGoesOn();
@@ -114,20 +114,22 @@ void TstAppStartup::scannerFailureIsWrittenAndStartupGoesOn()
     backend::setSupabase(fx.client());
     RecordingWindowManager wm;
     MainWindow window;
-    AppStartup startup(&wm, &window);
+    FakeScannerBridge bridge;
+    AppContext context(&bridge);
+    AppStartup startup(&wm, &window, &context);
     QStringList order;
-    startup.setSteps({[&] { order << "sqlite"; }, [&]() -> QCoro::Task<> {
+    startup.setSteps({[&] { order << "sqlite"; },
+                      [&]() -> QCoro::Task<> {
                           order << "backend";
                           co_return;
+                      },
+                      [&]() -> QCoro::Task<> {
+                          order << "cleanup";
+                          co_return;
                       }});
-    AppHooks::updateCleanup() = [&]() -> QCoro::Task<> {
-        order << "cleanup";
-        co_return;
-    };
-    AppHooks::scannerStart() = [&]() -> QCoro::Task<> {
+    bridge.onStart = [&] {
         order << "scanner";
         throw std::runtime_error("Address already in use (port 45678)");
-        co_return;
     };
     const LogCategorySwitch logged({ "corvanta.scanner" });
     QTest::ignoreMessage(QtDebugMsg, "Scanner Server AUTO START ERROR: Address already in use (port 45678)");
@@ -162,7 +164,9 @@ void TstAppStartup::failedStepShowsErrorPage()
     RecordingWindowManager wm;
     wm.failInit = failing == "window";
     MainWindow window;
-    AppStartup startup(&wm, &window);
+    FakeScannerBridge bridge;
+    AppContext context(&bridge);
+    AppStartup startup(&wm, &window, &context);
     startup.setSteps({[failing] {
                           if (failing == "sqlite")
                               throw std::runtime_error("library missing");
@@ -173,10 +177,7 @@ void TstAppStartup::failedStepShowsErrorPage()
                           co_return;
                       }});
     bool scannerStarted = false;
-    AppHooks::scannerStart() = [&]() -> QCoro::Task<> {
-        scannerStarted = true;
-        co_return;
-    };
+    bridge.onStart = [&] { scannerStarted = true; };
     QCoro::waitFor(startup.run());
 
     QVERIFY(!startup.root());
@@ -199,14 +200,15 @@ void TstAppStartup::closeStopsScannerThenDestroys()
     TestEnv env;
     QFETCH(bool, stopFails);
     RecordingWindowManager wm;
-    MyApp root(&wm);
-    AppHooks::scannerStop() = [&]() -> QCoro::Task<> {
+    FakeScannerBridge bridge;
+    bridge.onStop = [&] {
         wm.calls << "scannerStop";
         if (stopFails)
             throw std::runtime_error("not running");
-        co_return;
     };
     const LogCategorySwitch logged({ "corvanta.scanner" });
+    AppContext context(&bridge);
+    MyApp root(&wm, &context);
     QTest::ignoreMessage(QtDebugMsg, stopFails ? "Scanner Server AUTO STOP ERROR: not running"
                                                : "Corvanta Scanner Server AUTO STOPPED");
     emit wm.closeRequested();

@@ -3,6 +3,7 @@
 
 #include "session_fixture.h"
 
+#include "app_context.h"
 #include "app_services.h"
 #include "layout/app_shell.h"
 #include "screens/account_status_screen.h"
@@ -36,7 +37,7 @@ void TstSessionEndToEnd::signUpSignInAndTakeOver()
 {
     SessionFixture f;
     SessionGuard::timing().pollMs = 1000;
-    SessionGuard::installFrameHook();
+    AppContext context;
     PhSignScreen::splashMs() = 0;
     LogInScreen::setPrivacyAccepted(false);
 
@@ -44,7 +45,7 @@ void TstSessionEndToEnd::signUpSignInAndTakeOver()
     Navigator navigator(&stack);
     navigator.addRoute("/signup", [] { return new PhSignScreen; });
     navigator.addRoute("/login", [] { return new LogInScreen; });
-    navigator.addRoute("/home", [] { return new HomeScreen; });
+    navigator.addRoute("/home", [&context] { return new HomeScreen(&context); });
     navigator.addRoute("/no-internet", [] { return new NoInternetScreen; });
     RouteNavigator::setInstance(&navigator);
     stack.resize(1000, 800);
@@ -109,6 +110,7 @@ void TstSessionEndToEnd::deactivatedUserSeesAccountInactive()
 {
     SessionFixture f;
     installAppServices();
+    AppContext context;
     SessionGuard::timing().pollMs = 500;
     LogInScreen::setPrivacyAccepted(true);
     f.signInMain(QStringLiteral("USER3"));
@@ -116,7 +118,7 @@ void TstSessionEndToEnd::deactivatedUserSeesAccountInactive()
     QStackedWidget stack;
     Navigator navigator(&stack);
     navigator.addRoute("/login", [] { return new LogInScreen; });
-    navigator.addRoute("/home", [] { return new HomeScreen; });
+    navigator.addRoute("/home", [&context] { return new HomeScreen(&context); });
     navigator.addRoute("/no-internet", [] { return new NoInternetScreen; });
     RouteNavigator::setInstance(&navigator);
     stack.resize(1000, 800);

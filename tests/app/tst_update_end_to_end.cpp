@@ -1,5 +1,6 @@
 #include "client_backend_fixture.h"
 
+#include "app_context.h"
 #include "app_services.h"
 #include "app_update/pages/app_force_update_page.h"
 #include "app_update/pages/app_live_update_guard.h"
@@ -78,13 +79,14 @@ void TstUpdateEndToEnd::aboutCheckPutsTheForcedPageOverTheFrame()
     fx.signedIn(client);
     backend::setSupabase(client);
     installAppServices();
+    AppContext context;
     AppLiveUpdateGuard::timing() = { 60000, 60000 };
     const QJsonObject build { { "app_name", update_config::appName() }, { "platform", "pc" }, { "build_type", "app" } };
     QJsonObject row = build;
     row.insert("maintenance_mode", false);
     fx.server->insertRow("app_update_control", row);
 
-    MyApp root(nullptr);
+    MyApp root(nullptr, &context);
     root.resize(1000, 800);
     root.show();
     Navigator* navigator = root.navigator();
@@ -118,7 +120,6 @@ void TstUpdateEndToEnd::aboutCheckPutsTheForcedPageOverTheFrame()
     QTRY_VERIFY(about->isVisible());
 
     AppLiveUpdateGuard::timing() = {};
-    AboutUpdateCheck::reset();
     backend::setSupabase(nullptr);
 }
 

@@ -5,7 +5,6 @@
 
 #include "client_backend_fixture.h"
 
-#include "core/app_hooks.h"
 #include "core/route_navigator.h"
 #include "ui/navigator.h"
 #include "utils/local_session.h"
@@ -48,12 +47,12 @@ public:
         main = client(QStringLiteral("main"));
         backend::setSupabase(main);
         SessionGuard::reset();
-        AppHooks::reset();
+        SessionGuard::setAccessCheck(nullptr);
     }
     ~SessionFixture()
     {
         SessionGuard::reset();
-        AppHooks::reset();
+        SessionGuard::setAccessCheck(nullptr);
         backend::setSupabase(nullptr);
     }
 

@@ -1,7 +1,7 @@
 #include "layout/app_shell.h"
 
+#include "app_context.h"
 #include "app_update/pages/app_live_update_guard.h"
-#include "core/app_hooks.h"
 #include "core/log_categories.h"
 #include "core/route_navigator.h"
 #include "layout/side_nav.h"
@@ -70,8 +70,9 @@ void release(QWidget* widget)
 
 } // namespace
 
-AppShell::AppShell(QWidget* parent)
+AppShell::AppShell(AppContext* context, QWidget* parent)
     : QWidget(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("appShell"));
     shownShell() = this;
@@ -290,7 +291,7 @@ QWidget* AppShell::buildContent()
     case AppPage::dailyCash: return new DailyCashView;
     case AppPage::otherCost: return new OtherCostView;
     case AppPage::allSavedMemo: return new AllSavedMemoView;
-    case AppPage::about: return new AboutView;
+    case AppPage::about: return new AboutView(m_context ? m_context->aboutUpdateCheck() : nullptr);
     case AppPage::allDays: return new DashboardDetailView(QStringLiteral("all_days"));
     case AppPage::allMonths: return new DashboardDetailView(QStringLiteral("all_months"));
     case AppPage::allYears: return new DashboardDetailView(QStringLiteral("all_years"));
@@ -364,7 +365,7 @@ void AppShell::showEvent(QShowEvent* event)
     QPointer<AppShell> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
-            AppHooks::frameShown()(self.data());
+            emit self->firstFrameShown(self.data());
     });
 }
 

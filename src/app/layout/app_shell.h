@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class AppContext;
 class QScrollArea;
 class QTimer;
 class QToolButton;
@@ -18,7 +19,8 @@ class AppShell : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AppShell(QWidget* parent = nullptr);
+    /// context: the services its pages are given; none (tests) leaves the pages their defaults.
+    explicit AppShell(AppContext* context = nullptr, QWidget* parent = nullptr);
     ~AppShell() override;
 
     /// The frame now shown, or null.
@@ -51,6 +53,10 @@ public:
     int rowWidth() const;
     int contentWidth() const;
 
+signals:
+    /// Once, after the frame's first frame has been drawn; session supervision starts from here.
+    void firstFrameShown(QObject* frame);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -66,6 +72,7 @@ private:
     void layoutRow();
     void updateScrollBarPolicy();
 
+    AppContext* m_context;
     ShellLayout m_layout;
     AppPage m_current = AppPage::home;
     QString m_status;

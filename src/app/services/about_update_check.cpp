@@ -8,40 +8,31 @@
 
 namespace {
 
-AboutUpdateCheck::Check noInformation()
+class NoUpdateService : public AboutUpdateCheck
 {
-    return []() -> QCoro::Task<AboutUpdateCheck::Result> {
-        throw std::runtime_error(AboutUpdateCheck::noUpdateInformation().toStdString());
-        co_return AboutUpdateCheck::Result {};
-    };
-}
-
-void logForcedUpdate(QObject*, const AboutUpdateCheck::Result& result, AboutUpdateCheck::Check)
-{
-    qCWarning(lcUpdate).noquote() << "UPDATE REQUIRED: " + result.title + " - " + result.message;
-}
+public:
+    Check newSession() override
+    {
+        return []() -> QCoro::Task<AboutUpdateCheck::Result> {
+            throw std::runtime_error(AboutUpdateCheck::noUpdateInformation().toStdString());
+            co_return AboutUpdateCheck::Result {};
+        };
+    }
+    void showForcedUpdate(QObject*, const Result& result, Check) override
+    {
+        qCWarning(lcUpdate).noquote() << "UPDATE REQUIRED: " + result.title + " - " + result.message;
+    }
+};
 
 } // namespace
+
+AboutUpdateCheck& AboutUpdateCheck::none()
+{
+    static NoUpdateService check;
+    return check;
+}
 
 QString AboutUpdateCheck::noUpdateInformation()
 {
     return QStringLiteral("No update information");
-}
-
-AboutUpdateCheck::SessionFactory& AboutUpdateCheck::sessionFactory()
-{
-    static SessionFactory factory = &noInformation;
-    return factory;
-}
-
-AboutUpdateCheck::ForcedUpdatePage& AboutUpdateCheck::forcedUpdatePage()
-{
-    static ForcedUpdatePage page = &logForcedUpdate;
-    return page;
-}
-
-void AboutUpdateCheck::reset()
-{
-    sessionFactory() = &noInformation;
-    forcedUpdatePage() = &logForcedUpdate;
 }

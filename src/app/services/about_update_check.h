@@ -9,8 +9,8 @@
 
 #include <functional>
 
-/// The about page's update check, behind seams that start-up points at the update service: one
-/// check session per tap (its retry asks the same service again) and the forced-update page.
+/// The about page's update check: one check session per tap (its retry asks the same service
+/// again) and the forced-update page. The program's asks the update service; tests give their own.
 class CORVANTA_CORE_EXPORT AboutUpdateCheck
 {
 public:
@@ -24,17 +24,16 @@ public:
     };
     /// Runs the access check once; throws on failure. Called again for the forced-update page's retry.
     using Check = std::function<QCoro::Task<Result>()>;
+
+    virtual ~AboutUpdateCheck() = default;
+
     /// A new check session (a new update service) for one tap on "Check for Update".
-    using SessionFactory = std::function<Check()>;
+    virtual Check newSession() = 0;
     /// Shows the forced-update page over the whole window; `retry` is the session's own check.
-    using ForcedUpdatePage = std::function<void(QObject* context, const Result& result, Check retry)>;
+    virtual void showForcedUpdate(QObject* context, const Result& result, Check retry) = 0;
 
-    /// Default: a session whose check fails with "No update information", until the update service
-    /// is wired in.
-    static SessionFactory& sessionFactory();
-    /// Default: writes the blocked result to the debug console.
-    static ForcedUpdatePage& forcedUpdatePage();
-    static void reset();
-
+    /// What a page without an update service does: every check fails with "No update information",
+    /// and a blocked result is only written to the debug console.
+    static AboutUpdateCheck& none();
     static QString noUpdateInformation();
 };

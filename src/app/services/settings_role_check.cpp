@@ -12,27 +12,10 @@
 
 #include <stdexcept>
 
-namespace {
-
-
-} // namespace
-
-SettingsRoleCheck::IdentityLoader& SettingsRoleCheck::identityLoader()
+SettingsRoleCheck& SettingsRoleCheck::program()
 {
-    static IdentityLoader loader = &SettingsRoleCheck::loadStoredIdentity;
-    return loader;
-}
-
-SettingsRoleCheck::AccountCheck& SettingsRoleCheck::accountCheck()
-{
-    static AccountCheck check = &SettingsRoleCheck::checkOwnerRole;
+    static SettingsRoleCheck check;
     return check;
-}
-
-void SettingsRoleCheck::reset()
-{
-    identityLoader() = &SettingsRoleCheck::loadStoredIdentity;
-    accountCheck() = &SettingsRoleCheck::checkOwnerRole;
 }
 
 std::optional<SettingsRoleCheck::Identity> SettingsRoleCheck::loadStoredIdentity()
@@ -65,14 +48,14 @@ QCoro::Task<bool> SettingsRoleCheck::loadIsOwner()
 {
     bool owner = false;
     try {
-        const std::optional<Identity> identity = identityLoader()();
+        const std::optional<Identity> identity = loadIdentity();
         if (!identity)
             throw std::runtime_error("Session not found.");
         const QString uid = identity->uid.trimmed();
         const QString username = identity->username.trimmed();
         if (uid.isEmpty() || username.isEmpty())
             throw std::runtime_error("Session uid or username missing.");
-        const QVariantMap answer = co_await accountCheck()(uid, username);
+        const QVariantMap answer = co_await checkAccount(uid, username);
         const QString role = answer.value("role").toString().trimmed().toLower();
         owner = role == QLatin1String("owner");
         qCDebug(lcAccess).noquote() << "SETTINGS CURRENT ROLE = " + role;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/core_export.h"
+#include "utils/access_check.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,7 +25,7 @@ class RealtimeChannel;
 /// Each start binds the periodic check and the change listener to the screen it is given (the main
 /// frame), replacing what an earlier start bound; stop() ends both (the listener stays while session
 /// supervision watches). So after a log-out and a new sign-in the checks follow the new frame.
-class CORVANTA_CORE_EXPORT AccessGuard : public QObject
+class CORVANTA_CORE_EXPORT AccessGuard : public QObject, public AccessCheck
 {
     Q_OBJECT
 public:
@@ -59,13 +60,15 @@ public:
     void stop();
     /// One access check for the screen; dropped while another runs or just after a navigation.
     QCoro::Task<> check(QObject* screen);
+    QCoro::Task<> restart(QObject* screen) override { return start(screen); }
+    QCoro::Task<> recheck(QObject* screen) override { return check(screen); }
     /// Clears the blocked mark and the remembered status (every start does this first).
     void forgetBlock();
 
     /// Session supervision watches the account's staff users through this guard's channel: the
     /// channel stays open for it until unwatchStaffUsers(), and a (debounced) change runs onChange
-    /// instead of the guard's own check. Supervision passes the change on to the installed access
-    /// check, which is this guard's, so each change still leads to one check. Replaces an earlier watch.
+    /// instead of the guard's own check. Supervision passes the change on to its access check,
+    /// which is this guard's, so each change still leads to one check. Replaces an earlier watch.
     void watchStaffUsers(const QString& accountId, std::function<void()> onChange);
     /// Ends the watch; the channel and a pending change go too unless the guard itself runs.
     void unwatchStaffUsers();

@@ -1,6 +1,6 @@
 #include "utils/memo_notifier.h"
 
-MemoNotifier& MemoNotifier::refresh()
+MemoNotifier& MemoNotifier::instance()
 {
     static MemoNotifier* notifier = new MemoNotifier;
     return *notifier;

@@ -5,15 +5,16 @@
 #include <QObject>
 
 /// The process-wide change signal of the open memo's lines. Whoever changes `memo_draft` calls notify();
-/// the counter screen and the memo panel connect to notified() while they are shown. The value stays 0:
-/// it is a signal, not a counter.
+/// the counter screen and the memo panel connect to notified() while they are shown.
 class CORVANTA_CORE_EXPORT MemoNotifier : public QObject
 {
     Q_OBJECT
 public:
-    static MemoNotifier& refresh();
+    static MemoNotifier& instance();
+    /// The same notifier; kept for the memo panel and the checkout pipeline until they take the open memo's
+    /// own change signal.
+    static MemoNotifier& refresh() { return instance(); }
 
-    int value() const { return 0; }
     void notify() { emit notified(); }
 
 signals:

@@ -1,9 +1,9 @@
 #include "utils/session_guard.h"
 
 #include "backend/supabase_client.h"
-#include "core/app_hooks.h"
 #include "core/log_categories.h"
 #include "core/route_navigator.h"
+#include "utils/access_check.h"
 #include "utils/access_guard.h"
 #include "utils/local_session.h"
 
@@ -35,6 +35,7 @@ struct State
     QString uid;
     QString username;
     QString session;
+    AccessCheck* accessCheck = nullptr;
     // Bumped by every stop: work begun under an earlier supervision ends quietly after its waits,
     // so overlapping starts leave one set of channels and timers, and nothing outlives a stop.
     quint64 generation = 0;
@@ -122,9 +123,9 @@ SessionGuard::Timing& SessionGuard::timing()
     return state().timing;
 }
 
-void SessionGuard::installFrameHook()
+void SessionGuard::setAccessCheck(AccessCheck* check)
 {
-    AppHooks::frameShown() = [](QObject* frame) { start(frame); };
+    state().accessCheck = check;
 }
 
 QCoro::Task<bool> SessionGuard::loadLocalSession()
@@ -166,7 +167,8 @@ QCoro::Task<> SessionGuard::start(QObject* given)
     co_await checkFallback(screen);
     if (generation != s.generation)
         co_return;
-    co_await AppHooks::accessCheckRestart()(screen, true);
+    if (AccessCheck* access = s.accessCheck)
+        co_await access->restart(screen);
 }
 
 void SessionGuard::openChannels(QObject* screenObject)
@@ -210,7 +212,8 @@ void SessionGuard::openChannels(QObject* screenObject)
         if (!screen || state().loggingOut)
             return;
         qCDebug(lcSession).noquote() << ">>>> ACCESS CHECK CALLED <<<<";
-        AppHooks::accessCheckRestart()(screen, false);
+        if (AccessCheck* access = state().accessCheck)
+            access->recheck(screen);
     });
 }
 

@@ -8,6 +8,8 @@
 
 #include <qcorotask.h>
 
+class AccessCheck;
+
 /// Supervises the signed-in staff user while the program runs: realtime channels on the account's
 /// staff users and on the online probe, a check every 3 s (auth user, online probe, the backend's
 /// word on this machine's session), a 30 s offline countdown to "/no-internet", and the forced
@@ -30,8 +32,9 @@ public:
     };
     static Timing& timing();
 
-    /// Makes the main frame start supervision after its first frame.
-    static void installFrameHook();
+    /// The access check each start runs afresh and staff-user changes run again; none when null.
+    /// The check must outlive supervision or be replaced before it goes.
+    static void setAccessCheck(AccessCheck* check);
 
     /// Completes after the first check and the access check.
     static QCoro::Task<> start(QObject* screen);

@@ -67,8 +67,9 @@ QPushButton* row(const QString& objectName, const QString& icon, const QString& 
 
 } // namespace
 
-AboutView::AboutView(QWidget* parent)
+AboutView::AboutView(AboutUpdateCheck* updateCheck, QWidget* parent)
     : QWidget(parent)
+    , m_updateCheck(updateCheck ? updateCheck : &AboutUpdateCheck::none())
 {
     setObjectName(QStringLiteral("aboutView"));
     auto* outer = new QVBoxLayout(this);
@@ -168,12 +169,12 @@ QCoro::Task<> AboutView::checkUpdate()
     QPointer<AboutView> self(this);
     try {
         // One session per tap: the forced-update page's retry asks the same service again.
-        const AboutUpdateCheck::Check check = AboutUpdateCheck::sessionFactory()();
+        const AboutUpdateCheck::Check check = m_updateCheck->newSession();
         const AboutUpdateCheck::Result result = co_await check();
         if (!self)
             co_return;
         if (result.blocked)
-            AboutUpdateCheck::forcedUpdatePage()(this, result, check);
+            m_updateCheck->showForcedUpdate(this, result, check);
         else if (result.optionalUpdate)
             showUpdateDialog(result.title, result.message, result.updateUrl);
         else

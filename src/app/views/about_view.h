@@ -4,6 +4,7 @@
 
 #include <qcorotask.h>
 
+class AboutUpdateCheck;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -14,7 +15,9 @@ class AboutView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AboutView(QWidget* parent = nullptr);
+    /// updateCheck: what "Check for Update" asks (outlives the page); none: the check has no
+    /// update information.
+    explicit AboutView(AboutUpdateCheck* updateCheck = nullptr, QWidget* parent = nullptr);
     ~AboutView() override;
 
     static constexpr int cardMaxWidth = 520;
@@ -34,6 +37,7 @@ private:
     void openYoutube();
     void refreshUpdateRow();
 
+    AboutUpdateCheck* m_updateCheck;
     bool m_checking = false;
     QStackedWidget* m_updateTrail = nullptr;
 };

@@ -14,7 +14,6 @@
 #include "counter/supabase_counter_backend.h"
 #include "db/memo_db.h"
 #include "platform/sqlite_db.h"
-#include "utils/keypad_holder.h"
 #include "utils/memo_notifier.h"
 #include "views/widgets/item_card.h"
 #include "views/widgets/memo_blank_panel.h"
@@ -90,12 +89,13 @@ HomeView::HomeView(bool sideNavVisible, CounterBackend* backend, QWidget* parent
     }
     setObjectName(QStringLiteral("homeView"));
     m_runner = new CounterSearchRunner(m_backend, this);
-    m_keypad = new KeypadHolder(this);
     build();
 
     // 1. Keyboard routing and the memo signal.
     qApp->installEventFilter(this);
-    connect(&MemoNotifier::refresh(), &MemoNotifier::notified, this, [this] { reloadMemoItems(); });
+    connect(&MemoNotifier::instance(), &MemoNotifier::notified, this, [this] {
+        reloadMemoItems();
+    });
     connect(m_runner, &CounterSearchRunner::changed, this, &HomeView::onRunnerChanged);
     connect(m_runner, &CounterSearchRunner::applied, this, &HomeView::onSearchApplied);
     // 2. Which items are on the memo already.
@@ -389,8 +389,9 @@ void HomeView::openDialogFor(const QVariantMap& record)
         m_dialog->deleteLater();
     }
     m_dialog = new SaleDialogPanel(
-        item, m_backend, m_keypad, [this] { closeDialogToSearch(); }, [] { MemoNotifier::refresh().notify(); },
+        item, m_backend, [this] { closeDialogToSearch(); }, [] { MemoNotifier::instance().notify(); },
         m_memoColumn);
+    connect(this, &HomeView::numpadKey, m_dialog, &SaleDialogPanel::typeKey);
     m_dialog->move(kMemoColumnWidth - SaleDialogPanel::kWidth - kDialogMargin, kDialogMargin);
     m_dialog->adjustSize();
     m_dialog->show();
@@ -556,7 +557,7 @@ bool HomeView::eventFilter(QObject* watched, QEvent* event)
     case CounterKeyRouting::Action::Keypad:
         if (m_search->hasFocus() && m_dialog)
             m_dialog->setFocus(Qt::OtherFocusReason);
-        m_keypad->press(decision.text);
+        emit numpadKey(decision.text);
         return true;
     case CounterKeyRouting::Action::AppendToSearch:
         // Appended at once rather than a frame later, so a scanner's following keys keep their order.

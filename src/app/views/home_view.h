@@ -15,7 +15,6 @@
 class CounterBackend;
 class CounterSearchRunner;
 class ItemCard;
-class KeypadHolder;
 class MemoBlankPanel;
 class QLabel;
 class QLineEdit;
@@ -54,6 +53,8 @@ public:
     QCoro::Task<bool> selectAt(int index, bool warnDuplicate);
 
 signals:
+    /// A numpad key the counter passes to the open sale dialog's quantity.
+    void numpadKey(const QString& key);
     /// No auth session 600 ms after the page was built: the frame shows the sign-in page.
     void loginRequired();
     /// "Yes" in "Exit App".
@@ -85,7 +86,6 @@ private:
     std::unique_ptr<CounterBackend> m_ownedBackend;
     CounterBackend* m_backend = nullptr;
     CounterSearchRunner* m_runner = nullptr;
-    KeypadHolder* m_keypad = nullptr;
 
     QLineEdit* m_search = nullptr;
     QStackedWidget* m_resultsArea = nullptr;

@@ -30,8 +30,9 @@ const QColor lockColour(0x8a, 0x97, 0xa0);
 
 } // namespace
 
-SettingsView::SettingsView(QWidget* parent)
+SettingsView::SettingsView(SettingsRoleCheck* roleCheck, QWidget* parent)
     : QWidget(parent)
+    , m_roleCheck(roleCheck ? roleCheck : &SettingsRoleCheck::program())
 {
     setObjectName(QStringLiteral("settingsView"));
     buildShell();
@@ -62,7 +63,7 @@ QString SettingsView::chipObjectName(const QString& label)
 QCoro::Task<> SettingsView::loadRole()
 {
     QPointer<SettingsView> self(this);
-    const bool owner = co_await SettingsRoleCheck::loadIsOwner();
+    const bool owner = co_await m_roleCheck->loadIsOwner();
     if (!self)
         co_return;
     m_owner = owner;

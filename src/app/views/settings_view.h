@@ -12,6 +12,7 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
+class SettingsRoleCheck;
 
 /// Settings: a row of chips above one settings page at a time. Two chips are for the account's
 /// owner only; the role is asked of the backend each time the shell opens, and until it is known
@@ -20,7 +21,8 @@ class SettingsView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SettingsView(QWidget* parent = nullptr);
+    /// roleCheck: how the owner's role is asked (outlives the page); none: the program's check.
+    explicit SettingsView(SettingsRoleCheck* roleCheck = nullptr, QWidget* parent = nullptr);
     ~SettingsView() override;
 
     struct SettingsItem
@@ -58,6 +60,7 @@ private:
     QWidget* buildPage(int index) const;
 
     int m_selected = 0;
+    SettingsRoleCheck* m_roleCheck;
     bool m_owner = false;
     bool m_loading = true;
 

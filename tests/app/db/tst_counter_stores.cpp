@@ -381,13 +381,12 @@ private slots:
         QCOMPARE(AllItemDB::searchItems("u1", query).size(), hits);
     }
 
-    void notifierSignalsWithoutChangingItsValue()
+    void notifierSignalsOncePerNotify()
     {
-        MemoNotifier::refresh().notify(); // no listener: nothing happens
-        QSignalSpy spy(&MemoNotifier::refresh(), &MemoNotifier::notified);
-        MemoNotifier::refresh().notify();
+        MemoNotifier::instance().notify(); // no listener: nothing happens
+        QSignalSpy spy(&MemoNotifier::instance(), &MemoNotifier::notified);
+        MemoNotifier::instance().notify();
         QCOMPARE(spy.count(), 1);
-        QCOMPARE(MemoNotifier::refresh().value(), 0);
     }
 
 private:

@@ -1,4 +1,3 @@
-#include "core/app_hooks.h"
 #include "layout/app_shell.h"
 #include "layout/side_nav.h"
 #include "log_category_switch.h"
@@ -311,9 +310,10 @@ void TstAppShell::firstFrameHookRunsOnce()
 {
     TestEnv env;
     QList<QObject*> calls;
-    AppHooks::frameShown() = [&calls](QObject* frame) { calls.append(frame); };
+    const auto record = [&calls](QObject* frame) { calls.append(frame); };
     {
         AppShell shell;
+        QObject::connect(&shell, &AppShell::firstFrameShown, record);
         shell.resize(1000, 800);
         shell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shell));
@@ -326,12 +326,12 @@ void TstAppShell::firstFrameHookRunsOnce()
 
         // A frame gone before its first frame starts nothing.
         auto* shortLived = new AppShell;
+        QObject::connect(shortLived, &AppShell::firstFrameShown, record);
         shortLived->show();
         delete shortLived;
         settle();
         QCOMPARE(calls.size(), 1);
     }
-    AppHooks::reset();
 }
 
 QTEST_MAIN(TstAppShell)

@@ -1,7 +1,9 @@
 #include "session_fixture.h"
 
 #include "message_log_capture.h"
+#include "recording_access_check.h"
 #include "utils/access_guard.h"
+#include "utils/supervision.h"
 
 #include <QtTest>
 
@@ -45,6 +47,7 @@ void TstSessionGuard::cleanup()
 {
     AccessGuard::instance().stop();
     AccessGuard::instance().resetActions();
+    SessionGuard::setAccessCheck(nullptr);
 }
 
 void TstSessionGuard::startWithoutRecordSupervisesNothing()
@@ -226,11 +229,9 @@ void TstSessionGuard::burstOfStaffChangesGivesOneAccessCheck()
     SessionFixture f;
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
-    QList<bool> checks;
-    AppHooks::accessCheckRestart() = [&checks](QObject*, bool fresh) -> QCoro::Task<> {
-        checks.append(fresh);
-        co_return;
-    };
+    RecordingAccessCheck recorder;
+    const QList<bool>& checks = recorder.checks;
+    SessionGuard::setAccessCheck(&recorder);
     SessionGuard::timing().pollMs = 60000;
     f.signInMain();
     MessageLogCapture log({ "corvanta.*" });
@@ -265,14 +266,7 @@ void TstSessionGuard::staffChangesReachTheAccessGuardOverOneChannel()
     accessTiming.checkIntervalMs = 60000; // only changes and starts check
     access.setTiming(accessTiming);
     QStringList pages;
-    access.setActions({ [&pages] { pages << "home"; }, [&pages](const QString& status) { pages << status; },
-                        [](QObject* screen) { return SessionGuard::forceLogout(screen); } });
-    AppHooks::accessCheckRestart() = [](QObject* screen, bool fresh) -> QCoro::Task<> {
-        if (fresh)
-            co_await AccessGuard::instance().start(screen);
-        else
-            co_await AccessGuard::instance().check(screen);
-    };
+    Supervision supervision({ [&pages] { pages << "home"; }, [&pages](const QString& status) { pages << status; } });
     SessionGuard::timing().pollMs = 60000;
     f.signInMain();
     QCoro::waitFor(SessionGuard::start(routes.navigator.top()));

@@ -46,6 +46,17 @@ void recordForced(QObject*, const AboutUpdateCheck::Result& result, AboutUpdateC
     g_retry = std::move(retry);
 }
 
+// Sessions and the forced-update page as the test scripts them.
+class ScriptedUpdateCheck : public AboutUpdateCheck
+{
+public:
+    Check newSession() override { return session(); }
+    void showForcedUpdate(QObject* context, const Result& result, Check retry) override
+    {
+        recordForced(context, result, std::move(retry));
+    }
+};
+
 } // namespace
 
 class TstAboutView : public QObject
@@ -60,13 +71,8 @@ private slots:
         g_retry = nullptr;
         g_forcedTitle.clear();
         ExternalLinks::opener() = &recordOpen;
-        AboutUpdateCheck::reset();
     }
-    void cleanup()
-    {
-        ExternalLinks::reset();
-        AboutUpdateCheck::reset();
-    }
+    void cleanup() { ExternalLinks::reset(); }
 
     void onlyWebAndMailAddressesOpen_data()
     {
@@ -102,8 +108,8 @@ private slots:
     void upToDateAndTwoQuickTapsRunOneCheck()
     {
         TestEnv env;
-        AboutUpdateCheck::sessionFactory() = &session;
-        AboutView view;
+        ScriptedUpdateCheck check;
+        AboutView view(&check);
         QSignalSpy settled(&view, &AboutView::updateCheckSettled);
         auto* row = view.findChild<QPushButton*>("aboutUpdateRow");
         row->click();
@@ -123,8 +129,8 @@ private slots:
         TestEnv env;
         g_result.optionalUpdate = true;
         g_result.updateUrl = "https://example.com/CorvantaTavoSetup.exe";
-        AboutUpdateCheck::sessionFactory() = &session;
-        AboutView view;
+        ScriptedUpdateCheck check;
+        AboutView view(&check);
         view.show();
         QSignalSpy settled(&view, &AboutView::updateCheckSettled);
         view.findChild<QPushButton*>("aboutUpdateRow")->click();
@@ -146,9 +152,8 @@ private slots:
         TestEnv env;
         g_result.blocked = true;
         g_result.title = "Maintenance";
-        AboutUpdateCheck::sessionFactory() = &session;
-        AboutUpdateCheck::forcedUpdatePage() = &recordForced;
-        AboutView view;
+        ScriptedUpdateCheck check;
+        AboutView view(&check);
         QSignalSpy settled(&view, &AboutView::updateCheckSettled);
         view.findChild<QPushButton*>("aboutUpdateRow")->click();
         QTRY_COMPARE_WITH_TIMEOUT(settled.size(), 1, 5000);

@@ -97,7 +97,7 @@ private slots:
     void scannedBarcodeSelectsFirstItemNotOnMemo()
     {
         MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('a')");
-        MemoNotifier::refresh().notify();
+        MemoNotifier::instance().notify();
         QTest::keyClicks(m_search, "123456789012");
         QTRY_VERIFY(m_view->saleDialog());
         QCOMPARE(m_view->saleDialog()->itemId(), QString("b"));

@@ -47,6 +47,22 @@ std::optional<SettingsRoleCheck::Identity> storedOwner()
     return SettingsRoleCheck::Identity { " uid-1 ", " OWNER " };
 }
 
+// The role check as each case scripts it: the stored owner and the scripted answer unless replaced.
+class ScriptedRoleCheck : public SettingsRoleCheck
+{
+public:
+    std::function<std::optional<Identity>()> identity;
+    std::function<QCoro::Task<QVariantMap>(QString, QString)> account;
+
+    std::optional<Identity> loadIdentity() override { return identity(); }
+    QCoro::Task<QVariantMap> checkAccount(QString uid, QString username) override
+    {
+        return account(std::move(uid), std::move(username));
+    }
+};
+
+ScriptedRoleCheck g_check;
+
 QToolButton* chip(SettingsView& view, const QString& label)
 {
     return view.findChild<QToolButton*>(SettingsView::chipObjectName(label));
@@ -60,12 +76,10 @@ class TstSettingsView : public QObject
 private slots:
     void init()
     {
-        SettingsRoleCheck::reset();
-        SettingsRoleCheck::identityLoader() = &storedOwner;
-        SettingsRoleCheck::accountCheck() = &answerRole;
+        g_check.identity = &storedOwner;
+        g_check.account = &answerRole;
         g_role = QString();
     }
-    void cleanup() { SettingsRoleCheck::reset(); }
 
     void ownerChipsFollowTheRole_data()
     {
@@ -83,7 +97,7 @@ private slots:
         QFETCH(bool, owner);
         g_role = role;
         MessageLogCapture log({ "corvanta.access" });
-        SettingsView view;
+        SettingsView view(&g_check);
         // Until the role is known the page is only a progress indicator.
         QVERIFY(view.isLoading());
         QCOMPARE(view.findChild<QStackedWidget*>("settingsStack")->currentIndex(), 0);
@@ -103,7 +117,7 @@ private slots:
     {
         TestEnv env;
         g_role = "owner";
-        SettingsView view;
+        SettingsView view(&g_check);
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
         chip(view, "Print Barcode")->click();
         QVERIFY(qobject_cast<BarcodeView*>(view.currentSettingsPage()));
@@ -122,7 +136,7 @@ private slots:
     {
         TestEnv env;
         g_role = "salesman";
-        SettingsView view;
+        SettingsView view(&g_check);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
         chip(view, "Mobile Barcode Scanner")->click();
@@ -155,15 +169,15 @@ private slots:
         QFETCH(QString, logLine);
         g_role = "owner";
         if (kind == 0)
-            SettingsRoleCheck::identityLoader() = [] { return std::optional<SettingsRoleCheck::Identity>(); };
+            g_check.identity = [] { return std::optional<SettingsRoleCheck::Identity>(); };
         if (kind == 1)
-            SettingsRoleCheck::identityLoader() = [] {
+            g_check.identity = [] {
                 return std::optional(SettingsRoleCheck::Identity { "uid-1", "  " });
             };
         if (kind == 2)
-            SettingsRoleCheck::accountCheck() = &failingCheck;
+            g_check.account = &failingCheck;
         MessageLogCapture log({ "corvanta.access" });
-        SettingsView view;
+        SettingsView view(&g_check);
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
         QVERIFY(!view.isOwner());
         QVERIFY2(log.contains(logLine), qPrintable(log.lines().join('\n')));
@@ -191,7 +205,7 @@ private slots:
                 return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
             return answer;
         });
-        SettingsRoleCheck::reset();
+        SettingsRoleCheck program;
         Preferences& prefs = Preferences::instance();
         prefs.clear();
         // The session record holds all five keys or none.
@@ -199,10 +213,10 @@ private slots:
         prefs.setString("username", "OWNER");
         prefs.setString("user_key", "k");
         prefs.setString("usermail", "shop@example.com");
-        QVERIFY(!QCoro::waitFor(SettingsRoleCheck::loadIsOwner()));
+        QVERIFY(!QCoro::waitFor(program.loadIsOwner()));
         QVERIFY(seen.isEmpty());
         prefs.setString("session", "s");
-        QVERIFY(QCoro::waitFor(SettingsRoleCheck::loadIsOwner()));
+        QVERIFY(QCoro::waitFor(program.loadIsOwner()));
         QCOMPARE(seen, (QJsonObject { { "uid", uid }, { "username", "OWNER" } }));
         backend::setSupabase(nullptr);
         prefs.clear();

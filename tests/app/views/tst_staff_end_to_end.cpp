@@ -71,14 +71,13 @@ private:
 void TstStaffEndToEnd::ownerManagesPaymentMethodsUsersAndAccounts()
 {
     SessionFixture f;
-    SettingsRoleCheck::reset();
     f.signInMain("OWNER");
 
     QWidget window;
     window.setObjectName("staffWindow");
     window.setStyleSheet("QWidget#staffWindow { background: #f2f5f7; }");
     auto* layout = new QVBoxLayout(&window);
-    auto* settings = new SettingsView(&window);
+    auto* settings = new SettingsView(nullptr, &window);
     layout->addWidget(settings);
     window.resize(1000, 800);
     window.show();

@@ -5,7 +5,6 @@
 #include "counter/sale_entry.h"
 #include "counter/sale_numbers.h"
 #include "platform/preferences.h"
-#include "utils/keypad_holder.h"
 #include "utils/memo_notifier.h"
 #include "utils/memo_running_mode.h"
 #include "utils/memo_save_lock.h"
@@ -54,12 +53,11 @@ QString titleOf(const SaleDialogItem& item)
 
 } // namespace
 
-SaleDialogPanel::SaleDialogPanel(const SaleDialogItem& item, CounterBackend* backend, KeypadHolder* numpadInput,
+SaleDialogPanel::SaleDialogPanel(const SaleDialogItem& item, CounterBackend* backend,
                                  std::function<void()> onClose, std::function<void()> onMemoChanged, QWidget* parent)
     : QFrame(parent)
     , m_item(item)
     , m_backend(backend)
-    , m_numpad(numpadInput)
     , m_onClose(std::move(onClose))
     , m_onMemoChanged(std::move(onMemoChanged))
 {
@@ -127,8 +125,6 @@ SaleDialogPanel::SaleDialogPanel(const SaleDialogItem& item, CounterBackend* bac
         m_replace = true;
     }
     // 4. Numpad keys.
-    if (m_numpad)
-        connect(m_numpad, &KeypadHolder::changed, this, &SaleDialogPanel::onNumpadInput);
     // 5. Focus the quantity once shown, and again a moment later when the counter has settled its own focus.
     QTimer::singleShot(0, this, &SaleDialogPanel::focusQty);
     QTimer::singleShot(300, this, &SaleDialogPanel::focusQty);
@@ -167,20 +163,17 @@ void SaleDialogPanel::recomputeTaka()
     m_taka->setText(QString::number(q * m_price, 'f', 2));
 }
 
-void SaleDialogPanel::onNumpadInput()
+void SaleDialogPanel::typeKey(const QString& key)
 {
-    if (m_closed || !m_numpad)
+    if (m_closed || key.isEmpty())
         return;
-    const auto key = m_numpad->value();
-    if (!key || key->isEmpty())
-        return;
-    if (*key == QLatin1String(".") && m_qty->text().contains(u'.'))
+    if (key == QLatin1String(".") && m_qty->text().contains(u'.'))
         return;
     if (m_replace) {
         m_replace = false;
-        m_qty->setText(*key);
+        m_qty->setText(key);
     } else {
-        m_qty->setText(m_qty->text() + *key);
+        m_qty->setText(m_qty->text() + key);
     }
     m_qty->setCursorPosition(m_qty->text().size());
     m_qty->setFocus(Qt::OtherFocusReason);
@@ -266,7 +259,7 @@ QCoro::Task<> SaleDialogPanel::handleSale()
             if (self)
                 m_closed = true;
         }
-        MemoNotifier::refresh().notify();
+        MemoNotifier::instance().notify();
         MemoRunningMode::setMode(MemoRunningMode::kSell);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
@@ -301,7 +294,7 @@ void SaleDialogPanel::handleOnlyMemo()
             if (self)
                 m_closed = true;
         }
-        MemoNotifier::refresh().notify();
+        MemoNotifier::instance().notify();
         MemoRunningMode::setMode(MemoRunningMode::kMemo);
     } catch (const std::exception& e) {
         qCDebug(lcCheckout).noquote() << "Background only memo error: " + QString::fromUtf8(e.what());

@@ -12,7 +12,6 @@
 #include <qcorotask.h>
 
 class CounterBackend;
-class KeypadHolder;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -38,8 +37,8 @@ class SaleDialogPanel : public QFrame
 public:
     static constexpr int kWidth = 304;
 
-    SaleDialogPanel(const SaleDialogItem& item, CounterBackend* backend, KeypadHolder* numpadInput,
-                    std::function<void()> onClose, std::function<void()> onMemoChanged, QWidget* parent = nullptr);
+    SaleDialogPanel(const SaleDialogItem& item, CounterBackend* backend, std::function<void()> onClose,
+                    std::function<void()> onMemoChanged, QWidget* parent = nullptr);
     ~SaleDialogPanel() override;
 
     QString itemId() const { return m_item.itemId; }
@@ -50,6 +49,11 @@ public:
     QCoro::Task<> handleSale();
     void handleOnlyMemo();
 
+public slots:
+    /// One key of the counter's numpad for the quantity: replaces a selected quantity, else is appended;
+    /// a second point is dropped.
+    void typeKey(const QString& key);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -58,7 +62,6 @@ private:
     SaleEntryInput currentInput() const;
     /// Why the line can't go onto the memo now, or nothing; raises when the memo's mode can't be read.
     std::optional<QString> refusal(bool sale, const SaleEntryInput& input) const;
-    void onNumpadInput();
     void recomputeTaka();
     void showError(const QString& message);
     void showDialog(const QString& title, const QString& text, bool refocusQty);
@@ -67,7 +70,6 @@ private:
 
     SaleDialogItem m_item;
     CounterBackend* m_backend = nullptr;
-    QPointer<KeypadHolder> m_numpad;
     std::function<void()> m_onClose;
     std::function<void()> m_onMemoChanged;
     double m_price = 0;

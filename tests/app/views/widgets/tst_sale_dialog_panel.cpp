@@ -3,7 +3,6 @@
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
 #include "test_env.h"
-#include "utils/keypad_holder.h"
 #include "utils/memo_notifier.h"
 #include "utils/memo_running_mode.h"
 #include "utils/memo_save_lock.h"
@@ -60,7 +59,6 @@ private slots:
         Preferences::instance().removeAll({ "memo_sell_date", "memo_running_mode" });
         Preferences::instance().setString("username", "admin");
         m_backend = std::make_unique<FakeCounterBackend>();
-        m_keypad = std::make_unique<KeypadHolder>();
         m_closed = 0;
         m_changed = 0;
     }
@@ -79,11 +77,11 @@ private slots:
         QCOMPARE(qty->text(), QString("1.0"));
         QCOMPARE(qty->selectedText(), QString("1.0"));
         QCOMPARE(taka->text(), QString("2.50"));
-        m_keypad->press(".");
+        m_panel->typeKey(".");
         QCOMPARE(qty->text(), QString("1.0")); // a point is there already
-        m_keypad->press("2");
+        m_panel->typeKey("2");
         QCOMPARE(qty->text(), QString("2"));
-        m_keypad->press("5");
+        m_panel->typeKey("5");
         QCOMPARE(qty->text(), QString("25"));
         QCOMPARE(taka->text(), QString("62.50"));
         QCOMPARE(m_panel->findChild<QLabel*>("mrpValue")->text(), QString("2.5"));
@@ -104,7 +102,7 @@ private slots:
     void saleSendsUnroundedAmountsAndWritesTheLine()
     {
         makePanel(napa());
-        QSignalSpy notified(&MemoNotifier::refresh(), &MemoNotifier::notified);
+        QSignalSpy notified(&MemoNotifier::instance(), &MemoNotifier::notified);
         m_panel->findChild<QLineEdit*>("qtyInput")->setText("3");
         QCOMPARE(m_panel->findChild<QLineEdit*>("takaInput")->text(), QString("10.00"));
         QCoro::waitFor(m_panel->handleSale());
@@ -267,17 +265,16 @@ private:
     void makePanel(const SaleDialogItem& item)
     {
         m_panel = std::make_unique<SaleDialogPanel>(
-            item, m_backend.get(), m_keypad.get(), [this] { ++m_closed; },
+            item, m_backend.get(), [this] { ++m_closed; },
             [this] {
                 ++m_changed;
-                MemoNotifier::refresh().notify();
+                MemoNotifier::instance().notify();
             });
         m_panel->show();
     }
 
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<FakeCounterBackend> m_backend;
-    std::unique_ptr<KeypadHolder> m_keypad;
     std::unique_ptr<SaleDialogPanel> m_panel;
     int m_closed = 0;
     int m_changed = 0;

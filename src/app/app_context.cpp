@@ -1,0 +1,43 @@
+#include "app_context.h"
+
+#include "app_update/pages/update_service_about_check.h"
+#include "layout/app_shell.h"
+#include "services/mobile_scanner_service.h"
+#include "services/scanner_bridge.h"
+#include "utils/supervision.h"
+
+#include <stdexcept>
+
+namespace {
+
+// The bridge the program runs: the mobile scanner service, whose start answers an error text.
+class MobileScannerBridge : public ScannerBridge
+{
+public:
+    QCoro::Task<> start() override
+    {
+        const QString error = co_await MobileScannerService::instance().start();
+        if (!error.isEmpty())
+            throw std::runtime_error(error.toStdString());
+    }
+    QCoro::Task<> stop() override
+    {
+        MobileScannerService::instance().stop();
+        co_return;
+    }
+};
+
+} // namespace
+
+// Access supervision moves the main frame: home when access is granted, the account-status page while
+// it is restricted.
+AppContext::AppContext(ScannerBridge* scannerBridge)
+    : m_supervision(
+        std::make_unique<Supervision>(Supervision::Frame { &AppShell::gotoHome, &AppShell::gotoAccountStatus }))
+    , m_ownBridge(scannerBridge ? nullptr : std::make_unique<MobileScannerBridge>())
+    , m_scannerBridge(scannerBridge ? scannerBridge : m_ownBridge.get())
+    , m_aboutUpdateCheck(std::make_unique<UpdateServiceAboutCheck>())
+{
+}
+
+AppContext::~AppContext() = default;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+class AboutUpdateCheck;
+class ScannerBridge;
+class Supervision;
+
+/// The services the screens are given, created once at start-up and living as long as the window:
+/// the supervision of the signed-in user, the phone scanner bridge and the about page's update check. Screens take what
+/// they use through their constructors; tests build their own or pass none.
+class AppContext
+{
+public:
+    /// scannerBridge: the bridge start-up starts and the window's close stops; none means the
+    /// program's own (the mobile scanner service). A given one must outlive the context.
+    explicit AppContext(ScannerBridge* scannerBridge = nullptr);
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    Supervision* supervision() const { return m_supervision.get(); }
+    ScannerBridge* scannerBridge() const { return m_scannerBridge; }
+    AboutUpdateCheck* aboutUpdateCheck() const { return m_aboutUpdateCheck.get(); }
+
+private:
+    std::unique_ptr<Supervision> m_supervision;
+    std::unique_ptr<ScannerBridge> m_ownBridge;
+    ScannerBridge* m_scannerBridge;
+    std::unique_ptr<AboutUpdateCheck> m_aboutUpdateCheck;
+};

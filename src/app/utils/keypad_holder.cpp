@@ -1,1 +1,0 @@
-#include "utils/keypad_holder.h"
