@@ -7,13 +7,13 @@
 
 #include "session_fixture.h"
 
-#include "core/app_hooks.h"
 #include "db/memo_db.h"
 #include "platform/sqlite_db.h"
 #include "screens/user_manage_screen.h"
 #include "services/user_manage_service.h"
 #include "ui/message_dialog.h"
 #include "utils/access_guard.h"
+#include "utils/session_guard.h"
 #include "views/profile_view.h"
 #include "views/widgets/assign_owner_dialog.h"
 
@@ -103,12 +103,7 @@ void TstAccountsEndToEnd::switchAssignSwitchBackAndDeleteAll()
     actions.gotoHome = [&] { home = true; };
     AccessGuard::instance().setActions(actions);
     // As the program wires it: each start of the session supervision starts the access check.
-    AppHooks::accessCheckRestart() = [](QObject* screen, bool fresh) -> QCoro::Task<> {
-        if (fresh)
-            co_await AccessGuard::instance().start(screen);
-        else
-            co_await AccessGuard::instance().check(screen);
-    };
+    SessionGuard::setAccessCheck(&AccessGuard::instance());
 
     // A memo number is in use before anything is deleted.
     awaitOk(f.main->rpc("increment_memo_counter", QJsonObject { { "p_owner_uid", f.shop.uid } }));
