@@ -334,7 +334,7 @@ std::unique_ptr<BackendRun> startBackend(const QString& dir)
 void clearMemo()
 {
     MemoDB::database().exec(QStringLiteral("DELETE FROM memo_draft"));
-    MemoNotifier::refresh().notify();
+    MemoNotifier::instance().notify();
 }
 
 /// Milliseconds from Enter after a typed barcode until the memo shows its line (SALE by Enter in the quantity).

@@ -402,7 +402,7 @@ void CheckoutPipeline::handleStartNew(const CheckoutMemo& memo)
     if (m_startNew)
         m_startNew();
     CheckoutStepLog::clear(m_memoKey);
-    MemoNotifier::refresh().notify();
+    MemoNotifier::instance().notify();
 }
 
 void CheckoutPipeline::finishInterrupted()
@@ -434,5 +434,5 @@ void CheckoutPipeline::finishInterrupted()
         CheckoutStepLog::clear(memoId);
     }
     if (changed)
-        MemoNotifier::refresh().notify();
+        MemoNotifier::instance().notify();
 }

@@ -11,9 +11,6 @@ class CORVANTA_CORE_EXPORT MemoNotifier : public QObject
     Q_OBJECT
 public:
     static MemoNotifier& instance();
-    /// The same notifier; kept for the memo panel and the checkout pipeline until they take the open memo's
-    /// own change signal.
-    static MemoNotifier& refresh() { return instance(); }
 
     void notify() { emit notified(); }
 

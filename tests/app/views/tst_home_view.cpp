@@ -302,7 +302,7 @@ private slots:
         }
         m_backend->searchRows["napa"] = rows;
         MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('x')");
-        MemoNotifier::refresh().notify();
+        MemoNotifier::instance().notify();
         m_view->resize(qMax(windowWidth, m_view->minimumSizeHint().width()), 800);
         QTest::keyClicks(m_search, "napa");
         QTRY_COMPARE(cards().size(), 10);

@@ -81,7 +81,7 @@ MemoBlankPanel::MemoBlankPanel(std::function<void()> focusSearch, QWidget* paren
     // _loadLocal: the staff user of this computer.
     m_memo->setUserName(Preferences::instance().stringOr(QStringLiteral("username")));
     connect(m_memo, &OpenMemo::changed, this, &MemoBlankPanel::showMemo);
-    connect(&MemoNotifier::refresh(), &MemoNotifier::notified, this, [this] { loadMemo(); });
+    connect(&MemoNotifier::instance(), &MemoNotifier::notified, this, [this] { loadMemo(); });
 
     loadMemoId();
     loadMemo();
@@ -249,7 +249,7 @@ QCoro::Task<> MemoBlankPanel::updateItem(QVariantMap line, double q, double c)
             co_return;
         if (self)
             co_await loadMemo();
-        MemoNotifier::refresh().notify();
+        MemoNotifier::instance().notify();
     } catch (const backend::BackendError& e) {
         error = e.message();
     } catch (const std::exception& e) {
@@ -271,7 +271,7 @@ QCoro::Task<> MemoBlankPanel::removeItem(QVariantMap line)
         co_await MemoLines::applyRemoval(line);
         if (self)
             co_await loadMemo();
-        MemoNotifier::refresh().notify();
+        MemoNotifier::instance().notify();
         co_return;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
@@ -279,7 +279,7 @@ QCoro::Task<> MemoBlankPanel::removeItem(QVariantMap line)
     qCDebug(lcCounter).noquote() << QStringLiteral("Delete failed: ") + error;
     if (self)
         co_await loadMemo();
-    MemoNotifier::refresh().notify();
+    MemoNotifier::instance().notify();
     if (self)
         showMessage(QStringLiteral("Stock Error"), FailureText::withoutExceptionPrefix(error));
 }
@@ -664,7 +664,7 @@ void MemoBlankPanel::restoreOnScreen(const MemoSaveSnapshot& s)
 {
     m_memo->restore(s);
     rebuildLines();
-    MemoNotifier::refresh().notify();
+    MemoNotifier::instance().notify();
 }
 
 void MemoBlankPanel::handleStartNew()
@@ -697,7 +697,7 @@ void MemoBlankPanel::clearMemoAfterFinalSave()
     m_price->hideMobileOverlay();
     m_price->removeDiscountOverlay();
     m_memo->clearAfterSave();
-    MemoNotifier::refresh().notify();
+    MemoNotifier::instance().notify();
 }
 
 void MemoBlankPanel::clearSavedMemoSellDate()

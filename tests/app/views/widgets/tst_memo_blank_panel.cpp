@@ -317,7 +317,7 @@ private slots:
         typePaid("15");
         QCOMPARE(Preferences::instance().stringOr("memo_draft_paid"), QString("15"));
         addLine("h2", "acexr", "Ace XR", 1, 5, 3);
-        MemoNotifier::refresh().notify();
+        MemoNotifier::instance().notify();
         QTRY_COMPARE(m_panel->subTotal(), 25.0);
         QCOMPARE(child<QLineEdit>("paidInput")->text(), QString("25.0"));
         QCOMPARE(Preferences::instance().stringOr("memo_draft_paid"), QString("25.0"));
