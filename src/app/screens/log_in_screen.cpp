@@ -8,7 +8,6 @@
 #include "ui/message_dialog.h"
 #include "ui/navigator.h"
 #include "utils/failure_text.h"
-#include "utils/local_session.h"
 #include "utils/user_name_filter.h"
 
 #include <QCheckBox>
@@ -144,9 +143,7 @@ QCoro::Task<> LogInScreen::login()
     switch (result.outcome) {
     case SignInService::Outcome::Ok:
         try {
-            co_await LocalSession::save(result.uid, result.answer.value(QStringLiteral("user_key")).toString(),
-                                        result.answer.value(QStringLiteral("username")).toString().trimmed(), email,
-                                        result.answer.value(QStringLiteral("session")).toString());
+            co_await SignInService::keepSession(result, email);
             if (self) {
                 if (Navigator* navigator = Navigator::root())
                     navigator->replace(self, QStringLiteral("/home"));
@@ -154,13 +151,8 @@ QCoro::Task<> LogInScreen::login()
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure) {
-            try {
-                co_await supabase().auth().signOut();
-            } catch (...) {
-                signedOut = false;
-            }
-        }
+        if (failure && !co_await SignInService::endSession())
+            signedOut = false;
         break;
     case SignInService::Outcome::TakeOverFailed:
         message = { QStringLiteral("Login Failed"),

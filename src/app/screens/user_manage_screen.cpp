@@ -681,9 +681,7 @@ QCoro::Task<> UserManageScreen::loginSelectedAccount()
     switch (result.outcome) {
     case SignInService::Outcome::Ok:
         try {
-            co_await LocalSession::save(result.uid, result.answer.value(QStringLiteral("user_key")).toString(),
-                                        result.answer.value(QStringLiteral("username")).toString().trimmed(), email,
-                                        result.answer.value(QStringLiteral("session")).toString());
+            co_await SignInService::keepSession(result, email);
             SessionGuard::endAccountSwitch();
             if (self) {
                 self->m_switchPending = false;
@@ -694,13 +692,8 @@ QCoro::Task<> UserManageScreen::loginSelectedAccount()
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure) {
-            try {
-                co_await supabase().auth().signOut();
-            } catch (...) {
-                signedOut = false;
-            }
-        }
+        if (failure && !co_await SignInService::endSession())
+            signedOut = false;
         break;
     case SignInService::Outcome::TakeOverFailed:
         message = result.reason().isEmpty() ? QStringLiteral("Login failed.") : result.reason();

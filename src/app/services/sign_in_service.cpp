@@ -1,6 +1,7 @@
 #include "services/sign_in_service.h"
 
 #include "backend/supabase_client.h"
+#include "utils/local_session.h"
 
 #include <stdexcept>
 
@@ -128,4 +129,21 @@ QCoro::Task<QString> SignInService::verifyPassword(QString email, QString passwo
 {
     const backend::AuthSession session = co_await supabase().auth().signInWithPassword(email, password);
     co_return session.userId;
+}
+
+QCoro::Task<> SignInService::keepSession(Result result, QString email)
+{
+    co_await LocalSession::save(result.uid, result.answer.value(QStringLiteral("user_key")).toString(),
+                                result.answer.value(QStringLiteral("username")).toString().trimmed(), email,
+                                result.answer.value(QStringLiteral("session")).toString());
+}
+
+QCoro::Task<bool> SignInService::endSession()
+{
+    try {
+        co_await supabase().auth().signOut();
+    } catch (...) {
+        co_return false;
+    }
+    co_return true;
 }

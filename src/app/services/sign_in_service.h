@@ -57,4 +57,11 @@ public:
 
     /// Runs the sequence on the shared backend client; never throws.
     static QCoro::Task<Result> signIn(QString email, QString password, QString username, ConfirmTakeOver confirm);
+
+    /// Keeps an "ok" result's session on this device (`LocalSession`); throws what the save throws.
+    static QCoro::Task<> keepSession(Result result, QString email);
+
+    /// Ends the backend session after a step that followed an "ok" sign-in failed; false when the sign-out failed
+    /// too. Never throws.
+    static QCoro::Task<bool> endSession();
 };
