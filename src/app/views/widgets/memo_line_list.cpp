@@ -5,6 +5,7 @@
 #include "counter/sale_entry.h"
 #include "utils/amounts.h"
 #include "views/widgets/memo_price_section.h"
+#include "views/widgets/memo_widget_parts.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -21,20 +22,8 @@
 
 namespace {
 
-double clean(double v)
-{
-    return Amounts::cleanSale(v);
-}
-
-QLabel* label(const QString& text, const QString& name = {}, const QString& style = {})
-{
-    auto* l = new QLabel(text);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
-    return l;
-}
+using MemoWidgetParts::clean;
+using MemoWidgetParts::label;
 
 /// A one-line label that cuts its text with an ellipsis to whatever width the layout gives it.
 class ElidingLabel : public QLabel

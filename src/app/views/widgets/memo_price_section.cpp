@@ -6,6 +6,7 @@
 #include "counter/open_memo.h"
 #include "services/payment_split_service.h"
 #include "utils/amounts.h"
+#include "views/widgets/memo_widget_parts.h"
 #include "views/widgets/mobile_tooltip_bubble.h"
 
 #include <QDebug>
@@ -21,20 +22,8 @@
 
 namespace {
 
-double clean(double v)
-{
-    return Amounts::cleanSale(v);
-}
-
-QLabel* label(const QString& text, const QString& name = {}, const QString& style = {})
-{
-    auto* l = new QLabel(text);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
-    return l;
-}
+using MemoWidgetParts::clean;
+using MemoWidgetParts::label;
 
 } // namespace
 
