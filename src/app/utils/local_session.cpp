@@ -2,6 +2,7 @@
 
 #include "platform/preferences.h"
 #include "platform/secret_protector.h"
+#include "utils/screen_error.h"
 
 const QString LocalSession::kUid = QStringLiteral("uid");
 const QString LocalSession::kUserKey = QStringLiteral("user_key");
@@ -70,4 +71,15 @@ QCoro::Task<> LocalSession::clear()
 {
     clearNow();
     co_return;
+}
+
+QCoro::Task<QString> LocalSession::signedInUid()
+{
+    const auto record = co_await load();
+    if (!record)
+        throw ScreenError(QStringLiteral("Session not found."));
+    const QString uid = record->value(kUid).trimmed();
+    if (uid.isEmpty())
+        throw ScreenError(QStringLiteral("Current user UID not found."));
+    co_return uid;
 }

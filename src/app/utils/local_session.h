@@ -29,6 +29,9 @@ public:
     static QCoro::Task<> save(const QString& uid, const QString& userKey, const QString& username,
                               const QString& usermail, const QString& session);
     static QCoro::Task<> clear();
+    /// The signed-in user's auth id; throws a ScreenError "Session not found." when there is no record and
+    /// "Current user UID not found." when its id is blank.
+    static QCoro::Task<QString> signedInUid();
 
     // The same, without waiting: the store answers at once.
     static std::optional<QMap<QString, QString>> loadNow();

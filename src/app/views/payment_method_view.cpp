@@ -145,12 +145,7 @@ QString PaymentMethodView::totalsText(const QJsonObject& method)
 
 QCoro::Task<QList<QJsonObject>> PaymentMethodView::fetchMethods(QString defaultMessage)
 {
-    const auto record = co_await LocalSession::load();
-    if (!record)
-        throw ScreenError(QStringLiteral("Session not found."));
-    const QString uid = record->value(LocalSession::kUid).trimmed();
-    if (uid.isEmpty())
-        throw ScreenError(QStringLiteral("Current user UID not found."));
+    const QString uid = co_await LocalSession::signedInUid();
     // The page also makes sure the account has its cash row, as every money screen does.
     co_await PaymentSplitService::ensureCashRow(uid);
     const QJsonObject answer = co_await UserManageService::loadPaymentMethods(uid);
@@ -179,8 +174,7 @@ QCoro::Task<> PaymentMethodView::loadPaymentMethods()
     m_loading = false;
     showMethods();
     if (failure) {
-        qCDebug(lcCheckout).noquote() << QStringLiteral("Payment method load error: ") + FailureText::of(failure);
-        showError(this, failure);
+        reportFailure(QStringLiteral("Payment method load error: "), failure);
     }
     emit methodsLoaded();
 }
@@ -206,8 +200,7 @@ QCoro::Task<> PaymentMethodView::refreshPaymentMethods()
     if (!self)
         co_return;
     if (failure) {
-        qCDebug(lcCheckout).noquote() << QStringLiteral("Payment method refresh error: ") + FailureText::of(failure);
-        showError(this, failure);
+        reportFailure(QStringLiteral("Payment method refresh error: "), failure);
     }
     m_refreshing = false;
     m_refreshButton->setBusy(false);
@@ -243,8 +236,7 @@ QCoro::Task<> PaymentMethodView::addPaymentMethod()
     m_checking = false;
     m_addButton->setBusy(false);
     if (failure) {
-        qCDebug(lcCheckout).noquote() << QStringLiteral("Add payment method access error: ") + FailureText::of(failure);
-        showError(this, failure);
+        reportFailure(QStringLiteral("Add payment method access error: "), failure);
         co_return;
     }
     if (owner)
@@ -348,12 +340,7 @@ QCoro::Task<> PaymentMethodView::savePaymentMethod()
     }
     setSaving(true);
     try {
-        const auto record = co_await LocalSession::load();
-        if (!record)
-            throw ScreenError(QStringLiteral("Session not found."));
-        const QString uid = record->value(LocalSession::kUid).trimmed();
-        if (uid.isEmpty())
-            throw ScreenError(QStringLiteral("Current user UID not found."));
+        const QString uid = co_await LocalSession::signedInUid();
         const QJsonObject answer = co_await UserManageService::addPaymentMethod(name, uid);
         if (!self)
             co_return;
@@ -433,4 +420,10 @@ void PaymentMethodView::showMethods()
 void PaymentMethodView::showError(QWidget* where, std::exception_ptr error)
 {
     SnackBar::show(where, FailureText::of(error), SnackBar::Kind::Error);
+}
+
+void PaymentMethodView::reportFailure(const QString& logPrefix, std::exception_ptr error)
+{
+    qCDebug(lcCheckout).noquote() << logPrefix + FailureText::of(error);
+    showError(this, error);
 }

@@ -50,6 +50,8 @@ private:
     void setSaving(bool saving);
     void showMethods();
     void showError(QWidget* where, std::exception_ptr error);
+    /// Writes `logPrefix` and the failure's text to the log, then shows the text on this view.
+    void reportFailure(const QString& logPrefix, std::exception_ptr error);
 
     QList<QJsonObject> m_methods;
     bool m_loading = true;

@@ -115,12 +115,7 @@ QCoro::Task<> AddAccountDialog::signUp()
     }
     setBusy(true);
     try {
-        const auto record = co_await LocalSession::load();
-        if (!record)
-            throw ScreenError(QStringLiteral("Session not found."));
-        const QString uid = record->value(LocalSession::kUid).trimmed();
-        if (uid.isEmpty())
-            throw ScreenError(QStringLiteral("Current user UID not found."));
+        const QString uid = co_await LocalSession::signedInUid();
         const QString again = co_await m_canAddAccount();
         if (again == QLatin1String("owner_blocked"))
             throw ScreenError(QStringLiteral("Only the account owner can add another account."));
