@@ -9,6 +9,32 @@
 
 namespace {
 
+/// How toInt and toDouble read a value: nothing (invalid, null or a bool counts as 0), a whole number, a
+/// floating-point number, or anything else, read as text.
+enum class ValueKind { None, Integer, Floating, Text };
+
+ValueKind kindOf(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return ValueKind::None;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+        return ValueKind::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return ValueKind::Floating;
+    case QMetaType::Bool:
+        return ValueKind::None;
+    default:
+        return ValueKind::Text;
+    }
+}
+
 /// Rounds through the exact decimal expansion of the double, the way a fixed-point text conversion does, so
 /// that 1.0005 (stored as 1.000499999...) becomes 1.0 and not 1.001.
 double roundDecimals(double value, int decimals)
@@ -97,24 +123,16 @@ QString Amounts::twoDecimals(double value)
 
 qint64 Amounts::toInt(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull())
+    switch (kindOf(value)) {
+    case ValueKind::None:
         return 0;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::Long:
+    case ValueKind::Integer:
         return value.toLongLong();
-    case QMetaType::Double:
-    case QMetaType::Float: {
+    case ValueKind::Floating: {
         const double d = value.toDouble();
         return std::isfinite(d) ? qint64(std::trunc(d)) : 0;
     }
-    case QMetaType::Bool:
-        return 0;
-    default:
+    case ValueKind::Text:
         break;
     }
     bool ok = false;
@@ -124,21 +142,13 @@ qint64 Amounts::toInt(const QVariant& value)
 
 double Amounts::toDouble(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull())
+    switch (kindOf(value)) {
+    case ValueKind::None:
         return 0;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::Long:
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case ValueKind::Integer:
+    case ValueKind::Floating:
         return value.toDouble();
-    case QMetaType::Bool:
-        return 0;
-    default:
+    case ValueKind::Text:
         break;
     }
     double out = 0;
