@@ -340,6 +340,19 @@ QJsonObject AuthService::sessionAnswer(const QString& uid, const QString& sessio
     };
 }
 
+void AuthService::replySession(const Reply& reply, const std::function<QString()>& userId)
+{
+    try {
+        const QString uid = userId();
+        const QString session = newSession(uid);
+        reply(HttpResponse::json(200, sessionAnswer(uid, session, newRefreshToken(uid, session))));
+    } catch (const Refusal& r) {
+        reply(refusalResponse(r));
+    } catch (const std::exception& e) {
+        reply(refusalResponse({500, QStringLiteral("unexpected_failure"), QString::fromUtf8(e.what())}));
+    }
+}
+
 std::optional<HttpResponse> AuthService::signUp(const QJsonObject& body, const QString& peer, const Reply& reply)
 {
     const QString email = normalisedEmail(body.value(QStringLiteral("email")).toString());
@@ -357,20 +370,15 @@ std::optional<HttpResponse> AuthService::signUp(const QJsonObject& body, const Q
     const QByteArray salt = randomBytes(16);
     const int iterations = m_settings.passwordIterations;
     hashLater(password, salt, iterations, [this, email, salt, iterations, reply](const QByteArray& hash) {
-        try {
+        // Accounts are confirmed at once: sign-up answers a session.
+        replySession(reply, [&] {
             // Another sign-up of this address may have finished while the hash was made.
             if (!userIdByEmail(email).isEmpty())
                 throw Refusal{422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered")};
             const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
             insertUser(uid, email, salt, hash, iterations);
-            // Accounts are confirmed at once: sign-up answers a session.
-            const QString session = newSession(uid);
-            reply(HttpResponse::json(200, sessionAnswer(uid, session, newRefreshToken(uid, session))));
-        } catch (const Refusal& r) {
-            reply(refusalResponse(r));
-        } catch (const std::exception& e) {
-            reply(refusalResponse({500, QStringLiteral("unexpected_failure"), QString::fromUtf8(e.what())}));
-        }
+            return uid;
+        });
     });
     return std::nullopt;
 }
@@ -392,19 +400,14 @@ std::optional<HttpResponse> AuthService::passwordGrant(const QJsonObject& body, 
     const QByteArray stored = r.value(QStringLiteral("pw_hash")).toByteArray();
     const QString uid = r.value(QStringLiteral("id")).toString();
     hashLater(password, salt, iterations, [this, known, stored, uid, email, password, reply](const QByteArray& hash) {
-        try {
+        replySession(reply, [&] {
             if (!known || password.isEmpty() || !sameBytes(hash, stored)) {
                 m_perEmail.count(email, nowMs());
                 throw Refusal{400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"),
                               kInvalidGrant};
             }
-            const QString session = newSession(uid);
-            reply(HttpResponse::json(200, sessionAnswer(uid, session, newRefreshToken(uid, session))));
-        } catch (const Refusal& r) {
-            reply(refusalResponse(r));
-        } catch (const std::exception& e) {
-            reply(refusalResponse({500, QStringLiteral("unexpected_failure"), QString::fromUtf8(e.what())}));
-        }
+            return uid;
+        });
     });
     return std::nullopt;
 }

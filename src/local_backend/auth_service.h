@@ -80,6 +80,8 @@ private:
     /// Hashes on the pool, then calls done on this thread with the hash.
     void hashLater(const QString& password, const QByteArray& salt, int iterations,
                    std::function<void(const QByteArray& hash)> done);
+    /// Answers a new session for the user `userId` names, or the refusal or failure it (or the session) throws.
+    void replySession(const Reply& reply, const std::function<QString()>& userId);
     void insertUser(const QString& id, const QString& email, const QByteArray& salt, const QByteArray& hash,
                     int iterations);
     HttpResponse refreshGrant(const QJsonObject& body);
