@@ -141,19 +141,19 @@ QCoro::Task<> LogInScreen::login()
     std::exception_ptr failure = result.error;
     bool signedOut = !result.signOutFailed;
     switch (result.outcome) {
-    case SignInService::Outcome::Ok:
-        try {
-            co_await SignInService::keepSession(result, email);
+    case SignInService::Outcome::Ok: {
+        const SignInService::AfterSignIn then = [self]() -> QCoro::Task<> {
             if (self) {
                 if (Navigator* navigator = Navigator::root())
                     navigator->replace(self, QStringLiteral("/home"));
             }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure && !co_await SignInService::endSession())
-            signedOut = false;
+            co_return;
+        };
+        const SignInService::Kept kept = co_await SignInService::keepSession(result, email, then);
+        failure = kept.error;
+        signedOut = kept.signedOut;
         break;
+    }
     case SignInService::Outcome::TakeOverFailed:
         message = { QStringLiteral("Login Failed"),
                     result.reason().isEmpty() ? QStringLiteral("Overwrite failed") : result.reason() };

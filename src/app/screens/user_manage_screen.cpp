@@ -679,9 +679,8 @@ QCoro::Task<> UserManageScreen::loginSelectedAccount()
     std::exception_ptr failure = result.error;
     bool signedOut = !result.signOutFailed;
     switch (result.outcome) {
-    case SignInService::Outcome::Ok:
-        try {
-            co_await SignInService::keepSession(result, email);
+    case SignInService::Outcome::Ok: {
+        const SignInService::AfterSignIn then = [self]() -> QCoro::Task<> {
             SessionGuard::endAccountSwitch();
             if (self) {
                 self->m_switchPending = false;
@@ -689,12 +688,12 @@ QCoro::Task<> UserManageScreen::loginSelectedAccount()
             }
             if (self)
                 co_await SessionGuard::start(self);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure && !co_await SignInService::endSession())
-            signedOut = false;
+        };
+        const SignInService::Kept kept = co_await SignInService::keepSession(result, email, then);
+        failure = kept.error;
+        signedOut = kept.signedOut;
         break;
+    }
     case SignInService::Outcome::TakeOverFailed:
         message = result.reason().isEmpty() ? QStringLiteral("Login failed.") : result.reason();
         break;

@@ -131,11 +131,20 @@ QCoro::Task<QString> SignInService::verifyPassword(QString email, QString passwo
     co_return session.userId;
 }
 
-QCoro::Task<> SignInService::keepSession(Result result, QString email)
+QCoro::Task<SignInService::Kept> SignInService::keepSession(Result result, QString email, AfterSignIn then)
 {
-    co_await LocalSession::save(result.uid, result.answer.value(QStringLiteral("user_key")).toString(),
-                                result.answer.value(QStringLiteral("username")).toString().trimmed(), email,
-                                result.answer.value(QStringLiteral("session")).toString());
+    Kept kept;
+    try {
+        co_await LocalSession::save(result.uid, result.answer.value(QStringLiteral("user_key")).toString(),
+                                    result.answer.value(QStringLiteral("username")).toString().trimmed(), email,
+                                    result.answer.value(QStringLiteral("session")).toString());
+        co_await then();
+    } catch (...) {
+        kept.error = std::current_exception();
+    }
+    if (kept.error && !co_await endSession())
+        kept.signedOut = false;
+    co_return kept;
 }
 
 QCoro::Task<bool> SignInService::endSession()

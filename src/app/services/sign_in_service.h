@@ -58,8 +58,20 @@ public:
     /// Runs the sequence on the shared backend client; never throws.
     static QCoro::Task<Result> signIn(QString email, QString password, QString username, ConfirmTakeOver confirm);
 
-    /// Keeps an "ok" result's session on this device (`LocalSession`); throws what the save throws.
-    static QCoro::Task<> keepSession(Result result, QString email);
+    /// The caller's own step after an "ok" sign-in's session is kept.
+    using AfterSignIn = std::function<QCoro::Task<>()>;
+
+    /// What became of keeping an "ok" sign-in: the failure of the save or of the caller's step (none when both
+    /// went well), and whether the sign-out that follows such a failure went through.
+    struct Kept
+    {
+        std::exception_ptr error;
+        bool signedOut = true;
+    };
+
+    /// Keeps an "ok" result's session on this device (`LocalSession`), then runs `then`; when either fails, ends
+    /// the backend session. Never throws.
+    static QCoro::Task<Kept> keepSession(Result result, QString email, AfterSignIn then);
 
     /// Ends the backend session after a step that followed an "ok" sign-in failed; false when the sign-out failed
     /// too. Never throws.
