@@ -1,7 +1,7 @@
 #include "app_services.h"
 
 #include "ui/focus_widget_key_injector.h"
-#include "views/widgets/widget_print_ui.h"
+#include "views/widgets/printing/widget_print_ui.h"
 
 void installAppServices()
 {

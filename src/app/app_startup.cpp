@@ -12,7 +12,7 @@
 #include "screens/startup_error_screen.h"
 #include "services/scanner_bridge.h"
 #include "ui/main_window.h"
-#include "utils/failure_text.h"
+#include "backend/failure_text.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #include "auth_gate.h"
 
 #include "backend/supabase_client.h"
-#include "ui/busy_indicator.h"
+#include "ui/common/busy_indicator.h"
 #include "ui/navigator.h"
 
 #include <QPointer>

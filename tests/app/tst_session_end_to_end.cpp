@@ -12,7 +12,7 @@
 #include "screens/log_in_screen.h"
 #include "screens/no_internet_screen.h"
 #include "screens/ph_sign_screen.h"
-#include "ui/message_dialog.h"
+#include "ui/common/message_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "app_update/app_update_result.h"
 #include "app_update/install_launch_result.h"
-#include "core/core_export.h"
+#include "core_export.h"
 
 #include <QObject>
 #include <QString>

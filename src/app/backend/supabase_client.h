@@ -6,7 +6,7 @@
 // Every operation is a QCoro::Task and reports failure by throwing BackendError, which carries
 // the server's message (and details, hint and code where given).
 
-#include "core/core_export.h"
+#include "core_export.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/app_page.h"
-#include "core/core_export.h"
+#include "core_export.h"
 
 #include <QList>
 #include <QString>

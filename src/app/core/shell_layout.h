@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/core_export.h"
+#include "core_export.h"
 
 /// The main frame's width rules. A page is never laid out narrower than 720 logical pixels; a
 /// narrower window scrolls the frame sideways. Below 720 the navigation hides itself once, and it

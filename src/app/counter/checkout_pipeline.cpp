@@ -13,10 +13,10 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
-#include "services/payment_split_service.h"
-#include "utils/amounts.h"
-#include "utils/failure_text.h"
-#include "utils/memo_notifier.h"
+#include "counter/payment_split_service.h"
+#include "counter/amounts.h"
+#include "backend/failure_text.h"
+#include "db/memo_notifier.h"
 
 #include <QDate>
 #include <QJsonArray>

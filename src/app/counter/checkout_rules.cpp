@@ -2,7 +2,7 @@
 
 #include "counter/memo_lines.h"
 #include "counter/memo_price.h"
-#include "utils/amounts.h"
+#include "counter/amounts.h"
 
 #include <QCryptographicHash>
 #include <QJsonObject>

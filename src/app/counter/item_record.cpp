@@ -3,7 +3,7 @@
 #include "backend/value_text.h"
 #include "counter/expiry_rule.h"
 #include "counter/sale_numbers.h"
-#include "utils/amounts.h"
+#include "counter/amounts.h"
 
 #include <QJsonDocument>
 #include <QLocale>

@@ -4,7 +4,7 @@
 #include "db/memo_db.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
-#include "utils/amounts.h"
+#include "counter/amounts.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/core_export.h"
-#include "services/payment_split_service.h"
+#include "core_export.h"
+#include "counter/payment_split_service.h"
 
 #include <QString>
 

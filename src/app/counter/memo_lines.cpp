@@ -3,7 +3,7 @@
 #include "backend/supabase_client.h"
 #include "db/memo_db.h"
 #include "platform/sqlite_db.h"
-#include "utils/amounts.h"
+#include "counter/amounts.h"
 #include "utils/memo_running_mode.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "counter/memo_price.h"
 
-#include "utils/amounts.h"
+#include "counter/amounts.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/payment_split_service.h"
+#include "counter/payment_split_service.h"
 
 #include <QDateTime>
 #include <QList>

@@ -5,7 +5,7 @@
 #include "counter/memo_lines.h"
 #include "counter/memo_number.h"
 #include "counter/memo_price.h"
-#include "utils/amounts.h"
+#include "counter/amounts.h"
 
 #include <QPointer>
 

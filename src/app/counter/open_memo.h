@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/core_export.h"
+#include "core_export.h"
 #include "counter/checkout_memo.h"
 #include "counter/memo_draft_fields.h"
 #include "counter/memo_save_snapshot.h"
 #include "printing/receipt_content.h"
-#include "services/payment_split_service.h"
+#include "counter/payment_split_service.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "counter/sale_numbers.h"
 
-#include "utils/amounts.h"
+#include "counter/amounts.h"
 
 #include <QLocale>
 #include <QRegularExpression>

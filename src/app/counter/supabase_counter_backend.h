@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/core_export.h"
+#include "core_export.h"
 #include "counter/counter_backend.h"
 
 /// The counter's backend calls through the shared backend client.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/core_export.h"
+#include "core_export.h"
 #include "printing/printer_system.h"
 
 /// CUPS print queues. A raw job reaches the device unfiltered, byte for byte.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/core_export.h"
+#include "core_export.h"
 #include "printing/printer_system.h"
 
 /// The Windows print spooler (EnumPrintersW, raw jobs through OpenPrinterW and WritePrinter).

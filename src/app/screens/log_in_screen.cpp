@@ -5,9 +5,9 @@
 #include "services/sign_in_service.h"
 #include "ui/auth_form.h"
 #include "ui/drawables/app_shapes.h"
-#include "ui/message_dialog.h"
+#include "ui/common/message_dialog.h"
 #include "ui/navigator.h"
-#include "utils/failure_text.h"
+#include "backend/failure_text.h"
 #include "utils/user_name_filter.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "backend/supabase_client.h"
 #include "services/auth_service.h"
-#include "ui/message_dialog.h"
+#include "ui/common/message_dialog.h"
 #include "ui/navigator.h"
 #include "ui/sign_up_ui.h"
 #include "ui/splash_ui.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/core_export.h"
+#include "core_export.h"
 #include "printing/corvanta_printer_device.h"
 #include "printing/print_ui.h"
 #include "printing/receipt_content.h"

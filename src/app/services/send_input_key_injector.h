@@ -2,7 +2,7 @@
 
 #ifdef _WIN32
 
-#include "core/core_export.h"
+#include "core_export.h"
 #include "services/key_injector.h"
 
 /// Windows: each code unit becomes one SendInput call with a KEYEVENTF_UNICODE key-down and key-up, which

@@ -1,7 +1,7 @@
 #include "ui/auth_form.h"
 
 #include "core/site_links.h"
-#include "ui/busy_indicator.h"
+#include "ui/common/busy_indicator.h"
 #include "ui/drawables/app_shapes.h"
 
 #include <QCheckBox>

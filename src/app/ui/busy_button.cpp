@@ -1,6 +1,6 @@
 #include "ui/busy_button.h"
 
-#include "ui/busy_indicator.h"
+#include "ui/common/busy_indicator.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "core/route_navigator.h"
 #include "ui/auth_form.h"
 #include "ui/drawables/app_shapes.h"
-#include "ui/message_dialog.h"
+#include "ui/common/message_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

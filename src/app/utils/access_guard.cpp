@@ -4,8 +4,8 @@
 #include "core/log_categories.h"
 #include "core/route_navigator.h"
 #include "services/account_check_service.h"
-#include "utils/channel_status_log.h"
-#include "utils/failure_text.h"
+#include "backend/channel_status_log.h"
+#include "backend/failure_text.h"
 #include "utils/local_session.h"
 
 #include <QDebug>

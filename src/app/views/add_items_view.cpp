@@ -8,12 +8,12 @@
 #include "items/items_backend.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
-#include "ui/busy_indicator.h"
-#include "ui/message_dialog.h"
+#include "ui/common/busy_indicator.h"
+#include "ui/common/message_dialog.h"
 #include "ui/nav_icons.h"
-#include "ui/snack_bar.h"
-#include "utils/amounts.h"
-#include "utils/failure_text.h"
+#include "ui/common/snack_bar.h"
+#include "counter/amounts.h"
+#include "backend/failure_text.h"
 #include "views/widgets/item_details_editor.h"
 
 #include <QDebug>

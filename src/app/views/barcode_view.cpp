@@ -6,9 +6,9 @@
 #include "printing/code128_encoder.h"
 #include "printing/print_error.h"
 #include "services/corvanta_barcode_print_service.h"
-#include "ui/busy_indicator.h"
-#include "ui/snack_bar.h"
-#include "utils/failure_text.h"
+#include "ui/common/busy_indicator.h"
+#include "ui/common/snack_bar.h"
+#include "backend/failure_text.h"
 
 #include <QCheckBox>
 #include <QDebug>

@@ -14,7 +14,7 @@
 #include "counter/supabase_counter_backend.h"
 #include "db/memo_db.h"
 #include "platform/sqlite_db.h"
-#include "utils/memo_notifier.h"
+#include "db/memo_notifier.h"
 #include "views/widgets/item_card.h"
 #include "views/widgets/memo_blank_panel.h"
 #include "views/widgets/sale_dialog_panel.h"

@@ -2,7 +2,7 @@
 
 #include "screens/user_manage_screen.h"
 #include "services/settings_role_check.h"
-#include "ui/busy_indicator.h"
+#include "ui/common/busy_indicator.h"
 #include "ui/nav_icons.h"
 #include "views/barcode_view.h"
 #include "views/mobile_scanner_settings_view.h"

@@ -1,5 +1,5 @@
 #include "core/log_categories.h"
-#include "utils/channel_status_log.h"
+#include "backend/channel_status_log.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -14,7 +14,7 @@
 #include "platform/sqlite_db.h"
 #include "task_error.h"
 #include "test_env.h"
-#include "utils/amounts.h"
+#include "counter/amounts.h"
 
 #include <QtTest>
 

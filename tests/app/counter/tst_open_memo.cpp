@@ -4,7 +4,7 @@
 #include "db/memo_db.h"
 #include "platform/preferences.h"
 #include "test_env.h"
-#include "utils/amounts.h"
+#include "counter/amounts.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -3,7 +3,7 @@
 #include "db/memo_db.h"
 #include "platform/sqlite_db.h"
 #include "test_env.h"
-#include "utils/memo_notifier.h"
+#include "db/memo_notifier.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -6,7 +6,7 @@
 #include "items/item_details.h"
 #include "items/item_id.h"
 #include "mock_clock.h"
-#include "utils/amounts.h"
+#include "counter/amounts.h"
 #include "utils/latest_request.h"
 
 #include <QJsonArray>

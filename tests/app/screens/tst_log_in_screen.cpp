@@ -1,7 +1,7 @@
 #include "session_fixture.h"
 
 #include "screens/log_in_screen.h"
-#include "ui/message_dialog.h"
+#include "ui/common/message_dialog.h"
 #include "utils/user_name_filter.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "session_fixture.h"
 
 #include "screens/ph_sign_screen.h"
-#include "ui/message_dialog.h"
+#include "ui/common/message_dialog.h"
 #include "ui/sign_up_ui.h"
 
 #include <QApplication>

@@ -6,10 +6,10 @@
 #include "local_backend/local_store.h"
 #include "platform/sqlite_db.h"
 #include "screens/user_manage_screen.h"
-#include "ui/message_dialog.h"
-#include "ui/snack_bar.h"
+#include "ui/common/message_dialog.h"
+#include "ui/common/snack_bar.h"
 #include "utils/access_guard.h"
-#include "utils/memo_save_lock.h"
+#include "counter/memo_save_lock.h"
 #include "views/widgets/add_account_dialog.h"
 #include "views/widgets/edit_user_dialog.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/external_links.h"
 #include "services/about_update_check.h"
-#include "ui/snack_bar.h"
+#include "ui/common/snack_bar.h"
 #include "views/about_view.h"
 
 #include <QDialog>

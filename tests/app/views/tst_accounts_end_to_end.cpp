@@ -11,7 +11,7 @@
 #include "platform/sqlite_db.h"
 #include "screens/user_manage_screen.h"
 #include "services/user_manage_service.h"
-#include "ui/message_dialog.h"
+#include "ui/common/message_dialog.h"
 #include "utils/access_guard.h"
 #include "utils/session_guard.h"
 #include "views/profile_view.h"

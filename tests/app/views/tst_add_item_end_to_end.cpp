@@ -6,8 +6,8 @@
 #include "counter/counter_search.h"
 #include "counter/supabase_counter_backend.h"
 #include "platform/preferences.h"
-#include "ui/message_dialog.h"
-#include "ui/snack_bar.h"
+#include "ui/common/message_dialog.h"
+#include "ui/common/snack_bar.h"
 #include "views/add_items_view.h"
 
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 #include "mock_clock.h"
 #include "platform/preferences.h"
 #include "test_env.h"
-#include "ui/message_dialog.h"
-#include "ui/snack_bar.h"
+#include "ui/common/message_dialog.h"
+#include "ui/common/snack_bar.h"
 #include "views/add_items_view.h"
 
 #include <QClipboard>

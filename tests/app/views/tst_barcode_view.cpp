@@ -4,7 +4,7 @@
 #include "printing/print_ui.h"
 #include "services/corvanta_barcode_print_service.h"
 #include "services/corvanta_print_service.h"
-#include "ui/snack_bar.h"
+#include "ui/common/snack_bar.h"
 #include "views/barcode_view.h"
 
 #include <QCheckBox>

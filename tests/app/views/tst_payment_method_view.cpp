@@ -3,7 +3,7 @@
 #include "session_fixture.h"
 
 #include "local_backend/local_store.h"
-#include "ui/snack_bar.h"
+#include "ui/common/snack_bar.h"
 #include "views/payment_method_view.h"
 
 #include <QDialog>

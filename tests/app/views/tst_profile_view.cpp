@@ -1,7 +1,7 @@
 #include "session_fixture.h"
 
-#include "ui/message_dialog.h"
-#include "ui/snack_bar.h"
+#include "ui/common/message_dialog.h"
+#include "ui/common/snack_bar.h"
 #include "views/profile_view.h"
 
 #include <QLineEdit>

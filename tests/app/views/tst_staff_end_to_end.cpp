@@ -8,7 +8,7 @@
 
 #include "screens/user_manage_screen.h"
 #include "services/settings_role_check.h"
-#include "ui/snack_bar.h"
+#include "ui/common/snack_bar.h"
 #include "views/payment_method_view.h"
 #include "views/settings_view.h"
 #include "views/widgets/add_account_dialog.h"

@@ -1,7 +1,7 @@
 #include "app_update/pages/app_in_app_update_page.h"
 
 #include "app_update/app_update_service.h"
-#include "ui/busy_indicator.h"
+#include "ui/common/busy_indicator.h"
 #include "ui/navigator.h"
 #include "ui/snack_message.h"
 

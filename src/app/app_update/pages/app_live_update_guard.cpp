@@ -9,7 +9,7 @@
 #include "core/log_categories.h"
 #include "ui/navigator.h"
 #include "ui/snack_message.h"
-#include "utils/channel_status_log.h"
+#include "backend/channel_status_log.h"
 
 #include <QDebug>
 #include <QDialog>

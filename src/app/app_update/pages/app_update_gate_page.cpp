@@ -4,7 +4,7 @@
 #include "app_update/pages/app_force_update_page.h"
 #include "app_update/update_config.h"
 #include "core/log_categories.h"
-#include "ui/busy_indicator.h"
+#include "ui/common/busy_indicator.h"
 #include "ui/navigator.h"
 
 #include <QDebug>

@@ -4,7 +4,7 @@
 #include "counter/memo_save_snapshot.h"
 #include "counter/open_memo.h"
 #include "printing/receipt_content.h"
-#include "services/payment_split_service.h"
+#include "counter/payment_split_service.h"
 
 #include <QDateTime>
 #include <QFrame>

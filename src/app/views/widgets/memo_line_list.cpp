@@ -3,7 +3,7 @@
 #include "counter/memo_lines.h"
 #include "counter/open_memo.h"
 #include "counter/sale_entry.h"
-#include "utils/amounts.h"
+#include "counter/amounts.h"
 #include "views/widgets/memo_price_section.h"
 #include "views/widgets/memo_widget_parts.h"
 

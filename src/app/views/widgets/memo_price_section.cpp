@@ -4,8 +4,8 @@
 #include "counter/customer_due_lookup.h"
 #include "counter/memo_price.h"
 #include "counter/open_memo.h"
-#include "services/payment_split_service.h"
-#include "utils/amounts.h"
+#include "counter/payment_split_service.h"
+#include "counter/amounts.h"
 #include "views/widgets/memo_widget_parts.h"
 #include "views/widgets/mobile_tooltip_bubble.h"
 

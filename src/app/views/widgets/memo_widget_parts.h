@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/amounts.h"
+#include "counter/amounts.h"
 
 #include <QLabel>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "services/sign_in_service.h"
 
 #include "backend/supabase_client.h"
-#include "ui/busy_indicator.h"
+#include "ui/common/busy_indicator.h"
 #include "ui/nav_icons.h"
 #include "utils/local_session.h"
 

@@ -1,6 +1,6 @@
 #include "views/widgets/payment_method_dialog.h"
 
-#include "utils/amounts.h"
+#include "counter/amounts.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

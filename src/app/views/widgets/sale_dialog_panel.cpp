@@ -5,9 +5,9 @@
 #include "counter/sale_entry.h"
 #include "counter/sale_numbers.h"
 #include "platform/preferences.h"
-#include "utils/memo_notifier.h"
+#include "db/memo_notifier.h"
 #include "utils/memo_running_mode.h"
-#include "utils/memo_save_lock.h"
+#include "counter/memo_save_lock.h"
 
 #include <QDebug>
 #include <QEvent>

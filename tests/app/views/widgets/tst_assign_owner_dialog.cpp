@@ -4,8 +4,8 @@
 #include "session_fixture.h"
 
 #include "screens/user_manage_screen.h"
-#include "ui/message_dialog.h"
-#include "ui/snack_bar.h"
+#include "ui/common/message_dialog.h"
+#include "ui/common/snack_bar.h"
 #include "utils/access_guard.h"
 #include "views/widgets/assign_owner_dialog.h"
 

@@ -3,9 +3,9 @@
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
 #include "test_env.h"
-#include "utils/memo_notifier.h"
+#include "db/memo_notifier.h"
 #include "utils/memo_running_mode.h"
-#include "utils/memo_save_lock.h"
+#include "counter/memo_save_lock.h"
 #include "views/widgets/sale_dialog_panel.h"
 
 #include <QLabel>

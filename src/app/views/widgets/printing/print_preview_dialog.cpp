@@ -1,11 +1,11 @@
-#include "views/widgets/print_preview_dialog.h"
+#include "views/widgets/printing/print_preview_dialog.h"
 
 #include "core/log_categories.h"
 #include "platform/clock.h"
 #include "printing/print_error.h"
 #include "services/corvanta_print_service.h"
 #include "utils/plain_text.h"
-#include "views/widgets/outside_click_closer.h"
+#include "views/widgets/printing/outside_click_closer.h"
 
 #include <QComboBox>
 #include <QDebug>

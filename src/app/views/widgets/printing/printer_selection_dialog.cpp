@@ -1,8 +1,8 @@
-#include "views/widgets/printer_selection_dialog.h"
+#include "views/widgets/printing/printer_selection_dialog.h"
 
 #include "core/log_categories.h"
 #include "services/corvanta_print_service.h"
-#include "views/widgets/outside_click_closer.h"
+#include "views/widgets/printing/outside_click_closer.h"
 
 #include <QDebug>
 #include <QFrame>

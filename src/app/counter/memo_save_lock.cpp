@@ -1,4 +1,4 @@
-#include "utils/memo_save_lock.h"
+#include "counter/memo_save_lock.h"
 
 MemoSaveLock& MemoSaveLock::instance()
 {

@@ -1,4 +1,4 @@
-#include "ui/snack_bar.h"
+#include "ui/common/snack_bar.h"
 
 #include <QEvent>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "counter/sale_numbers.h"
 #include "test_env.h"
-#include "utils/amounts.h"
+#include "counter/amounts.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
-#include "views/widgets/widget_print_ui.h"
+#include "views/widgets/printing/widget_print_ui.h"
 
 #include "services/corvanta_print_service.h"
-#include "views/widgets/print_preview_dialog.h"
-#include "views/widgets/printer_selection_dialog.h"
+#include "views/widgets/printing/print_preview_dialog.h"
+#include "views/widgets/printing/printer_selection_dialog.h"
 
 #include <QPointer>
 #include <QWidget>

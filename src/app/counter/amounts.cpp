@@ -1,4 +1,4 @@
-#include "utils/amounts.h"
+#include "counter/amounts.h"
 
 #include <QLocale>
 

@@ -1,8 +1,8 @@
-#include "services/payment_split_service.h"
+#include "counter/payment_split_service.h"
 
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
-#include "utils/amounts.h"
+#include "counter/amounts.h"
 
 #include <QDebug>
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 #include "message_log_capture.h"
-#include "utils/channel_status_log.h"
+#include "backend/channel_status_log.h"
 
 #include <QtTest>
 

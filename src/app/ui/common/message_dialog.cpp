@@ -1,4 +1,4 @@
-#include "ui/message_dialog.h"
+#include "ui/common/message_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

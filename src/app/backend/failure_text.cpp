@@ -1,4 +1,4 @@
-#include "utils/failure_text.h"
+#include "backend/failure_text.h"
 
 #include "backend/supabase_client.h"
 #include "printing/print_error.h"

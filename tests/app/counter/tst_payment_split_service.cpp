@@ -2,10 +2,10 @@
 #include "demo_shop_session.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
-#include "services/payment_split_service.h"
+#include "counter/payment_split_service.h"
 #include "task_error.h"
 #include "test_env.h"
-#include "utils/amounts.h"
+#include "counter/amounts.h"
 
 #include <QtTest>
 

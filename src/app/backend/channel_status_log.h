@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backend/supabase_client.h"
-#include "core/core_export.h"
+#include "core_export.h"
 
 #include <QString>
 

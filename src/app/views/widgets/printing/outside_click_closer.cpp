@@ -1,4 +1,4 @@
-#include "views/widgets/outside_click_closer.h"
+#include "views/widgets/printing/outside_click_closer.h"
 
 #include <QApplication>
 #include <QDialog>

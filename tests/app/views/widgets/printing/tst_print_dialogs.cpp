@@ -4,9 +4,9 @@
 
 #include "platform/preferences.h"
 #include "services/corvanta_print_service.h"
-#include "views/widgets/print_preview_dialog.h"
-#include "views/widgets/printer_selection_dialog.h"
-#include "views/widgets/widget_print_ui.h"
+#include "views/widgets/printing/print_preview_dialog.h"
+#include "views/widgets/printing/printer_selection_dialog.h"
+#include "views/widgets/printing/widget_print_ui.h"
 
 #include <QApplication>
 #include <QComboBox>

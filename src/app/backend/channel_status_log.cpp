@@ -1,4 +1,4 @@
-#include "utils/channel_status_log.h"
+#include "backend/channel_status_log.h"
 
 #include "core/log_categories.h"
 

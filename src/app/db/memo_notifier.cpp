@@ -1,4 +1,4 @@
-#include "utils/memo_notifier.h"
+#include "db/memo_notifier.h"
 
 MemoNotifier& MemoNotifier::instance()
 {

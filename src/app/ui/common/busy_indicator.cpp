@@ -1,4 +1,4 @@
-#include "ui/busy_indicator.h"
+#include "ui/common/busy_indicator.h"
 
 #include "ui/app_theme.h"
 
