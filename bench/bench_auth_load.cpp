@@ -57,7 +57,7 @@ Figures run(const localbackend::ServerLimits& limits, int seconds, int attackers
         QNetworkRequest request(QUrl(backend.url() + "/auth/v1/token?grant_type=password"));
         request.setRawHeader("apikey", backend.anonKey().toLatin1());
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-        const QJsonObject body{{"email", shop.email}, {"password", shop.password}};
+        const QJsonObject body { { "email", shop.email }, { "password", shop.password } };
         for (int i = 0; i < 5; ++i) {
             QElapsedTimer timer;
             timer.start();
@@ -79,7 +79,7 @@ Figures run(const localbackend::ServerLimits& limits, int seconds, int attackers
         QNetworkRequest request(QUrl(backend.url() + "/auth/v1/token?grant_type=password"));
         request.setRawHeader("apikey", key);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-        const QJsonObject body{{"email", shop.email}, {"password", "wrong-password"}};
+        const QJsonObject body { { "email", shop.email }, { "password", "wrong-password" } };
         QNetworkReply* reply = net->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
         QObject::connect(reply, &QNetworkReply::finished, [&, reply, net] {
             ++figures.signIns;

@@ -31,8 +31,10 @@ int main(int argc, char* argv[])
     for (int i = 0; i < kItems; ++i) {
         const QString name = QStringLiteral("item%1").arg(i, 5, 10, QLatin1Char('0'));
         backend.insertRow("all_client_data",
-                          {{"owner_uid", uid}, {"item_id", name}, {"htl", i % 50},
-                           {"data", QJsonObject{{"isr", name}, {"ans", name}, {"dpr", 1 + i % 100}}}});
+                          { { "owner_uid", uid },
+                            { "item_id", name },
+                            { "htl", i % 50 },
+                            { "data", QJsonObject { { "isr", name }, { "ans", name }, { "dpr", 1 + i % 100 } } } });
     }
     std::printf("insert %d items one by one: %lld ms\n", kItems, static_cast<long long>(timer.elapsed()));
 
@@ -40,8 +42,10 @@ int main(int argc, char* argv[])
     constexpr int kQueries = 50;
     timer.restart();
     for (int i = 0; i < kQueries; ++i) {
-        QNetworkRequest request(QUrl(backend.url() + "/rest/v1/all_client_data?select=item_id,htl,data->>dpr"
-                                                     "&data->>isr=ilike.item0" + QString::number(i % 10) + "*&limit=10"));
+        QNetworkRequest request(QUrl(backend.url()
+                                     + "/rest/v1/all_client_data?select=item_id,htl,data->>dpr"
+                                       "&data->>isr=ilike.item0"
+                                     + QString::number(i % 10) + "*&limit=10"));
         request.setRawHeader("apikey", backend.anonKey().toLatin1());
         request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
         QNetworkReply* reply = net.get(request);

@@ -2,7 +2,7 @@
 # Installs what the build, the program and the tests need on Debian 12. Idempotent.
 set -euo pipefail
 PACKAGES=(
-  cmake ninja-build g++ ccache pkg-config nodejs
+  cmake ninja-build g++ ccache pkg-config nodejs clang-format
   qt6-base-dev qt6-websockets-dev qt6-svg-dev qcoro-qt6-dev
   libqt6sql6-sqlite libsqlite3-dev libgl-dev libzint-dev libqrcodegencpp-dev libcups2-dev
   xvfb xauth x11-utils imagemagick zbar-tools fonts-noto-core fonts-dejavu-core

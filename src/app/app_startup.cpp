@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "app_update/app_update_service.h"
+#include "backend/failure_text.h"
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "counter/checkout_pipeline.h"
@@ -12,7 +13,6 @@
 #include "screens/startup_error_screen.h"
 #include "services/scanner_bridge.h"
 #include "ui/main_window.h"
-#include "backend/failure_text.h"
 
 #include <QDebug>
 
@@ -23,7 +23,7 @@ AppStartup::AppStartup(WindowManager* windowManager, MainWindow* window, AppCont
     , m_windowManager(windowManager)
     , m_window(window)
     , m_context(context)
-    , m_steps{&AppStartup::prepareSqlite, &AppStartup::initializeBackend, &AppStartup::clearDownloadedUpdates}
+    , m_steps { &AppStartup::prepareSqlite, &AppStartup::initializeBackend, &AppStartup::clearDownloadedUpdates }
 {
 }
 
@@ -80,7 +80,8 @@ QCoro::Task<> AppStartup::run()
     try {
         CheckoutPipeline::finishInterrupted();
     } catch (const std::exception& e) {
-        qCDebug(lcCheckout).noquote() << QStringLiteral("Interrupted save check failed: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCheckout).noquote() << QStringLiteral("Interrupted save check failed: ")
+                + QString::fromUtf8(e.what());
     }
     if (self->m_steps.clearDownloadedUpdates)
         co_await self->m_steps.clearDownloadedUpdates();

@@ -17,7 +17,7 @@ class AuthGate : public QWidget
     Q_OBJECT
 public:
     using SessionProbe = std::function<bool()>;
-    static constexpr std::chrono::milliseconds kWait{600};
+    static constexpr std::chrono::milliseconds kWait { 600 };
 
     /// probe: whether a session is held (the shared backend client by default); navigator: where
     /// the gate's route lives (the root navigator by default).

@@ -30,9 +30,7 @@ MyApp::MyApp(WindowManager* windowManager, AppContext* context, QWidget* parent)
     m_navigator = new Navigator(m_stack, this);
     m_navigator->addRoute(QStringLiteral("/signup"), [] { return new PhSignScreen; });
     m_navigator->addRoute(QStringLiteral("/login"), [] { return new LogInScreen; });
-    m_navigator->addRoute(QStringLiteral("/home"), [context] {
-        return new HomeScreen(context);
-    });
+    m_navigator->addRoute(QStringLiteral("/home"), [context] { return new HomeScreen(context); });
     m_navigator->addRoute(QStringLiteral("/no-internet"), [] { return new NoInternetScreen; });
     RouteNavigator::setInstance(m_navigator);
 

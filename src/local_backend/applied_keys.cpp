@@ -8,30 +8,30 @@ namespace localbackend::AppliedKeys {
 
 namespace {
 
-    const QString kOwner = QStringLiteral("owner_uid");
-    const QString kKey = QStringLiteral("step_key");
+const QString kOwner = QStringLiteral("owner_uid");
+const QString kKey = QStringLiteral("step_key");
 
-    QHash<QString, Revert>& reverts()
-    {
-        static QHash<QString, Revert> all;
-        return all;
-    }
+QHash<QString, Revert>& reverts()
+{
+    static QHash<QString, Revert> all;
+    return all;
+}
 
-    QString table()
-    {
-        return QString::fromLatin1(kTable);
-    }
+QString table()
+{
+    return QString::fromLatin1(kTable);
+}
 
-    void requireAccount(const CallContext& ctx)
-    {
-        if (ctx.uid.isEmpty())
-            throw Fault(401, QStringLiteral("permission denied for function"), QStringLiteral("42501"));
-    }
+void requireAccount(const CallContext& ctx)
+{
+    if (ctx.uid.isEmpty())
+        throw Fault(401, QStringLiteral("permission denied for function"), QStringLiteral("42501"));
+}
 
-    QJsonObject match(const CallContext& ctx, const QString& key)
-    {
-        return { { kOwner, ctx.uid }, { kKey, key } };
-    }
+QJsonObject match(const CallContext& ctx, const QString& key)
+{
+    return { { kOwner, ctx.uid }, { kKey, key } };
+}
 
 } // namespace
 

@@ -17,30 +17,30 @@ namespace localbackend {
 /// together. Each row keeps the arguments and what the step changed, so the step can be reverted by its key.
 namespace AppliedKeys {
 
-    inline constexpr const char* kTable = "applied_step_key";
-    inline constexpr const char* kKeyParam = "p_idempotency_key";
-    inline constexpr const char* kApplied = "applied";
-    inline constexpr const char* kReverted = "reverted";
+inline constexpr const char* kTable = "applied_step_key";
+inline constexpr const char* kKeyParam = "p_idempotency_key";
+inline constexpr const char* kApplied = "applied";
+inline constexpr const char* kReverted = "reverted";
 
-    /// The caller's key, trimmed; empty when the call carries none.
-    QString keyOf(const QJsonObject& args);
-    std::optional<QJsonObject> find(CallContext& ctx, const QString& key);
+/// The caller's key, trimmed; empty when the call carries none.
+QString keyOf(const QJsonObject& args);
+std::optional<QJsonObject> find(CallContext& ctx, const QString& key);
 
-    /// What a step handler does: applies its effect and fills `effect` with what reverting needs.
-    using Step = std::function<QJsonValue(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)>;
+/// What a step handler does: applies its effect and fills `effect` with what reverting needs.
+using Step = std::function<QJsonValue(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)>;
 
-    /// Runs `step` once per key: without a key it simply runs; a key seen before (applied or reverted) answers
-    /// {"status": "already_applied"} and changes nothing.
-    QJsonValue runOnce(CallContext& ctx, const QJsonObject& args, const QString& procedure, const Step& step);
+/// Runs `step` once per key: without a key it simply runs; a key seen before (applied or reverted) answers
+/// {"status": "already_applied"} and changes nothing.
+QJsonValue runOnce(CallContext& ctx, const QJsonObject& args, const QString& procedure, const Step& step);
 
-    /// Undoes one procedure's effect from its recorded arguments and effect.
-    using Revert = std::function<void(CallContext& ctx, const QJsonObject& args, const QJsonObject& effect)>;
-    void registerRevert(const QString& procedure, Revert revert);
+/// Undoes one procedure's effect from its recorded arguments and effect.
+using Revert = std::function<void(CallContext& ctx, const QJsonObject& args, const QJsonObject& effect)>;
+void registerRevert(const QString& procedure, Revert revert);
 
-    /// `revert_checkout_step(p_idempotency_key)`: an applied step is undone and its key marked reverted; an
-    /// unknown key is recorded as reverted, so a late copy of that step arriving afterwards is answered as done
-    /// and applies nothing; a reverted key answers done again.
-    QJsonValue revertStep(CallContext& ctx, const QJsonObject& args);
+/// `revert_checkout_step(p_idempotency_key)`: an applied step is undone and its key marked reverted; an
+/// unknown key is recorded as reverted, so a late copy of that step arriving afterwards is answered as done
+/// and applies nothing; a reverted key answers done again.
+QJsonValue revertStep(CallContext& ctx, const QJsonObject& args);
 
 } // namespace AppliedKeys
 

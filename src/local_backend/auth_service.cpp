@@ -50,8 +50,8 @@ qint64 nowMs()
 
 AuthService::Refusal invalidFormat()
 {
-    return {400, QStringLiteral("validation_failed"),
-            QStringLiteral("Unable to validate email address: invalid format")};
+    return { 400, QStringLiteral("validation_failed"),
+             QStringLiteral("Unable to validate email address: invalid format") };
 }
 
 } // namespace
@@ -93,11 +93,11 @@ void AuthService::init()
 HttpResponse AuthService::refusalResponse(const Refusal& r)
 {
     // Both error shapes of the auth server in one body: {code, error_code, msg} and {error, error_description}.
-    QJsonObject body{{QStringLiteral("code"), r.status},
-                     {QStringLiteral("error_code"), r.errorCode},
-                     {QStringLiteral("msg"), r.message},
-                     {QStringLiteral("error"), r.oauthError.isEmpty() ? r.errorCode : r.oauthError},
-                     {QStringLiteral("error_description"), r.message}};
+    QJsonObject body { { QStringLiteral("code"), r.status },
+                       { QStringLiteral("error_code"), r.errorCode },
+                       { QStringLiteral("msg"), r.message },
+                       { QStringLiteral("error"), r.oauthError.isEmpty() ? r.errorCode : r.oauthError },
+                       { QStringLiteral("error_description"), r.message } };
     HttpResponse response = HttpResponse::json(r.status, body);
     if (r.retryAfterSeconds > 0)
         response.setHeader("Retry-After", QByteArray::number(r.retryAfterSeconds));
@@ -113,7 +113,8 @@ std::optional<HttpResponse> AuthService::handle(const HttpRequest& request, cons
     if (!request.body.trimmed().isEmpty()) {
         const QJsonDocument doc = QJsonDocument::fromJson(request.body);
         if (!doc.isObject())
-            return refusalResponse({400, QStringLiteral("bad_json"), QStringLiteral("Could not parse request body as JSON")});
+            return refusalResponse(
+                { 400, QStringLiteral("bad_json"), QStringLiteral("Could not parse request body as JSON") });
         body = doc.object();
     }
     const QString query = QString::fromUtf8(request.rawQuery);
@@ -121,13 +122,14 @@ std::optional<HttpResponse> AuthService::handle(const HttpRequest& request, cons
         if (path == QLatin1String("signup") && request.method == "POST")
             return signUp(body, request.peer, reply);
         if (path == QLatin1String("token") && request.method == "POST") {
-            const QString grant = QRegularExpression(QStringLiteral("(?:^|&)grant_type=([^&]*)")).match(query).captured(1);
+            const QString grant
+                = QRegularExpression(QStringLiteral("(?:^|&)grant_type=([^&]*)")).match(query).captured(1);
             if (grant == QLatin1String("password"))
                 return passwordGrant(body, request.peer, reply);
             if (grant == QLatin1String("refresh_token"))
                 return refreshGrant(body);
-            return refusalResponse({400, QStringLiteral("unsupported_grant_type"),
-                                    QStringLiteral("unsupported_grant_type")});
+            return refusalResponse(
+                { 400, QStringLiteral("unsupported_grant_type"), QStringLiteral("unsupported_grant_type") });
         }
         if (path == QLatin1String("logout") && request.method == "POST") {
             const QString scope = QRegularExpression(QStringLiteral("(?:^|&)scope=([^&]*)")).match(query).captured(1);
@@ -142,7 +144,7 @@ std::optional<HttpResponse> AuthService::handle(const HttpRequest& request, cons
     } catch (const Refusal& r) {
         return refusalResponse(r);
     }
-    return refusalResponse({404, QStringLiteral("not_found"), QStringLiteral("Not Found")});
+    return refusalResponse({ 404, QStringLiteral("not_found"), QStringLiteral("Not Found") });
 }
 
 QString AuthService::normalisedEmail(const QString& email)
@@ -178,12 +180,14 @@ void AuthService::checkAttempts(const QString& peer, const QString& email)
     const qint64 now = nowMs();
     const int wait = qMax(m_perAddress.retryAfter(peer, now), m_perEmail.retryAfter(email, now));
     if (wait > 0) {
-        throw Refusal{429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"),
-                      {}, wait};
+        throw Refusal {
+            429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"), {}, wait
+        };
     }
     if (m_hashing >= kMaxHashing)
-        throw Refusal{429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"),
-                      {}, 1};
+        throw Refusal {
+            429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"), {}, 1
+        };
     m_perAddress.count(peer, now);
 }
 
@@ -209,7 +213,7 @@ void AuthService::insertUser(const QString& id, const QString& email, const QByt
 {
     m_db.run(QStringLiteral("INSERT INTO auth_users (id, email, pw_salt, pw_hash, pw_iterations, created_at)"
                             " VALUES (?, ?, ?, ?, ?, ?)"),
-             {id, email, salt, hash, iterations, nowText()});
+             { id, email, salt, hash, iterations, nowText() });
 }
 
 QString AuthService::createUser(const QString& rawEmail, const QString& password)
@@ -217,11 +221,12 @@ QString AuthService::createUser(const QString& rawEmail, const QString& password
     const QString email = normalisedEmail(rawEmail);
     checkEmail(email, true);
     if (password.isEmpty())
-        throw Refusal{422, QStringLiteral("validation_failed"), QStringLiteral("Signup requires a valid password")};
+        throw Refusal { 422, QStringLiteral("validation_failed"), QStringLiteral("Signup requires a valid password") };
     if (password.size() < 6)
-        throw Refusal{422, QStringLiteral("weak_password"), QStringLiteral("Password should be at least 6 characters.")};
+        throw Refusal { 422, QStringLiteral("weak_password"),
+                        QStringLiteral("Password should be at least 6 characters.") };
     if (!userIdByEmail(email).isEmpty())
-        throw Refusal{422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered")};
+        throw Refusal { 422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered") };
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QByteArray salt = randomBytes(16);
     const int iterations = m_settings.passwordIterations;
@@ -231,62 +236,61 @@ QString AuthService::createUser(const QString& rawEmail, const QString& password
 
 QString AuthService::userIdByEmail(const QString& email) const
 {
-    return m_db.scalar(QStringLiteral("SELECT id FROM auth_users WHERE email = ?"), {normalisedEmail(email)})
+    return m_db.scalar(QStringLiteral("SELECT id FROM auth_users WHERE email = ?"), { normalisedEmail(email) })
         .toString();
 }
 
 std::optional<QJsonObject> AuthService::userById(const QString& uid) const
 {
     const QList<QVariantMap> rows = m_db.query(
-        QStringLiteral("SELECT id, email, created_at, last_sign_in_at FROM auth_users WHERE id = ?"), {uid});
+        QStringLiteral("SELECT id, email, created_at, last_sign_in_at FROM auth_users WHERE id = ?"), { uid });
     if (rows.isEmpty())
         return std::nullopt;
     const QVariantMap& r = rows.first();
     const QString created = r.value(QStringLiteral("created_at")).toString();
-    return QJsonObject{
-        {QStringLiteral("id"), r.value(QStringLiteral("id")).toString()},
-        {QStringLiteral("aud"), QStringLiteral("authenticated")},
-        {QStringLiteral("role"), QStringLiteral("authenticated")},
-        {QStringLiteral("email"), r.value(QStringLiteral("email")).toString()},
-        {QStringLiteral("email_confirmed_at"), created},
-        {QStringLiteral("phone"), QString()},
-        {QStringLiteral("confirmed_at"), created},
-        {QStringLiteral("last_sign_in_at"), r.value(QStringLiteral("last_sign_in_at")).toString()},
-        {QStringLiteral("app_metadata"),
-         QJsonObject{{QStringLiteral("provider"), QStringLiteral("email")},
-                     {QStringLiteral("providers"), QJsonArray{QStringLiteral("email")}}}},
-        {QStringLiteral("user_metadata"), QJsonObject()},
-        {QStringLiteral("identities"), QJsonArray()},
-        {QStringLiteral("created_at"), created},
-        {QStringLiteral("updated_at"), created},
-        {QStringLiteral("is_anonymous"), false},
+    return QJsonObject {
+        { QStringLiteral("id"), r.value(QStringLiteral("id")).toString() },
+        { QStringLiteral("aud"), QStringLiteral("authenticated") },
+        { QStringLiteral("role"), QStringLiteral("authenticated") },
+        { QStringLiteral("email"), r.value(QStringLiteral("email")).toString() },
+        { QStringLiteral("email_confirmed_at"), created },
+        { QStringLiteral("phone"), QString() },
+        { QStringLiteral("confirmed_at"), created },
+        { QStringLiteral("last_sign_in_at"), r.value(QStringLiteral("last_sign_in_at")).toString() },
+        { QStringLiteral("app_metadata"),
+          QJsonObject { { QStringLiteral("provider"), QStringLiteral("email") },
+                        { QStringLiteral("providers"), QJsonArray { QStringLiteral("email") } } } },
+        { QStringLiteral("user_metadata"), QJsonObject() },
+        { QStringLiteral("identities"), QJsonArray() },
+        { QStringLiteral("created_at"), created },
+        { QStringLiteral("updated_at"), created },
+        { QStringLiteral("is_anonymous"), false },
     };
 }
 
 QString AuthService::issueAccessToken(const QString& uid, int expiresInSeconds, const QString& sessionId)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const QString email =
-        m_db.scalar(QStringLiteral("SELECT email FROM auth_users WHERE id = ?"), {uid}).toString();
-    QJsonObject claims{
-        {QStringLiteral("aud"), QStringLiteral("authenticated")},
-        {QStringLiteral("iss"), m_settings.issuer},
-        {QStringLiteral("sub"), uid},
-        {QStringLiteral("email"), email},
-        {QStringLiteral("phone"), QString()},
-        {QStringLiteral("role"), QStringLiteral("authenticated")},
-        {QStringLiteral("aal"), QStringLiteral("aal1")},
-        {QStringLiteral("iat"), static_cast<double>(now)},
-        {QStringLiteral("exp"), static_cast<double>(now + expiresInSeconds)},
-        {QStringLiteral("session_id"), sessionId},
-        {QStringLiteral("is_anonymous"), false},
-        {QStringLiteral("app_metadata"),
-         QJsonObject{{QStringLiteral("provider"), QStringLiteral("email")},
-                     {QStringLiteral("providers"), QJsonArray{QStringLiteral("email")}}}},
-        {QStringLiteral("user_metadata"), QJsonObject()},
-        {QStringLiteral("amr"),
-         QJsonArray{QJsonObject{{QStringLiteral("method"), QStringLiteral("password")},
-                                {QStringLiteral("timestamp"), static_cast<double>(now)}}}},
+    const QString email = m_db.scalar(QStringLiteral("SELECT email FROM auth_users WHERE id = ?"), { uid }).toString();
+    QJsonObject claims {
+        { QStringLiteral("aud"), QStringLiteral("authenticated") },
+        { QStringLiteral("iss"), m_settings.issuer },
+        { QStringLiteral("sub"), uid },
+        { QStringLiteral("email"), email },
+        { QStringLiteral("phone"), QString() },
+        { QStringLiteral("role"), QStringLiteral("authenticated") },
+        { QStringLiteral("aal"), QStringLiteral("aal1") },
+        { QStringLiteral("iat"), static_cast<double>(now) },
+        { QStringLiteral("exp"), static_cast<double>(now + expiresInSeconds) },
+        { QStringLiteral("session_id"), sessionId },
+        { QStringLiteral("is_anonymous"), false },
+        { QStringLiteral("app_metadata"),
+          QJsonObject { { QStringLiteral("provider"), QStringLiteral("email") },
+                        { QStringLiteral("providers"), QJsonArray { QStringLiteral("email") } } } },
+        { QStringLiteral("user_metadata"), QJsonObject() },
+        { QStringLiteral("amr"),
+          QJsonArray { QJsonObject { { QStringLiteral("method"), QStringLiteral("password") },
+                                     { QStringLiteral("timestamp"), static_cast<double>(now) } } } },
     };
     return m_jwt.sign(claims);
 }
@@ -295,18 +299,18 @@ QString AuthService::newSession(const QString& uid)
 {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_db.run(QStringLiteral("INSERT INTO auth_sessions (id, user_id, created_at) VALUES (?, ?, ?)"),
-             {id, uid, nowText()});
-    m_db.run(QStringLiteral("UPDATE auth_users SET last_sign_in_at = ? WHERE id = ?"), {nowText(), uid});
+             { id, uid, nowText() });
+    m_db.run(QStringLiteral("UPDATE auth_users SET last_sign_in_at = ? WHERE id = ?"), { nowText(), uid });
     return id;
 }
 
 QString AuthService::newRefreshToken(const QString& uid, const QString& sessionId)
 {
-    const QString token = QString::fromLatin1(
-        randomBytes(24).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    const QString token
+        = QString::fromLatin1(randomBytes(24).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     m_db.run(QStringLiteral("INSERT INTO auth_refresh_tokens (token_hash, session_id, user_id, created_at)"
                             " VALUES (?, ?, ?, ?)"),
-             {tokenHash(token), sessionId, uid, nowText()});
+             { tokenHash(token), sessionId, uid, nowText() });
     return token;
 }
 
@@ -314,14 +318,14 @@ bool AuthService::sessionActive(const QString& sessionId) const
 {
     if (sessionId.isEmpty())
         return false;
-    return m_db.scalar(QStringLiteral("SELECT revoked FROM auth_sessions WHERE id = ?"), {sessionId}) == QVariant(0);
+    return m_db.scalar(QStringLiteral("SELECT revoked FROM auth_sessions WHERE id = ?"), { sessionId }) == QVariant(0);
 }
 
 void AuthService::revokeSession(const QString& sessionId)
 {
     SqliteTransaction tx(m_db);
-    m_db.run(QStringLiteral("UPDATE auth_sessions SET revoked = 1 WHERE id = ?"), {sessionId});
-    m_db.run(QStringLiteral("DELETE FROM auth_refresh_tokens WHERE session_id = ?"), {sessionId});
+    m_db.run(QStringLiteral("UPDATE auth_sessions SET revoked = 1 WHERE id = ?"), { sessionId });
+    m_db.run(QStringLiteral("DELETE FROM auth_refresh_tokens WHERE session_id = ?"), { sessionId });
     tx.commit();
     if (m_revoked)
         m_revoked(sessionId);
@@ -330,13 +334,13 @@ void AuthService::revokeSession(const QString& sessionId)
 QJsonObject AuthService::sessionAnswer(const QString& uid, const QString& sessionId, const QString& refreshToken)
 {
     const int expiresIn = m_settings.accessTokenSeconds;
-    return QJsonObject{
-        {QStringLiteral("access_token"), issueAccessToken(uid, expiresIn, sessionId)},
-        {QStringLiteral("token_type"), QStringLiteral("bearer")},
-        {QStringLiteral("expires_in"), expiresIn},
-        {QStringLiteral("expires_at"), static_cast<double>(QDateTime::currentSecsSinceEpoch() + expiresIn)},
-        {QStringLiteral("refresh_token"), refreshToken},
-        {QStringLiteral("user"), userById(uid).value_or(QJsonObject())},
+    return QJsonObject {
+        { QStringLiteral("access_token"), issueAccessToken(uid, expiresIn, sessionId) },
+        { QStringLiteral("token_type"), QStringLiteral("bearer") },
+        { QStringLiteral("expires_in"), expiresIn },
+        { QStringLiteral("expires_at"), static_cast<double>(QDateTime::currentSecsSinceEpoch() + expiresIn) },
+        { QStringLiteral("refresh_token"), refreshToken },
+        { QStringLiteral("user"), userById(uid).value_or(QJsonObject()) },
     };
 }
 
@@ -349,7 +353,7 @@ void AuthService::replySession(const Reply& reply, const std::function<QString()
     } catch (const Refusal& r) {
         reply(refusalResponse(r));
     } catch (const std::exception& e) {
-        reply(refusalResponse({500, QStringLiteral("unexpected_failure"), QString::fromUtf8(e.what())}));
+        reply(refusalResponse({ 500, QStringLiteral("unexpected_failure"), QString::fromUtf8(e.what()) }));
     }
 }
 
@@ -361,12 +365,12 @@ std::optional<HttpResponse> AuthService::signUp(const QJsonObject& body, const Q
     checkAttempts(peer, email);
     m_perEmail.count(email, nowMs());
     if (password.isEmpty())
-        throw Refusal{422, QStringLiteral("validation_failed"), QStringLiteral("Signup requires a valid password")};
+        throw Refusal { 422, QStringLiteral("validation_failed"), QStringLiteral("Signup requires a valid password") };
     if (password.size() < 6)
-        throw Refusal{422, QStringLiteral("weak_password"),
-                      QStringLiteral("Password should be at least 6 characters.")};
+        throw Refusal { 422, QStringLiteral("weak_password"),
+                        QStringLiteral("Password should be at least 6 characters.") };
     if (!userIdByEmail(email).isEmpty())
-        throw Refusal{422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered")};
+        throw Refusal { 422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered") };
     const QByteArray salt = randomBytes(16);
     const int iterations = m_settings.passwordIterations;
     hashLater(password, salt, iterations, [this, email, salt, iterations, reply](const QByteArray& hash) {
@@ -374,7 +378,7 @@ std::optional<HttpResponse> AuthService::signUp(const QJsonObject& body, const Q
         replySession(reply, [&] {
             // Another sign-up of this address may have finished while the hash was made.
             if (!userIdByEmail(email).isEmpty())
-                throw Refusal{422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered")};
+                throw Refusal { 422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered") };
             const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
             insertUser(uid, email, salt, hash, iterations);
             return uid;
@@ -383,15 +387,14 @@ std::optional<HttpResponse> AuthService::signUp(const QJsonObject& body, const Q
     return std::nullopt;
 }
 
-std::optional<HttpResponse> AuthService::passwordGrant(const QJsonObject& body, const QString& peer,
-                                                       const Reply& reply)
+std::optional<HttpResponse> AuthService::passwordGrant(const QJsonObject& body, const QString& peer, const Reply& reply)
 {
     const QString email = normalisedEmail(body.value(QStringLiteral("email")).toString());
     const QString password = body.value(QStringLiteral("password")).toString();
     checkEmail(email, false);
     checkAttempts(peer, email);
     const QList<QVariantMap> rows = m_db.query(
-        QStringLiteral("SELECT id, pw_salt, pw_hash, pw_iterations FROM auth_users WHERE email = ?"), {email});
+        QStringLiteral("SELECT id, pw_salt, pw_hash, pw_iterations FROM auth_users WHERE email = ?"), { email });
     // An unknown address is hashed like a known one, against a salt of no account.
     const bool known = !rows.isEmpty();
     const QVariantMap r = known ? rows.first() : QVariantMap();
@@ -403,8 +406,8 @@ std::optional<HttpResponse> AuthService::passwordGrant(const QJsonObject& body, 
         replySession(reply, [&] {
             if (!known || password.isEmpty() || !sameBytes(hash, stored)) {
                 m_perEmail.count(email, nowMs());
-                throw Refusal{400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"),
-                              kInvalidGrant};
+                throw Refusal { 400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"),
+                                kInvalidGrant };
             }
             return uid;
         });
@@ -415,31 +418,32 @@ std::optional<HttpResponse> AuthService::passwordGrant(const QJsonObject& body, 
 HttpResponse AuthService::refreshGrant(const QJsonObject& body)
 {
     const QString token = body.value(QStringLiteral("refresh_token")).toString();
-    const QList<QVariantMap> rows = m_db.query(
-        QStringLiteral("SELECT t.session_id, t.user_id, t.used, s.revoked FROM auth_refresh_tokens t"
-                       " JOIN auth_sessions s ON s.id = t.session_id WHERE t.token_hash = ?"),
-        {tokenHash(token)});
+    const QList<QVariantMap> rows
+        = m_db.query(QStringLiteral("SELECT t.session_id, t.user_id, t.used, s.revoked FROM auth_refresh_tokens t"
+                                    " JOIN auth_sessions s ON s.id = t.session_id WHERE t.token_hash = ?"),
+                     { tokenHash(token) });
     if (token.isEmpty() || rows.isEmpty() || rows.first().value(QStringLiteral("revoked")).toInt() != 0)
-        throw Refusal{400, kInvalidGrant, QStringLiteral("Invalid Refresh Token: Refresh Token Not Found")};
+        throw Refusal { 400, kInvalidGrant, QStringLiteral("Invalid Refresh Token: Refresh Token Not Found") };
     const QVariantMap& r = rows.first();
     const QString session = r.value(QStringLiteral("session_id")).toString();
     const QString uid = r.value(QStringLiteral("user_id")).toString();
     if (r.value(QStringLiteral("used")).toInt() != 0) {
         // A used token coming back means two holders of one session: end the session for both.
         revokeSession(session);
-        throw Refusal{400, kInvalidGrant, QStringLiteral("Invalid Refresh Token: Already Used")};
+        throw Refusal { 400, kInvalidGrant, QStringLiteral("Invalid Refresh Token: Already Used") };
     }
-    m_db.run(QStringLiteral("UPDATE auth_refresh_tokens SET used = 1 WHERE token_hash = ?"), {tokenHash(token)});
+    m_db.run(QStringLiteral("UPDATE auth_refresh_tokens SET used = 1 WHERE token_hash = ?"), { tokenHash(token) });
     return HttpResponse::json(200, sessionAnswer(uid, session, newRefreshToken(uid, session)));
 }
 
 HttpResponse AuthService::logout(const std::optional<Caller>& caller, const QString& scope)
 {
     if (!caller || !caller->isUser())
-        throw Refusal{401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a Bearer token")};
+        throw Refusal { 401, QStringLiteral("no_authorization"),
+                        QStringLiteral("This endpoint requires a Bearer token") };
     if (scope == QLatin1String("global")) {
-        const QList<QVariantMap> sessions =
-            m_db.query(QStringLiteral("SELECT id FROM auth_sessions WHERE user_id = ?"), {caller->uid});
+        const QList<QVariantMap> sessions
+            = m_db.query(QStringLiteral("SELECT id FROM auth_sessions WHERE user_id = ?"), { caller->uid });
         for (const QVariantMap& s : sessions)
             revokeSession(s.value(QStringLiteral("id")).toString());
     } else if (!caller->sessionId.isEmpty()) {
@@ -451,13 +455,15 @@ HttpResponse AuthService::logout(const std::optional<Caller>& caller, const QStr
 HttpResponse AuthService::currentUser(const std::optional<Caller>& caller)
 {
     if (!caller || !caller->isUser())
-        throw Refusal{401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a Bearer token")};
+        throw Refusal { 401, QStringLiteral("no_authorization"),
+                        QStringLiteral("This endpoint requires a Bearer token") };
     if (!caller->sessionId.isEmpty() && !sessionActive(caller->sessionId))
-        throw Refusal{403, QStringLiteral("session_not_found"),
-                      QStringLiteral("Session from session_id claim in JWT does not exist")};
+        throw Refusal { 403, QStringLiteral("session_not_found"),
+                        QStringLiteral("Session from session_id claim in JWT does not exist") };
     const auto user = userById(caller->uid);
     if (!user)
-        throw Refusal{403, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist")};
+        throw Refusal { 403, QStringLiteral("user_not_found"),
+                        QStringLiteral("User from sub claim in JWT does not exist") };
     return HttpResponse::json(200, *user);
 }
 

@@ -13,11 +13,11 @@ struct Caller
     QString email;
     QString sessionId;
 
-    static Caller service() { return Caller{Kind::Service, {}, {}, {}}; }
-    static Caller anonymous() { return Caller{Kind::Anonymous, {}, {}, {}}; }
+    static Caller service() { return Caller { Kind::Service, {}, {}, {} }; }
+    static Caller anonymous() { return Caller { Kind::Anonymous, {}, {}, {} }; }
     static Caller user(const QString& uid, const QString& email = {}, const QString& sessionId = {})
     {
-        return Caller{Kind::User, uid, email, sessionId};
+        return Caller { Kind::User, uid, email, sessionId };
     }
     bool isService() const { return kind == Kind::Service; }
     bool isUser() const { return kind == Kind::User; }

@@ -79,9 +79,12 @@ QJsonValue ColumnPath::asText(const QJsonValue& value)
 {
     switch (value.type()) {
     case QJsonValue::Null:
-    case QJsonValue::Undefined: return QJsonValue::Null;
-    case QJsonValue::String: return value;
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Undefined:
+        return QJsonValue::Null;
+    case QJsonValue::String:
+        return value;
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
         constexpr qint64 kNotInteger = std::numeric_limits<qint64>::min();
         if (const qint64 i = value.toInteger(kNotInteger); i != kNotInteger)
@@ -91,7 +94,8 @@ QJsonValue ColumnPath::asText(const QJsonValue& value)
             return QString::number(static_cast<qint64>(d));
         return QString::number(d, 'g', 15);
     }
-    case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
     case QJsonValue::Object:
         return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
     }

@@ -31,52 +31,92 @@ struct DemoItem
 
 // Prices in Taka per unit, as sold over the counter.
 const DemoItem kItems[] = {
-    {"Napa", "500 mg", "Tablet", "10x10", "Beximco Pharmaceuticals Ltd.", "Paracetamol", 1.2, 0.95, 850, 100, 540, "A1", "8941100500019"},
-    {"Napa Extra", "500 mg+65 mg", "Tablet", "10x12", "Beximco Pharmaceuticals Ltd.", "Paracetamol + Caffeine", 2.5, 2.05, 420, 100, 480, "A1", "8941100500026"},
-    {"Napa Syrup", "120 mg/5 ml", "Suspension", "60 ml", "Beximco Pharmaceuticals Ltd.", "Paracetamol", 35, 29, 24, 10, 300, "D2", ""},
-    {"Ace", "500 mg", "Tablet", "10x20", "Square Pharmaceuticals PLC", "Paracetamol", 1.2, 0.95, 600, 100, 620, "A1", "8941100500033"},
-    {"Ace Plus", "500 mg+65 mg", "Tablet", "10x10", "Square Pharmaceuticals PLC", "Paracetamol + Caffeine", 2.5, 2.05, 35, 60, 400, "A1", ""},
-    {"Seclo", "20 mg", "Capsule", "10x6", "Square Pharmaceuticals PLC", "Omeprazole", 6, 5.1, 300, 50, 700, "A2", "8941100500040"},
-    {"Sergel", "20 mg", "Capsule", "10x6", "Healthcare Pharmaceuticals Ltd.", "Esomeprazole", 7, 6, 260, 50, 25, "A2", ""},
-    {"Maxpro", "20 mg", "Tablet", "10x10", "Renata PLC", "Esomeprazole", 7, 5.95, 180, 50, 650, "A2", ""},
-    {"Losectil", "20 mg", "Capsule", "10x6", "Eskayef Pharmaceuticals Ltd.", "Omeprazole", 5, 4.2, 12, 40, 520, "A2", ""},
-    {"Pantonix", "20 mg", "Tablet", "10x10", "Incepta Pharmaceuticals Ltd.", "Pantoprazole", 5, 4.25, 150, 40, 18, "A2", ""},
-    {"Fexo", "120 mg", "Tablet", "10x5", "Square Pharmaceuticals PLC", "Fexofenadine Hydrochloride", 9, 7.6, 140, 30, 560, "A3", "8941100500057"},
-    {"Alatrol", "10 mg", "Tablet", "10x10", "Square Pharmaceuticals PLC", "Cetirizine Hydrochloride", 3, 2.5, 320, 50, 610, "A3", ""},
-    {"Histacin", "4 mg", "Tablet", "10x25", "Jayson Pharmaceuticals Ltd.", "Chlorpheniramine Maleate", 0.6, 0.45, 500, 100, 380, "A3", ""},
-    {"Monas", "10 mg", "Tablet", "10x3", "ACME Laboratories Ltd.", "Montelukast", 16, 13.5, 90, 30, 430, "A3", ""},
-    {"Montene", "10 mg", "Tablet", "10x3", "Beximco Pharmaceuticals Ltd.", "Montelukast", 16, 13.6, 8, 30, 470, "A3", ""},
-    {"Zimax", "500 mg", "Tablet", "1x6", "Square Pharmaceuticals PLC", "Azithromycin", 40, 34, 60, 20, 450, "B1", "8941100500064"},
-    {"Azithrocin", "500 mg", "Tablet", "1x6", "Beximco Pharmaceuticals Ltd.", "Azithromycin", 40, 34, 45, 20, 35, "B1", ""},
-    {"Ciprocin", "500 mg", "Tablet", "10x10", "Square Pharmaceuticals PLC", "Ciprofloxacin", 15, 12.7, 200, 40, 500, "B1", ""},
-    {"Flagyl", "400 mg", "Tablet", "10x10", "Sanofi Bangladesh Ltd.", "Metronidazole", 2, 1.6, 260, 50, 530, "B1", ""},
-    {"Amodis", "400 mg", "Tablet", "10x10", "Square Pharmaceuticals PLC", "Metronidazole", 1.8, 1.5, 15, 50, 460, "B1", ""},
-    {"Moxacil", "500 mg", "Capsule", "10x10", "Square Pharmaceuticals PLC", "Amoxicillin Trihydrate", 7, 5.9, 150, 40, 420, "B2", ""},
-    {"Fimoxyl", "500 mg", "Capsule", "10x10", "Eskayef Pharmaceuticals Ltd.", "Amoxicillin Trihydrate", 6.5, 5.5, 110, 40, 12, "B2", ""},
-    {"Cef-3", "200 mg", "Capsule", "2x4", "Square Pharmaceuticals PLC", "Cefixime Trihydrate", 40, 34, 40, 16, 390, "B2", ""},
-    {"Ceevit", "250 mg", "Chewable Tablet", "10x10", "Square Pharmaceuticals PLC", "Vitamin C (Ascorbic Acid)", 1.5, 1.2, 700, 100, 600, "C1", ""},
-    {"Calbo-D", "500 mg+200 IU", "Tablet", "3x10", "Square Pharmaceuticals PLC", "Calcium Carbonate + Vitamin D3", 10, 8.4, 210, 30, 680, "C1", "8941100500071"},
-    {"Bextram Gold", "", "Tablet", "3x10", "Beximco Pharmaceuticals Ltd.", "Multivitamin + Multimineral", 11, 9.2, 90, 30, 720, "C1", ""},
-    {"Neurobion", "", "Tablet", "10x10", "Merck (Bangladesh)", "Vitamin B1 + B6 + B12", 10, 8.5, 25, 40, 300, "C1", ""},
-    {"Orsaline-N", "10.25 g", "Sachet", "20 pcs", "SMC Enterprise Ltd.", "Oral Rehydration Salts", 6, 5, 400, 60, 640, "C2", "8941100500088"},
-    {"Entacyd Plus", "200 ml", "Suspension", "200 ml", "Square Pharmaceuticals PLC", "Aluminium Hydroxide + Magnesium Hydroxide + Simethicone", 90, 76, 18, 8, 350, "D1", ""},
-    {"Flatameal DS", "200 ml", "Suspension", "200 ml", "Square Pharmaceuticals PLC", "Aluminium Hydroxide + Magnesium Hydroxide + Simethicone", 95, 80, 14, 8, 28, "D1", ""},
-    {"Tusca Plus", "100 ml", "Syrup", "100 ml", "Beximco Pharmaceuticals Ltd.", "Dextromethorphan + Pseudoephedrine + Triprolidine", 85, 72, 3, 6, 410, "D1", ""},
-    {"Adovas", "100 ml", "Syrup", "100 ml", "Square Pharmaceuticals PLC", "Vasaka (Adhatoda vasica)", 70, 59, 22, 6, 490, "D1", ""},
-    {"Osartil", "50 mg", "Tablet", "10x3", "Incepta Pharmaceuticals Ltd.", "Losartan Potassium", 8, 6.8, 300, 50, 700, "E1", ""},
-    {"Bisoren", "5 mg", "Tablet", "10x3", "Renata PLC", "Bisoprolol Fumarate", 8, 6.8, 150, 30, 660, "E1", ""},
-    {"Amdocal", "5 mg", "Tablet", "10x3", "Beximco Pharmaceuticals Ltd.", "Amlodipine", 6, 5.1, 200, 30, 580, "E1", ""},
-    {"Comet", "500 mg", "Tablet", "10x10", "Square Pharmaceuticals PLC", "Metformin Hydrochloride", 5, 4.25, 500, 60, 610, "E2", ""},
-    {"Secrin", "2 mg", "Tablet", "10x5", "Healthcare Pharmaceuticals Ltd.", "Glimepiride", 10, 8.5, 20, 30, 500, "E2", ""},
-    {"Rosuva", "10 mg", "Tablet", "10x3", "Square Pharmaceuticals PLC", "Rosuvastatin", 18, 15.3, 120, 30, 20, "E2", ""},
-    {"Ecosprin", "75 mg", "Tablet", "10x10", "ACI Limited", "Aspirin", 0.8, 0.65, 600, 100, 560, "E2", ""},
-    {"Rivotril", "0.5 mg", "Tablet", "10x10", "Radiant Pharmaceuticals Ltd.", "Clonazepam", 6, 5.1, 140, 30, 540, "F1", ""},
-    {"Sedil", "5 mg", "Tablet", "10x10", "Square Pharmaceuticals PLC", "Diazepam", 1, 0.8, 250, 50, 470, "F1", ""},
-    {"Thyrox", "50 mcg", "Tablet", "10x10", "Renata PLC", "Levothyroxine Sodium", 1.5, 1.25, 30, 50, 620, "F1", ""},
-    {"Ketorolac", "10 mg", "Tablet", "10x5", "Square Pharmaceuticals PLC", "Ketorolac Tromethamine", 8, 6.8, 80, 20, 440, "F2", ""},
-    {"Dermasol", "15 g", "Cream", "15 g", "Square Pharmaceuticals PLC", "Clobetasol Propionate", 120, 102, 16, 5, 365, "G1", ""},
-    {"Savlon Antiseptic", "112 ml", "Liquid", "112 ml", "ACI Limited", "Chlorhexidine + Chloroxylenol", 65, 55, 30, 10, 900, "G1", "8941100500095"},
-    {"Insulin Insulet R", "100 IU/ml", "Injection", "10 ml", "Novo Nordisk (Bangladesh)", "Human Insulin (Regular)", 450, 400, 6, 4, 22, "Fridge", ""},
+    { "Napa", "500 mg", "Tablet", "10x10", "Beximco Pharmaceuticals Ltd.", "Paracetamol", 1.2, 0.95, 850, 100, 540,
+      "A1", "8941100500019" },
+    { "Napa Extra", "500 mg+65 mg", "Tablet", "10x12", "Beximco Pharmaceuticals Ltd.", "Paracetamol + Caffeine", 2.5,
+      2.05, 420, 100, 480, "A1", "8941100500026" },
+    { "Napa Syrup", "120 mg/5 ml", "Suspension", "60 ml", "Beximco Pharmaceuticals Ltd.", "Paracetamol", 35, 29, 24, 10,
+      300, "D2", "" },
+    { "Ace", "500 mg", "Tablet", "10x20", "Square Pharmaceuticals PLC", "Paracetamol", 1.2, 0.95, 600, 100, 620, "A1",
+      "8941100500033" },
+    { "Ace Plus", "500 mg+65 mg", "Tablet", "10x10", "Square Pharmaceuticals PLC", "Paracetamol + Caffeine", 2.5, 2.05,
+      35, 60, 400, "A1", "" },
+    { "Seclo", "20 mg", "Capsule", "10x6", "Square Pharmaceuticals PLC", "Omeprazole", 6, 5.1, 300, 50, 700, "A2",
+      "8941100500040" },
+    { "Sergel", "20 mg", "Capsule", "10x6", "Healthcare Pharmaceuticals Ltd.", "Esomeprazole", 7, 6, 260, 50, 25, "A2",
+      "" },
+    { "Maxpro", "20 mg", "Tablet", "10x10", "Renata PLC", "Esomeprazole", 7, 5.95, 180, 50, 650, "A2", "" },
+    { "Losectil", "20 mg", "Capsule", "10x6", "Eskayef Pharmaceuticals Ltd.", "Omeprazole", 5, 4.2, 12, 40, 520, "A2",
+      "" },
+    { "Pantonix", "20 mg", "Tablet", "10x10", "Incepta Pharmaceuticals Ltd.", "Pantoprazole", 5, 4.25, 150, 40, 18,
+      "A2", "" },
+    { "Fexo", "120 mg", "Tablet", "10x5", "Square Pharmaceuticals PLC", "Fexofenadine Hydrochloride", 9, 7.6, 140, 30,
+      560, "A3", "8941100500057" },
+    { "Alatrol", "10 mg", "Tablet", "10x10", "Square Pharmaceuticals PLC", "Cetirizine Hydrochloride", 3, 2.5, 320, 50,
+      610, "A3", "" },
+    { "Histacin", "4 mg", "Tablet", "10x25", "Jayson Pharmaceuticals Ltd.", "Chlorpheniramine Maleate", 0.6, 0.45, 500,
+      100, 380, "A3", "" },
+    { "Monas", "10 mg", "Tablet", "10x3", "ACME Laboratories Ltd.", "Montelukast", 16, 13.5, 90, 30, 430, "A3", "" },
+    { "Montene", "10 mg", "Tablet", "10x3", "Beximco Pharmaceuticals Ltd.", "Montelukast", 16, 13.6, 8, 30, 470, "A3",
+      "" },
+    { "Zimax", "500 mg", "Tablet", "1x6", "Square Pharmaceuticals PLC", "Azithromycin", 40, 34, 60, 20, 450, "B1",
+      "8941100500064" },
+    { "Azithrocin", "500 mg", "Tablet", "1x6", "Beximco Pharmaceuticals Ltd.", "Azithromycin", 40, 34, 45, 20, 35, "B1",
+      "" },
+    { "Ciprocin", "500 mg", "Tablet", "10x10", "Square Pharmaceuticals PLC", "Ciprofloxacin", 15, 12.7, 200, 40, 500,
+      "B1", "" },
+    { "Flagyl", "400 mg", "Tablet", "10x10", "Sanofi Bangladesh Ltd.", "Metronidazole", 2, 1.6, 260, 50, 530, "B1",
+      "" },
+    { "Amodis", "400 mg", "Tablet", "10x10", "Square Pharmaceuticals PLC", "Metronidazole", 1.8, 1.5, 15, 50, 460, "B1",
+      "" },
+    { "Moxacil", "500 mg", "Capsule", "10x10", "Square Pharmaceuticals PLC", "Amoxicillin Trihydrate", 7, 5.9, 150, 40,
+      420, "B2", "" },
+    { "Fimoxyl", "500 mg", "Capsule", "10x10", "Eskayef Pharmaceuticals Ltd.", "Amoxicillin Trihydrate", 6.5, 5.5, 110,
+      40, 12, "B2", "" },
+    { "Cef-3", "200 mg", "Capsule", "2x4", "Square Pharmaceuticals PLC", "Cefixime Trihydrate", 40, 34, 40, 16, 390,
+      "B2", "" },
+    { "Ceevit", "250 mg", "Chewable Tablet", "10x10", "Square Pharmaceuticals PLC", "Vitamin C (Ascorbic Acid)", 1.5,
+      1.2, 700, 100, 600, "C1", "" },
+    { "Calbo-D", "500 mg+200 IU", "Tablet", "3x10", "Square Pharmaceuticals PLC", "Calcium Carbonate + Vitamin D3", 10,
+      8.4, 210, 30, 680, "C1", "8941100500071" },
+    { "Bextram Gold", "", "Tablet", "3x10", "Beximco Pharmaceuticals Ltd.", "Multivitamin + Multimineral", 11, 9.2, 90,
+      30, 720, "C1", "" },
+    { "Neurobion", "", "Tablet", "10x10", "Merck (Bangladesh)", "Vitamin B1 + B6 + B12", 10, 8.5, 25, 40, 300, "C1",
+      "" },
+    { "Orsaline-N", "10.25 g", "Sachet", "20 pcs", "SMC Enterprise Ltd.", "Oral Rehydration Salts", 6, 5, 400, 60, 640,
+      "C2", "8941100500088" },
+    { "Entacyd Plus", "200 ml", "Suspension", "200 ml", "Square Pharmaceuticals PLC",
+      "Aluminium Hydroxide + Magnesium Hydroxide + Simethicone", 90, 76, 18, 8, 350, "D1", "" },
+    { "Flatameal DS", "200 ml", "Suspension", "200 ml", "Square Pharmaceuticals PLC",
+      "Aluminium Hydroxide + Magnesium Hydroxide + Simethicone", 95, 80, 14, 8, 28, "D1", "" },
+    { "Tusca Plus", "100 ml", "Syrup", "100 ml", "Beximco Pharmaceuticals Ltd.",
+      "Dextromethorphan + Pseudoephedrine + Triprolidine", 85, 72, 3, 6, 410, "D1", "" },
+    { "Adovas", "100 ml", "Syrup", "100 ml", "Square Pharmaceuticals PLC", "Vasaka (Adhatoda vasica)", 70, 59, 22, 6,
+      490, "D1", "" },
+    { "Osartil", "50 mg", "Tablet", "10x3", "Incepta Pharmaceuticals Ltd.", "Losartan Potassium", 8, 6.8, 300, 50, 700,
+      "E1", "" },
+    { "Bisoren", "5 mg", "Tablet", "10x3", "Renata PLC", "Bisoprolol Fumarate", 8, 6.8, 150, 30, 660, "E1", "" },
+    { "Amdocal", "5 mg", "Tablet", "10x3", "Beximco Pharmaceuticals Ltd.", "Amlodipine", 6, 5.1, 200, 30, 580, "E1",
+      "" },
+    { "Comet", "500 mg", "Tablet", "10x10", "Square Pharmaceuticals PLC", "Metformin Hydrochloride", 5, 4.25, 500, 60,
+      610, "E2", "" },
+    { "Secrin", "2 mg", "Tablet", "10x5", "Healthcare Pharmaceuticals Ltd.", "Glimepiride", 10, 8.5, 20, 30, 500, "E2",
+      "" },
+    { "Rosuva", "10 mg", "Tablet", "10x3", "Square Pharmaceuticals PLC", "Rosuvastatin", 18, 15.3, 120, 30, 20, "E2",
+      "" },
+    { "Ecosprin", "75 mg", "Tablet", "10x10", "ACI Limited", "Aspirin", 0.8, 0.65, 600, 100, 560, "E2", "" },
+    { "Rivotril", "0.5 mg", "Tablet", "10x10", "Radiant Pharmaceuticals Ltd.", "Clonazepam", 6, 5.1, 140, 30, 540, "F1",
+      "" },
+    { "Sedil", "5 mg", "Tablet", "10x10", "Square Pharmaceuticals PLC", "Diazepam", 1, 0.8, 250, 50, 470, "F1", "" },
+    { "Thyrox", "50 mcg", "Tablet", "10x10", "Renata PLC", "Levothyroxine Sodium", 1.5, 1.25, 30, 50, 620, "F1", "" },
+    { "Ketorolac", "10 mg", "Tablet", "10x5", "Square Pharmaceuticals PLC", "Ketorolac Tromethamine", 8, 6.8, 80, 20,
+      440, "F2", "" },
+    { "Dermasol", "15 g", "Cream", "15 g", "Square Pharmaceuticals PLC", "Clobetasol Propionate", 120, 102, 16, 5, 365,
+      "G1", "" },
+    { "Savlon Antiseptic", "112 ml", "Liquid", "112 ml", "ACI Limited", "Chlorhexidine + Chloroxylenol", 65, 55, 30, 10,
+      900, "G1", "8941100500095" },
+    { "Insulin Insulet R", "100 IU/ml", "Injection", "10 ml", "Novo Nordisk (Bangladesh)", "Human Insulin (Regular)",
+      450, 400, 6, 4, 22, "Fridge", "" },
 };
 
 QString staffName(const QString& user, const char* device)
@@ -86,8 +126,8 @@ QString staffName(const QString& user, const char* device)
 
 } // namespace
 
-QString DemoShopSeeder::itemId(const QString& name, const QString& strength, const QString& form,
-                               const QString& size, const QString& unit)
+QString DemoShopSeeder::itemId(const QString& name, const QString& strength, const QString& form, const QString& size,
+                               const QString& unit)
 {
     const QString joined = (name + strength + form + size + unit).toLower();
     QString id;
@@ -106,7 +146,7 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
     DemoShop shop;
     shop.email = email;
     shop.password = password;
-    shop.userNames = {QStringLiteral("OWNER"), QStringLiteral("USER2"), QStringLiteral("USER3")};
+    shop.userNames = { QStringLiteral("OWNER"), QStringLiteral("USER2"), QStringLiteral("USER3") };
     shop.uid = backend.userIdByEmail(email);
     if (!shop.uid.isEmpty())
         return shop;
@@ -114,48 +154,51 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
     const QString uid = shop.uid;
 
     backend.insertRow(QStringLiteral("control_client"),
-                      {{QStringLiteral("uid"), uid},
-                       {QStringLiteral("shop_condition"),
-                        QJsonObject{{QStringLiteral("shopinfo"),
-                                     QStringLiteral("Corvanta Demo Pharmacy\nHouse 12, Road 5, Dhanmondi, Dhaka\n"
-                                                    "Phone: 01700-000000")},
-                                    {QStringLiteral("condition"),
-                                     QStringLiteral("Sold medicines are not returnable after 7 days.")}}},
-                       {QStringLiteral("email"), email},
-                       {QStringLiteral("values"), QJsonObject{{QStringLiteral("item_day"), 30}}},
-                       {QStringLiteral("pplan"), QJsonObject{{QStringLiteral("extra4"), QStringLiteral("Corvanta Demo Pharmacy")},
-                                                             {QStringLiteral("extra6"), QStringLiteral("pharmacy")}}}});
+                      { { QStringLiteral("uid"), uid },
+                        { QStringLiteral("shop_condition"),
+                          QJsonObject { { QStringLiteral("shopinfo"),
+                                          QStringLiteral("Corvanta Demo Pharmacy\nHouse 12, Road 5, Dhanmondi, Dhaka\n"
+                                                         "Phone: 01700-000000") },
+                                        { QStringLiteral("condition"),
+                                          QStringLiteral("Sold medicines are not returnable after 7 days.") } } },
+                        { QStringLiteral("email"), email },
+                        { QStringLiteral("values"), QJsonObject { { QStringLiteral("item_day"), 30 } } },
+                        { QStringLiteral("pplan"),
+                          QJsonObject { { QStringLiteral("extra4"), QStringLiteral("Corvanta Demo Pharmacy") },
+                                        { QStringLiteral("extra6"), QStringLiteral("pharmacy") } } } });
 
-    const QList<QPair<QString, QString>> staff{{QStringLiteral("OWNER"), QStringLiteral("owner")},
-                                               {QStringLiteral("USER2"), QStringLiteral("salesman")},
-                                               {QStringLiteral("USER3"), QStringLiteral("cashier")}};
+    const QList<QPair<QString, QString>> staff { { QStringLiteral("OWNER"), QStringLiteral("owner") },
+                                                 { QStringLiteral("USER2"), QStringLiteral("salesman") },
+                                                 { QStringLiteral("USER3"), QStringLiteral("cashier") } };
     for (const auto& [user, role] : staff) {
         backend.insertRow(QStringLiteral("control_logusers"),
-                          {{QStringLiteral("uid"), uid},
-                           {QStringLiteral("username"), user},
-                           {QStringLiteral("name"), staffName(user, "_pc")},
-                           {QStringLiteral("role"), role},
-                           {QStringLiteral("active"), true},
-                           {QStringLiteral("user_key"), QUuid::createUuid().toString(QUuid::Id128)}});
+                          { { QStringLiteral("uid"), uid },
+                            { QStringLiteral("username"), user },
+                            { QStringLiteral("name"), staffName(user, "_pc") },
+                            { QStringLiteral("role"), role },
+                            { QStringLiteral("active"), true },
+                            { QStringLiteral("user_key"), QUuid::createUuid().toString(QUuid::Id128) } });
     }
 
     backend.insertRow(QStringLiteral("client_payment_method"),
-                      {{QStringLiteral("uid"), uid},
-                       {QStringLiteral("method_key"), QStringLiteral("cash")},
-                       {QStringLiteral("method_name"), QStringLiteral("Cash")},
-                       {QStringLiteral("amount"), 0},
-                       {QStringLiteral("count"), 0}});
+                      { { QStringLiteral("uid"), uid },
+                        { QStringLiteral("method_key"), QStringLiteral("cash") },
+                        { QStringLiteral("method_name"), QStringLiteral("Cash") },
+                        { QStringLiteral("amount"), 0 },
+                        { QStringLiteral("count"), 0 } });
 
     // A second branch, added by the shop: the accounts list of user management shows both.
     const QString branchEmail = QStringLiteral("branch.") + email;
     if (backend.userIdByEmail(branchEmail).isEmpty()) {
         const QString branch = backend.createUser(branchEmail, password);
-        backend.insertRow(QStringLiteral("control_client"),
-                          {{QStringLiteral("uid"), branch},
-                           {QStringLiteral("email"), branchEmail},
-                           {QStringLiteral("created_by"), uid},
-                           {QStringLiteral("pplan"), QJsonObject{{QStringLiteral("extra4"), QStringLiteral("Corvanta Demo Pharmacy - Banani")},
-                                                                 {QStringLiteral("extra6"), QStringLiteral("pharmacy")}}}});
+        backend.insertRow(
+            QStringLiteral("control_client"),
+            { { QStringLiteral("uid"), branch },
+              { QStringLiteral("email"), branchEmail },
+              { QStringLiteral("created_by"), uid },
+              { QStringLiteral("pplan"),
+                QJsonObject { { QStringLiteral("extra4"), QStringLiteral("Corvanta Demo Pharmacy - Banani") },
+                              { QStringLiteral("extra6"), QStringLiteral("pharmacy") } } } });
     }
 
     // Suppliers with the discount they give on the MRP, under the add form's supplier key.
@@ -163,12 +206,13 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
                                                     { QStringLiteral("Beximco"), 10 },
                                                     { QStringLiteral("Incepta"), 12.5 } };
     for (const auto& [name, percent] : suppliers) {
-        backend.insertRow(QStringLiteral("cli_company"), { { QStringLiteral("won_uid"), uid },
-                                                           { QStringLiteral("comid"), name.toLower() },
-                                                           { QStringLiteral("cname"), name },
-                                                           { QStringLiteral("percents"), percent },
-                                                           { QStringLiteral("updated_at"),
-                                                             QDateTime::currentDateTime().toString(Qt::ISODateWithMs) } });
+        backend.insertRow(
+            QStringLiteral("cli_company"),
+            { { QStringLiteral("won_uid"), uid },
+              { QStringLiteral("comid"), name.toLower() },
+              { QStringLiteral("cname"), name },
+              { QStringLiteral("percents"), percent },
+              { QStringLiteral("updated_at"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs) } });
     }
 
     const QDate today = QDate::currentDate();
@@ -179,30 +223,32 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
         const QString size = QString::fromUtf8(item.size);
         const QString unit = QStringLiteral("pcs");
         const QString id = itemId(name, strength, form, size, unit);
-        const QJsonObject data{
-            {QStringLiteral("isr"), id},
-            {QStringLiteral("ans"), name},
-            {QStringLiteral("str"), strength},
-            {QStringLiteral("bfs"), form},
-            {QStringLiteral("siz"), size},
-            {QStringLiteral("unt"), unit},
-            {QStringLiteral("bbg"), QString::fromUtf8(item.company)},
-            {QStringLiteral("bgn"), QString::fromUtf8(item.generic)},
-            {QStringLiteral("dpr"), item.mrp},
-            {QStringLiteral("sfx"), item.buy},
-            {QStringLiteral("cdt"), today.addDays(item.expiryDays).toString(QStringLiteral("yyyy-MM-dd"))},
-            {QStringLiteral("hal"), item.alert},
-            {QStringLiteral("min_sell"), 1},
-            {QStringLiteral("locat"), QString::fromUtf8(item.rack)},
-            {QStringLiteral("cat"), QStringLiteral("Medicine")},
-            {QStringLiteral("barcode"), QString::fromUtf8(item.barcode)},
-            {QStringLiteral("details"), QStringLiteral("%1 %2").arg(QString::fromUtf8(item.generic), strength).trimmed()},
+        const QJsonObject data {
+            { QStringLiteral("isr"), id },
+            { QStringLiteral("ans"), name },
+            { QStringLiteral("str"), strength },
+            { QStringLiteral("bfs"), form },
+            { QStringLiteral("siz"), size },
+            { QStringLiteral("unt"), unit },
+            { QStringLiteral("bbg"), QString::fromUtf8(item.company) },
+            { QStringLiteral("bgn"), QString::fromUtf8(item.generic) },
+            { QStringLiteral("dpr"), item.mrp },
+            { QStringLiteral("sfx"), item.buy },
+            { QStringLiteral("cdt"), today.addDays(item.expiryDays).toString(QStringLiteral("yyyy-MM-dd")) },
+            { QStringLiteral("hal"), item.alert },
+            { QStringLiteral("min_sell"), 1 },
+            { QStringLiteral("locat"), QString::fromUtf8(item.rack) },
+            { QStringLiteral("cat"), QStringLiteral("Medicine") },
+            { QStringLiteral("barcode"), QString::fromUtf8(item.barcode) },
+            { QStringLiteral("details"),
+              QStringLiteral("%1 %2").arg(QString::fromUtf8(item.generic), strength).trimmed() },
         };
-        backend.insertRow(QStringLiteral("all_client_data"), {{QStringLiteral("owner_uid"), uid},
-                                                              {QStringLiteral("item_id"), id},
-                                                              {QStringLiteral("htl"), item.stock},
-                                                              {QStringLiteral("jfx"), QString()},
-                                                              {QStringLiteral("data"), data}});
+        backend.insertRow(QStringLiteral("all_client_data"),
+                          { { QStringLiteral("owner_uid"), uid },
+                            { QStringLiteral("item_id"), id },
+                            { QStringLiteral("htl"), item.stock },
+                            { QStringLiteral("jfx"), QString() },
+                            { QStringLiteral("data"), data } });
     }
     return shop;
 }

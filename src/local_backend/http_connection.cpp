@@ -23,26 +23,46 @@ constexpr qint64 kReadAhead = 64 * 1024;
 QByteArray reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 409: return "Conflict";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 416: return "Range Not Satisfiable";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 406:
+        return "Not Acceptable";
+    case 409:
+        return "Conflict";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Payload Too Large";
+    case 416:
+        return "Range Not Satisfiable";
+    case 422:
+        return "Unprocessable Entity";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -75,10 +95,11 @@ HttpConnection::~HttpConnection() = default;
 
 HttpResponse HttpConnection::errorResponse(int status, const QByteArray& message)
 {
-    return HttpResponse::json(status, QJsonObject{{QStringLiteral("code"), QString::number(status)},
-                                                  {QStringLiteral("message"), QString::fromUtf8(message)},
-                                                  {QStringLiteral("details"), QJsonValue()},
-                                                  {QStringLiteral("hint"), QJsonValue()}});
+    return HttpResponse::json(status,
+                              QJsonObject { { QStringLiteral("code"), QString::number(status) },
+                                            { QStringLiteral("message"), QString::fromUtf8(message) },
+                                            { QStringLiteral("details"), QJsonValue() },
+                                            { QStringLiteral("hint"), QJsonValue() } });
 }
 
 QTcpSocket* HttpConnection::takeSocket()

@@ -10,8 +10,8 @@ constexpr qsizetype kMaxAnsweredRefusals = 64;
 
 HttpListener::HttpListener(QObject* parent)
     : QObject(parent)
-    , m_webSockets(new QWebSocketServer(QStringLiteral("corvanta-local-backend"), QWebSocketServer::NonSecureMode,
-                                        this))
+    , m_webSockets(
+          new QWebSocketServer(QStringLiteral("corvanta-local-backend"), QWebSocketServer::NonSecureMode, this))
 {
     connect(m_webSockets, &QWebSocketServer::newConnection, this, [this] {
         while (m_webSockets->hasPendingConnections()) {

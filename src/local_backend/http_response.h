@@ -24,7 +24,7 @@ struct HttpResponse
                 return;
             }
         }
-        headers.append({name, value});
+        headers.append({ name, value });
     }
 
     static HttpResponse json(int status, const QJsonValue& value)
@@ -38,7 +38,7 @@ struct HttpResponse
             r.body = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
         else {
             // QJsonDocument holds only containers: wrap a scalar and strip the brackets.
-            QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+            QByteArray wrapped = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
             r.body = wrapped.mid(1, wrapped.size() - 2);
         }
         return r;

@@ -9,43 +9,43 @@ namespace localbackend {
 
 namespace {
 
-    const QString itemTable = QStringLiteral("all_client_data");
+const QString itemTable = QStringLiteral("all_client_data");
 
-    QString textArg(const QJsonObject& args, const char* name)
-    {
-        const QJsonValue v = args.value(QLatin1String(name));
-        if (v.isString())
-            return v.toString().trimmed();
-        if (v.isDouble())
-            return QString::number(v.toDouble(), 'g', 15);
-        return {};
-    }
+QString textArg(const QJsonObject& args, const char* name)
+{
+    const QJsonValue v = args.value(QLatin1String(name));
+    if (v.isString())
+        return v.toString().trimmed();
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 15);
+    return {};
+}
 
-    // A number parameter: a JSON number or its text; refused when it is neither or not finite.
-    double numberArg(const QJsonObject& args, const char* name, bool required)
-    {
-        const QJsonValue v = args.value(QLatin1String(name));
-        if ((v.isUndefined() || v.isNull()) && !required)
-            return 0;
-        double d = 0;
-        bool ok = false;
-        if (v.isDouble()) {
-            d = v.toDouble();
-            ok = true;
-        } else if (v.isString()) {
-            d = v.toString().trimmed().toDouble(&ok);
-        }
-        if (!ok || !std::isfinite(d) || d < 0)
-            throw Fault(400, QStringLiteral("%1 must be a number not below 0").arg(QLatin1String(name)),
-                        QStringLiteral("22023"));
-        return d;
+// A number parameter: a JSON number or its text; refused when it is neither or not finite.
+double numberArg(const QJsonObject& args, const char* name, bool required)
+{
+    const QJsonValue v = args.value(QLatin1String(name));
+    if ((v.isUndefined() || v.isNull()) && !required)
+        return 0;
+    double d = 0;
+    bool ok = false;
+    if (v.isDouble()) {
+        d = v.toDouble();
+        ok = true;
+    } else if (v.isString()) {
+        d = v.toString().trimmed().toDouble(&ok);
     }
+    if (!ok || !std::isfinite(d) || d < 0)
+        throw Fault(400, QStringLiteral("%1 must be a number not below 0").arg(QLatin1String(name)),
+                    QStringLiteral("22023"));
+    return d;
+}
 
-    // Totals keep three decimals, as every stock amount does.
-    double cents3(double v)
-    {
-        return std::round(v * 1000) / 1000;
-    }
+// Totals keep three decimals, as every stock amount does.
+double cents3(double v)
+{
+    return std::round(v * 1000) / 1000;
+}
 
 } // namespace
 

@@ -41,8 +41,8 @@ JwtCodec::Check JwtCodec::verify(const QString& token, QJsonObject* claims, qint
         return Check::Malformed;
     if (headerDoc.object().value(QStringLiteral("alg")).toString() != QStringLiteral("HS256"))
         return Check::BadSignature;
-    const QByteArray expected =
-        QMessageAuthenticationCode::hash(parts[0] + '.' + parts[1], m_secret, QCryptographicHash::Sha256);
+    const QByteArray expected
+        = QMessageAuthenticationCode::hash(parts[0] + '.' + parts[1], m_secret, QCryptographicHash::Sha256);
     // Constant-time comparison: the signature must not leak through timing.
     if (expected.size() != sig.decoded.size())
         return Check::BadSignature;

@@ -10,25 +10,25 @@ namespace localbackend {
 
 namespace {
 
-    const QString itemTable = QStringLiteral("all_client_data");
+const QString itemTable = QStringLiteral("all_client_data");
 
-    QString barcodeOf(const QJsonObject& row)
-    {
-        return row.value(QStringLiteral("data")).toObject().value(QStringLiteral("barcode")).toString().trimmed();
-    }
+QString barcodeOf(const QJsonObject& row)
+{
+    return row.value(QStringLiteral("data")).toObject().value(QStringLiteral("barcode")).toString().trimmed();
+}
 
-    // Twelve digits in the 2x range that GS1 leaves for use inside a shop, so a label never collides
-    // with a manufacturer's code; an even digit count keeps the Code 128 symbol short (set C).
-    QString newBarcode(const QSet<QString>& taken)
-    {
-        for (;;) {
-            QString code = QStringLiteral("2");
-            for (int i = 0; i < 11; ++i)
-                code += QChar(u'0' + char16_t(QRandomGenerator::global()->bounded(10)));
-            if (!taken.contains(code))
-                return code;
-        }
+// Twelve digits in the 2x range that GS1 leaves for use inside a shop, so a label never collides
+// with a manufacturer's code; an even digit count keeps the Code 128 symbol short (set C).
+QString newBarcode(const QSet<QString>& taken)
+{
+    for (;;) {
+        QString code = QStringLiteral("2");
+        for (int i = 0; i < 11; ++i)
+            code += QChar(u'0' + char16_t(QRandomGenerator::global()->bounded(10)));
+        if (!taken.contains(code))
+            return code;
     }
+}
 
 } // namespace
 

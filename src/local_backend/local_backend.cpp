@@ -66,7 +66,8 @@ QJsonValue scrub(const QJsonValue& value)
 
 HttpResponse gatewayRefusal(const QString& message, const QString& hint)
 {
-    return HttpResponse::json(401, QJsonObject{{QStringLiteral("message"), message}, {QStringLiteral("hint"), hint}});
+    return HttpResponse::json(401,
+                              QJsonObject { { QStringLiteral("message"), message }, { QStringLiteral("hint"), hint } });
 }
 
 } // namespace
@@ -127,11 +128,12 @@ bool LocalBackend::Private::loadKeys(QString* error)
     const QString anonPath = dir.filePath(kAnonKeyFile);
     if (!QFile::exists(anonPath)) {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const QString key = jwt.sign(QJsonObject{{QStringLiteral("iss"), QStringLiteral("supabase")},
-                                                 {QStringLiteral("ref"), QStringLiteral("corvantalocalbackend")},
-                                                 {QStringLiteral("role"), QStringLiteral("anon")},
-                                                 {QStringLiteral("iat"), static_cast<double>(now)},
-                                                 {QStringLiteral("exp"), static_cast<double>(now + 10LL * 365 * 86400)}});
+        const QString key
+            = jwt.sign(QJsonObject { { QStringLiteral("iss"), QStringLiteral("supabase") },
+                                     { QStringLiteral("ref"), QStringLiteral("corvantalocalbackend") },
+                                     { QStringLiteral("role"), QStringLiteral("anon") },
+                                     { QStringLiteral("iat"), static_cast<double>(now) },
+                                     { QStringLiteral("exp"), static_cast<double>(now + 10LL * 365 * 86400) } });
         if (!writePrivateFile(anonPath, key.toLatin1())) {
             *error = QStringLiteral("cannot write %1").arg(anonPath);
             return false;
@@ -152,11 +154,12 @@ bool LocalBackend::Private::loadKeys(QString* error)
     const QString servicePath = dir.filePath(kServiceKeyFile);
     if (!QFile::exists(servicePath)) {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const QString key = jwt.sign(QJsonObject{{QStringLiteral("iss"), QStringLiteral("supabase")},
-                                                 {QStringLiteral("ref"), QStringLiteral("corvantalocalbackend")},
-                                                 {QStringLiteral("role"), QStringLiteral("service_role")},
-                                                 {QStringLiteral("iat"), static_cast<double>(now)},
-                                                 {QStringLiteral("exp"), static_cast<double>(now + 10LL * 365 * 86400)}});
+        const QString key
+            = jwt.sign(QJsonObject { { QStringLiteral("iss"), QStringLiteral("supabase") },
+                                     { QStringLiteral("ref"), QStringLiteral("corvantalocalbackend") },
+                                     { QStringLiteral("role"), QStringLiteral("service_role") },
+                                     { QStringLiteral("iat"), static_cast<double>(now) },
+                                     { QStringLiteral("exp"), static_cast<double>(now + 10LL * 365 * 86400) } });
         if (!writePrivateFile(servicePath, key.toLatin1())) {
             *error = QStringLiteral("cannot write %1").arg(servicePath);
             return false;
@@ -210,7 +213,7 @@ void LocalBackend::Private::record(const QString& kind, const QString& name, con
     constexpr qsizetype kKeep = 4096;
     if (log.size() >= kKeep)
         log.remove(0, kKeep / 4);
-    log.append(CallRecord{kind, name, QString::fromLatin1(method), scrub(args), caller.uid});
+    log.append(CallRecord { kind, name, QString::fromLatin1(method), scrub(args), caller.uid });
 }
 
 void LocalBackend::Private::onRequest(HttpConnection* connection, const HttpRequest& request)
@@ -237,7 +240,8 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
         HttpResponse r = HttpResponse::empty(200);
         r.setHeader("Access-Control-Allow-Origin", "*");
         r.setHeader("Access-Control-Allow-Methods", "GET, POST, PATCH, DELETE, HEAD, OPTIONS");
-        r.setHeader("Access-Control-Allow-Headers", "authorization, apikey, content-type, prefer, range, accept, x-staff-session");
+        r.setHeader("Access-Control-Allow-Headers",
+                    "authorization, apikey, content-type, prefer, range, accept, x-staff-session");
         return r;
     }
     if (request.method == "GET" || request.method == "HEAD") {
@@ -286,14 +290,14 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
         if (!caller && (sub == QLatin1String("user") || sub == QLatin1String("logout"))) {
             if (check == JwtCodec::Check::Revoked)
                 return AuthService::refusalResponse(
-                    {403, QStringLiteral("session_not_found"),
-                     QStringLiteral("Session from session_id claim in JWT does not exist")});
+                    { 403, QStringLiteral("session_not_found"),
+                      QStringLiteral("Session from session_id claim in JWT does not exist") });
             return AuthService::refusalResponse(
-                {403, QStringLiteral("bad_jwt"),
-                 check == JwtCodec::Check::Expired
-                     ? QStringLiteral("invalid JWT: unable to parse or verify signature, token has invalid claims: "
-                                      "token is expired")
-                     : QStringLiteral("invalid JWT: unable to parse or verify signature, signature is invalid")});
+                { 403, QStringLiteral("bad_jwt"),
+                  check == JwtCodec::Check::Expired
+                      ? QStringLiteral("invalid JWT: unable to parse or verify signature, token has invalid claims: "
+                                       "token is expired")
+                      : QStringLiteral("invalid JWT: unable to parse or verify signature, signature is invalid") });
         }
         return auth->handle(request, sub, redirectTo, caller, [connection](const HttpResponse& r) {
             if (connection)
@@ -304,15 +308,16 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
     const bool isFunction = path.startsWith(QLatin1String("/functions/v1/"));
     if (!caller) {
         if (isFunction)
-            return HttpResponse::json(401, QJsonObject{{QStringLiteral("code"), 401},
-                                                       {QStringLiteral("message"), QStringLiteral("Invalid JWT")}});
+            return HttpResponse::json(401,
+                                      QJsonObject { { QStringLiteral("code"), 401 },
+                                                    { QStringLiteral("message"), QStringLiteral("Invalid JWT") } });
         if (check == JwtCodec::Check::Revoked)
-            return RestHandler::faultResponse(Fault(401, QStringLiteral("JWT session has been signed out"),
-                                                    QStringLiteral("PGRST301")));
-        return RestHandler::faultResponse(check == JwtCodec::Check::Expired
-                                              ? Fault(401, QStringLiteral("JWT expired"), QStringLiteral("PGRST303"))
-                                              : Fault(401, QStringLiteral("JWSError JWSInvalidSignature"),
-                                                      QStringLiteral("PGRST301")));
+            return RestHandler::faultResponse(
+                Fault(401, QStringLiteral("JWT session has been signed out"), QStringLiteral("PGRST301")));
+        return RestHandler::faultResponse(
+            check == JwtCodec::Check::Expired
+                ? Fault(401, QStringLiteral("JWT expired"), QStringLiteral("PGRST303"))
+                : Fault(401, QStringLiteral("JWSError JWSInvalidSignature"), QStringLiteral("PGRST301")));
     }
 
     Area area = Area::Rest;
@@ -326,15 +331,16 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
     } else if (path.startsWith(QLatin1String("/rest/v1/"))) {
         name = path.mid(9);
     } else {
-        return HttpResponse::json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("no Route matched with those values")}});
+        return HttpResponse::json(
+            404, QJsonObject { { QStringLiteral("message"), QStringLiteral("no Route matched with those values") } });
     }
 
     if (area == Area::Rest) {
         QJsonValue args;
         if (!request.body.isEmpty())
             args = QJsonDocument::fromJson(request.body).isArray()
-                       ? QJsonValue(QJsonDocument::fromJson(request.body).array())
-                       : QJsonValue(bodyObject);
+                ? QJsonValue(QJsonDocument::fromJson(request.body).array())
+                : QJsonValue(bodyObject);
         else {
             QJsonObject params;
             for (const auto& [k, v] : query.items())
@@ -353,8 +359,7 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
         }
     }
     // Only the body is recorded: the staff session header stays out of the call log.
-    record(area == Area::Rpc ? QStringLiteral("rpc") : QStringLiteral("function"), name, request.method, args,
-           *caller);
+    record(area == Area::Rpc ? QStringLiteral("rpc") : QStringLiteral("function"), name, request.method, args, *caller);
     const QString staffSession = QString::fromUtf8(request.header("x-staff-session")).trimmed();
     if (const int hold = heldAnswers.value(name, 0); hold > 0) {
         // Applied now, answered later: the caller may be gone before it hears that the step was done.
@@ -384,8 +389,8 @@ HttpResponse LocalBackend::Private::callHandler(Area area, const QString& name, 
     const auto failure = [isRpc](const Fault& f) {
         if (isRpc)
             return RestHandler::faultResponse(f);
-        return HttpResponse::json(f.status, QJsonObject{{QStringLiteral("error"), f.message},
-                                                        {QStringLiteral("message"), f.message}});
+        return HttpResponse::json(
+            f.status, QJsonObject { { QStringLiteral("error"), f.message }, { QStringLiteral("message"), f.message } });
     };
     const QHash<QString, Handler>& table = isRpc ? rpcs : functions;
     if (!table.contains(name)) {
@@ -393,20 +398,21 @@ HttpResponse LocalBackend::Private::callHandler(Area area, const QString& name, 
             QStringList params = args.keys();
             const QString signature = params.isEmpty() ? QStringLiteral(" without parameters")
                                                        : QStringLiteral("(%1)").arg(params.join(QStringLiteral(", ")));
-            return failure(Fault(404,
-                                 QStringLiteral("Could not find the function public.%1%2 in the schema cache")
-                                     .arg(name, signature),
-                                 QStringLiteral("PGRST202")));
+            return failure(Fault(
+                404, QStringLiteral("Could not find the function public.%1%2 in the schema cache").arg(name, signature),
+                QStringLiteral("PGRST202")));
         }
-        return HttpResponse::json(404, QJsonObject{{QStringLiteral("code"), QStringLiteral("NOT_FOUND")},
-                                                   {QStringLiteral("error"), QStringLiteral("Requested function was not found")},
-                                                   {QStringLiteral("message"), QStringLiteral("Requested function was not found")}});
+        return HttpResponse::json(
+            404,
+            QJsonObject { { QStringLiteral("code"), QStringLiteral("NOT_FOUND") },
+                          { QStringLiteral("error"), QStringLiteral("Requested function was not found") },
+                          { QStringLiteral("message"), QStringLiteral("Requested function was not found") } });
     }
     if (errors.contains(name)) {
         const auto& [message, status] = errors.value(name);
         return failure(Fault(status, message));
     }
-    CallContext ctx{caller.uid, caller.email, caller.sessionId, &store, q};
+    CallContext ctx { caller.uid, caller.email, caller.sessionId, &store, q };
     ctx.staffSession = staffSession;
     QJsonValue answer;
     try {
@@ -442,9 +448,9 @@ LocalBackend::LocalBackend(const Options& options, QObject* parent)
             JwtCodec::Check check = JwtCodec::Check::Valid;
             auto caller = d->callerFor(token, &check, expiresAt);
             if (!caller)
-                *reason = check == JwtCodec::Check::Expired   ? QStringLiteral("Token has expired")
-                          : check == JwtCodec::Check::Revoked ? QStringLiteral("Token has been revoked")
-                                                              : QStringLiteral("Invalid JWT Token");
+                *reason = check == JwtCodec::Check::Expired ? QStringLiteral("Token has expired")
+                    : check == JwtCodec::Check::Revoked     ? QStringLiteral("Token has been revoked")
+                                                            : QStringLiteral("Invalid JWT Token");
             return caller;
         },
         options.limits);
@@ -467,7 +473,8 @@ LocalBackend::LocalBackend(const Options& options, QObject* parent)
     });
     d->listener.setUpgradeCheck([this](const HttpRequest& request, HttpResponse* refusal) {
         if (request.path != QLatin1String("/realtime/v1/websocket")) {
-            *refusal = HttpResponse::json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("Not Found")}});
+            *refusal
+                = HttpResponse::json(404, QJsonObject { { QStringLiteral("message"), QStringLiteral("Not Found") } });
             return false;
         }
         const QueryString query(request.rawQuery);
@@ -522,13 +529,15 @@ bool LocalBackend::start(QString* error)
     d->auth->settings().attemptWindowSeconds = d->options.limits.authWindowSeconds;
     d->auth->applyLimits();
     // The online probe reads this row; the hosted backend keeps it there.
-    if (d->store.select(QStringLiteral("control_logusers_duplicate"),
-                        {{QStringLiteral("uid"), QStringLiteral("admin")}, {QStringLiteral("username"), QStringLiteral("data")}})
+    if (d->store
+            .select(QStringLiteral("control_logusers_duplicate"),
+                    { { QStringLiteral("uid"), QStringLiteral("admin") },
+                      { QStringLiteral("username"), QStringLiteral("data") } })
             .isEmpty()) {
         d->store.insertRow(QStringLiteral("control_logusers_duplicate"),
-                           {{QStringLiteral("uid"), QStringLiteral("admin")},
-                            {QStringLiteral("username"), QStringLiteral("data")},
-                            {QStringLiteral("name"), QStringLiteral("online")}});
+                           { { QStringLiteral("uid"), QStringLiteral("admin") },
+                             { QStringLiteral("username"), QStringLiteral("data") },
+                             { QStringLiteral("name"), QStringLiteral("online") } });
     }
     if (!d->listener.listen(d->options.port, &problem)) {
         d->store.close();
@@ -612,7 +621,7 @@ QJsonObject LocalBackend::updateRows(const QString& table, const QJsonObject& ma
 
 QJsonObject LocalBackend::upsertRow(const QString& table, const QJsonObject& row)
 {
-    return d->store.insert(table, {row}, Caller::service(), LocalStore::OnConflict::Merge).value(0);
+    return d->store.insert(table, { row }, Caller::service(), LocalStore::OnConflict::Merge).value(0);
 }
 
 QJsonArray LocalBackend::rows(const QString& table, const QJsonObject& match)
@@ -632,7 +641,7 @@ void LocalBackend::registerFunction(const QString& name, Handler handler)
 
 void LocalBackend::registerOpenRoute(const QString& prefix, OpenRoute route)
 {
-    d->openRoutes.append({prefix, std::move(route)});
+    d->openRoutes.append({ prefix, std::move(route) });
 }
 
 QString LocalBackend::dataDir() const
@@ -642,7 +651,7 @@ QString LocalBackend::dataDir() const
 
 void LocalBackend::injectError(const QString& name, const QString& message, int httpStatus)
 {
-    d->errors.insert(name, {message, httpStatus});
+    d->errors.insert(name, { message, httpStatus });
 }
 
 void LocalBackend::injectDelay(const QString& name, int ms)

@@ -45,7 +45,7 @@ class LocalStore;
 /// What a procedure or function handler gets: the caller's account and the store.
 struct CallContext
 {
-    QString uid;   // the signed-in account id; empty for the anonymous key
+    QString uid; // the signed-in account id; empty for the anonymous key
     QString email; // the signed-in account's e-mail
     QString sessionId; // the caller's auth session (from its access token); empty for the anonymous key
     LocalStore* store = nullptr;
@@ -155,8 +155,7 @@ public:
 
 signals:
     /// Every write, through REST or a handler: INSERT, UPDATE or DELETE of a row.
-    void rowChanged(const QString& table, const QString& type, const QJsonObject& record,
-                    const QJsonObject& oldRecord);
+    void rowChanged(const QString& table, const QString& type, const QJsonObject& record, const QJsonObject& oldRecord);
 
 private:
     struct Private;

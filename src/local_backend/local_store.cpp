@@ -22,49 +22,49 @@ namespace localbackend {
 
 namespace {
 
-    const QString kLegacyRows = QStringLiteral("table_rows");
-    const QString kLegacyKept = QStringLiteral("table_rows_converted");
+const QString kLegacyRows = QStringLiteral("table_rows");
+const QString kLegacyKept = QStringLiteral("table_rows_converted");
 
-    QString sqlType(ColumnType type)
-    {
-        switch (type) {
-        case ColumnType::Int:
-        case ColumnType::Bool:
-            return QStringLiteral("INTEGER");
-        case ColumnType::Numeric:
-            return QStringLiteral("REAL");
-        case ColumnType::Text:
-        case ColumnType::Json:
-        case ColumnType::Timestamptz:
-            return QStringLiteral("TEXT");
-        }
+QString sqlType(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Int:
+    case ColumnType::Bool:
+        return QStringLiteral("INTEGER");
+    case ColumnType::Numeric:
+        return QStringLiteral("REAL");
+    case ColumnType::Text:
+    case ColumnType::Json:
+    case ColumnType::Timestamptz:
         return QStringLiteral("TEXT");
     }
+    return QStringLiteral("TEXT");
+}
 
-    // A serial primary key is SQLite's own row id: 64-bit, never reused.
-    bool hasRowIdKey(const TableDecl& table)
-    {
-        if (table.primaryKey.size() != 1)
-            return false;
-        const ColumnDecl* c = table.column(table.primaryKey.first());
-        return c && c->defaultKind == ColumnDefault::Serial;
-    }
+// A serial primary key is SQLite's own row id: 64-bit, never reused.
+bool hasRowIdKey(const TableDecl& table)
+{
+    if (table.primaryKey.size() != 1)
+        return false;
+    const ColumnDecl* c = table.column(table.primaryKey.first());
+    return c && c->defaultKind == ColumnDefault::Serial;
+}
 
-    QString listText(const QJsonObject& row, const QStringList& columns)
-    {
-        QStringList values;
-        for (const QString& c : columns)
-            values.append(ColumnPath::asText(row.value(c)).toString());
-        return values.join(QStringLiteral(", "));
-    }
+QString listText(const QJsonObject& row, const QStringList& columns)
+{
+    QStringList values;
+    for (const QString& c : columns)
+        values.append(ColumnPath::asText(row.value(c)).toString());
+    return values.join(QStringLiteral(", "));
+}
 
-    QString indexName(const TableDecl& table, const QString& what)
-    {
-        QString name = table.name + QStringLiteral("__") + what;
-        static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_]+"));
-        name.replace(unsafe, QStringLiteral("_"));
-        return name;
-    }
+QString indexName(const TableDecl& table, const QString& what)
+{
+    QString name = table.name + QStringLiteral("__") + what;
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_]+"));
+    name.replace(unsafe, QStringLiteral("_"));
+    return name;
+}
 
 } // namespace
 
@@ -212,7 +212,8 @@ void LocalStore::migrateBlobRows()
                               .arg(folder, e.message()));
     }
     if (skipped)
-        qCWarning(lcLocalBackend).noquote() << "local backend: kept" << skipped << "rows of tables no longer served in" << kLegacyKept;
+        qCWarning(lcLocalBackend).noquote()
+            << "local backend: kept" << skipped << "rows of tables no longer served in" << kLegacyKept;
 }
 
 // --- transactions ---

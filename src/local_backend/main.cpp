@@ -6,11 +6,11 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cstdio>
 
@@ -77,15 +77,15 @@ int main(int argc, char* argv[])
                                         QStringLiteral("N"), QStringLiteral("54321"));
     const QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("Seed the demo shop when missing."));
     const QCommandLineOption demoPasswordOption(QStringLiteral("demo-password"),
-                                                QStringLiteral("Password of the demo account."),
-                                                QStringLiteral("P"), defaults.demoPassword);
+                                                QStringLiteral("Password of the demo account."), QStringLiteral("P"),
+                                                defaults.demoPassword);
     const QCommandLineOption adminOption(
         QStringLiteral("admin-upsert"),
         QStringLiteral("Write one row of a table with the server's rights (shared tables such as app_update_control "
                        "are read-only to clients), then exit. The row is JSON; a row with an existing key is "
                        "updated. A server running on the folder and --port takes the write and announces it."),
         QStringLiteral("TABLE"));
-    parser.addOptions({dataOption, portOption, demoOption, demoPasswordOption, adminOption});
+    parser.addOptions({ dataOption, portOption, demoOption, demoPasswordOption, adminOption });
     parser.addPositionalArgument(QStringLiteral("row"), QStringLiteral("With --admin-upsert: the row as JSON."));
     parser.process(app);
 

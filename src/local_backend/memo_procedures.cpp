@@ -12,101 +12,101 @@ namespace localbackend {
 
 namespace {
 
-    const QString kMethods = QStringLiteral("client_payment_method");
-    const QString kTotals = QStringLiteral("total_other_record");
+const QString kMethods = QStringLiteral("client_payment_method");
+const QString kTotals = QStringLiteral("total_other_record");
 
-    void requireUser(const CallContext& ctx)
-    {
-        if (ctx.uid.isEmpty())
-            throw Fault(401, QStringLiteral("permission denied for function"), QStringLiteral("42501"));
-    }
+void requireUser(const CallContext& ctx)
+{
+    if (ctx.uid.isEmpty())
+        throw Fault(401, QStringLiteral("permission denied for function"), QStringLiteral("42501"));
+}
 
-    /// The owner a counter procedure works on: only the caller's own account.
-    QString ownerOf(const CallContext& ctx, const QJsonObject& args)
-    {
-        requireUser(ctx);
-        const QString owner = args.value(QStringLiteral("p_owner_uid")).toString();
-        if (owner != ctx.uid)
-            throw Fault(403, QStringLiteral("Not allowed for another account"), QStringLiteral("42501"));
-        return owner;
-    }
+/// The owner a counter procedure works on: only the caller's own account.
+QString ownerOf(const CallContext& ctx, const QJsonObject& args)
+{
+    requireUser(ctx);
+    const QString owner = args.value(QStringLiteral("p_owner_uid")).toString();
+    if (owner != ctx.uid)
+        throw Fault(403, QStringLiteral("Not allowed for another account"), QStringLiteral("42501"));
+    return owner;
+}
 
-    QJsonObject counterMatch(const QString& owner)
-    {
-        return { { QStringLiteral("owner_uid"), owner },
-                 { QStringLiteral("chart"), QStringLiteral("memo_count") },
-                 { QStringLiteral("record_date"), QStringLiteral("total") } };
-    }
+QJsonObject counterMatch(const QString& owner)
+{
+    return { { QStringLiteral("owner_uid"), owner },
+             { QStringLiteral("chart"), QStringLiteral("memo_count") },
+             { QStringLiteral("record_date"), QStringLiteral("total") } };
+}
 
-    QJsonArray methodList(CallContext& ctx)
-    {
-        QJsonArray out;
-        QJsonArray rest;
-        // Cash first, then the others in the order they were added.
-        for (const QJsonValue& v : ctx.backend->rows(kMethods, { { QStringLiteral("uid"), ctx.uid } })) {
-            if (v.toObject().value(QStringLiteral("method_key")).toString() == QStringLiteral("cash"))
-                out.append(v);
-            else
-                rest.append(v);
-        }
-        for (const QJsonValue& v : rest)
+QJsonArray methodList(CallContext& ctx)
+{
+    QJsonArray out;
+    QJsonArray rest;
+    // Cash first, then the others in the order they were added.
+    for (const QJsonValue& v : ctx.backend->rows(kMethods, { { QStringLiteral("uid"), ctx.uid } })) {
+        if (v.toObject().value(QStringLiteral("method_key")).toString() == QStringLiteral("cash"))
             out.append(v);
-        return out;
+        else
+            rest.append(v);
     }
+    for (const QJsonValue& v : rest)
+        out.append(v);
+    return out;
+}
 
-    // Without parameters: the list of the signed-in account's methods. With `p_uid` (the payment-method page):
-    // {status, message, methods} for that account, which must be the caller's.
-    QJsonValue paymentMethods(CallContext& ctx, const QJsonObject& args)
-    {
-        requireUser(ctx);
-        if (args.contains(QStringLiteral("p_uid"))) {
-            StaffSession::requireOwnAccount(ctx, args.value(QStringLiteral("p_uid")).toString());
-            return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
-                                 { QStringLiteral("message"), QString() },
-                                 { QStringLiteral("methods"), methodList(ctx) } };
-        }
-        return methodList(ctx);
+// Without parameters: the list of the signed-in account's methods. With `p_uid` (the payment-method page):
+// {status, message, methods} for that account, which must be the caller's.
+QJsonValue paymentMethods(CallContext& ctx, const QJsonObject& args)
+{
+    requireUser(ctx);
+    if (args.contains(QStringLiteral("p_uid"))) {
+        StaffSession::requireOwnAccount(ctx, args.value(QStringLiteral("p_uid")).toString());
+        return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
+                             { QStringLiteral("message"), QString() },
+                             { QStringLiteral("methods"), methodList(ctx) } };
     }
+    return methodList(ctx);
+}
 
-    QJsonValue getOrCreateCounter(CallContext& ctx, const QJsonObject& args)
-    {
-        const QString owner = ownerOf(ctx, args);
-        const QJsonArray rows = ctx.backend->rows(kTotals, counterMatch(owner));
-        if (!rows.isEmpty())
-            return rows.first().toObject().value(QStringLiteral("cnta")).toDouble();
+QJsonValue getOrCreateCounter(CallContext& ctx, const QJsonObject& args)
+{
+    const QString owner = ownerOf(ctx, args);
+    const QJsonArray rows = ctx.backend->rows(kTotals, counterMatch(owner));
+    if (!rows.isEmpty())
+        return rows.first().toObject().value(QStringLiteral("cnta")).toDouble();
+    QJsonObject row = counterMatch(owner);
+    row.insert(QStringLiteral("cnta"), 0);
+    ctx.backend->insertRow(kTotals, row);
+    return 0;
+}
+
+QJsonValue incrementCounter(CallContext& ctx, const QJsonObject& args)
+{
+    const QString owner = ownerOf(ctx, args);
+    // Runs in one step on the event loop: two computers of the account never receive the same number.
+    const QJsonArray rows = ctx.backend->rows(kTotals, counterMatch(owner));
+    if (rows.isEmpty()) {
         QJsonObject row = counterMatch(owner);
-        row.insert(QStringLiteral("cnta"), 0);
+        row.insert(QStringLiteral("cnta"), 1);
         ctx.backend->insertRow(kTotals, row);
-        return 0;
+        return 1;
     }
+    const double next = std::floor(rows.first().toObject().value(QStringLiteral("cnta")).toDouble()) + 1;
+    ctx.backend->updateRows(kTotals, counterMatch(owner), { { QStringLiteral("cnta"), next } });
+    return next;
+}
 
-    QJsonValue incrementCounter(CallContext& ctx, const QJsonObject& args)
-    {
-        const QString owner = ownerOf(ctx, args);
-        // Runs in one step on the event loop: two computers of the account never receive the same number.
-        const QJsonArray rows = ctx.backend->rows(kTotals, counterMatch(owner));
-        if (rows.isEmpty()) {
-            QJsonObject row = counterMatch(owner);
-            row.insert(QStringLiteral("cnta"), 1);
-            ctx.backend->insertRow(kTotals, row);
-            return 1;
-        }
-        const double next = std::floor(rows.first().toObject().value(QStringLiteral("cnta")).toDouble()) + 1;
-        ctx.backend->updateRows(kTotals, counterMatch(owner), { { QStringLiteral("cnta"), next } });
-        return next;
-    }
-
-    QJsonValue updateShopCondition(CallContext& ctx, const QJsonObject& args)
-    {
-        requireUser(ctx);
-        const QJsonObject texts { { QStringLiteral("shopinfo"), args.value(QStringLiteral("p_shopinfo")).toString() },
-                                  { QStringLiteral("condition"), args.value(QStringLiteral("p_condition")).toString() } };
-        const QJsonObject match { { QStringLiteral("uid"), ctx.uid } };
-        if (ctx.backend->rows(QStringLiteral("control_client"), match).isEmpty())
-            throw Fault(400, QStringLiteral("Account record not found"));
-        ctx.backend->updateRows(QStringLiteral("control_client"), match, { { QStringLiteral("shop_condition"), texts } });
-        return texts;
-    }
+QJsonValue updateShopCondition(CallContext& ctx, const QJsonObject& args)
+{
+    requireUser(ctx);
+    const QJsonObject texts { { QStringLiteral("shopinfo"), args.value(QStringLiteral("p_shopinfo")).toString() },
+                              { QStringLiteral("condition"), args.value(QStringLiteral("p_condition")).toString() } };
+    const QJsonObject match { { QStringLiteral("uid"), ctx.uid } };
+    if (ctx.backend->rows(QStringLiteral("control_client"), match).isEmpty())
+        throw Fault(400, QStringLiteral("Account record not found"));
+    ctx.backend->updateRows(QStringLiteral("control_client"), match, { { QStringLiteral("shop_condition"), texts } });
+    return texts;
+}
 
 } // namespace
 

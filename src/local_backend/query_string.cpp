@@ -10,7 +10,7 @@ QueryString::QueryString(const QByteArray& raw)
         const qsizetype eq = part.indexOf('=');
         const QByteArray name = eq < 0 ? part : part.left(eq);
         const QByteArray value = eq < 0 ? QByteArray() : part.mid(eq + 1);
-        m_items.append({decode(name), decode(value)});
+        m_items.append({ decode(name), decode(value) });
     }
 }
 

@@ -47,7 +47,7 @@ void RealtimeHub::addSocket(QWebSocket* socket)
     socket->setParent(this);
     const QString vsn = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("vsn"));
     socket->setProperty(kArrayFrames, vsn.startsWith(QLatin1String("2.")));
-    m_sockets.append(Socket{socket, {}, nowMs()});
+    m_sockets.append(Socket { socket, {}, nowMs() });
     if (!m_sweep.isActive())
         m_sweep.start();
     connect(socket, &QWebSocket::textMessageReceived, this,
@@ -87,10 +87,10 @@ RealtimeHub::Socket* RealtimeHub::find(QWebSocket* socket)
 void RealtimeHub::closeChannel(QWebSocket* socket, const Channel& channel, const QString& message)
 {
     send(socket, channel.topic, QStringLiteral("system"),
-         {{QStringLiteral("status"), QStringLiteral("error")},
-          {QStringLiteral("extension"), QStringLiteral("system")},
-          {QStringLiteral("message"), message},
-          {QStringLiteral("channel"), channelName(channel.topic)}},
+         { { QStringLiteral("status"), QStringLiteral("error") },
+           { QStringLiteral("extension"), QStringLiteral("system") },
+           { QStringLiteral("message"), message },
+           { QStringLiteral("channel"), channelName(channel.topic) } },
          QJsonValue(), channel.joinRef);
     send(socket, channel.topic, QStringLiteral("phx_close"), {}, channel.joinRef, channel.joinRef);
 }
@@ -131,8 +131,7 @@ void RealtimeHub::sweep()
                 continue;
             }
             const Channel channel = s.channels.takeAt(i);
-            closeChannel(s.socket, channel,
-                         QStringLiteral("Token has expired %1 seconds ago").arg(nowSecs - exp));
+            closeChannel(s.socket, channel, QStringLiteral("Token has expired %1 seconds ago").arg(nowSecs - exp));
         }
     }
     // A client that sends not even heartbeats is gone.
@@ -149,14 +148,14 @@ void RealtimeHub::send(QWebSocket* socket, const QString& topic, const QString& 
 {
     if (socket->property(kArrayFrames).toBool()) {
         const auto orNull = [](const QJsonValue& v) { return v.isUndefined() ? QJsonValue() : v; };
-        const QJsonArray frame{orNull(joinRef), orNull(ref), topic, event, payload};
+        const QJsonArray frame { orNull(joinRef), orNull(ref), topic, event, payload };
         socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
         return;
     }
-    QJsonObject frame{{QStringLiteral("topic"), topic},
-                      {QStringLiteral("event"), event},
-                      {QStringLiteral("payload"), payload},
-                      {QStringLiteral("ref"), ref}};
+    QJsonObject frame { { QStringLiteral("topic"), topic },
+                        { QStringLiteral("event"), event },
+                        { QStringLiteral("payload"), payload },
+                        { QStringLiteral("ref"), ref } };
     // Object frames carry the join reference on replies only; pushes name just their topic.
     const bool isReply = !ref.isNull() && !ref.isUndefined();
     if (isReply && !joinRef.isNull() && !joinRef.isUndefined())
@@ -168,7 +167,7 @@ void RealtimeHub::reply(QWebSocket* socket, const QJsonObject& frame, const QStr
                         const QJsonObject& response)
 {
     send(socket, frame.value(QStringLiteral("topic")).toString(), QStringLiteral("phx_reply"),
-         QJsonObject{{QStringLiteral("status"), status}, {QStringLiteral("response"), response}},
+         QJsonObject { { QStringLiteral("status"), status }, { QStringLiteral("response"), response } },
          frame.value(QStringLiteral("ref")), frame.value(QStringLiteral("join_ref")));
 }
 
@@ -182,11 +181,11 @@ void RealtimeHub::onMessage(QWebSocket* socket, const QString& text)
     QJsonObject frame = doc.object();
     if (doc.isArray()) {
         const QJsonArray a = doc.array();
-        frame = {{QStringLiteral("join_ref"), a.at(0)},
-                 {QStringLiteral("ref"), a.at(1)},
-                 {QStringLiteral("topic"), a.at(2)},
-                 {QStringLiteral("event"), a.at(3)},
-                 {QStringLiteral("payload"), a.at(4)}};
+        frame = { { QStringLiteral("join_ref"), a.at(0) },
+                  { QStringLiteral("ref"), a.at(1) },
+                  { QStringLiteral("topic"), a.at(2) },
+                  { QStringLiteral("event"), a.at(3) },
+                  { QStringLiteral("payload"), a.at(4) } };
     }
     const QString topic = frame.value(QStringLiteral("topic")).toString();
     const QString event = frame.value(QStringLiteral("event")).toString();
@@ -205,7 +204,8 @@ void RealtimeHub::onMessage(QWebSocket* socket, const QString& text)
             index = i;
     }
     if (index < 0) {
-        reply(socket, frame, QStringLiteral("error"), {{QStringLiteral("reason"), QStringLiteral("unmatched topic")}});
+        reply(socket, frame, QStringLiteral("error"),
+              { { QStringLiteral("reason"), QStringLiteral("unmatched topic") } });
         return;
     }
     Channel& channel = s->channels[index];
@@ -239,7 +239,7 @@ void RealtimeHub::join(Socket& s, const QJsonObject& frame)
     const QJsonObject payload = frame.value(QStringLiteral("payload")).toObject();
     const QJsonObject config = payload.value(QStringLiteral("config")).toObject();
     const auto fail = [&](const QString& reason) {
-        reply(socket, frame, QStringLiteral("error"), {{QStringLiteral("reason"), reason}});
+        reply(socket, frame, QStringLiteral("error"), { { QStringLiteral("reason"), reason } });
     };
     if (!topic.startsWith(QLatin1String("realtime:"))) {
         fail(QStringLiteral("Invalid topic"));
@@ -278,8 +278,8 @@ void RealtimeHub::join(Socket& s, const QJsonObject& frame)
         binding.schema = b.value(QStringLiteral("schema")).toString(QStringLiteral("public"));
         binding.table = b.value(QStringLiteral("table")).toString(QStringLiteral("*"));
         binding.filterText = b.value(QStringLiteral("filter")).toString();
-        static const QStringList events{QStringLiteral("*"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
-                                        QStringLiteral("DELETE")};
+        static const QStringList events { QStringLiteral("*"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
+                                          QStringLiteral("DELETE") };
         if (!events.contains(binding.event)) {
             fail(QStringLiteral("Invalid event: %1").arg(binding.event));
             return;
@@ -296,9 +296,9 @@ void RealtimeHub::join(Socket& s, const QJsonObject& frame)
         }
         if (!binding.filterText.isEmpty()) {
             const qsizetype eq = binding.filterText.indexOf(QLatin1Char('='));
-            static const QStringList ops{QStringLiteral("eq"), QStringLiteral("neq"), QStringLiteral("gt"),
-                                         QStringLiteral("gte"), QStringLiteral("lt"), QStringLiteral("lte"),
-                                         QStringLiteral("in")};
+            static const QStringList ops { QStringLiteral("eq"),  QStringLiteral("neq"), QStringLiteral("gt"),
+                                           QStringLiteral("gte"), QStringLiteral("lt"),  QStringLiteral("lte"),
+                                           QStringLiteral("in") };
             const QString opAndValue = eq < 0 ? QString() : binding.filterText.mid(eq + 1);
             if (!table || eq <= 0 || !ops.contains(opAndValue.section(QLatin1Char('.'), 0, 0))) {
                 fail(QStringLiteral("Unable to subscribe to changes with given parameters: invalid filter %1")
@@ -314,10 +314,10 @@ void RealtimeHub::join(Socket& s, const QJsonObject& frame)
         }
         binding.id = m_nextBindingId++;
         channel.bindings.append(binding);
-        QJsonObject echoed{{QStringLiteral("id"), static_cast<double>(binding.id)},
-                           {QStringLiteral("event"), binding.event},
-                           {QStringLiteral("schema"), binding.schema},
-                           {QStringLiteral("table"), binding.table}};
+        QJsonObject echoed { { QStringLiteral("id"), static_cast<double>(binding.id) },
+                             { QStringLiteral("event"), binding.event },
+                             { QStringLiteral("schema"), binding.schema },
+                             { QStringLiteral("table"), binding.table } };
         if (!binding.filterText.isEmpty())
             echoed.insert(QStringLiteral("filter"), binding.filterText);
         answered.append(echoed);
@@ -330,13 +330,13 @@ void RealtimeHub::join(Socket& s, const QJsonObject& frame)
         }
     }
     s.channels.append(channel);
-    reply(socket, frame, QStringLiteral("ok"), {{QStringLiteral("postgres_changes"), answered}});
+    reply(socket, frame, QStringLiteral("ok"), { { QStringLiteral("postgres_changes"), answered } });
     if (!answered.isEmpty()) {
         send(socket, topic, QStringLiteral("system"),
-             {{QStringLiteral("channel"), topic.mid(9)},
-              {QStringLiteral("extension"), QStringLiteral("postgres_changes")},
-              {QStringLiteral("message"), QStringLiteral("Subscribed to PostgreSQL")},
-              {QStringLiteral("status"), QStringLiteral("ok")}},
+             { { QStringLiteral("channel"), topic.mid(9) },
+               { QStringLiteral("extension"), QStringLiteral("postgres_changes") },
+               { QStringLiteral("message"), QStringLiteral("Subscribed to PostgreSQL") },
+               { QStringLiteral("status"), QStringLiteral("ok") } },
              QJsonValue(), channel.joinRef);
     }
 }
@@ -350,16 +350,16 @@ void RealtimeHub::publish(const QString& tableName, const QString& type, const Q
     const QJsonObject& row = type == QLatin1String("DELETE") ? oldRecord : record;
     QJsonArray columns;
     for (const ColumnDecl& c : table->columns) {
-        columns.append(QJsonObject{{QStringLiteral("name"), c.name},
-                                   {QStringLiteral("type"), TableSchema::typeName(c.type)}});
+        columns.append(QJsonObject { { QStringLiteral("name"), c.name },
+                                     { QStringLiteral("type"), TableSchema::typeName(c.type) } });
     }
-    QJsonObject data{{QStringLiteral("schema"), QStringLiteral("public")},
-                     {QStringLiteral("table"), tableName},
-                     {QStringLiteral("commit_timestamp"),
-                      QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
-                     {QStringLiteral("type"), type},
-                     {QStringLiteral("columns"), columns},
-                     {QStringLiteral("errors"), QJsonValue()}};
+    QJsonObject data { { QStringLiteral("schema"), QStringLiteral("public") },
+                       { QStringLiteral("table"), tableName },
+                       { QStringLiteral("commit_timestamp"),
+                         QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) },
+                       { QStringLiteral("type"), type },
+                       { QStringLiteral("columns"), columns },
+                       { QStringLiteral("errors"), QJsonValue() } };
     if (type != QLatin1String("DELETE"))
         data.insert(QStringLiteral("record"), record);
     if (type != QLatin1String("INSERT"))
@@ -383,7 +383,7 @@ void RealtimeHub::publish(const QString& tableName, const QString& type, const Q
             if (ids.isEmpty())
                 continue;
             send(s.socket, channel.topic, QStringLiteral("postgres_changes"),
-                 {{QStringLiteral("ids"), ids}, {QStringLiteral("data"), data}}, QJsonValue(), channel.joinRef);
+                 { { QStringLiteral("ids"), ids }, { QStringLiteral("data"), data } }, QJsonValue(), channel.joinRef);
         }
     }
 }

@@ -31,8 +31,7 @@ class RealtimeHub : public QObject
 public:
     /// Answers the caller a token stands for, or nothing for a refused token (with the reason), and
     /// the token's expiry in seconds since the epoch (0 for none).
-    using TokenCheck =
-        std::function<std::optional<Caller>(const QString& token, QString* reason, qint64* expiresAt)>;
+    using TokenCheck = std::function<std::optional<Caller>(const QString& token, QString* reason, qint64* expiresAt)>;
 
     RealtimeHub(LocalStore& store, TokenCheck check, const ServerLimits& limits = {}, QObject* parent = nullptr);
     ~RealtimeHub() override;

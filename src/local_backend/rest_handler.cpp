@@ -71,10 +71,11 @@ RestHandler::RestHandler(LocalStore& store)
 HttpResponse RestHandler::faultResponse(const Fault& fault)
 {
     const auto orNull = [](const QString& s) { return s.isEmpty() ? QJsonValue() : QJsonValue(s); };
-    return HttpResponse::json(fault.status, QJsonObject{{QStringLiteral("code"), fault.code},
-                                                        {QStringLiteral("message"), fault.message},
-                                                        {QStringLiteral("details"), orNull(fault.details)},
-                                                        {QStringLiteral("hint"), orNull(fault.hint)}});
+    return HttpResponse::json(fault.status,
+                              QJsonObject { { QStringLiteral("code"), fault.code },
+                                            { QStringLiteral("message"), fault.message },
+                                            { QStringLiteral("details"), orNull(fault.details) },
+                                            { QStringLiteral("hint"), orNull(fault.hint) } });
 }
 
 HttpResponse RestHandler::handle(const HttpRequest& request, const QString& table, const QueryString& query,
@@ -127,8 +128,8 @@ HttpResponse RestHandler::read(const HttpRequest& request, const QString& tableN
     const qint64 total = exact ? found.total : offset + page.size();
 
     const QString totalText = exact ? QString::number(total) : QStringLiteral("*");
-    const QString rangeText = page.isEmpty() ? QStringLiteral("*")
-                                             : QStringLiteral("%1-%2").arg(offset).arg(offset + page.size() - 1);
+    const QString rangeText
+        = page.isEmpty() ? QStringLiteral("*") : QStringLiteral("%1-%2").arg(offset).arg(offset + page.size() - 1);
     const bool partial = exact && (offset > 0 || offset + page.size() < total) && !page.isEmpty();
     HttpResponse r = rowsResponse(partial ? 206 : 200, page, wantsObject(request));
     r.setHeader("Content-Range", (rangeText + QLatin1Char('/') + totalText).toLatin1());

@@ -23,8 +23,7 @@ public:
     static HttpResponse faultResponse(const Fault& fault);
 
 private:
-    HttpResponse read(const HttpRequest& request, const QString& table, const QueryString& query,
-                      const Caller& caller);
+    HttpResponse read(const HttpRequest& request, const QString& table, const QueryString& query, const Caller& caller);
     HttpResponse write(const HttpRequest& request, const QString& table, const QueryString& query,
                        const Caller& caller);
 

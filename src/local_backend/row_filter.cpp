@@ -18,21 +18,22 @@ Fault parseFault(const QString& what)
 
 const QStringList& reservedNames()
 {
-    static const QStringList names{QStringLiteral("select"), QStringLiteral("order"), QStringLiteral("limit"),
-                                   QStringLiteral("offset"), QStringLiteral("on_conflict"),
-                                   QStringLiteral("columns"), QStringLiteral("apikey")};
+    static const QStringList names { QStringLiteral("select"), QStringLiteral("order"),       QStringLiteral("limit"),
+                                     QStringLiteral("offset"), QStringLiteral("on_conflict"), QStringLiteral("columns"),
+                                     QStringLiteral("apikey") };
     return names;
 }
 
 std::optional<RowFilter::Op> opFromName(const QString& name)
 {
-    static const QList<QPair<QString, RowFilter::Op>> ops{
-        {QStringLiteral("eq"), RowFilter::Op::Eq},       {QStringLiteral("neq"), RowFilter::Op::Neq},
-        {QStringLiteral("gt"), RowFilter::Op::Gt},       {QStringLiteral("gte"), RowFilter::Op::Gte},
-        {QStringLiteral("lt"), RowFilter::Op::Lt},       {QStringLiteral("lte"), RowFilter::Op::Lte},
-        {QStringLiteral("like"), RowFilter::Op::Like},   {QStringLiteral("ilike"), RowFilter::Op::Ilike},
-        {QStringLiteral("in"), RowFilter::Op::In},       {QStringLiteral("is"), RowFilter::Op::Is},
-        {QStringLiteral("cs"), RowFilter::Op::Cs}};
+    static const QList<QPair<QString, RowFilter::Op>> ops {
+        { QStringLiteral("eq"), RowFilter::Op::Eq },     { QStringLiteral("neq"), RowFilter::Op::Neq },
+        { QStringLiteral("gt"), RowFilter::Op::Gt },     { QStringLiteral("gte"), RowFilter::Op::Gte },
+        { QStringLiteral("lt"), RowFilter::Op::Lt },     { QStringLiteral("lte"), RowFilter::Op::Lte },
+        { QStringLiteral("like"), RowFilter::Op::Like }, { QStringLiteral("ilike"), RowFilter::Op::Ilike },
+        { QStringLiteral("in"), RowFilter::Op::In },     { QStringLiteral("is"), RowFilter::Op::Is },
+        { QStringLiteral("cs"), RowFilter::Op::Cs }
+    };
     for (const auto& [n, op] : ops) {
         if (n == name)
             return op;
@@ -85,13 +86,13 @@ bool RowFilter::likeMatch(const QString& text, const QString& pattern)
     for (qsizetype i = 0; i < pattern.size(); ++i) {
         const QChar c = pattern.at(i);
         if (c == QLatin1Char('\\') && i + 1 < pattern.size())
-            toks.append({Tok::Char, pattern.at(++i)});
+            toks.append({ Tok::Char, pattern.at(++i) });
         else if (c == QLatin1Char('%'))
-            toks.append({Tok::Any, c});
+            toks.append({ Tok::Any, c });
         else if (c == QLatin1Char('_'))
-            toks.append({Tok::One, c});
+            toks.append({ Tok::One, c });
         else
-            toks.append({Tok::Char, c});
+            toks.append({ Tok::Char, c });
     }
     qsizetype t = 0, p = 0, starP = -1, starT = 0;
     while (t < text.size()) {
@@ -215,11 +216,10 @@ RowFilter::Node RowFilter::parseLogic(const QString& op, const QString& body, bo
             rest = rest.mid(4);
         }
         bool nested = false;
-        for (const char* word : {"or(", "and("}) {
+        for (const char* word : { "or(", "and(" }) {
             const QString w = QString::fromLatin1(word);
             if (rest.startsWith(w)) {
-                node.children.append(
-                    parseLogic(w.chopped(1), rest.mid(w.size() - 1), itemNegate, table, depth + 1));
+                node.children.append(parseLogic(w.chopped(1), rest.mid(w.size() - 1), itemNegate, table, depth + 1));
                 nested = true;
                 break;
             }
@@ -266,9 +266,9 @@ RowFilter::Node RowFilter::parseCondition(const QString& column, const QString& 
         if (node.op == Op::Like || node.op == Op::Ilike)
             value.replace(QLatin1Char('*'), QLatin1Char('%'));
         if (node.op == Op::Is) {
-            static const QStringList allowed{QStringLiteral("null"), QStringLiteral("not_null"),
-                                             QStringLiteral("true"), QStringLiteral("false"),
-                                             QStringLiteral("unknown")};
+            static const QStringList allowed { QStringLiteral("null"), QStringLiteral("not_null"),
+                                               QStringLiteral("true"), QStringLiteral("false"),
+                                               QStringLiteral("unknown") };
             value = value.toLower();
             if (!allowed.contains(value))
                 throw parseFault(opAndValue);
@@ -316,7 +316,7 @@ bool RowFilter::contains(const QJsonValue& outer, const QJsonValue& inner)
     }
     if (outer.isArray()) {
         const QJsonArray o = outer.toArray();
-        const QJsonArray i = inner.isArray() ? inner.toArray() : QJsonArray{inner};
+        const QJsonArray i = inner.isArray() ? inner.toArray() : QJsonArray { inner };
         if (!inner.isArray() && inner.isObject())
             return false;
         for (const QJsonValue& want : i) {
@@ -342,21 +342,23 @@ void RowFilter::checkOperand(const Node& node)
     if (node.op == Op::Cs) {
         if (node.path->hasPath() || node.path->decl().type == ColumnType::Json)
             return;
-        throw Fault(400, QStringLiteral("operator does not exist: %1 @> unknown")
-                             .arg(TableSchema::typeName(node.path->decl().type)),
-                    QStringLiteral("42883"));
+        throw Fault(
+            400,
+            QStringLiteral("operator does not exist: %1 @> unknown").arg(TableSchema::typeName(node.path->decl().type)),
+            QStringLiteral("42883"));
     }
     if (node.op == Op::Is || node.op == Op::Like || node.op == Op::Ilike || node.path->hasPath())
         return;
     const ColumnType type = node.path->decl().type;
-    const QStringList operands = node.op == Op::In ? node.values : QStringList{node.value};
+    const QStringList operands = node.op == Op::In ? node.values : QStringList { node.value };
     for (const QString& v : operands) {
         switch (type) {
         case ColumnType::Int:
         case ColumnType::Numeric:
             if (!ValueCompare::number(v)) {
-                throw Fault(400, QStringLiteral("invalid input syntax for type %1: \"%2\"")
-                                     .arg(type == ColumnType::Int ? QStringLiteral("bigint") : QStringLiteral("numeric"), v),
+                throw Fault(400,
+                            QStringLiteral("invalid input syntax for type %1: \"%2\"")
+                                .arg(type == ColumnType::Int ? QStringLiteral("bigint") : QStringLiteral("numeric"), v),
                             QStringLiteral("22P02"));
             }
             break;
@@ -371,7 +373,8 @@ void RowFilter::checkOperand(const Node& node)
                             QStringLiteral("invalid input syntax for type timestamp with time zone: \"%1\"").arg(v),
                             QStringLiteral("22007"));
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -455,8 +458,12 @@ RowFilter::Tri RowFilter::evalCondition(const Node& node, const QJsonObject& row
         } else {
             switch (path.decl().type) {
             case ColumnType::Int:
-            case ColumnType::Numeric: other = *ValueCompare::number(operand); break;
-            case ColumnType::Bool: other = *ValueCompare::boolean(operand); break;
+            case ColumnType::Numeric:
+                other = *ValueCompare::number(operand);
+                break;
+            case ColumnType::Bool:
+                other = *ValueCompare::boolean(operand);
+                break;
             case ColumnType::Json: {
                 // Compare as JSON, so that key order and spacing of the operand do not matter.
                 const QJsonDocument doc = QJsonDocument::fromJson(operand.toUtf8());
@@ -466,26 +473,34 @@ RowFilter::Tri RowFilter::evalCondition(const Node& node, const QJsonObject& row
                     other = doc.array();
                 break;
             }
-            default: break;
+            default:
+                break;
             }
         }
         return ValueCompare::compare(raw, other, path);
     };
 
     switch (node.op) {
-    case Op::Eq: return tri(compareTo(node.value) == 0);
-    case Op::Neq: return tri(compareTo(node.value) != 0);
-    case Op::Gt: return tri(compareTo(node.value) > 0);
-    case Op::Gte: return tri(compareTo(node.value) >= 0);
-    case Op::Lt: return tri(compareTo(node.value) < 0);
-    case Op::Lte: return tri(compareTo(node.value) <= 0);
+    case Op::Eq:
+        return tri(compareTo(node.value) == 0);
+    case Op::Neq:
+        return tri(compareTo(node.value) != 0);
+    case Op::Gt:
+        return tri(compareTo(node.value) > 0);
+    case Op::Gte:
+        return tri(compareTo(node.value) >= 0);
+    case Op::Lt:
+        return tri(compareTo(node.value) < 0);
+    case Op::Lte:
+        return tri(compareTo(node.value) <= 0);
     case Op::In:
         for (const QString& v : node.values) {
             if (compareTo(v) == 0)
                 return Tri::True;
         }
         return Tri::False;
-    default: return Tri::Unknown;
+    default:
+        return Tri::Unknown;
     }
 }
 

@@ -32,7 +32,7 @@ public:
         Op op = Op::Eq;
         QString value;
         QStringList values; // in
-        QJsonValue json;    // cs: the contained value
+        QJsonValue json; // cs: the contained value
         QList<Node> children;
     };
 
@@ -64,8 +64,7 @@ private:
     enum class Tri { False, True, Unknown };
     static Tri eval(const Node& node, const QJsonObject& row);
     static Tri evalCondition(const Node& node, const QJsonObject& row);
-    static Node parseLogic(const QString& op, const QString& body, bool negate, const TableDecl& table,
-                           int depth = 1);
+    static Node parseLogic(const QString& op, const QString& body, bool negate, const TableDecl& table, int depth = 1);
     static void checkOperand(const Node& node);
 
     QList<Node> m_nodes;

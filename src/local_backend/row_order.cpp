@@ -33,7 +33,7 @@ RowOrder RowOrder::parse(const QString& text, const TableDecl& table)
                             QStringLiteral("PGRST100"));
         }
         // As in SQL: nulls sort as if larger than every value unless told otherwise.
-        order.m_terms.append(Term{ColumnPath::parse(column, table), descending, nullsFirst.value_or(descending)});
+        order.m_terms.append(Term { ColumnPath::parse(column, table), descending, nullsFirst.value_or(descending) });
     }
     return order;
 }

@@ -12,7 +12,7 @@ SelectList SelectList::parse(const QString& text, const TableDecl& table)
     list.m_table = &table;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {
-        list.m_items.append(Item{true, std::nullopt, {}, {}});
+        list.m_items.append(Item { true, std::nullopt, {}, {} });
         return list;
     }
     for (const QString& raw : RowFilter::splitTopLevel(trimmed)) {
@@ -27,7 +27,7 @@ SelectList SelectList::parse(const QString& text, const TableDecl& table)
                         QStringLiteral("PGRST200"));
         }
         if (itemText == QLatin1String("*")) {
-            list.m_items.append(Item{true, std::nullopt, {}, {}});
+            list.m_items.append(Item { true, std::nullopt, {}, {} });
             continue;
         }
         Item item;

@@ -79,21 +79,20 @@ public:
     Decl& serialId()
     {
         add(QStringLiteral("id"), ColumnType::Int, ColumnDefault::Serial);
-        return key({QStringLiteral("id")});
+        return key({ QStringLiteral("id") });
     }
     Decl& uuidId()
     {
         add(QStringLiteral("id"), ColumnType::Text, ColumnDefault::Uuid);
-        return key({QStringLiteral("id")});
+        return key({ QStringLiteral("id") });
     }
     TableDecl build() const { return m_t; }
 
 private:
-    Decl& add(const QString& n, ColumnType type, ColumnDefault def = ColumnDefault::None,
-              const QJsonValue& value = {})
+    Decl& add(const QString& n, ColumnType type, ColumnDefault def = ColumnDefault::None, const QJsonValue& value = {})
     {
         if (!m_t.column(n))
-            m_t.columns.append(ColumnDecl{n, type, def, value});
+            m_t.columns.append(ColumnDecl { n, type, def, value });
         return *this;
     }
     TableDecl m_t;
@@ -105,68 +104,183 @@ QList<TableDecl> declare()
     const QString uid = QStringLiteral("uid");
 
     // --- account, session and update objects ---
-    t << Decl("control_client").owner(uid).key({uid})
-             .json("shop_condition").json("values").json("pplan").text("email").text("device")
+    t << Decl("control_client")
+             .owner(uid)
+             .key({ uid })
+             .json("shop_condition")
+             .json("values")
+             .json("pplan")
+             .text("email")
+             .text("device")
              .text("created_by") // the account that added this one (its group's accounts list each other)
-             .now("created_at").touched("updated_at")
+             .now("created_at")
+             .touched("updated_at")
              .policy(TablePolicy::ownerReadOnly()) // changed by the owner's procedures only
              .build();
-    t << Decl("control_logusers").owner(uid).key({uid, "username"})
-             .text("username").text("name").text("role").boolean("active", true).text("user_key")
-             .text("session_hash").text("auth_session").text("device").timestamp("login_at")
+    t << Decl("control_logusers")
+             .owner(uid)
+             .key({ uid, "username" })
+             .text("username")
+             .text("name")
+             .text("role")
+             .boolean("active", true)
+             .text("user_key")
+             .text("session_hash")
+             .text("auth_session")
+             .text("device")
+             .timestamp("login_at")
              .now("created_at")
              .policy(TablePolicy::ownerReadOnly()) // sign-in and the owner's procedures write it
              .build();
-    t << Decl("control_logusers_duplicate").key({uid, "username"})
-             .text(uid).text("username").text("name").build();
-    t << Decl("app_update_control").serialId()
-             .text("app_name").text("platform").text("build_type")
-             .boolean("can_use", true).boolean("must_update", false).boolean("maintenance_mode", false)
-             .boolean("show_notice", false).integer("min_version_code").integer("latest_version_code")
-             .text("latest_version_name").text("title").text("message").text("update_url")
-             .touched("updated_at").build();
+    t << Decl("control_logusers_duplicate").key({ uid, "username" }).text(uid).text("username").text("name").build();
+    t << Decl("app_update_control")
+             .serialId()
+             .text("app_name")
+             .text("platform")
+             .text("build_type")
+             .boolean("can_use", true)
+             .boolean("must_update", false)
+             .boolean("maintenance_mode", false)
+             .boolean("show_notice", false)
+             .integer("min_version_code")
+             .integer("latest_version_code")
+             .text("latest_version_name")
+             .text("title")
+             .text("message")
+             .text("update_url")
+             .touched("updated_at")
+             .build();
 
     // --- items ---
-    t << Decl("all_client_data").owner("owner_uid").key({"owner_uid", "item_id"})
-             .text("item_id").numeric("htl").text("jfx").jsonObject("data").json("p_url")
-             .touched("updated_at").prefixSearched("data->>isr").prefixSearched("data->>barcode")
-             .index({"owner_uid", "updated_at"}).build();
-    t << Decl("global_item_dictionary").key({"item_id"})
-             .text("item_id").text("item_name").text("strength").text("form_name").text("size_name")
-             .text("generic_name").text("company_name").text("unit_type").text("category_name")
-             .numeric("mrp").numeric("buy_price").json("details").build();
+    t << Decl("all_client_data")
+             .owner("owner_uid")
+             .key({ "owner_uid", "item_id" })
+             .text("item_id")
+             .numeric("htl")
+             .text("jfx")
+             .jsonObject("data")
+             .json("p_url")
+             .touched("updated_at")
+             .prefixSearched("data->>isr")
+             .prefixSearched("data->>barcode")
+             .index({ "owner_uid", "updated_at" })
+             .build();
+    t << Decl("global_item_dictionary")
+             .key({ "item_id" })
+             .text("item_id")
+             .text("item_name")
+             .text("strength")
+             .text("form_name")
+             .text("size_name")
+             .text("generic_name")
+             .text("company_name")
+             .text("unit_type")
+             .text("category_name")
+             .numeric("mrp")
+             .numeric("buy_price")
+             .json("details")
+             .build();
     t << Decl("item_amount_history").serialId().owner("won_uid").now("created_at").build();
 
     // --- purchases and sales ---
-    t << Decl("cli_invoice").serialId().owner("won_uid")
-             .text("date").text("inv_id").text("cname").text("item_name").now("created_at").build();
-    t << Decl("sell_history").serialId().owner("woner_uid").unique({"woner_uid", "memo_id", "history_id"})
-             .text("memo_id").text("item_id").text("history_id").text("sell_date").text("history_date")
-             .text("ans").text("company").text("date_time").numericZero("aqn").numericZero("bby")
-             .numericZero("bmp").numericZero("csp").text("snm").text("adj_date")
-             .numericZero("sub_total").numericZero("disc").numericZero("prev_due").numericZero("payable")
-             .numericZero("paid").numericZero("due").text("mobile").text("customer_name")
-             .now("created_at").build();
+    t << Decl("cli_invoice")
+             .serialId()
+             .owner("won_uid")
+             .text("date")
+             .text("inv_id")
+             .text("cname")
+             .text("item_name")
+             .now("created_at")
+             .build();
+    t << Decl("sell_history")
+             .serialId()
+             .owner("woner_uid")
+             .unique({ "woner_uid", "memo_id", "history_id" })
+             .text("memo_id")
+             .text("item_id")
+             .text("history_id")
+             .text("sell_date")
+             .text("history_date")
+             .text("ans")
+             .text("company")
+             .text("date_time")
+             .numericZero("aqn")
+             .numericZero("bby")
+             .numericZero("bmp")
+             .numericZero("csp")
+             .text("snm")
+             .text("adj_date")
+             .numericZero("sub_total")
+             .numericZero("disc")
+             .numericZero("prev_due")
+             .numericZero("payable")
+             .numericZero("paid")
+             .numericZero("due")
+             .text("mobile")
+             .text("customer_name")
+             .now("created_at")
+             .build();
 
     // --- money ---
-    t << Decl("client_payment_method").owner(uid).key({uid, "method_key"})
-             .text("method_key").text("method_name").numericZero("amount").numericZero("count")
+    t << Decl("client_payment_method")
+             .owner(uid)
+             .key({ uid, "method_key" })
+             .text("method_key")
+             .text("method_name")
+             .numericZero("amount")
+             .numericZero("count")
              .now("created_at")
              // The program adds the cash row itself; totals change only through the booking procedures.
              .policy(TablePolicy::ownerReadInsert())
              .build();
-    t << Decl("customer_due").serialId().owner(uid).unique({uid, "customer", "mobile"})
-             .text("customer").text("mobile").text("name").numericZero("amount").json("buy_hist")
-             .now("created_at").build();
-    t << Decl("cli_company").owner("won_uid").key({"won_uid", "comid"})
-             .text("comid").text("cname").numeric("percents").numericZero("due").numericZero("bby")
-             .numericZero("bmp").timestamp("updated_at").build();
-    t << Decl("cash_outin").owner(uid).key({uid, "pid"})
-             .text("pid").text("name").numericZero("amount").now("created_at").build();
-    t << Decl("cash_outin_history").serialId().owner(uid)
-             .text("date").text("pid").text("hist_id").text("history").now("created_at").build();
-    t << Decl("other_cost").serialId().owner(uid)
-             .text("date").text("hist_id").text("details").numeric("amount").now("created_at").build();
+    t << Decl("customer_due")
+             .serialId()
+             .owner(uid)
+             .unique({ uid, "customer", "mobile" })
+             .text("customer")
+             .text("mobile")
+             .text("name")
+             .numericZero("amount")
+             .json("buy_hist")
+             .now("created_at")
+             .build();
+    t << Decl("cli_company")
+             .owner("won_uid")
+             .key({ "won_uid", "comid" })
+             .text("comid")
+             .text("cname")
+             .numeric("percents")
+             .numericZero("due")
+             .numericZero("bby")
+             .numericZero("bmp")
+             .timestamp("updated_at")
+             .build();
+    t << Decl("cash_outin")
+             .owner(uid)
+             .key({ uid, "pid" })
+             .text("pid")
+             .text("name")
+             .numericZero("amount")
+             .now("created_at")
+             .build();
+    t << Decl("cash_outin_history")
+             .serialId()
+             .owner(uid)
+             .text("date")
+             .text("pid")
+             .text("hist_id")
+             .text("history")
+             .now("created_at")
+             .build();
+    t << Decl("other_cost")
+             .serialId()
+             .owner(uid)
+             .text("date")
+             .text("hist_id")
+             .text("details")
+             .numeric("amount")
+             .now("created_at")
+             .build();
 
     // Idempotency keys of applied money and stock steps, with what each changed so it can be reverted.
     t << Decl("applied_step_key")
@@ -182,31 +296,64 @@ QList<TableDecl> declare()
              .build();
 
     // --- counters and per-item sales, written by the server ---
-    for (const char* counter : {"daily_other_record", "month_other_record", "year_other_record",
-                                "total_other_record"}) {
-        t << Decl(counter).owner("owner_uid").key({"owner_uid", "chart", "record_date"})
-                 .text("chart").text("record_date")
-                 .numericZero("cnta").numericZero("cntb").numericZero("cntc").numericZero("cntd")
-                 .numericZero("cnte").numericZero("cntf").numericZero("cntg").numericZero("cnth")
-                 .touched("updated_at").build();
+    for (const char* counter :
+         { "daily_other_record", "month_other_record", "year_other_record", "total_other_record" }) {
+        t << Decl(counter)
+                 .owner("owner_uid")
+                 .key({ "owner_uid", "chart", "record_date" })
+                 .text("chart")
+                 .text("record_date")
+                 .numericZero("cnta")
+                 .numericZero("cntb")
+                 .numericZero("cntc")
+                 .numericZero("cntd")
+                 .numericZero("cnte")
+                 .numericZero("cntf")
+                 .numericZero("cntg")
+                 .numericZero("cnth")
+                 .touched("updated_at")
+                 .build();
     }
     const auto itemSales = [](Decl d) {
-        return d.text("item_id").text("ans").numericZero("qty").numericZero("bby").numericZero("bmp")
-            .numericZero("csp").text("company").touched("updated_at").build();
+        return d.text("item_id")
+            .text("ans")
+            .numericZero("qty")
+            .numericZero("bby")
+            .numericZero("bmp")
+            .numericZero("csp")
+            .text("company")
+            .touched("updated_at")
+            .build();
     };
     t << itemSales(Decl("day_item_sell").serialId().owner("owner_uid").text("sell_date"));
-    t << itemSales(Decl("month_item_sell").owner("owner_uid").key({"owner_uid", "sell_month", "item_id"})
-                       .text("sell_month"));
-    t << itemSales(Decl("lfst_item_sell").owner("owner_uid").key({"owner_uid", "sell_lfst", "item_id"})
-                       .text("sell_lfst"));
+    t << itemSales(
+        Decl("month_item_sell").owner("owner_uid").key({ "owner_uid", "sell_month", "item_id" }).text("sell_month"));
+    t << itemSales(
+        Decl("lfst_item_sell").owner("owner_uid").key({ "owner_uid", "sell_lfst", "item_id" }).text("sell_lfst"));
 
     // --- staff ---
-    t << Decl("employee").owner(uid).key({uid, "emp_id"})
-             .text("emp_id").text("emp_name").text("mslp").text("mbnp").text("mdbc")
-             .numericZero("slp").numericZero("bnp").numericZero("dbc").jsonObject("details")
-             .now("created_at").build();
-    t << Decl("employee_history").serialId().owner(uid)
-             .text("emp_id").text("history_id").text("history").now("created_at").build();
+    t << Decl("employee")
+             .owner(uid)
+             .key({ uid, "emp_id" })
+             .text("emp_id")
+             .text("emp_name")
+             .text("mslp")
+             .text("mbnp")
+             .text("mdbc")
+             .numericZero("slp")
+             .numericZero("bnp")
+             .numericZero("dbc")
+             .jsonObject("details")
+             .now("created_at")
+             .build();
+    t << Decl("employee_history")
+             .serialId()
+             .owner(uid)
+             .text("emp_id")
+             .text("history_id")
+             .text("history")
+             .now("created_at")
+             .build();
     return t;
 }
 
@@ -230,12 +377,18 @@ const TableDecl* TableSchema::find(const QString& name)
 QString TableSchema::typeName(ColumnType type)
 {
     switch (type) {
-    case ColumnType::Text: return QStringLiteral("text");
-    case ColumnType::Int: return QStringLiteral("int8");
-    case ColumnType::Numeric: return QStringLiteral("numeric");
-    case ColumnType::Bool: return QStringLiteral("bool");
-    case ColumnType::Json: return QStringLiteral("jsonb");
-    case ColumnType::Timestamptz: return QStringLiteral("timestamptz");
+    case ColumnType::Text:
+        return QStringLiteral("text");
+    case ColumnType::Int:
+        return QStringLiteral("int8");
+    case ColumnType::Numeric:
+        return QStringLiteral("numeric");
+    case ColumnType::Bool:
+        return QStringLiteral("bool");
+    case ColumnType::Json:
+        return QStringLiteral("jsonb");
+    case ColumnType::Timestamptz:
+        return QStringLiteral("timestamptz");
     }
     return QStringLiteral("text");
 }

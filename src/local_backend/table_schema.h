@@ -3,9 +3,9 @@
 #include <QJsonValue>
 #include <QList>
 
-#include <optional>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace localbackend {
 
@@ -13,10 +13,10 @@ enum class ColumnType { Text, Int, Numeric, Bool, Json, Timestamptz };
 
 enum class ColumnDefault {
     None,
-    Uuid,   // a fresh random uuid
+    Uuid, // a fresh random uuid
     Serial, // one more than the largest value the table holds
-    Now,    // the time of the insert
-    Value,  // a fixed value
+    Now, // the time of the insert
+    Value, // a fixed value
 };
 
 struct ColumnDecl
@@ -43,19 +43,16 @@ struct TablePolicy
     Access owner = Access::None;
 
     /// Rows of their own for signed-in accounts; nothing for anyone else.
-    static TablePolicy ownerReadWrite() { return {Access::None, Access::None, Access::ReadWrite}; }
+    static TablePolicy ownerReadWrite() { return { Access::None, Access::None, Access::ReadWrite }; }
     /// Readable by every caller, written by the server only.
-    static TablePolicy sharedReadOnly() { return {Access::Read, Access::Read, Access::None}; }
+    static TablePolicy sharedReadOnly() { return { Access::Read, Access::Read, Access::None }; }
     /// An account reads its own rows; only the server's procedures write them.
-    static TablePolicy ownerReadOnly() { return {Access::None, Access::None, Access::Read}; }
+    static TablePolicy ownerReadOnly() { return { Access::None, Access::None, Access::Read }; }
     /// An account reads and adds its own rows; only the server's procedures change them.
-    static TablePolicy ownerReadInsert() { return {Access::None, Access::None, Access::ReadInsert}; }
+    static TablePolicy ownerReadInsert() { return { Access::None, Access::None, Access::ReadInsert }; }
     /// No client access at all: internal ledgers the server keeps for itself.
     static TablePolicy serverOnly() { return {}; }
-    bool isServerOnly() const
-    {
-        return anon == Access::None && authenticated == Access::None && owner == Access::None;
-    }
+    bool isServerOnly() const { return anon == Access::None && authenticated == Access::None && owner == Access::None; }
 };
 
 struct TableDecl
@@ -64,7 +61,7 @@ struct TableDecl
     QList<ColumnDecl> columns;
     QStringList primaryKey;
     QList<QStringList> uniques; // besides the primary key
-    QString ownerColumn;        // empty for tables shared by every account
+    QString ownerColumn; // empty for tables shared by every account
     /// Unset: owned tables give each account read and write on its own rows; tables without an
     /// owner are read-only to clients.
     std::optional<TablePolicy> policy;

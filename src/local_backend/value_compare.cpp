@@ -80,7 +80,8 @@ int ValueCompare::compare(const QJsonValue& a, const QJsonValue& b, const Column
                 return three(*x, *y);
             break;
         }
-        case ColumnType::Bool: return three(a.toBool(), b.toBool());
+        case ColumnType::Bool:
+            return three(a.toBool(), b.toBool());
         case ColumnType::Timestamptz: {
             const auto x = timestamp(a.toString());
             const auto y = timestamp(b.toString());
@@ -88,7 +89,8 @@ int ValueCompare::compare(const QJsonValue& a, const QJsonValue& b, const Column
                 return three(x->toMSecsSinceEpoch(), y->toMSecsSinceEpoch());
             break;
         }
-        default: break;
+        default:
+            break;
         }
     } else if (a.isDouble() && b.isDouble()) {
         return three(a.toDouble(), b.toDouble());

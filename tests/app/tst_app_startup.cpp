@@ -1,8 +1,8 @@
-#include "client_backend_fixture.h"
-#include "app_startup.h"
-#include "log_category_switch.h"
 #include "app_context.h"
+#include "app_startup.h"
+#include "client_backend_fixture.h"
 #include "fake_scanner_bridge.h"
+#include "log_category_switch.h"
 #include "my_app.h"
 #include "platform/window_manager.h"
 #include "platform/window_setup.h"
@@ -84,11 +84,11 @@ void TstAppStartup::windowOptionsInOrder_data()
     QTest::addColumn<bool>("maximized");
     QTest::addColumn<bool>("minimized");
     QTest::addColumn<QStringList>("calls");
-    const QStringList tail{"size:1000x800", "center", "min:420x800", "show", "focus"};
-    QTest::newRow("normal") << false << false << false << (QStringList{"wait"} + tail);
-    QTest::newRow("maximised") << false << true << false << (QStringList{"wait", "restore"} + tail);
-    QTest::newRow("minimised") << false << false << true << (QStringList{"wait", "restore"} + tail);
-    QTest::newRow("full screen") << true << false << false << (QStringList{"wait", "fullScreen:0"} + tail);
+    const QStringList tail { "size:1000x800", "center", "min:420x800", "show", "focus" };
+    QTest::newRow("normal") << false << false << false << (QStringList { "wait" } + tail);
+    QTest::newRow("maximised") << false << true << false << (QStringList { "wait", "restore" } + tail);
+    QTest::newRow("minimised") << false << false << true << (QStringList { "wait", "restore" } + tail);
+    QTest::newRow("full screen") << true << false << false << (QStringList { "wait", "fullScreen:0" } + tail);
 }
 
 void TstAppStartup::windowOptionsInOrder()
@@ -103,7 +103,7 @@ void TstAppStartup::windowOptionsInOrder()
     wm.maximized = maximized;
     wm.minimized = minimized;
     WindowSetup::prepare(wm);
-    QCOMPARE(wm.calls, QStringList{"wait"}); // not waited for: start-up goes on at once
+    QCOMPARE(wm.calls, QStringList { "wait" }); // not waited for: start-up goes on at once
     QTRY_COMPARE(wm.calls, calls);
 }
 
@@ -118,15 +118,15 @@ void TstAppStartup::scannerFailureIsWrittenAndStartupGoesOn()
     AppContext context(&bridge);
     AppStartup startup(&wm, &window, &context);
     QStringList order;
-    startup.setSteps({[&] { order << "sqlite"; },
-                      [&]() -> QCoro::Task<> {
-                          order << "backend";
-                          co_return;
-                      },
-                      [&]() -> QCoro::Task<> {
-                          order << "cleanup";
-                          co_return;
-                      }});
+    startup.setSteps({ [&] { order << "sqlite"; },
+                       [&]() -> QCoro::Task<> {
+                           order << "backend";
+                           co_return;
+                       },
+                       [&]() -> QCoro::Task<> {
+                           order << "cleanup";
+                           co_return;
+                       } });
     bridge.onStart = [&] {
         order << "scanner";
         throw std::runtime_error("Address already in use (port 45678)");
@@ -135,8 +135,8 @@ void TstAppStartup::scannerFailureIsWrittenAndStartupGoesOn()
     QTest::ignoreMessage(QtDebugMsg, "Scanner Server AUTO START ERROR: Address already in use (port 45678)");
     QCoro::waitFor(startup.run());
 
-    QCOMPARE(order, (QStringList{"sqlite", "backend", "cleanup", "scanner"}));
-    QCOMPARE(wm.calls.mid(0, 2), (QStringList{"init", "wait"}));
+    QCOMPARE(order, (QStringList { "sqlite", "backend", "cleanup", "scanner" }));
+    QCOMPARE(wm.calls.mid(0, 2), (QStringList { "init", "wait" }));
     QVERIFY(startup.root());
     QCOMPARE(window.content(), startup.root());
     // The update gate lets the program run; without a session the sign-in gate opens sign-up.
@@ -151,9 +151,12 @@ void TstAppStartup::failedStepShowsErrorPage_data()
 {
     QTest::addColumn<QString>("failing");
     QTest::addColumn<QString>("text");
-    QTest::newRow("sqlite") << "sqlite" << "Local storage could not be prepared: library missing";
-    QTest::newRow("window") << "window" << "The window could not be prepared: no display";
-    QTest::newRow("backend") << "backend" << "The connection to the server could not be set up: bad URL";
+    QTest::newRow("sqlite") << "sqlite"
+                            << "Local storage could not be prepared: library missing";
+    QTest::newRow("window") << "window"
+                            << "The window could not be prepared: no display";
+    QTest::newRow("backend") << "backend"
+                             << "The connection to the server could not be set up: bad URL";
 }
 
 void TstAppStartup::failedStepShowsErrorPage()
@@ -167,15 +170,15 @@ void TstAppStartup::failedStepShowsErrorPage()
     FakeScannerBridge bridge;
     AppContext context(&bridge);
     AppStartup startup(&wm, &window, &context);
-    startup.setSteps({[failing] {
+    startup.setSteps({ [failing] {
                           if (failing == "sqlite")
                               throw std::runtime_error("library missing");
                       },
-                      [failing]() -> QCoro::Task<> {
-                          if (failing == "backend")
-                              throw std::runtime_error("bad URL");
-                          co_return;
-                      }});
+                       [failing]() -> QCoro::Task<> {
+                           if (failing == "backend")
+                               throw std::runtime_error("bad URL");
+                           co_return;
+                       } });
     bool scannerStarted = false;
     bridge.onStart = [&] { scannerStarted = true; };
     QCoro::waitFor(startup.run());
@@ -209,10 +212,10 @@ void TstAppStartup::closeStopsScannerThenDestroys()
     const LogCategorySwitch logged({ "corvanta.scanner" });
     AppContext context(&bridge);
     MyApp root(&wm, &context);
-    QTest::ignoreMessage(QtDebugMsg, stopFails ? "Scanner Server AUTO STOP ERROR: not running"
-                                               : "Corvanta Scanner Server AUTO STOPPED");
+    QTest::ignoreMessage(
+        QtDebugMsg, stopFails ? "Scanner Server AUTO STOP ERROR: not running" : "Corvanta Scanner Server AUTO STOPPED");
     emit wm.closeRequested();
-    QTRY_COMPARE(wm.calls, (QStringList{"scannerStop", "destroy"}));
+    QTRY_COMPARE(wm.calls, (QStringList { "scannerStop", "destroy" }));
 }
 
 QTEST_MAIN(TstAppStartup)

@@ -11,11 +11,11 @@ namespace {
 struct Routes
 {
     QStackedWidget stack;
-    Navigator navigator{&stack};
+    Navigator navigator { &stack };
 
     Routes()
     {
-        for (const QString name : {"/signup", "/login", "/home", "/no-internet"})
+        for (const QString name : { "/signup", "/login", "/home", "/no-internet" })
             navigator.addRoute(name, [name] {
                 auto* page = new QWidget;
                 page->setObjectName(name);
@@ -91,7 +91,7 @@ void TstAuthGate::closedDuringWaitOpensNothing()
     // Something else takes the window over while the gate waits.
     routes.navigator.removeAllAndPush(QStringLiteral("/no-internet"));
     QTest::qWait(800);
-    QCOMPARE(routes.navigator.routeNames(), QStringList{"/no-internet"});
+    QCOMPARE(routes.navigator.routeNames(), QStringList { "/no-internet" });
     QVERIFY(!gate);
 
     // Gone altogether (deleted by its owner) during the wait: nothing either.
@@ -99,7 +99,7 @@ void TstAuthGate::closedDuringWaitOpensNothing()
     routes.navigator.push(gone);
     routes.navigator.pop();
     QTest::qWait(800);
-    QCOMPARE(routes.navigator.routeNames(), QStringList{"/no-internet"});
+    QCOMPARE(routes.navigator.routeNames(), QStringList { "/no-internet" });
 }
 
 void TstAuthGate::navigatorRoutes()
@@ -109,7 +109,7 @@ void TstAuthGate::navigatorRoutes()
     QVERIFY(routes.navigator.pushNamed("/login"));
     QVERIFY(routes.navigator.pushNamed("/signup"));
     QVERIFY(routes.navigator.replaceTopWith("/home"));
-    QCOMPARE(routes.navigator.routeNames(), (QStringList{"/login", "/home"}));
+    QCOMPARE(routes.navigator.routeNames(), (QStringList { "/login", "/home" }));
     QCOMPARE(routes.stack.currentWidget()->objectName(), QString("/home"));
 
     const LogCategorySwitch logged({ "corvanta.shell" });
@@ -118,7 +118,7 @@ void TstAuthGate::navigatorRoutes()
     QCOMPARE(routes.navigator.depth(), 2); // a failed move leaves the routes alone
 
     QVERIFY(routes.navigator.removeAllAndPush("/no-internet"));
-    QCOMPARE(routes.navigator.routeNames(), QStringList{"/no-internet"});
+    QCOMPARE(routes.navigator.routeNames(), QStringList { "/no-internet" });
     QCOMPARE(routes.stack.currentWidget()->objectName(), QString("/no-internet"));
     QVERIFY(!routes.navigator.pop()); // the last route stays
 }

@@ -14,8 +14,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QTcpSocket>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -73,10 +73,7 @@ public:
     }
 
     /// A cheap read any caller may make: true when the server answers it.
-    bool answers()
-    {
-        return get("/rest/v1/global_item_dictionary?select=*&limit=1").status == 200;
-    }
+    bool answers() { return get("/rest/v1/global_item_dictionary?select=*&limit=1").status == 200; }
 
     void restart()
     {
@@ -133,9 +130,9 @@ public:
     /// Signs up through the wire and answers {uid, access token}.
     QPair<QString, QString> signUp(const QString& email, const QString& password = QStringLiteral("secret-123"))
     {
-        const HttpAnswer a = post("/auth/v1/signup", QJsonObject{{"email", email}, {"password", password}});
+        const HttpAnswer a = post("/auth/v1/signup", QJsonObject { { "email", email }, { "password", password } });
         const QJsonObject o = a.object();
-        return {o.value("user").toObject().value("id").toString(), o.value("access_token").toString()};
+        return { o.value("user").toObject().value("id").toString(), o.value("access_token").toString() };
     }
 
     static QByteArray enc(const QString& value) { return QUrl::toPercentEncoding(value); }
@@ -212,8 +209,8 @@ public:
             else
                 frames.append(doc.object());
         });
-        socket.open(QUrl(url + "/realtime/v1/websocket?apikey=" + (key.isEmpty() ? backend.anonKey() : key)
-                         + "&vsn=" + vsn));
+        socket.open(
+            QUrl(url + "/realtime/v1/websocket?apikey=" + (key.isEmpty() ? backend.anonKey() : key) + "&vsn=" + vsn));
     }
 
     bool waitConnected()
@@ -237,24 +234,25 @@ public:
     QJsonObject join(const QString& topic, const QJsonArray& bindings, const QString& token)
     {
         const QString ref = QString::number(++m_ref);
-        sendFrame({{"topic", "realtime:" + topic},
-                   {"event", "phx_join"},
-                   {"ref", ref},
-                   {"join_ref", ref},
-                   {"payload",
-                    QJsonObject{{"config", QJsonObject{{"broadcast", QJsonObject{{"ack", false}, {"self", false}}},
-                                                      {"presence", QJsonObject{{"key", ""}}},
-                                                      {"private", false},
-                                                      {"postgres_changes", bindings}}},
-                                {"access_token", token}}}});
+        sendFrame(
+            { { "topic", "realtime:" + topic },
+              { "event", "phx_join" },
+              { "ref", ref },
+              { "join_ref", ref },
+              { "payload",
+                QJsonObject { { "config",
+                                QJsonObject { { "broadcast", QJsonObject { { "ack", false }, { "self", false } } },
+                                              { "presence", QJsonObject { { "key", "" } } },
+                                              { "private", false },
+                                              { "postgres_changes", bindings } } },
+                              { "access_token", token } } } });
         return waitFor([&](const QJsonObject& f) {
             return f.value("event") == QLatin1String("phx_reply") && f.value("ref").toString() == ref;
         });
     }
 
     /// Waits up to 5 s for a frame that satisfies the predicate among those not yet taken.
-    template<typename Pred>
-    QJsonObject waitFor(Pred pred, int ms = 5000)
+    template <typename Pred> QJsonObject waitFor(Pred pred, int ms = 5000)
     {
         QElapsedTimer t;
         t.start();

@@ -20,9 +20,9 @@ private slots:
 
     void sellHistoryTakesTextAmountsAndRefusesTheSameMemoTwice()
     {
-        const QJsonObject args = memoArgs("ADMIN-00007", {"h1", "h2"});
+        const QJsonObject args = memoArgs("ADMIN-00007", { "h1", "h2" });
         QCOMPARE(call("save_sell_history_and_memo", args), QString());
-        const QJsonArray rows = m_backend->rows("sell_history", {{"memo_id", "ADMIN-00007"}});
+        const QJsonArray rows = m_backend->rows("sell_history", { { "memo_id", "ADMIN-00007" } });
         QCOMPARE(rows.size(), 2);
         const QJsonObject first = rows.first().toObject();
         QCOMPARE(first.value("woner_uid").toString(), m_shop.uid);
@@ -37,7 +37,7 @@ private slots:
         const QString again = call("save_sell_history_and_memo", args);
         QVERIFY2(again.contains("duplicate key"), qPrintable(again));
         // Other lines under a used memo id are a different sale, refused with a plain error.
-        const QString other = call("save_sell_history_and_memo", memoArgs("ADMIN-00007", {"h9"}));
+        const QString other = call("save_sell_history_and_memo", memoArgs("ADMIN-00007", { "h9" }));
         QVERIFY2(other.contains("already used"), qPrintable(other));
         QCOMPARE(m_backend->rows("sell_history").size(), 2);
         QCOMPARE(counter("total_other_record", "chart_counta", "total").value("cnth").toDouble(), 1.0);
@@ -45,7 +45,7 @@ private slots:
 
     void badAmountTextIsRefusedBeforeAnyRowIsWritten()
     {
-        QJsonObject args = memoArgs("ADMIN-00008", {"h1"});
+        QJsonObject args = memoArgs("ADMIN-00008", { "h1" });
         args.insert("p_paid", "twelve");
         QVERIFY(!call("save_sell_history_and_memo", args).isEmpty());
         QCOMPARE(m_backend->rows("sell_history").size(), 0);
@@ -53,30 +53,45 @@ private slots:
 
     void itemTotalsAddUpPerItemAndPeriod()
     {
-        const QJsonArray items{QJsonObject{{"item_id", "napa500"}, {"name", "Napa"}, {"qty", 2}, {"bby", "8.0"},
-                                           {"bmp", 10}, {"csp", 9}, {"sell_date", "2025-03-04"},
-                                           {"company_name", "Beximco"}, {"tp", 10}, {"sfx", 4}},
-                               QJsonObject{{"item_id", "seclo20"}, {"name", "Seclo"}, {"qty", 1}, {"bby", 5},
-                                           {"bmp", 7}, {"csp", 7}, {"sell_date", "2025-03-04"},
-                                           {"company_name", ""}, {"tp", 7}, {"sfx", 5}}};
-        const QJsonObject args{{"p_items", items}, {"p_byp", 13}, {"p_mrp", "17"}, {"p_csp", 16},
-                               {"p_today", "2025-03-04"}};
+        const QJsonArray items { QJsonObject { { "item_id", "napa500" },
+                                               { "name", "Napa" },
+                                               { "qty", 2 },
+                                               { "bby", "8.0" },
+                                               { "bmp", 10 },
+                                               { "csp", 9 },
+                                               { "sell_date", "2025-03-04" },
+                                               { "company_name", "Beximco" },
+                                               { "tp", 10 },
+                                               { "sfx", 4 } },
+                                 QJsonObject { { "item_id", "seclo20" },
+                                               { "name", "Seclo" },
+                                               { "qty", 1 },
+                                               { "bby", 5 },
+                                               { "bmp", 7 },
+                                               { "csp", 7 },
+                                               { "sell_date", "2025-03-04" },
+                                               { "company_name", "" },
+                                               { "tp", 7 },
+                                               { "sfx", 5 } } };
+        const QJsonObject args {
+            { "p_items", items }, { "p_byp", 13 }, { "p_mrp", "17" }, { "p_csp", 16 }, { "p_today", "2025-03-04" }
+        };
         QCOMPARE(call("apply_company_itemdaymonthlfst_amount_updates", args), QString());
         QCOMPARE(call("apply_company_itemdaymonthlfst_amount_updates", args), QString());
 
         QCOMPARE(m_backend->rows("day_item_sell").size(), 4);
-        const QJsonArray month = m_backend->rows("month_item_sell", {{"item_id", "napa500"}});
+        const QJsonArray month = m_backend->rows("month_item_sell", { { "item_id", "napa500" } });
         QCOMPARE(month.size(), 1);
         QCOMPARE(month.first().toObject().value("sell_month").toString(), QString("2025-03"));
         QCOMPARE(month.first().toObject().value("qty").toDouble(), 4.0);
         QCOMPARE(month.first().toObject().value("csp").toDouble(), 18.0);
-        const QJsonArray all = m_backend->rows("lfst_item_sell", {{"item_id", "seclo20"}});
+        const QJsonArray all = m_backend->rows("lfst_item_sell", { { "item_id", "seclo20" } });
         QCOMPARE(all.size(), 1);
         QCOMPARE(all.first().toObject().value("bmp").toDouble(), 14.0);
-        for (const char* table : {"daily_other_record", "month_other_record", "year_other_record"}) {
+        for (const char* table : { "daily_other_record", "month_other_record", "year_other_record" }) {
             const QString period = QString(table).startsWith("daily") ? "2025-03-04"
-                                   : QString(table).startsWith("month") ? "2025-03"
-                                                                        : "2025";
+                : QString(table).startsWith("month")                  ? "2025-03"
+                                                                      : "2025";
             const QJsonObject c = counter(table, "charta", period);
             QCOMPARE(c.value("cnta").toDouble(), 26.0);
             QCOMPARE(c.value("cntb").toDouble(), 34.0);
@@ -87,20 +102,24 @@ private slots:
 
     void dueRecordKeepsTheCurrentDueAndAppendsHistory()
     {
-        QJsonObject args{{"p_mobile", " 01711 "}, {"p_customer_name", "Rahim"}, {"p_previous_due", 0},
-                         {"p_current_due", "40.5"}, {"p_record_text", "Napa\n2.0 * 10.0 = 20.0"},
-                         {"p_perform_by", "admin"}, {"p_record_date_time", "2025-03-04 / 10:15 AM"}};
+        QJsonObject args { { "p_mobile", " 01711 " },
+                           { "p_customer_name", "Rahim" },
+                           { "p_previous_due", 0 },
+                           { "p_current_due", "40.5" },
+                           { "p_record_text", "Napa\n2.0 * 10.0 = 20.0" },
+                           { "p_perform_by", "admin" },
+                           { "p_record_date_time", "2025-03-04 / 10:15 AM" } };
         QCOMPARE(call("save_customer_due_record", args), QString());
         args.insert("p_previous_due", 40.5);
         args.insert("p_current_due", 10);
         args.insert("p_customer_name", "");
         QCOMPARE(call("save_customer_due_record", args), QString());
 
-        const QJsonArray person = m_backend->rows("customer_due", {{"customer", "person"}, {"mobile", "01711"}});
+        const QJsonArray person = m_backend->rows("customer_due", { { "customer", "person" }, { "mobile", "01711" } });
         QCOMPARE(person.size(), 1);
         QCOMPARE(person.first().toObject().value("amount").toDouble(), 10.0);
         QCOMPARE(person.first().toObject().value("name").toString(), QString("Rahim"));
-        const QJsonArray record = m_backend->rows("customer_due", {{"customer", "record"}, {"mobile", "01711"}});
+        const QJsonArray record = m_backend->rows("customer_due", { { "customer", "record" }, { "mobile", "01711" } });
         QCOMPARE(record.size(), 1);
         const QJsonArray history = record.first().toObject().value("buy_hist").toArray();
         QCOMPARE(history.size(), 2);
@@ -117,11 +136,14 @@ private slots:
 
     void paymentBookingAddsToTheMethod()
     {
-        const QJsonObject cash{{"p_method_key", "cash"}, {"p_amount", 80.5}, {"p_day", "2025-03-04"},
-                               {"p_month", "2025-03"}, {"p_year", "2025"}};
+        const QJsonObject cash { { "p_method_key", "cash" },
+                                 { "p_amount", 80.5 },
+                                 { "p_day", "2025-03-04" },
+                                 { "p_month", "2025-03" },
+                                 { "p_year", "2025" } };
         QCOMPARE(call("increment_client_payment_method", cash), QString());
         QCOMPARE(call("increment_client_payment_method", cash), QString());
-        const QJsonArray rows = m_backend->rows("client_payment_method", {{"method_key", "cash"}});
+        const QJsonArray rows = m_backend->rows("client_payment_method", { { "method_key", "cash" } });
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().toObject().value("amount").toDouble(), 161.0);
         QCOMPARE(rows.first().toObject().value("count").toDouble(), 2.0);
@@ -133,17 +155,18 @@ private slots:
 
     void anAmountPastWhatATotalHoldsChangesNothing()
     {
-        const QJsonObject cash{{"p_method_key", "cash"}, {"p_amount", 10}};
+        const QJsonObject cash { { "p_method_key", "cash" }, { "p_amount", 10 } };
         QCOMPARE(call("increment_client_payment_method", cash), QString());
         // Rounding 1e308 to three places runs past a double: the total must stay a number, never
         // turn into null that later bookings cannot add to.
-        for (const QJsonValue& huge : {QJsonValue("1e308"), QJsonValue(1.7e308)}) {
+        for (const QJsonValue& huge : { QJsonValue("1e308"), QJsonValue(1.7e308) }) {
             QJsonObject booking = cash;
             booking.insert("p_amount", huge);
             QVERIFY(call("increment_client_payment_method", booking).contains("overflow"));
         }
         QCOMPARE(call("increment_client_payment_method", cash), QString());
-        const QJsonObject row = m_backend->rows("client_payment_method", {{"method_key", "cash"}}).first().toObject();
+        const QJsonObject row
+            = m_backend->rows("client_payment_method", { { "method_key", "cash" } }).first().toObject();
         QCOMPARE(row.value("amount").toDouble(), 20.0);
         QCOMPARE(row.value("count").toDouble(), 2.0);
     }
@@ -308,8 +331,8 @@ private:
 
     QJsonObject counter(const char* table, const char* chart, const QString& period)
     {
-        const QJsonArray rows = m_backend->rows(QString::fromLatin1(table),
-                                                {{"owner_uid", m_shop.uid}, {"chart", chart}, {"record_date", period}});
+        const QJsonArray rows = m_backend->rows(
+            QString::fromLatin1(table), { { "owner_uid", m_shop.uid }, { "chart", chart }, { "record_date", period } });
         return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
     }
 
@@ -317,14 +340,21 @@ private:
     {
         QJsonArray items;
         for (const QString& h : historyIds)
-            items.append(QJsonObject{{"item_id", "napa" + h}, {"history_id", h}, {"sell_date", "2025-03-04"},
-                                     {"name", "Napa " + h}, {"company", "Beximco"},
-                                     {"date_time", "04-03-2025 10:15 AM"}, {"qty", 2}, {"bby", 8}, {"bmp", 10},
-                                     {"csp", 9.5}, {"snm", "admin"}});
-        return {{"p_items", items},         {"p_memo_id", memoId},   {"p_adj_date", ""},
-                {"p_sub_total", "100.0"},   {"p_disc", "10.0"},      {"p_prev_due", "5.5"},
-                {"p_payable", "95.5"},      {"p_paid", "80.0"},      {"p_due", "15.5"},
-                {"p_mobile", "01711"},      {"p_name", "Rahim"},     {"p_date_time", "04-03-2025 10:15 AM"}};
+            items.append(QJsonObject { { "item_id", "napa" + h },
+                                       { "history_id", h },
+                                       { "sell_date", "2025-03-04" },
+                                       { "name", "Napa " + h },
+                                       { "company", "Beximco" },
+                                       { "date_time", "04-03-2025 10:15 AM" },
+                                       { "qty", 2 },
+                                       { "bby", 8 },
+                                       { "bmp", 10 },
+                                       { "csp", 9.5 },
+                                       { "snm", "admin" } });
+        return { { "p_items", items },       { "p_memo_id", memoId }, { "p_adj_date", "" },
+                 { "p_sub_total", "100.0" }, { "p_disc", "10.0" },    { "p_prev_due", "5.5" },
+                 { "p_payable", "95.5" },    { "p_paid", "80.0" },    { "p_due", "15.5" },
+                 { "p_mobile", "01711" },    { "p_name", "Rahim" },   { "p_date_time", "04-03-2025 10:15 AM" } };
     }
 
     std::unique_ptr<ClientBackendFixture> m_fx;

@@ -29,7 +29,8 @@ void TstLocalBackendAuth::signUpAnswersSessionAndRefusesSecondSignUp()
 {
     TestEnv env;
     BackendFixture f;
-    const HttpAnswer a = f.post("/auth/v1/signup", QJsonObject{{"email", "Shop@Example.com"}, {"password", "secret-123"}});
+    const HttpAnswer a
+        = f.post("/auth/v1/signup", QJsonObject { { "email", "Shop@Example.com" }, { "password", "secret-123" } });
     QCOMPARE(a.status, 200);
     const QJsonObject o = a.object();
     QCOMPARE(o.value("token_type").toString(), QString("bearer"));
@@ -39,11 +40,13 @@ void TstLocalBackendAuth::signUpAnswersSessionAndRefusesSecondSignUp()
     QCOMPARE(o.value("user").toObject().value("email").toString(), QString("shop@example.com"));
     QVERIFY(!o.value("user").toObject().value("id").toString().isEmpty());
 
-    const HttpAnswer again = f.post("/auth/v1/signup", QJsonObject{{"email", "shop@example.com"}, {"password", "other-pass"}});
+    const HttpAnswer again
+        = f.post("/auth/v1/signup", QJsonObject { { "email", "shop@example.com" }, { "password", "other-pass" } });
     QCOMPARE(again.status, 422);
     QCOMPARE(again.object().value("msg").toString(), QString("User already registered"));
 
-    const HttpAnswer weak = f.post("/auth/v1/signup", QJsonObject{{"email", "x@example.com"}, {"password", "123"}});
+    const HttpAnswer weak
+        = f.post("/auth/v1/signup", QJsonObject { { "email", "x@example.com" }, { "password", "123" } });
     QCOMPARE(weak.status, 422);
 }
 
@@ -53,14 +56,14 @@ void TstLocalBackendAuth::passwordGrantAndWrongPasswordMessage()
     BackendFixture f;
     const QString uid = f.backend->createUser("owner@example.com", "right-pass");
     const HttpAnswer ok = f.post("/auth/v1/token?grant_type=password",
-                                 QJsonObject{{"email", "owner@example.com"}, {"password", "right-pass"}});
+                                 QJsonObject { { "email", "owner@example.com" }, { "password", "right-pass" } });
     QCOMPARE(ok.status, 200);
     QCOMPARE(ok.object().value("user").toObject().value("id").toString(), uid);
 
-    for (const auto& [email, password] : QList<QPair<QString, QString>>{{"owner@example.com", "wrong-pass"},
-                                                                       {"nobody@example.com", "right-pass"}}) {
-        const HttpAnswer bad =
-            f.post("/auth/v1/token?grant_type=password", QJsonObject{{"email", email}, {"password", password}});
+    for (const auto& [email, password] : QList<QPair<QString, QString>> { { "owner@example.com", "wrong-pass" },
+                                                                          { "nobody@example.com", "right-pass" } }) {
+        const HttpAnswer bad = f.post("/auth/v1/token?grant_type=password",
+                                      QJsonObject { { "email", email }, { "password", password } });
         QCOMPARE(bad.status, 400);
         QCOMPARE(bad.object().value("code").toInt(), 400);
         QCOMPARE(bad.object().value("error_code").toString(), QString("invalid_credentials"));
@@ -76,31 +79,32 @@ void TstLocalBackendAuth::refreshRotatesAndReuseRevokesSession()
     BackendFixture f;
     f.backend->createUser("a@example.com", "secret-123");
     const QJsonObject first = f.post("/auth/v1/token?grant_type=password",
-                                     QJsonObject{{"email", "a@example.com"}, {"password", "secret-123"}})
+                                     QJsonObject { { "email", "a@example.com" }, { "password", "secret-123" } })
                                   .object();
     const QString r1 = first.value("refresh_token").toString();
-    const HttpAnswer second = f.post("/auth/v1/token?grant_type=refresh_token", QJsonObject{{"refresh_token", r1}});
+    const HttpAnswer second
+        = f.post("/auth/v1/token?grant_type=refresh_token", QJsonObject { { "refresh_token", r1 } });
     QCOMPARE(second.status, 200);
     const QString r2 = second.object().value("refresh_token").toString();
     QVERIFY(r2 != r1);
     QVERIFY(!second.object().value("access_token").toString().isEmpty());
 
     // Reusing the spent token ends the session: the fresh token dies with it.
-    const HttpAnswer reuse = f.post("/auth/v1/token?grant_type=refresh_token", QJsonObject{{"refresh_token", r1}});
+    const HttpAnswer reuse = f.post("/auth/v1/token?grant_type=refresh_token", QJsonObject { { "refresh_token", r1 } });
     QCOMPARE(reuse.status, 400);
     QCOMPARE(reuse.object().value("error").toString(), QString("invalid_grant"));
     QCOMPARE(reuse.object().value("error_description").toString(), QString("Invalid Refresh Token: Already Used"));
-    const HttpAnswer after = f.post("/auth/v1/token?grant_type=refresh_token", QJsonObject{{"refresh_token", r2}});
+    const HttpAnswer after = f.post("/auth/v1/token?grant_type=refresh_token", QJsonObject { { "refresh_token", r2 } });
     QCOMPARE(after.status, 400);
     QCOMPARE(after.object().value("error").toString(), QString("invalid_grant"));
 
     // Tokens survive a restart of the server on the same folder.
     const QJsonObject other = f.post("/auth/v1/token?grant_type=password",
-                                     QJsonObject{{"email", "a@example.com"}, {"password", "secret-123"}})
+                                     QJsonObject { { "email", "a@example.com" }, { "password", "secret-123" } })
                                   .object();
     f.restart();
     const HttpAnswer restarted = f.post("/auth/v1/token?grant_type=refresh_token",
-                                        QJsonObject{{"refresh_token", other.value("refresh_token").toString()}});
+                                        QJsonObject { { "refresh_token", other.value("refresh_token").toString() } });
     QCOMPARE(restarted.status, 200);
 }
 
@@ -128,7 +132,7 @@ void TstLocalBackendAuth::userLogoutAndRecover()
     BackendFixture f;
     f.backend->createUser("a@example.com", "secret-123");
     const QJsonObject s = f.post("/auth/v1/token?grant_type=password",
-                                 QJsonObject{{"email", "a@example.com"}, {"password", "secret-123"}})
+                                 QJsonObject { { "email", "a@example.com" }, { "password", "secret-123" } })
                               .object();
     const QString access = s.value("access_token").toString();
     const HttpAnswer user = f.get("/auth/v1/user", access);
@@ -138,14 +142,15 @@ void TstLocalBackendAuth::userLogoutAndRecover()
 
     QCOMPARE(f.post("/auth/v1/logout", QJsonObject(), access).status, 204);
     QCOMPARE(f.post("/auth/v1/token?grant_type=refresh_token",
-                    QJsonObject{{"refresh_token", s.value("refresh_token").toString()}})
+                    QJsonObject { { "refresh_token", s.value("refresh_token").toString() } })
                  .status,
              400);
     QCOMPARE(f.get("/auth/v1/user", access).status, 403);
 
     f.backend->clearCallLog();
-    const HttpAnswer recover = f.post("/auth/v1/recover?redirect_to=" + BackendFixture::enc("https://shop.example/reset?a=1&b=2"),
-                                      QJsonObject{{"email", "a@example.com"}});
+    const HttpAnswer recover
+        = f.post("/auth/v1/recover?redirect_to=" + BackendFixture::enc("https://shop.example/reset?a=1&b=2"),
+                 QJsonObject { { "email", "a@example.com" } });
     QCOMPARE(recover.status, 200);
     QCOMPARE(recover.object(), QJsonObject());
     const QList<CallRecord> log = f.backend->callLog();
@@ -161,8 +166,8 @@ void TstLocalBackendAuth::requestsWithoutTheAnonKeyAreRefused()
     TestEnv env;
     BackendFixture f;
     QCOMPARE(f.send("GET", "/rest/v1/control_client", {}, {}, {}, false).status, 401);
-    QCOMPARE(f.send("GET", "/rest/v1/control_client", {}, {}, {{"apikey", "not-the-key"}}).status, 401);
-    const HttpAnswer a = f.send("POST", "/auth/v1/token?grant_type=password", "{}", {}, {{"apikey", "x"}});
+    QCOMPARE(f.send("GET", "/rest/v1/control_client", {}, {}, { { "apikey", "not-the-key" } }).status, 401);
+    const HttpAnswer a = f.send("POST", "/auth/v1/token?grant_type=password", "{}", {}, { { "apikey", "x" } });
     QCOMPARE(a.status, 401);
     QCOMPARE(a.object().value("message").toString(), QString("Invalid API key"));
 }
@@ -173,7 +178,8 @@ void TstLocalBackendAuth::passwordsNeverStoredOrLoggedInClear()
     BackendFixture f;
     const QString password = "very-unusual-pass-7731";
     f.signUp("a@example.com", password);
-    f.post("/auth/v1/token?grant_type=password", QJsonObject{{"email", "a@example.com"}, {"password", password}});
+    f.post("/auth/v1/token?grant_type=password",
+           QJsonObject { { "email", "a@example.com" }, { "password", password } });
     for (const CallRecord& r : f.backend->callLog()) {
         QVERIFY(!r.args.toObject().contains("password"));
         QVERIFY(!QJsonDocument(r.args.toObject()).toJson().contains(password.toUtf8()));
@@ -207,10 +213,10 @@ void TstLocalBackendAuth::emailInputLimits()
     QFETCH(int, signUpStatus);
     TestEnv env;
     BackendFixture f;
-    const HttpAnswer up = f.post("/auth/v1/signup", QJsonObject{{"email", email}, {"password", "secret-123"}});
+    const HttpAnswer up = f.post("/auth/v1/signup", QJsonObject { { "email", email }, { "password", "secret-123" } });
     QCOMPARE(up.status, signUpStatus);
-    const HttpAnswer in =
-        f.post("/auth/v1/token?grant_type=password", QJsonObject{{"email", email}, {"password", "secret-123"}});
+    const HttpAnswer in = f.post("/auth/v1/token?grant_type=password",
+                                 QJsonObject { { "email", email }, { "password", "secret-123" } });
     QCOMPARE(in.status, signUpStatus == 200 ? 200 : 400);
     if (signUpStatus != 200) {
         QCOMPARE(up.object().value("error_code").toString(), QString("validation_failed"));
@@ -228,12 +234,13 @@ void TstLocalBackendAuth::attemptsAreLimitedPerEmailAndPerAddress()
     BackendFixture f(limits);
     f.backend->createUser("owner@example.com", "right-pass");
     const auto signIn = [&](const QString& email, const QString& password) {
-        return f.post("/auth/v1/token?grant_type=password", QJsonObject{{"email", email}, {"password", password}});
+        return f.post("/auth/v1/token?grant_type=password",
+                      QJsonObject { { "email", email }, { "password", password } });
     };
     for (int i = 0; i < 3; ++i)
         QCOMPARE(signIn("owner@example.com", "wrong-pass").status, 400);
     // The e-mail address is spent: even the right password waits.
-    for (const QString& password : {QString("wrong-pass"), QString("right-pass")}) {
+    for (const QString& password : { QString("wrong-pass"), QString("right-pass") }) {
         const HttpAnswer limited = signIn("owner@example.com", password);
         QCOMPARE(limited.status, 429);
         QCOMPARE(limited.object().value("code").toInt(), 429);
@@ -247,10 +254,12 @@ void TstLocalBackendAuth::attemptsAreLimitedPerEmailAndPerAddress()
     QCOMPARE(signIn("second@example.com", "secret-123").status, 200);
     QCOMPARE(signIn("nobody@example.com", "secret-123").status, 400);
     QCOMPARE(signIn("second@example.com", "secret-123").status, 200);
-    QCOMPARE(f.post("/auth/v1/signup", QJsonObject{{"email", "third@example.com"}, {"password", "secret-123"}}).status,
+    QCOMPARE(f.post("/auth/v1/signup", QJsonObject { { "email", "third@example.com" }, { "password", "secret-123" } })
+                 .status,
              200);
     QCOMPARE(signIn("second@example.com", "secret-123").status, 429);
-    QCOMPARE(f.post("/auth/v1/signup", QJsonObject{{"email", "fourth@example.com"}, {"password", "secret-123"}}).status,
+    QCOMPARE(f.post("/auth/v1/signup", QJsonObject { { "email", "fourth@example.com" }, { "password", "secret-123" } })
+                 .status,
              429);
     // Reads are not counted.
     QVERIFY(f.answers());
@@ -265,12 +274,13 @@ void TstLocalBackendAuth::wrongPasswordLoopsDoNotHoldUpOtherCallers()
     QNetworkAccessManager net;
     QList<QNetworkReply*> signIns;
     for (const QString email :
-         {"owner@example.com", "nobody@example.com", "owner@example.com", "nobody2@example.com"}) {
+         { "owner@example.com", "nobody@example.com", "owner@example.com", "nobody2@example.com" }) {
         QNetworkRequest request(QUrl(f.backend->url() + "/auth/v1/token?grant_type=password"));
         request.setRawHeader("apikey", f.backend->anonKey().toLatin1());
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-        signIns.append(net.post(request, QJsonDocument(QJsonObject{{"email", email}, {"password", "wrong-pass"}})
-                                             .toJson(QJsonDocument::Compact)));
+        signIns.append(net.post(request,
+                                QJsonDocument(QJsonObject { { "email", email }, { "password", "wrong-pass" } })
+                                    .toJson(QJsonDocument::Compact)));
     }
     f.backend->clearCallLog();
     // Every sign-in has reached the server before the read is sent.
@@ -294,8 +304,9 @@ void TstLocalBackendAuth::signedOutTokenIsRefusedEverywhere()
     BackendFixture f;
     f.backend->createUser("a@example.com", "secret-123");
     const auto signIn = [&] {
-        return f.post("/auth/v1/token?grant_type=password",
-                      QJsonObject{{"email", "a@example.com"}, {"password", "secret-123"}})
+        return f
+            .post("/auth/v1/token?grant_type=password",
+                  QJsonObject { { "email", "a@example.com" }, { "password", "secret-123" } })
             .object()
             .value("access_token")
             .toString();

@@ -30,13 +30,14 @@ void TstLocalBackendCalls::procedureAnswersAndFaults()
         return ctx.uid.isEmpty() ? QString("anonymous") : QString("staylogin");
     });
     f.backend->registerRpc("get_rows", [](CallContext&, const QJsonObject&) -> QJsonValue {
-        return QJsonArray{QJsonObject{{"n", 1}}, QJsonObject{{"n", 2}}};
+        return QJsonArray { QJsonObject { { "n", 1 } }, QJsonObject { { "n", 2 } } };
     });
 
-    const HttpAnswer ok = f.post("/rest/v1/rpc/check_login_session", QJsonObject{{"p_username", "OWNER"}}, token);
+    const HttpAnswer ok = f.post("/rest/v1/rpc/check_login_session", QJsonObject { { "p_username", "OWNER" } }, token);
     QCOMPARE(ok.status, 200);
     QCOMPARE(ok.body, QByteArray("\"staylogin\""));
-    QCOMPARE(f.post("/rest/v1/rpc/check_login_session", QJsonObject{{"p_username", "OWNER"}}).json(), QJsonValue("anonymous"));
+    QCOMPARE(f.post("/rest/v1/rpc/check_login_session", QJsonObject { { "p_username", "OWNER" } }).json(),
+             QJsonValue("anonymous"));
     QCOMPARE(f.post("/rest/v1/rpc/get_rows", QJsonObject(), token).array().size(), 2);
 
     const HttpAnswer fault = f.post("/rest/v1/rpc/check_login_session", QJsonObject(), token);
@@ -46,7 +47,7 @@ void TstLocalBackendCalls::procedureAnswersAndFaults()
     QCOMPARE(fault.object().value("details").toString(), QString("no name"));
     QCOMPARE(fault.object().value("hint").toString(), QString("send p_username"));
 
-    const HttpAnswer unknown = f.post("/rest/v1/rpc/no_such_proc", QJsonObject{{"p_a", 1}}, token);
+    const HttpAnswer unknown = f.post("/rest/v1/rpc/no_such_proc", QJsonObject { { "p_a", 1 } }, token);
     QCOMPARE(unknown.status, 404);
     QVERIFY(unknown.object().value("message").toString().startsWith("Could not find the function public.no_such_proc"));
 }
@@ -62,7 +63,7 @@ void TstLocalBackendCalls::functionAnswersTextOrJson()
     f.backend->registerFunction("as_object", [](CallContext&, const QJsonObject& args) -> QJsonValue {
         if (args.value("force").toBool())
             throw Fault(403, "denied by owner");
-        return QJsonObject{{"status", "confirm"}};
+        return QJsonObject { { "status", "confirm" } };
     });
     const HttpAnswer text = f.post("/functions/v1/as_text", QJsonObject(), token);
     QCOMPARE(text.status, 200);
@@ -73,7 +74,7 @@ void TstLocalBackendCalls::functionAnswersTextOrJson()
     QVERIFY(object.header("Content-Type").startsWith("application/json"));
     QCOMPARE(object.object().value("status").toString(), QString("confirm"));
 
-    const HttpAnswer refused = f.post("/functions/v1/as_object", QJsonObject{{"force", true}}, token);
+    const HttpAnswer refused = f.post("/functions/v1/as_object", QJsonObject { { "force", true } }, token);
     QCOMPARE(refused.status, 403);
     QCOMPARE(refused.object().value("error").toString(), QString("denied by owner"));
     QCOMPARE(refused.object().value("message").toString(), QString("denied by owner"));
@@ -105,22 +106,28 @@ void TstLocalBackendCalls::handlerWritesReachRealtimeAndCallLogIsScrubbed()
     BackendFixture f;
     const auto [uid, token] = f.signUp("a@example.com");
     f.backend->registerRpc("add_other_cost_record", [](CallContext& ctx, const QJsonObject& args) -> QJsonValue {
-        const QJsonObject row = ctx.store->insertRow("other_cost", {{"uid", ctx.uid}, {"amount", args.value("p_amount")}, {"hist_id", "H1"}});
+        const QJsonObject row = ctx.store->insertRow(
+            "other_cost", { { "uid", ctx.uid }, { "amount", args.value("p_amount") }, { "hist_id", "H1" } });
         return row.value("hist_id");
     });
     QSignalSpy changed(f.backend.get(), &LocalBackend::rowChanged);
     RealtimeProbe probe(*f.backend);
     QVERIFY(probe.waitConnected());
-    probe.join("cost", {QJsonObject{{"event", "INSERT"}, {"schema", "public"}, {"table", "other_cost"}}}, token);
+    probe.join("cost", { QJsonObject { { "event", "INSERT" }, { "schema", "public" }, { "table", "other_cost" } } },
+               token);
     f.backend->clearCallLog();
 
-    const HttpAnswer a = f.post("/rest/v1/rpc/add_other_cost_record",
-                                QJsonObject{{"p_amount", 250}, {"p_password", "hunter22"}, {"nested", QJsonObject{{"password", "x"}, {"refresh_token", "y"}}}},
-                                token);
+    const HttpAnswer a
+        = f.post("/rest/v1/rpc/add_other_cost_record",
+                 QJsonObject { { "p_amount", 250 },
+                               { "p_password", "hunter22" },
+                               { "nested", QJsonObject { { "password", "x" }, { "refresh_token", "y" } } } },
+                 token);
     QCOMPARE(a.json(), QJsonValue("H1"));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.at(0).at(1).toString(), QString("INSERT"));
-    QVERIFY(!probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); }).isEmpty());
+    QVERIFY(!probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); })
+                 .isEmpty());
 
     const QList<CallRecord> log = f.backend->callLog();
     QCOMPARE(log.size(), 1);
@@ -139,7 +146,7 @@ void TstLocalBackendCalls::commandLinePrintsAndSeedsDemoShop()
     QTemporaryDir data;
     QProcess process;
     process.start(QCoreApplication::applicationDirPath() + "/corvanta-local-backend",
-                  {"--data", data.path(), "--port", "0", "--demo", "--demo-password", "shop-demo-1"});
+                  { "--data", data.path(), "--port", "0", "--demo", "--demo-password", "shop-demo-1" });
     QVERIFY(process.waitForStarted());
     QMap<QString, QString> lines;
     QElapsedTimer timer;
@@ -159,21 +166,24 @@ void TstLocalBackendCalls::commandLinePrintsAndSeedsDemoShop()
     QVERIFY(!lines.value("anon key").isEmpty());
 
     QNetworkAccessManager net;
-    const auto call = [&](const QByteArray& method, const QString& path, const QByteArray& body, const QString& bearer) {
-        QNetworkRequest request(QUrl(lines.value("url") + path));
-        request.setRawHeader("apikey", lines.value("anon key").toLatin1());
-        request.setRawHeader("Authorization", "Bearer " + bearer.toLatin1());
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-        QNetworkReply* reply = net.sendCustomRequest(request, method, body);
-        QSignalSpy done(reply, &QNetworkReply::finished);
-        done.wait(10000);
-        reply->deleteLater();
-        return QJsonDocument::fromJson(reply->readAll());
-    };
-    const QJsonObject session = call("POST", "/auth/v1/token?grant_type=password",
-                                     QJsonDocument(QJsonObject{{"email", lines.value("demo e-mail")}, {"password", "shop-demo-1"}}).toJson(),
-                                     lines.value("anon key"))
-                                    .object();
+    const auto call
+        = [&](const QByteArray& method, const QString& path, const QByteArray& body, const QString& bearer) {
+              QNetworkRequest request(QUrl(lines.value("url") + path));
+              request.setRawHeader("apikey", lines.value("anon key").toLatin1());
+              request.setRawHeader("Authorization", "Bearer " + bearer.toLatin1());
+              request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+              QNetworkReply* reply = net.sendCustomRequest(request, method, body);
+              QSignalSpy done(reply, &QNetworkReply::finished);
+              done.wait(10000);
+              reply->deleteLater();
+              return QJsonDocument::fromJson(reply->readAll());
+          };
+    const QJsonObject session
+        = call("POST", "/auth/v1/token?grant_type=password",
+               QJsonDocument(QJsonObject { { "email", lines.value("demo e-mail") }, { "password", "shop-demo-1" } })
+                   .toJson(),
+               lines.value("anon key"))
+              .object();
     const QString token = session.value("access_token").toString();
     QVERIFY(!token.isEmpty());
     const QString uid = session.value("user").toObject().value("id").toString();
@@ -186,21 +196,25 @@ void TstLocalBackendCalls::commandLinePrintsAndSeedsDemoShop()
     for (const QJsonValue& v : items) {
         const QJsonObject item = v.toObject();
         const QJsonObject d = item.value("data").toObject();
-        for (const char* key : {"isr", "ans", "str", "bfs", "siz", "unt", "bbg", "bgn", "dpr", "sfx", "cdt", "hal", "min_sell", "locat", "cat", "barcode"})
+        for (const char* key : { "isr", "ans", "str", "bfs", "siz", "unt", "bbg", "bgn", "dpr", "sfx", "cdt", "hal",
+                                 "min_sell", "locat", "cat", "barcode" })
             QVERIFY2(d.contains(key), key);
         low += item.value("htl").toDouble() < d.value("hal").toDouble() ? 1 : 0;
         nearExpiry += d.value("cdt").toString() < soon ? 1 : 0;
     }
     QVERIFY(low > 0);
     QVERIFY(nearExpiry > 0);
-    const QJsonArray napa = call("GET", "/rest/v1/all_client_data?select=item_id&item_id=eq.napa500mgtablet10x10pcs", {}, token).array();
+    const QJsonArray napa
+        = call("GET", "/rest/v1/all_client_data?select=item_id&item_id=eq.napa500mgtablet10x10pcs", {}, token).array();
     QCOMPARE(napa.size(), 1);
 
-    const QJsonArray users = call("GET", "/rest/v1/control_logusers?select=username,role,active&order=username", {}, token).array();
+    const QJsonArray users
+        = call("GET", "/rest/v1/control_logusers?select=username,role,active&order=username", {}, token).array();
     QCOMPARE(users.size(), 3);
     QCOMPARE(users.at(0).toObject().value("username").toString(), QString("OWNER"));
     QCOMPARE(users.at(0).toObject().value("role").toString(), QString("owner"));
-    const QJsonArray cash = call("GET", "/rest/v1/client_payment_method?method_key=eq.cash&uid=eq." + uid, {}, token).array();
+    const QJsonArray cash
+        = call("GET", "/rest/v1/client_payment_method?method_key=eq.cash&uid=eq." + uid, {}, token).array();
     QCOMPARE(cash.at(0).toObject().value("method_name").toString(), QString("Cash"));
     QCOMPARE(call("GET", "/rest/v1/control_client?select=uid", {}, token).array().size(), 1);
 

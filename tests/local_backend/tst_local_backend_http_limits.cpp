@@ -68,19 +68,17 @@ void TstLocalBackendHttpLimits::hostileRequestIsRefusedAndServerAnswersNext_data
     const QByteArray host = "Host: 127.0.0.1\r\n";
     const QByteArray deepOr = "or=" + QByteArray("(a.eq.1,or=").repeated(5500) + ")";
     QTest::newRow("1 MB query") << "GET /rest/v1/global_item_dictionary?select=" + QByteArray(1024 * 1024, 'a')
-                                       + " HTTP/1.1\r\n" + host + "\r\n"
-                                << 400;
+            + " HTTP/1.1\r\n" + host
+            + "\r\n" << 400;
     QTest::newRow("60 KB nested or") << "GET /rest/v1/global_item_dictionary?" + deepOr + " HTTP/1.1\r\n" + host
-                                            + "\r\n"
-                                     << 400;
+            + "\r\n" << 400;
     QTest::newRow("70 KB header") << "GET / HTTP/1.1\r\n" + host + "X-Big: " + QByteArray(70 * 1024, 'b') + "\r\n\r\n"
                                   << 400;
     QTest::newRow("duplicate content-length")
         << "POST /rest/v1/cash_outin HTTP/1.1\r\n" + host + "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}" << 400;
-    QTest::newRow("length and chunked")
-        << "POST /rest/v1/cash_outin HTTP/1.1\r\n" + host
-               + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n"
-        << 400;
+    QTest::newRow("length and chunked") << "POST /rest/v1/cash_outin HTTP/1.1\r\n" + host
+            + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n"
+                                        << 400;
     QTest::newRow("bare line feeds") << QByteArray("GET /rest/v1/global_item_dictionary HTTP/1.1\nHost: x\n\n") << 400;
     QTest::newRow("bare line feed, no end yet") << QByteArray("GET / HTTP/1.1\nHost: x\n") << 400;
     QTest::newRow("missing host") << QByteArray("GET /rest/v1/global_item_dictionary HTTP/1.1\r\n\r\n") << 400;
@@ -89,11 +87,10 @@ void TstLocalBackendHttpLimits::hostileRequestIsRefusedAndServerAnswersNext_data
     QTest::newRow("negative length") << "POST /auth/v1/signup HTTP/1.1\r\n" + host + "Content-Length: -5\r\n\r\n"
                                      << 400;
     QTest::newRow("text length") << "POST /auth/v1/signup HTTP/1.1\r\n" + host + "Content-Length: 1e3\r\n\r\n" << 400;
-    QTest::newRow("huge length") << "POST /auth/v1/signup HTTP/1.1\r\n" + host
-                                        + "Content-Length: 1000000000000\r\n\r\n"
+    QTest::newRow("huge length") << "POST /auth/v1/signup HTTP/1.1\r\n" + host + "Content-Length: 1000000000000\r\n\r\n"
                                  << 413;
     QTest::newRow("bad chunk size") << "POST /auth/v1/signup HTTP/1.1\r\n" + host
-                                           + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"
+            + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"
                                     << 400;
     QTest::newRow("folded header") << "GET / HTTP/1.1\r\n" + host + "X-A: a\r\n b\r\n\r\n" << 400;
     QTest::newRow("space before colon") << "GET / HTTP/1.1\r\n" + host + "X-A : a\r\n\r\n" << 400;
@@ -125,21 +122,19 @@ void TstLocalBackendHttpLimits::wellFormedRequestsAreServed_data()
     QTest::addColumn<int>("status");
     const QByteArray body = R"({"email":"piece@example.com","password":"secret-123"})";
     const QByteArray post = "POST /auth/v1/signup HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
-    QTest::newRow("head in pieces") << QList<QByteArray>{"GET /rest/v1/global_item_dict", "ionary?limit=1 HTTP/1.1\r",
-                                                         "\nHost: x\r\n", "\r\n"}
+    QTest::newRow("head in pieces") << QList<QByteArray> { "GET /rest/v1/global_item_dict", "ionary?limit=1 HTTP/1.1\r",
+                                                           "\nHost: x\r\n", "\r\n" }
                                     << 200;
-    QTest::newRow("body in pieces") << QList<QByteArray>{post + "Content-Length: " + QByteArray::number(body.size())
-                                                             + "\r\n\r\n" + body.left(10),
-                                                         body.mid(10, 20), body.mid(30)}
+    QTest::newRow("body in pieces") << QList<QByteArray> { post + "Content-Length: " + QByteArray::number(body.size())
+                                                               + "\r\n\r\n" + body.left(10),
+                                                           body.mid(10, 20), body.mid(30) }
                                     << 200;
-    QTest::newRow("chunked body") << QList<QByteArray>{post + "Transfer-Encoding: chunked\r\n\r\n",
-                                                       QByteArray::number(20, 16) + ";ext=1\r\n" + body.left(20)
-                                                           + "\r\n",
-                                                       QByteArray::number(body.size() - 20, 16) + "\r\n" + body.mid(20)
-                                                           + "\r\n0\r\n\r\n"}
-                                  << 200;
-    QTest::newRow("HTTP/1.0 without host") << QList<QByteArray>{"GET /rest/v1/global_item_dictionary HTTP/1.0\r\n\r\n"}
-                                           << 200;
+    QTest::newRow("chunked body") << QList<QByteArray> {
+        post + "Transfer-Encoding: chunked\r\n\r\n", QByteArray::number(20, 16) + ";ext=1\r\n" + body.left(20) + "\r\n",
+        QByteArray::number(body.size() - 20, 16) + "\r\n" + body.mid(20) + "\r\n0\r\n\r\n"
+    } << 200;
+    QTest::newRow("HTTP/1.0 without host")
+        << QList<QByteArray> { "GET /rest/v1/global_item_dictionary HTTP/1.0\r\n\r\n" } << 200;
 }
 
 void TstLocalBackendHttpLimits::wellFormedRequestsAreServed()
@@ -173,10 +168,10 @@ void TstLocalBackendHttpLimits::stalledConnectionsAreClosed_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("nothing sent") << QByteArray();
     QTest::newRow("half a head") << QByteArray("GET /rest/v1/global_item_dictionary HTTP/1.1\r\nHost: x\r\n");
-    QTest::newRow("half a body")
-        << QByteArray("POST /auth/v1/signup HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"email\"");
-    QTest::newRow("half a chunked body")
-        << QByteArray("POST /auth/v1/signup HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n{\"em");
+    QTest::newRow("half a body") << QByteArray(
+        "POST /auth/v1/signup HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"email\"");
+    QTest::newRow("half a chunked body") << QByteArray(
+        "POST /auth/v1/signup HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n{\"em");
 }
 
 void TstLocalBackendHttpLimits::stalledConnectionsAreClosed()
@@ -199,7 +194,7 @@ void TstLocalBackendHttpLimits::keptAliveConnectionServesManyRequestsThenIdlesOu
     RawClient client(f.backend->port());
     QVERIFY(client.waitConnected());
     const QByteArray request = "GET /rest/v1/global_item_dictionary?limit=1 HTTP/1.1\r\nHost: x\r\napikey: "
-                               + f.backend->anonKey().toLatin1() + "\r\n\r\n";
+        + f.backend->anonKey().toLatin1() + "\r\n\r\n";
     // Two pipelined and one later: all answered in order on the one connection.
     client.write(request + request);
     QTRY_COMPARE_WITH_TIMEOUT(client.received.count("HTTP/1.1 200"), 2, kWaitMs);
@@ -258,9 +253,8 @@ void TstLocalBackendHttpLimits::connectionFloodIsCutOff()
         QTest::qWait(20);
     }
     // Every one beyond the cap ends soon, answered 503 or cut off; none is kept open.
-    const auto allClosed = [&] {
-        return std::all_of(flood.begin(), flood.end(), [](const auto& c) { return c->closed; });
-    };
+    const auto allClosed
+        = [&] { return std::all_of(flood.begin(), flood.end(), [](const auto& c) { return c->closed; }); };
     QTRY_VERIFY_WITH_TIMEOUT(allClosed(), kWaitMs);
     int answered = 0;
     for (const auto& c : flood)
@@ -307,7 +301,7 @@ void TstLocalBackendHttpLimits::oversizedWebSocketMessageClosesOnlyThatSocket()
     QSignalSpy closed(&big.socket, &QWebSocket::disconnected);
     big.socket.sendTextMessage(QString(2 * 1024 * 1024, QLatin1Char('x')));
     QVERIFY(closed.wait(kWaitMs));
-    other.sendFrame({{"topic", "phoenix"}, {"event", "heartbeat"}, {"payload", QJsonObject()}, {"ref", "1"}});
+    other.sendFrame({ { "topic", "phoenix" }, { "event", "heartbeat" }, { "payload", QJsonObject() }, { "ref", "1" } });
     QVERIFY(!other.waitFor([](const QJsonObject& fr) { return fr.value("ref") == QLatin1String("1"); }).isEmpty());
     QVERIFY(f.answers());
 }
@@ -325,8 +319,10 @@ void TstLocalBackendHttpLimits::silentRealtimeSocketIsClosed()
     int ref = 0;
     QTimer heart;
     QObject::connect(&heart, &QTimer::timeout, [&] {
-        beating.sendFrame({{"topic", "phoenix"}, {"event", "heartbeat"}, {"payload", QJsonObject()},
-                           {"ref", QString::number(++ref)}});
+        beating.sendFrame({ { "topic", "phoenix" },
+                            { "event", "heartbeat" },
+                            { "payload", QJsonObject() },
+                            { "ref", QString::number(++ref) } });
     });
     heart.start(100);
     QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kWaitMs);

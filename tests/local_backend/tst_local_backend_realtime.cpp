@@ -8,7 +8,7 @@ using namespace localbackend;
 namespace {
 QJsonObject binding(const QString& table, const QString& filter = {}, const QString& event = "*")
 {
-    QJsonObject b{{"event", event}, {"schema", "public"}, {"table", table}};
+    QJsonObject b { { "event", event }, { "schema", "public" }, { "table", table } };
     if (!filter.isEmpty())
         b.insert("filter", filter);
     return b;
@@ -17,7 +17,8 @@ QJsonObject binding(const QString& table, const QString& filter = {}, const QStr
 QJsonArray idsOf(const QJsonObject& reply)
 {
     QJsonArray ids;
-    for (const QJsonValue& b : reply.value("payload").toObject().value("response").toObject().value("postgres_changes").toArray())
+    for (const QJsonValue& b :
+         reply.value("payload").toObject().value("response").toObject().value("postgres_changes").toArray())
         ids.append(b.toObject().value("id"));
     return ids;
 }
@@ -48,10 +49,9 @@ void TstLocalBackendRealtime::joinAnswersBindingIdsInOrder()
     const auto [uid, token] = f.signUp("a@example.com");
     RealtimeProbe probe(*f.backend);
     QVERIFY(probe.waitConnected());
-    const QJsonObject reply = probe.join("memo_counter_" + uid,
-                                         {binding("total_other_record", "owner_uid=eq." + uid),
-                                          binding("control_logusers", {}, "UPDATE")},
-                                         token);
+    const QJsonObject reply = probe.join(
+        "memo_counter_" + uid,
+        { binding("total_other_record", "owner_uid=eq." + uid), binding("control_logusers", {}, "UPDATE") }, token);
     QCOMPARE(reply.value("topic").toString(), "realtime:memo_counter_" + uid);
     const QJsonObject payload = reply.value("payload").toObject();
     QCOMPARE(payload.value("status").toString(), QString("ok"));
@@ -63,7 +63,7 @@ void TstLocalBackendRealtime::joinAnswersBindingIdsInOrder()
     QVERIFY(bindings[0].toObject().value("id").isDouble());
     QVERIFY(bindings[0].toObject().value("id") != bindings[1].toObject().value("id"));
 
-    const QJsonObject unknown = probe.join("bad", {binding("no_such_table")}, token);
+    const QJsonObject unknown = probe.join("bad", { binding("no_such_table") }, token);
     QCOMPARE(unknown.value("payload").toObject().value("status").toString(), QString("error"));
 }
 
@@ -74,17 +74,20 @@ void TstLocalBackendRealtime::changesReachOnlyMatchingBindings()
     const auto [uid, token] = f.signUp("a@example.com");
     RealtimeProbe probe(*f.backend);
     QVERIFY(probe.waitConnected());
-    const QJsonArray ids = idsOf(probe.join("items", {binding("all_client_data", "item_id=eq.napa", "*"),
-                                                      binding("all_client_data", "htl=gt.10", "INSERT"),
-                                                      binding("all_client_data", "item_id=in.(ace,napa)", "DELETE")},
+    const QJsonArray ids = idsOf(probe.join("items",
+                                            { binding("all_client_data", "item_id=eq.napa", "*"),
+                                              binding("all_client_data", "htl=gt.10", "INSERT"),
+                                              binding("all_client_data", "item_id=in.(ace,napa)", "DELETE") },
                                             token));
     QCOMPARE(ids.size(), 3);
 
     // Through REST, as another client would write.
-    QCOMPARE(f.post("/rest/v1/all_client_data", QJsonObject{{"item_id", "napa"}, {"htl", 50}}, token).status, 201);
-    QJsonObject change = probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
+    QCOMPARE(f.post("/rest/v1/all_client_data", QJsonObject { { "item_id", "napa" }, { "htl", 50 } }, token).status,
+             201);
+    QJsonObject change
+        = probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
     QJsonObject payload = change.value("payload").toObject();
-    QCOMPARE(payload.value("ids").toArray(), QJsonArray({ids[0], ids[1]}));
+    QCOMPARE(payload.value("ids").toArray(), QJsonArray({ ids[0], ids[1] }));
     QJsonObject data = payload.value("data").toObject();
     QCOMPARE(data.value("type").toString(), QString("INSERT"));
     QCOMPARE(data.value("table").toString(), QString("all_client_data"));
@@ -94,20 +97,22 @@ void TstLocalBackendRealtime::changesReachOnlyMatchingBindings()
     QVERIFY(!data.value("columns").toArray().isEmpty());
 
     // Not matching any binding: nothing arrives.
-    f.post("/rest/v1/all_client_data", QJsonObject{{"item_id", "seclo"}, {"htl", 3}}, token);
-    f.backend->updateRows("all_client_data", {{"item_id", "seclo"}}, {{"htl", 4}});
+    f.post("/rest/v1/all_client_data", QJsonObject { { "item_id", "seclo" }, { "htl", 3 } }, token);
+    f.backend->updateRows("all_client_data", { { "item_id", "seclo" } }, { { "htl", 4 } });
 
-    f.backend->updateRows("all_client_data", {{"item_id", "napa"}}, {{"htl", 49}});
-    change = probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
+    f.backend->updateRows("all_client_data", { { "item_id", "napa" } }, { { "htl", 49 } });
+    change
+        = probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
     data = change.value("payload").toObject().value("data").toObject();
-    QCOMPARE(change.value("payload").toObject().value("ids").toArray(), QJsonArray({ids[0]}));
+    QCOMPARE(change.value("payload").toObject().value("ids").toArray(), QJsonArray({ ids[0] }));
     QCOMPARE(data.value("type").toString(), QString("UPDATE"));
     QCOMPARE(data.value("old_record").toObject().value("htl"), QJsonValue(50));
 
     QCOMPARE(f.send("DELETE", "/rest/v1/all_client_data?item_id=eq.napa", {}, token).status, 204);
-    change = probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
+    change
+        = probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
     data = change.value("payload").toObject().value("data").toObject();
-    QCOMPARE(change.value("payload").toObject().value("ids").toArray(), QJsonArray({ids[0], ids[2]}));
+    QCOMPARE(change.value("payload").toObject().value("ids").toArray(), QJsonArray({ ids[0], ids[2] }));
     QCOMPARE(data.value("type").toString(), QString("DELETE"));
     QCOMPARE(data.value("old_record").toObject().value("item_id").toString(), QString("napa"));
     QCOMPARE(data.value("old_record").toObject().value("owner_uid").toString(), uid);
@@ -123,14 +128,15 @@ void TstLocalBackendRealtime::rowsOfAnotherAccountStayInvisible()
     BackendFixture f;
     const auto [uidA, tokenA] = f.signUp("a@example.com");
     const auto [uidB, tokenB] = f.signUp("b@example.com");
-    f.backend->insertRow("customer_due", {{"uid", uidA}, {"customer", "person"}, {"mobile", "017"}, {"amount", 10}});
+    f.backend->insertRow("customer_due",
+                         { { "uid", uidA }, { "customer", "person" }, { "mobile", "017" }, { "amount", 10 } });
 
     // B reads nothing of A, and cannot change or delete it.
     QCOMPARE(f.get("/rest/v1/customer_due", tokenB).array().size(), 0);
     QCOMPARE(f.get("/rest/v1/customer_due").array().size(), 0); // the anonymous key sees no owned rows
     QCOMPARE(f.get("/rest/v1/customer_due", tokenA).array().size(), 1);
     QCOMPARE(f.send("PATCH", "/rest/v1/customer_due?mobile=eq.017", R"({"amount":0})", tokenB,
-                    {{"Prefer", "return=representation"}})
+                    { { "Prefer", "return=representation" } })
                  .array()
                  .size(),
              0);
@@ -138,32 +144,41 @@ void TstLocalBackendRealtime::rowsOfAnotherAccountStayInvisible()
     QCOMPARE(f.backend->rows("customer_due").at(0).toObject().value("amount"), QJsonValue(10));
 
     // Writing a row for A with B's token, or moving B's row to A, is refused.
-    const HttpAnswer foreign = f.post("/rest/v1/customer_due", QJsonObject{{"uid", uidA}, {"customer", "person"}, {"mobile", "018"}}, tokenB);
+    const HttpAnswer foreign
+        = f.post("/rest/v1/customer_due",
+                 QJsonObject { { "uid", uidA }, { "customer", "person" }, { "mobile", "018" } }, tokenB);
     QCOMPARE(foreign.status, 403);
     QCOMPARE(foreign.object().value("code").toString(), QString("42501"));
-    QCOMPARE(f.post("/rest/v1/customer_due", QJsonObject{{"customer", "person"}, {"mobile", "019"}}, tokenB).status, 201);
-    QCOMPARE(f.send("PATCH", "/rest/v1/customer_due?mobile=eq.019", "{\"uid\":\"" + uidA.toUtf8() + "\"}", tokenB).status,
-             403);
-    QCOMPARE(f.post("/rest/v1/customer_due", QJsonObject{{"customer", "person"}, {"mobile", "020"}}).status, 401);
+    QCOMPARE(
+        f.post("/rest/v1/customer_due", QJsonObject { { "customer", "person" }, { "mobile", "019" } }, tokenB).status,
+        201);
+    QCOMPARE(
+        f.send("PATCH", "/rest/v1/customer_due?mobile=eq.019", "{\"uid\":\"" + uidA.toUtf8() + "\"}", tokenB).status,
+        403);
+    QCOMPARE(f.post("/rest/v1/customer_due", QJsonObject { { "customer", "person" }, { "mobile", "020" } }).status,
+             401);
     // An upsert onto A's key cannot take A's row over.
-    QCOMPARE(f.post("/rest/v1/control_client?on_conflict=uid", QJsonObject{{"uid", uidA}}, tokenB,
-                    {{"Prefer", "resolution=merge-duplicates"}})
+    QCOMPARE(f.post("/rest/v1/control_client?on_conflict=uid", QJsonObject { { "uid", uidA } }, tokenB,
+                    { { "Prefer", "resolution=merge-duplicates" } })
                  .status,
              403);
 
     // Shared tables: readable by all, written by the server only.
     QVERIFY(f.get("/rest/v1/control_logusers_duplicate?uid=eq.admin&username=eq.data&select=name").array().size() == 1);
-    QCOMPARE(f.post("/rest/v1/global_item_dictionary", QJsonObject{{"item_id", "napa"}}).status, 401);
-    QCOMPARE(f.post("/rest/v1/global_item_dictionary", QJsonObject{{"item_id", "napa"}}, tokenA).status, 403);
+    QCOMPARE(f.post("/rest/v1/global_item_dictionary", QJsonObject { { "item_id", "napa" } }).status, 401);
+    QCOMPARE(f.post("/rest/v1/global_item_dictionary", QJsonObject { { "item_id", "napa" } }, tokenA).status, 403);
 
     // Realtime: B's channel on the whole table hears only B's rows.
     RealtimeProbe probe(*f.backend);
     QVERIFY(probe.waitConnected());
-    probe.join("due", {binding("customer_due")}, tokenB);
-    f.backend->insertRow("customer_due", {{"uid", uidA}, {"customer", "record"}, {"mobile", "017"}});
-    f.backend->insertRow("customer_due", {{"uid", uidB}, {"customer", "record"}, {"mobile", "019"}});
-    const QJsonObject change = probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
-    QCOMPARE(change.value("payload").toObject().value("data").toObject().value("record").toObject().value("uid").toString(), uidB);
+    probe.join("due", { binding("customer_due") }, tokenB);
+    f.backend->insertRow("customer_due", { { "uid", uidA }, { "customer", "record" }, { "mobile", "017" } });
+    f.backend->insertRow("customer_due", { { "uid", uidB }, { "customer", "record" }, { "mobile", "019" } });
+    const QJsonObject change
+        = probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
+    QCOMPARE(
+        change.value("payload").toObject().value("data").toObject().value("record").toObject().value("uid").toString(),
+        uidB);
     QTest::qWait(100);
     QCOMPARE(probe.changes().size(), 0);
 }
@@ -175,24 +190,30 @@ void TstLocalBackendRealtime::heartbeatLeaveAndTokenUpdate()
     const auto [uid, token] = f.signUp("a@example.com");
     RealtimeProbe probe(*f.backend);
     QVERIFY(probe.waitConnected());
-    probe.sendFrame({{"topic", "phoenix"}, {"event", "heartbeat"}, {"payload", QJsonObject()}, {"ref", "9"}});
+    probe.sendFrame({ { "topic", "phoenix" }, { "event", "heartbeat" }, { "payload", QJsonObject() }, { "ref", "9" } });
     const QJsonObject beat = probe.waitFor([](const QJsonObject& fr) { return fr.value("ref") == QLatin1String("9"); });
     QCOMPARE(beat.value("topic").toString(), QString("phoenix"));
     QCOMPARE(beat.value("payload").toObject().value("status").toString(), QString("ok"));
 
     // Joined anonymously: owned rows stay hidden until the channel gets a user's token.
-    probe.join("cash", {binding("cash_outin")}, f.backend->anonKey());
-    f.backend->insertRow("cash_outin", {{"uid", uid}, {"pid", "1"}, {"name", "Rahim"}});
+    probe.join("cash", { binding("cash_outin") }, f.backend->anonKey());
+    f.backend->insertRow("cash_outin", { { "uid", uid }, { "pid", "1" }, { "name", "Rahim" } });
     QTest::qWait(100);
     QCOMPARE(probe.changes().size(), 0);
-    probe.sendFrame({{"topic", "realtime:cash"}, {"event", "access_token"}, {"payload", QJsonObject{{"access_token", token}}}, {"ref", "10"}});
+    probe.sendFrame({ { "topic", "realtime:cash" },
+                      { "event", "access_token" },
+                      { "payload", QJsonObject { { "access_token", token } } },
+                      { "ref", "10" } });
     QTest::qWait(50);
-    f.backend->insertRow("cash_outin", {{"uid", uid}, {"pid", "2"}, {"name", "Karim"}});
-    QVERIFY(!probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); }).isEmpty());
+    f.backend->insertRow("cash_outin", { { "uid", uid }, { "pid", "2" }, { "name", "Karim" } });
+    QVERIFY(!probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); })
+                 .isEmpty());
 
-    probe.sendFrame({{"topic", "realtime:cash"}, {"event", "phx_leave"}, {"payload", QJsonObject()}, {"ref", "11"}});
-    QVERIFY(!probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("phx_close"); }).isEmpty());
-    f.backend->insertRow("cash_outin", {{"uid", uid}, {"pid", "3"}, {"name", "Salma"}});
+    probe.sendFrame(
+        { { "topic", "realtime:cash" }, { "event", "phx_leave" }, { "payload", QJsonObject() }, { "ref", "11" } });
+    QVERIFY(!probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("phx_close"); })
+                 .isEmpty());
+    f.backend->insertRow("cash_outin", { { "uid", uid }, { "pid", "3" }, { "name", "Salma" } });
     QTest::qWait(100);
     QCOMPARE(probe.changes().size(), 0);
 }
@@ -207,7 +228,7 @@ void TstLocalBackendRealtime::refusesBadKeyAndBadToken()
 
     RealtimeProbe probe(*f.backend);
     QVERIFY(probe.waitConnected());
-    const QJsonObject expired = probe.join("x", {binding("cash_outin")}, f.backend->issueAccessToken(uid, -1));
+    const QJsonObject expired = probe.join("x", { binding("cash_outin") }, f.backend->issueAccessToken(uid, -1));
     QCOMPARE(expired.value("payload").toObject().value("status").toString(), QString("error"));
 }
 
@@ -239,7 +260,7 @@ void TstLocalBackendRealtime::restartOnSameFolderAndPort()
     const QString key = f.backend->anonKey();
     const quint16 port = f.backend->port();
     const auto [uid, token] = f.signUp("a@example.com");
-    f.post("/rest/v1/cash_outin", QJsonObject{{"pid", "1"}, {"name", "Rahim"}}, token);
+    f.post("/rest/v1/cash_outin", QJsonObject { { "pid", "1" }, { "name", "Rahim" } }, token);
     f.restart();
     QCOMPARE(f.backend->port(), port);
     QCOMPARE(f.backend->anonKey(), key);
@@ -257,13 +278,14 @@ void TstLocalBackendRealtime::arrayFramesOfProtocol2()
     RealtimeProbe probe(*f.backend, {}, "2.0.0");
     QVERIFY(probe.waitConnected());
     const QString topic = "realtime:cash";
-    const QJsonObject config{{"broadcast", QJsonObject{{"ack", false}, {"self", false}}},
-                             {"presence", QJsonObject{{"key", ""}}},
-                             {"private", false},
-                             {"postgres_changes", QJsonArray{binding("cash_outin", "uid=eq." + uid)}}};
-    probe.socket.sendTextMessage(QString::fromUtf8(
-        QJsonDocument(QJsonArray{"3", "3", topic, "phx_join", QJsonObject{{"config", config}, {"access_token", token}}})
-            .toJson(QJsonDocument::Compact)));
+    const QJsonObject config { { "broadcast", QJsonObject { { "ack", false }, { "self", false } } },
+                               { "presence", QJsonObject { { "key", "" } } },
+                               { "private", false },
+                               { "postgres_changes", QJsonArray { binding("cash_outin", "uid=eq." + uid) } } };
+    probe.socket.sendTextMessage(
+        QString::fromUtf8(QJsonDocument(QJsonArray { "3", "3", topic, "phx_join",
+                                                     QJsonObject { { "config", config }, { "access_token", token } } })
+                              .toJson(QJsonDocument::Compact)));
     const QJsonArray reply = probe.waitForArray("phx_reply", topic);
     QCOMPARE(reply.size(), 5);
     QCOMPARE(reply.at(0).toString(), QString("3"));
@@ -280,11 +302,11 @@ void TstLocalBackendRealtime::arrayFramesOfProtocol2()
     QCOMPARE(beat.at(1).toString(), QString("4"));
     QCOMPARE(beat.at(4).toObject().value("status").toString(), QString("ok"));
 
-    for (const QString type : {"INSERT", "UPDATE", "DELETE"}) {
+    for (const QString type : { "INSERT", "UPDATE", "DELETE" }) {
         if (type == QLatin1String("INSERT"))
-            f.backend->insertRow("cash_outin", {{"uid", uid}, {"pid", "1"}, {"name", "Rahim"}});
+            f.backend->insertRow("cash_outin", { { "uid", uid }, { "pid", "1" }, { "name", "Rahim" } });
         else if (type == QLatin1String("UPDATE"))
-            f.backend->updateRows("cash_outin", {{"pid", "1"}}, {{"name", "Karim"}});
+            f.backend->updateRows("cash_outin", { { "pid", "1" } }, { { "name", "Karim" } });
         else
             QCOMPARE(f.send("DELETE", "/rest/v1/cash_outin?pid=eq.1", {}, token).status, 204);
         const QJsonArray change = probe.waitForArray("postgres_changes", topic);
@@ -292,7 +314,7 @@ void TstLocalBackendRealtime::arrayFramesOfProtocol2()
         QCOMPARE(change.at(0).toString(), QString("3")); // the channel's join reference
         QCOMPARE(change.at(1), QJsonValue());
         const QJsonObject payload = change.at(4).toObject();
-        QCOMPARE(payload.value("ids").toArray(), QJsonArray{id});
+        QCOMPARE(payload.value("ids").toArray(), QJsonArray { id });
         QCOMPARE(payload.value("data").toObject().value("type").toString(), type);
     }
     QCOMPARE(probe.frames.size(), 0); // never an object frame on this socket
@@ -307,15 +329,16 @@ void TstLocalBackendRealtime::signedOutSessionLosesItsChannels()
     BackendFixture f;
     const auto [uid, token] = f.signUp("a@example.com");
     const QString otherSession = f.post("/auth/v1/token?grant_type=password",
-                                        QJsonObject{{"email", "a@example.com"}, {"password", "secret-123"}})
+                                        QJsonObject { { "email", "a@example.com" }, { "password", "secret-123" } })
                                      .object()
                                      .value("access_token")
                                      .toString();
     RealtimeProbe probe(*f.backend);
     QVERIFY(probe.waitConnected());
-    QCOMPARE(probe.join("mine", {binding("cash_outin")}, token).value("payload").toObject().value("status").toString(),
-             QString("ok"));
-    QCOMPARE(probe.join("other", {binding("cash_outin")}, otherSession)
+    QCOMPARE(
+        probe.join("mine", { binding("cash_outin") }, token).value("payload").toObject().value("status").toString(),
+        QString("ok"));
+    QCOMPARE(probe.join("other", { binding("cash_outin") }, otherSession)
                  .value("payload")
                  .toObject()
                  .value("status")
@@ -327,20 +350,23 @@ void TstLocalBackendRealtime::signedOutSessionLosesItsChannels()
         return fr.value("event") == QLatin1String("system") && fr.value("topic") == QLatin1String("realtime:mine")
             && fr.value("payload").toObject().value("status") == QLatin1String("error");
     });
-    QVERIFY(!probe.waitFor([](const QJsonObject& fr) {
-                      return fr.value("event") == QLatin1String("phx_close")
-                          && fr.value("topic") == QLatin1String("realtime:mine");
-                  }).isEmpty());
+    QVERIFY(!probe
+                 .waitFor([](const QJsonObject& fr) {
+                     return fr.value("event") == QLatin1String("phx_close")
+                         && fr.value("topic") == QLatin1String("realtime:mine");
+                 })
+                 .isEmpty());
 
     // Changes reach only the channel of the session still signed in; the old token cannot join again.
-    f.backend->insertRow("cash_outin", {{"uid", uid}, {"pid", "1"}, {"name", "Rahim"}});
-    const QJsonObject change = probe.waitFor(
-        [](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
+    f.backend->insertRow("cash_outin", { { "uid", uid }, { "pid", "1" }, { "name", "Rahim" } });
+    const QJsonObject change
+        = probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
     QCOMPARE(change.value("topic").toString(), QString("realtime:other"));
     QTest::qWait(100);
     QCOMPARE(probe.changes().size(), 0);
-    QCOMPARE(probe.join("mine", {binding("cash_outin")}, token).value("payload").toObject().value("status").toString(),
-             QString("error"));
+    QCOMPARE(
+        probe.join("mine", { binding("cash_outin") }, token).value("payload").toObject().value("status").toString(),
+        QString("error"));
 }
 
 void TstLocalBackendRealtime::expiredTokenClosesItsChannel()
@@ -350,18 +376,18 @@ void TstLocalBackendRealtime::expiredTokenClosesItsChannel()
     const auto [uid, token] = f.signUp("a@example.com");
     RealtimeProbe probe(*f.backend);
     QVERIFY(probe.waitConnected());
-    QCOMPARE(probe.join("short", {binding("cash_outin")}, f.backend->issueAccessToken(uid, 1))
+    QCOMPARE(probe.join("short", { binding("cash_outin") }, f.backend->issueAccessToken(uid, 1))
                  .value("payload")
                  .toObject()
                  .value("status")
                  .toString(),
              QString("ok"));
     // Renewed in time: kept; the long token keeps the second channel past the first one's expiry.
-    probe.join("renewed", {binding("cash_outin")}, f.backend->issueAccessToken(uid, 1));
-    probe.sendFrame({{"topic", "realtime:renewed"},
-                     {"event", "access_token"},
-                     {"payload", QJsonObject{{"access_token", token}}},
-                     {"ref", "20"}});
+    probe.join("renewed", { binding("cash_outin") }, f.backend->issueAccessToken(uid, 1));
+    probe.sendFrame({ { "topic", "realtime:renewed" },
+                      { "event", "access_token" },
+                      { "payload", QJsonObject { { "access_token", token } } },
+                      { "ref", "20" } });
     const QJsonObject system = probe.waitFor(
         [](const QJsonObject& fr) {
             return fr.value("event") == QLatin1String("system")
@@ -372,9 +398,9 @@ void TstLocalBackendRealtime::expiredTokenClosesItsChannel()
     QVERIFY(system.value("payload").toObject().value("message").toString().startsWith("Token has expired"));
     QVERIFY(!probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("phx_close"); })
                  .isEmpty());
-    f.backend->insertRow("cash_outin", {{"uid", uid}, {"pid", "1"}, {"name", "Rahim"}});
-    const QJsonObject change = probe.waitFor(
-        [](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
+    f.backend->insertRow("cash_outin", { { "uid", uid }, { "pid", "1" }, { "name", "Rahim" } });
+    const QJsonObject change
+        = probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
     QCOMPARE(change.value("topic").toString(), QString("realtime:renewed"));
 }
 
@@ -388,19 +414,25 @@ void TstLocalBackendRealtime::bindingsPerJoinAreCapped()
     const auto [uid, token] = f.signUp("a@example.com");
     RealtimeProbe probe(*f.backend);
     QVERIFY(probe.waitConnected());
-    const QJsonObject ok = probe.join("two", {binding("cash_outin"), binding("customer_due")}, token);
+    const QJsonObject ok = probe.join("two", { binding("cash_outin"), binding("customer_due") }, token);
     QCOMPARE(ok.value("payload").toObject().value("status").toString(), QString("ok"));
-    const QJsonObject refused =
-        probe.join("three", {binding("cash_outin"), binding("customer_due"), binding("cash_outin")}, token);
+    const QJsonObject refused
+        = probe.join("three", { binding("cash_outin"), binding("customer_due"), binding("cash_outin") }, token);
     QCOMPARE(refused.value("payload").toObject().value("status").toString(), QString("error"));
-    QVERIFY(refused.value("payload").toObject().value("response").toObject().value("reason").toString().contains(
-        "Too many bindings"));
+    QVERIFY(refused.value("payload")
+                .toObject()
+                .value("response")
+                .toObject()
+                .value("reason")
+                .toString()
+                .contains("Too many bindings"));
     // Channels per socket are capped too; joining a joined topic again replaces it.
-    QCOMPARE(probe.join("second", {binding("cash_outin")}, token).value("payload").toObject().value("status").toString(),
+    QCOMPARE(
+        probe.join("second", { binding("cash_outin") }, token).value("payload").toObject().value("status").toString(),
+        QString("ok"));
+    QCOMPARE(probe.join("two", { binding("cash_outin") }, token).value("payload").toObject().value("status").toString(),
              QString("ok"));
-    QCOMPARE(probe.join("two", {binding("cash_outin")}, token).value("payload").toObject().value("status").toString(),
-             QString("ok"));
-    const QJsonObject third = probe.join("third", {binding("cash_outin")}, token);
+    const QJsonObject third = probe.join("third", { binding("cash_outin") }, token);
     QCOMPARE(third.value("payload").toObject().value("status").toString(), QString("error"));
 }
 

@@ -47,25 +47,26 @@ void TstLocalBackendRest::init()
         QString ans;
         QJsonValue dpr;
     };
-    const QList<Item> items{
-        {"p1", 5, "50%", 10},
-        {"p2", 0, "a&b=c", 2.5},
-        {"p3", 12, "x,y", 100},
-        {"p4", QJsonValue(), "(z)", "7"},
-        {"p5", 3, "say \"hi\"\\", 9},
-        {"p6", 7, QString::fromUtf8("নাপা ৫০০ ট্যাবলেট"), 1.2},
-        {"p7", 20, "NAPA Extra", 2.5},
-        {"p8", 1, "napa", QJsonValue(QJsonValue::Undefined)},
-        {"p9", 2, QString::fromUtf8("ÉCLAIR"), 4},
-        {"p10", 2, "a+b", 4},
-        {"p11", 2, "a b", 4},
+    const QList<Item> items {
+        { "p1", 5, "50%", 10 },
+        { "p2", 0, "a&b=c", 2.5 },
+        { "p3", 12, "x,y", 100 },
+        { "p4", QJsonValue(), "(z)", "7" },
+        { "p5", 3, "say \"hi\"\\", 9 },
+        { "p6", 7, QString::fromUtf8("নাপা ৫০০ ট্যাবলেট"), 1.2 },
+        { "p7", 20, "NAPA Extra", 2.5 },
+        { "p8", 1, "napa", QJsonValue(QJsonValue::Undefined) },
+        { "p9", 2, QString::fromUtf8("ÉCLAIR"), 4 },
+        { "p10", 2, "a+b", 4 },
+        { "p11", 2, "a b", 4 },
     };
     for (const Item& item : items) {
-        QJsonObject data{{"ans", item.ans}, {"isr", item.ans.toLower()}};
+        QJsonObject data { { "ans", item.ans }, { "isr", item.ans.toLower() } };
         if (!item.dpr.isUndefined())
             data.insert("dpr", item.dpr);
-        m_f->backend->insertRow("all_client_data",
-                                {{"owner_uid", m_uid}, {"item_id", item.id}, {"htl", item.htl}, {"data", data}});
+        m_f->backend->insertRow(
+            "all_client_data",
+            { { "owner_uid", m_uid }, { "item_id", item.id }, { "htl", item.htl }, { "data", data } });
     }
 }
 
@@ -88,57 +89,60 @@ void TstLocalBackendRest::filtersWithHostileValues_data()
     QTest::addColumn<QByteArray>("query");
     QTest::addColumn<QStringList>("expected");
     const auto eq = [](const QString& v) { return "data->>ans=eq." + BackendFixture::enc(v); };
-    QTest::newRow("percent") << eq("50%") << QStringList{"p1"};
-    QTest::newRow("ampersand and equals") << eq("a&b=c") << QStringList{"p2"};
-    QTest::newRow("comma") << eq("x,y") << QStringList{"p3"};
-    QTest::newRow("parentheses") << eq("(z)") << QStringList{"p4"};
-    QTest::newRow("quotes and backslash") << eq("say \"hi\"\\") << QStringList{"p5"};
-    QTest::newRow("bengali") << eq(QString::fromUtf8("নাপা ৫০০ ট্যাবলেট")) << QStringList{"p6"};
-    QTest::newRow("plus is not a space") << QByteArray("data->>ans=eq.a+b") << QStringList{"p10"};
-    QTest::newRow("encoded space") << QByteArray("data->>ans=eq.a%20b") << QStringList{"p11"};
-    QTest::newRow("like with escaped percent") << "data->>ans=like." + BackendFixture::enc("50\\%")
-                                               << QStringList{"p1"};
-    QTest::newRow("ilike prefix") << QByteArray("data->>ans=ilike.napa*") << QStringList{"p7", "p8"};
+    QTest::newRow("percent") << eq("50%") << QStringList { "p1" };
+    QTest::newRow("ampersand and equals") << eq("a&b=c") << QStringList { "p2" };
+    QTest::newRow("comma") << eq("x,y") << QStringList { "p3" };
+    QTest::newRow("parentheses") << eq("(z)") << QStringList { "p4" };
+    QTest::newRow("quotes and backslash") << eq("say \"hi\"\\") << QStringList { "p5" };
+    QTest::newRow("bengali") << eq(QString::fromUtf8("নাপা ৫০০ ট্যাবলেট")) << QStringList { "p6" };
+    QTest::newRow("plus is not a space") << QByteArray("data->>ans=eq.a+b") << QStringList { "p10" };
+    QTest::newRow("encoded space") << QByteArray("data->>ans=eq.a%20b") << QStringList { "p11" };
+    QTest::newRow("like with escaped percent")
+        << "data->>ans=like." + BackendFixture::enc("50\\%") << QStringList { "p1" };
+    QTest::newRow("ilike prefix") << QByteArray("data->>ans=ilike.napa*") << QStringList { "p7", "p8" };
     QTest::newRow("ilike bengali infix") << "data->>ans=ilike." + BackendFixture::enc(QString::fromUtf8("*৫০০*"))
-                                         << QStringList{"p6"};
-    QTest::newRow("ilike non-ascii case") << "data->>ans=ilike." + BackendFixture::enc(QString::fromUtf8("éclair"))
-                                          << QStringList{"p9"};
+                                         << QStringList { "p6" };
+    QTest::newRow("ilike non-ascii case")
+        << "data->>ans=ilike." + BackendFixture::enc(QString::fromUtf8("éclair")) << QStringList { "p9" };
     QTest::newRow("in with quoted values")
-        << "data->>ans=in." + BackendFixture::enc("(\"x,y\",\"(z)\",a&b=c)") << QStringList{"p2", "p3", "p4"};
-    QTest::newRow("in with escaped quote") << "data->>ans=in." + BackendFixture::enc("(\"say \\\"hi\\\"\\\\\")")
-                                           << QStringList{"p5"};
-    QTest::newRow("not in") << QByteArray("item_id=not.in.(p1,p2,p3,p4,p5,p6,p7,p8)") << QStringList{"p9", "p10", "p11"};
+        << "data->>ans=in." + BackendFixture::enc("(\"x,y\",\"(z)\",a&b=c)") << QStringList { "p2", "p3", "p4" };
+    QTest::newRow("in with escaped quote")
+        << "data->>ans=in." + BackendFixture::enc("(\"say \\\"hi\\\"\\\\\")") << QStringList { "p5" };
+    QTest::newRow("not in") << QByteArray("item_id=not.in.(p1,p2,p3,p4,p5,p6,p7,p8)")
+                            << QStringList { "p9", "p10", "p11" };
     QTest::newRow("or with quoted comma")
-        << "or=" + BackendFixture::enc("(data->>ans.eq.\"x,y\",item_id.eq.p1)") << QStringList{"p1", "p3"};
+        << "or=" + BackendFixture::enc("(data->>ans.eq.\"x,y\",item_id.eq.p1)") << QStringList { "p1", "p3" };
     QTest::newRow("or with nested and") << "or=" + BackendFixture::enc("(htl.gt.10,and(htl.gte.5,htl.lte.7))")
-                                        << QStringList{"p1", "p3", "p6", "p7"};
+                                        << QStringList { "p1", "p3", "p6", "p7" };
     QTest::newRow("or with ilike path") << "or=" + BackendFixture::enc("(data->>isr.ilike.napa*,item_id.eq.p2)")
-                                        << QStringList{"p2", "p7", "p8"};
-    QTest::newRow("numeric compare") << QByteArray("htl=gt.10") << QStringList{"p3", "p7"};
-    QTest::newRow("range of numbers") << QByteArray("htl=gte.2&htl=lte.3") << QStringList{"p5", "p9", "p10", "p11"};
-    QTest::newRow("is null") << QByteArray("htl=is.null") << QStringList{"p4"};
-    QTest::newRow("neq skips null") << QByteArray("htl=neq.2") << QStringList{"p1", "p2", "p3", "p5", "p6", "p7", "p8"};
+                                        << QStringList { "p2", "p7", "p8" };
+    QTest::newRow("numeric compare") << QByteArray("htl=gt.10") << QStringList { "p3", "p7" };
+    QTest::newRow("range of numbers") << QByteArray("htl=gte.2&htl=lte.3") << QStringList { "p5", "p9", "p10", "p11" };
+    QTest::newRow("is null") << QByteArray("htl=is.null") << QStringList { "p4" };
+    QTest::newRow("neq skips null") << QByteArray("htl=neq.2")
+                                    << QStringList { "p1", "p2", "p3", "p5", "p6", "p7", "p8" };
     QTest::newRow("not eq skips null") << QByteArray("htl=not.eq.2")
-                                       << QStringList{"p1", "p2", "p3", "p5", "p6", "p7", "p8"};
-    QTest::newRow("json numbers compare as numbers") << QByteArray("data->>dpr=gt.9") << QStringList{"p1", "p3"};
-    QTest::newRow("json number equals text") << QByteArray("data->>dpr=eq.2.5") << QStringList{"p2", "p7"};
+                                       << QStringList { "p1", "p2", "p3", "p5", "p6", "p7", "p8" };
+    QTest::newRow("json numbers compare as numbers") << QByteArray("data->>dpr=gt.9") << QStringList { "p1", "p3" };
+    QTest::newRow("json number equals text") << QByteArray("data->>dpr=eq.2.5") << QStringList { "p2", "p7" };
     QTest::newRow("counter search: prefix of isr or barcode, any case")
-        << "or=" + BackendFixture::enc("(data->>isr.ilike.NaPa%,data->>barcode.ilike.NaPa%)") << QStringList{"p7", "p8"};
+        << "or=" + BackendFixture::enc("(data->>isr.ilike.NaPa%,data->>barcode.ilike.NaPa%)")
+        << QStringList { "p7", "p8" };
     QTest::newRow("indexed prefix is exact about the next letter")
-        << QByteArray("data->>isr=ilike.nap%25&data->>isr=not.ilike.napa%20*") << QStringList{"p8"};
+        << QByteArray("data->>isr=ilike.nap%25&data->>isr=not.ilike.napa%20*") << QStringList { "p8" };
     QTest::newRow("not or") << "not.or=" + BackendFixture::enc("(htl.gt.5,htl.is.null)")
-                            << QStringList{"p1", "p2", "p5", "p8", "p9", "p10", "p11"};
+                            << QStringList { "p1", "p2", "p5", "p8", "p9", "p10", "p11" };
     QTest::newRow("and at top level") << "and=" + BackendFixture::enc("(htl.gte.2,htl.lte.3,item_id.neq.p9)")
-                                      << QStringList{"p5", "p10", "p11"};
-    QTest::newRow("or inside not and")
-        << "and=" + BackendFixture::enc("(not.or(item_id.eq.p1,item_id.eq.p2),htl.lt.3)")
-        << QStringList{"p8", "p9", "p10", "p11"};
-    QTest::newRow("json path is null") << QByteArray("data->>dpr=is.null") << QStringList{"p8"};
+                                      << QStringList { "p5", "p10", "p11" };
+    QTest::newRow("or inside not and") << "and=" + BackendFixture::enc("(not.or(item_id.eq.p1,item_id.eq.p2),htl.lt.3)")
+                                       << QStringList { "p8", "p9", "p10", "p11" };
+    QTest::newRow("json path is null") << QByteArray("data->>dpr=is.null") << QStringList { "p8" };
     QTest::newRow("json path in numbers and text")
-        << "data->>dpr=in." + BackendFixture::enc("(2.5,7)") << QStringList{"p2", "p4", "p7"};
-    QTest::newRow("contains object") << "data=cs." + BackendFixture::enc("{\"ans\":\"napa\"}") << QStringList{"p8"};
-    QTest::newRow("contains nothing") << "data=cs." + BackendFixture::enc("{\"ans\":\"none\"}") << QStringList{};
-    QTest::newRow("text compare on text column") << QByteArray("item_id=lt.p3") << QStringList{"p1", "p2", "p10", "p11"};
+        << "data->>dpr=in." + BackendFixture::enc("(2.5,7)") << QStringList { "p2", "p4", "p7" };
+    QTest::newRow("contains object") << "data=cs." + BackendFixture::enc("{\"ans\":\"napa\"}") << QStringList { "p8" };
+    QTest::newRow("contains nothing") << "data=cs." + BackendFixture::enc("{\"ans\":\"none\"}") << QStringList {};
+    QTest::newRow("text compare on text column")
+        << QByteArray("item_id=lt.p3") << QStringList { "p1", "p2", "p10", "p11" };
 }
 
 void TstLocalBackendRest::filtersWithHostileValues()
@@ -155,11 +159,11 @@ void TstLocalBackendRest::filtersWithHostileValues()
 
 void TstLocalBackendRest::selectRenamesAndKeepsTypes()
 {
-    const HttpAnswer a =
-        m_f->get("/rest/v1/all_client_data?select=id:item_id,htl,data->>dpr,price:data->dpr,data&item_id=eq.p1", m_token);
+    const HttpAnswer a = m_f->get(
+        "/rest/v1/all_client_data?select=id:item_id,htl,data->>dpr,price:data->dpr,data&item_id=eq.p1", m_token);
     QCOMPARE(a.status, 200);
     const QJsonObject row = a.array().at(0).toObject();
-    QCOMPARE(row.keys(), QStringList({"data", "dpr", "htl", "id", "price"}));
+    QCOMPARE(row.keys(), QStringList({ "data", "dpr", "htl", "id", "price" }));
     QCOMPARE(row.value("id").toString(), QString("p1"));
     QVERIFY(row.value("htl").isDouble());
     QCOMPARE(row.value("dpr"), QJsonValue("10"));
@@ -167,7 +171,7 @@ void TstLocalBackendRest::selectRenamesAndKeepsTypes()
     QVERIFY(row.value("data").isObject());
 
     const QJsonObject all = m_f->get("/rest/v1/all_client_data?item_id=eq.p4", m_token).array().at(0).toObject();
-    for (const char* column : {"owner_uid", "item_id", "htl", "jfx", "data", "p_url", "updated_at"})
+    for (const char* column : { "owner_uid", "item_id", "htl", "jfx", "data", "p_url", "updated_at" })
         QVERIFY2(all.contains(column), column);
     QVERIFY(all.value("htl").isNull());
 }
@@ -177,29 +181,29 @@ void TstLocalBackendRest::orderAndNulls()
     const auto order = [&](const QByteArray& o) {
         return ids(m_f->get("/rest/v1/all_client_data?select=item_id&item_id=in.(p1,p3,p4,p7)&order=" + o, m_token));
     };
-    QCOMPARE(order("htl.desc"), QStringList({"p4", "p7", "p3", "p1"}));
-    QCOMPARE(order("htl.desc.nullslast"), QStringList({"p7", "p3", "p1", "p4"}));
-    QCOMPARE(order("htl.asc"), QStringList({"p1", "p3", "p7", "p4"}));
-    QCOMPARE(order("htl.asc.nullsfirst"), QStringList({"p4", "p1", "p3", "p7"}));
+    QCOMPARE(order("htl.desc"), QStringList({ "p4", "p7", "p3", "p1" }));
+    QCOMPARE(order("htl.desc.nullslast"), QStringList({ "p7", "p3", "p1", "p4" }));
+    QCOMPARE(order("htl.asc"), QStringList({ "p1", "p3", "p7", "p4" }));
+    QCOMPARE(order("htl.asc.nullsfirst"), QStringList({ "p4", "p1", "p3", "p7" }));
     QCOMPARE(ids(m_f->get("/rest/v1/all_client_data?select=item_id&item_id=in.(p1,p2,p3,p7)"
                           "&order=data->>dpr.desc,item_id.desc",
                           m_token)),
-             QStringList({"p3", "p1", "p7", "p2"}));
+             QStringList({ "p3", "p1", "p7", "p2" }));
 }
 
 void TstLocalBackendRest::rangesAndCounts()
 {
     const QByteArray base = "/rest/v1/all_client_data?select=item_id&order=item_id";
     const HttpAnswer paged = m_f->get(base + "&limit=2&offset=1", m_token);
-    QCOMPARE(ids(paged), QStringList({"p10", "p11"}));
+    QCOMPARE(ids(paged), QStringList({ "p10", "p11" }));
     QCOMPARE(paged.header("Content-Range"), QByteArray("1-2/*"));
 
-    const HttpAnswer ranged = m_f->get(base, m_token, {{"Range", "0-2"}, {"Prefer", "count=exact"}});
+    const HttpAnswer ranged = m_f->get(base, m_token, { { "Range", "0-2" }, { "Prefer", "count=exact" } });
     QCOMPARE(ranged.status, 206);
     QCOMPARE(ranged.header("Content-Range"), QByteArray("0-2/11"));
-    QCOMPARE(ids(ranged), QStringList({"p1", "p10", "p11"}));
+    QCOMPARE(ids(ranged), QStringList({ "p1", "p10", "p11" }));
 
-    const HttpAnswer whole = m_f->get(base, m_token, {{"Range", "0-20"}, {"Prefer", "count=exact"}});
+    const HttpAnswer whole = m_f->get(base, m_token, { { "Range", "0-20" }, { "Prefer", "count=exact" } });
     QCOMPARE(whole.status, 200);
     QCOMPARE(whole.header("Content-Range"), QByteArray("0-10/11"));
 
@@ -211,11 +215,11 @@ void TstLocalBackendRest::rangesAndCounts()
 
 void TstLocalBackendRest::singleObjectAnswer()
 {
-    const QList<QPair<QByteArray, QByteArray>> one{{"Accept", "application/vnd.pgrst.object+json"}};
+    const QList<QPair<QByteArray, QByteArray>> one { { "Accept", "application/vnd.pgrst.object+json" } };
     const HttpAnswer a = m_f->get("/rest/v1/all_client_data?select=item_id&item_id=eq.p1", m_token, one);
     QCOMPARE(a.status, 200);
     QCOMPARE(a.object().value("item_id").toString(), QString("p1"));
-    for (const QByteArray& filter : {QByteArray("item_id=eq.none"), QByteArray("item_id=in.(p1,p2)")}) {
+    for (const QByteArray& filter : { QByteArray("item_id=eq.none"), QByteArray("item_id=in.(p1,p2)") }) {
         const HttpAnswer bad = m_f->get("/rest/v1/all_client_data?select=item_id&" + filter, m_token, one);
         QCOMPARE(bad.status, 406);
         QCOMPARE(bad.object().value("code").toString(), QString("PGRST116"));
@@ -225,11 +229,11 @@ void TstLocalBackendRest::singleObjectAnswer()
 
 void TstLocalBackendRest::insertUpsertUpdateDelete()
 {
-    const QList<QPair<QByteArray, QByteArray>> rep{{"Prefer", "return=representation"}};
+    const QList<QPair<QByteArray, QByteArray>> rep { { "Prefer", "return=representation" } };
     const HttpAnswer inserted = m_f->post(
         "/rest/v1/cash_outin",
-        QJsonArray{QJsonObject{{"pid", "cash"}, {"name", "Cash"}},
-                   QJsonObject{{"uid", m_uid}, {"pid", "bkash"}, {"name", "bKash"}, {"amount", "15.5"}}},
+        QJsonArray { QJsonObject { { "pid", "cash" }, { "name", "Cash" } },
+                     QJsonObject { { "uid", m_uid }, { "pid", "bkash" }, { "name", "bKash" }, { "amount", "15.5" } } },
         m_token, rep);
     QCOMPARE(inserted.status, 201);
     QCOMPARE(inserted.array().size(), 2);
@@ -238,38 +242,35 @@ void TstLocalBackendRest::insertUpsertUpdateDelete()
     QCOMPARE(cash.value("amount"), QJsonValue(0));
     QCOMPARE(inserted.array().at(1).toObject().value("amount"), QJsonValue(15.5)); // numbers stay numbers
 
-    const HttpAnswer minimal = m_f->post("/rest/v1/cash_outin",
-                                         QJsonObject{{"pid", "nagad"}, {"name", "Nagad"}}, m_token);
+    const HttpAnswer minimal
+        = m_f->post("/rest/v1/cash_outin", QJsonObject { { "pid", "nagad" }, { "name", "Nagad" } }, m_token);
     QCOMPARE(minimal.status, 201);
     QVERIFY(minimal.body.isEmpty());
 
-    const HttpAnswer dup = m_f->post("/rest/v1/cash_outin",
-                                     QJsonObject{{"pid", "cash"}, {"name", "Again"}}, m_token);
+    const HttpAnswer dup
+        = m_f->post("/rest/v1/cash_outin", QJsonObject { { "pid", "cash" }, { "name", "Again" } }, m_token);
     QCOMPARE(dup.status, 409);
     QCOMPARE(dup.object().value("code").toString(), QString("23505"));
     QVERIFY(dup.object().value("message").toString().startsWith("duplicate key value violates unique constraint"));
 
     const HttpAnswer merged = m_f->post("/rest/v1/cash_outin?on_conflict=uid,pid",
-                                        QJsonObject{{"pid", "cash"}, {"name", "Cash Box"}}, m_token,
-                                        {{"Prefer", "return=representation,resolution=merge-duplicates"}});
+                                        QJsonObject { { "pid", "cash" }, { "name", "Cash Box" } }, m_token,
+                                        { { "Prefer", "return=representation,resolution=merge-duplicates" } });
     QCOMPARE(merged.status, 201);
     QCOMPARE(merged.array().at(0).toObject().value("name").toString(), QString("Cash Box"));
-    const HttpAnswer ignored = m_f->post("/rest/v1/cash_outin",
-                                         QJsonObject{{"pid", "cash"}, {"name", "Ignored"}}, m_token,
-                                         {{"Prefer", "return=representation,resolution=ignore-duplicates"}});
+    const HttpAnswer ignored
+        = m_f->post("/rest/v1/cash_outin", QJsonObject { { "pid", "cash" }, { "name", "Ignored" } }, m_token,
+                    { { "Prefer", "return=representation,resolution=ignore-duplicates" } });
     QCOMPARE(ignored.array().size(), 0);
-    QCOMPARE(m_f->backend->rows("cash_outin", {{"pid", "cash"}}).at(0).toObject().value("name"),
+    QCOMPARE(m_f->backend->rows("cash_outin", { { "pid", "cash" } }).at(0).toObject().value("name"),
              QJsonValue("Cash Box"));
 
-    const HttpAnswer patched = m_f->send("PATCH", "/rest/v1/cash_outin?pid=eq.bkash",
-                                         R"({"amount":20})", m_token, rep);
+    const HttpAnswer patched = m_f->send("PATCH", "/rest/v1/cash_outin?pid=eq.bkash", R"({"amount":20})", m_token, rep);
     QCOMPARE(patched.status, 200);
     QCOMPARE(patched.array().at(0).toObject().value("amount"), QJsonValue(20));
-    QCOMPARE(m_f->send("PATCH", "/rest/v1/cash_outin?pid=eq.none", R"({"amount":1})", m_token).status,
-             204);
+    QCOMPARE(m_f->send("PATCH", "/rest/v1/cash_outin?pid=eq.none", R"({"amount":1})", m_token).status, 204);
 
-    const HttpAnswer deleted = m_f->send("DELETE", "/rest/v1/cash_outin?pid=in.(bkash,nagad)", {},
-                                         m_token, rep);
+    const HttpAnswer deleted = m_f->send("DELETE", "/rest/v1/cash_outin?pid=in.(bkash,nagad)", {}, m_token, rep);
     QCOMPARE(deleted.status, 200);
     QCOMPARE(deleted.array().size(), 2);
     QCOMPARE(m_f->backend->rows("cash_outin").size(), 1);
@@ -287,7 +288,7 @@ void TstLocalBackendRest::refusesUnknownNamesAndBadValues()
     QCOMPARE(m_f->get("/rest/v1/all_client_data?select=item_id,nope", m_token).status, 400);
 
     const HttpAnswer key = m_f->post("/rest/v1/client_payment_method",
-                                     QJsonObject{{"method_key", "x"}, {"colour", "red"}}, m_token);
+                                     QJsonObject { { "method_key", "x" }, { "colour", "red" } }, m_token);
     QCOMPARE(key.status, 400);
     QCOMPARE(key.object().value("code").toString(), QString("PGRST204"));
     QCOMPARE(key.object().value("message").toString(),
@@ -304,8 +305,9 @@ void TstLocalBackendRest::rowsOnlyProceduresChangeAreReadOnlyToClients()
 {
     // The program adds its cash row itself; every later change of a total, a staff user or the
     // account goes through the server's procedures, which check who calls.
-    const HttpAnswer added = m_f->post("/rest/v1/client_payment_method",
-                                       QJsonObject{{"method_key", "rocket"}, {"method_name", "Rocket"}}, m_token);
+    const HttpAnswer added
+        = m_f->post("/rest/v1/client_payment_method",
+                    QJsonObject { { "method_key", "rocket" }, { "method_name", "Rocket" } }, m_token);
     QCOMPARE(added.status, 201);
     QCOMPARE(m_f->get("/rest/v1/client_payment_method?method_key=eq.rocket", m_token).array().size(), 1);
 
@@ -316,40 +318,46 @@ void TstLocalBackendRest::rowsOnlyProceduresChangeAreReadOnlyToClients()
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
     };
-    const QList<Attempt> refused{
-        {"PATCH", "/rest/v1/client_payment_method?method_key=eq.rocket", R"({"amount":1000})", {}},
-        {"DELETE", "/rest/v1/client_payment_method?method_key=eq.rocket", {}, {}},
-        {"POST", "/rest/v1/client_payment_method?on_conflict=uid,method_key",
-         R"({"method_key":"rocket","method_name":"Rocket","amount":1000})",
-         {{"Prefer", "resolution=merge-duplicates"}}},
-        {"PATCH", "/rest/v1/control_logusers?username=eq.USER2", R"({"role":"owner"})", {}},
-        {"POST", "/rest/v1/control_logusers", R"({"username":"INTRUDER","role":"owner"})", {}},
-        {"PATCH", "/rest/v1/control_client", R"({"pplan":{}})", {}},
-        {"GET", "/rest/v1/applied_step_key?select=step_key", {}, {}},
+    const QList<Attempt> refused {
+        { "PATCH", "/rest/v1/client_payment_method?method_key=eq.rocket", R"({"amount":1000})", {} },
+        { "DELETE", "/rest/v1/client_payment_method?method_key=eq.rocket", {}, {} },
+        { "POST",
+          "/rest/v1/client_payment_method?on_conflict=uid,method_key",
+          R"({"method_key":"rocket","method_name":"Rocket","amount":1000})",
+          { { "Prefer", "resolution=merge-duplicates" } } },
+        { "PATCH", "/rest/v1/control_logusers?username=eq.USER2", R"({"role":"owner"})", {} },
+        { "POST", "/rest/v1/control_logusers", R"({"username":"INTRUDER","role":"owner"})", {} },
+        { "PATCH", "/rest/v1/control_client", R"({"pplan":{}})", {} },
+        { "GET", "/rest/v1/applied_step_key?select=step_key", {}, {} },
     };
     for (const Attempt& a : refused) {
         const HttpAnswer answer = m_f->send(a.method, a.path, a.body, m_token, a.headers);
-        QVERIFY2(answer.status == 403, qPrintable(a.method + " " + a.path + " -> " + QByteArray::number(answer.status)));
+        QVERIFY2(answer.status == 403,
+                 qPrintable(a.method + " " + a.path + " -> " + QByteArray::number(answer.status)));
         QCOMPARE(answer.object().value("code").toString(), QString("42501"));
     }
-    const QJsonArray rocket = m_f->backend->rows("client_payment_method", {{"method_key", "rocket"}});
+    const QJsonArray rocket = m_f->backend->rows("client_payment_method", { { "method_key", "rocket" } });
     QCOMPARE(rocket.size(), 1);
     QCOMPARE(rocket.at(0).toObject().value("amount"), QJsonValue(0));
-    QVERIFY(m_f->backend->rows("control_logusers", {{"username", "INTRUDER"}}).isEmpty());
+    QVERIFY(m_f->backend->rows("control_logusers", { { "username", "INTRUDER" } }).isEmpty());
 }
 
 void TstLocalBackendRest::changesRefreshUpdatedAt()
 {
-    m_f->backend->updateRows("all_client_data", {{"item_id", "p1"}}, {{"updated_at", "2020-01-01T00:00:00Z"}});
-    QCOMPARE(m_f->backend->rows("all_client_data", {{"item_id", "p1"}}).at(0).toObject().value("updated_at"),
+    m_f->backend->updateRows("all_client_data", { { "item_id", "p1" } }, { { "updated_at", "2020-01-01T00:00:00Z" } });
+    QCOMPARE(m_f->backend->rows("all_client_data", { { "item_id", "p1" } }).at(0).toObject().value("updated_at"),
              QJsonValue("2020-01-01T00:00:00+00:00"));
     QCOMPARE(m_f->send("PATCH", "/rest/v1/all_client_data?item_id=eq.p1", R"({"htl":6})", m_token).status, 204);
-    const QString touched =
-        m_f->backend->rows("all_client_data", {{"item_id", "p1"}}).at(0).toObject().value("updated_at").toString();
+    const QString touched = m_f->backend->rows("all_client_data", { { "item_id", "p1" } })
+                                .at(0)
+                                .toObject()
+                                .value("updated_at")
+                                .toString();
     QVERIFY2(touched > QStringLiteral("2025"), qPrintable(touched));
     // Newest first by it, as the item lists read them.
-    const QStringList newest = ids(m_f->get("/rest/v1/all_client_data?select=item_id&order=updated_at.desc&limit=1", m_token));
-    QCOMPARE(newest, QStringList{"p1"});
+    const QStringList newest
+        = ids(m_f->get("/rest/v1/all_client_data?select=item_id&order=updated_at.desc&limit=1", m_token));
+    QCOMPARE(newest, QStringList { "p1" });
 }
 
 QTEST_GUILESS_MAIN(TstLocalBackendRest)

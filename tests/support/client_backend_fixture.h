@@ -92,7 +92,7 @@ public:
 
     bool startServer(quint16 port)
     {
-        server = std::make_unique<LocalBackend>(LocalBackend::Options {env.path() + "/backend", port});
+        server = std::make_unique<LocalBackend>(LocalBackend::Options { env.path() + "/backend", port });
         QString error;
         const bool ok = server->start(&error);
         if (!ok)
@@ -109,7 +109,7 @@ public:
         backend::RealtimeSettings fast;
         fast.heartbeatIntervalMs = 500;
         fast.joinTimeoutMs = 3000;
-        fast.reconnectDelaysMs = {50, 100, 200};
+        fast.reconnectDelaysMs = { 50, 100, 200 };
         c->realtime()->setSettings(fast);
         return c;
     }

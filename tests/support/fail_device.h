@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 
-
 /// A device that accepts writes until `failAfter` bytes, then refuses them (a full disk, a printer
 /// that went away).
 class FailDevice : public QBuffer

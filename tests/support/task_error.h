@@ -10,8 +10,7 @@
 
 // QCoro::waitFor drops an exception thrown by the task and then waits forever; tests wait through
 // these helpers, which turn the exception into its message.
-template<typename T>
-QCoro::Task<QString> errorOfTask(QCoro::Task<T> task)
+template <typename T> QCoro::Task<QString> errorOfTask(QCoro::Task<T> task)
 {
     try {
         co_await task;
@@ -24,8 +23,7 @@ QCoro::Task<QString> errorOfTask(QCoro::Task<T> task)
 }
 
 /// Runs the task to its end; the error's message, or an empty text when it succeeded.
-template<typename T>
-QString taskError(QCoro::Task<T> task)
+template <typename T> QString taskError(QCoro::Task<T> task)
 {
     return QCoro::waitFor(errorOfTask(std::move(task)));
 }

@@ -15,8 +15,17 @@ TestEnv::TestEnv()
     QDir().mkpath(documentsDir());
 }
 
-TestEnv::~TestEnv() { qputenv("HOME", m_oldHome); }
+TestEnv::~TestEnv()
+{
+    qputenv("HOME", m_oldHome);
+}
 
-QString TestEnv::documentsDir() const { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+QString TestEnv::documentsDir() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
 
-QString TestEnv::appDataDir() const { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
+QString TestEnv::appDataDir() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}

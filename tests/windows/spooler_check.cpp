@@ -41,8 +41,8 @@ int main()
     const auto installed = WindowsSpooler::installedPrinters();
     std::printf("INFO: %u installed printer(s)\n", unsigned(installed.size()));
 
-    const std::string error = WindowsSpooler::printRaw(L"No Such Printer 4711", std::string("\x1b@abc", 5),
-                                                       L"Corvanta Receipt");
+    const std::string error
+        = WindowsSpooler::printRaw(L"No Such Printer 4711", std::string("\x1b@abc", 5), L"Corvanta Receipt");
     check(error == "Failed to open printer", "a printer that does not open is an error");
 
     std::printf("%d failure(s)\n", failedChecks());

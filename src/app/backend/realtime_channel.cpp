@@ -17,7 +17,7 @@ RealtimeChannel::RealtimeChannel(RealtimeClient* owner, const QString& name)
 RealtimeChannel& RealtimeChannel::onPostgresChanges(ChangeEvent event, const QString& table, const QString& filter,
                                                     Listener listener, const QString& schema)
 {
-    m_bindings.append(Binding {event, schema, table, filter, std::move(listener), -1});
+    m_bindings.append(Binding { event, schema, table, filter, std::move(listener), -1 });
     return *this;
 }
 

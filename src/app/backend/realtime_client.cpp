@@ -66,7 +66,7 @@ void RealtimeClient::setSettings(const RealtimeSettings& settings)
 {
     m_settings = settings;
     if (m_settings.reconnectDelaysMs.isEmpty())
-        m_settings.reconnectDelaysMs = {1000};
+        m_settings.reconnectDelaysMs = { 1000 };
     if (m_heartbeatTimer->isActive())
         m_heartbeatTimer->start(m_settings.heartbeatIntervalMs);
 }
@@ -131,7 +131,7 @@ void RealtimeClient::sendFrame(const QString& topic, const QString& event, const
 {
     if (!isConnected())
         return;
-    QJsonObject frame {{"topic", topic}, {"event", event}, {"payload", payload}, {"ref", ref}};
+    QJsonObject frame { { "topic", topic }, { "event", event }, { "payload", payload }, { "ref", ref } };
     frame["join_ref"] = joinRef.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(joinRef);
     m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
 }
@@ -190,21 +190,21 @@ QCoro::Task<> RealtimeClient::sendJoin(QPointer<RealtimeChannel> channel)
 
     QJsonArray changes;
     for (const auto& b : channel->m_bindings) {
-        QJsonObject c {{"event", eventName(b.event)}, {"schema", b.schema}, {"table", b.table}};
+        QJsonObject c { { "event", eventName(b.event) }, { "schema", b.schema }, { "table", b.table } };
         if (!b.filter.isEmpty())
             c["filter"] = b.filter;
         changes.append(c);
     }
-    const QJsonObject config {{"broadcast", QJsonObject {{"ack", false}, {"self", false}}},
-                              {"presence", QJsonObject {{"key", ""}}},
-                              {"private", false},
-                              {"postgres_changes", changes}};
+    const QJsonObject config { { "broadcast", QJsonObject { { "ack", false }, { "self", false } } },
+                               { "presence", QJsonObject { { "key", "" } } },
+                               { "private", false },
+                               { "postgres_changes", changes } };
     const QString ref = nextRef();
     channel->m_joinRef = ref;
     m_pendingJoins.insert(ref, channel);
     channel->m_joinTimer->start(m_settings.joinTimeoutMs);
-    sendFrame(channel->topic(), QStringLiteral("phx_join"), QJsonObject {{"config", config}, {"access_token", token}},
-              ref, ref);
+    sendFrame(channel->topic(), QStringLiteral("phx_join"),
+              QJsonObject { { "config", config }, { "access_token", token } }, ref, ref);
 }
 
 void RealtimeClient::leave(RealtimeChannel* channel)
@@ -239,7 +239,7 @@ void RealtimeClient::setAccessToken(const QString& token)
     const QString t = token.isEmpty() ? m_client->anonKey() : token;
     for (const auto& c : m_channels)
         if (c && c->m_joined)
-            sendFrame(c->topic(), QStringLiteral("access_token"), QJsonObject {{"access_token", t}}, nextRef(),
+            sendFrame(c->topic(), QStringLiteral("access_token"), QJsonObject { { "access_token", t } }, nextRef(),
                       c->m_joinRef);
 }
 

@@ -25,7 +25,7 @@ struct CORVANTA_CORE_EXPORT RealtimeSettings
     /// A join not answered within this time reports TimedOut and is tried again.
     int joinTimeoutMs = 10000;
     /// Waits before each reconnect attempt; the last one repeats.
-    QList<int> reconnectDelaysMs {1000, 2000, 5000, 10000};
+    QList<int> reconnectDelaysMs { 1000, 2000, 5000, 10000 };
 };
 
 class CORVANTA_CORE_EXPORT RealtimeClient : public QObject

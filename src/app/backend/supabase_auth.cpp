@@ -159,7 +159,7 @@ QCoro::Task<AuthSession> SupabaseAuth::signInWithPassword(const QString& email, 
 {
     QPointer<SupabaseAuth> self(this);
     // Arguments prepared outside the co_await: g++ 12 miscompiles literals inside one.
-    const QJsonObject body {{"email", email}, {"password", password}};
+    const QJsonObject body { { "email", email }, { "password", password } };
     const QString path = QStringLiteral("token");
     const QString query = QStringLiteral("grant_type=password");
     const QJsonObject answer = co_await postAuth(d->client, path, query, body);
@@ -178,7 +178,7 @@ QCoro::Task<AuthSession> SupabaseAuth::signInWithPassword(const QString& email, 
 QCoro::Task<AuthSession> SupabaseAuth::signUp(const QString& email, const QString& password, const QJsonObject& data)
 {
     QPointer<SupabaseAuth> self(this);
-    QJsonObject body {{"email", email}, {"password", password}};
+    QJsonObject body { { "email", email }, { "password", password } };
     if (!data.isEmpty())
         body["data"] = data;
     const QString path = QStringLiteral("signup");
@@ -230,7 +230,7 @@ QCoro::Task<> SupabaseAuth::resetPasswordForEmail(const QString& email, const QS
     if (!redirectTo.isEmpty())
         query = QStringLiteral("redirect_to=") + QString::fromLatin1(QUrl::toPercentEncoding(redirectTo));
     const QString path = QStringLiteral("recover");
-    const QJsonObject body {{"email", email}};
+    const QJsonObject body { { "email", email } };
     co_await postAuth(d->client, path, query, body);
 }
 
@@ -288,7 +288,7 @@ QCoro::Task<AuthSession> SupabaseAuth::refreshSession()
 {
     if (d->flight) {
         // A named awaiter: g++ 12 mishandles temporaries that live across a suspension.
-        FlightAwaiter pending {d->flight};
+        FlightAwaiter pending { d->flight };
         AuthSession shared = co_await pending;
         co_return shared;
     }
@@ -303,7 +303,7 @@ QCoro::Task<AuthSession> SupabaseAuth::refreshSession()
     try {
         const QString path = QStringLiteral("token");
         const QString query = QStringLiteral("grant_type=refresh_token");
-        const QJsonObject body {{"refresh_token", before.refreshToken}};
+        const QJsonObject body { { "refresh_token", before.refreshToken } };
         const QJsonObject answer = co_await postAuth(keep->client, path, query, body);
         if (!self)
             throw BackendError(QStringLiteral("Request cancelled"));

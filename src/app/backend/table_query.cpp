@@ -173,7 +173,7 @@ QCoro::Task<QJsonArray> run(std::shared_ptr<const State> s, std::optional<int> l
     if (value->isArray())
         co_return value->toArray();
     if (value->isObject())
-        co_return QJsonArray {value->toObject()};
+        co_return QJsonArray { value->toObject() };
     throw BackendError(QStringLiteral("Unexpected answer from the server"), resp.status);
 }
 
@@ -279,7 +279,7 @@ static TableQuery& addFilter(TableQuery& q, TableQuery::State& s, const QString&
                              const QString& value)
 {
     if (checkColumn(s, column))
-        s.filters.append({column, opName(op) + QLatin1Char('.') + value});
+        s.filters.append({ column, opName(op) + QLatin1Char('.') + value });
     return q;
 }
 
@@ -361,7 +361,7 @@ TableQuery& TableQuery::orFilter(const QList<Condition>& conditions)
         parts << c.column + QLatin1Char('.') + opName(c.op) + QLatin1Char('.') + value;
     }
     if (!parts.isEmpty())
-        d->filters.append({QStringLiteral("or"), QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')')});
+        d->filters.append({ QStringLiteral("or"), QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')') });
     return *this;
 }
 

@@ -14,4 +14,7 @@ Q_LOGGING_CATEGORY(lcBackend, "corvanta.backend")
 Q_LOGGING_CATEGORY(lcRealtime, "corvanta.backend.realtime")
 Q_LOGGING_CATEGORY(lcLocalBackend, "corvanta.localbackend")
 
-void installPlainLogPattern() { qSetMessagePattern(QStringLiteral("%{message}")); }
+void installPlainLogPattern()
+{
+    qSetMessagePattern(QStringLiteral("%{message}"));
+}

@@ -4,12 +4,12 @@ namespace {
 
 NavMenu::Item entry(const QString& title, AppPage page, const QString& icon)
 {
-    return {title, page, icon, {}};
+    return { title, page, icon, {} };
 }
 
 NavMenu::Item group(const QString& title, const QString& icon, QList<NavMenu::Item> children)
 {
-    return {title, std::nullopt, icon, std::move(children)};
+    return { title, std::nullopt, icon, std::move(children) };
 }
 
 } // namespace
@@ -51,15 +51,14 @@ QList<NavMenu::Item> NavMenu::items()
                   entry(QStringLiteral("Monthly Records"), AppPage::allMonths, QStringLiteral("calendar")),
                   entry(QStringLiteral("Yearly Records"), AppPage::allYears, QStringLiteral("calendar")),
               }),
-        group(QStringLiteral("Product Sales Records"), QStringLiteral("trend"),
-              {
-                  entry(QStringLiteral("Sales Records"), AppPage::todayItemSales, QStringLiteral("list")),
-                  entry(QStringLiteral("Sales History"), AppPage::todaySalesHistory, QStringLiteral("history")),
-                  entry(QStringLiteral("Sales Return History"), AppPage::todaySalesHistoryReturn,
-                        QStringLiteral("undo")),
-                  entry(QStringLiteral("Total & Monthly Sales"), AppPage::itemTotalMonthlySales,
-                        QStringLiteral("chart")),
-              }),
+        group(
+            QStringLiteral("Product Sales Records"), QStringLiteral("trend"),
+            {
+                entry(QStringLiteral("Sales Records"), AppPage::todayItemSales, QStringLiteral("list")),
+                entry(QStringLiteral("Sales History"), AppPage::todaySalesHistory, QStringLiteral("history")),
+                entry(QStringLiteral("Sales Return History"), AppPage::todaySalesHistoryReturn, QStringLiteral("undo")),
+                entry(QStringLiteral("Total & Monthly Sales"), AppPage::itemTotalMonthlySales, QStringLiteral("chart")),
+            }),
         entry(QStringLiteral("Companies/Suppliers"), AppPage::company, QStringLiteral("building")),
         entry(QStringLiteral("Employees"), AppPage::employees, QStringLiteral("badge")),
         entry(QStringLiteral("All Saved Memo"), AppPage::allSavedMemo, QStringLiteral("document")),

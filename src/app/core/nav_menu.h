@@ -17,7 +17,7 @@ public:
     {
         QString title;
         std::optional<AppPage> page; // none for a group
-        QString icon;                // icon name known to the navigation's icon set
+        QString icon; // icon name known to the navigation's icon set
         QList<Item> children;
 
         bool hasChildren() const { return !children.isEmpty(); }

@@ -1,22 +1,22 @@
 #include "counter/checkout_pipeline.h"
 
+#include "backend/failure_text.h"
 #include "backend/supabase_client.h"
 #include "backend/value_text.h"
 #include "core/log_categories.h"
+#include "counter/amounts.h"
 #include "counter/checkout_step_log.h"
 #include "counter/counter_backend.h"
 #include "counter/memo_draft_fields.h"
 #include "counter/memo_lines.h"
 #include "counter/memo_number.h"
+#include "counter/payment_split_service.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
+#include "db/memo_notifier.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
-#include "counter/payment_split_service.h"
-#include "counter/amounts.h"
-#include "backend/failure_text.h"
-#include "db/memo_notifier.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -34,8 +34,8 @@ const QString kStepSellHistory = QStringLiteral("sell_history");
 const QString kStepItemTotals = QStringLiteral("item_totals");
 const QString kStepDueRecord = QStringLiteral("due_record");
 const QString kStepFinalMemo = QStringLiteral("final_memo");
-const QString kDueWithoutMobile =
-    QStringLiteral("Must keep record for due. Input mobile number to print and keep record.");
+const QString kDueWithoutMobile
+    = QStringLiteral("Must keep record for due. Input mobile number to print and keep record.");
 
 void log(const QString& line)
 {
@@ -50,7 +50,7 @@ void deleteSavedLines(const QList<QVariantMap>& rows)
     SqliteDb& db = MemoDB::database();
     SqliteTransaction tx(db);
     for (const QVariantMap& row : rows)
-        db.run(QStringLiteral("DELETE FROM memo_draft WHERE id = ?"), {row.value(QStringLiteral("id"))});
+        db.run(QStringLiteral("DELETE FROM memo_draft WHERE id = ?"), { row.value(QStringLiteral("id")) });
     tx.commit();
 }
 
@@ -65,8 +65,8 @@ QSet<QString> historyIdsOf(const QList<QVariantMap>& rows)
 QSet<QString> historyIdsOfFinalMemo(const QVariantMap& finalMemo)
 {
     QSet<QString> ids;
-    const QJsonArray items =
-        QJsonDocument::fromJson(finalMemo.value(QStringLiteral("items_json")).toString().toUtf8()).array();
+    const QJsonArray items
+        = QJsonDocument::fromJson(finalMemo.value(QStringLiteral("items_json")).toString().toUtf8()).array();
     for (const QJsonValue& item : items)
         ids.insert(item.toObject().value(QStringLiteral("history_id")).toVariant().toString());
     return ids;
@@ -173,7 +173,7 @@ QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
     {
         bool& flag;
         ~Release() { flag = false; }
-    } release{m_running};
+    } release { m_running };
 
     try {
         m_memoKey = memo.memoIdText.trimmed();
@@ -305,11 +305,11 @@ QCoro::Task<> CheckoutPipeline::applyCompanyItemDayMonthLfstAmountUpdates(const 
     log(QStringLiteral("BYP: ") + Amounts::numberText(byp) + QStringLiteral(" | MRP: ") + Amounts::numberText(mrp)
         + QStringLiteral(" | Payable: ") + Amounts::numberText(csp) + QStringLiteral(" | Date: ") + today);
     try {
-        const QJsonObject args{{QStringLiteral("p_items"), items},
-                               {QStringLiteral("p_byp"), byp},
-                               {QStringLiteral("p_mrp"), mrp},
-                               {QStringLiteral("p_csp"), csp},
-                               {QStringLiteral("p_today"), today}};
+        const QJsonObject args { { QStringLiteral("p_items"), items },
+                                 { QStringLiteral("p_byp"), byp },
+                                 { QStringLiteral("p_mrp"), mrp },
+                                 { QStringLiteral("p_csp"), csp },
+                                 { QStringLiteral("p_today"), today } };
         const QJsonValue answer
             = co_await callStep(kStepItemTotals, QStringLiteral("apply_company_itemdaymonthlfst_amount_updates"), args);
         log(QStringLiteral("RPC SUCCESS: apply_company_itemdaymonthlfst_amount_updates"));
@@ -418,8 +418,8 @@ void CheckoutPipeline::finishInterrupted()
         if (finalMemo) {
             const QSet<QString> saved = historyIdsOfFinalMemo(*finalMemo);
             QList<QVariantMap> lines;
-            for (const QVariantMap& row : MemoDB::database().query(
-                     QStringLiteral("SELECT id, history_id FROM memo_draft ORDER BY id")))
+            for (const QVariantMap& row :
+                 MemoDB::database().query(QStringLiteral("SELECT id, history_id FROM memo_draft ORDER BY id")))
                 if (saved.contains(row.value(QStringLiteral("history_id")).toString()))
                     lines.append(row);
             deleteSavedLines(lines);

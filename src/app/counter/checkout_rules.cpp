@@ -1,8 +1,8 @@
 #include "counter/checkout_rules.h"
 
+#include "counter/amounts.h"
 #include "counter/memo_lines.h"
 #include "counter/memo_price.h"
-#include "counter/amounts.h"
 
 #include <QCryptographicHash>
 #include <QJsonObject>
@@ -60,18 +60,18 @@ QJsonArray CheckoutRules::sellHistoryItems(const CheckoutMemo& memo)
     const QString dateTime = memo.memoDateTime.toString(QStringLiteral("dd-MM-yyyy hh:mm AP"));
     QJsonArray items;
     for (const QVariantMap& line : memo.lines) {
-        items.append(QJsonObject{
-            {QStringLiteral("item_id"), textOf(line, "item_id")},
-            {QStringLiteral("history_id"), textOf(line, "history_id")},
-            {QStringLiteral("sell_date"), textOf(line, "sell_date")},
-            {QStringLiteral("name"), textOf(line, "name")},
-            {QStringLiteral("company"), textOf(line, "company")},
-            {QStringLiteral("date_time"), dateTime},
-            {QStringLiteral("qty"), lineValue(line, "qty")},
-            {QStringLiteral("bby"), lineValue(line, "bby")},
-            {QStringLiteral("bmp"), lineValue(line, "bmp")},
-            {QStringLiteral("csp"), charged(lineValue(line, "tp"), memo.subTotal, memo.discountAmount)},
-            {QStringLiteral("snm"), memo.userName},
+        items.append(QJsonObject {
+            { QStringLiteral("item_id"), textOf(line, "item_id") },
+            { QStringLiteral("history_id"), textOf(line, "history_id") },
+            { QStringLiteral("sell_date"), textOf(line, "sell_date") },
+            { QStringLiteral("name"), textOf(line, "name") },
+            { QStringLiteral("company"), textOf(line, "company") },
+            { QStringLiteral("date_time"), dateTime },
+            { QStringLiteral("qty"), lineValue(line, "qty") },
+            { QStringLiteral("bby"), lineValue(line, "bby") },
+            { QStringLiteral("bmp"), lineValue(line, "bmp") },
+            { QStringLiteral("csp"), charged(lineValue(line, "tp"), memo.subTotal, memo.discountAmount) },
+            { QStringLiteral("snm"), memo.userName },
         });
     }
     return items;
@@ -137,7 +137,7 @@ QVariantList CheckoutRules::finalMemoItems(const CheckoutMemo& memo, const QStri
         item.insert(QStringLiteral("item_id"), row.value(QStringLiteral("item_id")));
         item.insert(QStringLiteral("name"), row.value(QStringLiteral("name")));
         item.insert(QStringLiteral("company"), textOf(row, "company"));
-        for (const char* key : {"qty", "up", "sfx", "tp", "bby", "bmp"})
+        for (const char* key : { "qty", "up", "sfx", "tp", "bby", "bmp" })
             item.insert(QString::fromLatin1(key), lineValue(row, key));
         item.insert(QStringLiteral("csp"), charged(lineValue(row, "tp"), memo.subTotal, memo.discountAmount));
         item.insert(QStringLiteral("sell_date"), row.value(QStringLiteral("sell_date")));

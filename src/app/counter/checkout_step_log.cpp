@@ -21,8 +21,8 @@ SqliteDb& database()
     auto& db = handle();
     if (db)
         return *db;
-    auto fresh =
-        std::make_unique<SqliteDb>(QDir(CounterDataFolder::ensure()).filePath(QStringLiteral("checkout_steps.db")));
+    auto fresh
+        = std::make_unique<SqliteDb>(QDir(CounterDataFolder::ensure()).filePath(QStringLiteral("checkout_steps.db")));
     // A step counts as done only once it is on the disk.
     fresh->exec(QStringLiteral("PRAGMA synchronous=FULL"));
     fresh->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS checkout_step ("
@@ -41,7 +41,7 @@ SqliteDb& database()
 std::optional<QString> CheckoutStepLog::fingerprintOf(const QString& memoId)
 {
     const QList<QVariantMap> rows = database().query(
-        QStringLiteral("SELECT fingerprint FROM checkout_step WHERE memo_id = ? LIMIT 1"), {memoId});
+        QStringLiteral("SELECT fingerprint FROM checkout_step WHERE memo_id = ? LIMIT 1"), { memoId });
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first().value(QStringLiteral("fingerprint")).toString();
@@ -51,23 +51,23 @@ bool CheckoutStepLog::isDone(const QString& memoId, const QString& step)
 {
     return database()
                .scalar(QStringLiteral("SELECT COUNT(*) FROM checkout_step WHERE memo_id = ? AND step = ?"),
-                       {memoId, step})
+                       { memoId, step })
                .toInt()
-           > 0;
+        > 0;
 }
 
 void CheckoutStepLog::markDone(const QString& memoId, const QString& fingerprint, const QString& step)
 {
     database().run(QStringLiteral("INSERT OR REPLACE INTO checkout_step (memo_id, fingerprint, step, done_at) "
                                   "VALUES (?, ?, ?, ?)"),
-                   {memoId, fingerprint, step, QDateTime::currentDateTime().toString(Qt::ISODateWithMs)});
+                   { memoId, fingerprint, step, QDateTime::currentDateTime().toString(Qt::ISODateWithMs) });
 }
 
 QStringList CheckoutStepLog::doneSteps(const QString& memoId)
 {
     QStringList steps;
     for (const QVariantMap& row : database().query(
-             QStringLiteral("SELECT step FROM checkout_step WHERE memo_id = ? ORDER BY rowid"), {memoId}))
+             QStringLiteral("SELECT step FROM checkout_step WHERE memo_id = ? ORDER BY rowid"), { memoId }))
         steps << row.value(QStringLiteral("step")).toString();
     return steps;
 }

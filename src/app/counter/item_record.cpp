@@ -1,9 +1,9 @@
 #include "counter/item_record.h"
 
 #include "backend/value_text.h"
+#include "counter/amounts.h"
 #include "counter/expiry_rule.h"
 #include "counter/sale_numbers.h"
-#include "counter/amounts.h"
 
 #include <QJsonDocument>
 #include <QLocale>

@@ -1,10 +1,10 @@
 #include "counter/memo_draft_fields.h"
 
 #include "core/log_categories.h"
+#include "counter/amounts.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
-#include "counter/amounts.h"
 
 #include <QDebug>
 
@@ -51,7 +51,8 @@ MemoDraftFields::Values MemoDraftFields::load()
         try {
             v.split = PaymentSplitService::fromJson(split, &Amounts::cleanSale);
         } catch (const std::exception& e) {
-            qCDebug(lcCounter).noquote() << QStringLiteral("Payment method draft load error: ") + QString::fromUtf8(e.what());
+            qCDebug(lcCounter).noquote() << QStringLiteral("Payment method draft load error: ")
+                    + QString::fromUtf8(e.what());
         }
     }
     return v;

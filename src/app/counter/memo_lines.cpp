@@ -1,9 +1,9 @@
 #include "counter/memo_lines.h"
 
 #include "backend/supabase_client.h"
+#include "counter/amounts.h"
 #include "db/memo_db.h"
 #include "platform/sqlite_db.h"
-#include "counter/amounts.h"
 #include "utils/memo_running_mode.h"
 
 #include <QStringList>
@@ -92,8 +92,11 @@ std::optional<MemoLines::Change> MemoLines::change(const QVariantMap& line, doub
                   { QStringLiteral("p_bby"), db },
                   { QStringLiteral("p_bmp"), dm },
                   { QStringLiteral("p_csp"), dc } };
-    ch.values = { { QStringLiteral("qty"), q },  { QStringLiteral("tp"), m1 },  { QStringLiteral("bby"), b1 },
-                  { QStringLiteral("bmp"), m1 }, { QStringLiteral("csp"), c } };
+    ch.values = { { QStringLiteral("qty"), q },
+                  { QStringLiteral("tp"), m1 },
+                  { QStringLiteral("bby"), b1 },
+                  { QStringLiteral("bmp"), m1 },
+                  { QStringLiteral("csp"), c } };
     return ch;
 }
 
@@ -197,11 +200,12 @@ void MemoLines::restoreRows(const QList<QVariantMap>& rows)
     auto& db = MemoDB::database();
     SqliteTransaction tx(db);
     db.run(QStringLiteral("DELETE FROM memo_draft"));
-    static const QStringList columns { QStringLiteral("id"),   QStringLiteral("memo_id"),   QStringLiteral("history_id"),
-                                       QStringLiteral("item_id"), QStringLiteral("name"),   QStringLiteral("company"),
-                                       QStringLiteral("qty"),  QStringLiteral("up"),        QStringLiteral("sfx"),
-                                       QStringLiteral("tp"),   QStringLiteral("bby"),       QStringLiteral("bmp"),
-                                       QStringLiteral("csp"),  QStringLiteral("sell_date"), QStringLiteral("created_at") };
+    static const QStringList columns {
+        QStringLiteral("id"),   QStringLiteral("memo_id"),   QStringLiteral("history_id"), QStringLiteral("item_id"),
+        QStringLiteral("name"), QStringLiteral("company"),   QStringLiteral("qty"),        QStringLiteral("up"),
+        QStringLiteral("sfx"),  QStringLiteral("tp"),        QStringLiteral("bby"),        QStringLiteral("bmp"),
+        QStringLiteral("csp"),  QStringLiteral("sell_date"), QStringLiteral("created_at")
+    };
     for (const auto& row : rows) {
         QVariantList values;
         for (const QString& c : columns)

@@ -16,7 +16,7 @@ struct MemoSaveSnapshot
     QList<QVariantMap> lines;
     /// Every `memo_draft` row (all columns, `id` included) in `id` order, amounts read as cleaned numbers.
     QList<QVariantMap> storedRows;
-    QString customerName;   // untrimmed
+    QString customerName; // untrimmed
     QString customerMobile; // untrimmed
     QString paidText;
     QString discountText;

@@ -51,7 +51,8 @@ QCoro::Task<> PaymentSplitService::ensureCashRow(QString accountId)
             co_await supabase().from(QStringLiteral("client_payment_method")).insert(cashRow).execute();
         }
     } catch (const std::exception& e) {
-        qCDebug(lcCheckout).noquote() << QStringLiteral("Cash method create/check failed: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCheckout).noquote() << QStringLiteral("Cash method create/check failed: ")
+                + QString::fromUtf8(e.what());
     }
 }
 
@@ -80,11 +81,12 @@ QCoro::Task<std::optional<QList<QVariantMap>>> PaymentSplitService::loadMethods(
         QStringList shown;
         for (const auto& m : methods)
             shown << QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(m)).toJson(QJsonDocument::Compact));
-        qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHODS LOADED BY RPC: [") + shown.join(QStringLiteral(", "))
-                + u']';
+        qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHODS LOADED BY RPC: [")
+                + shown.join(QStringLiteral(", ")) + u']';
         co_return methods;
     } catch (const std::exception& e) {
-        qCDebug(lcCheckout).noquote() << QStringLiteral("Payment method RPC load error: ") + QString::fromUtf8(e.what());
+        qCDebug(lcCheckout).noquote() << QStringLiteral("Payment method RPC load error: ")
+                + QString::fromUtf8(e.what());
     }
     co_return std::nullopt;
 }
@@ -155,8 +157,7 @@ PaymentSplit PaymentSplitService::fromJson(const QString& text, const CleanRule&
         const QByteArray k = QJsonDocument(QJsonArray { it.key() }).toJson(QJsonDocument::Compact);
         ordered.append({ bytes.indexOf(k.mid(1, k.size() - 2) + ':'), it.key() });
     }
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     PaymentSplit split;
     for (const auto& [pos, key] : ordered) {
         const QJsonValue v = o.value(key);
@@ -181,8 +182,8 @@ PaymentSplit PaymentSplitService::bookingsFor(double paid, const PaymentSplit& s
     qCDebug(lcCheckout).noquote() << QStringLiteral("SNAPSHOT METHOD VALUES: ") + splitText(booking);
     qCDebug(lcCheckout).noquote() << QStringLiteral("SNAPSHOT METHOD TOTAL: ") + QString::number(total);
     if (total != paid) {
-        qCDebug(lcCheckout).noquote() << QStringLiteral("METHOD TOTAL MISMATCH: ") + QString::number(total) + QStringLiteral(" != ")
-                + QString::number(paid);
+        qCDebug(lcCheckout).noquote() << QStringLiteral("METHOD TOTAL MISMATCH: ") + QString::number(total)
+                + QStringLiteral(" != ") + QString::number(paid);
         booking = { { kCash, paid } };
         qCDebug(lcCheckout).noquote() << QStringLiteral("METHOD VALUES RESET TO CASH: ") + splitText(booking);
     }
@@ -223,7 +224,8 @@ QCoro::Task<> PaymentSplitService::book(QString paidText, double paidAmount, Pay
             continue;
         }
         const double signedAmount = clean(entry.second * static_cast<int>(sign));
-        const QString what = QStringLiteral("key=") + key + QStringLiteral(" | amount=") + QString::number(signedAmount);
+        const QString what
+            = QStringLiteral("key=") + key + QStringLiteral(" | amount=") + QString::number(signedAmount);
         qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD FINAL -> ") + what;
         try {
             QJsonObject args { { QStringLiteral("p_method_key"), key },
@@ -237,8 +239,8 @@ QCoro::Task<> PaymentSplitService::book(QString paidText, double paidAmount, Pay
             const QString answerText = answer.isObject() || answer.isArray()
                 ? QString::fromUtf8(QJsonDocument::fromVariant(answer.toVariant()).toJson(QJsonDocument::Compact))
                 : answer.toVariant().toString();
-            qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD RPC SUCCESS -> ") + what + QStringLiteral(" | result=")
-                    + answerText;
+            qCDebug(lcCheckout).noquote()
+                << QStringLiteral("PAYMENT METHOD RPC SUCCESS -> ") + what + QStringLiteral(" | result=") + answerText;
         } catch (const std::exception& e) {
             qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD RPC FAILED -> ") + what;
             qCDebug(lcCheckout).noquote() << QString::fromUtf8(e.what());

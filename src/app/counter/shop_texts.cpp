@@ -57,7 +57,8 @@ QCoro::Task<> ShopTexts::save(QString shopInfo, QString condition)
     const QJsonObject args { { QStringLiteral("p_shopinfo"), shopInfo }, { QStringLiteral("p_condition"), condition } };
     const QJsonValue answer = co_await supabase().rpc(QStringLiteral("update_client_shop_condition"), args);
     qCDebug(lcCounter).noquote() << QStringLiteral("SHOP CONDITION RPC SAVED: ")
-            + QString::fromUtf8(QJsonDocument::fromVariant(QVariantList { answer.toVariant() }).toJson(QJsonDocument::Compact));
+            + QString::fromUtf8(QJsonDocument::fromVariant(QVariantList { answer.toVariant() })
+                                    .toJson(QJsonDocument::Compact));
 }
 
 QString ShopTexts::conditionToStore(const QString& typed)

@@ -20,7 +20,7 @@ public:
 
     struct Texts
     {
-        std::optional<QString> shopInfo;  // present and not blank
+        std::optional<QString> shopInfo; // present and not blank
         std::optional<QString> condition; // present and not blank
     };
 

@@ -269,40 +269,72 @@ void AppShell::updateContent()
 QWidget* AppShell::buildContent()
 {
     switch (m_current) {
-    case AppPage::settings: return new SettingsView;
-    case AppPage::home: return buildHomeView();
-    case AppPage::dashboard2: return new DashboardView2;
-    case AppPage::shortExpiry: return new ShortExpiryView;
-    case AppPage::company: return new CompanyView;
-    case AppPage::lowstock: return new LowStockListView;
-    case AppPage::allInvoices: return new AllInvoicesView;
-    case AppPage::todayInvoices: return new TodayInvoicesView;
-    case AppPage::stockUpdate: return new StockUpdateView;
-    case AppPage::purchaseReturn: return new PurchaseReturnView;
-    case AppPage::stockTransfer: return new StockTransferView;
-    case AppPage::damageEntry: return new DamageEntryView;
-    case AppPage::expiredEntry: return new ExpiredEntryView;
-    case AppPage::customersDue: return new CustomersDueView;
-    case AppPage::employees: return new EmployeesView;
-    case AppPage::addItems: return new AddItemsView;
-    case AppPage::allItems: return new AllItemsView;
-    case AppPage::sellReturn: return new SellReturnView;
-    case AppPage::cashOut: return new CashOutView;
-    case AppPage::dailyCash: return new DailyCashView;
-    case AppPage::otherCost: return new OtherCostView;
-    case AppPage::allSavedMemo: return new AllSavedMemoView;
-    case AppPage::about: return new AboutView(m_context ? m_context->aboutUpdateCheck() : nullptr);
-    case AppPage::allDays: return new DashboardDetailView(QStringLiteral("all_days"));
-    case AppPage::allMonths: return new DashboardDetailView(QStringLiteral("all_months"));
-    case AppPage::allYears: return new DashboardDetailView(QStringLiteral("all_years"));
-    case AppPage::todayItemSales: return new DaySellItemsView;
-    case AppPage::itemTotalMonthlySales: return new ItemBasedTotalSalesView;
-    case AppPage::todaySalesHistory: return new SellHistoryView;
-    case AppPage::todaySalesHistoryReturn: return new SellHistoryReturnView;
+    case AppPage::settings:
+        return new SettingsView;
+    case AppPage::home:
+        return buildHomeView();
+    case AppPage::dashboard2:
+        return new DashboardView2;
+    case AppPage::shortExpiry:
+        return new ShortExpiryView;
+    case AppPage::company:
+        return new CompanyView;
+    case AppPage::lowstock:
+        return new LowStockListView;
+    case AppPage::allInvoices:
+        return new AllInvoicesView;
+    case AppPage::todayInvoices:
+        return new TodayInvoicesView;
+    case AppPage::stockUpdate:
+        return new StockUpdateView;
+    case AppPage::purchaseReturn:
+        return new PurchaseReturnView;
+    case AppPage::stockTransfer:
+        return new StockTransferView;
+    case AppPage::damageEntry:
+        return new DamageEntryView;
+    case AppPage::expiredEntry:
+        return new ExpiredEntryView;
+    case AppPage::customersDue:
+        return new CustomersDueView;
+    case AppPage::employees:
+        return new EmployeesView;
+    case AppPage::addItems:
+        return new AddItemsView;
+    case AppPage::allItems:
+        return new AllItemsView;
+    case AppPage::sellReturn:
+        return new SellReturnView;
+    case AppPage::cashOut:
+        return new CashOutView;
+    case AppPage::dailyCash:
+        return new DailyCashView;
+    case AppPage::otherCost:
+        return new OtherCostView;
+    case AppPage::allSavedMemo:
+        return new AllSavedMemoView;
+    case AppPage::about:
+        return new AboutView(m_context ? m_context->aboutUpdateCheck() : nullptr);
+    case AppPage::allDays:
+        return new DashboardDetailView(QStringLiteral("all_days"));
+    case AppPage::allMonths:
+        return new DashboardDetailView(QStringLiteral("all_months"));
+    case AppPage::allYears:
+        return new DashboardDetailView(QStringLiteral("all_years"));
+    case AppPage::todayItemSales:
+        return new DaySellItemsView;
+    case AppPage::itemTotalMonthlySales:
+        return new ItemBasedTotalSalesView;
+    case AppPage::todaySalesHistory:
+        return new SellHistoryView;
+    case AppPage::todaySalesHistoryReturn:
+        return new SellHistoryReturnView;
     // Both are whole-window pages and never reach the content area; built here only so that the
     // switch covers every value.
-    case AppPage::userManage: return new UserManageScreen(false, false);
-    case AppPage::accountStatus: return new AccountStatusScreen(m_status);
+    case AppPage::userManage:
+        return new UserManageScreen(false, false);
+    case AppPage::accountStatus:
+        return new AccountStatusScreen(m_status);
     }
     return buildHomeView();
 }

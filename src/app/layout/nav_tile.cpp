@@ -53,10 +53,10 @@ QSize NavTile::sizeHint() const
     constexpr int kColumnWidth = 200;
     const int left = 8 + (m_kind == Kind::Child ? kChildIndent : kSidePadding + kIconSize + 10);
     const int right = 8 + 8 + (m_kind == Kind::Group ? 18 : 0);
-    const QRect textRect = fontMetrics().boundingRect(QRect(0, 0, kColumnWidth - left - right, 1000),
-                                                      Qt::TextWordWrap, text());
+    const QRect textRect
+        = fontMetrics().boundingRect(QRect(0, 0, kColumnWidth - left - right, 1000), Qt::TextWordWrap, text());
     const int base = m_kind == Kind::Child ? 32 : 38;
-    return {kColumnWidth, std::max(base, textRect.height() + 14)};
+    return { kColumnWidth, std::max(base, textRect.height() + 14) };
 }
 
 void NavTile::enterEvent(QEnterEvent* event)

@@ -81,19 +81,20 @@ SideNav::SideNav(AppPage current, QWidget* parent)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The fading arrows tell the user there is more; a scroll bar would only crowd the column.
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setStyleSheet(QStringLiteral("QScrollArea#navList, QWidget#navListContent { background: %1; border: none; }")
-                              .arg(AppTheme::navBackground().name()));
+    m_list->setStyleSheet(
+        QStringLiteral("QScrollArea#navList, QWidget#navListContent { background: %1; border: none; }")
+            .arg(AppTheme::navBackground().name()));
     layout->addWidget(m_list, 1);
     buildList();
 
     m_upStrip = new FadeStrip(true, this);
     m_downStrip = new FadeStrip(false, this);
-    for (auto [strip, up] : {std::pair{m_upStrip, true}, std::pair{m_downStrip, false}}) {
+    for (auto [strip, up] : { std::pair { m_upStrip, true }, std::pair { m_downStrip, false } }) {
         auto* button = new QToolButton(strip);
         button->setObjectName(up ? QStringLiteral("navScrollUp") : QStringLiteral("navScrollDown"));
         button->setToolTip(up ? QStringLiteral("Scroll up") : QStringLiteral("Scroll down"));
-        button->setIcon(NavIcons::icon(up ? QStringLiteral("chevronUp") : QStringLiteral("chevronDown"),
-                                       AppTheme::navText()));
+        button->setIcon(
+            NavIcons::icon(up ? QStringLiteral("chevronUp") : QStringLiteral("chevronDown"), AppTheme::navText()));
         button->setIconSize(QSize(16, 16));
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
@@ -187,10 +188,10 @@ void SideNav::buildList()
                 refresh();
             });
             column->addWidget(tile);
-            m_mainTiles.append({item, tile});
+            m_mainTiles.append({ item, tile });
             continue;
         }
-        GroupTiles group{item, new NavTile(NavTile::Kind::Group, item.title, entryIcon(item.icon), content), {}};
+        GroupTiles group { item, new NavTile(NavTile::Kind::Group, item.title, entryIcon(item.icon), content), {} };
         group.tile->setObjectName(groupObjectName(item.title));
         const QString title = item.title;
         connect(group.tile, &NavTile::clicked, this, [this, title] {
@@ -208,7 +209,7 @@ void SideNav::buildList()
                 refresh();
             });
             column->addWidget(tile);
-            group.children.append({child, tile});
+            group.children.append({ child, tile });
         }
         m_groups.append(group);
     }

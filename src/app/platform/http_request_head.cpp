@@ -7,12 +7,12 @@ namespace http {
 
 namespace {
 
-    bool isTokenChar(char c)
-    {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-            return true;
-        return QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
-    }
+bool isTokenChar(char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+}
 
 } // namespace
 

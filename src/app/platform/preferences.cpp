@@ -88,9 +88,15 @@ void Preferences::reload()
         m_values.insert(it.key(), decode(it.value().toObject()));
 }
 
-bool Preferences::contains(const QString& key) const { return m_values.contains(key); }
+bool Preferences::contains(const QString& key) const
+{
+    return m_values.contains(key);
+}
 
-QStringList Preferences::keys() const { return m_values.keys(); }
+QStringList Preferences::keys() const
+{
+    return m_values.keys();
+}
 
 std::optional<QString> Preferences::getString(const QString& key) const
 {
@@ -136,18 +142,39 @@ QString Preferences::stringOr(const QString& key, const QString& fallback) const
 {
     return getString(key).value_or(fallback);
 }
-qint64 Preferences::intOr(const QString& key, qint64 fallback) const { return getInt(key).value_or(fallback); }
+qint64 Preferences::intOr(const QString& key, qint64 fallback) const
+{
+    return getInt(key).value_or(fallback);
+}
 double Preferences::doubleOr(const QString& key, double fallback) const
 {
     return getDouble(key).value_or(fallback);
 }
-bool Preferences::boolOr(const QString& key, bool fallback) const { return getBool(key).value_or(fallback); }
+bool Preferences::boolOr(const QString& key, bool fallback) const
+{
+    return getBool(key).value_or(fallback);
+}
 
-bool Preferences::setString(const QString& key, const QString& value) { return store(key, value); }
-bool Preferences::setInt(const QString& key, qint64 value) { return store(key, QVariant::fromValue<qlonglong>(value)); }
-bool Preferences::setDouble(const QString& key, double value) { return store(key, value); }
-bool Preferences::setBool(const QString& key, bool value) { return store(key, value); }
-bool Preferences::setStringList(const QString& key, const QStringList& value) { return store(key, value); }
+bool Preferences::setString(const QString& key, const QString& value)
+{
+    return store(key, value);
+}
+bool Preferences::setInt(const QString& key, qint64 value)
+{
+    return store(key, QVariant::fromValue<qlonglong>(value));
+}
+bool Preferences::setDouble(const QString& key, double value)
+{
+    return store(key, value);
+}
+bool Preferences::setBool(const QString& key, bool value)
+{
+    return store(key, value);
+}
+bool Preferences::setStringList(const QString& key, const QStringList& value)
+{
+    return store(key, value);
+}
 
 bool Preferences::remove(const QString& key)
 {

@@ -7,7 +7,10 @@
 
 namespace {
 
-QString lastError(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+QString lastError(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
 
 } // namespace
 
@@ -116,9 +119,15 @@ void SqliteStatement::reset()
     sqlite3_clear_bindings(m_stmt);
 }
 
-int SqliteStatement::columnCount() const { return sqlite3_column_count(m_stmt); }
+int SqliteStatement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
 
-QString SqliteStatement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
+QString SqliteStatement::columnName(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+}
 
 QVariant SqliteStatement::value(int i) const
 {
@@ -165,9 +174,15 @@ QVariantMap SqliteStatement::row() const
     return m;
 }
 
-SqliteDb::SqliteDb(const QString& path) { open(path); }
+SqliteDb::SqliteDb(const QString& path)
+{
+    open(path);
+}
 
-SqliteDb::~SqliteDb() { close(); }
+SqliteDb::~SqliteDb()
+{
+    close();
+}
 
 SqliteDb::SqliteDb(SqliteDb&& other) noexcept
     : m_db(other.m_db)
@@ -252,8 +267,7 @@ int SqliteDb::run(const QString& sql, const QVariantList& values)
 {
     auto st = prepare(sql);
     st.bindAll(values);
-    while (st.step()) {
-    }
+    while (st.step()) { }
     return sqlite3_changes(m_db);
 }
 
@@ -274,14 +288,20 @@ QVariant SqliteDb::scalar(const QString& sql, const QVariantList& values)
     return st.step() ? st.value(0) : QVariant();
 }
 
-qint64 SqliteDb::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+qint64 SqliteDb::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
 
 bool SqliteDb::inTransaction() const
 {
     return m_db && sqlite3_get_autocommit(m_db) == 0;
 }
 
-int SqliteDb::userVersion() { return scalar(QStringLiteral("PRAGMA user_version")).toInt(); }
+int SqliteDb::userVersion()
+{
+    return scalar(QStringLiteral("PRAGMA user_version")).toInt();
+}
 
 void SqliteDb::setUserVersion(int version)
 {
@@ -291,13 +311,13 @@ void SqliteDb::setUserVersion(int version)
 
 bool SqliteDb::tableExists(const QString& table)
 {
-    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"), {table}).toInt()
+    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"), { table }).toInt()
         > 0;
 }
 
 bool SqliteDb::columnExists(const QString& table, const QString& column)
 {
-    return scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name=?"), {table, column}).toInt()
+    return scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name=?"), { table, column }).toInt()
         > 0;
 }
 

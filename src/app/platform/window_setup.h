@@ -10,8 +10,8 @@ class WindowManager;
 class CORVANTA_CORE_EXPORT WindowSetup
 {
 public:
-    static constexpr QSize kInitialSize{1000, 800};
-    static constexpr QSize kMinimumSize{420, 800};
+    static constexpr QSize kInitialSize { 1000, 800 };
+    static constexpr QSize kMinimumSize { 420, 800 };
 
     /// Asks the window manager to prepare the window and, once it is ready, returns a full-screen,
     /// maximised or minimised window to normal, then applies size, centring and minimum size, and

@@ -44,4 +44,7 @@ std::shared_ptr<PrinterSystem> PrinterSystem::current()
     return s;
 }
 
-void PrinterSystem::setCurrent(std::shared_ptr<PrinterSystem> system) { slot() = std::move(system); }
+void PrinterSystem::setCurrent(std::shared_ptr<PrinterSystem> system)
+{
+    slot() = std::move(system);
+}

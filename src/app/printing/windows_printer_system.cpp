@@ -15,8 +15,8 @@ QList<WindowsPrinterDevice> WindowsPrinterSystem::installedPrinters()
 
 void WindowsPrinterSystem::printRaw(const QString& printerName, const QByteArray& bytes, const QString& jobName)
 {
-    const std::string error = WindowsSpooler::printRaw(printerName.toStdWString(), bytes.toStdString(),
-                                                       jobName.toStdWString());
+    const std::string error
+        = WindowsSpooler::printRaw(printerName.toStdWString(), bytes.toStdString(), jobName.toStdWString());
     if (!error.empty())
         throw PrintError(QString::fromStdString(error));
 }

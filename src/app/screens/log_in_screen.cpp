@@ -1,13 +1,13 @@
 #include "screens/log_in_screen.h"
 
+#include "backend/failure_text.h"
 #include "backend/supabase_client.h"
 #include "core/site_links.h"
 #include "services/sign_in_service.h"
 #include "ui/auth_form.h"
-#include "ui/drawables/app_shapes.h"
 #include "ui/common/message_dialog.h"
+#include "ui/drawables/app_shapes.h"
 #include "ui/navigator.h"
-#include "backend/failure_text.h"
 #include "utils/user_name_filter.h"
 
 #include <QCheckBox>

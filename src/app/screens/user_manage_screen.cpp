@@ -1,7 +1,9 @@
 #include "screens/user_manage_screen.h"
 
+#include "backend/failure_text.h"
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
+#include "counter/memo_save_lock.h"
 #include "db/memo_db.h"
 #include "platform/sqlite_db.h"
 #include "services/sign_in_service.h"
@@ -10,12 +12,10 @@
 #include "ui/auth_form.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
-#include "ui/nav_icons.h"
 #include "ui/common/snack_bar.h"
+#include "ui/nav_icons.h"
 #include "utils/access_guard.h"
-#include "backend/failure_text.h"
 #include "utils/local_session.h"
-#include "counter/memo_save_lock.h"
 #include "utils/screen_error.h"
 #include "utils/session_guard.h"
 #include "views/widgets/add_account_dialog.h"
@@ -438,7 +438,8 @@ QCoro::Task<> UserManageScreen::chooseAccount(QString accountUid)
         if (!memoOpen)
             memoOpen = !MemoDB::database().query(QStringLiteral("SELECT id FROM memo_draft LIMIT 1")).isEmpty();
     } catch (...) {
-        qCDebug(lcStaff).noquote() << QStringLiteral("Current memo check failed: ") + FailureText::of(std::current_exception());
+        qCDebug(lcStaff).noquote() << QStringLiteral("Current memo check failed: ")
+                + FailureText::of(std::current_exception());
         if (self) {
             resetDropdown();
             SnackBar::show(this, QStringLiteral("Unable to check current memo."), SnackBar::Kind::Error);
@@ -461,7 +462,8 @@ QCoro::Task<> UserManageScreen::chooseAccount(QString accountUid)
         co_return;
     showAccountLoginOverlay(account, proposed);
     qCDebug(lcStaff).noquote() << QStringLiteral("ACCOUNT SWITCH LOGIN");
-    qCDebug(lcStaff).noquote() << QStringLiteral("TARGET ACCOUNT = ") + account.value(QStringLiteral("name")).toString();
+    qCDebug(lcStaff).noquote() << QStringLiteral("TARGET ACCOUNT = ")
+            + account.value(QStringLiteral("name")).toString();
     qCDebug(lcStaff).noquote() << QStringLiteral("TARGET GMAIL = ") + account.value(QStringLiteral("gmail")).toString();
     qCDebug(lcStaff).noquote() << QStringLiteral("USERNAME AUTO FILLED = ") + proposed;
 }

@@ -26,7 +26,6 @@ public:
     QCoro::Task<QString> start();
     void stop();
 
-
     quint16 port() const;
     QString localIp() const;
     QString pairingUrl() const;

@@ -1,7 +1,7 @@
 #include "services/scanner_bridge.h"
 
-#include "core/log_categories.h"
 #include "backend/failure_text.h"
+#include "core/log_categories.h"
 
 #include <QDebug>
 

@@ -37,5 +37,5 @@ CenteredMessage::Parts CenteredMessage::build(QWidget* page, const QString& titl
     row->addStretch(1);
     outer->addLayout(row);
     outer->addStretch(1);
-    return {titleLabel, messageLabel, cardLayout};
+    return { titleLabel, messageLabel, cardLayout };
 }

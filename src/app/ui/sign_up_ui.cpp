@@ -2,8 +2,8 @@
 
 #include "core/route_navigator.h"
 #include "ui/auth_form.h"
-#include "ui/drawables/app_shapes.h"
 #include "ui/common/message_dialog.h"
+#include "ui/drawables/app_shapes.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #include "utils/access_guard.h"
 
+#include "backend/channel_status_log.h"
+#include "backend/failure_text.h"
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "core/route_navigator.h"
 #include "services/account_check_service.h"
-#include "backend/channel_status_log.h"
-#include "backend/failure_text.h"
 #include "utils/local_session.h"
 
 #include <QDebug>

@@ -1,14 +1,14 @@
 #include "views/about_view.h"
 
+#include "backend/failure_text.h"
 #include "backend_config.h"
 #include "platform/external_links.h"
 #include "printing/print_error.h"
 #include "services/about_update_check.h"
 #include "ui/common/busy_indicator.h"
+#include "ui/common/snack_bar.h"
 #include "ui/nav_icons.h"
 #include "ui/product_logo.h"
-#include "ui/common/snack_bar.h"
-#include "backend/failure_text.h"
 
 #include <QDialog>
 #include <QFrame>

@@ -1,6 +1,8 @@
 #include "views/add_items_view.h"
 
+#include "backend/failure_text.h"
 #include "core/log_categories.h"
+#include "counter/amounts.h"
 #include "items/add_item_rules.h"
 #include "items/add_item_suggestions.h"
 #include "items/expire_date_input.h"
@@ -10,10 +12,8 @@
 #include "platform/preferences.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
-#include "ui/nav_icons.h"
 #include "ui/common/snack_bar.h"
-#include "counter/amounts.h"
-#include "backend/failure_text.h"
+#include "ui/nav_icons.h"
 #include "views/widgets/item_details_editor.h"
 
 #include <QDebug>

@@ -6,5 +6,6 @@ AllItemsView::AllItemsView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("allItemsView"));
-    PagePlaceholder::build(this, QStringLiteral("All Products"), QStringLiteral("Find any item and update its details, prices and stock."));
+    PagePlaceholder::build(this, QStringLiteral("All Products"),
+                           QStringLiteral("Find any item and update its details, prices and stock."));
 }

@@ -6,5 +6,6 @@ AllSavedMemoView::AllSavedMemoView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("allSavedMemoView"));
-    PagePlaceholder::build(this, QStringLiteral("All Saved Memo"), QStringLiteral("The archive of saved memos: preview, reprint and return."));
+    PagePlaceholder::build(this, QStringLiteral("All Saved Memo"),
+                           QStringLiteral("The archive of saved memos: preview, reprint and return."));
 }

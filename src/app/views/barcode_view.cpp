@@ -1,14 +1,14 @@
 #include "views/barcode_view.h"
 
+#include "backend/failure_text.h"
 #include "backend/supabase_client.h"
-#include "counter/item_record.h"
 #include "core/log_categories.h"
+#include "counter/item_record.h"
 #include "printing/code128_encoder.h"
 #include "printing/print_error.h"
 #include "services/corvanta_barcode_print_service.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/snack_bar.h"
-#include "backend/failure_text.h"
 
 #include <QCheckBox>
 #include <QDebug>

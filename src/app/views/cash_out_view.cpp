@@ -6,5 +6,6 @@ CashOutView::CashOutView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("cashOutView"));
-    PagePlaceholder::build(this, QStringLiteral("Cash Out / In"), QStringLiteral("Record money taken out of or put into the till."));
+    PagePlaceholder::build(this, QStringLiteral("Cash Out / In"),
+                           QStringLiteral("Record money taken out of or put into the till."));
 }

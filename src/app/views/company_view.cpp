@@ -6,5 +6,6 @@ CompanyView::CompanyView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("companyView"));
-    PagePlaceholder::build(this, QStringLiteral("Companies / Suppliers"), QStringLiteral("Suppliers, their invoices and their dues."));
+    PagePlaceholder::build(this, QStringLiteral("Companies / Suppliers"),
+                           QStringLiteral("Suppliers, their invoices and their dues."));
 }

@@ -6,5 +6,6 @@ CustomersDueView::CustomersDueView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("customersDueView"));
-    PagePlaceholder::build(this, QStringLiteral("Customers / Due"), QStringLiteral("Customers' dues and their collection."));
+    PagePlaceholder::build(this, QStringLiteral("Customers / Due"),
+                           QStringLiteral("Customers' dues and their collection."));
 }

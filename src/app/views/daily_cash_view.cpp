@@ -6,5 +6,6 @@ DailyCashView::DailyCashView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("dailyCashView"));
-    PagePlaceholder::build(this, QStringLiteral("All Cash Out / In"), QStringLiteral("The history of cash taken out and put in."));
+    PagePlaceholder::build(this, QStringLiteral("All Cash Out / In"),
+                           QStringLiteral("The history of cash taken out and put in."));
 }

@@ -6,5 +6,6 @@ DamageEntryView::DamageEntryView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("damageEntryView"));
-    PagePlaceholder::build(this, QStringLiteral("Damaged Products & Entry"), QStringLiteral("Write off damaged stock and review earlier write-offs."));
+    PagePlaceholder::build(this, QStringLiteral("Damaged Products & Entry"),
+                           QStringLiteral("Write off damaged stock and review earlier write-offs."));
 }

@@ -6,5 +6,6 @@ EmployeesView::EmployeesView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("employeesView"));
-    PagePlaceholder::build(this, QStringLiteral("Employees"), QStringLiteral("Employees with their salary, bonus and other pay."));
+    PagePlaceholder::build(this, QStringLiteral("Employees"),
+                           QStringLiteral("Employees with their salary, bonus and other pay."));
 }

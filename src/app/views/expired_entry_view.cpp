@@ -6,5 +6,6 @@ ExpiredEntryView::ExpiredEntryView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("expiredEntryView"));
-    PagePlaceholder::build(this, QStringLiteral("Expired Products & Entry"), QStringLiteral("Write off expired stock and review earlier write-offs."));
+    PagePlaceholder::build(this, QStringLiteral("Expired Products & Entry"),
+                           QStringLiteral("Write off expired stock and review earlier write-offs."));
 }

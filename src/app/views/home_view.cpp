@@ -13,8 +13,8 @@
 #include "counter/sale_numbers.h"
 #include "counter/supabase_counter_backend.h"
 #include "db/memo_db.h"
-#include "platform/sqlite_db.h"
 #include "db/memo_notifier.h"
+#include "platform/sqlite_db.h"
 #include "views/widgets/item_card.h"
 #include "views/widgets/memo_blank_panel.h"
 #include "views/widgets/sale_dialog_panel.h"
@@ -93,9 +93,7 @@ HomeView::HomeView(bool sideNavVisible, CounterBackend* backend, QWidget* parent
 
     // 1. Keyboard routing and the memo signal.
     qApp->installEventFilter(this);
-    connect(&MemoNotifier::instance(), &MemoNotifier::notified, this, [this] {
-        reloadMemoItems();
-    });
+    connect(&MemoNotifier::instance(), &MemoNotifier::notified, this, [this] { reloadMemoItems(); });
     connect(m_runner, &CounterSearchRunner::changed, this, &HomeView::onRunnerChanged);
     connect(m_runner, &CounterSearchRunner::applied, this, &HomeView::onSearchApplied);
     // 2. Which items are on the memo already.
@@ -389,8 +387,7 @@ void HomeView::openDialogFor(const QVariantMap& record)
         m_dialog->deleteLater();
     }
     m_dialog = new SaleDialogPanel(
-        item, m_backend, [this] { closeDialogToSearch(); }, [] { MemoNotifier::instance().notify(); },
-        m_memoColumn);
+        item, m_backend, [this] { closeDialogToSearch(); }, [] { MemoNotifier::instance().notify(); }, m_memoColumn);
     connect(this, &HomeView::numpadKey, m_dialog, &SaleDialogPanel::typeKey);
     m_dialog->move(kMemoColumnWidth - SaleDialogPanel::kWidth - kDialogMargin, kDialogMargin);
     m_dialog->adjustSize();

@@ -6,5 +6,6 @@ ItemBasedTotalSalesView::ItemBasedTotalSalesView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("itemBasedTotalSalesView"));
-    PagePlaceholder::build(this, QStringLiteral("Total & Monthly Sales"), QStringLiteral("Total and monthly sales of each item."));
+    PagePlaceholder::build(this, QStringLiteral("Total & Monthly Sales"),
+                           QStringLiteral("Total and monthly sales of each item."));
 }

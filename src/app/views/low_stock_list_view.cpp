@@ -6,5 +6,6 @@ LowStockListView::LowStockListView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("lowStockListView"));
-    PagePlaceholder::build(this, QStringLiteral("Low Stock Products"), QStringLiteral("Items at or below their low-stock alert level."));
+    PagePlaceholder::build(this, QStringLiteral("Low Stock Products"),
+                           QStringLiteral("Items at or below their low-stock alert level."));
 }

@@ -1,5 +1,6 @@
 #include "views/payment_method_view.h"
 
+#include "backend/failure_text.h"
 #include "backend/value_text.h"
 #include "core/log_categories.h"
 #include "counter/payment_split_service.h"
@@ -8,9 +9,8 @@
 #include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/busy_indicator.h"
-#include "ui/nav_icons.h"
 #include "ui/common/snack_bar.h"
-#include "backend/failure_text.h"
+#include "ui/nav_icons.h"
 #include "utils/local_session.h"
 #include "utils/screen_error.h"
 

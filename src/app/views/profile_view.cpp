@@ -1,5 +1,6 @@
 #include "views/profile_view.h"
 
+#include "backend/failure_text.h"
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "core/route_navigator.h"
@@ -8,7 +9,6 @@
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
-#include "backend/failure_text.h"
 #include "utils/local_session.h"
 #include "utils/session_guard.h"
 
@@ -142,7 +142,8 @@ QCoro::Task<> ProfileView::init()
         if (self)
             co_await loadRemoteOnce();
     } catch (...) {
-        qCDebug(lcStaff).noquote() << QStringLiteral("Profile init error: ") + FailureText::of(std::current_exception());
+        qCDebug(lcStaff).noquote() << QStringLiteral("Profile init error: ")
+                + FailureText::of(std::current_exception());
     }
     if (self)
         setLoading(false);

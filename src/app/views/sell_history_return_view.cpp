@@ -6,5 +6,6 @@ SellHistoryReturnView::SellHistoryReturnView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("sellHistoryReturnView"));
-    PagePlaceholder::build(this, QStringLiteral("Sales Return History"), QStringLiteral("Every sales return, memo by memo."));
+    PagePlaceholder::build(this, QStringLiteral("Sales Return History"),
+                           QStringLiteral("Every sales return, memo by memo."));
 }

@@ -6,5 +6,6 @@ SellReturnView::SellReturnView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("sellReturnView"));
-    PagePlaceholder::build(this, QStringLiteral("Sales Return"), QStringLiteral("Take goods back against a saved memo and refund the customer."));
+    PagePlaceholder::build(this, QStringLiteral("Sales Return"),
+                           QStringLiteral("Take goods back against a saved memo and refund the customer."));
 }

@@ -6,5 +6,6 @@ ShortExpiryView::ShortExpiryView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("shortExpiryView"));
-    PagePlaceholder::build(this, QStringLiteral("Short Date Products"), QStringLiteral("Items whose expiry date is near."));
+    PagePlaceholder::build(this, QStringLiteral("Short Date Products"),
+                           QStringLiteral("Items whose expiry date is near."));
 }

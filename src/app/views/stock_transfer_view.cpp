@@ -6,5 +6,6 @@ StockTransferView::StockTransferView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("stockTransferView"));
-    PagePlaceholder::build(this, QStringLiteral("Transfer Stock"), QStringLiteral("Move stock out to another shop or branch."));
+    PagePlaceholder::build(this, QStringLiteral("Transfer Stock"),
+                           QStringLiteral("Move stock out to another shop or branch."));
 }

@@ -6,5 +6,6 @@ StockUpdateView::StockUpdateView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("stockUpdateView"));
-    PagePlaceholder::build(this, QStringLiteral("Add Purchase"), QStringLiteral("Record goods bought from a supplier."));
+    PagePlaceholder::build(this, QStringLiteral("Add Purchase"),
+                           QStringLiteral("Record goods bought from a supplier."));
 }

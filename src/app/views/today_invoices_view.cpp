@@ -6,5 +6,6 @@ TodayInvoicesView::TodayInvoicesView(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("todayInvoicesView"));
-    PagePlaceholder::build(this, QStringLiteral("Today's Invoices"), QStringLiteral("Purchase invoices recorded today."));
+    PagePlaceholder::build(this, QStringLiteral("Today's Invoices"),
+                           QStringLiteral("Purchase invoices recorded today."));
 }

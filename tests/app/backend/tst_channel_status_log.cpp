@@ -1,5 +1,5 @@
-#include "message_log_capture.h"
 #include "backend/channel_status_log.h"
+#include "message_log_capture.h"
 
 #include <QtTest>
 

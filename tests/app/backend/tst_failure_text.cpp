@@ -1,6 +1,6 @@
+#include "backend/failure_text.h"
 #include "backend/supabase_client.h"
 #include "printing/print_error.h"
-#include "backend/failure_text.h"
 #include "utils/screen_error.h"
 
 #include <QtTest>

@@ -98,7 +98,7 @@ private slots:
         TestEnv env;
         using backend::SupabaseClient;
         QCOMPARE(SupabaseClient::asObject(QJsonValue("{\"status\":\"ok\"}")).value("status").toString(), "ok");
-        QCOMPARE(SupabaseClient::asObject(QJsonObject {{"status", "ok"}}).value("status").toString(), "ok");
+        QCOMPARE(SupabaseClient::asObject(QJsonObject { { "status", "ok" } }).value("status").toString(), "ok");
         // Double-encoded: a JSON string holding the object's text.
         QCOMPARE(SupabaseClient::asObject(QJsonValue("\"{\\\"status\\\":\\\"ok\\\"}\"")).value("status").toString(),
                  "ok");

@@ -30,7 +30,7 @@ struct Recorder
 
 QJsonObject item(const QString& uid, const QString& id, int htl = 1)
 {
-    return QJsonObject {{"owner_uid", uid}, {"item_id", id}, {"htl", htl}};
+    return QJsonObject { { "owner_uid", uid }, { "item_id", id }, { "htl", htl } };
 }
 
 } // namespace
@@ -62,11 +62,12 @@ private slots:
 
         awaitOk(writer->from("all_client_data").insert(item(uid, "other")).execute());
         awaitOk(writer->from("all_client_data").insert(item(uid, "a,b & c")).execute());
-        QTRY_COMPARE(all.items, (QStringList {"INSERT:other", "INSERT:a,b & c"}));
-        QCOMPARE(filtered.items, QStringList {"INSERT:a,b & c"});
+        QTRY_COMPARE(all.items, (QStringList { "INSERT:other", "INSERT:a,b & c" }));
+        QCOMPARE(filtered.items, QStringList { "INSERT:a,b & c" });
 
         // An update is not an insert: the insert-only listener stays quiet.
-        awaitOk(writer->from("all_client_data").update(QJsonObject {{"htl", 3}}).eq("item_id", "a,b & c").execute());
+        awaitOk(
+            writer->from("all_client_data").update(QJsonObject { { "htl", 3 } }).eq("item_id", "a,b & c").execute());
         QTRY_COMPARE(all.items.size(), 3);
         QCOMPARE(filtered.items.size(), 1);
 
@@ -102,7 +103,7 @@ private slots:
         SupabaseClient* writer = f.client("writer");
         f.signedIn(writer);
         awaitOk(writer->from("all_client_data").insert(item(uid, "after-restart")).execute());
-        QTRY_COMPARE(rec.items, QStringList {"INSERT:after-restart"});
+        QTRY_COMPARE(rec.items, QStringList { "INSERT:after-restart" });
     }
 
     void silentServerTimesOutTheJoinAndTheHeartbeat()
@@ -124,7 +125,7 @@ private slots:
         backend::RealtimeSettings fast;
         fast.heartbeatIntervalMs = 150;
         fast.joinTimeoutMs = 250;
-        fast.reconnectDelaysMs = {20};
+        fast.reconnectDelaysMs = { 20 };
         client.realtime()->setSettings(fast);
         QCOMPARE(client.realtime()->socketUrl().toString(),
                  QStringLiteral("ws://127.0.0.1:%1/realtime/v1/websocket?apikey=anon-key&vsn=1.0.0")
@@ -147,7 +148,7 @@ private slots:
                                         .toArray()
                                         .at(0)
                                         .toObject();
-        QCOMPARE(binding, (QJsonObject {{"event", "*"}, {"schema", "public"}, {"table", "all_client_data"}}));
+        QCOMPARE(binding, (QJsonObject { { "event", "*" }, { "schema", "public" }, { "table", "all_client_data" } }));
 
         // The second heartbeat finds the first unanswered: the link is given up and opened again.
         QTRY_VERIFY(sockets.size() >= 2);
@@ -163,11 +164,11 @@ private slots:
         SupabaseClient* writer = f.client("writer");
         const QString uid = f.signedIn(watcher);
         f.signedIn(writer);
-        for (const QString& id : {"s1", "s2", "s3"})
+        for (const QString& id : { "s1", "s2", "s3" })
             awaitOk(writer->from("all_client_data").insert(item(uid, id)).execute());
 
         std::unique_ptr<backend::TableStream> stream(
-            watcher->stream("all_client_data", {"owner_uid", "item_id"}, "owner_uid", uid));
+            watcher->stream("all_client_data", { "owner_uid", "item_id" }, "owner_uid", uid));
         QList<QJsonArray> deliveries;
         connect(stream.get(), &backend::TableStream::rowsChanged, this,
                 [&deliveries](const QJsonArray& rows) { deliveries << rows; });
@@ -175,7 +176,7 @@ private slots:
         QTRY_VERIFY(watcher->channels().first()->isJoined());
 
         deliveries.clear();
-        awaitOk(writer->from("all_client_data").update(QJsonObject {{"htl", 9}}).eq("item_id", "s2").execute());
+        awaitOk(writer->from("all_client_data").update(QJsonObject { { "htl", 9 } }).eq("item_id", "s2").execute());
         QTRY_VERIFY(!deliveries.isEmpty() && deliveries.last().size() == 3);
         QTRY_VERIFY([&] {
             for (const auto& r : deliveries.last())

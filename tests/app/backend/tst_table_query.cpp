@@ -47,8 +47,8 @@ private slots:
         QJsonArray rows;
         int n = 0;
         for (const QString& id : kHostileIds) {
-            QJsonObject data {{"isr", id}, {"dpr", QString::number(10 + n)}};
-            QJsonObject row {{"owner_uid", uid}, {"item_id", id}, {"htl", n}, {"data", data}};
+            QJsonObject data { { "isr", id }, { "dpr", QString::number(10 + n) } };
+            QJsonObject row { { "owner_uid", uid }, { "item_id", id }, { "htl", n }, { "data", data } };
             if (n % 2 == 0)
                 row["jfx"] = "note";
             rows.append(row);
@@ -67,25 +67,25 @@ private slots:
             = [this] { return c->from("all_client_data").select("item_id,htl,dpr:data->>dpr").eq("owner_uid", uid); };
 
         for (const QString& id : kHostileIds)
-            QTest::addRow("eq %s", qPrintable(id)) << q().eq("item_id", id) << QStringList {id};
-        QTest::newRow("eq json path") << q().eq("data->>isr", "বাংলা ওষুধ") << QStringList {"বাংলা ওষুধ"};
-        QTest::newRow("neq") << q().neq("item_id", "x").gte("htl", 7).lte("htl", 9) << QStringList {"y", "z"};
-        QTest::newRow("gt lt") << q().gt("htl", 1).lt("htl", 4) << QStringList {"x,y", "(z)"};
+            QTest::addRow("eq %s", qPrintable(id)) << q().eq("item_id", id) << QStringList { id };
+        QTest::newRow("eq json path") << q().eq("data->>isr", "বাংলা ওষুধ") << QStringList { "বাংলা ওষুধ" };
+        QTest::newRow("neq") << q().neq("item_id", "x").gte("htl", 7).lte("htl", 9) << QStringList { "y", "z" };
+        QTest::newRow("gt lt") << q().gt("htl", 1).lt("htl", 4) << QStringList { "x,y", "(z)" };
         QTest::newRow("in with syntax characters")
-            << q().in("item_id", {"x,y", "(z)", "q\"uo'te", "back\\slash", "dot.ted:col"})
-            << QStringList {"x,y", "(z)", "q\"uo'te", "back\\slash", "dot.ted:col"};
-        QTest::newRow("in plain") << q().in("item_id", {"x", "y", "nothing"}) << QStringList {"x", "y"};
-        QTest::newRow("like with literal percent") << q().like("item_id", "50%") << QStringList {"50%"};
-        QTest::newRow("ilike star") << q().ilike("item_id", "A&B*") << QStringList {"a&b=c"};
-        QTest::newRow("ilike bengali") << q().ilike("data->>isr", "%ওষুধ%") << QStringList {"বাংলা ওষুধ"};
-        QTest::newRow("ilike plus and hash") << q().ilike("item_id", "a+b #%") << QStringList {"a+b #1"};
-        QTest::newRow("is null") << q().isNull("jfx").lte("htl", 3) << QStringList {"a&b=c", "(z)"};
+            << q().in("item_id", { "x,y", "(z)", "q\"uo'te", "back\\slash", "dot.ted:col" })
+            << QStringList { "x,y", "(z)", "q\"uo'te", "back\\slash", "dot.ted:col" };
+        QTest::newRow("in plain") << q().in("item_id", { "x", "y", "nothing" }) << QStringList { "x", "y" };
+        QTest::newRow("like with literal percent") << q().like("item_id", "50%") << QStringList { "50%" };
+        QTest::newRow("ilike star") << q().ilike("item_id", "A&B*") << QStringList { "a&b=c" };
+        QTest::newRow("ilike bengali") << q().ilike("data->>isr", "%ওষুধ%") << QStringList { "বাংলা ওষুধ" };
+        QTest::newRow("ilike plus and hash") << q().ilike("item_id", "a+b #%") << QStringList { "a+b #1" };
+        QTest::newRow("is null") << q().isNull("jfx").lte("htl", 3) << QStringList { "a&b=c", "(z)" };
         QTest::newRow("or of hostile values")
-            << q().orFilter({{"item_id", FilterOp::Eq, "x,y"},
-                             {"item_id", FilterOp::Eq, "(z)"},
-                             {"data->>isr", FilterOp::ILike, "50%"},
-                             {"item_id", FilterOp::In, QJsonArray {"q\"uo'te", "a&b=c"}}})
-            << QStringList {"x,y", "(z)", "50%", "q\"uo'te", "a&b=c"};
+            << q().orFilter({ { "item_id", FilterOp::Eq, "x,y" },
+                              { "item_id", FilterOp::Eq, "(z)" },
+                              { "data->>isr", FilterOp::ILike, "50%" },
+                              { "item_id", FilterOp::In, QJsonArray { "q\"uo'te", "a&b=c" } } })
+            << QStringList { "x,y", "(z)", "50%", "q\"uo'te", "a&b=c" };
     }
 
     void filtersMatchExactly()
@@ -116,7 +116,7 @@ private slots:
         QTest::newRow("filter") << q().select().eq("item_id&owner_uid=eq.x", 1);
         QTest::newRow("order") << q().select().order("htl;drop");
         QTest::newRow("select") << q().select("item_id,owner_uid)");
-        QTest::newRow("or column") << q().select().orFilter({{"a,b", FilterOp::Eq, 1}});
+        QTest::newRow("or column") << q().select().orFilter({ { "a,b", FilterOp::Eq, 1 } });
         QTest::newRow("conflict") << q().upsert(QJsonObject {}, "owner_uid,item id");
         QTest::newRow("table") << c->from("all_client_data?select=*").select();
     }
@@ -147,7 +147,7 @@ private slots:
         auto q = [this] { return c->from("all_client_data").select("item_id").eq("owner_uid", uid); };
         QVERIFY(!awaitOk(q().eq("item_id", "missing").maybeSingle()).has_value());
         QCOMPARE(awaitOk(q().eq("item_id", "x,y").maybeSingle())->value("item_id").toString(), QStringLiteral("x,y"));
-        const BackendError two = failureOf(q().in("item_id", {"x", "y"}).maybeSingle());
+        const BackendError two = failureOf(q().in("item_id", { "x", "y" }).maybeSingle());
         QCOMPARE(two.code(), QStringLiteral("PGRST116"));
         QCOMPARE(failureOf(q().eq("item_id", "missing").single()).code(), QStringLiteral("PGRST116"));
     }
@@ -155,29 +155,36 @@ private slots:
     void writeOperations()
     {
         auto table = [this] { return c->from("all_client_data"); };
-        const auto inserted = awaitOk(
-            table().insert(QJsonObject {{"owner_uid", uid}, {"item_id", "w-1"}, {"htl", 5}}).select().execute());
+        const auto inserted
+            = awaitOk(table()
+                          .insert(QJsonObject { { "owner_uid", uid }, { "item_id", "w-1" }, { "htl", 5 } })
+                          .select()
+                          .execute());
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(inserted.at(0).toObject().value("item_id").toString(), QStringLiteral("w-1"));
 
-        const BackendError dup
-            = failureOf(table().insert(QJsonObject {{"owner_uid", uid}, {"item_id", "w-1"}, {"htl", 6}}).execute());
+        const BackendError dup = failureOf(
+            table().insert(QJsonObject { { "owner_uid", uid }, { "item_id", "w-1" }, { "htl", 6 } }).execute());
         QCOMPARE(dup.httpStatus(), 409);
         QCOMPARE(dup.code(), QStringLiteral("23505"));
 
         // Without select() a write answers no rows.
-        QCOMPARE(
-            awaitOk(table()
-                        .upsert(QJsonObject {{"owner_uid", uid}, {"item_id", "w-1"}, {"htl", 8}}, "owner_uid,item_id")
-                        .execute())
-                .size(),
-            0);
+        QCOMPARE(awaitOk(table()
+                             .upsert(QJsonObject { { "owner_uid", uid }, { "item_id", "w-1" }, { "htl", 8 } },
+                                     "owner_uid,item_id")
+                             .execute())
+                     .size(),
+                 0);
         auto readBack = [&] { return awaitOk(table().select().eq("owner_uid", uid).eq("item_id", "w-1").execute()); };
         QCOMPARE(readBack().size(), 1);
         QCOMPARE(readBack().at(0).toObject().value("htl").toInt(), 8);
 
-        const auto updated = awaitOk(
-            table().update(QJsonObject {{"jfx", "a&b"}}).eq("owner_uid", uid).eq("item_id", "w-1").select().execute());
+        const auto updated = awaitOk(table()
+                                         .update(QJsonObject { { "jfx", "a&b" } })
+                                         .eq("owner_uid", uid)
+                                         .eq("item_id", "w-1")
+                                         .select()
+                                         .execute());
         QCOMPARE(updated.size(), 1);
         QCOMPARE(readBack().at(0).toObject().value("jfx").toString(), QStringLiteral("a&b"));
 
@@ -194,10 +201,10 @@ private slots:
         f->server->registerRpc("refuse_sale", [](localbackend::CallContext&, const QJsonObject&) -> QJsonValue {
             throw localbackend::Fault(400, "Not enough stock", "P0001", "only 2 left", "reload the item");
         });
-        const QJsonObject obj {{"a", 1}};
-        QCOMPARE(awaitOk(c->rpc("echo_args", {{"p_value", obj}})), QJsonValue(obj));
-        QCOMPARE(awaitOk(c->rpc("echo_args", {{"p_value", 42}})).toInt(), 42);
-        QCOMPARE(awaitOk(c->rpc("echo_args", {{"p_value", "staylogin"}})).toString(), QStringLiteral("staylogin"));
+        const QJsonObject obj { { "a", 1 } };
+        QCOMPARE(awaitOk(c->rpc("echo_args", { { "p_value", obj } })), QJsonValue(obj));
+        QCOMPARE(awaitOk(c->rpc("echo_args", { { "p_value", 42 } })).toInt(), 42);
+        QCOMPARE(awaitOk(c->rpc("echo_args", { { "p_value", "staylogin" } })).toString(), QStringLiteral("staylogin"));
 
         const BackendError e = failureOf(c->rpc("refuse_sale"));
         QCOMPARE(e.message(), QStringLiteral("Not enough stock"));
@@ -239,16 +246,16 @@ private slots:
         f->server->registerFunction("answer_text", [](localbackend::CallContext&, const QJsonObject&) -> QJsonValue {
             return QStringLiteral(R"({"status":"ok","n":2})");
         });
-        f->server->registerFunction("answer_object",
-                                    [](localbackend::CallContext& ctx, const QJsonObject& body) -> QJsonValue {
-                                        return QJsonObject {{"status", "ok"}, {"n", body.value("n")}, {"uid", ctx.uid}};
-                                    });
+        f->server->registerFunction(
+            "answer_object", [](localbackend::CallContext& ctx, const QJsonObject& body) -> QJsonValue {
+                return QJsonObject { { "status", "ok" }, { "n", body.value("n") }, { "uid", ctx.uid } };
+            });
         const QJsonValue text = awaitOk(c->invokeFunction("answer_text"));
         QVERIFY(text.isString());
         QCOMPARE(SupabaseClient::asObject(text).value("status").toString(), QStringLiteral("ok"));
         QCOMPARE(SupabaseClient::asObject(text).value("n").toInt(), 2);
 
-        const QJsonValue object = awaitOk(c->invokeFunction("answer_object", {{"n", 2}}));
+        const QJsonValue object = awaitOk(c->invokeFunction("answer_object", { { "n", 2 } }));
         QVERIFY(object.isObject());
         QCOMPARE(SupabaseClient::asObject(object).value("n").toInt(), 2);
         QCOMPARE(SupabaseClient::asObject(object).value("uid").toString(), uid); // called with the session token

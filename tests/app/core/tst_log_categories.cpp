@@ -1,5 +1,5 @@
-#include "core/log_categories.h"
 #include "backend/channel_status_log.h"
+#include "core/log_categories.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -14,12 +14,18 @@ struct Area
 };
 
 const Area kAreas[] = {
-    { lcUpdate, "corvanta.update" },     { lcSession, "corvanta.session" },
-    { lcAccess, "corvanta.access" },     { lcShell, "corvanta.shell" },
-    { lcStaff, "corvanta.staff" },       { lcCounter, "corvanta.counter" },
-    { lcCheckout, "corvanta.checkout" }, { lcPrint, "corvanta.print" },
-    { lcScanner, "corvanta.scanner" },   { lcBackend, "corvanta.backend" },
-    { lcRealtime, "corvanta.backend.realtime" }, { lcLocalBackend, "corvanta.localbackend" },
+    { lcUpdate, "corvanta.update" },
+    { lcSession, "corvanta.session" },
+    { lcAccess, "corvanta.access" },
+    { lcShell, "corvanta.shell" },
+    { lcStaff, "corvanta.staff" },
+    { lcCounter, "corvanta.counter" },
+    { lcCheckout, "corvanta.checkout" },
+    { lcPrint, "corvanta.print" },
+    { lcScanner, "corvanta.scanner" },
+    { lcBackend, "corvanta.backend" },
+    { lcRealtime, "corvanta.backend.realtime" },
+    { lcLocalBackend, "corvanta.localbackend" },
 };
 
 // What the child writes: a line of each level in every area, and a real channel status line.

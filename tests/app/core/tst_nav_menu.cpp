@@ -44,13 +44,20 @@ void TstNavMenu::parentOfCurrentPage_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("parent");
-    QTest::newRow("sales") << "home" << "Products";
-    QTest::newRow("transfer") << "stockTransfer" << "Purchase & Transfer";
-    QTest::newRow("damaged") << "damageEntry" << "Expired & Damaged";
-    QTest::newRow("years") << "allYears" << "Dashboard Summary Records";
-    QTest::newRow("item sales") << "itemTotalMonthlySales" << "Product Sales Records";
-    QTest::newRow("top entry") << "settings" << "";
-    QTest::newRow("no entry") << "accountStatus" << "";
+    QTest::newRow("sales") << "home"
+                           << "Products";
+    QTest::newRow("transfer") << "stockTransfer"
+                              << "Purchase & Transfer";
+    QTest::newRow("damaged") << "damageEntry"
+                             << "Expired & Damaged";
+    QTest::newRow("years") << "allYears"
+                           << "Dashboard Summary Records";
+    QTest::newRow("item sales") << "itemTotalMonthlySales"
+                                << "Product Sales Records";
+    QTest::newRow("top entry") << "settings"
+                               << "";
+    QTest::newRow("no entry") << "accountStatus"
+                              << "";
 }
 
 void TstNavMenu::parentOfCurrentPage()
@@ -68,18 +75,18 @@ void TstNavMenu::tapSequences_data()
 {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("open");
-    QTest::newRow("start on sales") << QStringList{} << QStringList{"Products"};
+    QTest::newRow("start on sales") << QStringList {} << QStringList { "Products" };
     QTest::newRow("open records then pick daily")
-        << QStringList{"g:Dashboard Summary Records", "p:allDays"} << QStringList{"Dashboard Summary Records"};
-    QTest::newRow("open records only") << QStringList{"g:Dashboard Summary Records"}
-                                       << QStringList{"Dashboard Summary Records"};
-    QTest::newRow("tap current group once") << QStringList{"g:Products"} << QStringList{"Products"};
-    QTest::newRow("tap current group twice") << QStringList{"g:Products", "g:Products"} << QStringList{};
+        << QStringList { "g:Dashboard Summary Records", "p:allDays" } << QStringList { "Dashboard Summary Records" };
+    QTest::newRow("open records only") << QStringList { "g:Dashboard Summary Records" }
+                                       << QStringList { "Dashboard Summary Records" };
+    QTest::newRow("tap current group once") << QStringList { "g:Products" } << QStringList { "Products" };
+    QTest::newRow("tap current group twice") << QStringList { "g:Products", "g:Products" } << QStringList {};
     QTest::newRow("closed by user then other group")
-        << QStringList{"g:Products", "g:Products", "g:Purchase & Transfer"} << QStringList{"Purchase & Transfer"};
-    QTest::newRow("then back to sales")
-        << QStringList{"g:Products", "g:Products", "g:Purchase & Transfer", "p:home"} << QStringList{"Products"};
-    QTest::newRow("top entry closes every group") << QStringList{"p:settings"} << QStringList{};
+        << QStringList { "g:Products", "g:Products", "g:Purchase & Transfer" } << QStringList { "Purchase & Transfer" };
+    QTest::newRow("then back to sales") << QStringList { "g:Products", "g:Products", "g:Purchase & Transfer", "p:home" }
+                                        << QStringList { "Products" };
+    QTest::newRow("top entry closes every group") << QStringList { "p:settings" } << QStringList {};
 }
 
 void TstNavMenu::tapSequences()
@@ -112,7 +119,8 @@ void TstNavMenu::closedGroupKeepsOnlyTheCurrentEntryVisible()
     menu.tapGroup("Products");
     menu.tapGroup("Products");
     const auto items = NavMenu::items();
-    const auto products = *std::find_if(items.begin(), items.end(), [](const auto& i) { return i.title == "Products"; });
+    const auto products
+        = *std::find_if(items.begin(), items.end(), [](const auto& i) { return i.title == "Products"; });
     const auto visible = menu.visibleChildren(products, AppPage::home);
     QCOMPARE(visible.size(), 1);
     QCOMPARE(visible.first().title, QString("Sales"));

@@ -1,6 +1,6 @@
+#include "counter/amounts.h"
 #include "counter/sale_numbers.h"
 #include "test_env.h"
-#include "counter/amounts.h"
 
 #include <QtTest>
 

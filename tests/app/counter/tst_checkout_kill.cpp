@@ -49,7 +49,7 @@ private slots:
     {
         QFETCH(QString, step);
         QFETCH(bool, applied);
-        LocalBackend backend(LocalBackend::Options{m_env->path() + "/backend-" + QString::number(++m_run)});
+        LocalBackend backend(LocalBackend::Options { m_env->path() + "/backend-" + QString::number(++m_run) });
         QString error;
         QVERIFY2(backend.start(&error), qPrintable(error));
         const DemoShop shop = backend.seedDemo();
@@ -108,11 +108,11 @@ private:
         SqliteDb& db = MemoDB::database();
         db.run("DELETE FROM memo_draft");
         FinalMemoDB::deleteMemo(uid, "ADMIN-00007");
-        for (const auto& [h, item, qty] : {std::tuple{"h1", "napa", 6}, std::tuple{"h2", "seclo", 4}})
+        for (const auto& [h, item, qty] : { std::tuple { "h1", "napa", 6 }, std::tuple { "h2", "seclo", 4 } })
             db.run("INSERT INTO memo_draft (history_id, item_id, name, company, qty, up, sfx, tp, bby, bmp, csp, "
                    "sell_date, created_at) VALUES (?, ?, ?, 'Beximco', ?, 10, 8, ?, ?, ?, ?, '2025-03-04', "
                    "'2025-03-04T10:15:00')",
-                   {h, item, item, qty, qty * 10, qty * 8, qty * 10, qty * 10});
+                   { h, item, item, qty, qty * 10, qty * 8, qty * 10, qty * 10 });
         Preferences& prefs = Preferences::instance();
         prefs.clear();
         prefs.setString("uid", uid);
@@ -126,9 +126,9 @@ private:
     void startChild(QProcess& child, LocalBackend& backend, const DemoShop& shop)
     {
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QStringLiteral(CHECKOUT_KILL_CHILD),
-                    {backend.url(), backend.anonKey(), shop.email, shop.password,
-                     QCoreApplication::applicationName()});
+        child.start(
+            QStringLiteral(CHECKOUT_KILL_CHILD),
+            { backend.url(), backend.anonKey(), shop.email, shop.password, QCoreApplication::applicationName() });
         QVERIFY(child.waitForStarted(5000));
     }
 

@@ -1,5 +1,6 @@
 #include "backend/supabase_client.h"
 #include "client_backend_fixture.h"
+#include "counter/amounts.h"
 #include "counter/checkout_pipeline.h"
 #include "counter/checkout_rules.h"
 #include "counter/checkout_step_log.h"
@@ -14,7 +15,6 @@
 #include "platform/sqlite_db.h"
 #include "task_error.h"
 #include "test_env.h"
-#include "counter/amounts.h"
 
 #include <QtTest>
 
@@ -27,11 +27,20 @@ namespace {
 QVariantMap line(const QString& historyId, const QString& itemId, const QString& name, double qty, double up,
                  double sfx, const QString& sellDate = "2025-03-04")
 {
-    return {{"memo_id", "admin"},        {"history_id", historyId}, {"item_id", itemId},
-            {"name", name},              {"company", "Beximco"},    {"qty", qty},
-            {"up", up},                  {"sfx", sfx},              {"tp", qty * up},
-            {"bby", qty * sfx},          {"bmp", qty * up},         {"csp", qty * up},
-            {"sell_date", sellDate},     {"created_at", "2025-03-04T10:15:00"}};
+    return { { "memo_id", "admin" },
+             { "history_id", historyId },
+             { "item_id", itemId },
+             { "name", name },
+             { "company", "Beximco" },
+             { "qty", qty },
+             { "up", up },
+             { "sfx", sfx },
+             { "tp", qty * up },
+             { "bby", qty * sfx },
+             { "bmp", qty * up },
+             { "csp", qty * up },
+             { "sell_date", sellDate },
+             { "created_at", "2025-03-04T10:15:00" } };
 }
 
 } // namespace
@@ -65,13 +74,11 @@ private slots:
         QTest::addColumn<double>("paid");
         QTest::addColumn<double>("due");
         QTest::newRow("paid in full") << 100.0 << 10.0 << 0.0 << "90" << 0.0 << 90.0 << 90.0 << 0.0;
-        QTest::newRow("above payable counts as payable") << 100.0 << 10.0 << 0.0 << "150" << 0.0 << 90.0 << 90.0
-                                                         << 0.0;
+        QTest::newRow("above payable counts as payable") << 100.0 << 10.0 << 0.0 << "150" << 0.0 << 90.0 << 90.0 << 0.0;
         QTest::newRow("text falls back") << 100.0 << 0.0 << 5.0 << "abc" << 60.0 << 105.0 << 60.0 << 45.0;
         QTest::newRow("negative paid is 0") << 50.0 << 0.0 << 0.0 << "-5" << 0.0 << 50.0 << 0.0 << 50.0;
         QTest::newRow("discount above sub total") << 10.0 << 20.0 << 0.0 << "0" << 0.0 << -10.0 << 0.0 << 0.0;
-        QTest::newRow("cleaned to 3 decimals") << 10.0004 << 0.0 << 0.0 << " 3.0005 " << 0.0 << 10.0 << 3.001
-                                               << 6.999;
+        QTest::newRow("cleaned to 3 decimals") << 10.0004 << 0.0 << 0.0 << " 3.0005 " << 0.0 << 10.0 << 3.001 << 6.999;
     }
     void settledAmounts()
     {
@@ -143,7 +150,7 @@ private slots:
 
     void discountShareAndQualifyingLines()
     {
-        CheckoutMemo memo = memoOf({line("h1", "napa", "Napa", 6, 10, 8), line("h2", "seclo", "Seclo", 4, 10, 7)});
+        CheckoutMemo memo = memoOf({ line("h1", "napa", "Napa", 6, 10, 8), line("h2", "seclo", "Seclo", 4, 10, 7) });
         memo.discountAmount = 10;
         const QJsonArray sent = CheckoutRules::sellHistoryItems(memo);
         QCOMPARE(sent.at(0).toObject().value("csp").toDouble(), 54.0);
@@ -167,7 +174,8 @@ private slots:
 
     void customerRecordText()
     {
-        CheckoutMemo memo = memoOf({line("h1", "napa", " Napa 500 ", 2, 10, 8), line("h2", "seclo", "Seclo", 1, 12.5, 7)});
+        CheckoutMemo memo
+            = memoOf({ line("h1", "napa", " Napa 500 ", 2, 10, 8), line("h2", "seclo", "Seclo", 1, 12.5, 7) });
         memo.discountAmount = 2.5;
         memo.previousDue = 5;
         memo.paidText = "20";
@@ -187,11 +195,12 @@ private slots:
         pipeline.setFocusSearch([&] { ++focused; });
         QCOMPARE(taskError(pipeline.run(memo)), QString());
 
-        QCOMPARE(m_backend->rows("sell_history", {{"memo_id", "ADMIN-00007"}}).size(), 2);
-        const QJsonObject cash = m_backend->rows("client_payment_method", {{"method_key", "cash"}}).first().toObject();
+        QCOMPARE(m_backend->rows("sell_history", { { "memo_id", "ADMIN-00007" } }).size(), 2);
+        const QJsonObject cash
+            = m_backend->rows("client_payment_method", { { "method_key", "cash" } }).first().toObject();
         QCOMPARE(cash.value("amount").toDouble(), 60.0);
         QCOMPARE(m_backend->rows("day_item_sell").size(), 2);
-        const QJsonArray record = m_backend->rows("customer_due", {{"customer", "record"}, {"mobile", "01711"}});
+        const QJsonArray record = m_backend->rows("customer_due", { { "customer", "record" }, { "mobile", "01711" } });
         QCOMPARE(record.size(), 1);
         const auto saved = FinalMemoDB::getFinalMemoByMemoId(m_shop.uid, "ADMIN-00007");
         QVERIFY(saved);
@@ -217,8 +226,8 @@ private slots:
     void failureAtEachStepKeepsEarlierStepsAndRetryAddsNothingTwice()
     {
         QFETCH(QString, failing);
-        const QStringList order{"save_sell_history_and_memo", "increment_client_payment_method",
-                                "apply_company_itemdaymonthlfst_amount_updates", "save_customer_due_record"};
+        const QStringList order { "save_sell_history_and_memo", "increment_client_payment_method",
+                                  "apply_company_itemdaymonthlfst_amount_updates", "save_customer_due_record" };
         const CheckoutMemo memo = storeMemo();
         SupabaseCounterBackend counter;
         CheckoutPipeline pipeline(counter);
@@ -227,7 +236,7 @@ private slots:
             FinalMemo other;
             other.uid = m_shop.uid;
             other.memoId = "ADMIN-00007";
-            other.items = {QVariantMap{{"history_id", "other"}}};
+            other.items = { QVariantMap { { "history_id", "other" } } };
             FinalMemoDB::saveFinalMemo(other);
         } else {
             m_backend->injectError(failing, "Injected failure");
@@ -245,11 +254,20 @@ private slots:
             FinalMemoDB::deleteMemo(m_shop.uid, "ADMIN-00007");
         QCOMPARE(taskError(pipeline.run(memo)), QString());
         QCOMPARE(m_backend->rows("sell_history").size(), 2);
-        QCOMPARE(m_backend->rows("client_payment_method", {{"method_key", "cash"}}).first().toObject()
-                     .value("count").toDouble(), 1.0);
+        QCOMPARE(m_backend->rows("client_payment_method", { { "method_key", "cash" } })
+                     .first()
+                     .toObject()
+                     .value("count")
+                     .toDouble(),
+                 1.0);
         QCOMPARE(m_backend->rows("day_item_sell").size(), 2);
-        QCOMPARE(m_backend->rows("customer_due", {{"customer", "record"}}).first().toObject()
-                     .value("buy_hist").toArray().size(), 1);
+        QCOMPARE(m_backend->rows("customer_due", { { "customer", "record" } })
+                     .first()
+                     .toObject()
+                     .value("buy_hist")
+                     .toArray()
+                     .size(),
+                 1);
         QVERIFY(FinalMemoDB::getFinalMemoByMemoId(m_shop.uid, "ADMIN-00007"));
         QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 0);
     }
@@ -260,9 +278,9 @@ private slots:
         SupabaseCounterBackend counter;
         CheckoutPipeline pipeline(counter);
         // The backend stored the sale, but the answer never reached the counter (no step recorded).
-        QCOMPARE(taskError(counter.callRpc("save_sell_history_and_memo",
-                                           {{"p_items", CheckoutRules::sellHistoryItems(memo)},
-                                            {"p_memo_id", "ADMIN-00007"}})),
+        QCOMPARE(taskError(counter.callRpc(
+                     "save_sell_history_and_memo",
+                     { { "p_items", CheckoutRules::sellHistoryItems(memo) }, { "p_memo_id", "ADMIN-00007" } })),
                  QString());
         QCOMPARE(taskError(pipeline.run(memo)), QString());
         QCOMPARE(m_backend->rows("sell_history").size(), 2);
@@ -526,12 +544,12 @@ private:
     /// A memo of two lines (sub total 100, discount 10, previous due 5, paid 60) as the panel leaves it.
     CheckoutMemo storeMemo()
     {
-        for (const QVariantMap& l : {line("h1", "napa", "Napa", 6, 10, 8), line("h2", "seclo", "Seclo", 4, 10, 7)})
+        for (const QVariantMap& l : { line("h1", "napa", "Napa", 6, 10, 8), line("h2", "seclo", "Seclo", 4, 10, 7) })
             MemoDB::database().run("INSERT INTO memo_draft (memo_id, history_id, item_id, name, company, qty, up, sfx, "
                                    "tp, bby, bmp, csp, sell_date, created_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                                   {l["memo_id"], l["history_id"], l["item_id"], l["name"], l["company"], l["qty"],
-                                    l["up"], l["sfx"], l["tp"], l["bby"], l["bmp"], l["csp"], l["sell_date"],
-                                    l["created_at"]});
+                                   { l["memo_id"], l["history_id"], l["item_id"], l["name"], l["company"], l["qty"],
+                                     l["up"], l["sfx"], l["tp"], l["bby"], l["bmp"], l["csp"], l["sell_date"],
+                                     l["created_at"] });
         MemoNumber::saveReservation({ true, 7 }, m_shop.uid, "admin");
         Preferences::instance().setString("memo_draft_paid", "60");
         CheckoutMemo memo = memoOf({});
@@ -548,7 +566,7 @@ private:
         memo.paidAmount = 60;
         memo.customerMobile = " 01711 ";
         memo.customerName = "Rahim";
-        memo.paymentSplit = {{"cash", 60}};
+        memo.paymentSplit = { { "cash", 60 } };
         return memo;
     }
 

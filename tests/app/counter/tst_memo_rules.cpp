@@ -19,9 +19,17 @@ namespace {
 QVariantMap soldLine()
 {
     // Sold as 2 at unit price 10 and buy price 7, charged 20.
-    return { { "history_id", "h1" }, { "item_id", "napa" },  { "name", "Napa" },  { "qty", 2 },
-             { "up", 10.0 },         { "sfx", 7.0 },         { "tp", 20.0 },      { "bby", 14.0 },
-             { "bmp", 20.0 },        { "csp", 20.0 },        { "sell_date", "2024-05-01" } };
+    return { { "history_id", "h1" },
+             { "item_id", "napa" },
+             { "name", "Napa" },
+             { "qty", 2 },
+             { "up", 10.0 },
+             { "sfx", 7.0 },
+             { "tp", 20.0 },
+             { "bby", 14.0 },
+             { "bmp", 20.0 },
+             { "csp", 20.0 },
+             { "sell_date", "2024-05-01" } };
 }
 } // namespace
 

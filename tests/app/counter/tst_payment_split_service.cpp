@@ -1,11 +1,11 @@
 // The payment-method routines against the in-process local backend and its demo shop.
+#include "counter/amounts.h"
+#include "counter/payment_split_service.h"
 #include "demo_shop_session.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
-#include "counter/payment_split_service.h"
 #include "task_error.h"
 #include "test_env.h"
-#include "counter/amounts.h"
 
 #include <QtTest>
 
@@ -28,12 +28,10 @@ private slots:
         m_session = std::make_unique<DemoShopSession>(m_env->path());
         QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
         const QString uid = m_session->shop().uid;
-        m_session->backend().insertRow("client_payment_method", { { "uid", uid },
-                                                                  { "method_key", "bkash" },
-                                                                  { "method_name", "bKash" } });
-        m_session->backend().insertRow("client_payment_method", { { "uid", uid },
-                                                                  { "method_key", "card" },
-                                                                  { "method_name", "Card" } });
+        m_session->backend().insertRow("client_payment_method",
+                                       { { "uid", uid }, { "method_key", "bkash" }, { "method_name", "bKash" } });
+        m_session->backend().insertRow("client_payment_method",
+                                       { { "uid", uid }, { "method_key", "card" }, { "method_name", "Card" } });
         m_session->backend().clearCallLog();
     }
     void cleanup()
@@ -103,27 +101,26 @@ private slots:
         QTest::addColumn<int>("sign");
         QTest::addColumn<double>("cap");
         QTest::addColumn<QStringList>("calls"); // "key=amount"
-        QTest::newRow("empty split books cash") << "150" << 0.0 << PaymentSplit {} << 1 << -1.0
-                                                << QStringList { "cash=150" };
-        QTest::newRow("two methods in order") << "150.0" << 150.0
-                                              << PaymentSplit { { "cash", 100 }, { "bkash", 50 } } << 1 << -1.0
-                                              << QStringList { "cash=100", "bkash=50" };
-        QTest::newRow("mismatch books all as cash") << "200.0" << 200.0
-                                                    << PaymentSplit { { "cash", 100 }, { "bkash", 50 } } << 1 << -1.0
-                                                    << QStringList { "cash=200" };
+        QTest::newRow("empty split books cash")
+            << "150" << 0.0 << PaymentSplit {} << 1 << -1.0 << QStringList { "cash=150" };
+        QTest::newRow("two methods in order") << "150.0" << 150.0 << PaymentSplit { { "cash", 100 }, { "bkash", 50 } }
+                                              << 1 << -1.0 << QStringList { "cash=100", "bkash=50" };
+        QTest::newRow("mismatch books all as cash")
+            << "200.0" << 200.0 << PaymentSplit { { "cash", 100 }, { "bkash", 50 } } << 1 << -1.0
+            << QStringList { "cash=200" };
         QTest::newRow("zero and blank keys dropped, keys trimmed")
             << "70" << 0.0 << PaymentSplit { { "cash", 0 }, { "   ", 10 }, { " bkash ", 70 } } << 1 << -1.0
             << QStringList { "bkash=70" };
-        QTest::newRow("paid 0 books nothing") << "0" << 0.0 << PaymentSplit { { "cash", 10 } } << 1 << -1.0
-                                              << QStringList {};
-        QTest::newRow("negative paid text books nothing") << "-5" << 0.0 << PaymentSplit {} << 1 << -1.0
-                                                          << QStringList {};
-        QTest::newRow("unreadable text takes the amount") << "abc" << 40.0 << PaymentSplit {} << 1 << -1.0
-                                                          << QStringList { "cash=40" };
-        QTest::newRow("paid above payable is capped") << "500" << 500.0 << PaymentSplit {} << 1 << 180.0
-                                                      << QStringList { "cash=180" };
-        QTest::newRow("money out is negative") << "75" << 75.0 << PaymentSplit { { "card", 75 } } << -1 << -1.0
-                                               << QStringList { "card=-75" };
+        QTest::newRow("paid 0 books nothing")
+            << "0" << 0.0 << PaymentSplit { { "cash", 10 } } << 1 << -1.0 << QStringList {};
+        QTest::newRow("negative paid text books nothing")
+            << "-5" << 0.0 << PaymentSplit {} << 1 << -1.0 << QStringList {};
+        QTest::newRow("unreadable text takes the amount")
+            << "abc" << 40.0 << PaymentSplit {} << 1 << -1.0 << QStringList { "cash=40" };
+        QTest::newRow("paid above payable is capped")
+            << "500" << 500.0 << PaymentSplit {} << 1 << 180.0 << QStringList { "cash=180" };
+        QTest::newRow("money out is negative")
+            << "75" << 75.0 << PaymentSplit { { "card", 75 } } << -1 << -1.0 << QStringList { "card=-75" };
     }
     void booking()
     {
@@ -163,8 +160,9 @@ private slots:
             return QJsonObject { { "ok", true } };
         });
         const PaymentSplit split { { "cash", 50 }, { "bkash", 50 }, { "card", 50 } };
-        QCOMPARE(taskError(PaymentSplitService::book("150", 150, split, kMemoTime, PaymentSplitService::MoneyIn, kSale)),
-                 QString("bKash is closed"));
+        QCOMPARE(
+            taskError(PaymentSplitService::book("150", 150, split, kMemoTime, PaymentSplitService::MoneyIn, kSale)),
+            QString("bKash is closed"));
         const auto made = m_session->rpcCalls("increment_client_payment_method");
         QCOMPARE(made.size(), 2);
         QCOMPARE(made.at(0).value("p_method_key").toString(), QString("cash"));
@@ -188,11 +186,13 @@ private slots:
 
     void anAnswerThatIsNotAListIsALoadError()
     {
-        m_session->backend().registerRpc("get_client_payment_methods", [](CallContext&, const QJsonObject&) -> QJsonValue {
-            return QJsonObject { { "cash", "Cash" } };
-        });
+        m_session->backend().registerRpc("get_client_payment_methods",
+                                         [](CallContext&, const QJsonObject&) -> QJsonValue {
+                                             return QJsonObject { { "cash", "Cash" } };
+                                         });
         QVERIFY(!QCoro::waitFor(PaymentSplitService::loadMethods()).has_value());
-        QCOMPARE(taskError(PaymentSplitService::fetchMethods()), QString("get_client_payment_methods did not answer a list"));
+        QCOMPARE(taskError(PaymentSplitService::fetchMethods()),
+                 QString("get_client_payment_methods did not answer a list"));
     }
 
 private:

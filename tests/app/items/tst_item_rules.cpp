@@ -1,3 +1,4 @@
+#include "counter/amounts.h"
 #include "counter/expiry_rule.h"
 #include "counter/item_record.h"
 #include "items/add_item_rules.h"
@@ -6,7 +7,6 @@
 #include "items/item_details.h"
 #include "items/item_id.h"
 #include "mock_clock.h"
-#include "counter/amounts.h"
 #include "utils/latest_request.h"
 
 #include <QJsonArray>

@@ -54,17 +54,17 @@ void TstAppShell::resizeSequences_data()
     QTest::addColumn<int>("rowWidth");
     QTest::addColumn<int>("contentWidth");
 
-    QTest::newRow("wide start") << QStringList{"w1000"} << true << 1000 << 794;
-    QTest::newRow("600 hides navigation") << QStringList{"w600"} << false << 720 << 720;
-    QTest::newRow("600 then show menu") << QStringList{"w600", "show"} << true << 926 << 720;
-    QTest::newRow("exactly 720 is wide") << QStringList{"w720"} << true << 926 << 720;
-    QTest::newRow("719 is narrow") << QStringList{"w719"} << false << 720 << 720;
+    QTest::newRow("wide start") << QStringList { "w1000" } << true << 1000 << 794;
+    QTest::newRow("600 hides navigation") << QStringList { "w600" } << false << 720 << 720;
+    QTest::newRow("600 then show menu") << QStringList { "w600", "show" } << true << 926 << 720;
+    QTest::newRow("exactly 720 is wide") << QStringList { "w720" } << true << 926 << 720;
+    QTest::newRow("719 is narrow") << QStringList { "w719" } << false << 720 << 720;
     QTest::newRow("user hide survives wide resizes")
-        << QStringList{"w1000", "hide", "w1200", "w800"} << false << 800 << 800;
+        << QStringList { "w1000", "hide", "w1200", "w800" } << false << 800 << 800;
     QTest::newRow("narrow then wide shows it again")
-        << QStringList{"w1000", "hide", "w600", "w1000"} << true << 1000 << 794;
+        << QStringList { "w1000", "hide", "w600", "w1000" } << true << 1000 << 794;
     QTest::newRow("shown while narrow stays through narrow resizes")
-        << QStringList{"w600", "show", "w500"} << true << 926 << 720;
+        << QStringList { "w600", "show", "w500" } << true << 926 << 720;
 }
 
 void TstAppShell::resizeSequences()

@@ -61,51 +61,119 @@ void TstSideNav::everyMenuEntryBuildsItsPage_data()
     QTest::addColumn<QString>("mode");
 
     const QString none;
-    QTest::newRow("Settings") << none << "Settings" << "settings" << "SettingsView" << none;
-    QTest::newRow("Dashboard Summary") << none << "Dashboard Summary" << "dashboard2" << "DashboardView2" << none;
-    QTest::newRow("Add Product") << "Products" << "Add Product" << "addItems" << "AddItemsView" << none;
-    QTest::newRow("All Product") << "Products" << "All Product/\nUpdate Product" << "allItems" << "AllItemsView"
-                                 << none;
-    QTest::newRow("Sales") << "Products" << "Sales" << "home" << "HomeView" << none;
-    QTest::newRow("Sales Return") << "Products" << "Sales Return" << "sellReturn" << "SellReturnView" << none;
-    QTest::newRow("Low Stock") << "Products" << "Low Stock Product" << "lowstock" << "LowStockListView" << none;
-    QTest::newRow("Short Date") << "Products" << "Short Date Product" << "shortExpiry" << "ShortExpiryView" << none;
-    QTest::newRow("Transfer Stock") << "Purchase & Transfer" << "Transfer Stock" << "stockTransfer"
+    QTest::newRow("Settings") << none << "Settings"
+                              << "settings"
+                              << "SettingsView" << none;
+    QTest::newRow("Dashboard Summary") << none << "Dashboard Summary"
+                                       << "dashboard2"
+                                       << "DashboardView2" << none;
+    QTest::newRow("Add Product") << "Products"
+                                 << "Add Product"
+                                 << "addItems"
+                                 << "AddItemsView" << none;
+    QTest::newRow("All Product") << "Products"
+                                 << "All Product/\nUpdate Product"
+                                 << "allItems"
+                                 << "AllItemsView" << none;
+    QTest::newRow("Sales") << "Products"
+                           << "Sales"
+                           << "home"
+                           << "HomeView" << none;
+    QTest::newRow("Sales Return") << "Products"
+                                  << "Sales Return"
+                                  << "sellReturn"
+                                  << "SellReturnView" << none;
+    QTest::newRow("Low Stock") << "Products"
+                               << "Low Stock Product"
+                               << "lowstock"
+                               << "LowStockListView" << none;
+    QTest::newRow("Short Date") << "Products"
+                                << "Short Date Product"
+                                << "shortExpiry"
+                                << "ShortExpiryView" << none;
+    QTest::newRow("Transfer Stock") << "Purchase & Transfer"
+                                    << "Transfer Stock"
+                                    << "stockTransfer"
                                     << "StockTransferView" << none;
-    QTest::newRow("Add Purchase") << "Purchase & Transfer" << "Add Purchase" << "stockUpdate" << "StockUpdateView"
-                                  << none;
-    QTest::newRow("Purchase Return") << "Purchase & Transfer" << "Purchase Return" << "purchaseReturn"
+    QTest::newRow("Add Purchase") << "Purchase & Transfer"
+                                  << "Add Purchase"
+                                  << "stockUpdate"
+                                  << "StockUpdateView" << none;
+    QTest::newRow("Purchase Return") << "Purchase & Transfer"
+                                     << "Purchase Return"
+                                     << "purchaseReturn"
                                      << "PurchaseReturnView" << none;
-    QTest::newRow("Today's Invoices") << "Purchase & Transfer" << "Today's Invoices" << "todayInvoices"
+    QTest::newRow("Today's Invoices") << "Purchase & Transfer"
+                                      << "Today's Invoices"
+                                      << "todayInvoices"
                                       << "TodayInvoicesView" << none;
-    QTest::newRow("All Invoices") << "Purchase & Transfer" << "All Invoices" << "allInvoices" << "AllInvoicesView"
-                                  << none;
-    QTest::newRow("Expired") << "Expired & Damaged" << "Expired Products & Entry" << "expiredEntry"
+    QTest::newRow("All Invoices") << "Purchase & Transfer"
+                                  << "All Invoices"
+                                  << "allInvoices"
+                                  << "AllInvoicesView" << none;
+    QTest::newRow("Expired") << "Expired & Damaged"
+                             << "Expired Products & Entry"
+                             << "expiredEntry"
                              << "ExpiredEntryView" << none;
-    QTest::newRow("Damaged") << "Expired & Damaged" << "Damaged Products & Entry" << "damageEntry"
+    QTest::newRow("Damaged") << "Expired & Damaged"
+                             << "Damaged Products & Entry"
+                             << "damageEntry"
                              << "DamageEntryView" << none;
-    QTest::newRow("Customers/Due") << none << "Customers/Due" << "customersDue" << "CustomersDueView" << none;
-    QTest::newRow("Cash Out/In") << none << "Cash Out/In" << "cashOut" << "CashOutView" << none;
-    QTest::newRow("All Cash Out/In") << none << "All Cash Out/In" << "dailyCash" << "DailyCashView" << none;
-    QTest::newRow("Other Cost") << none << "Other Cost" << "otherCost" << "OtherCostView" << none;
-    QTest::newRow("Daily Records") << "Dashboard Summary Records" << "Daily Records" << "allDays"
-                                   << "DashboardDetailView" << "all_days";
-    QTest::newRow("Monthly Records") << "Dashboard Summary Records" << "Monthly Records" << "allMonths"
-                                     << "DashboardDetailView" << "all_months";
-    QTest::newRow("Yearly Records") << "Dashboard Summary Records" << "Yearly Records" << "allYears"
-                                    << "DashboardDetailView" << "all_years";
-    QTest::newRow("Sales Records") << "Product Sales Records" << "Sales Records" << "todayItemSales"
+    QTest::newRow("Customers/Due") << none << "Customers/Due"
+                                   << "customersDue"
+                                   << "CustomersDueView" << none;
+    QTest::newRow("Cash Out/In") << none << "Cash Out/In"
+                                 << "cashOut"
+                                 << "CashOutView" << none;
+    QTest::newRow("All Cash Out/In") << none << "All Cash Out/In"
+                                     << "dailyCash"
+                                     << "DailyCashView" << none;
+    QTest::newRow("Other Cost") << none << "Other Cost"
+                                << "otherCost"
+                                << "OtherCostView" << none;
+    QTest::newRow("Daily Records") << "Dashboard Summary Records"
+                                   << "Daily Records"
+                                   << "allDays"
+                                   << "DashboardDetailView"
+                                   << "all_days";
+    QTest::newRow("Monthly Records") << "Dashboard Summary Records"
+                                     << "Monthly Records"
+                                     << "allMonths"
+                                     << "DashboardDetailView"
+                                     << "all_months";
+    QTest::newRow("Yearly Records") << "Dashboard Summary Records"
+                                    << "Yearly Records"
+                                    << "allYears"
+                                    << "DashboardDetailView"
+                                    << "all_years";
+    QTest::newRow("Sales Records") << "Product Sales Records"
+                                   << "Sales Records"
+                                   << "todayItemSales"
                                    << "DaySellItemsView" << none;
-    QTest::newRow("Sales History") << "Product Sales Records" << "Sales History" << "todaySalesHistory"
+    QTest::newRow("Sales History") << "Product Sales Records"
+                                   << "Sales History"
+                                   << "todaySalesHistory"
                                    << "SellHistoryView" << none;
-    QTest::newRow("Sales Return History") << "Product Sales Records" << "Sales Return History"
-                                          << "todaySalesHistoryReturn" << "SellHistoryReturnView" << none;
-    QTest::newRow("Total & Monthly") << "Product Sales Records" << "Total & Monthly Sales"
-                                     << "itemTotalMonthlySales" << "ItemBasedTotalSalesView" << none;
-    QTest::newRow("Companies") << none << "Companies/Suppliers" << "company" << "CompanyView" << none;
-    QTest::newRow("Employees") << none << "Employees" << "employees" << "EmployeesView" << none;
-    QTest::newRow("All Saved Memo") << none << "All Saved Memo" << "allSavedMemo" << "AllSavedMemoView" << none;
-    QTest::newRow("Help & Support") << none << "Help & Support" << "about" << "AboutView" << none;
+    QTest::newRow("Sales Return History") << "Product Sales Records"
+                                          << "Sales Return History"
+                                          << "todaySalesHistoryReturn"
+                                          << "SellHistoryReturnView" << none;
+    QTest::newRow("Total & Monthly") << "Product Sales Records"
+                                     << "Total & Monthly Sales"
+                                     << "itemTotalMonthlySales"
+                                     << "ItemBasedTotalSalesView" << none;
+    QTest::newRow("Companies") << none << "Companies/Suppliers"
+                               << "company"
+                               << "CompanyView" << none;
+    QTest::newRow("Employees") << none << "Employees"
+                               << "employees"
+                               << "EmployeesView" << none;
+    QTest::newRow("All Saved Memo") << none << "All Saved Memo"
+                                    << "allSavedMemo"
+                                    << "AllSavedMemoView" << none;
+    QTest::newRow("Help & Support") << none << "Help & Support"
+                                    << "about"
+                                    << "AboutView" << none;
 }
 
 void TstSideNav::everyMenuEntryBuildsItsPage()
@@ -225,8 +293,8 @@ void TstSideNav::closedGroupShowsOnlyCurrentEntry()
     QVERIFY(group(&nav, "Products")->isOpen());
     QTest::mouseClick(group(&nav, "Products"), Qt::LeftButton);
     QVERIFY(!group(&nav, "Products")->isOpen());
-    for (AppPage page : {AppPage::addItems, AppPage::allItems, AppPage::sellReturn, AppPage::lowstock,
-                         AppPage::shortExpiry})
+    for (AppPage page :
+         { AppPage::addItems, AppPage::allItems, AppPage::sellReturn, AppPage::lowstock, AppPage::shortExpiry })
         QVERIFY(!entry(&nav, page)->isVisible());
     QVERIFY(entry(&nav, AppPage::home)->isVisible());
 }

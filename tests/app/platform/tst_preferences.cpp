@@ -19,7 +19,7 @@ private slots:
             QVERIFY(p.setInt("big", 9007199254740993LL));
             QVERIFY(p.setDouble("d", 12.0));
             QVERIFY(p.setBool("b", true));
-            QVERIFY(p.setStringList("l", {"a", "", "c"}));
+            QVERIFY(p.setStringList("l", { "a", "", "c" }));
         }
         Preferences p(path);
         QCOMPARE(p.getString("s"), std::optional<QString>("১২৩ text"));
@@ -29,7 +29,7 @@ private slots:
         QVERIFY(!p.getInt("d").has_value()); // a double is not read back as an int
         QVERIFY(!p.getString("i").has_value());
         QCOMPARE(p.getBool("b"), std::optional<bool>(true));
-        QCOMPARE(p.getStringList("l"), std::optional<QStringList>(QStringList{"a", "", "c"}));
+        QCOMPARE(p.getStringList("l"), std::optional<QStringList>(QStringList { "a", "", "c" }));
         QCOMPARE(p.intOr("missing", 7), 7);
     }
 
@@ -42,10 +42,10 @@ private slots:
         p.setString("b", "2");
         p.setString("c", "3");
         QSignalSpy spy(&p, &Preferences::changed);
-        QVERIFY(p.removeAll({"a", "b"}));
+        QVERIFY(p.removeAll({ "a", "b" }));
         QCOMPARE(spy.count(), 2);
         Preferences reopened(path);
-        QCOMPARE(reopened.keys(), QStringList{"c"});
+        QCOMPARE(reopened.keys(), QStringList { "c" });
         QVERIFY(reopened.clear());
         QVERIFY(Preferences(path).keys().isEmpty());
     }

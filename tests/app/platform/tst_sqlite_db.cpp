@@ -13,8 +13,8 @@ private slots:
         SqliteDb db(env.path() + "/t.db");
         db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, qty REAL)");
         const QString hostile = "x'); DROP TABLE t; --";
-        QCOMPARE(db.run("INSERT INTO t (name, qty) VALUES (?, ?)", {hostile, 1.5}), 1);
-        QCOMPARE(db.run("INSERT INTO t (name, qty) VALUES (?, ?)", {"নাপা", QVariant()}), 1);
+        QCOMPARE(db.run("INSERT INTO t (name, qty) VALUES (?, ?)", { hostile, 1.5 }), 1);
+        QCOMPARE(db.run("INSERT INTO t (name, qty) VALUES (?, ?)", { "নাপা", QVariant() }), 1);
         QVERIFY(db.tableExists("t"));
         const auto rows = db.query("SELECT name, qty FROM t ORDER BY id");
         QCOMPARE(rows.size(), 2);
@@ -31,12 +31,12 @@ private slots:
         db.exec("CREATE TABLE t (v INTEGER)");
         {
             SqliteTransaction tx(db);
-            db.run("INSERT INTO t VALUES (?)", {1});
+            db.run("INSERT INTO t VALUES (?)", { 1 });
         }
         QCOMPARE(db.scalar("SELECT count(*) FROM t").toInt(), 0);
         {
             SqliteTransaction tx(db);
-            db.run("INSERT INTO t VALUES (?)", {1});
+            db.run("INSERT INTO t VALUES (?)", { 1 });
             tx.commit();
         }
         QCOMPARE(db.scalar("SELECT count(*) FROM t").toInt(), 1);

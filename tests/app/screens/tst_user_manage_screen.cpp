@@ -2,6 +2,7 @@
 
 #include "session_fixture.h"
 
+#include "counter/memo_save_lock.h"
 #include "db/memo_db.h"
 #include "local_backend/local_store.h"
 #include "platform/sqlite_db.h"
@@ -9,7 +10,6 @@
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "utils/access_guard.h"
-#include "counter/memo_save_lock.h"
 #include "views/widgets/add_account_dialog.h"
 #include "views/widgets/edit_user_dialog.h"
 

@@ -171,9 +171,7 @@ private slots:
         if (kind == 0)
             g_check.identity = [] { return std::optional<SettingsRoleCheck::Identity>(); };
         if (kind == 1)
-            g_check.identity = [] {
-                return std::optional(SettingsRoleCheck::Identity { "uid-1", "  " });
-            };
+            g_check.identity = [] { return std::optional(SettingsRoleCheck::Identity { "uid-1", "  " }); };
         if (kind == 2)
             g_check.account = &failingCheck;
         MessageLogCapture log({ "corvanta.access" });

@@ -5,11 +5,11 @@
 #include "app_update/pages/app_in_app_update_page.h"
 #include "app_update/pages/update_method_dialog.h"
 #include "app_update/update_config.h"
+#include "backend/channel_status_log.h"
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "ui/navigator.h"
 #include "ui/snack_message.h"
-#include "backend/channel_status_log.h"
 
 #include <QDebug>
 #include <QDialog>

@@ -96,9 +96,15 @@ std::string WindowsSpooler::printRaw(const std::wstring& printerName, const std:
 
 #else
 
-std::vector<SpoolerPrinter> WindowsSpooler::printersFromInfo2(const void*, unsigned long) { return {}; }
+std::vector<SpoolerPrinter> WindowsSpooler::printersFromInfo2(const void*, unsigned long)
+{
+    return {};
+}
 
-std::vector<SpoolerPrinter> WindowsSpooler::installedPrinters() { return {}; }
+std::vector<SpoolerPrinter> WindowsSpooler::installedPrinters()
+{
+    return {};
+}
 
 std::string WindowsSpooler::printRaw(const std::wstring&, const std::string&, const std::wstring&)
 {

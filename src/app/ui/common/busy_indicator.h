@@ -10,7 +10,7 @@ class BusyIndicator : public QWidget
     Q_OBJECT
 public:
     explicit BusyIndicator(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {36, 36}; }
+    QSize sizeHint() const override { return { 36, 36 }; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,12 +1,12 @@
 #include "views/widgets/add_account_dialog.h"
 
+#include "backend/failure_text.h"
 #include "services/staff_rules.h"
 #include "services/user_manage_service.h"
 #include "ui/auth_form.h"
 #include "ui/common/message_dialog.h"
-#include "ui/nav_icons.h"
 #include "ui/common/snack_bar.h"
-#include "backend/failure_text.h"
+#include "ui/nav_icons.h"
 #include "utils/local_session.h"
 #include "utils/screen_error.h"
 

@@ -1,10 +1,10 @@
 #include "views/widgets/assign_owner_dialog.h"
 
+#include "backend/failure_text.h"
 #include "services/user_manage_service.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
-#include "backend/failure_text.h"
 #include "utils/local_session.h"
 
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "views/widgets/edit_user_dialog.h"
 
+#include "backend/failure_text.h"
 #include "services/staff_rules.h"
 #include "services/user_manage_service.h"
 #include "ui/busy_button.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
-#include "backend/failure_text.h"
 #include "utils/local_session.h"
 #include "utils/screen_error.h"
 

@@ -1,24 +1,24 @@
 #include "views/widgets/memo_blank_panel.h"
 
+#include "backend/failure_text.h"
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
+#include "counter/amounts.h"
 #include "counter/checkout_pipeline.h"
 #include "counter/customer_due_lookup.h"
 #include "counter/memo_draft_fields.h"
 #include "counter/memo_lines.h"
 #include "counter/memo_number.h"
+#include "counter/memo_save_lock.h"
 #include "counter/shop_texts.h"
 #include "counter/supabase_counter_backend.h"
 #include "db/memo_db.h"
+#include "db/memo_notifier.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
 #include "services/corvanta_print_service.h"
-#include "counter/amounts.h"
-#include "backend/failure_text.h"
-#include "db/memo_notifier.h"
 #include "utils/memo_running_mode.h"
-#include "counter/memo_save_lock.h"
 #include "views/widgets/memo_line_list.h"
 #include "views/widgets/memo_price_section.h"
 #include "views/widgets/memo_shop_text.h"
@@ -549,7 +549,7 @@ QCoro::Task<> MemoBlankPanel::handlePrintSettings()
                                                     CorvantaPrintService::loadPaperSize(), getRawColumnPixelWidth());
     } catch (const std::exception&) {
         qCDebug(lcCounter).noquote() << QStringLiteral("Print settings error: ")
-                                     + FailureText::shown(std::current_exception());
+                + FailureText::shown(std::current_exception());
     }
 }
 

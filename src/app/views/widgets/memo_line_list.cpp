@@ -1,9 +1,9 @@
 #include "views/widgets/memo_line_list.h"
 
+#include "counter/amounts.h"
 #include "counter/memo_lines.h"
 #include "counter/open_memo.h"
 #include "counter/sale_entry.h"
-#include "counter/amounts.h"
 #include "views/widgets/memo_price_section.h"
 #include "views/widgets/memo_widget_parts.h"
 

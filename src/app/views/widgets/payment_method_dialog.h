@@ -18,8 +18,8 @@ class PaymentMethodDialog : public QDialog
 public:
     /// `split` and `paidAmount` give the first amounts: the split's amount for the key, else the paid amount for
     /// "cash", else 0.
-    PaymentMethodDialog(const QList<QVariantMap>& methods, const PaymentSplit& split, double paidAmount,
-                        double payable, QWidget* parent = nullptr);
+    PaymentMethodDialog(const QList<QVariantMap>& methods, const PaymentSplit& split, double paidAmount, double payable,
+                        QWidget* parent = nullptr);
 
     /// Every listed method with its cleaned amount, zero amounts included, in list order.
     PaymentSplit split() const;

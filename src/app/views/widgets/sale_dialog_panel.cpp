@@ -2,12 +2,12 @@
 
 #include "core/log_categories.h"
 #include "counter/counter_sale.h"
+#include "counter/memo_save_lock.h"
 #include "counter/sale_entry.h"
 #include "counter/sale_numbers.h"
-#include "platform/preferences.h"
 #include "db/memo_notifier.h"
+#include "platform/preferences.h"
 #include "utils/memo_running_mode.h"
-#include "counter/memo_save_lock.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -53,8 +53,8 @@ QString titleOf(const SaleDialogItem& item)
 
 } // namespace
 
-SaleDialogPanel::SaleDialogPanel(const SaleDialogItem& item, CounterBackend* backend,
-                                 std::function<void()> onClose, std::function<void()> onMemoChanged, QWidget* parent)
+SaleDialogPanel::SaleDialogPanel(const SaleDialogItem& item, CounterBackend* backend, std::function<void()> onClose,
+                                 std::function<void()> onMemoChanged, QWidget* parent)
     : QFrame(parent)
     , m_item(item)
     , m_backend(backend)

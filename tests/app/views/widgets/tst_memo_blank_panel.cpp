@@ -1,18 +1,18 @@
 // The memo panel against the in-process local backend and its demo shop. scripts/e2e-memo.sh runs this same
 // test on a real X display and keeps a screenshot of the panel.
 #include "backend/supabase_client.h"
+#include "counter/amounts.h"
 #include "counter/checkout_step_log.h"
 #include "counter/memo_number.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
+#include "db/memo_notifier.h"
 #include "demo_shop_session.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
 #include "services/corvanta_print_service.h"
 #include "test_env.h"
-#include "counter/amounts.h"
-#include "db/memo_notifier.h"
 #include "utils/memo_running_mode.h"
 #include "views/widgets/memo_blank_panel.h"
 #include "views/widgets/mobile_tooltip_bubble.h"
@@ -69,14 +69,15 @@ private slots:
         Preferences::instance().setString("username", "owner");
         m_session = std::make_unique<DemoShopSession>(m_env->path());
         QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
-        m_session->backend().insertRow("client_payment_method", { { "uid", m_session->shop().uid },
-                                                                  { "method_key", "bkash" },
-                                                                  { "method_name", "bKash" } });
-        m_session->backend().insertRow("customer_due", { { "uid", m_session->shop().uid },
-                                                         { "customer", "person" },
-                                                         { "mobile", "01711000000" },
-                                                         { "name", "Rahim" },
-                                                         { "amount", 250.5 } });
+        m_session->backend().insertRow(
+            "client_payment_method",
+            { { "uid", m_session->shop().uid }, { "method_key", "bkash" }, { "method_name", "bKash" } });
+        m_session->backend().insertRow("customer_due",
+                                       { { "uid", m_session->shop().uid },
+                                         { "customer", "person" },
+                                         { "mobile", "01711000000" },
+                                         { "name", "Rahim" },
+                                         { "amount", 250.5 } });
     }
     void cleanup()
     {
@@ -196,10 +197,14 @@ private slots:
         QTest::addColumn<QString>("bubble");
         QTest::addColumn<QString>("name");
         QTest::addColumn<double>("previousDue");
-        QTest::newRow("found") << "01711000000" << false << "Found" << "Rahim" << 250.5;
-        QTest::newRow("unknown") << "01999999999" << false << "No customer found" << "" << 0.0;
-        QTest::newRow("blanks are compared as typed") << "01711000000 " << false << "No customer found" << "" << 0.0;
-        QTest::newRow("backend down") << "01711000000" << true << "Not found" << "" << 0.0;
+        QTest::newRow("found") << "01711000000" << false << "Found"
+                               << "Rahim" << 250.5;
+        QTest::newRow("unknown") << "01999999999" << false << "No customer found"
+                                 << "" << 0.0;
+        QTest::newRow("blanks are compared as typed") << "01711000000 " << false << "No customer found"
+                                                      << "" << 0.0;
+        QTest::newRow("backend down") << "01711000000" << true << "Not found"
+                                      << "" << 0.0;
     }
     void customerLookup()
     {
@@ -232,7 +237,8 @@ private slots:
         QTest::keyClick(child<QLineEdit>("customerMobileInput"), Qt::Key_Backspace);
         emit child<QLineEdit>("customerMobileInput")->textEdited(QString());
         QCOMPARE(m_panel->previousDue(), 0.0);
-        QVERIFY(!m_panel->findChild<MobileTooltipBubble*>() || !m_panel->findChild<MobileTooltipBubble*>()->isVisible());
+        QVERIFY(!m_panel->findChild<MobileTooltipBubble*>()
+                || !m_panel->findChild<MobileTooltipBubble*>()->isVisible());
     }
 
     void discountOverlayAndPaidRules()
@@ -382,8 +388,9 @@ private slots:
         m_session->backend().clearInjections();
         QMessageBox* box = messageBox();
         QVERIFY(box);
-        QCOMPARE(box->text(), QString("Unable to generate memo ID.\nThe sale was NOT saved. It is still on the memo; "
-                                      "press Save & New to try again."));
+        QCOMPARE(box->text(),
+                 QString("Unable to generate memo ID.\nThe sale was NOT saved. It is still on the memo; "
+                         "press Save & New to try again."));
         box->close();
         QCOMPARE(m_panel->memoLines().size(), 1);
         QVERIFY(!m_panel->isReserved());
@@ -490,19 +497,19 @@ private slots:
         openPanel();
         QTRY_COMPARE(m_panel->memoNumberText(), QString("OWNER-00001"));
         // Another computer takes a number: the forecast follows the channel.
-        m_session->backend().updateRows("total_other_record",
-                                        { { "owner_uid", m_session->shop().uid }, { "chart", "memo_count" },
-                                          { "record_date", "total" } },
-                                        { { "cnta", 6 } });
+        m_session->backend().updateRows(
+            "total_other_record",
+            { { "owner_uid", m_session->shop().uid }, { "chart", "memo_count" }, { "record_date", "total" } },
+            { { "cnta", 6 } });
         QTRY_COMPARE_WITH_TIMEOUT(m_panel->memoNumberText(), QString("OWNER-00007"), 5000);
         QVERIFY(QCoro::waitFor(m_panel->ensureMemoIdLocked()));
         QCOMPARE(m_panel->memoNumberText(), QString("OWNER-00007"));
         QCOMPARE(Preferences::instance().intOr("memo_locked_no"), 7);
         // While reserved, counter changes leave the text alone.
-        m_session->backend().updateRows("total_other_record",
-                                        { { "owner_uid", m_session->shop().uid }, { "chart", "memo_count" },
-                                          { "record_date", "total" } },
-                                        { { "cnta", 9 } });
+        m_session->backend().updateRows(
+            "total_other_record",
+            { { "owner_uid", m_session->shop().uid }, { "chart", "memo_count" }, { "record_date", "total" } },
+            { { "cnta", 9 } });
         QTRY_COMPARE_WITH_TIMEOUT(m_panel->memoCounter(), std::optional<qint64>(9), 5000);
         QCOMPARE(m_panel->memoNumberText(), QString("OWNER-00007"));
     }
@@ -874,8 +881,7 @@ private:
         return rows.isEmpty() ? 0.0 : rows.first().toObject().value("amount").toDouble();
     }
 
-    template<typename T>
-    T* child(const QString& name)
+    template <typename T> T* child(const QString& name)
     {
         T* w = m_panel->findChild<T*>(name);
         if (!w)

@@ -1,11 +1,11 @@
+#include "counter/memo_save_lock.h"
 #include "db/memo_db.h"
+#include "db/memo_notifier.h"
 #include "fake_counter_backend.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
 #include "test_env.h"
-#include "db/memo_notifier.h"
 #include "utils/memo_running_mode.h"
-#include "counter/memo_save_lock.h"
 #include "views/widgets/sale_dialog_panel.h"
 
 #include <QLabel>

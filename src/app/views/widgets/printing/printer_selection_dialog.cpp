@@ -108,9 +108,9 @@ QWidget* PrinterSelectionDialog::rowWidget(const CorvantaPrinterDevice& printer)
     icon->setObjectName("printerRowIcon");
     const bool bluetooth = printer.type == "bluetooth";
     const QIcon themed = QIcon::fromTheme(bluetooth ? "bluetooth" : "printer");
-    icon->setPixmap((themed.isNull() ? style()->standardIcon(bluetooth ? QStyle::SP_DriveNetIcon
-                                                                        : QStyle::SP_ComputerIcon)
-                                     : themed)
+    icon->setPixmap((themed.isNull()
+                         ? style()->standardIcon(bluetooth ? QStyle::SP_DriveNetIcon : QStyle::SP_ComputerIcon)
+                         : themed)
                         .pixmap(20, 20));
     icon->setProperty("iconKind", bluetooth ? "bluetooth" : "printer");
     auto* texts = new QVBoxLayout;
