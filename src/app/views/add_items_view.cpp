@@ -1088,7 +1088,6 @@ QWidget* AddItemsView::rightPanel()
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("addItemHitPanel"));
     panel->setStyleSheet(QStringLiteral("#addItemHitPanel { background: white; border-radius: 10px; }"));
-    panel->setMinimumWidth(288);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -1118,8 +1117,10 @@ QWidget* AddItemsView::rightPanel()
     m_hitScroll->setFrameShape(QFrame::NoFrame);
     m_hitScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_hitScroll->setFocusPolicy(Qt::NoFocus);
+    m_hitScroll->setStyleSheet(QStringLiteral("QScrollArea { background: white; border-radius: 10px; }"));
     m_hitList = new QWidget;
     m_hitList->setObjectName(QStringLiteral("addItemHitList"));
+    m_hitList->setStyleSheet(QStringLiteral("#addItemHitList { background: white; }"));
     m_hitLayout = new QVBoxLayout(m_hitList);
     m_hitLayout->setContentsMargins(0, 0, 0, 0);
     m_hitLayout->setSpacing(0);
@@ -1197,16 +1198,23 @@ void AddItemsView::showHits()
     m_hitList->setUpdatesEnabled(false);
     while (m_hitLayout->count() > 1) {
         QLayoutItem* item = m_hitLayout->takeAt(0);
-        if (QWidget* w = item->widget())
+        // Later, not now: a tile may be the one whose click is being handled.
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     for (int i = 0; i < m_hits.size(); ++i) {
-        m_hitLayout->insertWidget(m_hitLayout->count() - 1, buildSearchTile(m_hits.at(i), i));
+        QWidget* tile = buildSearchTile(m_hits.at(i), i);
+        m_hitLayout->insertWidget(m_hitLayout->count() - 1, tile);
         auto* divider = new QFrame(m_hitList);
         divider->setFixedHeight(1);
         divider->setStyleSheet(QStringLiteral("background: #e0e6ea;"));
         m_hitLayout->insertWidget(m_hitLayout->count() - 1, divider);
+        // Shown at once rather than on the next pass of the event loop, so the list never shows a mix.
+        tile->show();
+        divider->show();
     }
     m_hitList->setUpdatesEnabled(true);
     m_hitEmpty->setVisible(m_hits.isEmpty());
