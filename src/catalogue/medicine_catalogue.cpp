@@ -188,7 +188,9 @@ QList<Row> generate(quint32 seed, int count)
     int attempts = 0;
     while (rows.size() < count && attempts < count * 20) {
         ++attempts;
-        QString name = pick(kPrefixes) + pick(kSuffixes) + pick(kModifiers);
+        // Some brands take a second syllable, which leaves room for catalogues of a hundred thousand rows.
+        QString name = pick(kPrefixes) + pick(kSuffixes) + (rng.bounded(3u) == 0 ? pick(kSuffixes) : QString())
+            + pick(kModifiers);
         const bool bengali = rng.bounded(400u) == 0;
         if (bengali)
             name = pick(kBengaliNames);
