@@ -4,6 +4,7 @@
 #include "items/add_item_suggestions.h"
 #include "items/item_id.h"
 #include "platform/sqlite_db.h"
+#include "utils/sqlite_database_helper.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -138,17 +139,6 @@ const QStringList kBackendPrefixes { "Kuro", "Miral", "Nexa", "Orvi", "Palo", "Q
 const QStringList kBengaliNames { QString::fromUtf8("নাপা"), QString::fromUtf8("এইস"), QString::fromUtf8("সেকলো"),
                                   QString::fromUtf8("ফেক্সো"), QString::fromUtf8("মোনাস") };
 
-QString searchKey(const QString& text)
-{
-    QString key;
-    for (const QChar c : text.toLower()) {
-        const char16_t u = c.unicode();
-        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'.')
-            key += c;
-    }
-    return key;
-}
-
 QString priceText(double value)
 {
     return QString::number(value, 'f', 2);
@@ -160,7 +150,8 @@ Row makeRow(const QString& name, const QString& strength, const QString& form, c
             const QString& generic, const QString& company)
 {
     Row r;
-    r.isr = searchKey(name + strength + form + size);
+    // The key the program's own query is normalised by, so every typed prefix of it finds the row.
+    r.isr = SQLiteDatabaseHelper::normalizeIsrQuery(name + strength + form + size);
     // The id the add form computes once this row fills it: the form as the page shows it, no unit.
     r.iid = ItemId::build(name, strength, AddItemSearch::normalizeForm(form), size, QString());
     r.ans = name;
