@@ -1,5 +1,6 @@
 #include "local_backend/demo_shop_seeder.h"
 
+#include "catalogue/medicine_catalogue.h"
 #include "local_backend/local_store.h"
 
 #include <QDate>
@@ -119,6 +120,22 @@ const DemoItem kItems[] = {
       450, 400, 6, 4, 22, "Fridge", "" },
 };
 
+// The shared catalogue every account searches when it adds an item: a few hundred rows made from the shipped
+// medicine catalogue, some under the same ids, so that the add-item page shows both side by side.
+void seedGlobalItemDictionary(LocalBackend& backend)
+{
+    const QJsonArray rows = catalogue::dictionaryRows(
+        catalogue::generate(catalogue::kShippedSeed, catalogue::kShippedRows), catalogue::kShippedSeed, 300);
+    if (rows.isEmpty()
+        || !backend
+                .rows(QStringLiteral("global_item_dictionary"),
+                      { { QStringLiteral("item_id"), rows.first().toObject().value(QStringLiteral("item_id")) } })
+                .isEmpty())
+        return;
+    for (const QJsonValue& row : rows)
+        backend.insertRow(QStringLiteral("global_item_dictionary"), row.toObject());
+}
+
 QString staffName(const QString& user, const char* device)
 {
     return user.toLower() + QLatin1String(device);
@@ -214,6 +231,8 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
               { QStringLiteral("percents"), percent },
               { QStringLiteral("updated_at"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs) } });
     }
+
+    seedGlobalItemDictionary(backend);
 
     const QDate today = QDate::currentDate();
     for (const DemoItem& item : kItems) {

@@ -348,6 +348,15 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
             args = params;
         }
         record(QStringLiteral("rest"), name, request.method, args, *caller);
+        // A table read or write held back like a procedure's answer (tests of answers that arrive late).
+        if (const int delay = delays.value(name, 0); delay > 0) {
+            const Caller who = *caller;
+            QTimer::singleShot(delay, q, [this, connection, request, name, query, who] {
+                if (connection && running)
+                    connection->respond(rest->handle(request, name, query, who));
+            });
+            return std::nullopt;
+        }
         return rest->handle(request, name, query, *caller);
     }
 

@@ -138,7 +138,7 @@ public:
 
     /// The next calls of a procedure or function fail with this message (until cleared).
     void injectError(const QString& name, const QString& message, int httpStatus = 400);
-    /// Calls of a procedure or function answer only after this delay.
+    /// Calls of a procedure or function, or requests of a table, answer only after this delay.
     void injectDelay(const QString& name, int ms);
     /// Calls of a procedure or function are carried out at once but answered only after this delay.
     void injectAnswerHold(const QString& name, int ms);

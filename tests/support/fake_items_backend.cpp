@@ -67,3 +67,18 @@ void FakeItemsBackend::stopListening()
     ++channelsStopped;
     onAccountUpdate = {};
 }
+
+QCoro::Task<QJsonArray> FakeItemsBackend::searchGlobalItems(QString prefix)
+{
+    globalSearches << prefix;
+    const QString error = globalError;
+    QJsonArray rows;
+    for (const QJsonObject& row : std::as_const(globalRows)) {
+        if (rows.size() < 10 && row.value(QStringLiteral("item_id")).toString().startsWith(prefix, Qt::CaseInsensitive))
+            rows.append(row);
+    }
+    co_await QCoro::sleepFor(std::chrono::milliseconds(globalDelayMs.value(prefix, 1)));
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    co_return rows;
+}

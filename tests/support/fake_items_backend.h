@@ -38,4 +38,11 @@ public:
     QCoro::Task<std::optional<QJsonValue>> accountPlan(QString ownerUid) override;
     void listenAccountRecord(QString name, QString ownerUid, std::function<void(QJsonObject)> onUpdate) override;
     void stopListening() override;
+
+    // The shared catalogue: rows searched by item id prefix, ignoring case, at most 10.
+    QList<QJsonObject> globalRows;
+    QString globalError; // thrown by searchGlobalItems when set
+    QHash<QString, int> globalDelayMs; // by prefix
+    QStringList globalSearches;
+    QCoro::Task<QJsonArray> searchGlobalItems(QString prefix) override;
 };

@@ -2,6 +2,7 @@
 
 #include "core_export.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QPointer>
@@ -34,6 +35,9 @@ public:
     /// Listens to updates of the account record on channel `name`; replaces an earlier listener.
     virtual void listenAccountRecord(QString name, QString ownerUid, std::function<void(QJsonObject)> onUpdate) = 0;
     virtual void stopListening() = 0;
+    /// Up to 10 rows of the shared catalogue `global_item_dictionary` whose `item_id` starts with `prefix`,
+    /// ignoring case, in no set order; throws with the backend's message.
+    virtual QCoro::Task<QJsonArray> searchGlobalItems(QString prefix) = 0;
 };
 
 /// The items backend over the shared backend client.
@@ -49,6 +53,7 @@ public:
     QCoro::Task<std::optional<QJsonValue>> accountPlan(QString ownerUid) override;
     void listenAccountRecord(QString name, QString ownerUid, std::function<void(QJsonObject)> onUpdate) override;
     void stopListening() override;
+    QCoro::Task<QJsonArray> searchGlobalItems(QString prefix) override;
 
 private:
     QPointer<QObject> m_channel;

@@ -80,3 +80,13 @@ void SupabaseItemsBackend::stopListening()
     if (channel && backend::hasSupabase())
         supabase().removeChannel(channel);
 }
+
+QCoro::Task<QJsonArray> SupabaseItemsBackend::searchGlobalItems(QString prefix)
+{
+    co_return co_await supabase()
+        .from(QStringLiteral("global_item_dictionary"))
+        .select(QStringLiteral("*"))
+        .ilike(QStringLiteral("item_id"), prefix + u'%')
+        .limit(10)
+        .execute();
+}

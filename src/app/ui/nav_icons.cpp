@@ -63,6 +63,7 @@ const QHash<QString, QString>& shapes()
         { "chevronUp", R"(<path d="M6 15l6-6 6 6"/>)" },
         { "chevronDown", R"(<path d="M6 9l6 6 6-6"/>)" },
         { "chevronRight", R"(<path d="M9 6l6 6-6 6"/>)" },
+        { "returnKey", R"(<path d="M20 5v7a3 3 0 0 1-3 3H5M9 11l-4 4 4 4"/>)" },
         { "user", R"(<circle cx="12" cy="8" r="4"/><path d="M4 21a8 8 0 0 1 16 0"/>)" },
         { "barcode", R"(<path d="M4 5v14M7 5v14M10.5 5v14M13 5v14M17 5v14M20 5v14"/>)" },
         { "phone", R"(<rect x="6.5" y="2.5" width="11" height="19" rx="2"/><path d="M10.5 18.5h3"/>)" },

@@ -1,9 +1,12 @@
 #include "views/add_items_view.h"
 
 #include "backend/failure_text.h"
+#include "backend/value_text.h"
 #include "core/log_categories.h"
 #include "counter/amounts.h"
+#include "counter/counter_search.h"
 #include "items/add_item_rules.h"
+#include "items/add_item_search.h"
 #include "items/add_item_suggestions.h"
 #include "items/expire_date_input.h"
 #include "items/item_id.h"
@@ -14,10 +17,13 @@
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "ui/nav_icons.h"
+#include "utils/sqlite_database_helper.h"
 #include "views/widgets/item_details_editor.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QDialog>
+#include <QEasingCurve>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -25,8 +31,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -112,6 +121,25 @@ QToolButton* helpButton(QWidget* parent, const QString& name)
     return button;
 }
 
+// Sees events of the objects it is installed on and passes every one on.
+class EventListener : public QObject
+{
+public:
+    EventListener(QObject* parent, std::function<void(QObject*, QEvent*)> onEvent)
+        : QObject(parent)
+        , m_onEvent(std::move(onEvent))
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        m_onEvent(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> m_onEvent;
+};
+
 } // namespace
 
 AddItemsView::AddItemsView(QWidget* parent)
@@ -120,24 +148,53 @@ AddItemsView::AddItemsView(QWidget* parent)
 }
 
 AddItemsView::AddItemsView(ItemsBackend* backend, Preferences* preferences, QWidget* parent)
+    : AddItemsView(backend, preferences, &SQLiteDatabaseHelper::instance(), parent)
+{
+}
+
+AddItemsView::AddItemsView(ItemsBackend* backend, Preferences* preferences, SQLiteDatabaseHelper* catalogue,
+                           QWidget* parent)
     : QWidget(parent)
     , m_backendRef(backend ? std::shared_ptr<ItemsBackend>(backend, [](ItemsBackend*) {})
                            : std::shared_ptr<ItemsBackend>(std::make_shared<SupabaseItemsBackend>()))
     , m_backend(m_backendRef.get())
     , m_preferences(preferences)
+    , m_catalogue(catalogue)
 {
     setObjectName(QStringLiteral("addItemsView"));
     setFocusPolicy(Qt::StrongFocus);
     m_details.rows.append(ItemDetails::Row {});
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(180);
+    connect(m_searchTimer, &QTimer::timeout, this, [this] { runSearch(m_pendingQuery); });
     buildLayout();
-    // After the first frame no entry holds the focus, so the page's keys reach the hit list at once.
-    QTimer::singleShot(0, this, [this] { setFocus(); });
+    connect(this, &AddItemsView::searchTextEdited, this, &AddItemsView::onSearchTextChanged);
+    // The page hears every key pressed anywhere inside it, without taking it from the focused input. A key goes
+    // first to the focused widget and then up through its parents: it is handled at that first stop only.
+    qApp->installEventFilter(new EventListener(this, [this](QObject* watched, QEvent* event) {
+        if (event->type() != QEvent::KeyPress)
+            return;
+        auto* target = qobject_cast<QWidget*>(watched);
+        QWidget* focused = window()->focusWidget();
+        const bool focusInside = focused && (focused == this || isAncestorOf(focused));
+        if (target && (focusInside ? target == focused : target == this))
+            handleSearchKey(static_cast<QKeyEvent*>(event));
+    }));
+    // After the first frame no entry holds the focus, so the page's keys reach the hit list at once; the
+    // catalogue opens then too, so that a failure can show on the page.
+    QTimer::singleShot(0, this, [this] {
+        setFocus();
+        openCatalogue();
+    });
     loadDiscountCalculator();
     initData();
 }
 
 AddItemsView::~AddItemsView()
 {
+    m_searchTimer->stop();
+    m_searchRequests.cancel();
     m_percentRequests.cancel();
     m_categoryRequests.cancel();
     m_backend->stopListening();
@@ -407,11 +464,8 @@ void AddItemsView::buildLayout()
     scroll->setWidget(card);
     row->addWidget(scroll);
 
-    auto* hits = new QWidget(this);
-    hits->setObjectName(QStringLiteral("addItemHitPanel"));
-    hits->setStyleSheet(QStringLiteral("#addItemHitPanel { background: white; border-radius: 10px; }"));
-    row->addWidget(hits, 1);
-    m_hitPanel = hits;
+    m_hitPanel = rightPanel();
+    row->addWidget(m_hitPanel, 1);
 }
 
 void AddItemsView::attachSuggestions(QLineEdit* edit, const QStringList& list, bool categoryMode, QLineEdit* next)
@@ -474,6 +528,12 @@ void AddItemsView::enterSearchMode(bool focusName)
 
 bool AddItemsView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonRelease && watched->property("hitIndex").isValid()) {
+        const int index = watched->property("hitIndex").toInt();
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && index >= 0 && index < m_hits.size())
+            fillFieldsFromItem(m_hits.at(index));
+        return false;
+    }
     if (watched == m_name && event->type() == QEvent::MouseButtonPress && !m_searchMode) {
         // A tap on the name in edit mode searches for that name again, without starting a search yet.
         m_searchText = m_itemName;
@@ -911,6 +971,9 @@ void AddItemsView::clearFields()
     m_details.rows = { ItemDetails::Row {} };
     m_details.mode = ItemDetails::Mode::Plain;
     m_detailsEditor->show(m_details);
+    // The hits stay listed for the next item; none is highlighted.
+    m_selected = -1;
+    showHits();
 }
 
 void AddItemsView::addDetailsRow()
@@ -933,4 +996,334 @@ void AddItemsView::setDetailsMode(ItemDetails::Mode mode)
         return;
     m_details.mode = mode;
     m_detailsEditor->show(m_details);
+}
+
+QCoro::Task<> AddItemsView::openCatalogue()
+{
+    QPointer<AddItemsView> self(this);
+    try {
+        co_await m_catalogue->database();
+    } catch (...) {
+        const QString error = FailureText::of(std::current_exception());
+        if (self && isVisible())
+            SnackBar::show(this, QStringLiteral("SQLite DB load failed: ") + error, SnackBar::Kind::Error, 6000);
+    }
+}
+
+void AddItemsView::onSearchTextChanged(const QString& text)
+{
+    // The name already follows the search text and the id is recomputed by the name field's own hook.
+    searchLocalItems(CounterSearch::cleanQuery(text));
+}
+
+void AddItemsView::searchLocalItems(const QString& query)
+{
+    m_searchTimer->stop();
+    const QString trimmed = query.trimmed();
+    if (trimmed.size() >= 2) {
+        m_pendingQuery = trimmed;
+        m_searchTimer->start();
+        return;
+    }
+    // A search already under way for an earlier text must not fill the list again.
+    m_searchRequests.cancel();
+    if (!isVisible())
+        return;
+    m_hits.clear();
+    m_selected = -1;
+    showHits();
+}
+
+QCoro::Task<QJsonArray> AddItemsView::searchGlobalItems(QString query)
+{
+    qCDebug(lcItems).noquote() << "SEARCHING => " + query;
+    const std::shared_ptr<ItemsBackend> backend = m_backendRef;
+    try {
+        const QJsonArray rows = co_await backend->searchGlobalItems(query);
+        qCDebug(lcItems).noquote() << "FOUND => " + QString::number(rows.size());
+        co_return rows;
+    } catch (...) {
+        qCDebug(lcItems).noquote() << "GLOBAL ERROR => " + FailureText::of(std::current_exception());
+    }
+    co_return QJsonArray {};
+}
+
+QCoro::Task<> AddItemsView::runSearch(QString query)
+{
+    QPointer<AddItemsView> self(this);
+    if (!isVisible())
+        co_return;
+    // Hits of a search overtaken by a later one never replace that one's hits.
+    const quint64 request = m_searchRequests.start();
+    SQLiteDatabaseHelper* catalogue = m_catalogue;
+    QString failure;
+    try {
+        const QJsonArray globalRows = co_await searchGlobalItems(query);
+        if (!self)
+            co_return;
+        const QList<SQLiteItemModel> localRows = co_await catalogue->searchByIsr(query);
+        if (!self || !m_searchRequests.isLatest(request) || !isVisible())
+            co_return;
+        const AddItemSearch::Merged merged = AddItemSearch::merge(globalRows, localRows);
+        m_hits = merged.hits;
+        m_selected = m_hits.isEmpty() ? -1 : 0;
+        showHits();
+        if (merged.mergedCount > 0)
+            QTimer::singleShot(0, this, [this] { scrollPcSearchToSelected(); });
+        qCDebug(lcItems).noquote() << "FINAL RESULT COUNT = " + QString::number(merged.mergedCount);
+        co_return;
+    } catch (...) {
+        failure = FailureText::of(std::current_exception());
+    }
+    if (!self || !m_searchRequests.isLatest(request) || !isVisible())
+        co_return;
+    m_hits.clear();
+    m_selected = -1;
+    showHits();
+    snackBar(QStringLiteral("Search error: ") + failure, true);
+}
+
+QWidget* AddItemsView::rightPanel()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("addItemHitPanel"));
+    panel->setStyleSheet(QStringLiteral("#addItemHitPanel { background: white; border-radius: 10px; }"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_hitEmpty = new QWidget(panel);
+    m_hitEmpty->setObjectName(QStringLiteral("addItemHitEmpty"));
+    auto* emptyLayout = new QVBoxLayout(m_hitEmpty);
+    emptyLayout->addStretch();
+    auto* icon = new QLabel(m_hitEmpty);
+    icon->setPixmap(NavIcons::icon(QStringLiteral("box"), QColor(0x90, 0xa4, 0xae)).pixmap(64, 64));
+    icon->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(icon);
+    auto* emptyText = new QLabel(QStringLiteral("Type item name in the Name field.\nResult will show here.\n"
+                                                "And you can easily add items by selecting"),
+                                 m_hitEmpty);
+    emptyText->setObjectName(QStringLiteral("addItemHitEmptyText"));
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyText->setWordWrap(true);
+    emptyText->setStyleSheet(QStringLiteral("color: #607d8b; font-size: 14px;"));
+    emptyLayout->addWidget(emptyText);
+    emptyLayout->addStretch();
+    layout->addWidget(m_hitEmpty);
+
+    m_hitScroll = new QScrollArea(panel);
+    m_hitScroll->setObjectName(QStringLiteral("addItemHitScroll"));
+    m_hitScroll->setWidgetResizable(true);
+    m_hitScroll->setFrameShape(QFrame::NoFrame);
+    m_hitScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_hitScroll->setFocusPolicy(Qt::NoFocus);
+    m_hitScroll->setStyleSheet(QStringLiteral("QScrollArea { background: white; border-radius: 10px; }"));
+    m_hitList = new QWidget;
+    m_hitList->setObjectName(QStringLiteral("addItemHitList"));
+    m_hitList->setStyleSheet(QStringLiteral("#addItemHitList { background: white; }"));
+    m_hitLayout = new QVBoxLayout(m_hitList);
+    m_hitLayout->setContentsMargins(0, 0, 0, 0);
+    m_hitLayout->setSpacing(0);
+    m_hitLayout->addStretch();
+    m_hitScroll->setWidget(m_hitList);
+    m_hitScroll->hide();
+    layout->addWidget(m_hitScroll);
+
+    m_hitScrollAnimation = new QPropertyAnimation(m_hitScroll->verticalScrollBar(), "value", this);
+    m_hitScrollAnimation->setDuration(180);
+    m_hitScrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    return panel;
+}
+
+QWidget* AddItemsView::buildSearchTile(const QVariantMap& hit, int index)
+{
+    const bool selected = index == m_selected;
+    auto* tile = new QFrame(m_hitList);
+    tile->setObjectName(QStringLiteral("addItemHit%1").arg(index));
+    tile->setProperty("hitIndex", index);
+    // 72 px and a 1 px divider: the 73 px a row counts for when the list scrolls to a hit.
+    tile->setFixedHeight(72);
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setStyleSheet(selected ? QStringLiteral("QFrame#%1 { background: #e0f2f1; }").arg(tile->objectName())
+                                 : QStringLiteral("QFrame#%1 { background: white; }").arg(tile->objectName()));
+    tile->installEventFilter(this);
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(10);
+
+    auto* number = new QLabel(QString::number(index + 1), tile);
+    number->setObjectName(QStringLiteral("addItemHitNumber"));
+    number->setFixedSize(28, 28);
+    number->setAlignment(Qt::AlignCenter);
+    number->setStyleSheet(selected ? QStringLiteral("background: #00695c; color: white; border-radius: 6px;"
+                                                    " font-weight: bold;")
+                                   : QStringLiteral("background: #eceff1; color: #37474f; border-radius: 6px;"
+                                                    " font-weight: bold;"));
+    row->addWidget(number);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(tile);
+    title->setObjectName(QStringLiteral("addItemHitTitle"));
+    title->setStyleSheet(QStringLiteral("font-weight: bold; color: #263238;"));
+    const QString titleText = AddItemSearch::title(hit);
+    title->setToolTip(titleText);
+    title->setText(titleText);
+    title->setMinimumWidth(10);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setProperty("fullText", titleText);
+    texts->addWidget(title);
+    auto* subtitle = new QLabel(AddItemSearch::subtitle(hit), tile);
+    subtitle->setObjectName(QStringLiteral("addItemHitSubtitle"));
+    subtitle->setWordWrap(true);
+    subtitle->setStyleSheet(QStringLiteral("color: #607d8b; font-size: 11px;"));
+    subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 2);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+
+    auto* end = new QLabel(tile);
+    end->setObjectName(selected ? QStringLiteral("addItemHitReturnIcon") : QStringLiteral("addItemHitChevron"));
+    end->setPixmap(NavIcons::icon(selected ? QStringLiteral("returnKey") : QStringLiteral("chevronRight"),
+                                  selected ? QColor(0x00, 0x69, 0x5c) : QColor(0x90, 0xa4, 0xae))
+                       .pixmap(20, 20));
+    row->addWidget(end);
+    return tile;
+}
+
+void AddItemsView::showHits()
+{
+    if (!m_hitLayout)
+        return;
+    m_hitList->setUpdatesEnabled(false);
+    while (m_hitLayout->count() > 1) {
+        QLayoutItem* item = m_hitLayout->takeAt(0);
+        // Later, not now: a tile may be the one whose click is being handled.
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (int i = 0; i < m_hits.size(); ++i) {
+        QWidget* tile = buildSearchTile(m_hits.at(i), i);
+        m_hitLayout->insertWidget(m_hitLayout->count() - 1, tile);
+        auto* divider = new QFrame(m_hitList);
+        divider->setFixedHeight(1);
+        divider->setStyleSheet(QStringLiteral("background: #e0e6ea;"));
+        m_hitLayout->insertWidget(m_hitLayout->count() - 1, divider);
+        // Shown at once rather than on the next pass of the event loop, so the list never shows a mix.
+        tile->show();
+        divider->show();
+    }
+    m_hitList->setUpdatesEnabled(true);
+    m_hitEmpty->setVisible(m_hits.isEmpty());
+    m_hitScroll->setVisible(!m_hits.isEmpty());
+    // Titles keep one line: cut with an ellipsis once their width is known.
+    QTimer::singleShot(0, m_hitList, [list = QPointer<QWidget>(m_hitList)] {
+        if (!list)
+            return;
+        for (auto* title : list->findChildren<QLabel*>(QStringLiteral("addItemHitTitle"))) {
+            const QString full = title->property("fullText").toString();
+            title->setText(title->fontMetrics().elidedText(full, Qt::ElideRight, qMax(10, title->width())));
+        }
+    });
+}
+
+void AddItemsView::fillFieldsFromItem(const QVariantMap& hit)
+{
+    const auto text = [&hit](const char* key) { return ValueText::of(hit.value(QLatin1String(key))); };
+    setUpdatesEnabled(false);
+    m_selected = AddItemSearch::indexOfId(m_hits, text("iid"));
+    m_searchMode = false;
+    m_itemName = text("ans");
+    m_name->setPlaceholderText(QStringLiteral("Nexum"));
+    m_name->setText(m_itemName);
+    m_strength->setText(text("str"));
+    m_form->setText(text("bfs"));
+    m_size->setText(text("siz"));
+    m_mrp->setText(text("dpr"));
+    m_byp->setText(text("sfx"));
+    m_generic->setText(text("bgn"));
+    m_company->setText(text("bbg"));
+    m_unit->setText(text("unt"));
+    m_category->setText(text("cat"));
+    const QVariant detailsValue = hit.value(QStringLiteral("details"));
+    if (detailsValue.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap details = detailsValue.toMap();
+        const QString mode = details.value(QStringLiteral("mode")).toString();
+        if (mode == QLatin1String("plain")) {
+            m_details.mode = ItemDetails::Mode::Plain;
+            m_details.plainText = ValueText::of(details.value(QStringLiteral("text")));
+            m_detailsEditor->show(m_details);
+        } else if (mode == QLatin1String("table")) {
+            m_details.mode = ItemDetails::Mode::Table;
+            m_details.rows.clear();
+            const QVariant rows = details.value(QStringLiteral("rows"));
+            if (rows.typeId() == QMetaType::QVariantList) {
+                for (const QVariant& r : rows.toList()) {
+                    const QVariantMap cells = r.toMap();
+                    m_details.rows.append({ ValueText::of(cells.value(QStringLiteral("property"))),
+                                            ValueText::of(cells.value(QStringLiteral("value"))) });
+                }
+            }
+            if (m_details.rows.isEmpty())
+                m_details.rows.append(ItemDetails::Row {});
+            m_detailsEditor->show(m_details);
+        }
+    }
+    showHits();
+    setUpdatesEnabled(true);
+
+    tryFillBuyFromMrpUse();
+    loadUsePercentFromCompanyAndApply();
+    scrollPcSearchToSelected();
+    setFocus();
+    updateItemId();
+}
+
+bool AddItemsView::handleSearchKey(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Down) {
+        moveSelectionDown();
+        return true;
+    }
+    if (key == Qt::Key_Up) {
+        moveSelectionUp();
+        return true;
+    }
+    if ((event->modifiers() & Qt::ControlModifier) && key >= Qt::Key_1 && key <= Qt::Key_9) {
+        // The main row's digits and the numeric pad's give the same key code.
+        const int index = key - Qt::Key_1;
+        if (index < m_hits.size())
+            fillFieldsFromItem(m_hits.at(index));
+        return true;
+    }
+    return false;
+}
+
+void AddItemsView::moveSelectionDown()
+{
+    if (m_hits.isEmpty())
+        return;
+    fillFieldsFromItem(m_hits.at(AddItemSearch::selectionDown(m_selected, int(m_hits.size()))));
+}
+
+void AddItemsView::moveSelectionUp()
+{
+    if (m_hits.isEmpty())
+        return;
+    fillFieldsFromItem(m_hits.at(AddItemSearch::selectionUp(m_selected, int(m_hits.size()))));
+}
+
+void AddItemsView::scrollPcSearchToSelected()
+{
+    if (!m_hitScroll->isVisible() || m_selected < 0 || m_selected >= m_hits.size())
+        return;
+    QScrollBar* bar = m_hitScroll->verticalScrollBar();
+    m_hitScrollAnimation->stop();
+    m_hitScrollAnimation->setStartValue(bar->value());
+    m_hitScrollAnimation->setEndValue(AddItemSearch::scrollOffset(m_selected, bar->maximum()));
+    m_hitScrollAnimation->start();
 }

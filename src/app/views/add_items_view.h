@@ -3,7 +3,10 @@
 #include "items/item_details.h"
 #include "utils/latest_request.h"
 
+#include <QJsonArray>
+#include <QList>
 #include <QPointer>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <qcorotask.h>
@@ -12,6 +15,12 @@
 #include <memory>
 
 class ItemsBackend;
+class SQLiteDatabaseHelper;
+class QKeyEvent;
+class QPropertyAnimation;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
 class ItemDetailsEditor;
 class Preferences;
 class QDialog;
@@ -31,6 +40,9 @@ public:
     explicit AddItemsView(QWidget* parent = nullptr);
     /// The same page over a given backend and preference store (tests); the view takes neither.
     AddItemsView(ItemsBackend* backend, Preferences* preferences, QWidget* parent = nullptr);
+    /// The same over a given medicine catalogue, which the view does not take either.
+    AddItemsView(ItemsBackend* backend, Preferences* preferences, SQLiteDatabaseHelper* catalogue,
+                 QWidget* parent = nullptr);
     ~AddItemsView() override;
 
     /// The item id the save uses (never shown, never typed into).
@@ -51,6 +63,10 @@ public:
     /// Opens the item guide / the Use (%) calculator without waiting for them to close.
     QDialog* showItemGuideDialog();
     QDialog* showUseHelpDialog();
+
+    /// The catalogue hits listed on the right, and the highlighted one (-1 for none).
+    const QList<QVariantMap>& hits() const { return m_hits; }
+    int selectedHit() const { return m_selected; }
 
 signals:
     /// The search text as typed in the name field's search mode, for the catalogue search.
@@ -92,6 +108,21 @@ private:
     void addDetailsRow();
     void deleteDetailsRow(int index);
     void setDetailsMode(ItemDetails::Mode mode);
+
+    // Catalogue search: typed text to hits on the right, and a picked hit into the form.
+    void onSearchTextChanged(const QString& text);
+    void searchLocalItems(const QString& query);
+    QCoro::Task<> runSearch(QString query);
+    QCoro::Task<QJsonArray> searchGlobalItems(QString query);
+    QWidget* rightPanel();
+    QWidget* buildSearchTile(const QVariantMap& hit, int index);
+    void showHits();
+    void fillFieldsFromItem(const QVariantMap& hit);
+    bool handleSearchKey(QKeyEvent* event);
+    void moveSelectionUp();
+    void moveSelectionDown();
+    void scrollPcSearchToSelected();
+    QCoro::Task<> openCatalogue();
 
     // Shared with a running save, which still makes its call when the page closes meanwhile.
     std::shared_ptr<ItemsBackend> m_backendRef;
@@ -137,6 +168,18 @@ private:
     LatestRequest m_percentRequests;
     LatestRequest m_categoryRequests;
     QPointer<QDialog> m_useDialog;
+
+    SQLiteDatabaseHelper* m_catalogue;
+    QList<QVariantMap> m_hits;
+    int m_selected = -1;
+    QTimer* m_searchTimer = nullptr;
+    QString m_pendingQuery;
+    LatestRequest m_searchRequests;
+    QScrollArea* m_hitScroll = nullptr;
+    QWidget* m_hitList = nullptr;
+    QVBoxLayout* m_hitLayout = nullptr;
+    QWidget* m_hitEmpty = nullptr;
+    QPropertyAnimation* m_hitScrollAnimation = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -2,7 +2,9 @@
 // percent fills Use and the buy price by itself, the save answers the stock's totals, the counter's search finds
 // the new item, and adding it again is refused. CTest runs it offscreen; scripts/e2e-add-item.sh runs it on a real
 // X display and keeps screenshots.
+#include "catalogue/medicine_catalogue.h"
 #include "client_backend_fixture.h"
+#include "core/app_paths.h"
 #include "counter/counter_search.h"
 #include "counter/supabase_counter_backend.h"
 #include "platform/preferences.h"
@@ -49,7 +51,26 @@ class TstAddItemEndToEnd : public QObject
         QTest::keyClick(view.findChild<QLineEdit*>("addItemGeneric"), Qt::Key_Return);
     }
 
+    // A brand that both catalogues carry: the shared catalogue holds one of its rows under the local row's own id,
+    // and the local catalogue holds more of its strengths and forms.
+    static QString brandInBothCatalogues()
+    {
+        const QList<catalogue::Row> rows = catalogue::generate(catalogue::kShippedSeed, catalogue::kShippedRows);
+        const QJsonArray shared = catalogue::dictionaryRows(rows, catalogue::kShippedSeed, 300);
+        for (const catalogue::Row& row : rows) {
+            if (row.iid == shared.first().toObject().value("item_id").toString())
+                return row.ans;
+        }
+        return {};
+    }
+
 private slots:
+    void initTestCase()
+    {
+        // The catalogue the program ships, beside the module as in an installed program.
+        AppPaths::setDataDir(QCoreApplication::applicationDirPath() + "/data");
+        QVERIFY(QFile::exists(AppPaths::asset("assets/database/myitems.db")));
+    }
     void init()
     {
         m_fx = std::make_unique<ClientBackendFixture>();
@@ -125,6 +146,86 @@ private slots:
         QCOMPARE(m_fx->server->rows("all_client_data", { { "owner_uid", uid }, { "item_id", "omenix20mgcapsulepcs" } })
                      .size(),
                  1);
+    }
+
+    void pickACatalogueHitAndAdd()
+    {
+        AddItemsView view;
+        view.resize(1000, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QString brand = brandInBothCatalogues();
+        QVERIFY(!brand.isEmpty());
+
+        auto* name = view.findChild<QLineEdit*>("addItemName");
+        name->setFocus();
+        QTest::keyClicks(name, brand);
+        QTRY_VERIFY(view.hits().size() >= 2);
+        int fromBackend = 0;
+        for (const QVariantMap& hit : view.hits())
+            fromBackend += hit.value("unt").toString().isEmpty() ? 0 : 1;
+        QVERIFY(fromBackend > 0);
+        QVERIFY(fromBackend < view.hits().size());
+        QCOMPARE(view.selectedHit(), 0);
+        saveScreenshot(view, "hits-1000");
+        view.resize(420, 800);
+        QTest::qWait(50);
+        saveScreenshot(view, "hits-420");
+        view.resize(1000, 800);
+
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_2, Qt::ControlModifier);
+        const QVariantMap picked = view.hits().at(1);
+        QCOMPARE(view.selectedHit(), 1);
+        QCOMPARE(name->text(), picked.value("ans").toString());
+        const auto type = [&view](const char* field, const QString& text) {
+            auto* edit = view.findChild<QLineEdit*>(QLatin1String(field));
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        };
+        if (view.findChild<QLineEdit*>("addItemMrp")->text().isEmpty())
+            type("addItemMrp", "10");
+        if (view.findChild<QLineEdit*>("addItemUnit")->text().isEmpty())
+            type("addItemUnit", "pcs");
+        if (view.findChild<QLineEdit*>("addItemByp")->text().isEmpty())
+            type("addItemByp", "8");
+        type("addItemStock", "40");
+        const QString itemId = view.itemId();
+        QVERIFY(itemId.startsWith(CounterSearch::cleanQuery(brand)));
+        saveScreenshot(view, "picked");
+
+        QTest::mouseClick(view.findChild<QPushButton*>("addItemButton"), Qt::LeftButton);
+        QTRY_VERIFY(SnackBar::shown(&view) && SnackBar::shown(&view)->text().startsWith("Item Added Successfully"));
+        QTRY_VERIFY(!view.isBusy());
+        const QJsonArray stored
+            = m_fx->server->rows("all_client_data", { { "owner_uid", m_fx->demoShop.uid }, { "item_id", itemId } });
+        QCOMPARE(stored.size(), 1);
+        const QJsonObject data = stored.first().toObject().value("data").toObject();
+        QCOMPARE(data.value("ans").toString(), picked.value("ans").toString());
+        QCOMPARE(data.value("bfs").toString(), picked.value("bfs").toString());
+        QCOMPARE(stored.first().toObject().value("htl").toDouble(), 40.0);
+    }
+
+    void overtakenSearchAgainstTheBackend()
+    {
+        AddItemsView view;
+        view.resize(1000, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QString brand = brandInBothCatalogues();
+        // The first search's shared-catalogue answer comes only after the second search listed its hits.
+        m_fx->server->injectDelay("global_item_dictionary", 800);
+        auto* name = view.findChild<QLineEdit*>("addItemName");
+        QTest::keyClicks(name, "zz");
+        QTest::qWait(300); // its timer fires; the request waits on the backend
+        m_fx->server->clearInjections();
+        name->clear();
+        QTest::keyClicks(name, brand);
+        QTRY_VERIFY(!view.hits().isEmpty());
+        const QList<QVariantMap> hits = view.hits();
+        QTest::qWait(900);
+        QCOMPARE(view.hits(), hits);
     }
 };
 

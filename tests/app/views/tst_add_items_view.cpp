@@ -1,9 +1,11 @@
+#include "catalogue/medicine_catalogue.h"
 #include "fake_items_backend.h"
 #include "mock_clock.h"
 #include "platform/preferences.h"
 #include "test_env.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
+#include "utils/sqlite_database_helper.h"
 #include "views/add_items_view.h"
 
 #include <QClipboard>
@@ -24,7 +26,17 @@ class TstAddItemsView : public QObject
     std::unique_ptr<TestEnv> env;
     std::unique_ptr<Preferences> prefs;
     std::unique_ptr<FakeItemsBackend> backend;
+    std::unique_ptr<SQLiteDatabaseHelper> catalogue;
     std::unique_ptr<AddItemsView> view;
+
+    QString catalogueAsset()
+    {
+        const QString path = env->path() + "/catalogue.db";
+        if (!QFile::exists(path))
+            catalogue::write(path,
+                             { catalogue::makeRow("Napa", "500mg", "Tab.", "", "1.5", "Paracetamol", "Beximco") });
+        return path;
+    }
 
     QLineEdit* edit(const char* name) { return view->findChild<QLineEdit*>(QLatin1String(name)); }
     void type(const char* name, const QString& text) { QTest::keyClicks(edit(name), text); }
@@ -53,7 +65,10 @@ class TstAddItemsView : public QObject
     void newView()
     {
         view.reset();
-        view = std::make_unique<AddItemsView>(backend.get(), prefs.get());
+        // A small medicine catalogue of its own, so the page opens one without a failure bar.
+        catalogue = std::make_unique<SQLiteDatabaseHelper>(
+            SQLiteDatabaseHelper::Options { env->documentsDir(), catalogueAsset() });
+        view = std::make_unique<AddItemsView>(backend.get(), prefs.get(), catalogue.get());
         view->resize(1000, 800);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -82,6 +97,7 @@ private slots:
     void cleanup()
     {
         view.reset();
+        catalogue.reset();
         backend.reset();
         prefs.reset();
         env.reset();
