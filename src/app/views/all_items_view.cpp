@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -606,8 +607,23 @@ bool AllItemsView::panelHolds(const QString& itemId) const
 void AllItemsView::showPanel()
 {
     m_panel->setVisible(isPanelOpen());
+    placePanes();
     showBarcode();
     showSaving();
+}
+
+void AllItemsView::placePanes()
+{
+    // Too narrow for both panes: the open panel takes the page until it is closed.
+    const bool narrow = width() < kLeftWidth + 12 + kPanelMinWidth + 24;
+    m_leftPane->setVisible(!(narrow && isPanelOpen()));
+    m_leftPane->setFixedWidth(qBound(0, width() - 24, kLeftWidth));
+}
+
+void AllItemsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placePanes();
 }
 
 void AllItemsView::showBarcode()
@@ -685,9 +701,12 @@ bool AllItemsView::eventFilter(QObject* watched, QEvent* event)
 void AllItemsView::buildLayout()
 {
     auto* outer = new QHBoxLayout(this);
+    // The page fits any width down to the window's narrowest: placePanes shares the width out itself.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
     outer->setContentsMargins(12, 12, 12, 12);
     outer->setSpacing(12);
     auto* left = new QWidget(this);
+    m_leftPane = left;
     left->setObjectName(QStringLiteral("itemListPane"));
     left->setFixedWidth(kLeftWidth);
     auto* leftLayout = new QVBoxLayout(left);
@@ -822,6 +841,7 @@ QWidget* AllItemsView::buildEditPanel()
 {
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("itemEditPanel"));
+    panel->setMinimumWidth(kPanelMinWidth);
     panel->setStyleSheet(QStringLiteral("#itemEditPanel { background: white; border: 1px solid #ddd; "
                                         "border-radius: 8px; }"));
     auto* outer = new QVBoxLayout(panel);
@@ -840,6 +860,7 @@ QWidget* AllItemsView::buildEditPanel()
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("itemEditScroll"));
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget;

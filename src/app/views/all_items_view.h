@@ -39,6 +39,7 @@ public:
 
     static constexpr int kLeftWidth = 400;
     static constexpr int kNearEnd = 200;
+    static constexpr int kPanelMinWidth = 320;
     static const QString kMinimumMessage;
 
     /// The edit panel's fields, in the order they fill from the record: label, hint, record key, parameter.
@@ -93,6 +94,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QCoro::Task<> refreshList();
@@ -117,6 +119,7 @@ private:
     /// Whether the open panel shows the item with this id.
     bool panelHolds(const QString& itemId) const;
     void showPanel();
+    void placePanes();
     void showSaving();
     void showHelp();
     void clearSearch();
@@ -159,6 +162,7 @@ private:
     QLabel* m_endLabel = nullptr;
     ScrollPaging* m_paging = nullptr;
     ScrollPaging* m_messagePaging = nullptr;
+    QWidget* m_leftPane = nullptr;
     QWidget* m_panel = nullptr;
     QHash<QString, QLineEdit*> m_fields;
     QList<QLineEdit*> m_enterChain;
