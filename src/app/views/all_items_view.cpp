@@ -726,7 +726,7 @@ QWidget* AllItemsView::buildHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(textLabel(QStringLiteral("\u270E"), QStringLiteral("itemListHeaderIcon"), "font-size: 18px;"));
-    row->addWidget(textLabel(QStringLiteral("Update Products"), QStringLiteral("itemListTitle"),
+    row->addWidget(textLabel(QStringLiteral("Update Products"), QStringLiteral("pageTitle"),
                              "font-size: 18px; font-weight: bold;"));
     row->addStretch(1);
     return header;
