@@ -5,6 +5,7 @@
 // - the page itself: from creating AllItemsView to its first page shown.
 #include "backend/paged_read.h"
 #include "backend/supabase_client.h"
+#include "bench_figures.h"
 #include "items/item_pages.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
@@ -26,28 +27,9 @@ namespace {
 
 constexpr int kItems = 20000;
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
-
-double worst(const QList<double>& v)
-{
-    return v.isEmpty() ? 0 : *std::max_element(v.begin(), v.end());
-}
-
-QList<double> timeRuns(int runs, const std::function<void()>& call)
-{
-    QList<double> ms;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        call();
-        ms << t.nsecsElapsed() / 1e6;
-    }
-    return ms;
-}
+using bench::median;
+using bench::timeRuns;
+using bench::worst;
 
 void printFigure(const char* what, const QList<double>& ms, const char* baselineName, double baseline)
 {
@@ -145,7 +127,8 @@ int main(int argc, char** argv)
         AllItemsView page;
         page.resize(1000, 800);
         page.show();
-        QTest::qWaitFor([&] { return !page.isLoading(); }, 10000);
+        if (!QTest::qWaitFor([&] { return !page.isLoading(); }, 10000))
+            std::printf("the page did not load within 10 s\n");
     });
     printFigure("item list page to its first page shown", view, "first page", median(firstPage));
     backend::setSupabase(nullptr);

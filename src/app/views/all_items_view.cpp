@@ -187,43 +187,7 @@ QString AllItemsView::accountId() const
 
 QCoro::Task<> AllItemsView::loadInitialItems()
 {
-    const quint64 list = m_list.start();
-    m_loading = true;
-    m_loadingMore = false;
-    m_morePages = true;
-    m_offset = 0;
-    m_records.clear();
-    const QString uid = accountId();
-    if (uid.isEmpty()) {
-        m_loading = false;
-        m_morePages = false;
-        m_listMessage = QStringLiteral("User not found");
-        showList();
-        emit listSettled();
-        co_return;
-    }
-    showList();
-    QPointer<AllItemsView> self(this);
-    try {
-        const QList<QVariantMap> got = co_await ItemPages::read(client(), uid, QString(), 0);
-        if (!self || !m_list.isLatest(list))
-            co_return;
-        m_records = got;
-        m_offset = int(got.size());
-        m_morePages = got.size() == ItemPages::kPageSize;
-        m_loading = false;
-        if (got.isEmpty())
-            m_listMessage = QStringLiteral("No items found");
-    } catch (const std::exception& e) {
-        if (!self || !m_list.isLatest(list))
-            co_return;
-        m_loading = false;
-        m_morePages = false;
-        m_listMessage = QStringLiteral("Error loading items");
-        SnackBar::show(this, QStringLiteral("Failed to load items: ") + FailureText::of(e), SnackBar::Kind::Error);
-    }
-    showList();
-    emit listSettled();
+    co_await readFirstPage(QString());
 }
 
 QCoro::Task<> AllItemsView::searchItems(QString text)
@@ -232,11 +196,11 @@ QCoro::Task<> AllItemsView::searchItems(QString text)
     m_searchText = q;
     if (q.isEmpty()) {
         m_listMessage = kMinimumMessage;
-        co_await loadInitialItems();
+        co_await readFirstPage(QString());
         co_return;
     }
-    const quint64 list = m_list.start();
     if (q.size() < ItemPages::kMinSearch) {
+        m_list.cancel();
         m_loading = false;
         m_loadingMore = false;
         m_records.clear();
@@ -247,12 +211,18 @@ QCoro::Task<> AllItemsView::searchItems(QString text)
         emit listSettled();
         co_return;
     }
+    m_listMessage.clear();
+    co_await readFirstPage(q);
+}
+
+QCoro::Task<> AllItemsView::readFirstPage(QString search)
+{
+    const quint64 list = m_list.start();
     m_loading = true;
     m_loadingMore = false;
     m_morePages = true;
     m_offset = 0;
     m_records.clear();
-    m_listMessage.clear();
     const QString uid = accountId();
     if (uid.isEmpty()) {
         m_loading = false;
@@ -263,9 +233,10 @@ QCoro::Task<> AllItemsView::searchItems(QString text)
         co_return;
     }
     showList();
+    const bool searching = !search.isEmpty();
     QPointer<AllItemsView> self(this);
     try {
-        const QList<QVariantMap> got = co_await ItemPages::read(client(), uid, q, 0);
+        const QList<QVariantMap> got = co_await ItemPages::read(client(), uid, search, 0);
         if (!self || !m_list.isLatest(list))
             co_return;
         m_records = got;
@@ -273,14 +244,18 @@ QCoro::Task<> AllItemsView::searchItems(QString text)
         m_morePages = got.size() == ItemPages::kPageSize;
         m_loading = false;
         if (got.isEmpty())
-            m_listMessage = QStringLiteral("No item found");
+            m_listMessage = searching ? QStringLiteral("No item found") : QStringLiteral("No items found");
     } catch (const std::exception& e) {
         if (!self || !m_list.isLatest(list))
             co_return;
         m_loading = false;
         m_morePages = false;
         m_listMessage = QStringLiteral("Error loading items");
-        SnackBar::show(this, QStringLiteral("Failed to search items: ") + FailureText::of(e), SnackBar::Kind::Error);
+        SnackBar::show(
+            this,
+            (searching ? QStringLiteral("Failed to search items: ") : QStringLiteral("Failed to load items: "))
+                + FailureText::of(e),
+            SnackBar::Kind::Error);
     }
     showList();
     emit listSettled();

@@ -97,6 +97,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// The first page of the newest items (`search` empty) or of a search.
+    QCoro::Task<> readFirstPage(QString search);
     QCoro::Task<> refreshList();
     QCoro::Task<> ensureBarcodeInBackground(QVariantMap record);
     void handleEditExpireDateChanged(const QString& text);

@@ -2,6 +2,7 @@
 // and update (the success bar, the new MRP in the list and on the backend row); an item without a barcode gets
 // one, and a picture of the barcode box reads back as that code with a barcode reader. CTest runs it offscreen;
 // scripts/e2e-item-list.sh runs it on a real X display and keeps screenshots.
+#include "barcode_reader.h"
 #include "client_backend_fixture.h"
 #include "platform/preferences.h"
 #include "ui/common/snack_bar.h"
@@ -46,22 +47,6 @@ class TstItemListEndToEnd : public QObject
             .toObject()
             .value("data")
             .toObject();
-    }
-
-    // What a scanner reads from a picture: the picture on a white margin, decoded by zbar.
-    static QString scan(const QImage& picture, const QString& folder)
-    {
-        QImage paper(picture.width() + 80, picture.height() + 80, QImage::Format_RGB32);
-        paper.fill(Qt::white);
-        QPainter(&paper).drawImage(40, 40, picture);
-        const QString png = folder + "/barcode-box.png";
-        if (!paper.save(png))
-            return "<not saved>";
-        QProcess zbar;
-        zbar.start("zbarimg", { "--raw", "-q", png });
-        if (!zbar.waitForFinished(20000))
-            return "<zbarimg hung>";
-        return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
     }
 
 private slots:
@@ -129,7 +114,7 @@ private slots:
 
     void anItemWithoutBarcodeGetsOne()
     {
-        if (QStandardPaths::findExecutable("zbarimg").isEmpty())
+        if (!BarcodeReader::available())
             QSKIP("zbarimg is not installed (scripts/install-deps.sh installs it)");
         AllItemsView view;
         view.resize(1000, 800);
@@ -152,7 +137,7 @@ private slots:
         QWidget* box = view.findChild<QWidget*>("itemBarcodeBox");
         QVERIFY(box && box->isVisible());
         QTemporaryDir dir;
-        QCOMPARE(scan(box->grab().toImage(), dir.path()), code);
+        QCOMPARE(BarcodeReader::read(box->grab().toImage(), dir.path()), code);
     }
 };
 
