@@ -347,6 +347,7 @@ void AllItemsView::showList()
         connect(card, &ItemCard::clicked, this, [this, card] { openEditPanel(card->property("recordIndex").toInt()); });
         m_cardsLayout->insertWidget(i, card);
     }
+    const bool grew = m_records.size() > m_shownCards;
     m_shownCards = int(m_records.size());
     if (m_loadingMore)
         m_endRow->setCurrentIndex(0);
@@ -362,11 +363,13 @@ void AllItemsView::showList()
         m_listStack->setCurrentIndex(2);
     } else {
         m_listStack->setCurrentIndex(1);
-        // A first page shorter than the view cannot be scrolled: ask as a scroll would.
-        QTimer::singleShot(0, m_paging, [paging = QPointer<ScrollPaging>(m_paging)] {
-            if (paging)
-                paging->check();
-        });
+        // A page that leaves the list shorter than its view cannot be scrolled on: ask as a scroll would. Only
+        // after new cards, so a failed next page waits for the next scroll instead of asking again at once.
+        if (grew)
+            QTimer::singleShot(0, m_paging, [paging = QPointer<ScrollPaging>(m_paging)] {
+                if (paging)
+                    paging->check();
+            });
     }
 }
 

@@ -222,6 +222,25 @@ private slots:
         QVERIFY(askedTen);
     }
 
+    void aShortListFillsItselfButAFailureWaitsForAScroll()
+    {
+        openView();
+        QCOMPARE(m_view->records().size(), 10);
+        m_server->setOffline(true);
+        QSignalSpy settled(m_view.get(), &AllItemsView::listSettled);
+        m_view->resize(1000, 2400); // ten cards no longer fill the list: the next page is due
+        QTRY_COMPARE(settled.size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(settled.size(), 1); // asked once, not again and again
+        QCOMPARE(m_view->records().size(), 10);
+        m_server->setOffline(false);
+        m_view->loadMoreItems();
+        // A page that leaves the list short asks for the next one by itself, until the list fills its view.
+        QTRY_VERIFY(m_view->records().size() >= 20);
+        QScrollBar* bar = m_view->findChild<QScrollArea*>("itemListScroll")->verticalScrollBar();
+        QTRY_VERIFY(!m_view->isLoadingMore() && (bar->maximum() > 200 || !m_view->hasMorePages()));
+    }
+
     void itemsOfOneTimeStampPageThroughOnce_data()
     {
         QTest::addColumn<QString>("search");
