@@ -96,6 +96,9 @@ public:
         QString demoPassword = QStringLiteral("corvanta-demo");
         /// Time-outs, caps and attempt limits for callers.
         ServerLimits limits;
+        /// The most rows one REST read answers, whatever its limit or range asks (the hosted service's cap);
+        /// 0 sends every row.
+        qint64 maxRows = 1000;
     };
 
     explicit LocalBackend(const Options& options, QObject* parent = nullptr);
