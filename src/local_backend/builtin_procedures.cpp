@@ -3,6 +3,7 @@
 #include "local_backend/access_procedures.h"
 #include "local_backend/account_procedures.h"
 #include "local_backend/checkout_procedures.h"
+#include "local_backend/dashboard_procedures.h"
 #include "local_backend/item_procedures.h"
 #include "local_backend/label_procedures.h"
 #include "local_backend/local_backend.h"
@@ -23,6 +24,7 @@ void registerBuiltinProcedures(LocalBackend& backend)
     registerAccessProcedures(backend);
     registerAccountProcedures(backend);
     registerItemProcedures(backend);
+    registerDashboardProcedures(backend);
 }
 
 } // namespace localbackend
