@@ -143,7 +143,7 @@ std::optional<DashboardFigures::Overview> DashboardFigures::readOverview(const Q
         const QJsonValue v = first.value(QString::fromLatin1(name));
         if (v.isUndefined() || v.isNull() || (v.isString() && v.toString().isEmpty()))
             return 0;
-        // A JSON number written without a fraction arrives as an integer; 12.0 and "12" are not counts.
+        // A whole JSON number arrives as an integer; a fraction or a text is not a count.
         const QVariant variant = v.toVariant();
         if (variant.typeId() != QMetaType::LongLong && variant.typeId() != QMetaType::Int)
             throw std::runtime_error(std::string(name) + " is not an integer");

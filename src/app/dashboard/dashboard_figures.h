@@ -50,7 +50,8 @@ public:
         qint64 suppliers = 0;
     };
     /// Nothing for an empty answer (the counts stay as they were). Throws std::runtime_error when a count is not
-    /// an integer (12.0 and "12" are not); a missing or empty count is 0.
+    /// a JSON integer ("12" and 12.5 are not; the JSON reader keeps 12.0 as the integer 12); a missing or empty
+    /// count is 0.
     static std::optional<Overview> readOverview(const QJsonValue& answer);
 
     /// The first day of a chart over `days` days ending on the day of `now`, counted in calendar days so that a
