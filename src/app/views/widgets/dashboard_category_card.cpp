@@ -156,6 +156,15 @@ void DashboardCategoryCard::setExpanded(bool expanded)
     }
 }
 
+void DashboardCategoryCard::mousePressEvent(QMouseEvent* event)
+{
+    // Taken here so that the release comes back to the card.
+    if (event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        QFrame::mousePressEvent(event);
+}
+
 void DashboardCategoryCard::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && !m_header->geometry().contains(event->position().toPoint()))
