@@ -8,6 +8,7 @@
 #include "local_backend/local_backend.h"
 #include "local_backend/memo_procedures.h"
 #include "local_backend/sale_procedures.h"
+#include "local_backend/sales_record_procedures.h"
 #include "local_backend/session_procedures.h"
 
 namespace localbackend {
@@ -23,6 +24,7 @@ void registerBuiltinProcedures(LocalBackend& backend)
     registerAccessProcedures(backend);
     registerAccountProcedures(backend);
     registerItemProcedures(backend);
+    registerSalesRecordProcedures(backend);
 }
 
 } // namespace localbackend
