@@ -51,6 +51,179 @@ QString sortText(const QVariantMap& memo)
     return {};
 }
 
+/// A JSON reader that keeps the kind of each number as written: "2" reads as an integer and "2.0" as a real.
+/// (QJsonDocument reads every whole number as an integer.) Nothing for text that is not one JSON value.
+class KindKeepingJson
+{
+public:
+    explicit KindKeepingJson(const QString& text)
+        : m_s(text)
+    {
+    }
+
+    std::optional<QVariant> read()
+    {
+        QVariant v = value();
+        space();
+        if (!m_ok || m_i != m_s.size())
+            return std::nullopt;
+        return v;
+    }
+
+private:
+    void space()
+    {
+        while (m_i < m_s.size() && (m_s[m_i] == u' ' || m_s[m_i] == u'\n' || m_s[m_i] == u'\r' || m_s[m_i] == u'\t'))
+            ++m_i;
+    }
+    bool take(QChar c)
+    {
+        space();
+        if (m_i < m_s.size() && m_s[m_i] == c) {
+            ++m_i;
+            return true;
+        }
+        return false;
+    }
+    QVariant fail()
+    {
+        m_ok = false;
+        return {};
+    }
+    QVariant value()
+    {
+        // Items are flat records; a deeper nesting than this is not an items list.
+        if (++m_depth > 64)
+            return fail();
+        space();
+        QVariant v;
+        if (m_i >= m_s.size())
+            v = fail();
+        else if (m_s[m_i] == u'{')
+            v = object();
+        else if (m_s[m_i] == u'[')
+            v = array();
+        else if (m_s[m_i] == u'"')
+            v = string();
+        else if (m_s.mid(m_i, 4) == QLatin1String("true"))
+            m_i += 4, v = true;
+        else if (m_s.mid(m_i, 5) == QLatin1String("false"))
+            m_i += 5, v = false;
+        else if (m_s.mid(m_i, 4) == QLatin1String("null"))
+            m_i += 4, v = QVariant::fromValue(nullptr);
+        else
+            v = number();
+        --m_depth;
+        return v;
+    }
+    QVariant object()
+    {
+        ++m_i;
+        QVariantMap m;
+        if (take(u'}'))
+            return m;
+        do {
+            space();
+            if (m_i >= m_s.size() || m_s[m_i] != u'"')
+                return fail();
+            const QString key = string().toString();
+            if (!take(u':'))
+                return fail();
+            m.insert(key, value());
+            if (!m_ok)
+                return {};
+        } while (take(u','));
+        return take(u'}') ? QVariant(m) : fail();
+    }
+    QVariant array()
+    {
+        ++m_i;
+        QVariantList l;
+        if (take(u']'))
+            return l;
+        do {
+            l.append(value());
+            if (!m_ok)
+                return {};
+        } while (take(u','));
+        return take(u']') ? QVariant(l) : fail();
+    }
+    QVariant string()
+    {
+        ++m_i;
+        QString out;
+        while (m_i < m_s.size()) {
+            const QChar c = m_s[m_i++];
+            if (c == u'"')
+                return out;
+            if (c != u'\\') {
+                out += c;
+                continue;
+            }
+            if (m_i >= m_s.size())
+                break;
+            const QChar e = m_s[m_i++];
+            switch (e.unicode()) {
+            case 'b':
+                out += u'\b';
+                break;
+            case 'f':
+                out += u'\f';
+                break;
+            case 'n':
+                out += u'\n';
+                break;
+            case 'r':
+                out += u'\r';
+                break;
+            case 't':
+                out += u'\t';
+                break;
+            case 'u': {
+                bool ok = false;
+                const ushort code = m_s.mid(m_i, 4).toUShort(&ok, 16);
+                if (!ok || m_i + 4 > m_s.size())
+                    return fail();
+                // Surrogate pairs arrive as two escapes and make one character in UTF-16 again.
+                out += QChar(code);
+                m_i += 4;
+                break;
+            }
+            default:
+                out += e;
+            }
+        }
+        return fail();
+    }
+    QVariant number()
+    {
+        const qsizetype start = m_i;
+        bool real = false;
+        while (m_i < m_s.size()) {
+            const QChar c = m_s[m_i];
+            if (c == u'.' || c == u'e' || c == u'E')
+                real = true;
+            else if (!(c.isDigit() || c == u'-' || c == u'+'))
+                break;
+            ++m_i;
+        }
+        const QString token = m_s.mid(start, m_i - start);
+        bool ok = false;
+        if (!real) {
+            const qlonglong n = token.toLongLong(&ok);
+            if (ok)
+                return n;
+        }
+        const double d = token.toDouble(&ok);
+        return ok ? QVariant(d) : fail();
+    }
+
+    const QString& m_s;
+    qsizetype m_i = 0;
+    int m_depth = 0;
+    bool m_ok = true;
+};
+
 } // namespace
 
 bool MemoArchiveRules::isReturnMemo(const QString& memoId)
@@ -107,12 +280,12 @@ QList<QVariantMap> MemoArchiveRules::decodeItems(const QString& itemsJson)
     QList<QVariantMap> items;
     if (itemsJson.trimmed().isEmpty())
         return items;
-    const QJsonDocument doc = QJsonDocument::fromJson(itemsJson.toUtf8());
-    if (!doc.isArray())
+    const std::optional<QVariant> doc = KindKeepingJson(itemsJson).read();
+    if (!doc || doc->typeId() != QMetaType::QVariantList)
         return items;
-    for (const QJsonValue& v : doc.array()) {
-        if (v.isObject())
-            items.append(v.toObject().toVariantMap());
+    for (const QVariant& v : doc->toList()) {
+        if (v.typeId() == QMetaType::QVariantMap)
+            items.append(v.toMap());
     }
     return items;
 }

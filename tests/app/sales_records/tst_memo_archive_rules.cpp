@@ -265,6 +265,18 @@ private slots:
         const QVariantMap item = Rules::decodeItems(stored.value("items_json").toString()).first();
         QCOMPARE(Rules::valueText(item.value("qty")), QString("2"));
         QCOMPARE(Rules::valueText(item.value("up")), QString("2.5"));
+        // items_json keeps what its text says: "2.0" is a real, escapes are read, broken text gives no items.
+        const QList<QVariantMap> kept = Rules::decodeItems(
+            "[{\"qty\":2.0,\"up\":1e1,\"tp\":-3,\"name\":\"Na\\\"pa \\u00e9\",\"x\":null,\"y\":[true]}, 5]");
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(Rules::valueText(kept.first().value("qty")), QString("2.0"));
+        QCOMPARE(Rules::valueText(kept.first().value("up")), QString("10.0"));
+        QCOMPARE(Rules::valueText(kept.first().value("tp")), QString("-3"));
+        QCOMPARE(kept.first().value("name").toString(), QString::fromUtf8("Na\"pa \u00e9"));
+        QCOMPARE(Rules::valueText(kept.first().value("x")), QString());
+        QVERIFY(Rules::decodeItems(R"([{"qty":2,}])").isEmpty());
+        QVERIFY(Rules::decodeItems(R"({"qty":2})").isEmpty());
+        QVERIFY(Rules::decodeItems(R"([{"qty":2}] x)").isEmpty());
         QVERIFY(Rules::isZeroText(Rules::valueText(0.0)));
         QVERIFY(Rules::isZeroText(Rules::valueText(qint64(0))));
         QVERIFY(!Rules::isZeroText(Rules::valueText(0.5)));
