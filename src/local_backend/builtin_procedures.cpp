@@ -9,6 +9,7 @@
 #include "local_backend/local_backend.h"
 #include "local_backend/memo_procedures.h"
 #include "local_backend/sale_procedures.h"
+#include "local_backend/sales_record_procedures.h"
 #include "local_backend/session_procedures.h"
 
 namespace localbackend {
@@ -25,6 +26,7 @@ void registerBuiltinProcedures(LocalBackend& backend)
     registerAccountProcedures(backend);
     registerItemProcedures(backend);
     registerDashboardProcedures(backend);
+    registerSalesRecordProcedures(backend);
 }
 
 } // namespace localbackend

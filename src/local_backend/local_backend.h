@@ -96,6 +96,8 @@ public:
         QString demoPassword = QStringLiteral("corvanta-demo");
         /// Time-outs, caps and attempt limits for callers.
         ServerLimits limits;
+        /// The demo shop also gets two months of past sales, made through the sale procedures.
+        bool demoPastSales = true;
     };
 
     explicit LocalBackend(const Options& options, QObject* parent = nullptr);
@@ -128,6 +130,10 @@ public:
     /// Writes a row with the server's rights; a row whose primary key exists is updated instead.
     QJsonObject upsertRow(const QString& table, const QJsonObject& row);
     QJsonArray rows(const QString& table, const QJsonObject& match = {});
+
+    /// Runs a registered procedure for an account as one transaction, as a call over the network would; throws
+    /// Fault. For the demo seeder and tests.
+    QJsonValue callProcedure(const QString& name, const QJsonObject& args, const QString& uid);
 
     void registerRpc(const QString& name, Handler handler);
     void registerFunction(const QString& name, Handler handler);
