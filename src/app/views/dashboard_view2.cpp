@@ -108,6 +108,7 @@ DashboardView2::DashboardView2(std::shared_ptr<DashboardBackend> backend, QWidge
     connect(refreshKey, &QShortcut::activated, this, &DashboardView2::refresh);
 
     showRecords();
+    m_views->widget(1)->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     m_views->setCurrentIndex(0);
     updateHeaderButtons();
     m_pages->setCurrentIndex(0);
@@ -138,7 +139,7 @@ void DashboardView2::buildHeader(QWidget* parent, QVBoxLayout* layout)
     m_headerGrid->setHorizontalSpacing(8);
     m_headerGrid->setVerticalSpacing(8);
     const auto button = [this, header](const QString& text, const QString& name) {
-        auto* b = new QPushButton(text, header);
+        auto* b = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), header);
         b->setObjectName(name);
         b->setCursor(Qt::PointingHandCursor);
         m_headerButtons.append(b);
@@ -339,6 +340,7 @@ QWidget* DashboardView2::buildStockAndRanking(QWidget* parent)
     m_chart = new SalesRankingChart(chartCard);
     cv->addWidget(m_chart);
     v->addWidget(chartCard);
+    v->addStretch(1);
     return box;
 }
 
@@ -392,7 +394,12 @@ void DashboardView2::collapseAllCategories()
 void DashboardView2::selectView(int view)
 {
     m_view = view == 1 ? 1 : 0;
+    // The shown view alone sets the height: the page does not scroll past the end of a shorter one.
+    for (int i = 0; i < m_views->count(); ++i)
+        m_views->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+                                          i == m_view ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     m_views->setCurrentIndex(m_view);
+    m_views->adjustSize();
     updateHeaderButtons();
     if (m_view == 1)
         load7DaysChart();

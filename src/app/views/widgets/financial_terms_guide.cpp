@@ -64,7 +64,7 @@ QWidget* buildSection(const TermSection& section, QWidget* parent)
     v->setContentsMargins(8, 6, 8, 6);
     auto* header = new QToolButton(card);
     header->setObjectName(QStringLiteral("termSectionHeader"));
-    header->setText(section.title);
+    header->setText(QString(section.title).replace(QLatin1Char('&'), QStringLiteral("&&")));
     header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     header->setLayoutDirection(Qt::RightToLeft); // the expand icon at the end, as a list tile has it
     header->setAutoRaise(true);

@@ -83,7 +83,7 @@ protected:
             p.setPen(b.today ? kTodayDate : AppTheme::titleText());
             p.drawText(QRectF(cell.left(), baseline + 4, slot, 16), Qt::AlignHCenter | Qt::AlignTop, b.dateText);
             QFont rankFont = font();
-            rankFont.setPointSizeF(7);
+            rankFont.setPointSizeF(6.5);
             rankFont.setBold(top);
             p.setFont(rankFont);
             p.setPen(top ? kRankGreen : kRankGrey);
