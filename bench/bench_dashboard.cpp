@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdio>
@@ -71,20 +72,23 @@ int main(int argc, char** argv)
         for (const QString& table :
              { "daily_other_record", "month_other_record", "year_other_record", "total_other_record" })
             store.deleteRows(table, { { "owner_uid", owner } });
+        QSet<QString> months, years;
         for (int d = 0; d < 3 * 365; ++d) {
             const QDate day = today.addDays(-d);
-            for (const QString& chart : charts)
-                store.insertRow("daily_other_record", counterRow(owner, chart, DashboardFigures::dayKey(day), d)),
+            const auto write = [&](const QString& table, const QString& key) {
+                for (const QString& chart : charts) {
+                    store.insertRow(table, counterRow(owner, chart, key, d));
                     ++written;
-            if (day.day() == 1 || d == 0) {
-                for (const QString& chart : charts)
-                    store.insertRow("month_other_record", counterRow(owner, chart, DashboardFigures::monthKey(day), d)),
-                        ++written;
+                }
+            };
+            write("daily_other_record", DashboardFigures::dayKey(day));
+            if (!months.contains(DashboardFigures::monthKey(day))) {
+                months.insert(DashboardFigures::monthKey(day));
+                write("month_other_record", DashboardFigures::monthKey(day));
             }
-            if (day.dayOfYear() == 1 || d == 0) {
-                for (const QString& chart : charts)
-                    store.insertRow("year_other_record", counterRow(owner, chart, DashboardFigures::yearKey(day), d)),
-                        ++written;
+            if (!years.contains(DashboardFigures::yearKey(day))) {
+                years.insert(DashboardFigures::yearKey(day));
+                write("year_other_record", DashboardFigures::yearKey(day));
             }
         }
         for (const QString& chart : charts)
