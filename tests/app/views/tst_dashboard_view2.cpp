@@ -2,6 +2,7 @@
 
 #include "client_backend_fixture.h"
 #include "dashboard/dashboard_category.h"
+#include "fake_dashboard_backend.h"
 #include "message_log_capture.h"
 #include "mock_clock.h"
 #include "views/dashboard_view2.h"
@@ -305,6 +306,37 @@ private slots:
 
         view.reset();
         QTRY_COMPARE(m_client->channels().size(), 0);
+    }
+
+    void chartLoadsAnsweredOutOfOrderShowTheNewest()
+    {
+        auto fake = std::make_shared<FakeDashboardBackend>();
+        const QJsonArray older { QJsonObject { { "record_date", "2026-03-08" }, { "cntc", 5 } },
+                                 QJsonObject { { "record_date", "2026-03-09" }, { "cntc", 6 } } };
+        const QJsonArray newer { QJsonObject { { "record_date", "2026-03-10" }, { "cntc", 7 } } };
+        fake->chartAnswers = { { older, 600 }, { newer, 0 } };
+        {
+            DashboardView2 view(fake);
+            QTRY_VERIFY(!view.isLoading());
+            QCOMPARE(fake->listenedOwner, fake->owner);
+            view.selectView(1); // 7 days, answered late
+            view.selectChartRange(15); // answered at once
+            QTRY_VERIFY(!view.isChartLoading());
+            QCOMPARE(view.chart()->bars().size(), 1);
+            QTest::qWait(800); // the older answer arrives
+            QCOMPARE(view.chart()->bars().size(), 1);
+            QCOMPARE(view.chart()->bars().first().recordDate, QString("2026-03-10"));
+            QCOMPARE(fake->chartReads.size(), 2);
+            QCOMPARE(fake->chartReads.at(0), QStringList({ "owner-1", "2026-03-04", "2026-03-10" }));
+            QCOMPARE(fake->chartReads.at(1), QStringList({ "owner-1", "2026-02-24", "2026-03-10" }));
+
+            // A change on the counter channels loads the figures again.
+            const qsizetype reads = fake->counterReads.size();
+            fake->onChange();
+            QTRY_COMPARE(fake->counterReads.size(), reads + 29);
+        }
+        QVERIFY(fake->stopped >= 1);
+        QVERIFY(!fake->onChange);
     }
 
 private:
