@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -58,6 +59,7 @@ private slots:
         const double stockBefore = view.record(4).stockByp;
         view.expandAllCategories();
         screenshots(view, "summary");
+        guideScreenshots(view);
 
         // A second computer of the shop sells two units of an item.
         SupabaseClient* second = m_fx->client("second-computer");
@@ -171,6 +173,28 @@ private:
             view.resize(size);
             QTest::qWait(350); // layouts and the cards' fades settle
             QVERIFY(view.grab().save(QStringLiteral("%1/dashboard-%2-%3.png").arg(folder, name).arg(size.width())));
+        }
+        view.resize(1000, 800);
+    }
+
+    /// The terms guide: a dialog at 1000 px, a sheet over the page at 420 px.
+    void guideScreenshots(DashboardView2& view)
+    {
+        const QString folder = qEnvironmentVariable("CORVANTA_DASHBOARD_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        for (const QSize size : { QSize(1000, 800), QSize(420, 800) }) {
+            view.resize(size);
+            QTest::qWait(100);
+            QTest::mouseClick(view.findChild<QToolButton*>("termsHelpButton"), Qt::LeftButton);
+            QWidget* guide = size.width() >= 700 ? view.findChild<QWidget*>("financialTermsDialog")
+                                                 : view.findChild<QWidget*>("financialTermsSheet");
+            QVERIFY(guide);
+            QTest::qWait(400); // the sheet slides up
+            QVERIFY((size.width() >= 700 ? guide : static_cast<QWidget*>(&view))
+                        ->grab()
+                        .save(QStringLiteral("%1/dashboard-guide-%2.png").arg(folder).arg(size.width())));
+            delete guide;
         }
         view.resize(1000, 800);
     }

@@ -71,8 +71,9 @@ QWidget* buildSection(const TermSection& section, QWidget* parent)
     header->setCheckable(true);
     header->setChecked(true);
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    header->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; font-weight: 700; text-align: left; }").arg(section.color.name()));
+    header->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: 700; text-align: left; border: none; "
+                                         "background: transparent; padding: 4px; }")
+                              .arg(section.color.name()));
     const auto setIcon = [header, color = section.color](bool open) {
         header->setIcon(NavIcons::icon(open ? QStringLiteral("chevronUp") : QStringLiteral("chevronDown"), color));
     };
