@@ -339,6 +339,22 @@ private slots:
         QVERIFY(!fake->onChange);
     }
 
+    void withoutASignedInUserNothingLoads()
+    {
+        auto fake = std::make_shared<FakeDashboardBackend>();
+        fake->owner.clear();
+        DashboardView2 view(fake);
+        QVERIFY(view.isLoading());
+        QVERIFY(fake->counterReads.isEmpty());
+        QVERIFY(!fake->onChange); // no channel either
+        view.refresh();
+        QVERIFY(view.isLoading());
+        view.selectView(1);
+        QTRY_VERIFY(!view.isChartLoading());
+        QVERIFY(fake->chartReads.isEmpty());
+        QVERIFY(view.chart()->bars().isEmpty());
+    }
+
 private:
     bool channelsJoined() const
     {
