@@ -14,6 +14,7 @@
 #include "views/widgets/sales_return_dialog.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 namespace {
 
@@ -104,6 +106,8 @@ DashboardView2::DashboardView2(std::shared_ptr<DashboardBackend> backend, QWidge
     m_pageScroll->setWidget(content);
     m_pages->addWidget(m_pageScroll);
 
+    m_pageScroll->viewport()->installEventFilter(this);
+    m_strip->viewport()->installEventFilter(this);
     auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
     connect(refreshKey, &QShortcut::activated, this, &DashboardView2::refresh);
 
@@ -205,6 +209,34 @@ void DashboardView2::resizeEvent(QResizeEvent* event)
     layoutHeader();
     if (m_strip && m_stripContent)
         m_stripContent->setFixedWidth(std::max(kStripMinWidth, m_strip->viewport()->width()));
+}
+
+bool DashboardView2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Wheel || (watched != m_pageScroll->viewport() && watched != m_strip->viewport()))
+        return QWidget::eventFilter(watched, event);
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint delta = wheel->angleDelta();
+    if (std::abs(delta.x()) > std::abs(delta.y()))
+        return QWidget::eventFilter(watched, event); // sideways turns scroll the strip
+    QScrollBar* page = m_pageScroll->verticalScrollBar();
+    // Pulling down at the top: the wheel turned on upward past the start reloads, as a drag past the top would.
+    constexpr int kPullToRefresh = 3 * QWheelEvent::DefaultDeltasPerStep;
+    if (delta.y() > 0 && page->value() == page->minimum()) {
+        m_pull += delta.y();
+        if (m_pull >= kPullToRefresh) {
+            m_pull = 0;
+            refresh();
+        }
+    } else {
+        m_pull = 0;
+    }
+    if (watched == m_strip->viewport()) {
+        // The strip only scrolls sideways; an up or down turn over it scrolls the page.
+        QCoreApplication::sendEvent(page, event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // --- the summary strip ---

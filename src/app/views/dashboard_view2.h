@@ -55,7 +55,7 @@ public:
     static QStringList expandableTitles();
 
 public slots:
-    /// Pull to refresh (F5): loads the figures again.
+    /// Pull to refresh (F5, or the wheel turned on upward at the page's top): loads the figures again.
     void refresh();
     void expandAllCategories();
     void collapseAllCategories();
@@ -84,6 +84,7 @@ private:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::shared_ptr<DashboardBackend> m_backend;
@@ -96,6 +97,7 @@ private:
     QJsonArray m_chartRows;
     bool m_chartLoading = false;
     int m_chartRange = 7;
+    int m_pull = 0; // wheel turned up while the page is at its top
     LatestRequest m_loads;
     LatestRequest m_chartLoads;
 

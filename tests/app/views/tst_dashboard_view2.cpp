@@ -13,7 +13,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <memory>
@@ -337,6 +340,36 @@ private slots:
         }
         QVERIFY(fake->stopped >= 1);
         QVERIFY(!fake->onChange);
+    }
+
+    void wheelOverTheStripScrollsThePageAndPullingAtTheTopReloads()
+    {
+        auto fake = std::make_shared<FakeDashboardBackend>();
+        DashboardView2 view(fake);
+        view.resize(1000, 600);
+        view.show();
+        QTRY_VERIFY(!view.isLoading());
+        view.expandAllCategories();
+        auto* page = view.findChild<QScrollArea*>("dashboardScroll");
+        auto* strip = view.findChild<QScrollArea*>("periodStrip");
+        QTRY_VERIFY(page->verticalScrollBar()->maximum() > 0);
+        const auto turn = [](QWidget* target, int dy) {
+            QWheelEvent wheel(QPointF(50, 50), target->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, dy),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(target, &wheel);
+        };
+        turn(strip->viewport(), -120);
+        QVERIFY(page->verticalScrollBar()->value() > 0);
+        QCOMPARE(strip->horizontalScrollBar()->value(), 0);
+
+        turn(strip->viewport(), 120);
+        QTRY_COMPARE(page->verticalScrollBar()->value(), 0);
+        const qsizetype reads = fake->counterReads.size();
+        turn(page->viewport(), 120);
+        turn(page->viewport(), 120);
+        QCOMPARE(fake->counterReads.size(), reads);
+        turn(page->viewport(), 120);
+        QTRY_COMPARE(fake->counterReads.size(), reads + 29);
     }
 
     void withoutASignedInUserNothingLoads()
