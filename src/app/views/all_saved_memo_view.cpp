@@ -64,7 +64,8 @@ QWidget* buildSavedMemoPreview(const QVariantMap& memo, const QList<QVariantMap>
     scroll->setObjectName(QStringLiteral("previewScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // In a narrow window the blocks keep their width and the column scrolls sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* column = new QWidget;
     auto* cv = new QVBoxLayout(column);
     cv->setContentsMargins(0, 0, 4, 0);
@@ -131,7 +132,8 @@ AllSavedMemoView::~AllSavedMemoView()
 
 void AllSavedMemoView::build()
 {
-    auto* h = new QHBoxLayout(this);
+    auto* h = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_panes = h;
     h->setContentsMargins(8, 8, 8, 8);
     h->setSpacing(8);
 
@@ -156,13 +158,25 @@ void AllSavedMemoView::build()
 
     m_previewPane = new QWidget;
     m_previewPane->setObjectName(QStringLiteral("previewPane"));
-    // 400 wide where the window allows; in the narrowest window both panes share the room.
-    m_previewPane->setMaximumWidth(400);
-    m_previewPane->setMinimumWidth(200);
     m_previewPane->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_previewLayout = new QVBoxLayout(m_previewPane);
     m_previewLayout->setContentsMargins(0, 0, 0, 0);
     h->addWidget(m_previewPane, 1);
+    placePanes();
+}
+
+void AllSavedMemoView::placePanes()
+{
+    // Side by side with a preview 400 wide; in a narrow window the preview goes under the list, full width.
+    const bool narrow = width() < kSideBySideWidth;
+    m_panes->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_previewPane->setMaximumWidth(narrow ? QWIDGETSIZE_MAX : 400);
+}
+
+void AllSavedMemoView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placePanes();
 }
 
 QWidget* AllSavedMemoView::buildSearchBar()
