@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QVariantMap>
@@ -79,4 +81,8 @@ private:
     QWidget* m_previewPane = nullptr;
     QVBoxLayout* m_previewLayout = nullptr;
     QPointer<QWidget> m_preview;
+    /// The rows on the list by memo key, reused while what they show is unchanged.
+    QHash<QString, QWidget*> m_rows;
+    QHash<QString, QWidget*> m_hiddenRows;
+    QIcon m_trashIcon;
 };

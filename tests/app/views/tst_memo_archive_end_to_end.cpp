@@ -19,7 +19,25 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+
+namespace {
+
+/// The list's rows in the order shown.
+QList<QWidget*> memoRows(QWidget* view)
+{
+    QList<QWidget*> rows;
+    // Rows of memos the search leaves out stay built but hidden.
+    for (QWidget* row : view->findChildren<QWidget*>("memoRow"))
+        if (!row->isHidden())
+            rows << row;
+    std::sort(rows.begin(), rows.end(),
+              [](QWidget* a, QWidget* b) { return a->property("rowIndex").toInt() < b->property("rowIndex").toInt(); });
+    return rows;
+}
+
+} // namespace
 
 class TstMemoArchiveEndToEnd : public QObject
 {
@@ -121,7 +139,7 @@ private slots:
     }
 
 private:
-    static QList<QWidget*> rows(QWidget& view) { return view.findChildren<QWidget*>("memoRow"); }
+    static QList<QWidget*> rows(QWidget& view) { return memoRows(&view); }
 
     static QString text(QWidget& view, const char* name)
     {
