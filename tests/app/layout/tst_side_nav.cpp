@@ -221,6 +221,9 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
     // is the real counter with its search box.
     if (expected == AppPage::home) {
         QVERIFY(shown->findChild<QWidget*>("searchBox"));
+    } else if (expected == AppPage::allSavedMemo) {
+        // The archive opens on its search field and memo list.
+        QVERIFY(shown->findChild<QWidget*>("memoSearchInput"));
     } else {
         const char* heading = expected == AppPage::about ? "aboutProductName"
             : expected == AppPage::settings              ? "settingsTitle"
