@@ -5,6 +5,7 @@
 // - a two-character search over 1,000 loaded memos: the archive's filter alone, and typed into the page until
 //   its list shows the matches.
 #include "fake_sales_records_backend.h"
+#include "memo_list_rows.h"
 #include "test_env.h"
 
 #include "db/final_memo_db.h"
@@ -24,16 +25,6 @@
 #include <functional>
 
 namespace {
-
-/// The rows on the list (rows left out by the search stay built but hidden).
-QList<QWidget*> listedRows(QWidget& view)
-{
-    QList<QWidget*> rows;
-    for (QWidget* row : view.findChildren<QWidget*>(QStringLiteral("memoRow")))
-        if (!row->isHidden())
-            rows << row;
-    return rows;
-}
 
 constexpr int kLocal = 5000;
 constexpr int kServer = 5000;
@@ -178,7 +169,7 @@ int main(int argc, char** argv)
         view.resize(1000, 800);
         view.show();
         const bool shown = spinUntil([&] {
-            const auto rows = listedRows(view);
+            const auto rows = shownMemoRows(&view);
             return rows.size() == 10 && rows.last()->isVisible();
         });
         open << msSince(t);
@@ -209,12 +200,12 @@ int main(int argc, char** argv)
     auto* field = view.findChild<QLineEdit*>(QStringLiteral("memoSearchInput"));
     for (int r = 0; r < kRuns; ++r) {
         field->clear();
-        spinUntil([&] { return listedRows(view).size() == 1000; });
+        spinUntil([&] { return shownMemoRows(&view).size() == 1000; });
         QElapsedTimer t;
         t.start();
         field->setText(query);
         spinUntil([&] {
-            const auto rows = listedRows(view);
+            const auto rows = shownMemoRows(&view);
             return rows.size() == matches && (rows.isEmpty() || rows.first()->isVisible());
         });
         typed << msSince(t);

@@ -2,6 +2,7 @@
 // with its blocks, the reprint (a stand-in print action, and the printing service's two routes) and deleting the
 // copy on this computer.
 #include "fake_sales_records_backend.h"
+#include "memo_list_rows.h"
 #include "recording_printer_system.h"
 #include "test_env.h"
 
@@ -24,23 +25,6 @@
 
 #include <algorithm>
 #include <memory>
-
-namespace {
-
-/// The list's rows in the order shown.
-QList<QWidget*> memoRows(QWidget* view)
-{
-    QList<QWidget*> rows;
-    // Rows of memos the search leaves out stay built but hidden.
-    for (QWidget* row : view->findChildren<QWidget*>("memoRow"))
-        if (!row->isHidden())
-            rows << row;
-    std::sort(rows.begin(), rows.end(),
-              [](QWidget* a, QWidget* b) { return a->property("rowIndex").toInt() < b->property("rowIndex").toInt(); });
-    return rows;
-}
-
-} // namespace
 
 namespace {
 
@@ -85,7 +69,7 @@ public:
 QStringList rowIds(QWidget* view)
 {
     QStringList out;
-    for (QWidget* row : memoRows(view))
+    for (QWidget* row : shownMemoRows(view))
         out << row->property("memoId").toString();
     return out;
 }
@@ -165,7 +149,7 @@ private slots:
         // A tap shows the whole list again while the search text stays.
         search->setText("02-03");
         QTRY_COMPARE(rowIds(m_view.get()), QStringList({ "OWNER-00002" }));
-        QTest::mouseClick(memoRows(m_view.get()).first(), Qt::LeftButton);
+        QTest::mouseClick(shownMemoRows(m_view.get()).first(), Qt::LeftButton);
         QTRY_COMPARE(rowIds(m_view.get()).size(), 2);
         QCOMPARE(search->text(), QString("02-03"));
     }
@@ -184,12 +168,12 @@ private slots:
         m_backend->texts.condition = QString("No returns after 7 days.");
         open();
         QTRY_COMPARE(rowIds(m_view.get()).size(), 2);
-        QWidget* row = memoRows(m_view.get()).first();
+        QWidget* row = shownMemoRows(m_view.get()).first();
         QCOMPARE(labelText(row, "memoRowTitle"), QString("Counter 2"));
         QTest::mouseClick(row, Qt::LeftButton);
         QTRY_VERIFY(m_view->findChild<QWidget*>("memoPreview"));
-        QTRY_VERIFY(memoRows(m_view.get()).first()->property("selected").toBool());
-        QVERIFY(!memoRows(m_view.get()).last()->property("selected").toBool());
+        QTRY_VERIFY(shownMemoRows(m_view.get()).first()->property("selected").toBool());
+        QVERIFY(!shownMemoRows(m_view.get()).last()->property("selected").toBool());
 
         QWidget* preview = m_view->findChild<QWidget*>("memoPreview");
         QCOMPARE(labelText(preview, "previewShopInfo"), QString("Demo Pharmacy"));
@@ -221,7 +205,7 @@ private slots:
         FinalMemoDB::saveFinalMemo(saved("OWNER-00002", "2026-03-02", "Counter 2"));
         open();
         QTRY_COMPARE(rowIds(m_view.get()).size(), 1);
-        QTest::mouseClick(memoRows(m_view.get()).first(), Qt::LeftButton);
+        QTest::mouseClick(shownMemoRows(m_view.get()).first(), Qt::LeftButton);
         QTRY_VERIFY(m_view->findChild<QPushButton*>("previewPrintButton"));
         QTest::mouseClick(m_view->findChild<QPushButton*>("previewPrintButton"), Qt::LeftButton);
         QTRY_COMPARE(m_printed.size(), 1);
@@ -234,7 +218,7 @@ private slots:
         m_printError = "Printer is out of paper";
         open();
         QTRY_COMPARE(rowIds(m_view.get()).size(), 1);
-        QTest::mouseClick(memoRows(m_view.get()).first(), Qt::LeftButton);
+        QTest::mouseClick(shownMemoRows(m_view.get()).first(), Qt::LeftButton);
         QTRY_VERIFY(m_view->findChild<QPushButton*>("previewPrintButton"));
         QTest::mouseClick(m_view->findChild<QPushButton*>("previewPrintButton"), Qt::LeftButton);
         QTRY_VERIFY(m_view->findChild<MessageDialog*>());
@@ -296,7 +280,8 @@ private slots:
         QTRY_COMPARE(rowIds(m_view.get()), QStringList({ "S-1", "OWNER-00001" }));
         QCOMPARE(m_backend->memoCalls, QStringList({ "S-1" }));
 
-        QTest::mouseClick(memoRows(m_view.get()).first()->findChild<QToolButton*>("memoDeleteButton"), Qt::LeftButton);
+        QTest::mouseClick(shownMemoRows(m_view.get()).first()->findChild<QToolButton*>("memoDeleteButton"),
+                          Qt::LeftButton);
         QTRY_VERIFY(m_view->findChild<MessageDialog*>());
         auto* dialog = m_view->findChild<MessageDialog*>();
         QCOMPARE(dialog->title(), QString("Delete Memo"));

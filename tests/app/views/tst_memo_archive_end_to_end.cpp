@@ -5,39 +5,22 @@
 // where xvfb-run exists, on a real X display; scripts/e2e-memo-archive.sh does the latter and keeps screenshots.
 #include "client_backend_fixture.h"
 #include "db/final_memo_db.h"
+#include "memo_list_rows.h"
 #include "platform/preferences.h"
 #include "sales_records/memo_archive.h"
 #include "services/corvanta_print_service.h"
+#include "stand_in_tcp_printer.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "views/all_saved_memo_view.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
 #include <memory>
-
-namespace {
-
-/// The list's rows in the order shown.
-QList<QWidget*> memoRows(QWidget* view)
-{
-    QList<QWidget*> rows;
-    // Rows of memos the search leaves out stay built but hidden.
-    for (QWidget* row : view->findChildren<QWidget*>("memoRow"))
-        if (!row->isHidden())
-            rows << row;
-    std::sort(rows.begin(), rows.end(),
-              [](QWidget* a, QWidget* b) { return a->property("rowIndex").toInt() < b->property("rowIndex").toInt(); });
-    return rows;
-}
-
-} // namespace
 
 class TstMemoArchiveEndToEnd : public QObject
 {
@@ -98,23 +81,12 @@ private slots:
         saveScreenshot(view, "preview");
 
         // Print to a stand-in network printer.
-        QTcpServer printer;
-        QVERIFY(printer.listen(QHostAddress::LocalHost));
-        QByteArray printed;
-        bool printerClosed = false;
-        connect(&printer, &QTcpServer::newConnection, this, [&] {
-            QTcpSocket* s = printer.nextPendingConnection();
-            connect(s, &QTcpSocket::readyRead, s, [s, &printed] { printed += s->readAll(); });
-            connect(s, &QTcpSocket::disconnected, s, [s, &printed, &printerClosed] {
-                printed += s->readAll();
-                printerClosed = true;
-            });
-        });
-        CorvantaPrintService::saveSelectedPrinter(
-            { "Counter Printer", "wifi", QString("127.0.0.1:%1").arg(printer.serverPort()) });
+        StandInTcpPrinter printer;
+        QVERIFY(printer.isListening());
+        CorvantaPrintService::saveSelectedPrinter({ "Counter Printer", "wifi", printer.address() });
         QTest::mouseClick(view.findChild<QPushButton*>("previewPrintButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(printerClosed, 10000);
-        QVERIFY2(printed.contains(opened.toUtf8()), printed.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(printer.closed, 10000);
+        QVERIFY2(printer.printed.contains(opened.toUtf8()), printer.printed.constData());
         QTRY_VERIFY(!view.isPrinting());
         QVERIFY(!view.findChild<MessageDialog*>());
 
@@ -139,7 +111,7 @@ private slots:
     }
 
 private:
-    static QList<QWidget*> rows(QWidget& view) { return memoRows(&view); }
+    static QList<QWidget*> rows(QWidget& view) { return shownMemoRows(&view); }
 
     static QString text(QWidget& view, const char* name)
     {
