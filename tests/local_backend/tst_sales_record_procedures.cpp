@@ -123,8 +123,18 @@ private slots:
         const QJsonArray cash
             = m_backend->rows("client_payment_method", { { "uid", m_shop.uid }, { "method_key", "cash" } });
         QCOMPARE(cash.first().toObject().value("amount").toDouble(), std::round(paid * 1000) / 1000);
-        // Stock went down by what was sold, and the per-item totals saw the same quantities.
+        // Stock went down by what was sold (against the same shop seeded without sales), and the per-item totals
+        // saw the same quantities.
+        ClientBackendFixture fresh;
+        QVERIFY(fresh.started);
+        const localbackend::DemoShop plain = fresh.server->seedDemo();
         for (auto it = sold.constBegin(); it != sold.constEnd(); ++it) {
+            const double before
+                = fresh.server->rows("all_client_data", { { "owner_uid", plain.uid }, { "item_id", it.key() } })
+                      .first()
+                      .toObject()
+                      .value("htl")
+                      .toDouble();
             const QJsonObject item
                 = m_backend->rows("all_client_data", { { "owner_uid", m_shop.uid }, { "item_id", it.key() } })
                       .first()
@@ -134,7 +144,7 @@ private slots:
                  m_backend->rows("lfst_item_sell", { { "owner_uid", m_shop.uid }, { "item_id", it.key() } }))
                 lfst += r.toObject().value("qty").toDouble();
             QCOMPARE(lfst, it.value());
-            QVERIFY(item.value("htl").toDouble() >= 0);
+            QCOMPARE(item.value("htl").toDouble(), before - it.value());
         }
         QVERIFY(!m_backend->rows("customer_due", { { "uid", m_shop.uid }, { "customer", "person" } }).isEmpty());
         const QJsonArray counted

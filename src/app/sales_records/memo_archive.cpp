@@ -164,7 +164,7 @@ QCoro::Task<> MemoArchive::loadNextMemoPage(QString uid)
             if (m_inFlight.contains(key))
                 continue;
             if (memo.value(Rules::kSourceKey).toString() == Rules::kLocal) {
-                addMemoToLoadedList(memo, uid);
+                addMemoToLoadedList(Rules::listedCopy(memo), uid);
                 continue;
             }
             if (const auto copy = FinalMemoDB::getFinalMemoByMemoId(uid, id)) {
@@ -248,8 +248,7 @@ void MemoArchive::addMemoToLoadedList(const QVariantMap& memo, const QString& ui
         if (Rules::memoIdOf(m).toLower() == id && (u.isEmpty() ? uid.trimmed() : u) == owner)
             return;
     }
-    m_loaded.append(memo);
-    Rules::sortMemos(m_loaded);
+    Rules::insertSorted(m_loaded, memo);
     rebuildShown();
     emit changed();
 }

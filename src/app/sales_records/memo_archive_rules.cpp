@@ -319,8 +319,6 @@ MemoArchiveRules::MasterList MemoArchiveRules::buildMasterList(const QList<QVari
         }
         QVariantMap copy = record;
         copy.insert(kSourceKey, kLocal);
-        if (const auto derived = derivedItemsJson(fieldText(record, QStringLiteral("items_json"))))
-            copy.insert(QStringLiteral("items_json"), *derived);
         const QString uid = fieldText(record, QStringLiteral("uid")).trimmed();
         localKeys.insert(memoKey(uid.isEmpty() ? accountId : uid, id));
         out.memos.append(copy);
@@ -344,8 +342,59 @@ MemoArchiveRules::MasterList MemoArchiveRules::buildMasterList(const QList<QVari
     return out;
 }
 
+namespace {
+
+int digits(const QString& s, qsizetype from, int count)
+{
+    int v = 0;
+    for (int i = 0; i < count; ++i) {
+        const QChar c = s[from + i];
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c.unicode() - '0');
+    }
+    return v;
+}
+
+/// The two forms nearly every memo carries, read without a regular expression: "yyyy-MM-dd" and
+/// "yyyy-MM-ddTHH:mm:ss" with up to three decimals, in local time. Nothing when the text has another form.
+std::optional<std::optional<QDateTime>> fastIso(const QString& t)
+{
+    const qsizetype n = t.size();
+    if (n < 10 || t[4] != u'-' || t[7] != u'-')
+        return std::nullopt;
+    const int y = digits(t, 0, 4), mo = digits(t, 5, 2), d = digits(t, 8, 2);
+    if (y < 0 || mo < 0 || d < 0)
+        return std::nullopt;
+    const QDate date(y, mo, d);
+    if (n == 10)
+        return date.isValid() ? std::optional<QDateTime>(QDateTime(date, QTime(0, 0))) : std::nullopt;
+    if ((n != 19 && n != 21 && n != 22 && n != 23) || t[10] != u'T' || t[13] != u':' || t[16] != u':')
+        return std::nullopt;
+    const int h = digits(t, 11, 2), mi = digits(t, 14, 2), sec = digits(t, 17, 2);
+    if (h < 0 || mi < 0 || sec < 0)
+        return std::nullopt;
+    int ms = 0;
+    if (n > 19) {
+        if (t[19] != u'.')
+            return std::nullopt;
+        const int frac = digits(t, 20, int(n - 20));
+        if (frac < 0)
+            return std::nullopt;
+        ms = n == 21 ? frac * 100 : n == 22 ? frac * 10 : frac;
+    }
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid())
+        return std::optional<QDateTime>();
+    return std::optional<QDateTime>(QDateTime(date, time));
+}
+
+} // namespace
+
 std::optional<QDateTime> MemoArchiveRules::parseIso(const QString& raw)
 {
+    if (const auto fast = fastIso(raw))
+        return *fast;
     static const QRegularExpression dateOnly(QStringLiteral("^([+-]?\\d{4,6})-(\\d{2})-(\\d{2})$"));
     static const QRegularExpression dateTime(
         QStringLiteral("^([+-]?\\d{4,6})-(\\d{2})-(\\d{2})[Tt ](\\d{2})(?::?(\\d{2})(?::?(\\d{2})(?:[.,](\\d+))?)?)?"
@@ -430,6 +479,32 @@ void MemoArchiveRules::sortMemos(QList<QVariantMap>& memos)
     for (qsizetype i : order)
         sorted.append(std::move(memos[i]));
     memos = std::move(sorted);
+}
+
+void MemoArchiveRules::insertSorted(QList<QVariantMap>& memos, const QVariantMap& memo)
+{
+    const auto at = sortMoment(memo);
+    const std::optional<qint64> key = at ? std::optional<qint64>(at->toMSecsSinceEpoch()) : std::nullopt;
+    // The first memo that sorts after the new one; only log(n) of the others are parsed.
+    const auto pos = std::upper_bound(memos.begin(), memos.end(), key,
+                                      [](const std::optional<qint64>& x, const QVariantMap& other) {
+                                          const auto t = sortMoment(other);
+                                          if (!x)
+                                              return false;
+                                          if (!t)
+                                              return true;
+                                          return *x > t->toMSecsSinceEpoch();
+                                      });
+    memos.insert(pos, memo);
+}
+
+QVariantMap MemoArchiveRules::listedCopy(const QVariantMap& record)
+{
+    QVariantMap copy = record;
+    copy.insert(kSourceKey, kLocal);
+    if (const auto derived = derivedItemsJson(fieldText(record, QStringLiteral("items_json"))))
+        copy.insert(QStringLiteral("items_json"), *derived);
+    return copy;
 }
 
 bool MemoArchiveRules::matchesLoadedFilter(const QVariantMap& memo, const QString& query)

@@ -53,8 +53,9 @@ public:
         QStringList skippedLocalReturns;
         QStringList skippedServerReturns;
     };
-    /// Local records (marked "local", their items derived) followed by the server headers that have no local
-    /// copy (marked "database"); blank ids and return memos left out; in the memo order.
+    /// Local records (marked "local") followed by the server headers that have no local copy (marked "database");
+    /// blank ids and return memos left out; in the memo order. The items of a local record are derived when it
+    /// comes into view (listedCopy), not for the whole archive at once.
     static MasterList buildMasterList(const QList<QVariantMap>& localRecords, const QList<QVariantMap>& headers,
                                       const QString& accountId);
 
@@ -62,6 +63,9 @@ public:
     static std::optional<QDateTime> sortMoment(const QVariantMap& memo);
     /// Newest first; a memo whose sort text parses before one whose text does not; equal ones keep their order.
     static void sortMemos(QList<QVariantMap>& memos);
+    /// Puts a memo into a list in the memo order, after the memos that sort equal to it (as appending and sorting
+    /// again would).
+    static void insertSorted(QList<QVariantMap>& memos, const QVariantMap& memo);
 
     /// An ISO-8601 date or date-time (also with a blank for the "T", an hour-only offset or more than three
     /// decimals of a second) as a local moment; nothing when the text does not parse.
@@ -69,6 +73,9 @@ public:
     /// "05-03-2026  9:07 PM"; "No Date" for a blank text; a text that does not parse comes back unchanged.
     static QString formatDateTime(const QString& text);
 
+    /// A local record as the loaded list holds it: marked "local", `items_json` replaced by the derived items (left
+    /// as it is when blank or not a list of records).
+    static QVariantMap listedCopy(const QVariantMap& record);
     /// Whether a memo is shown for a query (lower case, 2 characters or more) while a page comes in: memo id,
     /// shown memo id, customer name or mobile contains it.
     static bool matchesLoadedFilter(const QVariantMap& memo, const QString& query);

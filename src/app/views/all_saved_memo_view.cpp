@@ -19,9 +19,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -64,7 +67,8 @@ QWidget* buildSavedMemoPreview(const QVariantMap& memo, const QList<QVariantMap>
     scroll->setObjectName(QStringLiteral("previewScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // In a narrow window the blocks keep their width and the column scrolls sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* column = new QWidget;
     auto* cv = new QVBoxLayout(column);
     cv->setContentsMargins(0, 0, 4, 0);
@@ -131,7 +135,8 @@ AllSavedMemoView::~AllSavedMemoView()
 
 void AllSavedMemoView::build()
 {
-    auto* h = new QHBoxLayout(this);
+    auto* h = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_panes = h;
     h->setContentsMargins(8, 8, 8, 8);
     h->setSpacing(8);
 
@@ -147,6 +152,16 @@ void AllSavedMemoView::build()
     m_listScroll->setWidgetResizable(true);
     m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listBody = new QWidget;
+    m_listBody->setObjectName(QStringLiteral("memoListBody"));
+    // One style sheet for every row: a sheet per row costs more than the row itself.
+    m_listBody->setStyleSheet(
+        QStringLiteral("#memoRow { background: white; border: 1px solid #e1e4e8; border-radius: 6px; }"
+                       "#memoRow[selected=\"true\"] { background: #e3f2fd; border: 1px solid #90caf9; }"
+                       "#memoRowTitle { font-size: 14px; }"
+                       "#memoRow[selected=\"true\"] #memoRowTitle { font-weight: bold; }"
+                       "#memoRowDate { color: #57606a; font-size: 12px; }"
+                       "#memoRowName, #memoRowMobile { font-size: 12px; }"));
+    m_trashIcon = NavIcons::icon(QStringLiteral("trash"), QColor("#c62828"));
     m_listLayout = new QVBoxLayout(m_listBody);
     m_listLayout->setContentsMargins(0, 0, 4, 0);
     m_listLayout->setSpacing(2);
@@ -156,13 +171,25 @@ void AllSavedMemoView::build()
 
     m_previewPane = new QWidget;
     m_previewPane->setObjectName(QStringLiteral("previewPane"));
-    // 400 wide where the window allows; in the narrowest window both panes share the room.
-    m_previewPane->setMaximumWidth(400);
-    m_previewPane->setMinimumWidth(200);
     m_previewPane->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_previewLayout = new QVBoxLayout(m_previewPane);
     m_previewLayout->setContentsMargins(0, 0, 0, 0);
     h->addWidget(m_previewPane, 1);
+    placePanes();
+}
+
+void AllSavedMemoView::placePanes()
+{
+    // Side by side with a preview 400 wide; in a narrow window the preview goes under the list, full width.
+    const bool narrow = width() < kSideBySideWidth;
+    m_panes->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_previewPane->setMaximumWidth(narrow ? QWIDGETSIZE_MAX : 400);
+}
+
+void AllSavedMemoView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placePanes();
 }
 
 QWidget* AllSavedMemoView::buildSearchBar()
@@ -228,14 +255,41 @@ void AllSavedMemoView::refresh()
     rebuildPreview();
 }
 
+namespace {
+
+/// What a row shows; a row whose signature is unchanged is kept as it is.
+QString rowSignature(const QVariantMap& memo, bool selected)
+{
+    QStringList parts;
+    for (const char* key :
+         { "display_memo_id", "memo_id", "created_at", "memo_date", "customer_name", "customer_mobile" }) {
+        const QString k = QString::fromLatin1(key);
+        parts << (memo.contains(k) ? QStringLiteral("+") + Rules::valueText(memo.value(k)) : QStringLiteral("-"));
+    }
+    parts << (selected ? QStringLiteral("1") : QStringLiteral("0"));
+    return parts.join(QChar(0x1F));
+}
+
+QString rowKey(const QVariantMap& memo)
+{
+    return Rules::memoKey(Rules::valueText(memo.value(QStringLiteral("uid"))), Rules::memoIdOf(memo));
+}
+
+} // namespace
+
 void AllSavedMemoView::rebuildList()
 {
-    const int scrollPos = m_listScroll->verticalScrollBar() ? m_listScroll->verticalScrollBar()->value() : 0;
+    const int scrollPos = m_listScroll->verticalScrollBar()->value();
+    // Rows are taken out of the layout and kept; everything else in it goes.
     while (QLayoutItem* item = m_listLayout->takeAt(0)) {
-        delete item->widget();
+        QWidget* w = item->widget();
+        if (w && w->objectName() != QLatin1String("memoRow"))
+            delete w;
         delete item;
     }
     const MemoArchive& a = *m_archive;
+    QHash<QString, QWidget*> unused = std::exchange(m_rows, {});
+    unused.insert(std::exchange(m_hiddenRows, {}));
     if (a.isLoading()) {
         auto* busy = new BusyIndicator;
         busy->setObjectName(QStringLiteral("memoListBusy"));
@@ -248,8 +302,24 @@ void AllSavedMemoView::rebuildList()
     } else if (a.shownList().isEmpty()) {
         m_listLayout->addWidget(centred(QStringLiteral("No memo found"), QStringLiteral("memoListMessage")));
     } else {
-        for (const QVariantMap& memo : a.shownList())
-            m_listLayout->addWidget(buildRow(memo));
+        for (const QVariantMap& memo : a.shownList()) {
+            const QString key = rowKey(memo);
+            const QString signature = rowSignature(memo, a.isSelected(memo));
+            QWidget* row = unused.take(key);
+            if (row && row->property("signature").toString() != signature) {
+                delete row;
+                row = nullptr;
+            }
+            if (!row) {
+                row = buildRow(memo);
+                row->setProperty("signature", signature);
+            }
+            m_rows.insert(key, row);
+            // Its place on the list (rows are reused, so their creation order says nothing).
+            row->setProperty("rowIndex", int(m_rows.size()) - 1);
+            m_listLayout->addWidget(row);
+            row->show();
+        }
         if (a.hasMore()) {
             auto* more = new QPushButton(a.isPageLoading() ? QString() : QStringLiteral("Load More"));
             more->setObjectName(QStringLiteral("loadMoreButton"));
@@ -264,6 +334,19 @@ void AllSavedMemoView::rebuildList()
             m_listLayout->addWidget(more);
         }
     }
+    // Rows of loaded memos that the search leaves out are kept hidden for the next change of the search; only
+    // rows of memos gone from the loaded list are deleted.
+    QSet<QString> loadedKeys;
+    for (const QVariantMap& memo : a.loadedList())
+        loadedKeys.insert(rowKey(memo));
+    for (auto it = unused.begin(); it != unused.end(); ++it) {
+        if (loadedKeys.contains(it.key())) {
+            it.value()->hide();
+            m_hiddenRows.insert(it.key(), it.value());
+        } else {
+            delete it.value();
+        }
+    }
     m_listLayout->addStretch(1);
     QTimer::singleShot(0, m_listScroll,
                        [scroll = m_listScroll, scrollPos] { scroll->verticalScrollBar()->setValue(scrollPos); });
@@ -275,11 +358,8 @@ QWidget* AllSavedMemoView::buildRow(const QVariantMap& memo)
     row->setObjectName(QStringLiteral("memoRow"));
     row->setProperty("memoId", Rules::memoIdOf(memo));
     const bool selected = m_archive->isSelected(memo);
+    // Styled by the list's style sheet through this property.
     row->setProperty("selected", selected);
-    row->setStyleSheet(selected ? QStringLiteral("#memoRow { background: #e3f2fd; border: 1px solid #90caf9; "
-                                                 "border-radius: 6px; }")
-                                : QStringLiteral("#memoRow { background: white; border: 1px solid #e1e4e8; "
-                                                 "border-radius: 6px; }"));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(10, 6, 4, 6);
     auto* texts = new QVBoxLayout;
@@ -290,32 +370,27 @@ QWidget* AllSavedMemoView::buildRow(const QVariantMap& memo)
         : Rules::valueText(memo.value(QStringLiteral("memo_id")));
     auto* titleLabel = new QLabel(title);
     titleLabel->setObjectName(QStringLiteral("memoRowTitle"));
-    titleLabel->setStyleSheet(selected ? QStringLiteral("font-weight: bold; font-size: 14px;")
-                                       : QStringLiteral("font-size: 14px;"));
     texts->addWidget(titleLabel);
     auto* date = new QLabel(Rules::rowDate(memo));
     date->setObjectName(QStringLiteral("memoRowDate"));
-    date->setStyleSheet(QStringLiteral("color: #57606a; font-size: 12px;"));
     texts->addWidget(date);
     const QString name = Rules::valueText(memo.value(QStringLiteral("customer_name"))).trimmed();
     if (!name.isEmpty()) {
         auto* l = new QLabel(QStringLiteral("Name: ") + name);
         l->setObjectName(QStringLiteral("memoRowName"));
-        l->setStyleSheet(QStringLiteral("font-size: 12px;"));
         texts->addWidget(l);
     }
     const QString mobile = Rules::valueText(memo.value(QStringLiteral("customer_mobile"))).trimmed();
     if (!mobile.isEmpty()) {
         auto* l = new QLabel(QStringLiteral("Mobile: ") + mobile);
         l->setObjectName(QStringLiteral("memoRowMobile"));
-        l->setStyleSheet(QStringLiteral("font-size: 12px;"));
         texts->addWidget(l);
     }
     h->addLayout(texts, 1);
     auto* del = new QToolButton;
     del->setObjectName(QStringLiteral("memoDeleteButton"));
     del->setToolTip(QStringLiteral("Delete"));
-    del->setIcon(NavIcons::icon(QStringLiteral("trash"), QColor("#c62828")));
+    del->setIcon(m_trashIcon);
     del->setIconSize(QSize(20, 20));
     del->setAutoRaise(true);
     connect(del, &QToolButton::clicked, this, [this, memo] { confirmDeleteMemo(memo); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QVariantMap>
@@ -20,6 +22,7 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 class BusyIndicator;
+class QBoxLayout;
 
 /// All Saved Memo: the archive of finished memos, those kept on this computer and those the server lists, ten at
 /// a time and newest first; a search over the memos in view, the preview of the memo tapped with its reprint,
@@ -43,8 +46,14 @@ public:
     QCoro::Task<> printSelected();
     bool isPrinting() const { return m_printing; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    static constexpr int kSideBySideWidth = 760;
+
     void build();
+    void placePanes();
     QWidget* buildSearchBar();
     void scheduleRefresh();
     void refresh();
@@ -68,7 +77,12 @@ private:
     QScrollArea* m_listScroll = nullptr;
     QWidget* m_listBody = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
+    QBoxLayout* m_panes = nullptr;
     QWidget* m_previewPane = nullptr;
     QVBoxLayout* m_previewLayout = nullptr;
     QPointer<QWidget> m_preview;
+    /// The rows on the list by memo key, reused while what they show is unchanged.
+    QHash<QString, QWidget*> m_rows;
+    QHash<QString, QWidget*> m_hiddenRows;
+    QIcon m_trashIcon;
 };

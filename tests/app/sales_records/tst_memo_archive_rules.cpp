@@ -100,13 +100,34 @@ private slots:
         QCOMPARE(master.memos.first().value("uid").toString(), kOwner);
     }
 
+    void insertingKeepsTheOrderOfAppendingAndSorting()
+    {
+        const QStringList dates { "2026-03-05",          "garbage",    "2026-03-07T10:00:00", "",
+                                  "2026-03-05T00:00:00", "2026-03-01", "05-03-2026 09:07 PM", "2026-03-07T10:00:00" };
+        QList<QVariantMap> inserted;
+        QList<QVariantMap> sorted;
+        for (int i = 0; i < dates.size(); ++i) {
+            QVariantMap m { { "memo_id", QString("M-%1").arg(i) } };
+            if (i != 3)
+                m.insert(i % 2 ? "created_at" : "memo_date", dates.at(i));
+            Rules::insertSorted(inserted, m);
+            sorted.append(m);
+            Rules::sortMemos(sorted);
+            QCOMPARE(ids(inserted), ids(sorted));
+        }
+        QCOMPARE(ids(sorted), QStringList({ "M-2", "M-7", "M-0", "M-4", "M-5", "M-1", "M-3", "M-6" }));
+    }
+
     void localItemsAreDerivedOnlyInTheListedCopy()
     {
         const QVariantMap record { { "memo_id", "A-1" },
                                    { "uid", kOwner },
                                    { "items_json", R"([{"name":"Napa","qty":0,"bby":"8","bmp":"10.5","csp":"x"}])" } };
         const Rules::MasterList master = Rules::buildMasterList({ record }, {}, kOwner);
-        const QList<QVariantMap> items = Rules::decodeItems(master.memos.first().value("items_json").toString());
+        QCOMPARE(master.memos.first().value("items_json"), record.value("items_json"));
+        const QVariantMap listed = Rules::listedCopy(record);
+        QCOMPARE(listed.value("_source").toString(), QString("local"));
+        const QList<QVariantMap> items = Rules::decodeItems(listed.value("items_json").toString());
         QCOMPARE(items.size(), 1);
         const QVariantMap item = items.first();
         QCOMPARE(item.value("up").toDouble(), 0.0); // qty 0

@@ -2,6 +2,7 @@
 // with its blocks, the reprint (a stand-in print action, and the printing service's two routes) and deleting the
 // copy on this computer.
 #include "fake_sales_records_backend.h"
+#include "memo_list_rows.h"
 #include "recording_printer_system.h"
 #include "test_env.h"
 
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -67,7 +69,7 @@ public:
 QStringList rowIds(QWidget* view)
 {
     QStringList out;
-    for (QWidget* row : view->findChildren<QWidget*>("memoRow"))
+    for (QWidget* row : shownMemoRows(view))
         out << row->property("memoId").toString();
     return out;
 }
@@ -147,7 +149,7 @@ private slots:
         // A tap shows the whole list again while the search text stays.
         search->setText("02-03");
         QTRY_COMPARE(rowIds(m_view.get()), QStringList({ "OWNER-00002" }));
-        QTest::mouseClick(m_view->findChildren<QWidget*>("memoRow").first(), Qt::LeftButton);
+        QTest::mouseClick(shownMemoRows(m_view.get()).first(), Qt::LeftButton);
         QTRY_COMPARE(rowIds(m_view.get()).size(), 2);
         QCOMPARE(search->text(), QString("02-03"));
     }
@@ -166,12 +168,12 @@ private slots:
         m_backend->texts.condition = QString("No returns after 7 days.");
         open();
         QTRY_COMPARE(rowIds(m_view.get()).size(), 2);
-        QWidget* row = m_view->findChildren<QWidget*>("memoRow").first();
+        QWidget* row = shownMemoRows(m_view.get()).first();
         QCOMPARE(labelText(row, "memoRowTitle"), QString("Counter 2"));
         QTest::mouseClick(row, Qt::LeftButton);
         QTRY_VERIFY(m_view->findChild<QWidget*>("memoPreview"));
-        QTRY_VERIFY(m_view->findChildren<QWidget*>("memoRow").first()->property("selected").toBool());
-        QVERIFY(!m_view->findChildren<QWidget*>("memoRow").last()->property("selected").toBool());
+        QTRY_VERIFY(shownMemoRows(m_view.get()).first()->property("selected").toBool());
+        QVERIFY(!shownMemoRows(m_view.get()).last()->property("selected").toBool());
 
         QWidget* preview = m_view->findChild<QWidget*>("memoPreview");
         QCOMPARE(labelText(preview, "previewShopInfo"), QString("Demo Pharmacy"));
@@ -203,7 +205,7 @@ private slots:
         FinalMemoDB::saveFinalMemo(saved("OWNER-00002", "2026-03-02", "Counter 2"));
         open();
         QTRY_COMPARE(rowIds(m_view.get()).size(), 1);
-        QTest::mouseClick(m_view->findChildren<QWidget*>("memoRow").first(), Qt::LeftButton);
+        QTest::mouseClick(shownMemoRows(m_view.get()).first(), Qt::LeftButton);
         QTRY_VERIFY(m_view->findChild<QPushButton*>("previewPrintButton"));
         QTest::mouseClick(m_view->findChild<QPushButton*>("previewPrintButton"), Qt::LeftButton);
         QTRY_COMPARE(m_printed.size(), 1);
@@ -216,7 +218,7 @@ private slots:
         m_printError = "Printer is out of paper";
         open();
         QTRY_COMPARE(rowIds(m_view.get()).size(), 1);
-        QTest::mouseClick(m_view->findChildren<QWidget*>("memoRow").first(), Qt::LeftButton);
+        QTest::mouseClick(shownMemoRows(m_view.get()).first(), Qt::LeftButton);
         QTRY_VERIFY(m_view->findChild<QPushButton*>("previewPrintButton"));
         QTest::mouseClick(m_view->findChild<QPushButton*>("previewPrintButton"), Qt::LeftButton);
         QTRY_VERIFY(m_view->findChild<MessageDialog*>());
@@ -278,9 +280,8 @@ private slots:
         QTRY_COMPARE(rowIds(m_view.get()), QStringList({ "S-1", "OWNER-00001" }));
         QCOMPARE(m_backend->memoCalls, QStringList({ "S-1" }));
 
-        QTest::mouseClick(
-            m_view->findChildren<QWidget*>("memoRow").first()->findChild<QToolButton*>("memoDeleteButton"),
-            Qt::LeftButton);
+        QTest::mouseClick(shownMemoRows(m_view.get()).first()->findChild<QToolButton*>("memoDeleteButton"),
+                          Qt::LeftButton);
         QTRY_VERIFY(m_view->findChild<MessageDialog*>());
         auto* dialog = m_view->findChild<MessageDialog*>();
         QCOMPARE(dialog->title(), QString("Delete Memo"));
