@@ -43,10 +43,10 @@ void TstSessionEndToEnd::signUpSignInAndTakeOver()
 
     QStackedWidget stack;
     Navigator navigator(&stack);
-    navigator.addRoute("/signup", [] { return new PhSignScreen; });
-    navigator.addRoute("/login", [] { return new LogInScreen; });
+    navigator.addRoute("/signup", [] { return new PhSignScreen(AppContext::client()); });
+    navigator.addRoute("/login", [] { return new LogInScreen(AppContext::client()); });
     navigator.addRoute("/home", [&context] { return new HomeScreen(&context); });
-    navigator.addRoute("/no-internet", [] { return new NoInternetScreen; });
+    navigator.addRoute("/no-internet", [] { return new NoInternetScreen(AppContext::client()); });
     RouteNavigator::setInstance(&navigator);
     stack.resize(1000, 800);
     stack.show();
@@ -117,9 +117,9 @@ void TstSessionEndToEnd::deactivatedUserSeesAccountInactive()
 
     QStackedWidget stack;
     Navigator navigator(&stack);
-    navigator.addRoute("/login", [] { return new LogInScreen; });
+    navigator.addRoute("/login", [] { return new LogInScreen(AppContext::client()); });
     navigator.addRoute("/home", [&context] { return new HomeScreen(&context); });
-    navigator.addRoute("/no-internet", [] { return new NoInternetScreen; });
+    navigator.addRoute("/no-internet", [] { return new NoInternetScreen(AppContext::client()); });
     RouteNavigator::setInstance(&navigator);
     stack.resize(1000, 800);
     stack.show();
@@ -179,7 +179,7 @@ void TstSessionEndToEnd::signInAfterACleanSignOutAsksNothing()
 
     QStackedWidget stack;
     Navigator navigator(&stack);
-    navigator.addRoute("/login", [] { return new LogInScreen; });
+    navigator.addRoute("/login", [] { return new LogInScreen(AppContext::client()); });
     navigator.addRoute("/home", [] {
         auto* page = new QWidget;
         page->setObjectName("/home");

@@ -9,7 +9,8 @@ class QTimer;
 
 namespace backend {
 class RealtimeChannel;
-}
+class SupabaseClient;
+} // namespace backend
 
 /// The "/no-internet" route: shown when the backend has not answered for a while. It probes the
 /// backend, watches the probe row and restarts session supervision every few seconds; any of these
@@ -18,7 +19,8 @@ class NoInternetScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit NoInternetScreen(QWidget* parent = nullptr);
+    /// client: the backend that is probed and watched; none probes nothing.
+    explicit NoInternetScreen(backend::SupabaseClient* client, QWidget* parent = nullptr);
     ~NoInternetScreen() override;
 
     struct Timing
@@ -41,6 +43,7 @@ private:
     void startRetries();
     void goHome();
 
+    QPointer<backend::SupabaseClient> m_client;
     QString m_probeName = QStringLiteral("empty");
     int m_retryCount = 0;
     QTimer* m_retryTimer = nullptr;

@@ -1,3 +1,4 @@
+#include "app_context.h"
 #include "session_fixture.h"
 
 #include "screens/log_in_screen.h"
@@ -38,7 +39,7 @@ struct Screen
 
     Screen()
     {
-        routes.navigator.addRoute("/login", [] { return new LogInScreen; });
+        routes.navigator.addRoute("/login", [] { return new LogInScreen(AppContext::client()); });
         routes.navigator.pushNamed("/login");
         screen = qobject_cast<LogInScreen*>(routes.navigator.top());
     }
