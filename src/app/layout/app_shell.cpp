@@ -226,7 +226,7 @@ void AppShell::updateContent()
                 status->setStatus(m_status);
             } else {
                 release(m_wholePage);
-                m_wholePage = new AccountStatusScreen(m_status);
+                m_wholePage = new AccountStatusScreen(AppContext::client(), m_status);
             }
         } else if (!qobject_cast<UserManageScreen*>(m_wholePage.data())) {
             release(m_wholePage);
@@ -334,7 +334,7 @@ QWidget* AppShell::buildContent()
     case AppPage::userManage:
         return new UserManageScreen(false, false);
     case AppPage::accountStatus:
-        return new AccountStatusScreen(m_status);
+        return new AccountStatusScreen(AppContext::client(), m_status);
     }
     return buildHomeView();
 }
