@@ -270,7 +270,7 @@ QWidget* AppShell::buildContent()
 {
     switch (m_current) {
     case AppPage::settings:
-        return new SettingsView;
+        return new SettingsView(AppContext::client());
     case AppPage::home:
         return buildHomeView();
     case AppPage::dashboard2:

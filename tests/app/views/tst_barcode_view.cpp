@@ -83,7 +83,7 @@ private slots:
     void pagesOfTenNewestFirstAndAPageChangeDropsTheSelection()
     {
         seed(12);
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         QCOMPARE(ids(view.pageItems()).first(), QString("item-11"));
@@ -111,7 +111,7 @@ private slots:
     void searchNeedsThreeLettersAndKeepsTheSelection()
     {
         seed(12);
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         clickCard(view, "item-10");
@@ -143,7 +143,7 @@ private slots:
     void anEmptyNextPageShowsNoItemsAndReloadReturns()
     {
         seed(10);
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         QVERIFY(view.hasNextPage());
@@ -159,7 +159,7 @@ private slots:
     {
         seed(2);
         m_fx->server->injectDelay("ensure_item_barcode", 300);
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         clickCard(view, "item-00"); // no barcode yet
@@ -179,7 +179,7 @@ private slots:
     {
         seed(2);
         m_fx->server->injectError("ensure_item_barcode", "boom");
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         clickCard(view, "item-00");
@@ -191,7 +191,7 @@ private slots:
     void pickAllPicksThePageAndAgainForgetsIt()
     {
         seed(4);
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         auto* all = view.findChild<QCheckBox*>("barcodeSelectAll");
@@ -213,7 +213,7 @@ private slots:
         seed(2);
         CorvantaPrintService::saveSelectedPrinter({ "Label", "windows", "Label" });
         m_fx->server->injectError("ensure_item_barcode", "boom");
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         clickCard(view, "item-01"); // has a barcode
@@ -235,7 +235,7 @@ private slots:
     void printAllWithoutPrinterSaysSo()
     {
         seed(2);
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         clickCard(view, "item-01");
@@ -262,7 +262,7 @@ private slots:
         insert("long-item", "ABCDEFGHIJKLMNOPQRSTU");
         insert("bangla-item", QString::fromUtf8("\u09A8\u09BE\u09AA\u09BE"));
         CorvantaPrintService::saveSelectedPrinter({ "Label", "windows", "Label" });
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         clickCard(view, "long-item");
@@ -284,7 +284,7 @@ private slots:
     {
         awaitOk(m_client->auth().signOut());
         m_fx->server->clearCallLog();
-        BarcodeView view;
+        BarcodeView view(m_client);
         QTRY_COMPARE(text(view, "barcodeListMessage"), QString("User not found"));
         QCOMPARE(restCalls(), 0);
     }

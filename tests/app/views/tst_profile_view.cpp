@@ -80,7 +80,7 @@ void TstProfileView::logOutEndsSupervisionAndOpensSignUp()
     SessionFixture f;
     SessionGuard::timing().pollMs = 100;
     SessionRoutes routes;
-    routes.navigator.addRoute("/home", [] { return new ProfileView; });
+    routes.navigator.addRoute("/home", [&f] { return new ProfileView(f.main); });
     routes.navigator.pushNamed("/home");
     f.signInMain();
     // The record's secrets sit in a file only this user can read.
@@ -112,7 +112,7 @@ void TstProfileView::logOutAnsweredNo()
 {
     SessionFixture f;
     f.signInMain("OWNER");
-    ProfileView view;
+    ProfileView view(f.main);
     view.show();
     QTRY_VERIFY(!view.isLoading());
     QTest::mouseClick(view.findChild<QPushButton*>("logoutButton"), Qt::LeftButton);
@@ -142,7 +142,7 @@ void TstProfileView::ownerAndStaff()
     f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", user } },
                          { { "role", storedRole } });
     f.signInMain(user);
-    ProfileView view;
+    ProfileView view(f.main);
     view.show();
     QTRY_VERIFY(!view.isLoading());
     QTRY_COMPARE(view.isOwner(), owner);
@@ -158,7 +158,7 @@ void TstProfileView::shopNameFollowsTheAccountRecord()
 {
     SessionFixture f;
     f.signInMain("OWNER");
-    ProfileView view;
+    ProfileView view(f.main);
     view.show();
     QTRY_VERIFY(!view.shopName().isEmpty());
     QTRY_VERIFY(!f.main->channels().isEmpty());
@@ -173,7 +173,7 @@ void TstProfileView::deleteAllSteps()
     SessionFixture f;
     f.signInMain("OWNER");
     QVERIFY(!f.server->rows("all_client_data", { { "owner_uid", f.shop.uid } }).isEmpty());
-    ProfileView view;
+    ProfileView view(f.main);
     view.show();
     QTRY_VERIFY(view.isOwner());
     QTest::mouseClick(view.findChild<QPushButton*>("deleteAllButton"), Qt::LeftButton);
@@ -211,7 +211,7 @@ void TstProfileView::deleteAllFailureIsShown()
     SessionFixture f;
     f.signInMain("OWNER");
     f.server->injectError("delete_all_account_data", "store is busy", 500);
-    ProfileView view;
+    ProfileView view(f.main);
     view.show();
     QTRY_VERIFY(view.isOwner());
     QSignalSpy finished(&view, &ProfileView::deleteAllFinished);
@@ -230,7 +230,7 @@ void TstProfileView::passwordOfAnotherAccountDeletesNothing()
     const QJsonObject me = f.signInMain("OWNER");
     LocalSession::saveNow(f.shop.uid, me.value("user_key").toString(), me.value("username").toString(),
                           "branch." + f.shop.email, me.value("session").toString());
-    ProfileView view;
+    ProfileView view(f.main);
     view.show();
     QTRY_VERIFY(view.isOwner());
     QSignalSpy finished(&view, &ProfileView::deleteAllFinished);
