@@ -341,8 +341,9 @@ QWidget* AppShell::buildContent()
 
 QWidget* AppShell::buildHomeView()
 {
-    auto* home = new HomeView(navigationShown());
-    AppLiveUpdateGuard::attachTo(home);
+    backend::SupabaseClient* client = AppContext::client();
+    auto* home = new HomeView(navigationShown(), client);
+    AppLiveUpdateGuard::attachTo(home, client);
     // No auth session shortly after the sales page opened: back to sign-in.
     connect(home, &HomeView::loginRequired, this, [] {
         if (auto* nav = RouteNavigator::instance())

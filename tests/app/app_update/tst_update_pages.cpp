@@ -193,7 +193,7 @@ void TstUpdatePages::liveGuardPutsUpForcedPageOnceOnMaintenance()
     controlRow({ { "maintenance_mode", false } });
     auto* sales = new QLabel("sales");
     m_navigator->removeAllAndPush(sales, "/home");
-    QPointer<AppLiveUpdateGuard> guard = new AppLiveUpdateGuard(nullptr, new AppUpdateService, sales);
+    QPointer<AppLiveUpdateGuard> guard = new AppLiveUpdateGuard(m_client, new AppUpdateService(m_client), sales);
     guard->start(sales);
     QTRY_VERIFY(!m_client->channels().isEmpty() && m_client->channels().first()->isJoined());
     QCOMPARE(m_client->channels().first()->name(), QString("live-app-update-pc"));
@@ -221,7 +221,7 @@ void TstUpdatePages::liveGuardIgnoresCanUseFalseAndOtherBuilds()
     controlRow({ { "can_use", false }, { "show_notice", true }, { "latest_version_code", 99 } });
     auto* sales = new QLabel("sales");
     m_navigator->removeAllAndPush(sales, "/home");
-    auto* guard = new AppLiveUpdateGuard(nullptr, new AppUpdateService, sales);
+    auto* guard = new AppLiveUpdateGuard(m_client, new AppUpdateService(m_client), sales);
     guard->start(sales);
     m_fx->server->insertRow("app_update_control",
                             { { "app_name", update_config::appName() },
@@ -243,7 +243,7 @@ void TstUpdatePages::liveGuardOffersEachVersionOnce()
                  { "message", "Faster search." } });
     auto* sales = new QLabel("sales");
     m_navigator->removeAllAndPush(sales, "/home");
-    auto* guard = new AppLiveUpdateGuard(nullptr, new AppUpdateService, sales);
+    auto* guard = new AppLiveUpdateGuard(m_client, new AppUpdateService(m_client), sales);
     guard->start(sales);
 
     QTRY_VERIFY(visibleDialog("updateOfferDialog"));

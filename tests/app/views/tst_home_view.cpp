@@ -63,7 +63,7 @@ private slots:
         m_backend->searchRows["123456789012"] = QJsonArray { rows.at(0), rows.at(1) };
         for (const auto& r : rows)
             m_backend->items[r.toObject().value("item_id").toString()] = r.toObject();
-        m_view = std::make_unique<HomeView>(true, m_backend.get());
+        m_view = std::make_unique<HomeView>(true, nullptr, m_backend.get());
         m_view->resize(1000, 800);
         m_view->show();
         QApplication::setActiveWindow(m_view.get());
@@ -392,7 +392,7 @@ private slots:
     void noSessionAsksForSignIn()
     {
         m_backend->session = false;
-        HomeView view(false, m_backend.get());
+        HomeView view(false, nullptr, m_backend.get());
         QSignalSpy login(&view, &HomeView::loginRequired);
         QTest::qWait(300);
         QCOMPARE(login.count(), 0);

@@ -849,7 +849,7 @@ private slots:
 private:
     void openPanel(std::function<void()> focusSearch = {})
     {
-        m_panel = std::make_unique<MemoBlankPanel>(std::move(focusSearch));
+        m_panel = std::make_unique<MemoBlankPanel>(&m_session->client(), std::move(focusSearch));
         m_panel->resize(MemoBlankPanel::kWidth, 900);
         m_panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
