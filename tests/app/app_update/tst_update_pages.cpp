@@ -7,6 +7,7 @@
 #include "app_update/pages/app_update_gate_page.h"
 #include "app_update/update_config.h"
 #include "platform/system_opener.h"
+#include "recording_system_opener.h"
 #include "scripted_http_server.h"
 
 #include <QApplication>
@@ -19,18 +20,6 @@
 #include "ui/navigator.h"
 
 namespace {
-
-class RecordingOpener : public SystemOpener
-{
-public:
-    QStringList files;
-    Outcome openFile(const QString& path) override
-    {
-        files << path;
-        return { true, QString() };
-    }
-    bool openUrl(const QUrl&) override { return true; }
-};
 
 QDialog* visibleDialog(const QString& name)
 {
@@ -84,7 +73,7 @@ private:
     SupabaseClient* m_client = nullptr;
     std::unique_ptr<QStackedWidget> m_stack;
     Navigator* m_navigator = nullptr;
-    RecordingOpener m_opener;
+    RecordingSystemOpener m_opener;
 };
 
 void TstUpdatePages::init()
