@@ -290,9 +290,9 @@ void TstSessionGuard::staffChangesReachTheAccessGuardOverOneChannel()
     for (int i = 0; i < 10; ++i)
         f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", "USER3" } },
                              { { "role", i % 2 ? "cashier" : "manager" } });
-    // Every change has arrived and the debounced check has run after the last of them.
-    QTRY_VERIFY_WITH_TIMEOUT(log.lines().count("ACCESS REALTIME EVENT") == 10 && f.calls("check_owner_role") >= 1,
-                             3000);
+    // Every change has arrived and the debounced check has been answered after the last of them.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.lines().count("ACCESS REALTIME EVENT") == 10 && log.hasLineStartingWith("ACCESS STATUS = "), 3000);
     QCOMPARE(f.calls("check_owner_role"), 1);
     QCOMPARE(routes.top(), QStringLiteral("/home"));
     QVERIFY(pages.isEmpty());
