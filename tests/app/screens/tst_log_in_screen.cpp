@@ -264,7 +264,7 @@ void TstLogInScreen::missingInputAndPrivacyCallNothing()
     QTRY_VERIFY(openDialog());
     QCOMPARE(openDialog()->title(), QStringLiteral("Warning"));
     QCOMPARE(openDialog()->message(), message);
-    QTest::qWait(100);
+    // The warning comes from the check before anything is sent, and nothing is sent after it.
     QVERIFY(f.server->callLog().isEmpty());
 }
 

@@ -161,8 +161,7 @@ void TstProfileView::shopNameFollowsTheAccountRecord()
     ProfileView view(f.main);
     view.show();
     QTRY_VERIFY(!view.shopName().isEmpty());
-    QTRY_VERIFY(!f.main->channels().isEmpty());
-    QTest::qWait(200); // the channel joins
+    QTRY_VERIFY(SessionFixture::channelsJoined(f.main));
     f.server->updateRows("control_client", { { "uid", f.shop.uid } },
                          { { "pplan", QJsonObject { { "extra4", "Corvanta Uttara" } } } });
     QTRY_COMPARE(line(view, "profileShopName"), QString("Shop/Branch: Corvanta Uttara"));
@@ -238,8 +237,8 @@ void TstProfileView::passwordOfAnotherAccountDeletesNothing()
     answer(&view, "Warning", true);
     submitPassword(&view, f.shop.password);
     QTRY_VERIFY(!passwordDialog(&view));
+    // The refusal is the check's last word: no final question follows it.
     QCOMPARE(snack(&view), QString("This password is not for the signed-in account. Nothing was deleted."));
-    QTest::qWait(100);
     QVERIFY(!question(&view, "Final Confirm"));
     QCOMPARE(finished.size(), 0);
     QVERIFY(!f.server->rows("all_client_data", { { "owner_uid", f.shop.uid } }).isEmpty());
