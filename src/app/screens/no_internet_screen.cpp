@@ -117,6 +117,8 @@ QCoro::Task<> NoInternetScreen::initialProbe()
     } catch (const std::exception& e) {
         qCDebug(lcBackend).noquote() << QStringLiteral("Connection error: ") + QString::fromUtf8(e.what());
     }
+    if (self)
+        self->m_probeAnswered = true;
 }
 
 void NoInternetScreen::openWatchChannel()

@@ -33,6 +33,8 @@ public:
 
     QString probeName() const { return m_probeName; }
     int retryCount() const { return m_retryCount; }
+    /// The first probe has been answered or has failed.
+    bool probeAnswered() const { return m_probeAnswered; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -49,4 +51,5 @@ private:
     QTimer* m_retryTimer = nullptr;
     QPointer<backend::RealtimeChannel> m_watch;
     bool m_retriesStarted = false;
+    bool m_probeAnswered = false;
 };

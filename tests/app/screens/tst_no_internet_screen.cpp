@@ -57,7 +57,9 @@ void TstNoInternetScreen::probeRowDecidesOnline()
     SessionRoutes routes;
     routes.navigator.addRoute("/no-internet", [] { return new NoInternetScreen(AppContext::client()); });
     routes.navigator.pushNamed("/no-internet");
-    QTest::qWait(500);
+    const QPointer<NoInternetScreen> screen = qobject_cast<NoInternetScreen*>(routes.navigator.top());
+    QVERIFY(screen);
+    QTRY_VERIFY(!screen || screen->probeAnswered());
     QCOMPARE(routes.top(), route);
 }
 
