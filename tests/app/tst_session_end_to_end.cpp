@@ -78,7 +78,9 @@ void TstSessionEndToEnd::signUpSignInAndTakeOver()
     QCOMPARE(LocalSession::loadNow()->value("username"), QStringLiteral("Rahim"));
     QTRY_VERIFY_WITH_TIMEOUT(SessionGuard::isSupervising(), 5000);
     QCOMPARE(SessionGuard::boundScreen(), navigator.top());
-    QTest::qWait(1500); // a few checks pass: the session stays
+    // A few checks pass (the first has been answered once the second arrives): the session stays.
+    const int checksBefore = f.calls("check_login_session");
+    QTRY_VERIFY_WITH_TIMEOUT(f.calls("check_login_session") >= checksBefore + 2, 5000);
     QCOMPARE(navigator.topRouteName(), QStringLiteral("/home"));
 
     // A second machine signs in as the same user name and takes the session over.
