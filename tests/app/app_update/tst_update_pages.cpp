@@ -67,6 +67,14 @@ private slots:
 private:
     void controlRow(const QJsonObject& values);
     QWidget* top() const { return m_navigator->top(); }
+    /// Update checks the backend has been asked for.
+    int accessChecks() const
+    {
+        int n = 0;
+        for (const auto& call : m_fx->server->callLog())
+            n += call.name == QLatin1String("check_app_access");
+        return n;
+    }
 
     TestEnv m_env; // first: the process-wide preferences live in this folder
     std::unique_ptr<ClientBackendFixture> m_fx;
@@ -217,7 +225,9 @@ void TstUpdatePages::liveGuardIgnoresCanUseFalseAndOtherBuilds()
                               { "platform", "mobile" },
                               { "build_type", "app" },
                               { "maintenance_mode", true } });
-    QTest::qWait(1000); // several re-checks
+    // Several re-checks, each answered before the next is asked.
+    const int before = accessChecks();
+    QTRY_VERIFY_WITH_TIMEOUT(accessChecks() >= before + 4, 5000);
     QCOMPARE(top(), sales);
     QCOMPARE(visibleDialogs("updateOfferDialog"), 0);
     QVERIFY(!guard->isForced());
@@ -243,7 +253,9 @@ void TstUpdatePages::liveGuardOffersEachVersionOnce()
     QCOMPARE(visibleDialogs("updateOfferDialog"), 1);
     QTest::mouseClick(offer->findChild<QPushButton*>("updateOfferLaterButton"), Qt::LeftButton);
     QTRY_VERIFY(!guard->isOfferOpen());
-    QTest::qWait(700);
+    // Re-checks go on (each answered before the next is asked) and offer the same version no more.
+    const int afterLater = accessChecks();
+    QTRY_VERIFY_WITH_TIMEOUT(accessChecks() >= afterLater + 3, 5000);
     QCOMPARE(visibleDialogs("updateOfferDialog"), 0);
 
     controlRow({ { "latest_version_code", 43 }, { "latest_version_name", "4.3" } });
