@@ -14,6 +14,7 @@ CORVANTA_CORE_EXPORT const QLoggingCategory& lcShell(); // corvanta.shell: pages
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcStaff(); // corvanta.staff: staff accounts
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcItems(); // corvanta.items: adding and editing items
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcCounter(); // corvanta.counter: the memo and item search
+CORVANTA_CORE_EXPORT const QLoggingCategory& lcPurchases(); // corvanta.purchases: purchase, return and transfer lists
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcCheckout(); // corvanta.checkout: saving a sale, payments
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcPrint(); // corvanta.print: printers, receipts, labels
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcScanner(); // corvanta.scanner: the phone scanner bridge
