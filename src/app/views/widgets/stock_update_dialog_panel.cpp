@@ -345,10 +345,12 @@ QCoro::Task<> StockUpdateDialogPanel::handlePerform()
     setBusy(true);
     QPointer<StockUpdateDialogPanel> self(this);
     const bool mode = m_totalBuyMode;
+    // Computed before the await: g++ 12 mishandles a conditional's temporary inside a co_await expression.
+    const QString handedTotal = mode ? totalText : QStringLiteral("0");
     auto perform = m_params.onPerform;
     try {
         if (perform)
-            co_await perform(qtyText, mrpText, mode ? totalText : QStringLiteral("0"), mode);
+            co_await perform(qtyText, mrpText, handedTotal, mode);
     } catch (...) {
         if (self)
             self->setBusy(false);
