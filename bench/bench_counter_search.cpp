@@ -7,6 +7,7 @@
 //   same at the 46 items of the demo shop;
 // - the resident memory with 100,000 items cached.
 #include "backend/supabase_client.h"
+#include "bench_figures.h"
 #include "counter/counter_search.h"
 #include "counter/counter_search_runner.h"
 #include "counter/supabase_counter_backend.h"
@@ -42,29 +43,9 @@ namespace {
 
 constexpr int kItems = 100000;
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
-
-double worst(const QList<double>& v)
-{
-    return v.isEmpty() ? 0 : *std::max_element(v.begin(), v.end());
-}
-
-/// Median milliseconds of `runs` calls.
-QList<double> timeRuns(int runs, const std::function<void()>& call)
-{
-    QList<double> ms;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        call();
-        ms << t.nsecsElapsed() / 1e6;
-    }
-    return ms;
-}
+using bench::median;
+using bench::timeRuns;
+using bench::worst;
 
 void printFigure(const char* what, const QList<double>& ms, const char* baselineName, double baseline)
 {

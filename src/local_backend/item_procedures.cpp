@@ -4,6 +4,7 @@
 #include "local_backend/local_store.h"
 
 #include <cmath>
+#include <string>
 
 namespace localbackend {
 
@@ -39,6 +40,16 @@ double numberArg(const QJsonObject& args, const char* name, bool required)
         throw Fault(400, QStringLiteral("%1 must be a number not below 0").arg(QLatin1String(name)),
                     QStringLiteral("22023"));
     return d;
+}
+
+// A stored number: a JSON number or its text, 0 for anything else.
+double numberValue(const QJsonValue& v)
+{
+    if (v.isDouble())
+        return v.toDouble();
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    return ok && std::isfinite(d) ? d : 0;
 }
 
 // Totals keep three decimals, as every stock amount does.
@@ -102,6 +113,39 @@ void registerItemProcedures(LocalBackend& backend)
                                         { QStringLiteral("tmrp"), cents3(mrp * stock) },
                                         { QStringLiteral("tbyp"), cents3(buy * stock) },
                                         { QStringLiteral("is_new_global"), false } });
+    });
+
+    // Edits the caller's item named by its old id: its details and prices change, its id and stock stay. Answers
+    // what the MRP change does to the stock's value, (new MRP - old MRP) x stock, or null when the MRP is the
+    // same. Repeating an edit changes nothing further and answers null.
+    backend.registerRpc(QStringLiteral("update_item_and_apply_pmrp"), [](CallContext& ctx, const QJsonObject& args) {
+        if (ctx.uid.isEmpty())
+            throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
+        const QString itemId = textArg(args, "p_old_item_id");
+        if (itemId.isEmpty())
+            throw Fault(400, QStringLiteral("p_old_item_id is required"), QStringLiteral("22023"));
+        const double mrp = numberArg(args, "p_dpr", true);
+        const double buy = numberArg(args, "p_sfx", true);
+        const double minSell = numberArg(args, "p_min_sell", false);
+
+        const QJsonObject key { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("item_id"), itemId } };
+        const QJsonArray found = ctx.store->select(itemTable, key);
+        if (found.isEmpty())
+            throw Fault(404, QStringLiteral("Item not found: %1").arg(itemId), QStringLiteral("P0002"));
+        const QJsonObject row = found.first().toObject();
+        QJsonObject data = row.value(QStringLiteral("data")).toObject();
+        const double oldMrp = numberValue(data.value(QStringLiteral("dpr")));
+        const double stock = numberValue(row.value(QStringLiteral("htl")));
+
+        for (const char* name : { "ans", "bbg", "bfs", "bgn", "cdt", "hal", "unt", "siz", "str", "locat" })
+            data.insert(QLatin1String(name), textArg(args, (std::string("p_") + name).c_str()));
+        data.insert(QStringLiteral("dpr"), mrp);
+        data.insert(QStringLiteral("sfx"), buy);
+        data.insert(QStringLiteral("min_sell"), minSell);
+        ctx.store->updateRows(itemTable, key, { { QStringLiteral("data"), data } });
+        if (cents3(mrp) == cents3(oldMrp))
+            return QJsonValue(QJsonValue::Null);
+        return QJsonValue(cents3((mrp - oldMrp) * stock));
     });
 }
 

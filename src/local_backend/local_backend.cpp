@@ -348,7 +348,21 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
             args = params;
         }
         record(QStringLiteral("rest"), name, request.method, args, *caller);
-        return rest->handle(request, name, query, *caller);
+        const int restDelay = delays.value(name, 0);
+        if (restDelay <= 0)
+            return rest->handle(request, name, query, *caller);
+        // Answered as of now, heard later: a slow network, not a slow server.
+        HttpResponse answer;
+        try {
+            answer = rest->handle(request, name, query, *caller);
+        } catch (const Fault& f) {
+            answer = RestHandler::faultResponse(f);
+        }
+        QTimer::singleShot(restDelay, q, [this, connection, answer] {
+            if (connection && running)
+                connection->respond(answer);
+        });
+        return std::nullopt;
     }
 
     QJsonObject args = bodyObject;
@@ -441,7 +455,7 @@ LocalBackend::LocalBackend(const Options& options, QObject* parent)
     d->q = this;
     d->options = options;
     d->auth = std::make_unique<AuthService>(d->store.db(), d->jwt);
-    d->rest = std::make_unique<RestHandler>(d->store);
+    d->rest = std::make_unique<RestHandler>(d->store, options.maxRows);
     d->hub = std::make_unique<RealtimeHub>(
         d->store,
         [this](const QString& token, QString* reason, qint64* expiresAt) -> std::optional<Caller> {

@@ -96,6 +96,9 @@ public:
         QString demoPassword = QStringLiteral("corvanta-demo");
         /// Time-outs, caps and attempt limits for callers.
         ServerLimits limits;
+        /// The most rows one REST read answers, whatever its limit or range asks (the hosted service's cap);
+        /// 0 sends every row.
+        qint64 maxRows = 1000;
     };
 
     explicit LocalBackend(const Options& options, QObject* parent = nullptr);
@@ -138,7 +141,7 @@ public:
 
     /// The next calls of a procedure or function fail with this message (until cleared).
     void injectError(const QString& name, const QString& message, int httpStatus = 400);
-    /// Calls of a procedure or function answer only after this delay.
+    /// Calls of a procedure or function, or reads of a table, answer only after this delay.
     void injectDelay(const QString& name, int ms);
     /// Calls of a procedure or function are carried out at once but answered only after this delay.
     void injectAnswerHold(const QString& name, int ms);

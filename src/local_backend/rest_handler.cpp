@@ -63,8 +63,9 @@ HttpResponse rowsResponse(int status, const QList<QJsonObject>& rows, bool asObj
 
 } // namespace
 
-RestHandler::RestHandler(LocalStore& store)
+RestHandler::RestHandler(LocalStore& store, qint64 maxRows)
     : m_store(store)
+    , m_maxRows(qMax<qint64>(0, maxRows))
 {
 }
 
@@ -117,6 +118,9 @@ HttpResponse RestHandler::read(const HttpRequest& request, const QString& tableN
         offset = nonNegative(query.value(QStringLiteral("offset")), QStringLiteral("offset"));
     if (query.contains(QStringLiteral("limit")))
         limit = nonNegative(query.value(QStringLiteral("limit")), QStringLiteral("limit"));
+    // The server's row cap holds whatever the caller asks; Content-Range then tells which rows came.
+    if (m_maxRows > 0 && (limit < 0 || limit > m_maxRows))
+        limit = m_maxRows;
 
     bool exact = false;
     for (const QString& token : preferTokens(request))

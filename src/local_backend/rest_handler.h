@@ -14,7 +14,8 @@ struct Fault;
 class RestHandler
 {
 public:
-    explicit RestHandler(LocalStore& store);
+    /// maxRows: the most rows one read answers (0: no cap).
+    explicit RestHandler(LocalStore& store, qint64 maxRows = 0);
 
     /// Throws Fault for every refused request.
     HttpResponse handle(const HttpRequest& request, const QString& table, const QueryString& query,
@@ -28,6 +29,7 @@ private:
                        const Caller& caller);
 
     LocalStore& m_store;
+    qint64 m_maxRows = 0;
 };
 
 } // namespace localbackend

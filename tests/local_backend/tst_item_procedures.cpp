@@ -56,6 +56,58 @@ private slots:
         QCOMPARE(data.value("details").toObject().value("text").toString(), QStringLiteral(" a\nb "));
     }
 
+    static QJsonObject edit(const QString& id, double mrp)
+    {
+        return { { "p_old_item_id", id },    { "p_ans", "Napa Extra" }, { "p_bbg", "Beximco" }, { "p_bfs", "Tablet" },
+                 { "p_bgn", "Paracetamol" }, { "p_cdt", "2027-01-31" }, { "p_dpr", mrp },       { "p_hal", "10" },
+                 { "p_sfx", 1.1 },           { "p_unt", "pcs" },        { "p_min_sell", 2 },    { "p_siz", "" },
+                 { "p_str", "500mg" },       { "p_locat", "A1" } };
+    }
+
+    void updateKeepsIdAndStockAndAnswersTheMrpChange()
+    {
+        awaitOk(client->rpc("add_item_with_totals", params("napapcs", 1.5, 1.2, 40)));
+        const QJsonObject key { { "owner_uid", shop.uid }, { "item_id", "napapcs" } };
+        const QString before = server->rows("all_client_data", key).first().toObject().value("updated_at").toString();
+        QTest::qWait(5); // a later time stamp
+
+        const QJsonValue pmrp = awaitOk(client->rpc("update_item_and_apply_pmrp", edit("napapcs", 2)));
+        QCOMPARE(pmrp.toDouble(), 20.0); // (2 - 1.5) x 40
+        const QJsonObject row = server->rows("all_client_data", key).first().toObject();
+        QCOMPARE(row.value("htl").toDouble(), 40.0);
+        QVERIFY(row.value("updated_at").toString() > before);
+        const QJsonObject data = row.value("data").toObject();
+        QCOMPARE(data.value("ans").toString(), QStringLiteral("Napa Extra"));
+        QCOMPARE(data.value("dpr").toDouble(), 2.0);
+        QCOMPARE(data.value("sfx").toDouble(), 1.1);
+        QCOMPARE(data.value("hal").toString(), QStringLiteral("10"));
+        QCOMPARE(data.value("min_sell").toDouble(), 2.0);
+        QCOMPARE(data.value("cdt").toString(), QStringLiteral("2027-01-31"));
+        QCOMPARE(data.value("isr").toString(), QStringLiteral("napapcs")); // kept, as the id is
+        QCOMPARE(data.value("details").toObject().value("mode").toString(), QStringLiteral("plain"));
+
+        // The same MRP again: nothing to apply.
+        QVERIFY(awaitOk(client->rpc("update_item_and_apply_pmrp", edit("napapcs", 2))).isNull());
+    }
+
+    void updateOfAnUnknownItemFails()
+    {
+        QVERIFY(!failureOf(client->rpc("update_item_and_apply_pmrp", edit("nosuchitem", 2))).message().isEmpty());
+        // Another account's item is not the caller's to edit.
+        SupabaseClient* other = fx->client("other");
+        fx->signedIn(other, "other@example.com");
+        awaitOk(other->rpc("add_item_with_totals", params("theirs", 1, 1, 1)));
+        QVERIFY(!failureOf(client->rpc("update_item_and_apply_pmrp", edit("theirs", 2))).message().isEmpty());
+        QCOMPARE(server->rows("all_client_data", { { "item_id", "theirs" } })
+                     .first()
+                     .toObject()
+                     .value("data")
+                     .toObject()
+                     .value("dpr")
+                     .toDouble(),
+                 1.0);
+    }
+
     void aTakenIdFailsAsDuplicate()
     {
         awaitOk(client->rpc("add_item_with_totals", params("napapcs", 2, 1, 5)));

@@ -1,4 +1,5 @@
 #include "backend_fixture.h"
+#include "local_backend/local_store.h"
 #include "test_env.h"
 
 #include <QTest>
@@ -24,6 +25,7 @@ private slots:
     void refusesUnknownNamesAndBadValues();
     void rowsOnlyProceduresChangeAreReadOnlyToClients();
     void changesRefreshUpdatedAt();
+    void readsAreCappedAt1000Rows();
 
 private:
     QStringList ids(const HttpAnswer& a) const;
@@ -358,6 +360,34 @@ void TstLocalBackendRest::changesRefreshUpdatedAt()
     const QStringList newest
         = ids(m_f->get("/rest/v1/all_client_data?select=item_id&order=updated_at.desc&limit=1", m_token));
     QCOMPARE(newest, QStringList { "p1" });
+}
+
+void TstLocalBackendRest::readsAreCappedAt1000Rows()
+{
+    {
+        localbackend::LocalStore::Transaction tx(m_f->backend->store());
+        for (int i = 0; i < 1200; ++i)
+            m_f->backend->store().insertRow("all_client_data",
+                                            { { "owner_uid", m_uid },
+                                              { "item_id", QString("q%1").arg(i, 4, 10, QChar('0')) },
+                                              { "htl", 1 },
+                                              { "data", QJsonObject {} } });
+        tx.commit();
+    }
+    const QByteArray base = "/rest/v1/all_client_data?select=item_id&order=item_id";
+    const HttpAnswer plain = m_f->get(base, m_token);
+    QCOMPARE(plain.array().size(), 1000);
+    QCOMPARE(plain.header("Content-Range"), QByteArray("0-999/*"));
+    QCOMPARE(m_f->get(base + "&limit=5000", m_token).array().size(), 1000);
+
+    const HttpAnswer ranged = m_f->get(base, m_token, { { "Range", "0-1499" }, { "Prefer", "count=exact" } });
+    QCOMPARE(ranged.status, 206);
+    QCOMPARE(ranged.header("Content-Range"), QByteArray("0-999/1211"));
+    const HttpAnswer rest = m_f->get(base + "&offset=1000", m_token);
+    QCOMPARE(rest.array().size(), 211);
+    QCOMPARE(rest.header("Content-Range"), QByteArray("1000-1210/*"));
+    // Below the cap a limit is kept as asked.
+    QCOMPARE(m_f->get(base + "&limit=7", m_token).array().size(), 7);
 }
 
 QTEST_GUILESS_MAIN(TstLocalBackendRest)

@@ -90,9 +90,12 @@ public:
     ClientBackendFixture(const ClientBackendFixture&) = delete;
     ClientBackendFixture& operator=(const ClientBackendFixture&) = delete;
 
-    bool startServer(quint16 port)
+    /// maxRows: the server's cap on the rows of one read.
+    bool startServer(quint16 port, qint64 maxRows = LocalBackend::Options().maxRows)
     {
-        server = std::make_unique<LocalBackend>(LocalBackend::Options { env.path() + "/backend", port });
+        LocalBackend::Options options { env.path() + "/backend", port };
+        options.maxRows = maxRows;
+        server = std::make_unique<LocalBackend>(options);
         QString error;
         const bool ok = server->start(&error);
         if (!ok)

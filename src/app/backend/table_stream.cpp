@@ -1,5 +1,6 @@
 #include "backend/supabase_client.h"
 
+#include "backend/paged_read.h"
 #include "backend/realtime_client.h"
 #include "backend/value_text.h"
 
@@ -95,9 +96,12 @@ QCoro::Task<> TableStream::reload()
         TableQuery query = m_client->from(m_table).select();
         if (!m_eqColumn.isEmpty())
             query.eq(m_eqColumn, m_eqValue);
+        // Read in ranges by key order, so a table larger than the server's row cap comes whole.
+        for (const QString& column : m_primaryKey)
+            query.order(column);
         QString error;
         try {
-            rows = co_await query.execute();
+            rows = co_await PagedRead::all(query);
         } catch (const BackendError& e) {
             error = e.message();
         }

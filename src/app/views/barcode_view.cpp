@@ -4,6 +4,7 @@
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "counter/item_record.h"
+#include "items/item_pages.h"
 #include "printing/code128_encoder.h"
 #include "printing/print_error.h"
 #include "services/corvanta_barcode_print_service.h"
@@ -34,8 +35,6 @@
 
 namespace {
 
-const QString itemTable = QStringLiteral("all_client_data");
-const QString itemColumns = QStringLiteral("item_id, htl, jfx, data");
 const QString minimumMessage = QStringLiteral("Type minimum 3 character");
 constexpr int listWidth = 400;
 constexpr int cardHeight = 82;
@@ -85,7 +84,7 @@ BarcodeView::~BarcodeView() = default;
 
 QList<QVariantMap> BarcodeView::mapRows(const QJsonArray& rows)
 {
-    return ItemRecord::fromRows(rows, ItemRecord::RowOptions { true, QString(), false });
+    return ItemPages::mapRows(rows);
 }
 
 QString BarcodeView::nameLine(const QVariantMap& item)
@@ -210,12 +209,8 @@ QCoro::Task<> BarcodeView::fetchItems(ListRequest request, int index, int genera
     }
     const bool turningPage = request == ListRequest::PageTurn;
     const bool searching = request != ListRequest::Newest && m_query.size() >= 3;
-    backend::TableQuery query = supabase().from(itemTable).select(itemColumns).eq(QStringLiteral("owner_uid"), uid);
-    if (searching)
-        query.ilike(QStringLiteral("data->>isr"), m_query + QLatin1Char('%'));
-    else
-        query.order(QStringLiteral("updated_at"), false);
-    query.range(index * pageSize, index * pageSize + pageSize - 1);
+    const backend::TableQuery query
+        = ItemPages::pageQuery(supabase(), uid, searching ? m_query : QString(), index * pageSize, pageSize);
     QPointer<BarcodeView> self(this);
     try {
         const QJsonArray rows = co_await query.execute();

@@ -1,3 +1,4 @@
+#include "barcode_reader.h"
 #include "esc_pos_renderer.h"
 #include "recording_printer_system.h"
 #include "task_error.h"
@@ -79,18 +80,7 @@ QString scanPrinted(const QByteArray& stream, int lineDots, const QString& folde
     EscPosRenderer renderer(lineDots);
     if (!renderer.render(stream))
         return "<render: " + renderer.error() + ">";
-    const QImage printed = renderer.image();
-    QImage paper(printed.width() + 80, printed.height() + 80, QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    QPainter(&paper).drawImage(40, 40, printed);
-    const QString png = folder + "/label.png";
-    if (!paper.save(png))
-        return "<not saved>";
-    QProcess zbar;
-    zbar.start("zbarimg", { "--raw", "-q", png });
-    if (!zbar.waitForFinished(20000))
-        return "<zbarimg hung>";
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+    return BarcodeReader::read(renderer.image(), folder);
 }
 
 } // namespace

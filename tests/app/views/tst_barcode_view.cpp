@@ -108,6 +108,48 @@ private slots:
         QCOMPARE(text(view, "barcodePageLabel"), QString("Page 2"));
     }
 
+    void itemsOfOneTimeStampPageThroughOnce_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::newRow("newest first") << QString();
+        QTest::newRow("search") << QString("bulk");
+    }
+
+    void itemsOfOneTimeStampPageThroughOnce()
+    {
+        QFETCH(QString, search);
+        // A bulk import: 25 items changed at one instant, inserted in no particular id order.
+        const QString stamp = QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC).toString(Qt::ISODate);
+        for (int i = 0; i < 25; ++i) {
+            const int n = (i * 7) % 25;
+            m_fx->server->insertRow("all_client_data",
+                                    { { "owner_uid", m_uid },
+                                      { "item_id", QString("bulk-%1").arg(n, 2, 10, QChar('0')) },
+                                      { "htl", n },
+                                      { "data", QJsonObject { { "isr", QString("bulk%1").arg(n) } } },
+                                      { "updated_at", stamp } });
+        }
+        BarcodeView view;
+        show(view);
+        QTRY_VERIFY(!view.isLoading());
+        if (!search.isEmpty()) {
+            QTest::keyClicks(view.findChild<QLineEdit*>("barcodeSearchField"), search);
+            QTRY_VERIFY(!view.isLoading());
+        }
+        QStringList seen = ids(view.pageItems());
+        while (view.hasNextPage() && view.pageItems().size() == BarcodeView::pageSize) {
+            const int page = view.pageIndex();
+            QTest::mouseClick(button(view, "barcodeNextButton"), Qt::LeftButton);
+            QTRY_VERIFY(!view.isLoading());
+            if (view.pageIndex() == page)
+                break;
+            seen += ids(view.pageItems());
+        }
+        QCOMPARE(seen.size(), 25);
+        seen.removeDuplicates();
+        QCOMPARE(seen.size(), 25);
+    }
+
     void searchNeedsThreeLettersAndKeepsTheSelection()
     {
         seed(12);

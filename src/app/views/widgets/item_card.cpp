@@ -1,7 +1,10 @@
 #include "views/widgets/item_card.h"
 
+#include "backend/value_text.h"
+#include "counter/amounts.h"
 #include "counter/expiry_rule.h"
 #include "counter/item_record.h"
+#include "counter/sale_numbers.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -64,12 +67,58 @@ QLabel* badge(const QString& text, const QString& fg, const QString& bg, const Q
 
 } // namespace
 
+ItemCard::Options ItemCard::Options::stockList()
+{
+    Options o;
+    o.layout = Layout::Stock;
+    o.expiryMode = ExpiryRule::Mode::MonthOnly;
+    o.expiredBadge = false;
+    return o;
+}
+
+bool ItemCard::expired(const QVariantMap& record, const QDate& today, const Options& options)
+{
+    return ExpiryRule::isExpired(ItemRecord::text(record, QStringLiteral("cdt")), today, options.expiryMode);
+}
+
+bool ItemCard::lowStock(const QVariantMap& record, const Options& options)
+{
+    const QVariant stock = record.value(QStringLiteral("htl"));
+    const QVariant alert = record.value(QStringLiteral("hal"));
+    if (options.stockReading == Options::StockReading::WholeNumber)
+        return Amounts::toInt(stock) <= Amounts::toInt(alert);
+    return SaleNumbers::parseOrZero(ValueText::of(stock)) <= SaleNumbers::parseOrZero(ValueText::of(alert));
+}
+
+QString ItemCard::stockText(const QVariantMap& record, const Options& options)
+{
+    const QVariant stock = record.value(QStringLiteral("htl"));
+    switch (options.stockText) {
+    case Options::StockText::WholeNumber:
+        return QString::number(Amounts::toInt(stock));
+    case Options::StockText::WithFraction:
+        return Amounts::numberText(Amounts::toDouble(stock));
+    case Options::StockText::AsStored:
+        break;
+    }
+    return ValueText::of(stock);
+}
+
 ItemCard::ItemCard(const QVariantMap& record, const QDate& today, QWidget* parent)
+    : ItemCard(record, today, Options::counter(), parent)
+{
+}
+
+ItemCard::ItemCard(const QVariantMap& record, const QDate& today, const Options& options, QWidget* parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("itemCard"));
     setFixedHeight(kHeight);
     const auto t = [&](const char* key) { return ItemRecord::text(record, QString::fromLatin1(key)); };
+    const bool stockLayout = options.layout == Options::Layout::Stock;
+    const QString price = options.priceText == Options::PriceText::NumberText
+        ? Amounts::numText(record.value(QStringLiteral("dpr")))
+        : t("dpr");
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(8, 4, 8, 4);
@@ -77,12 +126,16 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, QWidget* paren
     left->setSpacing(1);
 
     auto* first = new QHBoxLayout;
-    auto* name = new ElidingLabel((t("ans") + u' ' + t("str")).trimmed());
+    QString title = (t("ans") + u' ' + t("str")).trimmed();
+    if (title.isEmpty())
+        title = options.emptyName;
+    auto* name = new ElidingLabel(title);
     name->setObjectName(QStringLiteral("cardName"));
-    name->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold;"));
+    name->setStyleSheet(stockLayout ? QStringLiteral("font-size: 13pt; font-weight: bold;")
+                                    : QStringLiteral("font-size: 16pt; font-weight: bold;"));
     first->setSpacing(0);
     first->addWidget(name);
-    if (!t("bfs").isEmpty()) {
+    if (!stockLayout && !t("bfs").isEmpty()) {
         // One blank between the name and the form, as the title reads: "Napa 500 mg Tablet".
         auto* form = new ElidingLabel(u' ' + t("bfs"), kFormKeepWidth);
         form->setObjectName(QStringLiteral("cardForm"));
@@ -92,11 +145,20 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, QWidget* paren
     first->addStretch(1);
     left->addLayout(first);
 
-    auto* price
-        = new QLabel(QStringLiteral("%1 Tk <b>%2</b> %3")
-                         .arg(t("dpr").toHtmlEscaped(), t("siz").trimmed().toHtmlEscaped(), t("unt").toHtmlEscaped()));
-    price->setObjectName(QStringLiteral("cardPrice"));
-    left->addWidget(price);
+    QLabel* priceLabel = nullptr;
+    if (stockLayout) {
+        QString line = QStringLiteral("%1 Tk <b>%2</b>")
+                           .arg(price.toHtmlEscaped(), (t("bfs") + u' ' + t("siz")).trimmed().toHtmlEscaped());
+        if (!t("jfx").isEmpty())
+            line += u' ' + t("jfx").toHtmlEscaped();
+        priceLabel = new QLabel(line);
+    } else {
+        priceLabel
+            = new QLabel(QStringLiteral("%1 Tk <b>%2</b> %3")
+                             .arg(price.toHtmlEscaped(), t("siz").trimmed().toHtmlEscaped(), t("unt").toHtmlEscaped()));
+    }
+    priceLabel->setObjectName(QStringLiteral("cardPrice"));
+    left->addWidget(priceLabel);
     auto* company = new ElidingLabel(t("bbg"));
     company->setObjectName(QStringLiteral("cardCompany"));
     left->addWidget(company);
@@ -105,7 +167,8 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, QWidget* paren
     left->addWidget(generic);
     outer->addLayout(left, 1);
 
-    const bool expired = ExpiryRule::isExpired(t("cdt"), today);
+    m_expired = expired(record, today, options);
+    m_lowStock = lowStock(record, options);
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
     m_memoBadge = badge(QStringLiteral("Already In Memo"), QStringLiteral("white"), QStringLiteral("red"),
@@ -114,25 +177,35 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, QWidget* paren
     right->addWidget(m_memoBadge, 0, Qt::AlignRight);
     auto* expiry = new QLabel(t("cdt"));
     expiry->setObjectName(QStringLiteral("cardExpiry"));
-    expiry->setStyleSheet(expired ? QStringLiteral("color: red;") : QStringLiteral("color: green;"));
+    expiry->setStyleSheet(m_expired ? QStringLiteral("color: red;") : QStringLiteral("color: green;"));
     right->addWidget(expiry, 0, Qt::AlignRight);
     auto* stockRow = new QHBoxLayout;
-    stockRow->addWidget(new QLabel(t("htl")));
-    const auto kind = ItemRecord::stockBadge(record, today);
-    const QString text = ItemRecord::badgeText(kind);
-    if (kind == ItemRecord::StockBadge::Expired)
-        stockRow->addWidget(badge(text, QStringLiteral("white"), QStringLiteral("red"), QStringLiteral("cardStock")));
-    else if (kind == ItemRecord::StockBadge::LowStock)
-        stockRow->addWidget(
-            badge(text, QStringLiteral("black"), QStringLiteral("yellow"), QStringLiteral("cardStock")));
+    auto* stock = new QLabel(stockText(record, options));
+    stock->setObjectName(QStringLiteral("cardStockQty"));
+    stockRow->addWidget(stock);
+    if (m_expired && options.expiredBadge)
+        stockRow->addWidget(badge(ItemRecord::badgeText(ItemRecord::StockBadge::Expired), QStringLiteral("white"),
+                                  QStringLiteral("red"), QStringLiteral("cardStock")));
+    else if (m_lowStock)
+        stockRow->addWidget(badge(ItemRecord::badgeText(ItemRecord::StockBadge::LowStock), QStringLiteral("black"),
+                                  QStringLiteral("yellow"), QStringLiteral("cardStock")));
     else
-        stockRow->addWidget(badge(text, QStringLiteral("white"), QStringLiteral("green"), QStringLiteral("cardStock")));
+        stockRow->addWidget(badge(ItemRecord::badgeText(ItemRecord::StockBadge::InStock), QStringLiteral("white"),
+                                  QStringLiteral("green"), QStringLiteral("cardStock")));
     right->addLayout(stockRow);
-    if (expired)
+    if (m_expired && options.expBadge)
         right->addWidget(badge(QStringLiteral("Exp"), QStringLiteral("white"), QStringLiteral("red"),
                                QStringLiteral("cardExpBadge")),
                          0, Qt::AlignRight);
     right->addStretch(1);
+    if (options.bottomLine) {
+        auto* small
+            = new QLabel(QStringList { t("iid"), t("kdt"), Amounts::numText(record.value(QStringLiteral("sfx"))) }.join(
+                QStringLiteral("  ")));
+        small->setObjectName(QStringLiteral("cardBottomLine"));
+        small->setStyleSheet(QStringLiteral("color: #666; font-size: 9px;"));
+        right->addWidget(small, 0, Qt::AlignRight);
+    }
     outer->addLayout(right);
     setState(false, false);
 }

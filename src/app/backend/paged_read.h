@@ -1,0 +1,21 @@
+#pragma once
+
+#include "backend/supabase_client.h"
+#include "core_export.h"
+
+#include <QJsonArray>
+
+#include <qcorotask.h>
+
+/// Reads every row of a filtered table query, one range of rows after another. The server may send fewer rows
+/// than a range asks for (the hosted service caps every read at 1000 rows), so each next range starts after the
+/// rows actually received, and the read ends only when a range comes back empty.
+class CORVANTA_CORE_EXPORT PagedRead
+{
+public:
+    static constexpr int kPageSize = 1000;
+
+    /// The query must order its rows by something unique (a key column last): without a stable order rows
+    /// move between ranges and are read twice or not at all. Throws what a range's read throws.
+    static QCoro::Task<QJsonArray> all(backend::TableQuery query, int pageSize = kPageSize);
+};

@@ -1,0 +1,72 @@
+#include "views/widgets/scroll_paging.h"
+
+#include <QAbstractScrollArea>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QWheelEvent>
+
+ScrollPaging::ScrollPaging(QAbstractScrollArea* area, int distance)
+    : QObject(area)
+    , m_area(area)
+    , m_distance(distance)
+{
+    QScrollBar* bar = area->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &ScrollPaging::check);
+    connect(bar, &QScrollBar::rangeChanged, this, &ScrollPaging::check);
+    area->viewport()->installEventFilter(this);
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), area);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, &ScrollPaging::refreshRequested);
+}
+
+void ScrollPaging::check()
+{
+    const QScrollBar* bar = m_area->verticalScrollBar();
+    if (m_area->isVisible() && bar->value() >= bar->maximum() - m_distance)
+        emit nearEnd();
+}
+
+bool ScrollPaging::atTop() const
+{
+    const QScrollBar* bar = m_area->verticalScrollBar();
+    return bar->value() <= bar->minimum();
+}
+
+bool ScrollPaging::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_area->viewport())
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        m_pressY = (e->button() == Qt::LeftButton && atTop()) ? int(e->position().y()) : -1;
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        const bool pulled = m_pressY >= 0 && e->position().y() - m_pressY >= kPullDistance && atTop();
+        m_pressY = -1;
+        if (pulled)
+            emit refreshRequested();
+        break;
+    }
+    case QEvent::Wheel: {
+        const auto* e = static_cast<QWheelEvent*>(event);
+        if (e->angleDelta().y() > 0 && atTop()) {
+            m_wheelPull += e->angleDelta().y();
+            if (m_wheelPull >= kWheelPull) {
+                m_wheelPull = 0;
+                emit refreshRequested();
+            }
+        } else {
+            m_wheelPull = 0;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
