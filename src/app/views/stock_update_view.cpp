@@ -39,6 +39,7 @@
 namespace {
 
 const QString kMinimumMessage = QStringLiteral("Type minimum 3 character");
+constexpr int kNarrowWidth = 760;
 
 /// Keeps the leading run of digits with at most one decimal point.
 QString leadingNumber(const QString& text)
@@ -178,7 +179,8 @@ void StockUpdateView::buildLayout()
     m_pages->addWidget(loading);
 
     auto* page = new QWidget;
-    auto* halves = new QHBoxLayout(page);
+    auto* halves = new QBoxLayout(QBoxLayout::LeftToRight, page);
+    m_halves = halves;
     halves->setContentsMargins(8, 8, 8, 8);
     halves->setSpacing(8);
 
@@ -234,6 +236,7 @@ void StockUpdateView::buildLayout()
     halves->addWidget(left, 1);
 
     auto* rule = new QFrame;
+    m_rule = rule;
     rule->setFrameShape(QFrame::VLine);
     rule->setStyleSheet(QStringLiteral("color: #ddd;"));
     halves->addWidget(rule);
@@ -390,6 +393,16 @@ bool StockUpdateView::eventFilter(QObject* watched, QEvent* event)
             m_adjust->setText(QStringLiteral("0"));
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void StockUpdateView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // A narrow window puts the list under the search instead of beside it, so the panel and the money block keep
+    // their width.
+    const bool narrow = width() < kNarrowWidth;
+    m_halves->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_rule->setFrameShape(narrow ? QFrame::HLine : QFrame::VLine);
 }
 
 QString StockUpdateView::searchMessage() const

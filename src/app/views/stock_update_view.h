@@ -84,6 +84,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildLayout();
@@ -121,6 +122,8 @@ private:
     QString m_netPay = QStringLiteral("0.000");
 
     QStackedWidget* m_pages = nullptr;
+    class QBoxLayout* m_halves = nullptr;
+    class QFrame* m_rule = nullptr;
     QLineEdit* m_search = nullptr;
     QStackedWidget* m_resultsArea = nullptr;
     QVBoxLayout* m_resultsList = nullptr;
