@@ -715,6 +715,17 @@ void StockUpdateView::loadSqliteItems()
 
 void StockUpdateView::showLines()
 {
+    m_totalMrp->setText(QString::number(totalMrp(), 'f', 2));
+    m_linesArea->setCurrentIndex(m_rows.isEmpty() ? 0 : 1);
+    // A card shows the id's name and quantity only: a reload that changed neither (a new percent) keeps the cards.
+    QStringList shown;
+    for (const QVariantMap& row : std::as_const(m_rows))
+        shown << row.value(QStringLiteral("id")).toString() + u'\x1f'
+                + ItemRecord::text(row, QStringLiteral("full_name")) + u'\x1f'
+                + ItemRecord::text(row, QStringLiteral("qty"));
+    if (shown == m_shownLines)
+        return;
+    m_shownLines = shown;
     clearLayout(m_linesList);
     for (const QVariantMap& row : std::as_const(m_rows)) {
         auto* card = new QFrame;
@@ -737,8 +748,6 @@ void StockUpdateView::showLines()
         row_->addWidget(remove);
         m_linesList->addWidget(card);
     }
-    m_linesArea->setCurrentIndex(m_rows.isEmpty() ? 0 : 1);
-    m_totalMrp->setText(QString::number(totalMrp(), 'f', 2));
 }
 
 void StockUpdateView::deleteLine(qint64 id)

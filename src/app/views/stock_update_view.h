@@ -119,6 +119,7 @@ private:
     QString m_selectedDpr;
     QString m_selectedSfx;
     QList<QVariantMap> m_rows;
+    QStringList m_shownLines;
     QString m_netPay = QStringLiteral("0.000");
 
     QStackedWidget* m_pages = nullptr;
