@@ -40,6 +40,23 @@ double PurchaseLines::textNumber(const QString& text)
     return std::isfinite(v) ? v : 0.0;
 }
 
+QString PurchaseLines::leadingNumber(const QString& text)
+{
+    QString out;
+    bool point = false;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9') {
+            out += c;
+        } else if (c == u'.' && !point) {
+            point = true;
+            out += c;
+        } else {
+            break;
+        }
+    }
+    return out;
+}
+
 double PurchaseLines::cut3(double value)
 {
     return std::trunc(value * 1000.0) / 1000.0;

@@ -19,6 +19,10 @@ public:
     /// A money text read as a number: trimmed, 0 when empty or not a number.
     static double textNumber(const QString& text);
 
+    /// The leading part of a typed text that reads as digits, at most one decimal point, digits: what the
+    /// quantity and money fields keep ("12.5.1" gives "12.5", "a5" gives "").
+    static QString leadingNumber(const QString& text);
+
     /// Cut toward zero to 3 decimals.
     static double cut3(double value);
     /// cut3 written with exactly 3 decimals.

@@ -41,23 +41,6 @@ namespace {
 const QString kMinimumMessage = QStringLiteral("Type minimum 3 character");
 constexpr int kNarrowWidth = 760;
 
-/// Keeps the leading run of digits with at most one decimal point.
-QString leadingNumber(const QString& text)
-{
-    QString out;
-    bool point = false;
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9')
-            out += c;
-        else if (c == u'.' && !point) {
-            point = true;
-            out += c;
-        } else
-            break;
-    }
-    return out;
-}
-
 QLabel* smallFieldLabel(const QString& text)
 {
     auto* l = new QLabel(text);
@@ -332,7 +315,7 @@ QLineEdit* StockUpdateView::buildBottomField(const QString& name, const QString&
     if (numeric) {
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
-            const QString kept = leadingNumber(text);
+            const QString kept = PurchaseLines::leadingNumber(text);
             if (kept != text)
                 edit->setText(kept);
         });
@@ -419,6 +402,12 @@ void StockUpdateView::setSearchBusy(bool busy)
 
 void StockUpdateView::clearSearch()
 {
+    clearSearchAfterAdd();
+    m_search->setFocus();
+}
+
+void StockUpdateView::clearSearchAfterAdd()
+{
     m_showRightOverlay = false;
     m_searchRequest.cancel();
     m_search->blockSignals(true);
@@ -430,7 +419,6 @@ void StockUpdateView::clearSearch()
     m_message->setText(kMinimumMessage);
     setSearchBusy(false);
     updatePanel();
-    m_search->setFocus();
 }
 
 QCoro::Task<> StockUpdateView::searchItems(QString text)
@@ -673,17 +661,7 @@ QCoro::Task<> StockUpdateView::handlePerform(QString qty, QString mrp, QString t
         co_return;
     }
     loadSqliteItems();
-    m_showRightOverlay = false;
-    m_searchRequest.cancel();
-    m_search->blockSignals(true);
-    m_search->clear();
-    m_search->blockSignals(false);
-    for (QAction* a : m_search->actions())
-        a->setVisible(a->objectName() != QStringLiteral("purchaseSearchClear"));
-    m_results.clear();
-    m_message->setText(kMinimumMessage);
-    setSearchBusy(false);
-    updatePanel();
+    clearSearchAfterAdd();
     SnackBar::show(this,
                    totalBuyMode ? QStringLiteral("Item added with total buy")
                                 : QStringLiteral("Item added in estimated mode"),

@@ -93,6 +93,8 @@ private:
     QWidget* buildRightBottomOnly();
     QLineEdit* buildBottomField(const QString& name, const QString& hint, bool numeric);
     void clearSearch();
+    /// Hides the panel and empties the search box and its results.
+    void clearSearchAfterAdd();
     void showResults();
     void showLines();
     void updateNetPayCtrl();

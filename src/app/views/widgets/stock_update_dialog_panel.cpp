@@ -1,6 +1,7 @@
 #include "views/widgets/stock_update_dialog_panel.h"
 
 #include "counter/amounts.h"
+#include "purchases/purchase_lines.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 
@@ -21,24 +22,6 @@
 #include <cmath>
 
 namespace {
-
-/// The leading part of a text that reads as digits, at most one decimal point, digits ("12.5.1" gives "12.5").
-QString leadingNumber(const QString& text)
-{
-    QString out;
-    bool point = false;
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9') {
-            out += c;
-        } else if (c == u'.' && !point) {
-            point = true;
-            out += c;
-        } else {
-            break;
-        }
-    }
-    return out;
-}
 
 /// A decimal number, or nothing when the text is not one.
 std::optional<double> readNumber(const QString& text)
@@ -206,7 +189,7 @@ QLineEdit* StockUpdateDialogPanel::numberField(const QString& name, const QStrin
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     edit->setMinimumHeight(32);
     connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
-        const QString kept = leadingNumber(text);
+        const QString kept = PurchaseLines::leadingNumber(text);
         if (kept != text)
             edit->setText(kept);
     });
