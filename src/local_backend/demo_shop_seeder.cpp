@@ -122,6 +122,14 @@ const DemoItem kItems[] = {
       900, "G1", "8941100500095" },
     { "Insulin Insulet R", "100 IU/ml", "Injection", "10 ml", "Novo Nordisk (Bangladesh)", "Human Insulin (Regular)",
       450, 400, 6, 4, 22, "Fridge", "" },
+    // One supplier written three more ways (capitals, a trailing blank, a full stop), as items entered over the years
+    // carry it: the purchase list's supplier lock takes them as the same supplier.
+    { "Xeldrin", "20 mg", "Capsule", "10x6", "SQUARE PHARMACEUTICALS PLC", "Esomeprazole", 7, 5.9, 90, 30, 540, "A2",
+      "" },
+    { "Xetril", "0.5 mg", "Tablet", "10x10", "Square Pharmaceuticals PLC ", "Clonazepam", 6, 5.05, 70, 30, 600, "F1",
+      "" },
+    { "Xinc B", "100 ml", "Syrup", "100 ml", "Square Pharmaceuticals PLC.", "Zinc Sulphate", 45, 38, 25, 10, 420, "D2",
+      "" },
 };
 
 // The shared catalogue every account searches when it adds an item: a few hundred rows made from the shipped
