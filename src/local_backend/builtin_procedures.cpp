@@ -9,6 +9,7 @@
 #include "local_backend/memo_procedures.h"
 #include "local_backend/sale_procedures.h"
 #include "local_backend/session_procedures.h"
+#include "local_backend/stock_alert_procedures.h"
 
 namespace localbackend {
 
@@ -23,6 +24,7 @@ void registerBuiltinProcedures(LocalBackend& backend)
     registerAccessProcedures(backend);
     registerAccountProcedures(backend);
     registerItemProcedures(backend);
+    registerStockAlertProcedures(backend);
 }
 
 } // namespace localbackend
