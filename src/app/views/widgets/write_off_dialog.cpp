@@ -4,6 +4,7 @@
 #include "items/write_off_rules.h"
 #include "ui/busy_button.h"
 #include "ui/common/snack_bar.h"
+#include "ui/nav_icons.h"
 #include "views/widgets/month_picker_dialog.h"
 
 #include <QDoubleValidator>
@@ -45,6 +46,7 @@ WriteOffDialog::WriteOffDialog(const QString& title, const QString& itemName, bo
         m_month = new QPushButton;
         m_month->setObjectName(QStringLiteral("writeOffMonth"));
         m_month->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
+        m_month->setIcon(NavIcons::icon(QStringLiteral("calendar"), QColor(0x1e, 0x63, 0xd6)));
         layout->addWidget(m_month);
         connect(m_month, &QPushButton::clicked, this, &WriteOffDialog::openMonthPicker);
         showMonth();
@@ -65,7 +67,7 @@ void WriteOffDialog::chooseMonth(int year, int month)
 void WriteOffDialog::showMonth()
 {
     if (m_month)
-        m_month->setText(QStringLiteral("\U0001F4C5  ") + m_chosen.toString(QStringLiteral("yyyy-MM")));
+        m_month->setText(m_chosen.toString(QStringLiteral("yyyy-MM")));
 }
 
 void WriteOffDialog::openMonthPicker()
