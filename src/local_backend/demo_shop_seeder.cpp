@@ -126,24 +126,15 @@ const DemoItem kItems[] = {
 void seedWriteOffs(LocalBackend& backend, const QString& uid, const QString& email)
 {
     const QDate lastMonth = QDate::currentDate().addMonths(-1);
-    struct Expired
-    {
-        const char* name;
-        const char* strength;
-        const char* form;
-        const char* size;
-        const char* company;
-        const char* generic;
-        double mrp;
-        double buy;
-        int stock;
+    // Stock and prices as the shelf has them; the alert level of 10 keeps them off the low-stock list.
+    const DemoItem expired[] = {
+        { "Tofen", "1 mg", "Tablet", "10x10", "Beximco Pharmaceuticals Ltd.", "Ketotifen", 2, 1.6, 40, 10, 0, "B3",
+          "" },
+        { "Domiren", "10 mg", "Tablet", "10x10", "Renata PLC", "Domperidone", 3, 2.5, 25, 10, 0, "B3", "" },
+        { "Fenadin", "120 mg", "Tablet", "10x5", "Renata PLC", "Fexofenadine Hydrochloride", 9, 7.5, 18, 10, 0, "A3",
+          "" },
     };
-    const Expired expired[] = {
-        { "Tofen", "1 mg", "Tablet", "10x10", "Beximco Pharmaceuticals Ltd.", "Ketotifen", 2, 1.6, 40 },
-        { "Domiren", "10 mg", "Tablet", "10x10", "Renata PLC", "Domperidone", 3, 2.5, 25 },
-        { "Fenadin", "120 mg", "Tablet", "10x5", "Renata PLC", "Fexofenadine Hydrochloride", 9, 7.5, 18 },
-    };
-    for (const Expired& e : expired) {
+    for (const DemoItem& e : expired) {
         const QString name = QString::fromUtf8(e.name);
         const QString strength = QString::fromUtf8(e.strength);
         const QString form = QString::fromUtf8(e.form);
@@ -162,9 +153,11 @@ void seedWriteOffs(LocalBackend& backend, const QString& uid, const QString& ema
             { QStringLiteral("sfx"), e.buy },
             { QStringLiteral("cdt"),
               QDate(lastMonth.year(), lastMonth.month(), 1).toString(QStringLiteral("yyyy-MM-dd")) },
-            { QStringLiteral("hal"), 10 },
+            { QStringLiteral("hal"), e.alert },
             { QStringLiteral("min_sell"), 1 },
+            { QStringLiteral("locat"), QString::fromUtf8(e.rack) },
             { QStringLiteral("cat"), QStringLiteral("Medicine") },
+            { QStringLiteral("barcode"), QString::fromUtf8(e.barcode) },
         };
         backend.insertRow(QStringLiteral("all_client_data"),
                           { { QStringLiteral("owner_uid"), uid },
@@ -193,13 +186,13 @@ void seedWriteOffs(LocalBackend& backend, const QString& uid, const QString& ema
               { QStringLiteral("p_created_at"),
                 QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00:00:00+00:00") } });
     };
+    // Only the items added here, so the rest of the demo keeps its stock.
     writeOff("expire", "tofen1mgtablet10x10pcs", "Tofen 1 mg Tablet 10x10 (pcs)", "Beximco Pharmaceuticals Ltd.", 10,
              1.6, 2, 1);
     writeOff("expire", "domiren10mgtablet10x10pcs", "Domiren 10 mg Tablet 10x10 (pcs)", "Renata PLC", 5, 2.5, 3, 2);
-    writeOff("damage", "napa500mgtablet10x10pcs", "Napa 500 mg Tablet 10x10 (pcs)", "Beximco Pharmaceuticals Ltd.", 20,
-             0.95, 1.2, 3);
-    writeOff("damage", "seclo20mgcapsule10x6pcs", "Seclo 20 mg Capsule 10x6 (pcs)", "Square Pharmaceuticals PLC", 6,
-             5.1, 6, 4);
+    writeOff("damage", "tofen1mgtablet10x10pcs", "Tofen 1 mg Tablet 10x10 (pcs)", "Beximco Pharmaceuticals Ltd.", 2,
+             1.6, 2, 3);
+    writeOff("damage", "fenadin120mgtablet10x5pcs", "Fenadin 120 mg Tablet 10x5 (pcs)", "Renata PLC", 1, 7.5, 9, 4);
 }
 
 // The shared catalogue every account searches when it adds an item: a few hundred rows made from the shipped

@@ -224,14 +224,13 @@ private slots:
         QVERIFY(damaged.size() >= 2);
         // Newest first.
         QVERIFY(expired.at(0).toObject().value("id").toInteger() > expired.at(1).toObject().value("id").toInteger());
-        // The seeded write-offs lowered the stock they name: Napa had 850.
-        QCOMPARE(
-            server->rows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", "napa500mgtablet10x10pcs" } })
-                .first()
-                .toObject()
-                .value("htl")
-                .toDouble(),
-            830.0);
+        // The seeded write-offs lowered the stock they name: Tofen had 40, 10 expired and 2 damaged.
+        QCOMPARE(server->rows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", "tofen1mgtablet10x10pcs" } })
+                     .first()
+                     .toObject()
+                     .value("htl")
+                     .toDouble(),
+                 28.0);
     }
 
     void entryListsOfferExpiredItemsAndItemsInStock()

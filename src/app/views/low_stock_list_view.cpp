@@ -52,6 +52,10 @@ LowStockListView::LowStockListView(QWidget* parent, backend::SupabaseClient* cli
     setObjectName(QStringLiteral("lowStockListView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
+    auto* title = new QLabel(QStringLiteral("Low Stock Products"), this);
+    title->setObjectName(QStringLiteral("pageTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    layout->addWidget(title);
 
     m_selector = new SupplierSelector([this](QString search) { return fetchCompanies(std::move(search)); }, this);
     layout->addWidget(m_selector);

@@ -53,6 +53,7 @@ WriteOffConfig WriteOffConfig::expired()
 {
     WriteOffConfig c;
     c.name = QStringLiteral("expiredEntryView");
+    c.title = QStringLiteral("Expired Products & Entry");
     c.recordsProcedure = QStringLiteral("get_expired_stock");
     c.entryProcedure = QStringLiteral("get_expired_entry");
     c.itemType = QStringLiteral("expire");
@@ -71,6 +72,7 @@ WriteOffConfig WriteOffConfig::damaged()
 {
     WriteOffConfig c;
     c.name = QStringLiteral("damageEntryView");
+    c.title = QStringLiteral("Damaged Products & Entry");
     c.recordsProcedure = QStringLiteral("get_damage_stock");
     c.entryProcedure = QStringLiteral("get_damage_entry");
     c.itemType = QStringLiteral("damage");
@@ -100,6 +102,10 @@ WriteOffView::WriteOffView(WriteOffConfig config, QWidget* parent, backend::Supa
     setObjectName(m_config.name);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
+    auto* title = new QLabel(m_config.title, this);
+    title->setObjectName(QStringLiteral("pageTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    layout->addWidget(title);
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("writeOffSearch"));
@@ -187,11 +193,14 @@ backend::SupabaseClient& WriteOffView::client() const
     return m_client ? *m_client : supabase();
 }
 
+bool WriteOffView::hasClient() const
+{
+    return m_client || backend::hasSupabase();
+}
+
 QString WriteOffView::accountId() const
 {
-    if (!m_client && !backend::hasSupabase())
-        return {};
-    return client().auth().currentUserId();
+    return hasClient() ? client().auth().currentUserId() : QString();
 }
 
 // --- start and user lookup -------------------------------------------------------------------------
@@ -241,6 +250,10 @@ QCoro::Task<> WriteOffView::loadLocal()
         userName = userName.trimmed();
     m_userName = userName;
     m_userNameKey = WriteOffRules::userNameKey(userName);
+    if (!hasClient()) {
+        m_performer = userName.trimmed();
+        co_return;
+    }
     const std::optional<QJsonObject> row = co_await client()
                                                .from(QStringLiteral("control_logusers"))
                                                .select(QStringLiteral("username"))
@@ -284,6 +297,14 @@ QCoro::Task<> WriteOffView::loadPage(Mode mode, bool more)
     m_firstPageLoading = !more;
     const QString search = m_search->text().trimmed();
     showState();
+    if (!hasClient()) {
+        m_loading = false;
+        m_firstPageLoading = false;
+        m_loadingMore = false;
+        showState();
+        emit listSettled();
+        co_return;
+    }
 
     const QString procedure = mode == Records ? m_config.recordsProcedure : m_config.entryProcedure;
     bool arrived = false;

@@ -27,6 +27,7 @@ class SupabaseClient;
 struct WriteOffConfig
 {
     QString name; ///< objectName of the page
+    QString title;
     QString recordsProcedure;
     QString entryProcedure;
     QString itemType; ///< `p_item_type`
@@ -112,6 +113,8 @@ private:
     QCoro::Task<> loadPage(Mode mode, bool more);
     QCoro::Task<> sendEntry(WriteOffRules::Entry entry);
     QString accountId() const;
+    /// Whether a backend client is there to ask (the shared one is made at start-up).
+    bool hasClient() const;
     backend::SupabaseClient& client() const;
     void onSearchChanged(const QString& text);
     void onScroll();
