@@ -76,9 +76,10 @@ StockUpdateDialogPanel::StockUpdateDialogPanel(StockUpdatePanelParams params, QW
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(8);
 
+    // Three boxes of one width, so no value is cut whatever the MRP field wants.
     auto* boxes = new QHBoxLayout;
     m_stock = borderedValue(QStringLiteral("panelStock"), m_params.currentHtl);
-    boxes->addWidget(valueBox(QStringLiteral("In Stock"), m_stock));
+    boxes->addWidget(valueBox(QStringLiteral("In Stock"), m_stock), 1);
     m_mrp = numberField(QStringLiteral("panelMrpInput"), QString());
     m_mrp->setAlignment(Qt::AlignCenter);
     m_mrpBox = borderedValue(QStringLiteral("panelMrp"), m_params.currentDpr);
@@ -87,9 +88,9 @@ StockUpdateDialogPanel::StockUpdateDialogPanel(StockUpdatePanelParams params, QW
     mrpCol->setContentsMargins(0, 0, 0, 0);
     mrpCol->addWidget(m_mrp);
     mrpCol->addWidget(m_mrpBox);
-    boxes->addWidget(valueBox(QStringLiteral("MRP"), mrpStack));
+    boxes->addWidget(valueBox(QStringLiteral("MRP"), mrpStack), 1);
     m_byp = borderedValue(QStringLiteral("panelByp"), m_params.currentSfx);
-    boxes->addWidget(valueBox(QStringLiteral("BYP"), m_byp));
+    boxes->addWidget(valueBox(QStringLiteral("BYP"), m_byp), 1);
     layout->addLayout(boxes);
 
     m_note = new QLabel;
