@@ -427,8 +427,10 @@ private:
         const QList<ItemCard*> all = m_view->findChildren<ItemCard*>();
         QLayout* list = all.isEmpty() || !all.first()->parentWidget() ? nullptr : all.first()->parentWidget()->layout();
         for (int i = 0; list && i < list->count(); ++i) {
+            // A card put in a shown list is shown on the next event-loop turn, so a card just redrawn in place
+            // still counts as hidden: leave out only cards hidden on purpose.
             auto* card = qobject_cast<ItemCard*>(list->itemAt(i)->widget());
-            if (card && !card->isHidden())
+            if (card && !(card->isHidden() && card->testAttribute(Qt::WA_WState_ExplicitShowHide)))
                 out << card;
         }
         return out.mid(qMax(0, out.size() - m_view->results().size()));
