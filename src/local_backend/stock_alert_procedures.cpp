@@ -243,10 +243,16 @@ QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
         throw Fault(400, QStringLiteral("Quantity exceeds stock"), QStringLiteral("P0001"),
                     QStringLiteral("Requested %1, in stock %2.").arg(qty).arg(stock),
                     QStringLiteral("Enter a quantity up to the stock on hand."));
+    // The write-off's values are optional; one that is sent must be a number, never read as 0.
     double byp = 0;
     double mrp = 0;
-    numberArg(args, "p_byp", &byp);
-    numberArg(args, "p_mrp", &mrp);
+    for (const auto& [name, value] : { std::pair { "p_byp", &byp }, std::pair { "p_mrp", &mrp } }) {
+        const QJsonValue given = args.value(QLatin1String(name));
+        if (given.isUndefined() || given.isNull())
+            continue;
+        if (!numberArg(args, name, value) || !std::isfinite(round3(*value)))
+            throw Fault(400, QStringLiteral("%1 must be a number").arg(QLatin1String(name)), QStringLiteral("22P02"));
+    }
 
     const double left = round3(stock - qty);
     ctx.backend->updateRows(kItems, itemKey, { { QStringLiteral("htl"), left } });
