@@ -163,6 +163,27 @@ private slots:
             12.0);
     }
 
+    void searchesTakeAnyTextLiterally_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QString>("search");
+        const QString pasted(60000, u'x');
+        for (const char* name :
+             { "get_company_list", "get_expired_entry", "get_damage_entry", "get_expired_stock", "get_damage_stock" }) {
+            QTest::addRow("%s, a pasted page of text", name) << name << pasted;
+            QTest::addRow("%s, wildcards only", name) << name << "%_%";
+        }
+    }
+    void searchesTakeAnyTextLiterally()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QString, search);
+        const QJsonValue answer = awaitOk(
+            client->rpc(procedure, { { "p_owner_uid", shop.uid }, { "p_search", search }, { "p_limit", 10 } }));
+        QVERIFY(answer.isArray());
+        QCOMPARE(answer.toArray().size(), 0);
+    }
+
     void writeOffValueThatIsNotANumberIsRefused_data()
     {
         QTest::addColumn<QString>("param");
