@@ -3,6 +3,8 @@
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 
+#include <QHash>
+
 #include <cmath>
 #include <string>
 
@@ -20,6 +22,16 @@ QString textArg(const QJsonObject& args, const char* name)
     if (v.isDouble())
         return QString::number(v.toDouble(), 'g', 15);
     return {};
+}
+
+// A text parameter an edit overwrites: it must be sent, as text or a number (null reads as empty); an absent or
+// structured value is refused, so a short call never blanks the item's other details.
+QString requiredTextArg(const QJsonObject& args, const char* name)
+{
+    const QJsonValue v = args.value(QLatin1String(name));
+    if (v.isUndefined() || v.isArray() || v.isObject())
+        throw Fault(400, QStringLiteral("%1 is required as text").arg(QLatin1String(name)), QStringLiteral("22023"));
+    return textArg(args, name);
 }
 
 constexpr double kLargestAmount = 1e9;
@@ -134,6 +146,9 @@ void registerItemProcedures(LocalBackend& backend)
         const double mrp = numberArg(args, "p_dpr", true);
         const double buy = numberArg(args, "p_sfx", true);
         const double minSell = numberArg(args, "p_min_sell", false);
+        QHash<QString, QString> texts;
+        for (const char* name : { "ans", "bbg", "bfs", "bgn", "cdt", "hal", "unt", "siz", "str", "locat" })
+            texts.insert(QLatin1String(name), requiredTextArg(args, (std::string("p_") + name).c_str()));
 
         const QJsonObject key { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("item_id"), itemId } };
         const QJsonArray found = ctx.store->select(itemTable, key);
@@ -144,8 +159,8 @@ void registerItemProcedures(LocalBackend& backend)
         const double oldMrp = numberValue(data.value(QStringLiteral("dpr")));
         const double stock = numberValue(row.value(QStringLiteral("htl")));
 
-        for (const char* name : { "ans", "bbg", "bfs", "bgn", "cdt", "hal", "unt", "siz", "str", "locat" })
-            data.insert(QLatin1String(name), textArg(args, (std::string("p_") + name).c_str()));
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+            data.insert(it.key(), it.value());
         data.insert(QStringLiteral("dpr"), mrp);
         data.insert(QStringLiteral("sfx"), buy);
         data.insert(QStringLiteral("min_sell"), minSell);

@@ -365,6 +365,11 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
         return std::nullopt;
     }
 
+    // A procedure's parameters are one JSON object; any other body is refused, never read as no parameters.
+    if (area == Area::Rpc && !request.body.trimmed().isEmpty() && !QJsonDocument::fromJson(request.body).isObject())
+        return RestHandler::faultResponse(
+            Fault(400, QStringLiteral("Empty or invalid json"), QStringLiteral("PGRST102")));
+
     QJsonObject args = bodyObject;
     if (request.method == "GET") {
         for (const auto& [k, v] : query.items()) {

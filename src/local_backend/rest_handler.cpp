@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <limits>
+
 namespace localbackend {
 
 namespace {
@@ -106,12 +108,18 @@ HttpResponse RestHandler::read(const HttpRequest& request, const QString& tableN
         const auto m = shape.match(QString::fromLatin1(range));
         if (!m.hasMatch())
             throw Fault(416, QStringLiteral("Requested range not satisfiable"), QStringLiteral("PGRST103"));
-        offset = m.captured(1).toLongLong();
+        // A first row beyond any count cannot be satisfied; a last row beyond it leaves the range open.
+        bool firstOk = false;
+        offset = m.captured(1).toLongLong(&firstOk);
+        if (!firstOk)
+            throw Fault(416, QStringLiteral("Requested range not satisfiable"), QStringLiteral("PGRST103"));
         if (!m.captured(2).isEmpty()) {
-            const qint64 last = m.captured(2).toLongLong();
-            if (last < offset)
+            bool lastOk = false;
+            const qint64 last = m.captured(2).toLongLong(&lastOk);
+            if (lastOk && last < offset)
                 throw Fault(416, QStringLiteral("Requested range not satisfiable"), QStringLiteral("PGRST103"));
-            limit = last - offset + 1;
+            if (lastOk && last < std::numeric_limits<qint64>::max())
+                limit = last - offset + 1;
         }
     }
     if (query.contains(QStringLiteral("offset")))

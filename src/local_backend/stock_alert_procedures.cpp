@@ -81,18 +81,6 @@ void requireOwnAccount(const CallContext& ctx, const QJsonObject& args, const ch
                     QStringLiteral("42501"));
 }
 
-/// `text` as a LIKE pattern matching it anywhere, its own wildcards taken literally (escape "\").
-QString containsPattern(const QString& text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c == u'%' || c == u'_' || c == u'\\')
-            out += u'\\';
-        out += c;
-    }
-    return u'%' + out + u'%';
-}
-
 QJsonObject jsonObjectOf(const QVariant& v)
 {
     return QJsonDocument::fromJson(v.toString().toUtf8()).object();
@@ -117,6 +105,9 @@ QJsonArray itemRows(const QList<QVariantMap>& found)
     return out;
 }
 
+// Searches match the text anywhere, taken literally (instr, not LIKE: wildcards in it are plain characters and no
+// length is too long), ASCII letters in either case.
+
 // get_company_list(p_owner_uid, p_search): the account's suppliers with low items and how many, by name.
 QJsonValue companyList(CallContext& ctx, const QJsonObject& args)
 {
@@ -124,11 +115,11 @@ QJsonValue companyList(CallContext& ctx, const QJsonObject& args)
     const QString search = textArg(args, "p_search");
     const QString sql = QStringLiteral("SELECT json_extract(data, '$.bbg') AS cname, COUNT(*) AS low_count FROM "
                                        "all_client_data WHERE %1 AND TRIM(COALESCE(json_extract(data, '$.bbg'), '')) "
-                                       "<> '' AND json_extract(data, '$.bbg') LIKE ?2 ESCAPE '\\' "
+                                       "<> '' AND instr(lower(json_extract(data, '$.bbg')), lower(?2)) > 0 "
                                        "GROUP BY cname ORDER BY lower(cname), cname")
                             .arg(QLatin1String(kLowCondition));
     QJsonArray out;
-    for (const QVariantMap& r : ctx.store->db().query(sql, { ctx.uid, containsPattern(search) }))
+    for (const QVariantMap& r : ctx.store->db().query(sql, { ctx.uid, search }))
         out.append(QJsonObject { { QStringLiteral("cname"), r.value(QStringLiteral("cname")).toString() },
                                  { QStringLiteral("low_count"), r.value(QStringLiteral("low_count")).toLongLong() } });
     return out;
@@ -172,12 +163,11 @@ QJsonValue entryItems(CallContext& ctx, const QJsonObject& args, bool expiredOnl
         : QString();
     const QString sql
         = QStringLiteral("SELECT item_id, htl, jfx, data FROM all_client_data WHERE owner_uid = ?1 AND "
-                         "CAST(COALESCE(htl, 0) AS REAL) > 0 AND lower(COALESCE(json_extract(data, '$.isr'), "
-                         "item_id)) LIKE ?2 ESCAPE '\\'%1 ORDER BY item_id LIMIT ?4 OFFSET ?5")
+                         "CAST(COALESCE(htl, 0) AS REAL) > 0 AND instr(lower(COALESCE(json_extract(data, '$.isr'), "
+                         "item_id)), ?2) > 0%1 ORDER BY item_id LIMIT ?4 OFFSET ?5")
               .arg(expiry);
     const QString month = QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
-    return itemRows(ctx.store->db().query(
-        sql, { ctx.uid, containsPattern(keyText(textArg(args, "p_search"))), month, limit, offset }));
+    return itemRows(ctx.store->db().query(sql, { ctx.uid, keyText(textArg(args, "p_search")), month, limit, offset }));
 }
 
 // get_expired_stock / get_damage_stock(p_search, p_limit, p_offset): the write-offs, newest first.
@@ -188,11 +178,12 @@ QJsonValue writeOffRecords(CallContext& ctx, const QJsonObject& args, const QStr
     const int offset = intArg(args, "p_offset", 0, 0, INT_MAX);
     const QString sql = QStringLiteral(
         "SELECT id, hist_id, item_id, item_name, company, qty, byp, mrp, user_name, entry_date, created_at FROM "
-        "item_amount_history WHERE won_uid = ?1 AND item_type = ?2 AND lower(COALESCE(item_name, '')) LIKE lower(?3) "
-        "ESCAPE '\\' ORDER BY id DESC LIMIT ?4 OFFSET ?5");
+        "item_amount_history WHERE won_uid = ?1 AND item_type = ?2 AND instr(lower(COALESCE(item_name, '')), "
+        "lower(?3)) > 0 "
+        "ORDER BY id DESC LIMIT ?4 OFFSET ?5");
     QJsonArray out;
     for (const QVariantMap& r :
-         ctx.store->db().query(sql, { ctx.uid, kind, containsPattern(textArg(args, "p_search")), limit, offset })) {
+         ctx.store->db().query(sql, { ctx.uid, kind, textArg(args, "p_search"), limit, offset })) {
         QJsonObject row;
         for (const char* name :
              { "hist_id", "item_id", "item_name", "company", "user_name", "entry_date", "created_at" })
@@ -243,10 +234,16 @@ QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
         throw Fault(400, QStringLiteral("Quantity exceeds stock"), QStringLiteral("P0001"),
                     QStringLiteral("Requested %1, in stock %2.").arg(qty).arg(stock),
                     QStringLiteral("Enter a quantity up to the stock on hand."));
+    // The write-off's values are optional; one that is sent must be a number, never read as 0.
     double byp = 0;
     double mrp = 0;
-    numberArg(args, "p_byp", &byp);
-    numberArg(args, "p_mrp", &mrp);
+    for (const auto& [name, value] : { std::pair { "p_byp", &byp }, std::pair { "p_mrp", &mrp } }) {
+        const QJsonValue given = args.value(QLatin1String(name));
+        if (given.isUndefined() || given.isNull())
+            continue;
+        if (!numberArg(args, name, value) || !std::isfinite(round3(*value)))
+            throw Fault(400, QStringLiteral("%1 must be a number").arg(QLatin1String(name)), QStringLiteral("22P02"));
+    }
 
     const double left = round3(stock - qty);
     ctx.backend->updateRows(kItems, itemKey, { { QStringLiteral("htl"), left } });

@@ -117,6 +117,31 @@ private slots:
         QCOMPARE(row.value("data").toObject().value("dpr").toDouble(), 2.0);
     }
 
+    void updateMissingADetailIsRefusedAndChangesNothing_data()
+    {
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QJsonValue>("value"); // undefined: the parameter is left out
+        QTest::newRow("no name") << "p_ans" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("no supplier") << "p_bbg" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("name as a list") << "p_ans" << QJsonValue(QJsonArray { "Napa" });
+        QTest::newRow("location as an object") << "p_locat" << QJsonValue(QJsonObject { { "a", 1 } });
+    }
+    void updateMissingADetailIsRefusedAndChangesNothing()
+    {
+        QFETCH(QString, param);
+        QFETCH(QJsonValue, value);
+        awaitOk(client->rpc("add_item_with_totals", params("napapcs", 1.5, 1.2, 40)));
+        const QJsonObject key { { "owner_uid", shop.uid }, { "item_id", "napapcs" } };
+        const QJsonObject before = server->rows("all_client_data", key).first().toObject().value("data").toObject();
+        QJsonObject args = edit("napapcs", 2);
+        if (value.isUndefined())
+            args.remove(param);
+        else
+            args.insert(param, value);
+        QVERIFY(!failureOf(client->rpc("update_item_and_apply_pmrp", args)).message().isEmpty());
+        QCOMPARE(server->rows("all_client_data", key).first().toObject().value("data").toObject(), before);
+    }
+
     void aTakenIdFailsAsDuplicate()
     {
         awaitOk(client->rpc("add_item_with_totals", params("napapcs", 2, 1, 5)));

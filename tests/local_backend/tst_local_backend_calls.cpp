@@ -47,6 +47,13 @@ void TstLocalBackendCalls::procedureAnswersAndFaults()
     QCOMPARE(fault.object().value("details").toString(), QString("no name"));
     QCOMPARE(fault.object().value("hint").toString(), QString("send p_username"));
 
+    // A body that is not one JSON object is refused, never read as a call without parameters.
+    for (const QByteArray body : { QByteArray("{bad"), QByteArray("[1,2]"), QByteArray("null"), QByteArray("\"x\"") }) {
+        const HttpAnswer refused = f.send("POST", "/rest/v1/rpc/get_rows", body, token);
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(refused.object().value("code").toString(), QString("PGRST102"));
+    }
+
     const HttpAnswer unknown = f.post("/rest/v1/rpc/no_such_proc", QJsonObject { { "p_a", 1 } }, token);
     QCOMPARE(unknown.status, 404);
     QVERIFY(unknown.object().value("message").toString().startsWith("Could not find the function public.no_such_proc"));

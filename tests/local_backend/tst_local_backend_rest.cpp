@@ -209,6 +209,14 @@ void TstLocalBackendRest::rangesAndCounts()
     QCOMPARE(whole.status, 200);
     QCOMPARE(whole.header("Content-Range"), QByteArray("0-10/11"));
 
+    // A last row beyond any number leaves the range open; a first row beyond it cannot be satisfied.
+    for (const QByteArray last : { QByteArray("99999999999999999999"), QByteArray("9223372036854775807") }) {
+        const HttpAnswer open = m_f->get(base, m_token, { { "Range", "1-" + last }, { "Prefer", "count=exact" } });
+        QCOMPARE(open.status, 206);
+        QCOMPARE(open.header("Content-Range"), QByteArray("1-10/11"));
+    }
+    QCOMPARE(m_f->get(base, m_token, { { "Range", "99999999999999999999-" } }).status, 416);
+
     const HttpAnswer none = m_f->get(base + "&item_id=eq.nothing", m_token);
     QCOMPARE(none.status, 200);
     QCOMPARE(none.header("Content-Range"), QByteArray("*/*"));

@@ -163,6 +163,55 @@ private slots:
             12.0);
     }
 
+    void searchesTakeAnyTextLiterally_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QString>("search");
+        const QString pasted(60000, u'x');
+        for (const char* name :
+             { "get_company_list", "get_expired_entry", "get_damage_entry", "get_expired_stock", "get_damage_stock" }) {
+            QTest::addRow("%s, a pasted page of text", name) << name << pasted;
+            QTest::addRow("%s, wildcards only", name) << name << "%_%";
+        }
+    }
+    void searchesTakeAnyTextLiterally()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QString, search);
+        const QJsonValue answer = awaitOk(
+            client->rpc(procedure, { { "p_owner_uid", shop.uid }, { "p_search", search }, { "p_limit", 10 } }));
+        QVERIFY(answer.isArray());
+        QCOMPARE(answer.toArray().size(), 0);
+    }
+
+    void writeOffValueThatIsNotANumberIsRefused_data()
+    {
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::newRow("buy value as letters") << "p_byp" << QJsonValue("abc");
+        QTest::newRow("buy value as a list") << "p_byp" << QJsonValue(QJsonArray { 1 });
+        QTest::newRow("MRP value as NaN text") << "p_mrp" << QJsonValue("NaN");
+        QTest::newRow("MRP value beyond any amount") << "p_mrp" << QJsonValue(1e308);
+    }
+    void writeOffValueThatIsNotANumberIsRefused()
+    {
+        QFETCH(QString, param);
+        QFETCH(QJsonValue, value);
+        const double countBefore = counter("total_other_record", "chart_countb", "total", "cntb");
+        QJsonObject args = writeOff("expire", "losectil20mgcapsule10x6pcs", 2, "owner1765000000001");
+        args.insert(param, value);
+        QCOMPARE(failureOf(client->rpc("add_item_expire_damage_stock", args)).httpStatus(), 400);
+        QCOMPARE(
+            server->rows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", "losectil20mgcapsule10x6pcs" } })
+                .first()
+                .toObject()
+                .value("htl")
+                .toDouble(),
+            12.0);
+        QCOMPARE(server->rows("item_amount_history", { { "hist_id", "owner1765000000001" } }).size(), 0);
+        QCOMPARE(counter("total_other_record", "chart_countb", "total", "cntb"), countBefore);
+    }
+
     void writeOffLowersStockRecordsItAndCountsItOnce()
     {
         const QDate today = QDate::currentDate();

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -559,11 +560,17 @@ QCoro::Task<> WriteOffView::showWriteOffDialog(QVariantMap item)
     });
     const double unitBuy = ItemRecord::number(item, QStringLiteral("sfx"));
     const double unitMrp = ItemRecord::number(item, QStringLiteral("dpr"));
-    dialog->setSave([this, uid, itemId, itemName, company, unitBuy, unitMrp](double qty, QDateTime chosen) {
+    // A save sent again after a failure (its answer may have been lost after the write-off was made) carries the
+    // same history id while the quantity and date are unchanged, so the server answers it as done.
+    auto lastSent = std::make_shared<WriteOffRules::Entry>();
+    dialog->setSave([this, uid, itemId, itemName, company, unitBuy, unitMrp, lastSent](double qty, QDateTime chosen) {
         WriteOffRules::Entry e;
         e.uid = uid;
         e.itemType = m_config.itemType;
-        e.histId = WriteOffRules::histId(m_userNameKey, Clock::currentDateTime().toMSecsSinceEpoch());
+        e.createdAt = WriteOffRules::createdAt(m_config.monthPicker ? chosen.date() : Clock::currentDateTime().date());
+        const bool repeat = !lastSent->histId.isEmpty() && lastSent->qty == qty && lastSent->createdAt == e.createdAt;
+        e.histId = repeat ? lastSent->histId
+                          : WriteOffRules::histId(m_userNameKey, Clock::currentDateTime().toMSecsSinceEpoch());
         e.itemId = itemId;
         e.qty = qty;
         e.unitBuy = unitBuy;
@@ -571,7 +578,7 @@ QCoro::Task<> WriteOffView::showWriteOffDialog(QVariantMap item)
         e.itemName = itemName;
         e.company = company;
         e.performer = m_performer;
-        e.createdAt = WriteOffRules::createdAt(m_config.monthPicker ? chosen.date() : Clock::currentDateTime().date());
+        *lastSent = e;
         return sendEntry(e);
     });
     m_dialog = dialog;

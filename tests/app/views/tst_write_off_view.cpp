@@ -414,6 +414,56 @@ private slots:
         QVERIFY(dialog->isVisible());
     }
 
+    void saveSentAgainAfterAFailureKeepsItsHistoryId()
+    {
+        MockClock clock(QDateTime(QDate(2026, 4, 15), QTime(9, 0)));
+        addParacetamol();
+        openExpired();
+        WriteOffDialog* dialog = openParacetamolDialog();
+        QVERIFY(dialog);
+        QSignalSpy saved(dialog, &WriteOffDialog::saveSettled);
+        auto* qty = dialog->findChild<QLineEdit*>("writeOffQty");
+        auto* save = dialog->findChild<QPushButton*>("writeOffSave");
+        // The first answer is lost: the shop cannot tell whether the write-off was made.
+        m_server->injectError("add_item_expire_damage_stock", "connection reset", 503);
+        qty->setText("3");
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE(saved.size(), 1);
+        m_server->clearInjections();
+        clock.set(QDateTime(QDate(2026, 4, 15), QTime(9, 1)));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE(calls("add_item_expire_damage_stock").size(), 2);
+        const QList<QJsonObject> sent = calls("add_item_expire_damage_stock");
+        QCOMPARE(sent.at(1).value("p_hist_id").toString(), sent.at(0).value("p_hist_id").toString());
+        QTRY_VERIFY(!m_view->dialog());
+    }
+
+    void changedQuantityAfterAFailureIsANewWriteOff()
+    {
+        MockClock clock(QDateTime(QDate(2026, 4, 15), QTime(9, 0)));
+        addParacetamol();
+        openExpired();
+        WriteOffDialog* dialog = openParacetamolDialog();
+        QVERIFY(dialog);
+        QSignalSpy saved(dialog, &WriteOffDialog::saveSettled);
+        dialog->findChild<QLineEdit*>("writeOffQty")->setText("41");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("writeOffSave"), Qt::LeftButton);
+        QTRY_COMPARE(saved.size(), 1);
+        clock.set(QDateTime(QDate(2026, 4, 15), QTime(9, 1)));
+        dialog->findChild<QLineEdit*>("writeOffQty")->setText("4");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("writeOffSave"), Qt::LeftButton);
+        QTRY_COMPARE(calls("add_item_expire_damage_stock").size(), 2);
+        const QList<QJsonObject> sent = calls("add_item_expire_damage_stock");
+        QVERIFY(sent.at(1).value("p_hist_id").toString() != sent.at(0).value("p_hist_id").toString());
+        QTRY_VERIFY(!m_view->dialog());
+        QCOMPARE(m_server->rows("all_client_data", { { "item_id", "paracetamol500mgtabletstrip" } })
+                     .first()
+                     .toObject()
+                     .value("htl")
+                     .toDouble(),
+                 36.0);
+    }
+
     void damageWriteOffIsDatedTheDayOfSaving()
     {
         MockClock clock(QDateTime(QDate(2026, 4, 15), QTime(9, 0)));
