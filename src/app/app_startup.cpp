@@ -87,7 +87,9 @@ QCoro::Task<> AppStartup::run()
         co_await self->m_steps.clearDownloadedUpdates();
     if (!self)
         co_return;
-    co_await ScannerBridge::startLogged(self->m_context ? self->m_context->scannerBridge() : nullptr);
+    auto* bridge
+        = self->m_context ? self->m_context->scannerBridge() : nullptr; // not inside the co_await (a g++ 12 fault)
+    co_await ScannerBridge::startLogged(bridge);
     if (!self || !self->m_window)
         co_return;
 

@@ -53,7 +53,8 @@ MyApp::~MyApp()
 QCoro::Task<> MyApp::onWindowClose()
 {
     QPointer<WindowManager> windowManager(m_windowManager);
-    co_await ScannerBridge::stopLogged(m_context ? m_context->scannerBridge() : nullptr);
+    auto* bridge = m_context ? m_context->scannerBridge() : nullptr; // not inside the co_await (a g++ 12 fault)
+    co_await ScannerBridge::stopLogged(bridge);
     if (windowManager)
         windowManager->destroy();
 }

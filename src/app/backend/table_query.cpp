@@ -410,7 +410,9 @@ QCoro::Task<QJsonObject> TableQuery::single() const
     auto snapshot = std::make_shared<const State>(*d);
     const bool isSelect = snapshot->kind == State::Kind::Select;
     return [](std::shared_ptr<const State> s, bool limitTwo) -> QCoro::Task<QJsonObject> {
-        const QJsonArray rows = co_await run(s, limitTwo ? std::optional<int>(2) : std::nullopt);
+        // The limit is worked out before the await: g++ 12 mishandles a conditional inside a co_await expression.
+        const std::optional<int> limit = limitTwo ? std::optional<int>(2) : std::nullopt;
+        const QJsonArray rows = co_await run(s, limit);
         if (rows.size() != 1)
             throw notOneRow(rows.size());
         co_return rows.first().toObject();
@@ -423,7 +425,9 @@ QCoro::Task<std::optional<QJsonObject>> TableQuery::maybeSingle() const
     const bool isSelect = snapshot->kind == State::Kind::Select;
     // Two rows are enough to tell "more than one" without reading the whole match.
     return [](std::shared_ptr<const State> s, bool limitTwo) -> QCoro::Task<std::optional<QJsonObject>> {
-        const QJsonArray rows = co_await run(s, limitTwo ? std::optional<int>(2) : std::nullopt);
+        // The limit is worked out before the await: g++ 12 mishandles a conditional inside a co_await expression.
+        const std::optional<int> limit = limitTwo ? std::optional<int>(2) : std::nullopt;
+        const QJsonArray rows = co_await run(s, limit);
         if (rows.isEmpty())
             co_return std::nullopt;
         if (rows.size() > 1)
