@@ -235,7 +235,9 @@ QWidget* InvoiceListView::buildTitleBar()
     layout->setContentsMargins(0, 0, 0, 0);
     auto* back = new QToolButton;
     back->setObjectName(QStringLiteral("invoiceBackButton"));
-    back->setArrowType(Qt::LeftArrow);
+    back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    back->setIconSize(QSize(24, 24));
+    back->setFixedSize(40, 40);
     back->setAutoRaise(true);
     back->setToolTip(QStringLiteral("Back"));
     connect(back, &QToolButton::clicked, this, &InvoiceListView::goBack);

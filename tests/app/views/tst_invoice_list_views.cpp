@@ -3,6 +3,7 @@
 
 #include "local_backend/local_store.h"
 #include "purchases/invoice_lists.h"
+#include "ui/navigator.h"
 #include "views/all_invoices_view.h"
 #include "views/company_invoice_list_view.h"
 #include "views/today_invoices_view.h"
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
 
@@ -282,6 +284,29 @@ private slots:
         // The other pages have no title bar.
         openPage(Page::All);
         QVERIFY(!m_view->findChild<QToolButton*>("invoiceBackButton"));
+    }
+
+    void openOverTheFrameAndBack()
+    {
+        QStackedWidget stack;
+        Navigator navigator(&stack);
+        RouteNavigator::setInstance(&navigator);
+        auto* frame = new QWidget;
+        navigator.push(frame, "/home");
+        stack.resize(1000, 800);
+        stack.show();
+        QVERIFY(CompanyInvoiceListView::openOverFrame("Square"));
+        QCOMPARE(navigator.depth(), 2);
+        auto* list = qobject_cast<CompanyInvoiceListView*>(navigator.top());
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), 15000);
+        QVERIFY(!list->rows().isEmpty());
+        QPointer<CompanyInvoiceListView> guard(list);
+        QTest::mouseClick(list->findChild<QToolButton*>("invoiceBackButton"), Qt::LeftButton);
+        QCOMPARE(navigator.depth(), 1);
+        QCOMPARE(navigator.top(), frame);
+        QTRY_VERIFY(!guard);
+        RouteNavigator::setInstance(nullptr);
     }
 
 private:
