@@ -221,6 +221,10 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
     // is the real counter with its search box.
     if (expected == AppPage::home) {
         QVERIFY(shown->findChild<QWidget*>("searchBox"));
+    } else if (expected == AppPage::shortExpiry) {
+        QVERIFY(shown->findChild<QWidget*>("shortExpiryWindowButton"));
+    } else if (expected == AppPage::allInvoices || expected == AppPage::todayInvoices) {
+        QVERIFY(shown->findChild<QWidget*>("invoiceRefreshButton"));
     } else {
         const char* heading = expected == AppPage::about ? "aboutProductName"
             : expected == AppPage::settings              ? "settingsTitle"
