@@ -26,9 +26,6 @@ QList<ShortExpiryList::Option> monthOptions()
     return out;
 }
 
-// Where a record without a readable expiry would sort: after every real one.
-const QDate kNoExpiry(2100, 1, 1);
-
 } // namespace
 
 const QList<ShortExpiryList::Option>& ShortExpiryList::options(WindowType type)
@@ -111,9 +108,7 @@ QList<QVariantMap> ShortExpiryList::select(const QJsonArray& rows, WindowType ty
         if (inWindow)
             kept.append({ *date, record });
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
-        return (a.expiry.isValid() ? a.expiry : kNoExpiry) < (b.expiry.isValid() ? b.expiry : kNoExpiry);
-    });
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.expiry < b.expiry; });
     QList<QVariantMap> out;
     out.reserve(kept.size());
     for (const Kept& k : kept)

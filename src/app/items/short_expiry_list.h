@@ -48,8 +48,8 @@ public:
     /// The page's record of a row: every key of `data` with `iid`, `htl` and `jfx` as the row carried them
     /// (not turned into text). Throws when `data` is neither an object nor null.
     static QVariantMap recordOf(const QJsonObject& row);
-    /// The records of the rows whose expiry falls in the window, soonest first (a record without a readable
-    /// expiry counts as 1 January 2100); rows without a readable expiry are left out.
+    /// The records of the rows whose expiry falls in the window, soonest first (one day's in the rows' order);
+    /// rows without a readable expiry are left out.
     static QList<QVariantMap> select(const QJsonArray& rows, WindowType type, int count, const QDate& today);
 
     static QString columns() { return QStringLiteral("owner_uid, item_id, htl, jfx, data"); }
