@@ -3,11 +3,13 @@
 #include "local_backend/access_procedures.h"
 #include "local_backend/account_procedures.h"
 #include "local_backend/checkout_procedures.h"
+#include "local_backend/dashboard_procedures.h"
 #include "local_backend/item_procedures.h"
 #include "local_backend/label_procedures.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/memo_procedures.h"
 #include "local_backend/sale_procedures.h"
+#include "local_backend/sales_record_procedures.h"
 #include "local_backend/session_procedures.h"
 
 namespace localbackend {
@@ -23,6 +25,8 @@ void registerBuiltinProcedures(LocalBackend& backend)
     registerAccessProcedures(backend);
     registerAccountProcedures(backend);
     registerItemProcedures(backend);
+    registerDashboardProcedures(backend);
+    registerSalesRecordProcedures(backend);
 }
 
 } // namespace localbackend

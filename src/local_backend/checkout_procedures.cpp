@@ -221,8 +221,12 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
     QDate day = QDateTime::fromString(text(args, "p_date_time"), QStringLiteral("dd-MM-yyyy hh:mm AP")).date();
     if (!day.isValid())
         day = QDate::currentDate();
-    addToAllPeriods(ctx, day, QStringLiteral("chart_counta"), { { QStringLiteral("cnth"), 1 } });
+    // A memo with a customer's mobile number counts one visited customer.
+    const int visited = text(args, "p_mobile").trimmed().isEmpty() ? 0 : 1;
+    addToAllPeriods(ctx, day, QStringLiteral("chart_counta"),
+                    { { QStringLiteral("cnth"), 1 }, { QStringLiteral("cntf"), visited } });
     effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
+    effect.insert(QStringLiteral("visited"), visited);
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
                          { QStringLiteral("memo_id"), memoId },
                          { QStringLiteral("rows"), int(rows.size()) } };
@@ -310,10 +314,13 @@ void revertSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, const Q
                                 { QStringLiteral("memo_id"), memoId },
                                 { QStringLiteral("history_id"), text(v.toObject(), "history_id") } });
     addToAllPeriods(ctx, dayOf(effect.value(QStringLiteral("day")).toString()), QStringLiteral("chart_counta"),
-                    { { QStringLiteral("cnth"), -1 } });
+                    { { QStringLiteral("cnth"), -1 },
+                      { QStringLiteral("cntf"), -effect.value(QStringLiteral("visited")).toInt() } });
 }
 
-/// Adds the due change of one memo to the period counters (sign -1 takes it back).
+/// Adds the due change of one memo to the period counters (sign -1 takes it back). Due sales go to "chartb" `cntf`
+/// and dues collected to `cntg`, with their numbers in "chart_countb": the dashboard summary reads them so, and
+/// every procedure that writes these columns keeps to it.
 void addDueChange(CallContext& ctx, const QDate& day, double change, int sign)
 {
     if (change > 0) {

@@ -6,9 +6,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QUuid>
+
+#include <cmath>
 
 namespace localbackend {
 
@@ -342,6 +345,35 @@ void seedPurchaseInvoices(LocalBackend& backend, const QString& uid, const QDate
                              { QStringLiteral("due"), it.value().at(2) } });
 }
 
+struct DemoCustomer
+{
+    const char* name;
+    const char* mobile;
+};
+
+const DemoCustomer kCustomers[] = {
+    { "Rahim Uddin", "01711000001" },
+    { "Karima Begum", "01811000002" },
+    { "Abdul Karim", "01911000003" },
+    { "Nasrin Akter", "01611000004" },
+};
+
+double round3(double v)
+{
+    return std::round(v * 1000.0) / 1000.0;
+}
+
+/// An amount as the counter sends it (a text such as "120.0") or as a number.
+QJsonValue sent(double v, bool asText)
+{
+    if (!asText)
+        return v;
+    QString t = QString::number(v, 'f', 3);
+    while (t.endsWith(u'0') && !t.endsWith(QLatin1String(".0")))
+        t.chop(1);
+    return t;
+}
+
 QString staffName(const QString& user, const char* device)
 {
     return user.toLower() + QLatin1String(device);
@@ -446,6 +478,158 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
     seedNearExpiryItems(backend, uid, today);
     seedPurchaseInvoices(backend, uid, today);
     return shop;
+}
+
+void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
+{
+    constexpr int kSales = 36;
+    constexpr int kDays = 60;
+    // Fixed seed: the demo shop looks the same on every computer.
+    QRandomGenerator random(33);
+    QList<const DemoItem*> stocked;
+    for (const DemoItem& item : kItems) {
+        if (item.stock >= 100)
+            stocked.append(&item);
+    }
+    QHash<QString, double> customerDue;
+    const QDate today = QDate::currentDate();
+    const QString uid = shop.uid;
+    const auto call = [&](const char* name, const QJsonObject& args) {
+        return backend.callProcedure(QString::fromLatin1(name), args, uid);
+    };
+
+    for (int n = 0; n < kSales; ++n) {
+        const QString user = shop.userNames.value(n % shop.userNames.size());
+        const QDate day = today.addDays(-kDays + (n * kDays) / kSales);
+        const QDateTime at(day, QTime(9 + random.bounded(12), random.bounded(60)));
+        const qint64 number
+            = qint64(call("increment_memo_counter", { { QStringLiteral("p_owner_uid"), uid } }).toDouble());
+        const QString memoId = user + u'-' + QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0'));
+        const bool asText = n % 3 == 0;
+
+        struct Line
+        {
+            const DemoItem* item;
+            QString itemId;
+            QString historyId;
+            double qty, bby, bmp, tp;
+        };
+        QList<Line> lines;
+        const int count = 1 + random.bounded(4);
+        while (lines.size() < count) {
+            const DemoItem* item = stocked.at(random.bounded(int(stocked.size())));
+            bool taken = false;
+            for (const Line& l : lines)
+                taken = taken || l.item == item;
+            if (taken)
+                continue;
+            const double qty = 1 + random.bounded(6);
+            const double bmp = round3(item->mrp * qty);
+            // Every fifth memo sells its lines 5% below the MRP.
+            const double tp = n % 5 == 4 ? round3(bmp * 0.95) : bmp;
+            const QString id
+                = itemId(QString::fromUtf8(item->name), QString::fromUtf8(item->strength),
+                         QString::fromUtf8(item->form), QString::fromUtf8(item->size), QStringLiteral("pcs"));
+            lines.append({ item, id, QStringLiteral("%1-%2").arg(memoId).arg(lines.size() + 1), qty,
+                           round3(item->buy * qty), bmp, tp });
+        }
+
+        double subTotal = 0;
+        double totalBuy = 0;
+        double totalMrp = 0;
+        for (const Line& l : lines) {
+            subTotal += l.tp;
+            totalBuy += l.bby;
+            totalMrp += l.bmp;
+        }
+        subTotal = round3(subTotal);
+        const double disc = n % 4 == 1 ? std::min(std::round(subTotal * 0.05), subTotal) : 0.0;
+        const DemoCustomer* customer = n % 3 == 1 || n % 7 == 0 ? &kCustomers[n % 4] : nullptr;
+        const QString mobile = customer ? QString::fromLatin1(customer->mobile) : QString();
+        const double prevDue = customer ? customerDue.value(mobile) : 0.0;
+        const double payable = round3(subTotal - disc + prevDue);
+        // Some customers leave part of the bill as a due.
+        const double paid = customer && n % 2 == 1 ? std::floor(payable * 0.6) : payable;
+        const double due = round3(std::max(0.0, payable - paid));
+
+        const QString dateTime = at.toString(QStringLiteral("dd-MM-yyyy hh:mm AP"));
+        const QString sellDate = day.toString(QStringLiteral("yyyy-MM-dd"));
+        QJsonArray historyItems;
+        QJsonArray totalItems;
+        for (const Line& l : lines) {
+            call("process_sell_transaction",
+                 { { QStringLiteral("p_item_id"), l.itemId },
+                   { QStringLiteral("p_name"), QString::fromUtf8(l.item->name) },
+                   { QStringLiteral("p_qty"), l.qty },
+                   { QStringLiteral("p_idempotency_key"), l.historyId + QStringLiteral(":sell") } });
+            // The memo discount is shared over the lines by their totals.
+            const double csp = round3(subTotal > 0 ? l.tp - disc * l.tp / subTotal : l.tp);
+            historyItems.append(QJsonObject { { QStringLiteral("item_id"), l.itemId },
+                                              { QStringLiteral("history_id"), l.historyId },
+                                              { QStringLiteral("sell_date"), sellDate },
+                                              { QStringLiteral("name"), QString::fromUtf8(l.item->name) },
+                                              { QStringLiteral("company"), QString::fromUtf8(l.item->company) },
+                                              { QStringLiteral("date_time"), dateTime },
+                                              { QStringLiteral("qty"), sent(l.qty, asText) },
+                                              { QStringLiteral("bby"), sent(l.bby, asText) },
+                                              { QStringLiteral("bmp"), sent(l.bmp, asText) },
+                                              { QStringLiteral("csp"), sent(csp, asText) },
+                                              { QStringLiteral("snm"), user } });
+            totalItems.append(QJsonObject { { QStringLiteral("item_id"), l.itemId },
+                                            { QStringLiteral("name"), QString::fromUtf8(l.item->name) },
+                                            { QStringLiteral("company_name"), QString::fromUtf8(l.item->company) },
+                                            { QStringLiteral("qty"), l.qty },
+                                            { QStringLiteral("bby"), l.bby },
+                                            { QStringLiteral("bmp"), l.bmp },
+                                            { QStringLiteral("csp"), csp } });
+        }
+        const QString key = QStringLiteral("demo-sale:") + memoId;
+        call("save_sell_history_and_memo",
+             { { QStringLiteral("p_items"), historyItems },
+               { QStringLiteral("p_memo_id"), memoId },
+               { QStringLiteral("p_adj_date"), QString() },
+               { QStringLiteral("p_sub_total"), sent(subTotal, asText) },
+               { QStringLiteral("p_disc"), sent(disc, asText) },
+               { QStringLiteral("p_prev_due"), sent(prevDue, asText) },
+               { QStringLiteral("p_payable"), sent(payable, asText) },
+               { QStringLiteral("p_paid"), sent(paid, asText) },
+               { QStringLiteral("p_due"), sent(due, asText) },
+               { QStringLiteral("p_mobile"), mobile },
+               { QStringLiteral("p_name"), customer ? QString::fromUtf8(customer->name) : QString() },
+               { QStringLiteral("p_date_time"), dateTime },
+               { QStringLiteral("p_idempotency_key"), key + QStringLiteral(":memo") } });
+        if (paid > 0) {
+            call("increment_client_payment_method",
+                 { { QStringLiteral("p_method_key"), QStringLiteral("cash") },
+                   { QStringLiteral("p_amount"), paid },
+                   { QStringLiteral("p_day"), sellDate },
+                   { QStringLiteral("p_month"), day.toString(QStringLiteral("yyyy-MM")) },
+                   { QStringLiteral("p_year"), day.toString(QStringLiteral("yyyy")) },
+                   { QStringLiteral("p_idempotency_key"), key + QStringLiteral(":cash") } });
+        }
+        call("apply_company_itemdaymonthlfst_amount_updates",
+             { { QStringLiteral("p_items"), totalItems },
+               { QStringLiteral("p_byp"), round3(totalBuy) },
+               { QStringLiteral("p_mrp"), round3(totalMrp) },
+               { QStringLiteral("p_csp"), round3(subTotal - disc) },
+               { QStringLiteral("p_today"), sellDate },
+               { QStringLiteral("p_idempotency_key"), key + QStringLiteral(":totals") } });
+        if (customer && (prevDue > 0 || due > 0)) {
+            call("save_customer_due_record",
+                 { { QStringLiteral("p_mobile"), mobile },
+                   { QStringLiteral("p_customer_name"), QString::fromUtf8(customer->name) },
+                   { QStringLiteral("p_previous_due"), prevDue },
+                   { QStringLiteral("p_current_due"), due },
+                   { QStringLiteral("p_record_text"),
+                     QStringLiteral("Memo %1: payable %2, paid %3, due %4")
+                         .arg(memoId, QString::number(payable), QString::number(paid), QString::number(due)) },
+                   { QStringLiteral("p_perform_by"), user },
+                   { QStringLiteral("p_record_date_time"), at.toString(QStringLiteral("yyyy-MM-dd / hh:mm AP")) },
+                   { QStringLiteral("p_idempotency_key"), key + QStringLiteral(":due") } });
+        }
+        if (customer)
+            customerDue.insert(mobile, due);
+    }
 }
 
 } // namespace localbackend

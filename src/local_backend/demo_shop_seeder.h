@@ -13,6 +13,11 @@ class DemoShopSeeder
 public:
     /// Seeds when the demo account does not exist yet; answers its credentials either way.
     static DemoShop seed(LocalBackend& backend, const QString& email, const QString& password);
+    /// Two months of past sales (a few dozen memos, some with a customer, a discount or a due), each made through
+    /// the sale procedures a counter calls, in the counter's order: the stock step per line, the memo with its
+    /// sale history rows, the cash booking, the per-item and period totals and the customer's due. The memo
+    /// numbers come from the account's memo counter, so the next sale at a counter goes on from them.
+    static void seedPastSales(LocalBackend& backend, const DemoShop& shop);
     /// Lower-case name, strength, form, size and unit, keeping Bengali and ASCII letters, digits and ".".
     static QString itemId(const QString& name, const QString& strength, const QString& form, const QString& size,
                           const QString& unit);

@@ -590,7 +590,23 @@ QString LocalBackend::anonKey() const
 
 DemoShop LocalBackend::seedDemo()
 {
-    return DemoShopSeeder::seed(*this, d->options.demoEmail, d->options.demoPassword);
+    const bool fresh = userIdByEmail(d->options.demoEmail).isEmpty();
+    const DemoShop shop = DemoShopSeeder::seed(*this, d->options.demoEmail, d->options.demoPassword);
+    if (fresh && d->options.demoPastSales)
+        DemoShopSeeder::seedPastSales(*this, shop);
+    return shop;
+}
+
+QJsonValue LocalBackend::callProcedure(const QString& name, const QJsonObject& args, const QString& uid)
+{
+    const auto it = d->rpcs.constFind(name);
+    if (it == d->rpcs.constEnd())
+        throw Fault(404, QStringLiteral("Could not find the function public.%1").arg(name), QStringLiteral("PGRST202"));
+    CallContext ctx { uid, QString(), QString(), &d->store, this };
+    LocalStore::Transaction tx(d->store);
+    const QJsonValue answer = it.value()(ctx, args);
+    tx.commit();
+    return answer;
 }
 
 LocalStore& LocalBackend::store()

@@ -99,6 +99,8 @@ public:
         /// The most rows one REST read answers, whatever its limit or range asks (the hosted service's cap);
         /// 0 sends every row.
         qint64 maxRows = 1000;
+        /// The demo shop also gets two months of past sales, made through the sale procedures.
+        bool demoPastSales = true;
     };
 
     explicit LocalBackend(const Options& options, QObject* parent = nullptr);
@@ -131,6 +133,10 @@ public:
     /// Writes a row with the server's rights; a row whose primary key exists is updated instead.
     QJsonObject upsertRow(const QString& table, const QJsonObject& row);
     QJsonArray rows(const QString& table, const QJsonObject& match = {});
+
+    /// Runs a registered procedure for an account as one transaction, as a call over the network would; throws
+    /// Fault. For the demo seeder and tests.
+    QJsonValue callProcedure(const QString& name, const QJsonObject& args, const QString& uid);
 
     void registerRpc(const QString& name, Handler handler);
     void registerFunction(const QString& name, Handler handler);

@@ -228,9 +228,36 @@ void LocalStore::begin()
     ++m_depth;
 }
 
+void LocalStore::addCommitTrigger(const QString& table, CommitTrigger trigger)
+{
+    m_triggers.append({ table, std::move(trigger) });
+}
+
+bool LocalStore::hasCommitTrigger(const QString& table) const
+{
+    return std::any_of(m_triggers.begin(), m_triggers.end(), [&table](const auto& t) { return t.first == table; });
+}
+
+void LocalStore::runCommitTriggers()
+{
+    // The changes the transaction made before the triggers: what a trigger writes does not run triggers again.
+    const QList<Change> changes = m_pending;
+    for (const auto& [table, trigger] : std::as_const(m_triggers)) {
+        QList<QJsonObject> rows;
+        for (const Change& ch : changes) {
+            if (ch.table == table)
+                rows.append(ch.record.isEmpty() ? ch.oldRecord : ch.record);
+        }
+        if (!rows.isEmpty())
+            trigger(rows);
+    }
+}
+
 void LocalStore::finish(bool commit)
 {
     const int level = m_depth - 1;
+    if (commit && level == 0 && !m_triggers.isEmpty())
+        runCommitTriggers(); // a throw leaves the transaction open for its rollback
     if (commit) {
         m_db.exec(level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE sp%1").arg(level));
         m_depth = level;
@@ -731,9 +758,10 @@ QList<QJsonObject> LocalStore::insert(const QString& tableName, const QList<QJso
         }
     }
 
-    // One plain row is one statement, atomic by itself; several rows or an upsert need a transaction.
+    // One plain row is one statement, atomic by itself; several rows, an upsert or a table with a commit trigger
+    // need a transaction.
     std::optional<Transaction> tx;
-    if (input.size() != 1 || onConflict != OnConflict::Error)
+    if (input.size() != 1 || onConflict != OnConflict::Error || hasCommitTrigger(tableName))
         tx.emplace(*this);
     QList<QJsonObject> result;
     for (const QJsonObject& values : input) {

@@ -87,6 +87,12 @@ public:
 
     static RowMatch equalityMatch(const QJsonObject& match);
 
+    /// Runs inside the outermost transaction just before it commits, once for each transaction that changed rows of
+    /// `table`, with those rows (the new row, or the old one of a delete). Figures the server keeps from another
+    /// table are written here, so they commit or roll back with the change that moved them; a throw rolls back all.
+    using CommitTrigger = std::function<void(const QList<QJsonObject>& changedRows)>;
+    void addCommitTrigger(const QString& table, CommitTrigger trigger);
+
 signals:
     void rowChanged(const QString& table, const QString& type, const QJsonObject& record, const QJsonObject& oldRecord);
 
@@ -104,6 +110,8 @@ private:
     void migrateBlobRows();
     void begin();
     void finish(bool commit);
+    void runCommitTriggers();
+    bool hasCommitTrigger(const QString& table) const;
 
     /// The row-level condition for the caller, or a refusal.
     QString rowCondition(const TableDecl& table, const Caller& caller, Right right, QVariantList& binds) const;
@@ -135,6 +143,7 @@ private:
     bool m_silent = false; // while converting an earlier file: no events
     QList<Change> m_pending;
     QList<qsizetype> m_marks; // pending size at each open savepoint
+    QList<QPair<QString, CommitTrigger>> m_triggers;
 };
 
 } // namespace localbackend

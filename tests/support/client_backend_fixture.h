@@ -81,7 +81,12 @@ public:
     /// The seeded shop, once signInDemoShop() ran.
     localbackend::DemoShop demoShop;
 
-    ClientBackendFixture() { started = startServer(0); }
+    /// `demoPastSales`: the demo shop comes with its two months of past sales; most tests count from none.
+    explicit ClientBackendFixture(bool demoPastSales = false)
+        : m_demoPastSales(demoPastSales)
+    {
+        started = startServer(0);
+    }
     ~ClientBackendFixture()
     {
         if (m_appClientSet)
@@ -95,6 +100,7 @@ public:
     {
         LocalBackend::Options options { env.path() + "/backend", port };
         options.maxRows = maxRows;
+        options.demoPastSales = m_demoPastSales;
         server = std::make_unique<LocalBackend>(options);
         QString error;
         const bool ok = server->start(&error);
@@ -178,4 +184,5 @@ private:
     std::vector<std::unique_ptr<SupabaseClient>> m_clients;
     QHash<QString, QString> m_users;
     bool m_appClientSet = false;
+    bool m_demoPastSales = false;
 };

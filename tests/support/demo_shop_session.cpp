@@ -12,6 +12,8 @@ DemoShopSession::DemoShopSession(const QString& folder)
     localbackend::LocalBackend::Options options;
     options.dataDir = folder + QStringLiteral("/backend");
     options.passwordIterations = 1000;
+    // The tests on this shop count from an empty sales history.
+    options.demoPastSales = false;
     m_backend = std::make_unique<localbackend::LocalBackend>(options);
     if (!m_backend->start(&m_error))
         return;

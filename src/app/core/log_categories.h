@@ -13,8 +13,10 @@ CORVANTA_CORE_EXPORT const QLoggingCategory& lcAccess(); // corvanta.access: acc
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcShell(); // corvanta.shell: pages and routes
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcStaff(); // corvanta.staff: staff accounts
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcItems(); // corvanta.items: adding and editing items
+CORVANTA_CORE_EXPORT const QLoggingCategory& lcDashboard(); // corvanta.dashboard: dashboard loads and charts
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcCounter(); // corvanta.counter: the memo and item search
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcCheckout(); // corvanta.checkout: saving a sale, payments
+CORVANTA_CORE_EXPORT const QLoggingCategory& lcSalesRecords(); // corvanta.salesrecords: saved memos, returns
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcPrint(); // corvanta.print: printers, receipts, labels
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcScanner(); // corvanta.scanner: the phone scanner bridge
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcBackend(); // corvanta.backend: connection and channels

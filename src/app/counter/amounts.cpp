@@ -121,6 +121,20 @@ QString Amounts::twoDecimals(double value)
     return QString::number(v == 0 ? 0.0 : v, 'f', 2);
 }
 
+QString Amounts::grouped(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    QString text = twoDecimals(value);
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative)
+        text.remove(0, 1);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    for (qsizetype i = point - 3; i > 0; i -= 3)
+        text.insert(i, QLatin1Char(','));
+    return negative ? QLatin1Char('-') + text : text;
+}
+
 qint64 Amounts::toInt(const QVariant& value)
 {
     switch (kindOf(value)) {

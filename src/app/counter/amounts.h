@@ -23,6 +23,9 @@ public:
     static double parseOr(const QString& text, double fallback = 0.0);
     /// Two decimals for display ("12.50").
     static QString twoDecimals(double value);
+    /// "#,##0.00" whatever the locale: thousands grouped with ",", "." before exactly two decimals, "-" before a
+    /// negative value (1234.5 is "1,234.50").
+    static QString grouped(double value);
 
     // Readers of values that came from a record: a number, the text of one, or nothing.
     /// Null is 0; an integer as it is; another number cut toward zero; anything else its text read as an

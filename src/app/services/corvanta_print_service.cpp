@@ -9,6 +9,10 @@
 #include "printing/receipt_table.h"
 #include "printing/tcp_printer_client.h"
 #include "printing/windows_printer_scanner.h"
+#include "sales_records/memo_archive_rules.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
 
 #include <QDebug>
 
@@ -68,6 +72,33 @@ ReceiptGridWidths CorvantaPrintService::convertPixelToEscWidth(const QMap<QStrin
     }
     grid.tp = 6 - grid.qty - grid.up;
     return grid;
+}
+
+int CorvantaPrintService::measureTextWidth(const QString& text)
+{
+    QFont f = QGuiApplication::font();
+    f.setPixelSize(13);
+    f.setWeight(QFont::Normal);
+    return QFontMetrics(f).horizontalAdvance(text);
+}
+
+QMap<QString, double> CorvantaPrintService::getSavedMemoRawColumnPixelWidth(const QList<QVariantMap>& items,
+                                                                            const TextMeasure& measure)
+{
+    return MemoArchiveRules::columnWidths(items, measure ? measure : TextMeasure(&measureTextWidth)).raw();
+}
+
+QCoro::Task<void> CorvantaPrintService::printSavedMemo(QObject* context, QVariantMap memo, QList<QVariantMap> items,
+                                                       TextMeasure measure)
+{
+    const ReceiptContent content = MemoArchiveRules::receiptContent(memo, items);
+    const std::optional<CorvantaPrinterDevice> printer = loadSelectedPrinter();
+    const int paperSize = loadPaperSize();
+    const QMap<QString, double> widths = getSavedMemoRawColumnPixelWidth(items, measure);
+    if (!printer)
+        co_await printReceipt(context, content, paperSize, widths);
+    else
+        co_await printDirect(convertPixelToEscWidth(widths), content, paperSize, printer->type, printer->address);
 }
 
 CorvantaPrintService::Figures CorvantaPrintService::previewFigures(const ReceiptContent& c)

@@ -13,6 +13,7 @@
 #include <qcorotask.h>
 
 #include <chrono>
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -37,6 +38,19 @@ public:
     /// screen or the selection was dismissed; reports no printing failure.
     static QCoro::Task<void> printReceipt(QObject* context, ReceiptContent content, int paperSize,
                                           QMap<QString, double> rawColumnWidths);
+
+    /// The one-line width of a text at font size 13 in the application font: how the memo tables on screen
+    /// measure their number columns.
+    static int measureTextWidth(const QString& text);
+    using TextMeasure = std::function<int(const QString&)>;
+    /// {"qty", "up", "tp"} widths of a saved memo's number columns: the widest of the heading and of every
+    /// item's value text, plus 10.
+    static QMap<QString, double> getSavedMemoRawColumnPixelWidth(const QList<QVariantMap>& items,
+                                                                 const TextMeasure& measure = measureTextWidth);
+    /// Prints a saved memo again, numbered with its `memo_id`: at once on the saved printer, or through the
+    /// printer choice and the preview when none is saved. Throws what printReceipt and printDirect throw.
+    static QCoro::Task<void> printSavedMemo(QObject* context, QVariantMap memo, QList<QVariantMap> items,
+                                            TextMeasure measure = {});
 
     /// Builds and sends at once. Throws PrintError when building or sending fails.
     static QCoro::Task<void> printDirect(ReceiptGridWidths grid, ReceiptContent content, int paperSize,

@@ -20,6 +20,7 @@ const Area kAreas[] = {
     { lcShell, "corvanta.shell" },
     { lcStaff, "corvanta.staff" },
     { lcCounter, "corvanta.counter" },
+    { lcDashboard, "corvanta.dashboard" },
     { lcCheckout, "corvanta.checkout" },
     { lcPrint, "corvanta.print" },
     { lcScanner, "corvanta.scanner" },

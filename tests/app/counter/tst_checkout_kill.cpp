@@ -49,7 +49,9 @@ private slots:
     {
         QFETCH(QString, step);
         QFETCH(bool, applied);
-        LocalBackend backend(LocalBackend::Options { m_env->path() + "/backend-" + QString::number(++m_run) });
+        LocalBackend::Options options { m_env->path() + "/backend-" + QString::number(++m_run) };
+        options.demoPastSales = false;
+        LocalBackend backend(options);
         QString error;
         QVERIFY2(backend.start(&error), qPrintable(error));
         const DemoShop shop = backend.seedDemo();

@@ -221,6 +221,9 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
     // is the real counter with its search box.
     if (expected == AppPage::home) {
         QVERIFY(shown->findChild<QWidget*>("searchBox"));
+    } else if (expected == AppPage::dashboard2 || expected == AppPage::allSavedMemo) {
+        // Built pages without a heading: their first control.
+        QVERIFY(shown->findChild<QWidget*>(expected == AppPage::dashboard2 ? "summaryViewButton" : "memoSearchInput"));
     } else if (expected == AppPage::shortExpiry) {
         QVERIFY(shown->findChild<QWidget*>("shortExpiryWindowButton"));
     } else if (expected == AppPage::allInvoices || expected == AppPage::todayInvoices) {

@@ -13,6 +13,7 @@
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
 #include "services/corvanta_print_service.h"
+#include "stand_in_tcp_printer.h"
 #include "views/home_view.h"
 #include "views/widgets/item_card.h"
 #include "views/widgets/memo_blank_panel.h"
@@ -24,8 +25,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -58,20 +57,9 @@ private slots:
     void sellPrintAndSave()
     {
         MockClock clock(QDateTime(QDate(2026, 3, 5), QTime(9, 7, 30)));
-        QTcpServer printer;
-        QVERIFY(printer.listen(QHostAddress::LocalHost));
-        QByteArray printed;
-        bool printerClosed = false;
-        connect(&printer, &QTcpServer::newConnection, this, [&] {
-            QTcpSocket* s = printer.nextPendingConnection();
-            connect(s, &QTcpSocket::readyRead, s, [s, &printed] { printed += s->readAll(); });
-            connect(s, &QTcpSocket::disconnected, s, [s, &printed, &printerClosed] {
-                printed += s->readAll();
-                printerClosed = true;
-            });
-        });
-        CorvantaPrintService::saveSelectedPrinter(
-            { "Counter Printer", "wifi", QString("127.0.0.1:%1").arg(printer.serverPort()) });
+        StandInTcpPrinter printer;
+        QVERIFY(printer.isListening());
+        CorvantaPrintService::saveSelectedPrinter({ "Counter Printer", "wifi", printer.address() });
         CorvantaPrintService::savePaperSize(58);
         const double cashBefore = cashAmount();
 
@@ -88,11 +76,11 @@ private slots:
         QVERIFY(payable > 0);
 
         QTest::mouseClick(panel->findChild<QPushButton*>("printButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(printerClosed, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(printer.closed, 10000);
         QTRY_VERIFY(!panel->isPrinting());
         QVERIFY(!visibleMessage(panel));
         QVERIFY(panel->isPrinted());
-        compareWithKeptReceipt(printed, "sale_receipt_58.bin");
+        compareWithKeptReceipt(printer.printed, "sale_receipt_58.bin");
         saveScreenshot(view, "printed");
 
         QTest::mouseClick(panel->findChild<QPushButton*>("saveNewButton"), Qt::LeftButton);

@@ -4,6 +4,7 @@
 #include "counter/memo_lines.h"
 #include "counter/open_memo.h"
 #include "counter/sale_entry.h"
+#include "services/corvanta_print_service.h"
 #include "views/widgets/memo_price_section.h"
 #include "views/widgets/memo_widget_parts.h"
 
@@ -99,10 +100,7 @@ void MemoLineList::forget(const QString& historyId)
 
 int MemoLineList::measureTextWidth(const QString& text)
 {
-    QFont f = QApplication::font();
-    f.setPixelSize(13);
-    f.setWeight(QFont::Normal);
-    return QFontMetrics(f).horizontalAdvance(text);
+    return CorvantaPrintService::measureTextWidth(text);
 }
 
 QList<int> MemoLineList::columnWidths() const

@@ -1,0 +1,120 @@
+// The dashboard summary's loads against the local backend, for an account with three years of counter rows of every
+// kind (each day, month and year, and all time): the time of one full load (thirty requests one after the other)
+// and of a 30-day chart load, each beside a single counter-row request as the baseline.
+#include "client_backend_fixture.h"
+#include "dashboard/dashboard_backend.h"
+#include "dashboard/dashboard_figures.h"
+#include "dashboard/dashboard_loader.h"
+#include "local_backend/local_store.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kRuns = 30;
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+double worst(const QList<double>& v)
+{
+    return v.isEmpty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+QList<double> timeRuns(const std::function<void()>& call)
+{
+    QList<double> ms;
+    for (int r = 0; r < kRuns; ++r) {
+        QElapsedTimer t;
+        t.start();
+        call();
+        ms << t.nsecsElapsed() / 1e6;
+    }
+    return ms;
+}
+
+QJsonObject counterRow(const QString& owner, const QString& chart, const QString& key, int seed)
+{
+    QJsonObject row { { "owner_uid", owner }, { "chart", chart }, { "record_date", key } };
+    int i = 0;
+    for (const char* column : { "cnta", "cntb", "cntc", "cntd", "cnte", "cntf", "cntg", "cnth" })
+        row.insert(column, double((seed * 31 + ++i * 7) % 997) + 0.25 * i);
+    return row;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ClientBackendFixture fx;
+    if (!fx.started)
+        return 1;
+    SupabaseClient* client = fx.signInDemoShop();
+    const QString owner = fx.demoShop.uid;
+    const QDate today = QDate::currentDate();
+
+    // Three years of rows of every kind; the demo's own rows for those keys are replaced.
+    QStringList charts = DashboardFigures::cardCharts();
+    int written = 0;
+    {
+        localbackend::LocalStore& store = fx.server->store();
+        localbackend::LocalStore::Transaction tx(store);
+        for (const QString& table :
+             { "daily_other_record", "month_other_record", "year_other_record", "total_other_record" })
+            store.deleteRows(table, { { "owner_uid", owner } });
+        QSet<QString> months, years;
+        for (int d = 0; d < 3 * 365; ++d) {
+            const QDate day = today.addDays(-d);
+            const auto write = [&](const QString& table, const QString& key) {
+                for (const QString& chart : charts) {
+                    store.insertRow(table, counterRow(owner, chart, key, d));
+                    ++written;
+                }
+            };
+            write("daily_other_record", DashboardFigures::dayKey(day));
+            if (!months.contains(DashboardFigures::monthKey(day))) {
+                months.insert(DashboardFigures::monthKey(day));
+                write("month_other_record", DashboardFigures::monthKey(day));
+            }
+            if (!years.contains(DashboardFigures::yearKey(day))) {
+                years.insert(DashboardFigures::yearKey(day));
+                write("year_other_record", DashboardFigures::yearKey(day));
+            }
+        }
+        for (const QString& chart : charts)
+            store.insertRow("total_other_record", counterRow(owner, chart, "total", 1)), ++written;
+        store.insertRow("total_other_record", counterRow(owner, "memo_count", "total", 2));
+        ++written;
+        tx.commit();
+    }
+    std::printf("counter rows of the account: %d (%d days, every kind)\n", written, 3 * 365);
+
+    auto backend = std::make_shared<SupabaseDashboardBackend>();
+    // Warm up the connection and the statements.
+    awaitOk(DashboardLoader::loadDashboard(backend, owner, today));
+
+    const QList<double> single = timeRuns(
+        [&] { awaitOk(backend->counterRow("daily_other_record", "charta", DashboardFigures::dayKey(today), owner)); });
+    const QList<double> full = timeRuns([&] { awaitOk(DashboardLoader::loadDashboard(backend, owner, today)); });
+    int bars = 0;
+    const QList<double> chart = timeRuns([&] {
+        bars = awaitOk(DashboardLoader::loadSalesDays(backend, owner, QDateTime::currentDateTime(), 30)).size();
+    });
+    std::printf("one counter-row request (baseline): median %.2f ms, worst %.2f ms\n", median(single), worst(single));
+    std::printf("full dashboard load (30 requests): median %.2f ms, worst %.2f ms (%.1f x the baseline)\n",
+                median(full), worst(full), median(full) / std::max(median(single), 1e-9));
+    std::printf("30-day chart load (%d rows): median %.2f ms, worst %.2f ms (%.1f x the baseline)\n", bars,
+                median(chart), worst(chart), median(chart) / std::max(median(single), 1e-9));
+    Q_UNUSED(client);
+    return 0;
+}

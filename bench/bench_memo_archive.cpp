@@ -1,0 +1,225 @@
+// The saved memo archive at 5,000 memos on this computer and 5,000 more on the server only (interleaved in date).
+// Figures, each the median of a few runs, beside a baseline:
+// - opening the page to its first ten memos on screen (the page, the master list of 10,000, the first page with
+//   its downloads), against reading the 5,000 local records alone;
+// - a two-character search over 1,000 loaded memos: the archive's filter alone, and typed into the page until
+//   its list shows the matches.
+#include "fake_sales_records_backend.h"
+#include "memo_list_rows.h"
+#include "test_env.h"
+
+#include "db/final_memo_db.h"
+#include "platform/preferences.h"
+#include "platform/sqlite_db.h"
+#include "sales_records/memo_archive.h"
+#include "sales_records/memo_archive_rules.h"
+#include "views/all_saved_memo_view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kLocal = 5000;
+constexpr int kServer = 5000;
+const QString kOwner = QStringLiteral("bench-owner");
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+double msSince(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+/// Runs the event loop until `done` holds; false after 60 s.
+bool spinUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void seedLocal()
+{
+    SqliteDb& db = FinalMemoDB::database();
+    SqliteTransaction tx(db);
+    for (int i = 0; i < kLocal; ++i) {
+        FinalMemo m;
+        m.uid = kOwner;
+        m.memoId = QStringLiteral("OWNER-%1").arg(i * 2, 5, 10, QLatin1Char('0'));
+        m.displayMemoId = m.memoId;
+        m.customerName = QStringLiteral("Customer %1").arg(i % 97);
+        m.customerMobile = QStringLiteral("0171%1").arg(i % 1000, 7, 10, QLatin1Char('0'));
+        m.totalPrice = 100 + i % 50;
+        m.payable = m.totalPrice;
+        m.paid = m.totalPrice;
+        m.items = { QVariantMap { { "name", "Napa" },
+                                  { "qty", 2 },
+                                  { "up", 1.2 },
+                                  { "tp", 2.4 },
+                                  { "bby", 1.9 },
+                                  { "bmp", 2.4 },
+                                  { "csp", 2.4 } },
+                    QVariantMap { { "name", "Seclo" },
+                                  { "qty", 1 },
+                                  { "up", 6.0 },
+                                  { "tp", 6.0 },
+                                  { "bby", 5.1 },
+                                  { "bmp", 6.0 },
+                                  { "csp", 6.0 } } };
+        // Two memos an hour, going back from now; the server's memos fall between them.
+        m.memoDate = QDate::currentDate().addDays(-(i * 2) / 48).toString(QStringLiteral("yyyy-MM-dd"));
+        FinalMemoDB::saveFinalMemo(m);
+    }
+    tx.commit();
+}
+
+void seedServer(FakeSalesRecordsBackend& backend)
+{
+    QJsonArray headers;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < kServer; ++i) {
+        const QString id = QStringLiteral("USER2-%1").arg(i * 2 + 1, 5, 10, QLatin1Char('0'));
+        const QString at = now.addSecs(-qint64(i * 2 + 1) * 1800).toString(Qt::ISODate);
+        headers.append(FakeSalesRecordsBackend::header(id, at));
+        backend.memos.insert(id, FakeSalesRecordsBackend::memo(at));
+        backend.memoDelayMs.insert(id, 0);
+    }
+    backend.headers = headers;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(msg));
+    });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestEnv env;
+    seedLocal();
+    auto backend = std::make_shared<FakeSalesRecordsBackend>();
+    backend->owner = kOwner;
+    seedServer(*backend);
+    constexpr int kRuns = 5;
+
+    QList<double> readAll;
+    for (int r = 0; r < kRuns; ++r) {
+        QElapsedTimer t;
+        t.start();
+        const auto rows = FinalMemoDB::getAllFinalMemos(kOwner);
+        readAll << msSince(t);
+        if (rows.size() != kLocal)
+            return 1;
+    }
+
+    // The master list's parts: the headers as the archive keeps them, and the join with the local records.
+    QList<double> normalize;
+    QList<double> join;
+    for (int r = 0; r < kRuns; ++r) {
+        const auto local = FinalMemoDB::getAllFinalMemos(kOwner);
+        QElapsedTimer t;
+        t.start();
+        QList<QVariantMap> headers;
+        for (const QJsonValue& h : backend->headers.toArray())
+            headers << MemoArchiveRules::normalizeHeader(h.toObject(), kOwner);
+        normalize << msSince(t);
+        t.restart();
+        const auto master = MemoArchiveRules::buildMasterList(local, headers, kOwner);
+        join << msSince(t);
+        if (master.memos.size() != kLocal + kServer)
+            return 3;
+    }
+
+    // Each run opens the page anew; its first page downloads the server memos it reaches, so each run starts
+    // from a store without them.
+    QList<double> open;
+    QList<double> loadOnly;
+    for (int r = 0; r < kRuns; ++r) {
+        FinalMemoDB::database().run(QStringLiteral("DELETE FROM final_memo_history WHERE memo_id LIKE 'USER2-%'"));
+        {
+            MemoArchive archive(*backend);
+            QElapsedTimer t;
+            t.start();
+            QCoro::waitFor(archive.loadMemos());
+            loadOnly << msSince(t);
+        }
+        FinalMemoDB::database().run(QStringLiteral("DELETE FROM final_memo_history WHERE memo_id LIKE 'USER2-%'"));
+        QElapsedTimer t;
+        t.start();
+        AllSavedMemoView view(backend, {});
+        view.resize(1000, 800);
+        view.show();
+        const bool shown = spinUntil([&] {
+            const auto rows = shownMemoRows(&view);
+            return rows.size() == 10 && rows.last()->isVisible();
+        });
+        open << msSince(t);
+        if (!shown)
+            return 2;
+    }
+
+    // 1,000 memos in view, then "12" typed.
+    AllSavedMemoView view(backend, {});
+    view.resize(1000, 800);
+    view.show();
+    MemoArchive& archive = view.archive();
+    spinUntil([&] { return !archive.isLoading() && archive.loadedList().size() == 10; });
+    while (archive.loadedList().size() < 1000)
+        QCoro::waitFor(archive.loadMore());
+    const QString query = QStringLiteral("77");
+    QList<double> filter;
+    int matches = 0;
+    for (int r = 0; r < kRuns; ++r) {
+        archive.onSearchChanged(QString());
+        QElapsedTimer t;
+        t.start();
+        archive.onSearchChanged(query);
+        filter << msSince(t);
+        matches = int(archive.shownList().size());
+    }
+    QList<double> typed;
+    auto* field = view.findChild<QLineEdit*>(QStringLiteral("memoSearchInput"));
+    for (int r = 0; r < kRuns; ++r) {
+        field->clear();
+        spinUntil([&] { return shownMemoRows(&view).size() == 1000; });
+        QElapsedTimer t;
+        t.start();
+        field->setText(query);
+        spinUntil([&] {
+            const auto rows = shownMemoRows(&view);
+            return rows.size() == matches && (rows.isEmpty() || rows.first()->isVisible());
+        });
+        typed << msSince(t);
+    }
+
+    std::printf("memo archive: %d local memos, %d server-only headers\n", kLocal, kServer);
+    std::printf("  open page -> first 10 memos on screen: %8.1f ms (median of %d)\n", median(open), kRuns);
+    std::printf("    of which the archive load alone:      %8.1f ms\n", median(loadOnly));
+    std::printf("    baseline: read the %d local records: %8.1f ms\n", kLocal, median(readAll));
+    std::printf("    headers kept (normalised):             %8.1f ms\n", median(normalize));
+    std::printf("    master list (join, order):             %8.1f ms\n", median(join));
+    std::printf("  2-character search over 1,000 loaded memos (%d matches):\n", matches);
+    std::printf("    archive filter alone:                 %8.2f ms\n", median(filter));
+    std::printf("    typed into the page until listed:     %8.1f ms\n", median(typed));
+    FinalMemoDB::close();
+    return 0;
+}

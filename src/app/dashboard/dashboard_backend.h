@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core_export.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+/// What the dashboard pages ask of the backend. The program uses SupabaseDashboardBackend; a test may put one of its
+/// own in its place. Every request throws the backend's error.
+class CORVANTA_CORE_EXPORT DashboardBackend
+{
+public:
+    virtual ~DashboardBackend() = default;
+
+    /// The signed-in account id, empty when nobody is signed in.
+    virtual QString ownerUid() const = 0;
+    /// The one counter row of a row kind and period key in a counter table, or nothing.
+    virtual QCoro::Task<std::optional<QJsonObject>> counterRow(QString table, QString chart, QString periodKey,
+                                                               QString ownerUid)
+        = 0;
+    /// `get_stock_sales_overview`, without parameters.
+    virtual QCoro::Task<QJsonValue> stockSalesOverview() = 0;
+    /// The "charta" day rows ("record_date, chart, cntc") from `firstDay` to `lastDay`, oldest first.
+    virtual QCoro::Task<QJsonArray> salesDays(QString ownerUid, QString firstDay, QString lastDay) = 0;
+    /// Opens one channel per counter table, named "dashboard-daily-", "dashboard-month-", "dashboard-year-" and
+    /// "dashboard-total-" followed by the account id, each on every change of the account's rows; replaces earlier
+    /// channels.
+    virtual void listenCounters(QString ownerUid, std::function<void()> onChange) = 0;
+    /// Removes the channels listenCounters opened.
+    virtual void stopListening() = 0;
+};
+
+/// The dashboard backend over the shared backend client.
+class CORVANTA_CORE_EXPORT SupabaseDashboardBackend : public DashboardBackend
+{
+public:
+    ~SupabaseDashboardBackend() override;
+    QString ownerUid() const override;
+    QCoro::Task<std::optional<QJsonObject>> counterRow(QString table, QString chart, QString periodKey,
+                                                       QString ownerUid) override;
+    QCoro::Task<QJsonValue> stockSalesOverview() override;
+    QCoro::Task<QJsonArray> salesDays(QString ownerUid, QString firstDay, QString lastDay) override;
+    void listenCounters(QString ownerUid, std::function<void()> onChange) override;
+    void stopListening() override;
+
+    /// The channel name prefixes with their tables, in the order they are opened.
+    static const QList<QPair<QString, QString>>& channels();
+
+private:
+    QList<QPointer<QObject>> m_channels;
+};

@@ -1,0 +1,79 @@
+#include "backend/supabase_client.h"
+#include "dashboard/dashboard_backend.h"
+
+SupabaseDashboardBackend::~SupabaseDashboardBackend()
+{
+    stopListening();
+}
+
+QString SupabaseDashboardBackend::ownerUid() const
+{
+    return backend::hasSupabase() ? supabase().auth().currentUserId() : QString();
+}
+
+QCoro::Task<std::optional<QJsonObject>> SupabaseDashboardBackend::counterRow(QString table, QString chart,
+                                                                             QString periodKey, QString ownerUid)
+{
+    co_return co_await supabase()
+        .from(table)
+        .select()
+        .eq(QStringLiteral("owner_uid"), ownerUid)
+        .eq(QStringLiteral("chart"), chart)
+        .eq(QStringLiteral("record_date"), periodKey)
+        .limit(1)
+        .maybeSingle();
+}
+
+QCoro::Task<QJsonValue> SupabaseDashboardBackend::stockSalesOverview()
+{
+    co_return co_await supabase().rpc(QStringLiteral("get_stock_sales_overview"));
+}
+
+QCoro::Task<QJsonArray> SupabaseDashboardBackend::salesDays(QString ownerUid, QString firstDay, QString lastDay)
+{
+    co_return co_await supabase()
+        .from(QStringLiteral("daily_other_record"))
+        .select(QStringLiteral("record_date, chart, cntc"))
+        .eq(QStringLiteral("owner_uid"), ownerUid)
+        .eq(QStringLiteral("chart"), QStringLiteral("charta"))
+        .gte(QStringLiteral("record_date"), firstDay)
+        .lte(QStringLiteral("record_date"), lastDay)
+        .order(QStringLiteral("record_date"), true)
+        .execute();
+}
+
+const QList<QPair<QString, QString>>& SupabaseDashboardBackend::channels()
+{
+    static const QList<QPair<QString, QString>> all {
+        { QStringLiteral("dashboard-daily-"), QStringLiteral("daily_other_record") },
+        { QStringLiteral("dashboard-month-"), QStringLiteral("month_other_record") },
+        { QStringLiteral("dashboard-year-"), QStringLiteral("year_other_record") },
+        { QStringLiteral("dashboard-total-"), QStringLiteral("total_other_record") },
+    };
+    return all;
+}
+
+void SupabaseDashboardBackend::listenCounters(QString ownerUid, std::function<void()> onChange)
+{
+    stopListening();
+    if (!backend::hasSupabase() || ownerUid.isEmpty())
+        return;
+    for (const auto& [prefix, table] : channels()) {
+        auto* channel = supabase().channel(prefix + ownerUid);
+        channel->onPostgresChanges(backend::ChangeEvent::All, table, QStringLiteral("owner_uid=eq.") + ownerUid,
+                                   [onChange](const backend::RealtimeChange&) { onChange(); });
+        channel->subscribe();
+        m_channels.append(channel);
+    }
+}
+
+void SupabaseDashboardBackend::stopListening()
+{
+    const QList<QPointer<QObject>> open = std::exchange(m_channels, {});
+    if (!backend::hasSupabase())
+        return;
+    for (const QPointer<QObject>& c : open) {
+        if (auto* channel = qobject_cast<backend::RealtimeChannel*>(c.data()))
+            supabase().removeChannel(channel);
+    }
+}

@@ -1,0 +1,387 @@
+#include "sales_records/memo_archive.h"
+
+#include "backend/failure_text.h"
+#include "core/log_categories.h"
+#include "counter/shop_texts.h"
+#include "db/final_memo_db.h"
+#include "platform/sqlite_db.h"
+#include "sales_records/memo_archive_rules.h"
+#include "sales_records/sales_records_backend.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+
+#include <stdexcept>
+
+namespace {
+
+using Rules = MemoArchiveRules;
+
+QString text(const QVariantMap& m, const QString& key)
+{
+    return Rules::valueText(m.value(key));
+}
+
+QString errorText(std::exception_ptr e)
+{
+    return FailureText::of(e);
+}
+
+QVariantMap markedLocal(QVariantMap record)
+{
+    record.insert(Rules::kSourceKey, Rules::kLocal);
+    return record;
+}
+
+} // namespace
+
+MemoArchive::MemoArchive(SalesRecordsBackend& backend, QObject* parent)
+    : QObject(parent)
+    , m_backend(backend)
+    , m_shopInfo(ShopTexts::kDefaultShopInfo)
+    , m_condition(ShopTexts::kDefaultCondition)
+{
+}
+
+bool MemoArchive::isSelected(const QVariantMap& memo) const
+{
+    if (!m_selected)
+        return false;
+    const QString account = m_backend.ownerUid();
+    const auto keyOf = [&account](const QVariantMap& m) {
+        const QString uid = text(m, QStringLiteral("uid")).trimmed();
+        return Rules::memoKey(uid.isEmpty() ? account : uid, Rules::memoIdOf(m));
+    };
+    return keyOf(*m_selected) == keyOf(memo);
+}
+
+void MemoArchive::resetLists()
+{
+    m_nextIndex = 0;
+    m_pageLoading = false;
+    m_hasMore = false;
+    m_master.clear();
+    m_loaded.clear();
+    m_shown.clear();
+    m_selected.reset();
+    m_selectedItems.clear();
+}
+
+QCoro::Task<> MemoArchive::loadMemos()
+{
+    if (m_pageLoading)
+        co_return;
+    QPointer<MemoArchive> self(this);
+    try {
+        const QString uid = m_backend.ownerUid().trimmed();
+        if (uid.isEmpty())
+            throw std::runtime_error("User not logged in");
+        resetLists();
+        m_loading = true;
+        emit changed();
+
+        const QList<QVariantMap> local = FinalMemoDB::getAllFinalMemos(uid);
+        const QList<QVariantMap> headers = co_await loadSellHistoryMemos(uid);
+        if (!self)
+            co_return;
+        Rules::MasterList master = Rules::buildMasterList(local, headers, uid);
+        for (const QString& id : master.skippedLocalReturns)
+            qCDebug(lcSalesRecords).noquote() << QStringLiteral("SKIP RETURN MEMO FROM DEVICE: ") + id;
+        for (const QString& id : master.skippedServerReturns)
+            qCDebug(lcSalesRecords).noquote() << QStringLiteral("SKIP RETURN MEMO FROM DATABASE: ") + id;
+        m_master = std::move(master.memos);
+        co_await loadNextMemoPage(uid);
+    } catch (...) {
+        const QString error = errorText(std::current_exception());
+        qCDebug(lcSalesRecords).noquote() << QStringLiteral("FAILED TO LOAD MEMOS: ") + error;
+        if (!self)
+            co_return;
+        m_loading = false;
+        resetLists();
+        emit changed();
+        emit notice(QStringLiteral("Failed to load saved memos: ") + error, true);
+    }
+}
+
+QCoro::Task<QList<QVariantMap>> MemoArchive::loadSellHistoryMemos(QString uid)
+{
+    QList<QVariantMap> headers;
+    if (uid.trimmed().isEmpty())
+        co_return headers;
+    try {
+        const QJsonValue answer = co_await m_backend.sellHistoryMemos(uid, false);
+        for (const QJsonValue& v : answer.toArray()) {
+            if (v.isObject())
+                headers.append(Rules::normalizeHeader(v.toObject(), uid));
+        }
+    } catch (...) {
+        qCDebug(lcSalesRecords).noquote()
+            << QStringLiteral("SELL HISTORY RPC LOAD ERROR: ") + errorText(std::current_exception());
+        throw;
+    }
+    co_return headers;
+}
+
+QCoro::Task<> MemoArchive::loadMore()
+{
+    QPointer<MemoArchive> self(this);
+    try {
+        co_await loadNextMemoPage(m_backend.ownerUid().trimmed());
+    } catch (...) {
+        const QString error = errorText(std::current_exception());
+        qCDebug(lcSalesRecords).noquote() << QStringLiteral("FAILED TO LOAD MEMOS: ") + error;
+        if (self)
+            emit notice(QStringLiteral("Failed to load saved memos: ") + error, true);
+    }
+}
+
+QCoro::Task<> MemoArchive::loadNextMemoPage(QString uid)
+{
+    if (m_pageLoading)
+        co_return;
+    if (m_nextIndex >= m_master.size()) {
+        m_hasMore = false;
+        m_loading = false;
+        emit changed();
+        co_return;
+    }
+    QPointer<MemoArchive> self(this);
+    m_pageLoading = true;
+    if (m_nextIndex == 0)
+        m_loading = true;
+    emit changed();
+    try {
+        const int end = std::min<int>(m_nextIndex + kPageSize, m_master.size());
+        // The slice is copied: a reload may replace the master list while a download is awaited.
+        const QList<QVariantMap> slice = m_master.mid(m_nextIndex, end - m_nextIndex);
+        for (const QVariantMap& memo : slice) {
+            const QString id = Rules::memoIdOf(memo);
+            if (id.isEmpty())
+                continue;
+            const QString key = Rules::memoKey(uid, id);
+            if (m_inFlight.contains(key))
+                continue;
+            if (memo.value(Rules::kSourceKey).toString() == Rules::kLocal) {
+                addMemoToLoadedList(Rules::listedCopy(memo), uid);
+                continue;
+            }
+            if (const auto copy = FinalMemoDB::getFinalMemoByMemoId(uid, id)) {
+                addMemoToLoadedList(markedLocal(*copy), uid);
+                continue;
+            }
+            m_inFlight.insert(key);
+            qCDebug(lcSalesRecords).noquote() << QStringLiteral("PAGE LOAD -> DATABASE FULL MEMO: ") + id;
+            std::optional<QVariantMap> stored;
+            try {
+                stored = co_await prepareDatabaseMemoForLocal(memo);
+            } catch (...) {
+                qCDebug(lcSalesRecords).noquote() << QStringLiteral("PAGE DATABASE MEMO FAILED: ") + id
+                        + QStringLiteral(" -> ") + errorText(std::current_exception());
+            }
+            if (!self)
+                co_return;
+            m_inFlight.remove(key);
+            if (stored)
+                addMemoToLoadedList(*stored, uid);
+        }
+        m_nextIndex = end;
+        m_hasMore = m_master.size() > end;
+        m_pageLoading = false;
+        m_loading = false;
+        emit changed();
+    } catch (...) {
+        if (self) {
+            m_pageLoading = false;
+            m_loading = false;
+            emit changed();
+        }
+        throw;
+    }
+}
+
+QCoro::Task<QVariantMap> MemoArchive::prepareDatabaseMemoForLocal(QVariantMap header)
+{
+    const QString memoId = Rules::memoIdOf(header);
+    if (memoId.isEmpty())
+        throw std::runtime_error("Memo ID not found");
+    const QString uid = m_backend.ownerUid().trimmed();
+    if (uid.isEmpty())
+        throw std::runtime_error("User not logged in");
+    if (const auto copy = FinalMemoDB::getFinalMemoByMemoId(uid, memoId))
+        co_return markedLocal(*copy);
+
+    // The texts are taken before the await: the page may be gone when the answer comes.
+    const QString condition = m_condition;
+    const QString shopInfo = m_shopInfo;
+    const QJsonValue answer = co_await m_backend.sellHistoryMemoById(memoId);
+    if (answer.isNull() || answer.isUndefined())
+        throw std::runtime_error("Memo not found");
+    if (!answer.isObject())
+        throw std::runtime_error("Memo data is not a record");
+
+    const FinalMemo memo = Rules::fromServerMemo(header, answer.toObject(), uid, condition, shopInfo);
+    try {
+        FinalMemoDB::saveFinalMemo(memo);
+    } catch (const SqliteError&) {
+        // A tap and a page load may store the same memo: the second store meets the first one's record, which
+        // is the memo asked for. Any other failure stands.
+        if (!FinalMemoDB::getFinalMemoByMemoId(memo.uid, memo.memoId))
+            throw;
+    }
+    const auto stored = FinalMemoDB::getFinalMemoByMemoId(memo.uid, memo.memoId);
+    if (!stored)
+        throw std::runtime_error("Memo saved but local memo could not be loaded");
+    co_return markedLocal(*stored);
+}
+
+void MemoArchive::addMemoToLoadedList(const QVariantMap& memo, const QString& uid)
+{
+    const QString id = Rules::memoIdOf(memo).toLower();
+    if (id.isEmpty())
+        return;
+    const QString memoUid = text(memo, QStringLiteral("uid")).trimmed();
+    const QString owner = memoUid.isEmpty() ? uid.trimmed() : memoUid;
+    for (const QVariantMap& m : std::as_const(m_loaded)) {
+        const QString u = text(m, QStringLiteral("uid")).trimmed();
+        if (Rules::memoIdOf(m).toLower() == id && (u.isEmpty() ? uid.trimmed() : u) == owner)
+            return;
+    }
+    Rules::insertSorted(m_loaded, memo);
+    rebuildShown();
+    emit changed();
+}
+
+void MemoArchive::rebuildShown()
+{
+    if (m_query.isEmpty()) {
+        m_shown = m_loaded;
+        return;
+    }
+    m_shown.clear();
+    for (const QVariantMap& m : std::as_const(m_loaded)) {
+        if (Rules::matchesLoadedFilter(m, m_query))
+            m_shown.append(m);
+    }
+}
+
+void MemoArchive::selectFromLoaded(const QVariantMap& memo)
+{
+    m_selected = memo;
+    m_selectedItems = Rules::decodeItems(text(memo, QStringLiteral("items_json")));
+}
+
+void MemoArchive::onSearchChanged(const QString& input)
+{
+    m_query = input.trimmed().toLower();
+    m_selected.reset();
+    m_selectedItems.clear();
+    if (m_query.isEmpty()) {
+        m_shown = m_loaded;
+        if (!m_loaded.isEmpty())
+            selectFromLoaded(m_loaded.first());
+    } else if (m_query.size() == 1) {
+        m_shown.clear();
+    } else {
+        m_shown.clear();
+        for (const QVariantMap& m : std::as_const(m_loaded)) {
+            if (Rules::matchesSearch(m, m_query))
+                m_shown.append(m);
+        }
+        if (!m_shown.isEmpty())
+            selectFromLoaded(m_shown.first());
+    }
+    emit changed();
+}
+
+QCoro::Task<> MemoArchive::selectMemo(QVariantMap memo)
+{
+    QPointer<MemoArchive> self(this);
+    try {
+        const QString uid = m_backend.ownerUid().trimmed();
+        if (uid.isEmpty())
+            throw std::runtime_error("User not logged in");
+        const QString memoId = Rules::memoIdOf(memo);
+        if (memoId.isEmpty())
+            throw std::runtime_error("Memo ID not found");
+        QVariantMap record;
+        if (const auto copy = FinalMemoDB::getFinalMemoByMemoId(uid, memoId))
+            record = *copy;
+        else
+            record = co_await prepareDatabaseMemoForLocal(memo);
+        if (!self)
+            co_return;
+        co_await loadShopCondition();
+        if (!self)
+            co_return;
+        record.insert(QStringLiteral("shop_info"), m_shopInfo);
+        record.insert(QStringLiteral("condition_text"), m_condition);
+        record.insert(Rules::kSourceKey, Rules::kLocal);
+        m_selected = record;
+        m_selectedItems = Rules::decodeItems(text(record, QStringLiteral("items_json")));
+
+        const QString id = memoId.toLower();
+        const QString recordUid = text(record, QStringLiteral("uid")).trimmed();
+        bool replaced = false;
+        for (QVariantMap& m : m_loaded) {
+            const QString u = text(m, QStringLiteral("uid")).trimmed();
+            if (Rules::memoIdOf(m).toLower() == id && (u.isEmpty() ? uid : u) == recordUid) {
+                m = record;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            m_loaded.append(record);
+        m_shown = m_loaded;
+        emit changed();
+    } catch (...) {
+        const QString error = errorText(std::current_exception());
+        if (self)
+            emit notice(QStringLiteral("Failed to open memo: ") + error, true);
+    }
+}
+
+QCoro::Task<> MemoArchive::loadShopCondition()
+{
+    QPointer<MemoArchive> self(this);
+    const QString uid = m_backend.ownerUid().trimmed();
+    if (uid.isEmpty()) {
+        qCDebug(lcSalesRecords).noquote() << QStringLiteral("SHOP CONDITION LOAD: UID NULL");
+        co_return;
+    }
+    try {
+        const ShopTexts::Texts texts = co_await m_backend.shopTexts(uid);
+        if (!self)
+            co_return;
+        if (texts.shopInfo)
+            m_shopInfo = *texts.shopInfo;
+        if (texts.condition)
+            m_condition = *texts.condition;
+        qCDebug(lcSalesRecords).noquote() << QStringLiteral("SHOP CONDITION LOADED: shopinfo=") + m_shopInfo
+                + QStringLiteral(" | condition=") + m_condition;
+        emit changed();
+    } catch (...) {
+        qCDebug(lcSalesRecords).noquote()
+            << QStringLiteral("SHOP CONDITION LOAD ERROR: ") + errorText(std::current_exception());
+    }
+}
+
+QCoro::Task<> MemoArchive::deleteMemo(QVariantMap memo)
+{
+    QPointer<MemoArchive> self(this);
+    const QString uid = m_backend.ownerUid().trimmed();
+    const QString memoId = Rules::memoIdOf(memo);
+    if (uid.isEmpty() || memoId.isEmpty())
+        co_return;
+    try {
+        FinalMemoDB::deleteMemo(uid, memoId);
+    } catch (...) {
+        emit notice(QStringLiteral("Delete failed: ") + errorText(std::current_exception()), true);
+        co_return;
+    }
+    co_await loadMemos();
+    if (self)
+        emit notice(QStringLiteral("Memo deleted successfully"), false);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core_export.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+#include <qcorotask.h>
+
+class SalesRecordsBackend;
+
+/// The state of the saved memo archive: the master list of every listable memo (records kept on this computer
+/// and the server's headers without a local copy), the memos brought into view ten at a time, the search over
+/// them and the memo opened into the preview. Server-only memos are downloaded and stored locally when their
+/// page is reached. Owned by the page; every step that resumes after an await checks that it still exists.
+class CORVANTA_CORE_EXPORT MemoArchive : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 10;
+
+    explicit MemoArchive(SalesRecordsBackend& backend, QObject* parent = nullptr);
+
+    const QList<QVariantMap>& masterList() const { return m_master; }
+    const QList<QVariantMap>& loadedList() const { return m_loaded; }
+    const QList<QVariantMap>& shownList() const { return m_shown; }
+    QString query() const { return m_query; }
+    const std::optional<QVariantMap>& selectedMemo() const { return m_selected; }
+    const QList<QVariantMap>& selectedItems() const { return m_selectedItems; }
+    bool isLoading() const { return m_loading; }
+    bool isPageLoading() const { return m_pageLoading; }
+    bool hasMore() const { return m_hasMore; }
+    int nextIndex() const { return m_nextIndex; }
+    QString shopInfo() const { return m_shopInfo; }
+    QString conditionText() const { return m_condition; }
+    /// Whether this loaded memo is the one in the preview (same memo id and account).
+    bool isSelected(const QVariantMap& memo) const;
+
+    /// Rebuilds the master list and brings in the first page; nothing while a page load runs.
+    QCoro::Task<> loadMemos();
+    /// The next ten memos of the master list into view.
+    QCoro::Task<> loadNextMemoPage(QString uid);
+    /// "Load More": the next page for the signed-in account.
+    QCoro::Task<> loadMore();
+    /// The local record of a memo, downloaded and stored first when this computer has none.
+    QCoro::Task<QVariantMap> prepareDatabaseMemoForLocal(QVariantMap header);
+    void addMemoToLoadedList(const QVariantMap& memo, const QString& uid);
+    void onSearchChanged(const QString& text);
+    /// Opens a memo into the preview; a failure keeps the previous selection and is reported.
+    QCoro::Task<> selectMemo(QVariantMap memo);
+    QCoro::Task<> loadShopCondition();
+    /// Deletes the copy on this computer and loads the archive again.
+    QCoro::Task<> deleteMemo(QVariantMap memo);
+
+signals:
+    /// The lists, the selection or a flag changed.
+    void changed();
+    /// A message for the user: "Failed to open memo: ...", "Memo deleted successfully", ...
+    void notice(const QString& text, bool isError);
+
+private:
+    QCoro::Task<QList<QVariantMap>> loadSellHistoryMemos(QString uid);
+    void rebuildShown();
+    void selectFromLoaded(const QVariantMap& memo);
+    void resetLists();
+
+    SalesRecordsBackend& m_backend;
+    QList<QVariantMap> m_master;
+    QList<QVariantMap> m_loaded;
+    QList<QVariantMap> m_shown;
+    QString m_query;
+    std::optional<QVariantMap> m_selected;
+    QList<QVariantMap> m_selectedItems;
+    int m_nextIndex = 0;
+    bool m_loading = true;
+    bool m_pageLoading = false;
+    bool m_hasMore = false;
+    QSet<QString> m_inFlight;
+    QString m_shopInfo;
+    QString m_condition;
+};

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core_export.h"
+#include "db/final_memo_db.h"
+#include "printing/receipt_content.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+/// The rules of the saved memo archive that need no screen: which memos are listed and in which order, the
+/// derived item figures, a server memo turned into a final memo record, the search, the date text and the value
+/// texts of a stored memo. The sales return screen reuses them.
+class CORVANTA_CORE_EXPORT MemoArchiveRules
+{
+public:
+    static inline const QString kSourceKey = QStringLiteral("_source");
+    static inline const QString kLocal = QStringLiteral("local");
+    static inline const QString kDatabase = QStringLiteral("database");
+    static inline const QString kNoDate = QStringLiteral("No Date");
+
+    /// A memo id that ends with "r" or "R" once trimmed: a return memo, never listed.
+    static bool isReturnMemo(const QString& memoId);
+    /// uid + "|" + memo id in lower case, both trimmed: two records with the same key are the same memo.
+    static QString memoKey(const QString& uid, const QString& memoId);
+    /// The record's memo id as trimmed text.
+    static QString memoIdOf(const QVariantMap& memo);
+
+    /// One item with its derived figures: `tp`, `disc`, `green_tp`, `up` and the per-unit `one_qty_*` values,
+    /// all reals; the other keys stay.
+    static QVariantMap deriveItem(QVariantMap item);
+    /// The items of `items_json` after the derivation, as JSON text; nothing when the text is blank or is not a
+    /// list of records.
+    static std::optional<QString> derivedItemsJson(const QString& itemsJson);
+    /// The records of `items_json` as decoded (integers stay integers, reals stay reals); empty when the text is
+    /// blank or not a list.
+    static QList<QVariantMap> decodeItems(const QString& itemsJson);
+
+    /// A row of `get_sell_history_memos` as the archive keeps it: `_source` "database", `memo_id`, `uid` (the
+    /// account id when absent), `date_time` and `mobile` as texts and `items_json` "[]".
+    static QVariantMap normalizeHeader(const QJsonObject& header, const QString& accountId);
+
+    struct MasterList
+    {
+        QList<QVariantMap> memos;
+        /// Return memo ids left out, from this computer and from the server, for the diagnostic lines.
+        QStringList skippedLocalReturns;
+        QStringList skippedServerReturns;
+    };
+    /// Local records (marked "local") followed by the server headers that have no local copy (marked "database");
+    /// blank ids and return memos left out; in the memo order. The items of a local record are derived when it
+    /// comes into view (listedCopy), not for the whole archive at once.
+    static MasterList buildMasterList(const QList<QVariantMap>& localRecords, const QList<QVariantMap>& headers,
+                                      const QString& accountId);
+
+    /// The moment a memo sorts by: `memo_date`, else `created_at`, else `date_time` (the first present), parsed.
+    static std::optional<QDateTime> sortMoment(const QVariantMap& memo);
+    /// Newest first; a memo whose sort text parses before one whose text does not; equal ones keep their order.
+    static void sortMemos(QList<QVariantMap>& memos);
+    /// Puts a memo into a list in the memo order, after the memos that sort equal to it (as appending and sorting
+    /// again would).
+    static void insertSorted(QList<QVariantMap>& memos, const QVariantMap& memo);
+
+    /// An ISO-8601 date or date-time (also with a blank for the "T", an hour-only offset or more than three
+    /// decimals of a second) as a local moment; nothing when the text does not parse.
+    static std::optional<QDateTime> parseIso(const QString& text);
+    /// "05-03-2026  9:07 PM"; "No Date" for a blank text; a text that does not parse comes back unchanged.
+    static QString formatDateTime(const QString& text);
+
+    /// A local record as the loaded list holds it: marked "local", `items_json` replaced by the derived items (left
+    /// as it is when blank or not a list of records).
+    static QVariantMap listedCopy(const QVariantMap& record);
+    /// Whether a memo is shown for a query (lower case, 2 characters or more) while a page comes in: memo id,
+    /// shown memo id, customer name or mobile contains it.
+    static bool matchesLoadedFilter(const QVariantMap& memo, const QString& query);
+    /// Whether a memo answers the search field's query: mobile, memo id, shown memo id, `created_at`,
+    /// `memo_date` or the date texts of the last two contain it.
+    static bool matchesSearch(const QVariantMap& memo, const QString& query);
+
+    /// The server memo as a final memo record of the signed-in account. Throws FinalMemoError when the server
+    /// memo or its header names another account, or when it holds no items.
+    static FinalMemo fromServerMemo(const QVariantMap& header, const QJsonObject& serverMemo, const QString& accountId,
+                                    const QString& conditionText, const QString& shopInfo);
+
+    /// A stored value as the record holds it: an integer without decimals, a real in its shortest text with
+    /// ".0" when whole, a text unchanged; empty when absent.
+    static QString valueText(const QVariant& value);
+    /// Whether a summary row with this value text is left out.
+    static bool isZeroText(const QString& text);
+    /// The memo number shown: `display_memo_id` trimmed, else `memo_id`.
+    static QString shownMemoNumber(const QVariantMap& memo);
+    /// The date text shown by the preview: `date_time`, else `created_at`, else `memo_date`.
+    static QString shownDate(const QVariantMap& memo);
+    /// The date text shown by a list row: `created_at` when not blank, else `memo_date`.
+    static QString rowDate(const QVariantMap& memo);
+
+    /// The receipt of a saved memo: its texts and amounts as stored, its items as given; the number printed is
+    /// `memo_id`.
+    static ReceiptContent receiptContent(const QVariantMap& memo, const QList<QVariantMap>& items);
+
+    /// Widths of the Qty, U.P and T.P columns: the widest of the heading and every item's value text, plus 10.
+    struct ColumnWidths
+    {
+        int qty = 0;
+        int up = 0;
+        int tp = 0;
+        QMap<QString, double> raw() const;
+    };
+    static ColumnWidths columnWidths(const QList<QVariantMap>& items,
+                                     const std::function<int(const QString&)>& measure);
+};

@@ -1,0 +1,47 @@
+#include "sales_records/sales_records_backend.h"
+
+#include "backend/supabase_client.h"
+
+#include <QJsonObject>
+
+#include <stdexcept>
+
+namespace {
+
+void requireClient()
+{
+    if (!backend::hasSupabase())
+        throw std::runtime_error("Not connected to the backend.");
+}
+
+} // namespace
+
+QString SupabaseSalesRecordsBackend::ownerUid() const
+{
+    return backend::hasSupabase() ? supabase().auth().currentUserId() : QString();
+}
+
+QCoro::Task<QJsonValue> SupabaseSalesRecordsBackend::sellHistoryMemos(QString uid, bool all)
+{
+    requireClient();
+    QJsonObject args;
+    args.insert(QStringLiteral("p_uid"), uid);
+    args.insert(QStringLiteral("p_all"), all);
+    const QJsonValue answer = co_await supabase().rpc(QStringLiteral("get_sell_history_memos"), args);
+    co_return answer;
+}
+
+QCoro::Task<QJsonValue> SupabaseSalesRecordsBackend::sellHistoryMemoById(QString memoId)
+{
+    requireClient();
+    QJsonObject args;
+    args.insert(QStringLiteral("p_memo_id"), memoId);
+    const QJsonValue answer = co_await supabase().rpc(QStringLiteral("get_sell_history_memo_by_id"), args);
+    co_return answer;
+}
+
+QCoro::Task<ShopTexts::Texts> SupabaseSalesRecordsBackend::shopTexts(QString uid)
+{
+    const ShopTexts::Texts texts = co_await ShopTexts::load(uid);
+    co_return texts;
+}

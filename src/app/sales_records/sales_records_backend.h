@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core_export.h"
+#include "counter/shop_texts.h"
+
+#include <QJsonValue>
+#include <QString>
+
+#include <qcorotask.h>
+
+/// What the saved memo archive (and the sales return screen) asks of the backend. The program uses
+/// SupabaseSalesRecordsBackend; tests put their own in its place.
+class CORVANTA_CORE_EXPORT SalesRecordsBackend
+{
+public:
+    virtual ~SalesRecordsBackend() = default;
+
+    /// The signed-in account id, empty when nobody is signed in.
+    virtual QString ownerUid() const = 0;
+    /// `get_sell_history_memos(p_uid, p_all)`: the account's memo headers. Throws the backend's error.
+    virtual QCoro::Task<QJsonValue> sellHistoryMemos(QString uid, bool all) = 0;
+    /// `get_sell_history_memo_by_id(p_memo_id)`: one server memo with its items, or null. Throws the backend's
+    /// error.
+    virtual QCoro::Task<QJsonValue> sellHistoryMemoById(QString memoId) = 0;
+    /// The shop information and condition texts of the account record. Throws the backend's error.
+    virtual QCoro::Task<ShopTexts::Texts> shopTexts(QString uid) = 0;
+};
+
+/// The archive's backend through the shared backend client.
+class CORVANTA_CORE_EXPORT SupabaseSalesRecordsBackend : public SalesRecordsBackend
+{
+public:
+    QString ownerUid() const override;
+    QCoro::Task<QJsonValue> sellHistoryMemos(QString uid, bool all) override;
+    QCoro::Task<QJsonValue> sellHistoryMemoById(QString memoId) override;
+    QCoro::Task<ShopTexts::Texts> shopTexts(QString uid) override;
+};

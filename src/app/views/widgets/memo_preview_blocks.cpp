@@ -1,0 +1,243 @@
+#include "views/widgets/memo_preview_blocks.h"
+
+#include "counter/amounts.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using Rules = MemoArchiveRules;
+
+QLabel* label(const QString& text, const QString& style, const QString& name = {})
+{
+    auto* l = new QLabel(text);
+    l->setStyleSheet(style);
+    if (!name.isEmpty())
+        l->setObjectName(name);
+    return l;
+}
+
+QString textOf(const QVariantMap& m, const QString& key)
+{
+    return Rules::valueText(m.value(key));
+}
+
+/// A value as text, "0" when absent.
+QString numberCell(const QVariantMap& m, const QString& key)
+{
+    const QString t = textOf(m, key);
+    return t.isEmpty() ? QStringLiteral("0") : t;
+}
+
+bool presentAndNotBlank(const QVariantMap& m, const QString& key)
+{
+    return m.contains(key) && !textOf(m, key).trimmed().isEmpty();
+}
+
+} // namespace
+
+QWidget* MemoPreviewBlocks::framed(QWidget* content)
+{
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("previewBlock"));
+    box->setStyleSheet(QStringLiteral("#previewBlock { border: 1px solid #d0d7de; border-radius: 6px; background: "
+                                      "white; }"));
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(8, 8, 8, 8);
+    l->addWidget(content);
+    return box;
+}
+
+QWidget* MemoPreviewBlocks::titleBar(const std::function<void()>& onPrint)
+{
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("previewTitleBar"));
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(label(QStringLiteral("Memo Preview"), QStringLiteral("font-weight: bold; font-size: 16px;"),
+                       QStringLiteral("previewTitle")),
+                 1);
+    auto* print = new QPushButton(QStringLiteral("Print"));
+    print->setObjectName(QStringLiteral("previewPrintButton"));
+    print->setFixedHeight(28);
+    print->setStyleSheet(QStringLiteral("font-size: 12px; padding: 0 12px;"));
+    QObject::connect(print, &QPushButton::clicked, print, [onPrint] {
+        if (onPrint)
+            onPrint();
+    });
+    h->addWidget(print);
+    return bar;
+}
+
+QWidget* MemoPreviewBlocks::headerBlock(const QVariantMap& memo, const DateText& dateText)
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    const QString shopInfo = textOf(memo, QStringLiteral("shop_info"));
+    if (!shopInfo.trimmed().isEmpty()) {
+        auto* info
+            = label(shopInfo, QStringLiteral("font-size: 14px; font-weight: 500;"), QStringLiteral("previewShopInfo"));
+        info->setAlignment(Qt::AlignCenter);
+        info->setWordWrap(true);
+        v->addWidget(info);
+        v->addSpacing(4);
+    }
+    auto* number = label(QStringLiteral("Cash Memo ID: ") + Rules::shownMemoNumber(memo), {},
+                         QStringLiteral("previewMemoNumber"));
+    number->setAlignment(Qt::AlignCenter);
+    v->addWidget(number);
+    QString dateSource;
+    if (presentAndNotBlank(memo, QStringLiteral("date_time")))
+        dateSource = textOf(memo, QStringLiteral("date_time"));
+    else if (presentAndNotBlank(memo, QStringLiteral("created_at")))
+        dateSource = textOf(memo, QStringLiteral("created_at"));
+    else
+        dateSource = textOf(memo, QStringLiteral("memo_date"));
+    auto* date = label(QStringLiteral("Date & Time: ") + dateText(dateSource), {}, QStringLiteral("previewDate"));
+    date->setAlignment(Qt::AlignCenter);
+    v->addWidget(date);
+    return w;
+}
+
+QWidget* MemoPreviewBlocks::memoHeader(const MemoArchiveRules::ColumnWidths& widths)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("previewHeading"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    const QString bold = QStringLiteral("font-weight: bold; font-size: 13px;");
+    h->addWidget(label(QStringLiteral("Product Name"), bold), 1);
+    const QList<QPair<QString, int>> heads { { QStringLiteral("Qty"), widths.qty },
+                                             { QStringLiteral("U.P"), widths.up },
+                                             { QStringLiteral("T.P"), widths.tp } };
+    for (const auto& [text, width] : heads) {
+        auto* l = label(text, bold, QStringLiteral("previewHeading") + QString(text).remove(u'.'));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setFixedWidth(width);
+        h->addWidget(l);
+    }
+    return row;
+}
+
+QWidget* MemoPreviewBlocks::memoItemRow(const QVariantMap& item, int index,
+                                        const MemoArchiveRules::ColumnWidths& widths)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("previewItemRow"));
+    row->setProperty("index", index);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+
+    auto* nameCol = new QWidget;
+    auto* nv = new QVBoxLayout(nameCol);
+    nv->setContentsMargins(0, 0, 4, 0);
+    nv->setSpacing(0);
+    auto* name = label(textOf(item, QStringLiteral("name")), QStringLiteral("font-size: 13px;"),
+                       QStringLiteral("previewItemName"));
+    name->setWordWrap(true);
+    name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 4);
+    nv->addWidget(name);
+    const double disc = Amounts::toDouble(item.value(QStringLiteral("disc")));
+    if (disc > 0)
+        nv->addWidget(label(QStringLiteral("Discount: ") + QString::number(disc, 'f', 2),
+                            QStringLiteral("color: #c62828; font-size: 12px;"), QStringLiteral("previewItemDiscount")));
+    h->addWidget(nameCol, 1);
+
+    const auto cell = [&](const QString& text, int width, const QString& objectName) {
+        auto* l = label(text, QStringLiteral("font-size: 13px;"), objectName);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setFixedWidth(width);
+        return l;
+    };
+    h->addWidget(cell(numberCell(item, QStringLiteral("qty")), widths.qty, QStringLiteral("previewQty")));
+    h->addWidget(cell(numberCell(item, QStringLiteral("up")), widths.up, QStringLiteral("previewUp")));
+    auto* tpCol = new QWidget;
+    tpCol->setFixedWidth(widths.tp);
+    auto* tv = new QVBoxLayout(tpCol);
+    tv->setContentsMargins(0, 0, 0, 0);
+    tv->setSpacing(0);
+    tv->addWidget(cell(numberCell(item, QStringLiteral("tp")), widths.tp, QStringLiteral("previewTp")));
+    const double green = Amounts::toDouble(item.value(QStringLiteral("green_tp")));
+    if (green > 0) {
+        auto* g = label(QString::number(green, 'f', 2), QStringLiteral("color: #2e7d32; font-size: 12px;"),
+                        QStringLiteral("previewGreenTp"));
+        g->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        tv->addWidget(g);
+    }
+    h->addWidget(tpCol);
+    return row;
+}
+
+QWidget* MemoPreviewBlocks::itemTable(const QList<QVariantMap>& items, const TextMeasure& measure)
+{
+    const MemoArchiveRules::ColumnWidths widths = MemoArchiveRules::columnWidths(items, measure);
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(3);
+    v->addWidget(memoHeader(widths));
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: #d0d7de;"));
+    v->addWidget(divider);
+    if (items.isEmpty()) {
+        auto* none = label(QStringLiteral("No items found"), {}, QStringLiteral("previewNoItems"));
+        none->setAlignment(Qt::AlignCenter);
+        v->addWidget(none);
+    }
+    for (int i = 0; i < items.size(); ++i)
+        v->addWidget(memoItemRow(items.at(i), i, widths));
+    return w;
+}
+
+QWidget* MemoPreviewBlocks::conditionBlock(const QVariantMap& memo)
+{
+    const QString text = textOf(memo, QStringLiteral("condition_text"));
+    auto* l = label(text.isEmpty() ? QStringLiteral("-") : text, QStringLiteral("font-size: 14px;"),
+                    QStringLiteral("previewCondition"));
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    return l;
+}
+
+QWidget* MemoPreviewBlocks::summaryRow(const QString& labelText, const QString& value)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("summaryRow"));
+    row->setProperty("label", labelText);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    h->addStretch(1);
+    h->addWidget(label(labelText, QStringLiteral("font-size: 14px;"), QStringLiteral("summaryLabel")));
+    h->addWidget(label(value, QStringLiteral("font-size: 14px; font-weight: 600;"), QStringLiteral("summaryValue")));
+    return row;
+}
+
+QWidget* MemoPreviewBlocks::summaryBlock(const QVariantMap& memo)
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    const auto add = [&](const QString& labelText, QString value, bool hideZero) {
+        if (hideZero && Rules::isZeroText(value))
+            return;
+        v->addWidget(summaryRow(labelText, value));
+    };
+    add(QStringLiteral("Total Price:"), textOf(memo, QStringLiteral("total_price")), false);
+    add(QStringLiteral("Discount:"), textOf(memo, QStringLiteral("discount")), true);
+    add(QStringLiteral("Prev. Due:"), numberCell(memo, QStringLiteral("previous_due")), true);
+    add(QStringLiteral("Payable:"), textOf(memo, QStringLiteral("payable")), false);
+    add(QStringLiteral("Paid:"), textOf(memo, QStringLiteral("paid")), false);
+    add(QStringLiteral("Due:"), textOf(memo, QStringLiteral("current_due")), true);
+    return w;
+}

@@ -1,0 +1,444 @@
+#include "client_backend_fixture.h"
+#include "counter/amounts.h"
+#include "dashboard/dashboard_category.h"
+#include "dashboard/dashboard_figures.h"
+#include "dashboard/dashboard_loader.h"
+#include "dashboard/sales_ranking.h"
+#include "mock_clock.h"
+#include "platform/clock.h"
+#include "views/widgets/dashboard_category_card.h"
+
+#include <QTimeZone>
+#include <QtTest>
+
+#include <memory>
+
+using namespace localbackend;
+
+namespace {
+
+QHash<QString, QJsonObject> rows(std::initializer_list<std::pair<const char*, QJsonObject>> list)
+{
+    QHash<QString, QJsonObject> out;
+    for (const auto& [chart, row] : list)
+        out.insert(QString::fromLatin1(chart), row);
+    return out;
+}
+
+const DashboardMetric* metric(const QList<DashboardCategory>& categories, const QString& label)
+{
+    for (const DashboardCategory& c : categories) {
+        for (const DashboardMetric& m : c.metrics) {
+            if (m.label == label)
+                return &m;
+        }
+    }
+    return nullptr;
+}
+
+QJsonArray chartRows(const QList<double>& values)
+{
+    QJsonArray out;
+    for (int i = 0; i < values.size(); ++i)
+        out.append(QJsonObject { { "record_date", QStringLiteral("2026-03-0%1").arg(i + 1) },
+                                 { "chart", "charta" },
+                                 { "cntc", values.at(i) } });
+    return out;
+}
+
+} // namespace
+
+class TstDashboardFigures : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cellsReadAsNumbers_data()
+    {
+        QTest::addColumn<QJsonValue>("cell");
+        QTest::addColumn<double>("value");
+        QTest::newRow("blanks around") << QJsonValue(" 12.5 ") << 12.5;
+        QTest::newRow("NULL") << QJsonValue("NULL") << 0.0;
+        QTest::newRow("False") << QJsonValue("False") << 0.0;
+        QTest::newRow("empty") << QJsonValue("") << 0.0;
+        QTest::newRow("not a number") << QJsonValue("abc") << 0.0;
+        QTest::newRow("true") << QJsonValue(true) << 0.0;
+        QTest::newRow("null") << QJsonValue() << 0.0;
+        QTest::newRow("number") << QJsonValue(-7.25) << -7.25;
+    }
+    void cellsReadAsNumbers()
+    {
+        QFETCH(QJsonValue, cell);
+        QFETCH(double, value);
+        QCOMPARE(DashboardFigures::toDouble(cell), value);
+        QCOMPARE(DashboardFigures::readValue(QJsonObject { { "cnta", cell } }, "cnta"), value);
+    }
+
+    void countCells_data()
+    {
+        QTest::addColumn<QJsonValue>("cell");
+        QTest::addColumn<qint64>("count");
+        QTest::newRow("3.9") << QJsonValue(3.9) << qint64(3);
+        QTest::newRow("-3.9") << QJsonValue(-3.9) << qint64(-3);
+        QTest::newRow("text 4") << QJsonValue("4") << qint64(4);
+        QTest::newRow("text 4.0") << QJsonValue("4.0") << qint64(0);
+        QTest::newRow("integer") << QJsonValue(qint64(9)) << qint64(9);
+        QTest::newRow("true") << QJsonValue(true) << qint64(0);
+    }
+    void countCells()
+    {
+        QFETCH(QJsonValue, cell);
+        QFETCH(qint64, count);
+        QCOMPARE(DashboardFigures::readCount(QJsonObject { { "cnth", cell } }, "cnth"), count);
+    }
+
+    void missingRowsAndCellsAreZero()
+    {
+        QCOMPARE(DashboardFigures::readValue(std::nullopt, "cnta"), 0.0);
+        QCOMPARE(DashboardFigures::readCount(std::nullopt, "cnta"), qint64(0));
+        QCOMPARE(DashboardFigures::readCount(QJsonObject { { "cntb", 5 } }, "cnta"), qint64(0));
+        const DashboardCardData none = DashboardFigures::card({});
+        QCOMPARE(none.netSales, 0.0);
+        QCOMPARE(none.profitPercent, 0.0);
+        QCOMPARE(none.cashBox, 0.0);
+        QCOMPARE(none.salesCount, qint64(0));
+    }
+
+    void profitPercentIsOverGrossSales()
+    {
+        const DashboardCardData c
+            = DashboardFigures::card(rows({ { "charta", { { "cntc", 1000 }, { "cnta", 600 }, { "cntb", "1300" } } },
+                                            { "chartc", { { "cntc", 200 }, { "cnta", 120 }, { "cntb", 260 } } } }));
+        QCOMPARE(c.netSales, 800.0);
+        QCOMPARE(c.netByp, 480.0);
+        QCOMPARE(c.netMrp, 1040.0);
+        QCOMPARE(c.salesProfit, 320.0);
+        QCOMPARE(c.profitPercent, 32.0);
+    }
+
+    void negativeNetSalesHaveNoPercentage()
+    {
+        const DashboardCardData c = DashboardFigures::card(rows({ { "chartc", { { "cntc", 50 }, { "cnta", 30 } } } }));
+        QCOMPARE(c.netSales, -50.0);
+        QCOMPARE(c.salesProfit, -20.0);
+        QCOMPARE(c.profitPercent, 0.0);
+    }
+
+    void netProfitExpensesAndCashBox()
+    {
+        DashboardCardData c;
+        c.salesSlp = 100;
+        c.otc = 10;
+        c.spc = 20;
+        c.bpc = 5;
+        c.derive();
+        QCOMPARE(c.netProfit, 65.0);
+        QCOMPARE(c.expenseTotal(), 35.0);
+
+        // Net sales 500, purchase return 40, cash in 100, dues collected 60, other cost 10, salary 20, bonus 5,
+        // cash out 30, purchase 200, due sales 70. The summary reads dues collected from cntg, due sales from cntf.
+        const DashboardCardData box = DashboardFigures::card(rows({
+            { "charta", { { "cntc", 500 } } },
+            { "chartb",
+              { { "cnta", 10 },
+                { "cntb", 20 },
+                { "cntc", 5 },
+                { "cntd", 30 },
+                { "cnte", 100 },
+                { "cntf", 70 },
+                { "cntg", 60 },
+                { "cnth", 200 } } },
+            { "chartc", { { "cnth", 40 } } },
+        }));
+        QCOMPARE(box.dcl, 60.0);
+        QCOMPARE(box.dsl, 70.0);
+        QCOMPARE(box.cashBox, 365.0);
+        QCOMPARE(box.netPurchase(), 160.0);
+        // The record dialog reads the two due columns the other way round.
+        const DashboardCardData dialog = DashboardFigures::card(
+            rows({ { "chartb", { { "cntf", 100 }, { "cntg", 40 } } } }), DueColumns::RecordDialog);
+        QCOMPARE(dialog.dcl, 100.0);
+        QCOMPARE(dialog.dsl, 40.0);
+        QCOMPARE(dialog.cashBox, 60.0);
+    }
+
+    void everyColumnReachesItsField()
+    {
+        const DashboardCardData c = DashboardFigures::card(rows({
+            { "product", { { "cnta", 1 }, { "cntb", 2.5 }, { "cntc", 3 }, { "cntg", 4.5 }, { "cnth", 5 } } },
+            { "chart_counta", { { "cnta", 6 }, { "cntf", 7 }, { "cnth", 8 } } },
+            { "chart_countb", { { "cntd", 9 }, { "cntf", 10 }, { "cntg", 11 }, { "cnth", 12 } } },
+            { "sell_items", { { "cnta", 13 } } },
+        }));
+        QCOMPARE(c.salesReturnCount, qint64(1));
+        QCOMPARE(c.transferValue, 2.5);
+        QCOMPARE(c.transferCount, qint64(3));
+        QCOMPARE(c.expireReturnValue, 4.5);
+        QCOMPARE(c.expireReturnCount, qint64(5));
+        QCOMPARE(c.otcCount, qint64(6));
+        QCOMPARE(c.visitedCustomers, qint64(7));
+        QCOMPARE(c.salesCount, qint64(8));
+        QCOMPARE(c.ppcCount, qint64(9));
+        QCOMPARE(c.dslCount, qint64(10));
+        QCOMPARE(c.dclCount, qint64(11));
+        QCOMPARE(c.returnRefundCount, qint64(12));
+        QCOMPARE(c.itemsCount, qint64(13));
+    }
+
+    void stockProfitWithoutStockAtMrp()
+    {
+        const DashboardCardData s = DashboardFigures::stockRecord(QJsonObject { { "cntb", 250 }, { "cntc", 0 } });
+        QCOMPARE(s.stockProfit(), -250.0);
+        QCOMPARE(s.stockProfitPercentText(), QString("0.00%"));
+        const DashboardCardData t = DashboardFigures::stockRecord(QJsonObject { { "cntb", 75 }, { "cntc", 100 } });
+        QCOMPARE(t.stockProfitPercentText(), QString("25.00%"));
+        QCOMPARE(t.salesSlp, 0.0);
+    }
+
+    void overviewCounts_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<qint64>("products");
+        QTest::addColumn<qint64>("suppliers");
+        QTest::newRow("integers") << QByteArray(R"([{"total_products":12,"total_suppliers":3}])") << false << qint64(12)
+                                  << qint64(3);
+        QTest::newRow("no suppliers") << QByteArray(R"([{"total_products":12}])") << false << qint64(12) << qint64(0);
+        // Qt's JSON model keeps an integral number as an integer, so 12.0 on the wire reads as 12.
+        QTest::newRow("12.0") << QByteArray(R"([{"total_products":12.0}])") << false << qint64(12) << qint64(0);
+        QTest::newRow("12.5") << QByteArray(R"([{"total_products":12.5}])") << true << qint64(0) << qint64(0);
+        QTest::newRow("text") << QByteArray(R"([{"total_products":"12"}])") << true << qint64(0) << qint64(0);
+        QTest::newRow("text suppliers") << QByteArray(R"([{"total_products":1,"total_suppliers":"3"}])") << true
+                                        << qint64(0) << qint64(0);
+    }
+    void overviewCounts()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, fails);
+        QFETCH(qint64, products);
+        QFETCH(qint64, suppliers);
+        const QJsonValue answer = QJsonDocument::fromJson(json).array();
+        if (fails) {
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, DashboardFigures::readOverview(answer));
+            return;
+        }
+        const auto o = DashboardFigures::readOverview(answer);
+        QVERIFY(o);
+        QCOMPARE(o->products, products);
+        QCOMPARE(o->suppliers, suppliers);
+        QVERIFY(!DashboardFigures::readOverview(QJsonArray()));
+    }
+
+    void figureTexts_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("money with count") << "Sales" << QString("৳ 1,234.00 (5)");
+        QTest::newRow("count as figure") << "Items counts" << QString("12.00");
+        QTest::newRow("negative") << "Net Sales" << QString("৳ -50.00");
+    }
+    void figureTexts()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        DashboardCardData c;
+        c.salesSlp = 1234;
+        c.salesCount = 5;
+        c.itemsCount = 12;
+        c.returnSlp = 1284;
+        c.returnByp = 0;
+        c.derive();
+        const auto categories = DashboardCategories::build(c, DashboardCategories::summary());
+        const DashboardMetric* m = metric(categories, label);
+        QVERIFY(m);
+        QCOMPARE(DashboardCategoryCard::metricText(*m), text);
+    }
+
+    void profitPercentTextAfterTheProfit()
+    {
+        DashboardCardData c;
+        c.salesSlp = 1000;
+        c.salesByp = 680;
+        c.derive();
+        const auto categories = DashboardCategories::build(c, DashboardCategories::summary());
+        QCOMPARE(DashboardCategoryCard::metricText(*metric(categories, "Sales Profit")), QString("৳ 320.00 (32.00%)"));
+        // No sales but returns: the percentage stays 0.
+        DashboardCardData r;
+        r.returnSlp = 50;
+        r.returnByp = 30;
+        r.derive();
+        const auto returned = DashboardCategories::build(r, DashboardCategories::summary());
+        QCOMPARE(DashboardCategoryCard::metricText(*metric(returned, "Sales Profit")), QString("৳ -20.00 (0.00%)"));
+    }
+
+    void emptyRecordsShowZeros()
+    {
+        const auto categories = DashboardCategories::build(DashboardCardData::empty(), DashboardCategories::summary());
+        QCOMPARE(categories.size(), 6);
+        for (const DashboardCategory& c : categories) {
+            for (const DashboardMetric& m : c.metrics) {
+                const QString text = DashboardCategoryCard::metricText(m);
+                if (m.label == QLatin1String("Sales Profit"))
+                    QCOMPARE(text, QString("৳ 0.00 (0.00%)"));
+                else if (m.prefix.isEmpty())
+                    QCOMPARE(text, QString("0.00"));
+                else if (m.countText)
+                    QCOMPARE(text, QString("৳ 0.00 (0)"));
+                else
+                    QCOMPARE(text, QString("৳ 0.00"));
+            }
+        }
+        const DashboardCategory stock = DashboardCategories::currentStock(DashboardCardData::empty(), 0, 0);
+        QCOMPARE(DashboardCategoryCard::metricText(stock.metrics.last()), QString("৳ 0.00 (0.00%)"));
+    }
+
+    void recordDialogCategories()
+    {
+        DashboardCategories::Options o = DashboardCategories::summary();
+        o.cashFlowLabels = true;
+        o.cashBoxCategory = true;
+        const auto categories = DashboardCategories::build(DashboardCardData::empty(), o);
+        QCOMPARE(categories.size(), 7);
+        QCOMPARE(categories.at(4).title, QString("Cash Flow"));
+        QCOMPARE(categories.at(4).metrics.first().label, QString("CIN"));
+        QCOMPARE(categories.last().metrics.first().label, QString("Cash Box Balance"));
+    }
+
+    void groupedText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1234.5") << 1234.5 << "1,234.50";
+        QTest::newRow("negative millions") << -1234567.891 << "-1,234,567.89";
+        QTest::newRow("small") << 999.999 << "1,000.00";
+        QTest::newRow("hair below zero") << -0.001 << "0.00";
+        QTest::newRow("hundreds") << 123.0 << "123.00";
+    }
+    void groupedText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(Amounts::grouped(value), text);
+    }
+
+    void periodKeys()
+    {
+        const QDate d(2026, 3, 5);
+        QCOMPARE(DashboardFigures::dayKey(d), QString("2026-03-05"));
+        QCOMPARE(DashboardFigures::monthKey(d), QString("2026-03"));
+        QCOMPARE(DashboardFigures::yearKey(d), QString("2026"));
+        QCOMPARE(DashboardFigures::two(7), QString("07"));
+        QCOMPARE(DashboardFigures::two(12), QString("12"));
+    }
+
+    void rankingOfFourDays()
+    {
+        const QJsonArray days = chartRows({ 100, 50, 100, 0 });
+        const auto byDate = SalesRanking::bars(days, SalesRanking::Arrangement::Date, true, QDate(2026, 3, 4));
+        QList<int> ranks;
+        QList<double> heights;
+        for (const auto& b : byDate) {
+            ranks << b.rank;
+            heights << b.height;
+        }
+        QCOMPARE(ranks, QList<int>({ 1, 2, 1, 3 }));
+        QCOMPARE(heights, QList<double>({ 122, 61, 122, 6 }));
+        QCOMPARE(byDate.last().dateText, QString("03-04"));
+        QVERIFY(byDate.last().today);
+        QVERIFY(!byDate.first().today);
+        QCOMPARE(byDate.first().valueText, QString("100"));
+
+        const auto byRank = SalesRanking::bars(days, SalesRanking::Arrangement::Rank, true, QDate());
+        QStringList order, rankTexts;
+        for (const auto& b : byRank) {
+            order << b.recordDate;
+            rankTexts << b.rankText;
+        }
+        QCOMPARE(order, QStringList({ "2026-03-01", "2026-03-03", "2026-03-02", "2026-03-04" }));
+        QCOMPARE(rankTexts, QStringList({ "Rank 1/1", "Rank 1/2", "Rank 2/3", "Rank 3/4" }));
+
+        const auto newestFirst = SalesRanking::bars(days, SalesRanking::Arrangement::Date, false, QDate());
+        QCOMPARE(newestFirst.first().recordDate, QString("2026-03-04"));
+        QCOMPARE(newestFirst.first().rankText, QString("Rank 3/1"));
+        const auto highestRankFirst = SalesRanking::bars(days, SalesRanking::Arrangement::Rank, false, QDate());
+        QCOMPARE(highestRankFirst.first().rank, 3);
+    }
+
+    void allZeroDaysAreShortRedBarsOfRankOne()
+    {
+        const auto bars = SalesRanking::bars(chartRows({ 0, 0, 0 }), SalesRanking::Arrangement::Date, true, QDate());
+        for (const auto& b : bars) {
+            QCOMPARE(b.height, 6.0);
+            QCOMPARE(b.rank, 1);
+            QCOMPARE(b.color, QColor(0xEF, 0x44, 0x44));
+        }
+        QCOMPARE(SalesRanking::blend(1), QColor(0x16, 0xA3, 0x4A));
+        QCOMPARE(SalesRanking::blend(0.5), QColor(0xEA, 0xB3, 0x08));
+        QCOMPARE(SalesRanking::blend(7), QColor(0x16, 0xA3, 0x4A));
+    }
+
+    void chartRangeInCalendarDays()
+    {
+        QCOMPARE(DashboardFigures::chartFirstDay(QDateTime(QDate(2026, 3, 10), QTime(9, 0)), 15), QDate(2026, 2, 24));
+        // Summer time starts on 2026-03-29 in Berlin: that day has 23 hours. Six 24-hour steps back from just after
+        // midnight on 2026-03-30 would land on 03-23; the range starts on 03-24.
+        const QTimeZone berlin("Europe/Berlin");
+        QVERIFY(berlin.isValid());
+        const QDateTime afterChange(QDate(2026, 3, 30), QTime(0, 30), berlin);
+        QCOMPARE(afterChange.addSecs(-6 * 24 * 3600).date(), QDate(2026, 3, 23));
+        QCOMPARE(DashboardFigures::chartFirstDay(afterChange, 7), QDate(2026, 3, 24));
+    }
+
+    void oneLoadReadsThePeriodsInOrderAndThenTheOverview()
+    {
+        std::unique_ptr<ClientBackendFixture> fx;
+        LocalBackend* backend = nullptr;
+        SupabaseClient* client = nullptr;
+        DemoShop shop;
+        QVERIFY(ClientBackendFixture::startDemoShop(fx, backend, client, shop));
+        MockClock clock(QDateTime(QDate(2026, 3, 10), QTime(11, 0)));
+        backend->insertRow("daily_other_record",
+                           { { "owner_uid", shop.uid },
+                             { "chart", "charta" },
+                             { "record_date", "2026-03-10" },
+                             { "cntc", "1000" },
+                             { "cnta", 600 } });
+        backend->insertRow(
+            "year_other_record",
+            { { "owner_uid", shop.uid }, { "chart", "chart_counta" }, { "record_date", "2026" }, { "cnth", 42 } });
+        backend->clearCallLog();
+        auto dashboard = std::make_shared<SupabaseDashboardBackend>();
+        const DashboardSnapshot s
+            = awaitOk(DashboardLoader::loadDashboard(dashboard, shop.uid, Clock::currentDateTime().date()));
+        QCOMPARE(s.today.salesSlp, 1000.0);
+        QCOMPARE(s.today.salesProfit, 400.0);
+        QCOMPARE(s.month.salesSlp, 0.0);
+        QCOMPARE(s.year.salesCount, qint64(42));
+        QVERIFY(s.stock.stockMrp > 0);
+        QVERIFY(s.overview);
+        QVERIFY(s.overview->products > 0);
+
+        QStringList calls;
+        for (const CallRecord& r : backend->callLog()) {
+            if (r.kind == QLatin1String("rest"))
+                calls << r.name + QLatin1Char(':') + r.args.toObject().value("chart").toString().mid(3)
+                        + QLatin1Char(':') + r.args.toObject().value("record_date").toString().mid(3);
+            else if (r.kind == QLatin1String("rpc"))
+                calls << r.name;
+        }
+        QStringList expected;
+        const QList<QPair<QString, QString>> periods { { "daily_other_record", "2026-03-10" },
+                                                       { "month_other_record", "2026-03" },
+                                                       { "year_other_record", "2026" },
+                                                       { "total_other_record", "total" } };
+        for (const auto& [table, key] : periods) {
+            for (const QString& chart : DashboardFigures::cardCharts())
+                expected << table + QLatin1Char(':') + chart + QLatin1Char(':') + key;
+        }
+        expected << "total_other_record:memo_count:total"
+                 << "get_stock_sales_overview";
+        QCOMPARE(calls, expected);
+    }
+};
+
+QTEST_MAIN(TstDashboardFigures)
+#include "tst_dashboard_figures.moc"

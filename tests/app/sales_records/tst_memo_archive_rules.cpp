@@ -1,0 +1,494 @@
+// The saved memo archive's rules and its state without a screen: the master list, the memo order, paging with
+// downloads of server-only memos, the conversion of a server memo, date and value texts, the search and the
+// column widths; and the two store faults (a memo stored twice by a tap and a page load, a memo of another
+// account).
+#include "fake_sales_records_backend.h"
+#include "message_log_capture.h"
+#include "test_env.h"
+
+#include "db/final_memo_db.h"
+#include "sales_records/memo_archive.h"
+#include "sales_records/memo_archive_rules.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using Rules = MemoArchiveRules;
+
+namespace {
+
+const QString kOwner = QStringLiteral("owner-1");
+
+FinalMemo counterMemo(const QString& memoId, const QString& memoDate, double qty = 2)
+{
+    FinalMemo m;
+    m.uid = kOwner;
+    m.memoId = memoId;
+    m.displayMemoId = memoId;
+    m.totalPrice = 20;
+    m.payable = 20;
+    m.paid = 20;
+    m.items = { QVariantMap { { "name", "Napa" },
+                              { "qty", qty },
+                              { "up", 10.0 },
+                              { "tp", 20.0 },
+                              { "bby", 16 },
+                              { "bmp", 20 },
+                              { "csp", 18 } } };
+    m.memoDate = memoDate;
+    return m;
+}
+
+QStringList ids(const QList<QVariantMap>& memos)
+{
+    QStringList out;
+    for (const QVariantMap& m : memos)
+        out << m.value("memo_id").toString();
+    return out;
+}
+
+} // namespace
+
+class TstMemoArchiveRules : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        FinalMemoDB::close();
+        m_env = std::make_unique<TestEnv>();
+        m_backend = std::make_unique<FakeSalesRecordsBackend>();
+        m_backend->owner = kOwner;
+    }
+    void cleanup()
+    {
+        FinalMemoDB::close();
+        m_backend.reset();
+        m_env.reset();
+    }
+
+    void masterListDropsReturnsBlankIdsAndHeadersWithALocalCopy()
+    {
+        const QList<QVariantMap> local {
+            { { "memo_id", "OWNER-00003" }, { "uid", kOwner }, { "memo_date", "2026-03-03" }, { "items_json", "[]" } },
+            { { "memo_id", "12r" }, { "uid", kOwner }, { "memo_date", "2026-03-09" } },
+            { { "memo_id", "  " }, { "uid", kOwner }, { "memo_date", "2026-03-09" } },
+            { { "memo_id", "OWNER-00001" }, { "uid", "" }, { "created_at", "2026-03-01T08:00:00" } },
+        };
+        QList<QVariantMap> headers;
+        for (const QJsonObject& h : { FakeSalesRecordsBackend::header(" 12R ", "2026-03-10T10:00:00"),
+                                      FakeSalesRecordsBackend::header("OWNER-00003", "2026-03-03T11:00:00"),
+                                      FakeSalesRecordsBackend::header("", "2026-03-10T10:00:00"),
+                                      FakeSalesRecordsBackend::header("OWNER-00002", "2026-03-02T12:00:00"),
+                                      FakeSalesRecordsBackend::header("OLD-1", "05-03-2026 09:07 PM"),
+                                      FakeSalesRecordsBackend::header("OWNER-00004", "2026-03-04T09:00:00") })
+            headers << Rules::normalizeHeader(h, kOwner);
+
+        const Rules::MasterList master = Rules::buildMasterList(local, headers, kOwner);
+        QCOMPARE(ids(master.memos),
+                 QStringList({ "OWNER-00004", "OWNER-00003", "OWNER-00002", "OWNER-00001", "OLD-1" }));
+        QStringList sources;
+        for (const QVariantMap& m : master.memos)
+            sources << m.value("_source").toString();
+        QCOMPARE(sources, QStringList({ "database", "local", "database", "local", "database" }));
+        QCOMPARE(master.skippedLocalReturns, QStringList({ "12r" }));
+        QCOMPARE(master.skippedServerReturns, QStringList({ "12R" }));
+        // A header is normalised: its mobile trimmed, no items yet, the account when it names none.
+        QCOMPARE(master.memos.first().value("mobile").toString(), QString("01711000001"));
+        QCOMPARE(master.memos.first().value("items_json").toString(), QString("[]"));
+        QCOMPARE(master.memos.first().value("uid").toString(), kOwner);
+    }
+
+    void insertingKeepsTheOrderOfAppendingAndSorting()
+    {
+        const QStringList dates { "2026-03-05",          "garbage",    "2026-03-07T10:00:00", "",
+                                  "2026-03-05T00:00:00", "2026-03-01", "05-03-2026 09:07 PM", "2026-03-07T10:00:00" };
+        QList<QVariantMap> inserted;
+        QList<QVariantMap> sorted;
+        for (int i = 0; i < dates.size(); ++i) {
+            QVariantMap m { { "memo_id", QString("M-%1").arg(i) } };
+            if (i != 3)
+                m.insert(i % 2 ? "created_at" : "memo_date", dates.at(i));
+            Rules::insertSorted(inserted, m);
+            sorted.append(m);
+            Rules::sortMemos(sorted);
+            QCOMPARE(ids(inserted), ids(sorted));
+        }
+        QCOMPARE(ids(sorted), QStringList({ "M-2", "M-7", "M-0", "M-4", "M-5", "M-1", "M-3", "M-6" }));
+    }
+
+    void localItemsAreDerivedOnlyInTheListedCopy()
+    {
+        const QVariantMap record { { "memo_id", "A-1" },
+                                   { "uid", kOwner },
+                                   { "items_json", R"([{"name":"Napa","qty":0,"bby":"8","bmp":"10.5","csp":"x"}])" } };
+        const Rules::MasterList master = Rules::buildMasterList({ record }, {}, kOwner);
+        QCOMPARE(master.memos.first().value("items_json"), record.value("items_json"));
+        const QVariantMap listed = Rules::listedCopy(record);
+        QCOMPARE(listed.value("_source").toString(), QString("local"));
+        const QList<QVariantMap> items = Rules::decodeItems(listed.value("items_json").toString());
+        QCOMPARE(items.size(), 1);
+        const QVariantMap item = items.first();
+        QCOMPARE(item.value("up").toDouble(), 0.0); // qty 0
+        QCOMPARE(item.value("one_qty_bby").toDouble(), 0.0);
+        QCOMPARE(item.value("tp").toDouble(), 10.5); // numbers as text
+        QCOMPARE(item.value("green_tp").toDouble(), 0.0); // unparsable
+        QCOMPARE(item.value("disc").toDouble(), 10.5);
+        QCOMPARE(item.value("name").toString(), QString("Napa"));
+        // Undecodable or blank items stay as they are.
+        QCOMPARE(Rules::derivedItemsJson("not json"), std::nullopt);
+        QCOMPARE(Rules::derivedItemsJson(" "), std::nullopt);
+    }
+
+    void derivationDividesByQuantity()
+    {
+        const QVariantMap item = Rules::deriveItem({ { "qty", 4 }, { "bby", 32 }, { "bmp", "40" }, { "csp", 36 } });
+        QCOMPARE(item.value("up").toDouble(), 10.0);
+        QCOMPARE(item.value("one_qty_bby").toDouble(), 8.0);
+        QCOMPARE(item.value("one_qty_bmp").toDouble(), 10.0);
+        QCOMPARE(item.value("one_qty_csp").toDouble(), 9.0);
+        QCOMPARE(item.value("disc").toDouble(), 4.0);
+        QCOMPARE(item.value("up").typeId(), int(QMetaType::Double));
+    }
+
+    void conversionOfAServerMemo_data()
+    {
+        QTest::addColumn<QJsonObject>("header");
+        QTest::addColumn<QJsonObject>("memo");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("paid");
+        QTest::addColumn<QString>("memoDate");
+
+        QJsonObject textMoney = FakeSalesRecordsBackend::memo("2026-03-05T21:07:00");
+        textMoney.insert("sub_total", "120.50");
+        textMoney.insert("paid", "abc");
+        QTest::newRow("money as text, unparsable is 0") << FakeSalesRecordsBackend::header("S-1", "2026-03-01T00:00:00")
+                                                        << textMoney << "S-1" << 120.5 << 0.0 << "2026-03-05T21:07:00";
+
+        QJsonObject header = FakeSalesRecordsBackend::header("S-2", "2026-03-01T10:00:00");
+        header.insert("display_memo_id", "  ");
+        QJsonObject noDate = FakeSalesRecordsBackend::memo("");
+        QTest::newRow("shown id and date from the header")
+            << header << noDate << "S-2" << 10.0 << 10.0 << "2026-03-01T10:00:00";
+
+        QJsonObject shown = FakeSalesRecordsBackend::header("S-3", "x");
+        shown.insert("display_memo_id", "Shop-3");
+        QTest::newRow("own shown id") << shown << FakeSalesRecordsBackend::memo("05-03-2026 09:07 PM", 2, 10, 9, kOwner)
+                                      << "Shop-3" << 10.0 << 10.0 << "05-03-2026 09:07 PM";
+    }
+    void conversionOfAServerMemo()
+    {
+        QFETCH(QJsonObject, header);
+        QFETCH(QJsonObject, memo);
+        const FinalMemo m = Rules::fromServerMemo(Rules::normalizeHeader(header, kOwner), memo, kOwner, "cond", "shop");
+        QCOMPARE(m.uid, kOwner);
+        QTEST(m.displayMemoId, "display");
+        QTEST(m.totalPrice, "total");
+        QTEST(m.paid, "paid");
+        QTEST(m.memoDate, "memoDate");
+        QCOMPARE(m.customerMobile, QString("01711000001"));
+        QCOMPARE(m.conditionText, QString("cond"));
+        QCOMPARE(m.shopInfo, QString("shop"));
+        QCOMPARE(m.items.size(), 1);
+        QCOMPARE(m.items.first().toMap().value("green_tp").toDouble(), 9.0);
+    }
+
+    void serverMemoOfAnotherAccountIsRefused_data()
+    {
+        QTest::addColumn<QString>("headerUid");
+        QTest::addColumn<QString>("memoUid");
+        QTest::newRow("memo names another") << ""
+                                            << "someone-else";
+        QTest::newRow("header names another") << "someone-else"
+                                              << "";
+    }
+    void serverMemoOfAnotherAccountIsRefused()
+    {
+        QFETCH(QString, headerUid);
+        QFETCH(QString, memoUid);
+        const QVariantMap header
+            = Rules::normalizeHeader(FakeSalesRecordsBackend::header("S-9", "2026-03-01", headerUid), kOwner);
+        QVERIFY_THROWS_EXCEPTION(FinalMemoError,
+                                 Rules::fromServerMemo(header,
+                                                       FakeSalesRecordsBackend::memo("2026-03-01", 1, 5, 5, memoUid),
+                                                       kOwner, {}, {}));
+        QVERIFY_THROWS_EXCEPTION(
+            FinalMemoError, Rules::fromServerMemo(header, QJsonObject { { "items", QJsonArray() } }, kOwner, {}, {}));
+    }
+
+    void dateText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("evening") << "2026-03-05T21:07:00"
+                                 << "05-03-2026  9:07 PM";
+        QTest::newRow("day only") << "2026-03-05"
+                                  << "05-03-2026  12:00 AM";
+        QTest::newRow("noon") << "2026-03-05 12:30:15.123456"
+                              << "05-03-2026  12:30 PM";
+        QTest::newRow("morning with ms") << "2026-11-25T09:05:00.000"
+                                         << "25-11-2026  9:05 AM";
+        QTest::newRow("not iso") << "05-03-2026 09:07 PM"
+                                 << "05-03-2026 09:07 PM";
+        QTest::newRow("bad day") << "2026-02-30"
+                                 << "2026-02-30";
+        QTest::newRow("blank") << "  "
+                               << "No Date";
+        QTest::newRow("empty") << ""
+                               << "No Date";
+    }
+    void dateText()
+    {
+        QFETCH(QString, text);
+        QTEST(Rules::formatDateTime(text), "shown");
+    }
+
+    void dateWithAnOffsetIsShownInLocalTime()
+    {
+        const QDateTime utc(QDate(2026, 3, 5), QTime(15, 7), Qt::UTC);
+        const QDateTime local = utc.toLocalTime();
+        const QString expected = local.toString("dd-MM-yyyy") + "  "
+            + QString::number(local.time().hour() % 12 == 0 ? 12 : local.time().hour() % 12) + ":"
+            + local.toString("mm") + (local.time().hour() < 12 ? " AM" : " PM");
+        QCOMPARE(Rules::formatDateTime("2026-03-05T15:07:00Z"), expected);
+        QCOMPARE(Rules::formatDateTime("2026-03-05T17:07:00+02"), expected);
+        QCOMPARE(Rules::formatDateTime("2026-03-05T17:07:00+02:00"), expected);
+    }
+
+    void valueText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("integer") << QVariant(qint64(2)) << "2";
+        QTest::newRow("whole real") << QVariant(2.0) << "2.0";
+        QTest::newRow("real") << QVariant(0.1 + 0.2) << "0.30000000000000004";
+        QTest::newRow("text") << QVariant("2.50") << "2.50";
+        QTest::newRow("absent") << QVariant() << "";
+    }
+    void valueText()
+    {
+        QFETCH(QVariant, value);
+        QTEST(Rules::valueText(value), "text");
+    }
+
+    void storedValuesKeepTheirKind()
+    {
+        // Reals of the store's REAL columns and the numbers of items_json as decoded.
+        FinalMemo m = counterMemo("A-1", "2026-03-05");
+        m.totalPrice = 2;
+        m.items = { QVariantMap { { "name", "Napa" }, { "qty", 2 }, { "up", 2.5 }, { "tp", 5.0 } } };
+        FinalMemoDB::saveFinalMemo(m);
+        const QVariantMap stored = *FinalMemoDB::getFinalMemoByMemoId(kOwner, "A-1");
+        QCOMPARE(Rules::valueText(stored.value("total_price")), QString("2.0"));
+        QCOMPARE(Rules::valueText(stored.value("item_count")), QString("1"));
+        const QVariantMap item = Rules::decodeItems(stored.value("items_json").toString()).first();
+        QCOMPARE(Rules::valueText(item.value("qty")), QString("2"));
+        QCOMPARE(Rules::valueText(item.value("up")), QString("2.5"));
+        // items_json keeps what its text says: "2.0" is a real, escapes are read, broken text gives no items.
+        const QList<QVariantMap> kept = Rules::decodeItems(
+            "[{\"qty\":2.0,\"up\":1e1,\"tp\":-3,\"name\":\"Na\\\"pa \\u00e9\",\"x\":null,\"y\":[true]}, 5]");
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(Rules::valueText(kept.first().value("qty")), QString("2.0"));
+        QCOMPARE(Rules::valueText(kept.first().value("up")), QString("10.0"));
+        QCOMPARE(Rules::valueText(kept.first().value("tp")), QString("-3"));
+        QCOMPARE(kept.first().value("name").toString(), QString::fromUtf8("Na\"pa \u00e9"));
+        QCOMPARE(Rules::valueText(kept.first().value("x")), QString());
+        QVERIFY(Rules::decodeItems(R"([{"qty":2,}])").isEmpty());
+        QVERIFY(Rules::decodeItems(R"({"qty":2})").isEmpty());
+        QVERIFY(Rules::decodeItems(R"([{"qty":2}] x)").isEmpty());
+        QVERIFY(Rules::isZeroText(Rules::valueText(0.0)));
+        QVERIFY(Rules::isZeroText(Rules::valueText(qint64(0))));
+        QVERIFY(!Rules::isZeroText(Rules::valueText(0.5)));
+    }
+
+    void columnWidthsTakeTheWidestTextPlusTen()
+    {
+        // Every character 7 wide: "Qty" is 21, "12.345678" is 63.
+        const auto measure = [](const QString& t) { return int(t.size()) * 7; };
+        const QList<QVariantMap> items { { { "qty", qint64(1) }, { "up", 12.345678 }, { "tp", 5.0 } },
+                                         { { "qty", 1000.5 }, { "tp", 12.0 } } };
+        const Rules::ColumnWidths w = Rules::columnWidths(items, measure);
+        QCOMPARE(w.qty, 6 * 7 + 10);
+        QCOMPARE(w.up, 9 * 7 + 10);
+        QCOMPARE(w.tp, 4 * 7 + 10);
+        const Rules::ColumnWidths empty = Rules::columnWidths({}, measure);
+        QCOMPARE(empty.qty, 31);
+        QCOMPARE(empty.raw().value("tp"), 31.0);
+    }
+
+    void searchMatchesFieldsAndShownDates()
+    {
+        const QVariantMap memo { { "memo_id", "OWNER-00007" },
+                                 { "customer_mobile", "01711000001" },
+                                 { "customer_name", "Rahim" },
+                                 { "memo_date", "2026-03-05" },
+                                 { "created_at", "2026-03-05T21:07:00" } };
+        QVERIFY(Rules::matchesSearch(memo, "9:07 pm"));
+        QVERIFY(Rules::matchesSearch(memo, "05-03-2026"));
+        QVERIFY(Rules::matchesSearch(memo, "owner-00007"));
+        QVERIFY(Rules::matchesSearch(memo, "000001"));
+        QVERIFY(!Rules::matchesSearch(memo, "rahim")); // the name is not a searched field
+        QVERIFY(Rules::matchesLoadedFilter(memo, "rahim"));
+        QVERIFY(!Rules::matchesSearch(memo, "no date"));
+        const QVariantMap undated { { "memo_id", "X-1" }, { "memo_date", "2026-03-05" } };
+        QVERIFY(Rules::matchesSearch(undated, "no date"));
+    }
+
+    void pagesComeInTenAtATimeAndServerMemosAreStoredOnce()
+    {
+        QJsonArray headers;
+        for (int i = 1; i <= 23; ++i) {
+            const QString id = QString("S-%1").arg(i, 2, 10, QLatin1Char('0'));
+            const QString at = QDateTime(QDate(2026, 3, 1).addDays(i), QTime(10, 0)).toString(Qt::ISODate);
+            headers.append(FakeSalesRecordsBackend::header(id, at));
+            m_backend->memos.insert(id, FakeSalesRecordsBackend::memo(at));
+        }
+        m_backend->headers = headers;
+        MemoArchive archive(*m_backend);
+        QCOMPARE(archive.isLoading(), true);
+        QCoro::waitFor(archive.loadMemos());
+        QCOMPARE(archive.masterList().size(), 23);
+        QCOMPARE(archive.loadedList().size(), 10);
+        QVERIFY(archive.hasMore());
+        QVERIFY(!archive.isLoading());
+        QCOMPARE(archive.loadedList().first().value("memo_id").toString(), QString("S-23"));
+        QVERIFY(!archive.selectedMemo()); // nothing selected after a load
+        QCoro::waitFor(archive.loadMore());
+        QCOMPARE(archive.loadedList().size(), 20);
+        QVERIFY(archive.hasMore());
+        QCoro::waitFor(archive.loadMore());
+        QCOMPARE(archive.loadedList().size(), 23);
+        QVERIFY(!archive.hasMore());
+        QCOMPARE(m_backend->memoCalls.size(), 23);
+        QCOMPARE(QSet<QString>(m_backend->memoCalls.begin(), m_backend->memoCalls.end()).size(), 23);
+
+        const auto stored = FinalMemoDB::getFinalMemoByMemoId(kOwner, "S-05");
+        QVERIFY(stored);
+        QCOMPARE(stored->value("memo_date").toString(), QString("2026-03-06T10:00:00"));
+        QCOMPARE(stored->value("uid").toString(), kOwner);
+        QCOMPARE(stored->value("shop_info").toString(), QString("Shop Info,\nTap to edit."));
+
+        // On the next load every memo is local and nothing is downloaded again.
+        QCoro::waitFor(archive.loadMemos());
+        for (const QVariantMap& m : archive.masterList())
+            QCOMPARE(m.value("_source").toString(), QString("local"));
+        QCOMPARE(m_backend->memoCalls.size(), 23);
+    }
+
+    void failedDownloadIsSkippedAndThePageGoesOn()
+    {
+        QJsonArray headers;
+        for (int i = 1; i <= 12; ++i) {
+            const QString id = QString("S-%1").arg(i);
+            const QString at = QDateTime(QDate(2026, 3, 1).addDays(i), QTime(10, 0)).toString(Qt::ISODate);
+            headers.append(FakeSalesRecordsBackend::header(id, at));
+            m_backend->memos.insert(id, FakeSalesRecordsBackend::memo(at));
+        }
+        m_backend->headers = headers;
+        m_backend->memoErrors.insert("S-11", "network down");
+        m_backend->memos.remove("S-10"); // null answer: "Memo not found"
+        MessageLogCapture log({ "corvanta.salesrecords" });
+        MemoArchive archive(*m_backend);
+        QCoro::waitFor(archive.loadMemos());
+        QCOMPARE(archive.loadedList().size(), 8);
+        QCOMPARE(archive.nextIndex(), 10);
+        QVERIFY(archive.hasMore());
+        QVERIFY(log.contains("PAGE DATABASE MEMO FAILED: S-11 -> network down"));
+        QVERIFY(log.contains("PAGE DATABASE MEMO FAILED: S-10 -> Memo not found"));
+        QVERIFY(log.contains("PAGE LOAD -> DATABASE FULL MEMO: S-12"));
+        QVERIFY(!FinalMemoDB::getFinalMemoByMemoId(kOwner, "S-11"));
+    }
+
+    void failedHeaderLoadClearsTheListsAndTellsTheUser()
+    {
+        FinalMemoDB::saveFinalMemo(counterMemo("A-1", "2026-03-05"));
+        m_backend->headersError = "server down";
+        MemoArchive archive(*m_backend);
+        QSignalSpy notices(&archive, &MemoArchive::notice);
+        QCoro::waitFor(archive.loadMemos());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), QString("Failed to load saved memos: server down"));
+        QVERIFY(archive.loadedList().isEmpty());
+        QVERIFY(!archive.isLoading());
+
+        m_backend->owner.clear();
+        QCoro::waitFor(archive.loadMemos());
+        QCOMPARE(notices.last().first().toString(), QString("Failed to load saved memos: User not logged in"));
+    }
+
+    void searchSelectsTheFirstMatch()
+    {
+        FinalMemoDB::saveFinalMemo(counterMemo("OWNER-00001", "2026-03-01"));
+        FinalMemo second = counterMemo("OWNER-00002", "2026-03-05");
+        second.customerMobile = "01811000002";
+        FinalMemoDB::saveFinalMemo(second);
+        MemoArchive archive(*m_backend);
+        QCoro::waitFor(archive.loadMemos());
+        archive.onSearchChanged("0");
+        QVERIFY(archive.shownList().isEmpty());
+        QVERIFY(!archive.selectedMemo());
+        archive.onSearchChanged(" 0181 ");
+        QCOMPARE(ids(archive.shownList()), QStringList({ "OWNER-00002" }));
+        QCOMPARE(archive.selectedMemo()->value("memo_id").toString(), QString("OWNER-00002"));
+        QCOMPARE(archive.selectedItems().size(), 1);
+        archive.onSearchChanged("01-03-2026");
+        QCOMPARE(ids(archive.shownList()), QStringList({ "OWNER-00001" }));
+        archive.onSearchChanged("zz");
+        QVERIFY(archive.shownList().isEmpty());
+        QVERIFY(!archive.selectedMemo());
+        archive.onSearchChanged("");
+        QCOMPARE(archive.shownList().size(), 2);
+        QCOMPARE(archive.selectedMemo()->value("memo_id").toString(), QString("OWNER-00002"));
+    }
+
+    void tapAndPageLoadStoringTheSameMemoBothSucceed()
+    {
+        const QString at = "2026-03-05T10:00:00";
+        m_backend->headers = QJsonArray { FakeSalesRecordsBackend::header("S-1", at) };
+        m_backend->memos.insert("S-1", FakeSalesRecordsBackend::memo(at));
+        MemoArchive archive(*m_backend);
+        QCoro::waitFor(archive.loadMemos());
+        QCOMPARE(archive.masterList().first().value("_source").toString(), QString("database"));
+        FinalMemoDB::deleteMemo(kOwner, "S-1");
+
+        // The tap asks first; the page load's download answers first and stores the memo.
+        m_backend->memoDelayMs.insert("S-1", 80);
+        QSignalSpy notices(&archive, &MemoArchive::notice);
+        auto tap = archive.selectMemo(archive.masterList().first());
+        m_backend->memoDelayMs.insert("S-1", 10);
+        auto page = archive.prepareDatabaseMemoForLocal(archive.masterList().first());
+        QCoro::waitFor(page);
+        QCoro::waitFor(tap);
+        QCOMPARE(notices.size(), 0);
+        QVERIFY(archive.selectedMemo());
+        QCOMPARE(archive.selectedMemo()->value("memo_id").toString(), QString("S-1"));
+        QCOMPARE(FinalMemoDB::getAllFinalMemos(kOwner).size(), 1);
+    }
+
+    void openingAMemoOfAnotherAccountFailsAndKeepsTheSelection()
+    {
+        FinalMemoDB::saveFinalMemo(counterMemo("OWNER-00001", "2026-03-01"));
+        m_backend->headers = QJsonArray { FakeSalesRecordsBackend::header("S-1", "2026-03-05T10:00:00") };
+        m_backend->memos.insert("S-1", FakeSalesRecordsBackend::memo("2026-03-05T10:00:00", 1, 5, 5, "another"));
+        MemoArchive archive(*m_backend);
+        QCoro::waitFor(archive.loadMemos());
+        archive.onSearchChanged("");
+        QCOMPARE(archive.selectedMemo()->value("memo_id").toString(), QString("OWNER-00001"));
+        QSignalSpy notices(&archive, &MemoArchive::notice);
+        QCoro::waitFor(archive.selectMemo(archive.masterList().first()));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), QString("Failed to open memo: Memo belongs to another account."));
+        QCOMPARE(archive.selectedMemo()->value("memo_id").toString(), QString("OWNER-00001"));
+        QVERIFY(!FinalMemoDB::getFinalMemoByMemoId("another", "S-1"));
+        QVERIFY(!FinalMemoDB::getFinalMemoByMemoId(kOwner, "S-1"));
+    }
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<FakeSalesRecordsBackend> m_backend;
+};
+
+QTEST_GUILESS_MAIN(TstMemoArchiveRules)
+#include "tst_memo_archive_rules.moc"

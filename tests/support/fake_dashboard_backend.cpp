@@ -1,0 +1,43 @@
+#include "fake_dashboard_backend.h"
+
+#include <qcorotimer.h>
+
+#include <chrono>
+
+QCoro::Task<std::optional<QJsonObject>> FakeDashboardBackend::counterRow(QString table, QString chart,
+                                                                         QString periodKey, QString)
+{
+    const QString key = table + QLatin1Char('/') + chart + QLatin1Char('/') + periodKey;
+    counterReads << key;
+    const auto it = counterRows.constFind(key);
+    if (it == counterRows.constEnd())
+        co_return std::nullopt;
+    co_return *it;
+}
+
+QCoro::Task<QJsonValue> FakeDashboardBackend::stockSalesOverview()
+{
+    co_return overview;
+}
+
+QCoro::Task<QJsonArray> FakeDashboardBackend::salesDays(QString ownerUid, QString firstDay, QString lastDay)
+{
+    const qsizetype n = chartReads.size();
+    chartReads.append({ ownerUid, firstDay, lastDay });
+    const ChartAnswer answer = chartAnswers.isEmpty() ? ChartAnswer() : chartAnswers.value(n, chartAnswers.last());
+    if (answer.delayMs > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(answer.delayMs));
+    co_return answer.rows;
+}
+
+void FakeDashboardBackend::listenCounters(QString ownerUid, std::function<void()> change)
+{
+    listenedOwner = ownerUid;
+    onChange = std::move(change);
+}
+
+void FakeDashboardBackend::stopListening()
+{
+    ++stopped;
+    onChange = nullptr;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "sales_records/sales_records_backend.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+
+/// A sales records backend whose answers, failures and delays the test sets, recording every call.
+class FakeSalesRecordsBackend : public SalesRecordsBackend
+{
+public:
+    QString owner = QStringLiteral("owner-1");
+    /// The answer of `get_sell_history_memos`, and its failure when set.
+    QJsonValue headers = QJsonArray();
+    QString headersError;
+    /// Server memos by memo id (missing: null); a failure or a delay in ms per memo id.
+    QHash<QString, QJsonValue> memos;
+    QHash<QString, QString> memoErrors;
+    QHash<QString, int> memoDelayMs;
+    ShopTexts::Texts texts;
+    QString textsError;
+
+    int headerCalls = 0;
+    QStringList memoCalls;
+
+    QString ownerUid() const override { return owner; }
+    QCoro::Task<QJsonValue> sellHistoryMemos(QString uid, bool all) override;
+    QCoro::Task<QJsonValue> sellHistoryMemoById(QString memoId) override;
+    QCoro::Task<ShopTexts::Texts> shopTexts(QString uid) override;
+
+    /// A header as the server lists it.
+    static QJsonObject header(const QString& memoId, const QString& dateTime, const QString& uid = {});
+    /// A server memo with one item of `qty` units at `bmp` (charged `csp`).
+    static QJsonObject memo(const QString& dateTime, double qty = 2, double bmp = 10, double csp = 9,
+                            const QString& uid = {});
+};
