@@ -473,9 +473,10 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
     seedGlobalItemDictionary(backend);
 
     const QDate today = QDate::currentDate();
+    // The near-expiry items first: the shop's newest items stay the everyday ones.
+    seedNearExpiryItems(backend, uid, today);
     for (const DemoItem& item : kItems)
         insertDemoItem(backend, uid, item, today.addDays(item.expiryDays).toString(QStringLiteral("yyyy-MM-dd")));
-    seedNearExpiryItems(backend, uid, today);
     seedPurchaseInvoices(backend, uid, today);
     return shop;
 }
