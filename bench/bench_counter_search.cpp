@@ -321,7 +321,7 @@ void clearMemo()
 /// Milliseconds from Enter after a typed barcode until the memo shows its line (SALE by Enter in the quantity).
 QList<double> scanToMemoLine(const QStringList& barcodes, int rounds, QList<double>* toDialog)
 {
-    HomeView view(true);
+    HomeView view(true, &supabase());
     view.resize(1100, 800);
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))

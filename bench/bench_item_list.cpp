@@ -124,7 +124,7 @@ int main(int argc, char** argv)
     std::printf("  (%lld rows, %.0f rows/s)\n", static_cast<long long>(all), all / (median(paged) / 1000.0));
 
     const auto view = timeRuns(10, [&] {
-        AllItemsView page;
+        AllItemsView page(&client);
         page.resize(1000, 800);
         page.show();
         if (!QTest::qWaitFor([&] { return !page.isLoading(); }, 10000))

@@ -1,6 +1,7 @@
 #include "app_context.h"
 
 #include "app_update/pages/update_service_about_check.h"
+#include "backend/supabase_client.h"
 #include "layout/app_shell.h"
 #include "services/mobile_scanner_service.h"
 #include "services/scanner_bridge.h"
@@ -41,3 +42,8 @@ AppContext::AppContext(ScannerBridge* scannerBridge)
 }
 
 AppContext::~AppContext() = default;
+
+backend::SupabaseClient* AppContext::client()
+{
+    return backend::hasSupabase() ? &supabase() : nullptr;
+}

@@ -2,6 +2,10 @@
 
 #include <memory>
 
+namespace backend {
+class SupabaseClient;
+}
+
 class AboutUpdateCheck;
 class ScannerBridge;
 class Supervision;
@@ -22,6 +26,9 @@ public:
     Supervision* supervision() const { return m_supervision.get(); }
     ScannerBridge* scannerBridge() const { return m_scannerBridge; }
     AboutUpdateCheck* aboutUpdateCheck() const { return m_aboutUpdateCheck.get(); }
+    /// The one backend client the screens are given: start-up creates it, so routes ask for it when they
+    /// build a page; null before then.
+    static backend::SupabaseClient* client();
 
 private:
     std::unique_ptr<Supervision> m_supervision;

@@ -17,13 +17,13 @@ AuthGate::AuthGate(SessionProbe probe, Navigator* navigator, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new BusyIndicator(this), 0, Qt::AlignCenter);
 
-    m_sessionHeld = probe ? probe() : clientHoldsSession();
+    m_sessionHeld = probe && probe();
     checkSession();
 }
 
-bool AuthGate::clientHoldsSession()
+AuthGate::SessionProbe AuthGate::clientSession(backend::SupabaseClient* client)
 {
-    return backend::hasSupabase() && supabase().auth().currentSession().has_value();
+    return [client] { return client && client->auth().currentSession().has_value(); };
 }
 
 QCoro::Task<> AuthGate::checkSession()

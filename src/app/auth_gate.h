@@ -7,6 +7,10 @@
 #include <chrono>
 #include <functional>
 
+namespace backend {
+class SupabaseClient;
+}
+
 class Navigator;
 
 /// Decides, once the program may run, where the user lands: the main frame when an auth session is
@@ -19,15 +23,15 @@ public:
     using SessionProbe = std::function<bool()>;
     static constexpr std::chrono::milliseconds kWait { 600 };
 
-    /// probe: whether a session is held (the shared backend client by default); navigator: where
-    /// the gate's route lives (the root navigator by default).
-    explicit AuthGate(SessionProbe probe = {}, Navigator* navigator = nullptr, QWidget* parent = nullptr);
+    /// probe: whether a session is held (none: no session); navigator: where the gate's route lives
+    /// (the root navigator by default).
+    explicit AuthGate(SessionProbe probe, Navigator* navigator = nullptr, QWidget* parent = nullptr);
 
     /// The reading taken at creation.
     bool sessionHeld() const { return m_sessionHeld; }
 
-    /// Whether the shared backend client holds a session.
-    static bool clientHoldsSession();
+    /// The probe that asks the client whether it holds a session; a missing client holds none.
+    static SessionProbe clientSession(backend::SupabaseClient* client);
 
 private:
     QCoro::Task<> checkSession();

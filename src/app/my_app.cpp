@@ -28,14 +28,16 @@ MyApp::MyApp(WindowManager* windowManager, AppContext* context, QWidget* parent)
     layout->addWidget(m_stack);
 
     m_navigator = new Navigator(m_stack, this);
-    m_navigator->addRoute(QStringLiteral("/signup"), [] { return new PhSignScreen; });
-    m_navigator->addRoute(QStringLiteral("/login"), [] { return new LogInScreen; });
+    // Each page is given the backend client as start-up left it when the page is built.
+    m_navigator->addRoute(QStringLiteral("/signup"), [] { return new PhSignScreen(AppContext::client()); });
+    m_navigator->addRoute(QStringLiteral("/login"), [] { return new LogInScreen(AppContext::client()); });
     m_navigator->addRoute(QStringLiteral("/home"), [context] { return new HomeScreen(context); });
-    m_navigator->addRoute(QStringLiteral("/no-internet"), [] { return new NoInternetScreen; });
+    m_navigator->addRoute(QStringLiteral("/no-internet"), [] { return new NoInternetScreen(AppContext::client()); });
     RouteNavigator::setInstance(m_navigator);
 
     Navigator* navigator = m_navigator;
-    m_navigator->push(new AppUpdateGatePage([navigator] { return new AuthGate({}, navigator); }, navigator));
+    m_navigator->push(new AppUpdateGatePage(
+        [navigator] { return new AuthGate(AuthGate::clientSession(AppContext::client()), navigator); }, navigator));
 
     if (m_windowManager) {
         connect(m_windowManager, &WindowManager::closeRequested, this, [this] { onWindowClose(); });

@@ -11,6 +11,7 @@
 #include "local_backend/sale_procedures.h"
 #include "local_backend/sales_record_procedures.h"
 #include "local_backend/session_procedures.h"
+#include "local_backend/stock_alert_procedures.h"
 
 namespace localbackend {
 
@@ -27,6 +28,7 @@ void registerBuiltinProcedures(LocalBackend& backend)
     registerItemProcedures(backend);
     registerDashboardProcedures(backend);
     registerSalesRecordProcedures(backend);
+    registerStockAlertProcedures(backend);
 }
 
 } // namespace localbackend

@@ -1,6 +1,7 @@
 #include "local_backend/checkout_procedures.h"
 
 #include "local_backend/applied_keys.h"
+#include "local_backend/counter_rows.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 
@@ -91,35 +92,7 @@ QDate dayOf(const QString& text)
     return d.isValid() ? d : QDate::currentDate();
 }
 
-/// Adds the given amounts to the counter row of one period, creating it when missing.
-void addToCounter(CallContext& ctx, const QString& table, const QString& chart, const QString& period,
-                  const QJsonObject& add)
-{
-    const QJsonObject match { { QStringLiteral("owner_uid"), ctx.uid },
-                              { QStringLiteral("chart"), chart },
-                              { QStringLiteral("record_date"), period } };
-    const QJsonArray found = ctx.backend->rows(table, match);
-    if (found.isEmpty()) {
-        QJsonObject row = match;
-        for (auto it = add.begin(); it != add.end(); ++it)
-            row.insert(it.key(), round3(it.value().toDouble()));
-        ctx.backend->insertRow(table, row);
-        return;
-    }
-    const QJsonObject current = found.first().toObject();
-    QJsonObject values;
-    for (auto it = add.begin(); it != add.end(); ++it)
-        values.insert(it.key(), round3(current.value(it.key()).toDouble() + it.value().toDouble()));
-    ctx.backend->updateRows(table, match, values);
-}
-
-void addToAllPeriods(CallContext& ctx, const QDate& day, const QString& chart, const QJsonObject& add)
-{
-    addToCounter(ctx, QStringLiteral("daily_other_record"), chart, day.toString(QStringLiteral("yyyy-MM-dd")), add);
-    addToCounter(ctx, QStringLiteral("month_other_record"), chart, day.toString(QStringLiteral("yyyy-MM")), add);
-    addToCounter(ctx, QStringLiteral("year_other_record"), chart, day.toString(QStringLiteral("yyyy")), add);
-    addToCounter(ctx, QStringLiteral("total_other_record"), chart, QStringLiteral("total"), add);
-}
+using CounterRows::addToAllPeriods;
 
 /// Adds one item's sale to a keyed per-item table (month or all-time bucket), creating the row when missing.
 void addToItemSales(CallContext& ctx, const QString& table, const QString& bucketColumn, const QString& bucket,

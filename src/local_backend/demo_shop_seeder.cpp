@@ -2,6 +2,7 @@
 
 #include "catalogue/medicine_catalogue.h"
 #include "local_backend/local_store.h"
+#include "local_backend/stock_alert_procedures.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -122,7 +123,89 @@ const DemoItem kItems[] = {
       900, "G1", "8941100500095" },
     { "Insulin Insulet R", "100 IU/ml", "Injection", "10 ml", "Novo Nordisk (Bangladesh)", "Human Insulin (Regular)",
       450, 400, 6, 4, 22, "Fridge", "" },
+    // One supplier written three more ways (capitals, a trailing blank, a full stop), as items entered over the years
+    // carry it: the purchase list's supplier lock takes them as the same supplier.
+    { "Xeldrin", "20 mg", "Capsule", "10x6", "SQUARE PHARMACEUTICALS PLC", "Esomeprazole", 7, 5.9, 90, 30, 540, "A2",
+      "" },
+    { "Xetril", "0.5 mg", "Tablet", "10x10", "Square Pharmaceuticals PLC ", "Clonazepam", 6, 5.05, 70, 30, 600, "F1",
+      "" },
+    { "Xinc B", "100 ml", "Syrup", "100 ml", "Square Pharmaceuticals PLC.", "Zinc Sulphate", 45, 38, 25, 10, 420, "D2",
+      "" },
 };
+
+// Items that expired last month, still on the shelf, and a few write-offs of each kind made as the page makes
+// them, so that stock, history and the dashboards' counters agree.
+void seedWriteOffs(LocalBackend& backend, const QString& uid, const QString& email)
+{
+    const QDate lastMonth = QDate::currentDate().addMonths(-1);
+    // Stock and prices as the shelf has them; the alert level of 10 keeps them off the low-stock list.
+    const DemoItem expired[] = {
+        { "Tofen", "1 mg", "Tablet", "10x10", "Beximco Pharmaceuticals Ltd.", "Ketotifen", 2, 1.6, 40, 10, 0, "B3",
+          "" },
+        { "Domiren", "10 mg", "Tablet", "10x10", "Renata PLC", "Domperidone", 3, 2.5, 25, 10, 0, "B3", "" },
+        { "Fenadin", "120 mg", "Tablet", "10x5", "Renata PLC", "Fexofenadine Hydrochloride", 9, 7.5, 18, 10, 0, "A3",
+          "" },
+    };
+    for (const DemoItem& e : expired) {
+        const QString name = QString::fromUtf8(e.name);
+        const QString strength = QString::fromUtf8(e.strength);
+        const QString form = QString::fromUtf8(e.form);
+        const QString size = QString::fromUtf8(e.size);
+        const QString id = DemoShopSeeder::itemId(name, strength, form, size, QStringLiteral("pcs"));
+        const QJsonObject data {
+            { QStringLiteral("isr"), id },
+            { QStringLiteral("ans"), name },
+            { QStringLiteral("str"), strength },
+            { QStringLiteral("bfs"), form },
+            { QStringLiteral("siz"), size },
+            { QStringLiteral("unt"), QStringLiteral("pcs") },
+            { QStringLiteral("bbg"), QString::fromUtf8(e.company) },
+            { QStringLiteral("bgn"), QString::fromUtf8(e.generic) },
+            { QStringLiteral("dpr"), e.mrp },
+            { QStringLiteral("sfx"), e.buy },
+            { QStringLiteral("cdt"),
+              QDate(lastMonth.year(), lastMonth.month(), 1).toString(QStringLiteral("yyyy-MM-dd")) },
+            { QStringLiteral("hal"), e.alert },
+            { QStringLiteral("min_sell"), 1 },
+            { QStringLiteral("locat"), QString::fromUtf8(e.rack) },
+            { QStringLiteral("cat"), QStringLiteral("Medicine") },
+            { QStringLiteral("barcode"), QString::fromUtf8(e.barcode) },
+        };
+        backend.insertRow(QStringLiteral("all_client_data"),
+                          { { QStringLiteral("owner_uid"), uid },
+                            { QStringLiteral("item_id"), id },
+                            { QStringLiteral("htl"), e.stock },
+                            { QStringLiteral("jfx"), QString() },
+                            { QStringLiteral("data"), data } });
+    }
+
+    CallContext ctx { uid, email, QString(), &backend.store(), &backend };
+    const auto writeOff = [&](const char* kind, const char* itemId, const char* name, const char* company, double qty,
+                              double buy, double mrp, int n) {
+        const qint64 ms = QDateTime::currentMSecsSinceEpoch() + n;
+        writeOffStock(
+            ctx,
+            { { QStringLiteral("p_uid"), uid },
+              { QStringLiteral("p_item_type"), QString::fromLatin1(kind) },
+              { QStringLiteral("p_hist_id"), QStringLiteral("owner") + QString::number(ms) },
+              { QStringLiteral("p_item_id"), QString::fromLatin1(itemId) },
+              { QStringLiteral("p_qty"), qty },
+              { QStringLiteral("p_byp"), buy * qty },
+              { QStringLiteral("p_mrp"), mrp * qty },
+              { QStringLiteral("p_item_name"), QString::fromUtf8(name) },
+              { QStringLiteral("p_company"), QString::fromUtf8(company) },
+              { QStringLiteral("p_user_name"), QStringLiteral("OWNER") },
+              { QStringLiteral("p_created_at"),
+                QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00:00:00+00:00") } });
+    };
+    // Only the items added here, so the rest of the demo keeps its stock.
+    writeOff("expire", "tofen1mgtablet10x10pcs", "Tofen 1 mg Tablet 10x10 (pcs)", "Beximco Pharmaceuticals Ltd.", 10,
+             1.6, 2, 1);
+    writeOff("expire", "domiren10mgtablet10x10pcs", "Domiren 10 mg Tablet 10x10 (pcs)", "Renata PLC", 5, 2.5, 3, 2);
+    writeOff("damage", "tofen1mgtablet10x10pcs", "Tofen 1 mg Tablet 10x10 (pcs)", "Beximco Pharmaceuticals Ltd.", 2,
+             1.6, 2, 3);
+    writeOff("damage", "fenadin120mgtablet10x5pcs", "Fenadin 120 mg Tablet 10x5 (pcs)", "Renata PLC", 1, 7.5, 9, 4);
+}
 
 // The shared catalogue every account searches when it adds an item: a few hundred rows made from the shipped
 // medicine catalogue, some under the same ids, so that the add-item page shows both side by side.
@@ -478,6 +561,7 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
     for (const DemoItem& item : kItems)
         insertDemoItem(backend, uid, item, today.addDays(item.expiryDays).toString(QStringLiteral("yyyy-MM-dd")));
     seedPurchaseInvoices(backend, uid, today);
+    seedWriteOffs(backend, uid, email);
     return shop;
 }
 

@@ -22,7 +22,9 @@ QString textArg(const QJsonObject& args, const char* name)
     return {};
 }
 
-// A number parameter: a JSON number or its text; refused when it is neither or not finite.
+constexpr double kLargestAmount = 1e9;
+
+// A number parameter: a JSON number or its text; refused when it is neither, not finite, negative or too large.
 double numberArg(const QJsonObject& args, const char* name, bool required)
 {
     const QJsonValue v = args.value(QLatin1String(name));
@@ -39,6 +41,11 @@ double numberArg(const QJsonObject& args, const char* name, bool required)
     if (!ok || !std::isfinite(d) || d < 0)
         throw Fault(400, QStringLiteral("%1 must be a number not below 0").arg(QLatin1String(name)),
                     QStringLiteral("22023"));
+    // Prices and stocks are multiplied into the shop's totals (stock value, PMRP); a figure this large would
+    // turn them into infinities that no column can hold.
+    if (d >= kLargestAmount)
+        throw Fault(400, QStringLiteral("numeric field overflow: %1").arg(QLatin1String(name)),
+                    QStringLiteral("22003"));
     return d;
 }
 

@@ -180,7 +180,25 @@ QList<TableDecl> declare()
              .numeric("buy_price")
              .json("details")
              .build();
-    t << Decl("item_amount_history").serialId().owner("won_uid").now("created_at").build();
+    // Stock written off as expired or damaged, one row per write-off; `hist_id` makes a repeat a no-op.
+    t << Decl("item_amount_history")
+             .serialId()
+             .owner("won_uid")
+             .now("created_at")
+             .unique({ "won_uid", "hist_id" })
+             .text("item_type")
+             .text("hist_id")
+             .text("item_id")
+             .text("item_name")
+             .text("company")
+             .numeric("qty")
+             .numeric("byp")
+             .numeric("mrp")
+             .text("user_name")
+             .timestamp("entry_date")
+             .policy(TablePolicy::ownerReadOnly()) // written by add_item_expire_damage_stock only
+             .index({ "won_uid", "item_type" })
+             .build();
 
     // --- purchases and sales ---
     t << Decl("cli_invoice")

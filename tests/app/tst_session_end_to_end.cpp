@@ -43,10 +43,10 @@ void TstSessionEndToEnd::signUpSignInAndTakeOver()
 
     QStackedWidget stack;
     Navigator navigator(&stack);
-    navigator.addRoute("/signup", [] { return new PhSignScreen; });
-    navigator.addRoute("/login", [] { return new LogInScreen; });
+    navigator.addRoute("/signup", [] { return new PhSignScreen(AppContext::client()); });
+    navigator.addRoute("/login", [] { return new LogInScreen(AppContext::client()); });
     navigator.addRoute("/home", [&context] { return new HomeScreen(&context); });
-    navigator.addRoute("/no-internet", [] { return new NoInternetScreen; });
+    navigator.addRoute("/no-internet", [] { return new NoInternetScreen(AppContext::client()); });
     RouteNavigator::setInstance(&navigator);
     stack.resize(1000, 800);
     stack.show();
@@ -78,7 +78,9 @@ void TstSessionEndToEnd::signUpSignInAndTakeOver()
     QCOMPARE(LocalSession::loadNow()->value("username"), QStringLiteral("Rahim"));
     QTRY_VERIFY_WITH_TIMEOUT(SessionGuard::isSupervising(), 5000);
     QCOMPARE(SessionGuard::boundScreen(), navigator.top());
-    QTest::qWait(1500); // a few checks pass: the session stays
+    // A few checks pass (the first has been answered once the second arrives): the session stays.
+    const int checksBefore = f.calls("check_login_session");
+    QTRY_VERIFY_WITH_TIMEOUT(f.calls("check_login_session") >= checksBefore + 2, 5000);
     QCOMPARE(navigator.topRouteName(), QStringLiteral("/home"));
 
     // A second machine signs in as the same user name and takes the session over.
@@ -117,9 +119,9 @@ void TstSessionEndToEnd::deactivatedUserSeesAccountInactive()
 
     QStackedWidget stack;
     Navigator navigator(&stack);
-    navigator.addRoute("/login", [] { return new LogInScreen; });
+    navigator.addRoute("/login", [] { return new LogInScreen(AppContext::client()); });
     navigator.addRoute("/home", [&context] { return new HomeScreen(&context); });
-    navigator.addRoute("/no-internet", [] { return new NoInternetScreen; });
+    navigator.addRoute("/no-internet", [] { return new NoInternetScreen(AppContext::client()); });
     RouteNavigator::setInstance(&navigator);
     stack.resize(1000, 800);
     stack.show();
@@ -179,7 +181,7 @@ void TstSessionEndToEnd::signInAfterACleanSignOutAsksNothing()
 
     QStackedWidget stack;
     Navigator navigator(&stack);
-    navigator.addRoute("/login", [] { return new LogInScreen; });
+    navigator.addRoute("/login", [] { return new LogInScreen(AppContext::client()); });
     navigator.addRoute("/home", [] {
         auto* page = new QWidget;
         page->setObjectName("/home");

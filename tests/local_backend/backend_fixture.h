@@ -251,6 +251,17 @@ public:
         });
     }
 
+    /// A heartbeat and its reply: the server answers frames in order and sends its frames in order, so by then
+    /// it has handled every frame sent before and every frame it sent earlier has arrived.
+    bool roundTrip()
+    {
+        const QString ref = QString::number(++m_ref);
+        sendFrame({ { "topic", "phoenix" }, { "event", "heartbeat" }, { "payload", QJsonObject() }, { "ref", ref } });
+        return !waitFor([&](const QJsonObject& f) {
+                    return f.value("event") == QLatin1String("phx_reply") && f.value("ref").toString() == ref;
+                }).isEmpty();
+    }
+
     /// Waits up to 5 s for a frame that satisfies the predicate among those not yet taken.
     template <typename Pred> QJsonObject waitFor(Pred pred, int ms = 5000)
     {

@@ -108,6 +108,15 @@ private slots:
                  1.0);
     }
 
+    void anEditTooLargeForTheTotalsIsRefused()
+    {
+        awaitOk(client->rpc("add_item_with_totals", params("bigmrp", 2, 1, 844)));
+        const BackendError e = failureOf(client->rpc("update_item_and_apply_pmrp", edit("bigmrp", 1e308)));
+        QCOMPARE(e.code(), QStringLiteral("22003"));
+        const QJsonObject row = server->rows("all_client_data", { { "item_id", "bigmrp" } }).first().toObject();
+        QCOMPARE(row.value("data").toObject().value("dpr").toDouble(), 2.0);
+    }
+
     void aTakenIdFailsAsDuplicate()
     {
         awaitOk(client->rpc("add_item_with_totals", params("napapcs", 2, 1, 5)));
@@ -130,6 +139,8 @@ private slots:
             return p;
         }();
         QTest::newRow("negative stock") << params("x2", 1, 1, -4);
+        QTest::newRow("MRP too large for the stock value") << params("x4", 1e308, 1, 844);
+        QTest::newRow("stock too large") << params("x5", 1, 1, 1e12);
         QTest::newRow("no stock") << [] {
             auto p = params("x3", 1, 1, 1);
             p.remove("p_htl");

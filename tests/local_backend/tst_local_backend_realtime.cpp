@@ -118,7 +118,7 @@ void TstLocalBackendRealtime::changesReachOnlyMatchingBindings()
     QCOMPARE(data.value("old_record").toObject().value("owner_uid").toString(), uid);
     QVERIFY(!data.contains("record"));
 
-    QTest::qWait(100);
+    QVERIFY(probe.roundTrip());
     QCOMPARE(probe.changes().size(), 0); // the seclo writes never arrived
 }
 
@@ -179,7 +179,7 @@ void TstLocalBackendRealtime::rowsOfAnotherAccountStayInvisible()
     QCOMPARE(
         change.value("payload").toObject().value("data").toObject().value("record").toObject().value("uid").toString(),
         uidB);
-    QTest::qWait(100);
+    QVERIFY(probe.roundTrip());
     QCOMPARE(probe.changes().size(), 0);
 }
 
@@ -198,13 +198,13 @@ void TstLocalBackendRealtime::heartbeatLeaveAndTokenUpdate()
     // Joined anonymously: owned rows stay hidden until the channel gets a user's token.
     probe.join("cash", { binding("cash_outin") }, f.backend->anonKey());
     f.backend->insertRow("cash_outin", { { "uid", uid }, { "pid", "1" }, { "name", "Rahim" } });
-    QTest::qWait(100);
+    QVERIFY(probe.roundTrip());
     QCOMPARE(probe.changes().size(), 0);
     probe.sendFrame({ { "topic", "realtime:cash" },
                       { "event", "access_token" },
                       { "payload", QJsonObject { { "access_token", token } } },
                       { "ref", "10" } });
-    QTest::qWait(50);
+    QVERIFY(probe.roundTrip()); // the token is in place
     f.backend->insertRow("cash_outin", { { "uid", uid }, { "pid", "2" }, { "name", "Karim" } });
     QVERIFY(!probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); })
                  .isEmpty());
@@ -214,7 +214,7 @@ void TstLocalBackendRealtime::heartbeatLeaveAndTokenUpdate()
     QVERIFY(!probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("phx_close"); })
                  .isEmpty());
     f.backend->insertRow("cash_outin", { { "uid", uid }, { "pid", "3" }, { "name", "Salma" } });
-    QTest::qWait(100);
+    QVERIFY(probe.roundTrip());
     QCOMPARE(probe.changes().size(), 0);
 }
 
@@ -362,7 +362,7 @@ void TstLocalBackendRealtime::signedOutSessionLosesItsChannels()
     const QJsonObject change
         = probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
     QCOMPARE(change.value("topic").toString(), QString("realtime:other"));
-    QTest::qWait(100);
+    QVERIFY(probe.roundTrip());
     QCOMPARE(probe.changes().size(), 0);
     QCOMPARE(
         probe.join("mine", { binding("cash_outin") }, token).value("payload").toObject().value("status").toString(),

@@ -13,6 +13,7 @@ QCoro::Task<QJsonArray> FakeCounterBackend::searchItems(QString ownerUid, QStrin
     const QString error = searchError;
     const QJsonArray rows = searchRows.value(cleanedQuery);
     co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
+    ++searchesAnswered;
     if (!error.isEmpty())
         throw std::runtime_error(error.toStdString());
     co_return rows;

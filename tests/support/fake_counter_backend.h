@@ -24,6 +24,7 @@ public:
     int rpcDelayMs = 0;
 
     QStringList searches;
+    int searchesAnswered = 0; // searches that have ended, answered or failed
     QList<QPair<QString, QJsonObject>> rpcCalls;
     QStringList reads; // "itemId|columns"
 

@@ -1,4 +1,5 @@
 #include "screen_gallery.h"
+#include "app_context.h"
 
 #include "backend/supabase_client.h"
 #include "layout/app_shell.h"
@@ -97,10 +98,10 @@ void ScreenGallery::reset(const QSize& size)
     m_stack->setObjectName(QStringLiteral("routeStack"));
     m_stack->setWindowTitle(QStringLiteral("Corvanta Tavo"));
     m_navigator = std::make_unique<Navigator>(m_stack.get());
-    m_navigator->addRoute(QStringLiteral("/signup"), [] { return new PhSignScreen; });
-    m_navigator->addRoute(QStringLiteral("/login"), [] { return new LogInScreen; });
+    m_navigator->addRoute(QStringLiteral("/signup"), [] { return new PhSignScreen(AppContext::client()); });
+    m_navigator->addRoute(QStringLiteral("/login"), [] { return new LogInScreen(AppContext::client()); });
     m_navigator->addRoute(QStringLiteral("/home"), [] { return new HomeScreen; });
-    m_navigator->addRoute(QStringLiteral("/no-internet"), [] { return new NoInternetScreen; });
+    m_navigator->addRoute(QStringLiteral("/no-internet"), [] { return new NoInternetScreen(AppContext::client()); });
     RouteNavigator::setInstance(m_navigator.get());
     m_stack->resize(size);
     m_stack->show();

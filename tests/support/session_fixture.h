@@ -12,6 +12,8 @@
 
 #include <QStackedWidget>
 
+#include <algorithm>
+
 struct SessionRoutes
 {
     QStackedWidget stack;
@@ -76,6 +78,14 @@ public:
         LocalSession::saveNow(shop.uid, answer.value("user_key").toString(), answer.value("username").toString(),
                               shop.email, answer.value("session").toString());
         return answer;
+    }
+
+    /// Whether every realtime channel of the client has joined (and there is one).
+    static bool channelsJoined(SupabaseClient* c)
+    {
+        const QList<backend::RealtimeChannel*> channels = c->channels();
+        return !channels.isEmpty()
+            && std::all_of(channels.begin(), channels.end(), [](const auto* ch) { return ch->isJoined(); });
     }
 
     int calls(const QString& name) const

@@ -15,6 +15,7 @@ CORVANTA_CORE_EXPORT const QLoggingCategory& lcStaff(); // corvanta.staff: staff
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcItems(); // corvanta.items: adding and editing items
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcDashboard(); // corvanta.dashboard: dashboard loads and charts
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcCounter(); // corvanta.counter: the memo and item search
+CORVANTA_CORE_EXPORT const QLoggingCategory& lcPurchases(); // corvanta.purchases: purchase, return and transfer lists
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcCheckout(); // corvanta.checkout: saving a sale, payments
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcSalesRecords(); // corvanta.salesrecords: saved memos, returns
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcPrint(); // corvanta.print: printers, receipts, labels

@@ -1,7 +1,5 @@
 #include "core/site_links.h"
 
-#include <QDesktopServices>
-
 namespace {
 
 const char* const kDefaultSite = "https://corvanta.app";
@@ -30,10 +28,4 @@ QUrl SiteLinks::privacyPage()
 QString SiteLinks::passwordResetRedirect()
 {
     return siteUrl() + QStringLiteral("/reset-password");
-}
-
-SiteLinks::Opener& SiteLinks::opener()
-{
-    static Opener open = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    return open;
 }

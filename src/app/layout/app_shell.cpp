@@ -226,7 +226,7 @@ void AppShell::updateContent()
                 status->setStatus(m_status);
             } else {
                 release(m_wholePage);
-                m_wholePage = new AccountStatusScreen(m_status);
+                m_wholePage = new AccountStatusScreen(AppContext::client(), m_status);
             }
         } else if (!qobject_cast<UserManageScreen*>(m_wholePage.data())) {
             release(m_wholePage);
@@ -270,7 +270,7 @@ QWidget* AppShell::buildContent()
 {
     switch (m_current) {
     case AppPage::settings:
-        return new SettingsView;
+        return new SettingsView(AppContext::client());
     case AppPage::home:
         return buildHomeView();
     case AppPage::dashboard2:
@@ -302,7 +302,7 @@ QWidget* AppShell::buildContent()
     case AppPage::addItems:
         return new AddItemsView;
     case AppPage::allItems:
-        return new AllItemsView;
+        return new AllItemsView(AppContext::client());
     case AppPage::sellReturn:
         return new SellReturnView;
     case AppPage::cashOut:
@@ -334,15 +334,16 @@ QWidget* AppShell::buildContent()
     case AppPage::userManage:
         return new UserManageScreen(false, false);
     case AppPage::accountStatus:
-        return new AccountStatusScreen(m_status);
+        return new AccountStatusScreen(AppContext::client(), m_status);
     }
     return buildHomeView();
 }
 
 QWidget* AppShell::buildHomeView()
 {
-    auto* home = new HomeView(navigationShown());
-    AppLiveUpdateGuard::attachTo(home);
+    backend::SupabaseClient* client = AppContext::client();
+    auto* home = new HomeView(navigationShown(), client);
+    AppLiveUpdateGuard::attachTo(home, client);
     // No auth session shortly after the sales page opened: back to sign-in.
     connect(home, &HomeView::loginRequired, this, [] {
         if (auto* nav = RouteNavigator::instance())

@@ -1,6 +1,6 @@
 #include "platform/external_links.h"
 
-#include <QDesktopServices>
+#include "platform/system_opener.h"
 
 // Build-time settings; a build for another support mailbox or channel passes its own with -D.
 #ifndef CORVANTA_SUPPORT_EMAIL
@@ -13,15 +13,6 @@
 #define CORVANTA_TUTORIAL_URL "https://www.youtube.com/@corvanta"
 #endif
 
-namespace {
-
-bool systemOpen(const QUrl& url)
-{
-    return QDesktopServices::openUrl(url);
-}
-
-} // namespace
-
 bool ExternalLinks::canOpen(const QUrl& url)
 {
     if (!url.isValid())
@@ -32,22 +23,11 @@ bool ExternalLinks::canOpen(const QUrl& url)
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
-bool ExternalLinks::open(const QUrl& url)
+bool ExternalLinks::open(SystemOpener& opener, const QUrl& url)
 {
     if (!canOpen(url))
         return false;
-    return opener()(url);
-}
-
-ExternalLinks::Opener& ExternalLinks::opener()
-{
-    static Opener o = &systemOpen;
-    return o;
-}
-
-void ExternalLinks::reset()
-{
-    opener() = &systemOpen;
+    return opener.openUrl(url);
 }
 
 QString ExternalLinks::supportEmail()

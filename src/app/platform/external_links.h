@@ -5,7 +5,7 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
+class SystemOpener;
 
 /// Opens web and mail addresses in the user's browser or mail program. Only http, https and mailto
 /// addresses are ever handed over: an address from the backend must never start a local program or
@@ -13,16 +13,10 @@
 class CORVANTA_CORE_EXPORT ExternalLinks
 {
 public:
-    using Opener = std::function<bool(const QUrl& url)>;
-
     /// Whether the address is one this program opens.
     static bool canOpen(const QUrl& url);
-    /// False when the address is refused or the system could not open it.
-    static bool open(const QUrl& url);
-
-    /// The system's opener (QDesktopServices) unless a test put another in place.
-    static Opener& opener();
-    static void reset();
+    /// Opens the address through the opener; false when the address is refused or it could not be opened.
+    static bool open(SystemOpener& opener, const QUrl& url);
 
     /// Build-time addresses of the help page.
     static QString supportEmail();

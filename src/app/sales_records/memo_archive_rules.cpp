@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -248,7 +249,10 @@ QVariantMap MemoArchiveRules::deriveItem(QVariantMap item)
     const double bby = decimal(item.value(QStringLiteral("bby")));
     const double bmp = decimal(item.value(QStringLiteral("bmp")));
     const double csp = decimal(item.value(QStringLiteral("csp")));
-    const auto perUnit = [qty](double v) { return qty > 0 ? v / qty : 0.0; };
+    // A per-unit price is a quotient of stored totals: 4.8 / 6 is 0.7999999999999999 in binary, which the
+    // preview and the reprinted receipt would show as it stands. Nine decimals keep every real fraction of a
+    // Taka and drop only the noise of the division.
+    const auto perUnit = [qty](double v) { return qty > 0 ? std::round(v / qty * 1e9) / 1e9 : 0.0; };
     item.insert(QStringLiteral("tp"), bmp);
     item.insert(QStringLiteral("disc"), bmp - csp);
     item.insert(QStringLiteral("green_tp"), csp);

@@ -48,8 +48,9 @@ QString AccountStatusScreen::messageFor(const QString& status)
     return QStringLiteral("Unable to access this account.");
 }
 
-AccountStatusScreen::AccountStatusScreen(const QString& status, QWidget* parent)
+AccountStatusScreen::AccountStatusScreen(backend::SupabaseClient* client, const QString& status, QWidget* parent)
     : QWidget(parent)
+    , m_client(client)
     , m_status(status)
 {
     setObjectName(QStringLiteral("accountStatusScreen"));
@@ -152,7 +153,9 @@ QCoro::Task<> AccountStatusScreen::logOut()
     QPointer<AccountStatusScreen> self(this);
     bool signedOut = true;
     try {
-        co_await supabase().auth().signOut();
+        if (!m_client)
+            throw std::runtime_error("no backend client");
+        co_await m_client->auth().signOut();
     } catch (...) {
         signedOut = false;
     }

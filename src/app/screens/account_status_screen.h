@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <qcorotask.h>
+
+namespace backend {
+class SupabaseClient;
+}
 
 class QLabel;
 class QPushButton;
@@ -13,7 +18,8 @@ class AccountStatusScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AccountStatusScreen(const QString& status, QWidget* parent = nullptr);
+    /// client: the backend "Log out" signs out of.
+    AccountStatusScreen(backend::SupabaseClient* client, const QString& status, QWidget* parent = nullptr);
 
     QString status() const { return m_status; }
     /// The frame shows a new status in the same page.
@@ -30,6 +36,7 @@ private:
     QCoro::Task<> logOut();
     void refreshTexts();
 
+    QPointer<backend::SupabaseClient> m_client;
     QString m_status;
     QLabel* m_title = nullptr;
     QLabel* m_message = nullptr;

@@ -47,8 +47,9 @@ void LogInScreen::setPrivacyAccepted(bool accepted)
     g_privacyAccepted = accepted;
 }
 
-LogInScreen::LogInScreen(QWidget* parent)
+LogInScreen::LogInScreen(backend::SupabaseClient* client, QWidget* parent)
     : QWidget(parent)
+    , m_client(client)
 {
     setObjectName(QStringLiteral("logInScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -186,7 +187,7 @@ QCoro::Task<> LogInScreen::sendPasswordReset()
     }
     std::exception_ptr failure;
     try {
-        co_await supabase().auth().resetPasswordForEmail(email, SiteLinks::passwordResetRedirect());
+        co_await m_client->auth().resetPasswordForEmail(email, SiteLinks::passwordResetRedirect());
     } catch (...) {
         failure = std::current_exception();
     }

@@ -5,6 +5,10 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
 class AuthForm;
 class QCheckBox;
 class QLineEdit;
@@ -16,7 +20,8 @@ class LogInScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit LogInScreen(QWidget* parent = nullptr);
+    /// client: the backend the password-reset mail is asked of.
+    explicit LogInScreen(backend::SupabaseClient* client, QWidget* parent = nullptr);
 
     /// The privacy acceptance, one for the whole process and every sign-in screen.
     static bool privacyAccepted();
@@ -32,6 +37,7 @@ private:
     void dialog(const QString& title, const QString& message);
     void setBusy(bool busy);
 
+    backend::SupabaseClient* m_client;
     AuthForm* m_form;
     QLineEdit* m_email;
     QLineEdit* m_password;

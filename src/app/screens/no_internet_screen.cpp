@@ -46,8 +46,9 @@ NoInternetScreen::Timing& NoInternetScreen::timing()
     return t;
 }
 
-NoInternetScreen::NoInternetScreen(QWidget* parent)
+NoInternetScreen::NoInternetScreen(backend::SupabaseClient* client, QWidget* parent)
     : QWidget(parent)
+    , m_client(client)
 {
     setObjectName(QStringLiteral("noInternetScreen"));
     auto* layout = new QVBoxLayout(this);
@@ -77,8 +78,8 @@ NoInternetScreen::~NoInternetScreen()
 {
     if (m_retryTimer)
         m_retryTimer->stop();
-    if (m_watch && backend::hasSupabase())
-        supabase().removeChannel(m_watch);
+    if (m_watch && m_client)
+        m_client->removeChannel(m_watch);
 }
 
 void NoInternetScreen::showEvent(QShowEvent* event)
@@ -94,11 +95,10 @@ void NoInternetScreen::showEvent(QShowEvent* event)
 QCoro::Task<> NoInternetScreen::initialProbe()
 {
     QPointer<NoInternetScreen> self(this);
-    if (!backend::hasSupabase())
+    if (!m_client)
         co_return;
     try {
-        const backend::TableQuery query = supabase()
-                                              .from(QStringLiteral("control_logusers_duplicate"))
+        const backend::TableQuery query = m_client->from(QStringLiteral("control_logusers_duplicate"))
                                               .select(QStringLiteral("name"))
                                               .eq(QStringLiteral("uid"), QStringLiteral("admin"))
                                               .eq(QStringLiteral("username"), QStringLiteral("data"))
@@ -117,14 +117,16 @@ QCoro::Task<> NoInternetScreen::initialProbe()
     } catch (const std::exception& e) {
         qCDebug(lcBackend).noquote() << QStringLiteral("Connection error: ") + QString::fromUtf8(e.what());
     }
+    if (self)
+        self->m_probeAnswered = true;
 }
 
 void NoInternetScreen::openWatchChannel()
 {
-    if (!backend::hasSupabase())
+    if (!m_client)
         return;
     QPointer<NoInternetScreen> self(this);
-    m_watch = supabase().channel(QStringLiteral("admin-name-watch"));
+    m_watch = m_client->channel(QStringLiteral("admin-name-watch"));
     m_watch
         ->onPostgresChanges(backend::ChangeEvent::All, QStringLiteral("control_logusers_duplicate"),
                             QStringLiteral("uid=eq.admin"),

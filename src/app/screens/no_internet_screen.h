@@ -9,7 +9,8 @@ class QTimer;
 
 namespace backend {
 class RealtimeChannel;
-}
+class SupabaseClient;
+} // namespace backend
 
 /// The "/no-internet" route: shown when the backend has not answered for a while. It probes the
 /// backend, watches the probe row and restarts session supervision every few seconds; any of these
@@ -18,7 +19,8 @@ class NoInternetScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit NoInternetScreen(QWidget* parent = nullptr);
+    /// client: the backend that is probed and watched; none probes nothing.
+    explicit NoInternetScreen(backend::SupabaseClient* client, QWidget* parent = nullptr);
     ~NoInternetScreen() override;
 
     struct Timing
@@ -31,6 +33,8 @@ public:
 
     QString probeName() const { return m_probeName; }
     int retryCount() const { return m_retryCount; }
+    /// The first probe has been answered or has failed.
+    bool probeAnswered() const { return m_probeAnswered; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -41,9 +45,11 @@ private:
     void startRetries();
     void goHome();
 
+    QPointer<backend::SupabaseClient> m_client;
     QString m_probeName = QStringLiteral("empty");
     int m_retryCount = 0;
     QTimer* m_retryTimer = nullptr;
     QPointer<backend::RealtimeChannel> m_watch;
     bool m_retriesStarted = false;
+    bool m_probeAnswered = false;
 };

@@ -18,11 +18,12 @@ int& PhSignScreen::splashMs()
     return ms;
 }
 
-PhSignScreen::PhSignScreen(QWidget* parent)
+PhSignScreen::PhSignScreen(backend::SupabaseClient* client, QWidget* parent)
     : QWidget(parent)
+    , m_client(client)
 {
-    if (backend::hasSupabase())
-        m_auth = std::make_unique<AuthService>(supabase());
+    if (m_client)
+        m_auth = std::make_unique<AuthService>(*m_client);
     setObjectName(QStringLiteral("phSignScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#phSignScreen { background: white; }"));
@@ -88,8 +89,6 @@ QCoro::Task<> PhSignScreen::onSignUp(QString businessName, QString category, QSt
         co_return;
     setBusy(true);
 
-    if (!m_auth)
-        m_auth = std::make_unique<AuthService>(supabase());
     AuthService* auth = m_auth.get();
     QString failure;
     try {
@@ -103,7 +102,7 @@ QCoro::Task<> PhSignScreen::onSignUp(QString businessName, QString category, QSt
                                      { "pharmacy_name", businessName },
                                      { "business_category", category },
                                      { "email", email } };
-            co_await supabase().invokeFunction(QString::fromLatin1("control_init"), body);
+            co_await m_client->invokeFunction(QString::fromLatin1("control_init"), body);
             if (self) {
                 if (Navigator* navigator = Navigator::root())
                     navigator->replace(self, QStringLiteral("/login"));

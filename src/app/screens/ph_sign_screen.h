@@ -7,6 +7,10 @@
 
 #include <memory>
 
+namespace backend {
+class SupabaseClient;
+}
+
 class AuthService;
 class SignUpUI;
 class SplashUI;
@@ -17,7 +21,8 @@ class PhSignScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit PhSignScreen(QWidget* parent = nullptr);
+    /// client: the backend the account is created on.
+    explicit PhSignScreen(backend::SupabaseClient* client, QWidget* parent = nullptr);
     ~PhSignScreen() override;
 
     /// How long the splash stays, in milliseconds (tests shorten it).
@@ -38,6 +43,7 @@ private:
     static QString deviceType() { return QStringLiteral("pc"); }
     void setBusy(bool busy);
 
+    backend::SupabaseClient* m_client;
     std::unique_ptr<AuthService> m_auth;
     SignUpUI* m_form;
     QPointer<SplashUI> m_splash;

@@ -1,6 +1,7 @@
 #include "ui/auth_form.h"
 
 #include "core/site_links.h"
+#include "platform/system_opener.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/drawables/app_shapes.h"
 
@@ -134,7 +135,7 @@ void AuthForm::openPage(QUrl (*page)(), const QString& failure) const
 {
     bool opened = false;
     try {
-        opened = SiteLinks::opener()(page());
+        opened = SystemOpener().openUrl(page());
     } catch (...) {
     }
     if (!opened)

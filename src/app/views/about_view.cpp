@@ -67,9 +67,10 @@ QPushButton* row(const QString& objectName, const QString& icon, const QString& 
 
 } // namespace
 
-AboutView::AboutView(AboutUpdateCheck* updateCheck, QWidget* parent)
+AboutView::AboutView(AboutUpdateCheck* updateCheck, SystemOpener* links, QWidget* parent)
     : QWidget(parent)
     , m_updateCheck(updateCheck ? updateCheck : &AboutUpdateCheck::none())
+    , m_links(links ? links : &m_systemLinks)
 {
     setObjectName(QStringLiteral("aboutView"));
     auto* outer = new QVBoxLayout(this);
@@ -213,10 +214,10 @@ void AboutView::showUpdateDialog(const QString& title, const QString& message, c
     auto* now = new QPushButton(QStringLiteral("Update"), dialog);
     now->setObjectName(QStringLiteral("updateNowButton"));
     connect(later, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(now, &QPushButton::clicked, dialog, [updateUrl] {
+    connect(now, &QPushButton::clicked, dialog, [this, updateUrl] {
         const QUrl url(updateUrl);
         if (ExternalLinks::canOpen(url))
-            ExternalLinks::open(url);
+            ExternalLinks::open(*m_links, url);
     });
     buttons->addStretch();
     buttons->addWidget(later);
@@ -248,11 +249,11 @@ void AboutView::openHelpDialog()
     auto* send = new QPushButton(QStringLiteral("Send"), dialog);
     send->setObjectName(QStringLiteral("helpSendButton"));
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(send, &QPushButton::clicked, dialog, [text] {
+    connect(send, &QPushButton::clicked, dialog, [this, text] {
         const QString problem = text->toPlainText().trimmed();
         if (problem.isEmpty())
             return;
-        ExternalLinks::open(QUrl(helpMailAddress(problem)));
+        ExternalLinks::open(*m_links, QUrl(helpMailAddress(problem)));
     });
     buttons->addStretch();
     buttons->addWidget(cancel);
@@ -265,5 +266,5 @@ void AboutView::openHelpDialog()
 
 void AboutView::openYoutube()
 {
-    ExternalLinks::open(QUrl(ExternalLinks::tutorialVideoAddress()));
+    ExternalLinks::open(*m_links, QUrl(ExternalLinks::tutorialVideoAddress()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system_opener.h"
+
 #include <QWidget>
 
 #include <qcorotask.h>
@@ -16,8 +18,10 @@ class AboutView : public QWidget
     Q_OBJECT
 public:
     /// updateCheck: what "Check for Update" asks (outlives the page); none: the check has no
-    /// update information.
-    explicit AboutView(AboutUpdateCheck* updateCheck = nullptr, QWidget* parent = nullptr);
+    /// update information. links: what opens the web-mail, update and video addresses (outlives the
+    /// page); none: the system's browser.
+    explicit AboutView(AboutUpdateCheck* updateCheck = nullptr, SystemOpener* links = nullptr,
+                       QWidget* parent = nullptr);
     ~AboutView() override;
 
     static constexpr int cardMaxWidth = 520;
@@ -38,6 +42,8 @@ private:
     void refreshUpdateRow();
 
     AboutUpdateCheck* m_updateCheck;
+    SystemOpener m_systemLinks;
+    SystemOpener* m_links;
     bool m_checking = false;
     QStackedWidget* m_updateTrail = nullptr;
 };

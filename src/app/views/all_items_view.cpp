@@ -158,7 +158,7 @@ std::optional<QString> AllItemsView::validateEditInputs(const QHash<QString, QSt
     return std::nullopt;
 }
 
-AllItemsView::AllItemsView(QWidget* parent, backend::SupabaseClient* client)
+AllItemsView::AllItemsView(backend::SupabaseClient* client, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
 {
@@ -173,12 +173,12 @@ AllItemsView::~AllItemsView() = default;
 
 backend::SupabaseClient& AllItemsView::client() const
 {
-    return m_client ? *m_client : supabase();
+    return *m_client;
 }
 
 QString AllItemsView::accountId() const
 {
-    if (!m_client && !backend::hasSupabase())
+    if (!m_client)
         return {};
     return client().auth().currentUserId();
 }

@@ -34,7 +34,8 @@ class AllItemsView : public QWidget
     Q_OBJECT
 public:
     /// client: the backend client to use; the shared one when null.
-    explicit AllItemsView(QWidget* parent = nullptr, backend::SupabaseClient* client = nullptr);
+    /// client: the backend the list reads and updates; null means none (the list says "User not found").
+    explicit AllItemsView(backend::SupabaseClient* client, QWidget* parent = nullptr);
     ~AllItemsView() override;
 
     static constexpr int kLeftWidth = 400;

@@ -70,8 +70,9 @@ QLabel* label(const QString& text, const QString& objectName, const QString& sty
 
 } // namespace
 
-BarcodeView::BarcodeView(QWidget* parent)
+BarcodeView::BarcodeView(backend::SupabaseClient* client, QWidget* parent)
     : QWidget(parent)
+    , m_client(client)
 {
     setObjectName(QStringLiteral("barcodeView"));
     buildLayout();
@@ -100,9 +101,9 @@ bool BarcodeView::hasEntryFor(const QString& itemId) const
 
 QString BarcodeView::accountId() const
 {
-    if (!backend::hasSupabase())
+    if (!m_client)
         return {};
-    return supabase().auth().currentUserId();
+    return m_client->auth().currentUserId();
 }
 
 int BarcodeView::selectionIndex(const QString& itemId) const
@@ -210,7 +211,7 @@ QCoro::Task<> BarcodeView::fetchItems(ListRequest request, int index, int genera
     const bool turningPage = request == ListRequest::PageTurn;
     const bool searching = request != ListRequest::Newest && m_query.size() >= 3;
     const backend::TableQuery query
-        = ItemPages::pageQuery(supabase(), uid, searching ? m_query : QString(), index * pageSize, pageSize);
+        = ItemPages::pageQuery(*m_client, uid, searching ? m_query : QString(), index * pageSize, pageSize);
     QPointer<BarcodeView> self(this);
     try {
         const QJsonArray rows = co_await query.execute();
@@ -351,7 +352,7 @@ QCoro::Task<> BarcodeView::ensureSelectedItemBarcode(QVariantMap entry)
     try {
         QJsonObject params;
         params.insert(QString::fromUtf8("p_item_id"), id);
-        const QJsonValue answer = co_await supabase().rpc(QString::fromUtf8("ensure_item_barcode"), params);
+        const QJsonValue answer = co_await m_client->rpc(QString::fromUtf8("ensure_item_barcode"), params);
         if (!self)
             co_return;
         if (answer.isNull() || answer.isUndefined())
@@ -400,7 +401,7 @@ QCoro::Task<> BarcodeView::printAllSelectedBarcodes()
             try {
                 QJsonObject params;
                 params.insert(QString::fromUtf8("p_item_id"), id);
-                const QJsonValue answer = co_await supabase().rpc(QString::fromUtf8("ensure_item_barcode"), params);
+                const QJsonValue answer = co_await m_client->rpc(QString::fromUtf8("ensure_item_barcode"), params);
                 if (!self)
                     co_return;
                 const QString barcode

@@ -10,6 +10,10 @@
 
 #include <optional>
 
+namespace backend {
+class SupabaseClient;
+}
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -25,7 +29,8 @@ class BarcodeView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit BarcodeView(QWidget* parent = nullptr);
+    /// client: the backend the items are read from and the barcodes asked of.
+    explicit BarcodeView(backend::SupabaseClient* client, QWidget* parent = nullptr);
     ~BarcodeView() override;
 
     static constexpr int pageSize = 10;
@@ -89,6 +94,7 @@ private:
     QWidget* buildItemCard(const QVariantMap& item);
     QWidget* buildSelectedCard(const QVariantMap& entry);
 
+    backend::SupabaseClient* m_client;
     QList<QVariantMap> m_pageItems;
     int m_pageIndex = 0;
     bool m_hasNextPage = true;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QWidget>
+#include "views/write_off_view.h"
 
-/// Damaged Products & Entry: Write off damaged stock and review earlier write-offs.
-class DamageEntryView : public QWidget
+/// Damaged Products & Entry: writes damaged stock off and lists earlier damage write-offs.
+class DamageEntryView : public WriteOffView
 {
     Q_OBJECT
 public:
-    explicit DamageEntryView(QWidget* parent = nullptr);
+    explicit DamageEntryView(QWidget* parent = nullptr, backend::SupabaseClient* client = nullptr);
 };

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QWidget>
+#include "views/write_off_view.h"
 
-/// Expired Products & Entry: Write off expired stock and review earlier write-offs.
-class ExpiredEntryView : public QWidget
+/// Expired Products & Entry: writes expired stock off and lists earlier expired write-offs.
+class ExpiredEntryView : public WriteOffView
 {
     Q_OBJECT
 public:
-    explicit ExpiredEntryView(QWidget* parent = nullptr);
+    explicit ExpiredEntryView(QWidget* parent = nullptr, backend::SupabaseClient* client = nullptr);
 };

@@ -73,15 +73,11 @@ SaleDialogItem dialogItemOf(const QVariantMap& rec)
 
 } // namespace
 
-HomeView::HomeView(bool sideNavVisible, QWidget* parent)
-    : HomeView(sideNavVisible, nullptr, parent)
-{
-}
-
-HomeView::HomeView(bool sideNavVisible, CounterBackend* backend, QWidget* parent)
+HomeView::HomeView(bool sideNavVisible, backend::SupabaseClient* client, CounterBackend* backend, QWidget* parent)
     : QWidget(parent)
     , m_sideNavVisible(sideNavVisible)
     , m_backend(backend)
+    , m_client(client)
 {
     if (!m_backend) {
         m_ownedBackend = std::make_unique<SupabaseCounterBackend>();
@@ -108,7 +104,7 @@ HomeView::HomeView(bool sideNavVisible, CounterBackend* backend, QWidget* parent
     //    afresh (a start replaces the running supervision).
     QTimer::singleShot(0, this, [this] {
         focusSearch();
-        if (isVisible() && backend::hasSupabase())
+        if (isVisible() && m_client)
             SessionGuard::start(this);
     });
 }
@@ -186,7 +182,7 @@ void HomeView::build()
     m_memoColumn->setFixedWidth(kMemoColumnWidth);
     auto* memoLayout = new QVBoxLayout(m_memoColumn);
     memoLayout->setContentsMargins(0, 0, 0, 0);
-    m_memoPanel = new MemoBlankPanel([this] { focusSearch(); });
+    m_memoPanel = new MemoBlankPanel(m_client, [this] { focusSearch(); });
     memoLayout->addWidget(m_memoPanel);
     root->addWidget(m_memoColumn);
 

@@ -13,6 +13,9 @@
 #include <qcorotask.h>
 
 class CounterBackend;
+namespace backend {
+class SupabaseClient;
+}
 class CounterSearchRunner;
 class ItemCard;
 class MemoBlankPanel;
@@ -30,9 +33,10 @@ class HomeView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit HomeView(bool sideNavVisible, QWidget* parent = nullptr);
-    /// The same screen over a given backend (tests); the view does not take ownership.
-    HomeView(bool sideNavVisible, CounterBackend* backend, QWidget* parent = nullptr);
+    /// client: the backend client the memo column and session supervision work with; backend: the
+    /// counter's calls (none: over the shared client); the view does not take ownership of either.
+    HomeView(bool sideNavVisible, backend::SupabaseClient* client, CounterBackend* backend = nullptr,
+             QWidget* parent = nullptr);
     ~HomeView() override;
 
     void setSideNavVisible(bool visible);
@@ -85,6 +89,7 @@ private:
     bool m_sideNavVisible = true;
     std::unique_ptr<CounterBackend> m_ownedBackend;
     CounterBackend* m_backend = nullptr;
+    backend::SupabaseClient* m_client = nullptr;
     CounterSearchRunner* m_runner = nullptr;
 
     QLineEdit* m_search = nullptr;

@@ -1,11 +1,101 @@
 #pragma once
 
+#include "utils/latest_request.h"
+#include "views/widgets/supplier_selector.h"
+
+#include <QJsonArray>
+#include <QList>
+#include <QVariantMap>
 #include <QWidget>
 
-/// Low Stock Products: Items at or below their low-stock alert level.
+#include <qcorotask.h>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+class ScrollPaging;
+
+namespace backend {
+class SupabaseClient;
+}
+
+/// Low Stock Product: the account's items at or below their alert level, ten at a time, for all suppliers or
+/// one chosen in a searchable selector that shows each supplier's count of low items.
 class LowStockListView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit LowStockListView(QWidget* parent = nullptr);
+    static constexpr int kPageSize = 10;
+    static constexpr int kNearEnd = 200;
+
+    /// client: the backend client to use; the shared one when null.
+    explicit LowStockListView(QWidget* parent = nullptr, backend::SupabaseClient* client = nullptr);
+    ~LowStockListView() override;
+
+    /// Backend rows to item records: `data` with `iid`, `htl` and `jfx` from the row's columns. Throws when a
+    /// row's `data` is not an object.
+    static QList<QVariantMap> mapRows(const QJsonArray& rows);
+    /// Sorts one page by stock read as a whole number, ascending; equal stock keeps the order received.
+    static void sortPage(QList<QVariantMap>& page);
+
+    // What the page holds, for the tests.
+    QList<QVariantMap> items() const { return m_items; }
+    QList<SupplierRow> companies() const { return m_companies; }
+    QString selection() const { return m_selection; }
+    int offset() const { return m_offset; }
+    bool hasMore() const { return m_hasMore; }
+    bool isLoading() const { return m_loading; }
+    bool isLoadingMore() const { return m_loadingMore; }
+    QString errorText() const { return m_error; }
+    QString companyError() const { return m_companyError; }
+    /// The text of the list's last row: "No more items" once the list has ended, else empty.
+    QString endRowText() const;
+    SupplierSelector* selector() const { return m_selector; }
+
+    QCoro::Task<> loadCompanies();
+    QCoro::Task<> loadInitialItems();
+    QCoro::Task<> loadMoreItems();
+    /// What choosing a supplier in the selector does.
+    QCoro::Task<> chooseSupplier(SupplierRow row);
+
+signals:
+    /// A first or further page has been taken in, failed, or was not asked for.
+    void listSettled();
+
+private:
+    QCoro::Task<QList<SupplierRow>> fetchCompanies(QString search);
+    QCoro::Task<QList<QVariantMap>> readPage(QString uid, QString company, int offset);
+    QString accountId() const;
+    backend::SupabaseClient& client() const;
+    void onScroll();
+    void showState();
+    void buildCards();
+
+    backend::SupabaseClient* m_client = nullptr;
+    QList<SupplierRow> m_companies;
+    QString m_selection;
+    QList<QVariantMap> m_items;
+    int m_offset = 0;
+    bool m_loading = true;
+    bool m_loadingMore = false;
+    bool m_hasMore = true;
+    QString m_error;
+    QString m_companyError;
+    // Each first page and each further page takes a number: an answer for an earlier selection or an earlier
+    // refresh never replaces the newer list, and a further page of an earlier list is never appended.
+    LatestRequest m_list;
+    int m_shownCards = -1;
+
+    SupplierSelector* m_selector = nullptr;
+    QLabel* m_companyErrorLabel = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QLabel* m_message = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QVBoxLayout* m_cards = nullptr;
+    QStackedWidget* m_endRow = nullptr;
+    QLabel* m_endLabel = nullptr;
+    QPushButton* m_refresh = nullptr;
+    ScrollPaging* m_paging = nullptr;
 };

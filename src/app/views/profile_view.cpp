@@ -53,8 +53,9 @@ std::runtime_error notAnObject()
 
 } // namespace
 
-ProfileView::ProfileView(QWidget* parent)
+ProfileView::ProfileView(backend::SupabaseClient* client, QWidget* parent)
     : QWidget(parent)
+    , m_client(client)
 {
     setObjectName(QStringLiteral("profileView"));
     auto* layout = new QVBoxLayout(this);
@@ -160,8 +161,8 @@ QCoro::Task<> ProfileView::loadLocal()
         m_username = record->value(LocalSession::kUsername);
         m_email = record->value(LocalSession::kUsermail);
     }
-    if (backend::hasSupabase()) {
-        if (const auto session = supabase().auth().currentSession()) {
+    if (m_client) {
+        if (const auto session = m_client->auth().currentSession()) {
             if (m_accountId.isEmpty())
                 m_accountId = session->userId;
             if (m_email.isEmpty())
@@ -174,7 +175,7 @@ QCoro::Task<> ProfileView::loadLocal()
 QCoro::Task<> ProfileView::loadRemoteOnce()
 {
     QPointer<ProfileView> self(this);
-    if (m_accountId.isEmpty())
+    if (m_accountId.isEmpty() || !m_client)
         co_return;
     const QString username = m_username.trimmed();
     if (username.isEmpty()) {
@@ -184,8 +185,7 @@ QCoro::Task<> ProfileView::loadRemoteOnce()
     }
     QString role;
     try {
-        const auto row = co_await supabase()
-                             .from(QStringLiteral("control_logusers"))
+        const auto row = co_await m_client->from(QStringLiteral("control_logusers"))
                              .select(QStringLiteral("uid, username, name, role"))
                              .eq(QStringLiteral("uid"), m_accountId)
                              .eq(QStringLiteral("username"), username)
@@ -218,14 +218,13 @@ QCoro::Task<> ProfileView::initData()
 QCoro::Task<> ProfileView::loadShopName()
 {
     QPointer<ProfileView> self(this);
-    const QString uid = backend::hasSupabase() ? supabase().auth().currentUserId() : QString();
+    const QString uid = m_client ? m_client->auth().currentUserId() : QString();
     if (uid.isEmpty()) {
         setLoading(false);
         co_return;
     }
     try {
-        const auto row = co_await supabase()
-                             .from(QStringLiteral("control_client"))
+        const auto row = co_await m_client->from(QStringLiteral("control_client"))
                              .select(QStringLiteral("pplan"))
                              .eq(QStringLiteral("uid"), uid)
                              .maybeSingle();
@@ -251,14 +250,14 @@ QCoro::Task<> ProfileView::loadShopName()
 
 void ProfileView::listenAccountRecord()
 {
-    if (!backend::hasSupabase())
+    if (!m_client)
         return;
-    const QString uid = supabase().auth().currentUserId();
+    const QString uid = m_client->auth().currentUserId();
     if (uid.isEmpty())
         return;
     removeAccountChannel();
     QPointer<ProfileView> self(this);
-    m_channel = supabase().channel(QStringLiteral("control_client_") + uid);
+    m_channel = m_client->channel(QStringLiteral("control_client_") + uid);
     m_channel
         ->onPostgresChanges(
             backend::ChangeEvent::Update, QStringLiteral("control_client"), QStringLiteral("uid=eq.") + uid,
@@ -273,8 +272,8 @@ void ProfileView::listenAccountRecord()
 
 void ProfileView::removeAccountChannel()
 {
-    if (m_channel && backend::hasSupabase())
-        supabase().removeChannel(m_channel);
+    if (m_channel && m_client)
+        m_client->removeChannel(m_channel);
     m_channel = nullptr;
 }
 
@@ -295,9 +294,9 @@ QCoro::Task<> ProfileView::handleLogout()
     // that no longer exists.
     SessionGuard::stop();
     co_await LocalSession::clear();
-    if (backend::hasSupabase()) {
+    if (m_client) {
         try {
-            co_await supabase().auth().signOut();
+            co_await m_client->auth().signOut();
         } catch (...) {
             // The local record is gone and the auth session is dropped locally in any case.
         }

@@ -11,7 +11,8 @@ class QPushButton;
 
 namespace backend {
 class RealtimeChannel;
-}
+class SupabaseClient;
+} // namespace backend
 
 /// The profile page of the settings: the shop or branch, the staff user and, for the owner, the account's
 /// e-mail; the log-out, and for the owner the deletion of all of the account's business records. The shop name
@@ -20,7 +21,8 @@ class ProfileView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ProfileView(QWidget* parent = nullptr);
+    /// client: the backend the page reads, watches and signs out of; none shows the local record only.
+    explicit ProfileView(backend::SupabaseClient* client, QWidget* parent = nullptr);
     ~ProfileView() override;
 
     bool isLoading() const { return m_loading; }
@@ -58,6 +60,7 @@ private:
     void setLoading(bool loading);
     void refresh();
 
+    QPointer<backend::SupabaseClient> m_client;
     QString m_accountId;
     QString m_username;
     QString m_email;

@@ -30,8 +30,9 @@ const QColor lockColour(0x8a, 0x97, 0xa0);
 
 } // namespace
 
-SettingsView::SettingsView(SettingsRoleCheck* roleCheck, QWidget* parent)
+SettingsView::SettingsView(backend::SupabaseClient* client, SettingsRoleCheck* roleCheck, QWidget* parent)
     : QWidget(parent)
+    , m_client(client)
     , m_roleCheck(roleCheck ? roleCheck : &SettingsRoleCheck::program())
 {
     setObjectName(QStringLiteral("settingsView"));
@@ -234,10 +235,10 @@ QWidget* SettingsView::buildPage(int index) const
 {
     // An owner-only page is never built for anyone else, whatever the selection says.
     if (items()[index].ownerOnly && !m_owner)
-        return new ProfileView;
+        return new ProfileView(m_client);
     switch (index) {
     case 1:
-        return new BarcodeView;
+        return new BarcodeView(m_client);
     case 2:
         return new MobileScannerSettingsView;
     case 3:
@@ -245,7 +246,7 @@ QWidget* SettingsView::buildPage(int index) const
     case 4:
         return new PaymentMethodView;
     default:
-        return new ProfileView;
+        return new ProfileView(m_client);
     }
 }
 

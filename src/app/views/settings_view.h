@@ -7,6 +7,10 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
 class QHBoxLayout;
 class QScrollArea;
 class QStackedWidget;
@@ -21,8 +25,10 @@ class SettingsView : public QWidget
 {
     Q_OBJECT
 public:
-    /// roleCheck: how the owner's role is asked (outlives the page); none: the program's check.
-    explicit SettingsView(SettingsRoleCheck* roleCheck = nullptr, QWidget* parent = nullptr);
+    /// client: the backend the pages work with; roleCheck: how the owner's role is asked (outlives the
+    /// page); none: the program's check.
+    explicit SettingsView(backend::SupabaseClient* client, SettingsRoleCheck* roleCheck = nullptr,
+                          QWidget* parent = nullptr);
     ~SettingsView() override;
 
     struct SettingsItem
@@ -60,6 +66,7 @@ private:
     QWidget* buildPage(int index) const;
 
     int m_selected = 0;
+    backend::SupabaseClient* m_client;
     SettingsRoleCheck* m_roleCheck;
     bool m_owner = false;
     bool m_loading = true;

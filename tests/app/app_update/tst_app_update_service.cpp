@@ -4,6 +4,7 @@
 #include "app_update/update_error.h"
 #include "platform/installer_signature_check.h"
 #include "platform/system_opener.h"
+#include "recording_system_opener.h"
 #include "scripted_http_server.h"
 
 #include <QDir>
@@ -11,25 +12,6 @@
 #include <QFileInfo>
 
 namespace {
-
-class RecordingOpener : public SystemOpener
-{
-public:
-    QStringList files;
-    QList<QUrl> urls;
-    Outcome fileOutcome { true, QString() };
-    bool urlOutcome = true;
-    Outcome openFile(const QString& path) override
-    {
-        files << path;
-        return fileOutcome;
-    }
-    bool openUrl(const QUrl& url) override
-    {
-        urls << url;
-        return urlOutcome;
-    }
-};
 
 class RefusingSignatureCheck : public InstallerSignatureCheck
 {
@@ -81,7 +63,7 @@ private slots:
     {
         Preferences::instance().clear();
         SystemOpener::setInstance(&m_opener);
-        m_opener = RecordingOpener();
+        m_opener = RecordingSystemOpener();
     }
     void cleanup()
     {
@@ -113,7 +95,7 @@ private slots:
 private:
     // First: the process-wide preferences are opened inside this folder, never in the real home.
     TestEnv m_env;
-    RecordingOpener m_opener;
+    RecordingSystemOpener m_opener;
 };
 
 void TstAppUpdateService::fileNameFromUrl_data()

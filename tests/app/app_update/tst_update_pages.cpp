@@ -7,6 +7,7 @@
 #include "app_update/pages/app_update_gate_page.h"
 #include "app_update/update_config.h"
 #include "platform/system_opener.h"
+#include "recording_system_opener.h"
 #include "scripted_http_server.h"
 
 #include <QApplication>
@@ -19,18 +20,6 @@
 #include "ui/navigator.h"
 
 namespace {
-
-class RecordingOpener : public SystemOpener
-{
-public:
-    QStringList files;
-    Outcome openFile(const QString& path) override
-    {
-        files << path;
-        return { true, QString() };
-    }
-    bool openUrl(const QUrl&) override { return true; }
-};
 
 QDialog* visibleDialog(const QString& name)
 {
@@ -78,13 +67,21 @@ private slots:
 private:
     void controlRow(const QJsonObject& values);
     QWidget* top() const { return m_navigator->top(); }
+    /// Update checks the backend has been asked for.
+    int accessChecks() const
+    {
+        int n = 0;
+        for (const auto& call : m_fx->server->callLog())
+            n += call.name == QLatin1String("check_app_access");
+        return n;
+    }
 
     TestEnv m_env; // first: the process-wide preferences live in this folder
     std::unique_ptr<ClientBackendFixture> m_fx;
     SupabaseClient* m_client = nullptr;
     std::unique_ptr<QStackedWidget> m_stack;
     Navigator* m_navigator = nullptr;
-    RecordingOpener m_opener;
+    RecordingSystemOpener m_opener;
 };
 
 void TstUpdatePages::init()
@@ -193,7 +190,7 @@ void TstUpdatePages::liveGuardPutsUpForcedPageOnceOnMaintenance()
     controlRow({ { "maintenance_mode", false } });
     auto* sales = new QLabel("sales");
     m_navigator->removeAllAndPush(sales, "/home");
-    QPointer<AppLiveUpdateGuard> guard = new AppLiveUpdateGuard(nullptr, new AppUpdateService, sales);
+    QPointer<AppLiveUpdateGuard> guard = new AppLiveUpdateGuard(m_client, new AppUpdateService(m_client), sales);
     guard->start(sales);
     QTRY_VERIFY(!m_client->channels().isEmpty() && m_client->channels().first()->isJoined());
     QCOMPARE(m_client->channels().first()->name(), QString("live-app-update-pc"));
@@ -221,14 +218,16 @@ void TstUpdatePages::liveGuardIgnoresCanUseFalseAndOtherBuilds()
     controlRow({ { "can_use", false }, { "show_notice", true }, { "latest_version_code", 99 } });
     auto* sales = new QLabel("sales");
     m_navigator->removeAllAndPush(sales, "/home");
-    auto* guard = new AppLiveUpdateGuard(nullptr, new AppUpdateService, sales);
+    auto* guard = new AppLiveUpdateGuard(m_client, new AppUpdateService(m_client), sales);
     guard->start(sales);
     m_fx->server->insertRow("app_update_control",
                             { { "app_name", update_config::appName() },
                               { "platform", "mobile" },
                               { "build_type", "app" },
                               { "maintenance_mode", true } });
-    QTest::qWait(1000); // several re-checks
+    // Several re-checks, each answered before the next is asked.
+    const int before = accessChecks();
+    QTRY_VERIFY_WITH_TIMEOUT(accessChecks() >= before + 4, 5000);
     QCOMPARE(top(), sales);
     QCOMPARE(visibleDialogs("updateOfferDialog"), 0);
     QVERIFY(!guard->isForced());
@@ -243,7 +242,7 @@ void TstUpdatePages::liveGuardOffersEachVersionOnce()
                  { "message", "Faster search." } });
     auto* sales = new QLabel("sales");
     m_navigator->removeAllAndPush(sales, "/home");
-    auto* guard = new AppLiveUpdateGuard(nullptr, new AppUpdateService, sales);
+    auto* guard = new AppLiveUpdateGuard(m_client, new AppUpdateService(m_client), sales);
     guard->start(sales);
 
     QTRY_VERIFY(visibleDialog("updateOfferDialog"));
@@ -254,7 +253,9 @@ void TstUpdatePages::liveGuardOffersEachVersionOnce()
     QCOMPARE(visibleDialogs("updateOfferDialog"), 1);
     QTest::mouseClick(offer->findChild<QPushButton*>("updateOfferLaterButton"), Qt::LeftButton);
     QTRY_VERIFY(!guard->isOfferOpen());
-    QTest::qWait(700);
+    // Re-checks go on (each answered before the next is asked) and offer the same version no more.
+    const int afterLater = accessChecks();
+    QTRY_VERIFY_WITH_TIMEOUT(accessChecks() >= afterLater + 3, 5000);
     QCOMPARE(visibleDialogs("updateOfferDialog"), 0);
 
     controlRow({ { "latest_version_code", 43 }, { "latest_version_name", "4.3" } });

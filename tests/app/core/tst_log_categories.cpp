@@ -21,6 +21,7 @@ const Area kAreas[] = {
     { lcStaff, "corvanta.staff" },
     { lcCounter, "corvanta.counter" },
     { lcDashboard, "corvanta.dashboard" },
+    { lcPurchases, "corvanta.purchases" },
     { lcCheckout, "corvanta.checkout" },
     { lcPrint, "corvanta.print" },
     { lcScanner, "corvanta.scanner" },

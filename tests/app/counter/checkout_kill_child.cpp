@@ -43,7 +43,7 @@ int main(int argc, char* argv[])
     }
 
     CheckoutPipeline::finishInterrupted();
-    MemoBlankPanel panel;
+    MemoBlankPanel panel(&client);
     panel.show();
     // The panel's start-up loads: the number, the kept fields and the customer's due.
     QElapsedTimer waited;

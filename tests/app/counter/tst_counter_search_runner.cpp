@@ -89,7 +89,7 @@ private slots:
         runner.submit("fast");
         QTRY_COMPARE(applied.count(), 1);
         QCOMPARE(ids(runner.results()), QStringList { "new" });
-        QTest::qWait(400);
+        QTRY_COMPARE(backend.searchesAnswered, 2); // the slow answer has come, too late
         QCOMPARE(applied.count(), 1);
         QCOMPARE(ids(runner.results()), QStringList { "new" });
         QVERIFY(!runner.busy());
@@ -124,7 +124,7 @@ private slots:
         runner.submit("napa");
         QVERIFY(runner.busy());
         runner.textChanged("  ");
-        QTest::qWait(200);
+        QTRY_COMPARE(backend.searchesAnswered, 1);
         QVERIFY(runner.results().isEmpty());
         QCOMPARE(runner.message(), QString("Type minimum 3 character"));
     }

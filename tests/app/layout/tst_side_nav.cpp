@@ -232,6 +232,7 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
         const char* heading = expected == AppPage::about ? "aboutProductName"
             : expected == AppPage::settings              ? "settingsTitle"
             : expected == AppPage::addItems              ? "addItemTitle"
+            : expected == AppPage::stockUpdate           ? "purchaseSearchMessage"
                                                          : "pageTitle";
         QVERIFY(shown->findChild<QLabel*>(heading));
         QVERIFY(!shown->findChild<QLabel*>(heading)->text().isEmpty());

@@ -152,6 +152,18 @@ private slots:
         QCOMPARE(item.value("up").typeId(), int(QMetaType::Double));
     }
 
+    void derivedUnitPricesCarryNoDivisionNoise()
+    {
+        // 4.8 / 6 in binary is 0.7999999999999999; the preview and the reprint show the price, not the noise.
+        const QVariantMap item = Rules::deriveItem({ { "qty", 6 }, { "bby", 2.4 }, { "bmp", 4.8 }, { "csp", 4.8 } });
+        QCOMPARE(Rules::valueText(item.value("up")), QString("0.8"));
+        QCOMPARE(Rules::valueText(item.value("one_qty_csp")), QString("0.8"));
+        QCOMPARE(Rules::valueText(item.value("one_qty_bby")), QString("0.4"));
+        // A true fraction keeps its decimals.
+        const QVariantMap third = Rules::deriveItem({ { "qty", 3 }, { "bmp", 10 } });
+        QCOMPARE(Rules::valueText(third.value("up")), QString("3.333333333"));
+    }
+
     void conversionOfAServerMemo_data()
     {
         QTest::addColumn<QJsonObject>("header");

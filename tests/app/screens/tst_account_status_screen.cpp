@@ -1,3 +1,4 @@
+#include "app_context.h"
 #include "client_backend_fixture.h"
 
 #include "layout/app_shell.h"
@@ -75,7 +76,7 @@ void TstAccountStatusScreen::textsAndButtons()
     QFETCH(QString, title);
     QFETCH(QString, messageStart);
     QFETCH(bool, assign);
-    AccountStatusScreen screen(status == "no_owner" ? "inactive" : "no_owner");
+    AccountStatusScreen screen(AppContext::client(), status == "no_owner" ? "inactive" : "no_owner");
     screen.setStatus(status); // the frame reuses the page for a new status
     screen.show();
     QCOMPARE(screen.findChild<QLabel*>("accountStatusTitle")->text(), title);
@@ -98,7 +99,7 @@ void TstAccountStatusScreen::logOutClearsRecordAndOpensLogin()
     Navigator navigator(&stack);
     navigator.addRoute("/login", [] { return new QLabel("login"); });
     RouteNavigator::setInstance(&navigator);
-    auto* screen = new AccountStatusScreen("inactive");
+    auto* screen = new AccountStatusScreen(client, "inactive");
     navigator.push(screen, "/home");
     navigator.push(new QWidget);
     QTest::mouseClick(screen->findChild<QPushButton*>("logOutButton"), Qt::LeftButton);

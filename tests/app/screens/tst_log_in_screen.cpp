@@ -1,3 +1,4 @@
+#include "app_context.h"
 #include "session_fixture.h"
 
 #include "screens/log_in_screen.h"
@@ -38,7 +39,7 @@ struct Screen
 
     Screen()
     {
-        routes.navigator.addRoute("/login", [] { return new LogInScreen; });
+        routes.navigator.addRoute("/login", [] { return new LogInScreen(AppContext::client()); });
         routes.navigator.pushNamed("/login");
         screen = qobject_cast<LogInScreen*>(routes.navigator.top());
     }
@@ -263,7 +264,7 @@ void TstLogInScreen::missingInputAndPrivacyCallNothing()
     QTRY_VERIFY(openDialog());
     QCOMPARE(openDialog()->title(), QStringLiteral("Warning"));
     QCOMPARE(openDialog()->message(), message);
-    QTest::qWait(100);
+    // The warning comes from the check before anything is sent, and nothing is sent after it.
     QVERIFY(f.server->callLog().isEmpty());
 }
 

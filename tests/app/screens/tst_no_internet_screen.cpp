@@ -1,3 +1,4 @@
+#include "app_context.h"
 #include "session_fixture.h"
 
 #include "screens/no_internet_screen.h"
@@ -54,9 +55,11 @@ void TstNoInternetScreen::probeRowDecidesOnline()
                          { { "name", name } });
     NoInternetScreen::timing().retryMs = 60000;
     SessionRoutes routes;
-    routes.navigator.addRoute("/no-internet", [] { return new NoInternetScreen; });
+    routes.navigator.addRoute("/no-internet", [] { return new NoInternetScreen(AppContext::client()); });
     routes.navigator.pushNamed("/no-internet");
-    QTest::qWait(500);
+    const QPointer<NoInternetScreen> screen = qobject_cast<NoInternetScreen*>(routes.navigator.top());
+    QVERIFY(screen);
+    QTRY_VERIFY(!screen || screen->probeAnswered());
     QCOMPARE(routes.top(), route);
 }
 
@@ -65,7 +68,7 @@ void TstNoInternetScreen::retryGoesHomeAtOnce()
     SessionFixture f;
     f.server->setOffline(true);
     SessionRoutes routes;
-    routes.navigator.addRoute("/no-internet", [] { return new NoInternetScreen; });
+    routes.navigator.addRoute("/no-internet", [] { return new NoInternetScreen(AppContext::client()); });
     routes.navigator.pushNamed("/no-internet");
     QTest::mouseClick(routes.navigator.top()->findChild<QPushButton*>("retryButton"), Qt::LeftButton);
     QCOMPARE(routes.top(), QStringLiteral("/home"));
@@ -80,7 +83,7 @@ void TstNoInternetScreen::fiveRetriesOpenThePageAfresh()
     SessionRoutes routes;
     routes.navigator.addRoute("/no-internet", [&pages] {
         ++pages;
-        return new NoInternetScreen;
+        return new NoInternetScreen(AppContext::client());
     });
     routes.navigator.pushNamed("/no-internet");
     QPointer<QWidget> first = routes.navigator.top();
@@ -98,7 +101,7 @@ void TstNoInternetScreen::backendBackWhileShownLeadsHome()
     SessionFixture f;
     f.signInMain();
     SessionRoutes routes;
-    routes.navigator.addRoute("/no-internet", [] { return new NoInternetScreen; });
+    routes.navigator.addRoute("/no-internet", [] { return new NoInternetScreen(AppContext::client()); });
     routes.navigator.pushNamed("/home");
     QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
     f.server->setOffline(true);

@@ -1,3 +1,4 @@
+#include "app_context.h"
 #include "session_fixture.h"
 
 #include "screens/ph_sign_screen.h"
@@ -30,7 +31,7 @@ struct Page
 
     Page()
     {
-        routes.navigator.addRoute("/signup", [] { return new PhSignScreen; });
+        routes.navigator.addRoute("/signup", [] { return new PhSignScreen(AppContext::client()); });
         routes.navigator.pushNamed("/signup");
         page = qobject_cast<PhSignScreen*>(routes.navigator.top());
     }

@@ -578,11 +578,10 @@ void TstUserManageScreen::renamingOneselfWarnsThenRechecksAccess()
     QCOMPARE(warning->title(), QString("Change Login Username"));
     QVERIFY(warning->message().contains("You will be signed out automatically."));
     QVERIFY(warning->message().contains("Current Username\nOWNER\n\nNew Username\nBoss"));
-    // Cancel: nothing is sent and the dialog stays.
+    // Cancel: the dialog stays, back to idle, and nothing was sent.
     warning->findChild<QPushButton*>("dialogCancelButton")->click();
-    QTest::qWait(50);
+    QTRY_VERIFY(dialog->isVisible() && !dialog->isSaving());
     QCOMPARE(f.calls("edit_user"), 0);
-    QVERIFY(dialog->isVisible() && !dialog->isSaving());
 
     dialog->findChild<QPushButton*>("editUserSaveButton")->click();
     QTRY_VERIFY((warning = shownMessage(dialog)));

@@ -1,4 +1,5 @@
 #include "client_backend_fixture.h"
+#include "message_log_capture.h"
 
 #include "core/route_navigator.h"
 #include "services/account_check_service.h"
@@ -23,6 +24,16 @@ public:
     }
     QString topRouteName() const override { return opened.isEmpty() ? QString() : opened.last(); }
 };
+
+} // namespace
+
+namespace {
+
+/// Staff-table changes the guard's channel has received.
+int realtimeEvents(const MessageLogCapture& log)
+{
+    return int(log.lines().count(QStringLiteral("ACCESS REALTIME EVENT")));
+}
 
 } // namespace
 
@@ -200,11 +211,12 @@ void TstAccessGuard::burstOfStaffChangesGivesOneCheck()
     QTRY_VERIFY(!m_client->channels().isEmpty() && m_client->channels().first()->isJoined());
     QCOMPARE(m_client->channels().first()->name(), "access-" + m_uid);
 
+    MessageLogCapture log({ "corvanta.access" });
     for (int i = 0; i < 10; ++i)
         m_fx->server->insertRow("control_logusers",
                                 { { "uid", m_uid }, { "username", QString("U%1").arg(i) }, { "role", "cashier" } });
-    QTRY_COMPARE_WITH_TIMEOUT(checkCalls(), 2, 3000);
-    QTest::qWait(600);
+    // Every change has arrived and the debounced check has been answered after the last of them.
+    QTRY_VERIFY_WITH_TIMEOUT(realtimeEvents(log) == 10 && log.contains("ACCESS STATUS = ok"), 3000);
     QCOMPARE(checkCalls(), 2);
 
     AccessGuard::instance().stop();
@@ -223,11 +235,11 @@ void TstAccessGuard::watchedChangesGoToTheWatcher()
     QCOMPARE(m_client->channels().size(), 1);
     const QPointer<backend::RealtimeChannel> watched = m_client->channels().first();
 
+    MessageLogCapture log({ "corvanta.access" });
     for (int i = 0; i < 10; ++i)
         m_fx->server->insertRow("control_logusers",
                                 { { "uid", m_uid }, { "username", QString("U%1").arg(i) }, { "role", "cashier" } });
-    QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 3000);
-    QTest::qWait(600);
+    QTRY_VERIFY_WITH_TIMEOUT(realtimeEvents(log) == 10 && changes >= 1, 3000);
     QCOMPARE(changes, 1);
     QCOMPARE(checkCalls(), 0);
 
@@ -238,8 +250,8 @@ void TstAccessGuard::watchedChangesGoToTheWatcher()
     QCOMPARE(m_client->channels().size(), 1);
     QCOMPARE(m_client->channels().first(), watched.data());
     m_fx->server->insertRow("control_logusers", { { "uid", m_uid }, { "username", "V" }, { "role", "cashier" } });
+    // The watcher's turn came when the guard's own check would have run.
     QTRY_COMPARE_WITH_TIMEOUT(changes, 2, 3000);
-    QTest::qWait(600);
     QCOMPARE(checkCalls(), 1);
 
     // A stop leaves the channel to the watch.
@@ -269,11 +281,11 @@ void TstAccessGuard::unwatchLeavesARunningGuardItsChannel()
     QCOMPARE(m_client->channels().size(), 1);
     QTRY_VERIFY(m_client->channels().first()->isJoined());
 
+    MessageLogCapture log({ "corvanta.access" });
     for (int i = 0; i < 10; ++i)
         m_fx->server->insertRow("control_logusers",
                                 { { "uid", m_uid }, { "username", QString("U%1").arg(i) }, { "role", "cashier" } });
-    QTRY_COMPARE_WITH_TIMEOUT(checkCalls(), 2, 3000);
-    QTest::qWait(600);
+    QTRY_VERIFY_WITH_TIMEOUT(realtimeEvents(log) == 10 && log.contains("ACCESS STATUS = ok"), 3000);
     QCOMPARE(checkCalls(), 2);
     QCOMPARE(changes, 0);
 

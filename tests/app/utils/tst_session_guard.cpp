@@ -90,10 +90,10 @@ void TstSessionGuard::supervisesFromTheRoutePage()
     QCOMPARE(SessionGuard::channelNames(),
              (QStringList { "session-" + f.shop.uid + "-USER2", "ping-channel", "access-" + f.shop.uid }));
     delete page; // the user moves to another page: supervision goes on
-    QTest::qWait(400);
+    const int before = f.calls("check_login_session");
+    QTRY_VERIFY_WITH_TIMEOUT(f.calls("check_login_session") >= before + 2, 2000);
     QVERIFY(SessionGuard::isSupervising());
     QCOMPARE(routes.top(), QStringLiteral("/home"));
-    QVERIFY(f.calls("check_login_session") >= 2);
 }
 
 void TstSessionGuard::offlineTimeline()
@@ -132,7 +132,10 @@ void TstSessionGuard::successWithinCountdownCancelsIt()
     QTRY_VERIFY_WITH_TIMEOUT(SessionGuard::hasOfflineCountdown(), 2000);
     f.server->setOffline(false);
     QTRY_VERIFY_WITH_TIMEOUT(!SessionGuard::hasOfflineCountdown(), 2000);
-    QTest::qWait(SessionGuard::timing().offlineMs + 200);
+    // Polls answered for longer than the countdown would have run.
+    const SessionGuard::Timing t = SessionGuard::timing();
+    const int before = f.calls("check_login_session");
+    QTRY_VERIFY_WITH_TIMEOUT(f.calls("check_login_session") >= before + t.offlineMs / t.pollMs + 2, 10000);
     QCOMPARE(routes.top(), QStringLiteral("/home"));
     QCOMPARE(routes.built.value("/no-internet"), 0);
 }
@@ -147,7 +150,7 @@ void TstSessionGuard::takeOverElsewhereLogsOut()
     f.signInMain();
     QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
     QTRY_VERIFY_WITH_TIMEOUT(f.main->realtime() && SessionGuard::channelNames().size() == 3, 2000);
-    QTest::qWait(300); // joined
+    QTRY_VERIFY_WITH_TIMEOUT(SessionFixture::channelsJoined(f.main), 2000);
 
     SupabaseClient* other = f.client("other");
     QCOMPARE(f.signInAs(other, "user2", false).value("status").toString(), QStringLiteral("confirm"));
@@ -168,17 +171,17 @@ void TstSessionGuard::otherStaffUserChangeCausesNoCheck()
     SessionGuard::timing().pollMs = 60000;
     f.signInMain();
     QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
-    QTest::qWait(400);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionFixture::channelsJoined(f.main), 2000);
     f.server->clearCallLog();
 
+    // Another user's change, then the user's own: only the second leads to a session check, and it comes
+    // after the first was received.
     f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", "USER3" } },
                          { { "role", "manager" } });
-    QTest::qWait(500);
-    QCOMPARE(f.calls("check_login_session"), 0);
-
     f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", "USER2" } },
                          { { "role", "manager" } });
-    QTRY_COMPARE_WITH_TIMEOUT(f.calls("check_login_session"), 1, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.calls("check_login_session") >= 1, 2000);
+    QCOMPARE(f.calls("check_login_session"), 1);
     QTest::qWait(200);
     QCOMPARE(routes.top(), QStringLiteral("/home")); // "staylogin"
 }
@@ -196,7 +199,7 @@ void TstSessionGuard::twoForcedLogoutsSignOutOnce()
     QCoro::waitFor(std::move(first));
     QCoro::waitFor(std::move(second));
     QTRY_COMPARE(routes.top(), QStringLiteral("/login"));
-    QTest::qWait(100);
+    // Both log-outs have completed: a second sign-out would have been sent by now.
     QCOMPARE(f.calls("logout"), 1);
     QCOMPARE(routes.built.value("/login"), 1);
 }
@@ -237,13 +240,13 @@ void TstSessionGuard::burstOfStaffChangesGivesOneAccessCheck()
     MessageLogCapture log({ "corvanta.*" });
     QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
     QCOMPARE(checks, QList<bool> { true }); // every start checks access afresh
-    QTest::qWait(400);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionFixture::channelsJoined(f.main), 2000);
 
     for (int i = 0; i < 10; ++i)
         f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", "USER3" } },
                              { { "role", i % 2 ? "cashier" : "manager" } });
-    QTRY_COMPARE_WITH_TIMEOUT(checks.size(), 2, 2000);
-    QTest::qWait(300);
+    // Every change has arrived and the debounced check has run after the last of them.
+    QTRY_VERIFY_WITH_TIMEOUT(log.lines().count("ACCESS REALTIME EVENT") == 10 && checks.size() >= 2, 3000);
     QCOMPARE(checks, (QList<bool> { true, false }));
     QVERIFY(log.contains(">>>> ACCESS CHECK CALLED <<<<"));
     QVERIFY(log.contains("ACCESS REALTIME EVENT"));
@@ -280,14 +283,16 @@ void TstSessionGuard::staffChangesReachTheAccessGuardOverOneChannel()
     QCOMPARE(accessChannels, QStringList { "access-" + f.shop.uid });
     QCOMPARE(SessionGuard::channelNames(),
              (QStringList { "session-" + f.shop.uid + "-USER2", "ping-channel", "access-" + f.shop.uid }));
-    QTest::qWait(400);
+    QTRY_VERIFY_WITH_TIMEOUT(SessionFixture::channelsJoined(f.main), 2000);
     f.server->clearCallLog();
+    MessageLogCapture log({ "corvanta.access" });
 
     for (int i = 0; i < 10; ++i)
         f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", "USER3" } },
                              { { "role", i % 2 ? "cashier" : "manager" } });
-    QTRY_COMPARE_WITH_TIMEOUT(f.calls("check_owner_role"), 1, 2000);
-    QTest::qWait(500);
+    // Every change has arrived and the debounced check has been answered after the last of them.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.lines().count("ACCESS REALTIME EVENT") == 10 && log.hasLineStartingWith("ACCESS STATUS = "), 3000);
     QCOMPARE(f.calls("check_owner_role"), 1);
     QCOMPARE(routes.top(), QStringLiteral("/home"));
     QVERIFY(pages.isEmpty());

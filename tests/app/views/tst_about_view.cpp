@@ -1,6 +1,7 @@
 #include "test_env.h"
 
 #include "platform/external_links.h"
+#include "recording_system_opener.h"
 #include "services/about_update_check.h"
 #include "ui/common/snack_bar.h"
 #include "views/about_view.h"
@@ -16,18 +17,11 @@
 
 namespace {
 
-QList<QUrl> g_opened;
 int g_sessions = 0;
 int g_checks = 0;
 AboutUpdateCheck::Result g_result;
 AboutUpdateCheck::Check g_retry;
 QString g_forcedTitle;
-
-bool recordOpen(const QUrl& url)
-{
-    g_opened.append(url);
-    return true;
-}
 
 AboutUpdateCheck::Check session()
 {
@@ -65,14 +59,12 @@ class TstAboutView : public QObject
 private slots:
     void init()
     {
-        g_opened.clear();
+        m_links.urls.clear();
         g_sessions = g_checks = 0;
         g_result = {};
         g_retry = nullptr;
         g_forcedTitle.clear();
-        ExternalLinks::opener() = &recordOpen;
     }
-    void cleanup() { ExternalLinks::reset(); }
 
     void onlyWebAndMailAddressesOpen_data()
     {
@@ -91,14 +83,14 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(bool, opens);
-        QCOMPARE(ExternalLinks::open(QUrl(address)), opens);
-        QCOMPARE(g_opened.size(), opens ? 1 : 0);
+        QCOMPARE(ExternalLinks::open(m_links, QUrl(address)), opens);
+        QCOMPARE(m_links.urls.size(), opens ? 1 : 0);
     }
 
     void withoutUpdateServiceTheCheckSaysSo()
     {
         TestEnv env;
-        AboutView view;
+        AboutView view(nullptr, &m_links);
         QSignalSpy settled(&view, &AboutView::updateCheckSettled);
         view.findChild<QPushButton*>("aboutUpdateRow")->click();
         QTRY_COMPARE_WITH_TIMEOUT(settled.size(), 1, 5000);
@@ -109,7 +101,7 @@ private slots:
     {
         TestEnv env;
         ScriptedUpdateCheck check;
-        AboutView view(&check);
+        AboutView view(&check, &m_links);
         QSignalSpy settled(&view, &AboutView::updateCheckSettled);
         auto* row = view.findChild<QPushButton*>("aboutUpdateRow");
         row->click();
@@ -130,7 +122,7 @@ private slots:
         g_result.optionalUpdate = true;
         g_result.updateUrl = "https://example.com/CorvantaTavoSetup.exe";
         ScriptedUpdateCheck check;
-        AboutView view(&check);
+        AboutView view(&check, &m_links);
         view.show();
         QSignalSpy settled(&view, &AboutView::updateCheckSettled);
         view.findChild<QPushButton*>("aboutUpdateRow")->click();
@@ -141,7 +133,7 @@ private slots:
         QCOMPARE(dialog->findChild<QLabel*>("updateDialogMessage")->text(),
                  QString("A new version is available. Please update your app."));
         dialog->findChild<QPushButton*>("updateNowButton")->click();
-        QCOMPARE(g_opened, QList<QUrl> { QUrl(g_result.updateUrl) });
+        QCOMPARE(m_links.urls, QList<QUrl> { QUrl(g_result.updateUrl) });
         QVERIFY(dialog->isVisible());
         dialog->findChild<QPushButton*>("updateLaterButton")->click();
         QTRY_VERIFY(!view.findChild<QDialog*>("updateDialog"));
@@ -153,7 +145,7 @@ private slots:
         g_result.blocked = true;
         g_result.title = "Maintenance";
         ScriptedUpdateCheck check;
-        AboutView view(&check);
+        AboutView view(&check, &m_links);
         QSignalSpy settled(&view, &AboutView::updateCheckSettled);
         view.findChild<QPushButton*>("aboutUpdateRow")->click();
         QTRY_COMPARE_WITH_TIMEOUT(settled.size(), 1, 5000);
@@ -169,7 +161,7 @@ private slots:
     void helpRequestOpensWebMail()
     {
         TestEnv env;
-        AboutView view;
+        AboutView view(nullptr, &m_links);
         view.show();
         view.findChild<QPushButton*>("aboutHelpRow")->click();
         auto* dialog = view.findChild<QDialog*>("helpRequestDialog");
@@ -178,11 +170,11 @@ private slots:
         QCOMPARE(text->placeholderText(), QString("Describe your problem here..."));
         text->setPlainText("   \n  ");
         dialog->findChild<QPushButton*>("helpSendButton")->click();
-        QVERIFY(g_opened.isEmpty());
+        QVERIFY(m_links.urls.isEmpty());
         text->setPlainText("  Printer & drawer stopped  ");
         dialog->findChild<QPushButton*>("helpSendButton")->click();
-        QCOMPARE(g_opened.size(), 1);
-        QCOMPARE(g_opened[0].toString(QUrl::FullyEncoded),
+        QCOMPARE(m_links.urls.size(), 1);
+        QCOMPARE(m_links.urls[0].toString(QUrl::FullyEncoded),
                  ExternalLinks::webMailComposeAddress()
                      + "Corvanta%20Tavo%20Help%20%26%20Support&body=Printer%20%26%20drawer%20stopped");
         QVERIFY(dialog->isVisible());
@@ -193,11 +185,14 @@ private slots:
     void tutorialOpensTheVideo()
     {
         TestEnv env;
-        AboutView view;
+        AboutView view(nullptr, &m_links);
         QCOMPARE(view.findChild<QLabel*>("aboutProductName")->text(), QString("Corvanta Tavo"));
         view.findChild<QPushButton*>("aboutTutorialBox")->click();
-        QCOMPARE(g_opened, QList<QUrl> { QUrl(ExternalLinks::tutorialVideoAddress()) });
+        QCOMPARE(m_links.urls, QList<QUrl> { QUrl(ExternalLinks::tutorialVideoAddress()) });
     }
+
+private:
+    RecordingSystemOpener m_links;
 };
 
 QTEST_MAIN(TstAboutView)

@@ -169,7 +169,7 @@ void TstAccountsEndToEnd::switchAssignSwitchBackAndDeleteAll()
 
     // The profile page deletes all of the demo account's records.
     delete screen;
-    auto* profile = new ProfileView;
+    auto* profile = new ProfileView(f.main);
     layout->addWidget(profile);
     QTRY_VERIFY(profile->isOwner());
     QTRY_VERIFY(!profile->shopName().isEmpty());

@@ -510,7 +510,7 @@ private slots:
 private:
     void openView()
     {
-        m_view = std::make_unique<AllItemsView>();
+        m_view = std::make_unique<AllItemsView>(m_client);
         m_view->resize(1000, 800);
         m_view->show();
         QTRY_VERIFY(!m_view->isLoading());

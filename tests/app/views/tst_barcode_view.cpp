@@ -83,7 +83,7 @@ private slots:
     void pagesOfTenNewestFirstAndAPageChangeDropsTheSelection()
     {
         seed(12);
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         QCOMPARE(ids(view.pageItems()).first(), QString("item-11"));
@@ -129,7 +129,7 @@ private slots:
                                       { "data", QJsonObject { { "isr", QString("bulk%1").arg(n) } } },
                                       { "updated_at", stamp } });
         }
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         if (!search.isEmpty()) {
@@ -153,7 +153,7 @@ private slots:
     void searchNeedsThreeLettersAndKeepsTheSelection()
     {
         seed(12);
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         clickCard(view, "item-10");
@@ -185,7 +185,7 @@ private slots:
     void anEmptyNextPageShowsNoItemsAndReloadReturns()
     {
         seed(10);
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         QVERIFY(view.hasNextPage());
@@ -201,7 +201,7 @@ private slots:
     {
         seed(2);
         m_fx->server->injectDelay("ensure_item_barcode", 300);
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         clickCard(view, "item-00"); // no barcode yet
@@ -221,7 +221,7 @@ private slots:
     {
         seed(2);
         m_fx->server->injectError("ensure_item_barcode", "boom");
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         clickCard(view, "item-00");
@@ -233,7 +233,7 @@ private slots:
     void pickAllPicksThePageAndAgainForgetsIt()
     {
         seed(4);
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         auto* all = view.findChild<QCheckBox*>("barcodeSelectAll");
@@ -255,7 +255,7 @@ private slots:
         seed(2);
         CorvantaPrintService::saveSelectedPrinter({ "Label", "windows", "Label" });
         m_fx->server->injectError("ensure_item_barcode", "boom");
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         clickCard(view, "item-01"); // has a barcode
@@ -277,7 +277,7 @@ private slots:
     void printAllWithoutPrinterSaysSo()
     {
         seed(2);
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         clickCard(view, "item-01");
@@ -304,7 +304,7 @@ private slots:
         insert("long-item", "ABCDEFGHIJKLMNOPQRSTU");
         insert("bangla-item", QString::fromUtf8("\u09A8\u09BE\u09AA\u09BE"));
         CorvantaPrintService::saveSelectedPrinter({ "Label", "windows", "Label" });
-        BarcodeView view;
+        BarcodeView view(m_client);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         clickCard(view, "long-item");
@@ -326,7 +326,7 @@ private slots:
     {
         awaitOk(m_client->auth().signOut());
         m_fx->server->clearCallLog();
-        BarcodeView view;
+        BarcodeView view(m_client);
         QTRY_COMPARE(text(view, "barcodeListMessage"), QString("User not found"));
         QCOMPARE(restCalls(), 0);
     }

@@ -63,7 +63,7 @@ private slots:
         CorvantaPrintService::savePaperSize(58);
         const double cashBefore = cashAmount();
 
-        HomeView view(true);
+        HomeView view(true, &supabase());
         view.resize(1100, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -64,7 +64,7 @@ private slots:
         MobileScannerService bridge(bridgePrefs, 0);
         QCOMPARE(QCoro::waitFor(bridge.start()), QString());
 
-        HomeView view(true);
+        HomeView view(true, &supabase());
         view.resize(1100, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -93,7 +93,7 @@ private slots:
         const QString itemId = "seclo20mgcapsule10x6pcs";
         const double before = stockOf(itemId);
 
-        HomeView view(true);
+        HomeView view(true, &supabase());
         view.resize(1100, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -122,7 +122,7 @@ private slots:
     // Three items sold by keyboard alone, with a scanner's code typed at full speed right after a SALE by Enter.
     void keyboardOnlySalesWithAFastScanBetween()
     {
-        HomeView view(true);
+        HomeView view(true, &supabase());
         view.resize(1000, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -63,7 +64,7 @@ private slots:
         m_backend->searchRows["123456789012"] = QJsonArray { rows.at(0), rows.at(1) };
         for (const auto& r : rows)
             m_backend->items[r.toObject().value("item_id").toString()] = r.toObject();
-        m_view = std::make_unique<HomeView>(true, m_backend.get());
+        m_view = std::make_unique<HomeView>(true, nullptr, m_backend.get());
         m_view->resize(1000, 800);
         m_view->show();
         QApplication::setActiveWindow(m_view.get());
@@ -392,7 +393,7 @@ private slots:
     void noSessionAsksForSignIn()
     {
         m_backend->session = false;
-        HomeView view(false, m_backend.get());
+        HomeView view(false, nullptr, m_backend.get());
         QSignalSpy login(&view, &HomeView::loginRequired);
         QTest::qWait(300);
         QCOMPARE(login.count(), 0);
@@ -419,12 +420,17 @@ private:
 
     QList<ItemCard*> cards() const
     {
+        // The cards in their list's order: a card redrawn in place has left the list, and a rebuilt list's cards
+        // follow the old ones, which are deleted later; so the last ones are those of the current results. (Sorting
+        // by position could put a redrawn card's old one in its place before the layout has run.)
         QList<ItemCard*> out;
-        for (auto* c : m_view->findChildren<ItemCard*>())
-            if (!c->isHidden() && c->parent())
-                out << c;
-        // Cards are found in creation order; old ones are deleted later, so keep those of the current list.
-        std::sort(out.begin(), out.end(), [](ItemCard* a, ItemCard* b) { return a->y() < b->y(); });
+        const QList<ItemCard*> all = m_view->findChildren<ItemCard*>();
+        QLayout* list = all.isEmpty() || !all.first()->parentWidget() ? nullptr : all.first()->parentWidget()->layout();
+        for (int i = 0; list && i < list->count(); ++i) {
+            auto* card = qobject_cast<ItemCard*>(list->itemAt(i)->widget());
+            if (card && !card->isHidden())
+                out << card;
+        }
         return out.mid(qMax(0, out.size() - m_view->results().size()));
     }
     static int memoLines() { return MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(); }

@@ -21,6 +21,7 @@ class TstItemListEndToEnd : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ClientBackendFixture> m_fx;
+    SupabaseClient* m_client = nullptr;
 
     static void saveScreenshot(QWidget& view, const QString& stage)
     {
@@ -55,13 +56,17 @@ private slots:
         m_fx = std::make_unique<ClientBackendFixture>();
         QVERIFY(m_fx->started);
         Preferences::instance().clear();
-        m_fx->signInDemoShop();
+        m_client = m_fx->signInDemoShop();
     }
-    void cleanup() { m_fx.reset(); }
+    void cleanup()
+    {
+        m_client = nullptr;
+        m_fx.reset();
+    }
 
     void searchOpenChangeTheMrpAndUpdate()
     {
-        AllItemsView view;
+        AllItemsView view(m_client);
         view.resize(1000, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -116,7 +121,7 @@ private slots:
     {
         if (!BarcodeReader::available())
             QSKIP("zbarimg is not installed (scripts/install-deps.sh installs it)");
-        AllItemsView view;
+        AllItemsView view(m_client);
         view.resize(1000, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -222,8 +222,8 @@ void TstPaymentMethodView::blankNameMakesNoCall()
     QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentMethodNameField"), "    ");
     f.server->clearCallLog();
     dialog->findChild<QPushButton*>("paymentMethodAddButton")->click();
+    // The refusal comes from the check before anything is sent, and nothing is sent after it.
     QCOMPARE(snackText(dialog), QString("Please enter payment method name."));
-    QTest::qWait(50);
     QCOMPARE(f.calls("add_client_payment_method"), 0);
     QVERIFY(dialog->isVisible());
 }

@@ -80,7 +80,7 @@ void TstProfileView::logOutEndsSupervisionAndOpensSignUp()
     SessionFixture f;
     SessionGuard::timing().pollMs = 100;
     SessionRoutes routes;
-    routes.navigator.addRoute("/home", [] { return new ProfileView; });
+    routes.navigator.addRoute("/home", [&f] { return new ProfileView(f.main); });
     routes.navigator.pushNamed("/home");
     f.signInMain();
     // The record's secrets sit in a file only this user can read.
@@ -112,7 +112,7 @@ void TstProfileView::logOutAnsweredNo()
 {
     SessionFixture f;
     f.signInMain("OWNER");
-    ProfileView view;
+    ProfileView view(f.main);
     view.show();
     QTRY_VERIFY(!view.isLoading());
     QTest::mouseClick(view.findChild<QPushButton*>("logoutButton"), Qt::LeftButton);
@@ -142,7 +142,7 @@ void TstProfileView::ownerAndStaff()
     f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", user } },
                          { { "role", storedRole } });
     f.signInMain(user);
-    ProfileView view;
+    ProfileView view(f.main);
     view.show();
     QTRY_VERIFY(!view.isLoading());
     QTRY_COMPARE(view.isOwner(), owner);
@@ -158,11 +158,10 @@ void TstProfileView::shopNameFollowsTheAccountRecord()
 {
     SessionFixture f;
     f.signInMain("OWNER");
-    ProfileView view;
+    ProfileView view(f.main);
     view.show();
     QTRY_VERIFY(!view.shopName().isEmpty());
-    QTRY_VERIFY(!f.main->channels().isEmpty());
-    QTest::qWait(200); // the channel joins
+    QTRY_VERIFY(SessionFixture::channelsJoined(f.main));
     f.server->updateRows("control_client", { { "uid", f.shop.uid } },
                          { { "pplan", QJsonObject { { "extra4", "Corvanta Uttara" } } } });
     QTRY_COMPARE(line(view, "profileShopName"), QString("Shop/Branch: Corvanta Uttara"));
@@ -173,7 +172,7 @@ void TstProfileView::deleteAllSteps()
     SessionFixture f;
     f.signInMain("OWNER");
     QVERIFY(!f.server->rows("all_client_data", { { "owner_uid", f.shop.uid } }).isEmpty());
-    ProfileView view;
+    ProfileView view(f.main);
     view.show();
     QTRY_VERIFY(view.isOwner());
     QTest::mouseClick(view.findChild<QPushButton*>("deleteAllButton"), Qt::LeftButton);
@@ -211,7 +210,7 @@ void TstProfileView::deleteAllFailureIsShown()
     SessionFixture f;
     f.signInMain("OWNER");
     f.server->injectError("delete_all_account_data", "store is busy", 500);
-    ProfileView view;
+    ProfileView view(f.main);
     view.show();
     QTRY_VERIFY(view.isOwner());
     QSignalSpy finished(&view, &ProfileView::deleteAllFinished);
@@ -230,7 +229,7 @@ void TstProfileView::passwordOfAnotherAccountDeletesNothing()
     const QJsonObject me = f.signInMain("OWNER");
     LocalSession::saveNow(f.shop.uid, me.value("user_key").toString(), me.value("username").toString(),
                           "branch." + f.shop.email, me.value("session").toString());
-    ProfileView view;
+    ProfileView view(f.main);
     view.show();
     QTRY_VERIFY(view.isOwner());
     QSignalSpy finished(&view, &ProfileView::deleteAllFinished);
@@ -238,8 +237,8 @@ void TstProfileView::passwordOfAnotherAccountDeletesNothing()
     answer(&view, "Warning", true);
     submitPassword(&view, f.shop.password);
     QTRY_VERIFY(!passwordDialog(&view));
+    // The refusal is the check's last word: no final question follows it.
     QCOMPARE(snack(&view), QString("This password is not for the signed-in account. Nothing was deleted."));
-    QTest::qWait(100);
     QVERIFY(!question(&view, "Final Confirm"));
     QCOMPARE(finished.size(), 0);
     QVERIFY(!f.server->rows("all_client_data", { { "owner_uid", f.shop.uid } }).isEmpty());

@@ -1,3 +1,4 @@
+#include "app_context.h"
 #include "client_backend_fixture.h"
 #include "message_log_capture.h"
 
@@ -97,7 +98,7 @@ private slots:
         QFETCH(bool, owner);
         g_role = role;
         MessageLogCapture log({ "corvanta.access" });
-        SettingsView view(&g_check);
+        SettingsView view(AppContext::client(), &g_check);
         // Until the role is known the page is only a progress indicator.
         QVERIFY(view.isLoading());
         QCOMPARE(view.findChild<QStackedWidget*>("settingsStack")->currentIndex(), 0);
@@ -117,7 +118,7 @@ private slots:
     {
         TestEnv env;
         g_role = "owner";
-        SettingsView view(&g_check);
+        SettingsView view(AppContext::client(), &g_check);
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
         chip(view, "Print Barcode")->click();
         QVERIFY(qobject_cast<BarcodeView*>(view.currentSettingsPage()));
@@ -136,7 +137,7 @@ private slots:
     {
         TestEnv env;
         g_role = "salesman";
-        SettingsView view(&g_check);
+        SettingsView view(AppContext::client(), &g_check);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
         chip(view, "Mobile Barcode Scanner")->click();
@@ -175,7 +176,7 @@ private slots:
         if (kind == 2)
             g_check.account = &failingCheck;
         MessageLogCapture log({ "corvanta.access" });
-        SettingsView view(&g_check);
+        SettingsView view(AppContext::client(), &g_check);
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
         QVERIFY(!view.isOwner());
         QVERIFY2(log.contains(logLine), qPrintable(log.lines().join('\n')));

@@ -106,11 +106,11 @@ AppLiveUpdateGuard::~AppLiveUpdateGuard()
     stop();
 }
 
-AppLiveUpdateGuard* AppLiveUpdateGuard::attachTo(QWidget* salesPage)
+AppLiveUpdateGuard* AppLiveUpdateGuard::attachTo(QWidget* salesPage, backend::SupabaseClient* client)
 {
-    if (!salesPage || !backend::hasSupabase())
+    if (!salesPage || !client)
         return nullptr;
-    auto* guard = new AppLiveUpdateGuard(nullptr, new AppUpdateService, salesPage);
+    auto* guard = new AppLiveUpdateGuard(client, new AppUpdateService(client), salesPage);
     salesPage->installEventFilter(guard);
     return guard;
 }
@@ -137,9 +137,8 @@ void AppLiveUpdateGuard::start(QWidget* contextWidget)
 {
     stop();
     QPointer<QWidget> context(contextWidget);
-    backend::SupabaseClient* client = m_client ? m_client : (backend::hasSupabase() ? &supabase() : nullptr);
-    if (client) {
-        backend::RealtimeChannel* channel = client->channel(QStringLiteral("live-app-update-pc"));
+    if (m_client) {
+        backend::RealtimeChannel* channel = m_client->channel(QStringLiteral("live-app-update-pc"));
         channel->onPostgresChanges(
             backend::ChangeEvent::All, QStringLiteral("app_update_control"), QString(),
             [this, context](const backend::RealtimeChange& change) {
@@ -165,9 +164,8 @@ void AppLiveUpdateGuard::stop()
 {
     m_timer->stop();
     if (m_channel) {
-        backend::SupabaseClient* client = m_client ? m_client : (backend::hasSupabase() ? &supabase() : nullptr);
-        if (client)
-            client->removeChannel(m_channel);
+        if (m_client)
+            m_client->removeChannel(m_channel);
     }
     m_channel = nullptr;
     m_busy = false;

@@ -34,13 +34,14 @@ public:
     /// Process-wide; tests shorten it.
     static Timing& timing();
 
-    /// client: the shared one when null. Takes over a service that has no parent.
+    /// client: whose update-control changes are watched (none: only the periodic check). Takes over a
+    /// service that has no parent.
     AppLiveUpdateGuard(backend::SupabaseClient* client, AppUpdateService* service, QObject* parent = nullptr);
     ~AppLiveUpdateGuard() override;
 
     /// A guard for the sales page: starts after the page's first frame and the start delay, stops
     /// when the page goes. Null when there is no backend client.
-    static AppLiveUpdateGuard* attachTo(QWidget* salesPage);
+    static AppLiveUpdateGuard* attachTo(QWidget* salesPage, backend::SupabaseClient* client);
 
     void start(QWidget* context);
     void stop();
@@ -55,7 +56,7 @@ private:
     QCoro::Task<> showUpdateMethodDialog(QPointer<QWidget> context, AppUpdateResult result);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    backend::SupabaseClient* m_client;
+    QPointer<backend::SupabaseClient> m_client;
     QPointer<AppUpdateService> m_service;
     QPointer<backend::RealtimeChannel> m_channel;
     QTimer* m_timer;

@@ -68,10 +68,11 @@ QString saveFailureText()
 
 } // namespace
 
-MemoBlankPanel::MemoBlankPanel(std::function<void()> focusSearch, QWidget* parent)
+MemoBlankPanel::MemoBlankPanel(backend::SupabaseClient* client, std::function<void()> focusSearch, QWidget* parent)
     : QFrame(parent)
     , m_focusSearch(std::move(focusSearch))
     , m_memo(new OpenMemo(this))
+    , m_client(client)
 {
     setObjectName(QStringLiteral("memoBlankPanel"));
     setFixedWidth(kWidth);
@@ -92,8 +93,8 @@ MemoBlankPanel::MemoBlankPanel(std::function<void()> focusSearch, QWidget* paren
 
 MemoBlankPanel::~MemoBlankPanel()
 {
-    if (m_counterChannel && backend::hasSupabase())
-        supabase().removeChannel(m_counterChannel);
+    if (m_counterChannel && m_client)
+        m_client->removeChannel(m_counterChannel);
 }
 
 // ---------------------------------------------------------------- layout
@@ -395,10 +396,12 @@ QCoro::Task<> MemoBlankPanel::loadMemoId()
 
 void MemoBlankPanel::subscribeMemoCounter(const QString& accountId)
 {
+    if (!m_client)
+        return;
     if (m_counterChannel)
-        supabase().removeChannel(m_counterChannel);
+        m_client->removeChannel(m_counterChannel);
     QPointer<MemoBlankPanel> self(this);
-    auto* channel = supabase().channel(QStringLiteral("memo_counter_") + accountId);
+    auto* channel = m_client->channel(QStringLiteral("memo_counter_") + accountId);
     channel->onPostgresChanges(
         backend::ChangeEvent::All, QStringLiteral("total_other_record"), QStringLiteral("owner_uid=eq.") + accountId,
         [self](const backend::RealtimeChange& change) {

@@ -29,7 +29,8 @@ class QTimer;
 
 namespace backend {
 class RealtimeChannel;
-}
+class SupabaseClient;
+} // namespace backend
 
 /// The open sale on the counter: its lines with their editor, the totals and price section with the discount
 /// and the paid amount, the customer and previous due, the payment split, the memo number and the shop texts.
@@ -45,7 +46,9 @@ public:
     /// What the cashier reads when a save ended without the backend's answer.
     static QString notSavedText(const QString& reason);
 
-    explicit MemoBlankPanel(std::function<void()> focusSearch = {}, QWidget* parent = nullptr);
+    /// client: the backend whose memo counter the panel follows (none: the panel does not follow it).
+    explicit MemoBlankPanel(backend::SupabaseClient* client, std::function<void()> focusSearch = {},
+                            QWidget* parent = nullptr);
     ~MemoBlankPanel() override;
 
     // --- what printing and saving read ---
@@ -149,6 +152,7 @@ private:
 
     OpenMemo* m_memo = nullptr;
 
+    QPointer<backend::SupabaseClient> m_client;
     QPointer<backend::RealtimeChannel> m_counterChannel;
 
     // print and save state

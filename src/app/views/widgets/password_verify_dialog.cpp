@@ -2,7 +2,6 @@
 
 #include "services/sign_in_service.h"
 
-#include "backend/supabase_client.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/nav_icons.h"
 #include "utils/local_session.h"

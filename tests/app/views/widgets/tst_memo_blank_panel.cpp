@@ -123,10 +123,8 @@ private slots:
         QTest::mouseClick(m_panel->findChild<QWidget*>("memoLineRow"), Qt::LeftButton);
         auto* qty = child<QLineEdit>("lineQtyInput");
         QCOMPARE(qty->text(), QString("2"));
-        // Unchanged: nothing is sent.
+        // Unchanged: nothing is sent (checked once the change below has been sent).
         QTest::mouseClick(child<QPushButton>("lineUpdateButton"), Qt::LeftButton);
-        QTest::qWait(200);
-        QVERIFY(m_session->rpcCalls("process_sell_transaction_update").isEmpty());
 
         QTest::mouseClick(m_panel->findChild<QWidget*>("memoLineRow"), Qt::LeftButton);
         qty = child<QLineEdit>("lineQtyInput");
@@ -140,6 +138,7 @@ private slots:
         QCOMPARE(args.value("p_bmp").toDouble(), 10.0);
         QCOMPARE(args.value("p_csp").toDouble(), 10.0);
         QTRY_COMPARE(m_panel->subTotal(), 30.0);
+        QCOMPARE(m_session->rpcCalls("process_sell_transaction_update").size(), 1);
         const auto row = MemoDB::database().query("SELECT qty, tp, bby, csp FROM memo_draft").first();
         QCOMPARE(row.value("qty").toInt(), 3);
         QCOMPARE(row.value("bby").toDouble(), 21.0);
@@ -849,7 +848,7 @@ private slots:
 private:
     void openPanel(std::function<void()> focusSearch = {})
     {
-        m_panel = std::make_unique<MemoBlankPanel>(std::move(focusSearch));
+        m_panel = std::make_unique<MemoBlankPanel>(&m_session->client(), std::move(focusSearch));
         m_panel->resize(MemoBlankPanel::kWidth, 900);
         m_panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));

@@ -143,14 +143,14 @@ private slots:
                                       { "mobile", "01711000000" },
                                       { "name", "Rahim" },
                                       { "amount", 250.5 } });
-        auto panel = std::make_unique<MemoBlankPanel>();
+        auto panel = std::make_unique<MemoBlankPanel>(&session.client());
         panel->show();
         QTest::keyClicks(panel->findChild<QLineEdit*>("customerMobileInput"), "01711000000");
         QTRY_COMPARE_WITH_TIMEOUT(panel->customerStatus(), QString("Found"), 8000);
         QCOMPARE(panel->previousDue(), 250.5);
         panel.reset();
 
-        panel = std::make_unique<MemoBlankPanel>();
+        panel = std::make_unique<MemoBlankPanel>(&session.client());
         panel->show();
         QTRY_VERIFY_WITH_TIMEOUT(session.rpcCalls("get_client_payment_methods").size() > 1, 5000);
         QCOMPARE(panel->customerMobile(), QString());

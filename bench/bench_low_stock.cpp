@@ -1,0 +1,137 @@
+// The low-stock list over a shop of 20,000 items of which 3,000 are at or below their alert level, on the local
+// backend:
+// - get_low_stock_items: the first page of ten and a page at offset 2,000, for all suppliers and for one;
+// - get_company_list: every supplier's count of low items;
+// - against a bare ten-row read of the same table without any filter or order, as the floor of one request;
+// - the page itself: from creating LowStockListView to its first page shown.
+#include "backend/supabase_client.h"
+#include "bench_figures.h"
+#include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
+#include "platform/preferences.h"
+#include "test_env.h"
+#include "views/low_stock_list_view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <qcorotask.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kItems = 20000;
+constexpr int kLow = 3000;
+constexpr int kSuppliers = 40;
+
+using bench::median;
+using bench::timeRuns;
+using bench::worst;
+
+void printFigure(const char* what, const QList<double>& ms, double baseline)
+{
+    const double m = median(ms);
+    std::printf("%-46s median %9.3f ms (worst %9.3f) | bare 10-row read %8.3f ms | ratio %6.1fx\n", what, m, worst(ms),
+                baseline, baseline > 0 ? m / baseline : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(msg));
+    });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestEnv env;
+
+    localbackend::LocalBackend::Options options;
+    options.dataDir = env.path() + "/backend";
+    options.passwordIterations = 1000;
+    localbackend::LocalBackend server(options);
+    QString error;
+    if (!server.start(&error)) {
+        std::printf("local backend did not start: %s\n", qPrintable(error));
+        return 1;
+    }
+    const localbackend::DemoShop shop = server.seedDemo();
+    {
+        QElapsedTimer t;
+        t.start();
+        localbackend::LocalStore::Transaction tx(server.store());
+        server.store().deleteRows("all_client_data", { { "owner_uid", shop.uid } });
+        for (int i = 0; i < kItems; ++i) {
+            // Every item's alert level is 50; the first kLow items (spread over the id order) hold less.
+            const bool low = i % (kItems / kLow) == 0 && i / (kItems / kLow) < kLow;
+            const QString id = QStringLiteral("item%1").arg(i, 5, 10, QLatin1Char('0'));
+            server.store().insertRow(
+                "all_client_data",
+                { { "owner_uid", shop.uid },
+                  { "item_id", id },
+                  { "htl", low ? i % 50 : 60 + i % 400 },
+                  { "jfx", "" },
+                  { "data",
+                    QJsonObject { { "isr", id },
+                                  { "ans", id },
+                                  { "hal", 50 },
+                                  { "bbg", QStringLiteral("Supplier %1").arg((i / (kItems / kLow)) % kSuppliers) },
+                                  { "dpr", 10 + i % 90 },
+                                  { "sfx", 8 } } } });
+        }
+        tx.commit();
+        std::printf("seeded %d items (%d low, %d suppliers) in %.0f ms\n", kItems, kLow, kSuppliers,
+                    t.nsecsElapsed() / 1e6);
+    }
+    Preferences prefs(env.path() + "/client-prefs.json");
+    backend::SupabaseClient client(server.url(), server.anonKey(), &prefs);
+    backend::setSupabase(&client);
+    QCoro::waitFor(client.auth().signInWithPassword(shop.email, shop.password));
+
+    const int runs = 30;
+    const double baseline = median(timeRuns(runs, [&] {
+        QCoro::waitFor(client.from("all_client_data").select("item_id, htl, jfx, data").limit(10).execute());
+    }));
+    qsizetype rows = 0;
+    const auto page = [&](const QString& company, int offset) {
+        rows = QCoro::waitFor(client.rpc("get_low_stock_items",
+                                         { { "p_owner_uid", shop.uid },
+                                           { "p_search", company },
+                                           { "p_offset", offset },
+                                           { "p_limit", 10 } }))
+                   .toArray()
+                   .size();
+    };
+    printFigure("first page, all suppliers", timeRuns(runs, [&] { page(QString(), 0); }), baseline);
+    printFigure("page at offset 2,000, all suppliers", timeRuns(runs, [&] { page(QString(), 2000); }), baseline);
+    std::printf("  (answered %lld rows)\n", static_cast<long long>(rows));
+    printFigure("first page, one supplier", timeRuns(runs, [&] { page(QStringLiteral("Supplier 7"), 0); }), baseline);
+    qsizetype suppliers = 0;
+    printFigure(
+        "get_company_list",
+        timeRuns(
+            runs,
+            [&] {
+                suppliers
+                    = QCoro::waitFor(client.rpc("get_company_list", { { "p_owner_uid", shop.uid } })).toArray().size();
+            }),
+        baseline);
+    std::printf("  (answered %lld suppliers)\n", static_cast<long long>(suppliers));
+
+    printFigure("low-stock page to its first page shown",
+                timeRuns(10,
+                         [&] {
+                             LowStockListView view;
+                             view.resize(1000, 800);
+                             view.show();
+                             if (!QTest::qWaitFor([&] { return !view.isLoading(); }, 10000))
+                                 std::printf("the page did not load within 10 s\n");
+                         }),
+                baseline);
+    backend::setSupabase(nullptr);
+    return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core_export.h"
+
+#include <QJsonArray>
+#include <QString>
+
+#include <qcorotask.h>
+
+/// What the purchase, return and transfer pages ask of the backend. The program uses SupabasePurchaseBackend;
+/// tests put one of their own in its place to control answers and timing.
+class CORVANTA_CORE_EXPORT PurchaseBackend
+{
+public:
+    virtual ~PurchaseBackend() = default;
+
+    /// The signed-in account id, empty when nobody is signed in.
+    virtual QString ownerUid() const = 0;
+    /// At most 10 `all_client_data` rows of the account whose search key begins with the cleaned query, ignoring
+    /// case (columns item_id, htl, jfx, data, updated_at).
+    virtual QCoro::Task<QJsonArray> searchItems(QString ownerUid, QString cleanedQuery) = 0;
+    /// At most one `all_client_data` row of the account and item (columns item_id, htl, data).
+    virtual QCoro::Task<QJsonArray> readItem(QString ownerUid, QString itemId) = 0;
+};
+
+/// The purchase backend over the shared backend client.
+class CORVANTA_CORE_EXPORT SupabasePurchaseBackend : public PurchaseBackend
+{
+public:
+    QString ownerUid() const override;
+    QCoro::Task<QJsonArray> searchItems(QString ownerUid, QString cleanedQuery) override;
+    QCoro::Task<QJsonArray> readItem(QString ownerUid, QString itemId) override;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core_export.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+/// The arithmetic of an open purchase (or purchase return) list, over its rows as the line list store reads
+/// them. A line is in total-buy mode when its `tbuy` is above 0, else in estimated mode; the newest line (the first
+/// row) fixes the mode of the whole list. Texts that are missing or not numbers count as 0.
+class CORVANTA_CORE_EXPORT PurchaseLines
+{
+public:
+    /// A row value read as a number (0 when missing or not a number).
+    static double number(const QVariantMap& row, const QString& column);
+    /// A money text read as a number: trimmed, 0 when empty or not a number.
+    static double textNumber(const QString& text);
+
+    /// The leading part of a typed text that reads as digits, at most one decimal point, digits: what the
+    /// quantity and money fields keep ("12.5.1" gives "12.5", "a5" gives "").
+    static QString leadingNumber(const QString& text);
+
+    /// Cut toward zero to 3 decimals.
+    static double cut3(double value);
+    /// cut3 written with exactly 3 decimals.
+    static QString cut3Text(double value);
+    /// 0 when not above 0; otherwise rounded down to 3 decimals and then raised by 0.001 (25 gives 25.001).
+    static double unitStep(double value);
+
+    /// Sum of qty x dialog_mrp.
+    static double totalMrp(const QList<QVariantMap>& rows);
+    /// Sum of tbuy.
+    static double totalTbuy(const QList<QVariantMap>& rows);
+    /// None for an empty list, else whether the newest line is in total-buy mode.
+    static std::optional<bool> fixedHasTotalBuyMode(const QList<QVariantMap>& rows);
+
+    /// The list's discount percent for a Total Buy Price text: (T - B) / T x 100 clamped to 0..100 and cut to
+    /// 3 decimals. None when the Total MRP T is not above 0 (nothing is to be written then).
+    static std::optional<QString> percentText(double totalMrp, const QString& totalBuyText);
+
+    /// The unit buy price of one line: total buy / qty in total-buy mode, else the MRP less the list's percent.
+    static double calcUnitBuy(const QVariantMap& row);
+    /// Sum over lines with a qty above 0 of unit buy x qty, each and the sum rounded up to 3 decimals; 3 decimals.
+    static QString netPayText(const QList<QVariantMap>& rows);
+
+    /// The MRP change of a new line: typed MRP minus the item's MRP, 2 decimals.
+    static QString pmrpText(const QString& mrpText, const QString& currentDpr);
+    /// Name, strength, form and size, then the unit in brackets ("()" without one), single blanks.
+    static QString displayName(const QVariantMap& record);
+    /// The supplier key of a company name: lower-cased, only a to z and 0 to 9 kept.
+    static QString normalizeCompany(const QString& name);
+};

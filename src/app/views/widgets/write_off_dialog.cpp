@@ -1,0 +1,127 @@
+#include "views/widgets/write_off_dialog.h"
+
+#include "backend/failure_text.h"
+#include "items/write_off_rules.h"
+#include "ui/busy_button.h"
+#include "ui/common/snack_bar.h"
+#include "ui/nav_icons.h"
+#include "views/widgets/month_picker_dialog.h"
+
+#include <QDoubleValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+WriteOffDialog::WriteOffDialog(const QString& title, const QString& itemName, bool monthField, const QDateTime& opened,
+                               QWidget* parent)
+    : QDialog(parent)
+    , m_chosen(opened)
+{
+    setObjectName(QStringLiteral("writeOffDialog"));
+    setWindowTitle(title);
+    setMinimumWidth(340);
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(title);
+    heading->setObjectName(QStringLiteral("writeOffDialogTitle"));
+    heading->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15pt;"));
+    layout->addWidget(heading);
+    auto* name = new QLabel(itemName.isEmpty() ? QStringLiteral("Item") : itemName);
+    name->setObjectName(QStringLiteral("writeOffItemName"));
+    name->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    name->setWordWrap(true);
+    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
+    layout->addWidget(name);
+    layout->addWidget(new QLabel(QStringLiteral("Qty")));
+    m_qty = new QLineEdit;
+    m_qty->setObjectName(QStringLiteral("writeOffQty"));
+    m_qty->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    layout->addWidget(m_qty);
+    if (monthField) {
+        layout->addWidget(new QLabel(QStringLiteral("Select New Expire Month")));
+        m_month = new QPushButton;
+        m_month->setObjectName(QStringLiteral("writeOffMonth"));
+        m_month->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
+        m_month->setIcon(NavIcons::icon(QStringLiteral("calendar"), QColor(0x1e, 0x63, 0xd6)));
+        layout->addWidget(m_month);
+        connect(m_month, &QPushButton::clicked, this, &WriteOffDialog::openMonthPicker);
+        showMonth();
+    }
+    m_action = new BusyButton(title, QString());
+    m_action->setObjectName(QStringLiteral("writeOffSave"));
+    layout->addWidget(m_action);
+    connect(m_action, &QPushButton::clicked, this, [this] { save(); });
+    QTimer::singleShot(0, m_qty, qOverload<>(&QWidget::setFocus));
+}
+
+void WriteOffDialog::chooseMonth(int year, int month)
+{
+    m_chosen = QDateTime(QDate(year, month, 1), QTime(0, 0));
+    showMonth();
+}
+
+void WriteOffDialog::showMonth()
+{
+    if (m_month)
+        m_month->setText(m_chosen.toString(QStringLiteral("yyyy-MM")));
+}
+
+void WriteOffDialog::openMonthPicker()
+{
+    if (m_busy)
+        return;
+    auto* picker = new MonthPickerDialog(m_chosen.date().year(), m_chosen.date().month(), this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    connect(picker, &QDialog::accepted, this, [this, picker] { chooseMonth(picker->year(), picker->month()); });
+    picker->open();
+}
+
+void WriteOffDialog::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_action->setBusy(busy);
+    if (m_month)
+        m_month->setEnabled(!busy);
+}
+
+QCoro::Task<> WriteOffDialog::save()
+{
+    if (m_busy)
+        co_return;
+    const std::optional<double> qty = WriteOffRules::quantity(m_qty->text());
+    if (!qty) {
+        SnackBar::show(this, QStringLiteral("Enter valid Qty"), SnackBar::Kind::Error);
+        emit saveSettled();
+        co_return;
+    }
+    const QString refused = m_check ? m_check() : QString();
+    if (!refused.isEmpty()) {
+        SnackBar::show(this, refused, SnackBar::Kind::Error);
+        emit saveSettled();
+        co_return;
+    }
+    setBusy(true);
+    QPointer<WriteOffDialog> self(this);
+    QString failure;
+    bool failed = false;
+    try {
+        co_await m_save(*qty, m_chosen);
+    } catch (const std::exception& e) {
+        failed = true;
+        failure = FailureText::of(e);
+    }
+    if (!self)
+        co_return;
+    if (!failed) {
+        emit saveSettled();
+        accept();
+        co_return;
+    }
+    setBusy(false);
+    SnackBar::show(this, QStringLiteral("Entry failed: ") + failure, SnackBar::Kind::Error);
+    emit saveSettled();
+}

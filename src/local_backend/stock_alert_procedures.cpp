@@ -1,0 +1,297 @@
+#include "local_backend/stock_alert_procedures.h"
+
+#include "local_backend/counter_rows.h"
+#include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <climits>
+#include <cmath>
+
+namespace localbackend {
+
+namespace {
+
+const QString kItems = QStringLiteral("all_client_data");
+const QString kHistory = QStringLiteral("item_amount_history");
+constexpr int kMaxLimit = 100;
+
+// The stock and alert level read as numbers; a text that is not one reads as 0.
+const char* const kLowCondition = "owner_uid = ?1 AND CAST(COALESCE(htl, 0) AS REAL) <= "
+                                  "CAST(COALESCE(json_extract(data, '$.hal'), 0) AS REAL)";
+
+QString textArg(const QJsonObject& args, const char* name)
+{
+    const QJsonValue v = args.value(QLatin1String(name));
+    if (v.isString())
+        return v.toString().trimmed();
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 15);
+    return {};
+}
+
+/// A number parameter: a JSON number or its text; nothing when it is neither or not finite.
+bool numberArg(const QJsonObject& args, const char* name, double* out)
+{
+    const QJsonValue v = args.value(QLatin1String(name));
+    bool ok = false;
+    double d = 0;
+    if (v.isDouble()) {
+        d = v.toDouble();
+        ok = true;
+    } else if (v.isString()) {
+        d = v.toString().trimmed().toDouble(&ok);
+    }
+    if (!ok || !std::isfinite(d))
+        return false;
+    *out = d;
+    return true;
+}
+
+int intArg(const QJsonObject& args, const char* name, int fallback, int low, int high)
+{
+    double d = 0;
+    if (!numberArg(args, name, &d))
+        return fallback;
+    return int(qBound<double>(low, std::floor(d), high));
+}
+
+double round3(double v)
+{
+    return std::round(v * 1000.0) / 1000.0;
+}
+
+void requireAccount(const CallContext& ctx)
+{
+    if (ctx.uid.isEmpty())
+        throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
+}
+
+/// The account a list is read for: the caller's own; naming another account is refused.
+void requireOwnAccount(const CallContext& ctx, const QJsonObject& args, const char* param)
+{
+    requireAccount(ctx);
+    const QString given = textArg(args, param);
+    if (!given.isEmpty() && given != ctx.uid)
+        throw Fault(403, QStringLiteral("permission denied: %1 is not the signed-in account").arg(QLatin1String(param)),
+                    QStringLiteral("42501"));
+}
+
+/// `text` as a LIKE pattern matching it anywhere, its own wildcards taken literally (escape "\").
+QString containsPattern(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            out += u'\\';
+        out += c;
+    }
+    return u'%' + out + u'%';
+}
+
+QJsonObject jsonObjectOf(const QVariant& v)
+{
+    return QJsonDocument::fromJson(v.toString().toUtf8()).object();
+}
+
+QJsonValue numberOrNull(const QVariant& v)
+{
+    if (v.isNull())
+        return QJsonValue(QJsonValue::Null);
+    return v.toDouble();
+}
+
+/// Item rows {item_id, htl, jfx, data} of a query selecting those four columns.
+QJsonArray itemRows(const QList<QVariantMap>& found)
+{
+    QJsonArray out;
+    for (const QVariantMap& r : found)
+        out.append(QJsonObject { { QStringLiteral("item_id"), r.value(QStringLiteral("item_id")).toString() },
+                                 { QStringLiteral("htl"), numberOrNull(r.value(QStringLiteral("htl"))) },
+                                 { QStringLiteral("jfx"), r.value(QStringLiteral("jfx")).toString() },
+                                 { QStringLiteral("data"), jsonObjectOf(r.value(QStringLiteral("data"))) } });
+    return out;
+}
+
+// get_company_list(p_owner_uid, p_search): the account's suppliers with low items and how many, by name.
+QJsonValue companyList(CallContext& ctx, const QJsonObject& args)
+{
+    requireOwnAccount(ctx, args, "p_owner_uid");
+    const QString search = textArg(args, "p_search");
+    const QString sql = QStringLiteral("SELECT json_extract(data, '$.bbg') AS cname, COUNT(*) AS low_count FROM "
+                                       "all_client_data WHERE %1 AND TRIM(COALESCE(json_extract(data, '$.bbg'), '')) "
+                                       "<> '' AND json_extract(data, '$.bbg') LIKE ?2 ESCAPE '\\' "
+                                       "GROUP BY cname ORDER BY lower(cname), cname")
+                            .arg(QLatin1String(kLowCondition));
+    QJsonArray out;
+    for (const QVariantMap& r : ctx.store->db().query(sql, { ctx.uid, containsPattern(search) }))
+        out.append(QJsonObject { { QStringLiteral("cname"), r.value(QStringLiteral("cname")).toString() },
+                                 { QStringLiteral("low_count"), r.value(QStringLiteral("low_count")).toLongLong() } });
+    return out;
+}
+
+// get_low_stock_items(p_owner_uid, p_search, p_offset, p_limit): lowest stock first, then by id, so pages
+// never repeat or skip a row.
+QJsonValue lowStockItems(CallContext& ctx, const QJsonObject& args)
+{
+    requireOwnAccount(ctx, args, "p_owner_uid");
+    const QString company = textArg(args, "p_search");
+    const int limit = intArg(args, "p_limit", 10, 1, kMaxLimit);
+    const int offset = intArg(args, "p_offset", 0, 0, INT_MAX);
+    const QString sql = QStringLiteral("SELECT item_id, htl, jfx, data FROM all_client_data WHERE %1 AND (?2 = '' "
+                                       "OR lower(COALESCE(json_extract(data, '$.bbg'), '')) = lower(?2)) "
+                                       "ORDER BY CAST(COALESCE(htl, 0) AS REAL), item_id LIMIT ?3 OFFSET ?4")
+                            .arg(QLatin1String(kLowCondition));
+    return itemRows(ctx.store->db().query(sql, { ctx.uid, company, limit, offset }));
+}
+
+/// The search text as the search key holds it: lower case, no white space.
+QString keyText(const QString& search)
+{
+    QString out;
+    for (const QChar c : search.toLower())
+        if (!c.isSpace())
+            out += c;
+    return out;
+}
+
+// get_expired_entry / get_damage_entry(p_search, p_limit, p_offset): items with stock to write off.
+QJsonValue entryItems(CallContext& ctx, const QJsonObject& args, bool expiredOnly)
+{
+    requireAccount(ctx);
+    const int limit = intArg(args, "p_limit", 10, 1, kMaxLimit);
+    const int offset = intArg(args, "p_offset", 0, 0, INT_MAX);
+    // An expiry is "yyyy-MM" or "yyyy-MM-dd": its first seven characters compare as its month.
+    const QString expiry = expiredOnly
+        ? QStringLiteral(" AND json_extract(data, '$.cdt') GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]*' "
+                         "AND substr(json_extract(data, '$.cdt'), 1, 7) <= ?3")
+        : QString();
+    const QString sql
+        = QStringLiteral("SELECT item_id, htl, jfx, data FROM all_client_data WHERE owner_uid = ?1 AND "
+                         "CAST(COALESCE(htl, 0) AS REAL) > 0 AND lower(COALESCE(json_extract(data, '$.isr'), "
+                         "item_id)) LIKE ?2 ESCAPE '\\'%1 ORDER BY item_id LIMIT ?4 OFFSET ?5")
+              .arg(expiry);
+    const QString month = QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
+    return itemRows(ctx.store->db().query(
+        sql, { ctx.uid, containsPattern(keyText(textArg(args, "p_search"))), month, limit, offset }));
+}
+
+// get_expired_stock / get_damage_stock(p_search, p_limit, p_offset): the write-offs, newest first.
+QJsonValue writeOffRecords(CallContext& ctx, const QJsonObject& args, const QString& kind)
+{
+    requireAccount(ctx);
+    const int limit = intArg(args, "p_limit", 10, 1, kMaxLimit);
+    const int offset = intArg(args, "p_offset", 0, 0, INT_MAX);
+    const QString sql = QStringLiteral(
+        "SELECT id, hist_id, item_id, item_name, company, qty, byp, mrp, user_name, entry_date, created_at FROM "
+        "item_amount_history WHERE won_uid = ?1 AND item_type = ?2 AND lower(COALESCE(item_name, '')) LIKE lower(?3) "
+        "ESCAPE '\\' ORDER BY id DESC LIMIT ?4 OFFSET ?5");
+    QJsonArray out;
+    for (const QVariantMap& r :
+         ctx.store->db().query(sql, { ctx.uid, kind, containsPattern(textArg(args, "p_search")), limit, offset })) {
+        QJsonObject row;
+        for (const char* name :
+             { "hist_id", "item_id", "item_name", "company", "user_name", "entry_date", "created_at" })
+            row.insert(QLatin1String(name), r.value(QLatin1String(name)).toString());
+        for (const char* name : { "qty", "byp", "mrp" })
+            row.insert(QLatin1String(name), numberOrNull(r.value(QLatin1String(name))));
+        row.insert(QStringLiteral("id"), r.value(QStringLiteral("id")).toLongLong());
+        out.append(row);
+    }
+    return out;
+}
+
+} // namespace
+
+QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
+{
+    requireAccount(ctx);
+    if (textArg(args, "p_uid") != ctx.uid)
+        throw Fault(403, QStringLiteral("permission denied: p_uid is not the signed-in account"),
+                    QStringLiteral("42501"));
+    const QString kind = textArg(args, "p_item_type");
+    if (kind != QStringLiteral("expire") && kind != QStringLiteral("damage"))
+        throw Fault(400, QStringLiteral("p_item_type must be expire or damage"), QStringLiteral("22023"));
+    const QString histId = textArg(args, "p_hist_id");
+    const QString itemId = textArg(args, "p_item_id");
+    if (histId.isEmpty() || itemId.isEmpty())
+        throw Fault(400, QStringLiteral("p_hist_id and p_item_id are required"), QStringLiteral("22023"));
+
+    // The history id is the write-off's idempotency key: a repeat is answered as done and changes nothing.
+    const QJsonObject historyKey { { QStringLiteral("won_uid"), ctx.uid }, { QStringLiteral("hist_id"), histId } };
+    if (!ctx.store->select(kHistory, historyKey).isEmpty())
+        return QJsonObject { { QStringLiteral("status"), QStringLiteral("already_applied") },
+                             { QStringLiteral("hist_id"), histId } };
+
+    const QJsonObject itemKey { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("item_id"), itemId } };
+    const QJsonArray found = ctx.store->select(kItems, itemKey);
+    if (found.isEmpty())
+        throw Fault(404, QStringLiteral("Item not found"), QStringLiteral("P0002"),
+                    QStringLiteral("No item %1 in this account.").arg(itemId),
+                    QStringLiteral("Reload the list and choose the item again."));
+    const double stock = found.first().toObject().value(QStringLiteral("htl")).toDouble();
+    double qty = 0;
+    if (!numberArg(args, "p_qty", &qty) || qty <= 0)
+        throw Fault(400, QStringLiteral("Invalid quantity"), QStringLiteral("22023"),
+                    QStringLiteral("The quantity must be a number above 0."),
+                    QStringLiteral("Enter the quantity to write off."));
+    if (qty > stock + 1e-9)
+        throw Fault(400, QStringLiteral("Quantity exceeds stock"), QStringLiteral("P0001"),
+                    QStringLiteral("Requested %1, in stock %2.").arg(qty).arg(stock),
+                    QStringLiteral("Enter a quantity up to the stock on hand."));
+    double byp = 0;
+    double mrp = 0;
+    numberArg(args, "p_byp", &byp);
+    numberArg(args, "p_mrp", &mrp);
+
+    const double left = round3(stock - qty);
+    ctx.backend->updateRows(kItems, itemKey, { { QStringLiteral("htl"), left } });
+    QDateTime entry = QDateTime::fromString(textArg(args, "p_created_at"), Qt::ISODate);
+    if (!entry.isValid())
+        entry = QDateTime::currentDateTimeUtc();
+    QJsonObject row = historyKey;
+    row.insert(QStringLiteral("item_type"), kind);
+    row.insert(QStringLiteral("item_id"), itemId);
+    row.insert(QStringLiteral("item_name"), textArg(args, "p_item_name"));
+    row.insert(QStringLiteral("company"), textArg(args, "p_company"));
+    row.insert(QStringLiteral("qty"), round3(qty));
+    row.insert(QStringLiteral("byp"), round3(byp));
+    row.insert(QStringLiteral("mrp"), round3(mrp));
+    row.insert(QStringLiteral("user_name"), textArg(args, "p_user_name"));
+    row.insert(QStringLiteral("entry_date"), entry.toString(Qt::ISODate));
+    ctx.backend->insertRow(kHistory, row);
+
+    // The dashboards' figures of the day the write-off was made: value at buy price and the count.
+    const bool damage = kind == QStringLiteral("damage");
+    const QDate today = QDate::currentDate();
+    CounterRows::addToAllPeriods(ctx, today, QStringLiteral("chartc"),
+                                 { { damage ? QStringLiteral("cntd") : QStringLiteral("cnte"), byp } });
+    CounterRows::addToAllPeriods(ctx, today, QStringLiteral("chart_countb"),
+                                 { { damage ? QStringLiteral("cnta") : QStringLiteral("cntb"), 1 } });
+    return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
+                         { QStringLiteral("hist_id"), histId },
+                         { QStringLiteral("htl"), left } };
+}
+
+void registerStockAlertProcedures(LocalBackend& backend)
+{
+    backend.registerRpc(QStringLiteral("get_company_list"), &companyList);
+    backend.registerRpc(QStringLiteral("get_low_stock_items"), &lowStockItems);
+    backend.registerRpc(QStringLiteral("add_item_expire_damage_stock"), &writeOffStock);
+    backend.registerRpc(QStringLiteral("get_expired_entry"),
+                        [](CallContext& ctx, const QJsonObject& args) { return entryItems(ctx, args, true); });
+    backend.registerRpc(QStringLiteral("get_damage_entry"),
+                        [](CallContext& ctx, const QJsonObject& args) { return entryItems(ctx, args, false); });
+    backend.registerRpc(QStringLiteral("get_expired_stock"), [](CallContext& ctx, const QJsonObject& args) {
+        return writeOffRecords(ctx, args, QStringLiteral("expire"));
+    });
+    backend.registerRpc(QStringLiteral("get_damage_stock"), [](CallContext& ctx, const QJsonObject& args) {
+        return writeOffRecords(ctx, args, QStringLiteral("damage"));
+    });
+}
+
+} // namespace localbackend

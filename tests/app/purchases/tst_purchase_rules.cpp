@@ -1,0 +1,248 @@
+#include "db/all_item_db.h"
+#include "purchases/purchase_lines.h"
+#include "purchases/purchase_search.h"
+#include "test_env.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QVariantMap line(const QString& qty, const QString& mrp, const QString& tbuy, const QString& percent = "0")
+{
+    return { { "qty", qty }, { "dialog_mrp", mrp }, { "tbuy", tbuy }, { "percent_text", percent } };
+}
+
+QJsonObject backendRow(const QString& itemId, const QString& isr, const QString& dpr, int htl,
+                       const QString& updatedAt = QStringLiteral("2024-05-01T10:00:00"))
+{
+    return QJsonObject { { "item_id", itemId },
+                         { "htl", htl },
+                         { "jfx", "" },
+                         { "updated_at", updatedAt },
+                         { "data",
+                           QJsonObject { { "isr", isr }, { "ans", "Napa" }, { "dpr", dpr }, { "sfx", "1" } } } };
+}
+
+AllItemRow cacheRow(const QString& itemId, const QString& isr, const QByteArray& data)
+{
+    AllItemRow r;
+    r.itemId = itemId;
+    r.isr = isr;
+    r.data = data;
+    return r;
+}
+
+} // namespace
+
+class TestPurchaseRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unitBuyAndNetPay_data()
+    {
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("mrp");
+        QTest::addColumn<QString>("tbuy");
+        QTest::addColumn<QString>("percent");
+        QTest::addColumn<double>("unitBuy");
+        QTest::addColumn<QString>("netPay");
+        QTest::newRow("total-buy 100 over 4") << "4"
+                                              << "30"
+                                              << "100"
+                                              << "0" << 25.001 << "100.004";
+        QTest::newRow("estimated 10% off") << "3"
+                                           << "10"
+                                           << "0"
+                                           << "10.000" << 9.001 << "27.003";
+        QTest::newRow("percent 100 leaves nothing") << "3"
+                                                    << "10"
+                                                    << "0"
+                                                    << "100.000" << 0.0 << "0.000";
+        QTest::newRow("no percent keeps the MRP") << "2"
+                                                  << "10"
+                                                  << "0"
+                                                  << "0" << 10.001 << "20.002";
+        QTest::newRow("qty 0") << "0"
+                               << "10"
+                               << "0"
+                               << "0" << 0.0 << "0.000";
+        QTest::newRow("not numbers") << "abc"
+                                     << ""
+                                     << "x"
+                                     << "y" << 0.0 << "0.000";
+        QTest::newRow("fraction qty") << "0.5"
+                                      << "10"
+                                      << "0"
+                                      << "0" << 10.003 << "5.002";
+    }
+
+    void unitBuyAndNetPay()
+    {
+        QFETCH(QString, qty);
+        QFETCH(QString, mrp);
+        QFETCH(QString, tbuy);
+        QFETCH(QString, percent);
+        QFETCH(double, unitBuy);
+        QFETCH(QString, netPay);
+        const QVariantMap row = line(qty, mrp, tbuy, percent);
+        QCOMPARE(PurchaseLines::calcUnitBuy(row), unitBuy);
+        QCOMPARE(PurchaseLines::netPayText({ row }), netPay);
+    }
+
+    void stepAlwaysAddsOneThousandth()
+    {
+        QCOMPARE(PurchaseLines::unitStep(25), 25.001);
+        QCOMPARE(PurchaseLines::unitStep(9.0004), 9.001);
+        QCOMPARE(PurchaseLines::unitStep(0), 0.0);
+        QCOMPARE(PurchaseLines::unitStep(-3), 0.0);
+    }
+
+    void percentOfTotalBuy_data()
+    {
+        QTest::addColumn<double>("totalMrp");
+        QTest::addColumn<QString>("totalBuy");
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("27 of 30") << 30.0 << "27"
+                                  << "10.000";
+        QTest::newRow("empty") << 30.0 << ""
+                               << "100.000";
+        QTest::newRow("not a number") << 30.0 << "abc"
+                                      << "100.000";
+        QTest::newRow("above the MRP") << 30.0 << "45"
+                                       << "0.000";
+        QTest::newRow("cut, not rounded") << 30.0 << "20"
+                                          << "33.333";
+        QTest::newRow("cut toward zero") << 3.0 << "1"
+                                         << "66.666";
+    }
+
+    void percentOfTotalBuy()
+    {
+        QFETCH(double, totalMrp);
+        QFETCH(QString, totalBuy);
+        QFETCH(QString, percent);
+        QCOMPARE(PurchaseLines::percentText(totalMrp, totalBuy).value_or("none"), percent);
+    }
+
+    void nothingIsWrittenWithoutTotalMrp()
+    {
+        QVERIFY(!PurchaseLines::percentText(0, "27"));
+        QVERIFY(!PurchaseLines::percentText(-1, "27"));
+    }
+
+    void estimatedListEndToEndAndALaterLineKeepsZero()
+    {
+        QList<QVariantMap> rows { line("3", "10", "0") };
+        QCOMPARE(PurchaseLines::totalMrp(rows), 30.0);
+        const QString percent = *PurchaseLines::percentText(PurchaseLines::totalMrp(rows), "27");
+        rows[0]["percent_text"] = percent;
+        QCOMPARE(percent, QStringLiteral("10.000"));
+        QCOMPARE(PurchaseLines::netPayText(rows), QStringLiteral("27.003"));
+        // A line added afterwards starts at "0" until Total Buy Price changes again: its unit buy is near its MRP.
+        rows.prepend(line("2", "5", "0"));
+        QCOMPARE(PurchaseLines::calcUnitBuy(rows.first()), 5.001);
+        QCOMPARE(PurchaseLines::netPayText(rows), QStringLiteral("37.005"));
+    }
+
+    void modesAndTotals()
+    {
+        QVERIFY(!PurchaseLines::fixedHasTotalBuyMode({}));
+        QCOMPARE(PurchaseLines::fixedHasTotalBuyMode({ line("1", "1", "0"), line("1", "1", "50") }), false);
+        QCOMPARE(PurchaseLines::fixedHasTotalBuyMode({ line("1", "1", "50"), line("1", "1", "0") }), true);
+        QCOMPARE(PurchaseLines::totalTbuy({ line("1", "1", "50"), line("1", "1", "12.5") }), 62.5);
+        QCOMPARE(PurchaseLines::pmrpText("10.5", "10"), QStringLiteral("0.50"));
+        QCOMPARE(PurchaseLines::pmrpText("abc", "10"), QStringLiteral("-10.00"));
+    }
+
+    void displayNameAndSupplierKey()
+    {
+        QCOMPARE(PurchaseLines::displayName({ { "ans", "Napa " }, { "str", "500  mg" }, { "bfs", "Tablet" } }),
+                 QStringLiteral("Napa 500 mg Tablet ()"));
+        QCOMPARE(PurchaseLines::displayName({ { "ans", "Napa" }, { "siz", "10" }, { "unt", "pcs" } }),
+                 QStringLiteral("Napa 10 (pcs)"));
+        QCOMPARE(PurchaseLines::normalizeCompany("Square Pharma Ltd."), QStringLiteral("squarepharmaltd"));
+        QCOMPARE(PurchaseLines::normalizeCompany("  SQUARE pharma ltd "), QStringLiteral("squarepharmaltd"));
+        QCOMPARE(PurchaseLines::normalizeCompany(QStringLiteral("স্কয়ার")), QString());
+    }
+
+    void twoBackendRowsOfOneKeyGiveOneCardWithTheLaterValues()
+    {
+        const QJsonArray rows { backendRow("napa-a", "napa", "10", 5), backendRow("ace", "ace", "3", 1),
+                                backendRow("napa-b", "NAPA ", "12", 7) };
+        const auto m = PurchaseSearch::merge(rows, {});
+        QCOMPARE(m.results.size(), 2);
+        QCOMPARE(m.results.at(0).value("iid").toString(), QStringLiteral("napa-b")); // in the earlier row's place
+        QCOMPARE(m.results.at(0).value("dpr").toString(), QStringLiteral("12"));
+        QCOMPARE(m.results.at(0).value("htl").toString(), QStringLiteral("7"));
+        QCOMPARE(m.results.at(1).value("iid").toString(), QStringLiteral("ace"));
+    }
+
+    void cachedRecordTakesTheBackendsPrices()
+    {
+        const QJsonArray rows { backendRow("napa", "napa", "12", 9) };
+        const QByteArray cached = R"({"isr":"Napa","ans":"Napa Cached","dpr":"10","bbg":"Beximco"})";
+        const auto m = PurchaseSearch::merge(rows, { cacheRow("napa", "napa", cached) });
+        QCOMPARE(m.results.size(), 1);
+        QVERIFY(m.cacheWrites.isEmpty());
+        const QVariantMap r = m.results.first();
+        QCOMPARE(r.value("ans").toString(), QStringLiteral("Napa Cached"));
+        QCOMPARE(r.value("bbg").toString(), QStringLiteral("Beximco"));
+        QCOMPARE(r.value("dpr").toString(), QStringLiteral("12"));
+        QCOMPARE(r.value("sfx").toString(), QStringLiteral("1"));
+        QCOMPARE(r.value("htl").toString(), QStringLiteral("9"));
+        QCOMPARE(r.value("isr").toString(), QStringLiteral("napa"));
+    }
+
+    void cachedOnlyRowsShowOnlyWithoutBackendRows()
+    {
+        const QByteArray cached = R"({"isr":"napex","ans":"Napex"})";
+        const QList<AllItemRow> cache { cacheRow("napex", "napex", cached) };
+        auto m = PurchaseSearch::merge({ backendRow("napa", "napa", "12", 9) }, cache);
+        QCOMPARE(m.results.size(), 1);
+        QCOMPARE(m.results.first().value("iid").toString(), QStringLiteral("napa"));
+        // No usable backend row (no search key): the cached matches are shown.
+        QJsonObject unusable = backendRow("x", "", "1", 1);
+        m = PurchaseSearch::merge({ unusable }, cache);
+        QCOMPARE(m.results.size(), 1);
+        QCOMPARE(m.results.first().value("iid").toString(), QStringLiteral("napex"));
+    }
+
+    void undecodableCachedRowIsSkippedAlone()
+    {
+        const QList<AllItemRow> cache { cacheRow("bad", "napbad", "{not json"),
+                                        cacheRow("napex", "napex", R"({"ans":"Napex"})"),
+                                        cacheRow("arr", "naparr", "[1,2]") };
+        const auto m = PurchaseSearch::merge({}, cache);
+        QCOMPARE(m.skipped.size(), 2);
+        QCOMPARE(m.results.size(), 1);
+        QCOMPARE(m.results.first().value("iid").toString(), QStringLiteral("napex"));
+        QCOMPARE(m.results.first().value("isr").toString(), QStringLiteral("napex")); // from the row
+    }
+
+    void backendOnlyRowIsCachedWithItsUpdatedAt()
+    {
+        TestEnv env;
+        const QJsonArray rows { backendRow("napa", "napa", "12", 9, "2024-06-01T08:30:00"),
+                                backendRow("ace", "ace", "3", 1, "2024-06-02T09:00:00") };
+        const QByteArray cached = R"({"isr":"ace","ans":"Ace"})";
+        auto results = PurchaseSearch::mergeAndCache("owner-1", rows, { cacheRow("ace", "ace", cached) });
+        QCOMPARE(results.size(), 2);
+        const auto napa = AllItemDB::findItem("napa", "owner-1");
+        QVERIFY(napa);
+        QCOMPARE(napa->updatedAt, QStringLiteral("2024-06-01T08:30:00"));
+        const QJsonObject data = QJsonDocument::fromJson(napa->data).object();
+        QCOMPARE(data.value("iid").toString(), QStringLiteral("napa"));
+        QCOMPARE(data.value("htl").toString(), QStringLiteral("9"));
+        QVERIFY(!AllItemDB::findItem("ace", "owner-1")); // the cache already had it
+        AllItemDB::close();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPurchaseRules)
+#include "tst_purchase_rules.moc"

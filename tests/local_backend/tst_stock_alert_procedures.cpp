@@ -1,0 +1,274 @@
+#include "client_backend_fixture.h"
+
+#include <QDate>
+#include <QSet>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+double num(const QJsonValue& v)
+{
+    return v.isString() ? v.toString().toDouble() : v.toDouble();
+}
+
+} // namespace
+
+class TstStockAlertProcedures : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ClientBackendFixture> fx;
+    LocalBackend* server = nullptr;
+    SupabaseClient* client = nullptr;
+    localbackend::DemoShop shop;
+
+    /// The demo's low items worked out from the stored rows: id -> company.
+    QMap<QString, QString> lowItems() const
+    {
+        QMap<QString, QString> out;
+        for (const QJsonValue& v : server->rows("all_client_data", { { "owner_uid", shop.uid } })) {
+            const QJsonObject row = v.toObject();
+            const QJsonObject data = row.value("data").toObject();
+            if (num(row.value("htl")) <= num(data.value("hal")))
+                out.insert(row.value("item_id").toString(), data.value("bbg").toString());
+        }
+        return out;
+    }
+
+    QJsonObject writeOff(const QString& kind, const QString& itemId, double qty, const QString& histId)
+    {
+        return { { "p_uid", shop.uid },
+                 { "p_item_type", kind },
+                 { "p_hist_id", histId },
+                 { "p_item_id", itemId },
+                 { "p_qty", qty },
+                 { "p_byp", qty * 4.2 },
+                 { "p_mrp", qty * 5 },
+                 { "p_item_name", "Losectil 20 mg Capsule 10x6 (pcs)" },
+                 { "p_company", "Eskayef Pharmaceuticals Ltd." },
+                 { "p_user_name", "OWNER" },
+                 { "p_created_at", "2026-03-01T00:00:00+00:00" } };
+    }
+
+    double counter(const QString& table, const QString& chart, const QString& period, const QString& column) const
+    {
+        const QJsonArray rows
+            = server->rows(table, { { "owner_uid", shop.uid }, { "chart", chart }, { "record_date", period } });
+        return rows.isEmpty() ? 0 : rows.first().toObject().value(column).toDouble();
+    }
+
+private slots:
+    void init() { QVERIFY(ClientBackendFixture::startDemoShop(fx, server, client, shop)); }
+    void cleanup() { ClientBackendFixture::stopDemoShop(fx, server, client); }
+
+    void companyListCountsTheLowItemsOfEachSupplier()
+    {
+        const QMap<QString, QString> low = lowItems();
+        QVERIFY(low.size() >= 5);
+        QMap<QString, int> expected;
+        for (const QString& company : low)
+            ++expected[company];
+        QVERIFY(expected.size() >= 3);
+
+        const QJsonArray rows = awaitOk(client->rpc("get_company_list", { { "p_owner_uid", shop.uid } })).toArray();
+        QMap<QString, int> got;
+        for (const QJsonValue& v : rows)
+            got.insert(v.toObject().value("cname").toString(), v.toObject().value("low_count").toInt());
+        QCOMPARE(got, expected);
+
+        const QJsonArray narrowed
+            = awaitOk(client->rpc("get_company_list", { { "p_owner_uid", shop.uid }, { "p_search", "sQuArE" } }))
+                  .toArray();
+        QCOMPARE(narrowed.size(), 1);
+        QCOMPARE(narrowed.first().toObject().value("cname").toString(), QStringLiteral("Square Pharmaceuticals PLC"));
+        const QJsonArray none
+            = awaitOk(client->rpc("get_company_list", { { "p_owner_uid", shop.uid }, { "p_search", "%" } })).toArray();
+        QCOMPARE(none.size(), 0);
+    }
+
+    void lowStockPagesAreStableAndNarrowToOneSupplier()
+    {
+        const QMap<QString, QString> low = lowItems();
+        QStringList seen;
+        double lastStock = -1;
+        for (int offset = 0;; offset += 3) {
+            const QJsonArray page = awaitOk(client->rpc("get_low_stock_items",
+                                                        { { "p_owner_uid", shop.uid },
+                                                          { "p_search", "" },
+                                                          { "p_offset", offset },
+                                                          { "p_limit", 3 } }))
+                                        .toArray();
+            for (const QJsonValue& v : page) {
+                const QJsonObject row = v.toObject();
+                QVERIFY(row.value("data").isObject());
+                QVERIFY(num(row.value("htl")) >= lastStock);
+                lastStock = num(row.value("htl"));
+                seen << row.value("item_id").toString();
+            }
+            if (page.size() < 3)
+                break;
+        }
+        QStringList expected = low.keys();
+        std::sort(expected.begin(), expected.end());
+        QStringList sortedSeen = seen;
+        std::sort(sortedSeen.begin(), sortedSeen.end());
+        QCOMPARE(sortedSeen, expected); // every low item once, none twice
+
+        const QJsonArray square = awaitOk(client->rpc("get_low_stock_items",
+                                                      { { "p_owner_uid", shop.uid },
+                                                        { "p_search", "Square Pharmaceuticals PLC" },
+                                                        { "p_offset", 0 },
+                                                        { "p_limit", 10 } }))
+                                      .toArray();
+        QCOMPARE(square.size(), int(std::count(low.begin(), low.end(), QStringLiteral("Square Pharmaceuticals PLC"))));
+        for (const QJsonValue& v : square)
+            QCOMPARE(v.toObject().value("data").toObject().value("bbg").toString(),
+                     QStringLiteral("Square Pharmaceuticals PLC"));
+    }
+
+    void listsOfAnotherAccountAreRefused()
+    {
+        const BackendError e = failureOf(client->rpc(
+            "get_low_stock_items",
+            { { "p_owner_uid", "someone-else" }, { "p_search", "" }, { "p_offset", 0 }, { "p_limit", 10 } }));
+        QCOMPARE(e.httpStatus(), 403);
+    }
+
+    void writeOffOfAnotherAccountIsRefused()
+    {
+        QJsonObject args = writeOff("expire", "losectil20mgcapsule10x6pcs", 2, "owner1");
+        args.insert("p_uid", "another-account");
+        const BackendError e = failureOf(client->rpc("add_item_expire_damage_stock", args));
+        QCOMPARE(e.httpStatus(), 403);
+        QCOMPARE(server->rows("item_amount_history", { { "hist_id", "owner1" } }).size(), 0);
+    }
+
+    void quantityAboveTheStockIsRefusedWithDetailsAndHint()
+    {
+        const BackendError e = failureOf(client->rpc("add_item_expire_damage_stock",
+                                                     writeOff("damage", "losectil20mgcapsule10x6pcs", 13, "owner2")));
+        QCOMPARE(e.message(), QStringLiteral("Quantity exceeds stock"));
+        QCOMPARE(e.details(), QStringLiteral("Requested 13, in stock 12."));
+        QCOMPARE(e.hint(), QStringLiteral("Enter a quantity up to the stock on hand."));
+        const BackendError zero = failureOf(
+            client->rpc("add_item_expire_damage_stock", writeOff("damage", "losectil20mgcapsule10x6pcs", 0, "owner3")));
+        QCOMPARE(zero.message(), QStringLiteral("Invalid quantity"));
+        QCOMPARE(
+            server->rows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", "losectil20mgcapsule10x6pcs" } })
+                .first()
+                .toObject()
+                .value("htl")
+                .toDouble(),
+            12.0);
+    }
+
+    void writeOffLowersStockRecordsItAndCountsItOnce()
+    {
+        const QDate today = QDate::currentDate();
+        const QString day = today.toString("yyyy-MM-dd");
+        const double valueBefore = counter("daily_other_record", "chartc", day, "cnte");
+        const double countBefore = counter("total_other_record", "chart_countb", "total", "cntb");
+        const double damageBefore = counter("daily_other_record", "chartc", day, "cntd");
+
+        const QJsonObject args = writeOff("expire", "losectil20mgcapsule10x6pcs", 2.5, "owner1765000000000");
+        awaitOk(client->rpc("add_item_expire_damage_stock", args));
+        // The same write-off sent again is answered as done and changes nothing more.
+        const QJsonObject again = awaitOk(client->rpc("add_item_expire_damage_stock", args)).toObject();
+        QCOMPARE(again.value("status").toString(), QStringLiteral("already_applied"));
+
+        const QJsonObject item
+            = server
+                  ->rows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", "losectil20mgcapsule10x6pcs" } })
+                  .first()
+                  .toObject();
+        QCOMPARE(item.value("htl").toDouble(), 9.5);
+        const QJsonArray history = server->rows("item_amount_history", { { "hist_id", "owner1765000000000" } });
+        QCOMPARE(history.size(), 1);
+        const QJsonObject h = history.first().toObject();
+        QCOMPARE(h.value("won_uid").toString(), shop.uid);
+        QCOMPARE(h.value("item_type").toString(), QStringLiteral("expire"));
+        QCOMPARE(h.value("qty").toDouble(), 2.5);
+        QCOMPARE(h.value("byp").toDouble(), 10.5);
+        QCOMPARE(h.value("mrp").toDouble(), 12.5);
+        QCOMPARE(h.value("user_name").toString(), QStringLiteral("OWNER"));
+        QVERIFY(h.value("entry_date").toString().startsWith("2026-03-01"));
+
+        QCOMPARE(counter("daily_other_record", "chartc", day, "cnte"), valueBefore + 10.5);
+        QCOMPARE(counter("total_other_record", "chart_countb", "total", "cntb"), countBefore + 1);
+        QCOMPARE(counter("daily_other_record", "chartc", day, "cntd"), damageBefore);
+
+        // Newest first in the records list, found by a part of its name.
+        const QJsonArray records
+            = awaitOk(client->rpc("get_expired_stock",
+                                  { { "p_search", "losectil" }, { "p_limit", 10 }, { "p_offset", 0 } }))
+                  .toArray();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().toObject().value("qty").toDouble(), 2.5);
+        QCOMPARE(awaitOk(client->rpc("get_damage_stock",
+                                     { { "p_search", "losectil" }, { "p_limit", 10 }, { "p_offset", 0 } }))
+                     .toArray()
+                     .size(),
+                 0);
+    }
+
+    void demoShopHasWriteOffsOfBothKinds()
+    {
+        const QJsonArray expired
+            = awaitOk(client->rpc("get_expired_stock", { { "p_search", "" }, { "p_limit", 10 }, { "p_offset", 0 } }))
+                  .toArray();
+        const QJsonArray damaged
+            = awaitOk(client->rpc("get_damage_stock", { { "p_search", "" }, { "p_limit", 10 }, { "p_offset", 0 } }))
+                  .toArray();
+        QVERIFY(expired.size() >= 2);
+        QVERIFY(damaged.size() >= 2);
+        // Newest first.
+        QVERIFY(expired.at(0).toObject().value("id").toInteger() > expired.at(1).toObject().value("id").toInteger());
+        // The seeded write-offs lowered the stock they name: Tofen had 40, 10 expired and 2 damaged.
+        QCOMPARE(server->rows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", "tofen1mgtablet10x10pcs" } })
+                     .first()
+                     .toObject()
+                     .value("htl")
+                     .toDouble(),
+                 28.0);
+    }
+
+    void entryListsOfferExpiredItemsAndItemsInStock()
+    {
+        const QString thisMonth = QDate::currentDate().toString("yyyy-MM");
+        const QJsonArray expired
+            = awaitOk(client->rpc("get_expired_entry", { { "p_search", "" }, { "p_limit", 100 }, { "p_offset", 0 } }))
+                  .toArray();
+        QVERIFY(expired.size() >= 3);
+        for (const QJsonValue& v : expired) {
+            const QJsonObject row = v.toObject();
+            QVERIFY(row.value("data").toObject().value("cdt").toString().left(7) <= thisMonth);
+            QVERIFY(num(row.value("htl")) > 0);
+        }
+        const QJsonArray tofen = awaitOk(client->rpc("get_expired_entry",
+                                                     { { "p_search", "Tofen" }, { "p_limit", 10 }, { "p_offset", 0 } }))
+                                     .toArray();
+        QCOMPARE(tofen.size(), 1);
+
+        const QJsonArray page1
+            = awaitOk(client->rpc("get_damage_entry", { { "p_search", "" }, { "p_limit", 10 }, { "p_offset", 0 } }))
+                  .toArray();
+        const QJsonArray page2
+            = awaitOk(client->rpc("get_damage_entry", { { "p_search", "" }, { "p_limit", 10 }, { "p_offset", 10 } }))
+                  .toArray();
+        QCOMPARE(page1.size(), 10);
+        QVERIFY(!page2.isEmpty());
+        QSet<QString> ids;
+        for (const QJsonValue& v : page1)
+            ids.insert(v.toObject().value("item_id").toString());
+        for (const QJsonValue& v : page2)
+            QVERIFY(!ids.contains(v.toObject().value("item_id").toString()));
+        const QJsonArray napa
+            = awaitOk(client->rpc("get_damage_entry", { { "p_search", "napa" }, { "p_limit", 10 }, { "p_offset", 0 } }))
+                  .toArray();
+        QCOMPARE(napa.size(), 3);
+    }
+};
+
+QTEST_MAIN(TstStockAlertProcedures)
+#include "tst_stock_alert_procedures.moc"

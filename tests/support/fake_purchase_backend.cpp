@@ -1,0 +1,33 @@
+#include "fake_purchase_backend.h"
+
+#include <qcorotimer.h>
+
+#include <chrono>
+#include <stdexcept>
+
+QCoro::Task<QJsonArray> FakePurchaseBackend::searchItems(QString ownerUid, QString cleanedQuery)
+{
+    Q_UNUSED(ownerUid);
+    searches << cleanedQuery;
+    const int delay = searchDelayMs.value(cleanedQuery, 0);
+    const QString error = searchError;
+    const QJsonArray rows = searchRows.value(cleanedQuery);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    co_return rows;
+}
+
+QCoro::Task<QJsonArray> FakePurchaseBackend::readItem(QString ownerUid, QString itemId)
+{
+    Q_UNUSED(ownerUid);
+    reads << itemId;
+    const QString error = readError;
+    const auto it = items.constFind(itemId);
+    const bool found = it != items.constEnd();
+    const QJsonObject row = found ? *it : QJsonObject();
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    co_return found ? QJsonArray { row } : QJsonArray();
+}

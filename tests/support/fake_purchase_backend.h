@@ -1,0 +1,28 @@
+#pragma once
+
+#include "purchases/purchase_backend.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+
+/// A purchase backend whose answers and delays the test sets, recording every call.
+class FakePurchaseBackend : public PurchaseBackend
+{
+public:
+    QString owner = QStringLiteral("owner-1");
+    /// Search answers by cleaned query (missing: no rows) and their delays in ms.
+    QHash<QString, QJsonArray> searchRows;
+    QHash<QString, int> searchDelayMs;
+    QString searchError;
+    /// Rows answered by readItem, by item id; a missing id answers no row.
+    QHash<QString, QJsonObject> items;
+    QString readError;
+
+    QStringList searches;
+    QStringList reads;
+
+    QString ownerUid() const override { return owner; }
+    QCoro::Task<QJsonArray> searchItems(QString ownerUid, QString cleanedQuery) override;
+    QCoro::Task<QJsonArray> readItem(QString ownerUid, QString itemId) override;
+};
