@@ -268,8 +268,8 @@ struct NearExpiry
 };
 
 const NearExpiry kNearExpiry[] = {
-    { { "Tofen", "1 mg", "Tablet", "10x10", "Beximco Pharmaceuticals Ltd.", "Ketotifen Fumarate", 2, 1.65, 120, 30, 0,
-        "A3", "" },
+    { { "Atova", "10 mg", "Tablet", "10x10", "Beximco Pharmaceuticals Ltd.", "Atorvastatin", 2, 1.65, 120, 30, 0, "A3",
+        "" },
       -1,
       0 },
     { { "Deslor", "5 mg", "Tablet", "10x5", "Square Pharmaceuticals PLC", "Desloratadine", 4, 3.4, 75, 20, 3, "A3",
@@ -287,7 +287,7 @@ const NearExpiry kNearExpiry[] = {
         20, 0, "C1", "" },
       0,
       0 },
-    { { "Xeldrin", "20 mg", "Capsule", "10x6", "Incepta Pharmaceuticals Ltd.", "Omeprazole", 5, 4.2, 90, 30, 0, "A2",
+    { { "Omidon", "10 mg", "Tablet", "10x10", "Incepta Pharmaceuticals Ltd.", "Domperidone", 5, 4.2, 90, 30, 0, "A2",
         "" },
       0,
       1 },
@@ -402,7 +402,7 @@ void seedPurchaseInvoices(LocalBackend& backend, const QString& uid, const QDate
           { { "Comet 500 mg Tablet 10x10", 300, 4.25 },
             { "Ceevit 250 mg Chewable Tablet 10x10", 1000, 1.2 },
             { "Deslor 5 mg Tablet 10x5", 75, 0 } } },
-        { "Beximco", 0, "BX-56017", 330, 330, 0, 400, { { "Tofen 1 mg Tablet 10x10", 200, 1.65 } } },
+        { "Beximco", 0, "BX-56017", 330, 330, 0, 400, { { "Atova 10 mg Tablet 10x10", 200, 1.65 } } },
     };
     QHash<QString, QList<double>> totals; // company: buy total, MRP total, due
     for (const DemoInvoice& invoice : invoices) {

@@ -76,7 +76,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 15000);
         const QStringList month = names(view.records());
         // Expiring today, on the month's first and last days: all in this month's window.
-        for (const QString& name : { "Tofen", "Xeldrin", "Filwel Gold" })
+        for (const QString& name : { "Atova", "Omidon", "Filwel Gold" })
             QVERIFY2(month.contains(name), qPrintable(month.join(", ")));
         for (const QVariantMap& r : view.records()) {
             const QString cdt = r.value("cdt").toString();
@@ -92,7 +92,7 @@ private slots:
         trigger(view, "shortExpiryTypeMenu", "shortExpiryTypeDay");
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 15000);
         QCOMPARE(view.findChild<QPushButton*>("shortExpiryWindowButton")->text(), "Expiring Today");
-        QCOMPARE(names(view.records()), QStringList { "Tofen" });
+        QCOMPARE(names(view.records()), QStringList { "Atova" });
 
         QTest::mouseClick(view.findChild<QPushButton*>("shortExpiryWindowButton"), Qt::LeftButton);
         saveScreenshot(*view.findChild<QMenu*>("shortExpiryWindowMenu"), "short-expiry-window-menu");
