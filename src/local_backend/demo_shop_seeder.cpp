@@ -223,6 +223,211 @@ void seedGlobalItemDictionary(LocalBackend& backend)
         backend.insertRow(QStringLiteral("global_item_dictionary"), row.toObject());
 }
 
+void insertDemoItem(LocalBackend& backend, const QString& uid, const DemoItem& item, const QString& cdt)
+{
+    const QString name = QString::fromUtf8(item.name);
+    const QString strength = QString::fromUtf8(item.strength);
+    const QString form = QString::fromUtf8(item.form);
+    const QString size = QString::fromUtf8(item.size);
+    const QString unit = QStringLiteral("pcs");
+    const QString id = DemoShopSeeder::itemId(name, strength, form, size, unit);
+    const QJsonObject data {
+        { QStringLiteral("isr"), id },
+        { QStringLiteral("ans"), name },
+        { QStringLiteral("str"), strength },
+        { QStringLiteral("bfs"), form },
+        { QStringLiteral("siz"), size },
+        { QStringLiteral("unt"), unit },
+        { QStringLiteral("bbg"), QString::fromUtf8(item.company) },
+        { QStringLiteral("bgn"), QString::fromUtf8(item.generic) },
+        { QStringLiteral("dpr"), item.mrp },
+        { QStringLiteral("sfx"), item.buy },
+        { QStringLiteral("cdt"), cdt },
+        { QStringLiteral("hal"), item.alert },
+        { QStringLiteral("min_sell"), 1 },
+        { QStringLiteral("locat"), QString::fromUtf8(item.rack) },
+        { QStringLiteral("cat"), QStringLiteral("Medicine") },
+        { QStringLiteral("barcode"), QString::fromUtf8(item.barcode) },
+        { QStringLiteral("details"), QStringLiteral("%1 %2").arg(QString::fromUtf8(item.generic), strength).trimmed() },
+    };
+    backend.insertRow(QStringLiteral("all_client_data"),
+                      { { QStringLiteral("owner_uid"), uid },
+                        { QStringLiteral("item_id"), id },
+                        { QStringLiteral("htl"), item.stock },
+                        { QStringLiteral("jfx"), QString() },
+                        { QStringLiteral("data"), data } });
+}
+
+// Items near their expiry, for the short-expiry list: some today and within ten days, some later this month
+// (one on its first day, already past after it) and some in the months after, one of them month-only.
+struct NearExpiry
+{
+    DemoItem item;
+    int months; // -1: `expiryDays` after today; else the month that many months after the current one
+    int day; // in that month: 0 the last day, -1 month-only ("yyyy-MM"), else that day (capped to the month)
+};
+
+const NearExpiry kNearExpiry[] = {
+    { { "Atova", "10 mg", "Tablet", "10x10", "Beximco Pharmaceuticals Ltd.", "Atorvastatin", 2, 1.65, 120, 30, 0, "A3",
+        "" },
+      -1,
+      0 },
+    { { "Deslor", "5 mg", "Tablet", "10x5", "Square Pharmaceuticals PLC", "Desloratadine", 4, 3.4, 75, 20, 3, "A3",
+        "" },
+      -1,
+      0 },
+    { { "Virux", "400 mg", "Tablet", "10x5", "Square Pharmaceuticals PLC", "Acyclovir", 12, 10.2, 18, 20, 7, "B2", "" },
+      -1,
+      0 },
+    { { "Motigut", "10 mg", "Tablet", "10x10", "Square Pharmaceuticals PLC", "Domperidone", 3, 2.5, 240, 50, 10, "C2",
+        "" },
+      -1,
+      0 },
+    { { "Filwel Gold", "", "Tablet", "3x10", "Square Pharmaceuticals PLC", "Multivitamin + Multimineral", 12, 10, 40,
+        20, 0, "C1", "" },
+      0,
+      0 },
+    { { "Omidon", "10 mg", "Tablet", "10x10", "Incepta Pharmaceuticals Ltd.", "Domperidone", 5, 4.2, 90, 30, 0, "A2",
+        "" },
+      0,
+      1 },
+    { { "Xinc", "20 mg", "Tablet", "10x10", "Square Pharmaceuticals PLC", "Zinc Sulphate", 2, 1.6, 300, 50, 0, "C1",
+        "" },
+      1,
+      -1 },
+    { { "Nexum", "20 mg", "Tablet", "10x10", "Square Pharmaceuticals PLC", "Esomeprazole", 7, 5.95, 160, 40, 0, "A2",
+        "" },
+      2,
+      15 },
+    { { "Tamen", "500 mg", "Tablet", "10x10", "Incepta Pharmaceuticals Ltd.", "Paracetamol", 1.2, 0.95, 500, 100, 0,
+        "A1", "" },
+      3,
+      -1 },
+};
+
+void seedNearExpiryItems(LocalBackend& backend, const QString& uid, const QDate& today)
+{
+    const QDate thisMonth(today.year(), today.month(), 1);
+    for (const NearExpiry& near : kNearExpiry) {
+        QString cdt;
+        if (near.months < 0) {
+            cdt = today.addDays(near.item.expiryDays).toString(QStringLiteral("yyyy-MM-dd"));
+        } else {
+            const QDate month = thisMonth.addMonths(near.months);
+            if (near.day < 0)
+                cdt = month.toString(QStringLiteral("yyyy-MM"));
+            else
+                cdt = QDate(month.year(), month.month(),
+                            near.day == 0 ? month.daysInMonth() : qMin(near.day, month.daysInMonth()))
+                          .toString(QStringLiteral("yyyy-MM-dd"));
+        }
+        insertDemoItem(backend, uid, near.item, cdt);
+    }
+}
+
+// Saved purchases of the demo suppliers, in the text the purchase page stores: lines newest first, a buy price
+// on the lines bought at a known total.
+struct InvoiceLine
+{
+    const char* name;
+    int qty;
+    double buy; // 0: bought without a total for the line
+};
+
+struct DemoInvoice
+{
+    const char* company;
+    int daysAgo;
+    const char* invoiceId;
+    double cost;
+    double paid;
+    double adjust;
+    double mrpTotal;
+    QList<InvoiceLine> lines;
+};
+
+QString amountText(double value)
+{
+    return QString::number(value, 'f', value == qRound64(value) ? 0 : 2);
+}
+
+QString invoiceText(const DemoInvoice& invoice)
+{
+    QStringList lines { QStringLiteral("Purchase"), QString() };
+    for (const InvoiceLine& line : invoice.lines) {
+        QString text = QString::fromUtf8(line.name) + QStringLiteral(" | Qty: ") + QString::number(line.qty);
+        if (line.buy > 0)
+            text += QStringLiteral(" | Buy: ") + QString::number(line.buy, 'f', 3);
+        lines << text;
+    }
+    const double due = qMax(0.0, invoice.cost - invoice.adjust - invoice.paid);
+    lines << QString() << QStringLiteral("Invoice Cost : ") + amountText(invoice.cost)
+          << QStringLiteral("Paid Amount  : ") + amountText(invoice.paid)
+          << QStringLiteral("Due Amount   : ") + amountText(due)
+          << QStringLiteral("Adjustment   : ") + amountText(invoice.adjust)
+          << QStringLiteral("Invoice ID   : ") + QString::fromUtf8(invoice.invoiceId);
+    return lines.join(u'\n');
+}
+
+void seedPurchaseInvoices(LocalBackend& backend, const QString& uid, const QDate& today)
+{
+    const QList<DemoInvoice> invoices {
+        { "Square",
+          40,
+          "SQ-10231",
+          3060,
+          3060,
+          0,
+          3600,
+          { { "Seclo 20 mg Capsule 10x6", 300, 5.1 }, { "Ace 500 mg Tablet 10x20", 1600, 0 } } },
+        { "Beximco",
+          20,
+          "BX-55810",
+          1650,
+          1000,
+          50,
+          2000,
+          { { "Napa 500 mg Tablet 10x10", 1000, 0.95 }, { "Napa Extra 500 mg+65 mg Tablet 10x12", 400, 1.75 } } },
+        { "Square", 12, "SQ-10307", 2040, 1500, 0, 2400, { { "Fexo 120 mg Tablet 10x5", 200, 7.6 } } },
+        { "Incepta", 8, "IN-7734", 1275, 1275, 0, 1500, { { "Pantonix 20 mg Tablet 10x10", 300, 4.25 } } },
+        { "Beximco", 5, "BX-55902", 680, 600, 0, 800, { { "Montene 10 mg Tablet 10x3", 50, 13.6 } } },
+        { "Square", 3, "SQ-10342", 1700, 1700, 0, 2000, { { "Zimax 500 mg Tablet 1x6", 50, 34 } } },
+        { "Square",
+          0,
+          "SQ-10388",
+          2550,
+          2000,
+          0,
+          3000,
+          { { "Comet 500 mg Tablet 10x10", 300, 4.25 },
+            { "Ceevit 250 mg Chewable Tablet 10x10", 1000, 1.2 },
+            { "Deslor 5 mg Tablet 10x5", 75, 0 } } },
+        { "Beximco", 0, "BX-56017", 330, 330, 0, 400, { { "Atova 10 mg Tablet 10x10", 200, 1.65 } } },
+    };
+    QHash<QString, QList<double>> totals; // company: buy total, MRP total, due
+    for (const DemoInvoice& invoice : invoices) {
+        const QString company = QString::fromUtf8(invoice.company);
+        backend.insertRow(QStringLiteral("cli_invoice"),
+                          { { QStringLiteral("won_uid"), uid },
+                            { QStringLiteral("date"), today.addDays(-invoice.daysAgo).toString(Qt::ISODate) },
+                            { QStringLiteral("inv_id"), QString::fromUtf8(invoice.invoiceId) },
+                            { QStringLiteral("cname"), company },
+                            { QStringLiteral("item_name"), invoiceText(invoice) } });
+        QList<double>& t = totals[company];
+        if (t.isEmpty())
+            t = { 0, 0, 0 };
+        t[0] += invoice.cost;
+        t[1] += invoice.mrpTotal;
+        t[2] += qMax(0.0, invoice.cost - invoice.adjust - invoice.paid);
+    }
+    for (auto it = totals.cbegin(); it != totals.cend(); ++it)
+        backend.updateRows(QStringLiteral("cli_company"),
+                           { { QStringLiteral("won_uid"), uid }, { QStringLiteral("cname"), it.key() } },
+                           { { QStringLiteral("bby"), it.value().at(0) },
+                             { QStringLiteral("bmp"), it.value().at(1) },
+                             { QStringLiteral("due"), it.value().at(2) } });
+}
+
 struct DemoCustomer
 {
     const char* name;
@@ -351,40 +556,11 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
     seedGlobalItemDictionary(backend);
 
     const QDate today = QDate::currentDate();
-    for (const DemoItem& item : kItems) {
-        const QString name = QString::fromUtf8(item.name);
-        const QString strength = QString::fromUtf8(item.strength);
-        const QString form = QString::fromUtf8(item.form);
-        const QString size = QString::fromUtf8(item.size);
-        const QString unit = QStringLiteral("pcs");
-        const QString id = itemId(name, strength, form, size, unit);
-        const QJsonObject data {
-            { QStringLiteral("isr"), id },
-            { QStringLiteral("ans"), name },
-            { QStringLiteral("str"), strength },
-            { QStringLiteral("bfs"), form },
-            { QStringLiteral("siz"), size },
-            { QStringLiteral("unt"), unit },
-            { QStringLiteral("bbg"), QString::fromUtf8(item.company) },
-            { QStringLiteral("bgn"), QString::fromUtf8(item.generic) },
-            { QStringLiteral("dpr"), item.mrp },
-            { QStringLiteral("sfx"), item.buy },
-            { QStringLiteral("cdt"), today.addDays(item.expiryDays).toString(QStringLiteral("yyyy-MM-dd")) },
-            { QStringLiteral("hal"), item.alert },
-            { QStringLiteral("min_sell"), 1 },
-            { QStringLiteral("locat"), QString::fromUtf8(item.rack) },
-            { QStringLiteral("cat"), QStringLiteral("Medicine") },
-            { QStringLiteral("barcode"), QString::fromUtf8(item.barcode) },
-            { QStringLiteral("details"),
-              QStringLiteral("%1 %2").arg(QString::fromUtf8(item.generic), strength).trimmed() },
-        };
-        backend.insertRow(QStringLiteral("all_client_data"),
-                          { { QStringLiteral("owner_uid"), uid },
-                            { QStringLiteral("item_id"), id },
-                            { QStringLiteral("htl"), item.stock },
-                            { QStringLiteral("jfx"), QString() },
-                            { QStringLiteral("data"), data } });
-    }
+    // The near-expiry items first: the shop's newest items stay the everyday ones.
+    seedNearExpiryItems(backend, uid, today);
+    for (const DemoItem& item : kItems)
+        insertDemoItem(backend, uid, item, today.addDays(item.expiryDays).toString(QStringLiteral("yyyy-MM-dd")));
+    seedPurchaseInvoices(backend, uid, today);
     seedWriteOffs(backend, uid, email);
     return shop;
 }

@@ -200,13 +200,18 @@ private slots:
             QVERIFY(rows.first().toObject().value("percents").toDouble() > 0);
         }
         server->updateRows("cli_company", { { "won_uid", shop.uid }, { "comid", "square" } }, { { "due", 500 } });
+        const double buyTotal = server->rows("cli_company", { { "won_uid", shop.uid }, { "comid", "square" } })
+                                    .first()
+                                    .toObject()
+                                    .value("bby")
+                                    .toDouble();
         const QJsonObject row = AddItemRules::supplierRow(shop.uid, "Square", "7.5", QDateTime::currentDateTime());
         awaitOk(client->from("cli_company").upsert(row, "won_uid,comid").execute());
         const QJsonObject stored
             = server->rows("cli_company", { { "won_uid", shop.uid }, { "comid", "square" } }).first().toObject();
         QCOMPARE(stored.value("percents").toDouble(), 7.5);
         QCOMPARE(stored.value("due").toDouble(), 500.0);
-        QCOMPARE(stored.value("bby").toDouble(), 0.0);
+        QCOMPARE(stored.value("bby").toDouble(), buyTotal);
 
         const QJsonObject pg = AddItemRules::supplierRow(shop.uid, "P&G", "", QDateTime::currentDateTime());
         awaitOk(client->from("cli_company").upsert(pg, "won_uid,comid").execute());

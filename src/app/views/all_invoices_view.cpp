@@ -1,10 +1,29 @@
 #include "views/all_invoices_view.h"
 
-#include "views/widgets/page_placeholder.h"
+#include "purchases/invoice_lists.h"
 
-AllInvoicesView::AllInvoicesView(QWidget* parent)
-    : QWidget(parent)
+namespace {
+
+InvoiceListView::Texts texts()
 {
-    setObjectName(QStringLiteral("allInvoicesView"));
-    PagePlaceholder::build(this, QStringLiteral("All Invoices"), QStringLiteral("Every purchase invoice of the shop."));
+    InvoiceListView::Texts t;
+    t.errorPrefix = QStringLiteral("Failed to load invoices: ");
+    t.emptyText = QStringLiteral("No invoice found.");
+    t.cardNoDate = QStringLiteral("-");
+    t.cardNoId = QStringLiteral("No Invoice ID");
+    t.cardCompany = InvoiceListView::Texts::CompanyLine::WhenNotEmpty;
+    t.dialogNoId = QStringLiteral("Invoice Details");
+    t.dialogNoText = QStringLiteral("No item text found.");
+    t.dialogCompany = true;
+    return t;
+}
+
+} // namespace
+
+AllInvoicesView::AllInvoicesView(QWidget* parent, backend::SupabaseClient* client)
+    : InvoiceListView(
+        QStringLiteral("allInvoicesView"), texts(),
+        [](backend::SupabaseClient& c, QString uid) { return InvoiceLists::read(c, InvoiceLists::Kind::All, uid); },
+        parent, client)
+{
 }

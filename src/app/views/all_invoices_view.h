@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QWidget>
+#include "views/invoice_list_view.h"
 
-/// All Invoices: Every purchase invoice of the shop.
-class AllInvoicesView : public QWidget
+/// All Invoices: every purchase invoice of the account, newest date first.
+class AllInvoicesView : public InvoiceListView
 {
     Q_OBJECT
 public:
-    explicit AllInvoicesView(QWidget* parent = nullptr);
+    /// client: the backend client to use; the shared one when null.
+    explicit AllInvoicesView(QWidget* parent = nullptr, backend::SupabaseClient* client = nullptr);
 };

@@ -1,11 +1,31 @@
 #include "views/today_invoices_view.h"
 
-#include "views/widgets/page_placeholder.h"
+#include "platform/clock.h"
+#include "purchases/invoice_lists.h"
 
-TodayInvoicesView::TodayInvoicesView(QWidget* parent)
-    : QWidget(parent)
+namespace {
+
+InvoiceListView::Texts texts()
 {
-    setObjectName(QStringLiteral("todayInvoicesView"));
-    PagePlaceholder::build(this, QStringLiteral("Today's Invoices"),
-                           QStringLiteral("Purchase invoices recorded today."));
+    InvoiceListView::Texts t;
+    t.errorPrefix = QStringLiteral("Failed to load today invoices: ");
+    t.emptyText = QStringLiteral("No invoice found for today.");
+    t.cardCompany = InvoiceListView::Texts::CompanyLine::Always;
+    t.dialogNoId = QStringLiteral("Invoice");
+    t.dialogNoText = QStringLiteral("No item data");
+    t.dialogCompany = true;
+    return t;
+}
+
+} // namespace
+
+TodayInvoicesView::TodayInvoicesView(QWidget* parent, backend::SupabaseClient* client)
+    : InvoiceListView(
+        QStringLiteral("todayInvoicesView"), texts(),
+        [](backend::SupabaseClient& c, QString uid) {
+            // Today as of this load: a list loaded before midnight keeps its day until reloaded.
+            return InvoiceLists::read(c, InvoiceLists::Kind::Today, uid, Clock::currentDateTime().date());
+        },
+        parent, client)
+{
 }

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <QWidget>
+#include "views/invoice_list_view.h"
 
-/// Today's Invoices: Purchase invoices recorded today.
-class TodayInvoicesView : public QWidget
+/// Today's Invoices: the purchase invoices dated today (the local date when the list loads), highest invoice
+/// id first.
+class TodayInvoicesView : public InvoiceListView
 {
     Q_OBJECT
 public:
-    explicit TodayInvoicesView(QWidget* parent = nullptr);
+    /// client: the backend client to use; the shared one when null.
+    explicit TodayInvoicesView(QWidget* parent = nullptr, backend::SupabaseClient* client = nullptr);
 };

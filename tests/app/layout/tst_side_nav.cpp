@@ -224,6 +224,10 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
     } else if (expected == AppPage::dashboard2 || expected == AppPage::allSavedMemo) {
         // Built pages without a heading: their first control.
         QVERIFY(shown->findChild<QWidget*>(expected == AppPage::dashboard2 ? "summaryViewButton" : "memoSearchInput"));
+    } else if (expected == AppPage::shortExpiry) {
+        QVERIFY(shown->findChild<QWidget*>("shortExpiryWindowButton"));
+    } else if (expected == AppPage::allInvoices || expected == AppPage::todayInvoices) {
+        QVERIFY(shown->findChild<QWidget*>("invoiceRefreshButton"));
     } else {
         const char* heading = expected == AppPage::about ? "aboutProductName"
             : expected == AppPage::settings              ? "settingsTitle"

@@ -202,17 +202,26 @@ private slots:
         QCOMPARE(calls("get_expired_stock").size(), 1);
         QCOMPARE(search()->placeholderText(), QStringLiteral("Search expired stock..."));
         QTest::mouseClick(button("writeOffEntryButton"), Qt::LeftButton);
-        QTRY_COMPARE(calls("get_expired_entry").size(), 1);
-        QCOMPARE(calls("get_expired_entry").last().value("p_search").toString(), QString());
+        QTRY_VERIFY(!calls("get_expired_entry").isEmpty());
+        QCOMPARE(calls("get_expired_entry").first().value("p_search").toString(), QString());
         QTRY_VERIFY(!m_view->items().isEmpty());
         QCOMPARE(search()->placeholderText(), QStringLiteral("Search expired entry..."));
 
+        // A full first page may ask for its next one by itself: the searches are told apart by their text.
+        const auto searched = [this](const QString& text) {
+            QList<QJsonObject> out;
+            for (const QJsonObject& call : calls("get_expired_entry"))
+                if (call.value("p_search").toString() == text)
+                    out << call;
+            return out;
+        };
         QTest::keyClicks(search(), "to");
         QVERIFY(m_view->items().isEmpty());
-        QCOMPARE(calls("get_expired_entry").size(), 1);
+        QVERIFY(searched("t").isEmpty());
+        QVERIFY(searched("to").isEmpty());
         QTest::keyClicks(search(), "f");
-        QTRY_COMPARE(calls("get_expired_entry").size(), 2);
-        const QJsonObject args = calls("get_expired_entry").last();
+        QTRY_COMPARE(searched("tof").size(), 1);
+        const QJsonObject args = searched("tof").first();
         QCOMPARE(args.value("p_search").toString(), QStringLiteral("tof"));
         QCOMPARE(args.value("p_limit").toInt(), 10);
         QCOMPARE(args.value("p_offset").toInt(), 0);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "backend/supabase_client.h"
+#include "core_export.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <qcorotask.h>
+
+/// The short-expiry list's rules: the windows it offers (one day today or up to ten days ahead, or one calendar
+/// month from the current one up to six ahead), which items fall in a window, and the whole-account read.
+class CORVANTA_CORE_EXPORT ShortExpiryList
+{
+public:
+    enum class WindowType { Day, Month };
+
+    struct Option
+    {
+        int value;
+        QString label;
+    };
+
+    /// The window menu's entries of a type, in menu order: days 0 to 10, months 1 to 7.
+    static const QList<Option>& options(WindowType type);
+    /// The label of the window `count` of a type; "Expiring Today" or "Expiring in this month" when no option has
+    /// that value.
+    static QString label(WindowType type, int count);
+    /// "No item found for " and the label in lower case and a full stop.
+    static QString emptyText(WindowType type, int count);
+
+    /// Today's local date, from Clock.
+    static QDate today();
+    /// The first day of the date's month.
+    static QDate monthOnly(const QDate& date);
+    /// The first day of the month `n` months after the date's (n is 0 or more).
+    static QDate addMonths(const QDate& date, int n);
+    /// The single day of a day window: calendar days after today, so a day of 23 or 25 hours (summer time
+    /// starting or ending) never moves it.
+    static QDate dayTarget(const QDate& today, int days);
+    /// The first day of the single month of a month window: 1 is the current month.
+    static QDate monthTarget(const QDate& today, int months);
+
+    /// The page's record of a row: every key of `data` with `iid`, `htl` and `jfx` as the row carried them
+    /// (not turned into text). Throws when `data` is neither an object nor null.
+    static QVariantMap recordOf(const QJsonObject& row);
+    /// The records of the rows whose expiry falls in the window, soonest first (one day's in the rows' order);
+    /// rows without a readable expiry are left out.
+    static QList<QVariantMap> select(const QJsonArray& rows, WindowType type, int count, const QDate& today);
+
+    static QString columns() { return QStringLiteral("owner_uid, item_id, htl, jfx, data"); }
+    /// All of the account's items in a stable order, for reading page after page.
+    static backend::TableQuery query(backend::SupabaseClient& client, const QString& ownerUid);
+    /// Reads every item of the account (past the server's row cap) and selects the window's; throws the read's
+    /// failure.
+    static QCoro::Task<QList<QVariantMap>> load(backend::SupabaseClient& client, QString ownerUid, WindowType type,
+                                                int count, QDate today);
+};
