@@ -144,14 +144,7 @@ void PaymentMethodDialog::buildMemoTotals(QVBoxLayout* layout)
     totals->addRow(QStringLiteral("Due:"), m_dueValue);
     layout->addLayout(totals);
 
-    m_error = new QLabel(QStringLiteral("Total payment cannot exceed payable."));
-    m_error->setObjectName(QStringLiteral("dialogError"));
-    m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
-    // The warning's line stays reserved while it is hidden, so the dialog does not jump when it comes and goes.
-    QSizePolicy keep = m_error->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    m_error->setSizePolicy(keep);
-    layout->addWidget(m_error);
+    addWarning(layout, QStringLiteral("Total payment cannot exceed payable."));
 }
 
 void PaymentMethodDialog::buildMaxPaidTotals(QVBoxLayout* layout)
@@ -168,9 +161,15 @@ void PaymentMethodDialog::buildMaxPaidTotals(QVBoxLayout* layout)
     totals->addRow(QStringLiteral("Max Paid Amount:"), m_payableValue);
     layout->addLayout(totals);
 
-    m_error = new QLabel(QStringLiteral("Payment total must match Paid Amount."));
+    addWarning(layout, QStringLiteral("Payment total must match Paid Amount."));
+}
+
+void PaymentMethodDialog::addWarning(QVBoxLayout* layout, const QString& text)
+{
+    m_error = new QLabel(text);
     m_error->setObjectName(QStringLiteral("dialogError"));
     m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
+    // The warning's line stays reserved while it is hidden, so the dialog does not jump when it comes and goes.
     QSizePolicy keep = m_error->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     m_error->setSizePolicy(keep);

@@ -53,6 +53,7 @@ public:
 private:
     void buildMemoTotals(class QVBoxLayout* layout);
     void buildMaxPaidTotals(class QVBoxLayout* layout);
+    void addWarning(class QVBoxLayout* layout, const QString& text);
     void onMaxPaidEdited(int index);
     void recompute();
     void setWorking(const QString& key, double amount);
