@@ -21,8 +21,18 @@ public:
 
     QStringList searches;
     QStringList reads;
+    /// Calls of apply_stock_action2 and cli_invoice rows, in order; a non-empty error fails the call.
+    QList<QJsonObject> stockActions;
+    QList<QJsonObject> invoices;
+    QString stockError;
+    QString invoiceError;
+    /// The invoice row is stored, but the answer fails with this text.
+    QString invoiceAnswerLost;
 
     QString ownerUid() const override { return owner; }
     QCoro::Task<QJsonArray> searchItems(QString ownerUid, QString cleanedQuery) override;
     QCoro::Task<QJsonArray> readItem(QString ownerUid, QString itemId) override;
+    QCoro::Task<> applyStockAction(QJsonObject args) override;
+    QCoro::Task<> insertInvoice(QJsonObject row) override;
+    QCoro::Task<bool> hasInvoice(QJsonObject row) override;
 };
