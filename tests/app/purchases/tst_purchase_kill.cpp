@@ -43,6 +43,8 @@ private slots:
         QString error;
         QVERIFY2(backend.start(&error), qPrintable(error));
         const DemoShop shop = backend.seedDemo();
+        // The demo shop comes with invoices of its own; this purchase adds one.
+        const qsizetype invoicesBefore = backend.rows("cli_invoice", { { "won_uid", shop.uid } }).size();
         backend.insertRow("all_client_data",
                           { { "owner_uid", shop.uid },
                             { "item_id", "alpha" },
@@ -87,7 +89,7 @@ private slots:
                   .toObject();
         QCOMPARE(cash.value("count").toDouble(), 1.0);
         QCOMPARE(cash.value("amount").toDouble(), -100.0);
-        QCOMPARE(backend.rows("cli_invoice", { { "won_uid", shop.uid } }).size(), 1);
+        QCOMPARE(backend.rows("cli_invoice", { { "won_uid", shop.uid } }).size(), invoicesBefore + 1);
         QVERIFY(StockUpdateDB::getItems().isEmpty());
     }
 
