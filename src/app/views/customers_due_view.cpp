@@ -83,6 +83,32 @@ QCoro::Task<> sendDueAction(QString mobile, double amount, QString action, QStri
     co_await supabase().rpc(QStringLiteral("customer_due_action"), args);
 }
 
+/// The steps of a collection: the due goes down, then each method's amount is booked as money in (positive, on
+/// the day of booking, never moved to cash). A retry skips what an earlier attempt did.
+QCoro::Task<> collectionSteps(MoneyAction& action, QString mobile, QString performer)
+{
+    const double amount = action.current().total;
+    const std::function<QCoro::Task<>(QString)> send = [mobile, amount, performer](QString key) {
+        return sendDueAction(mobile, amount, QStringLiteral("collect"), performer, key);
+    };
+    co_await action.step(QStringLiteral("due"), send);
+    const PaymentSplit amounts = action.current().amounts;
+    const QDateTime now = QDateTime::currentDateTime();
+    const PaymentSplitService::BookingLedger ledger = action.bookingLedger();
+    co_await PaymentSplitService::book(QString(), amount, amounts, now, PaymentSplitService::MoneyIn,
+                                       &Amounts::cleanMoney, std::nullopt, ledger);
+}
+
+/// The step of a due addition: the method fields only make up the amount added; nothing is booked.
+QCoro::Task<> dueSteps(MoneyAction& action, QString mobile, QString performer)
+{
+    const double amount = action.current().total;
+    const std::function<QCoro::Task<>(QString)> send = [mobile, amount, performer](QString key) {
+        return sendDueAction(mobile, amount, QStringLiteral("due"), performer, key);
+    };
+    co_await action.step(QStringLiteral("due"), send);
+}
+
 } // namespace
 
 CustomersDueView::CustomersDueView(QWidget* parent)
@@ -794,16 +820,9 @@ QCoro::Task<> CustomersDueView::collectDue()
     setActionButtonsEnabled(false);
     std::exception_ptr failure;
     try {
-        co_await m_collection.run(mobile, amounts, total, [mobile, performer](MoneyAction& action) -> QCoro::Task<> {
-            const double amount = action.current().total;
-            co_await action.step(QStringLiteral("due"), [&](QString key) -> QCoro::Task<> {
-                co_await sendDueAction(mobile, amount, QStringLiteral("collect"), performer, key);
-            });
-            // Money in: each method's amount positive, on the day of booking, never moved to cash.
-            co_await PaymentSplitService::book(QString(), amount, action.current().amounts,
-                                               QDateTime::currentDateTime(), PaymentSplitService::MoneyIn,
-                                               &Amounts::cleanMoney, std::nullopt, action.bookingLedger());
-        });
+        const MoneyAction::Body body
+            = [mobile, performer](MoneyAction& action) { return collectionSteps(action, mobile, performer); };
+        co_await m_collection.run(mobile, amounts, total, body);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -821,7 +840,8 @@ QCoro::Task<> CustomersDueView::collectDue()
         emit actionFinished();
         co_return;
     }
-    co_await finishAction(mobile, QStringLiteral("Collection completed successfully."));
+    const QString done = QStringLiteral("Collection completed successfully.");
+    co_await finishAction(mobile, done);
 }
 
 QCoro::Task<> CustomersDueView::addDue()
@@ -840,13 +860,10 @@ QCoro::Task<> CustomersDueView::addDue()
     std::exception_ptr failure;
     try {
         // The method fields only make up the amount added; nothing is booked.
-        co_await m_dueAddition.run(
-            mobile, m_amountFields->amounts(), total, [mobile, performer](MoneyAction& action) -> QCoro::Task<> {
-                const double amount = action.current().total;
-                co_await action.step(QStringLiteral("due"), [&](QString key) -> QCoro::Task<> {
-                    co_await sendDueAction(mobile, amount, QStringLiteral("due"), performer, key);
-                });
-            });
+        const PaymentSplit amounts = m_amountFields->amounts();
+        const MoneyAction::Body body
+            = [mobile, performer](MoneyAction& action) { return dueSteps(action, mobile, performer); };
+        co_await m_dueAddition.run(mobile, amounts, total, body);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -859,7 +876,8 @@ QCoro::Task<> CustomersDueView::addDue()
         emit actionFinished();
         co_return;
     }
-    co_await finishAction(mobile, QStringLiteral("Due added successfully."));
+    const QString done = QStringLiteral("Due added successfully.");
+    co_await finishAction(mobile, done);
 }
 
 QCoro::Task<> CustomersDueView::finishAction(QString mobile, QString message)

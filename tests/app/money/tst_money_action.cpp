@@ -34,17 +34,25 @@ struct ThreeSteps
 
     MoneyAction::Body body()
     {
-        return [this](MoneyAction& action) -> QCoro::Task<> {
-            for (const QString name :
-                 { QStringLiteral("due"), QStringLiteral("book:cash"), QStringLiteral("book:bank") })
-                co_await action.step(name, [this, name](QString key) -> QCoro::Task<> {
-                    ran << name;
-                    keys << key;
-                    if (name == failAt)
-                        throw std::runtime_error("step failed");
-                    co_return;
-                });
-        };
+        return [this](MoneyAction& action) { return runAll(this, &action); };
+    }
+
+    static QCoro::Task<> runOne(ThreeSteps* s, QString name, QString key)
+    {
+        s->ran << name;
+        s->keys << key;
+        if (name == s->failAt)
+            throw std::runtime_error("step failed");
+        co_return;
+    }
+
+    static QCoro::Task<> runAll(ThreeSteps* s, MoneyAction* action)
+    {
+        for (const QString& name :
+             { QStringLiteral("due"), QStringLiteral("book:cash"), QStringLiteral("book:bank") }) {
+            const std::function<QCoro::Task<>(QString)> work = [s, name](QString key) { return runOne(s, name, key); };
+            co_await action->step(name, work);
+        }
     }
 };
 

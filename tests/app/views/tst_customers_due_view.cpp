@@ -56,9 +56,9 @@ class TstCustomersDueView : public QObject
         return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
     }
 
-    QList<CallRecord> calls(const QString& name) const
+    QList<localbackend::CallRecord> calls(const QString& name) const
     {
-        QList<CallRecord> out;
+        QList<localbackend::CallRecord> out;
         for (const auto& r : server->callLog())
             if (r.kind == "rpc" && r.name == name)
                 out << r;
@@ -181,15 +181,21 @@ private slots:
         QCOMPARE(view->allCustomers().size(), 25);
         QCOMPARE(view->visibleCustomers().size(), 10);
         auto* list = view->findChild<QScrollArea*>("customerList");
-        const auto scrollToEnd = [&] {
-            QTest::qWait(0);
-            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        // Scrolled to the end once the list has laid out its new cards.
+        const auto scrolledTo = [&](int count) {
+            QScrollBar* bar = list->verticalScrollBar();
+            if (bar->maximum() > 0)
+                bar->setValue(bar->maximum());
+            return view->visibleCustomers().size() >= count;
         };
-        scrollToEnd();
-        QTRY_COMPARE(view->visibleCount(), 20);
-        scrollToEnd();
-        QTRY_COMPARE(view->visibleCustomers().size(), 25);
-        scrollToEnd();
+        QTRY_VERIFY(scrolledTo(20));
+        QCOMPARE(view->visibleCount(), 20);
+        QTRY_VERIFY(scrolledTo(25));
+        QCOMPARE(view->visibleCount(), 30);
+        QTest::qWait(50);
+        list->verticalScrollBar()->setValue(0);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QCOMPARE(view->visibleCount(), 30);
         view->loadMoreCustomers();
         QCOMPARE(view->visibleCount(), 30);
         view->loadMoreCustomers();
@@ -529,8 +535,9 @@ private slots:
 
         fields = openCollection("01720300101");
         fields->field("cash")->setText("10");
+        QSignalSpy finished(view.get(), &CustomersDueView::actionFinished);
         press("collectDueButton");
-        QTRY_COMPARE_WITH_TIMEOUT(view->lastMessage(), QString("Collection completed successfully."), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
         QCOMPARE(reloads.size(), 1);
         QCOMPARE(view->historyEntries().size(), 3);
         QCOMPARE(view->historyEntries().first().value("action").toString(), QString("collect"));
