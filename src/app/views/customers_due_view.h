@@ -4,6 +4,7 @@
 #include "money/money_action.h"
 #include "utils/latest_request.h"
 
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -16,7 +17,6 @@
 class BusyButton;
 class BusyIndicator;
 class MethodAmountFields;
-class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;

@@ -98,6 +98,7 @@ private slots:
         QTest::keyClicks(fields->field("cash"), "100");
         QTest::keyClicks(fields->field("bank"), "50.25");
         QCOMPARE(view.collectionDialog()->findChild<QLabel*>("paymentTotalValue")->text(), QString("150.25"));
+        QTest::qWait(50);
         saveScreenshot(*view.collectionDialog(), "collection-dialog");
         QTest::mouseClick(view.collectionDialog()->findChild<QPushButton*>("collectDueButton"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(view.lastMessage(), QString("Collection completed successfully."), 10000);
@@ -113,6 +114,7 @@ private slots:
         QCOMPARE(view.historyEntries().first().value("action").toString(), QString("collect"));
         QVERIFY(view.historyEntries().first().value("record").toString().contains("150.25"));
         QCOMPARE(view.findChildren<QFrame*>("historyEntry").size(), 1);
+        QTest::qWait(100);
         saveScreenshot(view, "collected");
         view.resize(420, 800);
         QTest::qWait(50);

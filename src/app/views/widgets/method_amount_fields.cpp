@@ -25,9 +25,10 @@ MethodAmountFields::MethodAmountFields(QWidget* parent)
     m_total = new QLabel(Amounts::twoDecimals(0), this);
     m_total->setObjectName(QStringLiteral("paymentTotalValue"));
     m_total->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    // The total takes the rest of the row, so a longer figure never waits for a new layout to fit.
+    m_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     totalRow->addWidget(caption);
-    totalRow->addStretch();
-    totalRow->addWidget(m_total);
+    totalRow->addWidget(m_total, 1);
     outer->addLayout(totalRow);
 }
 
