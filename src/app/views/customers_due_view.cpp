@@ -56,6 +56,21 @@ QLabel* textLabel(const QString& text, const QString& name, QWidget* parent)
     return label;
 }
 
+/// A dialog of this page that deletes itself when closed: its title on top of a vertical layout.
+QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(name);
+    dialog->setWindowTitle(title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMinimumWidth(340);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* heading = new QLabel(title, dialog);
+    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    layout->addWidget(heading);
+    return dialog;
+}
+
 /// A unique-key refusal of an insert (two clients adding the same mobile at once).
 bool isDuplicate(std::exception_ptr error)
 {
@@ -598,16 +613,9 @@ void CustomersDueView::showAddCustomerDialog()
 {
     if (m_addDialog)
         m_addDialog->deleteLater();
-    auto* dialog = new QDialog(this);
+    auto* dialog = titledDialog(this, QStringLiteral("Add Customer"), QStringLiteral("addCustomerDialog"));
     m_addDialog = dialog;
-    dialog->setObjectName(QStringLiteral("addCustomerDialog"));
-    dialog->setWindowTitle(QStringLiteral("Add Customer"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setMinimumWidth(340);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* title = new QLabel(QStringLiteral("Add Customer"), dialog);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
-    layout->addWidget(title);
+    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     const auto addField = [&](const QString& label, const QString& hint, const QString& name) {
         layout->addWidget(new QLabel(label, dialog));
         auto* edit = new QLineEdit(dialog);
@@ -756,16 +764,9 @@ QCoro::Task<> CustomersDueView::openCollectionDialog(QJsonObject customer)
     if (m_collectionDialog)
         m_collectionDialog->deleteLater();
     m_collectionCustomer = customer;
-    auto* dialog = new QDialog(this);
+    auto* dialog = titledDialog(this, QStringLiteral("Collection"), QStringLiteral("collectionDialog"));
     m_collectionDialog = dialog;
-    dialog->setObjectName(QStringLiteral("collectionDialog"));
-    dialog->setWindowTitle(QStringLiteral("Collection"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setMinimumWidth(340);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* title = new QLabel(QStringLiteral("Collection"), dialog);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
-    layout->addWidget(title);
+    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     auto* who = textLabel(field(customer, "name") + QStringLiteral("  ") + mobileOf(customer),
                           QStringLiteral("collectionCustomer"), dialog);
     who->setStyleSheet(QStringLiteral("color: #5f6b70;"));
@@ -836,7 +837,7 @@ QCoro::Task<> CustomersDueView::collectDue()
         else
             m_collection.discard();
         setActionButtonsEnabled(true);
-        snack(FailureText::withoutExceptionPrefix(FailureText::of(failure)), true);
+        snack(FailureText::shown(failure), true);
         emit actionFinished();
         co_return;
     }
@@ -872,7 +873,7 @@ QCoro::Task<> CustomersDueView::addDue()
     if (failure) {
         m_dueAddition.discard();
         setActionButtonsEnabled(true);
-        snack(FailureText::withoutExceptionPrefix(FailureText::of(failure)), true);
+        snack(FailureText::shown(failure), true);
         emit actionFinished();
         co_return;
     }
