@@ -9,6 +9,7 @@
 #include "local_backend/local_backend.h"
 #include "local_backend/memo_procedures.h"
 #include "local_backend/money_procedures.h"
+#include "local_backend/purchase_procedures.h"
 #include "local_backend/sale_procedures.h"
 #include "local_backend/sales_record_procedures.h"
 #include "local_backend/session_procedures.h"
@@ -31,6 +32,7 @@ void registerBuiltinProcedures(LocalBackend& backend)
     registerSalesRecordProcedures(backend);
     registerStockAlertProcedures(backend);
     registerMoneyProcedures(backend);
+    registerPurchaseProcedures(backend);
 }
 
 } // namespace localbackend
