@@ -1098,8 +1098,10 @@ QCoro::Task<> StockUpdateView::showPurchasePaymentMethodDialog()
     const double p = PurchaseLines::textNumber(m_paid->text());
     // The return's dialog starts "cash" at no more than the maximum.
     const double prefill = m_variant.splitFollowsPaid ? std::min(p, m) : p;
-    auto* dialog
-        = new PaymentMethodDialog(m_methods, m_split, prefill, m, PaymentMethodDialog::Policy::maxPaid(), this);
+    auto* dialog = new PaymentMethodDialog(m_methods, m_split, prefill, m,
+                                           m_variant.splitFollowsPaid ? PaymentMethodDialog::Policy::moneyReceived()
+                                                                      : PaymentMethodDialog::Policy::maxPaid(),
+                                           this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (m_variant.splitFollowsPaid)
         dialog->setFixedWidth(420);
@@ -1180,7 +1182,7 @@ QCoro::Task<> StockUpdateView::callStockActionRpc()
         co_return;
     }
     // A split above the maximum would book more than was received: the save is refused, the split kept.
-    if (m_variant.splitFollowsPaid && !m_pendingStock && paymentMethodTotal() > maxPaidAmount() + 0.0005) {
+    if (m_variant.splitFollowsPaid && !m_pendingStock && paymentMethodTotal() > maxPaidAmount() + 1e-9) {
         SnackBar::show(this, QStringLiteral("Payment total exceeds Max Paid Amount."), SnackBar::Kind::Error, 4000);
         co_return;
     }
