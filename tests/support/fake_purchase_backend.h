@@ -28,6 +28,8 @@ public:
     QList<QJsonObject> invoices;
     QString stockError;
     QString invoiceError;
+    /// The invoice row is stored, but the answer fails with this text.
+    QString invoiceAnswerLost;
 
     QString ownerUid() const override { return owner; }
     QCoro::Task<QJsonArray> searchItems(QString ownerUid, QString cleanedQuery) override;
@@ -35,4 +37,5 @@ public:
     QCoro::Task<QJsonArray> readItem(QString ownerUid, QString itemId) override;
     QCoro::Task<> applyStockAction(QJsonObject args) override;
     QCoro::Task<> insertInvoice(QJsonObject row) override;
+    QCoro::Task<bool> hasInvoice(QJsonObject row) override;
 };
