@@ -309,6 +309,33 @@ private slots:
         QVERIFY(OperationStepLog::ids("purchase_return").isEmpty());
     }
 
+    void aSearchEndingDuringASaveLeavesSaveDisabled()
+    {
+        prepareReturn();
+        m_server->injectDelay("apply_stock_action2", 600);
+        auto* save = m_view->findChild<QPushButton*>("purchaseSaveButton");
+        QTest::mouseClick(save, Qt::LeftButton);
+        MessageDialog* confirm = nullptr;
+        QTRY_VERIFY((confirm = visibleDialog("Confirm Purchase Return")) != nullptr);
+        confirm->accept();
+        QTRY_VERIFY(m_view->isSaveBusy());
+        edit("purchaseSearchInput")->setText("alpha");
+        QTRY_COMPARE(m_view->results().size(), 1);
+        QVERIFY(!m_view->isSearchBusy());
+        QVERIFY(m_view->isSaveBusy());
+        QVERIFY(!save->isEnabled());
+        save->click(); // a second press sends nothing
+        MessageDialog* saved = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((saved = visibleDialog("Invoice Saved")) != nullptr, 10000);
+        saved->accept();
+        QTRY_VERIFY(!m_view->isSaveBusy());
+        int stockCalls = 0;
+        for (const auto& call : m_server->callLog())
+            stockCalls += call.name == "apply_stock_action2";
+        QCOMPARE(stockCalls, 1);
+        QCOMPARE(item("alpha").value("htl").toDouble(), 7.5);
+    }
+
     void searchIsLiteralLimitedAndLatest()
     {
         build(true);
