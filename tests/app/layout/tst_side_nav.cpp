@@ -225,11 +225,11 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
         // Built pages without a heading: their first control.
         QVERIFY(shown->findChild<QWidget*>(expected == AppPage::dashboard2 ? "summaryViewButton" : "memoSearchInput"));
     } else {
-        const char* heading = expected == AppPage::about ? "aboutProductName"
-            : expected == AppPage::settings              ? "settingsTitle"
-            : expected == AppPage::addItems              ? "addItemTitle"
-            : expected == AppPage::stockUpdate           ? "purchaseSearchMessage"
-                                                         : "pageTitle";
+        const char* heading = expected == AppPage::about                              ? "aboutProductName"
+            : expected == AppPage::settings                                           ? "settingsTitle"
+            : expected == AppPage::addItems                                           ? "addItemTitle"
+            : expected == AppPage::stockUpdate || expected == AppPage::purchaseReturn ? "purchaseSearchMessage"
+                                                                                      : "pageTitle";
         QVERIFY(shown->findChild<QLabel*>(heading));
         QVERIFY(!shown->findChild<QLabel*>(heading)->text().isEmpty());
     }
