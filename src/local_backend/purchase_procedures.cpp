@@ -158,7 +158,14 @@ QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObje
         throw Fault(400, QStringLiteral("p_comid is required"), QStringLiteral("22023"));
     const QString reason = textArg(args, "p_reason");
     const bool purchase = reason == QLatin1String("Purchase");
+    const bool purchaseReturn = reason == QLatin1String("Purchase Return");
     const QList<Line> lines = linesOf(args);
+    // A return sends its quantities negated: a positive one would put stock back in under a return's name.
+    if (purchaseReturn)
+        for (const Line& line : lines)
+            if (line.qty > 0)
+                throw Fault(400, QStringLiteral("A purchase return's dqty must not be positive"),
+                            QStringLiteral("22023"));
     const double netPay = numberArg(args, "p_net_pay");
     const double invoiceTotal = numberArg(args, "p_paid_amount");
     const double due = numberArg(args, "p_due");
@@ -171,7 +178,13 @@ QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObje
     double mrpValue = 0;
     for (const Line& line : lines)
         mrpValue += line.qty * line.mrp;
-    applySupplier(ctx, comid, textArg(args, "p_company_name"), due, netPay, round3(mrpValue));
+    // A return moves the supplier's due by its (negative) due and takes its net pay and MRP value back off.
+    applySupplier(ctx, comid, textArg(args, "p_company_name"), due, purchaseReturn ? -std::abs(netPay) : netPay,
+                  round3(mrpValue));
+    if (purchaseReturn) {
+        CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chartc"), { { QStringLiteral("cnth"), invoiceTotal } });
+        CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chart_countb"), { { QStringLiteral("cnte"), 1 } });
+    }
     if (purchase) {
         CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chartb"), { { QStringLiteral("cnth"), invoiceTotal } });
         CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chart_countb"), { { QStringLiteral("cntd"), 1 } });

@@ -88,6 +88,52 @@ private slots:
         QCOMPARE(supplier.value("bmp").toDouble(), 120.0);
     }
 
+    void returnTakesStockAndSupplierFiguresBack()
+    {
+        m_backend->insertRow("cli_company",
+                             { { "won_uid", m_shop.uid },
+                               { "comid", "acmepharma" },
+                               { "cname", "Acme Pharma" },
+                               { "due", 100 },
+                               { "bby", 500 },
+                               { "bmp", 900 } });
+        QJsonObject args = purchase({ item("alpha", -2.5, 100, 80), item("beta", 0, 50, 0) });
+        args.insert("p_reason", "Purchase Return");
+        args.insert("p_net_pay", 200);
+        args.insert("p_paid_amount", 250);
+        args.insert("p_paid_given", 237.5);
+        args.insert("p_due", -12.5);
+        args.insert("p_adjust", 0);
+        args.insert("p_idempotency_key", "purchase_return:R1:stock");
+        const QJsonObject countsBefore = counter("total_other_record", "chart_countb", "total");
+        const QJsonObject chartcBefore = counter("total_other_record", "chartc", "total");
+        QCOMPARE(call(args), QString());
+
+        const QJsonObject alpha = itemRow("alpha");
+        QCOMPARE(alpha.value("htl").toDouble(), 7.5);
+        // The prices stay as they were.
+        QCOMPARE(alpha.value("data").toObject().value("dpr").toDouble(), 100.0);
+        QCOMPARE(alpha.value("data").toObject().value("sfx").toDouble(), 80.0);
+        const QJsonObject supplier = company("acmepharma");
+        QCOMPARE(supplier.value("due").toDouble(), 87.5);
+        QCOMPARE(supplier.value("bby").toDouble(), 300.0);
+        QCOMPARE(supplier.value("bmp").toDouble(), 650.0); // 900 - 2.5 x 100
+        QCOMPARE(counter("total_other_record", "chartc", "total").value("cnth").toDouble()
+                     - chartcBefore.value("cnth").toDouble(),
+                 250.0);
+        QCOMPARE(counter("total_other_record", "chart_countb", "total").value("cnte").toDouble()
+                     - countsBefore.value("cnte").toDouble(),
+                 1.0);
+        QCOMPARE(counter("total_other_record", "chart_countb", "total").value("cntd").toDouble(),
+                 countsBefore.value("cntd").toDouble()); // not counted as a purchase
+
+        // A repeat is answered as done and changes nothing.
+        QCOMPARE(QCoro::waitFor(m_client->rpc("apply_stock_action2", args)).toObject().value("status").toString(),
+                 QString("already_applied"));
+        QCOMPARE(itemRow("alpha").value("htl").toDouble(), 7.5);
+        QCOMPARE(company("acmepharma").value("due").toDouble(), 87.5);
+    }
+
     void refusalsChangeNothing_data()
     {
         QTest::addColumn<QJsonObject>("args");
@@ -100,6 +146,12 @@ private slots:
         QJsonObject below = purchase({ item("alpha", -11, 100, 80) });
         below.insert("p_reason", "Purchase Return");
         QTest::newRow("stock below 0") << below << "below 0";
+        QJsonObject belowSecond = purchase({ item("alpha", -1, 100, 80), item("beta", -1, 50, 0) });
+        belowSecond.insert("p_reason", "Purchase Return");
+        QTest::newRow("return: second line below 0") << belowSecond << "below 0";
+        QJsonObject positive = purchase({ item("alpha", 1, 100, 80) });
+        positive.insert("p_reason", "Purchase Return");
+        QTest::newRow("return: positive quantity") << positive << "must not be positive";
         QJsonObject badNumber = purchase({ item("alpha", 1, 100, 80) });
         badNumber.insert("p_due", "lots");
         QTest::newRow("not a number") << badNumber << "p_due must be a number";

@@ -18,6 +18,12 @@ QCoro::Task<QJsonArray> FakePurchaseBackend::searchItems(QString ownerUid, QStri
     co_return rows;
 }
 
+QCoro::Task<QJsonArray> FakePurchaseBackend::searchItemsByPrefix(QString ownerUid, QString prefix, int limit)
+{
+    searchLimits << limit;
+    co_return co_await searchItems(ownerUid, prefix);
+}
+
 QCoro::Task<QJsonArray> FakePurchaseBackend::readItem(QString ownerUid, QString itemId)
 {
     Q_UNUSED(ownerUid);

@@ -20,6 +20,8 @@ public:
     QString readError;
 
     QStringList searches;
+    /// The limit of every prefix search (the return page's), in the order of `searches`.
+    QList<int> searchLimits;
     QStringList reads;
     /// Calls of apply_stock_action2 and cli_invoice rows, in order; a non-empty error fails the call.
     QList<QJsonObject> stockActions;
@@ -31,6 +33,7 @@ public:
 
     QString ownerUid() const override { return owner; }
     QCoro::Task<QJsonArray> searchItems(QString ownerUid, QString cleanedQuery) override;
+    QCoro::Task<QJsonArray> searchItemsByPrefix(QString ownerUid, QString prefix, int limit) override;
     QCoro::Task<QJsonArray> readItem(QString ownerUid, QString itemId) override;
     QCoro::Task<> applyStockAction(QJsonObject args) override;
     QCoro::Task<> insertInvoice(QJsonObject row) override;

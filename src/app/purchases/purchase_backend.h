@@ -20,6 +20,10 @@ public:
     /// At most 10 `all_client_data` rows of the account whose search key begins with the cleaned query, ignoring
     /// case (columns item_id, htl, jfx, data, updated_at).
     virtual QCoro::Task<QJsonArray> searchItems(QString ownerUid, QString cleanedQuery) = 0;
+    /// At most `limit` `all_client_data` rows of the account whose search key begins with `prefix`, ignoring case
+    /// (columns item_id, htl, jfx, data). The prefix is taken literally: its "%", "_" and backslash match only
+    /// themselves.
+    virtual QCoro::Task<QJsonArray> searchItemsByPrefix(QString ownerUid, QString prefix, int limit) = 0;
     /// At most one `all_client_data` row of the account and item (columns item_id, htl, data).
     virtual QCoro::Task<QJsonArray> readItem(QString ownerUid, QString itemId) = 0;
     /// `apply_stock_action2` with these named parameters; raises the backend's error.
@@ -36,6 +40,7 @@ class CORVANTA_CORE_EXPORT SupabasePurchaseBackend : public PurchaseBackend
 public:
     QString ownerUid() const override;
     QCoro::Task<QJsonArray> searchItems(QString ownerUid, QString cleanedQuery) override;
+    QCoro::Task<QJsonArray> searchItemsByPrefix(QString ownerUid, QString prefix, int limit) override;
     QCoro::Task<QJsonArray> readItem(QString ownerUid, QString itemId) override;
     QCoro::Task<> applyStockAction(QJsonObject args) override;
     QCoro::Task<> insertInvoice(QJsonObject row) override;

@@ -13,6 +13,12 @@
 #include <cmath>
 
 const QString PurchaseSave::kKind = QStringLiteral("purchase");
+const QString PurchaseSave::kReturnKind = QStringLiteral("purchase_return");
+
+QString PurchaseSave::kindOf(Flow flow)
+{
+    return flow == Flow::Return ? kReturnKind : kKind;
+}
 
 namespace {
 
@@ -29,9 +35,9 @@ QString orZero(const QString& text)
 }
 
 /// The idempotency key of one step of one save.
-QString stepKey(const QString& id, const QString& step)
+QString stepKey(const QString& kind, const QString& id, const QString& step)
 {
-    return PurchaseSave::kKind + u':' + id + u':' + step;
+    return kind + u':' + id + u':' + step;
 }
 
 QString payStep(const QString& key)
@@ -83,7 +89,7 @@ PurchaseInvoice PurchaseInvoice::from(const QList<QVariantMap>& rows, const Purc
 
 QString PurchaseInvoice::text() const
 {
-    QStringList out { QStringLiteral("Purchase"), QString() };
+    QStringList out { title, QString() };
     for (const Line& l : lines)
         out << l.name + QStringLiteral(" | Qty: ") + l.qty
                 + (l.hasBuy ? QStringLiteral(" | Buy: ") + l.buy : QString());
@@ -104,19 +110,17 @@ QJsonObject PurchaseInvoice::toJson() const
                                 { QStringLiteral("qty"), l.qty },
                                 { QStringLiteral("buy"), l.buy },
                                 { QStringLiteral("has_buy"), l.hasBuy } });
-    return { { QStringLiteral("date"), date },
-             { QStringLiteral("company"), company },
-             { QStringLiteral("invoice_id"), invoiceId },
-             { QStringLiteral("lines"), ls },
-             { QStringLiteral("total_buy"), totalBuy },
-             { QStringLiteral("paid"), paid },
-             { QStringLiteral("due"), due },
+    return { { QStringLiteral("title"), title },     { QStringLiteral("date"), date },
+             { QStringLiteral("company"), company }, { QStringLiteral("invoice_id"), invoiceId },
+             { QStringLiteral("lines"), ls },        { QStringLiteral("total_buy"), totalBuy },
+             { QStringLiteral("paid"), paid },       { QStringLiteral("due"), due },
              { QStringLiteral("adjust"), adjust } };
 }
 
 PurchaseInvoice PurchaseInvoice::fromJson(const QJsonObject& o)
 {
     PurchaseInvoice inv;
+    inv.title = o.value(QStringLiteral("title")).toString(QStringLiteral("Purchase"));
     inv.date = o.value(QStringLiteral("date")).toString();
     inv.company = o.value(QStringLiteral("company")).toString();
     inv.invoiceId = o.value(QStringLiteral("invoice_id")).toString();
@@ -143,14 +147,20 @@ QJsonValue PurchaseSave::quantityValue(const QString& qtyText)
 
 QJsonObject PurchaseSave::stockActionArgs(const QString& ownerUid, const QList<QVariantMap>& rows,
                                           const PurchaseMoneyTexts& texts, const QString& netPayText,
-                                          const QDate& today)
+                                          const QDate& today, Flow flow)
 {
+    const bool isReturn = flow == Flow::Return;
     QJsonArray items;
     for (const QVariantMap& row : rows) {
         const QJsonValue qty = quantityValue(rowText(row, QStringLiteral("qty")));
+        // A return's quantity goes negated as a decimal number: 5 is sent as -5.0 and 2.5 as -2.5.
+        const QJsonValue dqty = isReturn
+            ? QJsonValue(-std::abs(PurchaseLines::textNumber(rowText(row, QStringLiteral("qty")))))
+            : qty.isDouble() && qty.toDouble() < 0 ? QJsonValue(-qty.toDouble())
+                                                   : qty;
         items.append(QJsonObject {
             { QStringLiteral("item_id"), rowText(row, QStringLiteral("item_id")) },
-            { QStringLiteral("dqty"), qty.isDouble() && qty.toDouble() < 0 ? QJsonValue(-qty.toDouble()) : qty },
+            { QStringLiteral("dqty"), dqty },
             { QStringLiteral("dmrp"), std::abs(PurchaseLines::number(row, QStringLiteral("dialog_mrp"))) },
             { QStringLiteral("dbuy1"), std::abs(PurchaseLines::calcUnitBuy(row)) } });
     }
@@ -161,43 +171,48 @@ QJsonObject PurchaseSave::stockActionArgs(const QString& ownerUid, const QList<Q
              { QStringLiteral("p_net_pay"), std::abs(PurchaseLines::textNumber(netPayText)) },
              { QStringLiteral("p_paid_amount"), std::abs(PurchaseLines::textNumber(texts.totalBuy)) },
              { QStringLiteral("p_paid_given"), std::abs(PurchaseLines::textNumber(texts.paid)) },
-             { QStringLiteral("p_due"), std::abs(PurchaseLines::textNumber(texts.due)) },
+             { QStringLiteral("p_due"), (isReturn ? -1 : 1) * std::abs(PurchaseLines::textNumber(texts.due)) },
              { QStringLiteral("p_adjust"), std::abs(PurchaseLines::textNumber(texts.adjust)) },
-             { QStringLiteral("p_reason"), QStringLiteral("Purchase") },
+             { QStringLiteral("p_reason"), isReturn ? QStringLiteral("Purchase Return") : QStringLiteral("Purchase") },
              { QStringLiteral("p_today"), today.toString(QStringLiteral("yyyy-MM-dd")) } };
 }
 
-std::optional<PurchaseSave::Pending> PurchaseSave::pending()
+std::optional<PurchaseSave::Pending> PurchaseSave::pending(Flow flow)
 {
-    for (const QString& id : OperationStepLog::ids(kKind)) {
-        const auto values = OperationStepLog::valuesOf(kKind, id);
+    const QString kind = kindOf(flow);
+    for (const QString& id : OperationStepLog::ids(kind)) {
+        const auto values = OperationStepLog::valuesOf(kind, id);
         if (!values) {
-            OperationStepLog::clear(kKind, id);
+            OperationStepLog::clear(kind, id);
             continue;
         }
-        return Pending { id, *values, OperationStepLog::isDone(kKind, id, QString::fromLatin1(kStepStock)) };
+        return Pending { id, *values, OperationStepLog::isDone(kind, id, QString::fromLatin1(kStepStock)), flow };
     }
     return std::nullopt;
 }
 
 PurchaseSave::Pending PurchaseSave::begin(const QString& ownerUid, const QList<QVariantMap>& rows,
                                           const PurchaseMoneyTexts& texts, const QString& netPayText,
-                                          const PaymentSplit& split, const QDate& today)
+                                          const PaymentSplit& split, const QDate& today, Flow flow)
 {
-    const QJsonObject args = stockActionArgs(ownerUid, rows, texts, netPayText, today);
+    const QString kind = kindOf(flow);
+    const QJsonObject args = stockActionArgs(ownerUid, rows, texts, netPayText, today, flow);
     const PaymentSplit bookings = PaymentSplitService::entriesToBook(split, &Amounts::cleanSale);
     const QString fingerprint
         = compact(QJsonObject { { QStringLiteral("args"), args }, { QStringLiteral("split"), splitToJson(bookings) } });
-    if (auto p = pending()) {
+    if (auto p = pending(flow)) {
         // A save whose stock is applied is finished as it was captured; one for the same values goes on under its
         // id, so a stock step whose answer was lost is answered as done.
         if (p->stockApplied || p->values.value(QStringLiteral("fingerprint")).toString() == fingerprint)
             return *p;
-        OperationStepLog::clear(kKind, p->id);
+        OperationStepLog::clear(kind, p->id);
     }
     Pending fresh;
+    fresh.flow = flow;
     fresh.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const PurchaseInvoice invoice = PurchaseInvoice::from(rows, texts, today);
+    PurchaseInvoice invoice = PurchaseInvoice::from(rows, texts, today);
+    if (flow == Flow::Return)
+        invoice.title = QStringLiteral("Purchase Return");
     fresh.values = QJsonObject {
         { QStringLiteral("fingerprint"), fingerprint },
         { QStringLiteral("args"), args },
@@ -217,7 +232,7 @@ PurchaseSave::Pending PurchaseSave::begin(const QString& ownerUid, const QList<Q
                         { QStringLiteral("cname"), invoice.company },
                         { QStringLiteral("item_name"), invoice.text() } } },
     };
-    OperationStepLog::setValues(kKind, fresh.id, fresh.values);
+    OperationStepLog::setValues(kind, fresh.id, fresh.values);
     return fresh;
 }
 
@@ -247,49 +262,53 @@ PurchaseMoneyTexts PurchaseSave::textsOf(const Pending& p)
 QCoro::Task<> PurchaseSave::run(PurchaseBackend& backend, Pending save, Hooks hooks)
 {
     const QString id = save.id;
+    const QString kind = kindOf(save.flow);
     const QString fingerprint = save.values.value(QStringLiteral("fingerprint")).toString();
     const QString stock = QString::fromLatin1(kStepStock);
-    if (!OperationStepLog::isDone(kKind, id, stock)) {
+    if (!OperationStepLog::isDone(kind, id, stock)) {
         QJsonObject args = save.values.value(QStringLiteral("args")).toObject();
-        args.insert(QStringLiteral("p_idempotency_key"), stepKey(id, stock));
-        OperationStepLog::markSent(kKind, id, stock);
+        args.insert(QStringLiteral("p_idempotency_key"), stepKey(kind, id, stock));
+        OperationStepLog::markSent(kind, id, stock);
         co_await backend.applyStockAction(args);
-        OperationStepLog::markDone(kKind, id, fingerprint, stock);
+        OperationStepLog::markDone(kind, id, fingerprint, stock);
         qCDebug(lcPurchases).noquote() << QStringLiteral("Purchase stock applied: ") + id;
     }
 
     PaymentSplitService::BookingLedger ledger;
-    ledger.isBooked = [id](const QString& key) { return OperationStepLog::isDone(kKind, id, payStep(key)); };
-    ledger.markBooked
-        = [id, fingerprint](const QString& key) { OperationStepLog::markDone(kKind, id, fingerprint, payStep(key)); };
-    ledger.idempotencyKey = [id](const QString& key) { return stepKey(id, payStep(key)); };
+    ledger.isBooked = [kind, id](const QString& key) { return OperationStepLog::isDone(kind, id, payStep(key)); };
+    ledger.markBooked = [kind, id, fingerprint](const QString& key) {
+        OperationStepLog::markDone(kind, id, fingerprint, payStep(key));
+    };
+    ledger.idempotencyKey = [kind, id](const QString& key) { return stepKey(kind, id, payStep(key)); };
     const QDate day = QDate::fromString(
         save.values.value(QStringLiteral("args")).toObject().value(QStringLiteral("p_today")).toString(), Qt::ISODate);
     co_await PaymentSplitService::bookEntries(splitOf(save), day.isValid() ? day : QDate::currentDate(),
-                                              PaymentSplitService::MoneyOut, &Amounts::cleanSale, ledger);
+                                              save.flow == Flow::Return ? PaymentSplitService::MoneyIn
+                                                                        : PaymentSplitService::MoneyOut,
+                                              &Amounts::cleanSale, ledger);
 
     if (hooks.booked)
         hooks.booked(invoiceOf(save));
 
     const QString invoice = QString::fromLatin1(kStepInvoice);
-    if (!OperationStepLog::isDone(kKind, id, invoice)) {
+    if (!OperationStepLog::isDone(kind, id, invoice)) {
         // The insert carries no key of its own: an insert sent before, whose answer was lost, is looked for first.
         const QJsonObject row = save.values.value(QStringLiteral("invoice_row")).toObject();
         bool stored = false;
-        if (OperationStepLog::sentSteps(kKind, id).contains(invoice))
+        if (OperationStepLog::sentSteps(kind, id).contains(invoice))
             stored = co_await backend.hasInvoice(row);
         if (!stored) {
-            OperationStepLog::markSent(kKind, id, invoice);
+            OperationStepLog::markSent(kind, id, invoice);
             co_await backend.insertInvoice(row);
         }
-        OperationStepLog::markDone(kKind, id, fingerprint, invoice);
+        OperationStepLog::markDone(kind, id, fingerprint, invoice);
     }
 
     const QString clear = QString::fromLatin1(kStepClear);
-    if (!OperationStepLog::isDone(kKind, id, clear)) {
+    if (!OperationStepLog::isDone(kind, id, clear)) {
         if (hooks.clearList)
             hooks.clearList();
-        OperationStepLog::markDone(kKind, id, fingerprint, clear);
+        OperationStepLog::markDone(kind, id, fingerprint, clear);
     }
-    OperationStepLog::clear(kKind, id);
+    OperationStepLog::clear(kind, id);
 }

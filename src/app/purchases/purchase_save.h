@@ -37,6 +37,7 @@ struct CORVANTA_CORE_EXPORT PurchaseInvoice
         QString buy; // the exact unit price with 3 decimals, empty without a total buy price
         bool hasBuy = false;
     };
+    QString title = QStringLiteral("Purchase"); // the text's first line
     QString date; // yyyy-MM-dd
     QString company;
     QString invoiceId;
@@ -48,7 +49,7 @@ struct CORVANTA_CORE_EXPORT PurchaseInvoice
 
     /// From the list's rows (newest first) and the money block's texts.
     static PurchaseInvoice from(const QList<QVariantMap>& rows, const PurchaseMoneyTexts& texts, const QDate& day);
-    /// The stored text: "Purchase", the lines, the four totals and the invoice id, the labels padded so that their
+    /// The stored text: the title, the lines, the four totals and the invoice id, the labels padded so that their
     /// colons line up; no line feed after the last line.
     QString text() const;
 
@@ -67,6 +68,12 @@ class CORVANTA_CORE_EXPORT PurchaseSave
 public:
     /// The operation kind in OperationStepLog.
     static const QString kKind;
+    static const QString kReturnKind;
+
+    /// What is saved: a purchase brings stock in and pays money out; a return takes the quantities and the due
+    /// back (sent negated, reason "Purchase Return") and books the money received.
+    enum class Flow { Purchase, Return };
+    static QString kindOf(Flow flow);
     static constexpr const char* kStepStock = "stock";
     static constexpr const char* kStepInvoice = "invoice";
     static constexpr const char* kStepClear = "clear_list";
@@ -75,21 +82,24 @@ public:
     static QJsonValue quantityValue(const QString& qtyText);
     /// The named parameters of `apply_stock_action2`, in the order sent (p_items newest first).
     static QJsonObject stockActionArgs(const QString& ownerUid, const QList<QVariantMap>& rows,
-                                       const PurchaseMoneyTexts& texts, const QString& netPayText, const QDate& today);
+                                       const PurchaseMoneyTexts& texts, const QString& netPayText, const QDate& today,
+                                       Flow flow = Flow::Purchase);
 
     struct Pending
     {
         QString id;
         QJsonObject values;
         bool stockApplied = false;
+        Flow flow = Flow::Purchase;
     };
     /// The save that was started and not finished, if any.
-    static std::optional<Pending> pending();
+    static std::optional<Pending> pending(Flow flow = Flow::Purchase);
     /// Captures the values of a new save, or answers the pending save when it is for the same values or its stock
     /// is already applied (which then must be finished as it was captured). A pending save for other values whose
     /// stock step was never applied is dropped.
     static Pending begin(const QString& ownerUid, const QList<QVariantMap>& rows, const PurchaseMoneyTexts& texts,
-                         const QString& netPayText, const PaymentSplit& split, const QDate& today);
+                         const QString& netPayText, const PaymentSplit& split, const QDate& today,
+                         Flow flow = Flow::Purchase);
 
     static PaymentSplit splitOf(const Pending& p);
     static PurchaseInvoice invoiceOf(const Pending& p);

@@ -19,6 +19,24 @@ QCoro::Task<QJsonArray> SupabasePurchaseBackend::searchItems(QString ownerUid, Q
         .execute();
 }
 
+QCoro::Task<QJsonArray> SupabasePurchaseBackend::searchItemsByPrefix(QString ownerUid, QString prefix, int limit)
+{
+    // The typed text is matched literally: its pattern characters are escaped, only the trailing "%" is a wildcard.
+    QString literal;
+    for (const QChar c : prefix) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            literal += u'\\';
+        literal += c;
+    }
+    co_return co_await supabase()
+        .from(QStringLiteral("all_client_data"))
+        .select(QStringLiteral("item_id,htl,jfx,data"))
+        .eq(QStringLiteral("owner_uid"), ownerUid)
+        .ilike(QStringLiteral("data->>isr"), literal + u'%')
+        .limit(limit)
+        .execute();
+}
+
 QCoro::Task<QJsonArray> SupabasePurchaseBackend::readItem(QString ownerUid, QString itemId)
 {
     co_return co_await supabase()

@@ -136,8 +136,13 @@ StockUpdateView::StockUpdateView(PurchaseBackend* backend, Preferences* preferen
     buildLayout();
     // 1. The account id; until it is read the page is a progress indicator.
     m_ownerUid = m_backend->ownerUid();
-    m_loaded = true;
-    m_pages->setCurrentIndex(1);
+    if (m_variant.splitFollowsPaid) {
+        // The split follows Paid Amount only once the methods are known: the page waits for them.
+        loadUser();
+    } else {
+        m_loaded = true;
+        m_pages->setCurrentIndex(1);
+    }
     // 2.-3. The open list, and "0" in Adjust Amount and Due.
     loadSqliteItems();
     m_adjust->setText(QStringLiteral("0"));
@@ -147,8 +152,26 @@ StockUpdateView::StockUpdateView(PurchaseBackend* backend, Preferences* preferen
     // 4. Every change of Total Buy Price re-percents the lines; changes of one event-loop turn are run once, with
     // the latest value, and one run never overlaps another.
     connect(m_totalBuy, &QLineEdit::textChanged, m_percentTimer, qOverload<>(&QTimer::start));
+    if (m_variant.percentOnAdjust)
+        connect(m_adjust, &QLineEdit::textChanged, m_percentTimer, qOverload<>(&QTimer::start));
+    // Every change of Paid Amount, the page's own included, brings the split along.
+    if (m_variant.splitFollowsPaid) {
+        connect(m_paid, &QLineEdit::textChanged, this, &StockUpdateView::syncPaymentMethodsFromPaidAmount);
+        connect(m_paid, &QLineEdit::cursorPositionChanged, this, &StockUpdateView::syncPaymentMethodsFromPaidAmount);
+    }
     // 5. The search box takes the focus after the first frame.
     QTimer::singleShot(0, this, [this] { m_search->setFocus(); });
+}
+
+QCoro::Task<> StockUpdateView::loadUser()
+{
+    QPointer<StockUpdateView> self(this);
+    if (!m_ownerUid.isEmpty())
+        co_await loadPaymentMethods();
+    if (!self)
+        co_return;
+    m_loaded = true;
+    m_pages->setCurrentIndex(1);
 }
 
 StockUpdateView::~StockUpdateView()
@@ -265,7 +288,7 @@ QWidget* StockUpdateView::buildSearchBar()
     auto* help = new QToolButton;
     help->setObjectName(QStringLiteral("purchaseHelpButton"));
     help->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
-    help->setToolTip(QStringLiteral("Purchase Guide"));
+    help->setToolTip(m_variant.helpTooltip);
     connect(help, &QToolButton::clicked, this, &StockUpdateView::showPurchaseHelp);
     row->addWidget(help);
     return bar;
@@ -361,7 +384,7 @@ QWidget* StockUpdateView::buildRightBottomOnly()
     auto* row2 = new QHBoxLayout;
     row2->addWidget(labelled(QStringLiteral("Adjust Amount"), m_adjust), 9);
     row2->addWidget(labelled(QStringLiteral("Invoice ID"), m_invoiceId), 9);
-    m_save = new QPushButton(QStringLiteral("Save Purchase"));
+    m_save = new QPushButton(m_variant.saveButtonText);
     m_save->setObjectName(QStringLiteral("purchaseSaveButton"));
     m_save->setMinimumHeight(32);
     m_save->setStyleSheet(QStringLiteral("QPushButton { background: #2e7d32; color: white; font-weight: bold; "
@@ -449,7 +472,7 @@ void StockUpdateView::clearSearchAfterAdd()
 
 QCoro::Task<> StockUpdateView::searchItems(QString text)
 {
-    const QString query = CounterSearch::cleanQuery(text);
+    const QString query = m_variant.prefixSearch ? text.trimmed().toLower() : CounterSearch::cleanQuery(text);
     if (m_ownerUid.isEmpty() || query.size() < PurchaseSearch::kMinQueryLength) {
         m_searchRequest.cancel();
         m_results.clear();
@@ -466,13 +489,21 @@ QCoro::Task<> StockUpdateView::searchItems(QString text)
     QList<QVariantMap> found;
     QString failure;
     try {
-        // The cache is read while the backend answers.
-        auto backendRows = m_backend->searchItems(owner, query);
-        const QList<AllItemRow> cached = AllItemDB::searchItems(owner, query);
-        const QJsonArray rows = co_await std::move(backendRows);
-        if (!self || !self->m_searchRequest.isLatest(request))
-            co_return; // a newer search owns the results and the busy state
-        found = PurchaseSearch::mergeAndCache(owner, rows, cached);
+        if (m_variant.prefixSearch) {
+            const QJsonArray rows = co_await m_backend->searchItemsByPrefix(owner, query, m_variant.searchLimit);
+            if (!self || !self->m_searchRequest.isLatest(request))
+                co_return; // a newer search owns the results and the busy state
+            for (const QJsonValue& v : rows)
+                found << ItemRecord::fromBackendRow(v.toObject());
+        } else {
+            // The cache is read while the backend answers.
+            auto backendRows = m_backend->searchItems(owner, query);
+            const QList<AllItemRow> cached = AllItemDB::searchItems(owner, query);
+            const QJsonArray rows = co_await std::move(backendRows);
+            if (!self || !self->m_searchRequest.isLatest(request))
+                co_return; // a newer search owns the results and the busy state
+            found = PurchaseSearch::mergeAndCache(owner, rows, cached);
+        }
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -494,7 +525,7 @@ void StockUpdateView::showResults()
     clearLayout(m_resultsList);
     const QDate today = Clock::currentDateTime().date();
     for (const QVariantMap& record : std::as_const(m_results)) {
-        auto* card = new ItemCard(record, today, ItemCard::Options::stockList());
+        auto* card = new ItemCard(record, today, m_variant.cardOptions);
         const QString iid = ItemRecord::text(record, QStringLiteral("iid"));
         card->setState(m_selectedItem && ItemRecord::text(*m_selectedItem, QStringLiteral("iid")) == iid, false);
         connect(card, &ItemCard::clicked, this, [this, record] { onCardTapped(record); });
@@ -578,6 +609,10 @@ bool StockUpdateView::canAddCompany(const QString& company)
 
 QCoro::Task<> StockUpdateView::selectItem(QVariantMap record)
 {
+    if (m_variant.selectAtOnce) {
+        co_await selectItemAtOnce(record);
+        co_return;
+    }
     const QString itemId = ItemRecord::text(record, QStringLiteral("iid")).trimmed();
     if (m_ownerUid.isEmpty() || itemId.isEmpty())
         co_return;
@@ -624,6 +659,39 @@ QCoro::Task<> StockUpdateView::selectItem(QVariantMap record)
         showResults();
         updatePanel();
     }
+}
+
+QCoro::Task<> StockUpdateView::selectItemAtOnce(QVariantMap record)
+{
+    // The panel opens with the search row's values; the backend's current row, when it answers, replaces them.
+    m_selectedItem = record;
+    m_showRightOverlay = true;
+    m_selectedHtl = ItemRecord::text(record, QStringLiteral("htl"));
+    m_selectedDpr = ItemRecord::text(record, QStringLiteral("dpr"));
+    m_selectedSfx = ItemRecord::text(record, QStringLiteral("sfx"));
+    showResults();
+    updatePanel();
+    if (m_ownerUid.isEmpty())
+        co_return;
+    const QString itemId = ItemRecord::text(record, QStringLiteral("iid"));
+    QPointer<StockUpdateView> self(this);
+    try {
+        const QJsonArray rows = co_await m_backend->readItem(m_ownerUid, itemId);
+        if (!self || rows.isEmpty())
+            co_return;
+        const QJsonObject row = rows.first().toObject();
+        const QVariantMap data = ItemRecord::decodeData(row.value(QStringLiteral("data")));
+        m_selectedHtl = ItemRecord::text(row.toVariantMap(), QStringLiteral("htl"));
+        m_selectedDpr = ItemRecord::text(data, QStringLiteral("dpr"));
+        m_selectedSfx = ItemRecord::text(data, QStringLiteral("sfx"));
+    } catch (const std::exception& e) {
+        if (self)
+            qCDebug(lcPurchases).noquote() << QStringLiteral("Item re-read failed: ") + QString::fromUtf8(e.what());
+        co_return;
+    }
+    // The panel of the item picked meanwhile stays as it is.
+    if (m_selectedItem && ItemRecord::text(*m_selectedItem, QStringLiteral("iid")) == itemId)
+        updatePanel();
 }
 
 void StockUpdateView::updatePanel()
@@ -839,14 +907,14 @@ void StockUpdateView::showPurchaseHelp()
     auto* dialog = new QDialog(window());
     dialog->setObjectName(QStringLiteral("purchaseHelpDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("How to Add a Purchase"));
+    dialog->setWindowTitle(m_variant.helpTitle);
     dialog->setMinimumSize(360, 420);
     auto* col = new QVBoxLayout(dialog);
     auto* titleRow = new QHBoxLayout;
     auto* icon = new QLabel;
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(22, 22));
     titleRow->addWidget(icon);
-    auto* title = new QLabel(QStringLiteral("How to Add a Purchase"));
+    auto* title = new QLabel(m_variant.helpTitle);
     title->setObjectName(QStringLiteral("purchaseHelpTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold;"));
     titleRow->addWidget(title, 1);
@@ -854,7 +922,7 @@ void StockUpdateView::showPurchaseHelp()
     auto* text = new QTextEdit;
     text->setObjectName(QStringLiteral("purchaseHelpText"));
     text->setReadOnly(true);
-    text->setPlainText(purchaseHelpText());
+    text->setPlainText(m_variant.helpText.isEmpty() ? purchaseHelpText() : m_variant.helpText);
     col->addWidget(text, 1);
     auto* close = new QPushButton(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("purchaseHelpClose"));
@@ -912,6 +980,8 @@ void StockUpdateView::updateDueAmount(bool refillPaid)
         p = r;
     }
     putText(m_due, fmt2(std::max(r - p, 0.0)));
+    if (m_variant.splitFollowsPaid && !m_syncGuard && !m_methods.isEmpty())
+        syncPaymentMethodsFromPaidAmount();
 }
 
 void StockUpdateView::onMoneyEdited(Field field)
@@ -960,11 +1030,53 @@ void StockUpdateView::updateMethodButton()
 QCoro::Task<> StockUpdateView::loadPaymentMethods()
 {
     QPointer<StockUpdateView> self(this);
-    auto methods = co_await PaymentSplitService::loadMethods(QStringLiteral("Purchase payment method load error: "));
+    auto methods = co_await PaymentSplitService::loadMethods(m_variant.methodsLoadError);
     if (!self || !methods)
         co_return;
     m_methods = *methods;
+    if (!m_variant.methodsLoadedLog.isEmpty()) {
+        QStringList names;
+        for (const QVariantMap& m : std::as_const(m_methods))
+            names << ItemRecord::text(m, QStringLiteral("method_key"));
+        qCDebug(lcPurchases).noquote() << m_variant.methodsLoadedLog + names.join(QStringLiteral(", "));
+    }
     updateSelectedPaymentMethodLabel();
+}
+
+double StockUpdateView::paymentMethodTotal() const
+{
+    double total = 0;
+    for (const auto& [key, amount] : m_split)
+        if (amount > 0)
+            total += amount;
+    return cleanPaymentAmount(total);
+}
+
+void StockUpdateView::syncPaymentMethodsFromPaidAmount()
+{
+    if (m_syncGuard)
+        return;
+    const double max = maxPaidAmount();
+    const double paid = std::clamp(PurchaseLines::textNumber(m_paid->text().trimmed()), 0.0, max);
+    if (m_methods.isEmpty() || std::abs(paymentMethodTotal() - paid) < 0.0005)
+        return;
+    m_syncGuard = true;
+    PaymentSplit split;
+    for (const QVariantMap& m : std::as_const(m_methods)) {
+        const QString key = ItemRecord::text(m, QStringLiteral("method_key"));
+        if (!key.isEmpty() && !PaymentSplitService::amountOf(split, key))
+            split.append({ key, 0.0 });
+    }
+    if (paid > 0) {
+        const auto cash = std::find_if(split.begin(), split.end(), [](const auto& e) { return e.first == u"cash"; });
+        if (cash != split.end())
+            cash->second = cleanPaymentAmount(paid);
+        else
+            split.append({ QStringLiteral("cash"), cleanPaymentAmount(paid) });
+    }
+    m_split = split;
+    updateSelectedPaymentMethodLabel();
+    m_syncGuard = false;
 }
 
 void StockUpdateView::updateSelectedPaymentMethodLabel()
@@ -984,12 +1096,21 @@ QCoro::Task<> StockUpdateView::showPurchasePaymentMethodDialog()
         co_return;
     const double m = maxPaidAmount();
     const double p = PurchaseLines::textNumber(m_paid->text());
-    auto* dialog = new PaymentMethodDialog(m_methods, m_split, p, m, PaymentMethodDialog::Policy::maxPaid(), this);
+    // The return's dialog starts "cash" at no more than the maximum.
+    const double prefill = m_variant.splitFollowsPaid ? std::min(p, m) : p;
+    auto* dialog = new PaymentMethodDialog(m_methods, m_split, prefill, m,
+                                           m_variant.splitFollowsPaid ? PaymentMethodDialog::Policy::moneyReceived()
+                                                                      : PaymentMethodDialog::Policy::maxPaid(),
+                                           this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_variant.splitFollowsPaid)
+        dialog->setFixedWidth(420);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         m_split = dialog->split();
         const double total = cleanPaymentAmount(dialog->total());
-        m_paid->setText(total == 0 ? QString() : Amounts::numberText(total));
+        const QString totalText
+            = m_variant.splitFollowsPaid ? QString::number(total, 'f', 2) : Amounts::numberText(total);
+        m_paid->setText(total == 0 ? QString() : totalText);
         updateDueAmount(false);
         updateSelectedPaymentMethodLabel();
     });
@@ -1034,8 +1155,7 @@ QCoro::Task<> StockUpdateView::confirmAndCallStockAction()
     // Busy before the first await: a second press, or a search ending meanwhile, cannot start another save.
     setSaveBusy(true);
     QPointer<StockUpdateView> self(this);
-    const bool yes = co_await MessageDialog::confirm(this, QStringLiteral("Confirm Purchase"),
-                                                     QStringLiteral("Are you sure you want to save this purchase?"),
+    const bool yes = co_await MessageDialog::confirm(this, m_variant.confirmTitle, m_variant.confirmText,
                                                      QStringLiteral("No"), QStringLiteral("Yes"));
     if (!self)
         co_return;
@@ -1061,10 +1181,15 @@ QCoro::Task<> StockUpdateView::callStockActionRpc()
         SnackBar::show(this, QStringLiteral("Please enter company name"), SnackBar::Kind::Error, 4000);
         co_return;
     }
+    // A split above the maximum would book more than was received: the save is refused, the split kept.
+    if (m_variant.splitFollowsPaid && !m_pendingStock && paymentMethodTotal() > maxPaidAmount() + 1e-9) {
+        SnackBar::show(this, QStringLiteral("Payment total exceeds Max Paid Amount."), SnackBar::Kind::Error, 4000);
+        co_return;
+    }
     setSaveBusy(true);
     try {
-        const PurchaseSave::Pending save
-            = PurchaseSave::begin(m_ownerUid, m_rows, moneyTexts(), m_netPay, m_split, Clock::currentDateTime().date());
+        const PurchaseSave::Pending save = PurchaseSave::begin(m_ownerUid, m_rows, moneyTexts(), m_netPay, m_split,
+                                                               Clock::currentDateTime().date(), m_variant.flow);
         PurchaseSave::Hooks hooks;
         hooks.booked = [self](const PurchaseInvoice& invoice) {
             if (!self)
@@ -1086,16 +1211,15 @@ QCoro::Task<> StockUpdateView::callStockActionRpc()
         co_await showInvoiceSavedDialog();
         if (!self)
             co_return;
-        SnackBar::show(this, QStringLiteral("✅ Purchase saved successfully."), SnackBar::Kind::Success);
+        SnackBar::show(this, m_variant.savedText, SnackBar::Kind::Success);
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        const auto pending = PurchaseSave::pending();
+        const auto pending = PurchaseSave::pending(m_variant.flow);
         m_pendingStock = pending && pending->stockApplied;
         applyReadOnly();
         qCWarning(lcPurchases).noquote() << QStringLiteral("Purchase save failed: ") + QString::fromUtf8(e.what());
-        SnackBar::show(this, QStringLiteral("Purchase saved failed.: ") + QString::fromUtf8(e.what()),
-                       SnackBar::Kind::Error);
+        SnackBar::show(this, m_variant.failedText + QString::fromUtf8(e.what()), SnackBar::Kind::Error);
     }
     if (self)
         setSaveBusy(wasBusy);
@@ -1165,7 +1289,7 @@ void StockUpdateView::restorePendingSave()
 {
     std::optional<PurchaseSave::Pending> pending;
     try {
-        pending = PurchaseSave::pending();
+        pending = PurchaseSave::pending(m_variant.flow);
     } catch (const std::exception& e) {
         qCWarning(lcPurchases).noquote() << QStringLiteral("Purchase save log read failed: ")
                 + QString::fromUtf8(e.what());

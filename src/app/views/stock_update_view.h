@@ -3,6 +3,7 @@
 #include "counter/payment_split_service.h"
 #include "purchases/purchase_save.h"
 #include "utils/latest_request.h"
+#include "views/widgets/item_card.h"
 
 #include <QHash>
 #include <QPointer>
@@ -48,6 +49,32 @@ public:
         QString listName; // "purchase list", in "This item is already in the ..."
         bool mrpEditable = true;
         bool hideTotalBuyOption = false;
+        ItemCard::Options cardOptions = ItemCard::Options::stockList();
+
+        // Texts of the save, the help and the log lines.
+        QString saveButtonText = QStringLiteral("Save Purchase");
+        QString confirmTitle = QStringLiteral("Confirm Purchase");
+        QString confirmText = QStringLiteral("Are you sure you want to save this purchase?");
+        QString savedText = QStringLiteral("✅ Purchase saved successfully.");
+        QString failedText = QStringLiteral("Purchase saved failed.: ");
+        QString helpTooltip = QStringLiteral("Purchase Guide");
+        QString helpTitle = QStringLiteral("How to Add a Purchase");
+        QString helpText; // empty: the purchase's
+        QString methodsLoadedLog; // logged with the list after a load; empty logs nothing
+        QString methodsLoadError = QStringLiteral("Purchase payment method load error: ");
+
+        PurchaseSave::Flow flow = PurchaseSave::Flow::Purchase;
+        /// The search sends the text trimmed and lower-cased (taken literally), to the backend only, `searchLimit`
+        /// rows; otherwise the cleaned query, merged with the local item cache.
+        bool prefixSearch = false;
+        int searchLimit = 20;
+        /// A picked item opens the panel at once with the search row's values, then re-reads them silently.
+        bool selectAtOnce = false;
+        /// The page shows once the payment methods are loaded; the split follows every change of Paid Amount
+        /// ("cash" alone when they differ) and a split above the maximum refuses the save with a message.
+        bool splitFollowsPaid = false;
+        /// Adjust Amount re-percents the lines as Total Buy Price does.
+        bool percentOnAdjust = false;
 
         static Variant purchase();
     };
@@ -96,6 +123,11 @@ public:
     /// The amount cleaner of every payment screen: 3 decimals, a magnitude below 0.0005 is 0.
     static double cleanPaymentAmount(double value);
     QCoro::Task<> loadPaymentMethods();
+    /// The split's amounts above 0, added and cleaned.
+    double paymentMethodTotal() const;
+    /// Puts Paid Amount (held to 0..maximum) on "cash" alone, the other listed methods at 0, when the split's total
+    /// differs from it; never writes Paid Amount.
+    void syncPaymentMethodsFromPaidAmount();
     void updateSelectedPaymentMethodLabel();
     /// Opens "Payment Method" (it is not awaited to close).
     QCoro::Task<> showPurchasePaymentMethodDialog();
@@ -145,6 +177,8 @@ private:
     void applyReadOnly();
     void updateMethodButton();
     void onMoneyEdited(Field field);
+    QCoro::Task<> loadUser();
+    QCoro::Task<> selectItemAtOnce(QVariantMap record);
 
     PurchaseBackend* m_backend = nullptr;
     std::unique_ptr<PurchaseBackend> m_ownBackend;
@@ -194,6 +228,7 @@ private:
     PaymentSplit m_split;
     QList<QVariantMap> m_methods;
     QString m_methodLabel = QStringLiteral("Cash");
+    bool m_syncGuard = false;
     QHash<int, bool> m_fieldErrors;
     bool m_pendingStock = false;
     std::optional<PurchaseInvoice> m_preview;

@@ -229,11 +229,11 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
     } else if (expected == AppPage::allInvoices || expected == AppPage::todayInvoices) {
         QVERIFY(shown->findChild<QWidget*>("invoiceRefreshButton"));
     } else {
-        const char* heading = expected == AppPage::about ? "aboutProductName"
-            : expected == AppPage::settings              ? "settingsTitle"
-            : expected == AppPage::addItems              ? "addItemTitle"
-            : expected == AppPage::stockUpdate           ? "purchaseSearchMessage"
-                                                         : "pageTitle";
+        const char* heading = expected == AppPage::about                              ? "aboutProductName"
+            : expected == AppPage::settings                                           ? "settingsTitle"
+            : expected == AppPage::addItems                                           ? "addItemTitle"
+            : expected == AppPage::stockUpdate || expected == AppPage::purchaseReturn ? "purchaseSearchMessage"
+                                                                                      : "pageTitle";
         QVERIFY(shown->findChild<QLabel*>(heading));
         QVERIFY(!shown->findChild<QLabel*>(heading)->text().isEmpty());
     }

@@ -159,6 +159,13 @@ void PaymentMethodDialog::buildMaxPaidTotals(QVBoxLayout* layout)
         l->setAlignment(Qt::AlignRight);
     totals->addRow(QStringLiteral("Payment Total:"), m_paidValue);
     totals->addRow(QStringLiteral("Max Paid Amount:"), m_payableValue);
+    if (m_policy.returnTotals) {
+        m_payableValue->setText(QString::number(m_payable, 'f', 2));
+        m_dueValue = new QLabel;
+        m_dueValue->setObjectName(QStringLiteral("dialogDue"));
+        m_dueValue->setAlignment(Qt::AlignRight);
+        totals->addRow(QStringLiteral("Due:"), m_dueValue);
+    }
     layout->addLayout(totals);
 
     addWarning(layout, QStringLiteral("Payment total must match Paid Amount."));
@@ -204,7 +211,8 @@ void PaymentMethodDialog::onMaxPaidEdited(int index)
         const double cap = std::max(m_payable - others, 0.0);
         if (v > cap) {
             setWorking(key, Amounts::cleanSale(cap));
-            const QString capText = cap > 0 ? Amounts::numberText(cap) : QStringLiteral("0");
+            const QString capText
+                = cap > 0 ? Amounts::numberText(cap) : (m_policy.returnTotals ? QString() : QStringLiteral("0"));
             if (input->text() != capText) {
                 const QSignalBlocker quiet(input);
                 input->setText(capText);
@@ -258,7 +266,9 @@ void PaymentMethodDialog::recompute()
 {
     const double t = total();
     if (m_policy.limit == Policy::Limit::MaxPaid) {
-        m_paidValue->setText(QString::number(t, 'f', 3));
+        m_paidValue->setText(QString::number(t, 'f', m_policy.returnTotals ? 2 : 3));
+        if (m_dueValue)
+            m_dueValue->setText(QString::number(std::max(m_payable - t, 0.0), 'f', 2));
         m_error->setVisible(std::abs(t - m_payable) > kSlack);
         return;
     }

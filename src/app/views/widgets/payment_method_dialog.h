@@ -31,9 +31,13 @@ public:
             MaxPaid,
         };
         Limit limit = Limit::Payable;
+        /// MaxPaid for the money a return receives: the totals with 2 decimals and "Due:" (the limit minus the
+        /// total) under them, and an input capped at 0 is emptied.
+        bool returnTotals = false;
 
         static Policy memo() { return {}; }
         static Policy maxPaid() { return { Limit::MaxPaid }; }
+        static Policy moneyReceived() { return { Limit::MaxPaid, true }; }
     };
 
     /// The memo's dialog (Policy::memo()).
