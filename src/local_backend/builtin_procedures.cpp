@@ -8,6 +8,7 @@
 #include "local_backend/label_procedures.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/memo_procedures.h"
+#include "local_backend/purchase_procedures.h"
 #include "local_backend/sale_procedures.h"
 #include "local_backend/sales_record_procedures.h"
 #include "local_backend/session_procedures.h"
@@ -29,6 +30,7 @@ void registerBuiltinProcedures(LocalBackend& backend)
     registerDashboardProcedures(backend);
     registerSalesRecordProcedures(backend);
     registerStockAlertProcedures(backend);
+    registerPurchaseProcedures(backend);
 }
 
 } // namespace localbackend

@@ -319,7 +319,6 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
                         { QStringLiteral("method_name"), QStringLiteral("Cash") },
                         { QStringLiteral("amount"), 0 },
                         { QStringLiteral("count"), 0 } });
-
     // A second branch, added by the shop: the accounts list of user management shows both.
     const QString branchEmail = QStringLiteral("branch.") + email;
     if (backend.userIdByEmail(branchEmail).isEmpty()) {
@@ -391,6 +390,15 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
 
 void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
 {
+    // A shop that has traded a while also pays through its bank: a second method, so a payment can be split and
+    // each method's total seen on its own.
+    backend.insertRow(QStringLiteral("client_payment_method"),
+                      { { QStringLiteral("uid"), shop.uid },
+                        { QStringLiteral("method_key"), QStringLiteral("bank") },
+                        { QStringLiteral("method_name"), QStringLiteral("Bank") },
+                        { QStringLiteral("amount"), 0 },
+                        { QStringLiteral("count"), 0 } });
+
     constexpr int kSales = 36;
     constexpr int kDays = 60;
     // Fixed seed: the demo shop looks the same on every computer.
