@@ -48,4 +48,12 @@ QCoro::Task<> FakePurchaseBackend::insertInvoice(QJsonObject row)
     if (!error.isEmpty())
         throw std::runtime_error(error.toStdString());
     invoices << row;
+    if (!invoiceAnswerLost.isEmpty())
+        throw std::runtime_error(invoiceAnswerLost.toStdString());
+}
+
+QCoro::Task<bool> FakePurchaseBackend::hasInvoice(QJsonObject row)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_return invoices.contains(row);
 }

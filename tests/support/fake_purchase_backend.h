@@ -26,10 +26,13 @@ public:
     QList<QJsonObject> invoices;
     QString stockError;
     QString invoiceError;
+    /// The invoice row is stored, but the answer fails with this text.
+    QString invoiceAnswerLost;
 
     QString ownerUid() const override { return owner; }
     QCoro::Task<QJsonArray> searchItems(QString ownerUid, QString cleanedQuery) override;
     QCoro::Task<QJsonArray> readItem(QString ownerUid, QString itemId) override;
     QCoro::Task<> applyStockAction(QJsonObject args) override;
     QCoro::Task<> insertInvoice(QJsonObject row) override;
+    QCoro::Task<bool> hasInvoice(QJsonObject row) override;
 };

@@ -26,6 +26,8 @@ public:
     virtual QCoro::Task<> applyStockAction(QJsonObject args) = 0;
     /// Inserts one `cli_invoice` row; raises the backend's error.
     virtual QCoro::Task<> insertInvoice(QJsonObject row) = 0;
+    /// Whether the account already has a `cli_invoice` row with exactly these values.
+    virtual QCoro::Task<bool> hasInvoice(QJsonObject row) = 0;
 };
 
 /// The purchase backend over the shared backend client.
@@ -37,4 +39,5 @@ public:
     QCoro::Task<QJsonArray> readItem(QString ownerUid, QString itemId) override;
     QCoro::Task<> applyStockAction(QJsonObject args) override;
     QCoro::Task<> insertInvoice(QJsonObject row) override;
+    QCoro::Task<bool> hasInvoice(QJsonObject row) override;
 };

@@ -273,7 +273,15 @@ QCoro::Task<> PurchaseSave::run(PurchaseBackend& backend, Pending save, Hooks ho
 
     const QString invoice = QString::fromLatin1(kStepInvoice);
     if (!OperationStepLog::isDone(kKind, id, invoice)) {
-        co_await backend.insertInvoice(save.values.value(QStringLiteral("invoice_row")).toObject());
+        // The insert carries no key of its own: an insert sent before, whose answer was lost, is looked for first.
+        const QJsonObject row = save.values.value(QStringLiteral("invoice_row")).toObject();
+        bool stored = false;
+        if (OperationStepLog::sentSteps(kKind, id).contains(invoice))
+            stored = co_await backend.hasInvoice(row);
+        if (!stored) {
+            OperationStepLog::markSent(kKind, id, invoice);
+            co_await backend.insertInvoice(row);
+        }
         OperationStepLog::markDone(kKind, id, fingerprint, invoice);
     }
 

@@ -39,3 +39,12 @@ QCoro::Task<> SupabasePurchaseBackend::insertInvoice(QJsonObject row)
 {
     co_await supabase().from(QStringLiteral("cli_invoice")).insert(row).execute();
 }
+
+QCoro::Task<bool> SupabasePurchaseBackend::hasInvoice(QJsonObject row)
+{
+    auto query = supabase().from(QStringLiteral("cli_invoice")).select(QStringLiteral("id"));
+    for (const char* column : { "won_uid", "date", "inv_id", "cname", "item_name" })
+        query.eq(QString::fromLatin1(column), row.value(QLatin1String(column)).toString());
+    const QJsonArray found = co_await query.limit(1).execute();
+    co_return !found.isEmpty();
+}

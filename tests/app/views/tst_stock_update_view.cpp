@@ -552,6 +552,25 @@ private slots:
         QVERIFY(m_view->lineRows().isEmpty());
     }
 
+    void aLostInvoiceAnswerStoresOneInvoice()
+    {
+        twoLinePurchase();
+        m_backend.invoiceAnswerLost = "connection reset";
+        QTest::mouseClick(m_view->findChild<QPushButton*>("purchaseSaveButton"), Qt::LeftButton);
+        answerConfirm(true);
+        QTRY_COMPARE(snack(), QString("Purchase saved failed.: connection reset"));
+        QTRY_VERIFY(!m_view->isSaveBusy());
+        QCOMPARE(m_backend.invoices.size(), 1);
+        m_backend.invoiceAnswerLost.clear();
+        QTest::mouseClick(m_view->findChild<QPushButton*>("purchaseSaveButton"), Qt::LeftButton);
+        answerConfirm(true);
+        QTRY_VERIFY(visibleDialog("Invoice Saved"));
+        visibleDialog("Invoice Saved")->accept();
+        QTRY_COMPARE(snack(), QString("✅ Purchase saved successfully."));
+        QCOMPARE(m_backend.invoices.size(), 1);
+        QCOMPARE(m_backend.stockActions.size(), 1);
+    }
+
     void aFailedStockStepChangesNothing()
     {
         twoLinePurchase();
