@@ -198,6 +198,52 @@ QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObje
                          { QStringLiteral("items"), int(lines.size()) } };
 }
 
+/// A transfer moves stock out of the account: each line's `qty` comes off the item's stock. The whole transfer is
+/// refused when an item is unknown, a quantity is not above 0 or a stock would fall below 0; otherwise the
+/// dashboards' product row grows by the transfer's buy value and its count.
+QJsonValue applyTransferStock(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
+{
+    if (ctx.uid.isEmpty())
+        throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
+    if (textArg(args, "p_owner_uid") != ctx.uid)
+        throw Fault(403, QStringLiteral("p_owner_uid is not the signed-in account"), QStringLiteral("42501"));
+    if (textArg(args, "p_transfer_for").isEmpty())
+        throw Fault(400, QStringLiteral("p_transfer_for is required"), QStringLiteral("22023"));
+    const QJsonValue items = args.value(QStringLiteral("p_items"));
+    if (!items.isArray())
+        throw Fault(400, QStringLiteral("p_items must be a list"), QStringLiteral("22023"));
+    const QJsonArray array = items.toArray();
+    if (array.isEmpty())
+        throw Fault(400, QStringLiteral("p_items is empty"), QStringLiteral("22023"));
+    if (array.size() > kMaxItems)
+        throw Fault(400, QStringLiteral("p_items holds more than %1 items").arg(kMaxItems), QStringLiteral("22023"));
+    QList<Line> lines;
+    double buyValue = 0;
+    for (const QJsonValue& v : array) {
+        const QJsonObject o = v.toObject();
+        Line line;
+        line.itemId = o.value(QStringLiteral("item_id")).toString().trimmed();
+        if (line.itemId.isEmpty())
+            throw Fault(400, QStringLiteral("Every item needs its item_id"), QStringLiteral("22023"));
+        const double qty = number(o.value(QStringLiteral("qty")), QStringLiteral("qty"));
+        if (qty <= 0)
+            throw Fault(400, QStringLiteral("qty of %1 must be above 0").arg(line.itemId), QStringLiteral("22023"));
+        line.qty = -qty;
+        buyValue += number(o.value(QStringLiteral("tbuy")), QStringLiteral("tbuy"));
+        number(o.value(QStringLiteral("tmrp")), QStringLiteral("tmrp"));
+        lines << line;
+    }
+    const QDate day = dayOf(textArg(args, "p_today"));
+
+    QJsonArray before;
+    applyLines(ctx, lines, false, before);
+    CounterRows::addToAllPeriods(ctx, day, QStringLiteral("product"),
+                                 { { QStringLiteral("cntb"), round3(buyValue) }, { QStringLiteral("cntc"), 1 } });
+    effect.insert(QStringLiteral("items"), before);
+    return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
+                         { QStringLiteral("items"), int(lines.size()) } };
+}
+
 } // namespace
 
 void registerPurchaseProcedures(LocalBackend& backend)
@@ -205,6 +251,9 @@ void registerPurchaseProcedures(LocalBackend& backend)
     // One transaction per call (as every procedure); with p_idempotency_key a repeat is answered as done.
     backend.registerRpc(QStringLiteral("apply_stock_action2"), [](CallContext& ctx, const QJsonObject& args) {
         return AppliedKeys::runOnce(ctx, args, QStringLiteral("apply_stock_action2"), &applyStockAction);
+    });
+    backend.registerRpc(QStringLiteral("apply_transfer_stock"), [](CallContext& ctx, const QJsonObject& args) {
+        return AppliedKeys::runOnce(ctx, args, QStringLiteral("apply_transfer_stock"), &applyTransferStock);
     });
 }
 

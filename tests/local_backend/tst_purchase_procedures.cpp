@@ -174,6 +174,90 @@ private slots:
         QCOMPARE(events.size(), 0);
     }
 
+    void transferTakesStockOffAndCountsIt()
+    {
+        QJsonObject args = transfer({ transferLine("alpha", 4, 320, 400), transferLine("alpha2", 1.5, 7.5, 9) });
+        args.insert("p_today", "2019-03-04");
+        addItem("alpha2", 2, 6, 5);
+        args.insert("p_idempotency_key", "transfer:T1:stock");
+        QHash<QString, QJsonObject> before;
+        for (const auto& [table, period] : periods())
+            before.insert(table, counter(table, "product", period));
+        QCOMPARE(transferCall(args), QString());
+        QCOMPARE(itemRow("alpha").value("htl").toDouble(), 6.0);
+        QCOMPARE(itemRow("alpha2").value("htl").toDouble(), 0.5);
+        // A transfer leaves the prices as they were.
+        QCOMPARE(itemRow("alpha").value("data").toObject().value("sfx").toDouble(), 80.0);
+        for (const auto& [table, period] : periods()) {
+            const QJsonObject now = counter(table, "product", period);
+            QCOMPARE(now.value("cntb").toDouble() - before.value(table).value("cntb").toDouble(), 327.5);
+            QCOMPARE(now.value("cntc").toDouble() - before.value(table).value("cntc").toDouble(), 1.0);
+        }
+
+        // A repeat (its answer lost) is answered as done: the stock is deducted once.
+        QCOMPARE(QCoro::waitFor(m_client->rpc("apply_transfer_stock", args)).toObject().value("status").toString(),
+                 QString("already_applied"));
+        QCOMPARE(itemRow("alpha").value("htl").toDouble(), 6.0);
+        QCOMPARE(counter("total_other_record", "product", "total").value("cntc").toDouble()
+                     - before.value("total_other_record").value("cntc").toDouble(),
+                 1.0);
+    }
+
+    void transferRefusalsChangeNothing_data()
+    {
+        QTest::addColumn<QJsonArray>("items");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("transferFor");
+        QTest::addColumn<QString>("error");
+        const QJsonArray good { transferLine("alpha", 1, 80, 100) };
+        QTest::newRow("another owner") << good << "someone-else"
+                                       << "Branch-2"
+                                       << "not the signed-in account";
+        QTest::newRow("no destination") << good << ""
+                                        << "  "
+                                        << "p_transfer_for is required";
+        QTest::newRow("unknown second item")
+            << QJsonArray { transferLine("alpha", 1, 80, 100), transferLine("nosuchitem", 1, 1, 1) } << ""
+            << "Branch-2"
+            << "Item not found: nosuchitem";
+        QTest::newRow("short stock") << QJsonArray { transferLine("alpha", 3, 240, 300),
+                                                     transferLine("beta", 0.5, 0, 25) }
+                                     << ""
+                                     << "Branch-2"
+                                     << "below 0";
+        QTest::newRow("no quantity") << QJsonArray { transferLine("alpha", 0, 0, 0) } << ""
+                                     << "Branch-2"
+                                     << "must be above 0";
+        QJsonObject text = transferLine("alpha", 1, 80, 100);
+        text.insert("qty", "one");
+        QTest::newRow("not a number") << QJsonArray { text } << ""
+                                      << "Branch-2"
+                                      << "qty must be a number";
+        QTest::newRow("empty") << QJsonArray {} << ""
+                               << "Branch-2"
+                               << "p_items is empty";
+    }
+    void transferRefusalsChangeNothing()
+    {
+        QFETCH(QJsonArray, items);
+        QFETCH(QString, owner);
+        QFETCH(QString, transferFor);
+        QFETCH(QString, error);
+        QJsonObject args = transfer({});
+        args.insert("p_items", items);
+        args.insert("p_transfer_for", transferFor);
+        if (!owner.isEmpty())
+            args.insert("p_owner_uid", owner);
+        const QJsonObject countersBefore = counter("total_other_record", "product", "total");
+        QSignalSpy events(m_backend, &LocalBackend::rowChanged);
+        const QString answer = transferCall(args);
+        QVERIFY2(answer.contains(error), qPrintable(answer));
+        QCOMPARE(itemRow("alpha").value("htl").toDouble(), 10.0);
+        QCOMPARE(itemRow("beta").value("htl").toDouble(), 0.0);
+        QCOMPARE(counter("total_other_record", "product", "total"), countersBefore);
+        QCOMPARE(events.size(), 0);
+    }
+
 private:
     void addItem(const QString& id, double stock, double mrp, double buy)
     {
@@ -217,6 +301,20 @@ private:
     {
         return { { "chartb", "cnth" }, { "chart_countb", "cntd" }, { "chartc", "cntf" }, { "chart_countb", "cntc" } };
     }
+    static QJsonObject transferLine(const QString& id, double qty, double buy, double mrp)
+    {
+        return {
+            { "item_id", id }, { "comid", "0" }, { "name", id }, { "qty", qty }, { "tbuy", buy }, { "tmrp", mrp }
+        };
+    }
+    QJsonObject transfer(const QList<QJsonObject>& items) const
+    {
+        QJsonArray list;
+        for (const QJsonObject& i : items)
+            list.append(i);
+        return { { "p_owner_uid", m_shop.uid }, { "p_transfer_for", "Branch-2" }, { "p_items", list } };
+    }
+    QString transferCall(const QJsonObject& args) { return taskError(m_client->rpc("apply_transfer_stock", args)); }
     QString call(const QJsonObject& args) { return taskError(m_client->rpc("apply_stock_action2", args)); }
     QJsonObject itemRow(const QString& id)
     {

@@ -1,0 +1,199 @@
+// The stock transfer's save against the in-process local backend and its demo shop ("Cash" and "Bank"): the stock
+// taken off, the split booked as money in, a transfer with no amount booking nothing, and a save failing at each of
+// its steps and then run again, counted on the backend: the stock deducted once, each method booked once.
+#include "client_backend_fixture.h"
+#include "db/operation_step_log.h"
+#include "local_backend/local_backend.h"
+#include "message_log_capture.h"
+#include "purchases/transfer_save.h"
+#include "task_error.h"
+
+#include <QtTest>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+QVariantMap line(const QString& id, const QString& qty, const QString& tbuy, const QString& mrp)
+{
+    return { { "item_id", id },     { "full_name", id }, { "qty", qty },
+             { "dialog_mrp", mrp }, { "tbuy", tbuy },    { "percent_text", "0" } };
+}
+
+} // namespace
+
+class TstTransferSave : public QObject
+{
+    Q_OBJECT
+
+    double methodAmount(const QString& key)
+    {
+        return m_server->rows("client_payment_method", { { "uid", m_shop.uid }, { "method_key", key } })
+            .first()
+            .toObject()
+            .value("amount")
+            .toDouble();
+    }
+    double stock(const QString& id)
+    {
+        return m_server->rows("all_client_data", { { "owner_uid", m_shop.uid }, { "item_id", id } })
+            .first()
+            .toObject()
+            .value("htl")
+            .toDouble();
+    }
+    double transferCount()
+    {
+        const QJsonArray rows = m_server->rows(
+            "total_other_record", { { "owner_uid", m_shop.uid }, { "chart", "product" }, { "record_date", "total" } });
+        return rows.isEmpty() ? 0 : rows.first().toObject().value("cntc").toDouble();
+    }
+    QList<QVariantMap> lines() const
+    {
+        return { line("alpha", "4", "80.000", "120.00"), line("beta", "1.5", "30", "45") };
+    }
+    TransferSave::Hooks hooks()
+    {
+        TransferSave::Hooks h;
+        h.clearList = [this] {
+            if (m_failClear)
+                throw std::runtime_error("list is read-only");
+            ++m_cleared;
+        };
+        return h;
+    }
+    QString save(const PaymentSplit& split, bool noAmount = false)
+    {
+        const TransferSave::Pending p
+            = TransferSave::begin(m_shop.uid, " Branch-2 ", lines(), split, noAmount, QDate(2019, 3, 4));
+        return taskError(TransferSave::run(p, hooks()));
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(ClientBackendFixture::startDemoShop(m_fx, m_server, m_client, m_shop));
+        m_server->insertRow("client_payment_method",
+                            { { "uid", m_shop.uid },
+                              { "method_key", "bank" },
+                              { "method_name", "Bank" },
+                              { "amount", 0 },
+                              { "count", 0 } });
+        for (const auto& [id, htl] : { QPair<QString, double> { "alpha", 10 }, { "beta", 2 } })
+            m_server->insertRow(
+                "all_client_data",
+                { { "owner_uid", m_shop.uid },
+                  { "item_id", id },
+                  { "htl", htl },
+                  { "jfx", "" },
+                  { "data", QJsonObject { { "isr", id }, { "ans", id }, { "dpr", 30 }, { "sfx", 20 } } } });
+        m_cleared = 0;
+        m_failClear = false;
+    }
+    void cleanup()
+    {
+        OperationStepLog::close();
+        m_fx.reset();
+    }
+
+    void paidTransferTakesStockAndBooksMoneyIn()
+    {
+        const double cash = methodAmount("cash");
+        const double bank = methodAmount("bank");
+        const double count = transferCount();
+        QCOMPARE(save({ { "cash", 600 }, { "bank", 400 } }), QString());
+        QCOMPARE(stock("alpha"), 6.0);
+        QCOMPARE(stock("beta"), 0.5);
+        QCOMPARE(methodAmount("cash"), cash + 600);
+        QCOMPARE(methodAmount("bank"), bank + 400);
+        QCOMPARE(transferCount(), count + 1);
+        QCOMPARE(m_cleared, 1);
+        QVERIFY(OperationStepLog::ids(TransferSave::kKind).isEmpty());
+    }
+
+    void moreThanTheTotalIsBookedAsItStands()
+    {
+        const double cash = methodAmount("cash");
+        QCOMPARE(save({ { "cash", 1200 }, { " ", 50 }, { "bank", 0 } }), QString());
+        QCOMPARE(methodAmount("cash"), cash + 1200);
+    }
+
+    void noAmountBooksNothing()
+    {
+        const double cash = methodAmount("cash");
+        MessageLogCapture log({ "corvanta.purchases" });
+        QCOMPARE(save({ { "cash", 110 } }, true), QString());
+        QVERIFY(log.contains("TRANSFER PAYMENT METHOD SKIPPED: NO AMOUNT"));
+        QCOMPARE(methodAmount("cash"), cash);
+        QCOMPARE(stock("alpha"), 6.0);
+    }
+
+    void aLineThatIsNoNumberSendsNothing()
+    {
+        QList<QVariantMap> bad = lines();
+        bad[1].insert("qty", "1,5");
+        try {
+            TransferSave::begin(m_shop.uid, "Branch-2", bad, { { "cash", 110 } }, false, QDate(2019, 3, 4));
+            QFAIL("a list with a quantity that is no number was captured");
+        } catch (const std::invalid_argument& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QString("Invalid double"));
+        }
+        QVERIFY(!TransferSave::pending());
+        QCOMPARE(stock("alpha"), 10.0);
+    }
+
+    void failureThenSaveAgain_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("stockApplied");
+        QTest::newRow("stock step") << "apply_transfer_stock" << false;
+        QTest::newRow("first booking") << "booking1" << true;
+        QTest::newRow("second booking") << "booking2" << true;
+        QTest::newRow("clearing the list") << "clear" << true;
+    }
+    void failureThenSaveAgain()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, stockApplied);
+        const double cash = methodAmount("cash");
+        const double bank = methodAmount("bank");
+        if (where == "apply_transfer_stock")
+            m_server->injectError(where, "stock is locked", 409);
+        else if (where == "booking1")
+            m_server->injectError("increment_client_payment_method", "method locked", 409, 1);
+        else if (where == "booking2")
+            m_server->injectError("increment_client_payment_method", "method locked", 409, 2);
+        else
+            m_failClear = true;
+        QVERIFY(!save({ { "cash", 600 }, { "bank", 400 } }).isEmpty());
+        QCOMPARE(stock("alpha"), stockApplied ? 6.0 : 10.0);
+        const auto pending = TransferSave::pending();
+        QVERIFY(pending);
+        QCOMPARE(pending->stockApplied, stockApplied);
+
+        m_server->clearInjections();
+        m_failClear = false;
+        // Save again: when the stock went out, the captured save is finished even if the split changed since.
+        const PaymentSplit again
+            = stockApplied ? PaymentSplit { { "cash", 1000 } } : PaymentSplit { { "cash", 600 }, { "bank", 400 } };
+        QCOMPARE(save(again), QString());
+        QCOMPARE(stock("alpha"), 6.0);
+        QCOMPARE(stock("beta"), 0.5);
+        QCOMPARE(methodAmount("cash"), cash + 600);
+        QCOMPARE(methodAmount("bank"), bank + 400);
+        QCOMPARE(m_cleared, 1);
+        QVERIFY(!TransferSave::pending());
+    }
+
+private:
+    std::unique_ptr<ClientBackendFixture> m_fx;
+    localbackend::LocalBackend* m_server = nullptr;
+    backend::SupabaseClient* m_client = nullptr;
+    localbackend::DemoShop m_shop;
+    int m_cleared = 0;
+    bool m_failClear = false;
+};
+
+QTEST_MAIN(TstTransferSave)
+#include "tst_transfer_save.moc"
