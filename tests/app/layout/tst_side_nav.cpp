@@ -229,6 +229,7 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
             : expected == AppPage::settings              ? "settingsTitle"
             : expected == AppPage::addItems              ? "addItemTitle"
             : expected == AppPage::stockUpdate           ? "purchaseSearchMessage"
+            : expected == AppPage::employees             ? "employeesTitle"
                                                          : "pageTitle";
         QVERIFY(shown->findChild<QLabel*>(heading));
         QVERIFY(!shown->findChild<QLabel*>(heading)->text().isEmpty());

@@ -159,6 +159,8 @@ EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QLi
         body->layout()->addWidget(m_details);
     }
     static_cast<QVBoxLayout*>(body->layout())->addStretch(1);
+    // Tall enough to show every field, up to a height that fits a small screen; beyond it the fields scroll.
+    scroll->setMinimumHeight(qMin(body->sizeHint().height(), 620));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
