@@ -13,6 +13,7 @@
 #include "local_backend/sale_procedures.h"
 #include "local_backend/sales_record_procedures.h"
 #include "local_backend/session_procedures.h"
+#include "local_backend/staff_procedures.h"
 #include "local_backend/stock_alert_procedures.h"
 
 namespace localbackend {
@@ -33,6 +34,7 @@ void registerBuiltinProcedures(LocalBackend& backend)
     registerStockAlertProcedures(backend);
     registerMoneyProcedures(backend);
     registerPurchaseProcedures(backend);
+    registerStaffProcedures(backend);
 }
 
 } // namespace localbackend

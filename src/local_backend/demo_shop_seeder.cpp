@@ -2,6 +2,7 @@
 
 #include "catalogue/medicine_catalogue.h"
 #include "local_backend/local_store.h"
+#include "local_backend/staff_procedures.h"
 #include "local_backend/stock_alert_procedures.h"
 
 #include <QDate>
@@ -272,6 +273,59 @@ void seedCustomerDues(LocalBackend& backend, const QString& uid)
 
 // The shared catalogue every account searches when it adds an item: a few hundred rows made from the shipped
 // medicine catalogue, some under the same ids, so that the add-item page shows both side by side.
+/// Three employees with monthly amounts, and a few pay records made through the pay procedure so that their paid
+/// totals, history and the dashboards' counters agree.
+void seedEmployees(LocalBackend& backend, const QString& uid, const QString& email)
+{
+    if (!backend.rows(QStringLiteral("employee"), { { QStringLiteral("uid"), uid } }).isEmpty())
+        return;
+    struct Staff
+    {
+        const char* mobile;
+        const char* name;
+        const char* salary;
+        const char* bonus;
+        const char* other;
+        const char* note;
+    };
+    const Staff staff[] = { { "01711000101", "Rahim Uddin", "15000.0", "1500.0", "500.0", "Counter, morning shift" },
+                            { "01711000102", "Karima Begum", "12000.0", "1000.0", "0.0", "" },
+                            { "01711000103", "Jamal Hossain", "9000.0", "500.0", "300.0", "Delivery" } };
+    for (const Staff& s : staff) {
+        const QString note = QString::fromUtf8(s.note);
+        backend.insertRow(QStringLiteral("employee"),
+                          { { QStringLiteral("uid"), uid },
+                            { QStringLiteral("emp_id"), QString::fromLatin1(s.mobile) },
+                            { QStringLiteral("emp_name"), QString::fromUtf8(s.name) },
+                            { QStringLiteral("mslp"), QString::fromLatin1(s.salary) },
+                            { QStringLiteral("mbnp"), QString::fromLatin1(s.bonus) },
+                            { QStringLiteral("mdbc"), QString::fromLatin1(s.other) },
+                            { QStringLiteral("slp"), 0 },
+                            { QStringLiteral("bnp"), 0 },
+                            { QStringLiteral("dbc"), 0 },
+                            { QStringLiteral("details"),
+                              note.isEmpty() ? QJsonObject() : QJsonObject { { QStringLiteral("note"), note } } } });
+    }
+    CallContext ctx { uid, email, QString(), &backend.store(), &backend };
+    const auto pay = [&](const char* mobile, const char* name, double salary, double bonus, double others,
+                         const char* reason, int daysAgo) {
+        updateEmployeeWithHistory(
+            ctx,
+            { { QStringLiteral("p_emp_id"), QString::fromLatin1(mobile) },
+              { QStringLiteral("p_emp_name"), QString::fromUtf8(name) },
+              { QStringLiteral("p_salary"), salary },
+              { QStringLiteral("p_bonus"), bonus + others },
+              { QStringLiteral("p_others"), others },
+              { QStringLiteral("p_reason_for_others"), QString::fromUtf8(reason) },
+              { QStringLiteral("p_username"), QStringLiteral("OWNER") },
+              { QStringLiteral("p_today"),
+                QDate::currentDate().addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd")) } });
+    };
+    pay("01711000101", "Rahim Uddin", 15000, 1500, 0, "", 30);
+    pay("01711000102", "Karima Begum", 12000, 0, 0, "", 30);
+    pay("01711000103", "Jamal Hossain", 9000, 0, 300, "Fuel", 2);
+}
+
 void seedGlobalItemDictionary(LocalBackend& backend)
 {
     const QJsonArray rows = catalogue::dictionaryRows(
@@ -625,6 +679,7 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
     seedPurchaseInvoices(backend, uid, today);
     seedWriteOffs(backend, uid, email);
     seedCustomerDues(backend, uid);
+    seedEmployees(backend, uid, email);
     return shop;
 }
 

@@ -233,8 +233,15 @@ void LocalStore::addCommitTrigger(const QString& table, CommitTrigger trigger)
     m_triggers.append({ table, std::move(trigger) });
 }
 
+void LocalStore::addRowChangeTrigger(const QString& table, RowChangeTrigger trigger)
+{
+    m_rowTriggers.append({ table, std::move(trigger) });
+}
+
 bool LocalStore::hasCommitTrigger(const QString& table) const
 {
+    if (std::any_of(m_rowTriggers.begin(), m_rowTriggers.end(), [&table](const auto& t) { return t.first == table; }))
+        return true;
     return std::any_of(m_triggers.begin(), m_triggers.end(), [&table](const auto& t) { return t.first == table; });
 }
 
@@ -251,12 +258,18 @@ void LocalStore::runCommitTriggers()
         if (!rows.isEmpty())
             trigger(rows);
     }
+    for (const auto& [table, trigger] : std::as_const(m_rowTriggers)) {
+        for (const Change& ch : changes) {
+            if (ch.table == table)
+                trigger(ch.record, ch.oldRecord);
+        }
+    }
 }
 
 void LocalStore::finish(bool commit)
 {
     const int level = m_depth - 1;
-    if (commit && level == 0 && !m_triggers.isEmpty())
+    if (commit && level == 0 && (!m_triggers.isEmpty() || !m_rowTriggers.isEmpty()))
         runCommitTriggers(); // a throw leaves the transaction open for its rollback
     if (commit) {
         m_db.exec(level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE sp%1").arg(level));

@@ -92,6 +92,10 @@ public:
     /// table are written here, so they commit or roll back with the change that moved them; a throw rolls back all.
     using CommitTrigger = std::function<void(const QList<QJsonObject>& changedRows)>;
     void addCommitTrigger(const QString& table, CommitTrigger trigger);
+    /// As a commit trigger, but called once per changed row with the row after and before the change (an insert
+    /// has no row before, a delete none after): for rules that follow a change of a key column.
+    using RowChangeTrigger = std::function<void(const QJsonObject& record, const QJsonObject& oldRecord)>;
+    void addRowChangeTrigger(const QString& table, RowChangeTrigger trigger);
 
 signals:
     void rowChanged(const QString& table, const QString& type, const QJsonObject& record, const QJsonObject& oldRecord);
@@ -144,6 +148,7 @@ private:
     QList<Change> m_pending;
     QList<qsizetype> m_marks; // pending size at each open savepoint
     QList<QPair<QString, CommitTrigger>> m_triggers;
+    QList<QPair<QString, RowChangeTrigger>> m_rowTriggers;
 };
 
 } // namespace localbackend

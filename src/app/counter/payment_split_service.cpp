@@ -238,9 +238,11 @@ QCoro::Task<> PaymentSplitService::bookEntries(PaymentSplit split, QDate day, Si
         qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD STATS SKIPPED: UID NULL");
         co_return;
     }
+    // The entries are cleaned already; the sign comes last, so a rule that keeps only amounts above 0 (money)
+    // never turns money going out into 0.
     PaymentSplit booking = entriesToBook(split, clean);
     for (auto& entry : booking)
-        entry.second = clean(entry.second * static_cast<int>(sign));
+        entry.second = entry.second * static_cast<int>(sign);
     co_await sendBookings(booking, day, ledger);
 }
 

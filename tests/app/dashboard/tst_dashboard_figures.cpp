@@ -402,9 +402,15 @@ private slots:
                              { "record_date", "2026-03-10" },
                              { "cntc", "1000" },
                              { "cnta", 600 } });
-        backend->insertRow(
-            "year_other_record",
-            { { "owner_uid", shop.uid }, { "chart", "chart_counta" }, { "record_date", "2026" }, { "cnth", 42 } });
+        // The demo shop's own records (its staff pay) may have made this year's counter row already.
+        const QJsonObject yearRow { { "owner_uid", shop.uid }, { "chart", "chart_counta" }, { "record_date", "2026" } };
+        if (backend->rows("year_other_record", yearRow).isEmpty()) {
+            QJsonObject row = yearRow;
+            row.insert("cnth", 42);
+            backend->insertRow("year_other_record", row);
+        } else {
+            backend->updateRows("year_other_record", yearRow, { { "cnth", 42 } });
+        }
         backend->clearCallLog();
         auto dashboard = std::make_shared<SupabaseDashboardBackend>();
         const DashboardSnapshot s

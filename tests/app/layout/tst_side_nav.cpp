@@ -233,6 +233,7 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
             : expected == AppPage::settings                                           ? "settingsTitle"
             : expected == AppPage::addItems                                           ? "addItemTitle"
             : expected == AppPage::stockUpdate || expected == AppPage::purchaseReturn ? "purchaseSearchMessage"
+            : expected == AppPage::employees                                          ? "employeesTitle"
                                                                                       : "pageTitle";
         QVERIFY(shown->findChild<QLabel*>(heading));
         QVERIFY(!shown->findChild<QLabel*>(heading)->text().isEmpty());

@@ -1,0 +1,308 @@
+#include "views/widgets/employee_dialog.h"
+
+#include "counter/amounts.h"
+#include "staff/employee_rules.h"
+#include "ui/busy_button.h"
+#include "views/widgets/method_amount_fields.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCash = QStringLiteral("cash");
+
+QString monthlyShown(const QJsonObject& row, const char* column)
+{
+    return QString::number(EmployeeRules::numValue(row.value(QLatin1String(column))), 'f', 2);
+}
+
+QString textOf(const QJsonValue& v)
+{
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 17);
+    return {};
+}
+
+/// Digits with at most one point.
+QValidator* decimalValidator(QObject* parent)
+{
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*\\.?\\d*$")), parent);
+}
+
+} // namespace
+
+QString EmployeeDialog::title(Mode mode)
+{
+    switch (mode) {
+    case Mode::Add:
+        return QStringLiteral("Add Employee");
+    case Mode::Update:
+        return QStringLiteral("Update Employee");
+    case Mode::PayRecord:
+        return QStringLiteral("Add Salary/Bonus Pay Record");
+    }
+    return {};
+}
+
+EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QList<QVariantMap>& methods,
+                               std::optional<PaymentSplit> pending, QWidget* parent)
+    : QDialog(parent)
+    , m_mode(mode)
+    , m_employee(employee)
+{
+    setObjectName(QStringLiteral("employeeDialog"));
+    setWindowTitle(title(mode));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedWidth(460);
+    auto* outer = new QVBoxLayout(this);
+    auto* heading = new QLabel(title(mode), this);
+    heading->setObjectName(QStringLiteral("employeeDialogTitle"));
+    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    outer->addWidget(heading);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    auto* form = new QVBoxLayout(body);
+    form->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    const bool add = mode == Mode::Add;
+    const bool pay = mode == Mode::PayRecord;
+    m_name = addField(QStringLiteral("Name"), QStringLiteral("nameField"),
+                      add ? QString() : textOf(employee.value(QStringLiteral("emp_name"))));
+    m_mobile = addField(QStringLiteral("Mobile"), QStringLiteral("mobileField"),
+                        add ? QString() : textOf(employee.value(QStringLiteral("emp_id"))), QStringLiteral("No space"));
+    m_mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    if (pay) {
+        m_name->setReadOnly(true);
+        m_mobile->setReadOnly(true);
+        m_salary = addField(QStringLiteral("Salary Amount"), QStringLiteral("salaryAmountField"), QStringLiteral("0"));
+        m_bonus = addField(QStringLiteral("Bonus Amount"), QStringLiteral("bonusAmountField"), QStringLiteral("0"));
+        m_others = addField(QStringLiteral("Others Amount"), QStringLiteral("othersAmountField"), QStringLiteral("0"));
+        m_reason = addField(QStringLiteral("Reason For Others"), QStringLiteral("reasonField"), QString());
+        for (QLineEdit* f : { m_salary, m_bonus, m_others }) {
+            f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+            applyZeroHandling(f);
+            connect(f, &QLineEdit::textChanged, this, &EmployeeDialog::recompute);
+        }
+        m_total = new QLabel(body);
+        m_total->setObjectName(QStringLiteral("totalAmountLabel"));
+        m_total->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        body->layout()->addWidget(m_total);
+
+        // Only methods with a key get a field; a pay record that stopped part-way shows its amounts locked.
+        QList<QVariantMap> listed;
+        for (const QVariantMap& m : methods)
+            if (!m.value(QStringLiteral("method_key")).toString().trimmed().isEmpty())
+                listed << m;
+        m_amountFields = new MethodAmountFields(body);
+        m_amountFields->setObjectName(QStringLiteral("payMethodFields"));
+        m_amountFields->setMethods(listed, pending.value_or(PaymentSplit {}));
+        m_locked = pending.has_value();
+        m_splitEdited = m_locked;
+        m_amountFields->setLocked(m_locked);
+        for (const QVariantMap& m : listed) {
+            QLineEdit* f = m_amountFields->field(m.value(QStringLiteral("method_key")).toString());
+            if (!f)
+                continue;
+            if (f->text().isEmpty())
+                f->setText(QStringLiteral("0"));
+            f->setValidator(decimalValidator(f));
+            applyZeroHandling(f);
+            // Typed by hand: the split stops following the total.
+            connect(f, &QLineEdit::textEdited, this, [this] {
+                m_splitEdited = true;
+                updateMismatch();
+            });
+        }
+        connect(m_amountFields, &MethodAmountFields::totalChanged, this, &EmployeeDialog::updateMismatch);
+        body->layout()->addWidget(m_amountFields);
+        if (m_locked) {
+            m_salary->setReadOnly(true);
+            m_bonus->setReadOnly(true);
+            m_others->setReadOnly(true);
+        }
+    } else {
+        const bool update = mode == Mode::Update;
+        m_monthlySalary = addField(QStringLiteral("Monthly Salary"), QStringLiteral("monthlySalaryField"),
+                                   update ? monthlyShown(employee, "mslp") : QString());
+        m_monthlyBonus = addField(QStringLiteral("Monthly Bonus"), QStringLiteral("monthlyBonusField"),
+                                  update ? monthlyShown(employee, "mbnp") : QString());
+        m_monthlyOther = addField(QStringLiteral("Monthly Other"), QStringLiteral("monthlyOtherField"),
+                                  update ? monthlyShown(employee, "mdbc") : QString());
+        for (QLineEdit* f : { m_monthlySalary, m_monthlyBonus, m_monthlyOther }) {
+            f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+            f->setValidator(decimalValidator(f));
+        }
+        auto* caption = new QLabel(QStringLiteral("Details"), body);
+        body->layout()->addWidget(caption);
+        m_details = new QPlainTextEdit(body);
+        m_details->setObjectName(QStringLiteral("detailsField"));
+        m_details->setPlainText(update ? EmployeeRules::detailsToText(employee.value(QStringLiteral("details")))
+                                       : QString());
+        const int line = m_details->fontMetrics().lineSpacing();
+        m_details->setMinimumHeight(3 * line + 12);
+        m_details->setMaximumHeight(5 * line + 12);
+        body->layout()->addWidget(m_details);
+    }
+    static_cast<QVBoxLayout*>(body->layout())->addStretch(1);
+    // Tall enough to show every field, up to a height that fits a small screen; beyond it the fields scroll.
+    scroll->setMinimumHeight(qMin(body->sizeHint().height(), 620));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_cancel->setAutoDefault(false);
+    const QString main = add ? QStringLiteral("Add") : pay ? QStringLiteral("Add Record") : QStringLiteral("Update");
+    m_save = new BusyButton(main, QString(), this);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    m_save->setAutoDefault(false);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
+    outer->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, &EmployeeDialog::saveRequested);
+    if (pay)
+        recompute();
+}
+
+QLineEdit* EmployeeDialog::addField(const QString& label, const QString& name, const QString& text, const QString& hint)
+{
+    QWidget* body = m_name ? m_name->parentWidget() : nullptr;
+    if (!body) {
+        auto* scroll = findChild<QScrollArea*>();
+        body = scroll->widget();
+    }
+    auto* caption = new QLabel(label, body);
+    caption->setObjectName(name + QStringLiteral("Label"));
+    auto* edit = new QLineEdit(text, body);
+    edit->setObjectName(name);
+    edit->setPlaceholderText(hint);
+    body->layout()->addWidget(caption);
+    body->layout()->addWidget(edit);
+    return edit;
+}
+
+void EmployeeDialog::applyZeroHandling(QLineEdit* field)
+{
+    connect(field, &QLineEdit::textChanged, field, [field](const QString& text) {
+        const QString kept = EmployeeRules::zeroHandled(text);
+        if (kept != text) {
+            field->setText(kept);
+            field->setCursorPosition(int(kept.size()));
+        }
+    });
+}
+
+QString EmployeeDialog::nameText() const
+{
+    return m_name->text();
+}
+QString EmployeeDialog::mobileText() const
+{
+    return m_mobile->text();
+}
+QString EmployeeDialog::monthlySalaryText() const
+{
+    return m_monthlySalary ? m_monthlySalary->text() : QString();
+}
+QString EmployeeDialog::monthlyBonusText() const
+{
+    return m_monthlyBonus ? m_monthlyBonus->text() : QString();
+}
+QString EmployeeDialog::monthlyOtherText() const
+{
+    return m_monthlyOther ? m_monthlyOther->text() : QString();
+}
+QString EmployeeDialog::detailsText() const
+{
+    return m_details ? m_details->toPlainText() : QString();
+}
+QString EmployeeDialog::salaryText() const
+{
+    return m_salary ? m_salary->text() : QString();
+}
+QString EmployeeDialog::bonusText() const
+{
+    return m_bonus ? m_bonus->text() : QString();
+}
+QString EmployeeDialog::othersText() const
+{
+    return m_others ? m_others->text() : QString();
+}
+QString EmployeeDialog::reasonText() const
+{
+    return m_reason ? m_reason->text() : QString();
+}
+
+double EmployeeDialog::total() const
+{
+    return EmployeeRules::payTotal(salaryText(), bonusText(), othersText());
+}
+
+PaymentSplit EmployeeDialog::split() const
+{
+    if (!m_splitEdited || !m_amountFields || m_amountFields->fieldCount() == 0)
+        return { { kCash, total() } };
+    PaymentSplit out;
+    for (const auto& [key, amount] : m_amountFields->amounts())
+        if (amount > 0)
+            out.append({ key, amount });
+    return out;
+}
+
+double EmployeeDialog::paymentTotal() const
+{
+    double sum = 0;
+    for (const auto& entry : split())
+        sum += Amounts::cleanMoney(entry.second);
+    return Amounts::cleanMoney(sum);
+}
+
+void EmployeeDialog::recompute()
+{
+    if (!m_total)
+        return;
+    const double t = total();
+    m_total->setText(QStringLiteral("Total Amount: ") + Amounts::twoDecimals(t));
+    // Until a method amount is typed, the whole total is paid in cash.
+    if (!m_splitEdited && m_amountFields) {
+        if (QLineEdit* cash = m_amountFields->field(kCash)) {
+            const QString text = Amounts::twoDecimals(t);
+            if (cash->text() != text)
+                cash->setText(text);
+        }
+    }
+    updateMismatch();
+}
+
+void EmployeeDialog::updateMismatch()
+{
+    if (!m_amountFields)
+        return;
+    const bool mismatch = !qFuzzyCompare(1.0 + paymentTotal(), 1.0 + total());
+    const QString style = mismatch ? QStringLiteral("QLineEdit { border: 2px solid #d32f2f; }") : QString();
+    for (QLineEdit* f : m_amountFields->findChildren<QLineEdit*>())
+        f->setStyleSheet(style);
+    setProperty("mismatch", mismatch);
+}
+
+void EmployeeDialog::setBusy(bool busy)
+{
+    m_cancel->setEnabled(!busy);
+    m_save->setBusy(busy);
+}

@@ -1,0 +1,192 @@
+#include "local_backend/staff_procedures.h"
+
+#include "local_backend/applied_keys.h"
+#include "local_backend/counter_rows.h"
+#include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QUuid>
+
+#include <cmath>
+
+namespace localbackend {
+
+namespace {
+
+const QString kEmployee = QStringLiteral("employee");
+const QString kHistory = QStringLiteral("employee_history");
+const QString kProcedure = QStringLiteral("update_employee_with_history");
+
+double round2(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
+
+QString textArg(const QJsonObject& args, const char* name)
+{
+    const QJsonValue v = args.value(QLatin1String(name));
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 17);
+    return {};
+}
+
+/// A number or the text of one (missing: 0); anything else is refused as the database would refuse it.
+double amountArg(const QJsonObject& args, const char* name)
+{
+    const QJsonValue v = args.value(QLatin1String(name));
+    if (v.isUndefined() || v.isNull())
+        return 0;
+    bool ok = v.isDouble();
+    double d = v.toDouble();
+    if (v.isString())
+        d = v.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        throw Fault(400, QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(QLatin1String(name)),
+                    QStringLiteral("22P02"));
+    return d;
+}
+
+QString moneyText(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+double numberOf(const QJsonValue& v)
+{
+    if (v.isDouble())
+        return v.toDouble();
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    return ok && std::isfinite(d) ? d : 0;
+}
+
+QJsonObject employeeKey(const QString& uid, const QString& empId)
+{
+    return { { QStringLiteral("uid"), uid }, { QStringLiteral("emp_id"), empId } };
+}
+
+/// Salary counts in "chartb" `cntb`, bonus and other pay in `cntc`; "chart_counta" counts the records.
+void addToCounters(CallContext& ctx, const QDate& day, double salary, double bonusAndOthers, int sign)
+{
+    CounterRows::addToAllPeriods(
+        ctx, day, QStringLiteral("chartb"),
+        { { QStringLiteral("cntb"), sign * salary }, { QStringLiteral("cntc"), sign * bonusAndOthers } });
+    CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chart_counta"),
+                                 { { QStringLiteral("cntb"), salary > 0 ? sign : 0 },
+                                   { QStringLiteral("cntc"), bonusAndOthers > 0 ? sign : 0 } });
+}
+
+QJsonValue payRecordStep(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
+{
+    if (ctx.uid.isEmpty())
+        throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
+    const QString empId = textArg(args, "p_emp_id").trimmed();
+    if (empId.isEmpty())
+        throw Fault(400, QStringLiteral("Mobile required"));
+    const double salary = round2(amountArg(args, "p_salary"));
+    // The caller sends the bonus together with the other pay as `p_bonus`, and the other pay again as
+    // `p_others`: each is counted once.
+    const double bonusAndOthers = round2(amountArg(args, "p_bonus"));
+    const double others = round2(amountArg(args, "p_others"));
+    const double bonus = round2(bonusAndOthers - others);
+    if (salary < 0 || others < 0 || bonus < 0)
+        throw Fault(400, QStringLiteral("Negative value not allowed"));
+
+    const QJsonArray found = ctx.backend->rows(kEmployee, employeeKey(ctx.uid, empId));
+    if (found.isEmpty())
+        throw Fault(404, QStringLiteral("Employee not found: %1").arg(empId));
+    const QJsonObject row = found.first().toObject();
+    const double slp = numberOf(row.value(QStringLiteral("slp")));
+    const double bnp = numberOf(row.value(QStringLiteral("bnp")));
+    const double dbc = numberOf(row.value(QStringLiteral("dbc")));
+    ctx.backend->updateRows(kEmployee, employeeKey(ctx.uid, empId),
+                            { { QStringLiteral("slp"), round2(slp + salary) },
+                              { QStringLiteral("bnp"), round2(bnp + bonus) },
+                              { QStringLiteral("dbc"), round2(dbc + others) } });
+
+    QDate day = QDate::fromString(textArg(args, "p_today").trimmed(), Qt::ISODate);
+    if (!day.isValid())
+        day = QDate::currentDate();
+    QString name = textArg(args, "p_emp_name").trimmed();
+    if (name.isEmpty())
+        name = row.value(QStringLiteral("emp_name")).toString();
+    QStringList lines { QStringLiteral("Employee: %1 (%2)").arg(name, empId),
+                        QStringLiteral("Salary: %1").arg(moneyText(salary)),
+                        QStringLiteral("Bonus: %1").arg(moneyText(bonus)),
+                        QStringLiteral("Others: %1").arg(moneyText(others)) };
+    const QString reason = textArg(args, "p_reason_for_others").trimmed();
+    if (!reason.isEmpty())
+        lines << QStringLiteral("Reason for others: %1").arg(reason);
+    lines << QStringLiteral("Total: %1").arg(moneyText(salary + bonus + others));
+    const QString user = textArg(args, "p_username").trimmed();
+    lines << QStringLiteral("Paid by: %1").arg(user.isEmpty() ? QStringLiteral("-") : user);
+    lines << QStringLiteral("Date: %1").arg(day.toString(Qt::ISODate));
+    const QString historyId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ctx.backend->insertRow(kHistory,
+                           { { QStringLiteral("uid"), ctx.uid },
+                             { QStringLiteral("emp_id"), empId },
+                             { QStringLiteral("history_id"), historyId },
+                             { QStringLiteral("history"), lines.join(QLatin1Char('\n')) } });
+    addToCounters(ctx, day, salary, bonusAndOthers, 1);
+
+    effect.insert(QStringLiteral("emp_id"), empId);
+    effect.insert(QStringLiteral("slp"), slp);
+    effect.insert(QStringLiteral("bnp"), bnp);
+    effect.insert(QStringLiteral("dbc"), dbc);
+    effect.insert(QStringLiteral("history_id"), historyId);
+    effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
+    effect.insert(QStringLiteral("salary"), salary);
+    effect.insert(QStringLiteral("bonus_and_others"), bonusAndOthers);
+    return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
+                         { QStringLiteral("emp_id"), empId },
+                         { QStringLiteral("history_id"), historyId } };
+}
+
+/// Puts the employee's totals, history and the counters back as they were before the pay record.
+void revertPayRecord(CallContext& ctx, const QJsonObject&, const QJsonObject& effect)
+{
+    const QString empId = effect.value(QStringLiteral("emp_id")).toString();
+    ctx.backend->updateRows(kEmployee, employeeKey(ctx.uid, empId),
+                            { { QStringLiteral("slp"), effect.value(QStringLiteral("slp")) },
+                              { QStringLiteral("bnp"), effect.value(QStringLiteral("bnp")) },
+                              { QStringLiteral("dbc"), effect.value(QStringLiteral("dbc")) } });
+    ctx.store->deleteRows(kHistory,
+                          { { QStringLiteral("uid"), ctx.uid },
+                            { QStringLiteral("history_id"), effect.value(QStringLiteral("history_id")) } });
+    addToCounters(ctx, QDate::fromString(effect.value(QStringLiteral("day")).toString(), Qt::ISODate),
+                  effect.value(QStringLiteral("salary")).toDouble(),
+                  effect.value(QStringLiteral("bonus_and_others")).toDouble(), -1);
+}
+
+} // namespace
+
+QJsonValue updateEmployeeWithHistory(CallContext& ctx, const QJsonObject& args)
+{
+    return AppliedKeys::runOnce(ctx, args, kProcedure, &payRecordStep);
+}
+
+void registerStaffProcedures(LocalBackend& backend)
+{
+    backend.registerRpc(kProcedure, &updateEmployeeWithHistory);
+    AppliedKeys::registerRevert(kProcedure, &revertPayRecord);
+    // An employee's history is kept under the employee's `emp_id` (the mobile): when an update changes it, the
+    // history moves along in the same transaction.
+    LocalStore* store = &backend.store();
+    store->addRowChangeTrigger(kEmployee, [store](const QJsonObject& record, const QJsonObject& old) {
+        if (record.isEmpty() || old.isEmpty())
+            return;
+        const QString uid = old.value(QStringLiteral("uid")).toString();
+        const QString from = old.value(QStringLiteral("emp_id")).toString();
+        const QString to = record.value(QStringLiteral("emp_id")).toString();
+        if (uid.isEmpty() || from == to || uid != record.value(QStringLiteral("uid")).toString())
+            return;
+        store->updateRows(kHistory, employeeKey(uid, from), { { QStringLiteral("emp_id"), to } });
+    });
+}
+
+} // namespace localbackend
