@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A purchase list on a real X display (Xvfb): two lines of one demo supplier written two ways, an item of another
-# supplier refused, and the list back after the page is built again. Screenshots of the page (panel, list at
-# 1000x800 and 420x800, the refusal, after the restart) go to build/screenshots/.
+# supplier refused, the list back after the page is built again, and a purchase paid over Cash and Bank and saved.
+# Screenshots of the page (panel, list at 1000x800 and 420x800, the refusal, after the restart, the split dialog,
+# the saved invoice preview at 1000x800 and 420x800) go to build/screenshots/.
 # Usage: scripts/e2e-purchase.sh   (BUILD_DIR defaults to build; builds the test when it is missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -8,6 +8,8 @@
 #include "local_backend/label_procedures.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/memo_procedures.h"
+#include "local_backend/money_procedures.h"
+#include "local_backend/purchase_procedures.h"
 #include "local_backend/sale_procedures.h"
 #include "local_backend/sales_record_procedures.h"
 #include "local_backend/session_procedures.h"
@@ -29,6 +31,8 @@ void registerBuiltinProcedures(LocalBackend& backend)
     registerDashboardProcedures(backend);
     registerSalesRecordProcedures(backend);
     registerStockAlertProcedures(backend);
+    registerMoneyProcedures(backend);
+    registerPurchaseProcedures(backend);
 }
 
 } // namespace localbackend

@@ -207,6 +207,69 @@ void seedWriteOffs(LocalBackend& backend, const QString& uid, const QString& ema
     writeOff("damage", "fenadin120mgtablet10x5pcs", "Fenadin 120 mg Tablet 10x5 (pcs)", "Renata PLC", 1, 7.5, 9, 4);
 }
 
+// A dozen credit customers with their current due and a history of sales on credit and collections, so the
+// customer dues page has something to list, search and collect. Their history predates the counters.
+void seedCustomerDues(LocalBackend& backend, const QString& uid)
+{
+    struct DueCustomer
+    {
+        const char* name;
+        const char* mobile;
+        double sold; // the due left by a sale on credit
+        double collected; // paid back since, 0 for none
+    };
+    static const DueCustomer customers[] = {
+        { "Shafiqul Islam", "01720300101", 1250, 400 },     { "Fatema Khatun", "01820300102", 860.5, 0 },
+        { "Mizanur Rahman", "01920300103", 2300, 1000 },    { "Rokeya Sultana", "01520300104", 415, 115 },
+        { "Jahangir Alam", "01720300105", 1780.75, 500 },   { "Salma Parvin", "01620300106", 320, 0 },
+        { "Anisur Rahman", "01320300107", 990, 290 },       { "Taslima Nahar", "01720300108", 640.25, 140.25 },
+        { "Kamrul Hasan", "01820300109", 3150, 1150 },      { "Shirin Akter", "01920300110", 275, 0 },
+        { "Delwar Hossain", "01520300111", 1435.5, 435.5 }, { "Nargis Begum", "01720300112", 560, 60 },
+    };
+    if (!backend.rows(QStringLiteral("customer_due"), { { QStringLiteral("uid"), uid } }).isEmpty())
+        return;
+    const QDate today = QDate::currentDate();
+    int n = 0;
+    for (const DueCustomer& c : customers) {
+        ++n;
+        const QString name = QString::fromUtf8(c.name);
+        const QString mobile = QString::fromLatin1(c.mobile);
+        const double due = c.sold - c.collected;
+        const QString perform = n % 2 ? QStringLiteral("OWNER") : QStringLiteral("USER2");
+        const QDateTime soldAt(today.addDays(-40 + n), QTime(10 + n % 8, (n * 7) % 60));
+        QJsonArray history { QJsonObject {
+            { QStringLiteral("date"), soldAt.toString(QStringLiteral("yyyy-MM-dd / hh:mm AP")) },
+            { QStringLiteral("action"), QStringLiteral("sell") },
+            { QStringLiteral("record"),
+              QStringLiteral("Memo OWNER-9%1: payable %2, paid 0, due %2")
+                  .arg(n, 4, 10, QLatin1Char('0'))
+                  .arg(QString::number(c.sold, 'f', 2)) },
+            { QStringLiteral("perform"), perform } } };
+        if (c.collected > 0) {
+            const QDateTime paidAt(today.addDays(-20 + n), QTime(11 + n % 6, (n * 11) % 60));
+            history.append(
+                QJsonObject { { QStringLiteral("date"), paidAt.toString(QStringLiteral("yyyy-MM-dd / hh:mm AP")) },
+                              { QStringLiteral("action"), QStringLiteral("collect") },
+                              { QStringLiteral("record"),
+                                QStringLiteral("Due collected: %1\nPrevious due: %2\nCurrent due: %3")
+                                    .arg(QString::number(c.collected, 'f', 2), QString::number(c.sold, 'f', 2),
+                                         QString::number(due, 'f', 2)) },
+                              { QStringLiteral("perform"), perform } });
+        }
+        const auto row = [&](const QString& kind) {
+            return QJsonObject { { QStringLiteral("uid"), uid },
+                                 { QStringLiteral("customer"), kind },
+                                 { QStringLiteral("mobile"), mobile },
+                                 { QStringLiteral("name"), name },
+                                 { QStringLiteral("amount"), due } };
+        };
+        backend.insertRow(QStringLiteral("customer_due"), row(QStringLiteral("person")));
+        QJsonObject record = row(QStringLiteral("record"));
+        record.insert(QStringLiteral("buy_hist"), history);
+        backend.insertRow(QStringLiteral("customer_due"), record);
+    }
+}
+
 // The shared catalogue every account searches when it adds an item: a few hundred rows made from the shipped
 // medicine catalogue, some under the same ids, so that the add-item page shows both side by side.
 void seedGlobalItemDictionary(LocalBackend& backend)
@@ -319,7 +382,6 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
                         { QStringLiteral("method_name"), QStringLiteral("Cash") },
                         { QStringLiteral("amount"), 0 },
                         { QStringLiteral("count"), 0 } });
-
     // A second branch, added by the shop: the accounts list of user management shows both.
     const QString branchEmail = QStringLiteral("branch.") + email;
     if (backend.userIdByEmail(branchEmail).isEmpty()) {
@@ -386,11 +448,21 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
                             { QStringLiteral("data"), data } });
     }
     seedWriteOffs(backend, uid, email);
+    seedCustomerDues(backend, uid);
     return shop;
 }
 
 void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
 {
+    // A shop that has traded a while also pays through its bank: a second method, so a payment can be split and
+    // each method's total seen on its own.
+    backend.insertRow(QStringLiteral("client_payment_method"),
+                      { { QStringLiteral("uid"), shop.uid },
+                        { QStringLiteral("method_key"), QStringLiteral("bank") },
+                        { QStringLiteral("method_name"), QStringLiteral("Bank") },
+                        { QStringLiteral("amount"), 0 },
+                        { QStringLiteral("count"), 0 } });
+
     constexpr int kSales = 36;
     constexpr int kDays = 60;
     // Fixed seed: the demo shop looks the same on every computer.

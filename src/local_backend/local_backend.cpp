@@ -91,7 +91,15 @@ struct LocalBackend::Private
     QHash<QString, Handler> rpcs;
     QHash<QString, Handler> functions;
     QList<QPair<QString, OpenRoute>> openRoutes;
-    QHash<QString, QPair<QString, int>> errors;
+    struct InjectedError
+    {
+        QString message;
+        int status = 400;
+        int fromCall = 1; // the first call (1-based, counted from the injection) that fails
+        int calls = 0;
+    };
+    QHash<QString, InjectedError> errors;
+    QHash<QString, InjectedError> tableWriteErrors;
     QHash<QString, int> delays;
     QHash<QString, int> heldAnswers;
     QList<CallRecord> log;
@@ -348,6 +356,11 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
             args = params;
         }
         record(QStringLiteral("rest"), name, request.method, args, *caller);
+        if (request.method != "GET" && request.method != "HEAD" && tableWriteErrors.contains(name)) {
+            InjectedError& injected = tableWriteErrors[name];
+            if (++injected.calls >= injected.fromCall)
+                return RestHandler::faultResponse(Fault(injected.status, injected.message));
+        }
         const int restDelay = delays.value(name, 0);
         if (restDelay <= 0)
             return rest->handle(request, name, query, *caller);
@@ -428,8 +441,9 @@ HttpResponse LocalBackend::Private::callHandler(Area area, const QString& name, 
                           { QStringLiteral("message"), QStringLiteral("Requested function was not found") } });
     }
     if (errors.contains(name)) {
-        const auto& [message, status] = errors.value(name);
-        return failure(Fault(status, message));
+        InjectedError& injected = errors[name];
+        if (++injected.calls >= injected.fromCall)
+            return failure(Fault(injected.status, injected.message));
     }
     CallContext ctx { caller.uid, caller.email, caller.sessionId, &store, q };
     ctx.staffSession = staffSession;
@@ -684,9 +698,14 @@ QString LocalBackend::dataDir() const
     return d->options.dataDir;
 }
 
-void LocalBackend::injectError(const QString& name, const QString& message, int httpStatus)
+void LocalBackend::injectError(const QString& name, const QString& message, int httpStatus, int fromCall)
 {
-    d->errors.insert(name, { message, httpStatus });
+    d->errors.insert(name, { message, httpStatus, std::max(fromCall, 1), 0 });
+}
+
+void LocalBackend::injectTableWriteError(const QString& table, const QString& message, int httpStatus, int fromCall)
+{
+    d->tableWriteErrors.insert(table, { message, httpStatus, std::max(fromCall, 1), 0 });
 }
 
 void LocalBackend::injectDelay(const QString& name, int ms)
@@ -702,6 +721,7 @@ void LocalBackend::injectAnswerHold(const QString& name, int ms)
 void LocalBackend::clearInjections()
 {
     d->errors.clear();
+    d->tableWriteErrors.clear();
     d->delays.clear();
     d->heldAnswers.clear();
 }

@@ -145,8 +145,11 @@ public:
     /// The folder the backend keeps its files in.
     QString dataDir() const;
 
-    /// The next calls of a procedure or function fail with this message (until cleared).
-    void injectError(const QString& name, const QString& message, int httpStatus = 400);
+    /// Calls of a procedure or function fail with this message (until cleared), from the `fromCall`-th call after
+    /// the injection on (1: every call; 2: the first goes through, every later one fails).
+    void injectError(const QString& name, const QString& message, int httpStatus = 400, int fromCall = 1);
+    /// REST writes (insert, update, upsert, delete) of a table fail the same way; reads go on.
+    void injectTableWriteError(const QString& table, const QString& message, int httpStatus = 400, int fromCall = 1);
     /// Calls of a procedure or function, or requests of a table, answer only after this delay.
     void injectDelay(const QString& name, int ms);
     /// Calls of a procedure or function are carried out at once but answered only after this delay.

@@ -100,6 +100,25 @@ void TstLocalBackendCalls::injectedErrorAndDelay()
     QCOMPARE(failed.object().value("message").toString(), QString("Counter locked"));
     QCOMPARE(f.post("/rest/v1/rpc/increment_memo_counter", QJsonObject()).status, 409); // until cleared
 
+    // From the n-th call on: the calls before it go through.
+    f.backend->clearInjections();
+    f.backend->injectError("increment_memo_counter", "Counter locked", 409, 2);
+    QCOMPARE(f.post("/rest/v1/rpc/increment_memo_counter", QJsonObject()).json(), QJsonValue(7));
+    QCOMPARE(f.post("/rest/v1/rpc/increment_memo_counter", QJsonObject()).status, 409);
+    QCOMPARE(f.post("/rest/v1/rpc/increment_memo_counter", QJsonObject()).status, 409);
+
+    // Writes of a named table fail; its reads and other tables go on.
+    f.backend->clearInjections();
+    const auto [uid, token] = f.signUp("w@example.com");
+    f.backend->injectTableWriteError("other_cost", "disk full", 503, 2);
+    QCOMPARE(f.post("/rest/v1/other_cost", QJsonObject { { "hist_id", "H1" }, { "amount", 1 } }, token).status, 201);
+    const HttpAnswer refused
+        = f.post("/rest/v1/other_cost", QJsonObject { { "hist_id", "H2" }, { "amount", 2 } }, token);
+    QCOMPARE(refused.status, 503);
+    QCOMPARE(refused.object().value("message").toString(), QString("disk full"));
+    QCOMPARE(f.get("/rest/v1/other_cost", token).array().size(), 1);
+    QCOMPARE(f.backend->rows("other_cost").size(), 1);
+
     f.backend->clearInjections();
     f.backend->injectDelay("increment_memo_counter", 200);
     // A delayed answer still comes, in order, on the same connection as a quick request after it.

@@ -31,3 +31,21 @@ QCoro::Task<QJsonArray> FakePurchaseBackend::readItem(QString ownerUid, QString 
         throw std::runtime_error(error.toStdString());
     co_return found ? QJsonArray { row } : QJsonArray();
 }
+
+QCoro::Task<> FakePurchaseBackend::applyStockAction(QJsonObject args)
+{
+    const QString error = stockError;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    stockActions << args;
+}
+
+QCoro::Task<> FakePurchaseBackend::insertInvoice(QJsonObject row)
+{
+    const QString error = invoiceError;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    invoices << row;
+}

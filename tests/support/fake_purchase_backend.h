@@ -21,8 +21,15 @@ public:
 
     QStringList searches;
     QStringList reads;
+    /// Calls of apply_stock_action2 and cli_invoice rows, in order; a non-empty error fails the call.
+    QList<QJsonObject> stockActions;
+    QList<QJsonObject> invoices;
+    QString stockError;
+    QString invoiceError;
 
     QString ownerUid() const override { return owner; }
     QCoro::Task<QJsonArray> searchItems(QString ownerUid, QString cleanedQuery) override;
     QCoro::Task<QJsonArray> readItem(QString ownerUid, QString itemId) override;
+    QCoro::Task<> applyStockAction(QJsonObject args) override;
+    QCoro::Task<> insertInvoice(QJsonObject row) override;
 };

@@ -18,6 +18,7 @@ CORVANTA_CORE_EXPORT const QLoggingCategory& lcCounter(); // corvanta.counter: t
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcPurchases(); // corvanta.purchases: purchase, return and transfer lists
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcCheckout(); // corvanta.checkout: saving a sale, payments
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcSalesRecords(); // corvanta.salesrecords: saved memos, returns
+CORVANTA_CORE_EXPORT const QLoggingCategory& lcMoney(); // corvanta.money: dues, cash and other money actions
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcPrint(); // corvanta.print: printers, receipts, labels
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcScanner(); // corvanta.scanner: the phone scanner bridge
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcBackend(); // corvanta.backend: connection and channels

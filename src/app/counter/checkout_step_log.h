@@ -7,7 +7,7 @@
 
 #include <optional>
 
-/// The steps of a save already done for a memo number, kept in `checkout_steps.db` beside the memo stores.
+/// The steps of a checkout save already done for a memo number: the checkout's operations in OperationStepLog.
 /// Each step is committed to disk before the next one starts, so a save retried after a failure or a killed
 /// program skips what the backend already holds instead of booking it twice.
 ///
@@ -17,6 +17,9 @@
 class CORVANTA_CORE_EXPORT CheckoutStepLog
 {
 public:
+    /// The operation kind of checkout saves.
+    static const QString kKind;
+
     struct Attempt
     {
         int number = 1;
@@ -37,7 +40,7 @@ public:
     static bool isDone(const QString& memoId, const QString& step);
     static void markDone(const QString& memoId, const QString& fingerprint, const QString& step);
     static QStringList doneSteps(const QString& memoId);
-    /// Memo numbers with recorded steps.
+    /// Memo numbers with recorded checkout steps (never another operation's).
     static QStringList memoIds();
     static void clear(const QString& memoId);
     /// Releases the handle (tests; a Documents folder that moved).

@@ -70,7 +70,7 @@ QCoro::Task<QList<QVariantMap>> PaymentSplitService::fetchMethods()
     co_return methods;
 }
 
-QCoro::Task<std::optional<QList<QVariantMap>>> PaymentSplitService::loadMethods()
+QCoro::Task<std::optional<QList<QVariantMap>>> PaymentSplitService::loadMethods(QString errorPrefix)
 {
     const QString uid = accountId();
     if (uid.isEmpty())
@@ -85,8 +85,7 @@ QCoro::Task<std::optional<QList<QVariantMap>>> PaymentSplitService::loadMethods(
                 + shown.join(QStringLiteral(", ")) + u']';
         co_return methods;
     } catch (const std::exception& e) {
-        qCDebug(lcCheckout).noquote() << QStringLiteral("Payment method RPC load error: ")
-                + QString::fromUtf8(e.what());
+        qCDebug(lcCheckout).noquote() << errorPrefix + QString::fromUtf8(e.what());
     }
     co_return std::nullopt;
 }
@@ -211,8 +210,42 @@ QCoro::Task<> PaymentSplitService::book(QString paidText, double paidAmount, Pay
         co_return;
     }
 
-    const PaymentSplit booking = bookingsFor(paid, split, clean);
-    const QDate day = dateTime.toLocalTime().date();
+    PaymentSplit booking = bookingsFor(paid, split, clean);
+    for (auto& entry : booking)
+        entry.second = clean(entry.second * static_cast<int>(sign));
+    co_await sendBookings(booking, dateTime.toLocalTime().date(), ledger);
+    qCDebug(lcCheckout).noquote() << kRule;
+    qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD STATS END");
+    qCDebug(lcCheckout).noquote() << kRule;
+}
+
+PaymentSplit PaymentSplitService::entriesToBook(const PaymentSplit& split, const CleanRule& clean)
+{
+    PaymentSplit entries;
+    for (const auto& [rawKey, rawAmount] : split) {
+        const QString key = rawKey.trimmed();
+        const double amount = clean(rawAmount);
+        if (!key.isEmpty() && amount > 0)
+            entries.append({ key, amount });
+    }
+    return entries;
+}
+
+QCoro::Task<> PaymentSplitService::bookEntries(PaymentSplit split, QDate day, Sign sign, CleanRule clean,
+                                               BookingLedger ledger)
+{
+    if (accountId().isEmpty()) {
+        qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD STATS SKIPPED: UID NULL");
+        co_return;
+    }
+    PaymentSplit booking = entriesToBook(split, clean);
+    for (auto& entry : booking)
+        entry.second = clean(entry.second * static_cast<int>(sign));
+    co_await sendBookings(booking, day, ledger);
+}
+
+QCoro::Task<> PaymentSplitService::sendBookings(PaymentSplit booking, QDate day, BookingLedger ledger)
+{
     const QString dayText = day.toString(QStringLiteral("yyyy-MM-dd"));
     const QString monthText = day.toString(QStringLiteral("yyyy-MM"));
     const QString yearText = QString::number(day.year());
@@ -223,7 +256,7 @@ QCoro::Task<> PaymentSplitService::book(QString paidText, double paidAmount, Pay
             qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD ALREADY BOOKED -> key=") + key;
             continue;
         }
-        const double signedAmount = clean(entry.second * static_cast<int>(sign));
+        const double signedAmount = entry.second;
         const QString what
             = QStringLiteral("key=") + key + QStringLiteral(" | amount=") + QString::number(signedAmount);
         qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD FINAL -> ") + what;
@@ -249,7 +282,4 @@ QCoro::Task<> PaymentSplitService::book(QString paidText, double paidAmount, Pay
         if (ledger.markBooked)
             ledger.markBooked(key);
     }
-    qCDebug(lcCheckout).noquote() << kRule;
-    qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD STATS END");
-    qCDebug(lcCheckout).noquote() << kRule;
 }

@@ -35,9 +35,10 @@ public:
     static QCoro::Task<> ensureCashRow(QString accountId);
     /// `get_client_payment_methods`; raises a backend error, or std::runtime_error when the answer is not a list.
     static QCoro::Task<QList<QVariantMap>> fetchMethods();
-    /// ensureCashRow, then fetchMethods. Without a signed-in user: nothing. A failed list load is logged and
-    /// answers nothing, so the caller keeps its old list.
-    static QCoro::Task<std::optional<QList<QVariantMap>>> loadMethods();
+    /// ensureCashRow, then fetchMethods. Without a signed-in user: nothing. A failed list load is logged after
+    /// `errorPrefix` and answers nothing, so the caller keeps its old list.
+    static QCoro::Task<std::optional<QList<QVariantMap>>>
+    loadMethods(QString errorPrefix = QStringLiteral("Payment method RPC load error: "));
 
     /// "Multiple" for two or more amounts above 0; for one, the listed method's name (its key when the method is
     /// not listed or has no name); "Cash" for none.
@@ -77,7 +78,20 @@ public:
     static QCoro::Task<> book(QString paidText, double paidAmount, PaymentSplit split, QDateTime dateTime, Sign sign,
                               CleanRule clean, std::optional<double> cap = std::nullopt, BookingLedger ledger = {});
 
+    /// Books the split's entries as they stand with `increment_client_payment_method`: keys trimmed, amounts
+    /// cleaned by `clean`, only keys that are not blank with an amount above 0, each amount times `sign`, the date
+    /// texts from `day`. No cash fallback: an empty split books nothing. Nothing is booked without a signed-in user.
+    /// Calls run one after another; the first failure is raised and stops the booking. Methods the ledger knows as
+    /// booked are skipped.
+    static QCoro::Task<> bookEntries(PaymentSplit split, QDate day, Sign sign, CleanRule clean,
+                                     BookingLedger ledger = {});
+    /// The entries bookEntries books, unsigned, in order.
+    static PaymentSplit entriesToBook(const PaymentSplit& split, const CleanRule& clean);
+
 private:
+    /// Books prepared entries (already cleaned and signed) one after another.
+    static QCoro::Task<> sendBookings(PaymentSplit booking, QDate day, BookingLedger ledger);
+
     /// What a paid amount is booked as: the split's entries (keys trimmed, blank keys and amounts not above 0
     /// dropped) when they add up to paid, otherwise the whole paid amount as "cash".
     static PaymentSplit bookingsFor(double paid, const PaymentSplit& split, const CleanRule& clean);

@@ -3,6 +3,7 @@
 #include "core_export.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <qcorotask.h>
@@ -21,6 +22,10 @@ public:
     virtual QCoro::Task<QJsonArray> searchItems(QString ownerUid, QString cleanedQuery) = 0;
     /// At most one `all_client_data` row of the account and item (columns item_id, htl, data).
     virtual QCoro::Task<QJsonArray> readItem(QString ownerUid, QString itemId) = 0;
+    /// `apply_stock_action2` with these named parameters; raises the backend's error.
+    virtual QCoro::Task<> applyStockAction(QJsonObject args) = 0;
+    /// Inserts one `cli_invoice` row; raises the backend's error.
+    virtual QCoro::Task<> insertInvoice(QJsonObject row) = 0;
 };
 
 /// The purchase backend over the shared backend client.
@@ -30,4 +35,6 @@ public:
     QString ownerUid() const override;
     QCoro::Task<QJsonArray> searchItems(QString ownerUid, QString cleanedQuery) override;
     QCoro::Task<QJsonArray> readItem(QString ownerUid, QString itemId) override;
+    QCoro::Task<> applyStockAction(QJsonObject args) override;
+    QCoro::Task<> insertInvoice(QJsonObject row) override;
 };

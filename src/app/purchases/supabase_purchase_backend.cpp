@@ -29,3 +29,13 @@ QCoro::Task<QJsonArray> SupabasePurchaseBackend::readItem(QString ownerUid, QStr
         .limit(1)
         .execute();
 }
+
+QCoro::Task<> SupabasePurchaseBackend::applyStockAction(QJsonObject args)
+{
+    co_await supabase().rpc(QStringLiteral("apply_stock_action2"), args);
+}
+
+QCoro::Task<> SupabasePurchaseBackend::insertInvoice(QJsonObject row)
+{
+    co_await supabase().from(QStringLiteral("cli_invoice")).insert(row).execute();
+}

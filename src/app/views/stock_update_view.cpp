@@ -1,6 +1,7 @@
 #include "views/stock_update_view.h"
 
 #include "core/log_categories.h"
+#include "counter/amounts.h"
 #include "counter/counter_search.h"
 #include "counter/item_record.h"
 #include "db/all_item_db.h"
@@ -14,6 +15,7 @@
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "views/widgets/item_card.h"
+#include "views/widgets/payment_method_dialog.h"
 #include "views/widgets/stock_update_dialog_panel.h"
 
 #include <QApplication>
@@ -33,6 +35,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <qcorosignal.h>
 
 #include <cmath>
 
@@ -138,6 +142,8 @@ StockUpdateView::StockUpdateView(PurchaseBackend* backend, Preferences* preferen
     loadSqliteItems();
     m_adjust->setText(QStringLiteral("0"));
     m_due->setText(QStringLiteral("0"));
+    // A save that applied its stock and did not finish (a failure, a killed program) is finished by Save.
+    restorePendingSave();
     // 4. Every change of Total Buy Price re-percents the lines; changes of one event-loop turn are run once, with
     // the latest value, and one run never overlaps another.
     connect(m_totalBuy, &QLineEdit::textChanged, m_percentTimer, qOverload<>(&QTimer::start));
@@ -293,6 +299,15 @@ QWidget* StockUpdateView::buildRightPanel()
     hostLayout->addStretch(1);
     scroll->setWidget(host);
     m_linesArea->addWidget(scroll);
+    auto* previewScroll = new QScrollArea;
+    previewScroll->setObjectName(QStringLiteral("purchasePreviewScroll"));
+    previewScroll->setWidgetResizable(true);
+    previewScroll->setFrameShape(QFrame::NoFrame);
+    m_previewCard = new QFrame;
+    m_previewCard->setObjectName(QStringLiteral("purchaseInvoicePreview"));
+    new QVBoxLayout(m_previewCard);
+    previewScroll->setWidget(m_previewCard);
+    m_linesArea->addWidget(previewScroll);
     grid->addWidget(m_linesArea, 0, 0);
 
     m_overlay = new QWidget;
@@ -356,13 +371,24 @@ QWidget* StockUpdateView::buildRightBottomOnly()
     m_method = new QPushButton;
     m_method->setObjectName(QStringLiteral("purchaseMethodButton"));
     m_method->setMinimumHeight(30);
-    const auto methodText = [this] {
-        const QString paid = m_paid->text().trimmed();
-        m_method->setText(QStringLiteral("Method: Paid by: Cash ") + (paid.isEmpty() ? QStringLiteral("0") : paid));
-    };
-    methodText();
-    connect(m_paid, &QLineEdit::textChanged, this, methodText);
+    updateMethodButton();
+    connect(m_paid, &QLineEdit::textChanged, this, &StockUpdateView::updateMethodButton);
+    connect(m_method, &QPushButton::clicked, this, [this] { showPurchasePaymentMethodDialog(); });
     col->addWidget(m_method);
+    m_pendingNote = new QLabel(QStringLiteral("The stock of this purchase is saved. Press \"Save Purchase\" to "
+                                              "finish the rest."));
+    m_pendingNote->setObjectName(QStringLiteral("purchasePendingNote"));
+    m_pendingNote->setWordWrap(true);
+    m_pendingNote->setStyleSheet(QStringLiteral("color: #c62828;"));
+    m_pendingNote->hide();
+    col->addWidget(m_pendingNote);
+
+    // Only the user's own edits run these; texts the page writes itself leave Due as it is.
+    connect(m_totalBuy, &QLineEdit::textEdited, this, [this] { onMoneyEdited(Field::TotalBuy); });
+    connect(m_adjust, &QLineEdit::textEdited, this, [this] { onMoneyEdited(Field::Adjust); });
+    connect(m_paid, &QLineEdit::textEdited, this, [this] { onMoneyEdited(Field::Paid); });
+    connect(m_invoiceId, &QLineEdit::textEdited, this, [this] { onMoneyEdited(Field::InvoiceId); });
+    connect(m_save, &QPushButton::clicked, this, [this] { confirmAndCallStockAction(); });
     return block;
 }
 
@@ -641,7 +667,7 @@ void StockUpdateView::updatePanel()
 
 QCoro::Task<> StockUpdateView::handlePerform(QString qty, QString mrp, QString totalBuy, bool totalBuyMode)
 {
-    if (!m_selectedItem)
+    if (!m_selectedItem || m_pendingStock)
         co_return;
     try {
         LineListEntry e;
@@ -676,6 +702,11 @@ void StockUpdateView::loadSqliteItems()
         qCWarning(lcPurchases).noquote() << QStringLiteral("Purchase list read failed: ") + QString::fromUtf8(e.what());
         return;
     }
+    // The preview of the last saved purchase goes when the next list gets its first line.
+    if (!m_rows.isEmpty() && m_preview) {
+        m_preview.reset();
+        m_shownLines.clear();
+    }
     showLines();
     updateNetPayCtrl();
     loadSavedCompanyOnOpen();
@@ -694,7 +725,7 @@ void StockUpdateView::loadSqliteItems()
 void StockUpdateView::showLines()
 {
     m_totalMrp->setText(QString::number(totalMrp(), 'f', 2));
-    m_linesArea->setCurrentIndex(m_rows.isEmpty() ? 0 : 1);
+    m_linesArea->setCurrentIndex(m_rows.isEmpty() ? (m_preview ? 2 : 0) : 1);
     // A card shows the id's name and quantity only: a reload that changed neither (a new percent) keeps the cards.
     QStringList shown;
     for (const QVariantMap& row : std::as_const(m_rows))
@@ -722,6 +753,7 @@ void StockUpdateView::showLines()
         remove->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
         remove->setToolTip(QStringLiteral("Delete"));
         const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+        remove->setEnabled(!m_pendingStock);
         connect(remove, &QToolButton::clicked, this, [this, id] { deleteLine(id); });
         row_->addWidget(remove);
         m_linesList->addWidget(card);
@@ -730,6 +762,8 @@ void StockUpdateView::showLines()
 
 void StockUpdateView::deleteLine(qint64 id)
 {
+    if (m_pendingStock)
+        return;
     try {
         m_variant.store().deleteItem(id);
     } catch (const std::exception& e) {
@@ -827,4 +861,341 @@ void StockUpdateView::showPurchaseHelp()
     connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     col->addWidget(close, 0, Qt::AlignRight);
     dialog->open();
+}
+
+// ---------------------------------------------------------------- money fields
+
+namespace {
+
+/// "0" for 0, else exactly two decimals.
+QString fmt2(double x)
+{
+    return x == 0 ? QStringLiteral("0") : QString::number(x, 'f', 2);
+}
+
+/// Replaces a field's text only when it differs, with the caret at its end.
+void putText(QLineEdit* edit, const QString& text)
+{
+    if (edit->text() == text)
+        return;
+    edit->setText(text);
+    edit->setCursorPosition(int(text.size()));
+}
+
+} // namespace
+
+double StockUpdateView::cleanPaymentAmount(double value)
+{
+    return Amounts::cleanSale(value);
+}
+
+double StockUpdateView::maxPaidAmount() const
+{
+    const double r = PurchaseLines::textNumber(m_totalBuy->text()) - PurchaseLines::textNumber(m_adjust->text());
+    return r < 0 ? 0 : r;
+}
+
+void StockUpdateView::updateDueAmount(bool refillPaid)
+{
+    const double t = PurchaseLines::textNumber(m_totalBuy->text());
+    double a = PurchaseLines::textNumber(m_adjust->text());
+    if (a > t) {
+        a = t < 0 ? 0 : t;
+        putText(m_adjust, fmt2(a));
+    }
+    const double r = std::max(t - a, 0.0);
+    if (refillPaid)
+        putText(m_paid, fmt2(r));
+    double p = PurchaseLines::textNumber(m_paid->text());
+    if (p > r) {
+        putText(m_paid, fmt2(r));
+        p = r;
+    }
+    putText(m_due, fmt2(std::max(r - p, 0.0)));
+}
+
+void StockUpdateView::onMoneyEdited(Field field)
+{
+    setFieldError(field, false);
+    if (field == Field::TotalBuy || field == Field::Adjust)
+        updateDueAmount(true);
+    else if (field == Field::Paid)
+        updateDueAmount(false);
+}
+
+void StockUpdateView::setFieldError(Field field, bool error)
+{
+    m_fieldErrors.insert(int(field), error);
+    QLineEdit* edit = nullptr;
+    switch (field) {
+    case Field::Adjust:
+        edit = m_adjust;
+        break;
+    case Field::TotalBuy:
+        edit = m_totalBuy;
+        break;
+    case Field::Paid:
+        edit = m_paid;
+        break;
+    case Field::InvoiceId:
+        edit = m_invoiceId;
+        break;
+    case Field::Company:
+        return; // Company shows no border of its own
+    }
+    edit->setProperty("fieldError", error);
+    edit->setStyleSheet(error ? QStringLiteral("QLineEdit { border: 1px solid #d32f2f; border-radius: 3px; }")
+                              : QString());
+}
+
+void StockUpdateView::updateMethodButton()
+{
+    const QString paid = m_paid->text().trimmed();
+    m_method->setText(QStringLiteral("Method: Paid by: ") + m_methodLabel + u' '
+                      + (paid.isEmpty() ? QStringLiteral("0") : paid));
+}
+
+// ---------------------------------------------------------------- payment split
+
+QCoro::Task<> StockUpdateView::loadPaymentMethods()
+{
+    QPointer<StockUpdateView> self(this);
+    auto methods = co_await PaymentSplitService::loadMethods(QStringLiteral("Purchase payment method load error: "));
+    if (!self || !methods)
+        co_return;
+    m_methods = *methods;
+    updateSelectedPaymentMethodLabel();
+}
+
+void StockUpdateView::updateSelectedPaymentMethodLabel()
+{
+    m_methodLabel = PaymentSplitService::label(m_split, m_methods);
+    updateMethodButton();
+}
+
+QCoro::Task<> StockUpdateView::showPurchasePaymentMethodDialog()
+{
+    QPointer<StockUpdateView> self(this);
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    if (m_methods.isEmpty())
+        co_await loadPaymentMethods();
+    if (!self)
+        co_return;
+    const double m = maxPaidAmount();
+    const double p = PurchaseLines::textNumber(m_paid->text());
+    auto* dialog = new PaymentMethodDialog(m_methods, m_split, p, m, PaymentMethodDialog::Policy::maxPaid(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        m_split = dialog->split();
+        const double total = cleanPaymentAmount(dialog->total());
+        m_paid->setText(total == 0 ? QString() : Amounts::numberText(total));
+        updateDueAmount(false);
+        updateSelectedPaymentMethodLabel();
+    });
+    dialog->open();
+}
+
+// ---------------------------------------------------------------- save
+
+PurchaseMoneyTexts StockUpdateView::moneyTexts() const
+{
+    return {
+        m_company->text(), m_totalBuy->text(), m_paid->text(), m_due->text(), m_adjust->text(), m_invoiceId->text()
+    };
+}
+
+bool StockUpdateView::validateStockActionInputs()
+{
+    const QList<QPair<Field, QLineEdit*>> fields { { Field::Company, m_company },
+                                                   { Field::Adjust, m_adjust },
+                                                   { Field::TotalBuy, m_totalBuy },
+                                                   { Field::Paid, m_paid },
+                                                   { Field::InvoiceId, m_invoiceId } };
+    bool ok = true;
+    for (const auto& [field, edit] : fields) {
+        const bool empty = edit->text().trimmed().isEmpty();
+        setFieldError(field, empty);
+        ok = ok && !empty;
+    }
+    return ok;
+}
+
+void StockUpdateView::setSaveBusy(bool busy)
+{
+    m_saveBusy = busy;
+    m_save->setEnabled(!m_searchBusy && !m_saveBusy);
+}
+
+QCoro::Task<> StockUpdateView::confirmAndCallStockAction()
+{
+    if (m_saveBusy || !validateStockActionInputs())
+        co_return;
+    // Busy before the first await: a second press, or a search ending meanwhile, cannot start another save.
+    setSaveBusy(true);
+    QPointer<StockUpdateView> self(this);
+    const bool yes = co_await MessageDialog::confirm(this, QStringLiteral("Confirm Purchase"),
+                                                     QStringLiteral("Are you sure you want to save this purchase?"),
+                                                     QStringLiteral("No"), QStringLiteral("Yes"));
+    if (!self)
+        co_return;
+    if (yes)
+        co_await callStockActionRpc();
+    if (self)
+        setSaveBusy(false);
+}
+
+QCoro::Task<> StockUpdateView::callStockActionRpc()
+{
+    QPointer<StockUpdateView> self(this);
+    const bool wasBusy = m_saveBusy;
+    if (m_ownerUid.isEmpty()) {
+        SnackBar::show(this, QStringLiteral("User not found"), SnackBar::Kind::Error, 4000);
+        co_return;
+    }
+    if (m_rows.isEmpty() && !m_pendingStock) {
+        SnackBar::show(this, QStringLiteral("No SQL item found"), SnackBar::Kind::Error, 4000);
+        co_return;
+    }
+    if (m_company->text().trimmed().isEmpty() && !m_pendingStock) {
+        SnackBar::show(this, QStringLiteral("Please enter company name"), SnackBar::Kind::Error, 4000);
+        co_return;
+    }
+    setSaveBusy(true);
+    try {
+        const PurchaseSave::Pending save
+            = PurchaseSave::begin(m_ownerUid, m_rows, moneyTexts(), m_netPay, m_split, Clock::currentDateTime().date());
+        PurchaseSave::Hooks hooks;
+        hooks.booked = [self](const PurchaseInvoice& invoice) {
+            if (!self)
+                return;
+            self->m_split.clear();
+            self->m_methodLabel = QStringLiteral("Cash");
+            self->updateMethodButton();
+            self->buildSuccessInvoice(invoice);
+        };
+        hooks.clearList = [store = m_variant.store] { store().clearAll(); };
+        co_await PurchaseSave::run(*m_backend, save, hooks);
+        if (!self)
+            co_return;
+        m_pendingStock = false;
+        applyReadOnly();
+        loadSqliteItems();
+        if (!m_variant.companyPreference.isEmpty())
+            m_prefs->remove(m_variant.companyPreference);
+        co_await showInvoiceSavedDialog();
+        if (!self)
+            co_return;
+        SnackBar::show(this, QStringLiteral("✅ Purchase saved successfully."), SnackBar::Kind::Success);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        const auto pending = PurchaseSave::pending();
+        m_pendingStock = pending && pending->stockApplied;
+        applyReadOnly();
+        qCWarning(lcPurchases).noquote() << QStringLiteral("Purchase save failed: ") + QString::fromUtf8(e.what());
+        SnackBar::show(this, QStringLiteral("Purchase saved failed.: ") + QString::fromUtf8(e.what()),
+                       SnackBar::Kind::Error);
+    }
+    if (self)
+        setSaveBusy(wasBusy);
+}
+
+void StockUpdateView::buildSuccessInvoice(const PurchaseInvoice& invoice)
+{
+    m_preview = invoice;
+    buildInvoicePreviewCard();
+    m_shownLines.clear();
+    showLines();
+}
+
+void StockUpdateView::buildInvoicePreviewCard()
+{
+    auto* layout = qobject_cast<QVBoxLayout*>(m_previewCard->layout());
+    clearLayout(layout);
+    if (!m_preview)
+        return;
+    const auto add = [layout](const QString& text, const QString& name, const QString& style = {}) {
+        auto* l = new QLabel(text);
+        l->setObjectName(name);
+        l->setWordWrap(true);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        if (!style.isEmpty())
+            l->setStyleSheet(style);
+        layout->addWidget(l);
+    };
+    const PurchaseInvoice& inv = *m_preview;
+    add(QStringLiteral("Invoice Preview"), QStringLiteral("previewTitle"),
+        QStringLiteral("font-size: 15px; font-weight: bold;"));
+    add(QStringLiteral("Date: ") + inv.date, QStringLiteral("previewDate"));
+    add(QStringLiteral("Company: ") + inv.company, QStringLiteral("previewCompany"));
+    add(QStringLiteral("Invoice ID: ") + inv.invoiceId, QStringLiteral("previewInvoiceId"));
+    for (const PurchaseInvoice::Line& l : inv.lines)
+        add(l.name + QStringLiteral(" | Qty: ") + l.qty + (l.hasBuy ? QStringLiteral(" | Buy: ") + l.buy : QString()),
+            QStringLiteral("previewLine"));
+    auto* rule = new QFrame;
+    rule->setFrameShape(QFrame::HLine);
+    layout->addWidget(rule);
+    add(QStringLiteral("Invoice Cost : ") + inv.totalBuy, QStringLiteral("previewTotal"));
+    add(QStringLiteral("Paid Amount : ") + inv.paid, QStringLiteral("previewPaid"));
+    add(QStringLiteral("Due Amount : ") + inv.due, QStringLiteral("previewDue"));
+    add(QStringLiteral("Adjustment : ") + inv.adjust, QStringLiteral("previewAdjust"));
+    layout->addStretch(1);
+}
+
+QString StockUpdateView::makeInvoicePreviewText() const
+{
+    return m_preview ? m_preview->text() : QString();
+}
+
+QCoro::Task<> StockUpdateView::showInvoiceSavedDialog()
+{
+    QPointer<MessageDialog> dialog = MessageDialog::inform(
+        this, QStringLiteral("Invoice Saved"),
+        QStringLiteral("This preview invoice is saved to database, you can see from Invoice tab later."));
+    dialog->setObjectName(QStringLiteral("purchaseInvoiceSavedDialog"));
+    // Deleted here, not on close: a dialog that deletes itself can be gone before its closing answer arrives.
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
+}
+
+void StockUpdateView::restorePendingSave()
+{
+    std::optional<PurchaseSave::Pending> pending;
+    try {
+        pending = PurchaseSave::pending();
+    } catch (const std::exception& e) {
+        qCWarning(lcPurchases).noquote() << QStringLiteral("Purchase save log read failed: ")
+                + QString::fromUtf8(e.what());
+        return;
+    }
+    if (!pending || !pending->stockApplied)
+        return;
+    // The rest of that save goes out with the values it captured: show them.
+    const PurchaseMoneyTexts t = PurchaseSave::textsOf(*pending);
+    m_company->setText(t.company);
+    m_totalBuy->setText(t.totalBuy);
+    m_paid->setText(t.paid);
+    m_due->setText(t.due);
+    m_adjust->setText(t.adjust);
+    m_invoiceId->setText(t.invoiceId);
+    m_split = PurchaseSave::splitOf(*pending);
+    m_methodLabel = PaymentSplitService::label(m_split, m_methods);
+    updateMethodButton();
+    m_pendingStock = true;
+    applyReadOnly();
+}
+
+void StockUpdateView::applyReadOnly()
+{
+    const bool ro = m_pendingStock;
+    for (QLineEdit* e : { m_company, m_paid, m_adjust, m_invoiceId })
+        e->setReadOnly(ro);
+    m_totalBuy->setReadOnly(ro || fixedHasTotalBuyMode().value_or(false));
+    m_method->setEnabled(!ro);
+    for (auto* b : m_rightBox->findChildren<QToolButton*>(QStringLiteral("purchaseLineDelete")))
+        b->setEnabled(!ro);
+    m_pendingNote->setVisible(ro);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "counter/payment_split_service.h"
+#include "purchases/purchase_save.h"
 #include "utils/latest_request.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
@@ -82,6 +85,35 @@ public:
     std::optional<bool> fixedHasTotalBuyMode() const;
     void showPurchaseHelp();
 
+    // The money side: Paid Amount, Due and Adjust Amount kept consistent with Total Buy Price, the payment split
+    // and the save.
+    enum class Field { Company, Adjust, TotalBuy, Paid, InvoiceId };
+    /// Total Buy Price minus Adjust Amount, 0 when that is negative.
+    double maxPaidAmount() const;
+    /// Lowers Adjust Amount to Total Buy Price and Paid Amount to the maximum paid amount (refilled to it with
+    /// `refillPaid`), and shows what remains as Due.
+    void updateDueAmount(bool refillPaid = false);
+    /// The amount cleaner of every payment screen: 3 decimals, a magnitude below 0.0005 is 0.
+    static double cleanPaymentAmount(double value);
+    QCoro::Task<> loadPaymentMethods();
+    void updateSelectedPaymentMethodLabel();
+    /// Opens "Payment Method" (it is not awaited to close).
+    QCoro::Task<> showPurchasePaymentMethodDialog();
+    bool validateStockActionInputs();
+    bool hasFieldError(Field field) const { return m_fieldErrors.value(int(field), false); }
+    /// "Save Purchase": the required fields, "Confirm Purchase", then the save.
+    QCoro::Task<> confirmAndCallStockAction();
+    QCoro::Task<> callStockActionRpc();
+    const PaymentSplit& paymentSplit() const { return m_split; }
+    const QList<QVariantMap>& paymentMethods() const { return m_methods; }
+    QString methodLabel() const { return m_methodLabel; }
+    bool isSaveBusy() const { return m_saveBusy; }
+    /// A save applied the stock and did not finish: the list stays as it was saved until Save finishes the rest.
+    bool isListReadOnly() const { return m_pendingStock; }
+    std::optional<PurchaseInvoice> invoicePreview() const { return m_preview; }
+    /// The invoice text of the preview shown.
+    QString makeInvoicePreviewText() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -103,6 +135,16 @@ private:
     void updatePanel();
     void updateBottomVisibility();
     void setSearchBusy(bool busy);
+    void setSaveBusy(bool busy);
+    void buildInvoicePreviewCard();
+    void buildSuccessInvoice(const PurchaseInvoice& invoice);
+    QCoro::Task<> showInvoiceSavedDialog();
+    PurchaseMoneyTexts moneyTexts() const;
+    void setFieldError(Field field, bool error);
+    void restorePendingSave();
+    void applyReadOnly();
+    void updateMethodButton();
+    void onMoneyEdited(Field field);
 
     PurchaseBackend* m_backend = nullptr;
     std::unique_ptr<PurchaseBackend> m_ownBackend;
@@ -148,4 +190,13 @@ private:
     QPushButton* m_save = nullptr;
     QPushButton* m_method = nullptr;
     QTimer* m_percentTimer = nullptr;
+
+    PaymentSplit m_split;
+    QList<QVariantMap> m_methods;
+    QString m_methodLabel = QStringLiteral("Cash");
+    QHash<int, bool> m_fieldErrors;
+    bool m_pendingStock = false;
+    std::optional<PurchaseInvoice> m_preview;
+    QWidget* m_previewCard = nullptr;
+    QLabel* m_pendingNote = nullptr;
 };

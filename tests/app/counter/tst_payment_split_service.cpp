@@ -4,6 +4,7 @@
 #include "demo_shop_session.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
+#include "message_log_capture.h"
 #include "task_error.h"
 #include "test_env.h"
 
@@ -151,6 +152,56 @@ private slots:
         }
     }
 
+    void bookEntries_data()
+    {
+        QTest::addColumn<PaymentSplit>("split");
+        QTest::addColumn<QStringList>("calls"); // "key=amount"
+        QTest::newRow("empty split books nothing") << PaymentSplit {} << QStringList {};
+        QTest::newRow("entries as they stand, no cash fallback")
+            << PaymentSplit { { "cash", 500 }, { "bkash", 450 } } << QStringList { "cash=-500", "bkash=-450" };
+        QTest::newRow("keys trimmed, blank and not above 0 dropped, amounts cleaned")
+            << PaymentSplit { { " card ", 12.3456 }, { "", 5 }, { "cash", 0.0004 }, { "bkash", -3 } }
+            << QStringList { "card=-12.346" };
+    }
+    void bookEntries()
+    {
+        QFETCH(PaymentSplit, split);
+        QFETCH(QStringList, calls);
+        QStringList marked;
+        PaymentSplitService::BookingLedger ledger;
+        ledger.isBooked = [&marked](const QString& key) { return key == "bkash" && marked.contains("done-before"); };
+        ledger.markBooked = [&marked](const QString& key) { marked << key; };
+        ledger.idempotencyKey = [](const QString& key) { return "purchase:P1:pay:" + key; };
+        QCOMPARE(taskError(PaymentSplitService::bookEntries(split, QDate(2024, 3, 31), PaymentSplitService::MoneyOut,
+                                                            kSale, ledger)),
+                 QString());
+        QStringList made;
+        for (const QJsonObject& args : m_session->rpcCalls("increment_client_payment_method")) {
+            made << args.value("p_method_key").toString() + "=" + QString::number(args.value("p_amount").toDouble());
+            QCOMPARE(args.value("p_day").toString(), QString("2024-03-31"));
+            QCOMPARE(args.value("p_idempotency_key").toString(),
+                     "purchase:P1:pay:" + args.value("p_method_key").toString());
+        }
+        QCOMPARE(made, calls);
+        QCOMPARE(marked.size(), calls.size());
+    }
+
+    void bookEntriesSkipsWhatTheLedgerKnows()
+    {
+        QStringList booked { "cash" };
+        PaymentSplitService::BookingLedger ledger;
+        ledger.isBooked = [&booked](const QString& key) { return booked.contains(key); };
+        ledger.markBooked = [&booked](const QString& key) { booked << key; };
+        const PaymentSplit split { { "cash", 100 }, { "bkash", 50 } };
+        QCOMPARE(taskError(PaymentSplitService::bookEntries(split, QDate(2024, 3, 31), PaymentSplitService::MoneyOut,
+                                                            kSale, ledger)),
+                 QString());
+        const auto made = m_session->rpcCalls("increment_client_payment_method");
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(made.first().value("p_method_key").toString(), QString("bkash"));
+        QCOMPARE(booked, (QStringList { "cash", "bkash" }));
+    }
+
     void bookingStopsAtTheFirstFailure()
     {
         auto& backend = m_session->backend();
@@ -190,7 +241,9 @@ private slots:
                                          [](CallContext&, const QJsonObject&) -> QJsonValue {
                                              return QJsonObject { { "cash", "Cash" } };
                                          });
-        QVERIFY(!QCoro::waitFor(PaymentSplitService::loadMethods()).has_value());
+        MessageLogCapture log({ "corvanta.checkout" });
+        QVERIFY(!QCoro::waitFor(PaymentSplitService::loadMethods("Purchase payment method load error: ")).has_value());
+        QVERIFY(log.hasLineStartingWith("Purchase payment method load error: "));
         QCOMPARE(taskError(PaymentSplitService::fetchMethods()),
                  QString("get_client_payment_methods did not answer a list"));
     }

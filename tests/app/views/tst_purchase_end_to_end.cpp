@@ -1,14 +1,16 @@
 // A purchase list on the Add Purchase page against the in-process local backend and its demo shop: two lines of one
 // supplier written two ways, an item of another supplier refused, and the list, Company and Total MRP back after the
-// page is built again as after a restart. CTest runs it offscreen; scripts/e2e-purchase.sh runs it on a real X
-// display and keeps screenshots.
+// page is built again as after a restart; then a purchase paid over "Cash" and "Bank" and saved. CTest runs it
+// offscreen; scripts/e2e-purchase.sh runs it on a real X display and keeps screenshots.
 #include "client_backend_fixture.h"
 #include "db/all_item_db.h"
 #include "db/line_list_store.h"
+#include "db/operation_step_log.h"
 #include "platform/preferences.h"
 #include "ui/common/message_dialog.h"
 #include "views/stock_update_view.h"
 #include "views/widgets/item_card.h"
+#include "views/widgets/payment_method_dialog.h"
 #include "views/widgets/stock_update_dialog_panel.h"
 
 #include <QLineEdit>
@@ -64,6 +66,7 @@ private slots:
 
     void cleanup()
     {
+        OperationStepLog::close();
         StockUpdateDB::store().close();
         AllItemDB::close();
         m_fx.reset();
@@ -118,6 +121,110 @@ private slots:
         QCOMPARE(edit(again, "purchaseAdjustAmount")->text(), QStringLiteral("0"));
         QCOMPARE(edit(again, "purchaseDue")->text(), QStringLiteral("0"));
         saveScreenshot(again, "restarted");
+    }
+
+    void twoLinesPaidOverCashAndBankAreSaved()
+    {
+        // The lived-in demo shop: with its past sales it also has its "Bank" method.
+        cleanup();
+        m_fx = std::make_unique<ClientBackendFixture>(true);
+        QVERIFY(m_fx->started);
+        Preferences::instance().clear();
+        m_fx->signInDemoShop();
+        StockUpdateDB::clearAll();
+        auto& server = *m_fx->server;
+        const QString uid = m_fx->demoShop.uid;
+        const auto methodAmount = [&](const QString& key) {
+            return server.rows("client_payment_method", { { "uid", uid }, { "method_key", key } })
+                .first()
+                .toObject()
+                .value("amount")
+                .toDouble();
+        };
+        const auto stockOf = [&](const QString& itemId) {
+            return server.rows("all_client_data", { { "owner_uid", uid }, { "item_id", itemId } })
+                .first()
+                .toObject()
+                .value("htl")
+                .toDouble();
+        };
+        const auto supplierDue = [&] {
+            const QJsonArray rows
+                = server.rows("cli_company", { { "won_uid", uid }, { "comid", "squarepharmaceuticalsplc" } });
+            return rows.isEmpty() ? 0.0 : rows.first().toObject().value("due").toDouble();
+        };
+        const double cashBefore = methodAmount("cash");
+        const double bankBefore = methodAmount("bank");
+        const double dueBefore = supplierDue();
+
+        StockUpdateView view;
+        view.resize(1000, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.isLoaded());
+        pick(view, "xeldrin");
+        addLine(view, "5");
+        pick(view, "xetril");
+        addLine(view, "3");
+        edit(view, "purchaseSearchInput")->clear();
+        QTRY_VERIFY(view.results().isEmpty());
+        const QString newer = view.lineRows().at(0).value("item_id").toString();
+        const QString older = view.lineRows().at(1).value("item_id").toString();
+        const double newerStock = stockOf(newer);
+        const double olderStock = stockOf(older);
+
+        const auto type = [&view](const char* name, const QString& text) {
+            auto* e = edit(view, name);
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, text);
+        };
+        type("purchaseTotalBuyPrice", "50");
+        type("purchasePaidAmount", "45");
+        type("purchaseInvoiceId", "E2E-1");
+        QCOMPARE(edit(view, "purchaseDue")->text(), QStringLiteral("5.00"));
+
+        QTest::mouseClick(view.findChild<QPushButton*>("purchaseMethodButton"), Qt::LeftButton);
+        PaymentMethodDialog* split = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((split = view.findChild<PaymentMethodDialog*>()) != nullptr, 5000);
+        QCOMPARE(split->findChild<QLineEdit*>("methodInput_cash")->text(), QStringLiteral("45.0"));
+        split->findChild<QLineEdit*>("methodInput_cash")->setText("25");
+        split->findChild<QLineEdit*>("methodInput_bank")->setText("20");
+        saveScreenshot(*split, "split-dialog");
+        split->findChild<QPushButton*>("dialogOk")->click();
+        QCOMPARE(view.methodLabel(), QStringLiteral("Multiple"));
+        QCOMPARE(edit(view, "purchasePaidAmount")->text(), QStringLiteral("45.0"));
+
+        QTest::mouseClick(view.findChild<QPushButton*>("purchaseSaveButton"), Qt::LeftButton);
+        const auto dialogTitled = [&view](const QString& title) -> MessageDialog* {
+            for (auto* d : view.findChildren<MessageDialog*>())
+                if (d->isVisible() && d->title() == title)
+                    return d;
+            return nullptr;
+        };
+        QTRY_VERIFY(dialogTitled("Confirm Purchase"));
+        dialogTitled("Confirm Purchase")->accept();
+        QTRY_VERIFY_WITH_TIMEOUT(dialogTitled("Invoice Saved"), 10000);
+        dialogTitled("Invoice Saved")->accept();
+        QTRY_VERIFY(!view.isSaveBusy());
+
+        QCOMPARE(stockOf(newer), newerStock + 3);
+        QCOMPARE(stockOf(older), olderStock + 5);
+        QCOMPARE(supplierDue(), dueBefore + 5);
+        QCOMPARE(methodAmount("cash"), cashBefore - 25);
+        QCOMPARE(methodAmount("bank"), bankBefore - 20);
+        const QJsonArray invoices = server.rows("cli_invoice", { { "won_uid", uid }, { "inv_id", "E2E-1" } });
+        QCOMPARE(invoices.size(), 1);
+        const QString text = invoices.first().toObject().value("item_name").toString();
+        QCOMPARE(text, view.makeInvoicePreviewText());
+        QVERIFY(text.startsWith("Purchase\n\nXetril 0.5 mg Tablet 10x10 (pcs) | Qty: 3\n"));
+        QVERIFY(text.endsWith("Paid Amount  : 45.0\nDue Amount   : 5.00\nAdjustment   : 0\nInvoice ID   : E2E-1"));
+        QVERIFY(view.findChild<QWidget*>("purchaseInvoicePreview")->isVisible());
+        QVERIFY(view.lineRows().isEmpty());
+        saveScreenshot(view, "saved-1000");
+        view.resize(420, 800);
+        QCoreApplication::processEvents();
+        saveScreenshot(view, "saved-420");
     }
 };
 

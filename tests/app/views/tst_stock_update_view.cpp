@@ -1,14 +1,18 @@
 #include "db/all_item_db.h"
 #include "db/line_list_store.h"
+#include "db/operation_step_log.h"
 #include "fake_purchase_backend.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
+#include "purchases/purchase_lines.h"
 #include "test_env.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "views/stock_update_view.h"
 #include "views/widgets/stock_update_dialog_panel.h"
 
+#include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -89,6 +93,56 @@ private:
 
     QLineEdit* edit(const char* name) { return m_view->findChild<QLineEdit*>(QLatin1String(name)); }
 
+    /// Replaces a money field's text the way a user types it, key by key.
+    void type(const char* name, const QString& text)
+    {
+        auto* e = edit(name);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+    }
+
+    QStringList fields()
+    {
+        return { edit("purchaseTotalBuyPrice")->text(), edit("purchasePaidAmount")->text(), edit("purchaseDue")->text(),
+                 edit("purchaseAdjustAmount")->text() };
+    }
+
+    /// Answers the open "Confirm Purchase" with Yes (true) or No.
+    void answerConfirm(bool yes)
+    {
+        MessageDialog* found = nullptr;
+        QTRY_VERIFY((found = visibleDialog("Confirm Purchase")) != nullptr);
+        if (yes)
+            found->accept();
+        else
+            found->reject();
+    }
+
+    MessageDialog* visibleDialog(const QString& title)
+    {
+        for (auto* d : m_view->findChildren<MessageDialog*>()) {
+            if (d->isVisible() && d->title() == title)
+                return d;
+        }
+        return nullptr;
+    }
+
+    /// Fills a list of two lines from one supplier: "alpha" with a total buy price (qty 4, total 100), then the
+    /// newer "beta" without one (qty 2.5).
+    void twoLinePurchase()
+    {
+        StockUpdateDB::insertItem(line("alpha", "4", "30", "100"));
+        StockUpdateDB::insertItem(line("beta", "2.5", "10"));
+        m_prefs->setString("purchase_current_company", "Acme Pharma Ltd.");
+        build();
+        QCOMPARE(m_view->lineRows().size(), 2);
+        type("purchaseTotalBuyPrice", "300");
+        type("purchasePaidAmount", "200");
+        type("purchaseInvoiceId", "INV-9");
+        QCOMPARE(fields(), (QStringList { "300", "200", "100.00", "0" }));
+    }
+
 private slots:
     void init()
     {
@@ -100,6 +154,7 @@ private slots:
     void cleanup()
     {
         m_view.reset();
+        OperationStepLog::close();
         StockUpdateDB::store().close();
         AllItemDB::close();
         m_prefs.reset();
@@ -305,6 +360,208 @@ private slots:
         QCoro::waitFor(m_view->handlePerform("1", "10", "0", false));
         QCOMPARE(m_view->lineRows().size(), 1);
         StockUpdateDB::database().exec("PRAGMA query_only = OFF");
+    }
+
+    void dueFollowsTypedMoney_data()
+    {
+        QTest::addColumn<QStringList>("typed"); // "field=text", in order
+        QTest::addColumn<QStringList>("shown"); // total, paid, due, adjust
+        QTest::newRow("adjust refills paid") << QStringList { "purchaseTotalBuyPrice=1000", "purchaseAdjustAmount=50" }
+                                             << QStringList { "1000", "950.00", "0", "50" };
+        QTest::newRow("paid leaves a due")
+            << QStringList { "purchaseTotalBuyPrice=1000", "purchaseAdjustAmount=50", "purchasePaidAmount=600" }
+            << QStringList { "1000", "600", "350.00", "50" };
+        QTest::newRow("adjust above total") << QStringList { "purchaseTotalBuyPrice=1000", "purchaseAdjustAmount=1200" }
+                                            << QStringList { "1000", "0", "0", "1000.00" };
+        QTest::newRow("paid above the maximum")
+            << QStringList { "purchaseTotalBuyPrice=1000", "purchaseAdjustAmount=50", "purchasePaidAmount=2000" }
+            << QStringList { "1000", "950.00", "0", "50" };
+    }
+    void dueFollowsTypedMoney()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, shown);
+        build();
+        for (const QString& t : typed)
+            type(t.section('=', 0, 0).toLatin1().constData(), t.section('=', 1));
+        QCOMPARE(fields(), shown);
+        QCOMPARE(m_view->maxPaidAmount(), std::max(shown.at(0).toDouble() - shown.at(3).toDouble(), 0.0));
+    }
+
+    void programMadeTotalBuyLeavesDue()
+    {
+        StockUpdateDB::insertItem(line("alpha", "4", "30", "100"));
+        build();
+        QCOMPARE(edit("purchaseTotalBuyPrice")->text(), QString("100.000"));
+        type("purchasePaidAmount", "60");
+        QCOMPARE(edit("purchaseDue")->text(), QString("40.00"));
+        StockUpdateDB::insertItem(line("beta", "1", "80", "50"));
+        m_view->loadSqliteItems();
+        QCOMPARE(edit("purchaseTotalBuyPrice")->text(), QString("150.000"));
+        QCOMPARE(edit("purchaseDue")->text(), QString("40.00")); // until a money field is edited
+    }
+
+    void amountCleaner_data()
+    {
+        QTest::addColumn<double>("in");
+        QTest::addColumn<double>("out");
+        QTest::newRow("below the rounding") << 0.0004 << 0.0;
+        QTest::newRow("three decimals") << 12.3456 << 12.346;
+        QTest::newRow("negative") << -2.0004 << -2.0;
+    }
+    void amountCleaner()
+    {
+        QFETCH(double, in);
+        QFETCH(double, out);
+        QCOMPARE(StockUpdateView::cleanPaymentAmount(in), out);
+    }
+
+    void onlyPaidEmptyMarksOnlyPaid()
+    {
+        twoLinePurchase();
+        edit("purchasePaidAmount")->clear();
+        QTest::mouseClick(m_view->findChild<QPushButton*>("purchaseSaveButton"), Qt::LeftButton);
+        QCOMPARE(m_view->hasFieldError(StockUpdateView::Field::Paid), true);
+        for (auto f : { StockUpdateView::Field::Company, StockUpdateView::Field::Adjust,
+                        StockUpdateView::Field::TotalBuy, StockUpdateView::Field::InvoiceId })
+            QVERIFY(!m_view->hasFieldError(f));
+        QVERIFY(edit("purchasePaidAmount")->property("fieldError").toBool());
+        QVERIFY(!edit("purchaseInvoiceId")->property("fieldError").toBool());
+        QVERIFY(!visibleDialog("Confirm Purchase"));
+        QVERIFY(m_backend.stockActions.isEmpty());
+        type("purchasePaidAmount", "5");
+        QVERIFY(!m_view->hasFieldError(StockUpdateView::Field::Paid)); // an edit clears it
+    }
+
+    void saveSendsTheParametersAndTheInvoice()
+    {
+        twoLinePurchase();
+        const QList<QVariantMap> rows = m_view->lineRows();
+        const QString netPay = m_view->netPay();
+        QTest::mouseClick(m_view->findChild<QPushButton*>("purchaseSaveButton"), Qt::LeftButton);
+        answerConfirm(true);
+        QTRY_VERIFY(visibleDialog("Invoice Saved"));
+        visibleDialog("Invoice Saved")->accept();
+        QTRY_COMPARE(snack(), QString("✅ Purchase saved successfully."));
+
+        QCOMPARE(m_backend.stockActions.size(), 1);
+        const QJsonObject a = m_backend.stockActions.first();
+        QCOMPARE(a.value("p_owner_uid").toString(), QString("owner-1"));
+        QCOMPARE(a.value("p_comid").toString(), QString("acmepharmaltd"));
+        QCOMPARE(a.value("p_company_name").toString(), QString("Acme Pharma Ltd."));
+        QCOMPARE(a.value("p_net_pay").toDouble(), netPay.toDouble());
+        QCOMPARE(a.value("p_paid_amount").toDouble(), 300.0);
+        QCOMPARE(a.value("p_paid_given").toDouble(), 200.0);
+        QCOMPARE(a.value("p_due").toDouble(), 100.0);
+        QCOMPARE(a.value("p_adjust").toDouble(), 0.0);
+        QCOMPARE(a.value("p_reason").toString(), QString("Purchase"));
+        QCOMPARE(a.value("p_today").toString(), QDate::currentDate().toString("yyyy-MM-dd"));
+        QVERIFY(a.value("p_idempotency_key").toString().endsWith(":stock"));
+        const QJsonArray items = a.value("p_items").toArray();
+        QCOMPARE(items.size(), 2);
+        // Newest first; a decimal quantity keeps its decimals, a whole one goes as an integer.
+        QCOMPARE(items.at(0).toObject().value("item_id").toString(), QString("beta"));
+        QCOMPARE(items.at(0).toObject().value("dqty").toDouble(), 2.5);
+        QCOMPARE(items.at(0).toObject().value("dbuy1").toDouble(), PurchaseLines::calcUnitBuy(rows.at(0)));
+        QCOMPARE(items.at(1).toObject().value("item_id").toString(), QString("alpha"));
+        QCOMPARE(QJsonDocument(items.at(1).toObject()).toJson(QJsonDocument::Compact).contains("\"dqty\":4,"), true);
+        QCOMPARE(items.at(1).toObject().value("dmrp").toDouble(), 30.0);
+        QCOMPARE(items.at(1).toObject().value("dbuy1").toDouble(), 25.001);
+
+        QCOMPARE(m_backend.invoices.size(), 1);
+        const QJsonObject inv = m_backend.invoices.first();
+        const QString text = "Purchase\n\nbeta () | Qty: 2.5\nalpha () | Qty: 4 | Buy: 25.000\n\n"
+                             "Invoice Cost : 300\nPaid Amount  : 200\nDue Amount   : 100.00\nAdjustment   : 0\n"
+                             "Invoice ID   : INV-9";
+        QCOMPARE(inv.value("item_name").toString(), text);
+        QCOMPARE(inv.value("won_uid").toString(), QString("owner-1"));
+        QCOMPARE(inv.value("inv_id").toString(), QString("INV-9"));
+        QCOMPARE(inv.value("cname").toString(), QString("Acme Pharma Ltd."));
+        QCOMPARE(m_view->makeInvoicePreviewText(), text);
+
+        // The list, the supplier and the money fields are empty; the preview stays.
+        QVERIFY(m_view->lineRows().isEmpty());
+        QVERIFY(!m_prefs->contains("purchase_current_company"));
+        QCOMPARE(fields(), (QStringList { "", "", "0", "0" }));
+        QVERIFY(m_view->findChild<QWidget*>("purchaseInvoicePreview")->isVisible());
+        QCOMPARE(m_view->findChild<QLabel*>("previewTotal")->text(), QString("Invoice Cost : 300"));
+    }
+
+    void answeringNoSendsNothing()
+    {
+        twoLinePurchase();
+        QTest::mouseClick(m_view->findChild<QPushButton*>("purchaseSaveButton"), Qt::LeftButton);
+        answerConfirm(false);
+        QTRY_VERIFY(!m_view->isSaveBusy());
+        QVERIFY(m_backend.stockActions.isEmpty());
+        QCOMPARE(m_view->lineRows().size(), 2);
+    }
+
+    void twoPressesAndASearchSendOneCall()
+    {
+        m_backend.searchRows.insert("alp", QJsonArray { itemRow("alpha", "Acme") });
+        m_backend.searchDelayMs.insert("alp", 30);
+        twoLinePurchase();
+        auto* save = m_view->findChild<QPushButton*>("purchaseSaveButton");
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(!save->isEnabled()); // before the confirmation is even answered
+        m_view->confirmAndCallStockAction(); // a second press
+        // A search that starts and ends meanwhile never enables it.
+        m_view->searchItems("alp");
+        QTRY_VERIFY(!m_view->isSearchBusy());
+        QVERIFY(!save->isEnabled());
+        answerConfirm(true);
+        QTRY_VERIFY(visibleDialog("Invoice Saved"));
+        QVERIFY(!save->isEnabled());
+        visibleDialog("Invoice Saved")->accept();
+        QTRY_VERIFY(save->isEnabled());
+        QCOMPARE(m_backend.stockActions.size(), 1);
+        QVERIFY(!visibleDialog("Confirm Purchase"));
+    }
+
+    void aFailureAfterTheStockLeavesTheListReadOnlyUntilSaved()
+    {
+        twoLinePurchase();
+        m_backend.invoiceError = "insert refused";
+        QTest::mouseClick(m_view->findChild<QPushButton*>("purchaseSaveButton"), Qt::LeftButton);
+        answerConfirm(true);
+        QTRY_COMPARE(snack(), QString("Purchase saved failed.: insert refused"));
+        QTRY_VERIFY(!m_view->isSaveBusy());
+        QCOMPARE(m_backend.stockActions.size(), 1);
+        QVERIFY(m_view->isListReadOnly());
+        QVERIFY(m_view->findChild<QLabel*>("purchasePendingNote")->isVisible());
+        QCOMPARE(m_view->lineRows().size(), 2);
+        QVERIFY(edit("purchasePaidAmount")->isReadOnly());
+        m_view->deleteLine(m_view->lineRows().first().value("id").toLongLong());
+        QCOMPARE(m_view->lineRows().size(), 2);
+
+        // After a restart the page still finishes the rest only.
+        m_view.reset();
+        build();
+        QVERIFY(m_view->isListReadOnly());
+        QCOMPARE(edit("purchaseInvoiceId")->text(), QString("INV-9"));
+        m_backend.invoiceError.clear();
+        QTest::mouseClick(m_view->findChild<QPushButton*>("purchaseSaveButton"), Qt::LeftButton);
+        answerConfirm(true);
+        QTRY_VERIFY(visibleDialog("Invoice Saved"));
+        visibleDialog("Invoice Saved")->accept();
+        QTRY_COMPARE(snack(), QString("✅ Purchase saved successfully."));
+        QCOMPARE(m_backend.stockActions.size(), 1);
+        QCOMPARE(m_backend.invoices.size(), 1);
+        QVERIFY(!m_view->isListReadOnly());
+        QVERIFY(m_view->lineRows().isEmpty());
+    }
+
+    void aFailedStockStepChangesNothing()
+    {
+        twoLinePurchase();
+        m_backend.stockError = "stock refused";
+        QTest::mouseClick(m_view->findChild<QPushButton*>("purchaseSaveButton"), Qt::LeftButton);
+        answerConfirm(true);
+        QTRY_COMPARE(snack(), QString("Purchase saved failed.: stock refused"));
+        QVERIFY(!m_view->isListReadOnly());
+        QCOMPARE(m_view->lineRows().size(), 2);
+        QVERIFY(m_backend.invoices.isEmpty());
     }
 
     void adjustAmountMakesWayForTyping()

@@ -11,14 +11,46 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <QSignalBlocker>
+
+#include <algorithm>
 #include <cmath>
+
+namespace {
+const QString kCash = QStringLiteral("cash");
+constexpr double kSlack = 0.0005;
+} // namespace
 
 PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, const PaymentSplit& split,
                                          double paidAmount, double payable, QWidget* parent)
-    : QDialog(parent)
-    , m_methods(methods)
-    , m_payable(Amounts::cleanSale(payable))
+    : PaymentMethodDialog(methods, split, paidAmount, payable, Policy::memo(), parent)
 {
+}
+
+PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, const PaymentSplit& split,
+                                         double paidAmount, double limit, Policy policy, QWidget* parent)
+    : QDialog(parent)
+    , m_policy(policy)
+    , m_methods(methods)
+    , m_payable(Amounts::cleanSale(limit))
+{
+    const bool maxPaid = m_policy.limit == Policy::Limit::MaxPaid;
+    if (maxPaid) {
+        m_working = split;
+        const auto nonePaid = [this] {
+            return std::none_of(m_working.begin(), m_working.end(), [](const auto& e) { return e.second > 0; });
+        };
+        if (nonePaid() && paidAmount > 0)
+            setWorking(kCash, paidAmount);
+        if (nonePaid())
+            setWorking(kCash, 0);
+        // Only methods with a key get a field.
+        m_methods.erase(std::remove_if(m_methods.begin(), m_methods.end(),
+                                       [](const QVariantMap& m) {
+                                           return m.value(QStringLiteral("method_key")).toString().isEmpty();
+                                       }),
+                        m_methods.end());
+    }
     setObjectName(QStringLiteral("paymentMethodDialog"));
     setWindowTitle(QStringLiteral("Payment Method"));
     setModal(true);
@@ -33,18 +65,33 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
     int r = 0;
     for (const QVariantMap& m : m_methods) {
         const QString key = m.value(QStringLiteral("method_key")).toString();
-        double first = 0;
-        if (const auto a = PaymentSplitService::amountOf(split, key))
-            first = *a;
-        else if (key == QStringLiteral("cash"))
-            first = paidAmount;
-        auto* name = new QLabel(m.value(QStringLiteral("method_name")).toString());
-        auto* input = new QLineEdit(Amounts::numberText(Amounts::cleanSale(first)));
+        QString firstText;
+        QString nameText = m.value(QStringLiteral("method_name")).toString();
+        if (maxPaid) {
+            const double a = PaymentSplitService::amountOf(m_working, key).value_or(0);
+            firstText = a > 0 ? Amounts::numberText(a) : QString();
+            if (nameText.isEmpty())
+                nameText = key;
+        } else {
+            double first = 0;
+            if (const auto a = PaymentSplitService::amountOf(split, key))
+                first = *a;
+            else if (key == kCash)
+                first = paidAmount;
+            firstText = Amounts::numberText(Amounts::cleanSale(first));
+        }
+        auto* name = new QLabel(nameText);
+        auto* input = new QLineEdit(firstText);
         input->setObjectName(QStringLiteral("methodInput_") + key);
         input->setAlignment(Qt::AlignRight);
         input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         input->setMaximumWidth(140);
-        connect(input, &QLineEdit::textChanged, this, &PaymentMethodDialog::recompute);
+        if (maxPaid) {
+            const int index = r;
+            connect(input, &QLineEdit::textChanged, this, [this, index] { onMaxPaidEdited(index); });
+        } else {
+            connect(input, &QLineEdit::textChanged, this, &PaymentMethodDialog::recompute);
+        }
         rows->addWidget(name, r, 0);
         rows->addWidget(input, r, 1, Qt::AlignRight);
         m_inputs << input;
@@ -56,6 +103,30 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
     line->setFrameShape(QFrame::HLine);
     layout->addWidget(line);
 
+    if (maxPaid)
+        buildMaxPaidTotals(layout);
+    else
+        buildMemoTotals(layout);
+
+    auto* buttons = new QDialogButtonBox;
+    auto* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("dialogCancel"));
+    m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    m_ok->setObjectName(QStringLiteral("dialogOk"));
+    // A style of the application may paint every button alike: a disabled OK must look disabled.
+    m_ok->setStyleSheet(QStringLiteral("QPushButton:disabled { color: #9e9e9e; background: #eeeeee; "
+                                       "border: 1px solid #e0e0e0; }"));
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (canAccept())
+            accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    recompute();
+}
+
+void PaymentMethodDialog::buildMemoTotals(QVBoxLayout* layout)
+{
     auto* totals = new QFormLayout;
     m_payableValue = new QLabel;
     m_payableValue->setObjectName(QStringLiteral("dialogPayable"));
@@ -81,26 +152,80 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
     keep.setRetainSizeWhenHidden(true);
     m_error->setSizePolicy(keep);
     layout->addWidget(m_error);
+}
 
-    auto* buttons = new QDialogButtonBox;
-    auto* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("dialogCancel"));
-    m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    m_ok->setObjectName(QStringLiteral("dialogOk"));
-    // A style of the application may paint every button alike: a disabled OK must look disabled.
-    m_ok->setStyleSheet(QStringLiteral("QPushButton:disabled { color: #9e9e9e; background: #eeeeee; "
-                                       "border: 1px solid #e0e0e0; }"));
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (canAccept())
-            accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+void PaymentMethodDialog::buildMaxPaidTotals(QVBoxLayout* layout)
+{
+    auto* totals = new QFormLayout;
+    m_paidValue = new QLabel;
+    m_paidValue->setObjectName(QStringLiteral("dialogPaymentTotal"));
+    m_paidValue->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    m_payableValue = new QLabel(QString::number(m_payable, 'f', 3));
+    m_payableValue->setObjectName(QStringLiteral("dialogMaxPaid"));
+    for (QLabel* l : { m_payableValue, m_paidValue })
+        l->setAlignment(Qt::AlignRight);
+    totals->addRow(QStringLiteral("Payment Total:"), m_paidValue);
+    totals->addRow(QStringLiteral("Max Paid Amount:"), m_payableValue);
+    layout->addLayout(totals);
+
+    m_error = new QLabel(QStringLiteral("Payment total must match Paid Amount."));
+    m_error->setObjectName(QStringLiteral("dialogError"));
+    m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
+    QSizePolicy keep = m_error->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_error->setSizePolicy(keep);
+    layout->addWidget(m_error);
+}
+
+void PaymentMethodDialog::setWorking(const QString& key, double amount)
+{
+    for (auto& entry : m_working) {
+        if (entry.first == key) {
+            entry.second = amount;
+            return;
+        }
+    }
+    m_working.append({ key, amount });
+}
+
+void PaymentMethodDialog::onMaxPaidEdited(int index)
+{
+    QLineEdit* input = m_inputs.at(index);
+    const QString key = m_methods.at(index).value(QStringLiteral("method_key")).toString();
+    const QString text = input->text().trimmed();
+    if (text.isEmpty()) {
+        setWorking(key, 0);
+    } else {
+        const double v = std::max(Amounts::parseOr(text, 0.0), 0.0);
+        double others = 0;
+        for (const auto& [k, a] : std::as_const(m_working)) {
+            if (k != key)
+                others += a;
+        }
+        const double cap = std::max(m_payable - others, 0.0);
+        if (v > cap) {
+            setWorking(key, Amounts::cleanSale(cap));
+            const QString capText = cap > 0 ? Amounts::numberText(cap) : QStringLiteral("0");
+            if (input->text() != capText) {
+                const QSignalBlocker quiet(input);
+                input->setText(capText);
+                input->setCursorPosition(int(capText.size()));
+            }
+        } else {
+            setWorking(key, v);
+        }
+    }
     recompute();
 }
 
 PaymentSplit PaymentMethodDialog::split() const
 {
+    if (m_policy.limit == Policy::Limit::MaxPaid) {
+        PaymentSplit out = m_working;
+        for (auto& entry : out)
+            entry.second = Amounts::cleanSale(entry.second);
+        return out;
+    }
     PaymentSplit out;
     for (int i = 0; i < m_methods.size(); ++i)
         out.append({ m_methods.at(i).value(QStringLiteral("method_key")).toString(),
@@ -110,6 +235,12 @@ PaymentSplit PaymentMethodDialog::split() const
 
 double PaymentMethodDialog::total() const
 {
+    if (m_policy.limit == Policy::Limit::MaxPaid) {
+        double sum = 0;
+        for (const auto& entry : m_working)
+            sum += entry.second;
+        return Amounts::cleanSale(sum);
+    }
     QStringList texts;
     for (const QLineEdit* input : m_inputs)
         texts << input->text();
@@ -119,12 +250,19 @@ double PaymentMethodDialog::total() const
 bool PaymentMethodDialog::canAccept() const
 {
     const double t = total();
+    if (m_policy.limit == Policy::Limit::MaxPaid)
+        return std::isfinite(t) && !(t > m_payable + kSlack);
     return std::isfinite(t) && t <= m_payable;
 }
 
 void PaymentMethodDialog::recompute()
 {
     const double t = total();
+    if (m_policy.limit == Policy::Limit::MaxPaid) {
+        m_paidValue->setText(QString::number(t, 'f', 3));
+        m_error->setVisible(std::abs(t - m_payable) > kSlack);
+        return;
+    }
     m_payableValue->setText(Amounts::numberText(m_payable));
     m_paidValue->setText(Amounts::numberText(t));
     m_dueValue->setText(Amounts::numberText(Amounts::cleanSale(std::max(m_payable - t, 0.0))));

@@ -10,25 +10,55 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-/// "Payment Method": one amount per listed method, with the payable, the total paid and the due under them. OK
-/// stays disabled while the total is above the payable.
+/// "Payment Method": one amount per listed method and the totals under them. What the totals show and when OK
+/// takes the split is the caller's policy.
 class PaymentMethodDialog : public QDialog
 {
     Q_OBJECT
 public:
-    /// `split` and `paidAmount` give the first amounts: the split's amount for the key, else the paid amount for
-    /// "cash", else 0.
+    struct Policy
+    {
+        enum class Limit {
+            /// The counter's memo: fields start at the split's amount for the key, else the paid amount for
+            /// "cash", else 0; "Payable:", "Paid:" and "Due:" under them; OK stays disabled while the total is
+            /// above the payable.
+            Payable,
+            /// A payment out of a purchase, return or transfer, limited by its maximum paid amount: when no
+            /// split amount is above 0 the paid amount (or 0) goes to "cash"; fields show amounts above 0 in their
+            /// shortest form, else nothing, and each is lowered while typing to the limit minus the others;
+            /// "Payment Total:" and "Max Paid Amount:" under them, with a warning (only a warning) while the total
+            /// differs from the limit; OK refuses a total above the limit + 0.0005.
+            MaxPaid,
+        };
+        Limit limit = Limit::Payable;
+
+        static Policy memo() { return {}; }
+        static Policy maxPaid() { return { Limit::MaxPaid }; }
+    };
+
+    /// The memo's dialog (Policy::memo()).
     PaymentMethodDialog(const QList<QVariantMap>& methods, const PaymentSplit& split, double paidAmount, double payable,
                         QWidget* parent = nullptr);
+    /// `limit` is the payable or the maximum paid amount, as the policy reads it.
+    PaymentMethodDialog(const QList<QVariantMap>& methods, const PaymentSplit& split, double paidAmount, double limit,
+                        Policy policy, QWidget* parent = nullptr);
 
-    /// Every listed method with its cleaned amount, zero amounts included, in list order.
+    /// Memo: every listed method with its cleaned amount, zero amounts included, in list order. Maximum paid:
+    /// the working split (the given one with the typed amounts), every amount cleaned.
     PaymentSplit split() const;
     /// The cleaned total of the inputs.
     double total() const;
     bool canAccept() const;
 
 private:
+    void buildMemoTotals(class QVBoxLayout* layout);
+    void buildMaxPaidTotals(class QVBoxLayout* layout);
+    void onMaxPaidEdited(int index);
     void recompute();
+    void setWorking(const QString& key, double amount);
+
+    Policy m_policy;
+    PaymentSplit m_working;
 
     QList<QVariantMap> m_methods;
     QList<QLineEdit*> m_inputs;

@@ -1,0 +1,104 @@
+// The customer dues page over an account of 5,000 customers on the local backend (its reads capped at 1,000 rows,
+// as the hosted service caps them):
+// - from creating CustomersDueView to its first cards shown (every customer read, ten cards built);
+// - one keystroke in the search field to the filtered cards shown.
+#include "backend/supabase_client.h"
+#include "bench_figures.h"
+#include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
+#include "platform/preferences.h"
+#include "test_env.h"
+#include "views/customers_due_view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+
+#include <qcorotask.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kCustomers = 5000;
+
+using bench::median;
+using bench::timeRuns;
+using bench::worst;
+
+void printFigure(const char* what, const QList<double>& ms)
+{
+    std::printf("%-46s median %9.3f ms (worst %9.3f)\n", what, median(ms), worst(ms));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(msg));
+    });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestEnv env;
+
+    localbackend::LocalBackend::Options options;
+    options.dataDir = env.path() + "/backend";
+    options.passwordIterations = 1000;
+    options.maxRows = 1000;
+    localbackend::LocalBackend server(options);
+    QString error;
+    if (!server.start(&error)) {
+        std::printf("local backend did not start: %s\n", qPrintable(error));
+        return 1;
+    }
+    const localbackend::DemoShop shop = server.seedDemo();
+    {
+        localbackend::LocalStore::Transaction tx(server.store());
+        for (int i = 0; i < kCustomers; ++i)
+            server.store().insertRow(
+                "customer_due",
+                { { "uid", shop.uid },
+                  { "customer", "person" },
+                  { "mobile", QStringLiteral("01%1").arg(300000000 + i * 7919, 9, 10, QChar('0')) },
+                  { "name", QStringLiteral("Customer %1").arg(i) },
+                  { "amount", 100 + (i % 900) + (i % 4) * 0.25 } });
+        tx.commit();
+    }
+    Preferences prefs(env.path() + "/client-prefs.json");
+    backend::SupabaseClient client(server.url(), server.anonKey(), &prefs);
+    backend::setSupabase(&client);
+    QCoro::waitFor(client.auth().signInWithPassword(shop.email, shop.password));
+
+    qsizetype listed = 0;
+    printFigure("page opened to its first cards", timeRuns(10, [&] {
+                    CustomersDueView view;
+                    view.resize(1000, 800);
+                    view.show();
+                    if (!QTest::qWaitFor([&] { return !view.isLoading(); }, 20000))
+                        std::printf("the page did not load within 20 s\n");
+                    listed = view.allCustomers().size();
+                }));
+    std::printf(
+        "  (listed %lld customers, %lld stored)\n", static_cast<long long>(listed),
+        static_cast<long long>(server.rows("customer_due", { { "uid", shop.uid }, { "customer", "person" } }).size()));
+
+    CustomersDueView view;
+    view.resize(1000, 800);
+    view.show();
+    QTest::qWaitFor([&] { return !view.isLoading(); }, 20000);
+    auto* search = view.findChild<QLineEdit*>("customerSearchField");
+    int n = 0;
+    qsizetype matched = 0;
+    printFigure("search keystroke to the filtered cards", timeRuns(30, [&] {
+                    search->setText(QString::number(100 + n++ % 90));
+                    QCoreApplication::processEvents();
+                    matched = view.filteredCustomers().size();
+                }));
+    std::printf("  (last search matched %lld customers)\n", static_cast<long long>(matched));
+    backend::setSupabase(nullptr);
+    return 0;
+}

@@ -1,0 +1,102 @@
+#include "views/widgets/method_amount_fields.h"
+
+#include "counter/amounts.h"
+
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+MethodAmountFields::MethodAmountFields(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("methodAmountFields"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_form = new QFormLayout;
+    m_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    outer->addLayout(m_form);
+    auto* totalRow = new QHBoxLayout;
+    auto* caption = new QLabel(QStringLiteral("Payment Total:"), this);
+    caption->setObjectName(QStringLiteral("paymentTotalCaption"));
+    caption->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    m_total = new QLabel(Amounts::twoDecimals(0), this);
+    m_total->setObjectName(QStringLiteral("paymentTotalValue"));
+    m_total->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    // The total takes the rest of the row, so a longer figure never waits for a new layout to fit.
+    m_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    totalRow->addWidget(caption);
+    totalRow->addWidget(m_total, 1);
+    outer->addLayout(totalRow);
+}
+
+QString MethodAmountFields::label(const QVariantMap& method)
+{
+    const QString name = method.value(QStringLiteral("method_name")).toString().trimmed();
+    return name.isEmpty() ? method.value(QStringLiteral("method_key")).toString() : name;
+}
+
+void MethodAmountFields::setMethods(const QList<QVariantMap>& methods, const PaymentSplit& start)
+{
+    while (m_form->rowCount() > 0)
+        m_form->removeRow(0);
+    m_fields.clear();
+    for (const QVariantMap& method : methods) {
+        const QString key = method.value(QStringLiteral("method_key")).toString();
+        const QString text = label(method);
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QStringLiteral("methodAmountField_") + key);
+        edit->setPlaceholderText(QStringLiteral("Enter ") + text + QStringLiteral(" amount"));
+        edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        const double amount = Amounts::cleanMoney(PaymentSplitService::amountOf(start, key).value_or(0));
+        if (amount > 0)
+            edit->setText(Amounts::twoDecimals(amount));
+        edit->setReadOnly(m_locked);
+        connect(edit, &QLineEdit::textChanged, this, &MethodAmountFields::updateTotal);
+        auto* caption = new QLabel(text, this);
+        caption->setObjectName(QStringLiteral("methodAmountLabel_") + key);
+        m_form->addRow(caption, edit);
+        m_fields.append({ key, edit });
+    }
+    updateTotal();
+}
+
+QLineEdit* MethodAmountFields::field(const QString& methodKey) const
+{
+    for (const auto& [key, edit] : m_fields)
+        if (key == methodKey)
+            return edit;
+    return nullptr;
+}
+
+double MethodAmountFields::total() const
+{
+    QStringList texts;
+    for (const auto& entry : m_fields)
+        texts << entry.second->text();
+    return PaymentSplitService::fieldTotal(texts, &Amounts::cleanMoney);
+}
+
+PaymentSplit MethodAmountFields::amounts() const
+{
+    PaymentSplit out;
+    for (const auto& [key, edit] : m_fields)
+        out.append({ key, Amounts::cleanMoney(Amounts::parseOr(edit->text(), 0.0)) });
+    return out;
+}
+
+void MethodAmountFields::setLocked(bool locked)
+{
+    m_locked = locked;
+    for (const auto& entry : m_fields)
+        entry.second->setReadOnly(locked);
+}
+
+void MethodAmountFields::updateTotal()
+{
+    const double sum = total();
+    m_total->setText(Amounts::twoDecimals(sum));
+    emit totalChanged(sum);
+}

@@ -1,0 +1,166 @@
+#include "local_backend/money_procedures.h"
+
+#include "local_backend/applied_keys.h"
+#include "local_backend/counter_rows.h"
+#include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
+
+#include <QDate>
+#include <QJsonArray>
+
+#include <cmath>
+
+namespace localbackend {
+
+namespace {
+
+const QString kTable = QStringLiteral("customer_due");
+const QString kCollect = QStringLiteral("collect");
+const QString kDue = QStringLiteral("due");
+
+double round2(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
+
+QString textArg(const QJsonObject& args, const char* name)
+{
+    const QJsonValue v = args.value(QLatin1String(name));
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 17);
+    return {};
+}
+
+/// A number or the text of one; anything else is refused as the database would refuse it.
+double amountArg(const QJsonObject& args, const char* name)
+{
+    const QJsonValue v = args.value(QLatin1String(name));
+    bool ok = v.isDouble();
+    double d = v.toDouble();
+    if (v.isString())
+        d = v.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        throw Fault(400, QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(QLatin1String(name)),
+                    QStringLiteral("22P02"));
+    return d;
+}
+
+QString moneyText(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+QJsonObject match(const QString& uid, const QString& kind, const QString& mobile)
+{
+    return { { QStringLiteral("uid"), uid },
+             { QStringLiteral("customer"), kind },
+             { QStringLiteral("mobile"), mobile } };
+}
+
+/// Dues collected count in "chartb" `cntg` with their number in "chart_countb" `cntg`, as the checkout writes them.
+void addCollected(CallContext& ctx, const QDate& day, double amount, int sign)
+{
+    CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chartb"), { { QStringLiteral("cntg"), sign * amount } });
+    CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chart_countb"), { { QStringLiteral("cntg"), sign } });
+}
+
+QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
+{
+    if (ctx.uid.isEmpty())
+        throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
+    const QString mobile = textArg(args, "p_mobile").trimmed();
+    if (mobile.isEmpty())
+        throw Fault(400, QStringLiteral("Mobile number is required."));
+    const QString action = textArg(args, "p_action").trimmed().toLower();
+    if (action != kCollect && action != kDue)
+        throw Fault(400, QStringLiteral("Unknown due action: %1").arg(action));
+    const double amount = round2(amountArg(args, "p_amount"));
+    if (!(amount > 0))
+        throw Fault(400, QStringLiteral("Amount must be greater than 0."));
+
+    const QJsonArray persons = ctx.backend->rows(kTable, match(ctx.uid, QStringLiteral("person"), mobile));
+    if (persons.isEmpty())
+        throw Fault(404, QStringLiteral("Customer not found: %1").arg(mobile));
+    const QJsonObject person = persons.first().toObject();
+    const double before = person.value(QStringLiteral("amount")).toDouble();
+    const double after = round2(action == kCollect ? before - amount : before + amount);
+    ctx.backend->updateRows(kTable, match(ctx.uid, QStringLiteral("person"), mobile),
+                            { { QStringLiteral("amount"), after } });
+
+    const QString record = action == kCollect ? QStringLiteral("Due collected: %1\nPrevious due: %2\nCurrent due: %3")
+                                                    .arg(moneyText(amount), moneyText(before), moneyText(after))
+                                              : QStringLiteral("Due added: %1\nPrevious due: %2\nCurrent due: %3")
+                                                    .arg(moneyText(amount), moneyText(before), moneyText(after));
+    const QJsonObject entry { { QStringLiteral("date"), textArg(args, "p_record_date_time") },
+                              { QStringLiteral("action"), action },
+                              { QStringLiteral("record"), record },
+                              { QStringLiteral("perform"), textArg(args, "p_perform_by") } };
+    const QJsonObject recordKey = match(ctx.uid, QStringLiteral("record"), mobile);
+    const QJsonArray records = ctx.backend->rows(kTable, recordKey);
+    effect.insert(QStringLiteral("person_amount"), before);
+    effect.insert(QStringLiteral("record_before"), records.isEmpty() ? QJsonValue() : records.first());
+    if (records.isEmpty()) {
+        QJsonObject row = recordKey;
+        row.insert(QStringLiteral("name"), person.value(QStringLiteral("name")));
+        row.insert(QStringLiteral("amount"), after);
+        row.insert(QStringLiteral("buy_hist"), QJsonArray { entry });
+        ctx.backend->insertRow(kTable, row);
+    } else {
+        // A history that is not a list (written by hand) starts over as a list.
+        const QJsonValue stored = records.first().toObject().value(QStringLiteral("buy_hist"));
+        QJsonArray history = stored.isArray() ? stored.toArray() : QJsonArray();
+        history.append(entry);
+        ctx.backend->updateRows(kTable, recordKey,
+                                { { QStringLiteral("amount"), after }, { QStringLiteral("buy_hist"), history } });
+    }
+
+    QDate day = QDate::fromString(textArg(args, "p_record_date").trimmed(), Qt::ISODate);
+    if (!day.isValid())
+        day = QDate::currentDate();
+    if (action == kCollect)
+        addCollected(ctx, day, amount, 1);
+    effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
+    effect.insert(QStringLiteral("collected"), action == kCollect ? amount : 0.0);
+    return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
+                         { QStringLiteral("mobile"), mobile },
+                         { QStringLiteral("amount"), after } };
+}
+
+/// Puts the customer's rows and the counters back as they were before the action.
+void revertDueAction(CallContext& ctx, const QJsonObject& args, const QJsonObject& effect)
+{
+    const QString mobile = textArg(args, "p_mobile").trimmed();
+    ctx.backend->updateRows(kTable, match(ctx.uid, QStringLiteral("person"), mobile),
+                            { { QStringLiteral("amount"), effect.value(QStringLiteral("person_amount")) } });
+    const QJsonObject recordKey = match(ctx.uid, QStringLiteral("record"), mobile);
+    const QJsonValue old = effect.value(QStringLiteral("record_before"));
+    if (!old.isObject()) {
+        ctx.store->deleteRows(kTable, recordKey);
+    } else {
+        const QJsonObject row = old.toObject();
+        ctx.backend->updateRows(kTable, recordKey,
+                                { { QStringLiteral("amount"), row.value(QStringLiteral("amount")) },
+                                  { QStringLiteral("buy_hist"), row.value(QStringLiteral("buy_hist")) } });
+    }
+    const double collected = effect.value(QStringLiteral("collected")).toDouble();
+    if (collected > 0)
+        addCollected(ctx, QDate::fromString(effect.value(QStringLiteral("day")).toString(), Qt::ISODate), collected,
+                     -1);
+}
+
+} // namespace
+
+QJsonValue customerDueAction(CallContext& ctx, const QJsonObject& args)
+{
+    return AppliedKeys::runOnce(ctx, args, QStringLiteral("customer_due_action"), &dueActionStep);
+}
+
+void registerMoneyProcedures(LocalBackend& backend)
+{
+    backend.registerRpc(QStringLiteral("customer_due_action"), &customerDueAction);
+    AppliedKeys::registerRevert(QStringLiteral("customer_due_action"), &revertDueAction);
+}
+
+} // namespace localbackend

@@ -1,0 +1,198 @@
+#include "local_backend/purchase_procedures.h"
+
+#include "local_backend/applied_keys.h"
+#include "local_backend/counter_rows.h"
+#include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+
+#include <cmath>
+
+namespace localbackend {
+
+namespace {
+
+const QString kItems = QStringLiteral("all_client_data");
+const QString kCompanies = QStringLiteral("cli_company");
+constexpr int kMaxItems = 1000;
+
+double round3(double v)
+{
+    return std::round(v * 1000.0) / 1000.0;
+}
+
+/// A numeric parameter: a number or the text of one; missing is 0. Anything else, or a value that is not finite,
+/// refuses the call.
+double number(const QJsonValue& v, const QString& name)
+{
+    if (v.isUndefined() || v.isNull())
+        return 0;
+    double d = 0;
+    bool ok = v.isDouble();
+    if (ok)
+        d = v.toDouble();
+    else if (v.isString())
+        d = v.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        throw Fault(400, QStringLiteral("%1 must be a number").arg(name), QStringLiteral("22P02"));
+    return d;
+}
+
+double numberArg(const QJsonObject& args, const char* name)
+{
+    return number(args.value(QLatin1String(name)), QString::fromLatin1(name));
+}
+
+QString textArg(const QJsonObject& args, const char* name)
+{
+    return args.value(QLatin1String(name)).toString().trimmed();
+}
+
+struct Line
+{
+    QString itemId;
+    double qty = 0;
+    double mrp = 0;
+    double buy = 0;
+};
+
+QList<Line> linesOf(const QJsonObject& args)
+{
+    const QJsonValue items = args.value(QStringLiteral("p_items"));
+    if (!items.isArray())
+        throw Fault(400, QStringLiteral("p_items must be a list"), QStringLiteral("22023"));
+    const QJsonArray array = items.toArray();
+    if (array.size() > kMaxItems)
+        throw Fault(400, QStringLiteral("p_items holds more than %1 items").arg(kMaxItems), QStringLiteral("22023"));
+    QList<Line> lines;
+    for (const QJsonValue& v : array) {
+        const QJsonObject o = v.toObject();
+        Line line;
+        line.itemId = o.value(QStringLiteral("item_id")).toString().trimmed();
+        if (line.itemId.isEmpty())
+            throw Fault(400, QStringLiteral("Every item needs its item_id"), QStringLiteral("22023"));
+        line.qty = number(o.value(QStringLiteral("dqty")), QStringLiteral("dqty"));
+        line.mrp = number(o.value(QStringLiteral("dmrp")), QStringLiteral("dmrp"));
+        line.buy = number(o.value(QStringLiteral("dbuy1")), QStringLiteral("dbuy1"));
+        lines << line;
+    }
+    return lines;
+}
+
+QDate dayOf(const QString& text)
+{
+    const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+    return d.isValid() ? d : QDate::currentDate();
+}
+
+/// Applies the lines to the account's items: the stock grows by each quantity; a purchase also sets the MRP and
+/// the buy price, the latter as the stock-weighted average of the old buy price and the new one.
+void applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJsonArray& before)
+{
+    for (const Line& line : lines) {
+        const QJsonObject match { { QStringLiteral("owner_uid"), ctx.uid },
+                                  { QStringLiteral("item_id"), line.itemId } };
+        const QJsonArray found = ctx.store->select(kItems, match);
+        if (found.isEmpty())
+            throw Fault(404, QStringLiteral("Item not found: %1").arg(line.itemId), QStringLiteral("P0002"));
+        const QJsonObject row = found.first().toObject();
+        before.append(QJsonObject { { QStringLiteral("item_id"), line.itemId },
+                                    { QStringLiteral("htl"), row.value(QStringLiteral("htl")) },
+                                    { QStringLiteral("data"), row.value(QStringLiteral("data")) } });
+        const double stock = row.value(QStringLiteral("htl")).toDouble();
+        const double newStock = round3(stock + line.qty);
+        if (newStock < 0)
+            throw Fault(400, QStringLiteral("Stock of %1 would fall below 0").arg(line.itemId),
+                        QStringLiteral("23514"));
+        QJsonObject values { { QStringLiteral("htl"), newStock } };
+        if (purchase) {
+            QJsonObject data = row.value(QStringLiteral("data")).toObject();
+            const double oldBuy = number(data.value(QStringLiteral("sfx")), QStringLiteral("sfx"));
+            const double kept = std::max(stock, 0.0);
+            const double buy
+                = kept + line.qty > 0 ? (kept * oldBuy + line.qty * line.buy) / (kept + line.qty) : line.buy;
+            data.insert(QStringLiteral("dpr"), round3(line.mrp));
+            data.insert(QStringLiteral("sfx"), round3(buy));
+            values.insert(QStringLiteral("data"), data);
+        }
+        ctx.store->updateRows(kItems, match, values);
+    }
+}
+
+/// The supplier's row grows by the purchase's due, net pay and MRP value; it is created when missing.
+void applySupplier(CallContext& ctx, const QString& comid, const QString& name, double due, double netPay,
+                   double mrpValue)
+{
+    const QJsonObject match { { QStringLiteral("won_uid"), ctx.uid }, { QStringLiteral("comid"), comid } };
+    const QJsonArray found = ctx.store->select(kCompanies, match);
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    if (found.isEmpty()) {
+        QJsonObject row = match;
+        row.insert(QStringLiteral("cname"), name);
+        row.insert(QStringLiteral("due"), round3(due));
+        row.insert(QStringLiteral("bby"), round3(netPay));
+        row.insert(QStringLiteral("bmp"), round3(mrpValue));
+        row.insert(QStringLiteral("updated_at"), now);
+        ctx.store->insertRow(kCompanies, row);
+        return;
+    }
+    const QJsonObject row = found.first().toObject();
+    ctx.store->updateRows(kCompanies, match,
+                          { { QStringLiteral("due"), round3(row.value(QStringLiteral("due")).toDouble() + due) },
+                            { QStringLiteral("bby"), round3(row.value(QStringLiteral("bby")).toDouble() + netPay) },
+                            { QStringLiteral("bmp"), round3(row.value(QStringLiteral("bmp")).toDouble() + mrpValue) },
+                            { QStringLiteral("updated_at"), now } });
+}
+
+QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
+{
+    if (ctx.uid.isEmpty())
+        throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
+    if (textArg(args, "p_owner_uid") != ctx.uid)
+        throw Fault(403, QStringLiteral("p_owner_uid is not the signed-in account"), QStringLiteral("42501"));
+    const QString comid = textArg(args, "p_comid");
+    if (comid.isEmpty())
+        throw Fault(400, QStringLiteral("p_comid is required"), QStringLiteral("22023"));
+    const QString reason = textArg(args, "p_reason");
+    const bool purchase = reason == QLatin1String("Purchase");
+    const QList<Line> lines = linesOf(args);
+    const double netPay = numberArg(args, "p_net_pay");
+    const double invoiceTotal = numberArg(args, "p_paid_amount");
+    const double due = numberArg(args, "p_due");
+    const double adjust = numberArg(args, "p_adjust");
+    numberArg(args, "p_paid_given"); // checked; the money given is booked by the payment methods
+    const QDate day = dayOf(textArg(args, "p_today"));
+
+    QJsonArray before;
+    applyLines(ctx, lines, purchase, before);
+    double mrpValue = 0;
+    for (const Line& line : lines)
+        mrpValue += line.qty * line.mrp;
+    applySupplier(ctx, comid, textArg(args, "p_company_name"), due, netPay, round3(mrpValue));
+    if (purchase) {
+        CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chartb"), { { QStringLiteral("cnth"), invoiceTotal } });
+        CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chart_countb"), { { QStringLiteral("cntd"), 1 } });
+    }
+    if (adjust > 0) {
+        CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chartc"), { { QStringLiteral("cntf"), adjust } });
+        CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chart_countb"), { { QStringLiteral("cntc"), 1 } });
+    }
+    effect.insert(QStringLiteral("items"), before);
+    return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
+                         { QStringLiteral("items"), int(lines.size()) } };
+}
+
+} // namespace
+
+void registerPurchaseProcedures(LocalBackend& backend)
+{
+    // One transaction per call (as every procedure); with p_idempotency_key a repeat is answered as done.
+    backend.registerRpc(QStringLiteral("apply_stock_action2"), [](CallContext& ctx, const QJsonObject& args) {
+        return AppliedKeys::runOnce(ctx, args, QStringLiteral("apply_stock_action2"), &applyStockAction);
+    });
+}
+
+} // namespace localbackend

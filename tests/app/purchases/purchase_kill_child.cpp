@@ -1,0 +1,76 @@
+// The purchase page in a process of its own, against the backend given on the command line. It prints what the page
+// shows after its start as one JSON line; then it finishes a save left half done, or pays the open list in cash and
+// saves it. The kill test stops it with SIGKILL in the middle of the save and starts it again.
+#include "backend/supabase_client.h"
+#include "db/line_list_store.h"
+#include "platform/preferences.h"
+#include "task_error.h"
+#include "ui/common/message_dialog.h"
+#include "views/stock_update_view.h"
+#include "views/widgets/payment_method_dialog.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 6) {
+        std::fputs("usage: purchase_kill_child URL ANON_KEY EMAIL PASSWORD APP_NAME\n", stderr);
+        return 2;
+    }
+    // The same folders as the test that started it.
+    QCoreApplication::setApplicationName(args[5]);
+    QStandardPaths::setTestModeEnabled(true);
+
+    Preferences sessionPrefs(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/child-session.json");
+    backend::SupabaseClient client(args[1], args[2], &sessionPrefs);
+    backend::setSupabase(&client);
+    const QString signInError = taskError(client.auth().signInWithPassword(args[3], args[4]));
+    if (!signInError.isEmpty()) {
+        std::fprintf(stderr, "sign-in failed: %s\n", qPrintable(signInError));
+        return 3;
+    }
+
+    StockUpdateView view;
+    view.show();
+    QTest::qWait(100);
+    const QJsonObject shown { { "lines", int(view.lineRows().size()) }, { "readOnly", view.isListReadOnly() } };
+    std::printf("%s\n", QJsonDocument(shown).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+    if (view.lineRows().isEmpty())
+        return 0;
+
+    // "Invoice Saved" is answered as soon as it shows.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, &view, [&view] {
+        for (auto* d : view.findChildren<MessageDialog*>())
+            if (d->isVisible())
+                d->accept();
+    });
+    answer.start(20);
+
+    if (!view.isListReadOnly()) {
+        auto* paid = view.findChild<QLineEdit*>("purchasePaidAmount");
+        paid->setText("100");
+        view.findChild<QLineEdit*>("purchaseInvoiceId")->setText("K-1");
+        QCoro::waitFor(view.showPurchasePaymentMethodDialog());
+        auto* dialog = view.findChild<PaymentMethodDialog*>();
+        if (!dialog) {
+            std::fputs("no payment method dialog\n", stderr);
+            return 4;
+        }
+        dialog->findChild<QPushButton*>("dialogOk")->click();
+    }
+    QCoro::waitFor(view.callStockActionRpc());
+    return view.lineRows().isEmpty() && !view.isListReadOnly() ? 0 : 1;
+}

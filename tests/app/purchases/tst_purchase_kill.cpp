@@ -1,0 +1,145 @@
+#include "db/line_list_store.h"
+#include "db/operation_step_log.h"
+#include "local_backend/local_backend.h"
+#include "platform/preferences.h"
+#include "test_env.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QtTest>
+
+#include <memory>
+
+using namespace localbackend;
+
+/// The purchase save killed with SIGKILL during its first payment booking: after the restart the page shows the list
+/// read-only and Save finishes the rest, with the stock and the supplier's due changed once and the method booked once.
+class TstPurchaseKill : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { m_env = std::make_unique<TestEnv>(); }
+    void cleanupTestCase()
+    {
+        OperationStepLog::close();
+        StockUpdateDB::store().close();
+        m_env.reset();
+    }
+
+    void killedDuringTheFirstBooking_data()
+    {
+        QTest::addColumn<bool>("applied");
+        // Killed while the booking is on its way, or after the backend applied it but before its answer arrived.
+        QTest::newRow("not yet applied") << false;
+        QTest::newRow("applied, answer held") << true;
+    }
+    void killedDuringTheFirstBooking()
+    {
+        QFETCH(bool, applied);
+        LocalBackend::Options options { m_env->path() + "/backend-" + QString::number(++m_run) };
+        options.demoPastSales = false;
+        LocalBackend backend(options);
+        QString error;
+        QVERIFY2(backend.start(&error), qPrintable(error));
+        const DemoShop shop = backend.seedDemo();
+        backend.insertRow("all_client_data",
+                          { { "owner_uid", shop.uid },
+                            { "item_id", "alpha" },
+                            { "htl", 10 },
+                            { "jfx", "" },
+                            { "data", QJsonObject { { "isr", "alpha" }, { "dpr", 30 }, { "sfx", 20 } } } });
+        openList();
+
+        const QString step = "increment_client_payment_method";
+        if (applied)
+            backend.injectAnswerHold(step, 60000);
+        else
+            backend.injectDelay(step, 60000);
+        QProcess child;
+        startChild(child, backend, shop);
+        QTRY_VERIFY_WITH_TIMEOUT(calls(backend, step) == 1, 20000);
+        child.kill();
+        QVERIFY(child.waitForFinished(5000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(stock(backend, shop), 14.0); // the stock step was done before the booking
+
+        backend.clearInjections();
+        QProcess restarted;
+        startChild(restarted, backend, shop);
+        QTRY_VERIFY_WITH_TIMEOUT(restarted.state() == QProcess::NotRunning, 30000);
+        QVERIFY2(restarted.exitCode() == 0, restarted.readAllStandardError().constData());
+        const QJsonObject shown
+            = QJsonDocument::fromJson(restarted.readAllStandardOutput().split('\n').first()).object();
+        QCOMPARE(shown.value("lines").toInt(), 1);
+        QVERIFY(shown.value("readOnly").toBool());
+
+        QCOMPARE(stock(backend, shop), 14.0);
+        QCOMPARE(backend.rows("cli_company", { { "won_uid", shop.uid }, { "comid", "acme" } })
+                     .first()
+                     .toObject()
+                     .value("due")
+                     .toDouble(),
+                 0.0);
+        const QJsonObject cash
+            = backend.rows("client_payment_method", { { "uid", shop.uid }, { "method_key", "cash" } })
+                  .first()
+                  .toObject();
+        QCOMPARE(cash.value("count").toDouble(), 1.0);
+        QCOMPARE(cash.value("amount").toDouble(), -100.0);
+        QCOMPARE(backend.rows("cli_invoice", { { "won_uid", shop.uid } }).size(), 1);
+        QVERIFY(StockUpdateDB::getItems().isEmpty());
+    }
+
+private:
+    void openList()
+    {
+        StockUpdateDB::clearAll();
+        LineListEntry e;
+        e.itemId = "alpha";
+        e.fullName = "alpha ()";
+        e.qty = "4";
+        e.dialogMrp = "30";
+        e.tbuy = "100";
+        e.currentHtl = "10";
+        e.currentDpr = "30";
+        e.currentSfx = "20";
+        StockUpdateDB::insertItem(e);
+        Preferences& prefs = Preferences::instance();
+        prefs.clear();
+        prefs.setString("purchase_current_company", "Acme");
+        OperationStepLog::close();
+    }
+
+    void startChild(QProcess& child, LocalBackend& backend, const DemoShop& shop)
+    {
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(
+            QStringLiteral(PURCHASE_KILL_CHILD),
+            { backend.url(), backend.anonKey(), shop.email, shop.password, QCoreApplication::applicationName() });
+        QVERIFY(child.waitForStarted(5000));
+    }
+
+    static double stock(LocalBackend& backend, const DemoShop& shop)
+    {
+        return backend.rows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", "alpha" } })
+            .first()
+            .toObject()
+            .value("htl")
+            .toDouble();
+    }
+
+    static int calls(LocalBackend& backend, const QString& name)
+    {
+        int n = 0;
+        for (const CallRecord& c : backend.callLog())
+            n += c.kind == "rpc" && c.name == name ? 1 : 0;
+        return n;
+    }
+
+    std::unique_ptr<TestEnv> m_env;
+    int m_run = 0;
+};
+
+QTEST_MAIN(TstPurchaseKill)
+#include "tst_purchase_kill.moc"

@@ -1,0 +1,299 @@
+// The purchase page's payment split and save against the in-process local backend and its demo shop ("Cash" and
+// "Bank"): the split dialog on the page, the bookings, and a save failing at each of its steps and finished by Save
+// again, counted on the backend: the stock and the supplier's due applied once, each method booked once, one
+// invoice row.
+#include "client_backend_fixture.h"
+#include "db/all_item_db.h"
+#include "db/line_list_store.h"
+#include "db/operation_step_log.h"
+#include "local_backend/local_backend.h"
+#include "platform/preferences.h"
+#include "platform/sqlite_db.h"
+#include "ui/common/message_dialog.h"
+#include "ui/common/snack_bar.h"
+#include "views/stock_update_view.h"
+#include "views/widgets/payment_method_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+LineListEntry line(const QString& id, const QString& qty, const QString& mrp, const QString& tbuy = "0")
+{
+    LineListEntry e;
+    e.itemId = id;
+    e.fullName = id + " ()";
+    e.qty = qty;
+    e.dialogMrp = mrp;
+    e.tbuy = tbuy;
+    e.currentHtl = "10";
+    e.currentDpr = mrp;
+    e.currentSfx = "20";
+    return e;
+}
+
+} // namespace
+
+class TstPurchaseSave : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ClientBackendFixture> m_fx;
+    localbackend::LocalBackend* m_server = nullptr;
+    backend::SupabaseClient* m_client = nullptr;
+    localbackend::DemoShop m_shop;
+    std::unique_ptr<StockUpdateView> m_view;
+
+    void build()
+    {
+        m_view = std::make_unique<StockUpdateView>();
+        m_view->resize(1000, 800);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+    QLineEdit* edit(const char* name) { return m_view->findChild<QLineEdit*>(QLatin1String(name)); }
+    void type(const char* name, const QString& text)
+    {
+        auto* e = edit(name);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+    }
+    MessageDialog* visibleDialog(const QString& title)
+    {
+        for (auto* d : m_view->findChildren<MessageDialog*>()) {
+            if (d->isVisible() && d->title() == title)
+                return d;
+        }
+        return nullptr;
+    }
+    PaymentMethodDialog* openMethodDialog()
+    {
+        QTest::mouseClick(m_view->findChild<QPushButton*>("purchaseMethodButton"), Qt::LeftButton);
+        PaymentMethodDialog* d = nullptr;
+        const auto find = [this, &d] {
+            d = nullptr;
+            for (auto* c : m_view->findChildren<PaymentMethodDialog*>())
+                if (c->isVisible())
+                    d = c;
+            return d != nullptr;
+        };
+        QTest::qWaitFor(find, 5000);
+        return d;
+    }
+    QString snack()
+    {
+        auto* s = SnackBar::shown(m_view.get());
+        return s ? s->text() : QString();
+    }
+    double methodAmount(const QString& key)
+    {
+        return m_server->rows("client_payment_method", { { "uid", m_shop.uid }, { "method_key", key } })
+            .first()
+            .toObject()
+            .value("amount")
+            .toDouble();
+    }
+    QJsonObject item(const QString& id)
+    {
+        return m_server->rows("all_client_data", { { "owner_uid", m_shop.uid }, { "item_id", id } }).first().toObject();
+    }
+    double supplierDue()
+    {
+        const QJsonArray rows = m_server->rows("cli_company", { { "won_uid", m_shop.uid }, { "comid", "acmepharma" } });
+        return rows.isEmpty() ? -1 : rows.first().toObject().value("due").toDouble();
+    }
+    int invoiceRows()
+    {
+        return m_server->rows("cli_invoice", { { "won_uid", m_shop.uid }, { "inv_id", "A-77" } }).size();
+    }
+
+    /// Two lines of one supplier, 1000 invoiced, 50 adjusted, 900 paid as Cash 500 and Bank 400.
+    void preparePurchase()
+    {
+        StockUpdateDB::insertItem(line("alpha", "4", "30", "100"));
+        StockUpdateDB::insertItem(line("beta", "2.5", "10"));
+        Preferences::instance().setString("purchase_current_company", "Acme Pharma");
+        build();
+        type("purchaseTotalBuyPrice", "1000");
+        type("purchaseAdjustAmount", "50");
+        type("purchasePaidAmount", "500");
+        type("purchaseInvoiceId", "A-77");
+        PaymentMethodDialog* d = openMethodDialog();
+        QVERIFY(d);
+        d->findChild<QLineEdit*>("methodInput_bank")->setText("400");
+        d->findChild<QPushButton*>("dialogOk")->click();
+        QCOMPARE(edit("purchasePaidAmount")->text(), QString("900.0"));
+        QCOMPARE(edit("purchaseDue")->text(), QString("50.00"));
+        QCOMPARE(m_view->methodLabel(), QString("Multiple"));
+    }
+
+    void pressSave(bool expectSaved)
+    {
+        QTest::mouseClick(m_view->findChild<QPushButton*>("purchaseSaveButton"), Qt::LeftButton);
+        MessageDialog* confirm = nullptr;
+        QTRY_VERIFY((confirm = visibleDialog("Confirm Purchase")) != nullptr);
+        confirm->accept();
+        if (expectSaved) {
+            MessageDialog* saved = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((saved = visibleDialog("Invoice Saved")) != nullptr, 10000);
+            saved->accept();
+            QTRY_COMPARE(snack(), QString("✅ Purchase saved successfully."));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(snack().startsWith("Purchase saved failed.: "), 10000);
+        }
+        QTRY_VERIFY(!m_view->isSaveBusy());
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(ClientBackendFixture::startDemoShop(m_fx, m_server, m_client, m_shop));
+        Preferences::instance().clear();
+        StockUpdateDB::clearAll();
+        // The demo shop's second method (seeded with its past sales, which these tests do without).
+        m_server->insertRow("client_payment_method",
+                            { { "uid", m_shop.uid },
+                              { "method_key", "bank" },
+                              { "method_name", "Bank" },
+                              { "amount", 0 },
+                              { "count", 0 } });
+        for (const auto& [id, stock] : { QPair<QString, double> { "alpha", 10 }, { "beta", 0 } })
+            m_server->insertRow(
+                "all_client_data",
+                { { "owner_uid", m_shop.uid },
+                  { "item_id", id },
+                  { "htl", stock },
+                  { "jfx", "" },
+                  { "data", QJsonObject { { "isr", id }, { "ans", id }, { "dpr", 30 }, { "sfx", 20 } } } });
+    }
+    void cleanup()
+    {
+        m_view.reset();
+        OperationStepLog::close();
+        StockUpdateDB::store().close();
+        AllItemDB::close();
+        m_fx.reset();
+    }
+
+    void splitDialogOnThePage()
+    {
+        StockUpdateDB::insertItem(line("alpha", "4", "30"));
+        build();
+        type("purchaseTotalBuyPrice", "1000");
+        type("purchaseAdjustAmount", "50");
+        type("purchasePaidAmount", "500");
+        PaymentMethodDialog* d = openMethodDialog();
+        QVERIFY(d);
+        QCOMPARE(d->findChild<QLineEdit*>("methodInput_cash")->text(), QString("500.0"));
+        QCOMPARE(d->findChild<QLineEdit*>("methodInput_bank")->text(), QString());
+        QVERIFY(!d->findChild<QLabel*>("dialogError")->isHidden());
+        d->findChild<QPushButton*>("dialogOk")->click();
+        QCOMPARE(edit("purchasePaidAmount")->text(), QString("500.0"));
+        QCOMPARE(edit("purchaseDue")->text(), QString("450.00"));
+        QCOMPARE(m_view->methodLabel(), QString("Cash"));
+        QCOMPARE(m_view->findChild<QPushButton*>("purchaseMethodButton")->text(),
+                 QString("Method: Paid by: Cash 500.0"));
+
+        d = openMethodDialog();
+        d->findChild<QLineEdit*>("methodInput_bank")->setText("450");
+        QCOMPARE(d->findChild<QLabel*>("dialogPaymentTotal")->text(), QString("950.000"));
+        QVERIFY(d->findChild<QLabel*>("dialogError")->isHidden());
+        d->findChild<QPushButton*>("dialogOk")->click();
+        QCOMPARE(edit("purchasePaidAmount")->text(), QString("950.0"));
+        QCOMPARE(edit("purchaseDue")->text(), QString("0"));
+        QCOMPARE(m_view->methodLabel(), QString("Multiple"));
+
+        // Cancel changes nothing.
+        d = openMethodDialog();
+        d->findChild<QLineEdit*>("methodInput_bank")->setText("100");
+        d->findChild<QPushButton*>("dialogCancel")->click();
+        QCOMPARE(m_view->paymentSplit(), (PaymentSplit { { "cash", 500 }, { "bank", 450 } }));
+    }
+
+    void savedPurchaseBooksEachMethod()
+    {
+        const double cash = methodAmount("cash");
+        const double bank = methodAmount("bank");
+        preparePurchase();
+        pressSave(true);
+        QCOMPARE(item("alpha").value("htl").toDouble(), 14.0);
+        QCOMPARE(item("beta").value("htl").toDouble(), 2.5);
+        QCOMPARE(supplierDue(), 50.0);
+        QCOMPARE(methodAmount("cash"), cash - 500);
+        QCOMPARE(methodAmount("bank"), bank - 400);
+        QCOMPARE(invoiceRows(), 1);
+        QCOMPARE(m_view->methodLabel(), QString("Cash"));
+        QVERIFY(m_view->paymentSplit().isEmpty());
+        QVERIFY(!Preferences::instance().contains("purchase_current_company"));
+        QVERIFY(OperationStepLog::ids("purchase").isEmpty());
+    }
+
+    void anUnconfirmedSplitBooksNothing()
+    {
+        const double cash = methodAmount("cash");
+        StockUpdateDB::insertItem(line("alpha", "4", "30", "100"));
+        Preferences::instance().setString("purchase_current_company", "Acme Pharma");
+        build();
+        type("purchasePaidAmount", "60");
+        type("purchaseInvoiceId", "A-77");
+        m_server->clearCallLog();
+        pressSave(true);
+        QCOMPARE(methodAmount("cash"), cash);
+        QCOMPARE(supplierDue(), 40.0);
+        QCOMPARE(invoiceRows(), 1);
+    }
+
+    void failureThenSaveAgain_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("stockApplied");
+        QTest::newRow("stock step") << "apply_stock_action2" << false;
+        QTest::newRow("first booking") << "booking1" << true;
+        QTest::newRow("second booking") << "booking2" << true;
+        QTest::newRow("invoice insert") << "cli_invoice" << true;
+        QTest::newRow("clearing the list") << "clear" << true;
+    }
+    void failureThenSaveAgain()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, stockApplied);
+        const double cash = methodAmount("cash");
+        const double bank = methodAmount("bank");
+        preparePurchase();
+        if (where == "apply_stock_action2")
+            m_server->injectError(where, "stock is locked", 409);
+        else if (where == "booking1")
+            m_server->injectError("increment_client_payment_method", "method locked", 409, 1);
+        else if (where == "booking2")
+            m_server->injectError("increment_client_payment_method", "method locked", 409, 2);
+        else if (where == "cli_invoice")
+            m_server->injectTableWriteError("cli_invoice", "invoice table is down", 503);
+        else
+            StockUpdateDB::database().exec("PRAGMA query_only = ON");
+        pressSave(false);
+        QCOMPARE(m_view->isListReadOnly(), stockApplied);
+        QCOMPARE(m_view->lineRows().size(), 2);
+        QCOMPARE(item("alpha").value("htl").toDouble(), stockApplied ? 14.0 : 10.0);
+
+        m_server->clearInjections();
+        StockUpdateDB::database().exec("PRAGMA query_only = OFF");
+        pressSave(true);
+        QCOMPARE(item("alpha").value("htl").toDouble(), 14.0);
+        QCOMPARE(item("beta").value("htl").toDouble(), 2.5);
+        QCOMPARE(supplierDue(), 50.0);
+        QCOMPARE(methodAmount("cash"), cash - 500);
+        QCOMPARE(methodAmount("bank"), bank - 400);
+        QCOMPARE(invoiceRows(), 1);
+        QVERIFY(m_view->lineRows().isEmpty());
+        QVERIFY(!m_view->isListReadOnly());
+        QVERIFY(OperationStepLog::ids("purchase").isEmpty());
+    }
+};
+
+QTEST_MAIN(TstPurchaseSave)
+#include "tst_purchase_save.moc"

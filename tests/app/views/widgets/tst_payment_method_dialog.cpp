@@ -1,0 +1,108 @@
+// The payment method dialog under the maximum-paid policy of the purchase, return and transfer pages; the memo's
+// own policy is covered by the memo panel's tests.
+#include "views/widgets/payment_method_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QList<QVariantMap> kMethods { { { "method_key", "cash" }, { "method_name", "Cash" } },
+                                    { { "method_key", "bank" }, { "method_name", "Bank" } },
+                                    { { "method_key", "card" } },
+                                    { { "method_key", "" }, { "method_name", "No key" } } };
+
+} // namespace
+
+class TstPaymentMethodDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void emptySplitStartsWithThePaidAmountAsCash()
+    {
+        PaymentMethodDialog d(kMethods, {}, 500, 950, PaymentMethodDialog::Policy::maxPaid());
+        QCOMPARE(field(d, "cash")->text(), QString("500.0"));
+        QCOMPARE(field(d, "bank")->text(), QString());
+        QCOMPARE(d.findChildren<QLineEdit*>().size(), 3); // no field for a method without a key
+        QCOMPARE(d.findChild<QLabel*>("dialogPaymentTotal")->text(), QString("500.000"));
+        QCOMPARE(d.findChild<QLabel*>("dialogMaxPaid")->text(), QString("950.000"));
+        QVERIFY(!d.findChild<QLabel*>("dialogError")->isHidden());
+        QCOMPARE(d.findChild<QLabel*>("dialogError")->text(), QString("Payment total must match Paid Amount."));
+        QVERIFY(d.canAccept());
+        QCOMPARE(d.total(), 500.0);
+        QCOMPARE(d.split(), (PaymentSplit { { "cash", 500 } }));
+    }
+
+    void typedAmounts_data()
+    {
+        QTest::addColumn<QString>("cash");
+        QTest::addColumn<QString>("bank");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<bool>("warned");
+        QTest::addColumn<QString>("bankShown");
+        QTest::newRow("exact match") << "500"
+                                     << "450"
+                                     << "950.000" << false << "450";
+        QTest::newRow("below the maximum only warns") << "500"
+                                                      << "400"
+                                                      << "900.000" << true << "400";
+        QTest::newRow("a field is capped at the rest") << "300"
+                                                       << "2000"
+                                                       << "950.000" << false << "650.0";
+        QTest::newRow("nothing left to pay") << "950"
+                                             << "20"
+                                             << "950.000" << false << "0";
+        QTest::newRow("not a number is 0") << "100"
+                                           << "abc"
+                                           << "100.000" << true << "abc";
+    }
+    void typedAmounts()
+    {
+        QFETCH(QString, cash);
+        QFETCH(QString, bank);
+        QFETCH(QString, total);
+        QFETCH(bool, warned);
+        QFETCH(QString, bankShown);
+        PaymentMethodDialog d(kMethods, {}, 0, 950, PaymentMethodDialog::Policy::maxPaid());
+        QCOMPARE(field(d, "cash")->text(), QString()); // nothing paid: cash at 0, shown empty
+        field(d, "cash")->setText(cash);
+        field(d, "bank")->setText(bank);
+        QCOMPARE(field(d, "bank")->text(), bankShown);
+        QCOMPARE(d.findChild<QLabel*>("dialogPaymentTotal")->text(), total);
+        QCOMPARE(!d.findChild<QLabel*>("dialogError")->isHidden(), warned);
+        QVERIFY(d.canAccept());
+    }
+
+    void okIsRefusedAboveTheMaximum()
+    {
+        // A split confirmed earlier, before Adjust Amount lowered the maximum.
+        PaymentMethodDialog d(kMethods, { { "cash", 600 }, { "bank", 400 } }, 1000, 950,
+                              PaymentMethodDialog::Policy::maxPaid());
+        QCOMPARE(field(d, "cash")->text(), QString("600.0"));
+        QCOMPARE(d.total(), 1000.0);
+        QVERIFY(!d.canAccept());
+        d.show();
+        d.findChild<QPushButton*>("dialogOk")->click();
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        field(d, "bank")->setText("350.0004");
+        QVERIFY(d.canAccept()); // within the rounding
+        d.findChild<QPushButton*>("dialogOk")->click();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.split(), (PaymentSplit { { "cash", 600 }, { "bank", 350 } }));
+    }
+
+private:
+    static QLineEdit* field(PaymentMethodDialog& d, const QString& key)
+    {
+        auto* f = d.findChild<QLineEdit*>("methodInput_" + key);
+        if (!f)
+            qFatal("no field for %s", qPrintable(key));
+        return f;
+    }
+};
+
+QTEST_MAIN(TstPaymentMethodDialog)
+#include "tst_payment_method_dialog.moc"

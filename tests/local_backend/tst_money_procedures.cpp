@@ -1,0 +1,146 @@
+#include "client_backend_fixture.h"
+
+#include <QDate>
+#include <QtTest>
+
+class TstMoneyProcedures : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ClientBackendFixture> fx;
+    LocalBackend* server = nullptr;
+    SupabaseClient* client = nullptr;
+    localbackend::DemoShop shop;
+
+    const QString day = QStringLiteral("2026-12-13");
+
+    QJsonObject args(const QString& mobile, const QJsonValue& amount, const QString& action) const
+    {
+        return { { "p_mobile", mobile },
+                 { "p_amount", amount },
+                 { "p_action", action },
+                 { "p_record_date", day },
+                 { "p_record_date_time", "2026-12-13 / 05:07 PM" },
+                 { "p_perform_by", "OWNER" } };
+    }
+
+    QJsonObject row(const QString& kind, const QString& mobile) const
+    {
+        const QJsonArray rows
+            = server->rows("customer_due", { { "uid", shop.uid }, { "customer", kind }, { "mobile", mobile } });
+        return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
+    }
+
+    double counter(const QString& table, const QString& chart, const QString& period) const
+    {
+        const QJsonArray rows
+            = server->rows(table, { { "owner_uid", shop.uid }, { "chart", chart }, { "record_date", period } });
+        return rows.isEmpty() ? 0 : rows.first().toObject().value("cntg").toDouble();
+    }
+
+    /// The dues-collected counters of the test day's day, month, year and total rows: amounts then numbers.
+    QList<double> collected() const
+    {
+        QList<double> out;
+        for (const QString& chart : { QStringLiteral("chartb"), QStringLiteral("chart_countb") }) {
+            out << counter("daily_other_record", chart, day) << counter("month_other_record", chart, day.left(7))
+                << counter("year_other_record", chart, day.left(4)) << counter("total_other_record", chart, "total");
+        }
+        return out;
+    }
+
+private slots:
+    void init() { QVERIFY(ClientBackendFixture::startDemoShop(fx, server, client, shop)); }
+    void cleanup() { ClientBackendFixture::stopDemoShop(fx, server, client); }
+
+    void demoShopHasCustomersWithHistories()
+    {
+        const QJsonArray persons = server->rows("customer_due", { { "uid", shop.uid }, { "customer", "person" } });
+        QCOMPARE(persons.size(), 12);
+        for (const QJsonValue& v : persons) {
+            const QJsonObject record = row("record", v.toObject().value("mobile").toString());
+            QVERIFY(!record.value("buy_hist").toArray().isEmpty());
+        }
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("mobile");
+        QTest::addColumn<QJsonValue>("amount");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("unknown mobile") << "01700000999" << QJsonValue(10) << "collect";
+        QTest::newRow("amount 0") << "01720300101" << QJsonValue(0) << "collect";
+        QTest::newRow("negative amount") << "01720300101" << QJsonValue(-5) << "due";
+        QTest::newRow("amount not a number") << "01720300101" << QJsonValue("abc") << "due";
+        QTest::newRow("unknown action") << "01720300101" << QJsonValue(10) << "refund";
+        QTest::newRow("empty mobile") << "  " << QJsonValue(10) << "collect";
+    }
+    void refusals()
+    {
+        QFETCH(QString, mobile);
+        QFETCH(QJsonValue, amount);
+        QFETCH(QString, action);
+        const QJsonObject before = row("person", "01720300101");
+        const QJsonObject recordBefore = row("record", "01720300101");
+        QVERIFY(!failureOf(client->rpc("customer_due_action", args(mobile, amount, action))).message().isEmpty());
+        QCOMPARE(row("person", "01720300101"), before);
+        QCOMPARE(row("record", "01720300101"), recordBefore);
+        QCOMPARE(collected(), QList<double>(8, 0.0));
+    }
+
+    void collectLowersTheDueRecordsItAndCountsIt()
+    {
+        const QString mobile = "01720300101"; // due 850
+        const int entries = row("record", mobile).value("buy_hist").toArray().size();
+        awaitOk(client->rpc("customer_due_action", args(mobile, "150.26", "collect")));
+        QCOMPARE(row("person", mobile).value("amount").toDouble(), 699.74);
+        const QJsonArray hist = row("record", mobile).value("buy_hist").toArray();
+        QCOMPARE(hist.size(), entries + 1);
+        const QJsonObject last = hist.last().toObject();
+        QCOMPARE(last.value("action").toString(), QString("collect"));
+        QCOMPARE(last.value("date").toString(), QString("2026-12-13 / 05:07 PM"));
+        QCOMPARE(last.value("perform").toString(), QString("OWNER"));
+        QVERIFY(last.value("record").toString().contains("150.26"));
+        QCOMPARE(collected(), (QList<double> { 150.26, 150.26, 150.26, 150.26, 1, 1, 1, 1 }));
+
+        awaitOk(client->rpc("customer_due_action", args(mobile, 49.74, "collect")));
+        QCOMPARE(row("person", mobile).value("amount").toDouble(), 650.0);
+        QCOMPARE(collected(), (QList<double> { 200, 200, 200, 200, 2, 2, 2, 2 }));
+    }
+
+    void addingDueRaisesItAndCreatesAMissingRecordRow()
+    {
+        const QString mobile = "01799999001";
+        server->insertRow("customer_due",
+                          { { "uid", shop.uid }, { "customer", "person" }, { "mobile", mobile }, { "name", "New" } });
+        awaitOk(client->rpc("customer_due_action", args(mobile, 200, "due")));
+        QCOMPARE(row("person", mobile).value("amount").toDouble(), 200.0);
+        const QJsonArray hist = row("record", mobile).value("buy_hist").toArray();
+        QCOMPARE(hist.size(), 1);
+        QCOMPARE(hist.first().toObject().value("action").toString(), QString("due"));
+        QCOMPARE(row("record", mobile).value("name").toString(), QString("New"));
+        // Adding to a due is no collection.
+        QCOMPARE(collected(), QList<double>(8, 0.0));
+    }
+
+    void aRepeatedKeyAppliesOnce()
+    {
+        const QString mobile = "01820300102"; // due 860.5
+        QJsonObject a = args(mobile, 60.5, "collect");
+        a.insert("p_idempotency_key", "due-test-1");
+        awaitOk(client->rpc("customer_due_action", a));
+        awaitOk(client->rpc("customer_due_action", a));
+        QCOMPARE(row("person", mobile).value("amount").toDouble(), 800.0);
+        QCOMPARE(row("record", mobile).value("buy_hist").toArray().size(), 2);
+    }
+
+    void anotherAccountCannotReachTheCustomer()
+    {
+        SupabaseClient* other = fx->client("other");
+        fx->signedIn(other, "other-shop@example.com");
+        QVERIFY(!failureOf(other->rpc("customer_due_action", args("01720300101", 10, "due"))).message().isEmpty());
+        QCOMPARE(row("person", "01720300101").value("amount").toDouble(), 850.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstMoneyProcedures)
+#include "tst_money_procedures.moc"
