@@ -1,13 +1,55 @@
 #include "money/money_action.h"
 
 #include "core/log_categories.h"
+#include "db/operation_step_log.h"
 
 #include <QUuid>
 
-MoneyAction::MoneyAction(QString kind, Journal journal)
+MoneyAction::MoneyAction(QString kind, std::optional<Journal> journal)
     : m_kind(std::move(kind))
-    , m_journal(std::move(journal))
+    , m_journal(journal ? std::move(*journal) : stepLogJournal(m_kind))
 {
+}
+
+MoneyAction::Journal MoneyAction::stepLogJournal(const QString& kind)
+{
+    const auto keep = [](double v) { return v; };
+    Journal journal;
+    journal.load = [kind, keep]() -> std::optional<Record> {
+        for (const QString& id : OperationStepLog::ids(kind)) {
+            const std::optional<QJsonObject> values = OperationStepLog::valuesOf(kind, id);
+            if (!values)
+                continue;
+            Record record;
+            record.operationId = id;
+            record.subject = values->value(QStringLiteral("subject")).toString();
+            record.total = values->value(QStringLiteral("total")).toDouble();
+            try {
+                record.amounts
+                    = PaymentSplitService::fromJson(values->value(QStringLiteral("amounts")).toString(), keep);
+            } catch (const std::exception&) {
+                qCWarning(lcMoney) << "Unreadable amounts of an unfinished money action" << id;
+            }
+            const QStringList done = OperationStepLog::doneSteps(kind, id);
+            record.doneSteps = QSet<QString>(done.begin(), done.end());
+            return record;
+        }
+        return std::nullopt;
+    };
+    journal.save = [kind](const Record& record) {
+        OperationStepLog::setValues(kind, record.operationId,
+                                    { { QStringLiteral("subject"), record.subject },
+                                      { QStringLiteral("total"), record.total },
+                                      { QStringLiteral("amounts"), PaymentSplitService::toJson(record.amounts) } });
+        for (const QString& step : record.doneSteps)
+            if (!OperationStepLog::isDone(kind, record.operationId, step))
+                OperationStepLog::markDone(kind, record.operationId, record.operationId, step);
+    };
+    journal.clear = [kind] {
+        for (const QString& id : OperationStepLog::ids(kind))
+            OperationStepLog::clear(kind, id);
+    };
+    return journal;
 }
 
 std::optional<MoneyAction::Record> MoneyAction::stored() const

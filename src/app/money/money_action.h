@@ -18,8 +18,8 @@
 /// The busy guard is set before the first await, so a second start while one runs (a double click) is refused.
 /// The steps done and the amounts captured for the action are kept per subject (the customer, the supplier, the
 /// employee): a retry for the same subject resumes, a start for another subject begins a fresh action and never
-/// sees the first one's amounts. Where the record of done steps lives is the journal's business: by default the
-/// action keeps it in memory, a journal over a store lets a restarted program resume.
+/// sees the first one's amounts. The record of done steps lives in the operation step log, committed after each
+/// step, so a program killed part-way resumes where it stopped.
 class CORVANTA_CORE_EXPORT MoneyAction
 {
 public:
@@ -41,8 +41,14 @@ public:
         std::function<void()> clear;
     };
 
-    /// `kind` names the action in its operation ids ("due", "cash", ...).
-    explicit MoneyAction(QString kind, Journal journal = {});
+    /// `kind` names the action in its operation ids and in the step log ("due-collect", "cash", ...). Without a
+    /// journal the record is kept in the operation step log, so it survives a restart; an empty journal keeps
+    /// it in memory only.
+    explicit MoneyAction(QString kind, std::optional<Journal> journal = std::nullopt);
+
+    /// The journal over the operation step log: one operation per unfinished action of `kind`, its captured
+    /// subject and amounts as the operation's values and each done step (bookings included) as a step.
+    static Journal stepLogJournal(const QString& kind);
 
     bool isRunning() const { return m_running; }
 

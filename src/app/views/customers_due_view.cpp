@@ -108,10 +108,10 @@ QCoro::Task<> collectionSteps(MoneyAction& action, QString mobile, QString perfo
     };
     co_await action.step(QStringLiteral("due"), send);
     const PaymentSplit amounts = action.current().amounts;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = QDate::currentDate();
     const PaymentSplitService::BookingLedger ledger = action.bookingLedger();
-    co_await PaymentSplitService::book(QString(), amount, amounts, now, PaymentSplitService::MoneyIn,
-                                       &Amounts::cleanMoney, std::nullopt, ledger);
+    co_await PaymentSplitService::bookEntries(amounts, today, PaymentSplitService::MoneyIn, &Amounts::cleanMoney,
+                                              ledger);
 }
 
 /// The step of a due addition: the method fields only make up the amount added; nothing is booked.

@@ -1,4 +1,6 @@
+#include "db/operation_step_log.h"
 #include "money/money_action.h"
+#include "test_env.h"
 
 #include <QCoroTimer>
 #include <QtTest>
@@ -63,8 +65,21 @@ const PaymentSplit kSplit { { QStringLiteral("cash"), 100 }, { QStringLiteral("b
 class TstMoneyAction : public QObject
 {
     Q_OBJECT
+    std::unique_ptr<TestEnv> m_env;
 
 private slots:
+    // Every test keeps its step log in a Documents folder of its own.
+    void init()
+    {
+        OperationStepLog::close();
+        m_env = std::make_unique<TestEnv>();
+    }
+    void cleanup()
+    {
+        OperationStepLog::close();
+        m_env.reset();
+    }
+
     void resumesWithTheFailedStep_data()
     {
         QTest::addColumn<QString>("failAt");
@@ -122,30 +137,45 @@ private slots:
         QVERIFY(!action.pending("017").has_value());
     }
 
-    void aKilledProgramResumesFromItsJournal()
+    void aKilledProgramResumesFromTheStepLog()
     {
-        // The journal outlives the action, as a store on disk outlives the process that wrote it.
-        std::optional<MoneyAction::Record> disk;
-        const MoneyAction::Journal journal { [&] { return disk; }, [&](const MoneyAction::Record& r) { disk = r; },
-                                             [&] { disk.reset(); } };
         QString operation;
         {
-            MoneyAction before("due-collect", journal);
+            MoneyAction before("due-collect");
             ThreeSteps steps;
             steps.failAt = "book:bank";
             QCOMPARE(failureOf(before.run("017", kSplit, 150.26, steps.body())), QString("step failed"));
-            operation = disk->operationId;
+            operation = before.pending("017")->operationId;
         }
-        QVERIFY(disk.has_value());
-        QCOMPARE(disk->doneSteps, (QSet<QString> { "due", "book:cash" }));
+        // The program ends: its handle on the log goes, the file stays.
+        OperationStepLog::close();
+        QCOMPARE(OperationStepLog::ids("due-collect"), QStringList { operation });
+        QCOMPARE(OperationStepLog::doneSteps("due-collect", operation), (QStringList { "due", "book:cash" }));
 
-        MoneyAction after("due-collect", journal);
-        QVERIFY(after.pending("017").has_value());
+        MoneyAction after("due-collect");
+        const auto pending = after.pending("017");
+        QVERIFY(pending.has_value());
+        QCOMPARE(pending->amounts, kSplit);
+        QCOMPARE(pending->total, 150.26);
         ThreeSteps steps;
         QCOMPARE(failureOf(after.run("017", {}, 0, steps.body())), QString());
         QCOMPARE(steps.ran, QStringList { "book:bank" });
         QCOMPARE(steps.keys, QStringList { operation + ":book:bank" });
-        QVERIFY(!disk.has_value());
+        QVERIFY(OperationStepLog::ids("due-collect").isEmpty());
+    }
+
+    void aJournalOfItsOwnKeepsTheRecord()
+    {
+        std::optional<MoneyAction::Record> kept;
+        const MoneyAction::Journal journal { [&] { return kept; }, [&](const MoneyAction::Record& r) { kept = r; },
+                                             [&] { kept.reset(); } };
+        MoneyAction action("due-collect", journal);
+        ThreeSteps steps;
+        steps.failAt = "book:cash";
+        QCOMPARE(failureOf(action.run("017", kSplit, 150.26, steps.body())), QString("step failed"));
+        QVERIFY(kept.has_value());
+        QCOMPARE(kept->doneSteps, QSet<QString> { "due" });
+        QVERIFY(OperationStepLog::ids("due-collect").isEmpty());
     }
 
     void aSecondStartWhileOneRunsIsRefused()

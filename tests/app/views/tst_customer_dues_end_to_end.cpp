@@ -3,6 +3,7 @@
 // payment-method page's totals rose by the two amounts. CTest runs it offscreen; scripts/e2e-customer-dues.sh runs
 // it on a real X display and keeps screenshots.
 #include "client_backend_fixture.h"
+#include "db/operation_step_log.h"
 #include "platform/preferences.h"
 #include "utils/local_session.h"
 #include "views/customers_due_view.h"
@@ -58,7 +59,11 @@ private slots:
                                   { "amount", 0 },
                                   { "count", 0 } });
     }
-    void cleanup() { m_fx.reset(); }
+    void cleanup()
+    {
+        m_fx.reset();
+        OperationStepLog::close();
+    }
 
     void addCollectAndSeeTheTotals()
     {

@@ -3,6 +3,7 @@
 #include "client_backend_fixture.h"
 
 #include "counter/amounts.h"
+#include "db/operation_step_log.h"
 #include "utils/local_session.h"
 #include "views/customers_due_view.h"
 #include "views/widgets/method_amount_fields.h"
@@ -115,6 +116,7 @@ private slots:
     {
         view.reset();
         ClientBackendFixture::stopDemoShop(fx, server, client);
+        OperationStepLog::close();
     }
 
     void amountText_data()
@@ -432,12 +434,11 @@ private slots:
         QVERIFY(fields);
         fields->field("cash")->setText("100");
         fields->field("bank")->setText("50");
-        // The second booking fails: its method is gone from the server for a moment.
-        server->updateRows("client_payment_method", { { "uid", shop.uid }, { "method_key", "bank" } },
-                           { { "method_key", "bank-away" } });
+        // The second booking fails.
+        server->injectError("increment_client_payment_method", "Exception: bank link down", 500, 2);
         server->clearCallLog();
         press("collectDueButton");
-        QTRY_VERIFY_WITH_TIMEOUT(view->lastMessage().contains("Payment method not found"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->lastMessage(), QString("bank link down"), 10000);
         QVERIFY(view->collectionDialog()->isVisible());
         QVERIFY(fields->isLocked());
         QCOMPARE(person("01720300101").value("amount").toDouble(), 700.0);
@@ -450,8 +451,7 @@ private slots:
         QVERIFY(!otherFields->isLocked());
         view->collectionDialog()->reject();
 
-        server->updateRows("client_payment_method", { { "uid", shop.uid }, { "method_key", "bank-away" } },
-                           { { "method_key", "bank" } });
+        server->clearInjections();
         fields = openCollection("01720300101");
         QVERIFY(fields);
         QCOMPARE(fields->field("cash")->text(), QString("100.00"));
