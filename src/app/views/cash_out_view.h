@@ -117,7 +117,8 @@ private:
     bool m_methodsLoaded = false;
     LatestRequest m_personsRequest;
     LatestRequest m_historyRequest;
-    MoneyAction m_action { QStringLiteral("cash") };
+    // Kept in memory: a retry needs the reason and time of its first attempt, which live on this page.
+    MoneyAction m_action { QStringLiteral("cash"), MoneyAction::Journal {} };
     std::optional<Booking> m_booking;
     QString m_lastTitle;
     QString m_lastMessage;

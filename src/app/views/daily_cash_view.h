@@ -3,6 +3,7 @@
 #include "utils/latest_request.h"
 
 #include <QDate>
+#include <QDialog>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -13,7 +14,6 @@
 #include <qcorotask.h>
 
 class BusyIndicator;
-class QDialog;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
