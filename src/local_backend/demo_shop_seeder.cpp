@@ -472,8 +472,8 @@ void seedCashOutIn(LocalBackend& backend, const DemoShop& shop)
         = { { "Abdul Karim", "01711500201" }, { "Nasima Akter", "01811500202" }, { "Habibur Rahman", "01911500203" } };
     static const Booking bookings[] = {
         { 0, 30, false, 5000, 0, "Opening cash" },      { 0, 12, true, 1200, 0, "Home expense" },
-        { 1, 20, false, 3000, 2000, "Investment" },     { 1, 5, true, 500, 0, "Personal use" },
-        { 2, 9, false, 1500, 0, "Other cash deposit" }, { 2, 2, true, 800, 400, "Family need" },
+        { 1, 20, false, 5000, 0, "Investment" },        { 1, 5, true, 500, 0, "Personal use" },
+        { 2, 9, false, 1500, 0, "Other cash deposit" }, { 2, 2, true, 1200, 0, "Family need" },
     };
     const QString uid = shop.uid;
     if (!backend.rows(QStringLiteral("cash_outin"), { { QStringLiteral("uid"), uid } }).isEmpty())

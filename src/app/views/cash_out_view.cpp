@@ -113,7 +113,7 @@ CashOutView::CashOutView(QWidget* parent)
     auto* persons = new QVBoxLayout(m_personsPane);
     persons->setContentsMargins(0, 0, 0, 0);
     auto* titleRow = new QHBoxLayout;
-    auto* title = label(QStringLiteral("Add Cash Out/In Records"), QStringLiteral("personsTitle"), m_personsPane);
+    auto* title = label(QStringLiteral("Add Cash Out/In Records"), QStringLiteral("pageTitle"), m_personsPane);
     title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
     auto* help = new QToolButton(m_personsPane);
     help->setObjectName(QStringLiteral("helpButton"));

@@ -70,7 +70,7 @@ DailyCashView::DailyCashView(QWidget* parent)
     outer->setContentsMargins(12, 8, 12, 8);
 
     auto* bar = new QHBoxLayout;
-    m_title = label(titleText(m_type), QStringLiteral("cashHistoryTitle"), this);
+    m_title = label(titleText(m_type), QStringLiteral("pageTitle"), this);
     m_title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
     auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
     refresh->setObjectName(QStringLiteral("refreshButton"));
@@ -90,7 +90,7 @@ DailyCashView::DailyCashView(QWidget* parent)
     dateRow->addWidget(m_dateField, 1);
     auto* calendar = new QToolButton(m_dateBox);
     calendar->setObjectName(QStringLiteral("calendarButton"));
-    calendar->setText(QStringLiteral("📅"));
+    calendar->setText(QStringLiteral("Pick"));
     calendar->setToolTip(QStringLiteral("Select Date"));
     dateRow->addWidget(calendar);
     m_typeButton = new QPushButton(typeFilterLabel(m_type), this);

@@ -172,7 +172,7 @@ private slots:
         view->setType("out");
         waitLoaded();
         QCOMPARE(names(), QStringList { "Out300" });
-        QCOMPARE(view->findChild<QLabel*>("cashHistoryTitle")->text(), QString("Cash Out History"));
+        QCOMPARE(view->findChild<QLabel*>("pageTitle")->text(), QString("Cash Out History"));
         view->setType("in");
         waitLoaded();
         QCOMPARE(names(), (QStringList { "In1000", "In500" }));
