@@ -92,12 +92,16 @@ private slots:
         QCOMPARE(total(backend, "chart_counta", "cnth"), 1.0);
         QCOMPARE(total(backend, "charta", "cntc"), 100.0);
         QCOMPARE(total(backend, "sell_items", "cnta"), 10.0);
-        const QJsonObject record = backend.rows("customer_due", { { "customer", "record" } }).first().toObject();
+        const QJsonObject record
+            = backend.rows("customer_due", { { "customer", "record" }, { "mobile", "01711" } }).first().toObject();
         QCOMPARE(record.value("buy_hist").toArray().size(), 1);
         QCOMPARE(record.value("amount").toDouble(), 40.0);
-        QCOMPARE(
-            backend.rows("customer_due", { { "customer", "person" } }).first().toObject().value("amount").toDouble(),
-            40.0);
+        QCOMPARE(backend.rows("customer_due", { { "customer", "person" }, { "mobile", "01711" } })
+                     .first()
+                     .toObject()
+                     .value("amount")
+                     .toDouble(),
+                 40.0);
         QVERIFY(FinalMemoDB::getFinalMemoByMemoId(shop.uid, "ADMIN-00007"));
         QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 0);
         Preferences::instance().reload();

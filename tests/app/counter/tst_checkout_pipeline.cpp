@@ -119,7 +119,7 @@ private slots:
                      .toDouble(),
                  1.0);
         QCOMPARE(m_backend->rows("day_item_sell").size(), 2);
-        QCOMPARE(m_backend->rows("customer_due", { { "customer", "record" } })
+        QCOMPARE(m_backend->rows("customer_due", { { "customer", "record" }, { "mobile", "01711" } })
                      .first()
                      .toObject()
                      .value("buy_hist")
