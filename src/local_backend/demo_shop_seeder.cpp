@@ -4,6 +4,7 @@
 #include "local_backend/local_store.h"
 #include "local_backend/staff_procedures.h"
 #include "local_backend/stock_alert_procedures.h"
+#include "money/cash_record.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -683,6 +684,87 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
     return shop;
 }
 
+namespace {
+
+/// Three persons with a few cash outs and ins, booked as the cash out/in page books them: the methods, the
+/// balance, the history row with its record text and the day's counters, so all of them agree.
+void seedCashOutIn(LocalBackend& backend, const DemoShop& shop)
+{
+    struct Booking
+    {
+        int person;
+        int daysAgo;
+        bool cashOut;
+        double cash;
+        double bank;
+        const char* reason;
+    };
+    static const char* const persons[][2]
+        = { { "Abdul Karim", "01711500201" }, { "Nasima Akter", "01811500202" }, { "Habibur Rahman", "01911500203" } };
+    static const Booking bookings[] = {
+        { 0, 30, false, 5000, 0, "Opening cash" },      { 0, 12, true, 1200, 0, "Home expense" },
+        { 1, 20, false, 5000, 0, "Investment" },        { 1, 5, true, 500, 0, "Personal use" },
+        { 2, 9, false, 1500, 0, "Other cash deposit" }, { 2, 2, true, 1200, 0, "Family need" },
+    };
+    const QString uid = shop.uid;
+    if (!backend.rows(QStringLiteral("cash_outin"), { { QStringLiteral("uid"), uid } }).isEmpty())
+        return;
+    for (const auto& p : persons)
+        backend.insertRow(QStringLiteral("cash_outin"),
+                          { { QStringLiteral("uid"), uid },
+                            { QStringLiteral("pid"), QString::fromLatin1(p[1]) },
+                            { QStringLiteral("name"), QString::fromUtf8(p[0]) },
+                            { QStringLiteral("amount"), 0 } });
+    const QDate today = QDate::currentDate();
+    int n = 0;
+    for (const Booking& b : bookings) {
+        ++n;
+        const QString name = QString::fromUtf8(persons[b.person][0]);
+        const QString pid = QString::fromLatin1(persons[b.person][1]);
+        const QDateTime at(today.addDays(-b.daysAgo), QTime(10 + n, 15));
+        const QString day = at.date().toString(Qt::ISODate);
+        const QString key = QStringLiteral("demo-cash:%1").arg(n);
+        const double total = b.cash + b.bank;
+        const int sign = b.cashOut ? -1 : 1;
+        const auto book = [&](const QString& method, double amount) {
+            if (amount > 0)
+                backend.callProcedure(QStringLiteral("increment_client_payment_method"),
+                                      { { QStringLiteral("p_method_key"), method },
+                                        { QStringLiteral("p_amount"), sign * amount },
+                                        { QStringLiteral("p_day"), day },
+                                        { QStringLiteral("p_month"), day.left(7) },
+                                        { QStringLiteral("p_year"), day.left(4) },
+                                        { QStringLiteral("p_idempotency_key"), key + u':' + method } },
+                                      uid);
+        };
+        book(QStringLiteral("cash"), b.cash);
+        book(QStringLiteral("bank"), b.bank);
+        const QJsonObject match { { QStringLiteral("uid"), uid }, { QStringLiteral("pid"), pid } };
+        const double before = backend.rows(QStringLiteral("cash_outin"), match)
+                                  .first()
+                                  .toObject()
+                                  .value(QStringLiteral("amount"))
+                                  .toDouble();
+        backend.updateRows(QStringLiteral("cash_outin"), match,
+                           { { QStringLiteral("amount"), before + sign * total } });
+        backend.insertRow(QStringLiteral("cash_outin_history"),
+                          { { QStringLiteral("uid"), uid },
+                            { QStringLiteral("date"), day },
+                            { QStringLiteral("pid"), pid },
+                            { QStringLiteral("hist_id"), CashRecord::histId(QStringLiteral("OWNER"), at) },
+                            { QStringLiteral("history"),
+                              CashRecord::text(at, name, pid, total, b.cashOut, QString::fromUtf8(b.reason)) } });
+        backend.callProcedure(QStringLiteral("update_daily_cash_outin"),
+                              { { QStringLiteral("p_amount"), total },
+                                { QStringLiteral("p_is_cash_out"), b.cashOut },
+                                { QStringLiteral("p_date"), day },
+                                { QStringLiteral("p_idempotency_key"), key + QStringLiteral(":daily") } },
+                              uid);
+    }
+}
+
+} // namespace
+
 void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
 {
     // A shop that has traded a while also pays through its bank: a second method, so a payment can be split and
@@ -842,6 +924,7 @@ void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
         if (customer)
             customerDue.insert(mobile, due);
     }
+    seedCashOutIn(backend, shop);
 }
 
 } // namespace localbackend

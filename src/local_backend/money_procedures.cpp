@@ -150,7 +150,56 @@ void revertDueAction(CallContext& ctx, const QJsonObject& args, const QJsonObjec
                      -1);
 }
 
+/// A cash out counts in "chartb" `cntd` with its number in "chart_counta" `cntd`; a cash in in `cnte`.
+void addCashOutIn(CallContext& ctx, const QDate& day, double amount, bool cashOut, int sign)
+{
+    const QString column = cashOut ? QStringLiteral("cntd") : QStringLiteral("cnte");
+    CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chartb"), { { column, sign * amount } });
+    CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chart_counta"), { { column, sign } });
+}
+
+bool cashOutArg(const QJsonObject& args)
+{
+    const QJsonValue v = args.value(QStringLiteral("p_is_cash_out"));
+    if (v.isBool())
+        return v.toBool();
+    if (v.isString() && (v.toString() == QLatin1String("true") || v.toString() == QLatin1String("false")))
+        return v.toString() == QLatin1String("true");
+    throw Fault(400, QStringLiteral("invalid input syntax for type boolean: \"p_is_cash_out\""),
+                QStringLiteral("22P02"));
+}
+
+QJsonValue dailyCashStep(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
+{
+    if (ctx.uid.isEmpty())
+        throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
+    const double amount = round2(amountArg(args, "p_amount"));
+    if (!(amount > 0))
+        throw Fault(400, QStringLiteral("Amount must be greater than 0."));
+    const bool cashOut = cashOutArg(args);
+    const QDate day = QDate::fromString(textArg(args, "p_date").trimmed(), Qt::ISODate);
+    if (!day.isValid())
+        throw Fault(400, QStringLiteral("invalid input syntax for type date: \"p_date\""), QStringLiteral("22007"));
+    addCashOutIn(ctx, day, amount, cashOut, 1);
+    effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
+    effect.insert(QStringLiteral("amount"), amount);
+    effect.insert(QStringLiteral("cash_out"), cashOut);
+    return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") } };
+}
+
+void revertDailyCash(CallContext& ctx, const QJsonObject&, const QJsonObject& effect)
+{
+    addCashOutIn(ctx, QDate::fromString(effect.value(QStringLiteral("day")).toString(), Qt::ISODate),
+                 effect.value(QStringLiteral("amount")).toDouble(), effect.value(QStringLiteral("cash_out")).toBool(),
+                 -1);
+}
+
 } // namespace
+
+QJsonValue updateDailyCashOutIn(CallContext& ctx, const QJsonObject& args)
+{
+    return AppliedKeys::runOnce(ctx, args, QStringLiteral("update_daily_cash_outin"), &dailyCashStep);
+}
 
 QJsonValue customerDueAction(CallContext& ctx, const QJsonObject& args)
 {
@@ -161,6 +210,8 @@ void registerMoneyProcedures(LocalBackend& backend)
 {
     backend.registerRpc(QStringLiteral("customer_due_action"), &customerDueAction);
     AppliedKeys::registerRevert(QStringLiteral("customer_due_action"), &revertDueAction);
+    backend.registerRpc(QStringLiteral("update_daily_cash_outin"), &updateDailyCashOutIn);
+    AppliedKeys::registerRevert(QStringLiteral("update_daily_cash_outin"), &revertDailyCash);
 }
 
 } // namespace localbackend

@@ -30,11 +30,25 @@ class TstMoneyProcedures : public QObject
         return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
     }
 
-    double counter(const QString& table, const QString& chart, const QString& period) const
+    double counter(const QString& table, const QString& chart, const QString& period,
+                   const QString& column = QStringLiteral("cntg")) const
     {
         const QJsonArray rows
             = server->rows(table, { { "owner_uid", shop.uid }, { "chart", chart }, { "record_date", period } });
-        return rows.isEmpty() ? 0 : rows.first().toObject().value("cntg").toDouble();
+        return rows.isEmpty() ? 0 : rows.first().toObject().value(column).toDouble();
+    }
+
+    /// One column of the day's cash out/in counters over the day, month, year and total rows: amounts then numbers.
+    QList<double> cashCounters(const QString& column) const
+    {
+        QList<double> out;
+        for (const QString& chart : { QStringLiteral("chartb"), QStringLiteral("chart_counta") }) {
+            out << counter("daily_other_record", chart, day, column)
+                << counter("month_other_record", chart, day.left(7), column)
+                << counter("year_other_record", chart, day.left(4), column)
+                << counter("total_other_record", chart, "total", column);
+        }
+        return out;
     }
 
     /// The dues-collected counters of the test day's day, month, year and total rows: amounts then numbers.
@@ -139,6 +153,33 @@ private slots:
         fx->signedIn(other, "other-shop@example.com");
         QVERIFY(!failureOf(other->rpc("customer_due_action", args("01720300101", 10, "due"))).message().isEmpty());
         QCOMPARE(row("person", "01720300101").value("amount").toDouble(), 850.0);
+    }
+
+    void dailyCashOutInCountsEachDirectionInAllPeriods()
+    {
+        const QList<double> outBefore = cashCounters("cntd");
+        const QList<double> inBefore = cashCounters("cnte");
+        awaitOk(client->rpc(
+            "update_daily_cash_outin",
+            { { "p_amount", 300 }, { "p_is_cash_out", true }, { "p_date", day }, { "p_idempotency_key", "cash-1" } }));
+        awaitOk(client->rpc("update_daily_cash_outin",
+                            { { "p_amount", 1000.5 }, { "p_is_cash_out", false }, { "p_date", day } }));
+        // A repeated key is answered as done and counts nothing again.
+        awaitOk(client->rpc(
+            "update_daily_cash_outin",
+            { { "p_amount", 300 }, { "p_is_cash_out", true }, { "p_date", day }, { "p_idempotency_key", "cash-1" } }));
+        const QList<double> outAfter = cashCounters("cntd");
+        const QList<double> inAfter = cashCounters("cnte");
+        for (int i = 0; i < 8; ++i) {
+            QCOMPARE(outAfter[i] - outBefore[i], i < 4 ? 300.0 : 1.0);
+            QCOMPARE(inAfter[i] - inBefore[i], i < 4 ? 1000.5 : 1.0);
+        }
+        // Refused: no positive amount, no direction, no day.
+        for (const QJsonObject& bad : { QJsonObject { { "p_amount", 0 }, { "p_is_cash_out", true }, { "p_date", day } },
+                                        QJsonObject { { "p_amount", 5 }, { "p_date", day } },
+                                        QJsonObject { { "p_amount", 5 }, { "p_is_cash_out", true } } })
+            QVERIFY(!failureOf(client->rpc("update_daily_cash_outin", bad)).message().isEmpty());
+        QCOMPARE(cashCounters("cntd"), outAfter);
     }
 };
 

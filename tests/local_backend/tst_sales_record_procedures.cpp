@@ -122,7 +122,12 @@ private slots:
         QCOMPARE(counter.first().toObject().value("cnta").toDouble(), double(headers.size()));
         const QJsonArray cash
             = m_backend->rows("client_payment_method", { { "uid", m_shop.uid }, { "method_key", "cash" } });
-        QCOMPARE(cash.first().toObject().value("amount").toDouble(), std::round(paid * 1000) / 1000);
+        // The demo cash outs and ins are booked in cash too: their net is the sum of the persons' balances.
+        double cashOutIn = 0;
+        for (const QJsonValue& p : m_backend->rows("cash_outin", { { "uid", m_shop.uid } }))
+            cashOutIn += p.toObject().value("amount").toDouble();
+        QVERIFY(cashOutIn != 0);
+        QCOMPARE(cash.first().toObject().value("amount").toDouble(), std::round((paid + cashOutIn) * 1000) / 1000);
         // Stock went down by what was sold (against the same shop seeded without sales), and the per-item totals
         // saw the same quantities.
         ClientBackendFixture fresh;

@@ -1,0 +1,111 @@
+// The cash history browser over an account of 10,000 cash bookings on the local backend:
+// - from creating DailyCashView to its first ten cards shown;
+// - each of ten growths of the limit by ten (scrolled to the end), the list read again from the newest row;
+// - a change of the type filter to "Cash Out" (read again from ten rows).
+#include "backend/supabase_client.h"
+#include "bench_figures.h"
+#include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
+#include "money/cash_record.h"
+#include "platform/preferences.h"
+#include "test_env.h"
+#include "views/daily_cash_view.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <qcorotask.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kRows = 10000;
+
+using bench::median;
+using bench::timeRuns;
+using bench::worst;
+
+void printFigure(const char* what, const QList<double>& ms)
+{
+    std::printf("%-46s median %9.3f ms (worst %9.3f)\n", what, median(ms), worst(ms));
+}
+
+bool waitLoaded(DailyCashView& view)
+{
+    return QTest::qWaitFor([&] { return !view.isLoading() && !view.isLoadingMore(); }, 20000);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(msg));
+    });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestEnv env;
+
+    localbackend::LocalBackend::Options options;
+    options.dataDir = env.path() + "/backend";
+    options.passwordIterations = 1000;
+    options.maxRows = 1000;
+    localbackend::LocalBackend server(options);
+    QString error;
+    if (!server.start(&error)) {
+        std::printf("local backend did not start: %s\n", qPrintable(error));
+        return 1;
+    }
+    const localbackend::DemoShop shop = server.seedDemo();
+    {
+        const QDateTime start(QDate(2026, 1, 1), QTime(9, 0));
+        localbackend::LocalStore::Transaction tx(server.store());
+        for (int i = 0; i < kRows; ++i) {
+            const QDateTime at = start.addSecs(qint64(i) * 1800);
+            const QString pid = QStringLiteral("0171%1").arg(i % 50, 7, 10, QChar('0'));
+            server.store().insertRow(
+                "cash_outin_history",
+                { { "uid", shop.uid },
+                  { "date", at.date().toString(Qt::ISODate) },
+                  { "pid", pid },
+                  { "hist_id", CashRecord::histId("OWNER", at) },
+                  { "history",
+                    CashRecord::text(at, QStringLiteral("Person %1").arg(i % 50), pid, 50 + (i % 400) * 5, i % 3 == 0,
+                                     QStringLiteral("Booking %1").arg(i)) } });
+        }
+        tx.commit();
+    }
+    Preferences prefs(env.path() + "/client-prefs.json");
+    backend::SupabaseClient client(server.url(), server.anonKey(), &prefs);
+    backend::setSupabase(&client);
+    QCoro::waitFor(client.auth().signInWithPassword(shop.email, shop.password));
+
+    printFigure("page opened to its first cards", timeRuns(10, [&] {
+                    DailyCashView view;
+                    view.resize(1000, 800);
+                    view.show();
+                    if (!waitLoaded(view))
+                        std::printf("the page did not load within 20 s\n");
+                }));
+
+    DailyCashView view;
+    view.resize(1000, 800);
+    view.show();
+    waitLoaded(view);
+    printFigure("one growth of the limit by ten", timeRuns(10, [&] {
+                    view.loadMore();
+                    waitLoaded(view);
+                }));
+    std::printf("  (limit %d, %lld cards)\n", view.limit(), static_cast<long long>(view.rows().size()));
+    int n = 0;
+    printFigure("type filter change", timeRuns(10, [&] {
+                    view.setType(n++ % 2 ? QStringLiteral("in") : QStringLiteral("out"));
+                    waitLoaded(view);
+                }));
+    std::printf("  (last filter showed %lld cards)\n", static_cast<long long>(view.rows().size()));
+    backend::setSupabase(nullptr);
+    return 0;
+}
