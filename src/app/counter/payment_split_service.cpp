@@ -211,7 +211,6 @@ QCoro::Task<> PaymentSplitService::book(QString paidText, double paidAmount, Pay
     }
 
     PaymentSplit booking = bookingsFor(paid, split, clean);
-    // Cleaned before the sign: a cleaning that drops amounts not above 0 must not drop money going out.
     for (auto& entry : booking)
         entry.second = entry.second * static_cast<int>(sign);
     co_await sendBookings(booking, dateTime.toLocalTime().date(), ledger);
@@ -242,7 +241,6 @@ QCoro::Task<> PaymentSplitService::bookEntries(PaymentSplit split, QDate day, Si
     // The entries are cleaned already; the sign comes last, so a rule that keeps only amounts above 0 (money)
     // never turns money going out into 0.
     PaymentSplit booking = entriesToBook(split, clean);
-    // Cleaned before the sign: a cleaning that drops amounts not above 0 must not drop money going out.
     for (auto& entry : booking)
         entry.second = entry.second * static_cast<int>(sign);
     co_await sendBookings(booking, day, ledger);
