@@ -1,4 +1,5 @@
 #include "local_backend/checkout_procedures.h"
+#include "local_backend/procedure_args.h"
 
 #include "local_backend/applied_keys.h"
 #include "local_backend/counter_rows.h"
@@ -47,11 +48,6 @@ double amount(const QJsonValue& v, const QString& name)
 double amountArg(const QJsonObject& args, const char* name)
 {
     return amount(args.value(key(name)), key(name));
-}
-
-double round3(double v)
-{
-    return std::round(v * 1000.0) / 1000.0;
 }
 
 QString text(const QJsonObject& o, const char* name)

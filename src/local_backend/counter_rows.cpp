@@ -1,4 +1,5 @@
 #include "local_backend/counter_rows.h"
+#include "local_backend/procedure_args.h"
 
 #include "local_backend/local_backend.h"
 
@@ -9,11 +10,6 @@
 namespace localbackend::CounterRows {
 
 namespace {
-
-double round3(double v)
-{
-    return std::round(v * 1000.0) / 1000.0;
-}
 
 } // namespace
 

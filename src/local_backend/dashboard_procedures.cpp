@@ -1,4 +1,5 @@
 #include "local_backend/dashboard_procedures.h"
+#include "local_backend/procedure_args.h"
 
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
@@ -33,11 +34,6 @@ QJsonValue stockSalesOverview(CallContext& ctx, const QJsonObject&)
         { QStringLiteral("total_suppliers"),
           countRows(*ctx.store, QStringLiteral("cli_company"), QStringLiteral("won_uid"), ctx.uid) },
     } };
-}
-
-double round3(double v)
-{
-    return std::round(v * 1000.0) / 1000.0;
 }
 
 /// Σ stock × a unit price of `data` over the account's items; a price that is not a number counts 0.

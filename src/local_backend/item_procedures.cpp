@@ -1,4 +1,5 @@
 #include "local_backend/item_procedures.h"
+#include "local_backend/procedure_args.h"
 
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
@@ -14,16 +15,6 @@ namespace {
 
 const QString itemTable = QStringLiteral("all_client_data");
 
-QString textArg(const QJsonObject& args, const char* name)
-{
-    const QJsonValue v = args.value(QLatin1String(name));
-    if (v.isString())
-        return v.toString().trimmed();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 15);
-    return {};
-}
-
 // A text parameter an edit overwrites: it must be sent, as text or a number (null reads as empty); an absent or
 // structured value is refused, so a short call never blanks the item's other details.
 QString requiredTextArg(const QJsonObject& args, const char* name)
@@ -31,7 +22,7 @@ QString requiredTextArg(const QJsonObject& args, const char* name)
     const QJsonValue v = args.value(QLatin1String(name));
     if (v.isUndefined() || v.isArray() || v.isObject())
         throw Fault(400, QStringLiteral("%1 is required as text").arg(QLatin1String(name)), QStringLiteral("22023"));
-    return textArg(args, name);
+    return argTextTrimmed(args, name);
 }
 
 constexpr double kLargestAmount = 1e9;
@@ -71,12 +62,6 @@ double numberValue(const QJsonValue& v)
     return ok && std::isfinite(d) ? d : 0;
 }
 
-// Totals keep three decimals, as every stock amount does.
-double cents3(double v)
-{
-    return std::round(v * 1000) / 1000;
-}
-
 } // namespace
 
 void registerItemProcedures(LocalBackend& backend)
@@ -86,7 +71,7 @@ void registerItemProcedures(LocalBackend& backend)
     backend.registerRpc(QStringLiteral("add_item_with_totals"), [](CallContext& ctx, const QJsonObject& args) {
         if (ctx.uid.isEmpty())
             throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
-        const QString itemId = textArg(args, "p_item_id");
+        const QString itemId = argTextTrimmed(args, "p_item_id");
         if (itemId.isEmpty())
             throw Fault(400, QStringLiteral("p_item_id is required"), QStringLiteral("22023"));
         const double mrp = numberArg(args, "p_dpr", true);
@@ -105,21 +90,21 @@ void registerItemProcedures(LocalBackend& backend)
             details = { { QStringLiteral("mode"), QStringLiteral("plain") }, { QStringLiteral("text"), QString() } };
         const QJsonObject data {
             { QStringLiteral("isr"), itemId },
-            { QStringLiteral("ans"), textArg(args, "p_ans") },
-            { QStringLiteral("str"), textArg(args, "p_str") },
-            { QStringLiteral("bfs"), textArg(args, "p_bfs") },
-            { QStringLiteral("siz"), textArg(args, "p_siz") },
-            { QStringLiteral("unt"), textArg(args, "p_unt") },
-            { QStringLiteral("bbg"), textArg(args, "p_bbg") },
-            { QStringLiteral("bgn"), textArg(args, "p_bgn") },
+            { QStringLiteral("ans"), argTextTrimmed(args, "p_ans") },
+            { QStringLiteral("str"), argTextTrimmed(args, "p_str") },
+            { QStringLiteral("bfs"), argTextTrimmed(args, "p_bfs") },
+            { QStringLiteral("siz"), argTextTrimmed(args, "p_siz") },
+            { QStringLiteral("unt"), argTextTrimmed(args, "p_unt") },
+            { QStringLiteral("bbg"), argTextTrimmed(args, "p_bbg") },
+            { QStringLiteral("bgn"), argTextTrimmed(args, "p_bgn") },
             { QStringLiteral("dpr"), mrp },
             { QStringLiteral("sfx"), buy },
-            { QStringLiteral("cdt"), textArg(args, "p_cdt") },
-            { QStringLiteral("hal"), textArg(args, "p_hal") },
+            { QStringLiteral("cdt"), argTextTrimmed(args, "p_cdt") },
+            { QStringLiteral("hal"), argTextTrimmed(args, "p_hal") },
             { QStringLiteral("min_sell"), minSell },
-            { QStringLiteral("locat"), textArg(args, "p_locat") },
-            { QStringLiteral("cat"), textArg(args, "p_cat") },
-            { QStringLiteral("bis_cat"), textArg(args, "p_bis_cat") },
+            { QStringLiteral("locat"), argTextTrimmed(args, "p_locat") },
+            { QStringLiteral("cat"), argTextTrimmed(args, "p_cat") },
+            { QStringLiteral("bis_cat"), argTextTrimmed(args, "p_bis_cat") },
             { QStringLiteral("details"), details },
         };
         ctx.store->insertRow(itemTable,
@@ -129,8 +114,8 @@ void registerItemProcedures(LocalBackend& backend)
                                { QStringLiteral("jfx"), QString() },
                                { QStringLiteral("data"), data } });
         return QJsonValue(QJsonObject { { QStringLiteral("item_id"), itemId },
-                                        { QStringLiteral("tmrp"), cents3(mrp * stock) },
-                                        { QStringLiteral("tbyp"), cents3(buy * stock) },
+                                        { QStringLiteral("tmrp"), round3(mrp * stock) },
+                                        { QStringLiteral("tbyp"), round3(buy * stock) },
                                         { QStringLiteral("is_new_global"), false } });
     });
 
@@ -140,7 +125,7 @@ void registerItemProcedures(LocalBackend& backend)
     backend.registerRpc(QStringLiteral("update_item_and_apply_pmrp"), [](CallContext& ctx, const QJsonObject& args) {
         if (ctx.uid.isEmpty())
             throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
-        const QString itemId = textArg(args, "p_old_item_id");
+        const QString itemId = argTextTrimmed(args, "p_old_item_id");
         if (itemId.isEmpty())
             throw Fault(400, QStringLiteral("p_old_item_id is required"), QStringLiteral("22023"));
         const double mrp = numberArg(args, "p_dpr", true);
@@ -165,9 +150,9 @@ void registerItemProcedures(LocalBackend& backend)
         data.insert(QStringLiteral("sfx"), buy);
         data.insert(QStringLiteral("min_sell"), minSell);
         ctx.store->updateRows(itemTable, key, { { QStringLiteral("data"), data } });
-        if (cents3(mrp) == cents3(oldMrp))
+        if (round3(mrp) == round3(oldMrp))
             return QJsonValue(QJsonValue::Null);
-        return QJsonValue(cents3((mrp - oldMrp) * stock));
+        return QJsonValue(round3((mrp - oldMrp) * stock));
     });
 }
 

@@ -1,4 +1,5 @@
 #include "local_backend/money_procedures.h"
+#include "local_backend/procedure_args.h"
 
 #include "local_backend/applied_keys.h"
 #include "local_backend/counter_rows.h"
@@ -17,21 +18,6 @@ namespace {
 const QString kTable = QStringLiteral("customer_due");
 const QString kCollect = QStringLiteral("collect");
 const QString kDue = QStringLiteral("due");
-
-double round2(double v)
-{
-    return std::round(v * 100.0) / 100.0;
-}
-
-QString textArg(const QJsonObject& args, const char* name)
-{
-    const QJsonValue v = args.value(QLatin1String(name));
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
-    return {};
-}
 
 /// A number or the text of one; anything else is refused as the database would refuse it.
 double amountArg(const QJsonObject& args, const char* name)
@@ -70,10 +56,10 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
 {
     if (ctx.uid.isEmpty())
         throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
-    const QString mobile = textArg(args, "p_mobile").trimmed();
+    const QString mobile = argText(args, "p_mobile").trimmed();
     if (mobile.isEmpty())
         throw Fault(400, QStringLiteral("Mobile number is required."));
-    const QString action = textArg(args, "p_action").trimmed().toLower();
+    const QString action = argText(args, "p_action").trimmed().toLower();
     if (action != kCollect && action != kDue)
         throw Fault(400, QStringLiteral("Unknown due action: %1").arg(action));
     const double amount = round2(amountArg(args, "p_amount"));
@@ -93,10 +79,10 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
                                                     .arg(moneyText(amount), moneyText(before), moneyText(after))
                                               : QStringLiteral("Due added: %1\nPrevious due: %2\nCurrent due: %3")
                                                     .arg(moneyText(amount), moneyText(before), moneyText(after));
-    const QJsonObject entry { { QStringLiteral("date"), textArg(args, "p_record_date_time") },
+    const QJsonObject entry { { QStringLiteral("date"), argText(args, "p_record_date_time") },
                               { QStringLiteral("action"), action },
                               { QStringLiteral("record"), record },
-                              { QStringLiteral("perform"), textArg(args, "p_perform_by") } };
+                              { QStringLiteral("perform"), argText(args, "p_perform_by") } };
     const QJsonObject recordKey = match(ctx.uid, QStringLiteral("record"), mobile);
     const QJsonArray records = ctx.backend->rows(kTable, recordKey);
     effect.insert(QStringLiteral("person_amount"), before);
@@ -116,7 +102,7 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
                                 { { QStringLiteral("amount"), after }, { QStringLiteral("buy_hist"), history } });
     }
 
-    QDate day = QDate::fromString(textArg(args, "p_record_date").trimmed(), Qt::ISODate);
+    QDate day = QDate::fromString(argText(args, "p_record_date").trimmed(), Qt::ISODate);
     if (!day.isValid())
         day = QDate::currentDate();
     if (action == kCollect)
@@ -131,7 +117,7 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
 /// Puts the customer's rows and the counters back as they were before the action.
 void revertDueAction(CallContext& ctx, const QJsonObject& args, const QJsonObject& effect)
 {
-    const QString mobile = textArg(args, "p_mobile").trimmed();
+    const QString mobile = argText(args, "p_mobile").trimmed();
     ctx.backend->updateRows(kTable, match(ctx.uid, QStringLiteral("person"), mobile),
                             { { QStringLiteral("amount"), effect.value(QStringLiteral("person_amount")) } });
     const QJsonObject recordKey = match(ctx.uid, QStringLiteral("record"), mobile);
@@ -177,7 +163,7 @@ QJsonValue dailyCashStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
     if (!(amount > 0))
         throw Fault(400, QStringLiteral("Amount must be greater than 0."));
     const bool cashOut = cashOutArg(args);
-    const QDate day = QDate::fromString(textArg(args, "p_date").trimmed(), Qt::ISODate);
+    const QDate day = QDate::fromString(argText(args, "p_date").trimmed(), Qt::ISODate);
     if (!day.isValid())
         throw Fault(400, QStringLiteral("invalid input syntax for type date: \"p_date\""), QStringLiteral("22007"));
     addCashOutIn(ctx, day, amount, cashOut, 1);

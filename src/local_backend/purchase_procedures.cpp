@@ -1,4 +1,5 @@
 #include "local_backend/purchase_procedures.h"
+#include "local_backend/procedure_args.h"
 
 #include "local_backend/applied_keys.h"
 #include "local_backend/counter_rows.h"
@@ -18,11 +19,6 @@ namespace {
 const QString kItems = QStringLiteral("all_client_data");
 const QString kCompanies = QStringLiteral("cli_company");
 constexpr int kMaxItems = 1000;
-
-double round3(double v)
-{
-    return std::round(v * 1000.0) / 1000.0;
-}
 
 /// A numeric parameter: a number or the text of one; missing is 0. Anything else, or a value that is not finite,
 /// refuses the call.

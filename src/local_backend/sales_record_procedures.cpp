@@ -1,4 +1,5 @@
 #include "local_backend/sales_record_procedures.h"
+#include "local_backend/procedure_args.h"
 
 #include "local_backend/local_backend.h"
 
@@ -19,16 +20,6 @@ void requireAccount(const CallContext& ctx)
 {
     if (ctx.uid.isEmpty())
         throw Fault(401, QStringLiteral("permission denied for function"), QStringLiteral("42501"));
-}
-
-QString textArg(const QJsonObject& args, const char* name)
-{
-    const QJsonValue v = args.value(QString::fromLatin1(name));
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
-    return {};
 }
 
 /// The sale's moment as ISO-8601 local time: the counter writes "dd-MM-yyyy hh:mm AP"; a text already in ISO form
@@ -66,7 +57,7 @@ QList<QJsonObject> ownRows(CallContext& ctx, const QJsonObject& match)
 QJsonValue sellHistoryMemos(CallContext& ctx, const QJsonObject& args)
 {
     requireAccount(ctx);
-    const QString uid = textArg(args, "p_uid").trimmed();
+    const QString uid = argText(args, "p_uid").trimmed();
     if (!uid.isEmpty() && uid != ctx.uid)
         throw Fault(403, QStringLiteral("Not allowed for another account"), QStringLiteral("42501"));
     QHash<QString, int> index;
@@ -101,7 +92,7 @@ QJsonValue sellHistoryMemos(CallContext& ctx, const QJsonObject& args)
 QJsonValue sellHistoryMemoById(CallContext& ctx, const QJsonObject& args)
 {
     requireAccount(ctx);
-    const QString memoId = textArg(args, "p_memo_id").trimmed();
+    const QString memoId = argText(args, "p_memo_id").trimmed();
     if (memoId.isEmpty())
         return QJsonValue();
     const QList<QJsonObject> rows = ownRows(ctx, { { QStringLiteral("memo_id"), memoId } });

@@ -1,4 +1,5 @@
 #include "local_backend/staff_procedures.h"
+#include "local_backend/procedure_args.h"
 
 #include "local_backend/applied_keys.h"
 #include "local_backend/counter_rows.h"
@@ -19,21 +20,6 @@ namespace {
 const QString kEmployee = QStringLiteral("employee");
 const QString kHistory = QStringLiteral("employee_history");
 const QString kProcedure = QStringLiteral("update_employee_with_history");
-
-double round2(double v)
-{
-    return std::round(v * 100.0) / 100.0;
-}
-
-QString textArg(const QJsonObject& args, const char* name)
-{
-    const QJsonValue v = args.value(QLatin1String(name));
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
-    return {};
-}
 
 /// A number or the text of one (missing: 0); anything else is refused as the database would refuse it.
 double amountArg(const QJsonObject& args, const char* name)
@@ -85,7 +71,7 @@ QJsonValue payRecordStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
 {
     if (ctx.uid.isEmpty())
         throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
-    const QString empId = textArg(args, "p_emp_id").trimmed();
+    const QString empId = argText(args, "p_emp_id").trimmed();
     if (empId.isEmpty())
         throw Fault(400, QStringLiteral("Mobile required"));
     const double salary = round2(amountArg(args, "p_salary"));
@@ -109,21 +95,21 @@ QJsonValue payRecordStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
                               { QStringLiteral("bnp"), round2(bnp + bonus) },
                               { QStringLiteral("dbc"), round2(dbc + others) } });
 
-    QDate day = QDate::fromString(textArg(args, "p_today").trimmed(), Qt::ISODate);
+    QDate day = QDate::fromString(argText(args, "p_today").trimmed(), Qt::ISODate);
     if (!day.isValid())
         day = QDate::currentDate();
-    QString name = textArg(args, "p_emp_name").trimmed();
+    QString name = argText(args, "p_emp_name").trimmed();
     if (name.isEmpty())
         name = row.value(QStringLiteral("emp_name")).toString();
     QStringList lines { QStringLiteral("Employee: %1 (%2)").arg(name, empId),
                         QStringLiteral("Salary: %1").arg(moneyText(salary)),
                         QStringLiteral("Bonus: %1").arg(moneyText(bonus)),
                         QStringLiteral("Others: %1").arg(moneyText(others)) };
-    const QString reason = textArg(args, "p_reason_for_others").trimmed();
+    const QString reason = argText(args, "p_reason_for_others").trimmed();
     if (!reason.isEmpty())
         lines << QStringLiteral("Reason for others: %1").arg(reason);
     lines << QStringLiteral("Total: %1").arg(moneyText(salary + bonus + others));
-    const QString user = textArg(args, "p_username").trimmed();
+    const QString user = argText(args, "p_username").trimmed();
     lines << QStringLiteral("Paid by: %1").arg(user.isEmpty() ? QStringLiteral("-") : user);
     lines << QStringLiteral("Date: %1").arg(day.toString(Qt::ISODate));
     const QString historyId = QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -1,4 +1,5 @@
 #include "local_backend/stock_alert_procedures.h"
+#include "local_backend/procedure_args.h"
 
 #include "local_backend/counter_rows.h"
 #include "local_backend/local_backend.h"
@@ -23,16 +24,6 @@ constexpr int kMaxLimit = 100;
 // The stock and alert level read as numbers; a text that is not one reads as 0.
 const char* const kLowCondition = "owner_uid = ?1 AND CAST(COALESCE(htl, 0) AS REAL) <= "
                                   "CAST(COALESCE(json_extract(data, '$.hal'), 0) AS REAL)";
-
-QString textArg(const QJsonObject& args, const char* name)
-{
-    const QJsonValue v = args.value(QLatin1String(name));
-    if (v.isString())
-        return v.toString().trimmed();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 15);
-    return {};
-}
 
 /// A number parameter: a JSON number or its text; nothing when it is neither or not finite.
 bool numberArg(const QJsonObject& args, const char* name, double* out)
@@ -60,11 +51,6 @@ int intArg(const QJsonObject& args, const char* name, int fallback, int low, int
     return int(qBound<double>(low, std::floor(d), high));
 }
 
-double round3(double v)
-{
-    return std::round(v * 1000.0) / 1000.0;
-}
-
 void requireAccount(const CallContext& ctx)
 {
     if (ctx.uid.isEmpty())
@@ -75,7 +61,7 @@ void requireAccount(const CallContext& ctx)
 void requireOwnAccount(const CallContext& ctx, const QJsonObject& args, const char* param)
 {
     requireAccount(ctx);
-    const QString given = textArg(args, param);
+    const QString given = argTextTrimmed(args, param);
     if (!given.isEmpty() && given != ctx.uid)
         throw Fault(403, QStringLiteral("permission denied: %1 is not the signed-in account").arg(QLatin1String(param)),
                     QStringLiteral("42501"));
@@ -112,7 +98,7 @@ QJsonArray itemRows(const QList<QVariantMap>& found)
 QJsonValue companyList(CallContext& ctx, const QJsonObject& args)
 {
     requireOwnAccount(ctx, args, "p_owner_uid");
-    const QString search = textArg(args, "p_search");
+    const QString search = argTextTrimmed(args, "p_search");
     const QString sql = QStringLiteral("SELECT json_extract(data, '$.bbg') AS cname, COUNT(*) AS low_count FROM "
                                        "all_client_data WHERE %1 AND TRIM(COALESCE(json_extract(data, '$.bbg'), '')) "
                                        "<> '' AND instr(lower(json_extract(data, '$.bbg')), lower(?2)) > 0 "
@@ -130,7 +116,7 @@ QJsonValue companyList(CallContext& ctx, const QJsonObject& args)
 QJsonValue lowStockItems(CallContext& ctx, const QJsonObject& args)
 {
     requireOwnAccount(ctx, args, "p_owner_uid");
-    const QString company = textArg(args, "p_search");
+    const QString company = argTextTrimmed(args, "p_search");
     const int limit = intArg(args, "p_limit", 10, 1, kMaxLimit);
     const int offset = intArg(args, "p_offset", 0, 0, INT_MAX);
     const QString sql = QStringLiteral("SELECT item_id, htl, jfx, data FROM all_client_data WHERE %1 AND (?2 = '' "
@@ -167,7 +153,8 @@ QJsonValue entryItems(CallContext& ctx, const QJsonObject& args, bool expiredOnl
                          "item_id)), ?2) > 0%1 ORDER BY item_id LIMIT ?4 OFFSET ?5")
               .arg(expiry);
     const QString month = QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
-    return itemRows(ctx.store->db().query(sql, { ctx.uid, keyText(textArg(args, "p_search")), month, limit, offset }));
+    return itemRows(
+        ctx.store->db().query(sql, { ctx.uid, keyText(argTextTrimmed(args, "p_search")), month, limit, offset }));
 }
 
 // get_expired_stock / get_damage_stock(p_search, p_limit, p_offset): the write-offs, newest first.
@@ -183,7 +170,7 @@ QJsonValue writeOffRecords(CallContext& ctx, const QJsonObject& args, const QStr
         "ORDER BY id DESC LIMIT ?4 OFFSET ?5");
     QJsonArray out;
     for (const QVariantMap& r :
-         ctx.store->db().query(sql, { ctx.uid, kind, textArg(args, "p_search"), limit, offset })) {
+         ctx.store->db().query(sql, { ctx.uid, kind, argTextTrimmed(args, "p_search"), limit, offset })) {
         QJsonObject row;
         for (const char* name :
              { "hist_id", "item_id", "item_name", "company", "user_name", "entry_date", "created_at" })
@@ -201,14 +188,14 @@ QJsonValue writeOffRecords(CallContext& ctx, const QJsonObject& args, const QStr
 QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
 {
     requireAccount(ctx);
-    if (textArg(args, "p_uid") != ctx.uid)
+    if (argTextTrimmed(args, "p_uid") != ctx.uid)
         throw Fault(403, QStringLiteral("permission denied: p_uid is not the signed-in account"),
                     QStringLiteral("42501"));
-    const QString kind = textArg(args, "p_item_type");
+    const QString kind = argTextTrimmed(args, "p_item_type");
     if (kind != QStringLiteral("expire") && kind != QStringLiteral("damage"))
         throw Fault(400, QStringLiteral("p_item_type must be expire or damage"), QStringLiteral("22023"));
-    const QString histId = textArg(args, "p_hist_id");
-    const QString itemId = textArg(args, "p_item_id");
+    const QString histId = argTextTrimmed(args, "p_hist_id");
+    const QString itemId = argTextTrimmed(args, "p_item_id");
     if (histId.isEmpty() || itemId.isEmpty())
         throw Fault(400, QStringLiteral("p_hist_id and p_item_id are required"), QStringLiteral("22023"));
 
@@ -247,18 +234,18 @@ QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
 
     const double left = round3(stock - qty);
     ctx.backend->updateRows(kItems, itemKey, { { QStringLiteral("htl"), left } });
-    QDateTime entry = QDateTime::fromString(textArg(args, "p_created_at"), Qt::ISODate);
+    QDateTime entry = QDateTime::fromString(argTextTrimmed(args, "p_created_at"), Qt::ISODate);
     if (!entry.isValid())
         entry = QDateTime::currentDateTimeUtc();
     QJsonObject row = historyKey;
     row.insert(QStringLiteral("item_type"), kind);
     row.insert(QStringLiteral("item_id"), itemId);
-    row.insert(QStringLiteral("item_name"), textArg(args, "p_item_name"));
-    row.insert(QStringLiteral("company"), textArg(args, "p_company"));
+    row.insert(QStringLiteral("item_name"), argTextTrimmed(args, "p_item_name"));
+    row.insert(QStringLiteral("company"), argTextTrimmed(args, "p_company"));
     row.insert(QStringLiteral("qty"), round3(qty));
     row.insert(QStringLiteral("byp"), round3(byp));
     row.insert(QStringLiteral("mrp"), round3(mrp));
-    row.insert(QStringLiteral("user_name"), textArg(args, "p_user_name"));
+    row.insert(QStringLiteral("user_name"), argTextTrimmed(args, "p_user_name"));
     row.insert(QStringLiteral("entry_date"), entry.toString(Qt::ISODate));
     ctx.backend->insertRow(kHistory, row);
 
