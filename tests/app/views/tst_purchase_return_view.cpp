@@ -309,6 +309,30 @@ private slots:
         QVERIFY(OperationStepLog::ids("purchase_return").isEmpty());
     }
 
+    void aMethodAtZeroIsNotBooked()
+    {
+        const double cash = methodAmount("cash");
+        const double bank = methodAmount("bank");
+        PurchReturnDb::insertItem(line("alpha", "2", "30"));
+        Preferences::instance().setString("purchase_return_current_company", "Acme Pharma");
+        build();
+        type("purchaseTotalBuyPrice", "60");
+        type("purchasePaidAmount", "45");
+        type("purchaseInvoiceId", "R-9");
+        QCOMPARE(m_view->paymentSplit(), (PaymentSplit { { "cash", 45 }, { "bank", 0 } }));
+        m_server->clearCallLog();
+        pressSave("✅ Purchase Return saved successfully.");
+        QList<QJsonObject> bookings;
+        for (const auto& call : m_server->callLog())
+            if (call.name == "increment_client_payment_method")
+                bookings << call.args.toObject();
+        QCOMPARE(bookings.size(), 1);
+        QCOMPARE(bookings.first().value("p_method_key").toString(), QString("cash"));
+        QCOMPARE(bookings.first().value("p_amount").toDouble(), 45.0);
+        QCOMPARE(methodAmount("cash"), cash + 45);
+        QCOMPARE(methodAmount("bank"), bank);
+    }
+
     void aSearchEndingDuringASaveLeavesSaveDisabled()
     {
         prepareReturn();
