@@ -568,10 +568,15 @@ QCoro::Task<> StockUpdateView::onCardTapped(QVariantMap record)
         }
         if (!canAddCompany(ItemRecord::text(record, QStringLiteral("bbg")).trimmed()))
             co_return;
-        co_await selectItem(record);
+        // A page that opens the panel at once has opened it before its re-read is awaited; by the time the re-read
+        // answers the user may have added the line or closed the panel, which is no failure to open.
+        QCoro::Task<> selecting = selectItem(record);
+        const bool openedAtOnce = m_showRightOverlay && m_selectedItem;
+        co_await std::move(selecting);
         if (!self)
             co_return;
-        if (!m_showRightOverlay || !m_selectedItem)
+        const bool opened = m_variant.selectAtOnce ? openedAtOnce : m_showRightOverlay && m_selectedItem.has_value();
+        if (!opened)
             MessageDialog::inform(window(), QStringLiteral("Dialog Open Problem"),
                                   QStringLiteral("Item selected, but dialog overlay did not open.\n\nPossible reason:\n"
                                                  "- _showRightOverlay is false\n- _selectedItem is null\n- UI overlay "
@@ -679,6 +684,11 @@ QCoro::Task<> StockUpdateView::selectItemAtOnce(QVariantMap record)
         const QJsonArray rows = co_await m_backend->readItem(m_ownerUid, itemId);
         if (!self || rows.isEmpty())
             co_return;
+        // A late answer for an item no longer in the open panel (added, closed or another picked meanwhile) must
+        // not become the current stock and prices of whatever is selected now.
+        if (!m_showRightOverlay || !m_selectedItem
+            || ItemRecord::text(*m_selectedItem, QStringLiteral("iid")) != itemId)
+            co_return;
         const QJsonObject row = rows.first().toObject();
         const QVariantMap data = ItemRecord::decodeData(row.value(QStringLiteral("data")));
         m_selectedHtl = ItemRecord::text(row.toVariantMap(), QStringLiteral("htl"));
@@ -689,9 +699,7 @@ QCoro::Task<> StockUpdateView::selectItemAtOnce(QVariantMap record)
             qCDebug(lcPurchases).noquote() << QStringLiteral("Item re-read failed: ") + QString::fromUtf8(e.what());
         co_return;
     }
-    // The panel of the item picked meanwhile stays as it is.
-    if (m_selectedItem && ItemRecord::text(*m_selectedItem, QStringLiteral("iid")) == itemId)
-        updatePanel();
+    updatePanel();
 }
 
 void StockUpdateView::updatePanel()

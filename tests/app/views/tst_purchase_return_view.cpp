@@ -417,6 +417,50 @@ private slots:
         QCOMPARE(m_fake.reads, QStringList { "gone" });
     }
 
+    void aLateReReadNeverChangesAnotherPick()
+    {
+        build(true);
+        const auto record = [](const QString& id, const QString& htl, const QString& dpr) {
+            return QVariantMap { { "iid", id },  { "ans", id },   { "htl", htl },
+                                 { "dpr", dpr }, { "sfx", "20" }, { "bbg", "Acme Pharma" } };
+        };
+        const auto serverRow = [](const QString& id, double htl, double dpr) {
+            return QJsonObject { { "item_id", id },
+                                 { "htl", htl },
+                                 { "data", QJsonObject { { "dpr", dpr }, { "sfx", 20 } } } };
+        };
+        m_fake.items.insert("slow", serverRow("slow", 99, 77));
+        m_fake.items.insert("fast", serverRow("fast", 5, 30));
+        m_fake.items.insert("quick", serverRow("quick", 8, 12));
+        m_fake.readDelayMs.insert("slow", 200);
+        m_fake.readDelayMs.insert("quick", 200);
+        const auto add = [this](const QString& qty) {
+            auto* panel = m_view->panel();
+            QTest::keyClicks(panel->findChild<QLineEdit*>("panelQtyInput"), qty);
+            const int before = m_view->lineRows().size();
+            QTest::mouseClick(panel->findChild<QPushButton*>("panelAddButton"), Qt::LeftButton);
+            QTRY_COMPARE(m_view->lineRows().size(), before + 1);
+        };
+
+        // "slow" is picked, then "fast" before the first re-read answers: "fast" keeps its own stock and MRP.
+        QCoro::Task<> slowPick = m_view->onCardTapped(record("slow", "1", "1"));
+        QCoro::waitFor(m_view->onCardTapped(record("fast", "4", "30")));
+        QCoro::waitFor(std::move(slowPick));
+        QCOMPARE(m_view->selectedItem()->value("iid").toString(), QString("fast"));
+        add("2");
+        QCOMPARE(m_view->lineRows().first().value("item_id").toString(), QString("fast"));
+        QCOMPARE(m_view->lineRows().first().value("current_htl").toString(), QString("5"));
+        QCOMPARE(m_view->lineRows().first().value("current_dpr").toString(), QString("30"));
+
+        // A line added before its item's re-read answers: the answer opens no "Dialog Open Problem".
+        QCoro::Task<> quickPick = m_view->onCardTapped(record("quick", "8", "12"));
+        QVERIFY(m_view->isPanelShown());
+        add("1");
+        QCoro::waitFor(std::move(quickPick));
+        QVERIFY(!visibleDialog("Dialog Open Problem"));
+        QVERIFY(!m_view->isPanelShown());
+    }
+
     void supplierPreferencesStayApart()
     {
         StockUpdateDB::insertItem(line("other", "1", "30"));
