@@ -44,6 +44,9 @@ namespace {
 
 const QString kMinimumMessage = QStringLiteral("Type minimum 3 character");
 constexpr int kNarrowWidth = 760;
+// A money box keeps at most twelve whole digits: amounts stay exact to the 3 decimals, and a stuck key cannot
+// send an amount of hundreds of digits into the supplier's figures and the dashboards.
+constexpr int kMoneyWholeDigits = 12;
 
 QLabel* smallFieldLabel(const QString& text)
 {
@@ -353,7 +356,11 @@ QLineEdit* StockUpdateView::buildBottomField(const QString& name, const QString&
     if (numeric) {
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
-            const QString kept = PurchaseLines::leadingNumber(text);
+            QString kept = PurchaseLines::leadingNumber(text);
+            const qsizetype point = kept.indexOf(u'.');
+            const qsizetype whole = point < 0 ? kept.size() : point;
+            if (whole > kMoneyWholeDigits)
+                kept.remove(kMoneyWholeDigits, whole - kMoneyWholeDigits);
             if (kept != text)
                 edit->setText(kept);
         });

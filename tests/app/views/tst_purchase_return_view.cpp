@@ -309,6 +309,19 @@ private slots:
         QVERIFY(OperationStepLog::ids("purchase_return").isEmpty());
     }
 
+    void aStuckKeyFillsAMoneyBoxOnlyToItsLength()
+    {
+        PurchReturnDb::insertItem(line("alpha", "1", "30"));
+        build(true);
+        type("purchaseTotalBuyPrice", QString(300, u'9'));
+        QCOMPARE(edit("purchaseTotalBuyPrice")->text(), QString(12, u'9'));
+        QCOMPARE(edit("purchasePaidAmount")->text(), QString(12, u'9') + ".00");
+        type("purchaseAdjustAmount", "12.5.5abc");
+        QCOMPARE(edit("purchaseAdjustAmount")->text(), QString("12.55"));
+        type("purchasePaidAmount", "1234567890123.5");
+        QCOMPARE(edit("purchasePaidAmount")->text(), QString("123456789012.5"));
+    }
+
     void aMethodAtZeroIsNotBooked()
     {
         const double cash = methodAmount("cash");
