@@ -783,7 +783,7 @@ void seedPurchaseReturns(LocalBackend& backend, const DemoShop& shop)
           40,
           "bank" },
         // A damaged strip set against what the shop owes the supplier: nothing received, the due falls.
-        { { "Beximco", 1, "BX-R-0057", 27.2, 0, 0, 32, { { "Montene 10 mg Tablet 10x3", 2, 13.6 } } },
+        { { "Beximco", 0, "BX-R-0057", 27.2, 0, 0, 32, { { "Montene 10 mg Tablet 10x3", 2, 13.6 } } },
           "Montene",
           16,
           nullptr },
