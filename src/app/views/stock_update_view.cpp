@@ -24,6 +24,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -401,6 +402,10 @@ QWidget* StockUpdateView::buildRightBottomOnly()
     m_method = new QPushButton;
     m_method->setObjectName(QStringLiteral("purchaseMethodButton"));
     m_method->setMinimumHeight(30);
+    if (m_variant.methodArrow) {
+        m_method->setIcon(QIcon(QStringLiteral(":/assets/icons/chevron-down.svg")));
+        m_method->setLayoutDirection(Qt::RightToLeft); // the arrow after the text
+    }
     updateMethodButton();
     connect(m_paid, &QLineEdit::textChanged, this, &StockUpdateView::updateMethodButton);
     connect(m_method, &QPushButton::clicked, this, [this] { showPurchasePaymentMethodDialog(); });

@@ -196,6 +196,9 @@ private slots:
         PurchReturnDb::insertItem(line("alpha", "1", "30"));
         build();
         QCOMPARE(m_view->findChild<QPushButton*>("purchaseSaveButton")->text(), QString("Save Purchase Return"));
+        auto* method = m_view->findChild<QPushButton*>("purchaseMethodButton");
+        QCOMPARE(method->text(), QString("Method: Paid by: Cash 0"));
+        QVERIFY(!method->icon().isNull()); // the drop-down arrow
         type("purchaseTotalBuyPrice", "100");
         type("purchaseAdjustAmount", "10");
         type("purchasePaidAmount", "120");
