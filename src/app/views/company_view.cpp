@@ -46,18 +46,6 @@ QLabel* textLabel(const QString& value, const QString& name, QWidget* parent)
     return label;
 }
 
-/// A refusal the backend gave for certain (a 4xx answer): nothing was written.
-bool isRefusal(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const backend::BackendError& e) {
-        return e.httpStatus() >= 400 && e.httpStatus() < 500;
-    } catch (...) {
-        return false;
-    }
-}
-
 /// The supplier's due as the backend holds it now.
 QCoro::Task<double> freshDue(QString uid, QString comid)
 {
@@ -505,7 +493,7 @@ QCoro::Task<> CompanyView::payDue()
         const bool dueLowered = left && left->doneSteps.contains(QStringLiteral("due"));
         // A refusal of the due step wrote nothing: the amounts may be changed and tried again. Any other failure
         // may have reached the server, so the payment stays this one (same keys) until it is finished.
-        if (!dueLowered && isRefusal(failure))
+        if (!dueLowered && MoneyAction::wasRefused(failure))
             m_payment.discard();
         else if (m_amountFields)
             m_amountFields->setLocked(true);

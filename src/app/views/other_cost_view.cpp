@@ -54,18 +54,6 @@ QLabel* textLabel(const QString& value, const QString& name, QWidget* parent)
     return label;
 }
 
-/// A refusal the backend gave for certain (a 4xx answer): nothing was written.
-bool isRefusal(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const backend::BackendError& e) {
-        return e.httpStatus() >= 400 && e.httpStatus() < 500;
-    } catch (...) {
-        return false;
-    }
-}
-
 /// The menu entries of the amount filter with the value each chooses.
 const QList<QPair<QString, QString>>& filterEntries()
 {
@@ -611,7 +599,7 @@ QCoro::Task<> OtherCostView::saveCost()
         const bool recorded = left && left->doneSteps.contains(QStringLiteral("record"));
         // A refusal of the record wrote nothing: the entries may be changed and tried again. Any other failure
         // may have reached the server, so the cost stays this one (same keys) until it is finished.
-        if (!recorded && isRefusal(failure)) {
+        if (!recorded && MoneyAction::wasRefused(failure)) {
             m_action.discard();
             m_entry.reset();
         } else {
