@@ -147,6 +147,7 @@ CompanyView::CompanyView(QWidget* parent)
     connect(m_refresh, &QPushButton::clicked, this, &CompanyView::reload);
     auto* paging = new ScrollPaging(m_listScroll);
     connect(paging, &ScrollPaging::refreshRequested, this, &CompanyView::reload);
+    connect(paging, &ScrollPaging::nearEnd, this, &CompanyView::showMoreCards);
 
     loadCompanies();
 }
@@ -262,13 +263,33 @@ void CompanyView::showBody()
 
 void CompanyView::rebuildCards()
 {
+    m_cards->setUpdatesEnabled(false);
     while (m_cardsLayout->count() > 1) {
         QLayoutItem* item = m_cardsLayout->takeAt(0);
         delete item->widget();
         delete item;
     }
-    for (const QJsonObject& company : std::as_const(m_filtered))
-        m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, companyCard(company));
+    m_visibleCount = kWindowStep;
+    const int to = qMin<int>(m_visibleCount, m_filtered.size());
+    for (int i = 0; i < to; ++i)
+        m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, companyCard(m_filtered.at(i)));
+    m_cards->setUpdatesEnabled(true);
+}
+
+void CompanyView::showMoreCards()
+{
+    if (m_visibleCount >= m_filtered.size())
+        return;
+    const int from = cardCount();
+    m_visibleCount += kWindowStep;
+    const int to = qMin<int>(m_visibleCount, m_filtered.size());
+    for (int i = from; i < to; ++i)
+        m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, companyCard(m_filtered.at(i)));
+}
+
+int CompanyView::cardCount() const
+{
+    return m_cardsLayout->count() - 1;
 }
 
 QWidget* CompanyView::companyCard(const QJsonObject& company)

@@ -30,6 +30,9 @@ class CompanyView : public QWidget
 {
     Q_OBJECT
 public:
+    /// Cards are made this many at a time, more as the list is scrolled near its end.
+    static constexpr int kWindowStep = 50;
+
     explicit CompanyView(QWidget* parent = nullptr);
 
     /// A total on a card: "0" when missing, else the value (a number, or a text read as one, unreadable as 0)
@@ -50,11 +53,14 @@ public:
     double dialogDue() const { return m_dialogDue; }
     /// True from a press of "Pay Due" until its payment (and the reload after it) has ended.
     bool isPaying() const { return m_paying; }
+    /// How many cards the list holds now.
+    int cardCount() const;
 
 public slots:
     void reload();
     void showCompanyDuePaymentDialog(const QJsonObject& company);
     void showInvoiceList(const QString& name);
+    void showMoreCards();
 
 signals:
     void companiesLoaded();
@@ -79,6 +85,7 @@ private:
     QString m_error;
     QList<QJsonObject> m_all;
     QList<QJsonObject> m_filtered;
+    int m_visibleCount = kWindowStep;
     QList<QVariantMap> m_methods;
     QString m_lastTitle;
     QString m_lastMessage;

@@ -126,6 +126,8 @@ OtherCostView::OtherCostView(QWidget* parent)
     m_filterButton = new QToolButton(this);
     m_filterButton->setObjectName(QStringLiteral("costFilterButton"));
     m_filterButton->setPopupMode(QToolButton::InstantPopup);
+    // Room on the right for the menu arrow, so it never covers the filter's last letter.
+    m_filterButton->setStyleSheet(QStringLiteral("QToolButton#costFilterButton { padding: 3px 18px 3px 6px; }"));
     m_filterButton->setText(QStringLiteral("Filter: All"));
     auto* menu = new QMenu(m_filterButton);
     menu->setObjectName(QStringLiteral("costFilterMenu"));

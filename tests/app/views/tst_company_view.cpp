@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -184,6 +186,25 @@ private slots:
         QVERIFY(body->currentWidget() != view->findChild<QLabel*>("noCompanyLabel"));
         search->clear();
         QCOMPARE(view->filteredCompanies().size(), view->allCompanies().size());
+    }
+
+    void aLongListIsReadWholeAndGrowsAsItIsScrolled()
+    {
+        for (int i = 0; i < 120; ++i)
+            server->insertRow("cli_company",
+                              { { "won_uid", shop.uid },
+                                { "comid", QString("s%1").arg(i, 3, 10, QChar('0')) },
+                                { "cname", QString("Supplier %1").arg(i, 3, 10, QChar('0')) } });
+        openView();
+        QCOMPARE(view->allCompanies().size(), 123);
+        QCOMPARE(view->cardCount(), int(CompanyView::kWindowStep));
+        auto* list = view->findChild<QScrollArea*>("companyList");
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTRY_COMPARE(view->cardCount(), 2 * int(CompanyView::kWindowStep));
+        // A search starts over from the first cards of what it found.
+        QTest::keyClicks(view->findChild<QLineEdit*>("companySearchField"), "supplier 1");
+        QCOMPARE(view->filteredCompanies().size(), 20); // Supplier 100 to 119
+        QCOMPARE(view->cardCount(), 20);
     }
 
     void anAccountWithoutSuppliersSaysSo()

@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -252,6 +254,25 @@ private slots:
         QCOMPARE(shownIds(), QStringList { "BIG" });
         QVERIFY(button->menu()->findChild<QAction*>("costFilter_1001+")->isChecked());
         QVERIFY(!button->menu()->findChild<QAction*>("costFilter_All")->isChecked());
+    }
+
+    void aLongListIsReadWholeAndGrowsAsItIsScrolled()
+    {
+        clearRecords();
+        for (int i = 0; i < 1100; ++i)
+            server->store().insertRow("other_cost",
+                                      { { "uid", shop.uid },
+                                        { "date", "2026-12-01" },
+                                        { "hist_id", QString("OC%1").arg(i) },
+                                        { "details", "Name: N" },
+                                        { "amount", i } });
+        openView();
+        // More rows than one read of the server brings.
+        QCOMPARE(view->allRecords().size(), 1100);
+        QCOMPARE(view->cardCount(), int(OtherCostView::kWindowStep));
+        auto* list = view->findChild<QScrollArea*>("costList");
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTRY_COMPARE(view->cardCount(), 2 * int(OtherCostView::kWindowStep));
     }
 
     void anAccountWithoutCostsSaysSo()
