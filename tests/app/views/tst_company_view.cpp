@@ -207,6 +207,24 @@ private slots:
         QCOMPARE(view->cardCount(), 20);
     }
 
+    void aFailedLoadSaysWhyInPlaceOfTheList()
+    {
+        openView();
+        QVERIFY(!view->allCompanies().isEmpty());
+        server->setOffline(true);
+        view->reload();
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 20000);
+        QVERIFY(view->errorText().startsWith("Failed to load companies: "));
+        QVERIFY(view->allCompanies().isEmpty());
+        auto* body = view->findChild<QStackedWidget*>("companyBody");
+        QCOMPARE(body->currentWidget(), view->findChild<QLabel*>("companyError"));
+        QVERIFY(view->findChild<QPushButton*>("refreshCompaniesButton")->isEnabled());
+        server->setOffline(false);
+        view->findChild<QPushButton*>("refreshCompaniesButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading() && view->errorText().isEmpty(), 20000);
+        QVERIFY(!view->allCompanies().isEmpty());
+    }
+
     void anAccountWithoutSuppliersSaysSo()
     {
         server->store().deleteRows("cli_company", { { "won_uid", shop.uid } });

@@ -275,6 +275,19 @@ private slots:
         QTRY_COMPARE(view->cardCount(), 2 * int(OtherCostView::kWindowStep));
     }
 
+    void aFailedLoadKeepsTheRowsItHad()
+    {
+        clearRecords();
+        addRecord("H1", "2026-12-01", "Name: A", 10);
+        openView();
+        server->setOffline(true);
+        view->reload();
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 20000);
+        QCOMPARE(view->lastTitle(), QString("Load Failed"));
+        QCOMPARE(shownIds(), QStringList { "H1" });
+        server->setOffline(false);
+    }
+
     void anAccountWithoutCostsSaysSo()
     {
         clearRecords();
