@@ -840,6 +840,57 @@ void seedPurchaseReturns(LocalBackend& backend, const DemoShop& shop)
     }
 }
 
+/// A few other costs of the last weeks, made as the other cost page makes them: the record, then each method's
+/// share booked as money out.
+void seedOtherCosts(LocalBackend& backend, const DemoShop& shop)
+{
+    struct Cost
+    {
+        int daysAgo;
+        const char* name;
+        const char* mobile;
+        const char* reason;
+        double cash;
+        double bank;
+    };
+    static const Cost costs[] = {
+        { 25, "Dhaka Power", "01700100100", "Electricity bill", 0, 2350 },
+        { 18, "Karim Tea Stall", "01800200200", "Tea and snacks for staff", 180, 0 },
+        { 10, "Rahman Properties", "01900300300", "Shop rent", 5000, 10000 },
+        { 4, "City Cleaners", "01600400400", "Floor cleaning", 450, 0 },
+        { 1, "Fast Courier", "01500500500", "Parcel to the branch", 95.5, 0 },
+    };
+    if (!backend.rows(QStringLiteral("other_cost"), { { QStringLiteral("uid"), shop.uid } }).isEmpty())
+        return;
+    const QDate today = QDate::currentDate();
+    int n = 0;
+    for (const Cost& c : costs) {
+        const QString key = QStringLiteral("demo-cost:%1").arg(++n);
+        const QString day = today.addDays(-c.daysAgo).toString(Qt::ISODate);
+        backend.callProcedure(QStringLiteral("add_other_cost_record"),
+                              { { QStringLiteral("p_name"), QString::fromUtf8(c.name) },
+                                { QStringLiteral("p_mobile"), QString::fromLatin1(c.mobile) },
+                                { QStringLiteral("p_amount"), c.cash + c.bank },
+                                { QStringLiteral("p_reason"), QString::fromUtf8(c.reason) },
+                                { QStringLiteral("p_date"), day },
+                                { QStringLiteral("p_idempotency_key"), key + QStringLiteral(":record") } },
+                              shop.uid);
+        const auto book = [&](const QString& method, double amount) {
+            if (amount > 0)
+                backend.callProcedure(QStringLiteral("increment_client_payment_method"),
+                                      { { QStringLiteral("p_method_key"), method },
+                                        { QStringLiteral("p_amount"), -amount },
+                                        { QStringLiteral("p_day"), day },
+                                        { QStringLiteral("p_month"), day.left(7) },
+                                        { QStringLiteral("p_year"), day.left(4) },
+                                        { QStringLiteral("p_idempotency_key"), key + u':' + method } },
+                                      shop.uid);
+        };
+        book(QStringLiteral("cash"), c.cash);
+        book(QStringLiteral("bank"), c.bank);
+    }
+}
+
 } // namespace
 
 void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
@@ -1003,6 +1054,7 @@ void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
     }
     seedCashOutIn(backend, shop);
     seedPurchaseReturns(backend, shop);
+    seedOtherCosts(backend, shop);
 }
 
 } // namespace localbackend

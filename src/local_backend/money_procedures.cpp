@@ -7,7 +7,9 @@
 #include "local_backend/local_store.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
+#include <QRandomGenerator>
 
 #include <cmath>
 
@@ -180,6 +182,122 @@ void revertDailyCash(CallContext& ctx, const QJsonObject&, const QJsonObject& ef
                  -1);
 }
 
+const QString kCosts = QStringLiteral("other_cost");
+const QString kCompanies = QStringLiteral("cli_company");
+const QString kAddCost = QStringLiteral("add_other_cost_record");
+const QString kPayCompany = QStringLiteral("pay_company_due");
+
+/// A text parameter that must hold something once trimmed.
+QString requiredText(const QJsonObject& args, const char* name, const QString& refusal)
+{
+    const QString v = argText(args, name).trimmed();
+    if (v.isEmpty())
+        throw Fault(400, refusal);
+    return v;
+}
+
+/// Other costs count in "chartb" `cnta` with their number in "chart_counta" `cnta`.
+void addCost(CallContext& ctx, const QDate& day, double amount, int sign)
+{
+    CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chartb"), { { QStringLiteral("cnta"), sign * amount } });
+    CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chart_counta"), { { QStringLiteral("cnta"), sign } });
+}
+
+/// A history id not yet used by the account: "OC" with the moment of the call and a short random tail.
+QString newCostHistId(CallContext& ctx)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    for (;;) {
+        const QString id = QStringLiteral("OC%1%2").arg(stamp).arg(QRandomGenerator::global()->bounded(1000), 3, 10,
+                                                                   QLatin1Char('0'));
+        if (ctx.backend->rows(kCosts, { { QStringLiteral("uid"), ctx.uid }, { QStringLiteral("hist_id"), id } })
+                .isEmpty())
+            return id;
+    }
+}
+
+QJsonValue addCostStep(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
+{
+    if (ctx.uid.isEmpty())
+        throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
+    const QString name = requiredText(args, "p_name", QStringLiteral("Name is required."));
+    const QString mobile = requiredText(args, "p_mobile", QStringLiteral("Mobile is required."));
+    const QString reason = requiredText(args, "p_reason", QStringLiteral("Cost reason is required."));
+    const double amount = round2(amountArg(args, "p_amount"));
+    if (!(amount > 0))
+        throw Fault(400, QStringLiteral("Amount must be greater than 0."));
+    const QDate day = QDate::fromString(argText(args, "p_date").trimmed(), QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid())
+        throw Fault(400, QStringLiteral("invalid input syntax for type date: \"p_date\""), QStringLiteral("22007"));
+
+    const QString histId = newCostHistId(ctx);
+    const QString details = QStringLiteral("Name: %1\nMobile: %2\nCost reason: %3").arg(name, mobile, reason);
+    ctx.backend->insertRow(kCosts,
+                           { { QStringLiteral("uid"), ctx.uid },
+                             { QStringLiteral("date"), day.toString(Qt::ISODate) },
+                             { QStringLiteral("hist_id"), histId },
+                             { QStringLiteral("details"), details },
+                             { QStringLiteral("amount"), amount } });
+    addCost(ctx, day, amount, 1);
+    effect.insert(QStringLiteral("hist_id"), histId);
+    effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
+    effect.insert(QStringLiteral("amount"), amount);
+    return histId;
+}
+
+void revertAddCost(CallContext& ctx, const QJsonObject&, const QJsonObject& effect)
+{
+    ctx.store->deleteRows(
+        kCosts,
+        { { QStringLiteral("uid"), ctx.uid }, { QStringLiteral("hist_id"), effect.value(QStringLiteral("hist_id")) } });
+    addCost(ctx, QDate::fromString(effect.value(QStringLiteral("day")).toString(), Qt::ISODate),
+            effect.value(QStringLiteral("amount")).toDouble(), -1);
+}
+
+QJsonObject companyKey(const CallContext& ctx, const QString& comid)
+{
+    return { { QStringLiteral("won_uid"), ctx.uid }, { QStringLiteral("comid"), comid } };
+}
+
+QJsonValue payCompanyStep(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
+{
+    if (ctx.uid.isEmpty())
+        throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
+    const QString comid = requiredText(args, "p_comid", QStringLiteral("Company is required."));
+    const double amount = round2(amountArg(args, "p_amount"));
+    if (!(amount > 0))
+        throw Fault(400, QStringLiteral("Amount must be greater than 0."));
+    const QJsonArray rows = ctx.backend->rows(kCompanies, companyKey(ctx, comid));
+    if (rows.isEmpty())
+        throw Fault(404, QStringLiteral("Company not found: %1").arg(comid));
+    // The due as it stands now, whatever another computer paid or bought since the payer last read it.
+    const double before = rows.first().toObject().value(QStringLiteral("due")).toDouble();
+    if (amount > round2(before) + 1e-9)
+        throw Fault(400, QStringLiteral("Payment cannot be greater than company due."));
+    // A payment of the due shown with two decimals may leave less than half a paisa below 0: that is 0.
+    double after = round2(before - amount);
+    if (after == 0)
+        after = 0;
+    ctx.backend->updateRows(kCompanies, companyKey(ctx, comid), { { QStringLiteral("due"), after } });
+    effect.insert(QStringLiteral("amount"), amount);
+    return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
+                         { QStringLiteral("comid"), comid },
+                         { QStringLiteral("due"), after } };
+}
+
+/// Gives the payment back to the due as it stands, so changes made since stay.
+void revertPayCompany(CallContext& ctx, const QJsonObject& args, const QJsonObject& effect)
+{
+    const QJsonObject key = companyKey(ctx, argText(args, "p_comid").trimmed());
+    const QJsonArray rows = ctx.backend->rows(kCompanies, key);
+    if (rows.isEmpty())
+        return;
+    const double due = rows.first().toObject().value(QStringLiteral("due")).toDouble();
+    ctx.backend->updateRows(
+        kCompanies, key,
+        { { QStringLiteral("due"), round2(due + effect.value(QStringLiteral("amount")).toDouble()) } });
+}
+
 } // namespace
 
 QJsonValue updateDailyCashOutIn(CallContext& ctx, const QJsonObject& args)
@@ -192,8 +310,34 @@ QJsonValue customerDueAction(CallContext& ctx, const QJsonObject& args)
     return AppliedKeys::runOnce(ctx, args, QStringLiteral("customer_due_action"), &dueActionStep);
 }
 
+QJsonValue addOtherCostRecord(CallContext& ctx, const QJsonObject& args)
+{
+    // A repeat of a record already made answers its history id again, so a caller whose first answer was lost
+    // still learns it, and no second record is made.
+    const QString key = AppliedKeys::keyOf(args);
+    if (!key.isEmpty() && !ctx.uid.isEmpty()) {
+        if (const auto known = AppliedKeys::find(ctx, key)) {
+            const QString histId
+                = known->value(QStringLiteral("effect")).toObject().value(QStringLiteral("hist_id")).toString();
+            if (known->value(QStringLiteral("procedure")).toString() == kAddCost && !histId.isEmpty()
+                && known->value(QStringLiteral("state")).toString() == QLatin1String(AppliedKeys::kApplied))
+                return histId;
+        }
+    }
+    return AppliedKeys::runOnce(ctx, args, kAddCost, &addCostStep);
+}
+
+QJsonValue payCompanyDue(CallContext& ctx, const QJsonObject& args)
+{
+    return AppliedKeys::runOnce(ctx, args, kPayCompany, &payCompanyStep);
+}
+
 void registerMoneyProcedures(LocalBackend& backend)
 {
+    backend.registerRpc(kAddCost, &addOtherCostRecord);
+    AppliedKeys::registerRevert(kAddCost, &revertAddCost);
+    backend.registerRpc(kPayCompany, &payCompanyDue);
+    AppliedKeys::registerRevert(kPayCompany, &revertPayCompany);
     backend.registerRpc(QStringLiteral("customer_due_action"), &customerDueAction);
     AppliedKeys::registerRevert(QStringLiteral("customer_due_action"), &revertDueAction);
     backend.registerRpc(QStringLiteral("update_daily_cash_outin"), &updateDailyCashOutIn);

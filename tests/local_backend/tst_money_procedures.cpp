@@ -1,4 +1,5 @@
 #include "client_backend_fixture.h"
+#include "local_backend/demo_shop_seeder.h"
 
 #include <QDate>
 #include <QtTest>
@@ -180,6 +181,126 @@ private slots:
                                         QJsonObject { { "p_amount", 5 }, { "p_is_cash_out", true } } })
             QVERIFY(!failureOf(client->rpc("update_daily_cash_outin", bad)).message().isEmpty());
         QCOMPARE(cashCounters("cntd"), outAfter);
+    }
+    QJsonObject costArgs(const QJsonValue& amount, const QString& key = {}) const
+    {
+        QJsonObject a { { "p_name", "  Dhaka Power " },
+                        { "p_mobile", "01700100100" },
+                        { "p_amount", amount },
+                        { "p_reason", "Electricity bill\nfor November" },
+                        { "p_date", day } };
+        if (!key.isEmpty())
+            a.insert("p_idempotency_key", key);
+        return a;
+    }
+
+    QJsonObject company(const QString& comid) const
+    {
+        const QJsonArray rows = server->rows("cli_company", { { "won_uid", shop.uid }, { "comid", comid } });
+        return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
+    }
+
+    void demoShopHasOtherCostsAndSupplierDues()
+    {
+        // The shop that has traded a while (the demo run's) has its other costs, booked over cash and bank.
+        localbackend::DemoShopSeeder::seedPastSales(*server, shop);
+        const QString uid = shop.uid;
+        const QJsonArray costs = server->rows("other_cost", { { "uid", uid } });
+        QVERIFY(costs.size() >= 3);
+        for (const QJsonValue& v : costs) {
+            const QString details = v.toObject().value("details").toString();
+            QVERIFY(details.startsWith("Name: "));
+            QVERIFY(details.contains("\nMobile: "));
+            QVERIFY(details.contains("\nCost reason: "));
+            QVERIFY(!v.toObject().value("hist_id").toString().isEmpty());
+        }
+        double costTotal = 0;
+        for (const QJsonValue& v : costs)
+            costTotal += v.toObject().value("amount").toDouble();
+        const QJsonArray counted = server->rows(
+            "total_other_record", { { "owner_uid", uid }, { "chart", "chartb" }, { "record_date", "total" } });
+        QCOMPARE(counted.first().toObject().value("cnta").toDouble(), costTotal);
+        QVERIFY(company("square").value("due").toDouble() > 0);
+    }
+
+    void otherCostRecordIsMadeCountedAndAnsweredById()
+    {
+        const QList<double> before = cashCounters("cnta");
+        const QJsonValue answer = awaitOk(client->rpc("add_other_cost_record", costArgs("250.456", "cost-1")));
+        QVERIFY(answer.isString());
+        const QJsonArray rows = server->rows("other_cost", { { "uid", shop.uid }, { "hist_id", answer.toString() } });
+        QCOMPARE(rows.size(), 1);
+        const QJsonObject r = rows.first().toObject();
+        QCOMPARE(r.value("date").toString(), day);
+        QCOMPARE(r.value("amount").toDouble(), 250.46);
+        QCOMPARE(r.value("details").toString(),
+                 QString("Name: Dhaka Power\nMobile: 01700100100\nCost reason: Electricity bill\nfor November"));
+        const QList<double> after = cashCounters("cnta");
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(after[i] - before[i], i < 4 ? 250.46 : 1.0);
+
+        // The same key again: the same id, no second record, no second count.
+        QCOMPARE(awaitOk(client->rpc("add_other_cost_record", costArgs(250.456, "cost-1"))), answer);
+        QCOMPARE(server->rows("other_cost", { { "uid", shop.uid }, { "details", r.value("details") } }).size(), 1);
+        QCOMPARE(cashCounters("cnta"), after);
+        // Another key makes another record with its own id.
+        const QJsonValue second = awaitOk(client->rpc("add_other_cost_record", costArgs(10, "cost-2")));
+        QVERIFY(second.toString() != answer.toString());
+    }
+
+    void otherCostRefusals_data()
+    {
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::newRow("no amount") << "p_amount" << QJsonValue(0);
+        QTest::newRow("negative amount") << "p_amount" << QJsonValue(-5);
+        QTest::newRow("letters") << "p_amount" << QJsonValue("abc");
+        QTest::newRow("blank name") << "p_name" << QJsonValue("   ");
+        QTest::newRow("blank mobile") << "p_mobile" << QJsonValue("");
+        QTest::newRow("blank reason") << "p_reason" << QJsonValue(" \n ");
+        QTest::newRow("bad date") << "p_date" << QJsonValue("13/12/2026");
+    }
+    void otherCostRefusals()
+    {
+        QFETCH(QString, param);
+        QFETCH(QJsonValue, value);
+        const int before = server->rows("other_cost", { { "uid", shop.uid } }).size();
+        QJsonObject a = costArgs(100);
+        a.insert(param, value);
+        QVERIFY(!failureOf(client->rpc("add_other_cost_record", a)).message().isEmpty());
+        QCOMPARE(server->rows("other_cost", { { "uid", shop.uid } }).size(), before);
+    }
+
+    void companyDueIsLoweredFromTheDueAsItStands()
+    {
+        server->updateRows("cli_company", { { "won_uid", shop.uid }, { "comid", "square" } }, { { "due", 500 } });
+        // Another computer lowered it meanwhile: the payment comes off what is left, not off the 500 once read.
+        server->updateRows("cli_company", { { "won_uid", shop.uid }, { "comid", "square" } }, { { "due", 320 } });
+        const QJsonObject answer
+            = awaitOk(client->rpc("pay_company_due",
+                                  { { "p_comid", "square" }, { "p_amount", 300 }, { "p_idempotency_key", "pay-1" } }))
+                  .toObject();
+        QCOMPARE(answer.value("due").toDouble(), 20.0);
+        QCOMPARE(company("square").value("due").toDouble(), 20.0);
+        // A repeat of the same key is answered as done and lowers nothing.
+        awaitOk(client->rpc("pay_company_due",
+                            { { "p_comid", "square" }, { "p_amount", 300 }, { "p_idempotency_key", "pay-1" } }));
+        QCOMPARE(company("square").value("due").toDouble(), 20.0);
+        // More than the due as it stands is refused and writes nothing.
+        const BackendError refused = failureOf(client->rpc(
+            "pay_company_due", { { "p_comid", "square" }, { "p_amount", 20.01 }, { "p_idempotency_key", "pay-2" } }));
+        QCOMPARE(refused.message(), QString("Payment cannot be greater than company due."));
+        QCOMPARE(company("square").value("due").toDouble(), 20.0);
+        // Exactly the due brings it to 0; a company of another account is not found.
+        awaitOk(client->rpc("pay_company_due",
+                            { { "p_comid", "square" }, { "p_amount", 20 }, { "p_idempotency_key", "pay-3" } }));
+        QCOMPARE(company("square").value("due").toDouble(), 0.0);
+        QVERIFY(!failureOf(client->rpc("pay_company_due", { { "p_comid", "nobody" }, { "p_amount", 1 } }))
+                     .message()
+                     .isEmpty());
+        QVERIFY(!failureOf(client->rpc("pay_company_due", { { "p_comid", "square" }, { "p_amount", -1 } }))
+                     .message()
+                     .isEmpty());
     }
 };
 

@@ -288,11 +288,11 @@ private slots:
         const QJsonObject square = row(lived, "cli_company", { { "won_uid", uid }, { "comid", "square" } });
         QCOMPARE(square.value("due").toDouble(),
                  row(plain, "cli_company", { { "won_uid", plainUid }, { "comid", "square" } }).value("due").toDouble());
-        // The refund came by bank; nothing else of the demo shop books on the bank.
+        // The refund came in by bank; the demo's other costs paid 2,350 (electricity) and 10,000 (rent) out by bank.
         QCOMPARE(row(lived, "client_payment_method", { { "uid", uid }, { "method_key", "bank" } })
                      .value("amount")
                      .toDouble(),
-                 204.0);
+                 204.0 - 2350 - 10000);
         QCOMPARE(row(lived, "total_other_record", { { "owner_uid", uid }, { "chart", "chart_countb" } })
                      .value("cnte")
                      .toDouble(),

@@ -127,7 +127,19 @@ private slots:
         for (const QJsonValue& p : m_backend->rows("cash_outin", { { "uid", m_shop.uid } }))
             cashOutIn += p.toObject().value("amount").toDouble();
         QVERIFY(cashOutIn != 0);
-        QCOMPARE(cash.first().toObject().value("amount").toDouble(), std::round((paid + cashOutIn) * 1000) / 1000);
+        // So are the cash shares of the demo other costs (money out), booked under their keys.
+        double costsInCash = 0;
+        for (const QJsonValue& v : m_backend->rows("applied_step_key", { { "owner_uid", m_shop.uid } })) {
+            const QJsonObject step = v.toObject();
+            const QJsonObject args = step.value("args").toObject();
+            if (step.value("step_key").toString().startsWith("demo-cost:")
+                && step.value("procedure").toString() == "increment_client_payment_method"
+                && args.value("p_method_key").toString() == "cash")
+                costsInCash += args.value("p_amount").toDouble();
+        }
+        QVERIFY(costsInCash < 0);
+        QCOMPARE(cash.first().toObject().value("amount").toDouble(),
+                 std::round((paid + cashOutIn + costsInCash) * 1000) / 1000);
         // Stock went down by what was sold (against the same shop seeded without sales), and the per-item totals
         // saw the same quantities.
         ClientBackendFixture fresh;

@@ -1,5 +1,6 @@
 #include "money/money_action.h"
 
+#include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "db/operation_step_log.h"
 
@@ -138,4 +139,15 @@ PaymentSplitService::BookingLedger MoneyAction::bookingLedger(const QString& ste
     ledger.markBooked = [this, stepPrefix](const QString& key) { markDone(stepPrefix + u':' + key); };
     ledger.idempotencyKey = [this, stepPrefix](const QString& key) { return idempotencyKey(stepPrefix + u':' + key); };
     return ledger;
+}
+
+bool MoneyAction::wasRefused(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const backend::BackendError& e) {
+        return e.httpStatus() >= 400 && e.httpStatus() < 500;
+    } catch (...) {
+        return false;
+    }
 }

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -72,6 +73,11 @@ public:
     const Record& current() const { return m_record; }
     /// Inside a body: a booking ledger that books each method of the split once over all attempts.
     PaymentSplitService::BookingLedger bookingLedger(const QString& stepPrefix = QStringLiteral("book"));
+
+    /// Whether a failure is a refusal the backend answered for certain (a 4xx answer): the refused step wrote
+    /// nothing, so an action whose first step was refused may be dropped and started afresh. Any other failure
+    /// (no answer, a 5xx) may have reached the backend: the action stays, to be retried with the same keys.
+    static bool wasRefused(std::exception_ptr failure);
 
     /// The idempotency key of a step of this action.
     QString idempotencyKey(const QString& step) const;

@@ -228,6 +228,9 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
         QVERIFY(shown->findChild<QWidget*>("shortExpiryWindowButton"));
     } else if (expected == AppPage::allInvoices || expected == AppPage::todayInvoices) {
         QVERIFY(shown->findChild<QWidget*>("invoiceRefreshButton"));
+    } else if (expected == AppPage::company || expected == AppPage::otherCost) {
+        QVERIFY(
+            shown->findChild<QWidget*>(expected == AppPage::company ? "refreshCompaniesButton" : "costSearchField"));
     } else {
         const char* heading = expected == AppPage::about                              ? "aboutProductName"
             : expected == AppPage::settings                                           ? "settingsTitle"

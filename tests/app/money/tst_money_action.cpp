@@ -1,3 +1,4 @@
+#include "backend/supabase_client.h"
 #include "db/operation_step_log.h"
 #include "money/money_action.h"
 #include "test_env.h"
@@ -219,6 +220,24 @@ private slots:
         QCOMPARE(failureOf(action.run("017", kSplit, 150.26, body)), QString("bank down"));
         QCOMPARE(failureOf(action.run("017", kSplit, 150.26, body)), QString());
         QCOMPARE(booked, (QStringList { "cash", "bank-failed", "bank" }));
+    }
+
+    void onlyAnAnsweredRefusalCountsAsNothingWritten_data()
+    {
+        QTest::addColumn<int>("httpStatus");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("bad request") << 400 << true;
+        QTest::newRow("not found") << 404 << true;
+        QTest::newRow("no answer") << 0 << false;
+        QTest::newRow("server error") << 500 << false;
+        QTest::newRow("gateway time-out") << 504 << false;
+    }
+    void onlyAnAnsweredRefusalCountsAsNothingWritten()
+    {
+        QFETCH(int, httpStatus);
+        QFETCH(bool, refused);
+        QCOMPARE(MoneyAction::wasRefused(std::make_exception_ptr(backend::BackendError("x", httpStatus))), refused);
+        QVERIFY(!MoneyAction::wasRefused(std::make_exception_ptr(std::runtime_error("x"))));
     }
 };
 

@@ -19,15 +19,15 @@ MethodAmountFields::MethodAmountFields(QWidget* parent)
     m_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     outer->addLayout(m_form);
     auto* totalRow = new QHBoxLayout;
-    auto* caption = new QLabel(QStringLiteral("Payment Total:"), this);
-    caption->setObjectName(QStringLiteral("paymentTotalCaption"));
-    caption->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    m_caption = new QLabel(QStringLiteral("Payment Total:"), this);
+    m_caption->setObjectName(QStringLiteral("paymentTotalCaption"));
+    m_caption->setStyleSheet(QStringLiteral("font-weight: bold;"));
     m_total = new QLabel(Amounts::twoDecimals(0), this);
     m_total->setObjectName(QStringLiteral("paymentTotalValue"));
     m_total->setStyleSheet(QStringLiteral("font-weight: bold;"));
     // The total takes the rest of the row, so a longer figure never waits for a new layout to fit.
     m_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    totalRow->addWidget(caption);
+    totalRow->addWidget(m_caption);
     totalRow->addWidget(m_total, 1);
     outer->addLayout(totalRow);
 }
@@ -92,6 +92,12 @@ void MethodAmountFields::setLocked(bool locked)
     m_locked = locked;
     for (const auto& entry : m_fields)
         entry.second->setReadOnly(locked);
+}
+
+void MethodAmountFields::setTotalVisible(bool visible)
+{
+    m_caption->setVisible(visible);
+    m_total->setVisible(visible);
 }
 
 void MethodAmountFields::updateTotal()

@@ -32,6 +32,8 @@ public:
     /// Locked fields show their amounts but take no input (amounts of an action already under way).
     void setLocked(bool locked);
     bool isLocked() const { return m_locked; }
+    /// Shows or hides the "Payment Total:" line (dialogs that show the total in words of their own hide it).
+    void setTotalVisible(bool visible);
 
     static QString label(const QVariantMap& method);
 
@@ -42,6 +44,7 @@ private:
     void updateTotal();
 
     QFormLayout* m_form;
+    QLabel* m_caption;
     QLabel* m_total;
     QList<QPair<QString, QLineEdit*>> m_fields;
     bool m_locked = false;
