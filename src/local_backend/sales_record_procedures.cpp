@@ -140,29 +140,14 @@ QJsonValue sellHistoryMemoById(CallContext& ctx, const QJsonObject& args)
     };
 }
 
-/// Amounts arrive as numbers or numeric texts; anything else is refused as the database would refuse it.
 double amount(const QJsonValue& v, const QString& name)
 {
-    if (v.isUndefined() || v.isNull())
-        return 0;
-    if (v.isDouble() && std::isfinite(v.toDouble()))
-        return v.toDouble();
-    if (v.isString()) {
-        const QString text = v.toString().trimmed();
-        if (text.isEmpty())
-            return 0;
-        bool ok = false;
-        const double d = text.toDouble(&ok);
-        if (ok && std::isfinite(d))
-            return d;
-    }
-    throw Fault(400, QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(name),
-                QStringLiteral("22P02"));
+    return numericValue(v, name);
 }
 
 double amountArg(const QJsonObject& args, const char* name)
 {
-    return amount(args.value(QLatin1String(name)), QString::fromLatin1(name));
+    return numericArg(args, name);
 }
 
 QString fieldText(const QJsonObject& o, const char* name)

@@ -14,8 +14,8 @@
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
-#include "ui/nav_icons.h"
 #include "utils/local_session.h"
+#include "views/widgets/memo_list_parts.h"
 #include "views/widgets/memo_preview_blocks.h"
 #include "views/widgets/payment_method_dialog.h"
 
@@ -26,7 +26,6 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -54,35 +53,8 @@ QString two(double v)
 
 QLabel* centred(const QString& text, const QString& name)
 {
-    auto* l = new QLabel(text);
-    l->setObjectName(name);
-    l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color: #57606a; padding: 24px 8px;"));
-    return l;
+    return MemoListParts::centredMessage(text, name);
 }
-
-/// A memo row: a tap opens the memo.
-class MemoRow : public QFrame
-{
-public:
-    explicit MemoRow(std::function<void()> onTap)
-        : m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 /// A right-aligned summary row of the return summary.
 QLabel* addSummaryRow(QGridLayout* grid, const QString& label, const QString& valueName)
@@ -146,6 +118,10 @@ public:
         rebuildMemoBlocks();
         refreshFigures();
     }
+
+    /// No memo in the preview: the next memo given, even the same one again, starts a fresh entry (an unfinished
+    /// return still comes back with its locked entry).
+    void clearMemo() { m_memo.clear(); }
 
 private:
     // --- building ---------------------------------------------------------------------------------------------
@@ -708,10 +684,7 @@ SellReturnView::SellReturnView(std::shared_ptr<SalesRecordsBackend> backend, Pri
     build();
     refresh();
     m_search->loadShopCondition();
-    connect(m_searchInput, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_clear->setVisible(!text.trimmed().isEmpty());
-        m_search->onSearchChanged(text);
-    });
+    connect(m_searchInput, &QLineEdit::textChanged, m_search, &SalesReturnSearch::onSearchChanged);
 }
 
 SellReturnView::~SellReturnView()
@@ -754,13 +727,8 @@ void SellReturnView::build()
     m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("returnMemoListBody"));
-    body->setStyleSheet(QStringLiteral("#returnMemoListBody { background: transparent; }"
-                                       "#memoRow { background: white; border: 1px solid #e1e4e8; border-radius: 6px; }"
-                                       "#memoRow[selected=\"true\"] { background: #e3f2fd; border: 1px solid #1e88e5; }"
-                                       "#memoRowTitle { font-size: 14px; }"
-                                       "#memoRow[selected=\"true\"] #memoRowTitle { font-weight: bold; }"
-                                       "#memoRowDate { color: #57606a; font-size: 12px; }"
-                                       "#memoRowName, #memoRowMobile { font-size: 12px; }"));
+    body->setStyleSheet(QStringLiteral("#returnMemoListBody { background: transparent; }")
+                        + MemoListParts::rowStyleSheet());
     m_listLayout = new QVBoxLayout(body);
     m_listLayout->setContentsMargins(0, 0, 4, 0);
     m_listLayout->setSpacing(2);
@@ -799,47 +767,20 @@ void SellReturnView::resizeEvent(QResizeEvent* event)
 
 QWidget* SellReturnView::buildSearchBar()
 {
-    auto* bar = new QWidget;
-    auto* h = new QHBoxLayout(bar);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(6);
-    m_searchInput = new QLineEdit;
-    m_searchInput->setObjectName(QStringLiteral("returnSearchInput"));
-    m_searchInput->setPlaceholderText(QStringLiteral("Search by memo ID (mini 3 characters)"));
-    m_searchInput->setMinimumHeight(36);
-    m_searchInput->addAction(NavIcons::icon(QStringLiteral("search"), QColor("#57606a")), QLineEdit::LeadingPosition);
-    h->addWidget(m_searchInput, 1);
-    m_clear = new QToolButton;
-    m_clear->setObjectName(QStringLiteral("returnSearchClear"));
-    m_clear->setText(QStringLiteral("\u2715"));
-    m_clear->setToolTip(QStringLiteral("Clear"));
-    m_clear->setAutoRaise(true);
-    m_clear->setFixedSize(32, 36);
-    m_clear->hide();
-    h->addWidget(m_clear);
-    connect(m_clear, &QToolButton::clicked, m_searchInput, &QLineEdit::clear);
-
-    m_refresh = new QPushButton;
-    m_refresh->setObjectName(QStringLiteral("returnRefreshButton"));
-    m_refresh->setFixedSize(48, 48);
-    m_refresh->setIconSize(QSize(22, 22));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    auto* rl = new QHBoxLayout(m_refresh);
-    rl->setContentsMargins(6, 6, 6, 6);
-    m_refreshBusy = new BusyIndicator(m_refresh);
-    m_refreshBusy->hide();
-    rl->addWidget(m_refreshBusy);
+    const MemoListParts::SearchBar bar
+        = MemoListParts::searchBar(QStringLiteral("return"), QStringLiteral("Search by memo ID (mini 3 characters)"));
+    m_searchInput = bar.input;
+    m_clear = bar.clear;
+    m_refresh = bar.refresh;
+    m_refreshBusy = bar.busy;
     connect(m_refresh, &QPushButton::clicked, m_searchInput, &QLineEdit::clear);
-    h->addWidget(m_refresh);
-    return bar;
+    return bar.bar;
 }
 
 void SellReturnView::refresh()
 {
-    const bool loading = m_search->isLoading();
-    m_refresh->setEnabled(!loading);
-    m_refresh->setIcon(loading ? QIcon() : NavIcons::icon(QStringLiteral("refresh"), QColor("#1565c0")));
-    m_refreshBusy->setVisible(loading);
+    MemoListParts::setRefreshLoading({ nullptr, m_searchInput, m_clear, m_refresh, m_refreshBusy },
+                                     m_search->isLoading());
     rebuildList();
     updatePreview();
 }
@@ -875,31 +816,14 @@ void SellReturnView::rebuildList()
 
 QWidget* SellReturnView::buildRow(const QVariantMap& memo, bool selected)
 {
-    auto* row = new MemoRow([this, memo] { m_search->selectMemo(memo); });
+    auto* row = new MemoListParts::TapFrame([this, memo] { m_search->selectMemo(memo); });
     row->setObjectName(QStringLiteral("memoRow"));
     row->setProperty("memoId", Rules::memoIdOf(memo));
     row->setProperty("selected", selected);
     auto* v = new QVBoxLayout(row);
     v->setContentsMargins(10, 6, 6, 6);
     v->setSpacing(1);
-    auto* title = new QLabel(Rules::shownMemoNumber(memo));
-    title->setObjectName(QStringLiteral("memoRowTitle"));
-    v->addWidget(title);
-    auto* date = new QLabel(Rules::rowDate(memo));
-    date->setObjectName(QStringLiteral("memoRowDate"));
-    v->addWidget(date);
-    const QString name = Rules::valueText(memo.value(QStringLiteral("customer_name"))).trimmed();
-    if (!name.isEmpty()) {
-        auto* l = new QLabel(QStringLiteral("Name: ") + name);
-        l->setObjectName(QStringLiteral("memoRowName"));
-        v->addWidget(l);
-    }
-    const QString mobile = Rules::valueText(memo.value(QStringLiteral("customer_mobile"))).trimmed();
-    if (!mobile.isEmpty()) {
-        auto* l = new QLabel(QStringLiteral("Mobile: ") + mobile);
-        l->setObjectName(QStringLiteral("memoRowMobile"));
-        v->addWidget(l);
-    }
+    MemoListParts::addRowTexts(v, memo);
     return row;
 }
 
@@ -910,6 +834,8 @@ void SellReturnView::updatePreview()
     m_preview->setVisible(selected.has_value());
     if (selected)
         m_preview->setMemo(*selected, m_search->selectedLines());
+    else
+        m_preview->clearMemo();
 }
 
 QCoro::Task<> SellReturnView::printSelected()

@@ -267,6 +267,14 @@ private slots:
         QVERIFY(!m_view->findChild<QPushButton*>("confirmReturnButton")->isVisible());
         QTest::keyClicks(qtyInput(0), "1");
         QCOMPARE(refunded->text(), QString("100.00"));
+
+        // A new search closes the preview; the same memo opened again starts afresh.
+        type("00032");
+        QTRY_COMPARE(rowIds(m_view.get()), QStringList { "T-00032" });
+        QVERIFY(!m_view->preview());
+        tapRow("T-00032");
+        QTRY_VERIFY(m_view->preview());
+        QCOMPARE(qtyInput(0)->text(), QString());
     }
 
     // --- the return against the demo shop --------------------------------------------------------------------
