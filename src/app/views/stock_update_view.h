@@ -75,6 +75,8 @@ public:
         bool splitFollowsPaid = false;
         /// Adjust Amount re-percents the lines as Total Buy Price does.
         bool percentOnAdjust = false;
+        /// The method button ends with a drop-down arrow.
+        bool methodArrow = false;
 
         static Variant purchase();
     };
