@@ -12,6 +12,8 @@
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
 #include "sales_records/sales_return_search.h"
+#include "utils/local_session.h"
+#include "views/customers_due_view.h"
 #include "views/home_view.h"
 #include "views/sell_return_view.h"
 #include "views/widgets/item_card.h"
@@ -91,7 +93,8 @@ private slots:
         const double stockAfterSale = stock(itemId);
         const double cashBefore = methodAmount("cash");
 
-        // --- the return ---
+        // --- the return, by the cashier signed in on this computer ---
+        QVERIFY(LocalSession::saveNow(uid, "key-1", "cashier1", m_fx->demoShop.email, "session-1"));
         SellReturnView view;
         view.resize(1000, 800);
         view.show();
@@ -140,6 +143,18 @@ private slots:
         const QJsonArray person
             = m_fx->server->rows("customer_due", { { "uid", uid }, { "customer", "person" }, { "mobile", mobile } });
         QCOMPARE(person.first().toObject().value("amount").toDouble(), 0.0);
+        // The return's record is on the customer's history in Customers/Due, performed by the signed-in user.
+        {
+            CustomersDueView dues;
+            dues.resize(1000, 800);
+            dues.show();
+            QTRY_VERIFY_WITH_TIMEOUT(!dues.isLoading(), 10000);
+            dues.showCustomerRecords(person.first().toObject());
+            QTRY_VERIFY_WITH_TIMEOUT(!dues.isHistoryLoading() && !dues.historyEntries().isEmpty(), 10000);
+            const QJsonObject latest = dues.historyEntries().first();
+            QVERIFY(latest.value("record").toString().startsWith("Sell Return - Due Collect"));
+            QCOMPARE(latest.value("perform").toString(), QString("cashier1"));
+        }
 
         // The same line again: the server refuses it, nothing changes.
         QTest::keyClicks(qty, "2");

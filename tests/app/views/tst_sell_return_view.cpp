@@ -8,6 +8,7 @@
 #include "db/final_memo_db.h"
 #include "platform/preferences.h"
 #include "sales_records/sales_return_search.h"
+#include "utils/local_session.h"
 #include "views/sell_return_view.h"
 #include "views/widgets/payment_method_dialog.h"
 
@@ -405,6 +406,10 @@ private slots:
         confirm();
         QTRY_COMPARE(m_view->lastMessage(), QString("Return completed successfully."));
         QCOMPARE(calls("process_return_transaction_from_memo"), 1);
+        // The performer is the signed-in staff user.
+        for (const auto& r : m_server->callLog())
+            if (r.name == "process_return_transaction_from_memo")
+                QCOMPARE(r.args.toObject().value("p_username").toString(), QString("cashier1"));
         QStringList booked;
         for (const auto& r : m_server->callLog())
             if (r.name == "increment_client_payment_method")
@@ -466,6 +471,7 @@ private:
     {
         QVERIFY(ClientBackendFixture::startDemoShop(m_fx, m_server, m_client, m_shop));
         FinalMemoDB::close();
+        QVERIFY(LocalSession::saveNow(m_shop.uid, "key-1", "cashier1", m_shop.email, "session-1"));
         m_view = std::make_unique<SellReturnView>();
         m_view->resize(1000, 800);
         m_view->show();
