@@ -28,26 +28,12 @@ QString key(const char* name)
 /// The client sends amounts as numbers or as texts ("120.0"); both are accepted, as numeric parameters are.
 double amount(const QJsonValue& v, const QString& name)
 {
-    if (v.isUndefined() || v.isNull())
-        return 0;
-    if (v.isDouble())
-        return v.toDouble();
-    if (v.isString()) {
-        const QString text = v.toString().trimmed();
-        if (text.isEmpty())
-            return 0;
-        bool ok = false;
-        const double d = text.toDouble(&ok);
-        if (ok && std::isfinite(d))
-            return d;
-    }
-    throw Fault(400, QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(name),
-                QStringLiteral("22P02"));
+    return numericValue(v, name);
 }
 
 double amountArg(const QJsonObject& args, const char* name)
 {
-    return amount(args.value(key(name)), key(name));
+    return numericArg(args, name);
 }
 
 QString text(const QJsonObject& o, const char* name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "local_backend/local_backend.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -29,6 +31,32 @@ inline QString argTextTrimmed(const QJsonObject& args, const char* name)
     if (v.isDouble())
         return QString::number(v.toDouble(), 'g', 15);
     return {};
+}
+
+/// A numeric parameter (or a field of one): a number, or a numeric text ("120.0") as the database casts it;
+/// absent, null or blank is 0; anything else is refused as the database refuses it.
+inline double numericValue(const QJsonValue& v, const QString& name)
+{
+    if (v.isUndefined() || v.isNull())
+        return 0;
+    if (v.isDouble() && std::isfinite(v.toDouble()))
+        return v.toDouble();
+    if (v.isString()) {
+        const QString text = v.toString().trimmed();
+        if (text.isEmpty())
+            return 0;
+        bool ok = false;
+        const double d = text.toDouble(&ok);
+        if (ok && std::isfinite(d))
+            return d;
+    }
+    throw Fault(400, QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(name),
+                QStringLiteral("22P02"));
+}
+
+inline double numericArg(const QJsonObject& args, const char* name)
+{
+    return numericValue(args.value(QLatin1String(name)), QString::fromLatin1(name));
 }
 
 /// Money amounts keep two decimals, stock amounts three, halves away from zero.

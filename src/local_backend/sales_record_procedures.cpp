@@ -1,14 +1,20 @@
 #include "local_backend/sales_record_procedures.h"
 #include "local_backend/procedure_args.h"
 
+#include "local_backend/applied_keys.h"
+#include "local_backend/counter_rows.h"
 #include "local_backend/local_backend.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace localbackend {
 
@@ -100,10 +106,12 @@ QJsonValue sellHistoryMemoById(CallContext& ctx, const QJsonObject& args)
         return QJsonValue();
     QJsonArray items;
     for (const QJsonObject& r : rows) {
+        // The hosted server names a line's ids the other way round: `item_id` carries the line's history id
+        // and `history_id` the item's id. Clients swap them back when they store a downloaded memo.
         items.append(QJsonObject {
             { QStringLiteral("memo_id"), memoId },
-            { QStringLiteral("history_id"), r.value(QStringLiteral("history_id")) },
-            { QStringLiteral("item_id"), r.value(QStringLiteral("item_id")) },
+            { QStringLiteral("history_id"), r.value(QStringLiteral("item_id")) },
+            { QStringLiteral("item_id"), r.value(QStringLiteral("history_id")) },
             { QStringLiteral("name"), r.value(QStringLiteral("ans")) },
             { QStringLiteral("company"), r.value(QStringLiteral("company")) },
             { QStringLiteral("qty"), r.value(QStringLiteral("aqn")) },
@@ -132,12 +140,251 @@ QJsonValue sellHistoryMemoById(CallContext& ctx, const QJsonObject& args)
     };
 }
 
+double amount(const QJsonValue& v, const QString& name)
+{
+    return numericValue(v, name);
+}
+
+double amountArg(const QJsonObject& args, const char* name)
+{
+    return numericArg(args, name);
+}
+
+QString fieldText(const QJsonObject& o, const char* name)
+{
+    return argText(o, name);
+}
+
+QJsonArray itemList(const QJsonObject& args)
+{
+    QJsonValue v = args.value(QStringLiteral("p_items"));
+    if (v.isString())
+        v = QJsonDocument::fromJson(v.toString().toUtf8()).array();
+    if (!v.isArray())
+        throw Fault(400, QStringLiteral("p_items must be a JSON array"), QStringLiteral("22023"));
+    return v.toArray();
+}
+
+/// Return rows keep the sold line's history id followed by this mark and the return's number, so what is left
+/// of a line after earlier returns can be read back from them.
+const QString kReturnMark = QStringLiteral("/r");
+
+bool endsWithR(const QString& memoId)
+{
+    return memoId.endsWith(QLatin1Char('r'), Qt::CaseInsensitive);
+}
+
+// A return against a memo of the caller's account. The returned lines are written as rows under the memo id + "r"
+// (one per line and return), the stock goes back to the items and the dashboards' counters see the return. It
+// refuses a return memo, an unknown memo, a line that is not on the memo and any quantity above what is left of
+// its line after earlier returns; then nothing is written.
+QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
+{
+    requireAccount(ctx);
+    const QString memoId = argText(args, "p_memo_id").trimmed();
+    if (memoId.isEmpty())
+        throw Fault(400, QStringLiteral("Memo ID is required."));
+    if (endsWithR(memoId))
+        throw Fault(400, QStringLiteral("Return memo is not allowed: %1").arg(memoId));
+    const QList<QJsonObject> sold = ownRows(ctx, { { QStringLiteral("memo_id"), memoId } });
+    if (sold.isEmpty())
+        throw Fault(404, QStringLiteral("Memo not found: %1").arg(memoId));
+    const QJsonArray lines = itemList(args);
+    if (lines.isEmpty())
+        throw Fault(400, QStringLiteral("No returned items."));
+
+    const QString returnId = memoId + QLatin1Char('r');
+    const QList<QJsonObject> earlier = ownRows(ctx, { { QStringLiteral("memo_id"), returnId } });
+    QHash<QString, double> returnedBefore;
+    QSet<QString> returnNumbers;
+    for (const QJsonObject& r : earlier) {
+        const QString history = r.value(QStringLiteral("history_id")).toString();
+        const qsizetype mark = history.lastIndexOf(kReturnMark);
+        if (mark < 0)
+            continue;
+        returnedBefore[history.left(mark)] += r.value(QStringLiteral("aqn")).toDouble();
+        returnNumbers.insert(history.mid(mark + kReturnMark.size()));
+    }
+    const int number = int(returnNumbers.size()) + 1;
+
+    const QString when = argText(args, "p_date_time").trimmed();
+    QDateTime moment = QDateTime::fromString(when, Qt::ISODate);
+    if (!moment.isValid())
+        moment = QDateTime::currentDateTime();
+    const QString momentText = moment.toString(QStringLiteral("dd-MM-yyyy hh:mm AP"));
+    const QString day = moment.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString username = argText(args, "p_username").trimmed();
+
+    // Everything is read and checked before the first row is written.
+    QList<QJsonObject> rows;
+    QHash<QString, double> returningNow;
+    QHash<QString, double> stockBack;
+    double byp = 0;
+    double mrp = 0;
+    double price = 0;
+    for (const QJsonValue& v : lines) {
+        const QJsonObject line = v.toObject();
+        const QString itemId = fieldText(line, "final_item_id").trimmed();
+        const QString historyId = fieldText(line, "final_history_id").trimmed();
+        const auto match = std::find_if(sold.begin(), sold.end(), [&](const QJsonObject& r) {
+            return r.value(QStringLiteral("history_id")).toString() == historyId
+                && r.value(QStringLiteral("item_id")).toString() == itemId;
+        });
+        if (historyId.isEmpty() || match == sold.end())
+            throw Fault(400, QStringLiteral("Item is not on memo %1: %2").arg(memoId, historyId));
+        const double qty = amount(line.value(QStringLiteral("nqty")), QStringLiteral("nqty"));
+        if (!(qty > 0))
+            throw Fault(400, QStringLiteral("Return quantity must be above 0: %1").arg(historyId));
+        const double soldQty = match->value(QStringLiteral("aqn")).toDouble();
+        const double left = soldQty - returnedBefore.value(historyId) - returningNow.value(historyId);
+        // A small tolerance: quantities arrive as binary fractions such as 0.1 + 0.2.
+        if (qty - left > 1e-9) {
+            const QString name = match->value(QStringLiteral("ans")).toString();
+            throw Fault(400,
+                        QStringLiteral("Return quantity exceeds what is left of %1 on memo %2. Left: %3")
+                            .arg(name.isEmpty() ? historyId : name, memoId)
+                            .arg(round3(std::max(0.0, left))));
+        }
+        returningNow[historyId] += qty;
+        stockBack[itemId] += qty;
+        const double nbby = amount(line.value(QStringLiteral("nbby")), QStringLiteral("nbby"));
+        const double nbmp = amount(line.value(QStringLiteral("nbmp")), QStringLiteral("nbmp"));
+        const double fcsp = amount(line.value(QStringLiteral("fcsp")), QStringLiteral("fcsp"));
+        byp += nbby;
+        mrp += nbmp;
+        price += fcsp;
+        const QString itemDate = fieldText(line, "item_date").trimmed();
+        rows.append(QJsonObject {
+            { QStringLiteral("woner_uid"), ctx.uid },
+            { QStringLiteral("memo_id"), returnId },
+            { QStringLiteral("item_id"), itemId },
+            { QStringLiteral("history_id"), historyId + kReturnMark + QString::number(number) },
+            { QStringLiteral("sell_date"),
+              itemDate.isEmpty() ? match->value(QStringLiteral("sell_date")).toString() : itemDate },
+            { QStringLiteral("history_date"), day },
+            { QStringLiteral("ans"), fieldText(line, "name") },
+            { QStringLiteral("company"), fieldText(line, "company").trimmed() },
+            { QStringLiteral("date_time"), momentText },
+            { QStringLiteral("aqn"), round3(qty) },
+            { QStringLiteral("bby"), round3(nbby) },
+            { QStringLiteral("bmp"), round3(nbmp) },
+            { QStringLiteral("csp"), round3(fcsp) },
+            { QStringLiteral("snm"), username },
+            { QStringLiteral("adj_date"), argText(args, "p_memo_date").trimmed() },
+            { QStringLiteral("sub_total"), round3(amountArg(args, "p_uprice")) },
+            { QStringLiteral("disc"), round3(amountArg(args, "p_udisc")) },
+            { QStringLiteral("prev_due"), round3(amountArg(args, "p_due")) },
+            { QStringLiteral("payable"), round3(amountArg(args, "p_upay")) },
+            { QStringLiteral("paid"), round3(amountArg(args, "p_upaid")) },
+            { QStringLiteral("due"), round3(amountArg(args, "p_udue")) },
+            { QStringLiteral("mobile"), argText(args, "p_mobile").trimmed() },
+            { QStringLiteral("customer_name"), argText(args, "p_name").trimmed() },
+        });
+    }
+    const double refund = amountArg(args, "p_rd");
+
+    for (const QJsonObject& r : rows)
+        ctx.backend->insertRow(kSellHistory, r);
+    for (auto it = stockBack.constBegin(); it != stockBack.constEnd(); ++it) {
+        const QJsonObject match { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("item_id"), it.key() } };
+        const QJsonArray items = ctx.backend->rows(QStringLiteral("all_client_data"), match);
+        // An item deleted since the sale takes no stock back; the return itself still stands.
+        if (items.isEmpty())
+            continue;
+        const double stock = items.first().toObject().value(QStringLiteral("htl")).toDouble();
+        ctx.backend->updateRows(
+            QStringLiteral("all_client_data"), match,
+            { { QStringLiteral("htl"), round3(stock + it.value()) },
+              { QStringLiteral("updated_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) } });
+    }
+    const QDate today = moment.date();
+    CounterRows::addToAllPeriods(ctx, today, QStringLiteral("chartc"),
+                                 { { QStringLiteral("cnta"), round3(byp) },
+                                   { QStringLiteral("cntb"), round3(mrp) },
+                                   { QStringLiteral("cntc"), round3(price) },
+                                   { QStringLiteral("cntg"), round3(std::max(0.0, refund)) } });
+    if (refund > 0)
+        CounterRows::addToAllPeriods(ctx, today, QStringLiteral("chart_countb"), { { QStringLiteral("cnth"), 1 } });
+    CounterRows::addToAllPeriods(ctx, today, QStringLiteral("product"), { { QStringLiteral("cnta"), 1 } });
+    effect.insert(QStringLiteral("return_memo_id"), returnId);
+    return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
+                         { QStringLiteral("memo_id"), memoId },
+                         { QStringLiteral("return_memo_id"), returnId },
+                         { QStringLiteral("rows"), int(rows.size()) } };
+}
+
+// A customer's due after a return: the person's due falls by previous minus current due (the return collected
+// it) and the record text joins the customer's history.
+QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonObject&)
+{
+    requireAccount(ctx);
+    const QString mobile = argText(args, "p_mobile").trimmed();
+    if (mobile.isEmpty())
+        throw Fault(400, QStringLiteral("Mobile number is required."));
+    const QString name = argText(args, "p_customer_name").trimmed();
+    const double collected = amountArg(args, "p_previous_due") - amountArg(args, "p_current_due");
+    const QString table = QStringLiteral("customer_due");
+
+    const QJsonObject person { { QStringLiteral("uid"), ctx.uid },
+                               { QStringLiteral("customer"), QStringLiteral("person") },
+                               { QStringLiteral("mobile"), mobile } };
+    const QJsonArray persons = ctx.backend->rows(table, person);
+    double due = 0;
+    if (persons.isEmpty()) {
+        QJsonObject row = person;
+        row.insert(QStringLiteral("name"), name);
+        row.insert(QStringLiteral("amount"), 0);
+        ctx.backend->insertRow(table, row);
+    } else {
+        due = round3(persons.first().toObject().value(QStringLiteral("amount")).toDouble() - collected);
+        QJsonObject values { { QStringLiteral("amount"), due } };
+        if (!name.isEmpty())
+            values.insert(QStringLiteral("name"), name);
+        ctx.backend->updateRows(table, person, values);
+    }
+
+    const QJsonObject entry { { QStringLiteral("date"), argText(args, "p_record_date_time") },
+                              { QStringLiteral("action"), QStringLiteral("return") },
+                              { QStringLiteral("record"), argText(args, "p_record_text") },
+                              { QStringLiteral("perform"), argText(args, "p_perform_by") } };
+    const QJsonObject record { { QStringLiteral("uid"), ctx.uid },
+                               { QStringLiteral("customer"), QStringLiteral("record") },
+                               { QStringLiteral("mobile"), mobile } };
+    const QJsonArray records = ctx.backend->rows(table, record);
+    if (records.isEmpty()) {
+        QJsonObject row = record;
+        row.insert(QStringLiteral("name"), name);
+        row.insert(QStringLiteral("amount"), due);
+        row.insert(QStringLiteral("buy_hist"), QJsonArray { entry });
+        ctx.backend->insertRow(table, row);
+    } else {
+        QJsonArray history = records.first().toObject().value(QStringLiteral("buy_hist")).toArray();
+        history.append(entry);
+        QJsonObject values { { QStringLiteral("amount"), due }, { QStringLiteral("buy_hist"), history } };
+        if (!name.isEmpty())
+            values.insert(QStringLiteral("name"), name);
+        ctx.backend->updateRows(table, record, values);
+    }
+    return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
+                         { QStringLiteral("mobile"), mobile },
+                         { QStringLiteral("amount"), due } };
+}
+
 } // namespace
 
 void registerSalesRecordProcedures(LocalBackend& backend)
 {
     backend.registerRpc(QStringLiteral("get_sell_history_memos"), &sellHistoryMemos);
     backend.registerRpc(QStringLiteral("get_sell_history_memo_by_id"), &sellHistoryMemoById);
+    // Money and stock steps: applied once per idempotency key, a repeat answered as done.
+    for (const auto& [name, step] : { std::pair<QString, AppliedKeys::Step> {
+                                          QStringLiteral("process_return_transaction_from_memo"), &processReturn },
+                                      std::pair<QString, AppliedKeys::Step> {
+                                          QStringLiteral("save_customer_due_return_record"), &saveDueReturnRecord } }) {
+        backend.registerRpc(name, [name, step](CallContext& ctx, const QJsonObject& args) {
+            return AppliedKeys::runOnce(ctx, args, name, step);
+        });
+    }
 }
 
 } // namespace localbackend

@@ -1,4 +1,5 @@
 #include "sales_records/memo_archive_rules.h"
+#include "sales_records/return_figures.h"
 
 #include "backend/value_text.h"
 #include "counter/amounts.h"
@@ -554,7 +555,8 @@ FinalMemo MemoArchiveRules::fromServerMemo(const QVariantMap& header, const QJso
     }
     for (const QJsonValue& v : rawItems.toArray()) {
         if (v.isObject())
-            items.append(deriveItem(v.toObject().toVariantMap()));
+            // Stored with its final ids: the server names a line's ids the other way round.
+            items.append(deriveItem(ReturnFigures::applyFinalItemIds(v.toObject().toVariantMap(), true)));
     }
     if (items.isEmpty())
         throw FinalMemoError(QStringLiteral("No memo items found."));

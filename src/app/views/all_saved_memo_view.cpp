@@ -9,13 +9,13 @@
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "ui/nav_icons.h"
+#include "views/widgets/memo_list_parts.h"
 #include "views/widgets/memo_preview_blocks.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -29,28 +29,6 @@
 namespace {
 
 using Rules = MemoArchiveRules;
-
-/// A memo row of the list: a tap opens the memo.
-class MemoRow : public QFrame
-{
-public:
-    explicit MemoRow(std::function<void()> onTap)
-        : m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 /// The preview of one saved memo: the title bar and the four blocks in a scrolling column. Built anew for each
 /// selection; it keeps nothing the page reads.
@@ -85,12 +63,7 @@ QWidget* buildSavedMemoPreview(const QVariantMap& memo, const QList<QVariantMap>
 
 QLabel* centred(const QString& text, const QString& name)
 {
-    auto* l = new QLabel(text);
-    l->setObjectName(name);
-    l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color: #57606a; padding: 24px 8px;"));
-    return l;
+    return MemoListParts::centredMessage(text, name);
 }
 
 } // namespace
@@ -120,10 +93,7 @@ AllSavedMemoView::AllSavedMemoView(std::shared_ptr<SalesRecordsBackend> backend,
     refresh();
     m_archive->loadMemos();
     m_archive->loadShopCondition();
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_clear->setVisible(!text.trimmed().isEmpty());
-        m_archive->onSearchChanged(text);
-    });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_archive->onSearchChanged(text); });
 }
 
 AllSavedMemoView::~AllSavedMemoView()
@@ -154,13 +124,7 @@ void AllSavedMemoView::build()
     m_listBody = new QWidget;
     m_listBody->setObjectName(QStringLiteral("memoListBody"));
     // One style sheet for every row: a sheet per row costs more than the row itself.
-    m_listBody->setStyleSheet(
-        QStringLiteral("#memoRow { background: white; border: 1px solid #e1e4e8; border-radius: 6px; }"
-                       "#memoRow[selected=\"true\"] { background: #e3f2fd; border: 1px solid #90caf9; }"
-                       "#memoRowTitle { font-size: 14px; }"
-                       "#memoRow[selected=\"true\"] #memoRowTitle { font-weight: bold; }"
-                       "#memoRowDate { color: #57606a; font-size: 12px; }"
-                       "#memoRowName, #memoRowMobile { font-size: 12px; }"));
+    m_listBody->setStyleSheet(MemoListParts::rowStyleSheet());
     m_trashIcon = NavIcons::icon(QStringLiteral("trash"), QColor("#c62828"));
     m_listLayout = new QVBoxLayout(m_listBody);
     m_listLayout->setContentsMargins(0, 0, 4, 0);
@@ -194,43 +158,17 @@ void AllSavedMemoView::resizeEvent(QResizeEvent* event)
 
 QWidget* AllSavedMemoView::buildSearchBar()
 {
-    auto* bar = new QWidget;
-    auto* h = new QHBoxLayout(bar);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(6);
-    m_search = new QLineEdit;
-    m_search->setObjectName(QStringLiteral("memoSearchInput"));
-    m_search->setPlaceholderText(QStringLiteral("Search by mobile, name, memo id....)"));
-    m_search->setMinimumHeight(36);
-    m_search->addAction(NavIcons::icon(QStringLiteral("search"), QColor("#57606a")), QLineEdit::LeadingPosition);
-    h->addWidget(m_search, 1);
-    m_clear = new QToolButton;
-    m_clear->setObjectName(QStringLiteral("memoSearchClear"));
-    m_clear->setText(QStringLiteral("\u2715"));
-    m_clear->setToolTip(QStringLiteral("Clear"));
-    m_clear->setAutoRaise(true);
-    m_clear->setFixedSize(32, 36);
-    m_clear->hide();
-    h->addWidget(m_clear);
-    connect(m_clear, &QToolButton::clicked, m_search, &QLineEdit::clear);
-
-    m_refresh = new QPushButton;
-    m_refresh->setObjectName(QStringLiteral("memoRefreshButton"));
-    m_refresh->setFixedSize(48, 48);
-    m_refresh->setIcon(NavIcons::icon(QStringLiteral("refresh"), QColor("#1565c0")));
-    m_refresh->setIconSize(QSize(22, 22));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    auto* rl = new QHBoxLayout(m_refresh);
-    rl->setContentsMargins(6, 6, 6, 6);
-    m_refreshBusy = new BusyIndicator(m_refresh);
-    m_refreshBusy->hide();
-    rl->addWidget(m_refreshBusy);
+    const MemoListParts::SearchBar bar
+        = MemoListParts::searchBar(QStringLiteral("memo"), QStringLiteral("Search by mobile, name, memo id....)"));
+    m_search = bar.input;
+    m_clear = bar.clear;
+    m_refresh = bar.refresh;
+    m_refreshBusy = bar.busy;
     connect(m_refresh, &QPushButton::clicked, this, [this] {
         m_search->clear();
         m_archive->loadMemos();
     });
-    h->addWidget(m_refresh);
-    return bar;
+    return bar.bar;
 }
 
 void AllSavedMemoView::scheduleRefresh()
@@ -247,10 +185,7 @@ void AllSavedMemoView::scheduleRefresh()
 
 void AllSavedMemoView::refresh()
 {
-    const bool loading = m_archive->isLoading();
-    m_refresh->setEnabled(!loading);
-    m_refresh->setIcon(loading ? QIcon() : NavIcons::icon(QStringLiteral("refresh"), QColor("#1565c0")));
-    m_refreshBusy->setVisible(loading);
+    MemoListParts::setRefreshLoading({ nullptr, m_search, m_clear, m_refresh, m_refreshBusy }, m_archive->isLoading());
     rebuildList();
     rebuildPreview();
 }
@@ -354,7 +289,7 @@ void AllSavedMemoView::rebuildList()
 
 QWidget* AllSavedMemoView::buildRow(const QVariantMap& memo)
 {
-    auto* row = new MemoRow([this, memo] { m_archive->selectMemo(memo); });
+    auto* row = new MemoListParts::TapFrame([this, memo] { m_archive->selectMemo(memo); });
     row->setObjectName(QStringLiteral("memoRow"));
     row->setProperty("memoId", Rules::memoIdOf(memo));
     const bool selected = m_archive->isSelected(memo);
@@ -364,28 +299,7 @@ QWidget* AllSavedMemoView::buildRow(const QVariantMap& memo)
     h->setContentsMargins(10, 6, 4, 6);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    // The title is the shown memo id when the record has that field, even a blank one.
-    const QString title = memo.contains(QStringLiteral("display_memo_id"))
-        ? Rules::valueText(memo.value(QStringLiteral("display_memo_id")))
-        : Rules::valueText(memo.value(QStringLiteral("memo_id")));
-    auto* titleLabel = new QLabel(title);
-    titleLabel->setObjectName(QStringLiteral("memoRowTitle"));
-    texts->addWidget(titleLabel);
-    auto* date = new QLabel(Rules::rowDate(memo));
-    date->setObjectName(QStringLiteral("memoRowDate"));
-    texts->addWidget(date);
-    const QString name = Rules::valueText(memo.value(QStringLiteral("customer_name"))).trimmed();
-    if (!name.isEmpty()) {
-        auto* l = new QLabel(QStringLiteral("Name: ") + name);
-        l->setObjectName(QStringLiteral("memoRowName"));
-        texts->addWidget(l);
-    }
-    const QString mobile = Rules::valueText(memo.value(QStringLiteral("customer_mobile"))).trimmed();
-    if (!mobile.isEmpty()) {
-        auto* l = new QLabel(QStringLiteral("Mobile: ") + mobile);
-        l->setObjectName(QStringLiteral("memoRowMobile"));
-        texts->addWidget(l);
-    }
+    MemoListParts::addRowTexts(texts, memo);
     h->addLayout(texts, 1);
     auto* del = new QToolButton;
     del->setObjectName(QStringLiteral("memoDeleteButton"));

@@ -226,6 +226,8 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
         QVERIFY(shown->findChild<QWidget*>(expected == AppPage::dashboard2 ? "summaryViewButton" : "memoSearchInput"));
     } else if (expected == AppPage::shortExpiry) {
         QVERIFY(shown->findChild<QWidget*>("shortExpiryWindowButton"));
+    } else if (expected == AppPage::sellReturn) {
+        QVERIFY(shown->findChild<QWidget*>("returnSearchInput"));
     } else if (expected == AppPage::allInvoices || expected == AppPage::todayInvoices) {
         QVERIFY(shown->findChild<QWidget*>("invoiceRefreshButton"));
     } else if (expected == AppPage::company || expected == AppPage::otherCost) {

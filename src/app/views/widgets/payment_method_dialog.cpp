@@ -35,6 +35,7 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
     , m_payable(Amounts::cleanSale(limit))
 {
     const bool maxPaid = m_policy.limit == Policy::Limit::MaxPaid;
+    const bool refund = m_policy.limit == Policy::Limit::Refund;
     if (maxPaid) {
         m_working = split;
         const auto nonePaid = [this] {
@@ -67,7 +68,12 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
         const QString key = m.value(QStringLiteral("method_key")).toString();
         QString firstText;
         QString nameText = m.value(QStringLiteral("method_name")).toString();
-        if (maxPaid) {
+        if (refund) {
+            const bool emptySplit = split.isEmpty();
+            const double first = emptySplit ? (key.compare(kCash, Qt::CaseInsensitive) == 0 ? paidAmount : 0)
+                                            : PaymentSplitService::amountOf(split, key).value_or(0);
+            firstText = Amounts::numberText(Amounts::cleanSale(first));
+        } else if (maxPaid) {
             const double a = PaymentSplitService::amountOf(m_working, key).value_or(0);
             firstText = a > 0 ? Amounts::numberText(a) : QString();
             if (nameText.isEmpty())
@@ -86,7 +92,11 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
         input->setAlignment(Qt::AlignRight);
         input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         input->setMaximumWidth(140);
-        if (maxPaid) {
+        if (refund) {
+            input->setFixedSize(110, 34);
+            const int index = r;
+            connect(input, &QLineEdit::textEdited, this, [this, index] { onRefundEdited(index); });
+        } else if (maxPaid) {
             const int index = r;
             connect(input, &QLineEdit::textChanged, this, [this, index] { onMaxPaidEdited(index); });
         } else {
@@ -103,7 +113,9 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
     line->setFrameShape(QFrame::HLine);
     layout->addWidget(line);
 
-    if (maxPaid)
+    if (refund)
+        buildRefundTotals(layout);
+    else if (maxPaid)
         buildMaxPaidTotals(layout);
     else
         buildMemoTotals(layout);
@@ -175,6 +187,60 @@ void PaymentMethodDialog::buildMaxPaidTotals(QVBoxLayout* layout)
                                      : QStringLiteral("Payment total must match Paid Amount."));
 }
 
+void PaymentMethodDialog::buildRefundTotals(QVBoxLayout* layout)
+{
+    auto* totals = new QFormLayout;
+    m_payableValue = new QLabel(QString::number(Amounts::cleanSale(m_policy.refundable), 'f', 2));
+    m_payableValue->setObjectName(QStringLiteral("dialogRefundable"));
+    m_paidValue = new QLabel;
+    m_paidValue->setObjectName(QStringLiteral("dialogRefunded"));
+    for (QLabel* l : { m_payableValue, m_paidValue }) {
+        l->setAlignment(Qt::AlignRight);
+        l->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    }
+    auto* refundable = new QLabel(QStringLiteral("Refundable:"));
+    auto* refunded = new QLabel(QStringLiteral("Refunded:"));
+    for (QLabel* l : { refundable, refunded })
+        l->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    totals->addRow(refundable, m_payableValue);
+    totals->addRow(refunded, m_paidValue);
+    layout->addLayout(totals);
+    addWarning(layout,
+               QStringLiteral("Refunded amount exceeds refundable amount.\nCurrent due cannot be collected in full."));
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setStyleSheet(QStringLiteral("color: #c62828; border-top: 1px solid #c62828; padding-top: 4px;"));
+}
+
+double PaymentMethodDialog::refundFieldTotal(int skip) const
+{
+    double sum = 0;
+    for (int i = 0; i < m_inputs.size(); ++i) {
+        if (i == skip)
+            continue;
+        const double v = Amounts::cleanSale(Amounts::parseOr(m_inputs.at(i)->text(), 0.0));
+        if (v > 0)
+            sum = Amounts::cleanSale(sum + v);
+    }
+    return sum;
+}
+
+void PaymentMethodDialog::onRefundEdited(int index)
+{
+    QLineEdit* input = m_inputs.at(index);
+    const double v = Amounts::cleanSale(Amounts::parseOr(input->text(), 0.0));
+    const double cap = std::max(Amounts::cleanSale(m_payable - refundFieldTotal(index)), 0.0);
+    if (v > cap) {
+        const QString capText = Amounts::numberText(cap);
+        const QSignalBlocker quiet(input);
+        input->setText(capText);
+        input->setCursorPosition(int(capText.size()));
+    }
+    const double t = total();
+    if (!(t > m_payable))
+        emit refundTyped(t);
+    recompute();
+}
+
 void PaymentMethodDialog::addWarning(QVBoxLayout* layout, const QString& text)
 {
     m_error = new QLabel(text);
@@ -231,6 +297,13 @@ void PaymentMethodDialog::onMaxPaidEdited(int index)
 
 PaymentSplit PaymentMethodDialog::split() const
 {
+    if (m_policy.limit == Policy::Limit::Refund) {
+        PaymentSplit out;
+        for (int i = 0; i < m_methods.size(); ++i)
+            out.append({ m_methods.at(i).value(QStringLiteral("method_key")).toString(),
+                         Amounts::cleanSale(Amounts::parseOr(m_inputs.at(i)->text(), 0.0)) });
+        return out;
+    }
     if (m_policy.limit == Policy::Limit::MaxPaid) {
         PaymentSplit out = m_working;
         for (auto& entry : out)
@@ -246,6 +319,8 @@ PaymentSplit PaymentMethodDialog::split() const
 
 double PaymentMethodDialog::total() const
 {
+    if (m_policy.limit == Policy::Limit::Refund)
+        return refundFieldTotal(-1);
     if (m_policy.limit == Policy::Limit::MaxPaid) {
         double sum = 0;
         for (const auto& entry : m_working)
@@ -261,6 +336,8 @@ double PaymentMethodDialog::total() const
 bool PaymentMethodDialog::canAccept() const
 {
     const double t = total();
+    if (m_policy.limit == Policy::Limit::Refund)
+        return std::isfinite(t) && !(t > m_payable);
     if (m_policy.limit == Policy::Limit::MaxPaid)
         return std::isfinite(t) && !(t > m_payable + kSlack);
     return std::isfinite(t) && t <= m_payable;
@@ -269,6 +346,11 @@ bool PaymentMethodDialog::canAccept() const
 void PaymentMethodDialog::recompute()
 {
     const double t = total();
+    if (m_policy.limit == Policy::Limit::Refund) {
+        m_paidValue->setText(QString::number(t, 'f', 2));
+        m_error->setVisible(t > Amounts::cleanSale(m_policy.refundable));
+        return;
+    }
     if (m_policy.limit == Policy::Limit::MaxPaid) {
         m_paidValue->setText(QString::number(t, 'f', m_policy.returnTotals ? 2 : 3));
         if (m_dueValue)

@@ -29,16 +29,25 @@ public:
             /// "Payment Total:" and "Max Paid Amount:" under them, with a warning (only a warning) while the total
             /// differs from the limit; OK refuses a total above the limit + 0.0005.
             MaxPaid,
+            /// The refund of a sales return, limited by the return price: while the split is empty "cash" starts
+            /// with the refunded amount and the others with 0, else each method with its amount in the split;
+            /// each field is lowered while typing to the return price minus the others; "Refundable:" and
+            /// "Refunded:" under them, with a warning while the total is above the refundable; OK refuses a total
+            /// above the return price. The split is every method's amount, zeros included.
+            Refund,
         };
         Limit limit = Limit::Payable;
         /// MaxPaid for the money a return receives: the totals with 2 decimals and "Due:" (the limit minus the
         /// total) under them, an input capped at 0 is emptied, and the warning comes only for a total above the
         /// limit (a total below it leaves a due).
         bool returnTotals = false;
+        /// Refund: the refundable amount the warning compares with.
+        double refundable = 0;
 
         static Policy memo() { return {}; }
         static Policy maxPaid() { return { Limit::MaxPaid }; }
         static Policy moneyReceived() { return { Limit::MaxPaid, true }; }
+        static Policy refund(double refundable) { return { Limit::Refund, false, refundable }; }
     };
 
     /// The memo's dialog (Policy::memo()).
@@ -55,7 +64,14 @@ public:
     double total() const;
     bool canAccept() const;
 
+signals:
+    /// Refund: the total while typing, when it is not above the return price.
+    void refundTyped(double total);
+
 private:
+    void buildRefundTotals(class QVBoxLayout* layout);
+    void onRefundEdited(int index);
+    double refundFieldTotal(int skip) const;
     void buildMemoTotals(class QVBoxLayout* layout);
     void buildMaxPaidTotals(class QVBoxLayout* layout);
     void addWarning(class QVBoxLayout* layout, const QString& text);

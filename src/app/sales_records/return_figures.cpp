@@ -1,0 +1,258 @@
+#include "sales_records/return_figures.h"
+
+#include "counter/amounts.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString textOf(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 17);
+    return v.toString();
+}
+
+QString field(const QVariantMap& m, const char* key)
+{
+    return textOf(m.value(QString::fromLatin1(key)));
+}
+
+QString firstNonEmpty(const QVariantMap& m, std::initializer_list<const char*> keys)
+{
+    for (const char* k : keys) {
+        const QString v = field(m, k).trimmed();
+        if (!v.isEmpty())
+            return v;
+    }
+    return {};
+}
+
+QString money(double v)
+{
+    return QString::number(Amounts::cleanSale(v), 'f', 2);
+}
+
+} // namespace
+
+double ReturnFigures::number(const QVariant& value)
+{
+    bool ok = false;
+    const double d = textOf(value).trimmed().toDouble(&ok);
+    return ok && std::isfinite(d) ? d : 0;
+}
+
+double ReturnFigures::quantity(const QString& text)
+{
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(d) && d > 0 ? d : 0;
+}
+
+double ReturnFigures::returnQuantity(const Entry& entry, int index)
+{
+    if (index < 0 || index >= entry.quantities.size() || index >= entry.lines.size())
+        return 0;
+    const double typed = quantity(entry.quantities.at(index));
+    const double sold = number(entry.lines.at(index).value(QStringLiteral("qty")));
+    // No more comes back than was sold on the line.
+    return sold > 0 ? std::min(typed, sold) : typed;
+}
+
+bool ReturnFigures::isReturned(const Entry& entry, int index)
+{
+    return number(entry.lines.value(index).value(QStringLiteral("qty"))) > 0 && returnQuantity(entry, index) > 0;
+}
+
+double ReturnFigures::returnPrice(const Entry& entry)
+{
+    double r = 0;
+    for (int i = 0; i < entry.lines.size(); ++i) {
+        if (!isReturned(entry, i))
+            continue;
+        const QVariantMap& line = entry.lines.at(i);
+        r += number(line.value(QStringLiteral("csp"))) / number(line.value(QStringLiteral("qty")))
+            * returnQuantity(entry, i);
+    }
+    return r;
+}
+
+double ReturnFigures::refundable(double returnPrice, double due)
+{
+    return returnPrice > 0 && returnPrice >= due ? returnPrice - due : 0;
+}
+
+double ReturnFigures::newDue(double returnPrice, double due, double refunded)
+{
+    const double nd = returnPrice >= due ? refunded - refundable(returnPrice, due) : due - returnPrice + refunded;
+    return std::max(nd, 0.0);
+}
+
+ReturnFigures::Figures ReturnFigures::compute(const Entry& entry)
+{
+    Figures f;
+    f.returnPrice = returnPrice(entry);
+    f.currentDue = number(entry.memo.value(QStringLiteral("current_due")));
+    f.refundable = refundable(f.returnPrice, f.currentDue);
+    f.refunded = entry.refunded;
+    for (int i = 0; i < entry.lines.size(); ++i)
+        f.returnedCount += isReturned(entry, i) ? 1 : 0;
+    f.newDue = newDue(f.returnPrice, f.currentDue, f.refunded);
+    const bool keptInShop = f.refundable > f.refunded;
+    f.dueCollect = std::max(keptInShop ? f.currentDue : f.currentDue - f.newDue, 0.0);
+    f.finalReturnPrice = keptInShop ? f.refunded + f.currentDue : f.returnPrice;
+
+    // The refund as the line prices see it: the field's text while the refund was last reset to this F,
+    // otherwise F itself (no line is lowered).
+    double seen = f.refundable;
+    if (entry.lastRefundable && *entry.lastRefundable == f.refundable) {
+        bool ok = false;
+        const double typed = entry.refundedText.trimmed().toDouble(&ok);
+        seen = ok && std::isfinite(typed) ? typed : entry.refunded;
+    }
+    const double lowerEach = f.refundable > seen && f.returnedCount >= 1 ? (f.refundable - seen) / f.returnedCount : 0;
+
+    for (int i = 0; i < entry.lines.size(); ++i) {
+        if (!isReturned(entry, i))
+            continue;
+        const QVariantMap& line = entry.lines.at(i);
+        const double qty = number(line.value(QStringLiteral("qty")));
+        const double rq = returnQuantity(entry, i);
+        const auto share = [&](const char* key) { return number(line.value(QString::fromLatin1(key))) / qty * rq; };
+        QString date = field(line, "sell_date");
+        if (date.isEmpty())
+            date = field(line, "item_date");
+        QJsonObject returned;
+        returned.insert(QStringLiteral("final_item_id"), field(line, "final_item_id").trimmed());
+        returned.insert(QStringLiteral("final_history_id"), field(line, "final_history_id").trimmed());
+        returned.insert(QStringLiteral("name"), field(line, "name"));
+        returned.insert(QStringLiteral("item_date"), date);
+        returned.insert(QStringLiteral("company"), field(line, "company").trimmed());
+        returned.insert(QStringLiteral("nqty"), rq);
+        returned.insert(QStringLiteral("nbby"), share("bby"));
+        returned.insert(QStringLiteral("nbmp"), share("bmp"));
+        returned.insert(QStringLiteral("fcsp"), share("csp") - lowerEach);
+        returned.insert(QStringLiteral("ndisc"), share("disc"));
+        f.returnedLines.append(returned);
+        f.totalBuyPrice += share("bby");
+        f.totalMrp += share("bmp");
+        f.lineDiscount += share("disc");
+        if (f.memoDate.isEmpty())
+            f.memoDate = date.trimmed();
+    }
+    return f;
+}
+
+QString ReturnFigures::memoId(const QVariantMap& memo)
+{
+    return field(memo, "memo_id").trimmed();
+}
+
+QString ReturnFigures::customerMobile(const QVariantMap& memo)
+{
+    return firstNonEmpty(memo, { "customer_mobile", "mobile" });
+}
+
+QString ReturnFigures::customerName(const QVariantMap& memo)
+{
+    return firstNonEmpty(memo, { "customer_name", "name" });
+}
+
+QJsonObject ReturnFigures::transactionArgs(const Entry& entry, const Figures& f, const QString& userName,
+                                           const QDateTime& now)
+{
+    const QString id = memoId(entry.memo);
+    if (id.isEmpty())
+        throw Refusal("Memo ID not found.");
+    if (f.returnedLines.isEmpty())
+        throw Refusal("Please enter Return Qty for at least one item.");
+    if (f.memoDate.isEmpty())
+        throw Refusal("Memo date not found from item sell_date.");
+    // The split dialog refuses a refund above the return price; a refund typed into the field is held to it here.
+    if (Amounts::cleanSale(f.refunded) > Amounts::cleanSale(f.returnPrice))
+        throw Refusal("Refunded amount cannot exceed the return price.");
+    const auto memoNumber = [&](const char* key) { return number(entry.memo.value(QString::fromLatin1(key))); };
+    QJsonObject a;
+    a.insert(QStringLiteral("p_memo_id"), id);
+    a.insert(QStringLiteral("p_items"), f.returnedLines);
+    a.insert(QStringLiteral("p_tnbby"), f.totalBuyPrice);
+    a.insert(QStringLiteral("p_tnbmp"), f.totalMrp);
+    a.insert(QStringLiteral("p_rf"), f.refundable);
+    a.insert(QStringLiteral("p_rd"), f.refunded);
+    a.insert(QStringLiteral("p_uprice"), memoNumber("total_price") - f.finalReturnPrice - f.lineDiscount);
+    a.insert(QStringLiteral("p_udisc"), memoNumber("discount") - f.lineDiscount);
+    a.insert(QStringLiteral("p_upay"), memoNumber("payable") - f.finalReturnPrice);
+    a.insert(QStringLiteral("p_upaid"), memoNumber("paid") - f.finalReturnPrice);
+    a.insert(QStringLiteral("p_udue"), memoNumber("current_due") - f.dueCollect);
+    a.insert(QStringLiteral("p_final_return_price"), f.finalReturnPrice);
+    a.insert(QStringLiteral("p_ndisc"), f.lineDiscount);
+    a.insert(QStringLiteral("p_due"), f.currentDue);
+    a.insert(QStringLiteral("p_due_collect"), f.dueCollect);
+    a.insert(QStringLiteral("p_new_due"), f.newDue);
+    a.insert(QStringLiteral("p_username"), userName);
+    a.insert(QStringLiteral("p_memo_date"), f.memoDate);
+    a.insert(QStringLiteral("p_mobile"), customerMobile(entry.memo));
+    a.insert(QStringLiteral("p_name"), customerName(entry.memo));
+    a.insert(QStringLiteral("p_date_time"), now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+    return a;
+}
+
+QString ReturnFigures::dueRecordText(const Entry& entry, const Figures& f)
+{
+    QString t;
+    t += QStringLiteral("Sell Return - Due Collect\n");
+    t += QStringLiteral("Memo ID: ") + memoId(entry.memo) + QLatin1Char('\n');
+    t += QLatin1Char('\n');
+    t += QStringLiteral("Returned Items:\n");
+    bool any = false;
+    for (int i = 0; i < entry.lines.size(); ++i) {
+        if (!isReturned(entry, i))
+            continue;
+        any = true;
+        const QString name = firstNonEmpty(entry.lines.at(i), { "item_name", "name", "ans", "item" });
+        const QString qty = QString::number(returnQuantity(entry, i), 'f', 2);
+        t += (name.isEmpty() ? QStringLiteral("Item: Unknown") : name) + QStringLiteral(" | Qty: ") + qty
+            + QLatin1Char('\n');
+    }
+    if (!any)
+        t += QStringLiteral("No returned item\n");
+    t += QLatin1Char('\n');
+    t += QStringLiteral("Return Price: ") + money(f.finalReturnPrice) + QLatin1Char('\n');
+    t += QStringLiteral("Refundable: ") + money(f.refundable) + QLatin1Char('\n');
+    t += QStringLiteral("Refunded: ") + money(f.refunded) + QLatin1Char('\n');
+    t += QStringLiteral("New Due: ") + money(f.newDue) + QLatin1Char('\n');
+    t += QStringLiteral("Due Collect: ") + money(f.dueCollect) + QLatin1Char('\n');
+    return t;
+}
+
+QJsonObject ReturnFigures::dueRecordArgs(const Entry& entry, const Figures& f, const QString& userName,
+                                         const QDateTime& now)
+{
+    QJsonObject a;
+    a.insert(QStringLiteral("p_mobile"), customerMobile(entry.memo));
+    a.insert(QStringLiteral("p_customer_name"), customerName(entry.memo));
+    a.insert(QStringLiteral("p_previous_due"), Amounts::cleanSale(f.currentDue));
+    a.insert(QStringLiteral("p_current_due"), Amounts::cleanSale(f.newDue));
+    a.insert(QStringLiteral("p_record_text"), dueRecordText(entry, f));
+    a.insert(QStringLiteral("p_perform_by"), userName);
+    a.insert(QStringLiteral("p_record_date_time"), QLocale::c().toString(now, QStringLiteral("yyyy-MM-dd / hh:mm AP")));
+    return a;
+}
+
+QVariantMap ReturnFigures::applyFinalItemIds(QVariantMap line, bool fromServer)
+{
+    const QString finalItem = QStringLiteral("final_item_id");
+    const QString finalHistory = QStringLiteral("final_history_id");
+    if (!field(line, "final_item_id").trimmed().isEmpty() || !field(line, "final_history_id").trimmed().isEmpty())
+        return line;
+    const QString itemId = field(line, "item_id").trimmed();
+    const QString historyId = field(line, "history_id").trimmed();
+    line.insert(finalItem, fromServer ? historyId : itemId);
+    line.insert(finalHistory, fromServer ? itemId : historyId);
+    return line;
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core_export.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+#include <stdexcept>
+
+/// The money rules of a sales return against a saved memo. R, the return price of the goods that come back,
+/// first settles the customer's due on the memo (D); F is what is left for the customer in cash. Refunding less
+/// than F keeps the difference in the shop and lowers the returned lines' prices in equal shares; refunding more
+/// leaves the customer owing the excess as the new due.
+class CORVANTA_CORE_EXPORT ReturnFigures
+{
+public:
+    /// A refusal before anything is sent; its message is shown after "Exception: ".
+    class Refusal : public std::runtime_error
+    {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    /// What the return entry holds.
+    struct Entry
+    {
+        QVariantMap memo; // the final memo record
+        QList<QVariantMap> lines; // its lines, in memo order
+        QStringList quantities; // the return quantity text per line position; a missing one is none
+        double refunded = 0; // P
+        QString refundedText; // the Refunded field
+        std::optional<double> lastRefundable; // the F the refund was last reset to
+    };
+
+    struct Figures
+    {
+        double returnPrice = 0; // R
+        double currentDue = 0; // D
+        double refundable = 0; // F
+        double refunded = 0; // P
+        int returnedCount = 0; // N: only the returned lines
+        double newDue = 0; // ND
+        double dueCollect = 0; // DC
+        double finalReturnPrice = 0; // FR
+        double lineDiscount = 0; // the returned lines' share of the line discounts
+        QJsonArray returnedLines; // final_item_id ... ndisc, one per returned line
+        double totalBuyPrice = 0; // sum of nbby
+        double totalMrp = 0; // sum of nbmp
+        QString memoDate; // the first returned line's date, trimmed; empty when none has one
+    };
+
+    /// A memo's or a line's number: its text read as a decimal, 0 when absent or not a number.
+    static double number(const QVariant& value);
+    /// A return quantity field's text: trimmed and read as a decimal, 0 when empty or not a number.
+    static double quantity(const QString& text);
+    /// The line's return quantity: the field's value, never above the line's sold `qty`.
+    static double returnQuantity(const Entry& entry, int index);
+    /// Whether the line comes back: its `qty` and its return quantity are above 0.
+    static bool isReturned(const Entry& entry, int index);
+
+    /// R alone (the pane switches on it).
+    static double returnPrice(const Entry& entry);
+    /// F of a return price and a due.
+    static double refundable(double returnPrice, double due);
+    /// ND of the return price, due and refund.
+    static double newDue(double returnPrice, double due, double refunded);
+    static Figures compute(const Entry& entry);
+
+    static QString memoId(const QVariantMap& memo);
+    /// `customer_mobile`, else `mobile`, trimmed.
+    static QString customerMobile(const QVariantMap& memo);
+    /// `customer_name`, else `name`, trimmed.
+    static QString customerName(const QVariantMap& memo);
+
+    /// The arguments of `process_return_transaction_from_memo`. Refuses a blank memo id ("Memo ID not found."),
+    /// an entry without a returned line ("Please enter Return Qty for at least one item."), returned lines
+    /// without a date ("Memo date not found from item sell_date.") and a refund above the return price.
+    static QJsonObject transactionArgs(const Entry& entry, const Figures& f, const QString& userName,
+                                       const QDateTime& now);
+    /// The customer's due record text: eleven parts, each line ending with a line break.
+    static QString dueRecordText(const Entry& entry, const Figures& f);
+    /// The arguments of `save_customer_due_return_record`.
+    static QJsonObject dueRecordArgs(const Entry& entry, const Figures& f, const QString& userName,
+                                     const QDateTime& now);
+
+    /// The ids a line is returned under. A counter line keeps its own; the hosted server names a line's ids the
+    /// other way round, so a line downloaded from it has them swapped. A line that already has final ids keeps
+    /// them.
+    static QVariantMap applyFinalItemIds(QVariantMap line, bool fromServer);
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core_export.h"
+#include "utils/latest_request.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+#include <qcorotask.h>
+
+class SalesRecordsBackend;
+
+/// The memo search of the sales return screen: the memos of this computer whose id contains the query (3
+/// characters or more) are listed at once; the server's memos that match and have no local copy are downloaded
+/// one after another in the background, stored and added to the list while the search is still the current one.
+/// Return memos are never listed or opened. Owned by the page; every step that resumes after an await checks
+/// that it still exists and that its search is still the latest.
+class CORVANTA_CORE_EXPORT SalesReturnSearch : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kMinQuery = 3;
+
+    explicit SalesReturnSearch(SalesRecordsBackend& backend, QObject* parent = nullptr);
+
+    const QList<QVariantMap>& foundMemos() const { return m_found; }
+    const QList<QVariantMap>& shownMemos() const { return m_shown; }
+    const std::optional<QVariantMap>& selectedMemo() const { return m_selected; }
+    const QList<QVariantMap>& selectedLines() const { return m_selectedLines; }
+    bool isLoading() const { return m_loading; }
+    QString query() const { return m_query; }
+    /// Whether background downloads of the current search are still running.
+    bool isDownloading() const { return m_backgroundRuns > 0; }
+    QString shopInfo() const { return m_shopInfo; }
+    QString conditionText() const { return m_condition; }
+
+    /// Every change of the search field: a query of 3 characters or more starts a search, a shorter one drops
+    /// every running search and empties the list.
+    void onSearchChanged(const QString& text);
+    /// The local part of a search; starts the background part.
+    QCoro::Task<> searchMemos(QString query);
+    /// Opens a memo from the local store into the preview; a failure keeps the previous selection.
+    QCoro::Task<> selectMemo(QVariantMap memo);
+    QCoro::Task<> loadShopCondition();
+    /// Downloads one server memo and stores it; answers the record built (also when storing failed).
+    QCoro::Task<QVariantMap> prepareDatabaseMemoForLocal(QVariantMap header);
+
+signals:
+    void changed();
+    /// A message for the user ("Failed to open memo: ...").
+    void notice(const QString& text, bool isError);
+
+private:
+    QCoro::Task<> loadMissingDatabaseMemosInBackground(QString uid, QSet<QString> localIds, quint64 number,
+                                                       QString query);
+
+    SalesRecordsBackend& m_backend;
+    LatestRequest m_searches;
+    QList<QVariantMap> m_found;
+    QList<QVariantMap> m_shown;
+    std::optional<QVariantMap> m_selected;
+    QList<QVariantMap> m_selectedLines;
+    bool m_loading = false;
+    QString m_query;
+    QSet<QString> m_downloading;
+    int m_backgroundRuns = 0;
+    QString m_shopInfo;
+    QString m_condition;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core_export.h"
+#include "counter/payment_split_service.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include <qcorotask.h>
+
+#include "money/money_action.h"
+
+/// The backend steps of one sales return, run as a money action: the return itself
+/// (`process_return_transaction_from_memo`), the customer's due record (`save_customer_due_return_record`) when
+/// the return collects a due, and the refund booked negative on the payment methods, dated today. Once the return
+/// went through it stands: a failed due record or booking is reported, and a retry of the same action repeats
+/// only what failed.
+class CORVANTA_CORE_EXPORT SalesReturnTransaction
+{
+public:
+    static inline const QString kReturnStep = QStringLiteral("return");
+    static inline const QString kDueStep = QStringLiteral("due");
+    static inline const QString kNoMobile
+        = QStringLiteral("Must keep record for due. Input mobile number to print and keep record.");
+
+    struct Request
+    {
+        QJsonObject returnArgs;
+        /// The due record's arguments when the return collects a due (DC > 0).
+        std::optional<QJsonObject> dueArgs;
+        /// The return price: no booking goes above it.
+        double returnPrice = 0;
+    };
+
+    /// What did not go through after the return itself did.
+    struct Outcome
+    {
+        /// Not retried: the memo has no customer mobile to keep the due record under.
+        QString dueRefused;
+        QString dueError;
+        QString bookingError;
+        bool incomplete() const { return !dueError.isEmpty() || !bookingError.isEmpty(); }
+    };
+
+    /// Raised by the action's body when the return went through but a later step failed; the action keeps its
+    /// record, so a retry continues with the failed steps.
+    class Incomplete : public std::runtime_error
+    {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    /// The body of the money action. The refund and its split are the action's captured total and amounts.
+    static MoneyAction::Body body(Request request, std::shared_ptr<Outcome> outcome);
+};

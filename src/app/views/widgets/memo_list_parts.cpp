@@ -1,0 +1,126 @@
+#include "views/widgets/memo_list_parts.h"
+
+#include "sales_records/memo_archive_rules.h"
+#include "ui/common/busy_indicator.h"
+#include "ui/nav_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace MemoListParts {
+
+using Rules = MemoArchiveRules;
+
+TapFrame::TapFrame(std::function<void()> onTap)
+    : m_onTap(std::move(onTap))
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TapFrame::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+        m_onTap();
+    QFrame::mouseReleaseEvent(event);
+}
+
+QLabel* centredMessage(const QString& text, const QString& objectName)
+{
+    auto* l = new QLabel(text);
+    l->setObjectName(objectName);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    l->setStyleSheet(QStringLiteral("color: #57606a; padding: 24px 8px;"));
+    return l;
+}
+
+void addRowTexts(QVBoxLayout* texts, const QVariantMap& memo)
+{
+    const QString title = memo.contains(QStringLiteral("display_memo_id"))
+        ? Rules::valueText(memo.value(QStringLiteral("display_memo_id")))
+        : Rules::valueText(memo.value(QStringLiteral("memo_id")));
+    auto* titleLabel = new QLabel(title);
+    titleLabel->setObjectName(QStringLiteral("memoRowTitle"));
+    texts->addWidget(titleLabel);
+    auto* date = new QLabel(Rules::rowDate(memo));
+    date->setObjectName(QStringLiteral("memoRowDate"));
+    texts->addWidget(date);
+    const QString name = Rules::valueText(memo.value(QStringLiteral("customer_name"))).trimmed();
+    if (!name.isEmpty()) {
+        auto* l = new QLabel(QStringLiteral("Name: ") + name);
+        l->setObjectName(QStringLiteral("memoRowName"));
+        texts->addWidget(l);
+    }
+    const QString mobile = Rules::valueText(memo.value(QStringLiteral("customer_mobile"))).trimmed();
+    if (!mobile.isEmpty()) {
+        auto* l = new QLabel(QStringLiteral("Mobile: ") + mobile);
+        l->setObjectName(QStringLiteral("memoRowMobile"));
+        texts->addWidget(l);
+    }
+}
+
+QString rowStyleSheet()
+{
+    return QStringLiteral("#memoRow { background: white; border: 1px solid #e1e4e8; border-radius: 6px; }"
+                          "#memoRow[selected=\"true\"] { background: #e3f2fd; border: 1px solid #90caf9; }"
+                          "#memoRowTitle { font-size: 14px; }"
+                          "#memoRow[selected=\"true\"] #memoRowTitle { font-weight: bold; }"
+                          "#memoRowDate { color: #57606a; font-size: 12px; }"
+                          "#memoRowName, #memoRowMobile { font-size: 12px; }");
+}
+
+SearchBar searchBar(const QString& prefix, const QString& hint)
+{
+    SearchBar s;
+    s.bar = new QWidget;
+    auto* h = new QHBoxLayout(s.bar);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    s.input = new QLineEdit;
+    s.input->setObjectName(prefix + QStringLiteral("SearchInput"));
+    s.input->setPlaceholderText(hint);
+    s.input->setMinimumHeight(36);
+    s.input->addAction(NavIcons::icon(QStringLiteral("search"), QColor("#57606a")), QLineEdit::LeadingPosition);
+    h->addWidget(s.input, 1);
+    s.clear = new QToolButton;
+    s.clear->setObjectName(prefix + QStringLiteral("SearchClear"));
+    s.clear->setText(QStringLiteral("\u2715"));
+    s.clear->setToolTip(QStringLiteral("Clear"));
+    s.clear->setAutoRaise(true);
+    s.clear->setFixedSize(32, 36);
+    s.clear->hide();
+    h->addWidget(s.clear);
+    QObject::connect(s.clear, &QToolButton::clicked, s.input, &QLineEdit::clear);
+    QObject::connect(s.input, &QLineEdit::textChanged, s.clear,
+                     [clear = s.clear](const QString& text) { clear->setVisible(!text.trimmed().isEmpty()); });
+
+    s.refresh = new QPushButton;
+    s.refresh->setObjectName(prefix + QStringLiteral("RefreshButton"));
+    s.refresh->setFixedSize(48, 48);
+    s.refresh->setIconSize(QSize(22, 22));
+    s.refresh->setToolTip(QStringLiteral("Refresh"));
+    auto* rl = new QHBoxLayout(s.refresh);
+    rl->setContentsMargins(6, 6, 6, 6);
+    s.busy = new BusyIndicator(s.refresh);
+    s.busy->hide();
+    rl->addWidget(s.busy);
+    h->addWidget(s.refresh);
+    setRefreshLoading(s, false);
+    return s;
+}
+
+void setRefreshLoading(const SearchBar& bar, bool loading)
+{
+    bar.refresh->setEnabled(!loading);
+    bar.refresh->setIcon(loading ? QIcon() : NavIcons::icon(QStringLiteral("refresh"), QColor("#1565c0")));
+    bar.busy->setVisible(loading);
+}
+
+} // namespace MemoListParts

@@ -1,0 +1,278 @@
+// The money rules of a sales return: every figure, the returned lines, the corrected memo totals and the due
+// record text.
+
+#include "sales_records/memo_archive_rules.h"
+#include "sales_records/return_figures.h"
+
+#include <QtTest>
+
+namespace {
+
+using Entry = ReturnFigures::Entry;
+
+/// One line of qty 2 whose whole price is `csp` (buy 150 and MRP csp + 20 for the two), the memo's due `due`.
+Entry oneLine(double due, double csp, const QString& returnQty)
+{
+    Entry e;
+    e.memo = { { "memo_id", " M-00001 " }, { "total_price", 500 }, { "discount", 20 },
+               { "payable", 480 },         { "paid", 480 },        { "current_due", due },
+               { "customer_mobile", "" },  { "mobile", "01711" },  { "customer_name", "Rahim" } };
+    e.lines << MemoArchiveRules::deriveItem({ { "item_id", "napa" },
+                                              { "history_id", "h1" },
+                                              { "name", "Napa" },
+                                              { "company", " Beximco " },
+                                              { "sell_date", "2025-03-04" },
+                                              { "qty", 2 },
+                                              { "up", (csp + 20) / 2 },
+                                              { "tp", csp + 20 },
+                                              { "bby", 150 },
+                                              { "bmp", csp + 20 },
+                                              { "csp", csp } });
+    e.lines[0] = ReturnFigures::applyFinalItemIds(e.lines[0], false);
+    e.quantities << returnQty;
+    return e;
+}
+
+/// The refund as the summary leaves it: reset to F, then typed (a negative `typed` keeps F).
+void settle(Entry& e, double typed)
+{
+    const ReturnFigures::Figures first = ReturnFigures::compute(e);
+    e.lastRefundable = first.refundable;
+    e.refunded = typed < 0 ? first.refundable : typed;
+    e.refundedText = QString::number(e.refunded, 'f', 2);
+}
+
+} // namespace
+
+class TstReturnFigures : public QObject
+{
+    Q_OBJECT
+private slots:
+    void figures_data()
+    {
+        QTest::addColumn<double>("due");
+        QTest::addColumn<double>("csp");
+        QTest::addColumn<double>("refund"); // below 0: left at the refundable
+        QTest::addColumn<double>("R");
+        QTest::addColumn<double>("F");
+        QTest::addColumn<double>("ND");
+        QTest::addColumn<double>("DC");
+        QTest::addColumn<double>("FR");
+        QTest::addColumn<double>("fcsp");
+        QTest::newRow("due 0, refund left at F")
+            << 0.0 << 200.0 << -1.0 << 100.0 << 100.0 << 0.0 << 0.0 << 100.0 << 100.0;
+        QTest::newRow("refund 80") << 0.0 << 200.0 << 80.0 << 100.0 << 100.0 << 0.0 << 0.0 << 80.0 << 80.0;
+        QTest::newRow("due 500, nothing refunded")
+            << 500.0 << 400.0 << 0.0 << 200.0 << 0.0 << 300.0 << 200.0 << 200.0 << 200.0;
+        QTest::newRow("due 500, refund 50")
+            << 500.0 << 400.0 << 50.0 << 200.0 << 0.0 << 350.0 << 150.0 << 200.0 << 200.0;
+        QTest::newRow("due 100, R 300, refund 200")
+            << 100.0 << 600.0 << 200.0 << 300.0 << 200.0 << 0.0 << 100.0 << 300.0 << 300.0;
+        QTest::newRow("due 100, R 300, refund 250")
+            << 100.0 << 600.0 << 250.0 << 300.0 << 200.0 << 50.0 << 50.0 << 300.0 << 300.0;
+        QTest::newRow("R equal to the due, refund 40")
+            << 100.0 << 200.0 << 40.0 << 100.0 << 0.0 << 40.0 << 60.0 << 100.0 << 100.0;
+    }
+
+    void figures()
+    {
+        QFETCH(double, due);
+        QFETCH(double, csp);
+        QFETCH(double, refund);
+        Entry e = oneLine(due, csp, " 1 ");
+        settle(e, refund);
+        const ReturnFigures::Figures f = ReturnFigures::compute(e);
+        QTEST(f.returnPrice, "R");
+        QTEST(f.refundable, "F");
+        QTEST(f.newDue, "ND");
+        QTEST(f.dueCollect, "DC");
+        QTEST(f.finalReturnPrice, "FR");
+        QCOMPARE(f.currentDue, due);
+        QCOMPARE(f.returnedCount, 1);
+        QCOMPARE(f.returnedLines.size(), 1);
+        const QJsonObject line = f.returnedLines.first().toObject();
+        QCOMPARE(line.value("final_item_id").toString(), QString("napa"));
+        QCOMPARE(line.value("final_history_id").toString(), QString("h1"));
+        QCOMPARE(line.value("name").toString(), QString("Napa"));
+        QCOMPARE(line.value("item_date").toString(), QString("2025-03-04"));
+        QCOMPARE(line.value("company").toString(), QString("Beximco"));
+        QCOMPARE(line.value("nqty").toDouble(), 1.0);
+        QCOMPARE(line.value("nbby").toDouble(), 75.0);
+        QCOMPARE(line.value("nbmp").toDouble(), (csp + 20) / 2);
+        QCOMPARE(line.value("ndisc").toDouble(), 10.0);
+        QTEST(line.value("fcsp").toDouble(), "fcsp");
+
+        const QJsonObject a = ReturnFigures::transactionArgs(e, f, "owner", QDateTime({ 2025, 3, 6 }, { 9, 5 }));
+        QCOMPARE(a.value("p_memo_id").toString(), QString("M-00001"));
+        QCOMPARE(a.value("p_tnbby").toDouble(), 75.0);
+        QCOMPARE(a.value("p_tnbmp").toDouble(), (csp + 20) / 2);
+        QCOMPARE(a.value("p_rf").toDouble(), f.refundable);
+        QCOMPARE(a.value("p_rd").toDouble(), f.refunded);
+        QCOMPARE(a.value("p_uprice").toDouble(), 500 - f.finalReturnPrice - 10);
+        QCOMPARE(a.value("p_udisc").toDouble(), 10.0);
+        QCOMPARE(a.value("p_upay").toDouble(), 480 - f.finalReturnPrice);
+        QCOMPARE(a.value("p_upaid").toDouble(), 480 - f.finalReturnPrice);
+        QCOMPARE(a.value("p_udue").toDouble(), due - f.dueCollect);
+        QCOMPARE(a.value("p_final_return_price").toDouble(), f.finalReturnPrice);
+        QCOMPARE(a.value("p_ndisc").toDouble(), 10.0);
+        QCOMPARE(a.value("p_due").toDouble(), due);
+        QCOMPARE(a.value("p_due_collect").toDouble(), f.dueCollect);
+        QCOMPARE(a.value("p_new_due").toDouble(), f.newDue);
+        QCOMPARE(a.value("p_username").toString(), QString("owner"));
+        QCOMPARE(a.value("p_memo_date").toString(), QString("2025-03-04"));
+        // An empty customer_mobile falls back to mobile.
+        QCOMPARE(a.value("p_mobile").toString(), QString("01711"));
+        QCOMPARE(a.value("p_name").toString(), QString("Rahim"));
+        QCOMPARE(a.value("p_date_time").toString(), QString("2025-03-06T09:05:00.000"));
+    }
+
+    void aRefundBelowFLowersEveryReturnedLineEqually()
+    {
+        Entry e = oneLine(0, 200, "1");
+        e.lines << e.lines.first();
+        e.lines[1].insert("final_history_id", "h2");
+        e.lines[1].insert("csp", 100);
+        // A line sold as qty 0 takes no part: it is neither returned nor counted.
+        e.lines << e.lines.first();
+        e.lines[2].insert("qty", 0);
+        e.quantities = { "1", "2", "1" };
+        settle(e, 0);
+        ReturnFigures::Figures f = ReturnFigures::compute(e);
+        QCOMPARE(f.returnPrice, 200.0);
+        QCOMPARE(f.returnedCount, 2);
+        e.refunded = 170;
+        e.refundedText = "170";
+        f = ReturnFigures::compute(e);
+        QCOMPARE(f.returnedLines.size(), 2);
+        QCOMPARE(f.returnedLines.at(0).toObject().value("fcsp").toDouble(), 85.0);
+        QCOMPARE(f.returnedLines.at(1).toObject().value("fcsp").toDouble(), 85.0);
+        // The lowered prices add up to the final return price.
+        QCOMPARE(f.finalReturnPrice, 170.0);
+
+        // While the refund was not reset to this F (the quantities changed since), no line is lowered.
+        e.lastRefundable = 50;
+        f = ReturnFigures::compute(e);
+        QCOMPARE(f.returnedLines.at(0).toObject().value("fcsp").toDouble(), 100.0);
+    }
+
+    void quantitiesAreReadAndCappedBySoldQty_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("quantity");
+        QTest::newRow("1.5") << "1.5" << 1.5;
+        QTest::newRow("a point alone") << "." << 0.0;
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("not a number") << "1.2." << 0.0;
+        QTest::newRow("above the sold qty") << "5" << 2.0;
+    }
+
+    void quantitiesAreReadAndCappedBySoldQty()
+    {
+        QFETCH(QString, typed);
+        const Entry e = oneLine(0, 200, typed);
+        QTEST(ReturnFigures::returnQuantity(e, 0), "quantity");
+    }
+
+    void refusalsBeforeAnythingIsSent_data()
+    {
+        QTest::addColumn<QString>("memoId");
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<double>("refund");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("blank memo id") << " "
+                                       << "1"
+                                       << "2025-03-04" << -1.0 << "Memo ID not found.";
+        QTest::newRow("no return qty") << "M-1"
+                                       << "0"
+                                       << "2025-03-04" << -1.0 << "Please enter Return Qty for at least one item.";
+        QTest::newRow("no date") << "M-1"
+                                 << "1"
+                                 << " " << -1.0 << "Memo date not found from item sell_date.";
+        QTest::newRow("refund above R") << "M-1"
+                                        << "1"
+                                        << "2025-03-04" << 100.01 << "Refunded amount cannot exceed the return price.";
+    }
+
+    void refusalsBeforeAnythingIsSent()
+    {
+        QFETCH(QString, memoId);
+        QFETCH(QString, qty);
+        QFETCH(QString, date);
+        QFETCH(double, refund);
+        QFETCH(QString, error);
+        Entry e = oneLine(0, 200, qty);
+        e.memo.insert("memo_id", memoId);
+        e.lines[0].insert("sell_date", date);
+        settle(e, refund);
+        const ReturnFigures::Figures f = ReturnFigures::compute(e);
+        try {
+            ReturnFigures::transactionArgs(e, f, "owner", QDateTime::currentDateTime());
+            QFAIL("not refused");
+        } catch (const ReturnFigures::Refusal& r) {
+            QCOMPARE(QString::fromUtf8(r.what()), error);
+        }
+    }
+
+    void dueRecordText()
+    {
+        Entry e = oneLine(200, 140, "2");
+        e.memo.insert("memo_id", "M-00007");
+        e.lines[0].insert("item_name", "Paracetamol 500");
+        settle(e, 0);
+        const ReturnFigures::Figures f = ReturnFigures::compute(e);
+        QCOMPARE(ReturnFigures::dueRecordText(e, f),
+                 QString("Sell Return - Due Collect\n"
+                         "Memo ID: M-00007\n"
+                         "\n"
+                         "Returned Items:\n"
+                         "Paracetamol 500 | Qty: 2.00\n"
+                         "\n"
+                         "Return Price: 140.00\n"
+                         "Refundable: 0.00\n"
+                         "Refunded: 0.00\n"
+                         "New Due: 60.00\n"
+                         "Due Collect: 140.00\n"));
+        const QJsonObject a = ReturnFigures::dueRecordArgs(e, f, "owner", QDateTime({ 2025, 3, 6 }, { 21, 7 }));
+        QCOMPARE(a.value("p_previous_due").toDouble(), 200.0);
+        QCOMPARE(a.value("p_current_due").toDouble(), 60.0);
+        QCOMPARE(a.value("p_record_date_time").toString(), QString("2025-03-06 / 09:07 PM"));
+        QCOMPARE(a.value("p_perform_by").toString(), QString("owner"));
+
+        // A line without any name reads "Item: Unknown".
+        for (const char* k : { "item_name", "name" })
+            e.lines[0].remove(k);
+        QVERIFY(ReturnFigures::dueRecordText(e, f).contains("\nItem: Unknown | Qty: 2.00\n"));
+    }
+
+    void finalIds_data()
+    {
+        QTest::addColumn<bool>("fromServer");
+        QTest::addColumn<QVariantMap>("line");
+        QTest::addColumn<QString>("finalItem");
+        QTest::addColumn<QString>("finalHistory");
+        const QVariantMap counter { { "item_id", " napa " }, { "history_id", "h1" } };
+        QTest::newRow("counter line") << false << counter << "napa"
+                                      << "h1";
+        QTest::newRow("server line swapped")
+            << true << QVariantMap { { "item_id", "h1" }, { "history_id", "napa" } } << "napa"
+            << "h1";
+        QVariantMap stored = counter;
+        stored.insert("final_item_id", "kept");
+        stored.insert("final_history_id", "kept-h");
+        QTest::newRow("stored final ids stay") << false << stored << "kept"
+                                               << "kept-h";
+    }
+
+    void finalIds()
+    {
+        QFETCH(bool, fromServer);
+        QFETCH(QVariantMap, line);
+        const QVariantMap out = ReturnFigures::applyFinalItemIds(line, fromServer);
+        QTEST(out.value("final_item_id").toString(), "finalItem");
+        QTEST(out.value("final_history_id").toString(), "finalHistory");
+    }
+};
+
+QTEST_GUILESS_MAIN(TstReturnFigures)
+#include "tst_return_figures.moc"
