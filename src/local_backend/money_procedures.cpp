@@ -19,20 +19,6 @@ const QString kTable = QStringLiteral("customer_due");
 const QString kCollect = QStringLiteral("collect");
 const QString kDue = QStringLiteral("due");
 
-/// A number or the text of one; anything else is refused as the database would refuse it.
-double amountArg(const QJsonObject& args, const char* name)
-{
-    const QJsonValue v = args.value(QLatin1String(name));
-    bool ok = v.isDouble();
-    double d = v.toDouble();
-    if (v.isString())
-        d = v.toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        throw Fault(400, QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(QLatin1String(name)),
-                    QStringLiteral("22P02"));
-    return d;
-}
-
 QString moneyText(double v)
 {
     return QString::number(v, 'f', 2);
@@ -62,7 +48,7 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
     const QString action = argText(args, "p_action").trimmed().toLower();
     if (action != kCollect && action != kDue)
         throw Fault(400, QStringLiteral("Unknown due action: %1").arg(action));
-    const double amount = round2(amountArg(args, "p_amount"));
+    const double amount = round2(numericArg(args, "p_amount"));
     if (!(amount > 0))
         throw Fault(400, QStringLiteral("Amount must be greater than 0."));
 
@@ -159,7 +145,7 @@ QJsonValue dailyCashStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
 {
     if (ctx.uid.isEmpty())
         throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
-    const double amount = round2(amountArg(args, "p_amount"));
+    const double amount = round2(numericArg(args, "p_amount"));
     if (!(amount > 0))
         throw Fault(400, QStringLiteral("Amount must be greater than 0."));
     const bool cashOut = cashOutArg(args);
