@@ -557,17 +557,14 @@ void TstUserManageScreen::renamingOneselfWarnsThenRechecksAccess()
     UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
     screen.show();
     QTRY_VERIFY(rowButton(screen, "OWNER"));
+    const auto shownEdit = [&]() -> EditUserDialog* {
+        auto* d = screen.findChild<EditUserDialog*>();
+        return d && d->isVisible() ? d : nullptr;
+    };
     const auto openEdit = [&] {
         rowButton(screen, "OWNER")->click();
-        EditUserDialog* d = nullptr;
-        for (int i = 0; i < 100 && !d; ++i) {
-            d = screen.findChild<EditUserDialog*>();
-            if (!d || !d->isVisible()) {
-                d = nullptr;
-                QTest::qWait(10);
-            }
-        }
-        return d;
+        QTest::qWaitFor([&] { return shownEdit() != nullptr; }, 1000);
+        return shownEdit();
     };
     EditUserDialog* dialog = openEdit();
     QVERIFY(dialog);
