@@ -122,7 +122,8 @@ SessionGuard::SessionGuard(AccessGuard* staffWatch, QObject* parent)
 
 SessionGuard::~SessionGuard()
 {
-    stop();
+    // Quietly: the program is closing (or a test is done), no one stopped the supervision.
+    endSupervision();
 }
 
 SessionGuard::Timing& SessionGuard::timing()
@@ -258,6 +259,11 @@ void SessionGuard::stop()
 {
     qCDebug(lcSession).noquote() << "========== SESSION STOP ==========";
     writeStackTrace();
+    endSupervision();
+}
+
+void SessionGuard::endSupervision()
+{
     State& s = state();
     ++s.generation;
     dropTimer(s.countdown);

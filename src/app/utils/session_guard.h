@@ -38,7 +38,7 @@ public:
     /// staffWatch: the access guard whose channel watches the account's staff users while this
     /// supervises; none when null. It must outlive this guard.
     explicit SessionGuard(AccessGuard* staffWatch = nullptr, QObject* parent = nullptr);
-    /// Stops supervision.
+    /// Ends supervision without the stop's diagnostic lines.
     ~SessionGuard() override;
 
     Timing& timing();
@@ -73,6 +73,8 @@ private:
     void cancelOfflineCountdown();
     QCoro::Task<> onSessionRowChanged(QObject* screen, QString username);
     void openChannels(QObject* screen);
+    /// Ends timers, channels and the staff-user watch; work begun before ends quietly after its waits.
+    void endSupervision();
 
     struct State;
     std::unique_ptr<State> m_state;

@@ -12,7 +12,6 @@ Supervision::Supervision(Frame frame, QObject* parent)
 Supervision::~Supervision()
 {
     m_session.setAccessCheck(nullptr);
-    m_session.stop();
     m_access.resetActions();
 }
 
