@@ -43,6 +43,16 @@ AppContext::AppContext(ScannerBridge* scannerBridge)
 
 AppContext::~AppContext() = default;
 
+SessionGuard* AppContext::sessionGuard() const
+{
+    return &m_supervision->session();
+}
+
+AccessGuard* AppContext::accessGuard() const
+{
+    return &m_supervision->access();
+}
+
 backend::SupabaseClient* AppContext::client()
 {
     return backend::hasSupabase() ? &supabase() : nullptr;

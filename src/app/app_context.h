@@ -7,7 +7,9 @@ class SupabaseClient;
 }
 
 class AboutUpdateCheck;
+class AccessGuard;
 class ScannerBridge;
+class SessionGuard;
 class Supervision;
 
 /// The services the screens are given, created once at start-up and living as long as the window:
@@ -24,6 +26,9 @@ public:
     AppContext& operator=(const AppContext&) = delete;
 
     Supervision* supervision() const { return m_supervision.get(); }
+    /// The supervision's two guards, for the screens that start, stop or suspend it.
+    SessionGuard* sessionGuard() const;
+    AccessGuard* accessGuard() const;
     ScannerBridge* scannerBridge() const { return m_scannerBridge; }
     AboutUpdateCheck* aboutUpdateCheck() const { return m_aboutUpdateCheck.get(); }
     /// The one backend client the screens are given: start-up creates it, so routes ask for it when they

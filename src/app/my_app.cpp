@@ -32,7 +32,9 @@ MyApp::MyApp(WindowManager* windowManager, AppContext* context, QWidget* parent)
     m_navigator->addRoute(QStringLiteral("/signup"), [] { return new PhSignScreen(AppContext::client()); });
     m_navigator->addRoute(QStringLiteral("/login"), [] { return new LogInScreen(AppContext::client()); });
     m_navigator->addRoute(QStringLiteral("/home"), [context] { return new HomeScreen(context); });
-    m_navigator->addRoute(QStringLiteral("/no-internet"), [] { return new NoInternetScreen(AppContext::client()); });
+    m_navigator->addRoute(QStringLiteral("/no-internet"), [context] {
+        return new NoInternetScreen(AppContext::client(), context ? context->sessionGuard() : nullptr);
+    });
     RouteNavigator::setInstance(m_navigator);
 
     Navigator* navigator = m_navigator;

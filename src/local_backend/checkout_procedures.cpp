@@ -25,17 +25,6 @@ QString key(const char* name)
     return QString::fromLatin1(name);
 }
 
-/// The client sends amounts as numbers or as texts ("120.0"); both are accepted, as numeric parameters are.
-double amount(const QJsonValue& v, const QString& name)
-{
-    return numericValue(v, name);
-}
-
-double amountArg(const QJsonObject& args, const char* name)
-{
-    return numericArg(args, name);
-}
-
 QString text(const QJsonObject& o, const char* name)
 {
     const QJsonValue v = o.value(key(name));
@@ -121,12 +110,12 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
         throw Fault(400, QStringLiteral("No memo items to save."));
 
     // Everything is read and checked before the first row is written, so a refusal leaves nothing behind.
-    const double subTotal = amountArg(args, "p_sub_total");
-    const double disc = amountArg(args, "p_disc");
-    const double prevDue = amountArg(args, "p_prev_due");
-    const double payable = amountArg(args, "p_payable");
-    const double paid = amountArg(args, "p_paid");
-    const double due = amountArg(args, "p_due");
+    const double subTotal = numericArgOrZeroIfBlank(args, "p_sub_total");
+    const double disc = numericArgOrZeroIfBlank(args, "p_disc");
+    const double prevDue = numericArgOrZeroIfBlank(args, "p_prev_due");
+    const double payable = numericArgOrZeroIfBlank(args, "p_payable");
+    const double paid = numericArgOrZeroIfBlank(args, "p_paid");
+    const double due = numericArgOrZeroIfBlank(args, "p_due");
     QList<QJsonObject> rows;
     for (const QJsonValue& v : lines) {
         const QJsonObject item = v.toObject();
@@ -140,10 +129,10 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
             { QStringLiteral("ans"), text(item, "name") },
             { QStringLiteral("company"), text(item, "company") },
             { QStringLiteral("date_time"), text(item, "date_time") },
-            { QStringLiteral("aqn"), amount(item.value(QStringLiteral("qty")), QStringLiteral("qty")) },
-            { QStringLiteral("bby"), amount(item.value(QStringLiteral("bby")), QStringLiteral("bby")) },
-            { QStringLiteral("bmp"), amount(item.value(QStringLiteral("bmp")), QStringLiteral("bmp")) },
-            { QStringLiteral("csp"), amount(item.value(QStringLiteral("csp")), QStringLiteral("csp")) },
+            { QStringLiteral("aqn"), numericOrZeroIfBlank(item.value(QStringLiteral("qty")), QStringLiteral("qty")) },
+            { QStringLiteral("bby"), numericOrZeroIfBlank(item.value(QStringLiteral("bby")), QStringLiteral("bby")) },
+            { QStringLiteral("bmp"), numericOrZeroIfBlank(item.value(QStringLiteral("bmp")), QStringLiteral("bmp")) },
+            { QStringLiteral("csp"), numericOrZeroIfBlank(item.value(QStringLiteral("csp")), QStringLiteral("csp")) },
             { QStringLiteral("snm"), text(item, "snm") },
             { QStringLiteral("adj_date"), text(args, "p_adj_date") },
             { QStringLiteral("sub_total"), subTotal },
@@ -193,9 +182,9 @@ QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, int sig
 {
     requireAccount(ctx);
     const QJsonArray lines = items(args);
-    const double byp = sign * amountArg(args, "p_byp");
-    const double mrp = sign * amountArg(args, "p_mrp");
-    const double csp = sign * amountArg(args, "p_csp");
+    const double byp = sign * numericArgOrZeroIfBlank(args, "p_byp");
+    const double mrp = sign * numericArgOrZeroIfBlank(args, "p_mrp");
+    const double csp = sign * numericArgOrZeroIfBlank(args, "p_csp");
     const QDate day = dayOf(text(args, "p_today"));
     const QString dayText = day.toString(QStringLiteral("yyyy-MM-dd"));
 
@@ -206,7 +195,8 @@ QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, int sig
         const QString itemId = text(item, "item_id").trimmed();
         if (itemId.isEmpty())
             throw Fault(400, QStringLiteral("item_id is required for every item."));
-        const auto signedAmount = [&](const char* name) { return sign * amount(item.value(key(name)), key(name)); };
+        const auto signedAmount
+            = [&](const char* name) { return sign * numericOrZeroIfBlank(item.value(key(name)), key(name)); };
         const QJsonObject sale {
             { QStringLiteral("item_id"), itemId },
             { QStringLiteral("ans"), text(item, "name") },
@@ -294,8 +284,8 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
     if (mobile.isEmpty())
         throw Fault(400, QStringLiteral("Mobile number is required."));
     const QString name = text(args, "p_customer_name").trimmed();
-    const double previous = amountArg(args, "p_previous_due");
-    const double current = amountArg(args, "p_current_due");
+    const double previous = numericArgOrZeroIfBlank(args, "p_previous_due");
+    const double current = numericArgOrZeroIfBlank(args, "p_current_due");
     const QString when = text(args, "p_record_date_time");
 
     const QString uidKey = QStringLiteral("uid");
@@ -384,7 +374,7 @@ QJsonValue incrementPaymentMethod(CallContext& ctx, const QJsonObject& args, QJs
     const QString methodKey = text(args, "p_method_key").trimmed();
     if (methodKey.isEmpty())
         throw Fault(400, QStringLiteral("Payment method is required."));
-    const double add = amountArg(args, "p_amount");
+    const double add = numericArgOrZeroIfBlank(args, "p_amount");
     const QJsonObject match { { QStringLiteral("uid"), ctx.uid }, { QStringLiteral("method_key"), methodKey } };
     const QJsonArray found = ctx.backend->rows(QStringLiteral("client_payment_method"), match);
     QJsonObject row;

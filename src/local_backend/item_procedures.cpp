@@ -25,33 +25,6 @@ QString requiredTextArg(const QJsonObject& args, const char* name)
     return argTextTrimmed(args, name);
 }
 
-constexpr double kLargestAmount = 1e9;
-
-// A number parameter: a JSON number or its text; refused when it is neither, not finite, negative or too large.
-double numberArg(const QJsonObject& args, const char* name, bool required)
-{
-    const QJsonValue v = args.value(QLatin1String(name));
-    if ((v.isUndefined() || v.isNull()) && !required)
-        return 0;
-    double d = 0;
-    bool ok = false;
-    if (v.isDouble()) {
-        d = v.toDouble();
-        ok = true;
-    } else if (v.isString()) {
-        d = v.toString().trimmed().toDouble(&ok);
-    }
-    if (!ok || !std::isfinite(d) || d < 0)
-        throw Fault(400, QStringLiteral("%1 must be a number not below 0").arg(QLatin1String(name)),
-                    QStringLiteral("22023"));
-    // Prices and stocks are multiplied into the shop's totals (stock value, PMRP); a figure this large would
-    // turn them into infinities that no column can hold.
-    if (d >= kLargestAmount)
-        throw Fault(400, QStringLiteral("numeric field overflow: %1").arg(QLatin1String(name)),
-                    QStringLiteral("22003"));
-    return d;
-}
-
 // A stored number: a JSON number or its text, 0 for anything else.
 double numberValue(const QJsonValue& v)
 {
@@ -74,10 +47,10 @@ void registerItemProcedures(LocalBackend& backend)
         const QString itemId = argTextTrimmed(args, "p_item_id");
         if (itemId.isEmpty())
             throw Fault(400, QStringLiteral("p_item_id is required"), QStringLiteral("22023"));
-        const double mrp = numberArg(args, "p_dpr", true);
-        const double buy = numberArg(args, "p_sfx", true);
-        const double stock = numberArg(args, "p_htl", true);
-        const double minSell = numberArg(args, "p_min_sell", false);
+        const double mrp = itemAmountArg(args, "p_dpr", true);
+        const double buy = itemAmountArg(args, "p_sfx", true);
+        const double stock = itemAmountArg(args, "p_htl", true);
+        const double minSell = itemAmountArg(args, "p_min_sell", false);
 
         const QJsonObject key { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("item_id"), itemId } };
         if (!ctx.store->select(itemTable, key).isEmpty())
@@ -128,9 +101,9 @@ void registerItemProcedures(LocalBackend& backend)
         const QString itemId = argTextTrimmed(args, "p_old_item_id");
         if (itemId.isEmpty())
             throw Fault(400, QStringLiteral("p_old_item_id is required"), QStringLiteral("22023"));
-        const double mrp = numberArg(args, "p_dpr", true);
-        const double buy = numberArg(args, "p_sfx", true);
-        const double minSell = numberArg(args, "p_min_sell", false);
+        const double mrp = itemAmountArg(args, "p_dpr", true);
+        const double buy = itemAmountArg(args, "p_sfx", true);
+        const double minSell = itemAmountArg(args, "p_min_sell", false);
         QHash<QString, QString> texts;
         for (const char* name : { "ans", "bbg", "bfs", "bgn", "cdt", "hal", "unt", "siz", "str", "locat" })
             texts.insert(QLatin1String(name), requiredTextArg(args, (std::string("p_") + name).c_str()));

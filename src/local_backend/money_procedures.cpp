@@ -21,20 +21,6 @@ const QString kTable = QStringLiteral("customer_due");
 const QString kCollect = QStringLiteral("collect");
 const QString kDue = QStringLiteral("due");
 
-/// A number or the text of one; anything else is refused as the database would refuse it.
-double amountArg(const QJsonObject& args, const char* name)
-{
-    const QJsonValue v = args.value(QLatin1String(name));
-    bool ok = v.isDouble();
-    double d = v.toDouble();
-    if (v.isString())
-        d = v.toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        throw Fault(400, QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(QLatin1String(name)),
-                    QStringLiteral("22P02"));
-    return d;
-}
-
 QString moneyText(double v)
 {
     return QString::number(v, 'f', 2);
@@ -64,7 +50,7 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
     const QString action = argText(args, "p_action").trimmed().toLower();
     if (action != kCollect && action != kDue)
         throw Fault(400, QStringLiteral("Unknown due action: %1").arg(action));
-    const double amount = round2(amountArg(args, "p_amount"));
+    const double amount = round2(numericArg(args, "p_amount"));
     if (!(amount > 0))
         throw Fault(400, QStringLiteral("Amount must be greater than 0."));
 
@@ -161,7 +147,7 @@ QJsonValue dailyCashStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
 {
     if (ctx.uid.isEmpty())
         throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
-    const double amount = round2(amountArg(args, "p_amount"));
+    const double amount = round2(numericArg(args, "p_amount"));
     if (!(amount > 0))
         throw Fault(400, QStringLiteral("Amount must be greater than 0."));
     const bool cashOut = cashOutArg(args);
@@ -223,7 +209,7 @@ QJsonValue addCostStep(CallContext& ctx, const QJsonObject& args, QJsonObject& e
     const QString name = requiredText(args, "p_name", QStringLiteral("Name is required."));
     const QString mobile = requiredText(args, "p_mobile", QStringLiteral("Mobile is required."));
     const QString reason = requiredText(args, "p_reason", QStringLiteral("Cost reason is required."));
-    const double amount = round2(amountArg(args, "p_amount"));
+    const double amount = round2(numericArg(args, "p_amount"));
     if (!(amount > 0))
         throw Fault(400, QStringLiteral("Amount must be greater than 0."));
     const QDate day = QDate::fromString(argText(args, "p_date").trimmed(), QStringLiteral("yyyy-MM-dd"));
@@ -264,7 +250,7 @@ QJsonValue payCompanyStep(CallContext& ctx, const QJsonObject& args, QJsonObject
     if (ctx.uid.isEmpty())
         throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
     const QString comid = requiredText(args, "p_comid", QStringLiteral("Company is required."));
-    const double amount = round2(amountArg(args, "p_amount"));
+    const double amount = round2(numericArg(args, "p_amount"));
     if (!(amount > 0))
         throw Fault(400, QStringLiteral("Amount must be greater than 0."));
     const QJsonArray rows = ctx.backend->rows(kCompanies, companyKey(ctx, comid));

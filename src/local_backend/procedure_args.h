@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cmath>
+#include <optional>
 
 namespace localbackend {
 
@@ -33,30 +34,103 @@ inline QString argTextTrimmed(const QJsonObject& args, const char* name)
     return {};
 }
 
-/// A numeric parameter (or a field of one): a number, or a numeric text ("120.0") as the database casts it;
-/// absent, null or blank is 0; anything else is refused as the database refuses it.
-inline double numericValue(const QJsonValue& v, const QString& name)
+// --- number parameters ---------------------------------------------------------------------------
+// Clients send numbers as JSON numbers or as their text ("120.0", blanks around it allowed). Each reader below
+// says what it takes as 0 and what it refuses; a refusal is the database's own fault for that parameter.
+
+/// A JSON number or the text of a finite number; nothing for anything else (missing, null, another type, a
+/// text that is no number, an infinity or NaN).
+inline std::optional<double> sentNumber(const QJsonValue& v)
+{
+    double d = 0;
+    bool ok = false;
+    if (v.isDouble()) {
+        d = v.toDouble();
+        ok = true;
+    } else if (v.isString()) {
+        d = v.toString().trimmed().toDouble(&ok);
+    }
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+/// The database's refusal of a parameter that is not a number: 22P02 "invalid input syntax for type numeric".
+inline Fault invalidNumeric(const QString& name)
+{
+    return Fault(400, QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(name),
+                 QStringLiteral("22P02"));
+}
+
+/// Refuses a missing parameter and anything but a number, as invalid numeric input.
+inline double numericArg(const QJsonObject& args, const char* name)
+{
+    if (const std::optional<double> d = sentNumber(args.value(QLatin1String(name))))
+        return *d;
+    throw invalidNumeric(QLatin1String(name));
+}
+
+/// Missing or null is 0; refuses anything else but a number (a blank text too), as invalid numeric input.
+inline double numericArgOrZero(const QJsonObject& args, const char* name)
+{
+    const QJsonValue v = args.value(QLatin1String(name));
+    if (v.isUndefined() || v.isNull())
+        return 0;
+    if (const std::optional<double> d = sentNumber(v))
+        return *d;
+    throw invalidNumeric(QLatin1String(name));
+}
+
+/// Missing, null or a blank text is 0; refuses anything else but a number, as invalid numeric input.
+inline double numericOrZeroIfBlank(const QJsonValue& v, const QString& name)
+{
+    if (v.isUndefined() || v.isNull() || (v.isString() && v.toString().trimmed().isEmpty()))
+        return 0;
+    if (const std::optional<double> d = sentNumber(v))
+        return *d;
+    throw invalidNumeric(name);
+}
+
+inline double numericArgOrZeroIfBlank(const QJsonObject& args, const char* name)
+{
+    return numericOrZeroIfBlank(args.value(QLatin1String(name)), QString::fromLatin1(name));
+}
+
+/// Missing or null is 0; refuses anything else but a number with 22P02 "<name> must be a number".
+inline double numberOrZero(const QJsonValue& v, const QString& name)
 {
     if (v.isUndefined() || v.isNull())
         return 0;
-    if (v.isDouble() && std::isfinite(v.toDouble()))
-        return v.toDouble();
-    if (v.isString()) {
-        const QString text = v.toString().trimmed();
-        if (text.isEmpty())
-            return 0;
-        bool ok = false;
-        const double d = text.toDouble(&ok);
-        if (ok && std::isfinite(d))
-            return d;
-    }
-    throw Fault(400, QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(name),
-                QStringLiteral("22P02"));
+    if (const std::optional<double> d = sentNumber(v))
+        return *d;
+    throw Fault(400, QStringLiteral("%1 must be a number").arg(name), QStringLiteral("22P02"));
 }
 
-inline double numericArg(const QJsonObject& args, const char* name)
+inline double numberArgOrZero(const QJsonObject& args, const char* name)
 {
-    return numericValue(args.value(QLatin1String(name)), QString::fromLatin1(name));
+    return numberOrZero(args.value(QLatin1String(name)), QString::fromLatin1(name));
+}
+
+/// The largest price or stock an item may have: it is multiplied into the shop's totals (stock value, PMRP), and
+/// a figure this large would turn them into infinities no column can hold.
+constexpr double kLargestItemAmount = 1e9;
+
+/// An item's price or stock: missing or null is 0 unless required; refuses anything but a number and a negative
+/// one with 22023 "<name> must be a number not below 0", and one of kLargestItemAmount or more with 22003
+/// "numeric field overflow".
+inline double itemAmountArg(const QJsonObject& args, const char* name, bool required)
+{
+    const QJsonValue v = args.value(QLatin1String(name));
+    if ((v.isUndefined() || v.isNull()) && !required)
+        return 0;
+    const std::optional<double> d = sentNumber(v);
+    if (!d || *d < 0)
+        throw Fault(400, QStringLiteral("%1 must be a number not below 0").arg(QLatin1String(name)),
+                    QStringLiteral("22023"));
+    if (*d >= kLargestItemAmount)
+        throw Fault(400, QStringLiteral("numeric field overflow: %1").arg(QLatin1String(name)),
+                    QStringLiteral("22003"));
+    return *d;
 }
 
 /// Money amounts keep two decimals, stock amounts three, halves away from zero.

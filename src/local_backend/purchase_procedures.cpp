@@ -20,28 +20,6 @@ const QString kItems = QStringLiteral("all_client_data");
 const QString kCompanies = QStringLiteral("cli_company");
 constexpr int kMaxItems = 1000;
 
-/// A numeric parameter: a number or the text of one; missing is 0. Anything else, or a value that is not finite,
-/// refuses the call.
-double number(const QJsonValue& v, const QString& name)
-{
-    if (v.isUndefined() || v.isNull())
-        return 0;
-    double d = 0;
-    bool ok = v.isDouble();
-    if (ok)
-        d = v.toDouble();
-    else if (v.isString())
-        d = v.toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        throw Fault(400, QStringLiteral("%1 must be a number").arg(name), QStringLiteral("22P02"));
-    return d;
-}
-
-double numberArg(const QJsonObject& args, const char* name)
-{
-    return number(args.value(QLatin1String(name)), QString::fromLatin1(name));
-}
-
 QString textArg(const QJsonObject& args, const char* name)
 {
     return args.value(QLatin1String(name)).toString().trimmed();
@@ -70,9 +48,9 @@ QList<Line> linesOf(const QJsonObject& args)
         line.itemId = o.value(QStringLiteral("item_id")).toString().trimmed();
         if (line.itemId.isEmpty())
             throw Fault(400, QStringLiteral("Every item needs its item_id"), QStringLiteral("22023"));
-        line.qty = number(o.value(QStringLiteral("dqty")), QStringLiteral("dqty"));
-        line.mrp = number(o.value(QStringLiteral("dmrp")), QStringLiteral("dmrp"));
-        line.buy = number(o.value(QStringLiteral("dbuy1")), QStringLiteral("dbuy1"));
+        line.qty = numberOrZero(o.value(QStringLiteral("dqty")), QStringLiteral("dqty"));
+        line.mrp = numberOrZero(o.value(QStringLiteral("dmrp")), QStringLiteral("dmrp"));
+        line.buy = numberOrZero(o.value(QStringLiteral("dbuy1")), QStringLiteral("dbuy1"));
         lines << line;
     }
     return lines;
@@ -106,7 +84,7 @@ void applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJson
         QJsonObject values { { QStringLiteral("htl"), newStock } };
         if (purchase) {
             QJsonObject data = row.value(QStringLiteral("data")).toObject();
-            const double oldBuy = number(data.value(QStringLiteral("sfx")), QStringLiteral("sfx"));
+            const double oldBuy = numberOrZero(data.value(QStringLiteral("sfx")), QStringLiteral("sfx"));
             const double kept = std::max(stock, 0.0);
             const double buy
                 = kept + line.qty > 0 ? (kept * oldBuy + line.qty * line.buy) / (kept + line.qty) : line.buy;
@@ -162,11 +140,11 @@ QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObje
             if (line.qty > 0)
                 throw Fault(400, QStringLiteral("A purchase return's dqty must not be positive"),
                             QStringLiteral("22023"));
-    const double netPay = numberArg(args, "p_net_pay");
-    const double invoiceTotal = numberArg(args, "p_paid_amount");
-    const double due = numberArg(args, "p_due");
-    const double adjust = numberArg(args, "p_adjust");
-    numberArg(args, "p_paid_given"); // checked; the money given is booked by the payment methods
+    const double netPay = numberArgOrZero(args, "p_net_pay");
+    const double invoiceTotal = numberArgOrZero(args, "p_paid_amount");
+    const double due = numberArgOrZero(args, "p_due");
+    const double adjust = numberArgOrZero(args, "p_adjust");
+    numberArgOrZero(args, "p_paid_given"); // checked; the money given is booked by the payment methods
     const QDate day = dayOf(textArg(args, "p_today"));
 
     QJsonArray before;
@@ -221,12 +199,12 @@ QJsonValue applyTransferStock(CallContext& ctx, const QJsonObject& args, QJsonOb
         line.itemId = o.value(QStringLiteral("item_id")).toString().trimmed();
         if (line.itemId.isEmpty())
             throw Fault(400, QStringLiteral("Every item needs its item_id"), QStringLiteral("22023"));
-        const double qty = number(o.value(QStringLiteral("qty")), QStringLiteral("qty"));
+        const double qty = numberOrZero(o.value(QStringLiteral("qty")), QStringLiteral("qty"));
         if (qty <= 0)
             throw Fault(400, QStringLiteral("qty of %1 must be above 0").arg(line.itemId), QStringLiteral("22023"));
         line.qty = -qty;
-        buyValue += number(o.value(QStringLiteral("tbuy")), QStringLiteral("tbuy"));
-        number(o.value(QStringLiteral("tmrp")), QStringLiteral("tmrp"));
+        buyValue += numberOrZero(o.value(QStringLiteral("tbuy")), QStringLiteral("tbuy"));
+        numberOrZero(o.value(QStringLiteral("tmrp")), QStringLiteral("tmrp"));
         lines << line;
     }
     const QDate day = dayOf(textArg(args, "p_today"));

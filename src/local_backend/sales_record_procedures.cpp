@@ -140,16 +140,6 @@ QJsonValue sellHistoryMemoById(CallContext& ctx, const QJsonObject& args)
     };
 }
 
-double amount(const QJsonValue& v, const QString& name)
-{
-    return numericValue(v, name);
-}
-
-double amountArg(const QJsonObject& args, const char* name)
-{
-    return numericArg(args, name);
-}
-
 QString fieldText(const QJsonObject& o, const char* name)
 {
     return argText(o, name);
@@ -232,7 +222,7 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
         });
         if (historyId.isEmpty() || match == sold.end())
             throw Fault(400, QStringLiteral("Item is not on memo %1: %2").arg(memoId, historyId));
-        const double qty = amount(line.value(QStringLiteral("nqty")), QStringLiteral("nqty"));
+        const double qty = numericOrZeroIfBlank(line.value(QStringLiteral("nqty")), QStringLiteral("nqty"));
         if (!(qty > 0))
             throw Fault(400, QStringLiteral("Return quantity must be above 0: %1").arg(historyId));
         const double soldQty = match->value(QStringLiteral("aqn")).toDouble();
@@ -247,9 +237,9 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
         }
         returningNow[historyId] += qty;
         stockBack[itemId] += qty;
-        const double nbby = amount(line.value(QStringLiteral("nbby")), QStringLiteral("nbby"));
-        const double nbmp = amount(line.value(QStringLiteral("nbmp")), QStringLiteral("nbmp"));
-        const double fcsp = amount(line.value(QStringLiteral("fcsp")), QStringLiteral("fcsp"));
+        const double nbby = numericOrZeroIfBlank(line.value(QStringLiteral("nbby")), QStringLiteral("nbby"));
+        const double nbmp = numericOrZeroIfBlank(line.value(QStringLiteral("nbmp")), QStringLiteral("nbmp"));
+        const double fcsp = numericOrZeroIfBlank(line.value(QStringLiteral("fcsp")), QStringLiteral("fcsp"));
         byp += nbby;
         mrp += nbmp;
         price += fcsp;
@@ -271,17 +261,17 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
             { QStringLiteral("csp"), round3(fcsp) },
             { QStringLiteral("snm"), username },
             { QStringLiteral("adj_date"), argText(args, "p_memo_date").trimmed() },
-            { QStringLiteral("sub_total"), round3(amountArg(args, "p_uprice")) },
-            { QStringLiteral("disc"), round3(amountArg(args, "p_udisc")) },
-            { QStringLiteral("prev_due"), round3(amountArg(args, "p_due")) },
-            { QStringLiteral("payable"), round3(amountArg(args, "p_upay")) },
-            { QStringLiteral("paid"), round3(amountArg(args, "p_upaid")) },
-            { QStringLiteral("due"), round3(amountArg(args, "p_udue")) },
+            { QStringLiteral("sub_total"), round3(numericArgOrZeroIfBlank(args, "p_uprice")) },
+            { QStringLiteral("disc"), round3(numericArgOrZeroIfBlank(args, "p_udisc")) },
+            { QStringLiteral("prev_due"), round3(numericArgOrZeroIfBlank(args, "p_due")) },
+            { QStringLiteral("payable"), round3(numericArgOrZeroIfBlank(args, "p_upay")) },
+            { QStringLiteral("paid"), round3(numericArgOrZeroIfBlank(args, "p_upaid")) },
+            { QStringLiteral("due"), round3(numericArgOrZeroIfBlank(args, "p_udue")) },
             { QStringLiteral("mobile"), argText(args, "p_mobile").trimmed() },
             { QStringLiteral("customer_name"), argText(args, "p_name").trimmed() },
         });
     }
-    const double refund = amountArg(args, "p_rd");
+    const double refund = numericArgOrZeroIfBlank(args, "p_rd");
 
     for (const QJsonObject& r : rows)
         ctx.backend->insertRow(kSellHistory, r);
@@ -322,7 +312,8 @@ QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonO
     if (mobile.isEmpty())
         throw Fault(400, QStringLiteral("Mobile number is required."));
     const QString name = argText(args, "p_customer_name").trimmed();
-    const double collected = amountArg(args, "p_previous_due") - amountArg(args, "p_current_due");
+    const double collected
+        = numericArgOrZeroIfBlank(args, "p_previous_due") - numericArgOrZeroIfBlank(args, "p_current_due");
     const QString table = QStringLiteral("customer_due");
 
     const QJsonObject person { { QStringLiteral("uid"), ctx.uid },

@@ -21,22 +21,6 @@ const QString kEmployee = QStringLiteral("employee");
 const QString kHistory = QStringLiteral("employee_history");
 const QString kProcedure = QStringLiteral("update_employee_with_history");
 
-/// A number or the text of one (missing: 0); anything else is refused as the database would refuse it.
-double amountArg(const QJsonObject& args, const char* name)
-{
-    const QJsonValue v = args.value(QLatin1String(name));
-    if (v.isUndefined() || v.isNull())
-        return 0;
-    bool ok = v.isDouble();
-    double d = v.toDouble();
-    if (v.isString())
-        d = v.toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        throw Fault(400, QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(QLatin1String(name)),
-                    QStringLiteral("22P02"));
-    return d;
-}
-
 QString moneyText(double v)
 {
     return QString::number(v, 'f', 2);
@@ -74,11 +58,11 @@ QJsonValue payRecordStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
     const QString empId = argText(args, "p_emp_id").trimmed();
     if (empId.isEmpty())
         throw Fault(400, QStringLiteral("Mobile required"));
-    const double salary = round2(amountArg(args, "p_salary"));
+    const double salary = round2(numericArgOrZero(args, "p_salary"));
     // The caller sends the bonus together with the other pay as `p_bonus`, and the other pay again as
     // `p_others`: each is counted once.
-    const double bonusAndOthers = round2(amountArg(args, "p_bonus"));
-    const double others = round2(amountArg(args, "p_others"));
+    const double bonusAndOthers = round2(numericArgOrZero(args, "p_bonus"));
+    const double others = round2(numericArgOrZero(args, "p_others"));
     const double bonus = round2(bonusAndOthers - others);
     if (salary < 0 || others < 0 || bonus < 0)
         throw Fault(400, QStringLiteral("Negative value not allowed"));

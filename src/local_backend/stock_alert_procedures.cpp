@@ -25,30 +25,12 @@ constexpr int kMaxLimit = 100;
 const char* const kLowCondition = "owner_uid = ?1 AND CAST(COALESCE(htl, 0) AS REAL) <= "
                                   "CAST(COALESCE(json_extract(data, '$.hal'), 0) AS REAL)";
 
-/// A number parameter: a JSON number or its text; nothing when it is neither or not finite.
-bool numberArg(const QJsonObject& args, const char* name, double* out)
-{
-    const QJsonValue v = args.value(QLatin1String(name));
-    bool ok = false;
-    double d = 0;
-    if (v.isDouble()) {
-        d = v.toDouble();
-        ok = true;
-    } else if (v.isString()) {
-        d = v.toString().trimmed().toDouble(&ok);
-    }
-    if (!ok || !std::isfinite(d))
-        return false;
-    *out = d;
-    return true;
-}
-
 int intArg(const QJsonObject& args, const char* name, int fallback, int low, int high)
 {
-    double d = 0;
-    if (!numberArg(args, name, &d))
+    const std::optional<double> d = sentNumber(args.value(QLatin1String(name)));
+    if (!d)
         return fallback;
-    return int(qBound<double>(low, std::floor(d), high));
+    return int(qBound<double>(low, std::floor(*d), high));
 }
 
 void requireAccount(const CallContext& ctx)
@@ -212,8 +194,8 @@ QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
                     QStringLiteral("No item %1 in this account.").arg(itemId),
                     QStringLiteral("Reload the list and choose the item again."));
     const double stock = found.first().toObject().value(QStringLiteral("htl")).toDouble();
-    double qty = 0;
-    if (!numberArg(args, "p_qty", &qty) || qty <= 0)
+    const double qty = sentNumber(args.value(QStringLiteral("p_qty"))).value_or(0);
+    if (qty <= 0)
         throw Fault(400, QStringLiteral("Invalid quantity"), QStringLiteral("22023"),
                     QStringLiteral("The quantity must be a number above 0."),
                     QStringLiteral("Enter the quantity to write off."));
@@ -228,7 +210,10 @@ QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
         const QJsonValue given = args.value(QLatin1String(name));
         if (given.isUndefined() || given.isNull())
             continue;
-        if (!numberArg(args, name, value) || !std::isfinite(round3(*value)))
+        const std::optional<double> number = sentNumber(given);
+        if (number)
+            *value = *number;
+        if (!number || !std::isfinite(round3(*value)))
             throw Fault(400, QStringLiteral("%1 must be a number").arg(QLatin1String(name)), QStringLiteral("22P02"));
     }
 

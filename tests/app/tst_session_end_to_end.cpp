@@ -36,8 +36,8 @@ private slots:
 void TstSessionEndToEnd::signUpSignInAndTakeOver()
 {
     SessionFixture f;
-    SessionGuard::timing().pollMs = 1000;
     AppContext context;
+    context.sessionGuard()->timing().pollMs = 1000;
     PhSignScreen::splashMs() = 0;
     LogInScreen::setPrivacyAccepted(false);
 
@@ -46,7 +46,8 @@ void TstSessionEndToEnd::signUpSignInAndTakeOver()
     navigator.addRoute("/signup", [] { return new PhSignScreen(AppContext::client()); });
     navigator.addRoute("/login", [] { return new LogInScreen(AppContext::client()); });
     navigator.addRoute("/home", [&context] { return new HomeScreen(&context); });
-    navigator.addRoute("/no-internet", [] { return new NoInternetScreen(AppContext::client()); });
+    navigator.addRoute("/no-internet",
+                       [&context] { return new NoInternetScreen(AppContext::client(), context.sessionGuard()); });
     RouteNavigator::setInstance(&navigator);
     stack.resize(1000, 800);
     stack.show();
@@ -76,8 +77,8 @@ void TstSessionEndToEnd::signUpSignInAndTakeOver()
     QTRY_COMPARE_WITH_TIMEOUT(navigator.topRouteName(), QStringLiteral("/home"), 5000);
     const QString uid = f.server->userIdByEmail(email);
     QCOMPARE(LocalSession::loadNow()->value("username"), QStringLiteral("Rahim"));
-    QTRY_VERIFY_WITH_TIMEOUT(SessionGuard::isSupervising(), 5000);
-    QCOMPARE(SessionGuard::boundScreen(), navigator.top());
+    QTRY_VERIFY_WITH_TIMEOUT(context.sessionGuard()->isSupervising(), 5000);
+    QCOMPARE(context.sessionGuard()->boundScreen(), navigator.top());
     // A few checks pass (the first has been answered once the second arrives): the session stays.
     const int checksBefore = f.calls("check_login_session");
     QTRY_VERIFY_WITH_TIMEOUT(f.calls("check_login_session") >= checksBefore + 2, 5000);
@@ -101,7 +102,7 @@ void TstSessionEndToEnd::signUpSignInAndTakeOver()
     QCOMPARE(navigator.depth(), 1);
     QVERIFY(!LocalSession::loadNow());
     QVERIFY(!f.main->auth().currentSession());
-    QVERIFY(!SessionGuard::isSupervising());
+    QVERIFY(!context.sessionGuard()->isSupervising());
     for (QWidget* w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<MessageDialog*>(w) || !w->isVisible()); // the guard shows no dialog
 }
@@ -113,7 +114,7 @@ void TstSessionEndToEnd::deactivatedUserSeesAccountInactive()
     SessionFixture f;
     installAppServices();
     AppContext context;
-    SessionGuard::timing().pollMs = 500;
+    context.sessionGuard()->timing().pollMs = 500;
     LogInScreen::setPrivacyAccepted(true);
     f.signInMain(QStringLiteral("USER3"));
 
@@ -121,12 +122,13 @@ void TstSessionEndToEnd::deactivatedUserSeesAccountInactive()
     Navigator navigator(&stack);
     navigator.addRoute("/login", [] { return new LogInScreen(AppContext::client()); });
     navigator.addRoute("/home", [&context] { return new HomeScreen(&context); });
-    navigator.addRoute("/no-internet", [] { return new NoInternetScreen(AppContext::client()); });
+    navigator.addRoute("/no-internet",
+                       [&context] { return new NoInternetScreen(AppContext::client(), context.sessionGuard()); });
     RouteNavigator::setInstance(&navigator);
     stack.resize(1000, 800);
     stack.show();
     navigator.pushNamed("/home");
-    QTRY_VERIFY_WITH_TIMEOUT(SessionGuard::isSupervising(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(context.sessionGuard()->isSupervising(), 5000);
     QVERIFY(AppShell::current());
 
     f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", "USER3" } },

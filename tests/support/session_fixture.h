@@ -7,6 +7,7 @@
 
 #include "core/route_navigator.h"
 #include "ui/navigator.h"
+#include "utils/access_guard.h"
 #include "utils/local_session.h"
 #include "utils/session_guard.h"
 
@@ -42,19 +43,23 @@ class SessionFixture : public ClientBackendFixture
 public:
     localbackend::DemoShop shop;
     SupabaseClient* main = nullptr;
+    /// Guards of the test's own, idle until a test starts them: the access guard with its own log-out
+    /// and no frame, the session guard watching the staff users through it with no access check.
+    AccessGuard access;
+    SessionGuard sessionGuard { &access };
 
     SessionFixture()
     {
         shop = server->seedDemo();
         main = client(QStringLiteral("main"));
         backend::setSupabase(main);
-        SessionGuard::reset();
-        SessionGuard::setAccessCheck(nullptr);
     }
     ~SessionFixture()
     {
-        SessionGuard::reset();
-        SessionGuard::setAccessCheck(nullptr);
+        // Both guards close their channels while the client is still there.
+        sessionGuard.stop();
+        access.unwatchStaffUsers();
+        access.stop();
         backend::setSupabase(nullptr);
     }
 

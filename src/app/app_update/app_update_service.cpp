@@ -64,11 +64,14 @@ QString plainFileName(const QString& name)
 
 } // namespace
 
-AppUpdateService::AppUpdateService(backend::SupabaseClient* client, Preferences* prefs, QObject* parent)
+AppUpdateService::AppUpdateService(backend::SupabaseClient* client, Preferences* prefs, SystemOpener* opener,
+                                   InstallerSignatureCheck* signatures, QObject* parent)
     : QObject(parent)
     , m_client(client)
     , m_prefs(prefs)
     , m_network(new QNetworkAccessManager(this))
+    , m_opener(opener ? opener : &m_systemOpener)
+    , m_signatures(signatures ? signatures : &m_systemSignatures)
     , m_version { update_config::versionName(), update_config::buildNumber() }
 {
 }
@@ -332,10 +335,10 @@ InstallLaunchResult AppUpdateService::installDownloadedUpdate(const QString& pat
     try {
         if (path.isEmpty() || !QFileInfo(path).isFile())
             return { false, QStringLiteral("Downloaded file not found") };
-        const QString refusal = InstallerSignatureCheck::instance().refusal(path);
+        const QString refusal = m_signatures->refusal(path);
         if (!refusal.isEmpty())
             return { false, refusal };
-        const SystemOpener::Outcome outcome = SystemOpener::instance().openFile(path);
+        const SystemOpener::Outcome outcome = m_opener->openFile(path);
         if (outcome.ok)
             return { true,
                      outcome.message.isEmpty() ? QStringLiteral("Installer opened successfully") : outcome.message };
@@ -356,7 +359,7 @@ void AppUpdateService::openUpdateInBrowser(const QString& url)
     if (!target.isValid() || target.host().isEmpty()
         || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         throw UpdateError(QStringLiteral("Invalid update URL"));
-    if (!SystemOpener::instance().openUrl(target))
+    if (!m_opener->openUrl(target))
         throw UpdateError(QStringLiteral("Could not open browser update link"));
 }
 

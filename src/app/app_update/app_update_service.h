@@ -3,6 +3,8 @@
 #include "app_update/app_update_result.h"
 #include "app_update/install_launch_result.h"
 #include "core_export.h"
+#include "platform/installer_signature_check.h"
+#include "platform/system_opener.h"
 
 #include <QObject>
 #include <QString>
@@ -42,8 +44,11 @@ public:
     using Progress = std::function<void(qint64 received, qint64 total, double fraction)>;
 
     /// client: the backend client (the shared one when null); prefs: where the device id and the
-    /// download record live (the program's store when null).
+    /// download record live (the program's store when null); opener: what starts the installer and
+    /// opens the download page, signatures: what decides whether an installer may start (the system's
+    /// own when null). Given ones must outlive the service.
     explicit AppUpdateService(backend::SupabaseClient* client = nullptr, Preferences* prefs = nullptr,
+                              SystemOpener* opener = nullptr, InstallerSignatureCheck* signatures = nullptr,
                               QObject* parent = nullptr);
     ~AppUpdateService() override;
 
@@ -95,6 +100,10 @@ private:
     backend::SupabaseClient* m_client;
     Preferences* m_prefs;
     QNetworkAccessManager* m_network;
+    SystemOpener m_systemOpener;
+    SystemOpener* m_opener;
+    InstallerSignatureCheck m_systemSignatures;
+    InstallerSignatureCheck* m_signatures;
     Version m_version;
     Timeouts m_timeouts;
 };

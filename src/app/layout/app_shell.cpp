@@ -230,7 +230,8 @@ void AppShell::updateContent()
             }
         } else if (!qobject_cast<UserManageScreen*>(m_wholePage.data())) {
             release(m_wholePage);
-            auto* userManage = new UserManageScreen(true, true);
+            auto* userManage = new UserManageScreen(true, true, m_context ? m_context->sessionGuard() : nullptr,
+                                                    m_context ? m_context->accessGuard() : nullptr);
             // Back leads to the account-status page that opened the screen.
             connect(userManage, &UserManageScreen::backRequested, this, [this] { openAccountStatus(m_status); });
             m_wholePage = userManage;
@@ -270,7 +271,8 @@ QWidget* AppShell::buildContent()
 {
     switch (m_current) {
     case AppPage::settings:
-        return new SettingsView(AppContext::client());
+        return new SettingsView(AppContext::client(), nullptr, m_context ? m_context->sessionGuard() : nullptr,
+                                m_context ? m_context->accessGuard() : nullptr);
     case AppPage::home:
         return buildHomeView();
     case AppPage::dashboard2:
@@ -332,7 +334,8 @@ QWidget* AppShell::buildContent()
     // Both are whole-window pages and never reach the content area; built here only so that the
     // switch covers every value.
     case AppPage::userManage:
-        return new UserManageScreen(false, false);
+        return new UserManageScreen(false, false, m_context ? m_context->sessionGuard() : nullptr,
+                                    m_context ? m_context->accessGuard() : nullptr);
     case AppPage::accountStatus:
         return new AccountStatusScreen(AppContext::client(), m_status);
     }
@@ -342,7 +345,7 @@ QWidget* AppShell::buildContent()
 QWidget* AppShell::buildHomeView()
 {
     backend::SupabaseClient* client = AppContext::client();
-    auto* home = new HomeView(navigationShown(), client);
+    auto* home = new HomeView(navigationShown(), client, nullptr, m_context ? m_context->sessionGuard() : nullptr);
     AppLiveUpdateGuard::attachTo(home, client);
     // No auth session shortly after the sales page opened: back to sign-in.
     connect(home, &HomeView::loginRequired, this, [] {

@@ -14,24 +14,3 @@ QString InstallerSignatureCheck::refusal(const QString& path)
         return {};
     return QStringLiteral("Installer refused: ") + QString::fromStdString(verdict.reason);
 }
-
-namespace {
-
-InstallerSignatureCheck*& replacement()
-{
-    static InstallerSignatureCheck* check = nullptr;
-    return check;
-}
-
-} // namespace
-
-InstallerSignatureCheck& InstallerSignatureCheck::instance()
-{
-    static InstallerSignatureCheck system;
-    return replacement() ? *replacement() : system;
-}
-
-void InstallerSignatureCheck::setInstance(InstallerSignatureCheck* check)
-{
-    replacement() = check;
-}

@@ -5,7 +5,8 @@
 #include <QString>
 
 /// Decides whether a downloaded installer may be started. On Windows its Authenticode signature
-/// must verify; where signatures cannot be checked nothing is refused. Tests put their own in place.
+/// must verify; where signatures cannot be checked nothing is refused. Users are given one (tests
+/// their own) or hold this one.
 class CORVANTA_CORE_EXPORT InstallerSignatureCheck
 {
 public:
@@ -13,8 +14,4 @@ public:
 
     /// Empty when the installer may be started, otherwise why it may not.
     virtual QString refusal(const QString& path);
-
-    static InstallerSignatureCheck& instance();
-    /// Replaces the check (null puts the system's back); the caller keeps ownership.
-    static void setInstance(InstallerSignatureCheck* check);
 };

@@ -14,24 +14,3 @@ bool SystemOpener::openUrl(const QUrl& url)
 {
     return QDesktopServices::openUrl(url);
 }
-
-namespace {
-
-SystemOpener*& replacement()
-{
-    static SystemOpener* opener = nullptr;
-    return opener;
-}
-
-} // namespace
-
-SystemOpener& SystemOpener::instance()
-{
-    static SystemOpener desktop;
-    return replacement() ? *replacement() : desktop;
-}
-
-void SystemOpener::setInstance(SystemOpener* opener)
-{
-    replacement() = opener;
-}

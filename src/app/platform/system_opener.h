@@ -6,7 +6,8 @@
 #include <QUrl>
 
 /// The system's file opener and URL launcher: opens a file with its default handler (for an
-/// installer, starts it) and a page in the external browser. Tests put a recording one in place.
+/// installer, starts it) and a page in the external browser. Users are given one (tests a recording
+/// one) or hold the desktop's own.
 class CORVANTA_CORE_EXPORT SystemOpener
 {
 public:
@@ -21,9 +22,4 @@ public:
     virtual Outcome openFile(const QString& path);
     /// False when no application took the address.
     virtual bool openUrl(const QUrl& url);
-
-    /// The opener in use; the desktop's own unless replaced.
-    static SystemOpener& instance();
-    /// Replaces the opener (null puts the desktop's back); the caller keeps ownership.
-    static void setInstance(SystemOpener* opener);
 };

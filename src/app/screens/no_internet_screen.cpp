@@ -46,9 +46,10 @@ NoInternetScreen::Timing& NoInternetScreen::timing()
     return t;
 }
 
-NoInternetScreen::NoInternetScreen(backend::SupabaseClient* client, QWidget* parent)
+NoInternetScreen::NoInternetScreen(backend::SupabaseClient* client, SessionGuard* session, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("noInternetScreen"));
     auto* layout = new QVBoxLayout(this);
@@ -151,7 +152,8 @@ void NoInternetScreen::startRetries()
     m_retryTimer->disconnect();
     connect(m_retryTimer, &QTimer::timeout, this, [this] {
         ++m_retryCount;
-        SessionGuard::start(this);
+        if (m_session)
+            m_session->start(this);
         if (m_retryCount >= timing().retries) {
             m_retryTimer->stop();
             if (RouteNavigator* navigator = RouteNavigator::instance())

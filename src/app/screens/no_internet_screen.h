@@ -6,6 +6,7 @@
 #include <qcorotask.h>
 
 class QTimer;
+class SessionGuard;
 
 namespace backend {
 class RealtimeChannel;
@@ -19,8 +20,10 @@ class NoInternetScreen : public QWidget
 {
     Q_OBJECT
 public:
-    /// client: the backend that is probed and watched; none probes nothing.
-    explicit NoInternetScreen(backend::SupabaseClient* client, QWidget* parent = nullptr);
+    /// client: the backend that is probed and watched; none probes nothing. session: the supervision
+    /// each retry restarts (none: no supervision).
+    explicit NoInternetScreen(backend::SupabaseClient* client, SessionGuard* session = nullptr,
+                              QWidget* parent = nullptr);
     ~NoInternetScreen() override;
 
     struct Timing
@@ -46,6 +49,7 @@ private:
     void goHome();
 
     QPointer<backend::SupabaseClient> m_client;
+    QPointer<SessionGuard> m_session;
     QString m_probeName = QStringLiteral("empty");
     int m_retryCount = 0;
     QTimer* m_retryTimer = nullptr;

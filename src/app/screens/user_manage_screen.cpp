@@ -58,10 +58,13 @@ QList<QJsonObject> objectsOf(const QJsonValue& list)
 
 } // namespace
 
-UserManageScreen::UserManageScreen(bool firstOwnerMode, bool allowBack, QWidget* parent)
+UserManageScreen::UserManageScreen(bool firstOwnerMode, bool allowBack, SessionGuard* session, AccessGuard* access,
+                                   QWidget* parent)
     : QWidget(parent)
     , m_firstOwnerMode(firstOwnerMode)
     , m_allowBack(allowBack)
+    , m_session(session)
+    , m_access(access)
 {
     setObjectName(QStringLiteral("userManageScreen"));
     auto* outer = new QVBoxLayout(this);
@@ -339,8 +342,8 @@ QCoro::Task<> UserManageScreen::editUser(QJsonObject user)
     const auto record = co_await LocalSession::load();
     const QString signedIn = record ? record->value(LocalSession::kUsername).trimmed() : QString();
     // The signed-in user's own role or name changed: the access check decides at once what this user may do now.
-    if (self && record && signedIn == oldName)
-        co_await AccessGuard::instance().check(this);
+    if (self && record && signedIn == oldName && m_access)
+        co_await m_access->check(this);
 }
 
 QCoro::Task<QString> UserManageScreen::canAddAccount()
@@ -634,11 +637,13 @@ void UserManageScreen::endAbandonedSwitch()
     if (!m_switchPending)
         return;
     m_switchPending = false;
-    SessionGuard::endAccountSwitch();
+    if (!m_session)
+        return;
+    m_session->endAccountSwitch();
     QObject* context = parentWidget() ? static_cast<QObject*>(parentWidget()) : static_cast<QObject*>(window());
     if (context == this)
         context = nullptr;
-    SessionGuard::start(context);
+    m_session->start(context);
 }
 
 QCoro::Task<bool> UserManageScreen::confirmAccountSwitchOverwrite()
@@ -669,7 +674,8 @@ QCoro::Task<> UserManageScreen::loginSelectedAccount()
         showAccountLoginError(MemoSaveLock::kBusyMessage);
         co_return;
     }
-    SessionGuard::beginAccountSwitch();
+    if (m_session)
+        m_session->beginAccountSwitch();
     m_switchPending = true;
     setSignInBusy(true);
 
@@ -682,14 +688,16 @@ QCoro::Task<> UserManageScreen::loginSelectedAccount()
     bool signedOut = !result.signOutFailed;
     switch (result.outcome) {
     case SignInService::Outcome::Ok: {
-        const SignInService::AfterSignIn then = [self]() -> QCoro::Task<> {
-            SessionGuard::endAccountSwitch();
+        const QPointer<SessionGuard> session = m_session;
+        const SignInService::AfterSignIn then = [self, session]() -> QCoro::Task<> {
+            if (session)
+                session->endAccountSwitch();
             if (self) {
                 self->m_switchPending = false;
                 co_await self->closeAccountLoginOverlay();
             }
-            if (self)
-                co_await SessionGuard::start(self);
+            if (self && session)
+                co_await session->start(self);
         };
         const SignInService::Kept kept = co_await SignInService::keepSession(result, email, then);
         failure = kept.error;
@@ -742,8 +750,8 @@ QCoro::Task<> UserManageScreen::assignOwner(QJsonObject user)
         : (user.value(QStringLiteral("user_key")).isNull() || user.value(QStringLiteral("user_key")).isUndefined()
                ? QString()
                : user.value(QStringLiteral("user_key")).toVariant().toString());
-    if (record->value(LocalSession::kUserKey) == userKey)
-        co_await AccessGuard::instance().check(this);
-    else
+    if (record->value(LocalSession::kUserKey) != userKey)
         co_await loadUsers();
+    else if (m_access)
+        co_await m_access->check(this);
 }

@@ -2,10 +2,12 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <qcorotask.h>
 
+class AccessGuard;
 class BusyIndicator;
 class QComboBox;
 class QFrame;
@@ -15,6 +17,7 @@ class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 class QToolButton;
+class SessionGuard;
 
 /// Accounts, users and roles. The account's owner edits users (name and role) and adds accounts (branches); the
 /// account drop-down lists the accounts of the signed-in account's group. In first-owner mode the screen exists to
@@ -23,7 +26,10 @@ class UserManageScreen : public QWidget
 {
     Q_OBJECT
 public:
-    UserManageScreen(bool firstOwnerMode, bool allowBack, QWidget* parent = nullptr);
+    /// session: the supervision an account switch suspends and restarts; access: the check run when the
+    /// signed-in user's own row changes (none: no supervision, no check).
+    UserManageScreen(bool firstOwnerMode, bool allowBack, SessionGuard* session = nullptr,
+                     AccessGuard* access = nullptr, QWidget* parent = nullptr);
     ~UserManageScreen() override;
 
     bool firstOwnerMode() const { return m_firstOwnerMode; }
@@ -105,6 +111,8 @@ private:
     bool m_signInBusy = false;
     /// A switch began (supervision suspended) and has not succeeded yet.
     bool m_switchPending = false;
+    QPointer<SessionGuard> m_session;
+    QPointer<AccessGuard> m_access;
     QJsonObject m_chosenAccount;
     QFrame* m_overlay = nullptr;
     QLabel* m_overlayTitle = nullptr;

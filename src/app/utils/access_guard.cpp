@@ -13,13 +13,8 @@
 
 #include <exception>
 
-AccessGuard& AccessGuard::instance()
-{
-    static AccessGuard* guard = new AccessGuard;
-    return *guard;
-}
-
-AccessGuard::AccessGuard()
+AccessGuard::AccessGuard(QObject* parent)
+    : QObject(parent)
 {
     m_periodic = new QTimer(this);
     m_periodic->setInterval(m_timing.checkIntervalMs);
@@ -46,6 +41,14 @@ AccessGuard::AccessGuard()
     resetActions();
 }
 
+AccessGuard::~AccessGuard()
+{
+    m_onStaffChange = nullptr;
+    m_periodic->stop();
+    m_debounce->stop();
+    closeChannel();
+}
+
 void AccessGuard::setTiming(const Timing& timing)
 {
     m_timing = timing;
@@ -56,13 +59,13 @@ void AccessGuard::setTiming(const Timing& timing)
 void AccessGuard::setActions(Actions actions)
 {
     if (!actions.forceLogout)
-        actions.forceLogout = &AccessGuard::defaultForceLogout;
+        actions.forceLogout = [this](QObject* screen) { return defaultForceLogout(screen); };
     m_actions = std::move(actions);
 }
 
 void AccessGuard::resetActions()
 {
-    m_actions = Actions { {}, {}, &AccessGuard::defaultForceLogout };
+    m_actions = Actions { {}, {}, [this](QObject* screen) { return defaultForceLogout(screen); } };
 }
 
 bool AccessGuard::isActive() const
@@ -129,12 +132,13 @@ void AccessGuard::openChannel(const QString& accountId)
         return;
     backend::RealtimeChannel* channel = supabase().channel(QStringLiteral("access-") + accountId);
     channel->onPostgresChanges(backend::ChangeEvent::All, QStringLiteral("control_logusers"), QString(),
-                               [this](const backend::RealtimeChange& change) {
+                               [self = QPointer<AccessGuard>(this)](const backend::RealtimeChange& change) {
                                    // Rows of this table carry session data: the event is written by its type only.
                                    qCDebug(lcAccess).noquote() << "ACCESS REALTIME EVENT";
                                    qCDebug(lcAccess).noquote() << change.type + QStringLiteral(" ") + change.table;
                                    // A burst of changes leads to one check, after the last of them.
-                                   m_debounce->start();
+                                   if (self)
+                                       self->m_debounce->start();
                                });
     channel->subscribe(ChannelStatusLog::writer(QStringLiteral("ACCESS REALTIME STATUS: "),
                                                 QStringLiteral("ACCESS REALTIME ERROR: ")));
@@ -164,15 +168,20 @@ void AccessGuard::holdNavigation()
 QCoro::Task<> AccessGuard::check(QObject* screenObject)
 {
     QPointer<QObject> screen(screenObject);
+    QPointer<AccessGuard> self(this);
     qCDebug(lcAccess).noquote() << ">>>>>>>> ENTER ACCESS CHECK <<<<<<<<";
     if (m_running || m_navigating || !screen)
         co_return;
     m_running = true;
     struct RunningMark
     {
-        bool& mark;
-        ~RunningMark() { mark = false; }
-    } runningMark { m_running };
+        QPointer<AccessGuard> guard;
+        ~RunningMark()
+        {
+            if (guard)
+                guard->m_running = false;
+        }
+    } runningMark { self };
 
     std::exception_ptr failure;
     try {
@@ -185,6 +194,8 @@ QCoro::Task<> AccessGuard::check(QObject* screenObject)
             co_return;
 
         const QJsonObject answer = co_await AccountCheckService::check(accountId, userName);
+        if (!self)
+            co_return;
         const QJsonValue statusValue = answer.value(QStringLiteral("status"));
         const QString status = statusValue.isString()        ? statusValue.toString()
             : statusValue.isDouble() || statusValue.isBool() ? statusValue.toVariant().toString()
@@ -233,7 +244,7 @@ QCoro::Task<> AccessGuard::check(QObject* screenObject)
 QCoro::Task<> AccessGuard::defaultForceLogout(QObject* screenObject)
 {
     QPointer<QObject> screen(screenObject);
-    AccessGuard::instance().stop();
+    stop();
     if (backend::hasSupabase()) {
         try {
             co_await supabase().auth().signOut();

@@ -20,7 +20,7 @@ class RealtimeChannel;
 /// Keeps the signed-in staff user within what the backend allows: asks check_owner_role every few
 /// seconds, shortly after every change of the staff-user table, and when asked; sends the user to
 /// the account-status page while access is restricted, back to the sales page when it is granted,
-/// and logs out a user the backend no longer knows. One per process.
+/// and logs out a user the backend no longer knows. The program has one, owned by its supervision object.
 ///
 /// Each start binds the periodic check and the change listener to the screen it is given (the main
 /// frame), replacing what an earlier start bound; stop() ends both (the listener stays while session
@@ -44,7 +44,9 @@ public:
         std::function<QCoro::Task<>(QObject* screen)> forceLogout;
     };
 
-    static AccessGuard& instance();
+    explicit AccessGuard(QObject* parent = nullptr);
+    /// Stops the checks and closes the channel.
+    ~AccessGuard() override;
 
     void setTiming(const Timing& timing);
     Timing timing() const { return m_timing; }
@@ -80,10 +82,9 @@ public:
     bool isActive() const;
 
     /// The log-out used unless another is installed: sign out, clear the local record, "/login".
-    static QCoro::Task<> defaultForceLogout(QObject* screen);
+    QCoro::Task<> defaultForceLogout(QObject* screen);
 
 private:
-    AccessGuard();
     /// Keeps a channel already open for the account.
     void openChannel(const QString& accountId);
     void closeChannel();

@@ -20,33 +20,6 @@
 
 namespace {
 
-struct State
-{
-    SessionGuard::Timing timing;
-    QPointer<QObject> screen;
-    QPointer<QTimer> poll;
-    QPointer<QTimer> countdown;
-    QPointer<backend::RealtimeChannel> sessionChannel;
-    QPointer<backend::RealtimeChannel> pingChannel;
-    bool navigating = false;
-    bool wentOffline = false;
-    bool loggingOut = false;
-    bool switching = false;
-    QString uid;
-    QString username;
-    QString session;
-    AccessCheck* accessCheck = nullptr;
-    // Bumped by every stop: work begun under an earlier supervision ends quietly after its waits,
-    // so overlapping starts leave one set of channels and timers, and nothing outlives a stop.
-    quint64 generation = 0;
-};
-
-State& state()
-{
-    static State s;
-    return s;
-}
-
 void writeStackTrace()
 {
 #ifdef CORVANTA_HAVE_BACKTRACE
@@ -118,6 +91,41 @@ backend::TableQuery probeQuery(int timeoutMs)
 
 } // namespace
 
+struct SessionGuard::State
+{
+    Timing timing;
+    QPointer<QObject> screen;
+    QPointer<QTimer> poll;
+    QPointer<QTimer> countdown;
+    QPointer<backend::RealtimeChannel> sessionChannel;
+    QPointer<backend::RealtimeChannel> pingChannel;
+    bool navigating = false;
+    bool wentOffline = false;
+    bool loggingOut = false;
+    bool switching = false;
+    QString uid;
+    QString username;
+    QString session;
+    AccessCheck* accessCheck = nullptr;
+    QPointer<AccessGuard> staffWatch;
+    // Bumped by every stop: work begun under an earlier supervision ends quietly after its waits,
+    // so overlapping starts leave one set of channels and timers, and nothing outlives a stop.
+    quint64 generation = 0;
+};
+
+SessionGuard::SessionGuard(AccessGuard* staffWatch, QObject* parent)
+    : QObject(parent)
+    , m_state(std::make_unique<State>())
+{
+    m_state->staffWatch = staffWatch;
+}
+
+SessionGuard::~SessionGuard()
+{
+    // Quietly: the program is closing (or a test is done), no one stopped the supervision.
+    endSupervision();
+}
+
 SessionGuard::Timing& SessionGuard::timing()
 {
     return state().timing;
@@ -130,10 +138,11 @@ void SessionGuard::setAccessCheck(AccessCheck* check)
 
 QCoro::Task<bool> SessionGuard::loadLocalSession()
 {
+    QPointer<SessionGuard> self(this);
     const auto record = co_await LocalSession::load();
-    State& s = state();
-    if (!record)
+    if (!self || !record)
         co_return false;
+    State& s = state();
     s.uid = record->value(LocalSession::kUid);
     s.username = record->value(LocalSession::kUsername);
     s.session = record->value(LocalSession::kSession);
@@ -143,12 +152,13 @@ QCoro::Task<bool> SessionGuard::loadLocalSession()
 QCoro::Task<> SessionGuard::start(QObject* given)
 {
     stop();
+    QPointer<SessionGuard> self(this);
     State& s = state();
     const quint64 generation = s.generation;
     QPointer<QObject> screen(routePageOf(given));
 
     const bool found = co_await loadLocalSession();
-    if (generation != s.generation || !found)
+    if (!self || generation != s.generation || !found)
         co_return;
     if (s.uid.isEmpty() || s.username.isEmpty() || s.session.isEmpty()) {
         co_await forceLogout(screen);
@@ -161,11 +171,11 @@ QCoro::Task<> SessionGuard::start(QObject* given)
     openChannels(screen);
     s.poll = new QTimer;
     s.poll->setInterval(s.timing.pollMs);
-    QObject::connect(s.poll, &QTimer::timeout, [screen] { checkFallback(screen); });
+    QObject::connect(s.poll, &QTimer::timeout, this, [this, screen] { checkFallback(screen); });
     s.poll->start();
 
     co_await checkFallback(screen);
-    if (generation != s.generation)
+    if (!self || generation != s.generation)
         co_return;
     if (AccessCheck* access = s.accessCheck)
         co_await access->restart(screen);
@@ -177,17 +187,21 @@ void SessionGuard::openChannels(QObject* screenObject)
     if (!backend::hasSupabase())
         return;
     QPointer<QObject> screen(screenObject);
+    // Channel callbacks may outlive this guard when the client goes first.
+    QPointer<SessionGuard> self(this);
     backend::SupabaseClient& client = supabase();
     const QString uidFilter = QStringLiteral("uid=eq.") + s.uid;
 
     s.sessionChannel = client.channel(QStringLiteral("session-") + s.uid + QLatin1Char('-') + s.username);
     s.sessionChannel
         ->onPostgresChanges(backend::ChangeEvent::All, QStringLiteral("control_logusers"), uidFilter,
-                            [screen](const backend::RealtimeChange& change) {
-                                State& st = state();
+                            [self, screen](const backend::RealtimeChange& change) {
+                                if (!self)
+                                    return;
+                                State& st = self->state();
                                 if (st.loggingOut || !screen || change.record.isEmpty())
                                     return;
-                                onSessionRowChanged(
+                                self->onSessionRowChanged(
                                     screen, change.record.value(QStringLiteral("username")).toString().trimmed());
                             })
         .subscribe();
@@ -195,20 +209,24 @@ void SessionGuard::openChannels(QObject* screenObject)
     s.pingChannel = client.channel(QStringLiteral("ping-channel"));
     s.pingChannel
         ->onPostgresChanges(backend::ChangeEvent::All, QStringLiteral("control_logusers_duplicate"), {},
-                            [screen](const backend::RealtimeChange&) {
-                                State& st = state();
+                            [self, screen](const backend::RealtimeChange&) {
+                                if (!self)
+                                    return;
+                                State& st = self->state();
                                 if (!screen || st.loggingOut)
                                     return;
-                                cancelOfflineCountdown();
+                                self->cancelOfflineCountdown();
                                 if (st.wentOffline) {
                                     st.wentOffline = false;
-                                    go(screen, QStringLiteral("/home"));
+                                    self->go(screen, QStringLiteral("/home"));
                                 }
                             })
         .subscribe();
 
     // Changes of the staff users reach the installed access check through the access guard's channel.
-    AccessGuard::instance().watchStaffUsers(s.uid, [screen] {
+    if (!s.staffWatch)
+        return;
+    s.staffWatch->watchStaffUsers(s.uid, [this, screen] {
         if (!screen || state().loggingOut)
             return;
         qCDebug(lcSession).noquote() << ">>>> ACCESS CHECK CALLED <<<<";
@@ -219,6 +237,7 @@ void SessionGuard::openChannels(QObject* screenObject)
 
 QCoro::Task<> SessionGuard::onSessionRowChanged(QObject* screenObject, QString username)
 {
+    QPointer<SessionGuard> self(this);
     State& s = state();
     QPointer<QObject> screen(screenObject);
     if (username != s.username)
@@ -230,7 +249,7 @@ QCoro::Task<> SessionGuard::onSessionRowChanged(QObject* screenObject, QString u
     } catch (...) {
         co_return; // the poll's own checks deal with an unreachable backend
     }
-    if (!screen || s.loggingOut || s.switching || generation != s.generation)
+    if (!self || !screen || s.loggingOut || s.switching || generation != s.generation)
         co_return;
     if (word != QLatin1String("staylogin"))
         co_await forceLogout(screen);
@@ -240,13 +259,19 @@ void SessionGuard::stop()
 {
     qCDebug(lcSession).noquote() << "========== SESSION STOP ==========";
     writeStackTrace();
+    endSupervision();
+}
+
+void SessionGuard::endSupervision()
+{
     State& s = state();
     ++s.generation;
     dropTimer(s.countdown);
     dropTimer(s.poll);
     dropChannel(s.sessionChannel);
     dropChannel(s.pingChannel);
-    AccessGuard::instance().unwatchStaffUsers();
+    if (s.staffWatch)
+        s.staffWatch->unwatchStaffUsers();
     s.screen = nullptr;
     s.navigating = false;
     s.loggingOut = false;
@@ -267,6 +292,7 @@ QCoro::Task<> SessionGuard::forceLogout(QObject* screenObject)
             // Signed out locally all the same; the record is cleared and "/login" opens.
         }
     }
+    // The guard may be gone by now (the program closing); the log-out completes all the same.
     co_await LocalSession::clear();
     if (screen) {
         if (RouteNavigator* navigator = RouteNavigator::instance())
@@ -276,6 +302,7 @@ QCoro::Task<> SessionGuard::forceLogout(QObject* screenObject)
 
 QCoro::Task<> SessionGuard::checkFallback(QObject* screenObject)
 {
+    QPointer<SessionGuard> self(this);
     State& s = state();
     QPointer<QObject> screen(screenObject);
     if (!screen || s.navigating || s.loggingOut || s.switching)
@@ -283,7 +310,7 @@ QCoro::Task<> SessionGuard::checkFallback(QObject* screenObject)
     const quint64 generation = s.generation;
 
     const bool found = co_await loadLocalSession();
-    if (generation != s.generation)
+    if (!self || generation != s.generation)
         co_return;
     if (!found || s.uid.isEmpty() || s.username.isEmpty() || s.session.isEmpty()) {
         co_await forceLogout(screen);
@@ -301,7 +328,7 @@ QCoro::Task<> SessionGuard::checkFallback(QObject* screenObject)
     bool logOut = false;
     try {
         const std::optional<QJsonObject> row = co_await probeQuery(s.timing.probeTimeoutMs).maybeSingle();
-        if (generation != s.generation)
+        if (!self || generation != s.generation)
             co_return;
         const QString name = row ? row->value(QStringLiteral("name")).toString() : QString();
         if (name.isEmpty()) {
@@ -316,12 +343,14 @@ QCoro::Task<> SessionGuard::checkFallback(QObject* screenObject)
             co_return;
         }
         const QString word = co_await askLoginSession(s.uid, s.username, s.session);
-        if (generation != s.generation || s.switching)
+        if (!self || generation != s.generation || s.switching)
             co_return;
         logOut = word != QLatin1String("staylogin");
     } catch (...) {
         failed = true;
     }
+    if (!self)
+        co_return;
     if (failed) {
         if (generation == s.generation && !s.loggingOut && screen)
             startOfflineCountdown(screen);
@@ -340,7 +369,7 @@ void SessionGuard::startOfflineCountdown(QObject* screenObject)
     s.countdown = new QTimer;
     s.countdown->setSingleShot(true);
     s.countdown->setInterval(s.timing.offlineMs);
-    QObject::connect(s.countdown, &QTimer::timeout, [screen] {
+    QObject::connect(s.countdown, &QTimer::timeout, this, [this, screen] {
         State& st = state();
         // A countdown that fired for a gone screen stays recorded: no new one starts until a
         // successful probe, a ping event or a stop clears it.
@@ -370,7 +399,7 @@ void SessionGuard::go(QObject* screen, const QString& route)
         return;
     s.navigating = true;
     navigator->removeAllAndPush(route);
-    QTimer::singleShot(s.timing.navigatingMs, [] { state().navigating = false; });
+    QTimer::singleShot(s.timing.navigatingMs, this, [this] { state().navigating = false; });
 }
 
 void SessionGuard::beginAccountSwitch()
@@ -427,19 +456,8 @@ QStringList SessionGuard::channelNames()
             names << c->name();
     }
     // The staff users are watched through the access guard's channel, which may outlive supervision.
-    const QString access = isSupervising() ? AccessGuard::instance().channelName() : QString();
+    const QString access = isSupervising() && s.staffWatch ? s.staffWatch->channelName() : QString();
     if (!access.isEmpty())
         names << access;
     return names;
-}
-
-void SessionGuard::reset()
-{
-    stop();
-    State& s = state();
-    s.wentOffline = false;
-    s.switching = false;
-    s.uid.clear();
-    s.username.clear();
-    s.session.clear();
 }

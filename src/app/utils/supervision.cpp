@@ -1,24 +1,21 @@
 #include "utils/supervision.h"
 
-#include "utils/access_guard.h"
-#include "utils/session_guard.h"
-
 Supervision::Supervision(Frame frame, QObject* parent)
     : QObject(parent)
+    , m_session(&m_access)
 {
-    AccessGuard& access = AccessGuard::instance();
-    access.setActions({ std::move(frame.gotoHome), std::move(frame.gotoAccountStatus),
-                        [](QObject* screen) { return SessionGuard::forceLogout(screen); } });
-    SessionGuard::setAccessCheck(&access);
+    m_access.setActions({ std::move(frame.gotoHome), std::move(frame.gotoAccountStatus),
+                          [this](QObject* screen) { return m_session.forceLogout(screen); } });
+    m_session.setAccessCheck(&m_access);
 }
 
 Supervision::~Supervision()
 {
-    SessionGuard::setAccessCheck(nullptr);
-    AccessGuard::instance().resetActions();
+    m_session.setAccessCheck(nullptr);
+    m_access.resetActions();
 }
 
 QCoro::Task<> Supervision::start(QObject* frame)
 {
-    return SessionGuard::start(frame);
+    return m_session.start(frame);
 }

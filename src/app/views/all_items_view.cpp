@@ -15,8 +15,8 @@
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
+#include "views/widgets/card_list_area.h"
 #include "views/widgets/item_card.h"
-#include "views/widgets/scroll_paging.h"
 
 #include <QDate>
 #include <QEvent>
@@ -327,11 +327,7 @@ void AllItemsView::showList()
 {
     // Cards: a list that was emptied starts over, a next page adds its cards above the end row.
     if (m_shownCards > m_records.size()) {
-        for (int i = 0; i < m_shownCards; ++i) {
-            QLayoutItem* item = m_cardsLayout->takeAt(0);
-            delete item->widget();
-            delete item;
-        }
+        m_listArea->clearCards();
         m_shownCards = 0;
     }
     ItemCard::Options options = ItemCard::Options::stockList();
@@ -345,7 +341,7 @@ void AllItemsView::showList()
         card->setStyleSheet(
             QStringLiteral("#itemListCard { background: white; border: 1px solid #ddd; border-radius: 6px; }"));
         connect(card, &ItemCard::clicked, this, [this, card] { openEditPanel(card->property("recordIndex").toInt()); });
-        m_cardsLayout->insertWidget(i, card);
+        m_listArea->insertCard(i, card);
     }
     const bool grew = m_records.size() > m_shownCards;
     m_shownCards = int(m_records.size());
@@ -357,16 +353,15 @@ void AllItemsView::showList()
         m_endRow->setCurrentIndex(2);
 
     if (m_loading) {
-        m_listStack->setCurrentIndex(0);
+        m_listArea->showBusy();
     } else if (m_records.isEmpty()) {
-        m_listMessageLabel->setText(m_listMessage);
-        m_listStack->setCurrentIndex(2);
+        m_listArea->showMessage(m_listMessage);
     } else {
-        m_listStack->setCurrentIndex(1);
+        m_listArea->showCards();
         // A page that leaves the list shorter than its view cannot be scrolled on: ask as a scroll would. Only
         // after new cards, so a failed next page waits for the next scroll instead of asking again at once.
         if (grew)
-            QTimer::singleShot(0, m_paging, [paging = QPointer<ScrollPaging>(m_paging)] {
+            QTimer::singleShot(0, m_listArea->paging(), [paging = QPointer<ScrollPaging>(m_listArea->paging())] {
                 if (paging)
                     paging->check();
             });
@@ -754,24 +749,10 @@ QWidget* AllItemsView::buildSearchRow()
 
 QWidget* AllItemsView::buildListArea()
 {
-    m_listStack = new QStackedWidget;
-    m_listStack->setObjectName(QStringLiteral("itemListStack"));
-
-    auto* busyPage = new QWidget;
-    auto* busyLayout = new QVBoxLayout(busyPage);
-    auto* busy = new BusyIndicator(busyPage);
-    busy->setObjectName(QStringLiteral("itemListBusy"));
-    busyLayout->addWidget(busy, 0, Qt::AlignCenter);
-    m_listStack->addWidget(busyPage);
-
-    m_listScroll = new QScrollArea;
-    m_listScroll->setObjectName(QStringLiteral("itemListScroll"));
-    m_listScroll->setWidgetResizable(true);
-    m_listScroll->setFrameShape(QFrame::NoFrame);
-    auto* cards = new QWidget;
-    m_cardsLayout = new QVBoxLayout(cards);
-    m_cardsLayout->setContentsMargins(0, 0, 4, 0);
-    m_cardsLayout->setSpacing(6);
+    m_listArea = new CardListArea({ QStringLiteral("itemListStack"), QStringLiteral("itemListBusy"),
+                                    QStringLiteral("itemListScroll"), QStringLiteral("itemListMessageScroll"),
+                                    QStringLiteral("itemListMessage") },
+                                  { kNearEnd, 120 });
     m_endRow = new QStackedWidget;
     m_endRow->setObjectName(QStringLiteral("itemListEndRow"));
     auto* moreBusy = new QWidget;
@@ -787,32 +768,11 @@ QWidget* AllItemsView::buildListArea()
     m_endLabel->setAlignment(Qt::AlignCenter);
     m_endRow->addWidget(m_endLabel);
     m_endRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    m_cardsLayout->addWidget(m_endRow);
-    m_cardsLayout->addStretch(1);
-    m_listScroll->setWidget(cards);
-    m_listStack->addWidget(m_listScroll);
+    m_listArea->addFooter(m_endRow);
 
-    m_messageScroll = new QScrollArea;
-    m_messageScroll->setObjectName(QStringLiteral("itemListMessageScroll"));
-    m_messageScroll->setWidgetResizable(true);
-    m_messageScroll->setFrameShape(QFrame::NoFrame);
-    auto* messagePage = new QWidget;
-    auto* messageLayout = new QVBoxLayout(messagePage);
-    messageLayout->addSpacing(120);
-    m_listMessageLabel = textLabel(QString(), QStringLiteral("itemListMessage"));
-    m_listMessageLabel->setAlignment(Qt::AlignCenter);
-    m_listMessageLabel->setWordWrap(true);
-    messageLayout->addWidget(m_listMessageLabel);
-    messageLayout->addStretch(1);
-    m_messageScroll->setWidget(messagePage);
-    m_listStack->addWidget(m_messageScroll);
-
-    m_paging = new ScrollPaging(m_listScroll, kNearEnd);
-    connect(m_paging, &ScrollPaging::nearEnd, this, [this] { loadMoreItems(); });
-    connect(m_paging, &ScrollPaging::refreshRequested, this, [this] { refreshList(); });
-    m_messagePaging = new ScrollPaging(m_messageScroll, kNearEnd);
-    connect(m_messagePaging, &ScrollPaging::refreshRequested, this, [this] { refreshList(); });
-    return m_listStack;
+    connect(m_listArea, &CardListArea::nearEnd, this, [this] { loadMoreItems(); });
+    connect(m_listArea, &CardListArea::refreshRequested, this, [this] { refreshList(); });
+    return m_listArea;
 }
 
 QWidget* AllItemsView::buildEditPanel()

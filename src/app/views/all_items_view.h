@@ -18,7 +18,7 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
-class ScrollPaging;
+class CardListArea;
 class BusyButton;
 class ItemCard;
 
@@ -156,15 +156,9 @@ private:
     QLineEdit* m_search = nullptr;
     QToolButton* m_clearButton = nullptr;
     QLabel* m_searchIcon = nullptr;
-    QStackedWidget* m_listStack = nullptr;
-    QScrollArea* m_listScroll = nullptr;
-    QScrollArea* m_messageScroll = nullptr;
-    QVBoxLayout* m_cardsLayout = nullptr;
-    QLabel* m_listMessageLabel = nullptr;
+    CardListArea* m_listArea = nullptr;
     QStackedWidget* m_endRow = nullptr;
     QLabel* m_endLabel = nullptr;
-    ScrollPaging* m_paging = nullptr;
-    ScrollPaging* m_messagePaging = nullptr;
     QWidget* m_leftPane = nullptr;
     QWidget* m_panel = nullptr;
     QHash<QString, QLineEdit*> m_fields;

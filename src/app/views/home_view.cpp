@@ -73,11 +73,13 @@ SaleDialogItem dialogItemOf(const QVariantMap& rec)
 
 } // namespace
 
-HomeView::HomeView(bool sideNavVisible, backend::SupabaseClient* client, CounterBackend* backend, QWidget* parent)
+HomeView::HomeView(bool sideNavVisible, backend::SupabaseClient* client, CounterBackend* backend, SessionGuard* session,
+                   QWidget* parent)
     : QWidget(parent)
     , m_sideNavVisible(sideNavVisible)
     , m_backend(backend)
     , m_client(client)
+    , m_session(session)
 {
     if (!m_backend) {
         m_ownedBackend = std::make_unique<SupabaseCounterBackend>();
@@ -104,8 +106,8 @@ HomeView::HomeView(bool sideNavVisible, backend::SupabaseClient* client, Counter
     //    afresh (a start replaces the running supervision).
     QTimer::singleShot(0, this, [this] {
         focusSearch();
-        if (isVisible() && m_client)
-            SessionGuard::start(this);
+        if (isVisible() && m_client && m_session)
+            m_session->start(this);
     });
 }
 

@@ -13,6 +13,7 @@
 #include <qcorotask.h>
 
 class CounterBackend;
+class SessionGuard;
 namespace backend {
 class SupabaseClient;
 }
@@ -34,9 +35,10 @@ class HomeView : public QWidget
     Q_OBJECT
 public:
     /// client: the backend client the memo column and session supervision work with; backend: the
-    /// counter's calls (none: over the shared client); the view does not take ownership of either.
+    /// counter's calls (none: over the shared client); session: the supervision the page starts once
+    /// shown (none: no supervision); the view does not take ownership of any.
     HomeView(bool sideNavVisible, backend::SupabaseClient* client, CounterBackend* backend = nullptr,
-             QWidget* parent = nullptr);
+             SessionGuard* session = nullptr, QWidget* parent = nullptr);
     ~HomeView() override;
 
     void setSideNavVisible(bool visible);
@@ -90,6 +92,7 @@ private:
     std::unique_ptr<CounterBackend> m_ownedBackend;
     CounterBackend* m_backend = nullptr;
     backend::SupabaseClient* m_client = nullptr;
+    QPointer<SessionGuard> m_session;
     CounterSearchRunner* m_runner = nullptr;
 
     QLineEdit* m_search = nullptr;

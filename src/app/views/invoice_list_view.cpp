@@ -3,9 +3,8 @@
 #include "backend/failure_text.h"
 #include "backend/supabase_client.h"
 #include "purchases/invoice_lists.h"
-#include "ui/common/busy_indicator.h"
 #include "ui/navigator.h"
-#include "views/widgets/scroll_paging.h"
+#include "views/widgets/card_list_area.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -15,8 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,8 +21,6 @@
 #include <exception>
 
 namespace {
-
-enum BodyPage { BusyPage, MessagePage, ListPage };
 
 /// A card that opens its invoice when tapped.
 class InvoiceCard : public QFrame
@@ -172,23 +167,18 @@ void InvoiceListView::showState()
 {
     m_refresh->setEnabled(!m_loading);
     if (m_loading) {
-        m_body->setCurrentIndex(BusyPage);
+        m_body->showBusy();
         return;
     }
     if (!m_error.isEmpty() || m_rows.isEmpty()) {
-        m_message->setText(m_error.isEmpty() ? m_texts.emptyText : m_error);
-        m_message->setStyleSheet(m_error.isEmpty() ? QString() : QStringLiteral("color: red;"));
-        m_body->setCurrentIndex(MessagePage);
+        m_body->showMessage(m_error.isEmpty() ? m_texts.emptyText : m_error,
+                            m_error.isEmpty() ? QString() : QStringLiteral("color: red;"));
         return;
     }
-    while (m_cardsLayout->count() > 1) {
-        QLayoutItem* item = m_cardsLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    m_body->clearCards();
     for (int i = 0; i < m_rows.size(); ++i)
-        m_cardsLayout->insertWidget(i, buildInvoiceCard(i));
-    m_body->setCurrentIndex(ListPage);
+        m_body->appendCard(buildInvoiceCard(i));
+    m_body->showCards();
 }
 
 QWidget* InvoiceListView::buildInvoiceCard(int row)
@@ -251,48 +241,10 @@ QWidget* InvoiceListView::buildTitleBar()
 
 QWidget* InvoiceListView::buildBody()
 {
-    m_body = new QStackedWidget;
-    m_body->setObjectName(QStringLiteral("invoiceBody"));
-
-    auto* busyPage = new QWidget;
-    auto* busyLayout = new QVBoxLayout(busyPage);
-    auto* busy = new BusyIndicator(busyPage);
-    busy->setObjectName(QStringLiteral("invoiceBusy"));
-    busyLayout->addWidget(busy, 0, Qt::AlignCenter);
-    m_body->addWidget(busyPage);
-
-    m_messageScroll = new QScrollArea;
-    m_messageScroll->setObjectName(QStringLiteral("invoiceMessageScroll"));
-    m_messageScroll->setWidgetResizable(true);
-    m_messageScroll->setFrameShape(QFrame::NoFrame);
-    auto* messagePage = new QWidget;
-    auto* messageLayout = new QVBoxLayout(messagePage);
-    m_message = label(QString(), QStringLiteral("invoiceMessage"));
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    messageLayout->addWidget(m_message, 1);
-    m_messageScroll->setWidget(messagePage);
-    m_body->addWidget(m_messageScroll);
-
-    m_listScroll = new QScrollArea;
-    m_listScroll->setObjectName(QStringLiteral("invoiceList"));
-    m_listScroll->setWidgetResizable(true);
-    m_listScroll->setFrameShape(QFrame::NoFrame);
-    auto* cards = new QWidget;
-    m_cardsLayout = new QVBoxLayout(cards);
-    m_cardsLayout->setContentsMargins(0, 0, 4, 0);
-    m_cardsLayout->setSpacing(6);
-    m_cardsLayout->addStretch(1);
-    m_listScroll->setWidget(cards);
-    m_body->addWidget(m_listScroll);
-
-    m_paging = new ScrollPaging(m_listScroll);
-    connect(m_paging, &ScrollPaging::refreshRequested, this, [this] {
-        if (!m_loading)
-            loadInvoices();
-    });
-    m_messagePaging = new ScrollPaging(m_messageScroll);
-    connect(m_messagePaging, &ScrollPaging::refreshRequested, this, [this] {
+    m_body = new CardListArea({ QStringLiteral("invoiceBody"), QStringLiteral("invoiceBusy"),
+                                QStringLiteral("invoiceList"), QStringLiteral("invoiceMessageScroll"),
+                                QStringLiteral("invoiceMessage") });
+    connect(m_body, &CardListArea::refreshRequested, this, [this] {
         if (!m_loading)
             loadInvoices();
     });

@@ -11,12 +11,8 @@
 #include <functional>
 
 class QDialog;
-class QLabel;
 class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
-class ScrollPaging;
+class CardListArea;
 
 namespace backend {
 class SupabaseClient;
@@ -89,12 +85,6 @@ private:
     QString m_error;
     QList<QVariantMap> m_rows;
 
-    QStackedWidget* m_body = nullptr;
-    QLabel* m_message = nullptr;
-    QScrollArea* m_listScroll = nullptr;
-    QScrollArea* m_messageScroll = nullptr;
-    QVBoxLayout* m_cardsLayout = nullptr;
+    CardListArea* m_body = nullptr;
     QPushButton* m_refresh = nullptr;
-    ScrollPaging* m_paging = nullptr;
-    ScrollPaging* m_messagePaging = nullptr;
 };

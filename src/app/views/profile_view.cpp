@@ -53,9 +53,10 @@ std::runtime_error notAnObject()
 
 } // namespace
 
-ProfileView::ProfileView(backend::SupabaseClient* client, QWidget* parent)
+ProfileView::ProfileView(backend::SupabaseClient* client, SessionGuard* session, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("profileView"));
     auto* layout = new QVBoxLayout(this);
@@ -292,7 +293,8 @@ QCoro::Task<> ProfileView::handleLogout()
     QPointer<ProfileView> self(this);
     // Supervision ends with the log-out: left running, its timers would go on checking a session
     // that no longer exists.
-    SessionGuard::stop();
+    if (m_session)
+        m_session->stop();
     co_await LocalSession::clear();
     if (m_client) {
         try {

@@ -8,6 +8,7 @@
 class BusyIndicator;
 class QLabel;
 class QPushButton;
+class SessionGuard;
 
 namespace backend {
 class RealtimeChannel;
@@ -22,7 +23,8 @@ class ProfileView : public QWidget
     Q_OBJECT
 public:
     /// client: the backend the page reads, watches and signs out of; none shows the local record only.
-    explicit ProfileView(backend::SupabaseClient* client, QWidget* parent = nullptr);
+    /// session: the supervision the log-out ends (none: nothing to end).
+    explicit ProfileView(backend::SupabaseClient* client, SessionGuard* session = nullptr, QWidget* parent = nullptr);
     ~ProfileView() override;
 
     bool isLoading() const { return m_loading; }
@@ -61,6 +63,7 @@ private:
     void refresh();
 
     QPointer<backend::SupabaseClient> m_client;
+    QPointer<SessionGuard> m_session;
     QString m_accountId;
     QString m_username;
     QString m_email;

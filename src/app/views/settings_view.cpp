@@ -4,6 +4,8 @@
 #include "services/settings_role_check.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/nav_icons.h"
+#include "utils/access_guard.h"
+#include "utils/session_guard.h"
 #include "views/barcode_view.h"
 #include "views/mobile_scanner_settings_view.h"
 #include "views/payment_method_view.h"
@@ -30,10 +32,13 @@ const QColor lockColour(0x8a, 0x97, 0xa0);
 
 } // namespace
 
-SettingsView::SettingsView(backend::SupabaseClient* client, SettingsRoleCheck* roleCheck, QWidget* parent)
+SettingsView::SettingsView(backend::SupabaseClient* client, SettingsRoleCheck* roleCheck, SessionGuard* session,
+                           AccessGuard* access, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
     , m_roleCheck(roleCheck ? roleCheck : &SettingsRoleCheck::program())
+    , m_session(session)
+    , m_access(access)
 {
     setObjectName(QStringLiteral("settingsView"));
     buildShell();
@@ -235,18 +240,18 @@ QWidget* SettingsView::buildPage(int index) const
 {
     // An owner-only page is never built for anyone else, whatever the selection says.
     if (items()[index].ownerOnly && !m_owner)
-        return new ProfileView(m_client);
+        return new ProfileView(m_client, m_session);
     switch (index) {
     case 1:
         return new BarcodeView(m_client);
     case 2:
         return new MobileScannerSettingsView;
     case 3:
-        return new UserManageScreen(false, false);
+        return new UserManageScreen(false, false, m_session, m_access);
     case 4:
         return new PaymentMethodView;
     default:
-        return new ProfileView(m_client);
+        return new ProfileView(m_client, m_session);
     }
 }
 

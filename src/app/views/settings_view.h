@@ -11,12 +11,14 @@ namespace backend {
 class SupabaseClient;
 }
 
+class AccessGuard;
 class QHBoxLayout;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class SettingsRoleCheck;
+class SessionGuard;
 
 /// Settings: a row of chips above one settings page at a time. Two chips are for the account's
 /// owner only; the role is asked of the backend each time the shell opens, and until it is known
@@ -26,9 +28,10 @@ class SettingsView : public QWidget
     Q_OBJECT
 public:
     /// client: the backend the pages work with; roleCheck: how the owner's role is asked (outlives the
-    /// page); none: the program's check.
+    /// page); none: the program's check. session, access: the supervision the profile and user pages
+    /// end, suspend and check (none: no supervision).
     explicit SettingsView(backend::SupabaseClient* client, SettingsRoleCheck* roleCheck = nullptr,
-                          QWidget* parent = nullptr);
+                          SessionGuard* session = nullptr, AccessGuard* access = nullptr, QWidget* parent = nullptr);
     ~SettingsView() override;
 
     struct SettingsItem
@@ -68,6 +71,8 @@ private:
     int m_selected = 0;
     backend::SupabaseClient* m_client;
     SettingsRoleCheck* m_roleCheck;
+    QPointer<SessionGuard> m_session;
+    QPointer<AccessGuard> m_access;
     bool m_owner = false;
     bool m_loading = true;
 

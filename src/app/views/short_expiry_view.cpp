@@ -3,26 +3,16 @@
 #include "backend/failure_text.h"
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
-#include "ui/common/busy_indicator.h"
+#include "views/widgets/card_list_area.h"
 #include "views/widgets/item_card.h"
-#include "views/widgets/scroll_paging.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <exception>
-
-namespace {
-
-enum BodyPage { BusyPage, MessagePage, ListPage };
-
-} // namespace
 
 ItemCard::Options ShortExpiryView::cardOptions()
 {
@@ -154,37 +144,29 @@ void ShortExpiryView::showState()
     m_windowButton->setEnabled(!m_loading);
     m_typeButton->setEnabled(!m_loading);
     if (m_loading) {
-        m_body->setCurrentIndex(BusyPage);
+        m_body->showBusy();
         return;
     }
     if (!m_error.isEmpty()) {
-        m_message->setText(m_error);
-        m_message->setStyleSheet(QStringLiteral("color: red;"));
-        m_body->setCurrentIndex(MessagePage);
+        m_body->showMessage(m_error, QStringLiteral("color: red;"));
         return;
     }
     if (m_records.isEmpty()) {
-        m_message->setText(ShortExpiryList::emptyText(m_type, m_type == WindowType::Day ? m_dayCount : m_monthCount));
-        m_message->setStyleSheet(QStringLiteral("font-weight: bold;"));
-        m_body->setCurrentIndex(MessagePage);
+        m_body->showMessage(ShortExpiryList::emptyText(m_type, m_type == WindowType::Day ? m_dayCount : m_monthCount),
+                            QStringLiteral("font-weight: bold;"));
         return;
     }
     showCards();
-    m_body->setCurrentIndex(ListPage);
+    m_body->showCards();
 }
 
 void ShortExpiryView::showCards()
 {
-    while (m_cardsLayout->count() > 1) {
-        QLayoutItem* item = m_cardsLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    m_body->clearCards();
     const QDate today = ShortExpiryList::today();
     const ItemCard::Options options = cardOptions();
-    int at = 0;
     for (const QVariantMap& record : m_records)
-        m_cardsLayout->insertWidget(at++, new ItemCard(record, today, options));
+        m_body->appendCard(new ItemCard(record, today, options));
 }
 
 // --- layout --------------------------------------------------------------------------------------
@@ -240,50 +222,11 @@ QWidget* ShortExpiryView::buildTopButtons()
 
 QWidget* ShortExpiryView::buildBody()
 {
-    m_body = new QStackedWidget;
-    m_body->setObjectName(QStringLiteral("shortExpiryBody"));
-
-    auto* busyPage = new QWidget;
-    auto* busyLayout = new QVBoxLayout(busyPage);
-    auto* busy = new BusyIndicator(busyPage);
-    busy->setObjectName(QStringLiteral("shortExpiryBusy"));
-    busyLayout->addWidget(busy, 0, Qt::AlignCenter);
-    m_body->addWidget(busyPage);
-
-    m_messageScroll = new QScrollArea;
-    m_messageScroll->setObjectName(QStringLiteral("shortExpiryMessageScroll"));
-    m_messageScroll->setWidgetResizable(true);
-    m_messageScroll->setFrameShape(QFrame::NoFrame);
-    auto* messagePage = new QWidget;
-    auto* messageLayout = new QVBoxLayout(messagePage);
-    m_message = new QLabel;
-    m_message->setObjectName(QStringLiteral("shortExpiryMessage"));
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    messageLayout->addWidget(m_message, 1);
-    m_messageScroll->setWidget(messagePage);
-    m_body->addWidget(m_messageScroll);
-
-    m_listScroll = new QScrollArea;
-    m_listScroll->setObjectName(QStringLiteral("shortExpiryList"));
-    m_listScroll->setWidgetResizable(true);
-    m_listScroll->setFrameShape(QFrame::NoFrame);
-    auto* cards = new QWidget;
-    m_cardsLayout = new QVBoxLayout(cards);
-    m_cardsLayout->setContentsMargins(0, 0, 4, 0);
-    m_cardsLayout->setSpacing(6);
-    m_cardsLayout->addStretch(1);
-    m_listScroll->setWidget(cards);
-    m_body->addWidget(m_listScroll);
-
+    m_body = new CardListArea({ QStringLiteral("shortExpiryBody"), QStringLiteral("shortExpiryBusy"),
+                                QStringLiteral("shortExpiryList"), QStringLiteral("shortExpiryMessageScroll"),
+                                QStringLiteral("shortExpiryMessage") });
     // Pulling the list (or the empty text) down loads it again with the same window.
-    m_paging = new ScrollPaging(m_listScroll);
-    connect(m_paging, &ScrollPaging::refreshRequested, this, [this] {
-        if (!m_loading)
-            loadExpiryItems();
-    });
-    m_messagePaging = new ScrollPaging(m_messageScroll);
-    connect(m_messagePaging, &ScrollPaging::refreshRequested, this, [this] {
+    connect(m_body, &CardListArea::refreshRequested, this, [this] {
         if (!m_loading)
             loadExpiryItems();
     });

@@ -10,13 +10,9 @@
 
 #include <qcorotask.h>
 
-class QLabel;
 class QMenu;
 class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
-class ScrollPaging;
+class CardListArea;
 
 namespace backend {
 class SupabaseClient;
@@ -83,11 +79,5 @@ private:
     QPushButton* m_typeButton = nullptr;
     QMenu* m_typeMenu = nullptr;
     QMenu* m_windowMenu = nullptr;
-    QStackedWidget* m_body = nullptr;
-    QLabel* m_message = nullptr;
-    QScrollArea* m_messageScroll = nullptr;
-    QScrollArea* m_listScroll = nullptr;
-    QVBoxLayout* m_cardsLayout = nullptr;
-    ScrollPaging* m_paging = nullptr;
-    ScrollPaging* m_messagePaging = nullptr;
+    CardListArea* m_body = nullptr;
 };

@@ -62,13 +62,7 @@ private slots:
     void init()
     {
         Preferences::instance().clear();
-        SystemOpener::setInstance(&m_opener);
         m_opener = RecordingSystemOpener();
-    }
-    void cleanup()
-    {
-        SystemOpener::setInstance(nullptr);
-        InstallerSignatureCheck::setInstance(nullptr);
     }
 
     void fileNameFromUrl_data();
@@ -169,7 +163,7 @@ void TstAppUpdateService::checkSendsVersionAndDeviceId()
     SupabaseClient* client = fx.client();
     fx.signedIn(client);
     fx.server->clearCallLog();
-    AppUpdateService service(client);
+    AppUpdateService service(client, nullptr, &m_opener);
     service.setVersion({ "2.3.0", buildNumber });
 
     const qint64 before = QDateTime::currentMSecsSinceEpoch() * 1000;
@@ -179,7 +173,7 @@ void TstAppUpdateService::checkSendsVersionAndDeviceId()
     QCOMPARE(id.size(), 16);
     QVERIFY(id.toLongLong() >= before);
     awaitOk(service.checkAppAccess());
-    AppUpdateService other(client);
+    AppUpdateService other(client, nullptr, &m_opener);
     QCOMPARE(other.getDeviceId(), id);
 
     const auto calls = fx.server->callLog();
@@ -205,7 +199,7 @@ void TstAppUpdateService::checkFailsOnAnswerThatIsNoObject()
     fx.server->registerRpc("check_app_access", [](localbackend::CallContext&, const QJsonObject&) {
         return QJsonValue(QJsonArray { 1, 2 });
     });
-    AppUpdateService service(client);
+    AppUpdateService service(client, nullptr, &m_opener);
     QCOMPARE(failureOf(service.checkAppAccess()).message(), QString("Invalid response from check_app_access"));
     fx.server->injectError("check_app_access", "backend down", 500);
     QCOMPARE(failureOf(service.checkAppAccess()).message(), QString("backend down"));
@@ -218,7 +212,7 @@ void TstAppUpdateService::downloadReportsProgressAndRecords()
     ScriptedHttpServer server;
     const QByteArray body(2 * 1024 * 1024, 'x');
     server.setAnswer("/files/Setup.EXE", { 200, body, true, 8, {} });
-    AppUpdateService service;
+    AppUpdateService service(nullptr, nullptr, &m_opener);
 
     const Download d = QCoro::waitFor(download(service, "  " + server.url("/files/Setup.EXE?token=1") + "  ", 42));
     QCOMPARE(d.error, QString());
@@ -245,7 +239,7 @@ void TstAppUpdateService::downloadWithoutLengthReportsZeroFractions()
     TestEnv env;
     ScriptedHttpServer server;
     server.setAnswer("/u.exe", { 200, QByteArray(50000, 'y'), false, 5, {} });
-    AppUpdateService service;
+    AppUpdateService service(nullptr, nullptr, &m_opener);
     const Download d = QCoro::waitFor(download(service, server.url("/u.exe"), 1));
     QCOMPARE(d.error, QString());
     QVERIFY(!d.fractions.isEmpty());
@@ -263,7 +257,7 @@ void TstAppUpdateService::failedDownloadLeavesNoFileAndKeepsRecord()
     Preferences::instance().setString("last_downloaded_update_path", "/earlier/x.exe");
     ScriptedHttpServer server;
     server.setAnswer("/gone.exe", { 404, QByteArray(1000, 'n'), true, 2, {} });
-    AppUpdateService service;
+    AppUpdateService service(nullptr, nullptr, &m_opener);
     const Download d = QCoro::waitFor(download(service, server.url("/gone.exe"), 3));
     QCOMPARE(d.error, QString("Update download failed with status 404"));
     QVERIFY(cacheEntries().isEmpty());
@@ -283,7 +277,7 @@ void TstAppUpdateService::maliciousNameStaysInCache()
     TestEnv env;
     ScriptedHttpServer server;
     server.setAnswer(path, { 200, "MZ-installer", true, 1, {} });
-    AppUpdateService service;
+    AppUpdateService service(nullptr, nullptr, &m_opener);
     const Download d = QCoro::waitFor(download(service, server.url(path), 1));
     QCOMPARE(d.error, QString());
     QCOMPARE(QFileInfo(d.path).absolutePath(), QFileInfo(AppUpdateService::updateDirectory()).absoluteFilePath());
@@ -295,7 +289,7 @@ void TstAppUpdateService::maliciousNameStaysInCache()
 void TstAppUpdateService::refusedAddressesFetchNothing()
 {
     TestEnv env;
-    AppUpdateService service;
+    AppUpdateService service(nullptr, nullptr, &m_opener);
     QCOMPARE(QCoro::waitFor(download(service, "http://dl.example.com/x.exe", 1)).error,
              QString("Update downloads need an https address"));
     QCOMPARE(QCoro::waitFor(download(service, "not a url at all", 1)).error, QString("Invalid update URL"));
@@ -307,7 +301,7 @@ void TstAppUpdateService::redirectToPlainHttpElsewhereIsRefused()
     TestEnv env;
     ScriptedHttpServer server;
     server.setAnswer("/r.exe", { 302, {}, true, 1, "http://dl.example.com/evil.exe" });
-    AppUpdateService service;
+    AppUpdateService service(nullptr, nullptr, &m_opener);
     const Download d = QCoro::waitFor(download(service, server.url("/r.exe"), 1));
     QCOMPARE(d.error, QString("Update downloads need an https address"));
     QVERIFY(cacheEntries().isEmpty());
@@ -323,7 +317,7 @@ void TstAppUpdateService::downloadsFromLocalBackendFolder()
     installer.write(QByteArray(300000, 'z'));
     installer.close();
 
-    AppUpdateService service;
+    AppUpdateService service(nullptr, nullptr, &m_opener);
     const Download ok = QCoro::waitFor(download(service, fx.server->url() + "/downloads/CorvantaSetup-21.exe", 21));
     QCOMPARE(ok.error, QString());
     QCOMPARE(QFileInfo(ok.path).size(), qint64(300000));
@@ -371,11 +365,9 @@ void TstAppUpdateService::install()
         f.write("MZ");
     }
     RefusingSignatureCheck refusing;
-    if (signatureRefused)
-        InstallerSignatureCheck::setInstance(&refusing);
     m_opener.fileOutcome = { openerOk, openerMessage };
 
-    AppUpdateService service;
+    AppUpdateService service(nullptr, nullptr, &m_opener, signatureRefused ? &refusing : nullptr);
     const InstallLaunchResult result = service.installDownloadedUpdate(path);
     QCOMPARE(result.success, success);
     QCOMPARE(result.message, message);
@@ -409,7 +401,7 @@ void TstAppUpdateService::browserOpensOnlyWebPages()
     QFETCH(QString, error);
     QFETCH(QString, opened);
     m_opener.urlOutcome = launcherAnswer;
-    AppUpdateService service;
+    AppUpdateService service(nullptr, nullptr, &m_opener);
     QString raised;
     try {
         service.openUpdateInBrowser(url);

@@ -97,7 +97,6 @@ void TstUpdatePages::init()
     m_navigator = new Navigator(m_stack.get(), m_stack.get());
     m_navigator->addRoute("/home", [] { return new QLabel("home"); });
     RouteNavigator::setInstance(m_navigator);
-    SystemOpener::setInstance(&m_opener);
     m_opener.files.clear();
     AppLiveUpdateGuard::timing() = { 200, 0 };
 }
@@ -110,7 +109,6 @@ void TstUpdatePages::cleanup()
     }
     RouteNavigator::setInstance(nullptr);
     m_stack.reset();
-    SystemOpener::setInstance(nullptr);
     backend::setSupabase(nullptr);
     m_fx.reset();
     AppLiveUpdateGuard::timing() = {};
@@ -190,7 +188,8 @@ void TstUpdatePages::liveGuardPutsUpForcedPageOnceOnMaintenance()
     controlRow({ { "maintenance_mode", false } });
     auto* sales = new QLabel("sales");
     m_navigator->removeAllAndPush(sales, "/home");
-    QPointer<AppLiveUpdateGuard> guard = new AppLiveUpdateGuard(m_client, new AppUpdateService(m_client), sales);
+    QPointer<AppLiveUpdateGuard> guard
+        = new AppLiveUpdateGuard(m_client, new AppUpdateService(m_client, nullptr, &m_opener), sales);
     guard->start(sales);
     QTRY_VERIFY(!m_client->channels().isEmpty() && m_client->channels().first()->isJoined());
     QCOMPARE(m_client->channels().first()->name(), QString("live-app-update-pc"));
@@ -218,7 +217,7 @@ void TstUpdatePages::liveGuardIgnoresCanUseFalseAndOtherBuilds()
     controlRow({ { "can_use", false }, { "show_notice", true }, { "latest_version_code", 99 } });
     auto* sales = new QLabel("sales");
     m_navigator->removeAllAndPush(sales, "/home");
-    auto* guard = new AppLiveUpdateGuard(m_client, new AppUpdateService(m_client), sales);
+    auto* guard = new AppLiveUpdateGuard(m_client, new AppUpdateService(m_client, nullptr, &m_opener), sales);
     guard->start(sales);
     m_fx->server->insertRow("app_update_control",
                             { { "app_name", update_config::appName() },
@@ -242,7 +241,7 @@ void TstUpdatePages::liveGuardOffersEachVersionOnce()
                  { "message", "Faster search." } });
     auto* sales = new QLabel("sales");
     m_navigator->removeAllAndPush(sales, "/home");
-    auto* guard = new AppLiveUpdateGuard(m_client, new AppUpdateService(m_client), sales);
+    auto* guard = new AppLiveUpdateGuard(m_client, new AppUpdateService(m_client, nullptr, &m_opener), sales);
     guard->start(sales);
 
     QTRY_VERIFY(visibleDialog("updateOfferDialog"));
@@ -278,7 +277,7 @@ void TstUpdatePages::inAppPageFromForcedPageDownloadsAndStarts()
 {
     ScriptedHttpServer server;
     server.setAnswer("/CorvantaSetup.exe", { 200, QByteArray(200000, 'm'), true, 4, {} });
-    auto* forced = new AppForceUpdatePage("Update Required", "", server.url("/CorvantaSetup.exe"), {});
+    auto* forced = new AppForceUpdatePage("Update Required", "", server.url("/CorvantaSetup.exe"), {}, &m_opener);
     m_navigator->removeAllAndPush(forced);
     QCOMPARE(labelText(forced, "forceUpdateMessage"), QString("You must update the app to continue."));
     QTest::mouseClick(forced->findChild<QPushButton*>("updateNowButton"), Qt::LeftButton);
@@ -305,7 +304,7 @@ void TstUpdatePages::inAppPageShowsFailureAndRetries()
     result.updateUrl = server.url("/missing.exe");
     result.latestVersionCode = 7;
     result.latestVersionName = "7.0";
-    auto* page = new AppInAppUpdatePage(new AppUpdateService, result, false);
+    auto* page = new AppInAppUpdatePage(new AppUpdateService(nullptr, nullptr, &m_opener), result, false);
     QVERIFY(m_navigator->pushNamed("/home"));
     m_navigator->push(page);
     QVERIFY(page->findChild<QToolButton*>("appBarBackButton")->isVisible());

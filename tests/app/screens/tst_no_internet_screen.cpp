@@ -6,6 +6,23 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace {
+
+// The session fixture with supervision's intervals shortened.
+struct Fixture : SessionFixture
+{
+    Fixture()
+    {
+        SessionGuard::Timing& g = sessionGuard.timing();
+        g.pollMs = 150;
+        g.probeTimeoutMs = 400;
+        g.offlineMs = 900;
+        g.navigatingMs = 50;
+    }
+};
+
+} // namespace
+
 class TstNoInternetScreen : public QObject
 {
     Q_OBJECT
@@ -26,11 +43,6 @@ void TstNoInternetScreen::init()
     t.probeTimeoutMs = 1000;
     t.retryMs = 100;
     t.retries = 5;
-    SessionGuard::Timing& g = SessionGuard::timing();
-    g.pollMs = 150;
-    g.probeTimeoutMs = 400;
-    g.offlineMs = 900;
-    g.navigatingMs = 50;
     LocalSession::clearNow();
 }
 
@@ -50,12 +62,13 @@ void TstNoInternetScreen::probeRowDecidesOnline()
 {
     QFETCH(QString, name);
     QFETCH(QString, route);
-    SessionFixture f;
+    Fixture f;
     f.server->updateRows("control_logusers_duplicate", { { "uid", "admin" }, { "username", "data" } },
                          { { "name", name } });
     NoInternetScreen::timing().retryMs = 60000;
     SessionRoutes routes;
-    routes.navigator.addRoute("/no-internet", [] { return new NoInternetScreen(AppContext::client()); });
+    routes.navigator.addRoute("/no-internet",
+                              [&f] { return new NoInternetScreen(AppContext::client(), &f.sessionGuard); });
     routes.navigator.pushNamed("/no-internet");
     const QPointer<NoInternetScreen> screen = qobject_cast<NoInternetScreen*>(routes.navigator.top());
     QVERIFY(screen);
@@ -65,10 +78,11 @@ void TstNoInternetScreen::probeRowDecidesOnline()
 
 void TstNoInternetScreen::retryGoesHomeAtOnce()
 {
-    SessionFixture f;
+    Fixture f;
     f.server->setOffline(true);
     SessionRoutes routes;
-    routes.navigator.addRoute("/no-internet", [] { return new NoInternetScreen(AppContext::client()); });
+    routes.navigator.addRoute("/no-internet",
+                              [&f] { return new NoInternetScreen(AppContext::client(), &f.sessionGuard); });
     routes.navigator.pushNamed("/no-internet");
     QTest::mouseClick(routes.navigator.top()->findChild<QPushButton*>("retryButton"), Qt::LeftButton);
     QCOMPARE(routes.top(), QStringLiteral("/home"));
@@ -77,13 +91,13 @@ void TstNoInternetScreen::retryGoesHomeAtOnce()
 
 void TstNoInternetScreen::fiveRetriesOpenThePageAfresh()
 {
-    SessionFixture f;
+    Fixture f;
     f.server->setOffline(true);
     int pages = 0;
     SessionRoutes routes;
-    routes.navigator.addRoute("/no-internet", [&pages] {
+    routes.navigator.addRoute("/no-internet", [&pages, &f] {
         ++pages;
-        return new NoInternetScreen(AppContext::client());
+        return new NoInternetScreen(AppContext::client(), &f.sessionGuard);
     });
     routes.navigator.pushNamed("/no-internet");
     QPointer<QWidget> first = routes.navigator.top();
@@ -98,12 +112,13 @@ void TstNoInternetScreen::fiveRetriesOpenThePageAfresh()
 
 void TstNoInternetScreen::backendBackWhileShownLeadsHome()
 {
-    SessionFixture f;
+    Fixture f;
     f.signInMain();
     SessionRoutes routes;
-    routes.navigator.addRoute("/no-internet", [] { return new NoInternetScreen(AppContext::client()); });
+    routes.navigator.addRoute("/no-internet",
+                              [&f] { return new NoInternetScreen(AppContext::client(), &f.sessionGuard); });
     routes.navigator.pushNamed("/home");
-    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
     f.server->setOffline(true);
     QTRY_COMPARE_WITH_TIMEOUT(routes.top(), QStringLiteral("/no-internet"), 3000);
     f.server->setOffline(false);

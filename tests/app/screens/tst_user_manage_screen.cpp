@@ -63,9 +63,6 @@ class TstUserManageScreen : public QObject
     TestEnv m_processEnv;
 
 private slots:
-    void init() { AccessGuard::instance().resetActions(); }
-    void cleanup() { AccessGuard::instance().stop(); }
-
     void rows_data();
     void rows();
     void noRows();
@@ -110,7 +107,7 @@ void TstUserManageScreen::rows()
     SessionFixture f;
     f.signInMain("OWNER");
     answerUsers(*f.server, { { "status", "ok" }, { "has_owner", true }, { "users", QJsonArray { user } } });
-    UserManageScreen screen(false, false);
+    UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
     QTRY_COMPARE(screen.users().size(), 1);
     auto* table = screen.findChild<QTableWidget*>("usersTable");
     QCOMPARE(screen.findChild<QStackedWidget*>("usersStack")->currentWidget(), table);
@@ -129,7 +126,7 @@ void TstUserManageScreen::noRows()
     SessionFixture f;
     f.signInMain("OWNER");
     answerUsers(*f.server, { { "status", "ok" } });
-    UserManageScreen screen(false, false);
+    UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
     screen.show();
     QSignalSpy loaded(&screen, &UserManageScreen::usersLoaded);
     QTRY_COMPARE(loaded.size(), 1);
@@ -152,7 +149,7 @@ void TstUserManageScreen::bothModes()
     f.signInMain("USER2");
     f.server->clearCallLog();
     {
-        UserManageScreen screen(false, false);
+        UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
         QTRY_COMPARE(screen.users().size(), 3);
         QCOMPARE(screen.findChild<QLabel*>("userManageTitle")->text(), QString("Accounts & User Management"));
         QVERIFY(!screen.findChild<QToolButton*>("userManageBackButton"));
@@ -169,7 +166,7 @@ void TstUserManageScreen::bothModes()
     };
     QCOMPARE(lastUsersCall().value("username").toString(), QString("USER2"));
 
-    UserManageScreen firstOwner(true, true);
+    UserManageScreen firstOwner(true, true, &f.sessionGuard, &f.access);
     QSignalSpy back(&firstOwner, &UserManageScreen::backRequested);
     QSignalSpy assign(&firstOwner, &UserManageScreen::assignRequested);
     QTRY_COMPARE(firstOwner.users().size(), 3);
@@ -191,7 +188,7 @@ void TstUserManageScreen::accountsOfTheGroup()
 {
     SessionFixture f;
     f.signInMain("OWNER");
-    UserManageScreen screen(false, false);
+    UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
     auto* dropdown = screen.findChild<QComboBox*>("accountDropdown");
     QTRY_COMPARE(dropdown->count(), 2);
     QCOMPARE(screen.currentAccountId(), f.shop.uid);
@@ -216,7 +213,11 @@ namespace {
 
 struct SwitchScreen
 {
-    UserManageScreen screen { false, false };
+    explicit SwitchScreen(SessionFixture& f)
+        : screen(false, false, &f.sessionGuard, &f.access)
+    {
+    }
+    UserManageScreen screen;
     QComboBox* dropdown() { return screen.findChild<QComboBox*>("accountDropdown"); }
     QString branchUid()
     {
@@ -266,7 +267,7 @@ void TstUserManageScreen::switchGuards()
     MemoDB::database().run("DELETE FROM memo_draft");
     if (guard == "gmail")
         f.server->updateRows("control_client", { { "email", QString("branch.") + f.shop.email } }, { { "email", "" } });
-    SwitchScreen s;
+    SwitchScreen s { f };
     QTRY_COMPARE(s.dropdown()->count(), 2);
     const QString branch = s.branchUid();
     std::optional<MemoSaveLock::Hold> hold;
@@ -302,7 +303,7 @@ void TstUserManageScreen::switchGuards()
         signIns += r.kind == "auth" && r.name.contains("token");
     QCOMPARE(signIns, 0);
     QCOMPARE(f.calls("login_user_check"), 0);
-    QVERIFY(!SessionGuard::isAccountSwitching());
+    QVERIFY(!f.sessionGuard.isAccountSwitching());
     QCOMPARE(LocalSession::loadNow()->value("uid"), f.shop.uid);
 }
 
@@ -365,7 +366,7 @@ void TstUserManageScreen::switchAnswers()
         f.server->registerFunction("login_user_check", [&](localbackend::CallContext&, const QJsonObject&) {
             return script.at(qMin(turn++, script.size() - 1));
         });
-    SwitchScreen s;
+    SwitchScreen s { f };
     QTRY_COMPARE(s.dropdown()->count(), 2);
     const QString branch = s.branchUid();
     const auto before = *LocalSession::loadNow();
@@ -374,7 +375,7 @@ void TstUserManageScreen::switchAnswers()
     f.server->clearCallLog();
     s.fill(" Kiosk ", setup == "wrong password" ? "nope-nope" : f.shop.password + " ");
     s.signIn();
-    QVERIFY(SessionGuard::isAccountSwitching() || !s.screen.isSigningIn());
+    QVERIFY(f.sessionGuard.isAccountSwitching() || !s.screen.isSigningIn());
     if (takeOver || (script.isEmpty() && setup == "busy elsewhere")
         || (!script.isEmpty() && script.first().toObject().value("status") == "confirm")) {
         QTRY_VERIFY(shownMessage(&s.screen));
@@ -399,7 +400,7 @@ void TstUserManageScreen::switchAnswers()
         QCOMPARE(record->value("usermail"), branchMail);
         QVERIFY(!record->value("session").isEmpty());
         QVERIFY(!s.screen.isAccountLoginShown());
-        QVERIFY(!SessionGuard::isAccountSwitching());
+        QVERIFY(!f.sessionGuard.isAccountSwitching());
         QCOMPARE(f.main->auth().currentUserId(), branch);
         // The drop-down now marks the new account.
         QTRY_COMPARE(s.screen.currentAccountId(), branch);
@@ -416,11 +417,11 @@ void TstUserManageScreen::switchAnswers()
             QVERIFY(!snackText(&s.screen).isEmpty());
         else
             QCOMPARE(snackText(&s.screen), message);
-        QVERIFY(SessionGuard::isAccountSwitching());
+        QVERIFY(f.sessionGuard.isAccountSwitching());
         // Giving up ends the switch; the supervision runs again (and, with nobody signed in, logs out).
         QTest::mouseClick(s.screen.findChild<QToolButton*>("accountLoginCloseButton"), Qt::LeftButton);
         QVERIFY(!s.screen.isAccountLoginShown());
-        QVERIFY(!SessionGuard::isAccountSwitching());
+        QVERIFY(!f.sessionGuard.isAccountSwitching());
     }
 }
 
@@ -430,16 +431,16 @@ void TstUserManageScreen::leavingTheScreenEndsAFailedSwitch()
     f.signInMain("OWNER");
     MemoDB::close();
     MemoDB::database().run("DELETE FROM memo_draft");
-    auto s = std::make_unique<SwitchScreen>();
+    auto s = std::make_unique<SwitchScreen>(f);
     QTRY_COMPARE(s->dropdown()->count(), 2);
     s->choose(s->branchUid());
     QTRY_VERIFY(s->screen.isAccountLoginShown());
     s->fill("OWNER", "wrong-password");
     s->signIn();
     QTRY_VERIFY(!s->screen.isSigningIn());
-    QVERIFY(SessionGuard::isAccountSwitching());
+    QVERIFY(f.sessionGuard.isAccountSwitching());
     s.reset();
-    QVERIFY(!SessionGuard::isAccountSwitching());
+    QVERIFY(!f.sessionGuard.isAccountSwitching());
 }
 
 void TstUserManageScreen::roleSearchInTheDialog_data()
@@ -473,7 +474,7 @@ void TstUserManageScreen::roleSearchInTheDialog()
                     { { "status", "ok" },
                       { "users", QJsonArray { QJsonObject { { "username", "USER2" }, { "role", "salesman" } } } } });
     }
-    UserManageScreen screen(false, false);
+    UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
     screen.show();
     QTRY_VERIFY(rowButton(screen, user));
     rowButton(screen, user)->click();
@@ -503,7 +504,7 @@ void TstUserManageScreen::userNameChecksAndTheSentName()
 {
     SessionFixture f;
     f.signInMain("OWNER");
-    UserManageScreen screen(false, false);
+    UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
     screen.show();
     QTRY_VERIFY(rowButton(screen, "USER2"));
     rowButton(screen, "USER2")->click();
@@ -553,20 +554,17 @@ void TstUserManageScreen::renamingOneselfWarnsThenRechecksAccess()
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
     f.signInMain("OWNER");
-    UserManageScreen screen(false, false);
+    UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
     screen.show();
     QTRY_VERIFY(rowButton(screen, "OWNER"));
+    const auto shownEdit = [&]() -> EditUserDialog* {
+        auto* d = screen.findChild<EditUserDialog*>();
+        return d && d->isVisible() ? d : nullptr;
+    };
     const auto openEdit = [&] {
         rowButton(screen, "OWNER")->click();
-        EditUserDialog* d = nullptr;
-        for (int i = 0; i < 100 && !d; ++i) {
-            d = screen.findChild<EditUserDialog*>();
-            if (!d || !d->isVisible()) {
-                d = nullptr;
-                QTest::qWait(10);
-            }
-        }
-        return d;
+        QTest::qWaitFor([&] { return shownEdit() != nullptr; }, 1000);
+        return shownEdit();
     };
     EditUserDialog* dialog = openEdit();
     QVERIFY(dialog);
@@ -624,7 +622,7 @@ void TstUserManageScreen::addAccountGate()
         f.server->updateRows("control_logusers", ownerRow, { { "active", false } });
     if (setup == "Owner ")
         f.server->updateRows("control_logusers", ownerRow, { { "role", "Owner " } });
-    UserManageScreen screen(false, false);
+    UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
     screen.show();
     QTRY_VERIFY(!screen.isLoadingUsers());
     if (setup == "no record")
@@ -650,7 +648,7 @@ void TstUserManageScreen::addAccountFieldsInOrder()
 {
     SessionFixture f;
     f.signInMain("OWNER");
-    UserManageScreen screen(false, false);
+    UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
     screen.show();
     QTRY_VERIFY(!screen.isLoadingUsers());
     screen.findChild<QPushButton*>("addAccountButton")->click();

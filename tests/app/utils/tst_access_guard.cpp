@@ -62,6 +62,7 @@ private:
 
     TestEnv m_env; // first: the process-wide preferences live in this folder
     std::unique_ptr<ClientBackendFixture> m_fx;
+    std::unique_ptr<AccessGuard> m_guard; // a fresh guard for each test
     SupabaseClient* m_client = nullptr;
     QString m_uid;
     QStringList m_nav;
@@ -79,9 +80,8 @@ void TstAccessGuard::init()
     RouteNavigator::setInstance(&m_routes);
     m_routes.opened.clear();
     m_nav.clear();
-    AccessGuard& guard = AccessGuard::instance();
-    guard.stop();
-    guard.forgetBlock();
+    m_guard = std::make_unique<AccessGuard>();
+    AccessGuard& guard = *m_guard;
     guard.setTiming({ 60000, 300, 0 });
     guard.setActions(
         { [this] { m_nav << "home"; }, [this](const QString& status) { m_nav << "status:" + status; }, {} });
@@ -90,9 +90,7 @@ void TstAccessGuard::init()
 
 void TstAccessGuard::cleanup()
 {
-    AccessGuard::instance().unwatchStaffUsers();
-    AccessGuard::instance().stop();
-    AccessGuard::instance().resetActions();
+    m_guard.reset(); // closes its channel while the client is still there
     RouteNavigator::setInstance(nullptr);
     backend::setSupabase(nullptr);
     m_fx.reset();
@@ -165,11 +163,11 @@ void TstAccessGuard::statusSequences()
     QObject screen;
     for (const QString& answer : answers) {
         answerWith(answer);
-        QCoro::waitFor(AccessGuard::instance().check(&screen));
+        QCoro::waitFor(m_guard->check(&screen));
         QTest::qWait(5); // the navigation hold ends
     }
     QCOMPARE(m_nav, navigation);
-    QCOMPARE(AccessGuard::instance().isBlocked(), blocked);
+    QCOMPARE(m_guard->isBlocked(), blocked);
     QCOMPARE(checkCalls(), int(answers.size()));
     QVERIFY(m_routes.opened.isEmpty());
 }
@@ -180,13 +178,13 @@ void TstAccessGuard::userNotFoundLogsOut()
     answerWith("user_not_found");
     QObject screen;
     QVERIFY(m_client->auth().currentSession());
-    QCoro::waitFor(AccessGuard::instance().start(&screen));
+    QCoro::waitFor(m_guard->start(&screen));
     QCOMPARE(m_routes.opened, QStringList { "only:/login" });
     QVERIFY(!LocalSession::loadNow());
     for (const QString& key : LocalSession::keys())
         QVERIFY(!Preferences::instance().contains(key));
     QVERIFY(!m_client->auth().currentSession());
-    QVERIFY(!AccessGuard::instance().isActive());
+    QVERIFY(!m_guard->isActive());
     QVERIFY(m_nav.isEmpty());
 }
 
@@ -195,9 +193,9 @@ void TstAccessGuard::incompleteRecordAsksNothing()
     QObject screen;
     saveRecord(m_uid);
     Preferences::instance().remove("session");
-    QCoro::waitFor(AccessGuard::instance().check(&screen));
+    QCoro::waitFor(m_guard->check(&screen));
     saveRecord(m_uid, "");
-    QCoro::waitFor(AccessGuard::instance().check(&screen));
+    QCoro::waitFor(m_guard->check(&screen));
     QCOMPARE(checkCalls(), 0);
 }
 
@@ -206,7 +204,7 @@ void TstAccessGuard::burstOfStaffChangesGivesOneCheck()
     saveRecord(m_uid);
     answerWith("ok");
     QObject screen;
-    QCoro::waitFor(AccessGuard::instance().start(&screen));
+    QCoro::waitFor(m_guard->start(&screen));
     QCOMPARE(checkCalls(), 1);
     QTRY_VERIFY(!m_client->channels().isEmpty() && m_client->channels().first()->isJoined());
     QCOMPARE(m_client->channels().first()->name(), "access-" + m_uid);
@@ -219,7 +217,7 @@ void TstAccessGuard::burstOfStaffChangesGivesOneCheck()
     QTRY_VERIFY_WITH_TIMEOUT(realtimeEvents(log) == 10 && log.contains("ACCESS STATUS = ok"), 3000);
     QCOMPARE(checkCalls(), 2);
 
-    AccessGuard::instance().stop();
+    m_guard->stop();
     QVERIFY(m_client->channels().isEmpty());
 }
 
@@ -227,7 +225,7 @@ void TstAccessGuard::watchedChangesGoToTheWatcher()
 {
     saveRecord(m_uid);
     answerWith("ok");
-    AccessGuard& guard = AccessGuard::instance();
+    AccessGuard& guard = *m_guard;
     int changes = 0;
     guard.watchStaffUsers(m_uid, [&changes] { ++changes; });
     QCOMPARE(guard.channelName(), "access-" + m_uid);
@@ -271,7 +269,7 @@ void TstAccessGuard::unwatchLeavesARunningGuardItsChannel()
 {
     saveRecord(m_uid);
     answerWith("ok");
-    AccessGuard& guard = AccessGuard::instance();
+    AccessGuard& guard = *m_guard;
     QObject screen;
     QCoro::waitFor(guard.start(&screen));
     int changes = 0;
@@ -299,9 +297,9 @@ void TstAccessGuard::periodicCheckFollowsLatestStartAndStops()
 {
     saveRecord(m_uid);
     answerWith("ok");
-    AccessGuard::instance().setTiming({ 60, 300, 0 });
+    m_guard->setTiming({ 60, 300, 0 });
     auto first = std::make_unique<QObject>();
-    QCoro::waitFor(AccessGuard::instance().start(first.get()));
+    QCoro::waitFor(m_guard->start(first.get()));
     QTRY_VERIFY(checkCalls() >= 3);
     first.reset();
     QTest::qWait(200);
@@ -310,11 +308,11 @@ void TstAccessGuard::periodicCheckFollowsLatestStartAndStops()
     QCOMPARE(checkCalls(), afterFirstGone);
 
     QObject second;
-    QCoro::waitFor(AccessGuard::instance().start(&second));
+    QCoro::waitFor(m_guard->start(&second));
     const int atSecondStart = checkCalls();
     QTRY_VERIFY(checkCalls() >= atSecondStart + 2);
 
-    AccessGuard::instance().stop();
+    m_guard->stop();
     QTest::qWait(100);
     const int stopped = checkCalls();
     QTest::qWait(250);

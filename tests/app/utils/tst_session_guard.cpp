@@ -7,6 +7,27 @@
 
 #include <QtTest>
 
+namespace {
+
+// The session fixture with the guards' intervals shortened.
+struct Fixture : SessionFixture
+{
+    Fixture()
+    {
+        SessionGuard::Timing& t = sessionGuard.timing();
+        t.pollMs = 150;
+        t.probeTimeoutMs = 400;
+        t.offlineMs = 900;
+        t.navigatingMs = 50;
+        // Staff-user changes are debounced by the access guard, whose channel supervision watches.
+        AccessGuard::Timing accessTiming = access.timing();
+        accessTiming.debounceMs = 100;
+        access.setTiming(accessTiming);
+    }
+};
+
+} // namespace
+
 class TstSessionGuard : public QObject
 {
     Q_OBJECT
@@ -14,7 +35,6 @@ class TstSessionGuard : public QObject
 
 private slots:
     void init();
-    void cleanup();
     void startWithoutRecordSupervisesNothing();
     void startWithEmptySessionLogsOut();
     void supervisesFromTheRoutePage();
@@ -31,109 +51,93 @@ private slots:
 
 void TstSessionGuard::init()
 {
-    SessionGuard::Timing& t = SessionGuard::timing();
-    t.pollMs = 150;
-    t.probeTimeoutMs = 400;
-    t.offlineMs = 900;
-    t.navigatingMs = 50;
-    // Staff-user changes are debounced by the access guard, whose channel supervision watches.
-    AccessGuard::Timing access = AccessGuard::instance().timing();
-    access.debounceMs = 100;
-    AccessGuard::instance().setTiming(access);
     LocalSession::clearNow();
-}
-
-void TstSessionGuard::cleanup()
-{
-    AccessGuard::instance().stop();
-    AccessGuard::instance().resetActions();
-    SessionGuard::setAccessCheck(nullptr);
 }
 
 void TstSessionGuard::startWithoutRecordSupervisesNothing()
 {
-    SessionFixture f;
+    Fixture f;
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
-    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
-    QVERIFY(!SessionGuard::isSupervising());
-    QVERIFY(SessionGuard::channelNames().isEmpty());
+    QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
+    QVERIFY(!f.sessionGuard.isSupervising());
+    QVERIFY(f.sessionGuard.channelNames().isEmpty());
     QCOMPARE(routes.top(), QStringLiteral("/home"));
     QCOMPARE(f.calls("logout"), 0);
 }
 
 void TstSessionGuard::startWithEmptySessionLogsOut()
 {
-    SessionFixture f;
+    Fixture f;
     SessionRoutes routes;
     routes.navigator.pushNamed("/signup");
     routes.navigator.pushNamed("/home");
     f.signInMain();
     LocalSession::saveNow(f.shop.uid, "key", "USER2", f.shop.email, QString());
-    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
     QCOMPARE(routes.top(), QStringLiteral("/login"));
     QCOMPARE(routes.navigator.depth(), 1);
     QVERIFY(!LocalSession::loadNow());
     QVERIFY(!f.main->auth().currentSession());
-    QVERIFY(!SessionGuard::isSupervising());
+    QVERIFY(!f.sessionGuard.isSupervising());
 }
 
 void TstSessionGuard::supervisesFromTheRoutePage()
 {
-    SessionFixture f;
+    Fixture f;
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
     auto* page = new QWidget(routes.navigator.top()); // a page of the main frame, inside the route
     f.signInMain();
-    QCoro::waitFor(SessionGuard::start(page));
-    QCOMPARE(SessionGuard::boundScreen(), routes.navigator.top());
-    QCOMPARE(SessionGuard::channelNames(),
+    QCoro::waitFor(f.sessionGuard.start(page));
+    QCOMPARE(f.sessionGuard.boundScreen(), routes.navigator.top());
+    QCOMPARE(f.sessionGuard.channelNames(),
              (QStringList { "session-" + f.shop.uid + "-USER2", "ping-channel", "access-" + f.shop.uid }));
     delete page; // the user moves to another page: supervision goes on
     const int before = f.calls("check_login_session");
     QTRY_VERIFY_WITH_TIMEOUT(f.calls("check_login_session") >= before + 2, 2000);
-    QVERIFY(SessionGuard::isSupervising());
+    QVERIFY(f.sessionGuard.isSupervising());
     QCOMPARE(routes.top(), QStringLiteral("/home"));
 }
 
 void TstSessionGuard::offlineTimeline()
 {
-    SessionFixture f;
+    Fixture f;
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
     f.signInMain();
-    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
     QCOMPARE(routes.top(), QStringLiteral("/home"));
 
     f.server->setOffline(true);
-    QTRY_VERIFY_WITH_TIMEOUT(SessionGuard::hasOfflineCountdown(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.sessionGuard.hasOfflineCountdown(), 2000);
     QTest::qWait(400); // further failures keep the first countdown
     QCOMPARE(routes.top(), QStringLiteral("/home"));
     QTRY_COMPARE_WITH_TIMEOUT(routes.top(), QStringLiteral("/no-internet"), 2000);
-    QVERIFY(SessionGuard::wentOffline());
+    QVERIFY(f.sessionGuard.wentOffline());
     QVERIFY(LocalSession::loadNow()); // offline is not a log-out
 
     // The no-internet page restarts supervision bound to itself; online again leads home.
     f.server->setOffline(false);
-    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
     QTRY_COMPARE_WITH_TIMEOUT(routes.top(), QStringLiteral("/home"), 2000);
-    QVERIFY(!SessionGuard::wentOffline());
+    QVERIFY(!f.sessionGuard.wentOffline());
     QCOMPARE(routes.navigator.depth(), 1);
 }
 
 void TstSessionGuard::successWithinCountdownCancelsIt()
 {
-    SessionFixture f;
+    Fixture f;
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
     f.signInMain();
-    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
     f.server->setOffline(true);
-    QTRY_VERIFY_WITH_TIMEOUT(SessionGuard::hasOfflineCountdown(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.sessionGuard.hasOfflineCountdown(), 2000);
     f.server->setOffline(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!SessionGuard::hasOfflineCountdown(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sessionGuard.hasOfflineCountdown(), 2000);
     // Polls answered for longer than the countdown would have run.
-    const SessionGuard::Timing t = SessionGuard::timing();
+    const SessionGuard::Timing t = f.sessionGuard.timing();
     const int before = f.calls("check_login_session");
     QTRY_VERIFY_WITH_TIMEOUT(f.calls("check_login_session") >= before + t.offlineMs / t.pollMs + 2, 10000);
     QCOMPARE(routes.top(), QStringLiteral("/home"));
@@ -142,14 +146,14 @@ void TstSessionGuard::successWithinCountdownCancelsIt()
 
 void TstSessionGuard::takeOverElsewhereLogsOut()
 {
-    SessionFixture f;
+    Fixture f;
     SessionRoutes routes;
     routes.navigator.pushNamed("/signup");
     routes.navigator.pushNamed("/home");
-    SessionGuard::timing().pollMs = 60000; // only the session channel can notice
+    f.sessionGuard.timing().pollMs = 60000; // only the session channel can notice
     f.signInMain();
-    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
-    QTRY_VERIFY_WITH_TIMEOUT(f.main->realtime() && SessionGuard::channelNames().size() == 3, 2000);
+    QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
+    QTRY_VERIFY_WITH_TIMEOUT(f.main->realtime() && f.sessionGuard.channelNames().size() == 3, 2000);
     QTRY_VERIFY_WITH_TIMEOUT(SessionFixture::channelsJoined(f.main), 2000);
 
     SupabaseClient* other = f.client("other");
@@ -160,17 +164,17 @@ void TstSessionGuard::takeOverElsewhereLogsOut()
     QCOMPARE(routes.navigator.depth(), 1);
     QVERIFY(!LocalSession::loadNow());
     QVERIFY(!f.main->auth().currentSession());
-    QVERIFY(!SessionGuard::isSupervising());
+    QVERIFY(!f.sessionGuard.isSupervising());
 }
 
 void TstSessionGuard::otherStaffUserChangeCausesNoCheck()
 {
-    SessionFixture f;
+    Fixture f;
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
-    SessionGuard::timing().pollMs = 60000;
+    f.sessionGuard.timing().pollMs = 60000;
     f.signInMain();
-    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
     QTRY_VERIFY_WITH_TIMEOUT(SessionFixture::channelsJoined(f.main), 2000);
     f.server->clearCallLog();
 
@@ -188,14 +192,14 @@ void TstSessionGuard::otherStaffUserChangeCausesNoCheck()
 
 void TstSessionGuard::twoForcedLogoutsSignOutOnce()
 {
-    SessionFixture f;
+    Fixture f;
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
     f.signInMain();
     f.server->clearCallLog();
     QObject* screen = routes.navigator.top();
-    auto first = SessionGuard::forceLogout(screen);
-    auto second = SessionGuard::forceLogout(screen);
+    auto first = f.sessionGuard.forceLogout(screen);
+    auto second = f.sessionGuard.forceLogout(screen);
     QCoro::waitFor(std::move(first));
     QCoro::waitFor(std::move(second));
     QTRY_COMPARE(routes.top(), QStringLiteral("/login"));
@@ -206,39 +210,39 @@ void TstSessionGuard::twoForcedLogoutsSignOutOnce()
 
 void TstSessionGuard::authUserMismatchLogsOutUnlessSwitching()
 {
-    SessionFixture f;
+    Fixture f;
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
     f.signInMain();
-    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
 
     // An account switch in progress: the auth user is another account for a moment.
-    SessionGuard::beginAccountSwitch();
-    QVERIFY(SessionGuard::isAccountSwitching());
-    QVERIFY(!SessionGuard::isSupervising());
+    f.sessionGuard.beginAccountSwitch();
+    QVERIFY(f.sessionGuard.isAccountSwitching());
+    QVERIFY(!f.sessionGuard.isSupervising());
     f.signedIn(f.main, QStringLiteral("branch@example.com"));
-    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
     QTest::qWait(400);
     QCOMPARE(routes.top(), QStringLiteral("/home"));
     QVERIFY(LocalSession::loadNow());
 
-    SessionGuard::endAccountSwitch();
+    f.sessionGuard.endAccountSwitch();
     QTRY_COMPARE_WITH_TIMEOUT(routes.top(), QStringLiteral("/login"), 2000);
     QVERIFY(!LocalSession::loadNow());
 }
 
 void TstSessionGuard::burstOfStaffChangesGivesOneAccessCheck()
 {
-    SessionFixture f;
+    Fixture f;
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
     RecordingAccessCheck recorder;
     const QList<bool>& checks = recorder.checks;
-    SessionGuard::setAccessCheck(&recorder);
-    SessionGuard::timing().pollMs = 60000;
+    f.sessionGuard.setAccessCheck(&recorder);
+    f.sessionGuard.timing().pollMs = 60000;
     f.signInMain();
     MessageLogCapture log({ "corvanta.*" });
-    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
     QCOMPARE(checks, QList<bool> { true }); // every start checks access afresh
     QTRY_VERIFY_WITH_TIMEOUT(SessionFixture::channelsJoined(f.main), 2000);
 
@@ -261,18 +265,20 @@ void TstSessionGuard::burstOfStaffChangesGivesOneAccessCheck()
 // so a change leads to one access check, not one per guard.
 void TstSessionGuard::staffChangesReachTheAccessGuardOverOneChannel()
 {
-    SessionFixture f;
+    Fixture f;
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
-    AccessGuard& access = AccessGuard::instance();
-    AccessGuard::Timing accessTiming = access.timing();
-    accessTiming.checkIntervalMs = 60000; // only changes and starts check
-    access.setTiming(accessTiming);
     QStringList pages;
     Supervision supervision({ [&pages] { pages << "home"; }, [&pages](const QString& status) { pages << status; } });
-    SessionGuard::timing().pollMs = 60000;
+    AccessGuard& access = supervision.access();
+    SessionGuard& guard = supervision.session();
+    AccessGuard::Timing accessTiming = f.access.timing(); // the shortened debounce
+    accessTiming.checkIntervalMs = 60000; // only changes and starts check
+    access.setTiming(accessTiming);
+    guard.timing() = f.sessionGuard.timing();
+    guard.timing().pollMs = 60000;
     f.signInMain();
-    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QCoro::waitFor(guard.start(routes.navigator.top()));
     QVERIFY(access.isActive());
     QCOMPARE(f.calls("check_owner_role"), 1);
     QStringList accessChannels;
@@ -281,7 +287,7 @@ void TstSessionGuard::staffChangesReachTheAccessGuardOverOneChannel()
             accessChannels << channel->name();
     }
     QCOMPARE(accessChannels, QStringList { "access-" + f.shop.uid });
-    QCOMPARE(SessionGuard::channelNames(),
+    QCOMPARE(guard.channelNames(),
              (QStringList { "session-" + f.shop.uid + "-USER2", "ping-channel", "access-" + f.shop.uid }));
     QTRY_VERIFY_WITH_TIMEOUT(SessionFixture::channelsJoined(f.main), 2000);
     f.server->clearCallLog();
@@ -298,8 +304,8 @@ void TstSessionGuard::staffChangesReachTheAccessGuardOverOneChannel()
     QVERIFY(pages.isEmpty());
 
     // The access guard runs on after supervision stops, as it was started apart from it.
-    SessionGuard::stop();
-    QVERIFY(SessionGuard::channelNames().isEmpty());
+    guard.stop();
+    QVERIFY(guard.channelNames().isEmpty());
     QCOMPARE(access.channelName(), "access-" + f.shop.uid);
     access.stop();
     QVERIFY(f.main->channels().isEmpty());
@@ -307,21 +313,21 @@ void TstSessionGuard::staffChangesReachTheAccessGuardOverOneChannel()
 
 void TstSessionGuard::stopEndsTimersAndChannels()
 {
-    SessionFixture f;
+    Fixture f;
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
     f.signInMain();
-    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
+    QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
     f.server->setOffline(true);
-    QTRY_VERIFY_WITH_TIMEOUT(SessionGuard::hasOfflineCountdown(), 2000);
-    SessionGuard::stop();
-    QVERIFY(!SessionGuard::isSupervising());
-    QVERIFY(!SessionGuard::hasOfflineCountdown());
-    QVERIFY(SessionGuard::channelNames().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(f.sessionGuard.hasOfflineCountdown(), 2000);
+    f.sessionGuard.stop();
+    QVERIFY(!f.sessionGuard.isSupervising());
+    QVERIFY(!f.sessionGuard.hasOfflineCountdown());
+    QVERIFY(f.sessionGuard.channelNames().isEmpty());
     QVERIFY(f.main->channels().isEmpty());
-    QTest::qWait(SessionGuard::timing().offlineMs + 300);
+    QTest::qWait(f.sessionGuard.timing().offlineMs + 300);
     QCOMPARE(routes.top(), QStringLiteral("/home"));
-    QVERIFY(!SessionGuard::hasOfflineCountdown());
+    QVERIFY(!f.sessionGuard.hasOfflineCountdown());
 }
 
 QTEST_MAIN(TstSessionGuard)

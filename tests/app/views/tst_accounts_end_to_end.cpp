@@ -101,9 +101,9 @@ void TstAccountsEndToEnd::switchAssignSwitchBackAndDeleteAll()
     AccessGuard::Actions actions;
     actions.gotoAccountStatus = [&](const QString& s) { status = s; };
     actions.gotoHome = [&] { home = true; };
-    AccessGuard::instance().setActions(actions);
+    f.access.setActions(actions);
     // As the program wires it: each start of the session supervision starts the access check.
-    SessionGuard::setAccessCheck(&AccessGuard::instance());
+    f.sessionGuard.setAccessCheck(&f.access);
 
     // A memo number is in use before anything is deleted.
     awaitOk(f.main->rpc("increment_memo_counter", QJsonObject { { "p_owner_uid", f.shop.uid } }));
@@ -120,7 +120,7 @@ void TstAccountsEndToEnd::switchAssignSwitchBackAndDeleteAll()
     window.setObjectName("accountsWindow");
     window.setStyleSheet("QWidget#accountsWindow { background: #f2f5f7; }");
     auto* layout = new QVBoxLayout(&window);
-    auto* screen = new UserManageScreen(false, false);
+    auto* screen = new UserManageScreen(false, false, &f.sessionGuard, &f.access);
     layout->addWidget(screen);
     window.resize(1000, 800);
     window.show();
@@ -138,7 +138,7 @@ void TstAccountsEndToEnd::switchAssignSwitchBackAndDeleteAll()
     QTRY_COMPARE(status, QString("no_owner"));
 
     // The first-owner screen: Kiosk assigns themself.
-    auto* firstOwner = new UserManageScreen(true, true);
+    auto* firstOwner = new UserManageScreen(true, true, &f.sessionGuard, &f.access);
     layout->addWidget(firstOwner);
     QTRY_COMPARE(firstOwner->users().size(), 1);
     firstOwner->findChild<QPushButton*>("assignUserButton")->click();
@@ -169,7 +169,7 @@ void TstAccountsEndToEnd::switchAssignSwitchBackAndDeleteAll()
 
     // The profile page deletes all of the demo account's records.
     delete screen;
-    auto* profile = new ProfileView(f.main);
+    auto* profile = new ProfileView(f.main, &f.sessionGuard);
     layout->addWidget(profile);
     QTRY_VERIFY(profile->isOwner());
     QTRY_VERIFY(!profile->shopName().isEmpty());
@@ -200,8 +200,9 @@ void TstAccountsEndToEnd::switchAssignSwitchBackAndDeleteAll()
     QCOMPARE(totals.first().toObject().value("cnta").toDouble(), lastMemo);
     // The branch keeps its own records and its owner.
     QCOMPARE(f.server->rows("control_logusers", { { "uid", branch } }).size(), 1);
-    AccessGuard::instance().stop();
-    AccessGuard::instance().resetActions();
+    f.access.stop();
+    f.access.resetActions();
+    f.sessionGuard.setAccessCheck(nullptr);
 }
 
 QTEST_MAIN(TstAccountsEndToEnd)

@@ -78,16 +78,16 @@ void submitPassword(QWidget* view, const QString& password)
 void TstProfileView::logOutEndsSupervisionAndOpensSignUp()
 {
     SessionFixture f;
-    SessionGuard::timing().pollMs = 100;
+    f.sessionGuard.timing().pollMs = 100;
     SessionRoutes routes;
-    routes.navigator.addRoute("/home", [&f] { return new ProfileView(f.main); });
+    routes.navigator.addRoute("/home", [&f] { return new ProfileView(f.main, &f.sessionGuard); });
     routes.navigator.pushNamed("/home");
     f.signInMain();
     // The record's secrets sit in a file only this user can read.
     QCOMPARE(QFile::permissions(Preferences::instance().filePath()) & (QFile::ReadOther | QFile::ReadGroup),
              QFileDevice::Permissions());
-    QCoro::waitFor(SessionGuard::start(routes.navigator.top()));
-    QVERIFY(SessionGuard::isSupervising());
+    QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
+    QVERIFY(f.sessionGuard.isSupervising());
     f.server->clearCallLog();
 
     auto* view = routes.navigator.top();
@@ -101,7 +101,7 @@ void TstProfileView::logOutEndsSupervisionAndOpensSignUp()
     QCOMPARE(routes.navigator.depth(), 1);
     QVERIFY(!LocalSession::loadNow());
     QVERIFY(!f.main->auth().currentSession());
-    QVERIFY(!SessionGuard::isSupervising());
+    QVERIFY(!f.sessionGuard.isSupervising());
     QVERIFY(f.main->channels().isEmpty());
     QTest::qWait(400); // no check runs after the log-out
     QCOMPARE(f.calls("check_login_session"), 0);

@@ -14,12 +14,13 @@
 #include <QVBoxLayout>
 
 AppForceUpdatePage::AppForceUpdatePage(const QString& title, const QString& message, const QString& updateUrl,
-                                       RetryAction retry, QWidget* parent)
+                                       RetryAction retry, SystemOpener* opener, QWidget* parent)
     : QWidget(parent)
     , m_title(title)
     , m_message(message)
     , m_updateUrl(updateUrl)
     , m_retry(std::move(retry))
+    , m_opener(opener)
 {
     setObjectName(QStringLiteral("appForceUpdatePage"));
     auto* outer = new QVBoxLayout(this);
@@ -73,7 +74,7 @@ QCoro::Task<> AppForceUpdatePage::showUpdateMethodDialog()
     if (!self)
         co_return;
     if (choice == UpdateMethodDialog::Choice::Manual) {
-        AppUpdateService service;
+        AppUpdateService service(nullptr, nullptr, m_opener);
         try {
             service.openUpdateInBrowser(m_updateUrl);
         } catch (...) {
@@ -88,7 +89,7 @@ QCoro::Task<> AppForceUpdatePage::showUpdateMethodDialog()
         result.updateUrl = m_updateUrl;
         result.mustUpdate = true;
         result.canUse = false;
-        auto* page = new AppInAppUpdatePage(new AppUpdateService, result, true);
+        auto* page = new AppInAppUpdatePage(new AppUpdateService(nullptr, nullptr, m_opener), result, true);
         if (Navigator* navigator = Navigator::root())
             navigator->push(page);
         else

@@ -8,14 +8,18 @@
 
 /// The program cannot go on until it is updated (or maintenance ends): two ways to update and a
 /// retry that the caller supplies.
+class SystemOpener;
+
 class AppForceUpdatePage : public QWidget
 {
     Q_OBJECT
 public:
     using RetryAction = std::function<void(QWidget* page)>;
 
+    /// opener: what starts the installer and opens the download page (the desktop's when null); it
+    /// must outlive the page and the update page it opens.
     AppForceUpdatePage(const QString& title, const QString& message, const QString& updateUrl, RetryAction retry,
-                       QWidget* parent = nullptr);
+                       SystemOpener* opener = nullptr, QWidget* parent = nullptr);
 
     QString updateUrl() const { return m_updateUrl; }
 
@@ -26,4 +30,5 @@ private:
     QString m_message;
     QString m_updateUrl;
     RetryAction m_retry;
+    SystemOpener* m_opener;
 };

@@ -181,7 +181,7 @@ QCoro::Task<> AppInAppUpdatePage::startDownload()
     refresh();
 
     if (!m_service)
-        m_service = new AppUpdateService(nullptr, nullptr, this);
+        m_service = new AppUpdateService(nullptr, nullptr, nullptr, nullptr, this);
     const QString trimmed = m_result.updateUrl.trimmed();
     const QString address = trimmed.isEmpty() ? AppUpdateService::normalizeUpdateUrl(QString()) : trimmed;
     QPointer<AppInAppUpdatePage> self(this);

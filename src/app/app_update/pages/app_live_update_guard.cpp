@@ -32,7 +32,7 @@ QCoro::Task<> retryForcedPage(QPointer<QWidget> page)
 {
     if (!page)
         co_return;
-    auto* service = new AppUpdateService(nullptr, nullptr, page);
+    auto* service = new AppUpdateService(nullptr, nullptr, nullptr, nullptr, page);
     QPointer<AppUpdateService> guardService(service);
     std::optional<AppUpdateResult> result;
     try {

@@ -6,7 +6,6 @@
 #include "screens/user_manage_screen.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
-#include "utils/access_guard.h"
 #include "views/widgets/assign_owner_dialog.h"
 
 #include <QApplication>
@@ -58,9 +57,6 @@ class TstAssignOwnerDialog : public QObject
     TestEnv m_processEnv;
 
 private slots:
-    void init() { AccessGuard::instance().resetActions(); }
-    void cleanup() { AccessGuard::instance().stop(); }
-
     void fieldCheck_data();
     void fieldCheck();
     void confirmations_data();
@@ -244,7 +240,7 @@ void TstAssignOwnerDialog::afterwards()
         ++loads;
         return QJsonValue(QJsonObject { { "status", "ok" }, { "has_owner", false }, { "users", QJsonArray { row } } });
     });
-    UserManageScreen screen(true, true);
+    UserManageScreen screen(true, true, &f.sessionGuard, &f.access);
     screen.show();
     QTRY_COMPARE(screen.users().size(), 1);
     const int loadsBefore = loads;
