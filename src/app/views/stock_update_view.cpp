@@ -120,8 +120,8 @@ StockUpdateView::StockUpdateView(QWidget* parent)
 StockUpdateView::StockUpdateView(PurchaseBackend* backend, Preferences* preferences, Variant variant, QWidget* parent)
     : QWidget(parent)
     , m_backend(backend)
-    , m_prefs(preferences)
     , m_variant(std::move(variant))
+    , m_prefs(preferences)
 {
     setObjectName(QStringLiteral("stockUpdateView"));
     if (!m_backend) {
@@ -147,6 +147,12 @@ StockUpdateView::StockUpdateView(PurchaseBackend* backend, Preferences* preferen
     loadSqliteItems();
     m_adjust->setText(QStringLiteral("0"));
     m_due->setText(QStringLiteral("0"));
+    // A page with its own bottom fields has its own save: the purchase's money block stays out of it.
+    if (!m_variant.purchaseMoney) {
+        updateBottomVisibility();
+        QTimer::singleShot(0, this, [this] { m_search->setFocus(); });
+        return;
+    }
     // A save that applied its stock and did not finish (a failure, a killed program) is finished by Save.
     restorePendingSave();
     // 4. Every change of Total Buy Price re-percents the lines; changes of one event-loop turn are run once, with
@@ -542,8 +548,14 @@ void StockUpdateView::showResults()
 
 void StockUpdateView::updateBottomVisibility()
 {
-    m_leftBottom->setVisible(m_results.isEmpty());
-    m_moneyBlock->setVisible(m_results.isEmpty());
+    m_leftBottom->setVisible(m_variant.purchaseMoney && m_results.isEmpty());
+    m_moneyBlock->setVisible(m_variant.purchaseMoney && m_results.isEmpty());
+}
+
+void StockUpdateView::setBottomBlock(QWidget* block)
+{
+    m_moneyBlock->hide();
+    m_moneyBlock->parentWidget()->layout()->addWidget(block);
 }
 
 QCoro::Task<> StockUpdateView::onCardTapped(QVariantMap record)

@@ -29,6 +29,13 @@ public:
             /// "Payment Total:" and "Max Paid Amount:" under them, with a warning (only a warning) while the total
             /// differs from the limit; OK refuses a total above the limit + 0.0005.
             MaxPaid,
+            /// A stock transfer, measured against its Total Buy: the check box "Transfer with no amount" (its
+            /// changes are signalled at once and disable the fields); fields start at the split's amount, or at the
+            /// Total Buy for "cash" when the split is empty, written in the shortest form ("0.0" for none);
+            /// "Total Buy Price:" and "Method Total:" under them, red with "Cannot be less than Total Buy Price."
+            /// while the total is below the Total Buy; OK is enabled while the box is ticked or the total is at
+            /// least the Total Buy (more is allowed). A press outside the dialog cancels it.
+            Transfer,
         };
         Limit limit = Limit::Payable;
         /// MaxPaid for the money a return receives: the totals with 2 decimals and "Due:" (the limit minus the
@@ -38,6 +45,7 @@ public:
         static Policy memo() { return {}; }
         static Policy maxPaid() { return { Limit::MaxPaid }; }
         static Policy moneyReceived() { return { Limit::MaxPaid, true }; }
+        static Policy transfer() { return { Limit::Transfer }; }
     };
 
     /// The memo's dialog (Policy::memo()).
@@ -54,7 +62,16 @@ public:
     double total() const;
     bool canAccept() const;
 
+    /// Transfer: the state of "Transfer with no amount".
+    bool noAmount() const { return m_noAmount; }
+    void setNoAmount(bool on);
+
+signals:
+    /// Transfer: the user ticked or cleared "Transfer with no amount".
+    void noAmountToggled(bool on);
+
 private:
+    void buildTransferTotals(class QVBoxLayout* layout);
     void buildMemoTotals(class QVBoxLayout* layout);
     void buildMaxPaidTotals(class QVBoxLayout* layout);
     void addWarning(class QVBoxLayout* layout, const QString& text);
@@ -73,4 +90,7 @@ private:
     QLabel* m_dueValue = nullptr;
     QLabel* m_error = nullptr;
     QPushButton* m_ok = nullptr;
+    class QCheckBox* m_noAmountBox = nullptr;
+    QWidget* m_methodTotalBox = nullptr;
+    bool m_noAmount = false;
 };
