@@ -265,13 +265,15 @@ QCoro::Task<> StockTransferView::handlePerform(QString qty, QString mrp, QString
     }
     const LineListEntry entry = TransferLines::entry(*m_selectedItem, qty, m_selectedHtl, m_selectedDpr, m_selectedSfx);
     QPointer<StockTransferView> self(this);
+    // The job is a named local: a lambda made inside a co_await expression is destroyed twice by this compiler.
+    SerialQueue::Job add = [self, entry]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        StockTransferDB::insertItem(entry);
+        self->reloadLines(true);
+    };
     try {
-        co_await m_queue->run([self, entry]() -> QCoro::Task<> {
-            if (!self)
-                co_return;
-            StockTransferDB::insertItem(entry);
-            self->reloadLines(true);
-        });
+        co_await m_queue->run(std::move(add));
     } catch (const std::exception& e) {
         // The line did not go in: the list keeps what the last reload read, and the panel stays open.
         qCWarning(lcPurchases).noquote() << QStringLiteral("Transfer line add failed: ") + QString::fromUtf8(e.what());
@@ -534,31 +536,32 @@ QCoro::Task<> StockTransferView::callTransferRpc()
 {
     clearFocus();
     QPointer<StockTransferView> self(this);
+    // The save takes its turn in the queue: no rewrite, add or delete runs while it sends, and the lines it sends
+    // are the lines stored and shown when it starts.
+    SerialQueue::Job job = [self]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        self->reloadLines(false);
+        const TransferSave::Pending save
+            = TransferSave::begin(self->m_ownerUid, self->m_transferFor->text(), self->m_rows, self->m_split,
+                                  self->m_noAmount, Clock::currentDateTime().date());
+        TransferSave::Hooks hooks;
+        hooks.clearList = [] { StockTransferDB::clearAll(); };
+        co_await TransferSave::run(save, hooks);
+        if (!self)
+            co_return;
+        self->m_split.clear();
+        self->m_methodLabel = QStringLiteral("Cash");
+        self->m_noAmount = false;
+        self->m_transferPending = false;
+        self->m_pendingNote->hide();
+        self->m_transferFor->clear();
+        self->m_totalBuyText = QStringLiteral("0.000");
+        self->m_totalMrpText = QStringLiteral("0.00");
+        self->reloadLines(true);
+    };
     try {
-        // The save takes its turn in the queue: no rewrite, add or delete runs while it sends, and the lines it
-        // sends are the lines stored and shown when it starts.
-        co_await m_queue->run([self]() -> QCoro::Task<> {
-            if (!self)
-                co_return;
-            self->reloadLines(false);
-            const TransferSave::Pending save
-                = TransferSave::begin(self->m_ownerUid, self->m_transferFor->text(), self->m_rows, self->m_split,
-                                      self->m_noAmount, Clock::currentDateTime().date());
-            TransferSave::Hooks hooks;
-            hooks.clearList = [] { StockTransferDB::clearAll(); };
-            co_await TransferSave::run(save, hooks);
-            if (!self)
-                co_return;
-            self->m_split.clear();
-            self->m_methodLabel = QStringLiteral("Cash");
-            self->m_noAmount = false;
-            self->m_transferPending = false;
-            self->m_pendingNote->hide();
-            self->m_transferFor->clear();
-            self->m_totalBuyText = QStringLiteral("0.000");
-            self->m_totalMrpText = QStringLiteral("0.00");
-            self->reloadLines(true);
-        });
+        co_await m_queue->run(std::move(job));
     } catch (const std::exception& e) {
         const QString error = QString::fromUtf8(e.what());
         qCWarning(lcPurchases).noquote() << QStringLiteral("======================");

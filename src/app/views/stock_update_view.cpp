@@ -730,7 +730,8 @@ void StockUpdateView::updatePanel()
         self->updatePanel();
     };
     p.hasItems = !m_rows.isEmpty();
-    p.fixedHasTotalBuyMode = fixedHasTotalBuyMode();
+    // A list without the total-buy choice never fixes the panel's mode.
+    p.fixedHasTotalBuyMode = m_variant.hideTotalBuyOption ? std::nullopt : fixedHasTotalBuyMode();
     p.buttonText = m_variant.addButtonText;
     p.noteText = m_variant.noteText;
     p.mrpEditable = m_variant.mrpEditable;
