@@ -580,7 +580,13 @@ QCoro::Task<> StockUpdateView::onCardTapped(QVariantMap record)
         }
         if (!canAddCompany(ItemRecord::text(record, QStringLiteral("bbg")).trimmed()))
             co_return;
-        co_await selectItem(record);
+        if (m_variant.selectAtOnce) {
+            // The panel opens at once and the silent re-read ends on its own: the check below looks at the panel
+            // as it opened, not as the user may have closed it (an added line) before the re-read answered.
+            selectItem(record);
+        } else {
+            co_await selectItem(record);
+        }
         if (!self)
             co_return;
         if (!m_showRightOverlay || !m_selectedItem)

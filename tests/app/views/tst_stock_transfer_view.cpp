@@ -264,6 +264,25 @@ private slots:
         QCOMPARE(m_view->totalBuyText(), QString("26.000"));
     }
 
+    void aLineAddedBeforeTheReReadAnswersRaisesNoProblem()
+    {
+        build();
+        auto* box = m_view->findChild<QLineEdit*>("purchaseSearchInput");
+        box->setText("zqalpha");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view->isSearchBusy() && !m_view->findChildren<ItemCard*>().isEmpty(), 10000);
+        m_server->clearCallLog();
+        m_server->injectDelay("all_client_data", 400);
+        QTest::mouseClick(m_view->findChildren<ItemCard*>().first(), Qt::LeftButton);
+        QVERIFY(m_view->isPanelShown()); // at once, before the re-read answers
+        QTest::keyClicks(m_view->panel()->findChild<QLineEdit*>("panelQtyInput"), "1");
+        QTest::mouseClick(m_view->panel()->findChild<QPushButton*>("panelAddButton"), Qt::LeftButton);
+        QTRY_COMPARE(m_view->lineRows().size(), 1);
+        // The re-read answers after the panel has closed.
+        QTRY_VERIFY_WITH_TIMEOUT(calls("all_client_data") >= 1 && m_view->isQueueIdle(), 10000);
+        QTest::qWait(600);
+        QVERIFY(!visibleDialog("Dialog Open Problem"));
+    }
+
     void overtakenSearchNeverReplacesTheNewer()
     {
         build(true);
