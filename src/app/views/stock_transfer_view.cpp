@@ -182,6 +182,11 @@ QWidget* StockTransferView::buildTransferBottomFields()
     m_payLabel->setObjectName(QStringLiteral("transferMethodLabel"));
     m_payTotal = new QLabel;
     m_payTotal->setObjectName(QStringLiteral("transferMethodTotal"));
+    // Bold once here: a colour change then never changes a label's width.
+    QFont bold = m_payLabel->font();
+    bold.setBold(true);
+    m_payLabel->setFont(bold);
+    m_payTotal->setFont(bold);
     auto* wallet = new QLabel;
     wallet->setObjectName(QStringLiteral("transferWalletIcon"));
     wallet->setPixmap(svgPixmap(kWalletSvg, 22));
@@ -235,9 +240,9 @@ void StockTransferView::updatePaymentBox()
     m_payTotal->setText(m_split.isEmpty() ? QString() : Amounts::numberText(splitTotal));
     m_payTotal->setVisible(!m_split.isEmpty());
     const QString tone = marked ? QStringLiteral("#c62828") : QStringLiteral("#1565c0");
-    m_payLabel->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(tone));
-    m_payTotal->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;")
-                                  .arg(marked ? QStringLiteral("#c62828") : QStringLiteral("#2e7d32")));
+    m_payLabel->setStyleSheet(QStringLiteral("color: %1;").arg(tone));
+    m_payTotal->setStyleSheet(
+        QStringLiteral("color: %1;").arg(marked ? QStringLiteral("#c62828") : QStringLiteral("#2e7d32")));
     m_payBox->setProperty("marked", marked);
     m_payBox->setStyleSheet(QStringLiteral("#transferPaymentBox { background: white; border: 1px solid %1; "
                                            "border-radius: 6px; text-align: left; }")

@@ -129,6 +129,7 @@ private slots:
         QTest::mouseClick(view.findChild<QPushButton*>("transferSaveButton"), Qt::LeftButton);
         QVERIFY(view.hasTransferForError()); // no destination yet
         edit(view, "transferForInput")->setText("Branch-2");
+        QTRY_VERIFY_WITH_TIMEOUT(!SnackBar::shown(&view), 6000); // "Item added to transfer list." has gone
         saveScreenshot(view, "list-1000");
         view.resize(420, 800);
         QCoreApplication::processEvents();
