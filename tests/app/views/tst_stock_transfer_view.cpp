@@ -7,6 +7,7 @@
 #include "db/operation_step_log.h"
 #include "fake_purchase_backend.h"
 #include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
 #include "message_log_capture.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
@@ -408,16 +409,18 @@ private slots:
     void aListedItemBeyondTheRowCapUpdates()
     {
         // 1,500 more items; the listed one sorts last, beyond the first 1,000 rows the server sends in one read.
+        localbackend::LocalStore::Transaction tx(m_server->store());
         for (int i = 0; i < 1500; ++i) {
             const QString id = QStringLiteral("zz-%1").arg(i, 4, 10, QLatin1Char('0'));
             m_data.insert(id, itemData(id, 10, 5, "Acme Pharma"));
-            m_server->insertRow("all_client_data",
-                                { { "owner_uid", m_shop.uid },
-                                  { "item_id", id },
-                                  { "htl", 5 },
-                                  { "jfx", "" },
-                                  { "data", m_data.value(id) } });
+            m_server->store().insertRow("all_client_data",
+                                        { { "owner_uid", m_shop.uid },
+                                          { "item_id", id },
+                                          { "htl", 5 },
+                                          { "jfx", "" },
+                                          { "data", m_data.value(id) } });
         }
+        tx.commit();
         storeLine("zz-1499", "3");
         build();
         waitLive(1);
