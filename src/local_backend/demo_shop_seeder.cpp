@@ -469,9 +469,9 @@ QString amountText(double value)
     return QString::number(value, 'f', value == qRound64(value) ? 0 : 2);
 }
 
-QString invoiceText(const DemoInvoice& invoice)
+QString invoiceText(const DemoInvoice& invoice, const QString& title = QStringLiteral("Purchase"))
 {
-    QStringList lines { QStringLiteral("Purchase"), QString() };
+    QStringList lines { title, QString() };
     for (const InvoiceLine& line : invoice.lines) {
         QString text = QString::fromUtf8(line.name) + QStringLiteral(" | Qty: ") + QString::number(line.qty);
         if (line.buy > 0)
@@ -763,6 +763,83 @@ void seedCashOutIn(LocalBackend& backend, const DemoShop& shop)
     }
 }
 
+/// Goods sent back to their suppliers, saved as the purchase return page saves them: the stock, the supplier's
+/// figures and the return counters through `apply_stock_action2`, the money received booked on its method, and the
+/// "Purchase Return" invoice text. Items the past sales never touch (stock under 100), so what was sold and what
+/// went back stay apart.
+void seedPurchaseReturns(LocalBackend& backend, const DemoShop& shop)
+{
+    struct DemoReturn
+    {
+        DemoInvoice invoice;
+        const char* itemName; // as seeded in kItems
+        double mrp;
+        const char* method; // where the money came back, or nullptr when set against the supplier's due
+    };
+    const QList<DemoReturn> returns {
+        // Short-dated stock taken back at the buy price and refunded by bank transfer.
+        { { "Square", 2, "SQ-R-0118", 204, 204, 0, 240, { { "Zimax 500 mg Tablet 1x6", 6, 34 } } },
+          "Zimax",
+          40,
+          "bank" },
+        // A damaged strip set against what the shop owes the supplier: nothing received, the due falls.
+        { { "Beximco", 0, "BX-R-0057", 27.2, 0, 0, 32, { { "Montene 10 mg Tablet 10x3", 2, 13.6 } } },
+          "Montene",
+          16,
+          nullptr },
+    };
+    const QString uid = shop.uid;
+    const QDate today = QDate::currentDate();
+    for (const DemoReturn& r : returns) {
+        const DemoInvoice& invoice = r.invoice;
+        const QString company = QString::fromUtf8(invoice.company);
+        const QString key = QStringLiteral("demo-purchase-return:") + QString::fromUtf8(invoice.invoiceId);
+        const QString day = today.addDays(-invoice.daysAgo).toString(Qt::ISODate);
+        QString itemId;
+        for (const DemoItem& item : kItems)
+            if (qstrcmp(item.name, r.itemName) == 0)
+                itemId = DemoShopSeeder::itemId(QString::fromUtf8(item.name), QString::fromUtf8(item.strength),
+                                                QString::fromUtf8(item.form), QString::fromUtf8(item.size),
+                                                QStringLiteral("pcs"));
+        const InvoiceLine& line = invoice.lines.first();
+        const double due = qMax(0.0, invoice.cost - invoice.adjust - invoice.paid);
+        backend.callProcedure(QStringLiteral("apply_stock_action2"),
+                              { { QStringLiteral("p_owner_uid"), uid },
+                                { QStringLiteral("p_comid"), company.toLower() },
+                                { QStringLiteral("p_company_name"), company },
+                                { QStringLiteral("p_items"),
+                                  QJsonArray { QJsonObject { { QStringLiteral("item_id"), itemId },
+                                                             { QStringLiteral("dqty"), -double(line.qty) },
+                                                             { QStringLiteral("dmrp"), r.mrp },
+                                                             { QStringLiteral("dbuy1"), line.buy } } } },
+                                { QStringLiteral("p_net_pay"), invoice.cost },
+                                { QStringLiteral("p_paid_amount"), invoice.cost },
+                                { QStringLiteral("p_paid_given"), invoice.paid },
+                                { QStringLiteral("p_due"), -due },
+                                { QStringLiteral("p_adjust"), invoice.adjust },
+                                { QStringLiteral("p_reason"), QStringLiteral("Purchase Return") },
+                                { QStringLiteral("p_today"), day },
+                                { QStringLiteral("p_idempotency_key"), key + QStringLiteral(":stock") } },
+                              uid);
+        if (r.method && invoice.paid > 0)
+            backend.callProcedure(
+                QStringLiteral("increment_client_payment_method"),
+                { { QStringLiteral("p_method_key"), QString::fromLatin1(r.method) },
+                  { QStringLiteral("p_amount"), invoice.paid },
+                  { QStringLiteral("p_day"), day },
+                  { QStringLiteral("p_month"), day.left(7) },
+                  { QStringLiteral("p_year"), day.left(4) },
+                  { QStringLiteral("p_idempotency_key"), key + u':' + QString::fromLatin1(r.method) } },
+                uid);
+        backend.insertRow(QStringLiteral("cli_invoice"),
+                          { { QStringLiteral("won_uid"), uid },
+                            { QStringLiteral("date"), day },
+                            { QStringLiteral("inv_id"), QString::fromUtf8(invoice.invoiceId) },
+                            { QStringLiteral("cname"), company },
+                            { QStringLiteral("item_name"), invoiceText(invoice, QStringLiteral("Purchase Return")) } });
+    }
+}
+
 } // namespace
 
 void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
@@ -925,6 +1002,7 @@ void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
             customerDue.insert(mobile, due);
     }
     seedCashOutIn(backend, shop);
+    seedPurchaseReturns(backend, shop);
 }
 
 } // namespace localbackend

@@ -258,6 +258,56 @@ private slots:
         QCOMPARE(events.size(), 0);
     }
 
+    void theLivedInShopHasPastPurchaseReturns()
+    {
+        // Against the same shop seeded without its past: the returns took stock, due and MRP value back.
+        ClientBackendFixture plainFx;
+        ClientBackendFixture livedFx(true);
+        QVERIFY(plainFx.started && livedFx.started);
+        LocalBackend& plain = *plainFx.server;
+        LocalBackend& lived = *livedFx.server;
+        const QString plainUid = plain.seedDemo().uid;
+        const QString uid = lived.seedDemo().uid;
+        const auto row = [](LocalBackend& b, const char* table, const QJsonObject& match) {
+            const QJsonArray rows = b.rows(QString::fromLatin1(table), match);
+            return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
+        };
+        const auto stock = [&](LocalBackend& b, const QString& owner, const char* name) {
+            for (const QJsonValue& v : b.rows("all_client_data", { { "owner_uid", owner } }))
+                if (v.toObject().value("data").toObject().value("ans").toString() == QLatin1String(name))
+                    return v.toObject().value("htl").toDouble();
+            return -1.0;
+        };
+        QCOMPARE(stock(lived, uid, "Zimax"), stock(plain, plainUid, "Zimax") - 6);
+        QCOMPARE(stock(lived, uid, "Montene"), stock(plain, plainUid, "Montene") - 2);
+        const QJsonObject beximco = row(lived, "cli_company", { { "won_uid", uid }, { "comid", "beximco" } });
+        const QJsonObject beximcoBefore
+            = row(plain, "cli_company", { { "won_uid", plainUid }, { "comid", "beximco" } });
+        QCOMPARE(beximco.value("due").toDouble(), beximcoBefore.value("due").toDouble() - 27.2);
+        QCOMPARE(beximco.value("bmp").toDouble(), beximcoBefore.value("bmp").toDouble() - 32);
+        const QJsonObject square = row(lived, "cli_company", { { "won_uid", uid }, { "comid", "square" } });
+        QCOMPARE(square.value("due").toDouble(),
+                 row(plain, "cli_company", { { "won_uid", plainUid }, { "comid", "square" } }).value("due").toDouble());
+        // The refund came by bank; nothing else of the demo shop books on the bank.
+        QCOMPARE(row(lived, "client_payment_method", { { "uid", uid }, { "method_key", "bank" } })
+                     .value("amount")
+                     .toDouble(),
+                 204.0);
+        QCOMPARE(row(lived, "total_other_record", { { "owner_uid", uid }, { "chart", "chart_countb" } })
+                     .value("cnte")
+                     .toDouble(),
+                 2.0);
+        QCOMPARE(
+            row(lived, "total_other_record", { { "owner_uid", uid }, { "chart", "chartc" } }).value("cnth").toDouble(),
+            231.2);
+        QStringList returned;
+        for (const QJsonValue& v : lived.rows("cli_invoice", { { "won_uid", uid } }))
+            if (v.toObject().value("item_name").toString().startsWith("Purchase Return\n\n"))
+                returned << v.toObject().value("inv_id").toString();
+        returned.sort();
+        QCOMPARE(returned, (QStringList { "BX-R-0057", "SQ-R-0118" }));
+    }
+
 private:
     void addItem(const QString& id, double stock, double mrp, double buy)
     {

@@ -32,7 +32,7 @@ QCoro::Task<QJsonArray> FakePurchaseBackend::readItem(QString ownerUid, QString 
     const auto it = items.constFind(itemId);
     const bool found = it != items.constEnd();
     const QJsonObject row = found ? *it : QJsonObject();
-    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(readDelayMs.value(itemId, 1)));
     if (!error.isEmpty())
         throw std::runtime_error(error.toStdString());
     co_return found ? QJsonArray { row } : QJsonArray();

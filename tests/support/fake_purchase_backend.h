@@ -17,6 +17,8 @@ public:
     QString searchError;
     /// Rows answered by readItem, by item id; a missing id answers no row.
     QHash<QString, QJsonObject> items;
+    /// The delay of readItem's answer by item id, in ms (default 1).
+    QHash<QString, int> readDelayMs;
     QString readError;
 
     QStringList searches;

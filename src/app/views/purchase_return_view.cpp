@@ -43,6 +43,7 @@ StockUpdateView::Variant PurchaseReturnView::variant()
     v.selectAtOnce = true;
     v.splitFollowsPaid = true;
     v.percentOnAdjust = true;
+    v.methodArrow = true;
     return v;
 }
 

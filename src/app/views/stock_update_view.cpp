@@ -24,6 +24,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +45,9 @@ namespace {
 
 const QString kMinimumMessage = QStringLiteral("Type minimum 3 character");
 constexpr int kNarrowWidth = 760;
+// A money box keeps at most twelve whole digits: amounts stay exact to the 3 decimals, and a stuck key cannot
+// send an amount of hundreds of digits into the supplier's figures and the dashboards.
+constexpr int kMoneyWholeDigits = 12;
 
 QLabel* smallFieldLabel(const QString& text)
 {
@@ -359,7 +363,11 @@ QLineEdit* StockUpdateView::buildBottomField(const QString& name, const QString&
     if (numeric) {
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
-            const QString kept = PurchaseLines::leadingNumber(text);
+            QString kept = PurchaseLines::leadingNumber(text);
+            const qsizetype point = kept.indexOf(u'.');
+            const qsizetype whole = point < 0 ? kept.size() : point;
+            if (whole > kMoneyWholeDigits)
+                kept.remove(kMoneyWholeDigits, whole - kMoneyWholeDigits);
             if (kept != text)
                 edit->setText(kept);
         });
@@ -400,6 +408,10 @@ QWidget* StockUpdateView::buildRightBottomOnly()
     m_method = new QPushButton;
     m_method->setObjectName(QStringLiteral("purchaseMethodButton"));
     m_method->setMinimumHeight(30);
+    if (m_variant.methodArrow) {
+        m_method->setIcon(QIcon(QStringLiteral(":/assets/icons/chevron-down.svg")));
+        m_method->setLayoutDirection(Qt::RightToLeft); // the arrow after the text
+    }
     updateMethodButton();
     connect(m_paid, &QLineEdit::textChanged, this, &StockUpdateView::updateMethodButton);
     connect(m_method, &QPushButton::clicked, this, [this] { showPurchasePaymentMethodDialog(); });
@@ -580,16 +592,15 @@ QCoro::Task<> StockUpdateView::onCardTapped(QVariantMap record)
         }
         if (!canAddCompany(ItemRecord::text(record, QStringLiteral("bbg")).trimmed()))
             co_return;
-        if (m_variant.selectAtOnce) {
-            // The panel opens at once and the silent re-read ends on its own: the check below looks at the panel
-            // as it opened, not as the user may have closed it (an added line) before the re-read answered.
-            selectItem(record);
-        } else {
-            co_await selectItem(record);
-        }
+        // A page that opens the panel at once has opened it before its re-read is awaited; by the time the re-read
+        // answers the user may have added the line or closed the panel, which is no failure to open.
+        QCoro::Task<> selecting = selectItem(record);
+        const bool openedAtOnce = m_showRightOverlay && m_selectedItem;
+        co_await std::move(selecting);
         if (!self)
             co_return;
-        if (!m_showRightOverlay || !m_selectedItem)
+        const bool opened = m_variant.selectAtOnce ? openedAtOnce : m_showRightOverlay && m_selectedItem.has_value();
+        if (!opened)
             MessageDialog::inform(window(), QStringLiteral("Dialog Open Problem"),
                                   QStringLiteral("Item selected, but dialog overlay did not open.\n\nPossible reason:\n"
                                                  "- _showRightOverlay is false\n- _selectedItem is null\n- UI overlay "
@@ -697,6 +708,11 @@ QCoro::Task<> StockUpdateView::selectItemAtOnce(QVariantMap record)
         const QJsonArray rows = co_await m_backend->readItem(m_ownerUid, itemId);
         if (!self || rows.isEmpty())
             co_return;
+        // A late answer for an item no longer in the open panel (added, closed or another picked meanwhile) must
+        // not become the current stock and prices of whatever is selected now.
+        if (!m_showRightOverlay || !m_selectedItem
+            || ItemRecord::text(*m_selectedItem, QStringLiteral("iid")) != itemId)
+            co_return;
         const QJsonObject row = rows.first().toObject();
         const QVariantMap data = ItemRecord::decodeData(row.value(QStringLiteral("data")));
         m_selectedHtl = ItemRecord::text(row.toVariantMap(), QStringLiteral("htl"));
@@ -707,9 +723,7 @@ QCoro::Task<> StockUpdateView::selectItemAtOnce(QVariantMap record)
             qCDebug(lcPurchases).noquote() << QStringLiteral("Item re-read failed: ") + QString::fromUtf8(e.what());
         co_return;
     }
-    // The panel of the item picked meanwhile stays as it is.
-    if (m_selectedItem && ItemRecord::text(*m_selectedItem, QStringLiteral("iid")) == itemId)
-        updatePanel();
+    updatePanel();
 }
 
 void StockUpdateView::updatePanel()

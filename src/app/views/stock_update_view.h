@@ -78,6 +78,8 @@ public:
         /// The purchase's money block (Total MRP and Company on the left, the money fields, the purchase save and
         /// its unfinished save). Off for a page that brings its own bottom fields and save under the list.
         bool purchaseMoney = true;
+        /// The method button ends with a drop-down arrow.
+        bool methodArrow = false;
 
         static Variant purchase();
     };

@@ -1,13 +1,16 @@
 // A purchase list on the Add Purchase page against the in-process local backend and its demo shop: two lines of one
 // supplier written two ways, an item of another supplier refused, and the list, Company and Total MRP back after the
-// page is built again as after a restart; then a purchase paid over "Cash" and "Bank" and saved. CTest runs it
-// offscreen; scripts/e2e-purchase.sh runs it on a real X display and keeps screenshots.
+// page is built again as after a restart; then a purchase paid over "Cash" and "Bank" and saved; then part of a
+// purchased item sent back to its supplier on the Purchase Return page, the money received on "Cash" and "Bank".
+// CTest runs it offscreen; scripts/e2e-purchase.sh runs it on a real X display and keeps screenshots.
 #include "client_backend_fixture.h"
 #include "db/all_item_db.h"
 #include "db/line_list_store.h"
 #include "db/operation_step_log.h"
 #include "platform/preferences.h"
 #include "ui/common/message_dialog.h"
+#include "ui/common/snack_bar.h"
+#include "views/purchase_return_view.h"
 #include "views/stock_update_view.h"
 #include "views/widgets/item_card.h"
 #include "views/widgets/payment_method_dialog.h"
@@ -30,6 +33,70 @@ class TstPurchaseEndToEnd : public QObject
     }
 
     static QLineEdit* edit(QWidget& view, const char* name) { return view.findChild<QLineEdit*>(QLatin1String(name)); }
+
+    static void type(QWidget& view, const char* name, const QString& text)
+    {
+        auto* e = edit(view, name);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+    }
+
+    static MessageDialog* dialogTitled(QWidget& view, const QString& title)
+    {
+        for (auto* d : view.findChildren<MessageDialog*>())
+            if (d->isVisible() && d->title() == title)
+                return d;
+        return nullptr;
+    }
+
+    /// Save, confirm under `confirmTitle` and close the "Invoice Saved" dialog.
+    static void saveConfirmed(StockUpdateView& view, const QString& confirmTitle)
+    {
+        QTest::mouseClick(view.findChild<QPushButton*>("purchaseSaveButton"), Qt::LeftButton);
+        QTRY_VERIFY(dialogTitled(view, confirmTitle));
+        dialogTitled(view, confirmTitle)->accept();
+        QTRY_VERIFY_WITH_TIMEOUT(dialogTitled(view, "Invoice Saved"), 10000);
+        dialogTitled(view, "Invoice Saved")->accept();
+        QTRY_VERIFY(!view.isSaveBusy());
+    }
+
+    /// The lived-in demo shop: with its past sales it also has its "Bank" method.
+    void startLivedInShop()
+    {
+        cleanup();
+        m_fx = std::make_unique<ClientBackendFixture>(true);
+        QVERIFY(m_fx->started);
+        Preferences::instance().clear();
+        m_fx->signInDemoShop();
+        StockUpdateDB::clearAll();
+        PurchReturnDb::store().clearAll();
+    }
+
+    double methodAmount(const QString& key) const
+    {
+        return m_fx->server->rows("client_payment_method", { { "uid", m_fx->demoShop.uid }, { "method_key", key } })
+            .first()
+            .toObject()
+            .value("amount")
+            .toDouble();
+    }
+
+    double stockOf(const QString& itemId) const
+    {
+        return m_fx->server->rows("all_client_data", { { "owner_uid", m_fx->demoShop.uid }, { "item_id", itemId } })
+            .first()
+            .toObject()
+            .value("htl")
+            .toDouble();
+    }
+
+    double supplierDue(const QString& comid) const
+    {
+        const QJsonArray rows
+            = m_fx->server->rows("cli_company", { { "won_uid", m_fx->demoShop.uid }, { "comid", comid } });
+        return rows.isEmpty() ? 0.0 : rows.first().toObject().value("due").toDouble();
+    }
 
     /// Types the search, waits for the first card and taps it.
     static void pick(StockUpdateView& view, const QString& search)
@@ -68,6 +135,7 @@ private slots:
     {
         OperationStepLog::close();
         StockUpdateDB::store().close();
+        PurchReturnDb::store().close();
         AllItemDB::close();
         m_fx.reset();
     }
@@ -225,6 +293,93 @@ private slots:
         view.resize(420, 800);
         QCoreApplication::processEvents();
         saveScreenshot(view, "saved-420");
+    }
+
+    void partOfAPurchaseIsReturnedWithTheMoneyReceived()
+    {
+        startLivedInShop();
+        const QString comid = QStringLiteral("squarepharmaceuticalsplc");
+        const double dueBeforePurchase = supplierDue(comid);
+        QString itemId;
+        {
+            // Bought first: 10 on the purchase page, 60 invoiced, 40 paid in cash.
+            StockUpdateView purchase;
+            purchase.resize(1000, 800);
+            purchase.show();
+            QTRY_VERIFY(purchase.isLoaded());
+            pick(purchase, "xeldrin");
+            addLine(purchase, "10");
+            itemId = purchase.lineRows().first().value("item_id").toString();
+            edit(purchase, "purchaseSearchInput")->clear();
+            type(purchase, "purchaseTotalBuyPrice", "60");
+            type(purchase, "purchasePaidAmount", "40");
+            type(purchase, "purchaseInvoiceId", "E2E-P2");
+            saveConfirmed(purchase, "Confirm Purchase");
+            QVERIFY(purchase.lineRows().isEmpty());
+        }
+        const double stock = stockOf(itemId);
+        const double due = supplierDue(comid);
+        const double cash = methodAmount("cash");
+        const double bank = methodAmount("bank");
+        QCOMPARE(due, dueBeforePurchase + 20); // the purchase left 20 owed to the supplier
+
+        // 4 of the 10 go back: 24 invoiced, 10 received in cash and 8 by bank, 6 set against the supplier's due.
+        PurchaseReturnView view;
+        view.resize(1000, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.isLoaded());
+        pick(view, "xeldrin");
+        QTRY_VERIFY(view.isPanelShown());
+        saveScreenshot(view, "return-panel-1000");
+        addLine(view, "4");
+        edit(view, "purchaseSearchInput")->clear();
+        QTRY_VERIFY(view.results().isEmpty());
+        QCOMPARE(edit(view, "purchaseCompany")->text(), QStringLiteral("SQUARE PHARMACEUTICALS PLC"));
+        type(view, "purchaseTotalBuyPrice", "24");
+        type(view, "purchaseInvoiceId", "E2E-R1");
+
+        QTest::mouseClick(view.findChild<QPushButton*>("purchaseMethodButton"), Qt::LeftButton);
+        PaymentMethodDialog* split = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((split = view.findChild<PaymentMethodDialog*>()) != nullptr, 5000);
+        QTRY_VERIFY(split->isVisible());
+        // Total Buy Price filled Paid Amount, so "cash" comes in at the whole 24.
+        QCOMPARE(split->findChild<QLineEdit*>("methodInput_cash")->text(), QStringLiteral("24.0"));
+        type(*split, "methodInput_cash", "10");
+        type(*split, "methodInput_bank", "8");
+        saveScreenshot(*split, "return-split-dialog");
+        split->findChild<QPushButton*>("dialogOk")->click();
+        QCOMPARE(view.methodLabel(), QStringLiteral("Multiple"));
+        QCOMPARE(edit(view, "purchasePaidAmount")->text(), QStringLiteral("18.00"));
+        QCOMPARE(edit(view, "purchaseDue")->text(), QStringLiteral("6.00"));
+        // The page as the user sees it once "Item added in estimated mode" has gone.
+        if (auto* note = SnackBar::shown(&view))
+            note->hide();
+        QCoreApplication::processEvents();
+        saveScreenshot(view, "return-list-1000");
+        view.resize(420, 800);
+        QCoreApplication::processEvents();
+        saveScreenshot(view, "return-list-420");
+
+        view.resize(1000, 800);
+
+        saveConfirmed(view, "Confirm Purchase Return");
+        QCOMPARE(stockOf(itemId), stock - 4);
+        QCOMPARE(supplierDue(comid), due - 6);
+        QCOMPARE(methodAmount("cash"), cash + 10);
+        QCOMPARE(methodAmount("bank"), bank + 8);
+        const QJsonArray invoices
+            = m_fx->server->rows("cli_invoice", { { "won_uid", m_fx->demoShop.uid }, { "inv_id", "E2E-R1" } });
+        QCOMPARE(invoices.size(), 1);
+        const QString text = invoices.first().toObject().value("item_name").toString();
+        QVERIFY2(text.startsWith("Purchase Return\n\nXeldrin "), qPrintable(text));
+        QVERIFY2(text.contains(" | Qty: 4"), qPrintable(text));
+        QVERIFY(view.lineRows().isEmpty());
+        QCOMPARE(edit(view, "purchaseCompany")->text(), QString());
+        saveScreenshot(view, "return-saved-1000");
+        view.resize(420, 800);
+        QCoreApplication::processEvents();
+        saveScreenshot(view, "return-saved-420");
     }
 };
 

@@ -196,6 +196,9 @@ private slots:
         PurchReturnDb::insertItem(line("alpha", "1", "30"));
         build();
         QCOMPARE(m_view->findChild<QPushButton*>("purchaseSaveButton")->text(), QString("Save Purchase Return"));
+        auto* method = m_view->findChild<QPushButton*>("purchaseMethodButton");
+        QCOMPARE(method->text(), QString("Method: Paid by: Cash 0"));
+        QVERIFY(!method->icon().isNull()); // the drop-down arrow
         type("purchaseTotalBuyPrice", "100");
         type("purchaseAdjustAmount", "10");
         type("purchasePaidAmount", "120");
@@ -309,6 +312,43 @@ private slots:
         QVERIFY(OperationStepLog::ids("purchase_return").isEmpty());
     }
 
+    void aStuckKeyFillsAMoneyBoxOnlyToItsLength()
+    {
+        PurchReturnDb::insertItem(line("alpha", "1", "30"));
+        build(true);
+        type("purchaseTotalBuyPrice", QString(300, u'9'));
+        QCOMPARE(edit("purchaseTotalBuyPrice")->text(), QString(12, u'9'));
+        QCOMPARE(edit("purchasePaidAmount")->text(), QString(12, u'9') + ".00");
+        type("purchaseAdjustAmount", "12.5.5abc");
+        QCOMPARE(edit("purchaseAdjustAmount")->text(), QString("12.55"));
+        type("purchasePaidAmount", "1234567890123.5");
+        QCOMPARE(edit("purchasePaidAmount")->text(), QString("123456789012.5"));
+    }
+
+    void aMethodAtZeroIsNotBooked()
+    {
+        const double cash = methodAmount("cash");
+        const double bank = methodAmount("bank");
+        PurchReturnDb::insertItem(line("alpha", "2", "30"));
+        Preferences::instance().setString("purchase_return_current_company", "Acme Pharma");
+        build();
+        type("purchaseTotalBuyPrice", "60");
+        type("purchasePaidAmount", "45");
+        type("purchaseInvoiceId", "R-9");
+        QCOMPARE(m_view->paymentSplit(), (PaymentSplit { { "cash", 45 }, { "bank", 0 } }));
+        m_server->clearCallLog();
+        pressSave("✅ Purchase Return saved successfully.");
+        QList<QJsonObject> bookings;
+        for (const auto& call : m_server->callLog())
+            if (call.name == "increment_client_payment_method")
+                bookings << call.args.toObject();
+        QCOMPARE(bookings.size(), 1);
+        QCOMPARE(bookings.first().value("p_method_key").toString(), QString("cash"));
+        QCOMPARE(bookings.first().value("p_amount").toDouble(), 45.0);
+        QCOMPARE(methodAmount("cash"), cash + 45);
+        QCOMPARE(methodAmount("bank"), bank);
+    }
+
     void aSearchEndingDuringASaveLeavesSaveDisabled()
     {
         prepareReturn();
@@ -391,6 +431,50 @@ private slots:
         QVERIFY(m_view->panel());
         QVERIFY(visibleDialog("Dialog Open Problem") == nullptr);
         QCOMPARE(m_fake.reads, QStringList { "gone" });
+    }
+
+    void aLateReReadNeverChangesAnotherPick()
+    {
+        build(true);
+        const auto record = [](const QString& id, const QString& htl, const QString& dpr) {
+            return QVariantMap { { "iid", id },  { "ans", id },   { "htl", htl },
+                                 { "dpr", dpr }, { "sfx", "20" }, { "bbg", "Acme Pharma" } };
+        };
+        const auto serverRow = [](const QString& id, double htl, double dpr) {
+            return QJsonObject { { "item_id", id },
+                                 { "htl", htl },
+                                 { "data", QJsonObject { { "dpr", dpr }, { "sfx", 20 } } } };
+        };
+        m_fake.items.insert("slow", serverRow("slow", 99, 77));
+        m_fake.items.insert("fast", serverRow("fast", 5, 30));
+        m_fake.items.insert("quick", serverRow("quick", 8, 12));
+        m_fake.readDelayMs.insert("slow", 200);
+        m_fake.readDelayMs.insert("quick", 200);
+        const auto add = [this](const QString& qty) {
+            auto* panel = m_view->panel();
+            QTest::keyClicks(panel->findChild<QLineEdit*>("panelQtyInput"), qty);
+            const int before = m_view->lineRows().size();
+            QTest::mouseClick(panel->findChild<QPushButton*>("panelAddButton"), Qt::LeftButton);
+            QTRY_COMPARE(m_view->lineRows().size(), before + 1);
+        };
+
+        // "slow" is picked, then "fast" before the first re-read answers: "fast" keeps its own stock and MRP.
+        QCoro::Task<> slowPick = m_view->onCardTapped(record("slow", "1", "1"));
+        QCoro::waitFor(m_view->onCardTapped(record("fast", "4", "30")));
+        QCoro::waitFor(std::move(slowPick));
+        QCOMPARE(m_view->selectedItem()->value("iid").toString(), QString("fast"));
+        add("2");
+        QCOMPARE(m_view->lineRows().first().value("item_id").toString(), QString("fast"));
+        QCOMPARE(m_view->lineRows().first().value("current_htl").toString(), QString("5"));
+        QCOMPARE(m_view->lineRows().first().value("current_dpr").toString(), QString("30"));
+
+        // A line added before its item's re-read answers: the answer opens no "Dialog Open Problem".
+        QCoro::Task<> quickPick = m_view->onCardTapped(record("quick", "8", "12"));
+        QVERIFY(m_view->isPanelShown());
+        add("1");
+        QCoro::waitFor(std::move(quickPick));
+        QVERIFY(!visibleDialog("Dialog Open Problem"));
+        QVERIFY(!m_view->isPanelShown());
     }
 
     void supplierPreferencesStayApart()

@@ -201,7 +201,11 @@ void PaymentMethodDialog::buildMaxPaidTotals(QVBoxLayout* layout)
     }
     layout->addLayout(totals);
 
-    addWarning(layout, QStringLiteral("Payment total must match Paid Amount."));
+    // Money received on a return may stop short of the maximum (the rest stays as Due); only a total that OK would
+    // refuse is worth a word.
+    addWarning(layout,
+               m_policy.returnTotals ? QStringLiteral("Payment total exceeds Max Paid Amount.")
+                                     : QStringLiteral("Payment total must match Paid Amount."));
 }
 
 void PaymentMethodDialog::buildTransferTotals(QVBoxLayout* layout)
@@ -361,7 +365,7 @@ void PaymentMethodDialog::recompute()
         m_paidValue->setText(QString::number(t, 'f', m_policy.returnTotals ? 2 : 3));
         if (m_dueValue)
             m_dueValue->setText(QString::number(std::max(m_payable - t, 0.0), 'f', 2));
-        m_error->setVisible(std::abs(t - m_payable) > kSlack);
+        m_error->setVisible(m_policy.returnTotals ? !canAccept() : std::abs(t - m_payable) > kSlack);
         return;
     }
     m_payableValue->setText(Amounts::numberText(m_payable));

@@ -39,7 +39,8 @@ public:
         };
         Limit limit = Limit::Payable;
         /// MaxPaid for the money a return receives: the totals with 2 decimals and "Due:" (the limit minus the
-        /// total) under them, and an input capped at 0 is emptied.
+        /// total) under them, an input capped at 0 is emptied, and the warning comes only for a total above the
+        /// limit (a total below it leaves a due).
         bool returnTotals = false;
 
         static Policy memo() { return {}; }

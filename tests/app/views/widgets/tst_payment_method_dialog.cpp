@@ -94,6 +94,21 @@ private slots:
         QCOMPARE(d.split(), (PaymentSplit { { "cash", 600 }, { "bank", 350 } }));
     }
 
+    void moneyReceivedWarnsOnlyAboveTheMaximum()
+    {
+        // Part of the money received leaves a due: no warning. Above the maximum OK refuses, and says why.
+        PaymentMethodDialog d(kMethods, { { "cash", 600 }, { "bank", 400 } }, 1000, 950,
+                              PaymentMethodDialog::Policy::moneyReceived());
+        auto* warning = d.findChild<QLabel*>("dialogError");
+        QCOMPARE(warning->text(), QString("Payment total exceeds Max Paid Amount."));
+        QVERIFY(!d.canAccept());
+        QVERIFY(!warning->isHidden());
+        field(d, "cash")->setText("500");
+        QVERIFY(d.canAccept());
+        QVERIFY(warning->isHidden());
+        QCOMPARE(d.findChild<QLabel*>("dialogDue")->text(), QString("50.00"));
+    }
+
 private:
     static QLineEdit* field(PaymentMethodDialog& d, const QString& key)
     {
