@@ -229,12 +229,15 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
     } else if (expected == AppPage::allInvoices || expected == AppPage::todayInvoices) {
         QVERIFY(shown->findChild<QWidget*>("invoiceRefreshButton"));
     } else {
-        const char* heading = expected == AppPage::about                              ? "aboutProductName"
-            : expected == AppPage::settings                                           ? "settingsTitle"
-            : expected == AppPage::addItems                                           ? "addItemTitle"
-            : expected == AppPage::stockUpdate || expected == AppPage::purchaseReturn ? "purchaseSearchMessage"
-            : expected == AppPage::employees                                          ? "employeesTitle"
-                                                                                      : "pageTitle";
+        // The purchase, return and transfer pages show their search message.
+        const bool listPage = expected == AppPage::stockUpdate || expected == AppPage::purchaseReturn
+            || expected == AppPage::stockTransfer;
+        const char* heading = expected == AppPage::about ? "aboutProductName"
+            : expected == AppPage::settings              ? "settingsTitle"
+            : expected == AppPage::addItems              ? "addItemTitle"
+            : listPage                                   ? "purchaseSearchMessage"
+            : expected == AppPage::employees             ? "employeesTitle"
+                                                         : "pageTitle";
         QVERIFY(shown->findChild<QLabel*>(heading));
         QVERIFY(!shown->findChild<QLabel*>(heading)->text().isEmpty());
     }
