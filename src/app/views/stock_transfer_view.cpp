@@ -210,8 +210,8 @@ QWidget* StockTransferView::buildTransferBottomFields()
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveTransfer(); });
     col->addWidget(m_saveButton);
 
-    m_pendingNote = new QLabel(QStringLiteral("The stock of this transfer is saved. Press \"Save Transfer\" to "
-                                              "finish the rest."));
+    m_pendingNote = new QLabel(QStringLiteral("This transfer was sent and did not finish. Press \"Save Transfer\" "
+                                              "to finish it."));
     m_pendingNote->setObjectName(QStringLiteral("transferPendingNote"));
     m_pendingNote->setWordWrap(true);
     m_pendingNote->setStyleSheet(QStringLiteral("color: #c62828;"));
@@ -580,7 +580,7 @@ QCoro::Task<> StockTransferView::callTransferRpc()
             pending = TransferSave::pending();
         } catch (const std::exception&) {
         }
-        m_transferPending = pending && pending->stockApplied;
+        m_transferPending = pending && pending->mustFinish();
         m_pendingNote->setVisible(m_transferPending);
         SnackBar::show(this, error, SnackBar::Kind::Error, 4000);
         co_return;
@@ -600,7 +600,7 @@ void StockTransferView::restorePendingTransfer()
                 + QString::fromUtf8(e.what());
         return;
     }
-    if (!pending || !pending->stockApplied)
+    if (!pending || !pending->mustFinish())
         return;
     // The rest of that save goes out with the values it captured: show them.
     const QJsonObject args = pending->values.value(QStringLiteral("args")).toObject();

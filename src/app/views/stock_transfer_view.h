@@ -46,7 +46,8 @@ public:
     bool transferWithNoAmount() const { return m_noAmount; }
     bool hasTransferForError() const { return m_transferForError; }
     bool isSaveBusy() const { return m_saveBusy; }
-    /// A save took the stock off and did not finish: Save finishes it with the values it captured.
+    /// A save took the stock off (or sent it without an answer) and did not finish: Save finishes it with the values
+    /// it captured, and the list keeps its lines until then.
     bool isTransferPending() const { return m_transferPending; }
     const QHash<QString, LiveValues>& liveValues() const { return m_live; }
     /// The live stream is running (there are lines and an account).

@@ -697,6 +697,40 @@ private slots:
         QCOMPARE(item("gamma").value("htl").toDouble(), 8.0);
     }
 
+    void aLostAnswerThenALivePriceChangeStillDeductsOnce()
+    {
+        storeLine("alpha", "4");
+        build();
+        waitLive(1);
+        m_view->findChild<QLineEdit*>("transferForInput")->setText("Branch-2");
+        // The server applies the transfer, but its answer comes after the client has given up.
+        m_client->setDefaultTimeoutMs(300);
+        m_server->injectAnswerHold("apply_transfer_stock", 1000);
+        QTest::mouseClick(m_view->findChild<QPushButton*>("transferSaveButton"), Qt::LeftButton);
+        MessageDialog* confirm = nullptr;
+        QTRY_VERIFY((confirm = visibleDialog("Complete Transfer")) != nullptr);
+        confirm->accept();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view->isSaveBusy(), 10000);
+        QVERIFY(m_view->isTransferPending());
+        QTRY_COMPARE_WITH_TIMEOUT(item("alpha").value("htl").toDouble(), 46.0, 10000);
+        m_client->setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
+        m_server->clearInjections();
+
+        // A live price change rewrites the line before Save is pressed again.
+        setPrice("alpha", 12, 9);
+        QTRY_COMPARE_WITH_TIMEOUT(lineOf("alpha").value("tbuy").toString(), QString("36.000"), 10000);
+        // An add is refused while the sent transfer is unfinished: it would be cleared with it.
+        m_view->selectItem(
+            QVariantMap { { "iid", "gamma" }, { "ans", "gamma" }, { "htl", "8" }, { "dpr", "4" }, { "sfx", "2" } });
+        m_view->handlePerform("1", "4", "0", false);
+        QCOMPARE(m_view->lineRows().size(), 1);
+
+        pressSave("Stock transferred successfully.");
+        QCOMPARE(item("alpha").value("htl").toDouble(), 46.0);
+        QVERIFY(m_view->lineRows().isEmpty());
+        QVERIFY(!m_view->isTransferPending());
+    }
+
     void failureThenSaveAgain_data()
     {
         QTest::addColumn<QString>("where");
