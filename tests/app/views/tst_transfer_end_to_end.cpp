@@ -188,6 +188,7 @@ private slots:
         QCOMPARE(view.totalMrpText(), QStringLiteral("65.00"));
         QCOMPARE(view.lineRows().first().value("current_sfx").toString(), QStringLiteral("5.5"));
         QCOMPARE(view.paymentSplit(), (PaymentSplit { { "cash", 55.0 } }));
+        QTRY_VERIFY_WITH_TIMEOUT(!SnackBar::shown(&view), 6000); // "Item added to transfer list." has gone
         saveScreenshot(view, "live-1000");
     }
 };
