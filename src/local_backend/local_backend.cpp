@@ -746,6 +746,11 @@ bool LocalBackend::isOffline() const
     return d->offline;
 }
 
+int LocalBackend::realtimeChannelCount(const QString& topicPrefix) const
+{
+    return d->hub ? d->hub->channelCount(topicPrefix) : 0;
+}
+
 QList<CallRecord> LocalBackend::callLog() const
 {
     return d->log;

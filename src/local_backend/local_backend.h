@@ -158,6 +158,8 @@ public:
 
     /// Offline refuses every HTTP connection and drops every realtime socket; online listens again
     /// on the same port.
+    /// The realtime channels joined now whose topic begins with `topicPrefix` (all for an empty one).
+    int realtimeChannelCount(const QString& topicPrefix = {}) const;
     void setOffline(bool offline);
     bool isOffline() const;
 

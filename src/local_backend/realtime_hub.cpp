@@ -341,6 +341,15 @@ void RealtimeHub::join(Socket& s, const QJsonObject& frame)
     }
 }
 
+int RealtimeHub::channelCount(const QString& topicPrefix) const
+{
+    int n = 0;
+    for (const Socket& s : m_sockets)
+        for (const Channel& c : s.channels)
+            n += c.topic.startsWith(topicPrefix);
+    return n;
+}
+
 void RealtimeHub::publish(const QString& tableName, const QString& type, const QJsonObject& record,
                           const QJsonObject& oldRecord)
 {

@@ -40,6 +40,8 @@ public:
     /// Drops every socket at once, as a lost network would.
     void dropAll();
     int socketCount() const { return m_sockets.size(); }
+    /// The channels joined now over every socket whose topic begins with `topicPrefix` (all for an empty one).
+    int channelCount(const QString& topicPrefix = {}) const;
 
     /// Closes every channel joined with a token of this session.
     void closeSession(const QString& sessionId);

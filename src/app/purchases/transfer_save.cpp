@@ -51,7 +51,9 @@ std::optional<TransferSave::Pending> TransferSave::pending()
             OperationStepLog::clear(kKind, id);
             continue;
         }
-        return Pending { id, *values, OperationStepLog::isDone(kKind, id, QString::fromLatin1(kStepStock)) };
+        const QString stock = QString::fromLatin1(kStepStock);
+        const bool applied = OperationStepLog::isDone(kKind, id, stock);
+        return Pending { id, *values, applied, !applied && OperationStepLog::sentSteps(kKind, id).contains(stock) };
     }
     return std::nullopt;
 }
@@ -68,7 +70,10 @@ TransferSave::Pending TransferSave::begin(const QString& ownerUid, const QString
                                  { QStringLiteral("no_amount"), noAmount } };
     const QString fingerprint = QString::fromUtf8(QJsonDocument(captured).toJson(QJsonDocument::Compact));
     if (auto p = pending()) {
-        if (p->stockApplied || p->values.value(QStringLiteral("fingerprint")).toString() == fingerprint)
+        // A stock step sent without an answer may have been applied: it goes out again with the values and key it
+        // had, even when the lines changed meanwhile (a live price rewrite), so the server answers it as done
+        // instead of taking the stock off a second time.
+        if (p->mustFinish() || p->values.value(QStringLiteral("fingerprint")).toString() == fingerprint)
             return *p;
         OperationStepLog::clear(kKind, p->id);
     }
@@ -100,10 +105,18 @@ QCoro::Task<> TransferSave::run(Pending save, Hooks hooks)
         QJsonObject args = save.values.value(QStringLiteral("args")).toObject();
         args.insert(QStringLiteral("p_idempotency_key"), stepKey(id, stock));
         OperationStepLog::markSent(kKind, id, stock);
-        if (hooks.applyTransfer)
-            co_await hooks.applyTransfer(args);
-        else
-            co_await supabase().rpc(QStringLiteral("apply_transfer_stock"), args);
+        try {
+            if (hooks.applyTransfer)
+                co_await hooks.applyTransfer(args);
+            else
+                co_await supabase().rpc(QStringLiteral("apply_transfer_stock"), args);
+        } catch (const backend::BackendError& e) {
+            // The server's refusal (a 4xx answer) means nothing was applied: the list may be changed and saved
+            // anew. Without an answer (network, time-out, server fault) the step stays sent.
+            if (e.httpStatus() >= 400 && e.httpStatus() < 500)
+                OperationStepLog::forgetSent(kKind, id, stock);
+            throw;
+        }
         OperationStepLog::markDone(kKind, id, fingerprint, stock);
         qCDebug(lcPurchases).noquote() << QStringLiteral("Transfer stock applied: ") + id;
     }

@@ -37,6 +37,10 @@ public:
         QString id;
         QJsonObject values;
         bool stockApplied = false;
+        /// The stock step was sent and its answer never came: it may be applied.
+        bool stockUnanswered = false;
+        /// The stock is or may be off: the save must be finished with the values it captured.
+        bool mustFinish() const { return stockApplied || stockUnanswered; }
     };
     /// The save that was started and not finished, if any.
     static std::optional<Pending> pending();

@@ -124,8 +124,8 @@ StockUpdateView::StockUpdateView(QWidget* parent)
 StockUpdateView::StockUpdateView(PurchaseBackend* backend, Preferences* preferences, Variant variant, QWidget* parent)
     : QWidget(parent)
     , m_backend(backend)
-    , m_prefs(preferences)
     , m_variant(std::move(variant))
+    , m_prefs(preferences)
 {
     setObjectName(QStringLiteral("stockUpdateView"));
     if (!m_backend) {
@@ -151,6 +151,12 @@ StockUpdateView::StockUpdateView(PurchaseBackend* backend, Preferences* preferen
     loadSqliteItems();
     m_adjust->setText(QStringLiteral("0"));
     m_due->setText(QStringLiteral("0"));
+    // A page with its own bottom fields has its own save: the purchase's money block stays out of it.
+    if (!m_variant.purchaseMoney) {
+        updateBottomVisibility();
+        QTimer::singleShot(0, this, [this] { m_search->setFocus(); });
+        return;
+    }
     // A save that applied its stock and did not finish (a failure, a killed program) is finished by Save.
     restorePendingSave();
     // 4. Every change of Total Buy Price re-percents the lines; changes of one event-loop turn are run once, with
@@ -554,8 +560,14 @@ void StockUpdateView::showResults()
 
 void StockUpdateView::updateBottomVisibility()
 {
-    m_leftBottom->setVisible(m_results.isEmpty());
-    m_moneyBlock->setVisible(m_results.isEmpty());
+    m_leftBottom->setVisible(m_variant.purchaseMoney && m_results.isEmpty());
+    m_moneyBlock->setVisible(m_variant.purchaseMoney && m_results.isEmpty());
+}
+
+void StockUpdateView::setBottomBlock(QWidget* block)
+{
+    m_moneyBlock->hide();
+    m_moneyBlock->parentWidget()->layout()->addWidget(block);
 }
 
 QCoro::Task<> StockUpdateView::onCardTapped(QVariantMap record)
@@ -738,7 +750,8 @@ void StockUpdateView::updatePanel()
         self->updatePanel();
     };
     p.hasItems = !m_rows.isEmpty();
-    p.fixedHasTotalBuyMode = fixedHasTotalBuyMode();
+    // A list without the total-buy choice never fixes the panel's mode.
+    p.fixedHasTotalBuyMode = m_variant.hideTotalBuyOption ? std::nullopt : fixedHasTotalBuyMode();
     p.buttonText = m_variant.addButtonText;
     p.noteText = m_variant.noteText;
     p.mrpEditable = m_variant.mrpEditable;

@@ -75,6 +75,9 @@ public:
         bool splitFollowsPaid = false;
         /// Adjust Amount re-percents the lines as Total Buy Price does.
         bool percentOnAdjust = false;
+        /// The purchase's money block (Total MRP and Company on the left, the money fields, the purchase save and
+        /// its unfinished save). Off for a page that brings its own bottom fields and save under the list.
+        bool purchaseMoney = true;
         /// The method button ends with a drop-down arrow.
         bool methodArrow = false;
 
@@ -104,9 +107,9 @@ public:
     QCoro::Task<> onCardTapped(QVariantMap record);
     QCoro::Task<> selectItem(QVariantMap record);
     bool canAddCompany(const QString& company);
-    QCoro::Task<> handlePerform(QString qty, QString mrp, QString totalBuy, bool totalBuyMode);
-    void loadSqliteItems();
-    void deleteLine(qint64 id);
+    virtual QCoro::Task<> handlePerform(QString qty, QString mrp, QString totalBuy, bool totalBuyMode);
+    virtual void loadSqliteItems();
+    virtual void deleteLine(qint64 id);
     /// Re-percents the lines for the current Total Buy Price now (normally coalesced after the field changes).
     void onPaidChanged();
     double totalMrp() const;
@@ -152,6 +155,27 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+    // What a variant with its own bottom fields builds on.
+    /// Puts `block` under the line list, in place of the purchase's money block.
+    void setBottomBlock(QWidget* block);
+    void showLines();
+    /// Hides the panel and empties the search box and its results.
+    void clearSearchAfterAdd();
+    void updatePanel();
+
+    PurchaseBackend* m_backend = nullptr;
+    Variant m_variant;
+    QString m_ownerUid;
+    std::optional<QVariantMap> m_selectedItem;
+    bool m_showRightOverlay = false;
+    QString m_selectedHtl;
+    QString m_selectedDpr;
+    QString m_selectedSfx;
+    QList<QVariantMap> m_rows;
+    PaymentSplit m_split;
+    QList<QVariantMap> m_methods;
+    QString m_methodLabel = QStringLiteral("Cash");
+
 private:
     void buildLayout();
     QWidget* buildSearchBar();
@@ -159,14 +183,10 @@ private:
     QWidget* buildRightBottomOnly();
     QLineEdit* buildBottomField(const QString& name, const QString& hint, bool numeric);
     void clearSearch();
-    /// Hides the panel and empties the search box and its results.
-    void clearSearchAfterAdd();
     void showResults();
-    void showLines();
     void updateNetPayCtrl();
     void loadSavedCompanyOnOpen();
     void updatePaidAmountForTbuyMode();
-    void updatePanel();
     void updateBottomVisibility();
     void setSearchBusy(bool busy);
     void setSaveBusy(bool busy);
@@ -182,23 +202,14 @@ private:
     QCoro::Task<> loadUser();
     QCoro::Task<> selectItemAtOnce(QVariantMap record);
 
-    PurchaseBackend* m_backend = nullptr;
     std::unique_ptr<PurchaseBackend> m_ownBackend;
     Preferences* m_prefs = nullptr;
-    Variant m_variant;
 
-    QString m_ownerUid;
     bool m_loaded = false;
     bool m_searchBusy = false;
     bool m_saveBusy = false;
     LatestRequest m_searchRequest;
     QList<QVariantMap> m_results;
-    std::optional<QVariantMap> m_selectedItem;
-    bool m_showRightOverlay = false;
-    QString m_selectedHtl;
-    QString m_selectedDpr;
-    QString m_selectedSfx;
-    QList<QVariantMap> m_rows;
     QStringList m_shownLines;
     QString m_netPay = QStringLiteral("0.000");
 
@@ -227,9 +238,6 @@ private:
     QPushButton* m_method = nullptr;
     QTimer* m_percentTimer = nullptr;
 
-    PaymentSplit m_split;
-    QList<QVariantMap> m_methods;
-    QString m_methodLabel = QStringLiteral("Cash");
     bool m_syncGuard = false;
     QHash<int, bool> m_fieldErrors;
     bool m_pendingStock = false;

@@ -234,12 +234,15 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
         QVERIFY(
             shown->findChild<QWidget*>(expected == AppPage::company ? "refreshCompaniesButton" : "costSearchField"));
     } else {
-        const char* heading = expected == AppPage::about                              ? "aboutProductName"
-            : expected == AppPage::settings                                           ? "settingsTitle"
-            : expected == AppPage::addItems                                           ? "addItemTitle"
-            : expected == AppPage::stockUpdate || expected == AppPage::purchaseReturn ? "purchaseSearchMessage"
-            : expected == AppPage::employees                                          ? "employeesTitle"
-                                                                                      : "pageTitle";
+        // The purchase, return and transfer pages show their search message.
+        const bool listPage = expected == AppPage::stockUpdate || expected == AppPage::purchaseReturn
+            || expected == AppPage::stockTransfer;
+        const char* heading = expected == AppPage::about ? "aboutProductName"
+            : expected == AppPage::settings              ? "settingsTitle"
+            : expected == AppPage::addItems              ? "addItemTitle"
+            : listPage                                   ? "purchaseSearchMessage"
+            : expected == AppPage::employees             ? "employeesTitle"
+                                                         : "pageTitle";
         QVERIFY(shown->findChild<QLabel*>(heading));
         QVERIFY(!shown->findChild<QLabel*>(heading)->text().isEmpty());
     }

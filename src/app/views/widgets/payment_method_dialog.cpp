@@ -2,10 +2,12 @@
 
 #include "counter/amounts.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,6 +38,14 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
 {
     const bool maxPaid = m_policy.limit == Policy::Limit::MaxPaid;
     const bool refund = m_policy.limit == Policy::Limit::Refund;
+    const bool transfer = m_policy.limit == Policy::Limit::Transfer;
+    if (transfer) {
+        m_methods.erase(std::remove_if(m_methods.begin(), m_methods.end(),
+                                       [](const QVariantMap& m) {
+                                           return m.value(QStringLiteral("method_key")).toString().isEmpty();
+                                       }),
+                        m_methods.end());
+    }
     if (maxPaid) {
         m_working = split;
         const auto nonePaid = [this] {
@@ -61,6 +71,16 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
     auto* title = new QLabel(QStringLiteral("Payment Method"));
     title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
     layout->addWidget(title);
+    if (transfer) {
+        m_noAmountBox = new QCheckBox(QStringLiteral("Transfer with no amount"));
+        m_noAmountBox->setObjectName(QStringLiteral("dialogNoAmount"));
+        connect(m_noAmountBox, &QCheckBox::toggled, this, [this](bool on) {
+            m_noAmount = on;
+            recompute();
+            emit noAmountToggled(on);
+        });
+        layout->addWidget(m_noAmountBox);
+    }
 
     auto* rows = new QGridLayout;
     int r = 0;
@@ -73,6 +93,15 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
             const double first = emptySplit ? (key.compare(kCash, Qt::CaseInsensitive) == 0 ? paidAmount : 0)
                                             : PaymentSplitService::amountOf(split, key).value_or(0);
             firstText = Amounts::numberText(Amounts::cleanSale(first));
+        } else if (transfer) {
+            // The whole Total Buy on cash when nothing is split yet; every other method at its amount, "0.0" for
+            // none.
+            double first = PaymentSplitService::amountOf(split, key).value_or(0);
+            if (split.isEmpty() && key.toLower() == kCash)
+                first = limit;
+            firstText = Amounts::numberText(Amounts::cleanSale(first));
+            if (nameText.isEmpty())
+                nameText = key;
         } else if (maxPaid) {
             const double a = PaymentSplitService::amountOf(m_working, key).value_or(0);
             firstText = a > 0 ? Amounts::numberText(a) : QString();
@@ -92,6 +121,8 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
         input->setAlignment(Qt::AlignRight);
         input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         input->setMaximumWidth(140);
+        if (transfer)
+            input->setFixedWidth(110);
         if (refund) {
             input->setFixedSize(110, 34);
             const int index = r;
@@ -115,6 +146,8 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
 
     if (refund)
         buildRefundTotals(layout);
+    else if (transfer)
+        buildTransferTotals(layout);
     else if (maxPaid)
         buildMaxPaidTotals(layout);
     else
@@ -241,6 +274,38 @@ void PaymentMethodDialog::onRefundEdited(int index)
     recompute();
 }
 
+void PaymentMethodDialog::buildTransferTotals(QVBoxLayout* layout)
+{
+    auto* totalRow = new QHBoxLayout;
+    totalRow->addWidget(new QLabel(QStringLiteral("Total Buy Price:")));
+    m_payableValue = new QLabel(Amounts::numberText(m_payable));
+    m_payableValue->setObjectName(QStringLiteral("dialogTotalBuy"));
+    m_payableValue->setAlignment(Qt::AlignRight);
+    totalRow->addWidget(m_payableValue, 1);
+    layout->addLayout(totalRow);
+
+    m_methodTotalBox = new QFrame;
+    m_methodTotalBox->setObjectName(QStringLiteral("dialogMethodTotalBox"));
+    auto* boxRow = new QHBoxLayout(m_methodTotalBox);
+    boxRow->setContentsMargins(8, 6, 8, 6);
+    boxRow->addWidget(new QLabel(QStringLiteral("Method Total:")));
+    m_paidValue = new QLabel;
+    m_paidValue->setObjectName(QStringLiteral("dialogMethodTotal"));
+    m_paidValue->setAlignment(Qt::AlignRight);
+    boxRow->addWidget(m_paidValue, 1);
+    layout->addWidget(m_methodTotalBox);
+
+    addWarning(layout, QStringLiteral("Cannot be less than Total Buy Price."));
+}
+
+void PaymentMethodDialog::setNoAmount(bool on)
+{
+    if (m_noAmountBox)
+        m_noAmountBox->setChecked(on);
+    m_noAmount = on;
+    recompute();
+}
+
 void PaymentMethodDialog::addWarning(QVBoxLayout* layout, const QString& text)
 {
     m_error = new QLabel(text);
@@ -304,6 +369,16 @@ PaymentSplit PaymentMethodDialog::split() const
                          Amounts::cleanSale(Amounts::parseOr(m_inputs.at(i)->text(), 0.0)) });
         return out;
     }
+    if (m_policy.limit == Policy::Limit::Transfer) {
+        // Only the methods given more than 0, in list order.
+        PaymentSplit out;
+        for (int i = 0; i < m_methods.size(); ++i) {
+            const double a = Amounts::cleanSale(Amounts::parseOr(m_inputs.at(i)->text(), 0.0));
+            if (a > 0)
+                out.append({ m_methods.at(i).value(QStringLiteral("method_key")).toString(), a });
+        }
+        return out;
+    }
     if (m_policy.limit == Policy::Limit::MaxPaid) {
         PaymentSplit out = m_working;
         for (auto& entry : out)
@@ -338,6 +413,8 @@ bool PaymentMethodDialog::canAccept() const
     const double t = total();
     if (m_policy.limit == Policy::Limit::Refund)
         return std::isfinite(t) && !(t > m_payable);
+    if (m_policy.limit == Policy::Limit::Transfer)
+        return m_noAmount || (std::isfinite(t) && t >= m_payable);
     if (m_policy.limit == Policy::Limit::MaxPaid)
         return std::isfinite(t) && !(t > m_payable + kSlack);
     return std::isfinite(t) && t <= m_payable;
@@ -349,6 +426,21 @@ void PaymentMethodDialog::recompute()
     if (m_policy.limit == Policy::Limit::Refund) {
         m_paidValue->setText(QString::number(t, 'f', 2));
         m_error->setVisible(t > Amounts::cleanSale(m_policy.refundable));
+        return;
+    }
+    if (m_policy.limit == Policy::Limit::Transfer) {
+        const bool below = t < m_payable;
+        m_paidValue->setText(Amounts::numberText(t));
+        const QString colour = below ? QStringLiteral("#c62828") : QStringLiteral("#2e7d32");
+        m_paidValue->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(colour));
+        m_methodTotalBox->setStyleSheet(
+            QStringLiteral("#dialogMethodTotalBox { border: 1px solid %1; border-radius: 6px; }").arg(colour));
+        for (QLineEdit* input : std::as_const(m_inputs)) {
+            input->setEnabled(!m_noAmount);
+            input->setStyleSheet(below ? QStringLiteral("QLineEdit { border: 1px solid #c62828; }") : QString());
+        }
+        m_error->setVisible(below && !m_noAmount);
+        m_ok->setEnabled(canAccept());
         return;
     }
     if (m_policy.limit == Policy::Limit::MaxPaid) {

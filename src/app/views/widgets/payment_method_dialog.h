@@ -35,6 +35,13 @@ public:
             /// "Refunded:" under them, with a warning while the total is above the refundable; OK refuses a total
             /// above the return price. The split is every method's amount, zeros included.
             Refund,
+            /// A stock transfer, measured against its Total Buy: the check box "Transfer with no amount" (its
+            /// changes are signalled at once and disable the fields); fields start at the split's amount, or at the
+            /// Total Buy for "cash" when the split is empty, written in the shortest form ("0.0" for none);
+            /// "Total Buy Price:" and "Method Total:" under them, red with "Cannot be less than Total Buy Price."
+            /// while the total is below the Total Buy; OK is enabled while the box is ticked or the total is at
+            /// least the Total Buy (more is allowed). A press outside the dialog cancels it.
+            Transfer,
         };
         Limit limit = Limit::Payable;
         /// MaxPaid for the money a return receives: the totals with 2 decimals and "Due:" (the limit minus the
@@ -48,6 +55,7 @@ public:
         static Policy maxPaid() { return { Limit::MaxPaid }; }
         static Policy moneyReceived() { return { Limit::MaxPaid, true }; }
         static Policy refund(double refundable) { return { Limit::Refund, false, refundable }; }
+        static Policy transfer() { return { Limit::Transfer }; }
     };
 
     /// The memo's dialog (Policy::memo()).
@@ -64,14 +72,21 @@ public:
     double total() const;
     bool canAccept() const;
 
+    /// Transfer: the state of "Transfer with no amount".
+    bool noAmount() const { return m_noAmount; }
+    void setNoAmount(bool on);
+
 signals:
     /// Refund: the total while typing, when it is not above the return price.
     void refundTyped(double total);
+    /// Transfer: the user ticked or cleared "Transfer with no amount".
+    void noAmountToggled(bool on);
 
 private:
     void buildRefundTotals(class QVBoxLayout* layout);
     void onRefundEdited(int index);
     double refundFieldTotal(int skip) const;
+    void buildTransferTotals(class QVBoxLayout* layout);
     void buildMemoTotals(class QVBoxLayout* layout);
     void buildMaxPaidTotals(class QVBoxLayout* layout);
     void addWarning(class QVBoxLayout* layout, const QString& text);
@@ -90,4 +105,7 @@ private:
     QLabel* m_dueValue = nullptr;
     QLabel* m_error = nullptr;
     QPushButton* m_ok = nullptr;
+    class QCheckBox* m_noAmountBox = nullptr;
+    QWidget* m_methodTotalBox = nullptr;
+    bool m_noAmount = false;
 };
