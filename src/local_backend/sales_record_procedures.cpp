@@ -1,6 +1,8 @@
 #include "local_backend/sales_record_procedures.h"
 #include "local_backend/procedure_args.h"
 
+#include "local_backend/applied_keys.h"
+#include "local_backend/counter_rows.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 
@@ -8,7 +10,9 @@
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 #include <climits>
@@ -104,10 +108,12 @@ QJsonValue sellHistoryMemoById(CallContext& ctx, const QJsonObject& args)
         return QJsonValue();
     QJsonArray items;
     for (const QJsonObject& r : rows) {
+        // The hosted server names a line's ids the other way round: `item_id` carries the line's history id
+        // and `history_id` the item's id. Clients swap them back when they store a downloaded memo.
         items.append(QJsonObject {
             { QStringLiteral("memo_id"), memoId },
-            { QStringLiteral("history_id"), r.value(QStringLiteral("history_id")) },
-            { QStringLiteral("item_id"), r.value(QStringLiteral("item_id")) },
+            { QStringLiteral("history_id"), r.value(QStringLiteral("item_id")) },
+            { QStringLiteral("item_id"), r.value(QStringLiteral("history_id")) },
             { QStringLiteral("name"), r.value(QStringLiteral("ans")) },
             { QStringLiteral("company"), r.value(QStringLiteral("company")) },
             { QStringLiteral("qty"), r.value(QStringLiteral("aqn")) },
@@ -140,14 +146,15 @@ QJsonValue sellHistoryMemoById(CallContext& ctx, const QJsonObject& args)
 
 constexpr int kMaxLimit = 100;
 
-/// A row's day as "yyyy-MM-dd": its sale day, else its history day, else the day of its counter date-time
-/// ("dd-MM-yyyy hh:mm AP"), else the local day it was stored.
+/// A row's day as "yyyy-MM-dd": its history day (a sale's day; a return's own day, while its `sell_date` keeps the
+/// day of the sale it returns), else its sale day, else the day of its counter date-time ("dd-MM-yyyy hh:mm AP"),
+/// else the local day it was stored.
 const char* const kRowDay
     = "COALESCE("
-      "CASE WHEN trim(COALESCE(sell_date, '')) GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
-      "THEN substr(trim(sell_date), 1, 10) END, "
       "CASE WHEN trim(COALESCE(history_date, '')) GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
       "THEN substr(trim(history_date), 1, 10) END, "
+      "CASE WHEN trim(COALESCE(sell_date, '')) GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
+      "THEN substr(trim(sell_date), 1, 10) END, "
       "CASE WHEN trim(COALESCE(date_time, '')) GLOB '[0-9][0-9]-[0-9][0-9]-[0-9][0-9][0-9][0-9]*' "
       "THEN substr(trim(date_time), 7, 4) || '-' || substr(trim(date_time), 4, 2) || '-' || "
       "substr(trim(date_time), 1, 2) END, "
@@ -182,7 +189,8 @@ DayPage dayPage(const CallContext& ctx, const QJsonObject& args)
     const QString text = argTextTrimmed(args, "p_selected_date");
     const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
     if (!day.isValid())
-        throw Fault(400, QStringLiteral("invalid input syntax for type date: \"%1\"").arg(text), QStringLiteral("22007"));
+        throw Fault(400, QStringLiteral("invalid input syntax for type date: \"%1\"").arg(text),
+                    QStringLiteral("22007"));
     p.day = day.toString(QStringLiteral("yyyy-MM-dd"));
     p.offset = intArg(args, "p_offset", 0, 0, INT_MAX);
     p.limit = intArg(args, "p_limit", 10, 1, kMaxLimit);
@@ -220,11 +228,11 @@ QJsonValue sellHistoryPage(CallContext& ctx, const QJsonObject& args)
 QJsonValue historyLines(CallContext& ctx, const QJsonObject& args, bool returns)
 {
     const DayPage p = dayPage(ctx, args);
-    const QString sql = QStringLiteral("SELECT id, memo_id, item_id, ans, aqn, bby, bmp, csp, snm, date_time, "
-                                       "history_date FROM sell_history WHERE woner_uid = ?1 AND %1 = ?2 AND %3(%2) "
-                                       "ORDER BY id DESC LIMIT ?3 OFFSET ?4")
-                            .arg(QLatin1String(kRowDay), QLatin1String(kIsReturn),
-                                 returns ? QString() : QStringLiteral("NOT "));
+    const QString sql
+        = QStringLiteral("SELECT id, memo_id, item_id, ans, aqn, bby, bmp, csp, snm, date_time, "
+                         "history_date FROM sell_history WHERE woner_uid = ?1 AND %1 = ?2 AND %3(%2) "
+                         "ORDER BY id DESC LIMIT ?3 OFFSET ?4")
+              .arg(QLatin1String(kRowDay), QLatin1String(kIsReturn), returns ? QString() : QStringLiteral("NOT "));
     QJsonArray out;
     for (const QVariantMap& r : ctx.store->db().query(sql, { ctx.uid, p.day, p.limit, p.offset })) {
         QJsonObject row;
@@ -235,6 +243,251 @@ QJsonValue historyLines(CallContext& ctx, const QJsonObject& args, bool returns)
         out.append(row);
     }
     return out;
+}
+
+/// Amounts arrive as numbers or numeric texts; anything else is refused as the database would refuse it.
+double amount(const QJsonValue& v, const QString& name)
+{
+    if (v.isUndefined() || v.isNull())
+        return 0;
+    if (v.isDouble() && std::isfinite(v.toDouble()))
+        return v.toDouble();
+    if (v.isString()) {
+        const QString text = v.toString().trimmed();
+        if (text.isEmpty())
+            return 0;
+        bool ok = false;
+        const double d = text.toDouble(&ok);
+        if (ok && std::isfinite(d))
+            return d;
+    }
+    throw Fault(400, QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(name),
+                QStringLiteral("22P02"));
+}
+
+double amountArg(const QJsonObject& args, const char* name)
+{
+    return amount(args.value(QLatin1String(name)), QString::fromLatin1(name));
+}
+
+QString fieldText(const QJsonObject& o, const char* name)
+{
+    return argText(o, name);
+}
+
+QJsonArray itemList(const QJsonObject& args)
+{
+    QJsonValue v = args.value(QStringLiteral("p_items"));
+    if (v.isString())
+        v = QJsonDocument::fromJson(v.toString().toUtf8()).array();
+    if (!v.isArray())
+        throw Fault(400, QStringLiteral("p_items must be a JSON array"), QStringLiteral("22023"));
+    return v.toArray();
+}
+
+/// Return rows keep the sold line's history id followed by this mark and the return's number, so what is left
+/// of a line after earlier returns can be read back from them.
+const QString kReturnMark = QStringLiteral("/r");
+
+bool endsWithR(const QString& memoId)
+{
+    return memoId.endsWith(QLatin1Char('r'), Qt::CaseInsensitive);
+}
+
+// A return against a memo of the caller's account. The returned lines are written as rows under the memo id + "r"
+// (one per line and return), the stock goes back to the items and the dashboards' counters see the return. It
+// refuses a return memo, an unknown memo, a line that is not on the memo and any quantity above what is left of
+// its line after earlier returns; then nothing is written.
+QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
+{
+    requireAccount(ctx);
+    const QString memoId = argText(args, "p_memo_id").trimmed();
+    if (memoId.isEmpty())
+        throw Fault(400, QStringLiteral("Memo ID is required."));
+    if (endsWithR(memoId))
+        throw Fault(400, QStringLiteral("Return memo is not allowed: %1").arg(memoId));
+    const QList<QJsonObject> sold = ownRows(ctx, { { QStringLiteral("memo_id"), memoId } });
+    if (sold.isEmpty())
+        throw Fault(404, QStringLiteral("Memo not found: %1").arg(memoId));
+    const QJsonArray lines = itemList(args);
+    if (lines.isEmpty())
+        throw Fault(400, QStringLiteral("No returned items."));
+
+    const QString returnId = memoId + QLatin1Char('r');
+    const QList<QJsonObject> earlier = ownRows(ctx, { { QStringLiteral("memo_id"), returnId } });
+    QHash<QString, double> returnedBefore;
+    QSet<QString> returnNumbers;
+    for (const QJsonObject& r : earlier) {
+        const QString history = r.value(QStringLiteral("history_id")).toString();
+        const qsizetype mark = history.lastIndexOf(kReturnMark);
+        if (mark < 0)
+            continue;
+        returnedBefore[history.left(mark)] += r.value(QStringLiteral("aqn")).toDouble();
+        returnNumbers.insert(history.mid(mark + kReturnMark.size()));
+    }
+    const int number = int(returnNumbers.size()) + 1;
+
+    const QString when = argText(args, "p_date_time").trimmed();
+    QDateTime moment = QDateTime::fromString(when, Qt::ISODate);
+    if (!moment.isValid())
+        moment = QDateTime::currentDateTime();
+    const QString momentText = moment.toString(QStringLiteral("dd-MM-yyyy hh:mm AP"));
+    const QString day = moment.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString username = argText(args, "p_username").trimmed();
+
+    // Everything is read and checked before the first row is written.
+    QList<QJsonObject> rows;
+    QHash<QString, double> returningNow;
+    QHash<QString, double> stockBack;
+    double byp = 0;
+    double mrp = 0;
+    double price = 0;
+    for (const QJsonValue& v : lines) {
+        const QJsonObject line = v.toObject();
+        const QString itemId = fieldText(line, "final_item_id").trimmed();
+        const QString historyId = fieldText(line, "final_history_id").trimmed();
+        const auto match = std::find_if(sold.begin(), sold.end(), [&](const QJsonObject& r) {
+            return r.value(QStringLiteral("history_id")).toString() == historyId
+                && r.value(QStringLiteral("item_id")).toString() == itemId;
+        });
+        if (historyId.isEmpty() || match == sold.end())
+            throw Fault(400, QStringLiteral("Item is not on memo %1: %2").arg(memoId, historyId));
+        const double qty = amount(line.value(QStringLiteral("nqty")), QStringLiteral("nqty"));
+        if (!(qty > 0))
+            throw Fault(400, QStringLiteral("Return quantity must be above 0: %1").arg(historyId));
+        const double soldQty = match->value(QStringLiteral("aqn")).toDouble();
+        const double left = soldQty - returnedBefore.value(historyId) - returningNow.value(historyId);
+        // A small tolerance: quantities arrive as binary fractions such as 0.1 + 0.2.
+        if (qty - left > 1e-9) {
+            const QString name = match->value(QStringLiteral("ans")).toString();
+            throw Fault(400,
+                        QStringLiteral("Return quantity exceeds what is left of %1 on memo %2. Left: %3")
+                            .arg(name.isEmpty() ? historyId : name, memoId)
+                            .arg(round3(std::max(0.0, left))));
+        }
+        returningNow[historyId] += qty;
+        stockBack[itemId] += qty;
+        const double nbby = amount(line.value(QStringLiteral("nbby")), QStringLiteral("nbby"));
+        const double nbmp = amount(line.value(QStringLiteral("nbmp")), QStringLiteral("nbmp"));
+        const double fcsp = amount(line.value(QStringLiteral("fcsp")), QStringLiteral("fcsp"));
+        byp += nbby;
+        mrp += nbmp;
+        price += fcsp;
+        const QString itemDate = fieldText(line, "item_date").trimmed();
+        rows.append(QJsonObject {
+            { QStringLiteral("woner_uid"), ctx.uid },
+            { QStringLiteral("memo_id"), returnId },
+            { QStringLiteral("item_id"), itemId },
+            { QStringLiteral("history_id"), historyId + kReturnMark + QString::number(number) },
+            { QStringLiteral("sell_date"),
+              itemDate.isEmpty() ? match->value(QStringLiteral("sell_date")).toString() : itemDate },
+            { QStringLiteral("history_date"), day },
+            { QStringLiteral("ans"), fieldText(line, "name") },
+            { QStringLiteral("company"), fieldText(line, "company").trimmed() },
+            { QStringLiteral("date_time"), momentText },
+            { QStringLiteral("aqn"), round3(qty) },
+            { QStringLiteral("bby"), round3(nbby) },
+            { QStringLiteral("bmp"), round3(nbmp) },
+            { QStringLiteral("csp"), round3(fcsp) },
+            { QStringLiteral("snm"), username },
+            { QStringLiteral("adj_date"), argText(args, "p_memo_date").trimmed() },
+            { QStringLiteral("sub_total"), round3(amountArg(args, "p_uprice")) },
+            { QStringLiteral("disc"), round3(amountArg(args, "p_udisc")) },
+            { QStringLiteral("prev_due"), round3(amountArg(args, "p_due")) },
+            { QStringLiteral("payable"), round3(amountArg(args, "p_upay")) },
+            { QStringLiteral("paid"), round3(amountArg(args, "p_upaid")) },
+            { QStringLiteral("due"), round3(amountArg(args, "p_udue")) },
+            { QStringLiteral("mobile"), argText(args, "p_mobile").trimmed() },
+            { QStringLiteral("customer_name"), argText(args, "p_name").trimmed() },
+        });
+    }
+    const double refund = amountArg(args, "p_rd");
+
+    for (const QJsonObject& r : rows)
+        ctx.backend->insertRow(kSellHistory, r);
+    for (auto it = stockBack.constBegin(); it != stockBack.constEnd(); ++it) {
+        const QJsonObject match { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("item_id"), it.key() } };
+        const QJsonArray items = ctx.backend->rows(QStringLiteral("all_client_data"), match);
+        // An item deleted since the sale takes no stock back; the return itself still stands.
+        if (items.isEmpty())
+            continue;
+        const double stock = items.first().toObject().value(QStringLiteral("htl")).toDouble();
+        ctx.backend->updateRows(
+            QStringLiteral("all_client_data"), match,
+            { { QStringLiteral("htl"), round3(stock + it.value()) },
+              { QStringLiteral("updated_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) } });
+    }
+    const QDate today = moment.date();
+    CounterRows::addToAllPeriods(ctx, today, QStringLiteral("chartc"),
+                                 { { QStringLiteral("cnta"), round3(byp) },
+                                   { QStringLiteral("cntb"), round3(mrp) },
+                                   { QStringLiteral("cntc"), round3(price) },
+                                   { QStringLiteral("cntg"), round3(std::max(0.0, refund)) } });
+    if (refund > 0)
+        CounterRows::addToAllPeriods(ctx, today, QStringLiteral("chart_countb"), { { QStringLiteral("cnth"), 1 } });
+    CounterRows::addToAllPeriods(ctx, today, QStringLiteral("product"), { { QStringLiteral("cnta"), 1 } });
+    effect.insert(QStringLiteral("return_memo_id"), returnId);
+    return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
+                         { QStringLiteral("memo_id"), memoId },
+                         { QStringLiteral("return_memo_id"), returnId },
+                         { QStringLiteral("rows"), int(rows.size()) } };
+}
+
+// A customer's due after a return: the person's due falls by previous minus current due (the return collected
+// it) and the record text joins the customer's history.
+QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonObject&)
+{
+    requireAccount(ctx);
+    const QString mobile = argText(args, "p_mobile").trimmed();
+    if (mobile.isEmpty())
+        throw Fault(400, QStringLiteral("Mobile number is required."));
+    const QString name = argText(args, "p_customer_name").trimmed();
+    const double collected = amountArg(args, "p_previous_due") - amountArg(args, "p_current_due");
+    const QString table = QStringLiteral("customer_due");
+
+    const QJsonObject person { { QStringLiteral("uid"), ctx.uid },
+                               { QStringLiteral("customer"), QStringLiteral("person") },
+                               { QStringLiteral("mobile"), mobile } };
+    const QJsonArray persons = ctx.backend->rows(table, person);
+    double due = 0;
+    if (persons.isEmpty()) {
+        QJsonObject row = person;
+        row.insert(QStringLiteral("name"), name);
+        row.insert(QStringLiteral("amount"), 0);
+        ctx.backend->insertRow(table, row);
+    } else {
+        due = round3(persons.first().toObject().value(QStringLiteral("amount")).toDouble() - collected);
+        QJsonObject values { { QStringLiteral("amount"), due } };
+        if (!name.isEmpty())
+            values.insert(QStringLiteral("name"), name);
+        ctx.backend->updateRows(table, person, values);
+    }
+
+    const QJsonObject entry { { QStringLiteral("date"), argText(args, "p_record_date_time") },
+                              { QStringLiteral("action"), QStringLiteral("return") },
+                              { QStringLiteral("record"), argText(args, "p_record_text") },
+                              { QStringLiteral("perform"), argText(args, "p_perform_by") } };
+    const QJsonObject record { { QStringLiteral("uid"), ctx.uid },
+                               { QStringLiteral("customer"), QStringLiteral("record") },
+                               { QStringLiteral("mobile"), mobile } };
+    const QJsonArray records = ctx.backend->rows(table, record);
+    if (records.isEmpty()) {
+        QJsonObject row = record;
+        row.insert(QStringLiteral("name"), name);
+        row.insert(QStringLiteral("amount"), due);
+        row.insert(QStringLiteral("buy_hist"), QJsonArray { entry });
+        ctx.backend->insertRow(table, row);
+    } else {
+        QJsonArray history = records.first().toObject().value(QStringLiteral("buy_hist")).toArray();
+        history.append(entry);
+        QJsonObject values { { QStringLiteral("amount"), due }, { QStringLiteral("buy_hist"), history } };
+        if (!name.isEmpty())
+            values.insert(QStringLiteral("name"), name);
+        ctx.backend->updateRows(table, record, values);
+    }
+    return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
+                         { QStringLiteral("mobile"), mobile },
+                         { QStringLiteral("amount"), due } };
 }
 
 } // namespace
@@ -248,6 +501,15 @@ void registerSalesRecordProcedures(LocalBackend& backend)
                         [](CallContext& ctx, const QJsonObject& args) { return historyLines(ctx, args, false); });
     backend.registerRpc(QStringLiteral("get_return_history_page"),
                         [](CallContext& ctx, const QJsonObject& args) { return historyLines(ctx, args, true); });
+    // Money and stock steps: applied once per idempotency key, a repeat answered as done.
+    for (const auto& [name, step] : { std::pair<QString, AppliedKeys::Step> {
+                                          QStringLiteral("process_return_transaction_from_memo"), &processReturn },
+                                      std::pair<QString, AppliedKeys::Step> {
+                                          QStringLiteral("save_customer_due_return_record"), &saveDueReturnRecord } }) {
+        backend.registerRpc(name, [name, step](CallContext& ctx, const QJsonObject& args) {
+            return AppliedKeys::runOnce(ctx, args, name, step);
+        });
+    }
 }
 
 } // namespace localbackend

@@ -65,7 +65,9 @@ private slots:
         QCOMPARE(items.size(), 2);
         const QJsonObject first = items.first().toObject();
         QCOMPARE(first.value("name").toString(), QString("Napa h1"));
-        QCOMPARE(first.value("history_id").toString(), QString("h1"));
+        // The hosted server's naming: `item_id` carries the line's history id, `history_id` the item id.
+        QCOMPARE(first.value("item_id").toString(), QString("h1"));
+        QCOMPARE(first.value("history_id").toString(), QString("napah1"));
         QCOMPARE(first.value("qty").toDouble(), 2.0);
         QCOMPARE(first.value("bby").toDouble(), 8.0);
         QCOMPARE(first.value("bmp").toDouble(), 10.0);
@@ -112,7 +114,7 @@ private slots:
             withCustomer += memo.value("customer_mobile").toString().isEmpty() ? 0 : 1;
             withDiscount += memo.value("disc").toDouble() > 0 ? 1 : 0;
             for (const QJsonValue& i : memo.value("items").toArray())
-                sold[i.toObject().value("item_id").toString()] += i.toObject().value("qty").toDouble();
+                sold[i.toObject().value("history_id").toString()] += i.toObject().value("qty").toDouble();
         }
         QVERIFY(withCustomer > 0);
         QVERIFY(withDiscount > 0);
@@ -157,6 +159,165 @@ private slots:
         QCOMPARE(counted.first().toObject().value("cnth").toDouble(), double(headers.size()));
     }
 
+    void returnGivesStockBackWritesRowsAndCountsOnce()
+    {
+        const QStringList items = demoItems(2);
+        QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("RT-00001", items)), QString());
+        const double stockBefore = stock(items.at(0));
+        const double otherBefore = stock(items.at(1));
+        const double refundsBefore = total("chartc", "cntg");
+        const double returnsBefore = total("product", "cnta");
+
+        QJsonObject args = returnArgs("RT-00001", { returnLine(items.at(0), "l0", 1) });
+        args.insert("p_idempotency_key", "return-key-1");
+        const QJsonObject done = answer(m_client, "process_return_transaction_from_memo", args).toObject();
+        QCOMPARE(done.value("return_memo_id").toString(), QString("RT-00001r"));
+        QCOMPARE(stock(items.at(0)), stockBefore + 1);
+        QCOMPARE(stock(items.at(1)), otherBefore);
+        const QJsonArray rows
+            = m_backend->rows("sell_history", { { "woner_uid", m_shop.uid }, { "memo_id", "RT-00001r" } });
+        QCOMPARE(rows.size(), 1);
+        const QJsonObject row = rows.first().toObject();
+        QCOMPARE(row.value("item_id").toString(), items.at(0));
+        QCOMPARE(row.value("ans").toString(), QString("Line l0"));
+        QCOMPARE(row.value("aqn").toDouble(), 1.0);
+        QCOMPARE(row.value("bby").toDouble(), 75.0);
+        QCOMPARE(row.value("bmp").toDouble(), 110.0);
+        QCOMPARE(row.value("csp").toDouble(), 80.0);
+        QCOMPARE(row.value("snm").toString(), QString("owner"));
+        QCOMPARE(row.value("history_date").toString(), QString("2025-03-05"));
+        QCOMPARE(row.value("due").toDouble(), 0.0);
+        QCOMPARE(total("chartc", "cnta"), 75.0);
+        QCOMPARE(total("chartc", "cntb"), 110.0);
+        QCOMPARE(total("chartc", "cntc"), 80.0);
+        QCOMPARE(total("chartc", "cntg"), refundsBefore + 80);
+        QCOMPARE(total("chart_countb", "cnth"), 1.0);
+        QCOMPARE(total("product", "cnta"), returnsBefore + 1);
+        const QJsonArray day
+            = m_backend->rows("daily_other_record",
+                              { { "owner_uid", m_shop.uid }, { "chart", "chartc" }, { "record_date", "2025-03-05" } });
+        QCOMPARE(day.first().toObject().value("cntc").toDouble(), 80.0);
+
+        // The same call again (its answer lost on the way) is answered as done and changes nothing.
+        QCOMPARE(answer(m_client, "process_return_transaction_from_memo", args).toObject().value("status").toString(),
+                 QString("already_applied"));
+        QCOMPARE(stock(items.at(0)), stockBefore + 1);
+        QCOMPARE(total("product", "cnta"), returnsBefore + 1);
+    }
+
+    void returnRefusals_data()
+    {
+        QTest::addColumn<QString>("memoId");
+        QTest::addColumn<QString>("history");
+        QTest::addColumn<double>("qty");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("return memo") << "RT-00002r"
+                                     << "l0" << 1.0 << "Return memo is not allowed: RT-00002r";
+        QTest::newRow("unknown memo") << "RT-09999"
+                                      << "l0" << 1.0 << "Memo not found: RT-09999";
+        QTest::newRow("line not on memo") << "RT-00002"
+                                          << "l9" << 1.0 << "Item is not on memo RT-00002: l9";
+        QTest::newRow("above sold") << "RT-00002"
+                                    << "l0" << 2.5 << "exceeds what is left of Line l0";
+        QTest::newRow("zero") << "RT-00002"
+                              << "l0" << 0.0 << "Return quantity must be above 0";
+    }
+
+    void returnRefusals()
+    {
+        QFETCH(QString, memoId);
+        QFETCH(QString, history);
+        QFETCH(double, qty);
+        QFETCH(QString, error);
+        const QStringList items = demoItems(2);
+        QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("RT-00002", items)), QString());
+        const double before = stock(items.at(0));
+        const QString refused = call(m_client, "process_return_transaction_from_memo",
+                                     returnArgs(memoId, { returnLine(items.at(0), history, qty) }));
+        QVERIFY2(refused.contains(error), qPrintable(refused));
+        QCOMPARE(stock(items.at(0)), before);
+        QVERIFY(m_backend->rows("sell_history", { { "woner_uid", m_shop.uid }, { "memo_id", "RT-00002r" } }).isEmpty());
+    }
+
+    void laterReturnsSeeWhatIsLeftOfEachLine()
+    {
+        const QStringList items = demoItems(2);
+        QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("RT-00003", items)), QString());
+        const double before = stock(items.at(1));
+        QCOMPARE(call(m_client, "process_return_transaction_from_memo",
+                      returnArgs("RT-00003", { returnLine(items.at(1), "l1", 1.5) })),
+                 QString());
+        // 0.5 is left of the line: 1 more is refused, also when split over two lines of one call.
+        QVERIFY(call(m_client, "process_return_transaction_from_memo",
+                     returnArgs("RT-00003", { returnLine(items.at(1), "l1", 1) }))
+                    .contains("Left: 0.5"));
+        QVERIFY(call(m_client, "process_return_transaction_from_memo",
+                     returnArgs("RT-00003", { returnLine(items.at(1), "l1", 0.3), returnLine(items.at(1), "l1", 0.3) }))
+                    .contains("exceeds"));
+        QCOMPARE(call(m_client, "process_return_transaction_from_memo",
+                      returnArgs("RT-00003", { returnLine(items.at(1), "l1", 0.5), returnLine(items.at(0), "l0", 2) })),
+                 QString());
+        QCOMPARE(stock(items.at(1)), before + 2);
+        QCOMPARE(m_backend->rows("sell_history", { { "woner_uid", m_shop.uid }, { "memo_id", "RT-00003r" } }).size(),
+                 3);
+        QVERIFY(call(m_client, "process_return_transaction_from_memo",
+                     returnArgs("RT-00003", { returnLine(items.at(0), "l0", 0.001) }))
+                    .contains("Left: 0"));
+        // Another account cannot return this account's memo.
+        SupabaseClient* other = m_fx->client("other");
+        m_fx->signedIn(other, "other@example.com");
+        QVERIFY(call(other, "process_return_transaction_from_memo",
+                     returnArgs("RT-00003", { returnLine(items.at(1), "l1", 0.1) }))
+                    .contains("Memo not found"));
+    }
+
+    void dueReturnRecordLowersTheDueAndKeepsTheText()
+    {
+        QCOMPARE(call(m_client, "save_customer_due_record",
+                      { { "p_mobile", "01900000001" },
+                        { "p_customer_name", "Karim" },
+                        { "p_previous_due", 0 },
+                        { "p_current_due", 500 },
+                        { "p_record_text", "sale" },
+                        { "p_perform_by", "owner" },
+                        { "p_record_date_time", "2025-03-05 / 10:00 AM" } }),
+                 QString());
+        QJsonObject args { { "p_mobile", " 01900000001 " },
+                           { "p_customer_name", "Karim" },
+                           { "p_previous_due", 500 },
+                           { "p_current_due", "300" },
+                           { "p_record_text", "Sell Return - Due Collect\nMemo ID: RT-1\n" },
+                           { "p_perform_by", "owner" },
+                           { "p_record_date_time", "2025-03-06 / 11:00 AM" },
+                           { "p_idempotency_key", "due-return-1" } };
+        QCOMPARE(call(m_client, "save_customer_due_return_record", args), QString());
+        QCOMPARE(call(m_client, "save_customer_due_return_record", args), QString());
+        const QJsonObject person
+            = m_backend
+                  ->rows("customer_due",
+                         { { "uid", m_shop.uid }, { "customer", "person" }, { "mobile", "01900000001" } })
+                  .first()
+                  .toObject();
+        QCOMPARE(person.value("amount").toDouble(), 300.0);
+        const QJsonArray history
+            = m_backend
+                  ->rows("customer_due",
+                         { { "uid", m_shop.uid }, { "customer", "record" }, { "mobile", "01900000001" } })
+                  .first()
+                  .toObject()
+                  .value("buy_hist")
+                  .toArray();
+        QCOMPARE(history.size(), 2);
+        const QJsonObject last = history.last().toObject();
+        QCOMPARE(last.value("record").toString(), args.value("p_record_text").toString());
+        QCOMPARE(last.value("date").toString(), QString("2025-03-06 / 11:00 AM"));
+        QCOMPARE(last.value("perform").toString(), QString("owner"));
+
+        args.insert("p_mobile", " ");
+        args.remove("p_idempotency_key");
+        QVERIFY(call(m_client, "save_customer_due_return_record", args).contains("Mobile number is required."));
+    }
+
 private:
     static QString call(SupabaseClient* client, const char* name, const QJsonObject& args)
     {
@@ -166,6 +327,85 @@ private:
     static QJsonValue answer(SupabaseClient* client, const char* name, const QJsonObject& args)
     {
         return awaitOk(client->rpc(QString::fromLatin1(name), args));
+    }
+
+    QStringList demoItems(int count) const
+    {
+        QStringList ids;
+        for (const QJsonValue& v : m_backend->rows("all_client_data", { { "owner_uid", m_shop.uid } })) {
+            if (ids.size() < count)
+                ids.append(v.toObject().value("item_id").toString());
+        }
+        return ids;
+    }
+
+    double stock(const QString& itemId) const
+    {
+        return m_backend->rows("all_client_data", { { "owner_uid", m_shop.uid }, { "item_id", itemId } })
+            .first()
+            .toObject()
+            .value("htl")
+            .toDouble();
+    }
+
+    double total(const char* chart, const char* column) const
+    {
+        const QJsonArray rows
+            = m_backend->rows("total_other_record", { { "owner_uid", m_shop.uid }, { "chart", QString(chart) } });
+        return rows.isEmpty() ? 0 : rows.first().toObject().value(QString(column)).toDouble();
+    }
+
+    /// A sale of qty 2 of each item, its lines' history ids "l0", "l1", ...
+    static QJsonObject saleArgs(const QString& memoId, const QStringList& itemIds)
+    {
+        QJsonObject args = memoArgs(memoId, {});
+        QJsonArray items;
+        for (int i = 0; i < itemIds.size(); ++i)
+            items.append(QJsonObject { { "item_id", itemIds.at(i) },
+                                       { "history_id", QString("l%1").arg(i) },
+                                       { "sell_date", "2025-03-04" },
+                                       { "name", QString("Line l%1").arg(i) },
+                                       { "company", "Beximco" },
+                                       { "qty", 2 },
+                                       { "bby", 150 },
+                                       { "bmp", 220 },
+                                       { "csp", 200 },
+                                       { "snm", "owner" } });
+        args.insert("p_items", items);
+        return args;
+    }
+
+    static QJsonObject returnLine(const QString& itemId, const QString& history, double qty)
+    {
+        return { { "final_item_id", itemId },   { "final_history_id", history }, { "name", "Line " + history },
+                 { "item_date", "2025-03-04" }, { "company", "Beximco" },        { "nqty", qty },
+                 { "nbby", 75 * qty },          { "nbmp", 110 * qty },           { "fcsp", 100 * qty - 20 },
+                 { "ndisc", 10 * qty } };
+    }
+
+    static QJsonObject returnArgs(const QString& memoId, const QJsonArray& lines)
+    {
+        return { { "p_memo_id", memoId },
+                 { "p_items", lines },
+                 { "p_tnbby", 75 },
+                 { "p_tnbmp", 110 },
+                 { "p_rf", 100 },
+                 { "p_rd", 80 },
+                 { "p_uprice", 300 },
+                 { "p_udisc", 0 },
+                 { "p_upay", 320 },
+                 { "p_upaid", 320 },
+                 { "p_udue", 0 },
+                 { "p_final_return_price", 80 },
+                 { "p_ndisc", 10 },
+                 { "p_due", 0 },
+                 { "p_due_collect", 0 },
+                 { "p_new_due", 0 },
+                 { "p_username", "owner" },
+                 { "p_memo_date", "2025-03-04" },
+                 { "p_mobile", "01711" },
+                 { "p_name", "Rahim" },
+                 { "p_date_time", "2025-03-05T10:30:00" } };
     }
 
     static QJsonObject memoArgs(const QString& memoId, const QStringList& historyIds, const QString& mobile = "01711")
