@@ -14,6 +14,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -62,9 +63,10 @@ class ItemCardDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    // As narrow as can be: the list gives every card its whole width, and nothing scrolls sideways.
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        return { option.rect.width(), kCardHeight + kCardGap };
+        return { 1, kCardHeight + kCardGap };
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -91,7 +93,7 @@ public:
 
         p->setFont(option.font);
         const QStringList cells = index.data(CellsRole).toStringList();
-        const QRect values = card.toRect().adjusted(kSvWidth, kCardHeight / 2, -4, -4);
+        const QRect values = card.toRect().adjusted(kSvWidth, kCardHeight / 2, 0, -4);
         const int n = int(cells.size());
         for (int i = 0; i < n; ++i) {
             const QRect cell(values.left() + values.width() * i / n, values.top(), values.width() / n, values.height());
@@ -159,13 +161,16 @@ void ItemBasedTotalSalesView::buildLayout()
                                 QStringLiteral("BYP"), QStringLiteral("SLP") },
                               true, true, listPage);
     header->setObjectName(QStringLiteral("itemTotalsHeader"));
-    header->setContentsMargins(10, 0, 14, 0);
+    // The cards' columns end where the list's scroll bar begins.
+    header->setContentsMargins(1, 0, 1 + style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0);
     listLayout->addWidget(header);
     m_list = new QListWidget(listPage);
     m_list->setObjectName(QStringLiteral("itemTotalsList"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setItemDelegate(new ItemCardDelegate(m_list));
     m_list->setUniformItemSizes(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setMouseTracking(true);
@@ -230,6 +235,8 @@ void ItemBasedTotalSalesView::buildMonthPanel()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* cards = new QWidget(scroll);
+    cards->setObjectName(QStringLiteral("monthCards"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #monthCards { background: white; }"));
     m_monthCards = new QVBoxLayout(cards);
     m_monthCards->setContentsMargins(0, 0, 4, 0);
     m_monthCards->setSpacing(8);
