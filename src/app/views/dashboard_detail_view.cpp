@@ -105,6 +105,12 @@ void DashboardDetailView::buildLayout()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* tiles = new QWidget(scroll);
+    // One style sheet for every tile: a sheet of each tile's own costs its polish a thousand times over.
+    tiles->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 8px; "
+                       "text-align: left; } QPushButton:hover { border-color: %2; } "
+                       "QLabel#recordKey { font-size: 15px; font-weight: 600; color: %3; }")
+            .arg(AppTheme::cardBorder().name(), AppTheme::accent().name(), AppTheme::titleText().name()));
     m_tiles = new QVBoxLayout(tiles);
     m_tiles->setContentsMargins(0, 0, 4, 0);
     m_tiles->setSpacing(kTileGap);
@@ -165,24 +171,23 @@ void DashboardDetailView::showList()
         return;
     }
     QWidget* parent = m_tiles->parentWidget();
+    // Drawn once for every tile: a shop with years of days has a thousand tiles and more.
+    const QPixmap calendar = NavIcons::icon(QStringLiteral("calendar"), AppTheme::accent()).pixmap(20, 20);
+    const QPixmap chevronRight = NavIcons::icon(QStringLiteral("chevronRight"), AppTheme::mutedText()).pixmap(18, 18);
+    parent->setUpdatesEnabled(false);
     for (const QString& key : m_keys) {
         auto* tile = new QPushButton(parent);
         tile->setObjectName(QStringLiteral("recordTile_") + key);
         tile->setCursor(Qt::PointingHandCursor);
         tile->setMinimumHeight(48);
-        tile->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 8px; "
-                                           "text-align: left; } QPushButton:hover { border-color: %2; }")
-                                .arg(AppTheme::cardBorder().name(), AppTheme::accent().name()));
         auto* row = new QHBoxLayout(tile);
         row->setContentsMargins(12, 6, 12, 6);
         auto* icon = new QLabel(tile);
-        icon->setPixmap(NavIcons::icon(QStringLiteral("calendar"), AppTheme::accent()).pixmap(20, 20));
+        icon->setPixmap(calendar);
         auto* text = new QLabel(key, tile);
         text->setObjectName(QStringLiteral("recordKey"));
-        text->setStyleSheet(
-            QStringLiteral("font-size: 15px; font-weight: 600; color: %1;").arg(AppTheme::titleText().name()));
         auto* chevron = new QLabel(tile);
-        chevron->setPixmap(NavIcons::icon(QStringLiteral("chevronRight"), AppTheme::mutedText()).pixmap(18, 18));
+        chevron->setPixmap(chevronRight);
         for (QLabel* l : { icon, text, chevron })
             l->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(icon);
@@ -192,6 +197,7 @@ void DashboardDetailView::showList()
         m_tiles->addWidget(tile);
     }
     m_tiles->addStretch(1);
+    parent->setUpdatesEnabled(true);
     m_body->setCurrentIndex(ListPage);
 }
 
