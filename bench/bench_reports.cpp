@@ -11,7 +11,7 @@
 #include "views/item_based_total_sales_view.h"
 
 #include <QApplication>
-#include <QTest>
+#include <QElapsedTimer>
 
 #include <cstdio>
 
@@ -28,10 +28,21 @@ QJsonObject counterRow(const QString& owner, const QString& chart, const QString
     return row;
 }
 
+/// Runs the event loop until `done`, without the sleeps of QTest::qWaitFor that would count in the figures.
+void waitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        if (t.elapsed() > 60000)
+            qFatal("the page did not load");
+    }
+}
+
 template <typename Page> void waitShown(Page& page)
 {
-    if (!QTest::qWaitFor([&] { return !page.isLoading(); }, 60000))
-        qFatal("the page did not load");
+    waitUntil([&] { return !page.isLoading(); });
     page.repaint();
 }
 
@@ -101,7 +112,8 @@ int main(int argc, char** argv)
     waitShown(page);
     const QList<double> dialog = bench::timeRuns(kRuns, [&] {
         page.showSelectedDashboardDetail(dayKey);
-        if (!QTest::qWaitFor([&] { return !page.isDialogLoading(); }, 60000) || !page.selectedCard())
+        waitUntil([&] { return !page.isDialogLoading(); });
+        if (!page.selectedCard())
             qFatal("the record did not load");
         page.recordDialog()->repaint();
         page.closeRecordDialog();
