@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QtTest>
 
@@ -115,6 +117,10 @@ private slots:
                      .arg(Amounts::trimmedText(sales.value("cntc").toDouble()))
                      .arg(qint64(counts.first().toObject().value("cnth").toDouble())));
         screenshots(daily, "daily-record-dialog");
+        auto* scroll = daily.recordDialog()->findChild<QScrollArea*>("recordDialogScroll");
+        QVERIFY(scroll->widget()->findChild<QWidget*>("categoryCard_cashbox"));
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        screenshots(daily, "daily-record-dialog-end");
         daily.closeRecordDialog();
 
         DashboardDetailView yearly("all_years");

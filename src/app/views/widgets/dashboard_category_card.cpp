@@ -63,7 +63,8 @@ DashboardCategoryCard::DashboardCategoryCard(const Style& style, QWidget* parent
     if (style.collapsible) {
         connect(m_header, &QToolButton::clicked, this, [this] { emit toggleRequested(m_category.title); });
     } else {
-        m_header->setCursor(Qt::ArrowCursor);
+        // A plain title: no hover frame, nothing to press.
+        m_header->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_header->setFocusPolicy(Qt::NoFocus);
         m_arrow->hide();
     }
