@@ -146,8 +146,8 @@ QCoro::Task<> DashboardDetailView::openAllList()
         // All of the account's rows, however many reads the server's row cap makes that.
         const QJsonArray rows = co_await backend->recordListRows(config.table, owner);
         keys = RecordLists::keys(rows, config);
-    } catch (const std::exception& e) {
-        qCDebug(lcDashboard).noquote() << "record list load error:" << e.what();
+    } catch (const std::exception&) {
+        keys.clear(); // the page shows its empty-list text, and says nothing more
     }
     if (!self)
         co_return;

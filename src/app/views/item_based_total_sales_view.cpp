@@ -1,6 +1,5 @@
 #include "views/item_based_total_sales_view.h"
 
-#include "core/log_categories.h"
 #include "counter/amounts.h"
 #include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
@@ -276,9 +275,8 @@ QCoro::Task<> ItemBasedTotalSalesView::loadItems()
         // Every row of the account, however many reads the server's row cap makes that: a total summed from
         // part of the rows would be too small.
         totals = ItemTotals::sum(co_await backend->itemTotalRows(owner));
-    } catch (const std::exception& e) {
-        qCDebug(lcDashboard).noquote() << "item totals load error:" << e.what();
-        totals.clear();
+    } catch (const std::exception&) {
+        totals.clear(); // the page shows its empty text, and says nothing more
     }
     if (!self)
         co_return;
@@ -329,9 +327,8 @@ QCoro::Task<> ItemBasedTotalSalesView::loadMonths(QString itemId, quint64 reques
     try {
         for (const QJsonValue& v : co_await backend->monthItemRows(owner, itemId))
             rows.append(ItemTotals::monthRow(v.toObject()));
-    } catch (const std::exception& e) {
-        qCDebug(lcDashboard).noquote() << "month rows load error:" << e.what();
-        rows.clear();
+    } catch (const std::exception&) {
+        rows.clear(); // the panel shows its empty text, and says nothing more
     }
     if (!self || !m_monthRequests.isLatest(request))
         co_return;
