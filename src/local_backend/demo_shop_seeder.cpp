@@ -920,6 +920,19 @@ void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
         return backend.callProcedure(QString::fromLatin1(name), args, uid);
     };
 
+    // A few customers brought something back: one unit of the first line of these sales, some days later, and of
+    // one sale today, so the return history and the dashboards' return figures have something to show.
+    struct DemoReturn
+    {
+        QString memoId;
+        QString user;
+        QJsonObject line;
+        QDateTime at;
+        double subTotal, disc, payable, paid;
+        QString sellDate;
+    };
+    QList<DemoReturn> returns;
+
     for (int n = 0; n < kSales; ++n) {
         const QString user = shop.userNames.value(n % shop.userNames.size());
         const QDate day = today.addDays(-kDays + (n * kDays) / kSales);
@@ -1051,6 +1064,60 @@ void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
         }
         if (customer)
             customerDue.insert(mobile, due);
+        if (!customer && (n % 9 == 2 || n == kSales - 3)) {
+            const Line& l = lines.first();
+            const QDateTime back = n == kSales - 3 ? QDateTime(today, QTime::currentTime())
+                                                   : QDateTime(std::min(day.addDays(3), today), QTime(12, 30));
+            const double csp = round3(subTotal > 0 ? l.tp - disc * l.tp / subTotal : l.tp);
+            returns.append({ memoId, user,
+                             QJsonObject { { QStringLiteral("final_item_id"), l.itemId },
+                                           { QStringLiteral("final_history_id"), l.historyId },
+                                           { QStringLiteral("name"), QString::fromUtf8(l.item->name) },
+                                           { QStringLiteral("item_date"), sellDate },
+                                           { QStringLiteral("company"), QString::fromUtf8(l.item->company) },
+                                           { QStringLiteral("nqty"), 1 },
+                                           { QStringLiteral("nbby"), round3(l.bby / l.qty) },
+                                           { QStringLiteral("nbmp"), round3(l.bmp / l.qty) },
+                                           { QStringLiteral("fcsp"), round3(csp / l.qty) },
+                                           { QStringLiteral("ndisc"), round3((l.tp - csp) / l.qty) } },
+                             back, subTotal, disc, payable, paid, sellDate });
+        }
+    }
+    for (const DemoReturn& r : returns) {
+        const double refund = r.line.value(QStringLiteral("fcsp")).toDouble();
+        const QString key = QStringLiteral("demo-return:") + r.memoId;
+        const QString day = r.at.date().toString(QStringLiteral("yyyy-MM-dd"));
+        call("process_return_transaction_from_memo",
+             { { QStringLiteral("p_memo_id"), r.memoId },
+               { QStringLiteral("p_items"), QJsonArray { r.line } },
+               { QStringLiteral("p_tnbby"), r.line.value(QStringLiteral("nbby")) },
+               { QStringLiteral("p_tnbmp"), r.line.value(QStringLiteral("nbmp")) },
+               { QStringLiteral("p_rf"), refund },
+               { QStringLiteral("p_rd"), refund },
+               { QStringLiteral("p_uprice"), r.subTotal },
+               { QStringLiteral("p_udisc"), r.disc },
+               { QStringLiteral("p_upay"), r.payable },
+               { QStringLiteral("p_upaid"), r.paid },
+               { QStringLiteral("p_udue"), 0 },
+               { QStringLiteral("p_final_return_price"), refund },
+               { QStringLiteral("p_ndisc"), r.line.value(QStringLiteral("ndisc")) },
+               { QStringLiteral("p_due"), 0 },
+               { QStringLiteral("p_due_collect"), 0 },
+               { QStringLiteral("p_new_due"), 0 },
+               { QStringLiteral("p_username"), r.user },
+               { QStringLiteral("p_memo_date"), r.sellDate },
+               { QStringLiteral("p_mobile"), QString() },
+               { QStringLiteral("p_name"), QString() },
+               { QStringLiteral("p_date_time"), r.at.toString(Qt::ISODate) },
+               { QStringLiteral("p_idempotency_key"), key } });
+        // The refund leaves the cash drawer, as the return screen books it.
+        call("increment_client_payment_method",
+             { { QStringLiteral("p_method_key"), QStringLiteral("cash") },
+               { QStringLiteral("p_amount"), -refund },
+               { QStringLiteral("p_day"), day },
+               { QStringLiteral("p_month"), day.left(7) },
+               { QStringLiteral("p_year"), day.left(4) },
+               { QStringLiteral("p_idempotency_key"), key + QStringLiteral(":cash") } });
     }
     seedCashOutIn(backend, shop);
     seedPurchaseReturns(backend, shop);

@@ -4,6 +4,7 @@
 #include "local_backend/applied_keys.h"
 #include "local_backend/counter_rows.h"
 #include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace localbackend {
@@ -138,6 +140,104 @@ QJsonValue sellHistoryMemoById(CallContext& ctx, const QJsonObject& args)
         { QStringLiteral("customer_mobile"), first.value(QStringLiteral("mobile")) },
         { QStringLiteral("date_time"), isoMoment(first) },
     };
+}
+
+// --- the sales history reports: one day's rows, a page at a time ---
+
+constexpr int kMaxLimit = 100;
+
+/// A row's day as "yyyy-MM-dd": its history day (a sale's day; a return's own day, while its `sell_date` keeps the
+/// day of the sale it returns), else its sale day, else the day of its counter date-time ("dd-MM-yyyy hh:mm AP"),
+/// else the local day it was stored.
+const char* const kRowDay
+    = "COALESCE("
+      "CASE WHEN trim(COALESCE(history_date, '')) GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
+      "THEN substr(trim(history_date), 1, 10) END, "
+      "CASE WHEN trim(COALESCE(sell_date, '')) GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
+      "THEN substr(trim(sell_date), 1, 10) END, "
+      "CASE WHEN trim(COALESCE(date_time, '')) GLOB '[0-9][0-9]-[0-9][0-9]-[0-9][0-9][0-9][0-9]*' "
+      "THEN substr(trim(date_time), 7, 4) || '-' || substr(trim(date_time), 4, 2) || '-' || "
+      "substr(trim(date_time), 1, 2) END, "
+      "date(created_at, 'localtime'))";
+
+/// A return's rows are kept under the returned memo's id followed by "r".
+const char* const kIsReturn = "lower(substr(trim(COALESCE(memo_id, '')), -1)) = 'r'";
+
+int intArg(const QJsonObject& args, const char* name, int fallback, int low, int high)
+{
+    if (const std::optional<double> d = sentNumber(args.value(QLatin1String(name))))
+        return int(qBound<double>(low, std::floor(*d), high));
+    return fallback;
+}
+
+struct DayPage
+{
+    QString day;
+    int offset = 0;
+    int limit = 10;
+};
+
+DayPage dayPage(const CallContext& ctx, const QJsonObject& args)
+{
+    requireAccount(ctx);
+    DayPage p;
+    const QString text = argTextTrimmed(args, "p_selected_date");
+    const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid())
+        throw Fault(400, QStringLiteral("invalid input syntax for type date: \"%1\"").arg(text),
+                    QStringLiteral("22007"));
+    p.day = day.toString(QStringLiteral("yyyy-MM-dd"));
+    p.offset = intArg(args, "p_offset", 0, 0, INT_MAX);
+    p.limit = intArg(args, "p_limit", 10, 1, kMaxLimit);
+    return p;
+}
+
+QJsonValue number(const QVariant& v)
+{
+    return round3(v.toDouble());
+}
+
+// get_sell_history_page(p_selected_date, p_offset, p_limit): what the shop sold on the day, one row per item with
+// its quantity and values summed over the day's sales (returns are listed on their own page), by item name.
+QJsonValue sellHistoryPage(CallContext& ctx, const QJsonObject& args)
+{
+    const DayPage p = dayPage(ctx, args);
+    const QString sql
+        = QStringLiteral("SELECT item_id, MIN(ans) AS ans, SUM(aqn) AS aqn, SUM(bby) AS bby, SUM(bmp) AS bmp, "
+                         "SUM(csp) AS csp FROM sell_history WHERE woner_uid = ?1 AND %1 = ?2 AND NOT (%2) "
+                         "GROUP BY item_id ORDER BY lower(MIN(ans)), MIN(ans), item_id LIMIT ?3 OFFSET ?4")
+              .arg(QLatin1String(kRowDay), QLatin1String(kIsReturn));
+    QJsonArray out;
+    for (const QVariantMap& r : ctx.store->db().query(sql, { ctx.uid, p.day, p.limit, p.offset })) {
+        out.append(QJsonObject { { QStringLiteral("item_id"), r.value(QStringLiteral("item_id")).toString() },
+                                 { QStringLiteral("ans"), r.value(QStringLiteral("ans")).toString() },
+                                 { QStringLiteral("aqn"), number(r.value(QStringLiteral("aqn"))) },
+                                 { QStringLiteral("bby"), number(r.value(QStringLiteral("bby"))) },
+                                 { QStringLiteral("bmp"), number(r.value(QStringLiteral("bmp"))) },
+                                 { QStringLiteral("csp"), number(r.value(QStringLiteral("csp"))) } });
+    }
+    return out;
+}
+
+/// The day's sale lines (returns false) or return lines (true), newest first, each with its seller and time.
+QJsonValue historyLines(CallContext& ctx, const QJsonObject& args, bool returns)
+{
+    const DayPage p = dayPage(ctx, args);
+    const QString sql
+        = QStringLiteral("SELECT id, memo_id, item_id, ans, aqn, bby, bmp, csp, snm, date_time, "
+                         "history_date FROM sell_history WHERE woner_uid = ?1 AND %1 = ?2 AND %3(%2) "
+                         "ORDER BY id DESC LIMIT ?3 OFFSET ?4")
+              .arg(QLatin1String(kRowDay), QLatin1String(kIsReturn), returns ? QString() : QStringLiteral("NOT "));
+    QJsonArray out;
+    for (const QVariantMap& r : ctx.store->db().query(sql, { ctx.uid, p.day, p.limit, p.offset })) {
+        QJsonObject row;
+        for (const char* name : { "memo_id", "item_id", "ans", "snm", "date_time", "history_date" })
+            row.insert(QLatin1String(name), r.value(QLatin1String(name)).toString());
+        for (const char* name : { "aqn", "bby", "bmp", "csp" })
+            row.insert(QLatin1String(name), number(r.value(QLatin1String(name))));
+        out.append(row);
+    }
+    return out;
 }
 
 QString fieldText(const QJsonObject& o, const char* name)
@@ -367,6 +467,11 @@ void registerSalesRecordProcedures(LocalBackend& backend)
 {
     backend.registerRpc(QStringLiteral("get_sell_history_memos"), &sellHistoryMemos);
     backend.registerRpc(QStringLiteral("get_sell_history_memo_by_id"), &sellHistoryMemoById);
+    backend.registerRpc(QStringLiteral("get_sell_history_page"), &sellHistoryPage);
+    backend.registerRpc(QStringLiteral("get_sell_history_all"),
+                        [](CallContext& ctx, const QJsonObject& args) { return historyLines(ctx, args, false); });
+    backend.registerRpc(QStringLiteral("get_return_history_page"),
+                        [](CallContext& ctx, const QJsonObject& args) { return historyLines(ctx, args, true); });
     // Money and stock steps: applied once per idempotency key, a repeat answered as done.
     for (const auto& [name, step] : { std::pair<QString, AppliedKeys::Step> {
                                           QStringLiteral("process_return_transaction_from_memo"), &processReturn },

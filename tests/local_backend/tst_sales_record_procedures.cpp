@@ -96,10 +96,37 @@ private slots:
         m_backend = m_fx->server.get();
         m_shop = m_fx->demoShop;
 
-        const QJsonArray headers
+        const QJsonArray all
             = answer(m_client, "get_sell_history_memos", { { "p_uid", m_shop.uid }, { "p_all", false } }).toArray();
-        QVERIFY2(headers.size() >= 30, qPrintable(QString::number(headers.size())));
         const QDate today = QDate::currentDate();
+        // A few sales were brought back: their returns took stock back and paid a refund from the cash.
+        QJsonArray headers;
+        QHash<QString, double> returned;
+        double refunds = 0;
+        bool returnedToday = false;
+        for (const QJsonValue& h : all) {
+            const QString id = h.toObject().value("memo_id").toString();
+            if (!id.endsWith('r')) {
+                headers.append(h);
+                continue;
+            }
+            const QJsonObject memo
+                = answer(m_client, "get_sell_history_memo_by_id", { { "p_memo_id", id } }).toObject();
+            returnedToday = returnedToday
+                || QDateTime::fromString(memo.value("date_time").toString(), Qt::ISODate).date() == today;
+            for (const QJsonValue& i : memo.value("items").toArray()) {
+                returned[i.toObject().value("history_id").toString()] += i.toObject().value("qty").toDouble();
+                refunds += i.toObject().value("csp").toDouble();
+            }
+        }
+        QVERIFY2(returned.size() >= 3, qPrintable(QString::number(returned.size())));
+        QVERIFY(returnedToday);
+        QCOMPARE(answer(m_client, "get_return_history_page",
+                        { { "p_selected_date", today.toString("yyyy-MM-dd") }, { "p_offset", 0 }, { "p_limit", 10 } })
+                     .toArray()
+                     .size(),
+                 1);
+        QVERIFY2(headers.size() >= 30, qPrintable(QString::number(headers.size())));
         double paid = 0;
         QHash<QString, double> sold;
         int withCustomer = 0;
@@ -141,9 +168,9 @@ private slots:
         }
         QVERIFY(costsInCash < 0);
         QCOMPARE(cash.first().toObject().value("amount").toDouble(),
-                 std::round((paid + cashOutIn + costsInCash) * 1000) / 1000);
-        // Stock went down by what was sold (against the same shop seeded without sales), and the per-item totals
-        // saw the same quantities.
+                 std::round((paid + cashOutIn + costsInCash - refunds) * 1000) / 1000);
+        // Stock went down by what was sold and up by what came back (against the same shop seeded without sales),
+        // and the per-item totals saw the quantities sold.
         ClientBackendFixture fresh;
         QVERIFY(fresh.started);
         const localbackend::DemoShop plain = fresh.server->seedDemo();
@@ -163,7 +190,7 @@ private slots:
                  m_backend->rows("lfst_item_sell", { { "owner_uid", m_shop.uid }, { "item_id", it.key() } }))
                 lfst += r.toObject().value("qty").toDouble();
             QCOMPARE(lfst, it.value());
-            QCOMPARE(item.value("htl").toDouble(), before - it.value());
+            QCOMPARE(item.value("htl").toDouble(), before - it.value() + returned.value(it.key()));
         }
         QVERIFY(!m_backend->rows("customer_due", { { "uid", m_shop.uid }, { "customer", "person" } }).isEmpty());
         const QJsonArray counted
@@ -328,6 +355,79 @@ private slots:
         args.insert("p_mobile", " ");
         args.remove("p_idempotency_key");
         QVERIFY(call(m_client, "save_customer_due_return_record", args).contains("Mobile number is required."));
+    }
+
+    void historyPagesReadOneDayOfTheCallersRows()
+    {
+        const QStringList items = demoItems(6);
+        QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("HS-00001", items)), QString());
+        QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("HS-00002", items)), QString());
+        QJsonObject otherDay = saleArgs("HS-00003", items.mid(0, 1));
+        QJsonArray lines = otherDay.value("p_items").toArray();
+        QJsonObject line = lines.first().toObject();
+        line.insert("sell_date", "2025-03-06");
+        lines[0] = line;
+        otherDay.insert("p_items", lines);
+        QCOMPARE(call(m_client, "save_sell_history_and_memo", otherDay), QString());
+        SupabaseClient* other = m_fx->client("other");
+        m_fx->signedIn(other, "other@example.com");
+        QCOMPARE(call(other, "save_sell_history_and_memo", memoArgs("B-00001", { "b1" })), QString());
+        QJsonObject back = returnArgs("HS-00001", { returnLine(items.at(0), "l0", 1) });
+        back.insert("p_idempotency_key", "history-return");
+        QCOMPARE(call(m_client, "process_return_transaction_from_memo", back), QString());
+
+        const auto page = [this](const char* name, const QString& day, int offset, int limit = 10) {
+            return answer(m_client, name, { { "p_selected_date", day }, { "p_offset", offset }, { "p_limit", limit } })
+                .toArray();
+        };
+        // Sale lines, newest first, ten at a time: 12 lines of two memos, not the other account's nor other days'.
+        const QJsonArray first = page("get_sell_history_all", "2025-03-04", 0);
+        QCOMPARE(first.size(), 10);
+        const QJsonObject newest = first.first().toObject();
+        QCOMPARE(newest.value("memo_id").toString(), QString("HS-00002"));
+        QCOMPARE(newest.value("ans").toString(), QString("Line l5"));
+        QCOMPARE(newest.value("snm").toString(), QString("owner"));
+        QCOMPARE(newest.value("history_date").toString(), QString("2025-03-04"));
+        QCOMPARE(newest.value("aqn").toDouble(), 2.0);
+        QCOMPARE(newest.value("csp").toDouble(), 200.0);
+        QCOMPARE(page("get_sell_history_all", "2025-03-04", 10).size(), 2);
+        QCOMPARE(page("get_sell_history_all", "2025-03-04", 12).size(), 0);
+        QCOMPARE(page("get_sell_history_all", "2025-03-06", 0).size(), 1);
+        // The return is listed on its own day and page, never among the sales.
+        QCOMPARE(page("get_sell_history_all", "2025-03-05", 0).size(), 0);
+        QCOMPARE(page("get_return_history_page", "2025-03-04", 0).size(), 0);
+        const QJsonArray returns = page("get_return_history_page", "2025-03-05", 0);
+        QCOMPARE(returns.size(), 1);
+        QCOMPARE(returns.first().toObject().value("memo_id").toString(), QString("HS-00001r"));
+        QCOMPARE(returns.first().toObject().value("aqn").toDouble(), 1.0);
+        QCOMPARE(returns.first().toObject().value("date_time").toString(), QString("05-03-2025 10:30 AM"));
+
+        // "Sales Records": the day's sales summed per item, by name.
+        const QJsonArray perItem = page("get_sell_history_page", "2025-03-04", 0);
+        QCOMPARE(perItem.size(), 6);
+        for (int i = 0; i < 6; ++i) {
+            const QJsonObject r = perItem.at(i).toObject();
+            QCOMPARE(r.value("ans").toString(), QString("Line l%1").arg(i));
+            QCOMPARE(r.value("aqn").toDouble(), 4.0);
+            QCOMPARE(r.value("bby").toDouble(), 300.0);
+            QCOMPARE(r.value("bmp").toDouble(), 440.0);
+            QCOMPARE(r.value("csp").toDouble(), 400.0);
+        }
+        QCOMPARE(page("get_sell_history_page", "2025-03-04", 4, 4).size(), 2);
+        // A limit beyond the cap answers at most 100 rows; a negative offset starts at the first.
+        QCOMPARE(page("get_sell_history_all", "2025-03-04", -5, 100000).size(), 12);
+        // The other account sees its own line only.
+        QCOMPARE(answer(other, "get_sell_history_all", { { "p_selected_date", "2025-03-04" } }).toArray().size(), 1);
+    }
+
+    void historyPagesRefuseBadDaysAndStrangers()
+    {
+        for (const char* name : { "get_sell_history_page", "get_sell_history_all", "get_return_history_page" }) {
+            const QString bad = call(m_client, name, { { "p_selected_date", "04-03-2025" }, { "p_offset", 0 } });
+            QVERIFY2(bad.contains("invalid input syntax for type date"), qPrintable(bad));
+            SupabaseClient* anonymous = m_fx->client(QStringLiteral("anon-") + name);
+            QVERIFY(!call(anonymous, name, { { "p_selected_date", "2025-03-04" } }).isEmpty());
+        }
     }
 
 private:

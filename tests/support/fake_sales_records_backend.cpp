@@ -40,6 +40,31 @@ QCoro::Task<ShopTexts::Texts> FakeSalesRecordsBackend::shopTexts(QString uid)
     co_return answer;
 }
 
+QCoro::Task<std::optional<QJsonValue>> FakeSalesRecordsBackend::accountValues(QString uid)
+{
+    Q_UNUSED(uid);
+    const QString error = valuesError;
+    const std::optional<QJsonValue> answer = values;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    co_return answer;
+}
+
+QCoro::Task<QJsonValue> FakeSalesRecordsBackend::historyPage(QString procedure, QString day, int offset, int limit)
+{
+    historyCalls.append({ procedure, day, offset, limit });
+    const QString error = historyError;
+    const QJsonArray all = dayRows.value(day);
+    QJsonArray page;
+    for (qsizetype i = offset; i < all.size() && page.size() < limit; ++i)
+        page.append(all.at(i));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(dayDelayMs.value(day, 1)));
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    co_return page;
+}
+
 QJsonObject FakeSalesRecordsBackend::header(const QString& memoId, const QString& dateTime, const QString& uid)
 {
     QJsonObject h {

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <optional>
+
 /// A sales records backend whose answers, failures and delays the test sets, recording every call.
 class FakeSalesRecordsBackend : public SalesRecordsBackend
 {
@@ -22,13 +24,32 @@ public:
     ShopTexts::Texts texts;
     QString textsError;
 
+    /// The account record's `values` (nothing: no record) and the read's failure when set.
+    std::optional<QJsonValue> values;
+    QString valuesError;
+    /// The history procedures' rows by day ("yyyy-MM-dd"), answered a page at a time; a failure, and a delay in ms
+    /// per day.
+    QHash<QString, QJsonArray> dayRows;
+    QString historyError;
+    QHash<QString, int> dayDelayMs;
+
     int headerCalls = 0;
     QStringList memoCalls;
+    struct HistoryCall
+    {
+        QString procedure;
+        QString day;
+        int offset = 0;
+        int limit = 0;
+    };
+    QList<HistoryCall> historyCalls;
 
     QString ownerUid() const override { return owner; }
     QCoro::Task<QJsonValue> sellHistoryMemos(QString uid, bool all) override;
     QCoro::Task<QJsonValue> sellHistoryMemoById(QString memoId) override;
     QCoro::Task<ShopTexts::Texts> shopTexts(QString uid) override;
+    QCoro::Task<std::optional<QJsonValue>> accountValues(QString uid) override;
+    QCoro::Task<QJsonValue> historyPage(QString procedure, QString day, int offset, int limit) override;
 
     /// A header as the server lists it.
     static QJsonObject header(const QString& memoId, const QString& dateTime, const QString& uid = {});

@@ -63,6 +63,21 @@ double roundDecimals(double value, int decimals)
     return std::strtod(buf, nullptr);
 }
 
+QString trimmedDecimals(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(value));
+    QString text = QString::number(roundDecimals(value, decimals), 'f', decimals);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    // A value that rounds to nothing is 0, whatever its sign.
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
 } // namespace
 
 double Amounts::cleanSale(double value)
@@ -189,4 +204,14 @@ QString Amounts::shortText(double value)
     if (std::fabs(tenfold - std::round(tenfold)) < hair)
         return QString::number(value, 'f', 1);
     return QString::number(value, 'f', 2);
+}
+
+QString Amounts::trimmedText(double value)
+{
+    return trimmedDecimals(value, 3);
+}
+
+QString Amounts::historyText(double value)
+{
+    return trimmedDecimals(value, 2);
 }

@@ -37,4 +37,9 @@ public:
     static QString numText(const QVariant& value);
     /// No decimals for a whole number (88), one when ten times it is whole (6.3), else two (6.14).
     static QString shortText(double value);
+    /// The report figures' text: a whole number without decimals (12, -3), any other rounded to three decimals with
+    /// trailing zeros and then a trailing point removed (12.5, 12.346; 2.0004 is 2, 0.0004 is 0); no grouping.
+    static QString trimmedText(double value);
+    /// The sales history pages' text: as trimmedText, with two decimals (2.345 is 2.35, 1.999 is 2).
+    static QString historyText(double value);
 };

@@ -32,6 +32,14 @@ public:
     virtual QCoro::Task<QJsonValue> stockSalesOverview() = 0;
     /// The "charta" day rows ("record_date, chart, cntc") from `firstDay` to `lastDay`, oldest first.
     virtual QCoro::Task<QJsonArray> salesDays(QString ownerUid, QString firstDay, QString lastDay) = 0;
+    /// Every counter row of the account in a counter table ("daily_other_record", "month_other_record" or
+    /// "year_other_record"), newest period first and then by row kind, read whole however many reads it takes.
+    virtual QCoro::Task<QJsonArray> recordListRows(QString table, QString ownerUid) = 0;
+    /// Every `lfst_item_sell` row of the account ("owner_uid, sell_lfst, item_id, ans, qty, bby, bmp, csp"), by
+    /// name and then newest bucket first, read whole.
+    virtual QCoro::Task<QJsonArray> itemTotalRows(QString ownerUid) = 0;
+    /// The `month_item_sell` rows of one item, newest month first.
+    virtual QCoro::Task<QJsonArray> monthItemRows(QString ownerUid, QString itemId) = 0;
     /// Opens one channel per counter table, named "dashboard-daily-", "dashboard-month-", "dashboard-year-" and
     /// "dashboard-total-" followed by the account id, each on every change of the account's rows; replaces earlier
     /// channels.
@@ -50,6 +58,9 @@ public:
                                                        QString ownerUid) override;
     QCoro::Task<QJsonValue> stockSalesOverview() override;
     QCoro::Task<QJsonArray> salesDays(QString ownerUid, QString firstDay, QString lastDay) override;
+    QCoro::Task<QJsonArray> recordListRows(QString table, QString ownerUid) override;
+    QCoro::Task<QJsonArray> itemTotalRows(QString ownerUid) override;
+    QCoro::Task<QJsonArray> monthItemRows(QString ownerUid, QString itemId) override;
     void listenCounters(QString ownerUid, std::function<void()> onChange) override;
     void stopListening() override;
 

@@ -12,10 +12,6 @@
 
 #include <optional>
 
-/// Which "chartb" column holds which due figure. The summary page reads `cntg` as dues collected and `cntf` as due
-/// sales (as the server writes them); the record dialog reads them the other way round.
-enum class DueColumns { Summary, RecordDialog };
-
 /// How the dashboards turn the account's counter rows into figures.
 class CORVANTA_CORE_EXPORT DashboardFigures
 {
@@ -33,7 +29,8 @@ public:
     static qint64 readCount(const std::optional<QJsonObject>& row, const QString& column);
 
     /// One period's record from its rows by row kind (a missing kind counts as zeros), with the derived figures.
-    static DashboardCardData card(const QHash<QString, QJsonObject>& rows, DueColumns dues = DueColumns::Summary);
+    /// "chartb" `cntg` is dues collected and `cntf` due sales, as the server writes them, on every page.
+    static DashboardCardData card(const QHash<QString, QJsonObject>& rows);
     /// The current-stock record from the "memo_count" row of all time: only the stock figures are set.
     static DashboardCardData stockRecord(const std::optional<QJsonObject>& memoCountRow);
 

@@ -1,3 +1,4 @@
+#include "backend/paged_read.h"
 #include "backend/supabase_client.h"
 #include "dashboard/dashboard_backend.h"
 
@@ -40,6 +41,41 @@ QCoro::Task<QJsonArray> SupabaseDashboardBackend::salesDays(QString ownerUid, QS
         .lte(QStringLiteral("record_date"), lastDay)
         .order(QStringLiteral("record_date"), true)
         .execute();
+}
+
+QCoro::Task<QJsonArray> SupabaseDashboardBackend::recordListRows(QString table, QString ownerUid)
+{
+    // (record_date, chart) is unique within an account, so the ranges of the read never overlap.
+    co_return co_await PagedRead::all(supabase()
+                                          .from(table)
+                                          .select()
+                                          .eq(QStringLiteral("owner_uid"), ownerUid)
+                                          .order(QStringLiteral("record_date"), false)
+                                          .order(QStringLiteral("chart"), true));
+}
+
+QCoro::Task<QJsonArray> SupabaseDashboardBackend::itemTotalRows(QString ownerUid)
+{
+    // The item id last makes the order unique (one row per bucket and item).
+    co_return co_await PagedRead::all(
+        supabase()
+            .from(QStringLiteral("lfst_item_sell"))
+            .select(QStringLiteral("owner_uid, sell_lfst, item_id, ans, qty, bby, bmp, csp"))
+            .eq(QStringLiteral("owner_uid"), ownerUid)
+            .order(QStringLiteral("ans"), true)
+            .order(QStringLiteral("sell_lfst"), false)
+            .order(QStringLiteral("item_id"), true));
+}
+
+QCoro::Task<QJsonArray> SupabaseDashboardBackend::monthItemRows(QString ownerUid, QString itemId)
+{
+    co_return co_await PagedRead::all(
+        supabase()
+            .from(QStringLiteral("month_item_sell"))
+            .select(QStringLiteral("owner_uid, sell_month, item_id, ans, qty, bby, bmp, csp"))
+            .eq(QStringLiteral("owner_uid"), ownerUid)
+            .eq(QStringLiteral("item_id"), itemId)
+            .order(QStringLiteral("sell_month"), false));
 }
 
 const QList<QPair<QString, QString>>& SupabaseDashboardBackend::channels()

@@ -2,6 +2,7 @@
 
 #include "backend/supabase_client.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <stdexcept>
@@ -44,4 +45,28 @@ QCoro::Task<ShopTexts::Texts> SupabaseSalesRecordsBackend::shopTexts(QString uid
 {
     const ShopTexts::Texts texts = co_await ShopTexts::load(uid);
     co_return texts;
+}
+
+QCoro::Task<std::optional<QJsonValue>> SupabaseSalesRecordsBackend::accountValues(QString uid)
+{
+    requireClient();
+    const std::optional<QJsonObject> row = co_await supabase()
+                                               .from(QStringLiteral("control_client"))
+                                               .select(QStringLiteral("values"))
+                                               .eq(QStringLiteral("uid"), uid)
+                                               .maybeSingle();
+    if (!row)
+        co_return std::nullopt;
+    co_return row->value(QStringLiteral("values"));
+}
+
+QCoro::Task<QJsonValue> SupabaseSalesRecordsBackend::historyPage(QString procedure, QString day, int offset, int limit)
+{
+    requireClient();
+    QJsonObject args;
+    args.insert(QStringLiteral("p_selected_date"), day);
+    args.insert(QStringLiteral("p_offset"), offset);
+    args.insert(QStringLiteral("p_limit"), limit);
+    const QJsonValue answer = co_await supabase().rpc(procedure, args);
+    co_return answer;
 }

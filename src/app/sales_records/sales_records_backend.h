@@ -8,6 +8,8 @@
 
 #include <qcorotask.h>
 
+#include <optional>
+
 /// What the saved memo archive (and the sales return screen) asks of the backend. The program uses
 /// SupabaseSalesRecordsBackend; tests put their own in its place.
 class CORVANTA_CORE_EXPORT SalesRecordsBackend
@@ -24,6 +26,13 @@ public:
     virtual QCoro::Task<QJsonValue> sellHistoryMemoById(QString memoId) = 0;
     /// The shop information and condition texts of the account record. Throws the backend's error.
     virtual QCoro::Task<ShopTexts::Texts> shopTexts(QString uid) = 0;
+    /// `values` of the account record `control_client`; nothing when the account has no record. Throws the
+    /// backend's error.
+    virtual QCoro::Task<std::optional<QJsonValue>> accountValues(QString uid) = 0;
+    /// One page of a sales history procedure (`get_sell_history_page`, `get_sell_history_all` or
+    /// `get_return_history_page`) with `p_selected_date`, `p_offset` and `p_limit`, as answered. Throws the
+    /// backend's error.
+    virtual QCoro::Task<QJsonValue> historyPage(QString procedure, QString day, int offset, int limit) = 0;
 };
 
 /// The archive's backend through the shared backend client.
@@ -34,4 +43,6 @@ public:
     QCoro::Task<QJsonValue> sellHistoryMemos(QString uid, bool all) override;
     QCoro::Task<QJsonValue> sellHistoryMemoById(QString memoId) override;
     QCoro::Task<ShopTexts::Texts> shopTexts(QString uid) override;
+    QCoro::Task<std::optional<QJsonValue>> accountValues(QString uid) override;
+    QCoro::Task<QJsonValue> historyPage(QString procedure, QString day, int offset, int limit) override;
 };

@@ -1,10 +1,11 @@
 #include "views/day_sell_items_view.h"
 
-#include "views/widgets/page_placeholder.h"
-
 DaySellItemsView::DaySellItemsView(QWidget* parent)
-    : QWidget(parent)
+    : DaySellItemsView(std::make_shared<SupabaseSalesRecordsBackend>(), parent)
 {
-    setObjectName(QStringLiteral("daySellItemsView"));
-    PagePlaceholder::build(this, QStringLiteral("Sales Records"), QStringLiteral("What was sold on a day."));
+}
+
+DaySellItemsView::DaySellItemsView(std::shared_ptr<SalesRecordsBackend> backend, QWidget* parent)
+    : SellHistoryBase(salesRecordsConfig(), std::move(backend), parent)
+{
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QWidget>
+#include "views/sell_history_base.h"
 
-/// Sales Records: What was sold on a day.
-class DaySellItemsView : public QWidget
+/// Sales Records: the items sold on a chosen day, summed per item.
+class DaySellItemsView : public SellHistoryBase
 {
     Q_OBJECT
 public:
     explicit DaySellItemsView(QWidget* parent = nullptr);
+    explicit DaySellItemsView(std::shared_ptr<SalesRecordsBackend> backend, QWidget* parent = nullptr);
 };

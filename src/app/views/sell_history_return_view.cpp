@@ -1,11 +1,11 @@
 #include "views/sell_history_return_view.h"
 
-#include "views/widgets/page_placeholder.h"
-
 SellHistoryReturnView::SellHistoryReturnView(QWidget* parent)
-    : QWidget(parent)
+    : SellHistoryReturnView(std::make_shared<SupabaseSalesRecordsBackend>(), parent)
 {
-    setObjectName(QStringLiteral("sellHistoryReturnView"));
-    PagePlaceholder::build(this, QStringLiteral("Sales Return History"),
-                           QStringLiteral("Every sales return, memo by memo."));
+}
+
+SellHistoryReturnView::SellHistoryReturnView(std::shared_ptr<SalesRecordsBackend> backend, QWidget* parent)
+    : SellHistoryBase(returnHistoryConfig(), std::move(backend), parent)
+{
 }

@@ -1,10 +1,11 @@
 #include "views/sell_history_view.h"
 
-#include "views/widgets/page_placeholder.h"
-
 SellHistoryView::SellHistoryView(QWidget* parent)
-    : QWidget(parent)
+    : SellHistoryView(std::make_shared<SupabaseSalesRecordsBackend>(), parent)
 {
-    setObjectName(QStringLiteral("sellHistoryView"));
-    PagePlaceholder::build(this, QStringLiteral("Sales History"), QStringLiteral("Every sale, memo by memo."));
+}
+
+SellHistoryView::SellHistoryView(std::shared_ptr<SalesRecordsBackend> backend, QWidget* parent)
+    : SellHistoryBase(sellHistoryConfig(), std::move(backend), parent)
+{
 }

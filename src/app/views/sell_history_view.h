@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QWidget>
+#include "views/sell_history_base.h"
 
-/// Sales History: Every sale, memo by memo.
-class SellHistoryView : public QWidget
+/// Sales History: every sale line of a chosen day with its seller and time.
+class SellHistoryView : public SellHistoryBase
 {
     Q_OBJECT
 public:
     explicit SellHistoryView(QWidget* parent = nullptr);
+    explicit SellHistoryView(std::shared_ptr<SalesRecordsBackend> backend, QWidget* parent = nullptr);
 };

@@ -11,6 +11,43 @@ class TstAmounts : public QObject
 {
     Q_OBJECT
 private slots:
+    // The report figures: whole numbers bare, others to three decimals (history pages: two) without trailing zeros.
+    void trimmedTexts_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("trimmed");
+        QTest::addColumn<QString>("history");
+        QTest::newRow("12") << 12.0 << "12"
+                            << "12";
+        QTest::newRow("12.5") << 12.5 << "12.5"
+                              << "12.5";
+        QTest::newRow("12.3456") << 12.3456 << "12.346"
+                                 << "12.35";
+        QTest::newRow("0.0004") << 0.0004 << "0"
+                                << "0";
+        QTest::newRow("-0.0004") << -0.0004 << "0"
+                                 << "0";
+        QTest::newRow("-3.1") << -3.1 << "-3.1"
+                              << "-3.1";
+        QTest::newRow("2.0004") << 2.0004 << "2"
+                                << "2";
+        QTest::newRow("150.0") << 150.0 << "150"
+                               << "150";
+        QTest::newRow("1.999") << 1.999 << "1.999"
+                               << "2";
+        QTest::newRow("large") << 2500000.25 << "2500000.25"
+                               << "2500000.25";
+    }
+
+    void trimmedTexts()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, trimmed);
+        QFETCH(QString, history);
+        QCOMPARE(Amounts::trimmedText(value), trimmed);
+        QCOMPARE(Amounts::historyText(value), history);
+    }
+
     void cleanSale_data()
     {
         QTest::addColumn<double>("in");

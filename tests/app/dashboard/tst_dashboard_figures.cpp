@@ -153,12 +153,6 @@ private slots:
         QCOMPARE(box.dsl, 70.0);
         QCOMPARE(box.cashBox, 365.0);
         QCOMPARE(box.netPurchase(), 160.0);
-        // The record dialog reads the two due columns the other way round.
-        const DashboardCardData dialog = DashboardFigures::card(
-            rows({ { "chartb", { { "cntf", 100 }, { "cntg", 40 } } } }), DueColumns::RecordDialog);
-        QCOMPARE(dialog.dcl, 100.0);
-        QCOMPARE(dialog.dsl, 40.0);
-        QCOMPARE(dialog.cashBox, 60.0);
     }
 
     void everyColumnReachesItsField()

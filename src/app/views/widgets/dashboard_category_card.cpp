@@ -19,7 +19,13 @@ constexpr int kFadeMs = 180;
 } // namespace
 
 DashboardCategoryCard::DashboardCategoryCard(QWidget* parent)
+    : DashboardCategoryCard(Style(), parent)
+{
+}
+
+DashboardCategoryCard::DashboardCategoryCard(const Style& style, QWidget* parent)
     : QFrame(parent)
+    , m_style(style)
 {
     setObjectName(QStringLiteral("categoryCard"));
     setFrameShape(QFrame::StyledPanel);
@@ -54,7 +60,14 @@ DashboardCategoryCard::DashboardCategoryCard(QWidget* parent)
     for (QLabel* l : { m_icon, m_title, m_arrow })
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(m_header);
-    connect(m_header, &QToolButton::clicked, this, [this] { emit toggleRequested(m_category.title); });
+    if (style.collapsible) {
+        connect(m_header, &QToolButton::clicked, this, [this] { emit toggleRequested(m_category.title); });
+    } else {
+        // A plain title: no hover frame, nothing to press.
+        m_header->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_header->setFocusPolicy(Qt::NoFocus);
+        m_arrow->hide();
+    }
 
     m_body = new QWidget(this);
     m_body->setObjectName(QStringLiteral("categoryBody"));
@@ -62,7 +75,8 @@ DashboardCategoryCard::DashboardCategoryCard(QWidget* parent)
     m_rows->setContentsMargins(4, 0, 4, 2);
     m_rows->setSpacing(3);
     layout->addWidget(m_body);
-    m_body->hide();
+    m_body->setVisible(!style.collapsible);
+    m_expanded = !style.collapsible;
 }
 
 QString DashboardCategoryCard::slug(const QString& text)
@@ -75,9 +89,11 @@ QString DashboardCategoryCard::slug(const QString& text)
     return out;
 }
 
-QString DashboardCategoryCard::metricText(const DashboardMetric& metric)
+QString DashboardCategoryCard::metricText(const DashboardMetric& metric,
+                                          const std::function<QString(double)>& valueText)
 {
-    QString text = metric.prefix + Amounts::grouped(metric.value) + metric.suffix;
+    QString text
+        = metric.prefix + (valueText ? valueText(metric.value) : Amounts::grouped(metric.value)) + metric.suffix;
     if (metric.countText)
         text += QStringLiteral(" (") + *metric.countText + QLatin1Char(')');
     return text;
@@ -105,7 +121,7 @@ void DashboardCategoryCard::setCategory(const DashboardCategory& category)
     for (int i = 0; i < m_category.metrics.size(); ++i) {
         const DashboardMetric& m = m_category.metrics.at(i);
         if (auto* value = m_body->findChild<QLabel*>(QStringLiteral("metricValue_") + slug(m.label)))
-            value->setText(metricText(m));
+            value->setText(metricText(m, m_style.valueText));
     }
 }
 
@@ -126,7 +142,7 @@ void DashboardCategoryCard::rebuildRows()
         label->setStyleSheet(m.boldLabel ? QStringLiteral("font-weight: 700;")
                                          : QStringLiteral("color: %1;").arg(AppTheme::mutedText().name()));
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        auto* value = new QLabel(metricText(m), row);
+        auto* value = new QLabel(metricText(m, m_style.valueText), row);
         value->setObjectName(QStringLiteral("metricValue_") + slug(m.label));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(m.color.name()));
@@ -138,6 +154,8 @@ void DashboardCategoryCard::rebuildRows()
 
 void DashboardCategoryCard::setExpanded(bool expanded)
 {
+    if (!m_style.collapsible)
+        return;
     const bool changed = expanded != m_expanded;
     m_expanded = expanded;
     m_arrow->setPixmap(

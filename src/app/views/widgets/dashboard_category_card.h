@@ -4,6 +4,8 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -14,15 +16,26 @@ class DashboardCategoryCard : public QFrame
 {
     Q_OBJECT
 public:
+    /// How a card shows itself: the summary page collapses its cards and writes "#,##0.00"; the record dialog
+    /// shows every metric always, with its own number text.
+    struct Style
+    {
+        bool collapsible = true;
+        /// The figure's number text; empty for "#,##0.00".
+        std::function<QString(double)> valueText;
+    };
+
     explicit DashboardCategoryCard(QWidget* parent = nullptr);
+    DashboardCategoryCard(const Style& style, QWidget* parent = nullptr);
 
     void setCategory(const DashboardCategory& category);
     QString title() const { return m_category.title; }
     void setExpanded(bool expanded);
     bool isExpanded() const { return m_expanded; }
 
-    /// The figure text: prefix, "#,##0.00" of the value, suffix, and " (count)" when there is a count.
-    static QString metricText(const DashboardMetric& metric);
+    /// The figure text: prefix, "#,##0.00" of the value (or `valueText` of it), suffix, and " (count)" when there
+    /// is a count.
+    static QString metricText(const DashboardMetric& metric, const std::function<QString(double)>& valueText = {});
     /// The object name part of a label: letters and digits only, lower case ("Sales & Return" is "salesreturn").
     static QString slug(const QString& text);
 
@@ -39,6 +52,7 @@ private:
     void rebuildRows();
 
     DashboardCategory m_category;
+    Style m_style;
     bool m_expanded = false;
     QToolButton* m_header;
     QLabel* m_icon;
