@@ -292,7 +292,8 @@ private slots:
                  cashBefore - 1250);
         QCOMPARE(employee(rahim).value("slp").toDouble(), 16000.0);
         QCOMPARE(employee(rahim).value("dbc").toDouble(), 50.0);
-        QCOMPARE(view->selectedEmpId(), rahim);
+        // The saved employee is selected once the reload that follows the message has answered.
+        QTRY_COMPARE_WITH_TIMEOUT(view->selectedEmpId(), rahim, 10000);
     }
 
     void aSplitThatDiffersIsRefused()
