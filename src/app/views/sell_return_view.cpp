@@ -703,7 +703,8 @@ private:
             } else if (memoKey() == key) {
                 restorePending();
             }
-            if (page && isVisible())
+            // Told while the page shows, even when another search hid the memo meanwhile.
+            if (page && page->isVisible())
                 m_page->notify(QStringLiteral("Return failed: ") + error, true);
             finish();
             co_return;

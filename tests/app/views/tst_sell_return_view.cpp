@@ -465,12 +465,20 @@ private slots:
         openMemo("S-00008");
         QTest::keyClicks(qtyInput(0), "1");
         const double cashBefore = methodAmount("cash");
-        // The backend returns the goods but its answer comes too late.
+        // The backend returns the goods but its answer comes too late; meanwhile the cashier searches on.
         m_client->setDefaultTimeoutMs(300);
         m_server->injectAnswerHold("process_return_transaction_from_memo", 1500);
-        confirm();
+        QTest::mouseClick(m_view->findChild<QPushButton*>("confirmReturnButton"), Qt::LeftButton);
+        QWidget* question = nullptr;
+        QTRY_VERIFY((question = m_view->findChild<QWidget*>("messageDialog")) && question->isVisible());
+        QTest::mouseClick(question->findChild<QPushButton*>("dialogConfirmButton"), Qt::LeftButton);
+        type("zzzz");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view->isReturnRunning(), 10000);
         m_client->setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
-        QTRY_VERIFY(m_view->lastMessage().startsWith("Return failed: "));
+        QVERIFY2(m_view->lastMessage().startsWith("Return failed: "), qPrintable(m_view->lastMessage()));
+        // Opened again, the memo keeps the entry as it was sent.
+        openMemo("S-00008");
+        QCOMPARE(qtyInput(0)->text(), QString("1"));
         QVERIFY(qtyInput(0)->isReadOnly());
         QTRY_COMPARE_WITH_TIMEOUT(stock(items.first()), stockBefore + 1, 5000);
 
