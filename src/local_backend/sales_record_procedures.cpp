@@ -307,6 +307,7 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
 
     // Everything is read and checked before the first row is written.
     QList<QJsonObject> rows;
+    QHash<QString, qsizetype> rowOfLine; // a line listed twice is kept as one row: history ids are unique
     QHash<QString, double> returningNow;
     QHash<QString, double> stockBack;
     double byp = 0;
@@ -340,9 +341,19 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
         const double nbby = numericOrZeroIfBlank(line.value(QStringLiteral("nbby")), QStringLiteral("nbby"));
         const double nbmp = numericOrZeroIfBlank(line.value(QStringLiteral("nbmp")), QStringLiteral("nbmp"));
         const double fcsp = numericOrZeroIfBlank(line.value(QStringLiteral("fcsp")), QStringLiteral("fcsp"));
+        if (nbby < 0 || nbmp < 0 || fcsp < 0)
+            throw Fault(400, QStringLiteral("Return values must not be negative: %1").arg(historyId));
         byp += nbby;
         mrp += nbmp;
         price += fcsp;
+        if (const auto seen = rowOfLine.constFind(historyId); seen != rowOfLine.constEnd()) {
+            QJsonObject& row = rows[*seen];
+            for (const auto& [column, value] : { std::pair { "aqn", qty }, std::pair { "bby", nbby },
+                                                 std::pair { "bmp", nbmp }, std::pair { "csp", fcsp } })
+                row.insert(QLatin1String(column), round3(row.value(QLatin1String(column)).toDouble() + value));
+            continue;
+        }
+        rowOfLine.insert(historyId, rows.size());
         const QString itemDate = fieldText(line, "item_date").trimmed();
         rows.append(QJsonObject {
             { QStringLiteral("woner_uid"), ctx.uid },

@@ -310,6 +310,32 @@ private slots:
                     .contains("Memo not found"));
     }
 
+    void aLineTwiceIsOneRowAndNegativeValuesAreRefused()
+    {
+        const QStringList items = demoItems(1);
+        QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("RT-00004", items)), QString());
+        const double before = stock(items.at(0));
+        const double pricesBefore = total("chartc", "cntc");
+        QJsonObject negative = returnLine(items.at(0), "l0", 1);
+        negative.insert("fcsp", -1e15);
+        QVERIFY(call(m_client, "process_return_transaction_from_memo", returnArgs("RT-00004", { negative }))
+                    .contains("Return values must not be negative: l0"));
+        QCOMPARE(total("chartc", "cntc"), pricesBefore);
+
+        QCOMPARE(call(m_client, "process_return_transaction_from_memo",
+                      returnArgs("RT-00004", { returnLine(items.at(0), "l0", 0.5), returnLine(items.at(0), "l0", 1) })),
+                 QString());
+        const QJsonArray rows
+            = m_backend->rows("sell_history", { { "woner_uid", m_shop.uid }, { "memo_id", "RT-00004r" } });
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().toObject().value("aqn").toDouble(), 1.5);
+        QCOMPARE(rows.first().toObject().value("csp").toDouble(), 110.0);
+        QCOMPARE(stock(items.at(0)), before + 1.5);
+        QVERIFY(call(m_client, "process_return_transaction_from_memo",
+                     returnArgs("RT-00004", { returnLine(items.at(0), "l0", 1) }))
+                    .contains("Left: 0.5"));
+    }
+
     void dueReturnRecordLowersTheDueAndKeepsTheText()
     {
         QCOMPARE(call(m_client, "save_customer_due_record",

@@ -4,6 +4,7 @@
 #include "core/log_categories.h"
 #include "counter/amounts.h"
 #include "counter/payment_split_service.h"
+#include "db/operation_step_log.h"
 #include "money/money_action.h"
 #include "sales_records/memo_archive_rules.h"
 #include "sales_records/return_figures.h"
@@ -23,6 +24,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,11 +87,80 @@ struct PendingReturn
     QString label;
 };
 
+/// Unfinished returns are kept in the operation step log beside their money action's done steps, so a program
+/// closed or killed after the goods came back opens the memo with the same locked entry and a retry sends the
+/// same idempotency keys: the return is never applied twice and each booking happens once.
+const QString kEntryKind = QStringLiteral("sales-return-entry");
+
+QString actionKind(const QString& key)
+{
+    return QStringLiteral("sales-return/") + key;
+}
+
+void keepPending(const QString& key, const PendingReturn& p)
+{
+    QJsonObject request { { QStringLiteral("return"), p.request.returnArgs },
+                          { QStringLiteral("price"), p.request.returnPrice } };
+    if (p.request.dueArgs)
+        request.insert(QStringLiteral("due"), *p.request.dueArgs);
+    QJsonObject values { { QStringLiteral("request"), request },
+                         { QStringLiteral("quantities"), QJsonArray::fromStringList(p.quantities) },
+                         { QStringLiteral("refunded"), p.refunded },
+                         { QStringLiteral("refundedText"), p.refundedText },
+                         { QStringLiteral("split"), PaymentSplitService::toJson(p.split) },
+                         { QStringLiteral("label"), p.label } };
+    if (p.lastRefundable)
+        values.insert(QStringLiteral("lastRefundable"), *p.lastRefundable);
+    OperationStepLog::setValues(kEntryKind, key, values);
+}
+
+std::optional<PendingReturn> keptPending(const QString& key)
+{
+    const std::optional<QJsonObject> values = OperationStepLog::valuesOf(kEntryKind, key);
+    if (!values)
+        return std::nullopt;
+    PendingReturn p;
+    const QJsonObject request = values->value(QStringLiteral("request")).toObject();
+    p.request.returnArgs = request.value(QStringLiteral("return")).toObject();
+    p.request.returnPrice = request.value(QStringLiteral("price")).toDouble();
+    if (request.value(QStringLiteral("due")).isObject())
+        p.request.dueArgs = request.value(QStringLiteral("due")).toObject();
+    if (p.request.returnArgs.isEmpty())
+        return std::nullopt;
+    for (const QJsonValue& q : values->value(QStringLiteral("quantities")).toArray())
+        p.quantities << q.toString();
+    p.refunded = values->value(QStringLiteral("refunded")).toDouble();
+    p.refundedText = values->value(QStringLiteral("refundedText")).toString();
+    if (values->value(QStringLiteral("lastRefundable")).isDouble())
+        p.lastRefundable = values->value(QStringLiteral("lastRefundable")).toDouble();
+    try {
+        p.split = PaymentSplitService::fromJson(values->value(QStringLiteral("split")).toString(),
+                                                [](double v) { return v; });
+    } catch (const std::exception&) {
+        qCWarning(lcSalesRecords) << "Unreadable refund split of an unfinished return" << key;
+    }
+    p.label = values->value(QStringLiteral("label")).toString();
+    p.action = std::make_shared<MoneyAction>(actionKind(key));
+    return p;
+}
+
+void forgetPending(const QString& key)
+{
+    OperationStepLog::clear(kEntryKind, key);
+    for (const QString& id : OperationStepLog::ids(actionKind(key)))
+        OperationStepLog::clear(actionKind(key), id);
+}
+
 } // namespace
 
 class SellReturnView::SavedMemoPreviewWidget : public QWidget
 {
 public:
+    static inline const QString kFinishNote
+        = QStringLiteral("The return is saved. Press CONFIRM RETURN again to finish what failed.");
+    static inline const QString kPendingNote
+        = QStringLiteral("The return was sent but not confirmed. Press CONFIRM RETURN again to finish it.");
+
     SavedMemoPreviewWidget(SellReturnView* page, TextMeasure measure)
         : m_page(page)
         , m_measure(std::move(measure))
@@ -371,11 +442,36 @@ private:
         m_pendingNote->setVisible(locked);
     }
 
-    QString memoKey() const { return ReturnFigures::memoId(m_memo).toLower(); }
+    /// Names the memo's return: the account and the memo id, so two shops' memos of one id never meet.
+    QString memoKey() const
+    {
+        return m_memo.value(QStringLiteral("uid")).toString().trimmed() + u'/'
+            + ReturnFigures::memoId(m_memo).toLower();
+    }
 
     /// A memo whose return was sent but not finished opens with the entry it was confirmed with, locked.
+    /// The unfinished return of `key`, read back from the step log after a restart.
+    bool hasPending(const QString& key)
+    {
+        if (m_pending.contains(key))
+            return true;
+        if (std::optional<PendingReturn> kept = keptPending(key)) {
+            m_pending.insert(key, *kept);
+            return true;
+        }
+        return false;
+    }
+
+    void dropPending(const QString& key)
+    {
+        m_pending.remove(key);
+        forgetPending(key);
+    }
+
     void restorePending()
     {
+        if (!hasPending(memoKey()))
+            return;
         const auto it = m_pending.constFind(memoKey());
         if (it == m_pending.constEnd())
             return;
@@ -393,7 +489,9 @@ private:
         m_split = p.split;
         m_label = p.label;
         setLocked(true);
-        m_pendingNote->setText(m_pendingText);
+        const auto record = p.action->pending(memoKey());
+        const bool returned = record && record->doneSteps.contains(SalesReturnTransaction::kReturnStep);
+        m_pendingNote->setText(returned ? kFinishNote : kPendingNote);
     }
 
     void refreshFigures()
@@ -527,7 +625,7 @@ private:
         const QString key = memoKey();
         SalesReturnTransaction::Request request;
         Figures figures;
-        if (m_pending.contains(key)) {
+        if (hasPending(key)) {
             request = m_pending.value(key).request;
         } else {
             try {
@@ -562,8 +660,9 @@ private:
 
         if (!m_pending.contains(key)) {
             PendingReturn p;
-            // Kept in memory only: an unfinished return belongs to the entry it was confirmed with.
-            p.action = std::make_shared<MoneyAction>(QStringLiteral("sales-return"), MoneyAction::Journal {});
+            // An unfinished return belongs to the entry it was confirmed with; both are kept until it is finished.
+            forgetPending(key);
+            p.action = std::make_shared<MoneyAction>(actionKind(key));
             p.request = request;
             for (const QLineEdit* input : std::as_const(m_qtyInputs))
                 p.quantities << input->text();
@@ -572,6 +671,7 @@ private:
             p.lastRefundable = m_lastRefundable;
             p.split = m_split;
             p.label = m_label;
+            keepPending(key, p);
             m_pending.insert(key, p);
         }
         const PendingReturn pending = m_pending.value(key);
@@ -587,13 +687,24 @@ private:
         const auto record = action->pending(key);
         const bool returned = !failure || (record && record->doneSteps.contains(SalesReturnTransaction::kReturnStep));
         if (!returned) {
-            action->discard();
             const QString error = FailureText::of(failure);
             qCWarning(lcSalesRecords).noquote() << QStringLiteral("RETURN RPC ERROR: ") + error;
+            // Only a refusal is certain to have written nothing. Without an answer the return may have gone
+            // through: the entry stays locked and a retry sends the same key, which the backend answers as done.
+            const bool refused = MoneyAction::wasRefused(failure);
+            if (refused) {
+                action->discard();
+                forgetPending(key);
+            }
             if (!self)
                 co_return;
-            m_pending.remove(key);
-            if (page && isVisible())
+            if (refused) {
+                m_pending.remove(key);
+            } else if (memoKey() == key) {
+                restorePending();
+            }
+            // Told while the page shows, even when another search hid the memo meanwhile.
+            if (page && page->isVisible())
                 m_page->notify(QStringLiteral("Return failed: ") + error, true);
             finish();
             co_return;
@@ -612,11 +723,10 @@ private:
                 true);
         if (outcome->incomplete()) {
             // The goods are back: the entry stays as confirmed, and the next press finishes only what failed.
-            m_pendingText = QStringLiteral("The return is saved. Press CONFIRM RETURN again to finish what failed.");
-            m_pendingNote->setText(m_pendingText);
+            m_pendingNote->setText(kFinishNote);
             setLocked(true);
         } else {
-            m_pending.remove(key);
+            dropPending(key);
             m_page->notify(QStringLiteral("Return completed successfully."), false);
             // The goods came back: a second press cannot return them again.
             resetEntry();
@@ -645,7 +755,6 @@ private:
     QPushButton* m_method = nullptr;
     QPushButton* m_confirm = nullptr;
     QLabel* m_pendingNote = nullptr;
-    QString m_pendingText;
     QList<QLineEdit*> m_qtyInputs;
 
     double m_refunded = 0;

@@ -6,6 +6,7 @@
 #include "test_env.h"
 
 #include "db/final_memo_db.h"
+#include "db/operation_step_log.h"
 #include "platform/preferences.h"
 #include "sales_records/sales_return_search.h"
 #include "utils/local_session.h"
@@ -80,6 +81,7 @@ private slots:
     {
         m_view.reset();
         FinalMemoDB::close();
+        OperationStepLog::close();
         if (m_fx)
             ClientBackendFixture::stopDemoShop(m_fx, m_server, m_client);
         m_env.reset();
@@ -418,6 +420,74 @@ private slots:
         QCOMPARE(methodAmount("cash"), cashBefore - 70);
         QCOMPARE(methodAmount("bank"), -30.0);
         QVERIFY(!qtyInput(0)->isReadOnly());
+    }
+
+    void aReturnCutShortAfterItWentThroughFinishesOnceAfterARestart()
+    {
+        openOnServer();
+        const QStringList items = demoItems(1);
+        const double stockBefore = stock(items.first());
+        sell("S-00007", 0, items);
+        openMemo("S-00007");
+        QTest::keyClicks(qtyInput(0), "1");
+        const double cashBefore = methodAmount("cash");
+        m_server->injectError("increment_client_payment_method", "Exception: bank link down", 500);
+        m_server->clearCallLog();
+        confirm();
+        QTRY_VERIFY(m_view->lastMessage().startsWith("Return completed, but the refund could not be booked"));
+
+        // The program goes away before the refund was booked; the next one opens the memo locked as confirmed.
+        m_view.reset();
+        OperationStepLog::close();
+        m_server->clearInjections();
+        m_view = std::make_unique<SellReturnView>();
+        m_view->resize(1000, 800);
+        m_view->show();
+        openMemo("S-00007");
+        QCOMPARE(qtyInput(0)->text(), QString("1"));
+        QVERIFY(qtyInput(0)->isReadOnly());
+        QVERIFY(m_view->findChild<QLabel*>("returnPendingNote")->isVisible());
+        confirm();
+        QTRY_COMPARE(m_view->lastMessage(), QString("Return completed successfully."));
+        QCOMPARE(calls("process_return_transaction_from_memo"), 1);
+        QCOMPARE(stock(items.first()), stockBefore + 1);
+        QCOMPARE(methodAmount("cash"), cashBefore - 100);
+        QCOMPARE(m_server->rows("sell_history", { { "woner_uid", m_shop.uid }, { "memo_id", "S-00007r" } }).size(), 1);
+        QVERIFY(!qtyInput(0)->isReadOnly());
+    }
+
+    void aReturnWithoutAnAnswerIsRetriedUnderItsKey()
+    {
+        openOnServer();
+        const QStringList items = demoItems(1);
+        const double stockBefore = stock(items.first());
+        sell("S-00008", 0, items);
+        openMemo("S-00008");
+        QTest::keyClicks(qtyInput(0), "1");
+        const double cashBefore = methodAmount("cash");
+        // The backend returns the goods but its answer comes too late; meanwhile the cashier searches on.
+        m_client->setDefaultTimeoutMs(300);
+        m_server->injectAnswerHold("process_return_transaction_from_memo", 1500);
+        QTest::mouseClick(m_view->findChild<QPushButton*>("confirmReturnButton"), Qt::LeftButton);
+        QWidget* question = nullptr;
+        QTRY_VERIFY((question = m_view->findChild<QWidget*>("messageDialog")) && question->isVisible());
+        QTest::mouseClick(question->findChild<QPushButton*>("dialogConfirmButton"), Qt::LeftButton);
+        type("zzzz");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view->isReturnRunning(), 10000);
+        m_client->setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
+        QVERIFY2(m_view->lastMessage().startsWith("Return failed: "), qPrintable(m_view->lastMessage()));
+        // Opened again, the memo keeps the entry as it was sent.
+        openMemo("S-00008");
+        QCOMPARE(qtyInput(0)->text(), QString("1"));
+        QVERIFY(qtyInput(0)->isReadOnly());
+        QTRY_COMPARE_WITH_TIMEOUT(stock(items.first()), stockBefore + 1, 5000);
+
+        m_server->clearInjections();
+        confirm();
+        QTRY_COMPARE(m_view->lastMessage(), QString("Return completed successfully."));
+        QCOMPARE(stock(items.first()), stockBefore + 1);
+        QCOMPARE(methodAmount("cash"), cashBefore - 100);
+        QCOMPARE(m_server->rows("sell_history", { { "woner_uid", m_shop.uid }, { "memo_id", "S-00008r" } }).size(), 1);
     }
 
     void aCounterMemoAndItsDownloadedCopySendTheSameIds()
