@@ -6,6 +6,7 @@
 #include "db/memo_db.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
+#include "shop_rows.h"
 #include "utils/local_session.h"
 #include "views/home_view.h"
 #include "views/payment_method_view.h"
@@ -35,28 +36,17 @@ bool EndToEndFixture::saveOwnerSession() const
 
 void EndToEndFixture::ensureBankMethod()
 {
-    if (server->rows("client_payment_method", { { "uid", demoShop.uid }, { "method_key", "bank" } }).isEmpty())
-        server->insertRow("client_payment_method",
-                          { { "uid", demoShop.uid },
-                            { "method_key", "bank" },
-                            { "method_name", "Bank" },
-                            { "amount", 0 },
-                            { "count", 0 } });
+    shoprows::ensureBankMethod(*server, demoShop.uid);
 }
 
 double EndToEndFixture::methodAmount(const QString& key) const
 {
-    const QJsonArray rows = server->rows("client_payment_method", { { "uid", demoShop.uid }, { "method_key", key } });
-    return rows.isEmpty() ? 0.0 : rows.first().toObject().value("amount").toDouble();
+    return shoprows::methodAmount(*server, demoShop.uid, key);
 }
 
 double EndToEndFixture::stockOf(const QString& itemId) const
 {
-    return server->rows("all_client_data", { { "owner_uid", demoShop.uid }, { "item_id", itemId } })
-        .first()
-        .toObject()
-        .value("htl")
-        .toDouble();
+    return shoprows::stockOf(*server, demoShop.uid, itemId);
 }
 
 QMap<QString, double> EndToEndFixture::methodTotals()

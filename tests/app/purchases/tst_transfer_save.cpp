@@ -6,6 +6,7 @@
 #include "local_backend/local_backend.h"
 #include "message_log_capture.h"
 #include "purchases/transfer_save.h"
+#include "shop_rows.h"
 #include "task_error.h"
 
 #include <QtTest>
@@ -27,22 +28,8 @@ class TstTransferSave : public QObject
 {
     Q_OBJECT
 
-    double methodAmount(const QString& key)
-    {
-        return m_server->rows("client_payment_method", { { "uid", m_shop.uid }, { "method_key", key } })
-            .first()
-            .toObject()
-            .value("amount")
-            .toDouble();
-    }
-    double stock(const QString& id)
-    {
-        return m_server->rows("all_client_data", { { "owner_uid", m_shop.uid }, { "item_id", id } })
-            .first()
-            .toObject()
-            .value("htl")
-            .toDouble();
-    }
+    double methodAmount(const QString& key) { return shoprows::methodAmount(*m_server, m_shop.uid, key); }
+    double stock(const QString& id) { return shoprows::stockOf(*m_server, m_shop.uid, id); }
     double transferCount()
     {
         const QJsonArray rows = m_server->rows(
@@ -74,20 +61,8 @@ private slots:
     void init()
     {
         QVERIFY(ClientBackendFixture::startDemoShop(m_fx, m_server, m_client, m_shop));
-        m_server->insertRow("client_payment_method",
-                            { { "uid", m_shop.uid },
-                              { "method_key", "bank" },
-                              { "method_name", "Bank" },
-                              { "amount", 0 },
-                              { "count", 0 } });
-        for (const auto& [id, htl] : { QPair<QString, double> { "alpha", 10 }, { "beta", 2 } })
-            m_server->insertRow(
-                "all_client_data",
-                { { "owner_uid", m_shop.uid },
-                  { "item_id", id },
-                  { "htl", htl },
-                  { "jfx", "" },
-                  { "data", QJsonObject { { "isr", id }, { "ans", id }, { "dpr", 30 }, { "sfx", 20 } } } });
+        shoprows::ensureBankMethod(*m_server, m_shop.uid);
+        shoprows::addStockedItems(*m_server, m_shop.uid, { { "alpha", 10 }, { "beta", 2 } });
         m_cleared = 0;
         m_failClear = false;
     }
