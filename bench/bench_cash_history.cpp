@@ -6,7 +6,6 @@
 #include "bench_support.h"
 #include "local_backend/local_store.h"
 #include "money/cash_record.h"
-#include "test_env.h"
 #include "views/daily_cash_view.h"
 
 #include <QApplication>
@@ -32,11 +31,8 @@ bool waitLoaded(DailyCashView& view)
 
 int main(int argc, char** argv)
 {
-    bench::prepareApplication();
-    QApplication app(argc, argv);
-    TestEnv env;
-
-    bench::LocalShop local(env.path());
+    bench::Application app(argc, argv);
+    bench::LocalShop local;
     if (!local.start())
         return 1;
     localbackend::LocalBackend& server = local.server();

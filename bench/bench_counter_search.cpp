@@ -418,8 +418,7 @@ void benchAgainstBackend(const QString& dir)
 int main(int argc, char** argv)
 {
     // Only the figures: the program's own debug lines would drown them.
-    bench::prepareApplication();
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     TestEnv env;
     Preferences::instance().setString("username", "bench");
     const bool onlyCache = app.arguments().contains(QStringLiteral("--cache-only"));

@@ -8,7 +8,6 @@
 #include "bench_support.h"
 #include "items/item_pages.h"
 #include "local_backend/local_store.h"
-#include "test_env.h"
 #include "views/all_items_view.h"
 
 #include <QApplication>
@@ -45,11 +44,8 @@ QString searchKey(int i)
 
 int main(int argc, char** argv)
 {
-    bench::prepareApplication();
-    QApplication app(argc, argv);
-    TestEnv env;
-
-    bench::LocalShop local(env.path());
+    bench::Application app(argc, argv);
+    bench::LocalShop local;
     if (!local.start())
         return 1;
     localbackend::LocalBackend& server = local.server();

@@ -7,7 +7,6 @@
 #include "backend/supabase_client.h"
 #include "bench_support.h"
 #include "local_backend/local_store.h"
-#include "test_env.h"
 #include "views/low_stock_list_view.h"
 
 #include <QApplication>
@@ -37,11 +36,8 @@ void printFigure(const char* what, const QList<double>& ms, double baseline)
 
 int main(int argc, char** argv)
 {
-    bench::prepareApplication();
-    QApplication app(argc, argv);
-    TestEnv env;
-
-    bench::LocalShop local(env.path());
+    bench::Application app(argc, argv);
+    bench::LocalShop local;
     if (!local.start())
         return 1;
     localbackend::LocalBackend& server = local.server();

@@ -56,23 +56,15 @@ void seedLocal()
         });
 }
 
-void seedServer(FakeSalesRecordsBackend& backend)
-{
-    bench::seedServerMemos(
-        backend, kServer, [](int i) { return i * 2 + 1; }, true);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    bench::prepareApplication();
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     TestEnv env;
     seedLocal();
-    auto backend = std::make_shared<FakeSalesRecordsBackend>();
-    backend->owner = kOwner;
-    seedServer(*backend);
+    const auto backend = bench::serverMemos(
+        kOwner, kServer, [](int i) { return i * 2 + 1; }, true);
     constexpr int kRuns = 5;
 
     QList<double> readAll;

@@ -6,7 +6,6 @@
 #include "backend/supabase_client.h"
 #include "bench_support.h"
 #include "local_backend/local_store.h"
-#include "test_env.h"
 #include "views/company_view.h"
 #include "views/other_cost_view.h"
 
@@ -30,11 +29,8 @@ using bench::timeRuns;
 
 int main(int argc, char** argv)
 {
-    bench::prepareApplication();
-    QApplication app(argc, argv);
-    TestEnv env;
-
-    bench::LocalShop local(env.path());
+    bench::Application app(argc, argv);
+    bench::LocalShop local;
     if (!local.start())
         return 1;
     localbackend::LocalBackend& server = local.server();

@@ -55,12 +55,6 @@ void seedLocal()
         });
 }
 
-void seedServer(FakeSalesRecordsBackend& backend)
-{
-    bench::seedServerMemos(
-        backend, kServer, [](int i) { return i; }, false);
-}
-
 QStringList queries(int runs, int offset)
 {
     QStringList out;
@@ -73,13 +67,11 @@ QStringList queries(int runs, int offset)
 
 int main(int argc, char** argv)
 {
-    bench::prepareApplication();
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     TestEnv env;
     seedLocal();
-    auto backend = std::make_shared<FakeSalesRecordsBackend>();
-    backend->owner = kOwner;
-    seedServer(*backend);
+    const auto backend = bench::serverMemos(
+        kOwner, kServer, [](int i) { return i; }, false);
     constexpr int kRuns = 9;
 
     // The search alone.

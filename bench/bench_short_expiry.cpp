@@ -9,7 +9,6 @@
 #include "items/short_expiry_list.h"
 #include "local_backend/local_store.h"
 #include "platform/clock.h"
-#include "test_env.h"
 #include "views/short_expiry_view.h"
 #include "views/widgets/item_card.h"
 
@@ -41,11 +40,8 @@ void printFigure(const char* what, const QList<double>& ms, const char* baseline
 
 int main(int argc, char** argv)
 {
-    bench::prepareApplication();
-    QApplication app(argc, argv);
-    TestEnv env;
-
-    bench::LocalShop local(env.path());
+    bench::Application app(argc, argv);
+    bench::LocalShop local;
     if (!local.start())
         return 1;
     localbackend::LocalBackend& server = local.server();

@@ -26,9 +26,7 @@ localbackend::LocalBackend::Options shopOptions(const QString& folder)
     return options;
 }
 
-} // namespace
-
-void prepareApplication()
+int& prepared(int& argc)
 {
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
         if (type == QtCriticalMsg || type == QtFatalMsg)
@@ -36,11 +34,18 @@ void prepareApplication()
     });
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    return argc;
 }
 
-LocalShop::LocalShop(const QString& folder)
-    : m_folder(folder)
-    , m_server(shopOptions(folder))
+} // namespace
+
+Application::Application(int& argc, char** argv)
+    : QApplication(prepared(argc), argv)
+{
+}
+
+LocalShop::LocalShop()
+    : m_server(shopOptions(m_env.path()))
 {
 }
 
@@ -63,7 +68,7 @@ bool LocalShop::start()
 
 backend::SupabaseClient& LocalShop::signIn()
 {
-    m_prefs = std::make_unique<Preferences>(m_folder + "/client-prefs.json");
+    m_prefs = std::make_unique<Preferences>(m_env.path() + "/client-prefs.json");
     m_client = std::make_unique<backend::SupabaseClient>(m_server.url(), m_server.anonKey(), m_prefs.get());
     backend::setSupabase(m_client.get());
     QCoro::waitFor(m_client->auth().signInWithPassword(m_shop.email, m_shop.password));
@@ -116,8 +121,11 @@ void seedLocalMemos(const QString& owner, int count, const std::function<QString
     tx.commit();
 }
 
-void seedServerMemos(FakeSalesRecordsBackend& backend, int count, const std::function<int(int)>& serial, bool instant)
+std::shared_ptr<FakeSalesRecordsBackend> serverMemos(const QString& owner, int count,
+                                                     const std::function<int(int)>& serial, bool instant)
 {
+    auto backend = std::make_shared<FakeSalesRecordsBackend>();
+    backend->owner = owner;
     QJsonArray headers;
     const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < count; ++i) {
@@ -125,11 +133,12 @@ void seedServerMemos(FakeSalesRecordsBackend& backend, int count, const std::fun
         const QString id = QStringLiteral("USER2-%1").arg(n, 5, 10, QLatin1Char('0'));
         const QString at = now.addSecs(-qint64(n) * 1800).toString(Qt::ISODate);
         headers.append(FakeSalesRecordsBackend::header(id, at));
-        backend.memos.insert(id, FakeSalesRecordsBackend::memo(at));
+        backend->memos.insert(id, FakeSalesRecordsBackend::memo(at));
         if (instant)
-            backend.memoDelayMs.insert(id, 0);
+            backend->memoDelayMs.insert(id, 0);
     }
-    backend.headers = headers;
+    backend->headers = headers;
+    return backend;
 }
 
 } // namespace bench

@@ -6,7 +6,9 @@
 #include "bench_figures.h"
 
 #include "local_backend/local_backend.h"
+#include "test_env.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -23,17 +25,21 @@ class SupabaseClient;
 
 namespace bench {
 
-/// Call before the QApplication: only critical and fatal messages reach stderr, and the platform is offscreen
-/// unless QT_QPA_PLATFORM says otherwise.
-void prepareApplication();
+/// The benchmark's application: only critical and fatal messages reach stderr, and the platform is offscreen unless
+/// QT_QPA_PLATFORM says otherwise.
+class Application : public QApplication
+{
+public:
+    Application(int& argc, char** argv);
+};
 
-/// The local backend in `folder` with its demo shop (cheap password hashing; reads capped at 1,000 rows, as the
-/// hosted service caps them). Seed the store between start() and signIn(); the client is the app's own from
-/// signIn() on.
+/// The local backend in a folder of its own (a TestEnv) with its demo shop (cheap password hashing; reads capped at
+/// 1,000 rows, as the hosted service caps them). Seed the store between start() and signIn(); the client is the
+/// app's own from signIn() on.
 class LocalShop
 {
 public:
-    explicit LocalShop(const QString& folder);
+    LocalShop();
     ~LocalShop();
 
     /// Starts the server and seeds the demo shop; false (with the reason printed) when it did not start.
@@ -45,7 +51,7 @@ public:
     const localbackend::DemoShop& shop() const { return m_shop; }
 
 private:
-    QString m_folder;
+    TestEnv m_env;
     localbackend::LocalBackend m_server;
     localbackend::DemoShop m_shop;
     std::unique_ptr<Preferences> m_prefs;
@@ -71,8 +77,9 @@ bool spinUntil(const std::function<bool()>& done);
 void seedLocalMemos(const QString& owner, int count, const std::function<QString(int)>& memoId,
                     const std::function<void(int, FinalMemo&)>& fill);
 
-/// `count` server-only memos: memo `i` is "USER2-<serial(i)>", made serial(i) half hours ago. With `instant`,
-/// their downloads answer at once.
-void seedServerMemos(FakeSalesRecordsBackend& backend, int count, const std::function<int(int)>& serial, bool instant);
+/// A sales records backend of `owner` with `count` server-only memos: memo `i` is "USER2-<serial(i)>", made
+/// serial(i) half hours ago. With `instant`, their downloads answer at once.
+std::shared_ptr<FakeSalesRecordsBackend> serverMemos(const QString& owner, int count,
+                                                     const std::function<int(int)>& serial, bool instant);
 
 } // namespace bench

@@ -19,6 +19,20 @@
 #include <QPushButton>
 #include <QtTest>
 
+EndToEndFixture::EndToEndFixture(bool demoPastSales, Stores stores)
+    : ClientBackendFixture(demoPastSales)
+    , m_stores(stores)
+{
+    if (m_stores == Stores::Counter)
+        closeCounterStores();
+}
+
+EndToEndFixture::~EndToEndFixture()
+{
+    if (m_stores == Stores::Counter)
+        closeCounterStores();
+}
+
 SupabaseClient* EndToEndFixture::signIn(const QString& userName)
 {
     if (!started)

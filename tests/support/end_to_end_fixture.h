@@ -15,11 +15,14 @@ class QWidget;
 class EndToEndFixture : public ClientBackendFixture
 {
 public:
+    enum class Stores { Kept, Counter };
     /// `demoPastSales`: the lived-in demo shop, with its two months of past sales (and its "Bank" method).
-    explicit EndToEndFixture(bool demoPastSales = false)
-        : ClientBackendFixture(demoPastSales)
-    {
-    }
+    /// `Stores::Counter`: the local stores the counter writes are closed as the fixture starts and ends, so that
+    /// each test opens them anew in its own folders.
+    explicit EndToEndFixture(bool demoPastSales = false, Stores stores = Stores::Kept);
+    ~EndToEndFixture();
+    EndToEndFixture(const EndToEndFixture&) = delete;
+    EndToEndFixture& operator=(const EndToEndFixture&) = delete;
 
     /// The preferences cleared (the counter's user name then set when given) and the app-wide client signed in to
     /// the demo shop; nullptr when the server did not start.
@@ -35,8 +38,12 @@ public:
 
     /// The payment-method page's amount of each method, as the page lists them.
     static QMap<QString, double> methodTotals();
+
+private:
     /// The local stores the counter writes, closed so that the next test opens them anew.
     static void closeCounterStores();
+
+    Stores m_stores;
 };
 
 namespace e2e {

@@ -36,15 +36,10 @@ class TstCheckoutEndToEnd : public QObject
 private slots:
     void init()
     {
-        EndToEndFixture::closeCounterStores();
-        m_fx = std::make_unique<EndToEndFixture>();
+        m_fx = std::make_unique<EndToEndFixture>(false, EndToEndFixture::Stores::Counter);
         QVERIFY(m_fx->signIn("owner"));
     }
-    void cleanup()
-    {
-        EndToEndFixture::closeCounterStores();
-        m_fx.reset();
-    }
+    void cleanup() { m_fx.reset(); }
 
     void sellPrintAndSave()
     {
