@@ -6,6 +6,7 @@
 #include "local_backend/local_backend.h"
 #include "message_log_capture.h"
 #include "purchases/transfer_save.h"
+#include "save_failures.h"
 #include "shop_rows.h"
 #include "task_error.h"
 
@@ -118,28 +119,14 @@ private slots:
         QCOMPARE(stock("alpha"), 10.0);
     }
 
-    void failureThenSaveAgain_data()
-    {
-        QTest::addColumn<QString>("where");
-        QTest::addColumn<bool>("stockApplied");
-        QTest::newRow("stock step") << "apply_transfer_stock" << false;
-        QTest::newRow("first booking") << "booking1" << true;
-        QTest::newRow("second booking") << "booking2" << true;
-        QTest::newRow("clearing the list") << "clear" << true;
-    }
+    void failureThenSaveAgain_data() { savefailures::addRows("apply_transfer_stock", false); }
     void failureThenSaveAgain()
     {
         QFETCH(QString, where);
         QFETCH(bool, stockApplied);
         const double cash = methodAmount("cash");
         const double bank = methodAmount("bank");
-        if (where == "apply_transfer_stock")
-            m_server->injectError(where, "stock is locked", 409);
-        else if (where == "booking1")
-            m_server->injectError("increment_client_payment_method", "method locked", 409, 1);
-        else if (where == "booking2")
-            m_server->injectError("increment_client_payment_method", "method locked", 409, 2);
-        else
+        if (!savefailures::inject(*m_server, where))
             m_failClear = true;
         QVERIFY(!save({ { "cash", 600 }, { "bank", 400 } }).isEmpty());
         QCOMPARE(stock("alpha"), stockApplied ? 6.0 : 10.0);

@@ -10,6 +10,7 @@
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
 #include "purchase_page_steps.h"
+#include "save_failures.h"
 #include "shop_rows.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -428,16 +429,7 @@ private slots:
         QCOMPARE(Preferences::instance().stringOr("purchase_current_company"), QString("Other Supplier"));
     }
 
-    void failureThenSaveAgain_data()
-    {
-        QTest::addColumn<QString>("where");
-        QTest::addColumn<bool>("stockApplied");
-        QTest::newRow("stock step") << "apply_stock_action2" << false;
-        QTest::newRow("first booking") << "booking1" << true;
-        QTest::newRow("second booking") << "booking2" << true;
-        QTest::newRow("invoice insert") << "cli_invoice" << true;
-        QTest::newRow("clearing the list") << "clear" << true;
-    }
+    void failureThenSaveAgain_data() { savefailures::addRows("apply_stock_action2", true); }
     void failureThenSaveAgain()
     {
         QFETCH(QString, where);
@@ -445,15 +437,7 @@ private slots:
         const double cash = methodAmount("cash");
         const double bank = methodAmount("bank");
         prepareReturn();
-        if (where == "apply_stock_action2")
-            m_server->injectError(where, "stock is locked", 409);
-        else if (where == "booking1")
-            m_server->injectError("increment_client_payment_method", "method locked", 409, 1);
-        else if (where == "booking2")
-            m_server->injectError("increment_client_payment_method", "method locked", 409, 2);
-        else if (where == "cli_invoice")
-            m_server->injectTableWriteError("cli_invoice", "invoice table is down", 503);
-        else
+        if (!savefailures::inject(*m_server, where))
             PurchReturnDb::database().exec("PRAGMA query_only = ON");
         pressSave("Purchase Return saved failed.: ");
         QCOMPARE(m_view->isListReadOnly(), stockApplied);
