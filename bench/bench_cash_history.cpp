@@ -3,12 +3,9 @@
 // - each of ten growths of the limit by ten (scrolled to the end), the list read again from the newest row;
 // - a change of the type filter to "Cash Out" (read again from ten rows).
 #include "backend/supabase_client.h"
-#include "bench_figures.h"
-#include "local_backend/local_backend.h"
+#include "bench_support.h"
 #include "local_backend/local_store.h"
 #include "money/cash_record.h"
-#include "platform/preferences.h"
-#include "test_env.h"
 #include "views/daily_cash_view.h"
 
 #include <QApplication>
@@ -22,14 +19,8 @@ namespace {
 
 constexpr int kRows = 10000;
 
-using bench::median;
+using bench::printFigure;
 using bench::timeRuns;
-using bench::worst;
-
-void printFigure(const char* what, const QList<double>& ms)
-{
-    std::printf("%-46s median %9.3f ms (worst %9.3f)\n", what, median(ms), worst(ms));
-}
 
 bool waitLoaded(DailyCashView& view)
 {
@@ -40,26 +31,12 @@ bool waitLoaded(DailyCashView& view)
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestEnv env;
-
-    localbackend::LocalBackend::Options options;
-    options.dataDir = env.path() + "/backend";
-    options.passwordIterations = 1000;
-    options.maxRows = 1000;
-    localbackend::LocalBackend server(options);
-    QString error;
-    if (!server.start(&error)) {
-        std::printf("local backend did not start: %s\n", qPrintable(error));
+    bench::Application app(argc, argv);
+    bench::LocalShop local;
+    if (!local.start())
         return 1;
-    }
-    const localbackend::DemoShop shop = server.seedDemo();
+    localbackend::LocalBackend& server = local.server();
+    const localbackend::DemoShop& shop = local.shop();
     {
         const QDateTime start(QDate(2026, 1, 1), QTime(9, 0));
         localbackend::LocalStore::Transaction tx(server.store());
@@ -78,10 +55,7 @@ int main(int argc, char** argv)
         }
         tx.commit();
     }
-    Preferences prefs(env.path() + "/client-prefs.json");
-    backend::SupabaseClient client(server.url(), server.anonKey(), &prefs);
-    backend::setSupabase(&client);
-    QCoro::waitFor(client.auth().signInWithPassword(shop.email, shop.password));
+    backend::SupabaseClient& client = local.signIn();
 
     printFigure("page opened to its first cards", timeRuns(10, [&] {
                     DailyCashView view;

@@ -7,7 +7,7 @@
 //   same at the 46 items of the demo shop;
 // - the resident memory with 100,000 items cached.
 #include "backend/supabase_client.h"
-#include "bench_figures.h"
+#include "bench_support.h"
 #include "counter/counter_search.h"
 #include "counter/counter_search_runner.h"
 #include "counter/supabase_counter_backend.h"
@@ -418,13 +418,7 @@ void benchAgainstBackend(const QString& dir)
 int main(int argc, char** argv)
 {
     // Only the figures: the program's own debug lines would drown them.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     TestEnv env;
     Preferences::instance().setString("username", "bench");
     const bool onlyCache = app.arguments().contains(QStringLiteral("--cache-only"));

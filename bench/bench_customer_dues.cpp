@@ -3,11 +3,8 @@
 // - from creating CustomersDueView to its first cards shown (every customer read, ten cards built);
 // - one keystroke in the search field to the filtered cards shown.
 #include "backend/supabase_client.h"
-#include "bench_figures.h"
-#include "local_backend/local_backend.h"
+#include "bench_support.h"
 #include "local_backend/local_store.h"
-#include "platform/preferences.h"
-#include "test_env.h"
 #include "views/customers_due_view.h"
 
 #include <QApplication>
@@ -23,39 +20,19 @@ namespace {
 
 constexpr int kCustomers = 5000;
 
-using bench::median;
+using bench::printFigure;
 using bench::timeRuns;
-using bench::worst;
-
-void printFigure(const char* what, const QList<double>& ms)
-{
-    std::printf("%-46s median %9.3f ms (worst %9.3f)\n", what, median(ms), worst(ms));
-}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestEnv env;
-
-    localbackend::LocalBackend::Options options;
-    options.dataDir = env.path() + "/backend";
-    options.passwordIterations = 1000;
-    options.maxRows = 1000;
-    localbackend::LocalBackend server(options);
-    QString error;
-    if (!server.start(&error)) {
-        std::printf("local backend did not start: %s\n", qPrintable(error));
+    bench::Application app(argc, argv);
+    bench::LocalShop local;
+    if (!local.start())
         return 1;
-    }
-    const localbackend::DemoShop shop = server.seedDemo();
+    localbackend::LocalBackend& server = local.server();
+    const localbackend::DemoShop& shop = local.shop();
     {
         localbackend::LocalStore::Transaction tx(server.store());
         for (int i = 0; i < kCustomers; ++i)
@@ -68,10 +45,7 @@ int main(int argc, char** argv)
                   { "amount", 100 + (i % 900) + (i % 4) * 0.25 } });
         tx.commit();
     }
-    Preferences prefs(env.path() + "/client-prefs.json");
-    backend::SupabaseClient client(server.url(), server.anonKey(), &prefs);
-    backend::setSupabase(&client);
-    QCoro::waitFor(client.auth().signInWithPassword(shop.email, shop.password));
+    backend::SupabaseClient& client = local.signIn();
 
     qsizetype listed = 0;
     printFigure("page opened to its first cards", timeRuns(10, [&] {

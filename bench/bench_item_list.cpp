@@ -5,12 +5,9 @@
 // - the page itself: from creating AllItemsView to its first page shown.
 #include "backend/paged_read.h"
 #include "backend/supabase_client.h"
-#include "bench_figures.h"
+#include "bench_support.h"
 #include "items/item_pages.h"
-#include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
-#include "platform/preferences.h"
-#include "test_env.h"
 #include "views/all_items_view.h"
 
 #include <QApplication>
@@ -29,13 +26,10 @@ constexpr int kItems = 20000;
 
 using bench::median;
 using bench::timeRuns;
-using bench::worst;
 
 void printFigure(const char* what, const QList<double>& ms, const char* baselineName, double baseline)
 {
-    const double m = median(ms);
-    std::printf("%-44s median %9.3f ms (worst %9.3f) | %-22s %8.3f ms | ratio %6.1fx\n", what, m, worst(ms),
-                baselineName, baseline, baseline > 0 ? m / baseline : 0.0);
+    bench::printAgainst(what, ms, baselineName, baseline, 44, 22);
 }
 
 // Search keys spread over three-letter starts: "abc" selects one item in 26 * 26 * 26 / kItems.
@@ -50,25 +44,12 @@ QString searchKey(int i)
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestEnv env;
-
-    localbackend::LocalBackend::Options options;
-    options.dataDir = env.path() + "/backend";
-    options.passwordIterations = 1000;
-    localbackend::LocalBackend server(options);
-    QString error;
-    if (!server.start(&error)) {
-        std::printf("local backend did not start: %s\n", qPrintable(error));
+    bench::Application app(argc, argv);
+    bench::LocalShop local;
+    if (!local.start())
         return 1;
-    }
-    const localbackend::DemoShop shop = server.seedDemo();
+    localbackend::LocalBackend& server = local.server();
+    const localbackend::DemoShop& shop = local.shop();
     {
         QElapsedTimer t;
         t.start();
@@ -86,10 +67,7 @@ int main(int argc, char** argv)
         tx.commit();
         std::printf("seeded %d items in %.0f ms\n", kItems, t.nsecsElapsed() / 1e6);
     }
-    Preferences prefs(env.path() + "/client-prefs.json");
-    backend::SupabaseClient client(server.url(), server.anonKey(), &prefs);
-    backend::setSupabase(&client);
-    QCoro::waitFor(client.auth().signInWithPassword(shop.email, shop.password));
+    backend::SupabaseClient& client = local.signIn();
 
     const int runs = 30;
     const auto bare = timeRuns(runs, [&] {

@@ -5,11 +5,8 @@
 // - against a bare ten-row read of the same table without any filter or order, as the floor of one request;
 // - the page itself: from creating LowStockListView to its first page shown.
 #include "backend/supabase_client.h"
-#include "bench_figures.h"
-#include "local_backend/local_backend.h"
+#include "bench_support.h"
 #include "local_backend/local_store.h"
-#include "platform/preferences.h"
-#include "test_env.h"
 #include "views/low_stock_list_view.h"
 
 #include <QApplication>
@@ -28,38 +25,23 @@ constexpr int kSuppliers = 40;
 
 using bench::median;
 using bench::timeRuns;
-using bench::worst;
 
+// Every figure beside the bare ten-row read.
 void printFigure(const char* what, const QList<double>& ms, double baseline)
 {
-    const double m = median(ms);
-    std::printf("%-46s median %9.3f ms (worst %9.3f) | bare 10-row read %8.3f ms | ratio %6.1fx\n", what, m, worst(ms),
-                baseline, baseline > 0 ? m / baseline : 0.0);
+    bench::printAgainst(what, ms, "bare 10-row read", baseline, 46, 0);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestEnv env;
-
-    localbackend::LocalBackend::Options options;
-    options.dataDir = env.path() + "/backend";
-    options.passwordIterations = 1000;
-    localbackend::LocalBackend server(options);
-    QString error;
-    if (!server.start(&error)) {
-        std::printf("local backend did not start: %s\n", qPrintable(error));
+    bench::Application app(argc, argv);
+    bench::LocalShop local;
+    if (!local.start())
         return 1;
-    }
-    const localbackend::DemoShop shop = server.seedDemo();
+    localbackend::LocalBackend& server = local.server();
+    const localbackend::DemoShop& shop = local.shop();
     {
         QElapsedTimer t;
         t.start();
@@ -87,10 +69,7 @@ int main(int argc, char** argv)
         std::printf("seeded %d items (%d low, %d suppliers) in %.0f ms\n", kItems, kLow, kSuppliers,
                     t.nsecsElapsed() / 1e6);
     }
-    Preferences prefs(env.path() + "/client-prefs.json");
-    backend::SupabaseClient client(server.url(), server.anonKey(), &prefs);
-    backend::setSupabase(&client);
-    QCoro::waitFor(client.auth().signInWithPassword(shop.email, shop.password));
+    backend::SupabaseClient& client = local.signIn();
 
     const int runs = 30;
     const double baseline = median(timeRuns(runs, [&] {

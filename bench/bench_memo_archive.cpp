@@ -4,12 +4,12 @@
 //   its downloads), against reading the 5,000 local records alone;
 // - a two-character search over 1,000 loaded memos: the archive's filter alone, and typed into the page until
 //   its list shows the matches.
+#include "bench_support.h"
 #include "fake_sales_records_backend.h"
 #include "memo_list_rows.h"
 #include "test_env.h"
 
 #include "db/final_memo_db.h"
-#include "platform/preferences.h"
 #include "platform/sqlite_db.h"
 #include "sales_records/memo_archive.h"
 #include "sales_records/memo_archive_rules.h"
@@ -20,9 +20,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
@@ -30,95 +28,43 @@ constexpr int kLocal = 5000;
 constexpr int kServer = 5000;
 const QString kOwner = QStringLiteral("bench-owner");
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
-
-double msSince(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-/// Runs the event loop until `done` holds; false after 60 s.
-bool spinUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using bench::median;
+using bench::msSince;
+using bench::spinUntil;
 
 void seedLocal()
 {
-    SqliteDb& db = FinalMemoDB::database();
-    SqliteTransaction tx(db);
-    for (int i = 0; i < kLocal; ++i) {
-        FinalMemo m;
-        m.uid = kOwner;
-        m.memoId = QStringLiteral("OWNER-%1").arg(i * 2, 5, 10, QLatin1Char('0'));
-        m.displayMemoId = m.memoId;
-        m.customerName = QStringLiteral("Customer %1").arg(i % 97);
-        m.customerMobile = QStringLiteral("0171%1").arg(i % 1000, 7, 10, QLatin1Char('0'));
-        m.totalPrice = 100 + i % 50;
-        m.payable = m.totalPrice;
-        m.paid = m.totalPrice;
-        m.items = { QVariantMap { { "name", "Napa" },
-                                  { "qty", 2 },
-                                  { "up", 1.2 },
-                                  { "tp", 2.4 },
-                                  { "bby", 1.9 },
-                                  { "bmp", 2.4 },
-                                  { "csp", 2.4 } },
-                    QVariantMap { { "name", "Seclo" },
-                                  { "qty", 1 },
-                                  { "up", 6.0 },
-                                  { "tp", 6.0 },
-                                  { "bby", 5.1 },
-                                  { "bmp", 6.0 },
-                                  { "csp", 6.0 } } };
-        // Two memos an hour, going back from now; the server's memos fall between them.
-        m.memoDate = QDate::currentDate().addDays(-(i * 2) / 48).toString(QStringLiteral("yyyy-MM-dd"));
-        FinalMemoDB::saveFinalMemo(m);
-    }
-    tx.commit();
-}
-
-void seedServer(FakeSalesRecordsBackend& backend)
-{
-    QJsonArray headers;
-    const QDateTime now = QDateTime::currentDateTime();
-    for (int i = 0; i < kServer; ++i) {
-        const QString id = QStringLiteral("USER2-%1").arg(i * 2 + 1, 5, 10, QLatin1Char('0'));
-        const QString at = now.addSecs(-qint64(i * 2 + 1) * 1800).toString(Qt::ISODate);
-        headers.append(FakeSalesRecordsBackend::header(id, at));
-        backend.memos.insert(id, FakeSalesRecordsBackend::memo(at));
-        backend.memoDelayMs.insert(id, 0);
-    }
-    backend.headers = headers;
+    // Two memos an hour, going back from now; the server's memos fall between them.
+    bench::seedLocalMemos(
+        kOwner, kLocal, [](int i) { return QStringLiteral("OWNER-%1").arg(i * 2, 5, 10, QLatin1Char('0')); },
+        [](int i, FinalMemo& m) {
+            m.items = { QVariantMap { { "name", "Napa" },
+                                      { "qty", 2 },
+                                      { "up", 1.2 },
+                                      { "tp", 2.4 },
+                                      { "bby", 1.9 },
+                                      { "bmp", 2.4 },
+                                      { "csp", 2.4 } },
+                        QVariantMap { { "name", "Seclo" },
+                                      { "qty", 1 },
+                                      { "up", 6.0 },
+                                      { "tp", 6.0 },
+                                      { "bby", 5.1 },
+                                      { "bmp", 6.0 },
+                                      { "csp", 6.0 } } };
+            m.memoDate = QDate::currentDate().addDays(-(i * 2) / 48).toString(QStringLiteral("yyyy-MM-dd"));
+        });
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     TestEnv env;
     seedLocal();
-    auto backend = std::make_shared<FakeSalesRecordsBackend>();
-    backend->owner = kOwner;
-    seedServer(*backend);
+    const auto backend = bench::serverMemos(
+        kOwner, kServer, [](int i) { return i * 2 + 1; }, true);
     constexpr int kRuns = 5;
 
     QList<double> readAll;

@@ -4,11 +4,8 @@
 // - one change of the amount filter, and one keystroke in the search field, to the cards shown;
 // - from creating CompanyView over 500 suppliers to its cards shown.
 #include "backend/supabase_client.h"
-#include "bench_figures.h"
-#include "local_backend/local_backend.h"
+#include "bench_support.h"
 #include "local_backend/local_store.h"
-#include "platform/preferences.h"
-#include "test_env.h"
 #include "views/company_view.h"
 #include "views/other_cost_view.h"
 
@@ -25,39 +22,19 @@ namespace {
 constexpr int kCosts = 5000;
 constexpr int kSuppliers = 500;
 
-using bench::median;
+using bench::printFigure;
 using bench::timeRuns;
-using bench::worst;
-
-void printFigure(const char* what, const QList<double>& ms)
-{
-    std::printf("%-46s median %9.3f ms (worst %9.3f)\n", what, median(ms), worst(ms));
-}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestEnv env;
-
-    localbackend::LocalBackend::Options options;
-    options.dataDir = env.path() + "/backend";
-    options.passwordIterations = 1000;
-    options.maxRows = 1000;
-    localbackend::LocalBackend server(options);
-    QString error;
-    if (!server.start(&error)) {
-        std::printf("local backend did not start: %s\n", qPrintable(error));
+    bench::Application app(argc, argv);
+    bench::LocalShop local;
+    if (!local.start())
         return 1;
-    }
-    const localbackend::DemoShop shop = server.seedDemo();
+    localbackend::LocalBackend& server = local.server();
+    const localbackend::DemoShop& shop = local.shop();
     {
         localbackend::LocalStore::Transaction tx(server.store());
         const QDate today = QDate::currentDate();
@@ -82,10 +59,7 @@ int main(int argc, char** argv)
                                        { "due", i % 3 == 0 ? 0 : 250 + i } });
         tx.commit();
     }
-    Preferences prefs(env.path() + "/client-prefs.json");
-    backend::SupabaseClient client(server.url(), server.anonKey(), &prefs);
-    backend::setSupabase(&client);
-    QCoro::waitFor(client.auth().signInWithPassword(shop.email, shop.password));
+    backend::SupabaseClient& client = local.signIn();
 
     qsizetype listed = 0;
     printFigure("costs page opened to its first cards", timeRuns(10, [&] {

@@ -4,12 +4,11 @@
 // - typed into the page: from the keystroke to the matching rows drawn in its list.
 // The background download of the server-only matches goes on after the local matches are listed; it is not in
 // these figures.
-#include "bench_figures.h"
+#include "bench_support.h"
 #include "fake_sales_records_backend.h"
 #include "test_env.h"
 
 #include "db/final_memo_db.h"
-#include "platform/sqlite_db.h"
 #include "sales_records/sales_return_search.h"
 #include "views/sell_return_view.h"
 
@@ -25,69 +24,35 @@ constexpr int kLocal = 5000;
 constexpr int kServer = 5000;
 const QString kOwner = QStringLiteral("bench-owner");
 
-bool spinUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using bench::spinUntil;
 
 void seedLocal()
 {
-    SqliteDb& db = FinalMemoDB::database();
-    SqliteTransaction tx(db);
-    for (int i = 0; i < kLocal; ++i) {
-        FinalMemo m;
-        m.uid = kOwner;
-        m.memoId = QStringLiteral("OWNER-%1").arg(i, 5, 10, QLatin1Char('0'));
-        m.displayMemoId = m.memoId;
-        m.customerName = QStringLiteral("Customer %1").arg(i % 97);
-        m.customerMobile = QStringLiteral("0171%1").arg(i % 1000, 7, 10, QLatin1Char('0'));
-        m.totalPrice = 100 + i % 50;
-        m.payable = m.totalPrice;
-        m.paid = m.totalPrice;
-        m.items = { QVariantMap { { "history_id", m.memoId + "-1" },
-                                  { "item_id", "napa" },
-                                  { "name", "Napa" },
-                                  { "qty", 2 },
-                                  { "up", 1.2 },
-                                  { "tp", 2.4 },
-                                  { "bby", 1.9 },
-                                  { "bmp", 2.4 },
-                                  { "csp", 2.4 },
-                                  { "sell_date", "2026-03-05" } },
-                    QVariantMap { { "history_id", m.memoId + "-2" },
-                                  { "item_id", "seclo" },
-                                  { "name", "Seclo" },
-                                  { "qty", 1 },
-                                  { "up", 6.0 },
-                                  { "tp", 6.0 },
-                                  { "bby", 5.1 },
-                                  { "bmp", 6.0 },
-                                  { "csp", 6.0 },
-                                  { "sell_date", "2026-03-05" } } };
-        m.memoDate = QDate::currentDate().addDays(-i / 48).toString(QStringLiteral("yyyy-MM-dd"));
-        FinalMemoDB::saveFinalMemo(m);
-    }
-    tx.commit();
-}
-
-void seedServer(FakeSalesRecordsBackend& backend)
-{
-    QJsonArray headers;
-    const QDateTime now = QDateTime::currentDateTime();
-    for (int i = 0; i < kServer; ++i) {
-        const QString id = QStringLiteral("USER2-%1").arg(i, 5, 10, QLatin1Char('0'));
-        const QString at = now.addSecs(-qint64(i) * 1800).toString(Qt::ISODate);
-        headers.append(FakeSalesRecordsBackend::header(id, at));
-        backend.memos.insert(id, FakeSalesRecordsBackend::memo(at));
-    }
-    backend.headers = headers;
+    bench::seedLocalMemos(
+        kOwner, kLocal, [](int i) { return QStringLiteral("OWNER-%1").arg(i, 5, 10, QLatin1Char('0')); },
+        [](int i, FinalMemo& m) {
+            m.items = { QVariantMap { { "history_id", m.memoId + "-1" },
+                                      { "item_id", "napa" },
+                                      { "name", "Napa" },
+                                      { "qty", 2 },
+                                      { "up", 1.2 },
+                                      { "tp", 2.4 },
+                                      { "bby", 1.9 },
+                                      { "bmp", 2.4 },
+                                      { "csp", 2.4 },
+                                      { "sell_date", "2026-03-05" } },
+                        QVariantMap { { "history_id", m.memoId + "-2" },
+                                      { "item_id", "seclo" },
+                                      { "name", "Seclo" },
+                                      { "qty", 1 },
+                                      { "up", 6.0 },
+                                      { "tp", 6.0 },
+                                      { "bby", 5.1 },
+                                      { "bmp", 6.0 },
+                                      { "csp", 6.0 },
+                                      { "sell_date", "2026-03-05" } } };
+            m.memoDate = QDate::currentDate().addDays(-i / 48).toString(QStringLiteral("yyyy-MM-dd"));
+        });
 }
 
 QStringList queries(int runs, int offset)
@@ -102,18 +67,11 @@ QStringList queries(int runs, int offset)
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     TestEnv env;
     seedLocal();
-    auto backend = std::make_shared<FakeSalesRecordsBackend>();
-    backend->owner = kOwner;
-    seedServer(*backend);
+    const auto backend = bench::serverMemos(
+        kOwner, kServer, [](int i) { return i; }, false);
     constexpr int kRuns = 9;
 
     // The search alone.

@@ -5,13 +5,10 @@
 //   window to its cards.
 #include "backend/paged_read.h"
 #include "backend/supabase_client.h"
-#include "bench_figures.h"
+#include "bench_support.h"
 #include "items/short_expiry_list.h"
-#include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 #include "platform/clock.h"
-#include "platform/preferences.h"
-#include "test_env.h"
 #include "views/short_expiry_view.h"
 #include "views/widgets/item_card.h"
 
@@ -33,38 +30,22 @@ constexpr int kItems = 20000;
 
 using bench::median;
 using bench::timeRuns;
-using bench::worst;
 
 void printFigure(const char* what, const QList<double>& ms, const char* baselineName, double baseline)
 {
-    const double m = median(ms);
-    std::printf("%-44s median %9.3f ms (worst %9.3f) | %-22s %8.3f ms | ratio %6.1fx\n", what, m, worst(ms),
-                baselineName, baseline, baseline > 0 ? m / baseline : 0.0);
+    bench::printAgainst(what, ms, baselineName, baseline, 44, 22);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestEnv env;
-
-    localbackend::LocalBackend::Options options;
-    options.dataDir = env.path() + "/backend";
-    options.passwordIterations = 1000;
-    localbackend::LocalBackend server(options);
-    QString error;
-    if (!server.start(&error)) {
-        std::printf("local backend did not start: %s\n", qPrintable(error));
+    bench::Application app(argc, argv);
+    bench::LocalShop local;
+    if (!local.start())
         return 1;
-    }
-    const localbackend::DemoShop shop = server.seedDemo();
+    localbackend::LocalBackend& server = local.server();
+    const localbackend::DemoShop& shop = local.shop();
     const QDate today = Clock::currentDateTime().date();
     {
         QElapsedTimer t;
@@ -91,10 +72,7 @@ int main(int argc, char** argv)
         tx.commit();
         std::printf("seeded %d items in %.0f ms\n", kItems, t.nsecsElapsed() / 1e6);
     }
-    Preferences prefs(env.path() + "/client-prefs.json");
-    backend::SupabaseClient client(server.url(), server.anonKey(), &prefs);
-    backend::setSupabase(&client);
-    QCoro::waitFor(client.auth().signInWithPassword(shop.email, shop.password));
+    backend::SupabaseClient& client = local.signIn();
 
     const auto capped = timeRuns(10, [&] {
         QCoro::waitFor(

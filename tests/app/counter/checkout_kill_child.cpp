@@ -5,18 +5,15 @@
 #include "backend/supabase_client.h"
 #include "counter/checkout_pipeline.h"
 #include "db/memo_db.h"
-#include "platform/preferences.h"
+#include "kill_child_harness.h"
 #include "platform/sqlite_db.h"
-#include "task_error.h"
 #include "views/widgets/memo_blank_panel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <cstdio>
@@ -24,26 +21,12 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 6) {
-        std::fputs("usage: checkout_kill_child URL ANON_KEY EMAIL PASSWORD APP_NAME\n", stderr);
-        return 2;
-    }
-    // The same folders as the test that started it.
-    QCoreApplication::setApplicationName(args[5]);
-    QStandardPaths::setTestModeEnabled(true);
-
-    Preferences sessionPrefs(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/child-session.json");
-    backend::SupabaseClient client(args[1], args[2], &sessionPrefs);
-    backend::setSupabase(&client);
-    const QString signInError = taskError(client.auth().signInWithPassword(args[3], args[4]));
-    if (!signInError.isEmpty()) {
-        std::fprintf(stderr, "sign-in failed: %s\n", qPrintable(signInError));
-        return 3;
-    }
+    KillChildSession session(app, "checkout_kill_child");
+    if (session.failure() != 0)
+        return session.failure();
 
     CheckoutPipeline::finishInterrupted();
-    MemoBlankPanel panel(&client);
+    MemoBlankPanel panel(&session.client());
     panel.show();
     // The panel's start-up loads: the number, the kept fields and the customer's due.
     QElapsedTimer waited;
@@ -55,8 +38,7 @@ int main(int argc, char* argv[])
     const QJsonObject shown { { "lines", panel.memoLines().size() }, { "mobile", panel.customerMobile() },
                               { "name", panel.customerName() },      { "paid", panel.paidText() },
                               { "number", panel.memoNumberText() },  { "reserved", panel.isReserved() } };
-    std::printf("%s\n", QJsonDocument(shown).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
+    KillChildSession::printShown(shown);
     if (panel.memoLines().isEmpty())
         return 0;
 

@@ -1,6 +1,7 @@
 #include "counter/memo_number.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
+#include "kill_child_harness.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
@@ -49,33 +50,21 @@ private slots:
     {
         QFETCH(QString, step);
         QFETCH(bool, applied);
-        LocalBackend::Options options { m_env->path() + "/backend-" + QString::number(++m_run) };
-        options.demoPastSales = false;
-        LocalBackend backend(options);
+        KillTestShop run(m_env->path() + "/backend-" + QString::number(++m_run), QStringLiteral(CHECKOUT_KILL_CHILD));
         QString error;
-        QVERIFY2(backend.start(&error), qPrintable(error));
-        const DemoShop shop = backend.seedDemo();
+        QVERIFY2(run.start(&error), qPrintable(error));
+        LocalBackend& backend = run.backend();
+        const DemoShop& shop = run.shop();
         openMemo(shop.uid);
 
-        if (applied)
-            backend.injectAnswerHold(step, 60000);
-        else
-            backend.injectDelay(step, 60000);
-        QProcess child;
-        startChild(child, backend, shop);
-        QTRY_VERIFY_WITH_TIMEOUT(calls(backend, step) == 1, 20000);
-        child.kill();
-        QVERIFY(child.waitForFinished(5000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        run.killDuring(step, applied);
+        if (QTest::currentTestFailed())
+            return;
 
-        backend.clearInjections();
-        QProcess restarted;
-        startChild(restarted, backend, shop);
-        QTRY_VERIFY_WITH_TIMEOUT(restarted.state() == QProcess::NotRunning, 30000);
-        QVERIFY2(restarted.exitCode() == 0, restarted.readAllStandardError().constData());
         // After the restart the panel showed the memo whole, under the number it had reserved.
-        const QJsonObject shown
-            = QJsonDocument::fromJson(restarted.readAllStandardOutput().split('\n').first()).object();
+        const QJsonObject shown = run.restart();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(shown.value("lines").toInt(), 2);
         QCOMPARE(shown.value("mobile").toString(), QString("01711"));
         QCOMPARE(shown.value("name").toString(), QString("Rahim"));
@@ -129,27 +118,10 @@ private:
         prefs.setString("memo_draft_customer_name", "Rahim");
     }
 
-    void startChild(QProcess& child, LocalBackend& backend, const DemoShop& shop)
-    {
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(
-            QStringLiteral(CHECKOUT_KILL_CHILD),
-            { backend.url(), backend.anonKey(), shop.email, shop.password, QCoreApplication::applicationName() });
-        QVERIFY(child.waitForStarted(5000));
-    }
-
     static double total(LocalBackend& backend, const char* chart, const char* column)
     {
         const QJsonArray rows = backend.rows("total_other_record", { { "chart", chart }, { "record_date", "total" } });
         return rows.isEmpty() ? 0.0 : rows.first().toObject().value(column).toDouble();
-    }
-
-    static int calls(LocalBackend& backend, const QString& name)
-    {
-        int n = 0;
-        for (const CallRecord& c : backend.callLog())
-            n += c.kind == "rpc" && c.name == name ? 1 : 0;
-        return n;
     }
 
     std::unique_ptr<TestEnv> m_env;

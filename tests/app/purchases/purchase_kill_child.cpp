@@ -3,18 +3,15 @@
 // saves it. The kill test stops it with SIGKILL in the middle of the save and starts it again.
 #include "backend/supabase_client.h"
 #include "db/line_list_store.h"
-#include "platform/preferences.h"
-#include "task_error.h"
+#include "kill_child_harness.h"
 #include "ui/common/message_dialog.h"
 #include "views/stock_update_view.h"
 #include "views/widgets/payment_method_dialog.h"
 
 #include <QApplication>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -23,30 +20,15 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 6) {
-        std::fputs("usage: purchase_kill_child URL ANON_KEY EMAIL PASSWORD APP_NAME\n", stderr);
-        return 2;
-    }
-    // The same folders as the test that started it.
-    QCoreApplication::setApplicationName(args[5]);
-    QStandardPaths::setTestModeEnabled(true);
-
-    Preferences sessionPrefs(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/child-session.json");
-    backend::SupabaseClient client(args[1], args[2], &sessionPrefs);
-    backend::setSupabase(&client);
-    const QString signInError = taskError(client.auth().signInWithPassword(args[3], args[4]));
-    if (!signInError.isEmpty()) {
-        std::fprintf(stderr, "sign-in failed: %s\n", qPrintable(signInError));
-        return 3;
-    }
+    KillChildSession session(app, "purchase_kill_child");
+    if (session.failure() != 0)
+        return session.failure();
 
     StockUpdateView view;
     view.show();
     QTest::qWait(100);
     const QJsonObject shown { { "lines", int(view.lineRows().size()) }, { "readOnly", view.isListReadOnly() } };
-    std::printf("%s\n", QJsonDocument(shown).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
+    KillChildSession::printShown(shown);
     if (view.lineRows().isEmpty())
         return 0;
 

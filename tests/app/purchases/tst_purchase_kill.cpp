@@ -1,5 +1,6 @@
 #include "db/line_list_store.h"
 #include "db/operation_step_log.h"
+#include "kill_child_harness.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
 #include "test_env.h"
@@ -37,12 +38,11 @@ private slots:
     void killedDuringTheFirstBooking()
     {
         QFETCH(bool, applied);
-        LocalBackend::Options options { m_env->path() + "/backend-" + QString::number(++m_run) };
-        options.demoPastSales = false;
-        LocalBackend backend(options);
+        KillTestShop run(m_env->path() + "/backend-" + QString::number(++m_run), QStringLiteral(PURCHASE_KILL_CHILD));
         QString error;
-        QVERIFY2(backend.start(&error), qPrintable(error));
-        const DemoShop shop = backend.seedDemo();
+        QVERIFY2(run.start(&error), qPrintable(error));
+        LocalBackend& backend = run.backend();
+        const DemoShop& shop = run.shop();
         // The demo shop comes with invoices of its own; this purchase adds one.
         const qsizetype invoicesBefore = backend.rows("cli_invoice", { { "won_uid", shop.uid } }).size();
         backend.insertRow("all_client_data",
@@ -54,25 +54,14 @@ private slots:
         openList();
 
         const QString step = "increment_client_payment_method";
-        if (applied)
-            backend.injectAnswerHold(step, 60000);
-        else
-            backend.injectDelay(step, 60000);
-        QProcess child;
-        startChild(child, backend, shop);
-        QTRY_VERIFY_WITH_TIMEOUT(calls(backend, step) == 1, 20000);
-        child.kill();
-        QVERIFY(child.waitForFinished(5000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        run.killDuring(step, applied);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(stock(backend, shop), 14.0); // the stock step was done before the booking
 
-        backend.clearInjections();
-        QProcess restarted;
-        startChild(restarted, backend, shop);
-        QTRY_VERIFY_WITH_TIMEOUT(restarted.state() == QProcess::NotRunning, 30000);
-        QVERIFY2(restarted.exitCode() == 0, restarted.readAllStandardError().constData());
-        const QJsonObject shown
-            = QJsonDocument::fromJson(restarted.readAllStandardOutput().split('\n').first()).object();
+        const QJsonObject shown = run.restart();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(shown.value("lines").toInt(), 1);
         QVERIFY(shown.value("readOnly").toBool());
 
@@ -113,15 +102,6 @@ private:
         OperationStepLog::close();
     }
 
-    void startChild(QProcess& child, LocalBackend& backend, const DemoShop& shop)
-    {
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(
-            QStringLiteral(PURCHASE_KILL_CHILD),
-            { backend.url(), backend.anonKey(), shop.email, shop.password, QCoreApplication::applicationName() });
-        QVERIFY(child.waitForStarted(5000));
-    }
-
     static double stock(LocalBackend& backend, const DemoShop& shop)
     {
         return backend.rows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", "alpha" } })
@@ -129,14 +109,6 @@ private:
             .toObject()
             .value("htl")
             .toDouble();
-    }
-
-    static int calls(LocalBackend& backend, const QString& name)
-    {
-        int n = 0;
-        for (const CallRecord& c : backend.callLog())
-            n += c.kind == "rpc" && c.name == name ? 1 : 0;
-        return n;
     }
 
     std::unique_ptr<TestEnv> m_env;

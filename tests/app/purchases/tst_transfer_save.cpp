@@ -6,6 +6,8 @@
 #include "local_backend/local_backend.h"
 #include "message_log_capture.h"
 #include "purchases/transfer_save.h"
+#include "save_failures.h"
+#include "shop_rows.h"
 #include "task_error.h"
 
 #include <QtTest>
@@ -27,22 +29,8 @@ class TstTransferSave : public QObject
 {
     Q_OBJECT
 
-    double methodAmount(const QString& key)
-    {
-        return m_server->rows("client_payment_method", { { "uid", m_shop.uid }, { "method_key", key } })
-            .first()
-            .toObject()
-            .value("amount")
-            .toDouble();
-    }
-    double stock(const QString& id)
-    {
-        return m_server->rows("all_client_data", { { "owner_uid", m_shop.uid }, { "item_id", id } })
-            .first()
-            .toObject()
-            .value("htl")
-            .toDouble();
-    }
+    double methodAmount(const QString& key) { return shoprows::methodAmount(*m_server, m_shop.uid, key); }
+    double stock(const QString& id) { return shoprows::stockOf(*m_server, m_shop.uid, id); }
     double transferCount()
     {
         const QJsonArray rows = m_server->rows(
@@ -74,20 +62,8 @@ private slots:
     void init()
     {
         QVERIFY(ClientBackendFixture::startDemoShop(m_fx, m_server, m_client, m_shop));
-        m_server->insertRow("client_payment_method",
-                            { { "uid", m_shop.uid },
-                              { "method_key", "bank" },
-                              { "method_name", "Bank" },
-                              { "amount", 0 },
-                              { "count", 0 } });
-        for (const auto& [id, htl] : { QPair<QString, double> { "alpha", 10 }, { "beta", 2 } })
-            m_server->insertRow(
-                "all_client_data",
-                { { "owner_uid", m_shop.uid },
-                  { "item_id", id },
-                  { "htl", htl },
-                  { "jfx", "" },
-                  { "data", QJsonObject { { "isr", id }, { "ans", id }, { "dpr", 30 }, { "sfx", 20 } } } });
+        shoprows::ensureBankMethod(*m_server, m_shop.uid);
+        shoprows::addStockedItems(*m_server, m_shop.uid, { { "alpha", 10 }, { "beta", 2 } });
         m_cleared = 0;
         m_failClear = false;
     }
@@ -143,28 +119,14 @@ private slots:
         QCOMPARE(stock("alpha"), 10.0);
     }
 
-    void failureThenSaveAgain_data()
-    {
-        QTest::addColumn<QString>("where");
-        QTest::addColumn<bool>("stockApplied");
-        QTest::newRow("stock step") << "apply_transfer_stock" << false;
-        QTest::newRow("first booking") << "booking1" << true;
-        QTest::newRow("second booking") << "booking2" << true;
-        QTest::newRow("clearing the list") << "clear" << true;
-    }
+    void failureThenSaveAgain_data() { savefailures::addRows("apply_transfer_stock", false); }
     void failureThenSaveAgain()
     {
         QFETCH(QString, where);
         QFETCH(bool, stockApplied);
         const double cash = methodAmount("cash");
         const double bank = methodAmount("bank");
-        if (where == "apply_transfer_stock")
-            m_server->injectError(where, "stock is locked", 409);
-        else if (where == "booking1")
-            m_server->injectError("increment_client_payment_method", "method locked", 409, 1);
-        else if (where == "booking2")
-            m_server->injectError("increment_client_payment_method", "method locked", 409, 2);
-        else
+        if (!savefailures::inject(*m_server, where))
             m_failClear = true;
         QVERIFY(!save({ { "cash", 600 }, { "bank", 400 } }).isEmpty());
         QCOMPARE(stock("alpha"), stockApplied ? 6.0 : 10.0);

@@ -2,13 +2,10 @@
 // cash and bank, a cash out of 300 in cash; the card shows 700.00 and the history both records; the cash history
 // browser lists them by type and amount; the payment-method totals and today's counter row follow. CTest runs it
 // offscreen; scripts/e2e-cash.sh runs it on a real X display and keeps screenshots.
-#include "client_backend_fixture.h"
+#include "end_to_end_fixture.h"
 #include "local_backend/local_store.h"
-#include "platform/preferences.h"
-#include "utils/local_session.h"
 #include "views/cash_out_view.h"
 #include "views/daily_cash_view.h"
-#include "views/payment_method_view.h"
 #include "views/widgets/method_amount_fields.h"
 
 #include <QDialog>
@@ -20,29 +17,16 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace {
+
+const e2e::Screenshots kShots("CORVANTA_CASH_SCREENSHOTS", "cash-");
+
+} // namespace
+
 class TstCashEndToEnd : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<ClientBackendFixture> m_fx;
-
-    static void saveScreenshot(QWidget& view, const QString& name)
-    {
-        const QString folder = qEnvironmentVariable("CORVANTA_CASH_SCREENSHOTS");
-        if (folder.isEmpty())
-            return;
-        QVERIFY(view.grab().save(folder + "/cash-" + name + ".png"));
-    }
-
-    QMap<QString, double> methodTotals()
-    {
-        PaymentMethodView page;
-        page.show();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 10000); }();
-        QMap<QString, double> out;
-        for (const QJsonObject& m : page.methods())
-            out.insert(m.value("method_key").toString(), m.value("amount").toDouble());
-        return out;
-    }
+    std::unique_ptr<EndToEndFixture> m_fx;
 
     double todays(const QString& chart, const QString& column)
     {
@@ -78,31 +62,22 @@ class TstCashEndToEnd : public QObject
 private slots:
     void init()
     {
-        m_fx = std::make_unique<ClientBackendFixture>();
-        QVERIFY(m_fx->started);
-        Preferences::instance().clear();
-        m_fx->signInDemoShop();
-        QVERIFY(LocalSession::saveNow(m_fx->demoShop.uid, "key", "OWNER", m_fx->demoShop.email, "session"));
-        m_fx->server->insertRow("client_payment_method",
-                                { { "uid", m_fx->demoShop.uid },
-                                  { "method_key", "bank" },
-                                  { "method_name", "Bank" },
-                                  { "amount", 0 },
-                                  { "count", 0 } });
+        m_fx = std::make_unique<EndToEndFixture>();
+        QVERIFY(m_fx->signIn());
+        QVERIFY(m_fx->saveOwnerSession());
+        m_fx->ensureBankMethod();
         m_fx->server->store().deleteRows("cash_outin_history", { { "uid", m_fx->demoShop.uid } });
     }
     void cleanup() { m_fx.reset(); }
 
     void cashInAndOutThenBrowse()
     {
-        const QMap<QString, double> before = methodTotals();
+        const QMap<QString, double> before = EndToEndFixture::methodTotals();
         const double outBefore = todays("chartb", "cntd");
         const double inBefore = todays("chartb", "cnte");
 
         CashOutView view;
-        view.resize(1000, 800);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!view.userName().isEmpty(), 10000);
 
@@ -111,7 +86,7 @@ private slots:
         QVERIFY(add);
         add->findChild<QLineEdit*>("personNameField")->setText("Jamal Uddin");
         add->findChild<QLineEdit*>("personMobileField")->setText("01700111222");
-        saveScreenshot(*add, "add-person");
+        kShots.save(*add, "add-person");
         QSignalSpy added(&view, &CashOutView::personAdded);
         add->findChild<QPushButton*>("savePersonButton")->click();
         QVERIFY(added.wait(10000));
@@ -130,12 +105,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(view.history().size(), 2, 10000);
         QVERIFY(view.history().at(0).value("history").toString().contains("Type: Cash Out"));
         QVERIFY(view.history().at(1).value("history").toString().contains("Type: Cash In"));
-        saveScreenshot(view, "cash-out-in");
+        kShots.save(view, "cash-out-in");
         view.resize(420, 800);
         QTest::qWait(50);
-        saveScreenshot(view, "cash-out-in-narrow");
+        kShots.save(view, "cash-out-in-narrow");
 
-        const QMap<QString, double> after = methodTotals();
+        const QMap<QString, double> after = EndToEndFixture::methodTotals();
         QCOMPARE(after.value("cash") - before.value("cash"), 300.0);
         QCOMPARE(after.value("bank") - before.value("bank"), 400.0);
         QCOMPARE(todays("chartb", "cntd") - outBefore, 300.0);
@@ -146,7 +121,7 @@ private slots:
         browser.show();
         QTRY_VERIFY_WITH_TIMEOUT(!browser.isLoading(), 10000);
         QCOMPARE(typesOf(browser), (QStringList { "Cash Out", "Cash In" }));
-        saveScreenshot(browser, "history");
+        kShots.save(browser, "history");
         browser.setType("out");
         QTRY_VERIFY_WITH_TIMEOUT(!browser.isLoading(), 10000);
         QCOMPARE(typesOf(browser), QStringList { "Cash Out" });
@@ -159,7 +134,7 @@ private slots:
         QCOMPARE(typesOf(browser), QStringList { "Cash In" });
         browser.resize(420, 800);
         QTest::qWait(50);
-        saveScreenshot(browser, "history-narrow");
+        kShots.save(browser, "history-narrow");
     }
 };
 

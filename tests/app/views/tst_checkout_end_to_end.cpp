@@ -4,20 +4,15 @@
 // sale history and the payment-method totals. CTest runs it offscreen and, where xvfb-run exists, on a real X
 // display as well; scripts/e2e-checkout.sh does the latter by hand and keeps a screenshot.
 // CORVANTA_UPDATE_GOLDEN=1 writes the kept receipt anew (look at it before committing it).
-#include "client_backend_fixture.h"
-#include "counter/checkout_step_log.h"
-#include "db/all_item_db.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
+#include "end_to_end_fixture.h"
 #include "mock_clock.h"
-#include "platform/preferences.h"
 #include "platform/sqlite_db.h"
 #include "services/corvanta_print_service.h"
 #include "stand_in_tcp_printer.h"
 #include "views/home_view.h"
-#include "views/widgets/item_card.h"
 #include "views/widgets/memo_blank_panel.h"
-#include "views/widgets/sale_dialog_panel.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,30 +24,22 @@
 
 #include <memory>
 
+namespace {
+
+const e2e::Screenshots kShots("CORVANTA_CHECKOUT_SCREENSHOTS", "checkout-");
+
+} // namespace
+
 class TstCheckoutEndToEnd : public QObject
 {
     Q_OBJECT
 private slots:
     void init()
     {
-        MemoDB::close();
-        AllItemDB::close();
-        FinalMemoDB::close();
-        CheckoutStepLog::close();
-        m_fx = std::make_unique<ClientBackendFixture>();
-        QVERIFY(m_fx->started);
-        Preferences::instance().clear();
-        Preferences::instance().setString("username", "owner");
-        m_fx->signInDemoShop();
+        m_fx = std::make_unique<EndToEndFixture>(false, EndToEndFixture::Stores::Counter);
+        QVERIFY(m_fx->signIn("owner"));
     }
-    void cleanup()
-    {
-        MemoDB::close();
-        AllItemDB::close();
-        FinalMemoDB::close();
-        CheckoutStepLog::close();
-        m_fx.reset();
-    }
+    void cleanup() { m_fx.reset(); }
 
     void sellPrintAndSave()
     {
@@ -61,14 +48,12 @@ private slots:
         QVERIFY(printer.isListening());
         CorvantaPrintService::saveSelectedPrinter({ "Counter Printer", "wifi", printer.address() });
         CorvantaPrintService::savePaperSize(58);
-        const double cashBefore = cashAmount();
+        const double cashBefore = m_fx->methodAmount("cash");
 
         HomeView view(true, &supabase());
-        view.resize(1100, 800);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        sell(view, "Seclo", Qt::Key_2);
-        sell(view, "Napa", Qt::Key_3);
+        QVERIFY(e2e::shown(view, 1100));
+        e2e::sell(view, "Seclo", Qt::Key_2);
+        e2e::sell(view, "Napa", Qt::Key_3);
         MemoBlankPanel* panel = view.memoPanel();
         QTRY_COMPARE_WITH_TIMEOUT(panel->findChildren<QFrame*>("memoLine").size(), 2, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(panel->memoNumberText(), QString("OWNER-00001"), 5000);
@@ -81,7 +66,7 @@ private slots:
         QVERIFY(!visibleMessage(panel));
         QVERIFY(panel->isPrinted());
         compareWithKeptReceipt(printer.printed, "sale_receipt_58.bin");
-        saveScreenshot(view, "printed");
+        kShots.save(view, "printed");
 
         QTest::mouseClick(panel->findChild<QPushButton*>("saveNewButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!panel->isSaving(), 10000);
@@ -96,52 +81,16 @@ private slots:
         QCOMPARE(history.size(), 2);
         // The memo keeps the moment of its Print.
         QCOMPARE(history.first().toObject().value("date_time").toString(), QString("05-03-2026 09:07 AM"));
-        QCOMPARE(cashAmount(), cashBefore + payable);
+        QCOMPARE(m_fx->methodAmount("cash"), cashBefore + payable);
         QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 0);
         QTRY_COMPARE(panel->findChildren<QFrame*>("memoLine").size(), 0);
         QCOMPARE(panel->memoNumberText(), QString("OWNER-00002"));
         // The window's focus widget: without a window manager the window is never active.
         QTRY_COMPARE(view.focusWidget(), view.findChild<QLineEdit*>("searchBox"));
-        saveScreenshot(view, "saved");
+        kShots.save(view, "saved");
     }
 
 private:
-    void sell(HomeView& view, const QString& search, Qt::Key quantity)
-    {
-        auto* box = view.findChild<QLineEdit*>("searchBox");
-        box->clear();
-        QTest::keyClicks(box, search);
-        // The cards of the last search stay until the new answer is in.
-        QTRY_VERIFY_WITH_TIMEOUT(firstCardShows(view, search), 5000);
-        QTest::mouseClick(view.findChildren<ItemCard*>().first(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(view.saleDialog(), 5000);
-        auto* qty = view.saleDialog()->findChild<QLineEdit*>("qtyInput");
-        QTest::keyClick(qty, quantity, Qt::KeypadModifier);
-        const int before = MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt();
-        QTest::mouseClick(view.saleDialog()->findChild<QPushButton*>("saleButton"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), before + 1,
-                                  5000);
-        QTRY_VERIFY(!view.saleDialog());
-    }
-
-    static bool firstCardShows(HomeView& view, const QString& text)
-    {
-        const auto cards = view.findChildren<ItemCard*>();
-        if (cards.isEmpty() || cards.first()->isOnMemo())
-            return false;
-        for (auto* label : cards.first()->findChildren<QLabel*>())
-            if (label->text().contains(text))
-                return true;
-        return false;
-    }
-
-    double cashAmount()
-    {
-        const QJsonArray rows
-            = m_fx->server->rows("client_payment_method", { { "uid", m_fx->demoShop.uid }, { "method_key", "cash" } });
-        return rows.isEmpty() ? 0.0 : rows.first().toObject().value("amount").toDouble();
-    }
-
     static QMessageBox* visibleMessage(QWidget* panel)
     {
         for (auto* box : panel->findChildren<QMessageBox*>())
@@ -178,14 +127,7 @@ private:
         }
     }
 
-    static void saveScreenshot(QWidget& view, const QString& stage)
-    {
-        const QString folder = qEnvironmentVariable("CORVANTA_CHECKOUT_SCREENSHOTS");
-        if (!folder.isEmpty())
-            QVERIFY(view.grab().save(folder + "/checkout-" + stage + ".png"));
-    }
-
-    std::unique_ptr<ClientBackendFixture> m_fx;
+    std::unique_ptr<EndToEndFixture> m_fx;
 };
 
 QTEST_MAIN(TstCheckoutEndToEnd)

@@ -2,12 +2,9 @@
 // amounts and paid a salary and a bonus over "Cash" and "Bank"; the details show the paid totals, the History tab
 // shows the record and the payment-method page's totals fell by the pay. CTest runs it offscreen;
 // scripts/e2e-employees.sh runs it on a real X display and keeps screenshots.
-#include "client_backend_fixture.h"
 #include "db/operation_step_log.h"
-#include "platform/preferences.h"
-#include "utils/local_session.h"
+#include "end_to_end_fixture.h"
 #include "views/employees_view.h"
-#include "views/payment_method_view.h"
 #include "views/widgets/employee_dialog.h"
 #include "views/widgets/method_amount_fields.h"
 
@@ -17,29 +14,16 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace {
+
+const e2e::Screenshots kShots("CORVANTA_EMPLOYEES_SCREENSHOTS", "employees-");
+
+} // namespace
+
 class TstEmployeesEndToEnd : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<ClientBackendFixture> m_fx;
-
-    static void saveScreenshot(QWidget& view, const QString& name)
-    {
-        const QString folder = qEnvironmentVariable("CORVANTA_EMPLOYEES_SCREENSHOTS");
-        if (folder.isEmpty())
-            return;
-        QVERIFY(view.grab().save(folder + "/employees-" + name + ".png"));
-    }
-
-    QMap<QString, double> methodTotals()
-    {
-        PaymentMethodView page;
-        page.show();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 10000); }();
-        QMap<QString, double> out;
-        for (const QJsonObject& m : page.methods())
-            out.insert(m.value("method_key").toString(), m.value("amount").toDouble());
-        return out;
-    }
+    std::unique_ptr<EndToEndFixture> m_fx;
 
     static EmployeeDialog* waitDialog(EmployeesView& view)
     {
@@ -50,19 +34,10 @@ class TstEmployeesEndToEnd : public QObject
 private slots:
     void init()
     {
-        m_fx = std::make_unique<ClientBackendFixture>();
-        QVERIFY(m_fx->started);
-        Preferences::instance().clear();
-        m_fx->signInDemoShop();
-        QVERIFY(LocalSession::saveNow(m_fx->demoShop.uid, "key", "OWNER", m_fx->demoShop.email, "session"));
-        if (m_fx->server->rows("client_payment_method", { { "uid", m_fx->demoShop.uid }, { "method_key", "bank" } })
-                .isEmpty())
-            m_fx->server->insertRow("client_payment_method",
-                                    { { "uid", m_fx->demoShop.uid },
-                                      { "method_key", "bank" },
-                                      { "method_name", "Bank" },
-                                      { "amount", 0 },
-                                      { "count", 0 } });
+        m_fx = std::make_unique<EndToEndFixture>();
+        QVERIFY(m_fx->signIn());
+        QVERIFY(m_fx->saveOwnerSession());
+        m_fx->ensureBankMethod();
     }
     void cleanup()
     {
@@ -72,12 +47,12 @@ private slots:
 
     void addAnEmployeeAndRecordAPay()
     {
-        const QMap<QString, double> before = methodTotals();
+        const QMap<QString, double> before = EndToEndFixture::methodTotals();
         EmployeesView view;
         view.resize(1000, 800);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading() && !view.employees().isEmpty(), 10000);
-        saveScreenshot(view, "list-1000");
+        kShots.save(view, "list-1000");
 
         QTest::mouseClick(view.findChild<QPushButton*>("addEmployeeButton"), Qt::LeftButton);
         EmployeeDialog* dialog = waitDialog(view);
@@ -86,7 +61,7 @@ private slots:
         QTest::keyClicks(dialog->findChild<QLineEdit*>("mobileField"), "01799 123 456");
         QTest::keyClicks(dialog->findChild<QLineEdit*>("monthlySalaryField"), "8000");
         QTest::keyClicks(dialog->findChild<QLineEdit*>("monthlyBonusField"), "500");
-        saveScreenshot(*dialog, "add-dialog");
+        kShots.save(*dialog, "add-dialog");
         QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(view.lastMessage(), QString("Employee added successfully"), 10000);
         QTRY_COMPARE(view.selectedEmpId(), QString("01799123456"));
@@ -111,7 +86,7 @@ private slots:
         QTest::keyClicks(cash, "6000");
         bank->selectAll();
         QTest::keyClicks(bank, "2500");
-        saveScreenshot(*dialog, "pay-dialog");
+        kShots.save(*dialog, "pay-dialog");
         QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(view.lastMessage(), QString("Record added successfully"), 10000);
 
@@ -123,19 +98,19 @@ private slots:
         QCOMPARE(view.history().size(), 1);
         QVERIFY(view.history().first().value("history").toString().contains("Salary: 8000.00"));
         QVERIFY(view.findChild<QPushButton*>("historyEntry_0"));
-        saveScreenshot(view, "history-1000");
+        kShots.save(view, "history-1000");
 
-        const QMap<QString, double> after = methodTotals();
+        const QMap<QString, double> after = EndToEndFixture::methodTotals();
         QCOMPARE(after.value("cash"), before.value("cash") - 6000);
         QCOMPARE(after.value("bank"), before.value("bank") - 2500);
 
         view.resize(420, 800);
         QTRY_VERIFY(!view.isDesktopLayout());
-        saveScreenshot(view, "list-420");
+        kShots.save(view, "list-420");
         QTest::mouseClick(view.findChild<QFrame*>("employeeTile_01799123456")->findChild<QPushButton*>("detailsButton"),
                           Qt::LeftButton);
         QTRY_COMPARE(view.findChild<QWidget*>("employeeDetailsPanel")->pos(), QPoint(0, 0));
-        saveScreenshot(view, "details-420");
+        kShots.save(view, "details-420");
     }
 };
 

@@ -3,9 +3,8 @@
 // save writes it shows on the all and today lists with its text in the dialog; the supplier's own list shows that
 // supplier's invoices only. CTest runs it offscreen; scripts/e2e-expiry-invoices.sh runs it on a real X display and
 // keeps screenshots.
-#include "client_backend_fixture.h"
+#include "end_to_end_fixture.h"
 #include "platform/clock.h"
-#include "platform/preferences.h"
 #include "purchases/invoice_lists.h"
 #include "views/all_invoices_view.h"
 #include "views/company_invoice_list_view.h"
@@ -21,19 +20,17 @@
 #include <QScrollArea>
 #include <QtTest>
 
+namespace {
+
+const e2e::Screenshots kShots("CORVANTA_EXPIRY_INVOICES_SCREENSHOTS", "");
+
+} // namespace
+
 class TstExpiryInvoicesEndToEnd : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<ClientBackendFixture> m_fx;
+    std::unique_ptr<EndToEndFixture> m_fx;
     SupabaseClient* m_client = nullptr;
-
-    static void saveScreenshot(QWidget& view, const QString& stage)
-    {
-        const QString folder = qEnvironmentVariable("CORVANTA_EXPIRY_INVOICES_SCREENSHOTS");
-        if (folder.isEmpty())
-            return;
-        QVERIFY(view.grab().save(folder + "/" + stage + ".png"));
-    }
 
     static QStringList names(const QList<QVariantMap>& records)
     {
@@ -59,10 +56,9 @@ class TstExpiryInvoicesEndToEnd : public QObject
 private slots:
     void init()
     {
-        m_fx = std::make_unique<ClientBackendFixture>();
-        QVERIFY(m_fx->started);
-        Preferences::instance().clear();
-        m_client = m_fx->signInDemoShop();
+        m_fx = std::make_unique<EndToEndFixture>();
+        m_client = m_fx->signIn();
+        QVERIFY(m_client);
     }
     void cleanup() { m_fx.reset(); }
 
@@ -70,9 +66,7 @@ private slots:
     {
         const QDate today = Clock::currentDateTime().date();
         ShortExpiryView view;
-        view.resize(1000, 800);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 15000);
         const QStringList month = names(view.records());
         // Expiring today, on the month's first and last days: all in this month's window.
@@ -83,10 +77,10 @@ private slots:
             QVERIFY2(cdt.startsWith(today.toString("yyyy-MM")), qPrintable(cdt));
         }
         QCOMPARE(view.findChildren<ItemCard*>().size(), view.records().size());
-        saveScreenshot(view, "short-expiry-month");
+        kShots.save(view, "short-expiry-month");
         view.resize(420, 800);
         QTest::qWait(50);
-        saveScreenshot(view, "short-expiry-month-narrow");
+        kShots.save(view, "short-expiry-month-narrow");
         view.resize(1000, 800);
 
         trigger(view, "shortExpiryTypeMenu", "shortExpiryTypeDay");
@@ -95,11 +89,11 @@ private slots:
         QCOMPARE(names(view.records()), QStringList { "Atova" });
 
         QTest::mouseClick(view.findChild<QPushButton*>("shortExpiryWindowButton"), Qt::LeftButton);
-        saveScreenshot(*view.findChild<QMenu*>("shortExpiryWindowMenu"), "short-expiry-window-menu");
+        kShots.save(*view.findChild<QMenu*>("shortExpiryWindowMenu"), "short-expiry-window-menu");
         trigger(view, "shortExpiryWindowMenu", "shortExpiryWindow10");
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 15000);
         QVERIFY(names(view.records()).contains("Motigut"));
-        saveScreenshot(view, "short-expiry-day-10");
+        kShots.save(view, "short-expiry-day-10");
     }
 
     void savedPurchaseShowsOnTheLists()
@@ -118,13 +112,11 @@ private slots:
                     .execute());
 
         AllInvoicesView all;
-        all.resize(1000, 800);
-        all.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&all));
+        QVERIFY(e2e::shown(all));
         QTRY_VERIFY_WITH_TIMEOUT(!all.isLoading(), 15000);
         QVERIFY(all.rows().size() > 1);
         QCOMPARE(all.rows().first().value("inv_id").toString(), "SQ-E2E-1");
-        saveScreenshot(all, "invoices-all");
+        kShots.save(all, "invoices-all");
         auto* firstCard = all.findChild<QScrollArea*>("invoiceList")->widget()->findChild<QWidget*>("invoiceCard");
         QVERIFY(firstCard);
         QTest::mouseClick(firstCard, Qt::LeftButton);
@@ -133,11 +125,11 @@ private slots:
         QCOMPARE(dialog->findChild<QPlainTextEdit*>("invoiceDialogText")->toPlainText(), text);
         QCOMPARE(dialog->findChild<QLabel*>("invoiceDialogTitle")->text(), "SQ-E2E-1");
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        saveScreenshot(*dialog, "invoices-dialog");
+        kShots.save(*dialog, "invoices-dialog");
         dialog->close();
         all.resize(420, 800);
         QTest::qWait(50);
-        saveScreenshot(all, "invoices-all-narrow");
+        kShots.save(all, "invoices-all-narrow");
 
         TodayInvoicesView todays;
         todays.resize(1000, 800);
@@ -150,7 +142,7 @@ private slots:
         }
         QVERIFY2(ids.contains("SQ-E2E-1"), qPrintable(ids.join(", ")));
         QVERIFY(ids.size() >= 2); // the demo's own purchases of today as well
-        saveScreenshot(todays, "invoices-today");
+        kShots.save(todays, "invoices-today");
     }
 
     void supplierPageListsItsInvoices()
@@ -170,10 +162,10 @@ private slots:
                   .toObject();
         QVERIFY(company.value("bby").toDouble() > 0);
         QVERIFY(company.value("bmp").toDouble() > company.value("bby").toDouble());
-        saveScreenshot(square, "invoices-supplier");
+        kShots.save(square, "invoices-supplier");
         square.resize(420, 800);
         QTest::qWait(50);
-        saveScreenshot(square, "invoices-supplier-narrow");
+        kShots.save(square, "invoices-supplier-narrow");
     }
 };
 

@@ -3,8 +3,7 @@
 // one, and a picture of the barcode box reads back as that code with a barcode reader. CTest runs it offscreen;
 // scripts/e2e-item-list.sh runs it on a real X display and keeps screenshots.
 #include "barcode_reader.h"
-#include "client_backend_fixture.h"
-#include "platform/preferences.h"
+#include "end_to_end_fixture.h"
 #include "ui/common/snack_bar.h"
 #include "views/all_items_view.h"
 #include "views/widgets/item_card.h"
@@ -17,19 +16,17 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+namespace {
+
+const e2e::Screenshots kShots("CORVANTA_ITEM_LIST_SCREENSHOTS", "item-list-");
+
+} // namespace
+
 class TstItemListEndToEnd : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<ClientBackendFixture> m_fx;
+    std::unique_ptr<EndToEndFixture> m_fx;
     SupabaseClient* m_client = nullptr;
-
-    static void saveScreenshot(QWidget& view, const QString& stage)
-    {
-        const QString folder = qEnvironmentVariable("CORVANTA_ITEM_LIST_SCREENSHOTS");
-        if (folder.isEmpty())
-            return;
-        QVERIFY(view.grab().save(folder + "/item-list-" + stage + ".png"));
-    }
 
     static ItemCard* cardOf(AllItemsView& view, const QString& idPrefix)
     {
@@ -53,10 +50,9 @@ class TstItemListEndToEnd : public QObject
 private slots:
     void init()
     {
-        m_fx = std::make_unique<ClientBackendFixture>();
-        QVERIFY(m_fx->started);
-        Preferences::instance().clear();
-        m_client = m_fx->signInDemoShop();
+        m_fx = std::make_unique<EndToEndFixture>();
+        m_client = m_fx->signIn();
+        QVERIFY(m_client);
     }
     void cleanup()
     {
@@ -67,12 +63,10 @@ private slots:
     void searchOpenChangeTheMrpAndUpdate()
     {
         AllItemsView view(m_client);
-        view.resize(1000, 800);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
         QCOMPARE(view.records().size(), 10);
-        saveScreenshot(view, "first-page");
+        kShots.save(view, "first-page");
 
         QTest::keyClicks(view.findChild<QLineEdit*>("itemSearchInput"), "napa");
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
@@ -87,12 +81,12 @@ private slots:
         QCOMPARE(view.findChild<QLineEdit*>("editStock")->text(), QString("850"));
         QTRY_COMPARE(view.barcodeText(), QString("8941100500019")); // the item's own, without a request
         QTest::qWait(50);
-        saveScreenshot(view, "panel");
+        kShots.save(view, "panel");
         // At the narrowest window the open panel takes the page, and closing it brings the list back.
         view.resize(420, 800);
         QTest::qWait(50);
         QVERIFY(!view.findChild<QWidget*>("itemListPane")->isVisible());
-        saveScreenshot(view, "panel-narrow");
+        kShots.save(view, "panel-narrow");
         view.resize(1000, 800);
         QTest::qWait(50);
         QVERIFY(view.findChild<QWidget*>("itemListPane")->isVisible());
@@ -110,11 +104,11 @@ private slots:
         QVERIFY(card);
         QVERIFY(card->findChild<QLabel*>("cardPrice")->text().startsWith("1.5 Tk"));
         QCOMPARE(storedData(id).value("dpr").toDouble(), 1.5);
-        saveScreenshot(view, "updated");
+        kShots.save(view, "updated");
 
         view.resize(420, 800);
         QTest::qWait(50);
-        saveScreenshot(view, "narrow");
+        kShots.save(view, "narrow");
     }
 
     void anItemWithoutBarcodeGetsOne()
@@ -122,9 +116,7 @@ private slots:
         if (!BarcodeReader::available())
             QSKIP("zbarimg is not installed (scripts/install-deps.sh installs it)");
         AllItemsView view(m_client);
-        view.resize(1000, 800);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
         QTest::keyClicks(view.findChild<QLineEdit*>("itemSearchInput"), "napasyrup");
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
@@ -137,7 +129,7 @@ private slots:
         const QString code = view.barcodeText();
         QVERIFY(!code.isEmpty());
         QCOMPARE(storedData(id).value("barcode").toString(), code);
-        saveScreenshot(view, "barcode");
+        kShots.save(view, "barcode");
 
         QWidget* box = view.findChild<QWidget*>("itemBarcodeBox");
         QVERIFY(box && box->isVisible());

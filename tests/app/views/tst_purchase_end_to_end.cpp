@@ -3,11 +3,10 @@
 // page is built again as after a restart; then a purchase paid over "Cash" and "Bank" and saved; then part of a
 // purchased item sent back to its supplier on the Purchase Return page, the money received on "Cash" and "Bank".
 // CTest runs it offscreen; scripts/e2e-purchase.sh runs it on a real X display and keeps screenshots.
-#include "client_backend_fixture.h"
 #include "db/all_item_db.h"
 #include "db/line_list_store.h"
 #include "db/operation_step_log.h"
-#include "platform/preferences.h"
+#include "end_to_end_fixture.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "views/purchase_return_view.h"
@@ -20,17 +19,16 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace {
+
+const e2e::Screenshots kShots("CORVANTA_PURCHASE_SCREENSHOTS", "purchase-");
+
+} // namespace
+
 class TstPurchaseEndToEnd : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<ClientBackendFixture> m_fx;
-
-    static void saveScreenshot(QWidget& view, const QString& stage)
-    {
-        const QString folder = qEnvironmentVariable("CORVANTA_PURCHASE_SCREENSHOTS");
-        if (!folder.isEmpty())
-            QVERIFY(view.grab().save(folder + "/purchase-" + stage + ".png"));
-    }
+    std::unique_ptr<EndToEndFixture> m_fx;
 
     static QLineEdit* edit(QWidget& view, const char* name) { return view.findChild<QLineEdit*>(QLatin1String(name)); }
 
@@ -65,30 +63,10 @@ class TstPurchaseEndToEnd : public QObject
     void startLivedInShop()
     {
         cleanup();
-        m_fx = std::make_unique<ClientBackendFixture>(true);
-        QVERIFY(m_fx->started);
-        Preferences::instance().clear();
-        m_fx->signInDemoShop();
+        m_fx = std::make_unique<EndToEndFixture>(true);
+        QVERIFY(m_fx->signIn());
         StockUpdateDB::clearAll();
         PurchReturnDb::store().clearAll();
-    }
-
-    double methodAmount(const QString& key) const
-    {
-        return m_fx->server->rows("client_payment_method", { { "uid", m_fx->demoShop.uid }, { "method_key", key } })
-            .first()
-            .toObject()
-            .value("amount")
-            .toDouble();
-    }
-
-    double stockOf(const QString& itemId) const
-    {
-        return m_fx->server->rows("all_client_data", { { "owner_uid", m_fx->demoShop.uid }, { "item_id", itemId } })
-            .first()
-            .toObject()
-            .value("htl")
-            .toDouble();
     }
 
     double supplierDue(const QString& comid) const
@@ -124,10 +102,8 @@ class TstPurchaseEndToEnd : public QObject
 private slots:
     void init()
     {
-        m_fx = std::make_unique<ClientBackendFixture>();
-        QVERIFY(m_fx->started);
-        Preferences::instance().clear();
-        m_fx->signInDemoShop();
+        m_fx = std::make_unique<EndToEndFixture>();
+        QVERIFY(m_fx->signIn());
         StockUpdateDB::clearAll();
     }
 
@@ -144,9 +120,7 @@ private slots:
     {
         {
             StockUpdateView view;
-            view.resize(1000, 800);
-            view.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            QVERIFY(e2e::shown(view));
             QTRY_VERIFY(view.isLoaded());
 
             pick(view, "xeldrin");
@@ -154,14 +128,14 @@ private slots:
             QCOMPARE(edit(view, "purchaseCompany")->text(), QStringLiteral("SQUARE PHARMACEUTICALS PLC"));
             pick(view, "xetril");
             QTRY_VERIFY(view.isPanelShown()); // "Square Pharmaceuticals PLC " is the same supplier
-            saveScreenshot(view, "panel-1000");
+            kShots.save(view, "panel-1000");
             addLine(view, "3");
 
             pick(view, "napa500");
             QTRY_VERIFY(!view.findChildren<MessageDialog*>().isEmpty());
             auto* dialog = view.findChildren<MessageDialog*>().last();
             QCOMPARE(dialog->title(), QStringLiteral("Different Company"));
-            saveScreenshot(*dialog, "different-company");
+            kShots.save(*dialog, "different-company");
             dialog->done(0);
             QVERIFY(!view.isPanelShown());
             QCOMPARE(view.lineRows().size(), 2);
@@ -170,10 +144,10 @@ private slots:
             clear->clear();
             QTRY_VERIFY(view.results().isEmpty());
             QCOMPARE(edit(view, "purchaseTotalMrp")->text(), QStringLiteral("53.00")); // 5 x 7 + 3 x 6
-            saveScreenshot(view, "list-1000");
+            kShots.save(view, "list-1000");
             view.resize(420, 800);
             QCoreApplication::processEvents();
-            saveScreenshot(view, "list-420");
+            kShots.save(view, "list-420");
         }
         // As after a restart: the store's handle is opened again and the page built anew.
         StockUpdateDB::store().close();
@@ -188,47 +162,20 @@ private slots:
         QCOMPARE(edit(again, "purchaseTotalMrp")->text(), QStringLiteral("53.00"));
         QCOMPARE(edit(again, "purchaseAdjustAmount")->text(), QStringLiteral("0"));
         QCOMPARE(edit(again, "purchaseDue")->text(), QStringLiteral("0"));
-        saveScreenshot(again, "restarted");
+        kShots.save(again, "restarted");
     }
 
     void twoLinesPaidOverCashAndBankAreSaved()
     {
-        // The lived-in demo shop: with its past sales it also has its "Bank" method.
-        cleanup();
-        m_fx = std::make_unique<ClientBackendFixture>(true);
-        QVERIFY(m_fx->started);
-        Preferences::instance().clear();
-        m_fx->signInDemoShop();
-        StockUpdateDB::clearAll();
+        startLivedInShop();
         auto& server = *m_fx->server;
         const QString uid = m_fx->demoShop.uid;
-        const auto methodAmount = [&](const QString& key) {
-            return server.rows("client_payment_method", { { "uid", uid }, { "method_key", key } })
-                .first()
-                .toObject()
-                .value("amount")
-                .toDouble();
-        };
-        const auto stockOf = [&](const QString& itemId) {
-            return server.rows("all_client_data", { { "owner_uid", uid }, { "item_id", itemId } })
-                .first()
-                .toObject()
-                .value("htl")
-                .toDouble();
-        };
-        const auto supplierDue = [&] {
-            const QJsonArray rows
-                = server.rows("cli_company", { { "won_uid", uid }, { "comid", "squarepharmaceuticalsplc" } });
-            return rows.isEmpty() ? 0.0 : rows.first().toObject().value("due").toDouble();
-        };
-        const double cashBefore = methodAmount("cash");
-        const double bankBefore = methodAmount("bank");
-        const double dueBefore = supplierDue();
+        const double cashBefore = m_fx->methodAmount("cash");
+        const double bankBefore = m_fx->methodAmount("bank");
+        const double dueBefore = supplierDue("squarepharmaceuticalsplc");
 
         StockUpdateView view;
-        view.resize(1000, 800);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(e2e::shown(view));
         QTRY_VERIFY(view.isLoaded());
         pick(view, "xeldrin");
         addLine(view, "5");
@@ -238,8 +185,8 @@ private slots:
         QTRY_VERIFY(view.results().isEmpty());
         const QString newer = view.lineRows().at(0).value("item_id").toString();
         const QString older = view.lineRows().at(1).value("item_id").toString();
-        const double newerStock = stockOf(newer);
-        const double olderStock = stockOf(older);
+        const double newerStock = m_fx->stockOf(newer);
+        const double olderStock = m_fx->stockOf(older);
 
         const auto type = [&view](const char* name, const QString& text) {
             auto* e = edit(view, name);
@@ -258,7 +205,7 @@ private slots:
         QCOMPARE(split->findChild<QLineEdit*>("methodInput_cash")->text(), QStringLiteral("45.0"));
         split->findChild<QLineEdit*>("methodInput_cash")->setText("25");
         split->findChild<QLineEdit*>("methodInput_bank")->setText("20");
-        saveScreenshot(*split, "split-dialog");
+        kShots.save(*split, "split-dialog");
         split->findChild<QPushButton*>("dialogOk")->click();
         QCOMPARE(view.methodLabel(), QStringLiteral("Multiple"));
         QCOMPARE(edit(view, "purchasePaidAmount")->text(), QStringLiteral("45.0"));
@@ -276,11 +223,11 @@ private slots:
         dialogTitled("Invoice Saved")->accept();
         QTRY_VERIFY(!view.isSaveBusy());
 
-        QCOMPARE(stockOf(newer), newerStock + 3);
-        QCOMPARE(stockOf(older), olderStock + 5);
-        QCOMPARE(supplierDue(), dueBefore + 5);
-        QCOMPARE(methodAmount("cash"), cashBefore - 25);
-        QCOMPARE(methodAmount("bank"), bankBefore - 20);
+        QCOMPARE(m_fx->stockOf(newer), newerStock + 3);
+        QCOMPARE(m_fx->stockOf(older), olderStock + 5);
+        QCOMPARE(supplierDue("squarepharmaceuticalsplc"), dueBefore + 5);
+        QCOMPARE(m_fx->methodAmount("cash"), cashBefore - 25);
+        QCOMPARE(m_fx->methodAmount("bank"), bankBefore - 20);
         const QJsonArray invoices = server.rows("cli_invoice", { { "won_uid", uid }, { "inv_id", "E2E-1" } });
         QCOMPARE(invoices.size(), 1);
         const QString text = invoices.first().toObject().value("item_name").toString();
@@ -289,10 +236,10 @@ private slots:
         QVERIFY(text.endsWith("Paid Amount  : 45.0\nDue Amount   : 5.00\nAdjustment   : 0\nInvoice ID   : E2E-1"));
         QVERIFY(view.findChild<QWidget*>("purchaseInvoicePreview")->isVisible());
         QVERIFY(view.lineRows().isEmpty());
-        saveScreenshot(view, "saved-1000");
+        kShots.save(view, "saved-1000");
         view.resize(420, 800);
         QCoreApplication::processEvents();
-        saveScreenshot(view, "saved-420");
+        kShots.save(view, "saved-420");
     }
 
     void partOfAPurchaseIsReturnedWithTheMoneyReceived()
@@ -317,21 +264,19 @@ private slots:
             saveConfirmed(purchase, "Confirm Purchase");
             QVERIFY(purchase.lineRows().isEmpty());
         }
-        const double stock = stockOf(itemId);
+        const double stock = m_fx->stockOf(itemId);
         const double due = supplierDue(comid);
-        const double cash = methodAmount("cash");
-        const double bank = methodAmount("bank");
+        const double cash = m_fx->methodAmount("cash");
+        const double bank = m_fx->methodAmount("bank");
         QCOMPARE(due, dueBeforePurchase + 20); // the purchase left 20 owed to the supplier
 
         // 4 of the 10 go back: 24 invoiced, 10 received in cash and 8 by bank, 6 set against the supplier's due.
         PurchaseReturnView view;
-        view.resize(1000, 800);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(e2e::shown(view));
         QTRY_VERIFY(view.isLoaded());
         pick(view, "xeldrin");
         QTRY_VERIFY(view.isPanelShown());
-        saveScreenshot(view, "return-panel-1000");
+        kShots.save(view, "return-panel-1000");
         addLine(view, "4");
         edit(view, "purchaseSearchInput")->clear();
         QTRY_VERIFY(view.results().isEmpty());
@@ -347,7 +292,7 @@ private slots:
         QCOMPARE(split->findChild<QLineEdit*>("methodInput_cash")->text(), QStringLiteral("24.0"));
         type(*split, "methodInput_cash", "10");
         type(*split, "methodInput_bank", "8");
-        saveScreenshot(*split, "return-split-dialog");
+        kShots.save(*split, "return-split-dialog");
         split->findChild<QPushButton*>("dialogOk")->click();
         QCOMPARE(view.methodLabel(), QStringLiteral("Multiple"));
         QCOMPARE(edit(view, "purchasePaidAmount")->text(), QStringLiteral("18.00"));
@@ -356,18 +301,18 @@ private slots:
         if (auto* note = SnackBar::shown(&view))
             note->hide();
         QCoreApplication::processEvents();
-        saveScreenshot(view, "return-list-1000");
+        kShots.save(view, "return-list-1000");
         view.resize(420, 800);
         QCoreApplication::processEvents();
-        saveScreenshot(view, "return-list-420");
+        kShots.save(view, "return-list-420");
 
         view.resize(1000, 800);
 
         saveConfirmed(view, "Confirm Purchase Return");
-        QCOMPARE(stockOf(itemId), stock - 4);
+        QCOMPARE(m_fx->stockOf(itemId), stock - 4);
         QCOMPARE(supplierDue(comid), due - 6);
-        QCOMPARE(methodAmount("cash"), cash + 10);
-        QCOMPARE(methodAmount("bank"), bank + 8);
+        QCOMPARE(m_fx->methodAmount("cash"), cash + 10);
+        QCOMPARE(m_fx->methodAmount("bank"), bank + 8);
         const QJsonArray invoices
             = m_fx->server->rows("cli_invoice", { { "won_uid", m_fx->demoShop.uid }, { "inv_id", "E2E-R1" } });
         QCOMPARE(invoices.size(), 1);
@@ -376,10 +321,10 @@ private slots:
         QVERIFY2(text.contains(" | Qty: 4"), qPrintable(text));
         QVERIFY(view.lineRows().isEmpty());
         QCOMPARE(edit(view, "purchaseCompany")->text(), QString());
-        saveScreenshot(view, "return-saved-1000");
+        kShots.save(view, "return-saved-1000");
         view.resize(420, 800);
         QCoreApplication::processEvents();
-        saveScreenshot(view, "return-saved-420");
+        kShots.save(view, "return-saved-420");
     }
 };
 

@@ -9,6 +9,9 @@
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
+#include "purchase_page_steps.h"
+#include "save_failures.h"
+#include "shop_rows.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "views/purchase_return_view.h"
@@ -25,19 +28,7 @@
 
 namespace {
 
-LineListEntry line(const QString& id, const QString& qty, const QString& mrp, const QString& tbuy = "0")
-{
-    LineListEntry e;
-    e.itemId = id;
-    e.fullName = id + " ()";
-    e.qty = qty;
-    e.dialogMrp = mrp;
-    e.tbuy = tbuy;
-    e.currentHtl = "10";
-    e.currentDpr = mrp;
-    e.currentSfx = "20";
-    return e;
-}
+using purchasepage::line;
 
 QJsonObject searchRow(const QString& id, const QJsonValue& htl)
 {
@@ -71,53 +62,13 @@ class TstPurchaseReturnView : public QObject
         m_view->show();
         QTRY_VERIFY_WITH_TIMEOUT(m_view->isLoaded(), 10000);
     }
-    QLineEdit* edit(const char* name) { return m_view->findChild<QLineEdit*>(QLatin1String(name)); }
-    void type(const char* name, const QString& text)
-    {
-        auto* e = edit(name);
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClicks(e, text);
-    }
-    MessageDialog* visibleDialog(const QString& title)
-    {
-        for (auto* d : m_view->findChildren<MessageDialog*>())
-            if (d->isVisible() && d->title() == title)
-                return d;
-        return nullptr;
-    }
-    PaymentMethodDialog* openMethodDialog()
-    {
-        QTest::mouseClick(m_view->findChild<QPushButton*>("purchaseMethodButton"), Qt::LeftButton);
-        PaymentMethodDialog* d = nullptr;
-        QTest::qWaitFor(
-            [this, &d] {
-                d = nullptr;
-                for (auto* c : m_view->findChildren<PaymentMethodDialog*>())
-                    if (c->isVisible())
-                        d = c;
-                return d != nullptr;
-            },
-            5000);
-        return d;
-    }
-    QString snack()
-    {
-        auto* s = SnackBar::shown(m_view.get());
-        return s ? s->text() : QString();
-    }
-    double methodAmount(const QString& key)
-    {
-        return m_server->rows("client_payment_method", { { "uid", m_shop.uid }, { "method_key", key } })
-            .first()
-            .toObject()
-            .value("amount")
-            .toDouble();
-    }
-    QJsonObject item(const QString& id)
-    {
-        return m_server->rows("all_client_data", { { "owner_uid", m_shop.uid }, { "item_id", id } }).first().toObject();
-    }
+    QLineEdit* edit(const char* name) { return purchasepage::edit(m_view.get(), name); }
+    void type(const char* name, const QString& text) { purchasepage::type(m_view.get(), name, text); }
+    MessageDialog* visibleDialog(const QString& title) { return purchasepage::visibleDialog(m_view.get(), title); }
+    PaymentMethodDialog* openMethodDialog() { return purchasepage::openMethodDialog(m_view.get()); }
+    QString snack() { return purchasepage::snack(m_view.get()); }
+    double methodAmount(const QString& key) { return shoprows::methodAmount(*m_server, m_shop.uid, key); }
+    QJsonObject item(const QString& id) { return shoprows::item(*m_server, m_shop.uid, id); }
     QJsonObject supplier()
     {
         const QJsonArray rows = m_server->rows("cli_company", { { "won_uid", m_shop.uid }, { "comid", "acmepharma" } });
@@ -166,20 +117,8 @@ private slots:
         StockUpdateDB::clearAll();
         m_fake = FakePurchaseBackend();
         m_fake.owner = m_shop.uid;
-        m_server->insertRow("client_payment_method",
-                            { { "uid", m_shop.uid },
-                              { "method_key", "bank" },
-                              { "method_name", "Bank" },
-                              { "amount", 0 },
-                              { "count", 0 } });
-        for (const auto& [id, stock] : { QPair<QString, double> { "alpha", 10 }, { "beta", 6 } })
-            m_server->insertRow(
-                "all_client_data",
-                { { "owner_uid", m_shop.uid },
-                  { "item_id", id },
-                  { "htl", stock },
-                  { "jfx", "" },
-                  { "data", QJsonObject { { "isr", id }, { "ans", id }, { "dpr", 30 }, { "sfx", 20 } } } });
+        shoprows::ensureBankMethod(*m_server, m_shop.uid);
+        shoprows::addStockedItems(*m_server, m_shop.uid, { { "alpha", 10 }, { "beta", 6 } });
     }
     void cleanup()
     {
@@ -490,16 +429,7 @@ private slots:
         QCOMPARE(Preferences::instance().stringOr("purchase_current_company"), QString("Other Supplier"));
     }
 
-    void failureThenSaveAgain_data()
-    {
-        QTest::addColumn<QString>("where");
-        QTest::addColumn<bool>("stockApplied");
-        QTest::newRow("stock step") << "apply_stock_action2" << false;
-        QTest::newRow("first booking") << "booking1" << true;
-        QTest::newRow("second booking") << "booking2" << true;
-        QTest::newRow("invoice insert") << "cli_invoice" << true;
-        QTest::newRow("clearing the list") << "clear" << true;
-    }
+    void failureThenSaveAgain_data() { savefailures::addRows("apply_stock_action2", true); }
     void failureThenSaveAgain()
     {
         QFETCH(QString, where);
@@ -507,15 +437,7 @@ private slots:
         const double cash = methodAmount("cash");
         const double bank = methodAmount("bank");
         prepareReturn();
-        if (where == "apply_stock_action2")
-            m_server->injectError(where, "stock is locked", 409);
-        else if (where == "booking1")
-            m_server->injectError("increment_client_payment_method", "method locked", 409, 1);
-        else if (where == "booking2")
-            m_server->injectError("increment_client_payment_method", "method locked", 409, 2);
-        else if (where == "cli_invoice")
-            m_server->injectTableWriteError("cli_invoice", "invoice table is down", 503);
-        else
+        if (!savefailures::inject(*m_server, where))
             PurchReturnDb::database().exec("PRAGMA query_only = ON");
         pressSave("Purchase Return saved failed.: ");
         QCOMPARE(m_view->isListReadOnly(), stockApplied);

@@ -4,22 +4,16 @@
 // back, the customer's history shows the return's due record, the payment-method totals fall by the refund, and
 // returning the same line again is refused. CTest runs it offscreen and, where xvfb-run exists, on a real X display;
 // scripts/e2e-sales-return.sh does the latter and keeps screenshots.
-#include "client_backend_fixture.h"
-#include "counter/checkout_step_log.h"
-#include "db/all_item_db.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
-#include "platform/preferences.h"
-#include "platform/sqlite_db.h"
+#include "end_to_end_fixture.h"
 #include "sales_records/sales_return_search.h"
 #include "utils/local_session.h"
 #include "views/customers_due_view.h"
 #include "views/home_view.h"
 #include "views/sell_return_view.h"
-#include "views/widgets/item_card.h"
 #include "views/widgets/memo_blank_panel.h"
 #include "views/widgets/payment_method_dialog.h"
-#include "views/widgets/sale_dialog_panel.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -28,48 +22,36 @@
 
 #include <memory>
 
+namespace {
+
+const e2e::Screenshots kShots("CORVANTA_SALES_RETURN_SCREENSHOTS", "sales-return-", 150);
+
+} // namespace
+
 class TstSalesReturnEndToEnd : public QObject
 {
     Q_OBJECT
 private slots:
     void init()
     {
-        MemoDB::close();
-        AllItemDB::close();
-        FinalMemoDB::close();
-        CheckoutStepLog::close();
-        m_fx = std::make_unique<ClientBackendFixture>();
-        QVERIFY(m_fx->started);
-        Preferences::instance().clear();
-        Preferences::instance().setString("username", "owner");
-        m_fx->signInDemoShop();
+        m_fx = std::make_unique<EndToEndFixture>(false, EndToEndFixture::Stores::Counter);
+        QVERIFY(m_fx->signIn("owner"));
     }
-    void cleanup()
-    {
-        MemoDB::close();
-        AllItemDB::close();
-        FinalMemoDB::close();
-        CheckoutStepLog::close();
-        m_fx.reset();
-    }
+    void cleanup() { m_fx.reset(); }
 
     void sellThenReturnOneLineWithASplitRefund()
     {
         const QString uid = m_fx->demoShop.uid;
-        m_fx->server->insertRow(
-            "client_payment_method",
-            { { "uid", uid }, { "method_key", "bank" }, { "method_name", "Bank" }, { "amount", 0 }, { "count", 0 } });
+        m_fx->ensureBankMethod();
         const QString mobile = "01999000111";
         const double due = 2;
 
         // --- the sale at the counter ---
         {
             HomeView counter(true, &supabase());
-            counter.resize(1100, 800);
-            counter.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&counter));
-            sell(counter, "Seclo", Qt::Key_2);
-            sell(counter, "Napa", Qt::Key_3);
+            QVERIFY(e2e::shown(counter, 1100));
+            e2e::sell(counter, "Seclo", Qt::Key_2);
+            e2e::sell(counter, "Napa", Qt::Key_3);
             MemoBlankPanel* panel = counter.memoPanel();
             QTRY_COMPARE_WITH_TIMEOUT(panel->findChildren<QFrame*>("memoLine").size(), 2, 5000);
             QTest::keyClicks(panel->findChild<QLineEdit*>("customerNameInput"), "Karim");
@@ -90,15 +72,13 @@ private slots:
         const QString itemId = first.value("item_id").toString();
         const double linePrice = first.value("csp").toDouble();
         QVERIFY(linePrice > due);
-        const double stockAfterSale = stock(itemId);
-        const double cashBefore = methodAmount("cash");
+        const double stockAfterSale = m_fx->stockOf(itemId);
+        const double cashBefore = m_fx->methodAmount("cash");
 
         // --- the return, by the cashier signed in on this computer ---
         QVERIFY(LocalSession::saveNow(uid, "key-1", "cashier1", m_fx->demoShop.email, "session-1"));
         SellReturnView view;
-        view.resize(1000, 800);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(e2e::shown(view));
         QTest::keyClicks(view.findChild<QLineEdit*>("returnSearchInput"), "001");
         QTRY_COMPARE_WITH_TIMEOUT(view.findChildren<QWidget*>("memoRow").size(), 1, 10000);
         QTest::mouseClick(view.findChild<QWidget*>("memoRow"), Qt::LeftButton, {}, QPoint(10, 10));
@@ -118,22 +98,22 @@ private slots:
         auto* bank = dialog->findChild<QLineEdit*>("methodInput_bank");
         bank->selectAll();
         QTest::keyClicks(bank, QString::number(toBank));
-        saveScreenshot(dialog, "split");
+        kShots.save(*dialog, "split");
         QTest::mouseClick(dialog->findChild<QPushButton*>("dialogOk"), Qt::LeftButton);
         QTRY_VERIFY(!view.findChild<PaymentMethodDialog*>());
         QCOMPARE(text(view, "newDueValue"), QString("0.00"));
         QCOMPARE(view.findChild<QPushButton*>("refundMethodButton")->text(), QString("Refunded by: Multiple"));
-        saveScreenshot(&view, "summary");
+        kShots.save(view, "summary");
         view.resize(420, 800);
-        saveScreenshot(&view, "summary-narrow");
+        kShots.save(view, "summary-narrow");
         view.resize(1000, 800);
 
         confirm(view);
         QTRY_COMPARE_WITH_TIMEOUT(view.lastMessage(), QString("Return completed successfully."), 10000);
         QCOMPARE(view.messages().size(), 1);
-        QCOMPARE(stock(itemId), stockAfterSale + 2);
-        QCOMPARE(methodAmount("cash"), cashBefore - (refundable - toBank));
-        QCOMPARE(methodAmount("bank"), -toBank);
+        QCOMPARE(m_fx->stockOf(itemId), stockAfterSale + 2);
+        QCOMPARE(m_fx->methodAmount("cash"), cashBefore - (refundable - toBank));
+        QCOMPARE(m_fx->methodAmount("bank"), -toBank);
         const QJsonArray record
             = m_fx->server->rows("customer_due", { { "uid", uid }, { "customer", "record" }, { "mobile", mobile } });
         const QString text
@@ -160,40 +140,12 @@ private slots:
         QTest::keyClicks(qty, "2");
         confirm(view);
         QTRY_VERIFY_WITH_TIMEOUT(view.lastMessage().startsWith("Return failed: "), 10000);
-        QCOMPARE(stock(itemId), stockAfterSale + 2);
-        QCOMPARE(methodAmount("bank"), -toBank);
-        saveScreenshot(&view, "refused");
+        QCOMPARE(m_fx->stockOf(itemId), stockAfterSale + 2);
+        QCOMPARE(m_fx->methodAmount("bank"), -toBank);
+        kShots.save(view, "refused");
     }
 
 private:
-    void sell(HomeView& view, const QString& search, Qt::Key quantity)
-    {
-        auto* box = view.findChild<QLineEdit*>("searchBox");
-        box->clear();
-        QTest::keyClicks(box, search);
-        QTRY_VERIFY_WITH_TIMEOUT(firstCardShows(view, search), 5000);
-        QTest::mouseClick(view.findChildren<ItemCard*>().first(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(view.saleDialog(), 5000);
-        auto* qty = view.saleDialog()->findChild<QLineEdit*>("qtyInput");
-        QTest::keyClick(qty, quantity, Qt::KeypadModifier);
-        const int before = MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt();
-        QTest::mouseClick(view.saleDialog()->findChild<QPushButton*>("saleButton"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), before + 1,
-                                  5000);
-        QTRY_VERIFY(!view.saleDialog());
-    }
-
-    static bool firstCardShows(HomeView& view, const QString& text)
-    {
-        const auto cards = view.findChildren<ItemCard*>();
-        if (cards.isEmpty() || cards.first()->isOnMemo())
-            return false;
-        for (auto* label : cards.first()->findChildren<QLabel*>())
-            if (label->text().contains(text))
-                return true;
-        return false;
-    }
-
     static void confirm(SellReturnView& view)
     {
         QTest::mouseClick(view.findChild<QPushButton*>("confirmReturnButton"), Qt::LeftButton);
@@ -212,32 +164,7 @@ private:
         return l ? l->text() : QString();
     }
 
-    double stock(const QString& itemId) const
-    {
-        return m_fx->server->rows("all_client_data", { { "owner_uid", m_fx->demoShop.uid }, { "item_id", itemId } })
-            .first()
-            .toObject()
-            .value("htl")
-            .toDouble();
-    }
-
-    double methodAmount(const QString& key) const
-    {
-        const QJsonArray rows
-            = m_fx->server->rows("client_payment_method", { { "uid", m_fx->demoShop.uid }, { "method_key", key } });
-        return rows.isEmpty() ? 0.0 : rows.first().toObject().value("amount").toDouble();
-    }
-
-    static void saveScreenshot(QWidget* widget, const QString& stage)
-    {
-        const QString folder = qEnvironmentVariable("CORVANTA_SALES_RETURN_SCREENSHOTS");
-        if (folder.isEmpty())
-            return;
-        QTest::qWait(150);
-        QVERIFY(widget->grab().save(folder + "/sales-return-" + stage + ".png"));
-    }
-
-    std::unique_ptr<ClientBackendFixture> m_fx;
+    std::unique_ptr<EndToEndFixture> m_fx;
 };
 
 QTEST_MAIN(TstSalesReturnEndToEnd)

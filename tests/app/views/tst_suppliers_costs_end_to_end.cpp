@@ -3,15 +3,12 @@
 // and its back arrow returns; an other cost paid over two methods is found by its history id; the payment-method
 // page's totals fell by all four amounts. CTest runs it offscreen; scripts/e2e-suppliers-costs.sh runs it on a real
 // X display and keeps screenshots.
-#include "client_backend_fixture.h"
 #include "db/operation_step_log.h"
-#include "platform/preferences.h"
+#include "end_to_end_fixture.h"
 #include "ui/navigator.h"
-#include "utils/local_session.h"
 #include "views/company_invoice_list_view.h"
 #include "views/company_view.h"
 #include "views/other_cost_view.h"
-#include "views/payment_method_view.h"
 #include "views/widgets/method_amount_fields.h"
 
 #include <QDialog>
@@ -24,56 +21,24 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace {
+
+const e2e::Screenshots kShots("CORVANTA_SUPPLIERS_COSTS_SCREENSHOTS", "suppliers-costs-", 100);
+
+} // namespace
+
 class TstSuppliersCostsEndToEnd : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<ClientBackendFixture> m_fx;
-
-    static void saveScreenshot(QWidget& view, const QString& name)
-    {
-        const QString folder = qEnvironmentVariable("CORVANTA_SUPPLIERS_COSTS_SCREENSHOTS");
-        if (folder.isEmpty())
-            return;
-        QTest::qWait(100);
-        QVERIFY(view.grab().save(folder + "/suppliers-costs-" + name + ".png"));
-    }
-
-    /// Both sizes of a page: the window's first size and the narrowest it allows.
-    static void saveBothSizes(QWidget& window, const QString& name)
-    {
-        window.resize(1000, 800);
-        saveScreenshot(window, name);
-        window.resize(420, 800);
-        saveScreenshot(window, name + "-narrow");
-        window.resize(1000, 800);
-    }
-
-    /// The payment-method page's amount of each method, as the page lists them.
-    QMap<QString, double> methodTotals()
-    {
-        PaymentMethodView page;
-        page.show();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 10000); }();
-        QMap<QString, double> out;
-        for (const QJsonObject& m : page.methods())
-            out.insert(m.value("method_key").toString(), m.value("amount").toDouble());
-        return out;
-    }
+    std::unique_ptr<EndToEndFixture> m_fx;
 
 private slots:
     void init()
     {
-        m_fx = std::make_unique<ClientBackendFixture>();
-        QVERIFY(m_fx->started);
-        Preferences::instance().clear();
-        m_fx->signInDemoShop();
-        QVERIFY(LocalSession::saveNow(m_fx->demoShop.uid, "key", "OWNER", m_fx->demoShop.email, "session"));
-        m_fx->server->insertRow("client_payment_method",
-                                { { "uid", m_fx->demoShop.uid },
-                                  { "method_key", "bank" },
-                                  { "method_name", "Bank" },
-                                  { "amount", 0 },
-                                  { "count", 0 } });
+        m_fx = std::make_unique<EndToEndFixture>();
+        QVERIFY(m_fx->signIn());
+        QVERIFY(m_fx->saveOwnerSession());
+        m_fx->ensureBankMethod();
     }
     void cleanup()
     {
@@ -83,7 +48,7 @@ private slots:
 
     void payASupplierOpenItsInvoicesAndAddACost()
     {
-        const QMap<QString, double> before = methodTotals();
+        const QMap<QString, double> before = EndToEndFixture::methodTotals();
         QVERIFY(before.contains("cash") && before.contains("bank"));
 
         // The frame: a stack of routes with the suppliers page at its bottom.
@@ -105,7 +70,7 @@ private slots:
         const QString comid = owed.value("comid").toString();
         const double due = CompanyView::dueOf(owed.value("due"));
         QVERIFY2(due > 200, "the demo shop owes a supplier more than 200");
-        saveBothSizes(window, "suppliers");
+        kShots.saveBothSizes(window, "suppliers");
 
         QFrame* card = companies->findChild<QFrame*>("companyCard_" + comid);
         QVERIFY(card);
@@ -116,7 +81,7 @@ private slots:
         QTest::keyClicks(fields->field("cash"), "100");
         QTest::keyClicks(fields->field("bank"), "50.5");
         QCOMPARE(dialog->findChild<QLabel*>("payPaymentLine")->text(), QString("Payment = 150.50"));
-        saveScreenshot(*dialog, "pay-dialog");
+        kShots.save(*dialog, "pay-dialog");
         QTest::mouseClick(dialog->findChild<QPushButton*>("payCompanyDueButton"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(companies->lastMessage(), QString("Company due payment successful."), 10000);
         QTRY_VERIFY(!companies->isPaying());
@@ -126,7 +91,7 @@ private slots:
                  "Due to this Company = " + QString::number(due - 150.5, 'f', 2));
         for (QDialog* message : companies->findChildren<QDialog*>("companyMessage"))
             message->close();
-        saveScreenshot(window, "suppliers-paid");
+        kShots.save(window, "suppliers-paid");
 
         // The supplier's invoices over the frame; the back arrow returns to the page as it was.
         QTest::mouseClick(card->findChild<QPushButton*>("invoiceListButton"), Qt::LeftButton);
@@ -136,16 +101,14 @@ private slots:
         QVERIFY(!invoices->rows().isEmpty());
         for (const QVariantMap& row : invoices->rows())
             QCOMPARE(row.value("cname").toString(), owed.value("cname").toString());
-        saveBothSizes(window, "invoices");
+        kShots.saveBothSizes(window, "invoices");
         QTest::mouseClick(invoices->findChild<QToolButton*>("invoiceBackButton"), Qt::LeftButton);
         QCOMPARE(navigator.top(), companies);
         RouteNavigator::setInstance(nullptr);
 
         // An other cost over two methods, then found by its history id.
         OtherCostView costs;
-        costs.resize(1000, 800);
-        costs.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&costs));
+        QVERIFY(e2e::shown(costs));
         QTRY_VERIFY_WITH_TIMEOUT(!costs.isLoading(), 10000);
         QTest::mouseClick(costs.findChild<QPushButton*>("addCostButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(costs.addDialog() && costs.addDialog()->isVisible(), 10000);
@@ -156,7 +119,7 @@ private slots:
         auto* costFields = add->findChild<MethodAmountFields*>();
         QTest::keyClicks(costFields->field("cash"), "200");
         QTest::keyClicks(costFields->field("bank"), "75.25");
-        saveScreenshot(*add, "add-cost-dialog");
+        kShots.save(*add, "add-cost-dialog");
         QTest::mouseClick(add->findChild<QPushButton*>("addCostRecordButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(costs.lastTitle() == "Success" && !costs.isSaving(), 10000);
         const QString prefix = "Cost record added successfully\n\nHistory ID: ";
@@ -172,9 +135,9 @@ private slots:
         QCOMPARE(costCard->findChild<QLabel*>("costAmountBadge")->text(), QString("\u09F3 275.25"));
         QTest::mouseClick(costCard, Qt::LeftButton, {}, QPoint(8, 8));
         QVERIFY(costs.findChild<QFrame*>("costCard_" + histId)->findChild<QLabel*>("costDetails"));
-        saveBothSizes(costs, "costs");
+        kShots.saveBothSizes(costs, "costs");
 
-        const QMap<QString, double> after = methodTotals();
+        const QMap<QString, double> after = EndToEndFixture::methodTotals();
         QCOMPARE(after.value("cash") - before.value("cash"), -300.0);
         QCOMPARE(after.value("bank") - before.value("bank"), -125.75);
     }

@@ -2,10 +2,9 @@
 // items transferred to "Branch-2" paid over "Cash" and "Bank" (their stock falls, both method totals rise, the list
 // empties); then, with a new list open, a price change made by a second client reaches the listed line within
 // seconds. CTest runs it offscreen; scripts/e2e-transfer.sh runs it on a real X display and keeps screenshots.
-#include "client_backend_fixture.h"
 #include "db/line_list_store.h"
 #include "db/operation_step_log.h"
-#include "platform/preferences.h"
+#include "end_to_end_fixture.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "views/stock_transfer_view.h"
@@ -17,17 +16,16 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace {
+
+const e2e::Screenshots kShots("CORVANTA_TRANSFER_SCREENSHOTS", "transfer-");
+
+} // namespace
+
 class TstTransferEndToEnd : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<ClientBackendFixture> m_fx;
-
-    static void saveScreenshot(QWidget& view, const QString& stage)
-    {
-        const QString folder = qEnvironmentVariable("CORVANTA_TRANSFER_SCREENSHOTS");
-        if (!folder.isEmpty())
-            QVERIFY(view.grab().save(folder + "/transfer-" + stage + ".png"));
-    }
+    std::unique_ptr<EndToEndFixture> m_fx;
 
     static QLineEdit* edit(QWidget& view, const char* name) { return view.findChild<QLineEdit*>(QLatin1String(name)); }
 
@@ -53,14 +51,6 @@ class TstTransferEndToEnd : public QObject
         QTRY_VERIFY(!view.isPanelShown());
     }
 
-    double methodAmount(const QString& key)
-    {
-        return m_fx->server->rows("client_payment_method", { { "uid", m_fx->demoShop.uid }, { "method_key", key } })
-            .first()
-            .toObject()
-            .value("amount")
-            .toDouble();
-    }
     QJsonObject item(const QString& id)
     {
         return m_fx->server->rows("all_client_data", { { "owner_uid", m_fx->demoShop.uid }, { "item_id", id } })
@@ -72,10 +62,8 @@ private slots:
     void init()
     {
         // The lived-in demo shop: with its past sales it also has its "Bank" method.
-        m_fx = std::make_unique<ClientBackendFixture>(true);
-        QVERIFY(m_fx->started);
-        Preferences::instance().clear();
-        m_fx->signInDemoShop();
+        m_fx = std::make_unique<EndToEndFixture>(true);
+        QVERIFY(m_fx->signIn());
         StockTransferDB::clearAll();
     }
 
@@ -88,18 +76,16 @@ private slots:
 
     void twoItemsTransferredPaidOverCashAndBank()
     {
-        const double cashBefore = methodAmount("cash");
-        const double bankBefore = methodAmount("bank");
+        const double cashBefore = m_fx->methodAmount("cash");
+        const double bankBefore = m_fx->methodAmount("bank");
 
         StockTransferView view;
-        view.resize(1000, 800);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(e2e::shown(view));
         QTRY_VERIFY(view.isLoaded());
-        saveScreenshot(view, "empty-1000");
+        kShots.save(view, "empty-1000");
 
         pick(view, "xeldrin");
-        saveScreenshot(view, "panel-1000");
+        kShots.save(view, "panel-1000");
         addLine(view, "5");
         pick(view, "ketorolac");
         addLine(view, "4");
@@ -119,10 +105,10 @@ private slots:
         QCOMPARE(split->findChild<QLineEdit*>("methodInput_cash")->text(), QStringLiteral("56.7"));
         split->findChild<QLineEdit*>("methodInput_cash")->setText("30");
         split->findChild<QLineEdit*>("methodInput_bank")->setText("20");
-        saveScreenshot(*split, "split-short");
+        kShots.save(*split, "split-short");
         QVERIFY(!split->findChild<QPushButton*>("dialogOk")->isEnabled());
         split->findChild<QLineEdit*>("methodInput_bank")->setText("26.7");
-        saveScreenshot(*split, "split-dialog");
+        kShots.save(*split, "split-dialog");
         split->findChild<QPushButton*>("dialogOk")->click();
         QCOMPARE(view.methodLabel(), QStringLiteral("Multiple"));
 
@@ -130,17 +116,17 @@ private slots:
         QVERIFY(view.hasTransferForError()); // no destination yet
         edit(view, "transferForInput")->setText("Branch-2");
         QTRY_VERIFY_WITH_TIMEOUT(!SnackBar::shown(&view), 6000); // "Item added to transfer list." has gone
-        saveScreenshot(view, "list-1000");
+        kShots.save(view, "list-1000");
         view.resize(420, 800);
         QCoreApplication::processEvents();
-        saveScreenshot(view, "list-420");
+        kShots.save(view, "list-420");
         view.resize(1000, 800);
 
         QTest::mouseClick(view.findChild<QPushButton*>("transferSaveButton"), Qt::LeftButton);
         MessageDialog* confirm = nullptr;
         QTRY_VERIFY((confirm = view.findChild<MessageDialog*>()) != nullptr && confirm->isVisible());
         QCOMPARE(confirm->title(), QStringLiteral("Complete Transfer"));
-        saveScreenshot(*confirm, "confirm");
+        kShots.save(*confirm, "confirm");
         confirm->accept();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isSaveBusy(), 10000);
         QTRY_VERIFY(SnackBar::shown(&view)
@@ -148,23 +134,21 @@ private slots:
 
         QCOMPARE(item(xeldrin).value("htl").toDouble(), xeldrinStock - 5);
         QCOMPARE(item(ketorolac).value("htl").toDouble(), ketorolacStock - 4);
-        QCOMPARE(methodAmount("cash"), cashBefore + 30);
-        QCOMPARE(methodAmount("bank"), bankBefore + 26.7);
+        QCOMPARE(m_fx->methodAmount("cash"), cashBefore + 30);
+        QCOMPARE(m_fx->methodAmount("bank"), bankBefore + 26.7);
         QVERIFY(view.lineRows().isEmpty());
         QCOMPARE(view.totalBuyText(), QStringLiteral("0.000"));
         QCOMPARE(view.totalMrpText(), QStringLiteral("0.00"));
-        saveScreenshot(view, "saved-1000");
+        kShots.save(view, "saved-1000");
         view.resize(420, 800);
         QCoreApplication::processEvents();
-        saveScreenshot(view, "saved-420");
+        kShots.save(view, "saved-420");
     }
 
     void aSecondClientsPriceChangeReachesTheListedLine()
     {
         StockTransferView view;
-        view.resize(1000, 800);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(e2e::shown(view));
         QTRY_VERIFY(view.isLoaded());
         pick(view, "xetril");
         addLine(view, "10");
@@ -189,7 +173,7 @@ private slots:
         QCOMPARE(view.lineRows().first().value("current_sfx").toString(), QStringLiteral("5.5"));
         QCOMPARE(view.paymentSplit(), (PaymentSplit { { "cash", 55.0 } }));
         QTRY_VERIFY_WITH_TIMEOUT(!SnackBar::shown(&view), 6000); // "Item added to transfer list." has gone
-        saveScreenshot(view, "live-1000");
+        kShots.save(view, "live-1000");
     }
 };
 

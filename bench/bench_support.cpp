@@ -1,0 +1,144 @@
+#include "bench_support.h"
+
+#include "backend/supabase_client.h"
+#include "db/final_memo_db.h"
+#include "fake_sales_records_backend.h"
+#include "platform/preferences.h"
+#include "platform/sqlite_db.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonArray>
+
+#include <qcorotask.h>
+
+#include <cstdio>
+
+namespace bench {
+
+namespace {
+
+localbackend::LocalBackend::Options shopOptions(const QString& folder)
+{
+    localbackend::LocalBackend::Options options;
+    options.dataDir = folder + "/backend";
+    options.passwordIterations = 1000;
+    return options;
+}
+
+int& prepared(int& argc)
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(msg));
+    });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return argc;
+}
+
+} // namespace
+
+Application::Application(int& argc, char** argv)
+    : QApplication(prepared(argc), argv)
+{
+}
+
+LocalShop::LocalShop()
+    : m_server(shopOptions(m_env.path()))
+{
+}
+
+LocalShop::~LocalShop()
+{
+    if (m_client)
+        backend::setSupabase(nullptr);
+}
+
+bool LocalShop::start()
+{
+    QString error;
+    if (!m_server.start(&error)) {
+        std::printf("local backend did not start: %s\n", qPrintable(error));
+        return false;
+    }
+    m_shop = m_server.seedDemo();
+    return true;
+}
+
+backend::SupabaseClient& LocalShop::signIn()
+{
+    m_prefs = std::make_unique<Preferences>(m_env.path() + "/client-prefs.json");
+    m_client = std::make_unique<backend::SupabaseClient>(m_server.url(), m_server.anonKey(), m_prefs.get());
+    backend::setSupabase(m_client.get());
+    QCoro::waitFor(m_client->auth().signInWithPassword(m_shop.email, m_shop.password));
+    return *m_client;
+}
+
+void printFigure(const char* what, const QList<double>& ms, int width)
+{
+    std::printf("%-*s median %9.3f ms (worst %9.3f)\n", width, what, median(ms), worst(ms));
+}
+
+void printAgainst(const char* what, const QList<double>& ms, const char* baselineName, double baseline, int width,
+                  int nameWidth)
+{
+    const double m = median(ms);
+    std::printf("%-*s median %9.3f ms (worst %9.3f) | %-*s %8.3f ms | ratio %6.1fx\n", width, what, m, worst(ms),
+                nameWidth, baselineName, baseline, baseline > 0 ? m / baseline : 0.0);
+}
+
+bool spinUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void seedLocalMemos(const QString& owner, int count, const std::function<QString(int)>& memoId,
+                    const std::function<void(int, FinalMemo&)>& fill)
+{
+    SqliteDb& db = FinalMemoDB::database();
+    SqliteTransaction tx(db);
+    for (int i = 0; i < count; ++i) {
+        FinalMemo m;
+        m.uid = owner;
+        m.memoId = memoId(i);
+        m.displayMemoId = m.memoId;
+        m.customerName = QStringLiteral("Customer %1").arg(i % 97);
+        m.customerMobile = QStringLiteral("0171%1").arg(i % 1000, 7, 10, QLatin1Char('0'));
+        m.totalPrice = 100 + i % 50;
+        m.payable = m.totalPrice;
+        m.paid = m.totalPrice;
+        fill(i, m);
+        FinalMemoDB::saveFinalMemo(m);
+    }
+    tx.commit();
+}
+
+std::shared_ptr<FakeSalesRecordsBackend> serverMemos(const QString& owner, int count,
+                                                     const std::function<int(int)>& serial, bool instant)
+{
+    auto backend = std::make_shared<FakeSalesRecordsBackend>();
+    backend->owner = owner;
+    QJsonArray headers;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < count; ++i) {
+        const int n = serial(i);
+        const QString id = QStringLiteral("USER2-%1").arg(n, 5, 10, QLatin1Char('0'));
+        const QString at = now.addSecs(-qint64(n) * 1800).toString(Qt::ISODate);
+        headers.append(FakeSalesRecordsBackend::header(id, at));
+        backend->memos.insert(id, FakeSalesRecordsBackend::memo(at));
+        if (instant)
+            backend->memoDelayMs.insert(id, 0);
+    }
+    backend->headers = headers;
+    return backend;
+}
+
+} // namespace bench

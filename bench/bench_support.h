@@ -1,0 +1,85 @@
+#pragma once
+
+// Set-up and report code shared by the benchmarks: the quiet offscreen application, a local backend with the demo
+// shop and a signed-in client, the figure lines, and the event-loop wait.
+
+#include "bench_figures.h"
+
+#include "local_backend/local_backend.h"
+#include "test_env.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class FakeSalesRecordsBackend;
+class Preferences;
+struct FinalMemo;
+namespace backend {
+class SupabaseClient;
+}
+
+namespace bench {
+
+/// The benchmark's application: only critical and fatal messages reach stderr, and the platform is offscreen unless
+/// QT_QPA_PLATFORM says otherwise.
+class Application : public QApplication
+{
+public:
+    Application(int& argc, char** argv);
+};
+
+/// The local backend in a folder of its own (a TestEnv) with its demo shop (cheap password hashing; reads capped at
+/// 1,000 rows, as the hosted service caps them). Seed the store between start() and signIn(); the client is the
+/// app's own from signIn() on.
+class LocalShop
+{
+public:
+    LocalShop();
+    ~LocalShop();
+
+    /// Starts the server and seeds the demo shop; false (with the reason printed) when it did not start.
+    bool start();
+    /// A client for the server, installed as backend::supabase() and signed in as the demo shop's owner.
+    backend::SupabaseClient& signIn();
+
+    localbackend::LocalBackend& server() { return m_server; }
+    const localbackend::DemoShop& shop() const { return m_shop; }
+
+private:
+    TestEnv m_env;
+    localbackend::LocalBackend m_server;
+    localbackend::DemoShop m_shop;
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<backend::SupabaseClient> m_client;
+};
+
+/// "<what> median <ms> ms (worst <ms>)", `what` padded to `width`.
+void printFigure(const char* what, const QList<double>& ms, int width = 46);
+/// The same figure beside a baseline and their ratio; the baseline's name padded to `nameWidth`.
+void printAgainst(const char* what, const QList<double>& ms, const char* baselineName, double baseline, int width,
+                  int nameWidth);
+
+inline double msSince(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+/// Runs the event loop until `done` holds; false after 60 s.
+bool spinUntil(const std::function<bool()>& done);
+
+/// Saves `count` memos of `owner` in this computer's store in one transaction: memo `i` has the id `memoId(i)`,
+/// one of 97 customers, a total of 100 to 149 paid in full; `fill` gives it its items and date.
+void seedLocalMemos(const QString& owner, int count, const std::function<QString(int)>& memoId,
+                    const std::function<void(int, FinalMemo&)>& fill);
+
+/// A sales records backend of `owner` with `count` server-only memos: memo `i` is "USER2-<serial(i)>", made
+/// serial(i) half hours ago. With `instant`, their downloads answer at once.
+std::shared_ptr<FakeSalesRecordsBackend> serverMemos(const QString& owner, int count,
+                                                     const std::function<int(int)>& serial, bool instant);
+
+} // namespace bench

@@ -1,0 +1,43 @@
+#include "shop_rows.h"
+
+#include <QJsonArray>
+
+namespace shoprows {
+
+void ensureBankMethod(localbackend::LocalBackend& server, const QString& uid)
+{
+    if (server.rows("client_payment_method", { { "uid", uid }, { "method_key", "bank" } }).isEmpty())
+        server.insertRow(
+            "client_payment_method",
+            { { "uid", uid }, { "method_key", "bank" }, { "method_name", "Bank" }, { "amount", 0 }, { "count", 0 } });
+}
+
+void addStockedItems(localbackend::LocalBackend& server, const QString& uid,
+                     const QList<QPair<QString, double>>& stocks)
+{
+    for (const auto& [id, stock] : stocks)
+        server.insertRow("all_client_data",
+                         { { "owner_uid", uid },
+                           { "item_id", id },
+                           { "htl", stock },
+                           { "jfx", "" },
+                           { "data", QJsonObject { { "isr", id }, { "ans", id }, { "dpr", 30 }, { "sfx", 20 } } } });
+}
+
+double methodAmount(localbackend::LocalBackend& server, const QString& uid, const QString& key)
+{
+    const QJsonArray rows = server.rows("client_payment_method", { { "uid", uid }, { "method_key", key } });
+    return rows.isEmpty() ? 0.0 : rows.first().toObject().value("amount").toDouble();
+}
+
+QJsonObject item(localbackend::LocalBackend& server, const QString& uid, const QString& itemId)
+{
+    return server.rows("all_client_data", { { "owner_uid", uid }, { "item_id", itemId } }).first().toObject();
+}
+
+double stockOf(localbackend::LocalBackend& server, const QString& uid, const QString& itemId)
+{
+    return item(server, uid, itemId).value("htl").toDouble();
+}
+
+} // namespace shoprows
