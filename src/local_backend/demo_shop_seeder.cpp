@@ -341,6 +341,82 @@ void seedGlobalItemDictionary(LocalBackend& backend)
         backend.insertRow(QStringLiteral("global_item_dictionary"), row.toObject());
 }
 
+// Saved purchases of the demo suppliers, in the text the purchase page stores: lines newest first, a buy price
+// on the lines bought at a known total.
+struct InvoiceLine
+{
+    const char* name;
+    int qty;
+    double buy; // 0: bought without a total for the line
+};
+
+struct DemoInvoice
+{
+    const char* company;
+    int daysAgo;
+    const char* invoiceId;
+    double cost;
+    double paid;
+    double adjust;
+    QList<InvoiceLine> lines;
+};
+
+/// The demo's purchase invoices, oldest first as the shop saved them.
+const QList<DemoInvoice>& demoInvoices()
+{
+    static const QList<DemoInvoice> invoices {
+        { "Square",
+          40,
+          "SQ-10231",
+          3060,
+          3060,
+          0,
+          { { "Seclo 20 mg Capsule 10x6", 300, 5.1 }, { "Ace 500 mg Tablet 10x20", 1600, 0 } } },
+        { "Beximco",
+          20,
+          "BX-55810",
+          1650,
+          1000,
+          50,
+          { { "Napa 500 mg Tablet 10x10", 1000, 0.95 }, { "Napa Extra 500 mg+65 mg Tablet 10x12", 400, 1.75 } } },
+        { "Square", 12, "SQ-10307", 2040, 1500, 0, { { "Fexo 120 mg Tablet 10x5", 200, 7.6 } } },
+        { "Incepta", 8, "IN-7734", 1275, 1275, 0, { { "Pantonix 20 mg Tablet 10x10", 300, 4.25 } } },
+        { "Beximco", 5, "BX-55902", 680, 600, 0, { { "Montene 10 mg Tablet 10x3", 50, 13.6 } } },
+        { "Square", 3, "SQ-10342", 1700, 1700, 0, { { "Zimax 500 mg Tablet 1x6", 50, 34 } } },
+        { "Square",
+          0,
+          "SQ-10388",
+          2550,
+          2000,
+          0,
+          { { "Comet 500 mg Tablet 10x10", 300, 4.25 },
+            { "Ceevit 250 mg Chewable Tablet 10x10", 1000, 1.2 },
+            { "Deslor 5 mg Tablet 10x5", 75, 0 } } },
+        { "Beximco", 0, "BX-56017", 330, 330, 0, { { "Atova 10 mg Tablet 10x10", 200, 1.65 } } },
+    };
+    return invoices;
+}
+
+QString displayName(const DemoItem& item)
+{
+    return QStringList { QString::fromUtf8(item.name), QString::fromUtf8(item.strength), QString::fromUtf8(item.form),
+                         QString::fromUtf8(item.size) }
+        .join(u' ')
+        .simplified();
+}
+
+/// The stock an item held before the demo's purchases came in: its seeded stock is what it holds after them.
+int stockBeforePurchases(const DemoItem& item)
+{
+    const QString name = displayName(item);
+    int bought = 0;
+    for (const DemoInvoice& invoice : demoInvoices())
+        for (const InvoiceLine& line : invoice.lines)
+            if (name == QString::fromUtf8(line.name))
+                bought += line.qty;
+    return item.stock - bought;
+}
+
 void insertDemoItem(LocalBackend& backend, const QString& uid, const DemoItem& item, const QString& cdt)
 {
     const QString name = QString::fromUtf8(item.name);
@@ -371,7 +447,7 @@ void insertDemoItem(LocalBackend& backend, const QString& uid, const DemoItem& i
     backend.insertRow(QStringLiteral("all_client_data"),
                       { { QStringLiteral("owner_uid"), uid },
                         { QStringLiteral("item_id"), id },
-                        { QStringLiteral("htl"), item.stock },
+                        { QStringLiteral("htl"), stockBeforePurchases(item) },
                         { QStringLiteral("jfx"), QString() },
                         { QStringLiteral("data"), data } });
 }
@@ -443,27 +519,6 @@ void seedNearExpiryItems(LocalBackend& backend, const QString& uid, const QDate&
     }
 }
 
-// Saved purchases of the demo suppliers, in the text the purchase page stores: lines newest first, a buy price
-// on the lines bought at a known total.
-struct InvoiceLine
-{
-    const char* name;
-    int qty;
-    double buy; // 0: bought without a total for the line
-};
-
-struct DemoInvoice
-{
-    const char* company;
-    int daysAgo;
-    const char* invoiceId;
-    double cost;
-    double paid;
-    double adjust;
-    double mrpTotal;
-    QList<InvoiceLine> lines;
-};
-
 QString amountText(double value)
 {
     return QString::number(value, 'f', value == qRound64(value) ? 0 : 2);
@@ -487,63 +542,63 @@ QString invoiceText(const DemoInvoice& invoice, const QString& title = QStringLi
     return lines.join(u'\n');
 }
 
+const DemoItem* demoItemNamed(const QString& name)
+{
+    for (const DemoItem& item : kItems)
+        if (displayName(item) == name)
+            return &item;
+    for (const NearExpiry& near : kNearExpiry)
+        if (displayName(near.item) == name)
+            return &near.item;
+    return nullptr;
+}
+
+/// The saved purchases, made as the purchase page makes them: the stock, buy price, MRP and supplier figures and the
+/// purchase counters through `apply_stock_action2` (under a key of the invoice, so a second seeding changes
+/// nothing), then the invoice text. A line bought without a total goes in at the item's buy price.
 void seedPurchaseInvoices(LocalBackend& backend, const QString& uid, const QDate& today)
 {
-    const QList<DemoInvoice> invoices {
-        { "Square",
-          40,
-          "SQ-10231",
-          3060,
-          3060,
-          0,
-          3600,
-          { { "Seclo 20 mg Capsule 10x6", 300, 5.1 }, { "Ace 500 mg Tablet 10x20", 1600, 0 } } },
-        { "Beximco",
-          20,
-          "BX-55810",
-          1650,
-          1000,
-          50,
-          2000,
-          { { "Napa 500 mg Tablet 10x10", 1000, 0.95 }, { "Napa Extra 500 mg+65 mg Tablet 10x12", 400, 1.75 } } },
-        { "Square", 12, "SQ-10307", 2040, 1500, 0, 2400, { { "Fexo 120 mg Tablet 10x5", 200, 7.6 } } },
-        { "Incepta", 8, "IN-7734", 1275, 1275, 0, 1500, { { "Pantonix 20 mg Tablet 10x10", 300, 4.25 } } },
-        { "Beximco", 5, "BX-55902", 680, 600, 0, 800, { { "Montene 10 mg Tablet 10x3", 50, 13.6 } } },
-        { "Square", 3, "SQ-10342", 1700, 1700, 0, 2000, { { "Zimax 500 mg Tablet 1x6", 50, 34 } } },
-        { "Square",
-          0,
-          "SQ-10388",
-          2550,
-          2000,
-          0,
-          3000,
-          { { "Comet 500 mg Tablet 10x10", 300, 4.25 },
-            { "Ceevit 250 mg Chewable Tablet 10x10", 1000, 1.2 },
-            { "Deslor 5 mg Tablet 10x5", 75, 0 } } },
-        { "Beximco", 0, "BX-56017", 330, 330, 0, 400, { { "Atova 10 mg Tablet 10x10", 200, 1.65 } } },
-    };
-    QHash<QString, QList<double>> totals; // company: buy total, MRP total, due
-    for (const DemoInvoice& invoice : invoices) {
+    for (const DemoInvoice& invoice : demoInvoices()) {
         const QString company = QString::fromUtf8(invoice.company);
+        const QString day = today.addDays(-invoice.daysAgo).toString(Qt::ISODate);
+        QJsonArray items;
+        for (const InvoiceLine& line : invoice.lines) {
+            const DemoItem* item = demoItemNamed(QString::fromUtf8(line.name));
+            Q_ASSERT(item);
+            if (!item)
+                continue;
+            items.append(
+                QJsonObject { { QStringLiteral("item_id"),
+                                DemoShopSeeder::itemId(QString::fromUtf8(item->name), QString::fromUtf8(item->strength),
+                                                       QString::fromUtf8(item->form), QString::fromUtf8(item->size),
+                                                       QStringLiteral("pcs")) },
+                              { QStringLiteral("dqty"), line.qty },
+                              { QStringLiteral("dmrp"), item->mrp },
+                              { QStringLiteral("dbuy1"), line.buy > 0 ? line.buy : item->buy } });
+        }
+        backend.callProcedure(
+            QStringLiteral("apply_stock_action2"),
+            { { QStringLiteral("p_owner_uid"), uid },
+              { QStringLiteral("p_comid"), company.toLower() },
+              { QStringLiteral("p_company_name"), company },
+              { QStringLiteral("p_items"), items },
+              { QStringLiteral("p_net_pay"), invoice.cost },
+              { QStringLiteral("p_paid_amount"), invoice.cost },
+              { QStringLiteral("p_paid_given"), invoice.paid },
+              { QStringLiteral("p_due"), qMax(0.0, invoice.cost - invoice.adjust - invoice.paid) },
+              { QStringLiteral("p_adjust"), invoice.adjust },
+              { QStringLiteral("p_reason"), QStringLiteral("Purchase") },
+              { QStringLiteral("p_today"), day },
+              { QStringLiteral("p_idempotency_key"),
+                QStringLiteral("demo-purchase:") + QString::fromUtf8(invoice.invoiceId) + QStringLiteral(":stock") } },
+            uid);
         backend.insertRow(QStringLiteral("cli_invoice"),
                           { { QStringLiteral("won_uid"), uid },
-                            { QStringLiteral("date"), today.addDays(-invoice.daysAgo).toString(Qt::ISODate) },
+                            { QStringLiteral("date"), day },
                             { QStringLiteral("inv_id"), QString::fromUtf8(invoice.invoiceId) },
                             { QStringLiteral("cname"), company },
                             { QStringLiteral("item_name"), invoiceText(invoice) } });
-        QList<double>& t = totals[company];
-        if (t.isEmpty())
-            t = { 0, 0, 0 };
-        t[0] += invoice.cost;
-        t[1] += invoice.mrpTotal;
-        t[2] += qMax(0.0, invoice.cost - invoice.adjust - invoice.paid);
     }
-    for (auto it = totals.cbegin(); it != totals.cend(); ++it)
-        backend.updateRows(QStringLiteral("cli_company"),
-                           { { QStringLiteral("won_uid"), uid }, { QStringLiteral("cname"), it.key() } },
-                           { { QStringLiteral("bby"), it.value().at(0) },
-                             { QStringLiteral("bmp"), it.value().at(1) },
-                             { QStringLiteral("due"), it.value().at(2) } });
 }
 
 struct DemoCustomer
@@ -778,12 +833,9 @@ void seedPurchaseReturns(LocalBackend& backend, const DemoShop& shop)
     };
     const QList<DemoReturn> returns {
         // Short-dated stock taken back at the buy price and refunded by bank transfer.
-        { { "Square", 2, "SQ-R-0118", 204, 204, 0, 240, { { "Zimax 500 mg Tablet 1x6", 6, 34 } } },
-          "Zimax",
-          40,
-          "bank" },
+        { { "Square", 2, "SQ-R-0118", 204, 204, 0, { { "Zimax 500 mg Tablet 1x6", 6, 34 } } }, "Zimax", 40, "bank" },
         // A damaged strip set against what the shop owes the supplier: nothing received, the due falls.
-        { { "Beximco", 0, "BX-R-0057", 27.2, 0, 0, 32, { { "Montene 10 mg Tablet 10x3", 2, 13.6 } } },
+        { { "Beximco", 0, "BX-R-0057", 27.2, 0, 0, { { "Montene 10 mg Tablet 10x3", 2, 13.6 } } },
           "Montene",
           16,
           nullptr },

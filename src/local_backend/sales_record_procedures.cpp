@@ -163,11 +163,18 @@ const char* const kRowDay
 /// A return's rows are kept under the returned memo's id followed by "r".
 const char* const kIsReturn = "lower(substr(trim(COALESCE(memo_id, '')), -1)) = 'r'";
 
+/// A whole-number parameter: missing or null takes the fallback, a number (or a number's text) is cut to a whole
+/// number within [low, high], anything else (letters, a list, a record, true/false) is refused as the database
+/// refuses it, rather than answering another page than the one asked for.
 int intArg(const QJsonObject& args, const char* name, int fallback, int low, int high)
 {
-    if (const std::optional<double> d = sentNumber(args.value(QLatin1String(name))))
+    const QJsonValue value = args.value(QLatin1String(name));
+    if (value.isUndefined() || value.isNull())
+        return fallback;
+    if (const std::optional<double> d = sentNumber(value))
         return int(qBound<double>(low, std::floor(*d), high));
-    return fallback;
+    throw Fault(400, QStringLiteral("invalid input syntax for type integer: \"%1\"").arg(QLatin1String(name)),
+                QStringLiteral("22P02"));
 }
 
 struct DayPage

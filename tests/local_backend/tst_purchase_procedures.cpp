@@ -308,6 +308,39 @@ private slots:
         QCOMPARE(returned, (QStringList { "BX-R-0057", "SQ-R-0118" }));
     }
 
+    void theDemoShopsPurchasesCountAsPurchases()
+    {
+        // The demo's eight saved invoices went in as the purchase page saves them: the dashboards' purchase
+        // counters hold their totals on their days, and the stock and supplier figures are what they brought.
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        QCOMPARE(counter("total_other_record", "chartb", "total").value("cnth").toDouble(), 13285.0);
+        QCOMPARE(counter("total_other_record", "chart_countb", "total").value("cntd").toDouble(), 8.0);
+        // Two invoices of today: 2,550 + 330.
+        QCOMPARE(counter("daily_other_record", "chartb", today).value("cnth").toDouble(), 2880.0);
+        QCOMPARE(counter("daily_other_record", "chart_countb", today).value("cntd").toDouble(), 2.0);
+        // BX-55810 was adjusted by 50.
+        QCOMPARE(counter("total_other_record", "chartc", "total").value("cntf").toDouble(), 50.0);
+        QCOMPARE(counter("total_other_record", "chart_countb", "total").value("cntc").toDouble(), 1.0);
+        const auto stockOf = [this](const char* name) {
+            for (const QJsonValue& v : m_backend->rows("all_client_data", { { "owner_uid", m_shop.uid } }))
+                if (v.toObject().value("data").toObject().value("ans").toString() == QLatin1String(name))
+                    return v.toObject();
+            return QJsonObject();
+        };
+        // The seeded stock is what the shop holds after its purchases, at the prices they came in at.
+        const QJsonObject ace = stockOf("Ace");
+        QCOMPARE(ace.value("htl").toDouble(), 600.0);
+        QCOMPARE(ace.value("data").toObject().value("sfx").toDouble(), 0.95);
+        QCOMPARE(ace.value("data").toObject().value("dpr").toDouble(), 1.2);
+        QCOMPARE(stockOf("Deslor").value("htl").toDouble(), 75.0);
+        // Square: 3,060 + 2,040 + 1,700 + 2,550 bought, 540 + 550 still owed, MRP value of the lines bought.
+        const QJsonObject square = company("square");
+        QCOMPARE(square.value("bby").toDouble(), 9350.0);
+        QCOMPARE(square.value("due").toDouble(), 1090.0);
+        QCOMPARE(square.value("bmp").toDouble(),
+                 300 * 6 + 1600 * 1.2 + 200 * 9 + 50 * 40 + 300 * 5 + 1000 * 1.5 + 75 * 4.0);
+    }
+
 private:
     void addItem(const QString& id, double stock, double mrp, double buy)
     {

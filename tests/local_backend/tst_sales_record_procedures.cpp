@@ -451,6 +451,21 @@ private slots:
         for (const char* name : { "get_sell_history_page", "get_sell_history_all", "get_return_history_page" }) {
             const QString bad = call(m_client, name, { { "p_selected_date", "04-03-2025" }, { "p_offset", 0 } });
             QVERIFY2(bad.contains("invalid input syntax for type date"), qPrintable(bad));
+            // A paging parameter that is no number is refused, not read as the first page.
+            for (const char* param : { "p_offset", "p_limit" }) {
+                for (const QJsonValue& value :
+                     { QJsonValue("abc"), QJsonValue(QJsonArray { 1, 2 }), QJsonValue(QJsonObject { { "a", 1 } }),
+                       QJsonValue(true), QJsonValue("NaN"), QJsonValue("1e309") }) {
+                    const QString refused
+                        = call(m_client, name, { { "p_selected_date", "2025-03-04" }, { param, value } });
+                    QVERIFY2(refused.contains("invalid input syntax for type integer"),
+                             qPrintable(QStringLiteral("%1 %2: %3").arg(name, param, refused)));
+                }
+                // Missing or null: the first page, ten rows at most.
+                QVERIFY(
+                    call(m_client, name, { { "p_selected_date", "2025-03-04" }, { param, QJsonValue() } }).isEmpty());
+                QVERIFY(call(m_client, name, { { "p_selected_date", "2025-03-04" }, { param, "10" } }).isEmpty());
+            }
             SupabaseClient* anonymous = m_fx->client(QStringLiteral("anon-") + name);
             QVERIFY(!call(anonymous, name, { { "p_selected_date", "2025-03-04" } }).isEmpty());
         }

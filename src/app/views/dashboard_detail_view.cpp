@@ -142,16 +142,20 @@ QCoro::Task<> DashboardDetailView::openAllList()
     const std::shared_ptr<DashboardBackend> backend = m_backend;
     const RecordLists::Mode config = *m_config;
     QStringList keys;
+    bool failed = false;
     try {
         // All of the account's rows, however many reads the server's row cap makes that.
         const QJsonArray rows = co_await backend->recordListRows(config.table, owner);
         keys = RecordLists::keys(rows, config);
-    } catch (const std::exception&) {
-        keys.clear(); // the page shows its empty-list text, and says nothing more
+    } catch (const std::exception& e) {
+        keys.clear();
+        failed = true;
+        qCWarning(lcDashboard).noquote() << "record list load error:" << e.what();
     }
     if (!self)
         co_return;
     m_keys = keys;
+    m_listFailed = failed;
     m_loading = false;
     showList();
 }
@@ -167,6 +171,11 @@ void DashboardDetailView::showList()
         delete item;
     }
     if (m_keys.isEmpty()) {
+        // A failed read is not an account without records: the empty-list text would say so falsely.
+        if (m_listFailed)
+            m_empty->setText(QStringLiteral("Could not load the records.\nOpen the page again to retry."));
+        else if (m_config)
+            m_empty->setText(m_config->emptyText);
         m_body->setCurrentIndex(EmptyPage);
         return;
     }

@@ -62,6 +62,8 @@ private:
     std::shared_ptr<DashboardBackend> m_backend;
 
     bool m_loading = true;
+    /// The last list read failed: the account's records are unknown, not none.
+    bool m_listFailed = false;
     QStringList m_keys;
     bool m_dialogLoading = false;
     std::optional<DashboardCardData> m_selectedCard;

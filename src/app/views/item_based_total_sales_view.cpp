@@ -148,7 +148,7 @@ void ItemBasedTotalSalesView::buildLayout()
     auto* busyLayout = new QVBoxLayout(busy);
     busyLayout->addWidget(new BusyIndicator(busy), 0, Qt::AlignCenter);
     m_body->addWidget(busy);
-    auto* empty = new QLabel(QStringLiteral("No item based total sales found"), m_body);
+    auto* empty = m_empty = new QLabel(QStringLiteral("No item based total sales found"), m_body);
     empty->setObjectName(QStringLiteral("emptyText"));
     empty->setAlignment(Qt::AlignCenter);
     m_body->addWidget(empty);
@@ -271,16 +271,19 @@ QCoro::Task<> ItemBasedTotalSalesView::loadItems()
     QPointer<ItemBasedTotalSalesView> self(this);
     const std::shared_ptr<DashboardBackend> backend = m_backend;
     QList<ItemTotal> totals;
+    bool failed = false;
     try {
         // Every row of the account, however many reads the server's row cap makes that: a total summed from
         // part of the rows would be too small.
         totals = ItemTotals::sum(co_await backend->itemTotalRows(owner));
     } catch (const std::exception&) {
-        totals.clear(); // the page shows its empty text, and says nothing more
+        totals.clear();
+        failed = true;
     }
     if (!self)
         co_return;
     m_totals = totals;
+    m_loadFailed = failed;
     m_loading = false;
     showItems();
 }
@@ -293,6 +296,9 @@ void ItemBasedTotalSalesView::showItems()
     }
     m_list->clear();
     if (m_totals.isEmpty()) {
+        // A failed read is not a shop without sales: the empty text would say so falsely.
+        m_empty->setText(m_loadFailed ? QStringLiteral("Could not load the item totals.\nOpen the page again to retry.")
+                                      : QStringLiteral("No item based total sales found"));
         m_body->setCurrentIndex(EmptyPage);
         return;
     }

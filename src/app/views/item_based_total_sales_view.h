@@ -54,6 +54,8 @@ private:
 
     std::shared_ptr<DashboardBackend> m_backend;
     bool m_loading = true;
+    /// The last item read failed: the totals are unknown, not none.
+    bool m_loadFailed = false;
     QList<ItemTotal> m_totals;
     bool m_panelOpen = false;
     bool m_panelLoading = false;
@@ -62,6 +64,7 @@ private:
     LatestRequest m_monthRequests;
 
     QStackedWidget* m_body = nullptr;
+    QLabel* m_empty = nullptr;
     QListWidget* m_list = nullptr;
     QWidget* m_panel = nullptr;
     QWidget* m_panelCard = nullptr;

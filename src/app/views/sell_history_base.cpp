@@ -225,7 +225,8 @@ void SellHistoryBase::createDateOptions()
 
 void SellHistoryBase::changeDay(const QDate& day)
 {
-    if (!m_config.salesRecords && m_selected && m_selected->date() == day)
+    // The history pages keep the day they show; a day whose page failed is fetched again.
+    if (!m_config.salesRecords && m_selected && m_selected->date() == day && !m_failed)
         return;
     m_selected = QDateTime(day, QTime(0, 0));
     const qsizetype index = m_dayOptions.indexOf(day);
@@ -263,6 +264,7 @@ QCoro::Task<> SellHistoryBase::loadItems(bool loadMore)
         m_hasMore = true;
         m_loading = true;
         m_loadingMore = false;
+        m_failed = false;
         m_rows = QJsonArray();
     } else {
         if (m_loading || m_loadingMore || !m_hasMore)
@@ -300,8 +302,10 @@ QCoro::Task<> SellHistoryBase::loadItems(bool loadMore)
     if (!self || !m_days.isLatest(request))
         co_return; // the page has gone, or another day was chosen meanwhile
     if (failed) {
-        if (!loadMore)
+        if (!loadMore) {
             m_rows = QJsonArray();
+            m_failed = true;
+        }
         if (!config.salesRecords)
             m_hasMore = false;
     } else {
@@ -335,7 +339,11 @@ void SellHistoryBase::showBody()
     }
     m_moreRow = nullptr;
     if (m_rows.isEmpty()) {
-        m_empty->setText(isTodaySelected() ? m_config.todayEmptyText : m_config.emptyText);
+        // A failed read is not a day without sales: saying "No item sold today" then would be false.
+        if (m_failed)
+            m_empty->setText(QStringLiteral("Could not load this day's records.\nChoose the day again to retry."));
+        else
+            m_empty->setText(isTodaySelected() ? m_config.todayEmptyText : m_config.emptyText);
         m_body->setCurrentIndex(EmptyPage);
         return;
     }

@@ -95,6 +95,8 @@ private:
     bool m_loading = true;
     bool m_loadingMore = false;
     bool m_hasMore = true;
+    /// The selected day's first page failed: its rows are unknown, not none.
+    bool m_failed = false;
     LatestRequest m_days;
     quint64 m_dayRequest = 0;
 

@@ -114,9 +114,11 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("text");
         QTest::newRow("no days") << "all_days" << QString() << "No day record found";
+        QTest::newRow("no months") << "all_months" << QString() << "No month record found";
+        // A failed read is not an account without months: the page says the read failed.
         QTest::newRow("failed months") << "all_months"
                                        << "boom"
-                                       << "No month record found";
+                                       << "Could not load the records.\nOpen the page again to retry.";
         QTest::newRow("no years") << "all_years" << QString() << "No year record found";
     }
 

@@ -119,7 +119,10 @@ private slots:
             QTRY_VERIFY(!view.isLoading());
             auto* empty = view.findChild<QLabel*>("emptyText");
             QVERIFY(empty->isVisible());
-            QCOMPARE(empty->text(), QString("No item based total sales found"));
+            // A failed read is not a shop without sales: the page says the read failed.
+            QCOMPARE(empty->text(),
+                     error.isEmpty() ? QString("No item based total sales found")
+                                     : QString("Could not load the item totals.\nOpen the page again to retry."));
         }
     }
 

@@ -354,6 +354,29 @@ private slots:
         QVERIFY(log.contains("Return history load error: boom"));
     }
 
+    void failedFirstPageIsNotAnEmptyDay()
+    {
+        // A first page that fails leaves no rows, but the page must not claim that nothing was sold; choosing the
+        // day again (the same day, on every page) fetches it again.
+        for (const QString kind : { "records", "history", "returns" }) {
+            auto fake = std::make_shared<FakeSalesRecordsBackend>();
+            fake->dayRows.insert("2026-03-10", rows(3));
+            fake->historyError = "offline";
+            auto page = makePage(kind, fake);
+            page->show();
+            QTRY_VERIFY(!page->isLoading());
+            auto* empty = page->findChild<QLabel*>("emptyText");
+            QVERIFY(empty->isVisible());
+            QVERIFY2(empty->text().startsWith("Could not load this day's records."), qPrintable(empty->text()));
+            QVERIFY(page->rows().isEmpty());
+            fake->historyError.clear();
+            page->changeDay(QDate(2026, 3, 10));
+            QTRY_VERIFY(!page->isLoading());
+            QCOMPARE(page->rows().size(), 3);
+            QVERIFY(!empty->isVisible());
+        }
+    }
+
     // On the local backend: the demo shop's 30 selectable days and today's (empty) page of the signed-in shop.
     void demoShopOffersItsDays()
     {
