@@ -152,6 +152,9 @@ private slots:
         QJsonObject positive = purchase({ item("alpha", 1, 100, 80) });
         positive.insert("p_reason", "Purchase Return");
         QTest::newRow("return: positive quantity") << positive << "must not be positive";
+        QJsonObject unknownReason = purchase({ item("alpha", -1, 100, 80) });
+        unknownReason.insert("p_reason", "Stock Take");
+        QTest::newRow("unknown reason") << unknownReason << "p_reason must be";
         QJsonObject badNumber = purchase({ item("alpha", 1, 100, 80) });
         badNumber.insert("p_due", "lots");
         QTest::newRow("not a number") << badNumber << "p_due must be a number";
@@ -228,6 +231,9 @@ private slots:
         QTest::newRow("no quantity") << QJsonArray { transferLine("alpha", 0, 0, 0) } << ""
                                      << "Branch-2"
                                      << "must be above 0";
+        QTest::newRow("quantity below a thousandth") << QJsonArray { transferLine("alpha", 1e-300, 0, 0) } << ""
+                                                     << "Branch-2"
+                                                     << "must be above 0";
         QJsonObject text = transferLine("alpha", 1, 80, 100);
         text.insert("qty", "one");
         QTest::newRow("not a number") << QJsonArray { text } << ""
