@@ -587,7 +587,7 @@ QCoro::Task<> StockTransferView::callTransferRpc()
         // A transfer whose stock went off is finished by the next Save, with the values it captured.
         std::optional<TransferSave::Pending> pending;
         try {
-            pending = TransferSave::pending();
+            pending = TransferSave::pending(m_ownerUid);
         } catch (const std::exception&) {
         }
         m_transferPending = pending && pending->mustFinish();
@@ -609,7 +609,7 @@ void StockTransferView::restorePendingTransfer()
 {
     std::optional<TransferSave::Pending> pending;
     try {
-        pending = TransferSave::pending();
+        pending = TransferSave::pending(m_ownerUid);
     } catch (const std::exception& e) {
         qCWarning(lcPurchases).noquote() << QStringLiteral("Transfer save log read failed: ")
                 + QString::fromUtf8(e.what());
