@@ -201,6 +201,13 @@ private slots:
         QCOMPARE(QCoro::waitFor(m_client->rpc("apply_transfer_stock", args)).toObject().value("status").toString(),
                  QString("already_applied"));
         QCOMPARE(itemRow("alpha").value("htl").toDouble(), 6.0);
+        // The same key sent to another procedure is refused, not answered as done.
+        QJsonObject ret = purchase({ item("alpha", -1, 100, 80) });
+        ret.insert("p_owner_uid", m_shop.uid);
+        ret.insert("p_reason", "Purchase Return");
+        ret.insert("p_idempotency_key", "transfer:T1:stock");
+        QVERIFY(call(ret).contains("belongs to apply_transfer_stock"));
+        QCOMPARE(itemRow("alpha").value("htl").toDouble(), 6.0);
         QCOMPARE(counter("total_other_record", "product", "total").value("cntc").toDouble()
                      - before.value("total_other_record").value("cntc").toDouble(),
                  1.0);
