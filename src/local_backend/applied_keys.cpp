@@ -55,7 +55,13 @@ QJsonValue runOnce(CallContext& ctx, const QJsonObject& args, const QString& pro
     if (key.isEmpty())
         return step(ctx, args, effect);
     requireAccount(ctx);
-    if (const auto known = find(ctx, key))
+    const auto known = find(ctx, key);
+    // A key names one step of one procedure: sent to another, it would answer "done" for work never done.
+    const QString knownProcedure = known ? known->value(QStringLiteral("procedure")).toString() : QString();
+    if (!knownProcedure.isEmpty() && knownProcedure != procedure)
+        throw Fault(409, QStringLiteral("Idempotency key %1 belongs to %2").arg(key, knownProcedure),
+                    QStringLiteral("23505"));
+    if (known)
         return QJsonObject { { QStringLiteral("status"), QStringLiteral("already_applied") },
                              { QStringLiteral("idempotency_key"), key },
                              { QStringLiteral("state"), known->value(QStringLiteral("state")) } };

@@ -133,6 +133,10 @@ QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObje
     const QString reason = textArg(args, "p_reason");
     const bool purchase = reason == QLatin1String("Purchase");
     const bool purchaseReturn = reason == QLatin1String("Purchase Return");
+    // Stock moves only under a reason the procedure knows how to record.
+    if (!purchase && !purchaseReturn)
+        throw Fault(400, QStringLiteral("p_reason must be \"Purchase\" or \"Purchase Return\""),
+                    QStringLiteral("22023"));
     const QList<Line> lines = linesOf(args);
     // A return sends its quantities negated: a positive one would put stock back in under a return's name.
     if (purchaseReturn)
@@ -199,7 +203,8 @@ QJsonValue applyTransferStock(CallContext& ctx, const QJsonObject& args, QJsonOb
         line.itemId = o.value(QStringLiteral("item_id")).toString().trimmed();
         if (line.itemId.isEmpty())
             throw Fault(400, QStringLiteral("Every item needs its item_id"), QStringLiteral("22023"));
-        const double qty = numberOrZero(o.value(QStringLiteral("qty")), QStringLiteral("qty"));
+        // Stock is kept to 3 decimals: a quantity that rounds to 0 would count a transfer that moves nothing.
+        const double qty = round3(numberOrZero(o.value(QStringLiteral("qty")), QStringLiteral("qty")));
         if (qty <= 0)
             throw Fault(400, QStringLiteral("qty of %1 must be above 0").arg(line.itemId), QStringLiteral("22023"));
         line.qty = -qty;

@@ -152,6 +152,9 @@ private slots:
         QJsonObject positive = purchase({ item("alpha", 1, 100, 80) });
         positive.insert("p_reason", "Purchase Return");
         QTest::newRow("return: positive quantity") << positive << "must not be positive";
+        QJsonObject unknownReason = purchase({ item("alpha", -1, 100, 80) });
+        unknownReason.insert("p_reason", "Stock Take");
+        QTest::newRow("unknown reason") << unknownReason << "p_reason must be";
         QJsonObject badNumber = purchase({ item("alpha", 1, 100, 80) });
         badNumber.insert("p_due", "lots");
         QTest::newRow("not a number") << badNumber << "p_due must be a number";
@@ -198,6 +201,13 @@ private slots:
         QCOMPARE(QCoro::waitFor(m_client->rpc("apply_transfer_stock", args)).toObject().value("status").toString(),
                  QString("already_applied"));
         QCOMPARE(itemRow("alpha").value("htl").toDouble(), 6.0);
+        // The same key sent to another procedure is refused, not answered as done.
+        QJsonObject ret = purchase({ item("alpha", -1, 100, 80) });
+        ret.insert("p_owner_uid", m_shop.uid);
+        ret.insert("p_reason", "Purchase Return");
+        ret.insert("p_idempotency_key", "transfer:T1:stock");
+        QVERIFY(call(ret).contains("belongs to apply_transfer_stock"));
+        QCOMPARE(itemRow("alpha").value("htl").toDouble(), 6.0);
         QCOMPARE(counter("total_other_record", "product", "total").value("cntc").toDouble()
                      - before.value("total_other_record").value("cntc").toDouble(),
                  1.0);
@@ -228,6 +238,9 @@ private slots:
         QTest::newRow("no quantity") << QJsonArray { transferLine("alpha", 0, 0, 0) } << ""
                                      << "Branch-2"
                                      << "must be above 0";
+        QTest::newRow("quantity below a thousandth") << QJsonArray { transferLine("alpha", 1e-300, 0, 0) } << ""
+                                                     << "Branch-2"
+                                                     << "must be above 0";
         QJsonObject text = transferLine("alpha", 1, 80, 100);
         text.insert("qty", "one");
         QTest::newRow("not a number") << QJsonArray { text } << ""

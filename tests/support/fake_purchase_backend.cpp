@@ -1,5 +1,7 @@
 #include "fake_purchase_backend.h"
 
+#include "backend/supabase_client.h"
+
 #include <qcorotimer.h>
 
 #include <chrono>
@@ -43,7 +45,7 @@ QCoro::Task<> FakePurchaseBackend::applyStockAction(QJsonObject args)
     const QString error = stockError;
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     if (!error.isEmpty())
-        throw std::runtime_error(error.toStdString());
+        throw backend::BackendError(error, 400); // the server's refusal: nothing applied
     stockActions << args;
 }
 

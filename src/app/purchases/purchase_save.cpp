@@ -1,5 +1,6 @@
 #include "purchases/purchase_save.h"
 
+#include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "counter/amounts.h"
 #include "db/operation_step_log.h"
@@ -186,7 +187,10 @@ std::optional<PurchaseSave::Pending> PurchaseSave::pending(Flow flow)
             OperationStepLog::clear(kind, id);
             continue;
         }
-        return Pending { id, *values, OperationStepLog::isDone(kind, id, QString::fromLatin1(kStepStock)), flow };
+        const QString stock = QString::fromLatin1(kStepStock);
+        const bool applied = OperationStepLog::isDone(kind, id, stock);
+        return Pending { id, *values, applied, flow,
+                         !applied && OperationStepLog::sentSteps(kind, id).contains(stock) };
     }
     return std::nullopt;
 }
@@ -201,9 +205,10 @@ PurchaseSave::Pending PurchaseSave::begin(const QString& ownerUid, const QList<Q
     const QString fingerprint
         = compact(QJsonObject { { QStringLiteral("args"), args }, { QStringLiteral("split"), splitToJson(bookings) } });
     if (auto p = pending(flow)) {
-        // A save whose stock is applied is finished as it was captured; one for the same values goes on under its
-        // id, so a stock step whose answer was lost is answered as done.
-        if (p->stockApplied || p->values.value(QStringLiteral("fingerprint")).toString() == fingerprint)
+        // A save whose stock is or may be applied (sent without an answer) is finished as it was captured, under
+        // its id, so the server answers its stock step as done instead of applying it a second time; one for the
+        // same values goes on under its id too.
+        if (p->mustFinish() || p->values.value(QStringLiteral("fingerprint")).toString() == fingerprint)
             return *p;
         OperationStepLog::clear(kind, p->id);
     }
@@ -269,7 +274,15 @@ QCoro::Task<> PurchaseSave::run(PurchaseBackend& backend, Pending save, Hooks ho
         QJsonObject args = save.values.value(QStringLiteral("args")).toObject();
         args.insert(QStringLiteral("p_idempotency_key"), stepKey(kind, id, stock));
         OperationStepLog::markSent(kind, id, stock);
-        co_await backend.applyStockAction(args);
+        try {
+            co_await backend.applyStockAction(args);
+        } catch (const backend::BackendError& e) {
+            // The server's refusal (a 4xx answer) means nothing was applied: the list may be changed and saved
+            // anew. Without an answer (network, time-out, server fault) the step stays sent.
+            if (e.httpStatus() >= 400 && e.httpStatus() < 500)
+                OperationStepLog::forgetSent(kind, id, stock);
+            throw;
+        }
         OperationStepLog::markDone(kind, id, fingerprint, stock);
         qCDebug(lcPurchases).noquote() << QStringLiteral("Purchase stock applied: ") + id;
     }

@@ -91,12 +91,16 @@ public:
         QJsonObject values;
         bool stockApplied = false;
         Flow flow = Flow::Purchase;
+        /// The stock step was sent and its answer never came: it may be applied.
+        bool stockUnanswered = false;
+        /// The stock is or may be off: the save must be finished with the values it captured.
+        bool mustFinish() const { return stockApplied || stockUnanswered; }
     };
     /// The save that was started and not finished, if any.
     static std::optional<Pending> pending(Flow flow = Flow::Purchase);
     /// Captures the values of a new save, or answers the pending save when it is for the same values or its stock
-    /// is already applied (which then must be finished as it was captured). A pending save for other values whose
-    /// stock step was never applied is dropped.
+    /// is or may be applied (which then must be finished as it was captured). A pending save for other values whose
+    /// stock step was never sent, or was refused, is dropped.
     static Pending begin(const QString& ownerUid, const QList<QVariantMap>& rows, const PurchaseMoneyTexts& texts,
                          const QString& netPayText, const PaymentSplit& split, const QDate& today,
                          Flow flow = Flow::Purchase);

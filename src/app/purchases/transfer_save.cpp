@@ -43,7 +43,7 @@ QJsonObject TransferSave::transferArgs(const QString& ownerUid, const QString& t
                          { QStringLiteral("p_items"), TransferLines::transferItems(rows) } };
 }
 
-std::optional<TransferSave::Pending> TransferSave::pending()
+std::optional<TransferSave::Pending> TransferSave::pending(const QString& ownerUid)
 {
     for (const QString& id : OperationStepLog::ids(kKind)) {
         const auto values = OperationStepLog::valuesOf(kKind, id);
@@ -51,6 +51,9 @@ std::optional<TransferSave::Pending> TransferSave::pending()
             OperationStepLog::clear(kKind, id);
             continue;
         }
+        const QJsonObject args = values->value(QStringLiteral("args")).toObject();
+        if (!ownerUid.isEmpty() && args.value(QStringLiteral("p_owner_uid")).toString() != ownerUid)
+            continue;
         const QString stock = QString::fromLatin1(kStepStock);
         const bool applied = OperationStepLog::isDone(kKind, id, stock);
         return Pending { id, *values, applied, !applied && OperationStepLog::sentSteps(kKind, id).contains(stock) };
@@ -69,7 +72,7 @@ TransferSave::Pending TransferSave::begin(const QString& ownerUid, const QString
                                  { QStringLiteral("split"), splitToJson(bookings) },
                                  { QStringLiteral("no_amount"), noAmount } };
     const QString fingerprint = QString::fromUtf8(QJsonDocument(captured).toJson(QJsonDocument::Compact));
-    if (auto p = pending()) {
+    if (auto p = pending(ownerUid)) {
         // A stock step sent without an answer may have been applied: it goes out again with the values and key it
         // had, even when the lines changed meanwhile (a live price rewrite), so the server answers it as done
         // instead of taking the stock off a second time.

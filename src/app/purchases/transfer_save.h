@@ -42,8 +42,9 @@ public:
         /// The stock is or may be off: the save must be finished with the values it captured.
         bool mustFinish() const { return stockApplied || stockUnanswered; }
     };
-    /// The save that was started and not finished, if any.
-    static std::optional<Pending> pending();
+    /// The save that was started and not finished, if any; with `ownerUid` only a save captured for that account
+    /// (another account's save on this machine is kept for it, never sent or booked under this one).
+    static std::optional<Pending> pending(const QString& ownerUid = QString());
     /// Captures the values of a new save, or answers the pending save when it is for the same values or its stock
     /// is already applied (which then must be finished as it was captured). With `noAmount` nothing is booked.
     static Pending begin(const QString& ownerUid, const QString& transferFor, const QList<QVariantMap>& rows,

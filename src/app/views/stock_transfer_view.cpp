@@ -343,6 +343,11 @@ void StockTransferView::updateNetPayCtrl()
     m_totalBuyText = TransferLines::totalBuyText(m_rows);
     m_totalBuyLabel->setText(QStringLiteral("Total Buy Price : ") + m_totalBuyText);
     const double now = cleanNumber(m_totalBuyText);
+    // An unfinished transfer books the split it captured, whatever the lines read now: the box shows that split.
+    if (m_transferPending) {
+        holdPendingPayment();
+        return;
+    }
     // Every change of the Total Buy drops the split the user entered and books the new total on cash.
     if (now != before)
         resetTransferPaymentMethodsToDefault();
@@ -472,6 +477,11 @@ void StockTransferView::dispose()
 
 QCoro::Task<> StockTransferView::showTransferPaymentMethodDialog()
 {
+    // The unfinished transfer's split was captured with it: a new one would never be booked.
+    if (m_transferPending) {
+        SnackBar::show(this, m_pendingNote->text(), SnackBar::Kind::Error, 4000);
+        co_return;
+    }
     QPointer<StockTransferView> self(this);
     if (m_methods.isEmpty())
         co_await loadPaymentMethods();
@@ -577,11 +587,16 @@ QCoro::Task<> StockTransferView::callTransferRpc()
         // A transfer whose stock went off is finished by the next Save, with the values it captured.
         std::optional<TransferSave::Pending> pending;
         try {
-            pending = TransferSave::pending();
+            pending = TransferSave::pending(m_ownerUid);
         } catch (const std::exception&) {
         }
         m_transferPending = pending && pending->mustFinish();
         m_pendingNote->setVisible(m_transferPending);
+        if (m_transferPending) {
+            m_pendingSplit = TransferSave::bookingsOf(*pending);
+            m_pendingNoAmount = pending->values.value(QStringLiteral("no_amount")).toBool();
+            holdPendingPayment();
+        }
         SnackBar::show(this, error, SnackBar::Kind::Error, 4000);
         co_return;
     }
@@ -594,7 +609,7 @@ void StockTransferView::restorePendingTransfer()
 {
     std::optional<TransferSave::Pending> pending;
     try {
-        pending = TransferSave::pending();
+        pending = TransferSave::pending(m_ownerUid);
     } catch (const std::exception& e) {
         qCWarning(lcPurchases).noquote() << QStringLiteral("Transfer save log read failed: ")
                 + QString::fromUtf8(e.what());
@@ -605,10 +620,17 @@ void StockTransferView::restorePendingTransfer()
     // The rest of that save goes out with the values it captured: show them.
     const QJsonObject args = pending->values.value(QStringLiteral("args")).toObject();
     m_transferFor->setText(args.value(QStringLiteral("p_transfer_for")).toString());
-    m_noAmount = pending->values.value(QStringLiteral("no_amount")).toBool();
-    m_split = TransferSave::bookingsOf(*pending);
-    m_methodLabel = PaymentSplitService::label(m_split, m_methods);
+    m_pendingNoAmount = pending->values.value(QStringLiteral("no_amount")).toBool();
+    m_pendingSplit = TransferSave::bookingsOf(*pending);
     m_transferPending = true;
     m_pendingNote->show();
+    holdPendingPayment();
+}
+
+void StockTransferView::holdPendingPayment()
+{
+    m_noAmount = m_pendingNoAmount;
+    m_split = m_pendingSplit;
+    m_methodLabel = PaymentSplitService::label(m_split, m_methods);
     updatePaymentBox();
 }

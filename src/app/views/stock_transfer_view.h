@@ -87,6 +87,8 @@ private:
     void setTransferForError(bool error);
     void setSaveBusy(bool busy);
     void restorePendingTransfer();
+    /// Shows the split and "Transfer with no amount" that the unfinished transfer captured.
+    void holdPendingPayment();
 
     SerialQueue* m_queue = nullptr;
     QPointer<backend::TableStream> m_stream;
@@ -101,6 +103,8 @@ private:
     bool m_transferForError = false;
     bool m_saveBusy = false;
     bool m_transferPending = false;
+    PaymentSplit m_pendingSplit;
+    bool m_pendingNoAmount = false;
 
     QLabel* m_totalBuyLabel = nullptr;
     QLabel* m_totalMrpLabel = nullptr;

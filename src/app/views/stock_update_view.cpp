@@ -1249,7 +1249,7 @@ QCoro::Task<> StockUpdateView::callStockActionRpc()
         if (!self)
             co_return;
         const auto pending = PurchaseSave::pending(m_variant.flow);
-        m_pendingStock = pending && pending->stockApplied;
+        m_pendingStock = pending && pending->mustFinish();
         applyReadOnly();
         qCWarning(lcPurchases).noquote() << QStringLiteral("Purchase save failed: ") + QString::fromUtf8(e.what());
         SnackBar::show(this, m_variant.failedText + QString::fromUtf8(e.what()), SnackBar::Kind::Error);
@@ -1328,7 +1328,7 @@ void StockUpdateView::restorePendingSave()
                 + QString::fromUtf8(e.what());
         return;
     }
-    if (!pending || !pending->stockApplied)
+    if (!pending || !pending->mustFinish())
         return;
     // The rest of that save goes out with the values it captured: show them.
     const PurchaseMoneyTexts t = PurchaseSave::textsOf(*pending);

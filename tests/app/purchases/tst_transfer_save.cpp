@@ -148,6 +148,33 @@ private slots:
         QVERIFY(!TransferSave::pending());
     }
 
+    void anotherAccountsUnfinishedSaveIsLeftAlone()
+    {
+        // The owner's transfer took the stock off; its first booking failed.
+        m_server->injectError("increment_client_payment_method", "method locked", 409, 1);
+        QVERIFY(!save({ { "cash", 600 }, { "bank", 400 } }).isEmpty());
+        m_server->clearInjections();
+        const auto owners = TransferSave::pending(m_shop.uid);
+        QVERIFY(owners && owners->mustFinish());
+
+        // Another account signs in on this machine: its save is its own, never the owner's with its bookings.
+        QVERIFY(!TransferSave::pending("other-account"));
+        const TransferSave::Pending other = TransferSave::begin(
+            "other-account", "Branch-3", { line("gamma", "1", "5", "6") }, { { "cash", 5 } }, false, QDate(2019, 3, 4));
+        QVERIFY(other.id != owners->id);
+        QVERIFY(!other.mustFinish());
+        QCOMPARE(other.values.value("args").toObject().value("p_owner_uid").toString(), QString("other-account"));
+        QCOMPARE(TransferSave::bookingsOf(other), (PaymentSplit { { "cash", 5.0 } }));
+
+        // The owner's save is still there for the owner, and finishes once.
+        const double cash = methodAmount("cash");
+        QCOMPARE(save({ { "cash", 1000 } }), QString());
+        QCOMPARE(stock("alpha"), 6.0);
+        QCOMPARE(methodAmount("cash"), cash + 600);
+        QVERIFY(!TransferSave::pending(m_shop.uid));
+        QVERIFY(TransferSave::pending("other-account"));
+    }
+
 private:
     std::unique_ptr<ClientBackendFixture> m_fx;
     localbackend::LocalBackend* m_server = nullptr;

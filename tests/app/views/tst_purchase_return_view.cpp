@@ -429,6 +429,30 @@ private slots:
         QCOMPARE(Preferences::instance().stringOr("purchase_current_company"), QString("Other Supplier"));
     }
 
+    void aLostAnswerThenAChangedSaveReturnsOnce()
+    {
+        const double cash = methodAmount("cash");
+        prepareReturn();
+        // The server applies the return, but its answer comes after the client has given up.
+        m_client->setDefaultTimeoutMs(300);
+        m_server->injectAnswerHold("apply_stock_action2", 1000);
+        pressSave("Purchase Return saved failed.: ");
+        QTRY_COMPARE_WITH_TIMEOUT(item("alpha").value("htl").toDouble(), 7.5, 10000);
+        m_client->setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
+        m_server->clearInjections();
+        // The return may be applied: its values stay as they were captured.
+        QVERIFY(m_view->isListReadOnly());
+
+        // A value changed anyway (the field is read-only to the user) still finishes the captured return, once.
+        edit("purchaseInvoiceId")->setText("R-10");
+        pressSave("✅ Purchase Return saved successfully.");
+        QCOMPARE(item("alpha").value("htl").toDouble(), 7.5);
+        QCOMPARE(item("beta").value("htl").toDouble(), 1.0);
+        QCOMPARE(methodAmount("cash"), cash + 40);
+        QCOMPARE(invoices().size(), 1);
+        QVERIFY(m_view->lineRows().isEmpty());
+    }
+
     void failureThenSaveAgain_data() { savefailures::addRows("apply_stock_action2", true); }
     void failureThenSaveAgain()
     {

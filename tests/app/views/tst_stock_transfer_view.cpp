@@ -773,6 +773,21 @@ private slots:
         QCOMPARE(m_view->lineRows().size(), 2);
         QCOMPARE(m_view->findChild<QLineEdit*>("transferForInput")->text(), QString("Branch-2"));
         QCOMPARE(item("alpha").value("htl").toDouble(), stockApplied ? 46.0 : 50.0);
+        const PaymentSplit captured { { "cash", 30.0 }, { "bank", 19.0 } };
+        if (where.startsWith("booking")) {
+            // A live price change rewrites the line; the box keeps the split the unfinished transfer books.
+            setPrice("alpha", 12, 9);
+            QTRY_COMPARE_WITH_TIMEOUT(lineOf("alpha").value("tbuy").toString(), QString("36.000"), 10000);
+            QCOMPARE(m_view->paymentSplit(), captured);
+            QCOMPARE(label("transferMethodLabel"), QString("Multiple"));
+            QVERIFY(!m_view->transferWithNoAmount());
+            // Its split cannot be changed: a new one would never be booked.
+            QTest::mouseClick(m_view->findChild<QPushButton*>("transferPaymentBox"), Qt::LeftButton);
+            QTRY_VERIFY(snack().startsWith("This transfer was sent and did not finish."));
+            for (auto* d : m_view->findChildren<PaymentMethodDialog*>())
+                QVERIFY(!d->isVisible());
+            QCOMPARE(m_view->paymentSplit(), captured);
+        }
 
         m_server->clearInjections();
         StockTransferDB::database().exec("PRAGMA query_only = OFF");
