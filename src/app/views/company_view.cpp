@@ -150,6 +150,7 @@ CompanyView::CompanyView(QWidget* parent)
     connect(paging, &ScrollPaging::nearEnd, this, &CompanyView::showMoreCards);
 
     loadCompanies();
+    resumeUnfinished();
 }
 
 QString CompanyView::formatNum(const QJsonValue& value)
@@ -450,6 +451,56 @@ void CompanyView::setDialogBusy(bool busy)
         m_closeButton->setEnabled(!busy);
 }
 
+QCoro::Task<> CompanyView::finishUnfinished()
+{
+    const auto left = m_payment.unfinished();
+    if (!left)
+        co_return;
+    const QString comid = left->subject;
+    qCInfo(lcMoney) << "Finishing an unfinished supplier payment" << left->operationId << "after steps"
+                    << left->doneSteps.values();
+    try {
+        const MoneyAction::Body body = [comid](MoneyAction& action) { return paymentSteps(action, comid); };
+        if (!co_await m_payment.run(comid, left->amounts, left->total, body))
+            throw backend::BackendError(QStringLiteral("Another payment is in progress."));
+    } catch (...) {
+        const auto still = m_payment.pending(comid);
+        if (still && !still->doneSteps.contains(QStringLiteral("due"))
+            && MoneyAction::wasRefused(std::current_exception())) {
+            qCWarning(lcMoney) << "An unfinished supplier payment was refused and is dropped:"
+                               << FailureText::of(std::current_exception());
+            m_payment.discard();
+            co_return;
+        }
+        throw;
+    }
+}
+
+QCoro::Task<> CompanyView::resumeUnfinished()
+{
+    if (m_paying || !m_payment.unfinished() || PaymentSplitService::accountId().isEmpty())
+        co_return;
+    QPointer<CompanyView> self(this);
+    m_paying = true;
+    bool finished = true;
+    try {
+        co_await finishUnfinished();
+    } catch (...) {
+        finished = false;
+        qCWarning(lcMoney) << "An unfinished supplier payment could not be finished yet:"
+                           << FailureText::of(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_paying = false;
+    setDialogBusy(false);
+    // A dialog opened meanwhile on the payment just finished holds its amounts locked: they are paid now.
+    if (finished && m_payDialog && m_amountFields && m_amountFields->isLocked())
+        m_payDialog->reject();
+    if (finished)
+        co_await loadCompanies();
+}
+
 QCoro::Task<> CompanyView::payDue()
 {
     if (m_paying || !m_amountFields)
@@ -466,6 +517,27 @@ QCoro::Task<> CompanyView::payDue()
         }
     } release { self };
     const QString comid = text(m_payCompany, "comid");
+    // A payment of another supplier that an earlier attempt left part-way is finished before this one starts,
+    // so its bookings are never dropped.
+    if (const auto other = m_payment.unfinished(); other && other->subject != comid) {
+        setDialogBusy(true);
+        std::exception_ptr earlier;
+        try {
+            co_await finishUnfinished();
+        } catch (...) {
+            earlier = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        setDialogBusy(false);
+        if (earlier) {
+            showMsg(QStringLiteral("Payment Failed"), FailureText::of(earlier));
+            emit paymentFinished(false);
+            co_return;
+        }
+    }
+    if (!m_amountFields)
+        co_return;
     const auto pending = m_payment.pending(comid);
     const double total = pending ? pending->total : m_amountFields->total();
     const PaymentSplit amounts = pending ? pending->amounts : m_amountFields->amounts();
@@ -496,7 +568,8 @@ QCoro::Task<> CompanyView::payDue()
         }
         if (!tooMuchNow) {
             const MoneyAction::Body body = [comid](MoneyAction& action) { return paymentSteps(action, comid); };
-            co_await m_payment.run(comid, amounts, total, body);
+            if (!co_await m_payment.run(comid, amounts, total, body))
+                throw backend::BackendError(QStringLiteral("Another payment is in progress."));
         }
     } catch (...) {
         failure = std::current_exception();

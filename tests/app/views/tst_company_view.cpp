@@ -373,6 +373,67 @@ private slots:
         QCOMPARE(due("acmelabs"), 400.0);
     }
 
+    void aPaymentCutShortByAClosedProgramIsFinishedByTheNextPage()
+    {
+        addCompany("acmelabs", "ACME Labs", 500);
+        openView();
+        const double cashBefore = methodAmount("cash");
+        const double bankBefore = methodAmount("bank");
+        MethodAmountFields* fields = openPayment("acmelabs");
+        QVERIFY(fields);
+        fields->field("cash")->setText("100");
+        fields->field("bank")->setText("50");
+        server->injectError("increment_client_payment_method", "bank link down", 503, 2);
+        pay();
+        QCOMPARE(due("acmelabs"), 350.0);
+        QCOMPARE(methodAmount("bank"), bankBefore);
+        // The program ends here (closed or killed); the next run's page finishes the payment on its own.
+        view.reset();
+        OperationStepLog::close();
+        server->clearInjections();
+        server->clearCallLog();
+        openView();
+        QTRY_COMPARE_WITH_TIMEOUT(methodAmount("bank"), bankBefore - 50, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isPaying() && !view->isLoading(), 10000);
+        QCOMPARE(due("acmelabs"), 350.0);
+        QCOMPARE(methodAmount("cash"), cashBefore - 100);
+        QCOMPARE(calls("pay_company_due"), 0);
+        QCOMPARE(view->findChild<QFrame*>("companyCard_acmelabs")->findChild<QLabel*>("companyDue")->text(),
+                 QString("Due to this Company = 350.00"));
+        // Finished once: a third run books nothing more.
+        view.reset();
+        openView();
+        QCOMPARE(calls("increment_client_payment_method"), 1);
+    }
+
+    void anotherSuppliersUnfinishedPaymentIsFinishedBeforeANewOne()
+    {
+        addCompany("acmelabs", "ACME Labs", 500);
+        addCompany("beximco", "Beximco", 300);
+        openView();
+        const double cashBefore = methodAmount("cash");
+        const double bankBefore = methodAmount("bank");
+        MethodAmountFields* fields = openPayment("acmelabs");
+        QVERIFY(fields);
+        fields->field("cash")->setText("100");
+        fields->field("bank")->setText("50");
+        server->injectError("increment_client_payment_method", "bank link down", 503, 2);
+        pay();
+        QCOMPARE(view->lastTitle(), QString("Payment Failed"));
+        server->clearInjections();
+        view->paymentDialog()->findChild<QPushButton*>("closePayDialogButton")->click();
+        fields = openPayment("beximco");
+        QVERIFY(fields && !fields->isLocked());
+        fields->field("cash")->setText("30");
+        pay();
+        QCOMPARE(view->lastMessage(), QString("Company due payment successful."));
+        // ACME's bank share is booked, not dropped, and each payment counts once.
+        QCOMPARE(due("acmelabs"), 350.0);
+        QCOMPARE(due("beximco"), 270.0);
+        QCOMPARE(methodAmount("cash"), cashBefore - 130);
+        QCOMPARE(methodAmount("bank"), bankBefore - 50);
+    }
+
     void invoiceListOpensOverTheFrameForExactlyThatName()
     {
         addCompany("acmelabs", "ACME Labs", 0);

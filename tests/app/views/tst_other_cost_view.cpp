@@ -431,6 +431,42 @@ private slots:
         QVERIFY(view->addDialog()->findChild<QLineEdit*>("costNameField")->text().isEmpty());
     }
 
+    void aCostCutShortByAClosedProgramIsFinishedByTheNextPage()
+    {
+        openView();
+        const int before = server->rows("other_cost", { { "uid", shop.uid } }).size();
+        const double cashBefore = methodAmount("cash");
+        const double bankBefore = methodAmount("bank");
+        MethodAmountFields* fields = openAdd();
+        QVERIFY(fields);
+        fill("City Cleaners", "01600400400", "Floor cleaning");
+        fields->field("cash")->setText("300");
+        fields->field("bank")->setText("200");
+        server->injectError("increment_client_payment_method", "bank link down", 503, 2);
+        save();
+        QCOMPARE(view->lastTitle(), QString("Failed"));
+        QCOMPARE(methodAmount("bank"), bankBefore);
+        // The program ends here (closed or killed); the next run's page finishes the cost on its own.
+        view.reset();
+        OperationStepLog::close();
+        server->clearInjections();
+        server->clearCallLog();
+        openView();
+        QTRY_COMPARE_WITH_TIMEOUT(methodAmount("bank"), bankBefore - 200, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isSaving() && !view->isLoading(), 10000);
+        QCOMPARE(methodAmount("cash"), cashBefore - 300);
+        QCOMPARE(server->rows("other_cost", { { "uid", shop.uid } }).size(), before + 1);
+        QCOMPARE(callArgs("increment_client_payment_method").size(), 1);
+        // The next cost starts empty, and a third run books nothing more.
+        fields = openAdd();
+        QVERIFY(fields && !fields->isLocked());
+        QVERIFY(view->addDialog()->findChild<QLineEdit*>("costNameField")->text().isEmpty());
+        view.reset();
+        openView();
+        QCOMPARE(callArgs("increment_client_payment_method").size(), 1);
+        QCOMPARE(server->rows("other_cost", { { "uid", shop.uid } }).size(), before + 1);
+    }
+
     void aRecordFailureThatMayHaveLandedIsRetriedWithItsKey()
     {
         openView();
