@@ -409,7 +409,7 @@ private slots:
     void anotherSuppliersUnfinishedPaymentIsFinishedBeforeANewOne()
     {
         addCompany("acmelabs", "ACME Labs", 500);
-        addCompany("beximco", "Beximco", 300);
+        addCompany("orion", "Orion Pharma", 300);
         openView();
         const double cashBefore = methodAmount("cash");
         const double bankBefore = methodAmount("bank");
@@ -422,14 +422,14 @@ private slots:
         QCOMPARE(view->lastTitle(), QString("Payment Failed"));
         server->clearInjections();
         view->paymentDialog()->findChild<QPushButton*>("closePayDialogButton")->click();
-        fields = openPayment("beximco");
+        fields = openPayment("orion");
         QVERIFY(fields && !fields->isLocked());
         fields->field("cash")->setText("30");
         pay();
         QCOMPARE(view->lastMessage(), QString("Company due payment successful."));
         // ACME's bank share is booked, not dropped, and each payment counts once.
         QCOMPARE(due("acmelabs"), 350.0);
-        QCOMPARE(due("beximco"), 270.0);
+        QCOMPARE(due("orion"), 270.0);
         QCOMPARE(methodAmount("cash"), cashBefore - 130);
         QCOMPARE(methodAmount("bank"), bankBefore - 50);
     }
