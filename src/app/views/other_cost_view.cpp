@@ -14,6 +14,8 @@
 #include <QActionGroup>
 #include <QDialog>
 #include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -51,8 +53,14 @@ QLabel* textLabel(const QString& value, const QString& name, QWidget* parent)
     auto* label = new QLabel(value, parent);
     label->setObjectName(name);
     label->setWordWrap(true);
+    // The card's width is the list's: a long unbroken text (a pasted code, a name without spaces) is cut at the
+    // card's edge instead of widening every card past the page and hiding their amounts.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
+
+/// The widest an amount badge gets; a longer amount is shortened with "…" and shown whole in its tool tip.
+constexpr int kBadgeMaxWidth = 200;
 
 /// The menu entries of the amount filter with the value each chooses.
 const QList<QPair<QString, QString>>& filterEntries()
@@ -459,11 +467,17 @@ QWidget* OtherCostView::costCard(const QJsonObject& record)
     auto* title = textLabel(name.isEmpty() ? QStringLiteral("No Name") : name, QStringLiteral("costName"), card);
     title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold;"));
     head->addWidget(title, 1);
-    auto* badge = new QLabel(
-        QStringLiteral("\u09F3 ") + Amounts::twoDecimals(toNum(record.value(QStringLiteral("amount")))), card);
+    const QString amount
+        = QStringLiteral("\u09F3 ") + Amounts::twoDecimals(toNum(record.value(QStringLiteral("amount"))));
+    auto* badge = new QLabel(card);
     badge->setObjectName(QStringLiteral("costAmountBadge"));
     badge->setStyleSheet(QStringLiteral("background: #e0f4f2; color: #066e65; font-weight: bold; padding: 3px 8px; "
                                         "border-radius: 8px;"));
+    QFont badgeFont = badge->font();
+    badgeFont.setBold(true);
+    badge->setText(QFontMetrics(badgeFont).elidedText(amount, Qt::ElideRight, kBadgeMaxWidth - 20));
+    badge->setToolTip(amount);
+    badge->setMaximumWidth(kBadgeMaxWidth);
     head->addWidget(badge, 0, Qt::AlignTop);
     layout->addLayout(head);
     layout->addWidget(textLabel(QStringLiteral("Mobile: ") + extractValue(details, QStringLiteral("Mobile")),

@@ -170,6 +170,21 @@ private slots:
         QCOMPARE(names, sorted);
     }
 
+    void aLongUnbrokenNameKeepsEveryCardWithinThePage()
+    {
+        addCompany("longname", QString(600, QLatin1Char('X')), 1e300);
+        addCompany("acmelabs", "ACME Labs", 500);
+        openView();
+        QApplication::processEvents();
+        QWidget* viewport = view->findChild<QScrollArea*>("companyList")->viewport();
+        for (const char* id : { "longname", "acmelabs" }) {
+            QFrame* c = card(id);
+            QVERIFY2(c && c->width() <= viewport->width(), id);
+            QPushButton* invoices = c->findChild<QPushButton*>("invoiceListButton");
+            QVERIFY2(invoices->mapTo(viewport, QPoint(invoices->width(), 0)).x() <= viewport->width(), id);
+        }
+    }
+
     void searchIgnoresCaseAndAnEmptyResultIsNoEmptyShop()
     {
         addCompany("acmelabs", "ACME Labs", 500);

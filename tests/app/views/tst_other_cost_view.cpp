@@ -203,6 +203,29 @@ private slots:
         QCOMPARE(bare->findChild<QLabel*>("costAmountBadge")->text(), QString("\u09F3 55.50"));
     }
 
+    void aLongUnbrokenTextOrAmountKeepsEveryCardWithinThePage()
+    {
+        clearRecords();
+        const QString word(600, QLatin1Char('X'));
+        addRecord("LONG", "2026-12-02", "Name: " + word + "\nMobile: " + word + "\nCost reason: " + word, 1e300);
+        addRecord("A1", "2026-12-01", "Name: Dhaka Power\nMobile: 01711\nCost reason: Electricity", 2350);
+        openView();
+        QVERIFY(card("LONG")->findChild<QLabel*>("costName"));
+        QCOMPARE(card("LONG")->findChild<QLabel*>("costName")->text(), word);
+        QCOMPARE(card("LONG")->findChild<QLabel*>("costAmountBadge")->toolTip().size(), 2 + 301 + 3);
+        QTest::mouseClick(card("LONG"), Qt::LeftButton);
+        QVERIFY(card("LONG")->findChild<QLabel*>("costDetails"));
+        QApplication::processEvents();
+        QWidget* viewport = view->findChild<QScrollArea*>("costList")->viewport();
+        for (const char* id : { "LONG", "A1" }) {
+            QFrame* c = card(id);
+            QVERIFY2(c->width() <= viewport->width(), id);
+            QLabel* badge = c->findChild<QLabel*>("costAmountBadge");
+            QVERIFY2(badge->mapTo(viewport, QPoint(badge->width(), 0)).x() <= viewport->width(), id);
+        }
+        QCOMPARE(card("A1")->findChild<QLabel*>("costAmountBadge")->text(), QString("\u09F3 2350.00"));
+    }
+
     void newestDayFirstAndTheLaterOfOneDayFirst()
     {
         clearRecords();
