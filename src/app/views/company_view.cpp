@@ -45,7 +45,7 @@ QLabel* textLabel(const QString& value, const QString& name, QWidget* parent)
     label->setWordWrap(true);
     // The card's width is the list's: a long unbroken name is cut at the card's edge instead of widening every
     // card past the page and hiding their buttons.
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(1);
     return label;
 }
 

@@ -55,7 +55,7 @@ QLabel* textLabel(const QString& value, const QString& name, QWidget* parent)
     label->setWordWrap(true);
     // The card's width is the list's: a long unbroken text (a pasted code, a name without spaces) is cut at the
     // card's edge instead of widening every card past the page and hiding their amounts.
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(1);
     return label;
 }
 
