@@ -592,8 +592,9 @@ QCoro::Task<> CompanyView::payDue()
         // may have reached the server, so the payment stays this one (same keys) until it is finished.
         if (!dueLowered && MoneyAction::wasRefused(failure))
             m_payment.discard();
-        else if (m_amountFields)
+        else if (left && m_amountFields)
             m_amountFields->setLocked(true);
+        // A failure before the payment started (reading the due) sent nothing: the amounts stay free to change.
         setDialogBusy(false);
         const QString message = FailureText::of(failure);
         showMsg(message == kTooMuch ? QStringLiteral("Warning") : QStringLiteral("Payment Failed"), message);

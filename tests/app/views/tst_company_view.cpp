@@ -388,6 +388,26 @@ private slots:
         QCOMPARE(due("acmelabs"), 400.0);
     }
 
+    void aFailedReadOfTheDueLeavesTheAmountsFree()
+    {
+        addCompany("acmelabs", "ACME Labs", 500);
+        openView();
+        MethodAmountFields* fields = openPayment("acmelabs");
+        QVERIFY(fields);
+        fields->field("cash")->setText("100");
+        server->setOffline(true);
+        pay();
+        QCOMPARE(view->lastTitle(), QString("Payment Failed"));
+        QCOMPARE(due("acmelabs"), 500.0);
+        // Nothing was sent: the amounts may still be changed, and the payment made is the changed one.
+        QVERIFY(!fields->isLocked());
+        server->setOffline(false);
+        fields->field("cash")->setText("60");
+        pay();
+        QCOMPARE(view->lastMessage(), QString("Company due payment successful."));
+        QCOMPARE(due("acmelabs"), 440.0);
+    }
+
     void aPaymentCutShortByAClosedProgramIsFinishedByTheNextPage()
     {
         addCompany("acmelabs", "ACME Labs", 500);
