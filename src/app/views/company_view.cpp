@@ -49,6 +49,23 @@ QLabel* textLabel(const QString& value, const QString& name, QWidget* parent)
     return label;
 }
 
+/// A payment is kept under the account that made it and the supplier: "<account id>|<comid>". Only that
+/// account finishes it, so another account signed in on this computer never pays its supplier of the same key.
+QString paymentSubject(const QString& comid)
+{
+    return PaymentSplitService::accountId() + u'|' + comid;
+}
+
+/// The supplier of a payment kept for the signed-in account; nothing for another account's payment.
+std::optional<QString> comidOfSubject(const QString& subject)
+{
+    const QString account = PaymentSplitService::accountId();
+    const qsizetype bar = subject.indexOf(u'|');
+    if (account.isEmpty() || bar < 0 || subject.left(bar) != account)
+        return std::nullopt;
+    return subject.mid(bar + 1);
+}
+
 /// The supplier's due as the backend holds it now.
 QCoro::Task<double> freshDue(QString uid, QString comid)
 {
@@ -403,7 +420,7 @@ QCoro::Task<> CompanyView::openPaymentDialog(QJsonObject company)
     m_amountFields = new MethodAmountFields(dialog);
     m_amountFields->setTotalVisible(false);
     // A payment of this supplier that stopped part-way keeps its amounts: the retry books only what is left.
-    const auto pending = m_payment.pending(comid);
+    const auto pending = m_payment.pending(paymentSubject(comid));
     m_amountFields->setMethods(listed, pending ? pending->amounts : PaymentSplit {});
     m_amountFields->setLocked(pending.has_value());
     layout->addWidget(m_amountFields);
@@ -459,15 +476,21 @@ QCoro::Task<> CompanyView::finishUnfinished()
     const auto left = m_payment.unfinished();
     if (!left)
         co_return;
-    const QString comid = left->subject;
+    const std::optional<QString> kept = comidOfSubject(left->subject);
+    if (!kept) {
+        qCWarning(lcMoney) << "An unfinished supplier payment of another account is left for that account"
+                           << left->operationId;
+        co_return;
+    }
+    const QString comid = *kept;
     qCInfo(lcMoney) << "Finishing an unfinished supplier payment" << left->operationId << "after steps"
                     << left->doneSteps.values();
     try {
         const MoneyAction::Body body = [comid](MoneyAction& action) { return paymentSteps(action, comid); };
-        if (!co_await m_payment.run(comid, left->amounts, left->total, body))
+        if (!co_await m_payment.run(left->subject, left->amounts, left->total, body))
             throw backend::BackendError(QStringLiteral("Another payment is in progress."));
     } catch (...) {
-        const auto still = m_payment.pending(comid);
+        const auto still = m_payment.pending(left->subject);
         if (still && !still->doneSteps.contains(QStringLiteral("due"))
             && MoneyAction::wasRefused(std::current_exception())) {
             qCWarning(lcMoney) << "An unfinished supplier payment was refused and is dropped:"
@@ -481,7 +504,8 @@ QCoro::Task<> CompanyView::finishUnfinished()
 
 QCoro::Task<> CompanyView::resumeUnfinished()
 {
-    if (m_paying || !m_payment.unfinished() || PaymentSplitService::accountId().isEmpty())
+    const auto left = m_payment.unfinished();
+    if (m_paying || !left || !comidOfSubject(left->subject))
         co_return;
     QPointer<CompanyView> self(this);
     m_paying = true;
@@ -520,9 +544,10 @@ QCoro::Task<> CompanyView::payDue()
         }
     } release { self };
     const QString comid = text(m_payCompany, "comid");
+    const QString subject = paymentSubject(comid);
     // A payment of another supplier that an earlier attempt left part-way is finished before this one starts,
     // so its bookings are never dropped.
-    if (const auto other = m_payment.unfinished(); other && other->subject != comid) {
+    if (const auto other = m_payment.unfinished(); other && other->subject != subject) {
         setDialogBusy(true);
         std::exception_ptr earlier;
         try {
@@ -541,7 +566,7 @@ QCoro::Task<> CompanyView::payDue()
     }
     if (!m_amountFields)
         co_return;
-    const auto pending = m_payment.pending(comid);
+    const auto pending = m_payment.pending(subject);
     const double total = pending ? pending->total : m_amountFields->total();
     const PaymentSplit amounts = pending ? pending->amounts : m_amountFields->amounts();
     if (!(total > 0)) {
@@ -571,7 +596,7 @@ QCoro::Task<> CompanyView::payDue()
         }
         if (!tooMuchNow) {
             const MoneyAction::Body body = [comid](MoneyAction& action) { return paymentSteps(action, comid); };
-            if (!co_await m_payment.run(comid, amounts, total, body))
+            if (!co_await m_payment.run(subject, amounts, total, body))
                 throw backend::BackendError(QStringLiteral("Another payment is in progress."));
         }
     } catch (...) {
@@ -586,7 +611,7 @@ QCoro::Task<> CompanyView::payDue()
         co_return;
     }
     if (failure) {
-        const auto left = m_payment.pending(comid);
+        const auto left = m_payment.pending(subject);
         const bool dueLowered = left && left->doneSteps.contains(QStringLiteral("due"));
         // A refusal of the due step wrote nothing: the amounts may be changed and tried again. Any other failure
         // may have reached the server, so the payment stays this one (same keys) until it is finished.

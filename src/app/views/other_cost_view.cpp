@@ -203,6 +203,10 @@ OtherCostView::OtherCostView(QWidget* parent)
 std::optional<OtherCostView::Entry> OtherCostView::entryOf(const QString& subject)
 {
     const QJsonObject o = QJsonDocument::fromJson(subject.toUtf8()).object();
+    // A cost is kept under the account that made it: only that account finishes it.
+    const QString account = PaymentSplitService::accountId();
+    if (account.isEmpty() || o.value(QStringLiteral("account")).toString() != account)
+        return std::nullopt;
     Entry entry { subject,
                   o.value(QStringLiteral("name")).toString(),
                   o.value(QStringLiteral("mobile")).toString(),
@@ -223,8 +227,7 @@ QCoro::Task<> OtherCostView::finishUnfinished()
         co_return;
     const std::optional<Entry> entry = entryOf(left->subject);
     if (!entry) {
-        qCWarning(lcMoney) << "An unfinished cost without its texts is dropped" << left->operationId;
-        m_action.discard();
+        qCWarning(lcMoney) << "An unfinished cost of another account is left for that account" << left->operationId;
         co_return;
     }
     if (!m_entry || m_entry->subject != entry->subject)
@@ -253,7 +256,8 @@ QCoro::Task<> OtherCostView::finishUnfinished()
 
 QCoro::Task<> OtherCostView::resumeUnfinished()
 {
-    if (m_saving || !m_action.unfinished() || PaymentSplitService::accountId().isEmpty())
+    const auto left = m_action.unfinished();
+    if (m_saving || !left || !entryOf(left->subject))
         co_return;
     QPointer<OtherCostView> self(this);
     m_saving = true;
@@ -673,11 +677,13 @@ QCoro::Task<> OtherCostView::saveCost()
     if (!pending) {
         const QDate today = QDate::currentDate();
         const QString day = today.toString(Qt::ISODate);
-        const QString subject = QString::fromUtf8(QJsonDocument(QJsonObject { { QStringLiteral("name"), name },
-                                                                              { QStringLiteral("mobile"), mobile },
-                                                                              { QStringLiteral("reason"), reason },
-                                                                              { QStringLiteral("day"), day } })
-                                                      .toJson(QJsonDocument::Compact));
+        const QString subject = QString::fromUtf8(
+            QJsonDocument(QJsonObject { { QStringLiteral("name"), name },
+                                        { QStringLiteral("mobile"), mobile },
+                                        { QStringLiteral("reason"), reason },
+                                        { QStringLiteral("day"), day },
+                                        { QStringLiteral("account"), PaymentSplitService::accountId() } })
+                .toJson(QJsonDocument::Compact));
         m_entry = Entry { subject, name, mobile, reason, today, std::make_shared<QString>() };
     }
     const Entry entry = *m_entry;

@@ -439,6 +439,15 @@ private slots:
         view.reset();
         openView();
         QCOMPARE(calls("increment_client_payment_method"), 1);
+        // A payment another account left on this computer is not this account's to finish.
+        view.reset();
+        MoneyAction::stepLogJournal("company-pay")
+            .save({ "company-pay-other", "another-account|acmelabs", { { "bank", 20 } }, 20, { "due" } });
+        openView();
+        QTest::qWait(200);
+        QVERIFY(!view->isPaying());
+        QCOMPARE(calls("increment_client_payment_method"), 1);
+        QCOMPARE(methodAmount("bank"), bankBefore - 50);
     }
 
     void anotherSuppliersUnfinishedPaymentIsFinishedBeforeANewOne()

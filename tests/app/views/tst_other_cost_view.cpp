@@ -488,6 +488,21 @@ private slots:
         openView();
         QCOMPARE(callArgs("increment_client_payment_method").size(), 1);
         QCOMPARE(server->rows("other_cost", { { "uid", shop.uid } }).size(), before + 1);
+        // A cost another account left on this computer is not this account's to finish, nor to show.
+        view.reset();
+        MoneyAction::stepLogJournal("other-cost")
+            .save({ "other-cost-other",
+                    R"({"account":"another-account","day":"2026-12-15","mobile":"1","name":"N","reason":"R"})",
+                    { { "bank", 20 } },
+                    20,
+                    { "record" } });
+        openView();
+        QTest::qWait(200);
+        QVERIFY(!view->isSaving());
+        QCOMPARE(callArgs("increment_client_payment_method").size(), 1);
+        fields = openAdd();
+        QVERIFY(fields && !fields->isLocked());
+        QVERIFY(view->addDialog()->findChild<QLineEdit*>("costNameField")->text().isEmpty());
     }
 
     void aRecordFailureThatMayHaveLandedIsRetriedWithItsKey()
