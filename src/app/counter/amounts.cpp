@@ -39,6 +39,10 @@ ValueKind kindOf(const QVariant& value)
 /// that 1.0005 (stored as 1.000499999...) becomes 1.0 and not 1.001.
 double roundDecimals(double value, int decimals)
 {
+    // From 2^53 on every double is a whole number, so there is nothing to round; its fixed-point text would also
+    // not fit the buffer below, and the cut text would read back as another, far smaller number.
+    if (!std::isfinite(value) || std::fabs(value) >= 9007199254740992.0)
+        return value;
     // printf rounds the exact binary value to nearest; only an exact tie needs the away-from-zero rule, and a
     // tie is only possible when the value has no more binary digits than the cut keeps.
     char buf[64];

@@ -55,6 +55,8 @@ public:
 
     /// The unfinished action of `subject`, when its last attempt failed part-way.
     std::optional<Record> pending(const QString& subject) const;
+    /// The unfinished action, whatever its subject (one left by a program that was closed or killed part-way).
+    std::optional<Record> unfinished() const { return stored(); }
     /// Drops an unfinished action (its subject is gone, or the user gave up on it).
     void discard();
 

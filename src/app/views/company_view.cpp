@@ -43,7 +43,27 @@ QLabel* textLabel(const QString& value, const QString& name, QWidget* parent)
     auto* label = new QLabel(value, parent);
     label->setObjectName(name);
     label->setWordWrap(true);
+    // The card's width is the list's: a long unbroken name is cut at the card's edge instead of widening every
+    // card past the page and hiding their buttons.
+    label->setMinimumWidth(1);
     return label;
+}
+
+/// A payment is kept under the account that made it and the supplier: "<account id>|<comid>". Only that
+/// account finishes it, so another account signed in on this computer never pays its supplier of the same key.
+QString paymentSubject(const QString& comid)
+{
+    return PaymentSplitService::accountId() + u'|' + comid;
+}
+
+/// The supplier of a payment kept for the signed-in account; nothing for another account's payment.
+std::optional<QString> comidOfSubject(const QString& subject)
+{
+    const QString account = PaymentSplitService::accountId();
+    const qsizetype bar = subject.indexOf(u'|');
+    if (account.isEmpty() || bar < 0 || subject.left(bar) != account)
+        return std::nullopt;
+    return subject.mid(bar + 1);
 }
 
 /// The supplier's due as the backend holds it now.
@@ -150,6 +170,7 @@ CompanyView::CompanyView(QWidget* parent)
     connect(paging, &ScrollPaging::nearEnd, this, &CompanyView::showMoreCards);
 
     loadCompanies();
+    resumeUnfinished();
 }
 
 QString CompanyView::formatNum(const QJsonValue& value)
@@ -399,7 +420,7 @@ QCoro::Task<> CompanyView::openPaymentDialog(QJsonObject company)
     m_amountFields = new MethodAmountFields(dialog);
     m_amountFields->setTotalVisible(false);
     // A payment of this supplier that stopped part-way keeps its amounts: the retry books only what is left.
-    const auto pending = m_payment.pending(comid);
+    const auto pending = m_payment.pending(paymentSubject(comid));
     m_amountFields->setMethods(listed, pending ? pending->amounts : PaymentSplit {});
     m_amountFields->setLocked(pending.has_value());
     layout->addWidget(m_amountFields);
@@ -450,6 +471,63 @@ void CompanyView::setDialogBusy(bool busy)
         m_closeButton->setEnabled(!busy);
 }
 
+QCoro::Task<> CompanyView::finishUnfinished()
+{
+    const auto left = m_payment.unfinished();
+    if (!left)
+        co_return;
+    const std::optional<QString> kept = comidOfSubject(left->subject);
+    if (!kept) {
+        qCWarning(lcMoney) << "An unfinished supplier payment of another account is left for that account"
+                           << left->operationId;
+        co_return;
+    }
+    const QString comid = *kept;
+    qCInfo(lcMoney) << "Finishing an unfinished supplier payment" << left->operationId << "after steps"
+                    << left->doneSteps.values();
+    try {
+        const MoneyAction::Body body = [comid](MoneyAction& action) { return paymentSteps(action, comid); };
+        if (!co_await m_payment.run(left->subject, left->amounts, left->total, body))
+            throw backend::BackendError(QStringLiteral("Another payment is in progress."));
+    } catch (...) {
+        const auto still = m_payment.pending(left->subject);
+        if (still && !still->doneSteps.contains(QStringLiteral("due"))
+            && MoneyAction::wasRefused(std::current_exception())) {
+            qCWarning(lcMoney) << "An unfinished supplier payment was refused and is dropped:"
+                               << FailureText::of(std::current_exception());
+            m_payment.discard();
+            co_return;
+        }
+        throw;
+    }
+}
+
+QCoro::Task<> CompanyView::resumeUnfinished()
+{
+    const auto left = m_payment.unfinished();
+    if (m_paying || !left || !comidOfSubject(left->subject))
+        co_return;
+    QPointer<CompanyView> self(this);
+    m_paying = true;
+    bool finished = true;
+    try {
+        co_await finishUnfinished();
+    } catch (...) {
+        finished = false;
+        qCWarning(lcMoney) << "An unfinished supplier payment could not be finished yet:"
+                           << FailureText::of(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_paying = false;
+    setDialogBusy(false);
+    // A dialog opened meanwhile on the payment just finished holds its amounts locked: they are paid now.
+    if (finished && m_payDialog && m_amountFields && m_amountFields->isLocked())
+        m_payDialog->reject();
+    if (finished)
+        co_await loadCompanies();
+}
+
 QCoro::Task<> CompanyView::payDue()
 {
     if (m_paying || !m_amountFields)
@@ -466,7 +544,29 @@ QCoro::Task<> CompanyView::payDue()
         }
     } release { self };
     const QString comid = text(m_payCompany, "comid");
-    const auto pending = m_payment.pending(comid);
+    const QString subject = paymentSubject(comid);
+    // A payment of another supplier that an earlier attempt left part-way is finished before this one starts,
+    // so its bookings are never dropped.
+    if (const auto other = m_payment.unfinished(); other && other->subject != subject) {
+        setDialogBusy(true);
+        std::exception_ptr earlier;
+        try {
+            co_await finishUnfinished();
+        } catch (...) {
+            earlier = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        setDialogBusy(false);
+        if (earlier) {
+            showMsg(QStringLiteral("Payment Failed"), FailureText::of(earlier));
+            emit paymentFinished(false);
+            co_return;
+        }
+    }
+    if (!m_amountFields)
+        co_return;
+    const auto pending = m_payment.pending(subject);
     const double total = pending ? pending->total : m_amountFields->total();
     const PaymentSplit amounts = pending ? pending->amounts : m_amountFields->amounts();
     if (!(total > 0)) {
@@ -496,7 +596,8 @@ QCoro::Task<> CompanyView::payDue()
         }
         if (!tooMuchNow) {
             const MoneyAction::Body body = [comid](MoneyAction& action) { return paymentSteps(action, comid); };
-            co_await m_payment.run(comid, amounts, total, body);
+            if (!co_await m_payment.run(subject, amounts, total, body))
+                throw backend::BackendError(QStringLiteral("Another payment is in progress."));
         }
     } catch (...) {
         failure = std::current_exception();
@@ -510,14 +611,15 @@ QCoro::Task<> CompanyView::payDue()
         co_return;
     }
     if (failure) {
-        const auto left = m_payment.pending(comid);
+        const auto left = m_payment.pending(subject);
         const bool dueLowered = left && left->doneSteps.contains(QStringLiteral("due"));
         // A refusal of the due step wrote nothing: the amounts may be changed and tried again. Any other failure
         // may have reached the server, so the payment stays this one (same keys) until it is finished.
         if (!dueLowered && MoneyAction::wasRefused(failure))
             m_payment.discard();
-        else if (m_amountFields)
+        else if (left && m_amountFields)
             m_amountFields->setLocked(true);
+        // A failure before the payment started (reading the due) sent nothing: the amounts stay free to change.
         setDialogBusy(false);
         const QString message = FailureText::of(failure);
         showMsg(message == kTooMuch ? QStringLiteral("Warning") : QStringLiteral("Payment Failed"), message);

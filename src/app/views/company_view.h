@@ -79,6 +79,11 @@ private:
     void updatePaymentLines();
     void setDialogBusy(bool busy);
     QCoro::Task<> payDue();
+    /// Finishes the payment an earlier attempt left part-way (of any supplier) with its own amounts and keys;
+    /// raises the failure when it cannot. A first step the backend refused is dropped: it wrote nothing.
+    QCoro::Task<> finishUnfinished();
+    /// At opening: finishes a payment left part-way by an earlier run, then shows the list as it now stands.
+    QCoro::Task<> resumeUnfinished();
     void showMsg(const QString& title, const QString& message);
 
     bool m_loading = true;
@@ -90,8 +95,9 @@ private:
     QString m_lastTitle;
     QString m_lastMessage;
 
-    // A payment of one supplier at a time, resumable after a part-way failure without paying twice.
-    MoneyAction m_payment { QStringLiteral("company-pay"), MoneyAction::Journal {} };
+    // A payment of one supplier at a time, resumable after a part-way failure without paying twice. Its done
+    // steps are kept on disk, so a payment cut short by a closed or killed program is finished by the next page.
+    MoneyAction m_payment { QStringLiteral("company-pay") };
     QJsonObject m_payCompany;
     bool m_paying = false;
     double m_dialogDue = 0;

@@ -14,6 +14,8 @@
 #include <QActionGroup>
 #include <QDialog>
 #include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -51,8 +53,14 @@ QLabel* textLabel(const QString& value, const QString& name, QWidget* parent)
     auto* label = new QLabel(value, parent);
     label->setObjectName(name);
     label->setWordWrap(true);
+    // The card's width is the list's: a long unbroken text (a pasted code, a name without spaces) is cut at the
+    // card's edge instead of widening every card past the page and hiding their amounts.
+    label->setMinimumWidth(1);
     return label;
 }
+
+/// The widest an amount badge gets; a longer amount is shortened with "…" and shown whole in its tool tip.
+constexpr int kBadgeMaxWidth = 200;
 
 /// The menu entries of the amount filter with the value each chooses.
 const QList<QPair<QString, QString>>& filterEntries()
@@ -189,6 +197,87 @@ OtherCostView::OtherCostView(QWidget* parent)
     connect(paging, &ScrollPaging::nearEnd, this, &OtherCostView::showMoreCards);
 
     loadHistory();
+    resumeUnfinished();
+}
+
+std::optional<OtherCostView::Entry> OtherCostView::entryOf(const QString& subject)
+{
+    const QJsonObject o = QJsonDocument::fromJson(subject.toUtf8()).object();
+    // A cost is kept under the account that made it: only that account finishes it.
+    const QString account = PaymentSplitService::accountId();
+    if (account.isEmpty() || o.value(QStringLiteral("account")).toString() != account)
+        return std::nullopt;
+    Entry entry { subject,
+                  o.value(QStringLiteral("name")).toString(),
+                  o.value(QStringLiteral("mobile")).toString(),
+                  o.value(QStringLiteral("reason")).toString(),
+                  QDate::fromString(o.value(QStringLiteral("day")).toString(), Qt::ISODate),
+                  std::make_shared<QString>() };
+    if (entry.name.isEmpty() || entry.mobile.isEmpty() || entry.reason.isEmpty())
+        return std::nullopt;
+    if (!entry.day.isValid())
+        entry.day = QDate::currentDate();
+    return entry;
+}
+
+QCoro::Task<> OtherCostView::finishUnfinished()
+{
+    const auto left = m_action.unfinished();
+    if (!left)
+        co_return;
+    const std::optional<Entry> entry = entryOf(left->subject);
+    if (!entry) {
+        qCWarning(lcMoney) << "An unfinished cost of another account is left for that account" << left->operationId;
+        co_return;
+    }
+    if (!m_entry || m_entry->subject != entry->subject)
+        m_entry = entry;
+    const Entry e = *m_entry;
+    qCInfo(lcMoney) << "Finishing an unfinished cost" << left->operationId << "after steps" << left->doneSteps.values();
+    try {
+        const MoneyAction::Body body
+            = [e](MoneyAction& action) { return costSteps(action, e.name, e.mobile, e.reason, e.day, e.histId); };
+        if (!co_await m_action.run(e.subject, left->amounts, left->total, body))
+            throw backend::BackendError(QStringLiteral("Another cost is being saved."));
+    } catch (...) {
+        const auto still = m_action.pending(e.subject);
+        if (still && !still->doneSteps.contains(QStringLiteral("record"))
+            && MoneyAction::wasRefused(std::current_exception())) {
+            qCWarning(lcMoney) << "An unfinished cost was refused and is dropped:"
+                               << FailureText::of(std::current_exception());
+            m_action.discard();
+            m_entry.reset();
+            co_return;
+        }
+        throw;
+    }
+    m_entry.reset();
+}
+
+QCoro::Task<> OtherCostView::resumeUnfinished()
+{
+    const auto left = m_action.unfinished();
+    if (m_saving || !left || !entryOf(left->subject))
+        co_return;
+    QPointer<OtherCostView> self(this);
+    m_saving = true;
+    bool finished = true;
+    try {
+        co_await finishUnfinished();
+    } catch (...) {
+        finished = false;
+        qCWarning(lcMoney) << "An unfinished cost could not be finished yet:"
+                           << FailureText::of(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    setDialogBusy(false);
+    // A dialog opened meanwhile on the cost just finished holds its texts locked: that cost is saved now.
+    if (finished && m_addDialog && m_nameField && m_nameField->isReadOnly())
+        m_addDialog->reject();
+    if (finished)
+        co_await loadHistory();
 }
 
 double OtherCostView::toNum(const QJsonValue& value)
@@ -382,11 +471,17 @@ QWidget* OtherCostView::costCard(const QJsonObject& record)
     auto* title = textLabel(name.isEmpty() ? QStringLiteral("No Name") : name, QStringLiteral("costName"), card);
     title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold;"));
     head->addWidget(title, 1);
-    auto* badge = new QLabel(
-        QStringLiteral("\u09F3 ") + Amounts::twoDecimals(toNum(record.value(QStringLiteral("amount")))), card);
+    const QString amount
+        = QStringLiteral("\u09F3 ") + Amounts::twoDecimals(toNum(record.value(QStringLiteral("amount"))));
+    auto* badge = new QLabel(card);
     badge->setObjectName(QStringLiteral("costAmountBadge"));
     badge->setStyleSheet(QStringLiteral("background: #e0f4f2; color: #066e65; font-weight: bold; padding: 3px 8px; "
                                         "border-radius: 8px;"));
+    QFont badgeFont = badge->font();
+    badgeFont.setBold(true);
+    badge->setText(QFontMetrics(badgeFont).elidedText(amount, Qt::ElideRight, kBadgeMaxWidth - 20));
+    badge->setToolTip(amount);
+    badge->setMaximumWidth(kBadgeMaxWidth);
     head->addWidget(badge, 0, Qt::AlignTop);
     layout->addLayout(head);
     layout->addWidget(textLabel(QStringLiteral("Mobile: ") + extractValue(details, QStringLiteral("Mobile")),
@@ -487,6 +582,10 @@ QCoro::Task<> OtherCostView::openAddDialog()
     m_amountFields->setTotalVisible(false);
     // A cost that stopped part-way is finished with what it started with: its texts and amounts come back
     // locked, and the retry makes no second record and books no method twice.
+    // A cost left part-way by an earlier run of the program comes back with the texts it started with.
+    if (!m_entry)
+        if (const auto left = m_action.unfinished())
+            m_entry = entryOf(left->subject);
     const auto pending = m_entry ? m_action.pending(m_entry->subject) : std::nullopt;
     if (!pending)
         m_entry.reset();
@@ -576,11 +675,16 @@ QCoro::Task<> OtherCostView::saveCost()
         co_return;
     }
     if (!pending) {
-        const QString subject = QString::fromUtf8(QJsonDocument(QJsonObject { { QStringLiteral("name"), name },
-                                                                              { QStringLiteral("mobile"), mobile },
-                                                                              { QStringLiteral("reason"), reason } })
-                                                      .toJson(QJsonDocument::Compact));
-        m_entry = Entry { subject, name, mobile, reason, QDate::currentDate(), std::make_shared<QString>() };
+        const QDate today = QDate::currentDate();
+        const QString day = today.toString(Qt::ISODate);
+        const QString subject = QString::fromUtf8(
+            QJsonDocument(QJsonObject { { QStringLiteral("name"), name },
+                                        { QStringLiteral("mobile"), mobile },
+                                        { QStringLiteral("reason"), reason },
+                                        { QStringLiteral("day"), day },
+                                        { QStringLiteral("account"), PaymentSplitService::accountId() } })
+                .toJson(QJsonDocument::Compact));
+        m_entry = Entry { subject, name, mobile, reason, today, std::make_shared<QString>() };
     }
     const Entry entry = *m_entry;
     const PaymentSplit amounts = pending ? pending->amounts : m_amountFields->amounts();
@@ -590,7 +694,8 @@ QCoro::Task<> OtherCostView::saveCost()
         const MoneyAction::Body body = [entry](MoneyAction& action) {
             return costSteps(action, entry.name, entry.mobile, entry.reason, entry.day, entry.histId);
         };
-        co_await m_action.run(entry.subject, amounts, total, body);
+        if (!co_await m_action.run(entry.subject, amounts, total, body))
+            throw backend::BackendError(QStringLiteral("Another cost is being saved."));
     } catch (...) {
         failure = std::current_exception();
     }

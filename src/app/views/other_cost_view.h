@@ -107,6 +107,13 @@ private:
     void setDialogBusy(bool busy);
     void lockInputs();
     QCoro::Task<> saveCost();
+    /// The entry an unfinished cost was started with, read back from its subject.
+    static std::optional<Entry> entryOf(const QString& subject);
+    /// Finishes the cost an earlier attempt left part-way with its own texts, amounts and keys; raises the
+    /// failure when it cannot. A first step the backend refused is dropped: it wrote nothing.
+    QCoro::Task<> finishUnfinished();
+    /// At opening: finishes a cost left part-way by an earlier run, then shows the list as it now stands.
+    QCoro::Task<> resumeUnfinished();
     void showMsg(const QString& title, const QString& message);
 
     bool m_loading = true;
@@ -119,7 +126,9 @@ private:
     QString m_lastTitle;
     QString m_lastMessage;
 
-    MoneyAction m_action { QStringLiteral("other-cost"), MoneyAction::Journal {} };
+    // Its done steps are kept on disk, so a cost cut short by a closed or killed program is finished by the next
+    // page, with no second record and no method booked twice.
+    MoneyAction m_action { QStringLiteral("other-cost") };
     std::optional<Entry> m_entry;
     bool m_saving = false;
 

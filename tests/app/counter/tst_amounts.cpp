@@ -96,6 +96,9 @@ private slots:
         QTest::newRow("negative is zero") << -5.0 << 0.0;
         QTest::newRow("nan is zero") << std::numeric_limits<double>::quiet_NaN() << 0.0;
         QTest::newRow("infinity is zero") << std::numeric_limits<double>::infinity() << 0.0;
+        QTest::newRow("whole beyond fractions") << 12345678901234567.0 << 12345678901234567.0;
+        QTest::newRow("huge stays itself") << 1e300 << 1e300;
+        QTest::newRow("largest") << std::numeric_limits<double>::max() << std::numeric_limits<double>::max();
     }
     void cleanMoney()
     {
@@ -135,6 +138,8 @@ private slots:
         QCOMPARE(Amounts::parseOr("inf", -1), -1.0);
         QCOMPARE(Amounts::twoDecimals(1234.5), QString("1234.50"));
         QCOMPARE(Amounts::twoDecimals(-0.001), QString("0.00"));
+        // A huge amount is written out in full, never cut short into another number.
+        QCOMPARE(Amounts::twoDecimals(1e20), QString("100000000000000000000.00"));
     }
 };
 

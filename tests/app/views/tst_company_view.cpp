@@ -170,6 +170,21 @@ private slots:
         QCOMPARE(names, sorted);
     }
 
+    void aLongUnbrokenNameKeepsEveryCardWithinThePage()
+    {
+        addCompany("longname", QString(600, QLatin1Char('X')), 1e300);
+        addCompany("acmelabs", "ACME Labs", 500);
+        openView();
+        QApplication::processEvents();
+        QWidget* viewport = view->findChild<QScrollArea*>("companyList")->viewport();
+        for (const char* id : { "longname", "acmelabs" }) {
+            QFrame* c = card(id);
+            QVERIFY2(c && c->width() <= viewport->width(), id);
+            QPushButton* invoices = c->findChild<QPushButton*>("invoiceListButton");
+            QVERIFY2(invoices->mapTo(viewport, QPoint(invoices->width(), 0)).x() <= viewport->width(), id);
+        }
+    }
+
     void searchIgnoresCaseAndAnEmptyResultIsNoEmptyShop()
     {
         addCompany("acmelabs", "ACME Labs", 500);
@@ -371,6 +386,96 @@ private slots:
         pay();
         QCOMPARE(view->lastMessage(), QString("Company due payment successful."));
         QCOMPARE(due("acmelabs"), 400.0);
+    }
+
+    void aFailedReadOfTheDueLeavesTheAmountsFree()
+    {
+        addCompany("acmelabs", "ACME Labs", 500);
+        openView();
+        MethodAmountFields* fields = openPayment("acmelabs");
+        QVERIFY(fields);
+        fields->field("cash")->setText("100");
+        server->setOffline(true);
+        pay();
+        QCOMPARE(view->lastTitle(), QString("Payment Failed"));
+        QCOMPARE(due("acmelabs"), 500.0);
+        // Nothing was sent: the amounts may still be changed, and the payment made is the changed one.
+        QVERIFY(!fields->isLocked());
+        server->setOffline(false);
+        fields->field("cash")->setText("60");
+        pay();
+        QCOMPARE(view->lastMessage(), QString("Company due payment successful."));
+        QCOMPARE(due("acmelabs"), 440.0);
+    }
+
+    void aPaymentCutShortByAClosedProgramIsFinishedByTheNextPage()
+    {
+        addCompany("acmelabs", "ACME Labs", 500);
+        openView();
+        const double cashBefore = methodAmount("cash");
+        const double bankBefore = methodAmount("bank");
+        MethodAmountFields* fields = openPayment("acmelabs");
+        QVERIFY(fields);
+        fields->field("cash")->setText("100");
+        fields->field("bank")->setText("50");
+        server->injectError("increment_client_payment_method", "bank link down", 503, 2);
+        pay();
+        QCOMPARE(due("acmelabs"), 350.0);
+        QCOMPARE(methodAmount("bank"), bankBefore);
+        // The program ends here (closed or killed); the next run's page finishes the payment on its own.
+        view.reset();
+        OperationStepLog::close();
+        server->clearInjections();
+        server->clearCallLog();
+        openView();
+        QTRY_COMPARE_WITH_TIMEOUT(methodAmount("bank"), bankBefore - 50, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isPaying() && !view->isLoading(), 10000);
+        QCOMPARE(due("acmelabs"), 350.0);
+        QCOMPARE(methodAmount("cash"), cashBefore - 100);
+        QCOMPARE(calls("pay_company_due"), 0);
+        QCOMPARE(view->findChild<QFrame*>("companyCard_acmelabs")->findChild<QLabel*>("companyDue")->text(),
+                 QString("Due to this Company = 350.00"));
+        // Finished once: a third run books nothing more.
+        view.reset();
+        openView();
+        QCOMPARE(calls("increment_client_payment_method"), 1);
+        // A payment another account left on this computer is not this account's to finish.
+        view.reset();
+        MoneyAction::stepLogJournal("company-pay")
+            .save({ "company-pay-other", "another-account|acmelabs", { { "bank", 20 } }, 20, { "due" } });
+        openView();
+        QTest::qWait(200);
+        QVERIFY(!view->isPaying());
+        QCOMPARE(calls("increment_client_payment_method"), 1);
+        QCOMPARE(methodAmount("bank"), bankBefore - 50);
+    }
+
+    void anotherSuppliersUnfinishedPaymentIsFinishedBeforeANewOne()
+    {
+        addCompany("acmelabs", "ACME Labs", 500);
+        addCompany("orion", "Orion Pharma", 300);
+        openView();
+        const double cashBefore = methodAmount("cash");
+        const double bankBefore = methodAmount("bank");
+        MethodAmountFields* fields = openPayment("acmelabs");
+        QVERIFY(fields);
+        fields->field("cash")->setText("100");
+        fields->field("bank")->setText("50");
+        server->injectError("increment_client_payment_method", "bank link down", 503, 2);
+        pay();
+        QCOMPARE(view->lastTitle(), QString("Payment Failed"));
+        server->clearInjections();
+        view->paymentDialog()->findChild<QPushButton*>("closePayDialogButton")->click();
+        fields = openPayment("orion");
+        QVERIFY(fields && !fields->isLocked());
+        fields->field("cash")->setText("30");
+        pay();
+        QCOMPARE(view->lastMessage(), QString("Company due payment successful."));
+        // ACME's bank share is booked, not dropped, and each payment counts once.
+        QCOMPARE(due("acmelabs"), 350.0);
+        QCOMPARE(due("orion"), 270.0);
+        QCOMPARE(methodAmount("cash"), cashBefore - 130);
+        QCOMPARE(methodAmount("bank"), bankBefore - 50);
     }
 
     void invoiceListOpensOverTheFrameForExactlyThatName()

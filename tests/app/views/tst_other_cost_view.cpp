@@ -203,6 +203,29 @@ private slots:
         QCOMPARE(bare->findChild<QLabel*>("costAmountBadge")->text(), QString("\u09F3 55.50"));
     }
 
+    void aLongUnbrokenTextOrAmountKeepsEveryCardWithinThePage()
+    {
+        clearRecords();
+        const QString word(600, QLatin1Char('X'));
+        addRecord("LONG", "2026-12-02", "Name: " + word + "\nMobile: " + word + "\nCost reason: " + word, 1e300);
+        addRecord("A1", "2026-12-01", "Name: Dhaka Power\nMobile: 01711\nCost reason: Electricity", 2350);
+        openView();
+        QVERIFY(card("LONG")->findChild<QLabel*>("costName"));
+        QCOMPARE(card("LONG")->findChild<QLabel*>("costName")->text(), word);
+        QCOMPARE(card("LONG")->findChild<QLabel*>("costAmountBadge")->toolTip().size(), 2 + 301 + 3);
+        QTest::mouseClick(card("LONG"), Qt::LeftButton);
+        QVERIFY(card("LONG")->findChild<QLabel*>("costDetails"));
+        QApplication::processEvents();
+        QWidget* viewport = view->findChild<QScrollArea*>("costList")->viewport();
+        for (const char* id : { "LONG", "A1" }) {
+            QFrame* c = card(id);
+            QVERIFY2(c->width() <= viewport->width(), id);
+            QLabel* badge = c->findChild<QLabel*>("costAmountBadge");
+            QVERIFY2(badge->mapTo(viewport, QPoint(badge->width(), 0)).x() <= viewport->width(), id);
+        }
+        QCOMPARE(card("A1")->findChild<QLabel*>("costAmountBadge")->text(), QString("\u09F3 2350.00"));
+    }
+
     void newestDayFirstAndTheLaterOfOneDayFirst()
     {
         clearRecords();
@@ -426,6 +449,57 @@ private slots:
         QCOMPARE(methodAmount("bank"), bankBefore - 200);
         QVERIFY(view->lastMessage().startsWith("Cost record added successfully\n\nHistory ID: OC"));
         // The next cost starts empty again.
+        fields = openAdd();
+        QVERIFY(fields && !fields->isLocked());
+        QVERIFY(view->addDialog()->findChild<QLineEdit*>("costNameField")->text().isEmpty());
+    }
+
+    void aCostCutShortByAClosedProgramIsFinishedByTheNextPage()
+    {
+        openView();
+        const int before = server->rows("other_cost", { { "uid", shop.uid } }).size();
+        const double cashBefore = methodAmount("cash");
+        const double bankBefore = methodAmount("bank");
+        MethodAmountFields* fields = openAdd();
+        QVERIFY(fields);
+        fill("City Cleaners", "01600400400", "Floor cleaning");
+        fields->field("cash")->setText("300");
+        fields->field("bank")->setText("200");
+        server->injectError("increment_client_payment_method", "bank link down", 503, 2);
+        save();
+        QCOMPARE(view->lastTitle(), QString("Failed"));
+        QCOMPARE(methodAmount("bank"), bankBefore);
+        // The program ends here (closed or killed); the next run's page finishes the cost on its own.
+        view.reset();
+        OperationStepLog::close();
+        server->clearInjections();
+        server->clearCallLog();
+        openView();
+        QTRY_COMPARE_WITH_TIMEOUT(methodAmount("bank"), bankBefore - 200, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isSaving() && !view->isLoading(), 10000);
+        QCOMPARE(methodAmount("cash"), cashBefore - 300);
+        QCOMPARE(server->rows("other_cost", { { "uid", shop.uid } }).size(), before + 1);
+        QCOMPARE(callArgs("increment_client_payment_method").size(), 1);
+        // The next cost starts empty, and a third run books nothing more.
+        fields = openAdd();
+        QVERIFY(fields && !fields->isLocked());
+        QVERIFY(view->addDialog()->findChild<QLineEdit*>("costNameField")->text().isEmpty());
+        view.reset();
+        openView();
+        QCOMPARE(callArgs("increment_client_payment_method").size(), 1);
+        QCOMPARE(server->rows("other_cost", { { "uid", shop.uid } }).size(), before + 1);
+        // A cost another account left on this computer is not this account's to finish, nor to show.
+        view.reset();
+        MoneyAction::stepLogJournal("other-cost")
+            .save({ "other-cost-other",
+                    R"({"account":"another-account","day":"2026-12-15","mobile":"1","name":"N","reason":"R"})",
+                    { { "bank", 20 } },
+                    20,
+                    { "record" } });
+        openView();
+        QTest::qWait(200);
+        QVERIFY(!view->isSaving());
+        QCOMPARE(callArgs("increment_client_payment_method").size(), 1);
         fields = openAdd();
         QVERIFY(fields && !fields->isLocked());
         QVERIFY(view->addDialog()->findChild<QLineEdit*>("costNameField")->text().isEmpty());
