@@ -304,6 +304,20 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
     }
     const int number = int(returnNumbers.size()) + 1;
 
+    // The due still owed on the memo: what the latest earlier return left, else the memo's own. A return that
+    // would collect more (a page that missed an earlier return) is refused, so no due is collected twice.
+    const auto latest
+        = std::max_element(earlier.begin(), earlier.end(), [](const QJsonObject& a, const QJsonObject& b) {
+              return a.value(QStringLiteral("id")).toDouble() < b.value(QStringLiteral("id")).toDouble();
+          });
+    const double owed
+        = std::max(0.0, (latest == earlier.end() ? sold.first() : *latest).value(QStringLiteral("due")).toDouble());
+    const double previousDue = numericArgOrZeroIfBlank(args, "p_due");
+    if (previousDue - owed > 0.0005)
+        throw Fault(
+            409,
+            QStringLiteral("Previous due exceeds the due left on memo %1. Left: %2").arg(memoId).arg(round3(owed)));
+
     const QString when = argText(args, "p_date_time").trimmed();
     QDateTime moment = QDateTime::fromString(when, Qt::ISODate);
     if (!moment.isValid())

@@ -310,6 +310,48 @@ private slots:
                     .contains("Memo not found"));
     }
 
+    void aReturnCollectsOnlyTheDueStillOwed()
+    {
+        const QStringList items = demoItems(1);
+        QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("RT-00006", items)), QString()); // due 15.5
+        const double before = stock(items.at(0));
+        const auto returnRows = [&] {
+            return m_backend->rows("sell_history", { { "woner_uid", m_shop.uid }, { "memo_id", "RT-00006r" } });
+        };
+        QJsonObject aboveMemo = returnArgs("RT-00006", { returnLine(items.at(0), "l0", 1) });
+        aboveMemo.insert("p_due", 20);
+        QVERIFY2(call(m_client, "process_return_transaction_from_memo", aboveMemo)
+                     .contains("Previous due exceeds the due left on memo RT-00006. Left: 15.5"),
+                 "a due above the memo's");
+        QVERIFY(returnRows().isEmpty());
+
+        // The first return collects the whole due.
+        QJsonObject first = returnArgs("RT-00006", { returnLine(items.at(0), "l0", 1) });
+        first.insert("p_due", 15.5);
+        first.insert("p_udue", 0);
+        first.insert("p_idempotency_key", "due-key-1");
+        QCOMPARE(call(m_client, "process_return_transaction_from_memo", first), QString());
+
+        // A page that missed it works from the memo's due again: refused, nothing written.
+        QJsonObject stale = returnArgs("RT-00006", { returnLine(items.at(0), "l0", 0.5) });
+        stale.insert("p_due", 15.5);
+        stale.insert("p_udue", 5.5);
+        const QString refused = call(m_client, "process_return_transaction_from_memo", stale);
+        QVERIFY2(refused.contains("Previous due exceeds the due left on memo RT-00006. Left: 0"), qPrintable(refused));
+        QCOMPARE(returnRows().size(), 1);
+        QCOMPARE(stock(items.at(0)), before + 1);
+
+        // The first return repeated under its key is still answered as done.
+        QCOMPARE(answer(m_client, "process_return_transaction_from_memo", first).toObject().value("status").toString(),
+                 QString("already_applied"));
+        // With the due still owed (none) the second return goes through.
+        stale.insert("p_due", 0);
+        stale.insert("p_udue", 0);
+        QCOMPARE(call(m_client, "process_return_transaction_from_memo", stale), QString());
+        QCOMPARE(returnRows().size(), 2);
+        QCOMPARE(stock(items.at(0)), before + 1.5);
+    }
+
     void aLineTwiceIsOneRowAndNegativeValuesAreRefused()
     {
         const QStringList items = demoItems(1);

@@ -29,6 +29,17 @@ QCoro::Task<QJsonValue> FakeSalesRecordsBackend::sellHistoryMemoById(QString mem
     co_return answer;
 }
 
+QCoro::Task<QJsonArray> FakeSalesRecordsBackend::memoReturnRows(QString uid, QString memoId)
+{
+    Q_UNUSED(uid);
+    const QString error = returnRowsError;
+    const QJsonArray answer = returnRows.value(memoId);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    co_return answer;
+}
+
 QCoro::Task<ShopTexts::Texts> FakeSalesRecordsBackend::shopTexts(QString uid)
 {
     Q_UNUSED(uid);

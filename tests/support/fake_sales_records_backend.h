@@ -21,6 +21,9 @@ public:
     QHash<QString, QJsonValue> memos;
     QHash<QString, QString> memoErrors;
     QHash<QString, int> memoDelayMs;
+    /// The return rows (`id`, `due`) by memo id, and a failure of their read when set.
+    QHash<QString, QJsonArray> returnRows;
+    QString returnRowsError;
     ShopTexts::Texts texts;
     QString textsError;
 
@@ -47,6 +50,7 @@ public:
     QString ownerUid() const override { return owner; }
     QCoro::Task<QJsonValue> sellHistoryMemos(QString uid, bool all) override;
     QCoro::Task<QJsonValue> sellHistoryMemoById(QString memoId) override;
+    QCoro::Task<QJsonArray> memoReturnRows(QString uid, QString memoId) override;
     QCoro::Task<ShopTexts::Texts> shopTexts(QString uid) override;
     QCoro::Task<std::optional<QJsonValue>> accountValues(QString uid) override;
     QCoro::Task<QJsonValue> historyPage(QString procedure, QString day, int offset, int limit) override;

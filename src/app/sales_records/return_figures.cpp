@@ -69,6 +69,27 @@ bool ReturnFigures::isReturned(const Entry& entry, int index)
     return number(entry.lines.value(index).value(QStringLiteral("qty"))) > 0 && returnQuantity(entry, index) > 0;
 }
 
+double ReturnFigures::due(const Entry& entry)
+{
+    const double d = entry.dueLeft ? *entry.dueLeft : number(entry.memo.value(QStringLiteral("current_due")));
+    return std::isfinite(d) ? std::max(d, 0.0) : 0;
+}
+
+std::optional<double> ReturnFigures::dueLeftByReturns(const QJsonArray& returnRows)
+{
+    std::optional<double> latestId;
+    std::optional<double> left;
+    for (const QJsonValue& v : returnRows) {
+        const QJsonObject row = v.toObject();
+        const double id = number(row.value(QStringLiteral("id")).toVariant());
+        if (!latestId || id > *latestId) {
+            latestId = id;
+            left = number(row.value(QStringLiteral("due")).toVariant());
+        }
+    }
+    return left;
+}
+
 double ReturnFigures::returnPrice(const Entry& entry)
 {
     double r = 0;
@@ -97,7 +118,7 @@ ReturnFigures::Figures ReturnFigures::compute(const Entry& entry)
 {
     Figures f;
     f.returnPrice = returnPrice(entry);
-    f.currentDue = number(entry.memo.value(QStringLiteral("current_due")));
+    f.currentDue = due(entry);
     f.refundable = refundable(f.returnPrice, f.currentDue);
     f.refunded = entry.refunded;
     for (int i = 0; i < entry.lines.size(); ++i)
@@ -188,7 +209,7 @@ QJsonObject ReturnFigures::transactionArgs(const Entry& entry, const Figures& f,
     a.insert(QStringLiteral("p_udisc"), memoNumber("discount") - f.lineDiscount);
     a.insert(QStringLiteral("p_upay"), memoNumber("payable") - f.finalReturnPrice);
     a.insert(QStringLiteral("p_upaid"), memoNumber("paid") - f.finalReturnPrice);
-    a.insert(QStringLiteral("p_udue"), memoNumber("current_due") - f.dueCollect);
+    a.insert(QStringLiteral("p_udue"), f.currentDue - f.dueCollect);
     a.insert(QStringLiteral("p_final_return_price"), f.finalReturnPrice);
     a.insert(QStringLiteral("p_ndisc"), f.lineDiscount);
     a.insert(QStringLiteral("p_due"), f.currentDue);

@@ -36,6 +36,8 @@ public:
         double refunded = 0; // P
         QString refundedText; // the Refunded field
         std::optional<double> lastRefundable; // the F the refund was last reset to
+        /// The due still owed on the memo after its earlier returns; none: no earlier return, the memo's due.
+        std::optional<double> dueLeft;
     };
 
     struct Figures
@@ -63,6 +65,13 @@ public:
     static double returnQuantity(const Entry& entry, int index);
     /// Whether the line comes back: its `qty` and its return quantity are above 0.
     static bool isReturned(const Entry& entry, int index);
+
+    /// D: the due still owed on the memo. The saved memo keeps its due as sold; what earlier returns collected
+    /// is taken off (their last `due`), so a due is never collected twice. Never below 0.
+    static double due(const Entry& entry);
+    /// The due left by a memo's earlier returns: the `due` of the latest of its return rows (highest `id`), none
+    /// when there is no row.
+    static std::optional<double> dueLeftByReturns(const QJsonArray& returnRows);
 
     /// R alone (the pane switches on it).
     static double returnPrice(const Entry& entry);

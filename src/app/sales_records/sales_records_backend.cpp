@@ -41,6 +41,20 @@ QCoro::Task<QJsonValue> SupabaseSalesRecordsBackend::sellHistoryMemoById(QString
     co_return answer;
 }
 
+QCoro::Task<QJsonArray> SupabaseSalesRecordsBackend::memoReturnRows(QString uid, QString memoId)
+{
+    requireClient();
+    const QJsonArray rows = co_await supabase()
+                                .from(QStringLiteral("sell_history"))
+                                .select(QStringLiteral("id,due"))
+                                .eq(QStringLiteral("woner_uid"), uid)
+                                .eq(QStringLiteral("memo_id"), memoId + QLatin1Char('r'))
+                                .order(QStringLiteral("id"), false)
+                                .limit(1)
+                                .execute();
+    co_return rows;
+}
+
 QCoro::Task<ShopTexts::Texts> SupabaseSalesRecordsBackend::shopTexts(QString uid)
 {
     const ShopTexts::Texts texts = co_await ShopTexts::load(uid);

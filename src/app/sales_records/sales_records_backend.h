@@ -3,6 +3,7 @@
 #include "core_export.h"
 #include "counter/shop_texts.h"
 
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QString>
 
@@ -24,6 +25,9 @@ public:
     /// `get_sell_history_memo_by_id(p_memo_id)`: one server memo with its items, or null. Throws the backend's
     /// error.
     virtual QCoro::Task<QJsonValue> sellHistoryMemoById(QString memoId) = 0;
+    /// The return rows of one memo (`sell_history` rows under the memo id + "r") of the account, each with its `id`
+    /// and the `due` that return left on the memo. Throws the backend's error.
+    virtual QCoro::Task<QJsonArray> memoReturnRows(QString uid, QString memoId) = 0;
     /// The shop information and condition texts of the account record. Throws the backend's error.
     virtual QCoro::Task<ShopTexts::Texts> shopTexts(QString uid) = 0;
     /// `values` of the account record `control_client`; nothing when the account has no record. Throws the
@@ -42,6 +46,7 @@ public:
     QString ownerUid() const override;
     QCoro::Task<QJsonValue> sellHistoryMemos(QString uid, bool all) override;
     QCoro::Task<QJsonValue> sellHistoryMemoById(QString memoId) override;
+    QCoro::Task<QJsonArray> memoReturnRows(QString uid, QString memoId) override;
     QCoro::Task<ShopTexts::Texts> shopTexts(QString uid) override;
     QCoro::Task<std::optional<QJsonValue>> accountValues(QString uid) override;
     QCoro::Task<QJsonValue> historyPage(QString procedure, QString day, int offset, int limit) override;

@@ -182,9 +182,11 @@ public:
         m_memo = memo;
         if (another) {
             m_lines = lines;
+            m_dueLeft.reset();
             resetEntry();
             buildItems();
             restorePending();
+            readDueLeft();
         }
         rebuildMemoBlocks();
         refreshFigures();
@@ -412,6 +414,7 @@ private:
         e.refunded = m_refunded;
         e.refundedText = m_refundedInput->text();
         e.lastRefundable = m_lastRefundable;
+        e.dueLeft = m_dueLeft;
         return e;
     }
 
@@ -508,7 +511,7 @@ private:
         m_confirm->setEnabled(!m_running);
         if (!returning)
             return;
-        const double due = ReturnFigures::number(m_memo.value(QStringLiteral("current_due")));
+        const double due = ReturnFigures::due(e);
         const double f = ReturnFigures::refundable(r, due);
         // Every change that moves F puts the refund back to the whole refundable amount; the split stays.
         if (!m_locked && (!m_lastRefundable || *m_lastRefundable != f)) {
@@ -547,6 +550,40 @@ private:
         const QSignalBlocker quiet(m_refundedInput);
         m_refundedInput->setText(two(amount));
         m_refundedInput->setCursorPosition(int(m_refundedInput->text().size()));
+    }
+
+    // --- the due still owed on the memo ------------------------------------------------------------------------
+
+    /// Reads what the memo's earlier returns left of its due; false (and the reason in m_dueLeftError) when it
+    /// could not be read or another memo was opened meanwhile.
+    QCoro::Task<bool> loadDueLeft()
+    {
+        QPointer<SavedMemoPreviewWidget> self(this);
+        const QString key = memoKey();
+        const QString memoId = ReturnFigures::memoId(m_memo);
+        const std::shared_ptr<SalesRecordsBackend> backend = m_page->m_backend;
+        QJsonArray rows;
+        try {
+            rows = co_await backend->memoReturnRows(backend->ownerUid(), memoId);
+        } catch (...) {
+            const QString error = FailureText::of(std::current_exception());
+            qCWarning(lcSalesRecords).noquote() << QStringLiteral("RETURN DUE LOAD ERROR: ") + error;
+            if (self)
+                m_dueLeftError = error;
+            co_return false;
+        }
+        if (!self || memoKey() != key)
+            co_return false;
+        m_dueLeft = ReturnFigures::dueLeftByReturns(rows);
+        refreshFigures();
+        co_return true;
+    }
+
+    QCoro::Task<> readDueLeft()
+    {
+        if (ReturnFigures::memoId(m_memo).isEmpty())
+            co_return;
+        co_await loadDueLeft();
     }
 
     // --- payment methods ----------------------------------------------------------------------------------------
@@ -621,6 +658,33 @@ private:
             co_await init();
             if (!self)
                 co_return;
+        }
+        if (!hasPending(memoKey()) && !ReturnFigures::memoId(m_memo).isEmpty()) {
+            // The due is read again right before the return: another return of the memo may have collected it
+            // since the memo was opened.
+            const QString opened = memoKey();
+            const double shownDue = ReturnFigures::due(entry());
+            const bool read = co_await loadDueLeft();
+            if (!self)
+                co_return;
+            if (memoKey() != opened) {
+                finish();
+                co_return;
+            }
+            if (!read) {
+                m_page->notify(QStringLiteral("Return failed: ") + m_dueLeftError, true);
+                finish();
+                co_return;
+            }
+            const double due = ReturnFigures::due(entry());
+            if (Amounts::cleanSale(due) != Amounts::cleanSale(shownDue)) {
+                m_page->notify(QStringLiteral("Return failed: Exception: The memo's due changed to %1. Check the "
+                                              "refund and confirm again.")
+                                   .arg(two(due)),
+                               true);
+                finish();
+                co_return;
+            }
         }
         const QString key = memoKey();
         SalesReturnTransaction::Request request;
@@ -728,8 +792,13 @@ private:
         } else {
             dropPending(key);
             m_page->notify(QStringLiteral("Return completed successfully."), false);
-            // The goods came back: a second press cannot return them again.
+            // The goods came back: a second press cannot return them again. The due this return left is what
+            // the memo still owes (read again from the server to be sure).
+            if (memoKey() == key)
+                m_dueLeft
+                    = ReturnFigures::number(pending.request.returnArgs.value(QStringLiteral("p_udue")).toVariant());
             resetEntry();
+            readDueLeft();
         }
         finish();
     }
@@ -759,6 +828,8 @@ private:
 
     double m_refunded = 0;
     std::optional<double> m_lastRefundable;
+    std::optional<double> m_dueLeft;
+    QString m_dueLeftError;
     PaymentSplit m_split;
     QString m_label = QStringLiteral("Cash");
     QList<QVariantMap> m_methods;

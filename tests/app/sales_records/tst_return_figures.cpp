@@ -126,6 +126,47 @@ private slots:
         QCOMPARE(a.value("p_date_time").toString(), QString("2025-03-06T09:05:00.000"));
     }
 
+    void aSecondReturnWorksFromTheDueTheFirstLeft()
+    {
+        // A memo with a due of 50. The first return (R 100) collects it and refunds 50.
+        Entry first = oneLine(50, 200, "1");
+        settle(first, -1);
+        const ReturnFigures::Figures f1 = ReturnFigures::compute(first);
+        QCOMPARE(f1.refundable, 50.0);
+        QCOMPARE(f1.dueCollect, 50.0);
+        const QJsonObject a1 = ReturnFigures::transactionArgs(first, f1, "owner", QDateTime({ 2025, 3, 6 }, { 9, 5 }));
+        QCOMPARE(a1.value("p_udue").toDouble(), 0.0);
+
+        // The saved memo still says 50; the first return's row says what is left. The second return (R 10)
+        // refunds all of it and collects nothing.
+        const QJsonArray rows { QJsonObject { { "id", 7 }, { "due", a1.value("p_udue") } },
+                                QJsonObject { { "id", 3 }, { "due", 50 } } };
+        Entry second = oneLine(50, 20, "1");
+        second.dueLeft = ReturnFigures::dueLeftByReturns(rows);
+        QCOMPARE(second.dueLeft, std::optional<double>(0));
+        settle(second, -1);
+        const ReturnFigures::Figures f2 = ReturnFigures::compute(second);
+        QCOMPARE(f2.currentDue, 0.0);
+        QCOMPARE(f2.refundable, 10.0);
+        QCOMPARE(f2.refunded, 10.0);
+        QCOMPARE(f2.dueCollect, 0.0);
+        QCOMPARE(f2.newDue, 0.0);
+        const QJsonObject a2 = ReturnFigures::transactionArgs(second, f2, "owner", QDateTime({ 2025, 3, 6 }, { 9, 5 }));
+        QCOMPARE(a2.value("p_due").toDouble(), 0.0);
+        QCOMPARE(a2.value("p_udue").toDouble(), 0.0);
+        QCOMPARE(ReturnFigures::dueRecordArgs(second, f2, "owner", QDateTime({ 2025, 3, 6 }, { 9, 5 }))
+                     .value("p_previous_due")
+                     .toDouble(),
+                 0.0);
+
+        // No earlier return: the memo's due; a due left below 0 counts as none.
+        QCOMPARE(ReturnFigures::dueLeftByReturns({}), std::nullopt);
+        second.dueLeft.reset();
+        QCOMPARE(ReturnFigures::due(second), 50.0);
+        second.dueLeft = -5;
+        QCOMPARE(ReturnFigures::due(second), 0.0);
+    }
+
     void aRefundBelowFLowersEveryReturnedLineEqually()
     {
         Entry e = oneLine(0, 200, "1");

@@ -378,6 +378,79 @@ private slots:
         QCOMPARE(m_server->rows("sell_history", { { "woner_uid", m_shop.uid }, { "memo_id", "S-00004r" } }).size(), 1);
     }
 
+    void aSecondReturnOfAMemoCollectsNoDueTheFirstCollected()
+    {
+        openOnServer();
+        const QString mobile = "01711000077";
+        sell("S-00010", 50, demoItems(1), mobile);
+        QCOMPARE(personDue(mobile), 50.0);
+        openMemo("S-00010");
+        // The first return (R 100) collects the due of 50 and refunds 50.
+        QTest::keyClicks(qtyInput(0), "1");
+        QTRY_COMPARE(text(m_view.get(), "returnPrevDueValue"), QString("50.00"));
+        const double cashBefore = methodAmount("cash");
+        confirm();
+        QTRY_COMPARE(m_view->lastMessage(), QString("Return completed successfully."));
+        QCOMPARE(personDue(mobile), 0.0);
+        QCOMPARE(methodAmount("cash"), cashBefore - 50);
+
+        // The second (R 10) works from the due the first left: all of it is refunded, nothing collected.
+        m_server->clearCallLog();
+        QTest::keyClicks(qtyInput(0), "0.1");
+        QTRY_COMPARE(text(m_view.get(), "returnPrevDueValue"), QString("0.00"));
+        QCOMPARE(text(m_view.get(), "refundableValue"), QString("10.00"));
+        confirm();
+        QTRY_COMPARE(m_view->lastMessage(), QString("Return completed successfully."));
+        QCOMPARE(calls("save_customer_due_return_record"), 0);
+        for (const auto& r : m_server->callLog())
+            if (r.name == "process_return_transaction_from_memo")
+                QCOMPARE(r.args.toObject().value("p_due").toDouble(), 0.0);
+        QCOMPARE(personDue(mobile), 0.0);
+        QCOMPARE(methodAmount("cash"), cashBefore - 60);
+    }
+
+    void aDueCollectedElsewhereSinceTheMemoOpenedIsNotCollectedAgain()
+    {
+        openOnServer();
+        const QStringList items = demoItems(1);
+        sell("S-00011", 50, items);
+        openMemo("S-00011");
+        QTest::keyClicks(qtyInput(0), "1");
+        QTRY_COMPARE(text(m_view.get(), "returnPrevDueValue"), QString("50.00"));
+        // Another computer returns one unit of the memo meanwhile and collects the due.
+        awaitOk(m_client->rpc("process_return_transaction_from_memo",
+                              { { "p_memo_id", "S-00011" },
+                                { "p_items",
+                                  QJsonArray { QJsonObject { { "final_item_id", items.first() },
+                                                             { "final_history_id", "S-00011-h0" },
+                                                             { "item_date", "2025-03-04" },
+                                                             { "nqty", 1 },
+                                                             { "nbby", 75 },
+                                                             { "nbmp", 110 },
+                                                             { "fcsp", 100 } } } },
+                                { "p_rd", 50 },
+                                { "p_due", 50 },
+                                { "p_udue", 0 },
+                                { "p_date_time", "2025-03-05T10:30:00" } }));
+        m_server->clearCallLog();
+        // The due is read again before the question: the changed figures are told, nothing is asked or sent.
+        QTest::mouseClick(m_view->findChild<QPushButton*>("confirmReturnButton"), Qt::LeftButton);
+        QTRY_COMPARE(m_view->lastMessage(),
+                     QString("Return failed: Exception: The memo's due changed to 0.00. Check "
+                             "the refund and confirm again."));
+        QVERIFY(!m_view->isReturnRunning());
+        QVERIFY(!m_view->findChild<QWidget*>("messageDialog"));
+        QCOMPARE(calls("process_return_transaction_from_memo"), 0);
+        QCOMPARE(text(m_view.get(), "returnPrevDueValue"), QString("0.00"));
+        QCOMPARE(m_view->findChild<QLineEdit*>("refundedInput")->text(), QString("100.00"));
+        const double cashBefore = methodAmount("cash");
+        confirm();
+        QTRY_COMPARE(m_view->lastMessage(), QString("Return completed successfully."));
+        QCOMPARE(calls("save_customer_due_return_record"), 0);
+        QCOMPARE(methodAmount("cash"), cashBefore - 100);
+        QCOMPARE(m_server->rows("sell_history", { { "woner_uid", m_shop.uid }, { "memo_id", "S-00011r" } }).size(), 2);
+    }
+
     void aFailedBookingIsRetriedWithoutASecondReturn()
     {
         openOnServer();
@@ -660,6 +733,13 @@ private:
     {
         const QJsonArray rows
             = m_server->rows("client_payment_method", { { "uid", m_shop.uid }, { "method_key", key } });
+        return rows.isEmpty() ? 0 : rows.first().toObject().value("amount").toDouble();
+    }
+
+    double personDue(const QString& mobile) const
+    {
+        const QJsonArray rows
+            = m_server->rows("customer_due", { { "uid", m_shop.uid }, { "customer", "person" }, { "mobile", mobile } });
         return rows.isEmpty() ? 0 : rows.first().toObject().value("amount").toDouble();
     }
 
