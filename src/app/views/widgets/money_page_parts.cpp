@@ -1,0 +1,91 @@
+#include "views/widgets/money_page_parts.h"
+
+#include "ui/busy_button.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QJsonValue>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace MoneyPageParts {
+
+QString rowText(const QJsonObject& row, const char* name)
+{
+    const QJsonValue v = row.value(QLatin1String(name));
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 17);
+    return {};
+}
+
+QLabel* wrappingLabel(const QString& value, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(value, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* cardLabel(const QString& value, const QString& name, QWidget* parent)
+{
+    auto* label = wrappingLabel(value, name, parent);
+    label->setMinimumWidth(1);
+    return label;
+}
+
+QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name, int minimumWidth)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(name);
+    dialog->setWindowTitle(title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMinimumWidth(minimumWidth);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* heading = new QLabel(title, dialog);
+    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    layout->addWidget(heading);
+    return dialog;
+}
+
+QList<QVariantMap> keyedMethods(const QList<QVariantMap>& methods)
+{
+    QList<QVariantMap> listed;
+    for (const QVariantMap& m : methods)
+        if (!m.value(QStringLiteral("method_key")).toString().isEmpty())
+            listed << m;
+    return listed;
+}
+
+CloseAndAction addCloseAndAction(QDialog* dialog, const QString& closeName, const QString& actionText,
+                                 const QString& actionName)
+{
+    CloseAndAction row;
+    auto* buttons = new QHBoxLayout;
+    row.close = new QPushButton(QStringLiteral("Close"), dialog);
+    row.close->setObjectName(closeName);
+    row.close->setAutoDefault(false);
+    row.action = new BusyButton(actionText, actionText, dialog);
+    row.action->setObjectName(actionName);
+    row.action->setAutoDefault(false);
+    buttons->addStretch();
+    buttons->addWidget(row.close);
+    buttons->addWidget(row.action);
+    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(buttons);
+    QObject::connect(row.close, &QPushButton::clicked, dialog, &QDialog::reject);
+    return row;
+}
+
+void setCloseAndActionBusy(BusyButton* action, QPushButton* close, bool busy)
+{
+    if (action) {
+        action->setBusy(busy);
+        action->setEnabled(!busy);
+    }
+    if (close)
+        close->setEnabled(!busy);
+}
+
+} // namespace MoneyPageParts
