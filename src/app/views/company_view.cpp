@@ -298,11 +298,7 @@ int CompanyView::cardCount() const
 
 QWidget* CompanyView::companyCard(const QJsonObject& company)
 {
-    auto* card = new QFrame(m_cards);
-    card->setObjectName(QStringLiteral("companyCard_") + rowText(company, "comid"));
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #dde5e8; "
-                                       "border-radius: 10px; }")
-                            .arg(card->objectName()));
+    auto* card = MoneyPageParts::listCard(m_cards, QStringLiteral("companyCard_") + rowText(company, "comid"));
     auto* layout = new QVBoxLayout(card);
     layout->setSpacing(4);
     const QString name = rowText(company, "cname");

@@ -418,13 +418,9 @@ void CustomersDueView::rebuildCards()
 QWidget* CustomersDueView::customerCard(const QJsonObject& customer)
 {
     const QString mobile = mobileOf(customer);
-    auto* card = new QFrame(m_cards);
-    card->setObjectName(QStringLiteral("customerCard_") + mobile);
+    auto* card = MoneyPageParts::listCard(m_cards, QStringLiteral("customerCard_") + mobile);
     card->setProperty(kCustomerProperty, customer.toVariantMap());
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #dde5e8; "
-                                       "border-radius: 10px; }")
-                            .arg(card->objectName()));
     auto* layout = new QVBoxLayout(card);
     layout->setSpacing(2);
     layout->addWidget(wrappingLabel(QStringLiteral("Mobile: ") + mobile, QStringLiteral("customerMobile"), card));

@@ -441,12 +441,10 @@ QWidget* OtherCostView::costCard(const QJsonObject& record)
     const QString histId = rowText(record, "hist_id");
     const QString details = rowText(record, "details");
     const bool expanded = !histId.isEmpty() && histId == m_expanded;
-    auto* card = new QFrame(m_cards);
-    card->setObjectName(QStringLiteral("costCard_") + histId);
+    auto* card = MoneyPageParts::listCard(m_cards, QStringLiteral("costCard_") + histId,
+                                          expanded ? QStringLiteral("#08AFA0") : QStringLiteral("#dde5e8"));
     card->setProperty(kHistIdProperty, histId);
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 10px; }")
-                            .arg(card->objectName(), expanded ? QStringLiteral("#08AFA0") : QStringLiteral("#dde5e8")));
     auto* layout = new QVBoxLayout(card);
     layout->setSpacing(3);
     auto* head = new QHBoxLayout;

@@ -3,6 +3,7 @@
 #include "ui/busy_button.h"
 
 #include <QDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonValue>
 #include <QLabel>
@@ -34,6 +35,15 @@ QLabel* cardLabel(const QString& value, const QString& name, QWidget* parent)
     auto* label = wrappingLabel(value, name, parent);
     label->setMinimumWidth(1);
     return label;
+}
+
+QFrame* listCard(QWidget* parent, const QString& name, const QString& border)
+{
+    auto* card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 10px; }")
+                            .arg(name, border));
+    return card;
 }
 
 QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name, int minimumWidth)

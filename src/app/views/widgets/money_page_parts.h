@@ -7,6 +7,7 @@
 
 class BusyButton;
 class QDialog;
+class QFrame;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -24,6 +25,9 @@ QLabel* wrappingLabel(const QString& value, const QString& name, QWidget* parent
 /// A word-wrapping label for a card: the card's width is the list's, so a long unbroken text is cut at the card's
 /// edge instead of widening every card past the page and hiding their buttons and amounts.
 QLabel* cardLabel(const QString& value, const QString& name, QWidget* parent);
+
+/// A list card: a white frame with rounded corners and a thin border (grey unless given), named `name`.
+QFrame* listCard(QWidget* parent, const QString& name, const QString& border = QStringLiteral("#dde5e8"));
 
 /// A dialog that deletes itself when closed: its title as a bold heading on top of a vertical layout.
 QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name, int minimumWidth);
