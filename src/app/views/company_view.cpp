@@ -346,16 +346,6 @@ void CompanyView::showInvoiceList(const QString& name)
 
 // --- the payment dialog ------------------------------------------------------------------------------------
 
-QCoro::Task<> CompanyView::loadPaymentMethods()
-{
-    QPointer<CompanyView> self(this);
-    const auto methods = co_await PaymentSplitService::loadMethods();
-    if (!self)
-        co_return;
-    if (methods)
-        m_methods = *methods;
-}
-
 void CompanyView::showCompanyDuePaymentDialog(const QJsonObject& company)
 {
     openPaymentDialog(company);
@@ -363,12 +353,8 @@ void CompanyView::showCompanyDuePaymentDialog(const QJsonObject& company)
 
 QCoro::Task<> CompanyView::openPaymentDialog(QJsonObject company)
 {
-    QPointer<CompanyView> self(this);
-    if (m_methods.isEmpty()) {
-        co_await loadPaymentMethods();
-        if (!self)
-            co_return;
-    }
+    if (!co_await MoneyPageParts::methodsReady(this, &m_methods))
+        co_return;
     if (m_payDialog)
         m_payDialog->deleteLater();
     m_payCompany = company;

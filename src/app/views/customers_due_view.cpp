@@ -716,16 +716,6 @@ QCoro::Task<> CustomersDueView::saveCustomer()
 
 // --- the collection dialog -------------------------------------------------------------------------
 
-QCoro::Task<> CustomersDueView::loadPaymentMethods()
-{
-    QPointer<CustomersDueView> self(this);
-    const auto methods = co_await PaymentSplitService::loadMethods();
-    if (!self)
-        co_return;
-    if (methods)
-        m_methods = *methods;
-}
-
 void CustomersDueView::showCollectionDialog(const QJsonObject& customer)
 {
     openCollectionDialog(customer);
@@ -733,12 +723,8 @@ void CustomersDueView::showCollectionDialog(const QJsonObject& customer)
 
 QCoro::Task<> CustomersDueView::openCollectionDialog(QJsonObject customer)
 {
-    QPointer<CustomersDueView> self(this);
-    if (m_methods.isEmpty()) {
-        co_await loadPaymentMethods();
-        if (!self)
-            co_return;
-    }
+    if (!co_await MoneyPageParts::methodsReady(this, &m_methods))
+        co_return;
     if (m_collectionDialog)
         m_collectionDialog->deleteLater();
     m_collectionCustomer = customer;

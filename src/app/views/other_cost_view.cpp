@@ -503,16 +503,6 @@ void OtherCostView::toggleCard(const QString& histId)
 
 // --- adding a cost -----------------------------------------------------------------------------------------
 
-QCoro::Task<> OtherCostView::loadPaymentMethods()
-{
-    QPointer<OtherCostView> self(this);
-    const auto methods = co_await PaymentSplitService::loadMethods();
-    if (!self)
-        co_return;
-    if (methods)
-        m_methods = *methods;
-}
-
 void OtherCostView::showAddDialog()
 {
     openAddDialog();
@@ -520,12 +510,8 @@ void OtherCostView::showAddDialog()
 
 QCoro::Task<> OtherCostView::openAddDialog()
 {
-    QPointer<OtherCostView> self(this);
-    if (m_methods.isEmpty()) {
-        co_await loadPaymentMethods();
-        if (!self)
-            co_return;
-    }
+    if (!co_await MoneyPageParts::methodsReady(this, &m_methods))
+        co_return;
     if (m_addDialog)
         m_addDialog->deleteLater();
     auto* dialog = MoneyPageParts::titledDialog(this, QStringLiteral("Add Cost"), QStringLiteral("addCostDialog"),

@@ -1,5 +1,6 @@
 #include "views/widgets/money_page_parts.h"
 
+#include "counter/payment_split_service.h"
 #include "ui/busy_button.h"
 
 #include <QDialog>
@@ -58,6 +59,18 @@ QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name
     heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
     layout->addWidget(heading);
     return dialog;
+}
+
+QCoro::Task<bool> methodsReady(QPointer<QObject> owner, QList<QVariantMap>* methods)
+{
+    if (!methods->isEmpty())
+        co_return true;
+    const auto loaded = co_await PaymentSplitService::loadMethods();
+    if (!owner)
+        co_return false;
+    if (loaded)
+        *methods = *loaded;
+    co_return true;
 }
 
 QList<QVariantMap> keyedMethods(const QList<QVariantMap>& methods)

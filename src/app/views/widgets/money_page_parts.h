@@ -2,8 +2,10 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <qcorotask.h>
 
 class BusyButton;
 class QDialog;
@@ -31,6 +33,10 @@ QFrame* listCard(QWidget* parent, const QString& name, const QString& border = Q
 
 /// A dialog that deletes itself when closed: its title as a bold heading on top of a vertical layout.
 QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name, int minimumWidth);
+
+/// Loads the payment methods into `methods` when it holds none yet. False when `owner`, which holds `methods`,
+/// went away meanwhile (`methods` is then left alone); a failed load leaves `methods` empty.
+QCoro::Task<bool> methodsReady(QPointer<QObject> owner, QList<QVariantMap>* methods);
 
 /// The payment methods that get an amount field: only those with a key.
 QList<QVariantMap> keyedMethods(const QList<QVariantMap>& methods);
