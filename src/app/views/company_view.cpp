@@ -268,11 +268,7 @@ void CompanyView::showBody()
 void CompanyView::rebuildCards()
 {
     m_cards->setUpdatesEnabled(false);
-    while (m_cardsLayout->count() > 1) {
-        QLayoutItem* item = m_cardsLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    MoneyPageParts::removeCards(m_cardsLayout);
     m_visibleCount = kWindowStep;
     const int to = qMin<int>(m_visibleCount, m_filtered.size());
     for (int i = 0; i < to; ++i)

@@ -403,11 +403,7 @@ void CustomersDueView::showBody()
 
 void CustomersDueView::rebuildCards()
 {
-    while (m_cardsLayout->count() > 1) {
-        QLayoutItem* item = m_cardsLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    MoneyPageParts::removeCards(m_cardsLayout);
     const QList<QJsonObject> visible = visibleCustomers();
     for (const QJsonObject& customer : visible)
         m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, customerCard(customer));

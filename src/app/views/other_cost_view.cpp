@@ -417,11 +417,7 @@ void OtherCostView::showMoreCards()
 void OtherCostView::rebuildCards()
 {
     m_cards->setUpdatesEnabled(false);
-    while (m_cardsLayout->count() > 1) {
-        QLayoutItem* item = m_cardsLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    MoneyPageParts::removeCards(m_cardsLayout);
     // The expanded record stays expanded while it is shown; hidden or gone, nothing is expanded.
     if (!m_expanded.isEmpty()) {
         bool shown = false;

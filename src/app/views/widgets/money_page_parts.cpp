@@ -47,6 +47,15 @@ QFrame* listCard(QWidget* parent, const QString& name, const QString& border)
     return card;
 }
 
+void removeCards(QVBoxLayout* cards)
+{
+    while (cards->count() > 1) {
+        QLayoutItem* item = cards->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+}
+
 QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name, int minimumWidth)
 {
     auto* dialog = new QDialog(parent);

@@ -10,6 +10,7 @@
 class BusyButton;
 class QDialog;
 class QFrame;
+class QVBoxLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -30,6 +31,9 @@ QLabel* cardLabel(const QString& value, const QString& name, QWidget* parent);
 
 /// A list card: a white frame with rounded corners and a thin border (grey unless given), named `name`.
 QFrame* listCard(QWidget* parent, const QString& name, const QString& border = QStringLiteral("#dde5e8"));
+
+/// Deletes every card of a card column, keeping its last item (the stretch below the cards).
+void removeCards(QVBoxLayout* cards);
 
 /// A dialog that deletes itself when closed: its title as a bold heading on top of a vertical layout.
 QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name, int minimumWidth);
