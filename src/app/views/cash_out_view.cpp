@@ -12,6 +12,7 @@
 #include "ui/common/message_dialog.h"
 #include "utils/local_session.h"
 #include "views/widgets/method_amount_fields.h"
+#include "views/widgets/money_page_parts.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -31,25 +32,18 @@
 
 namespace {
 
+using MoneyPageParts::rowText;
+using MoneyPageParts::wrappingLabel;
+
 const QString kPersons = QStringLiteral("cash_outin");
 const QString kHistory = QStringLiteral("cash_outin_history");
 const char* const kPersonProperty = "personRow";
 const char* const kGreen = "#2e7d32";
 const char* const kRed = "#c62828";
 
-QString text(const QJsonObject& row, const char* name)
-{
-    const QJsonValue v = row.value(QLatin1String(name));
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
-    return {};
-}
-
 QString pidOf(const QJsonObject& row)
 {
-    return text(row, "pid");
+    return rowText(row, "pid");
 }
 
 /// A balance as a number: a number, or a text that reads as one; otherwise 0.
@@ -65,14 +59,6 @@ double balanceOf(const QJsonValue& v)
 QString amountColour(const QJsonValue& v)
 {
     return QStringLiteral("color: %1;").arg(QLatin1String(balanceOf(v) < 0 ? kRed : kGreen));
-}
-
-QLabel* label(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setWordWrap(true);
-    return l;
 }
 
 QScrollArea* scrolling(QWidget* content, QWidget* parent)
@@ -113,7 +99,7 @@ CashOutView::CashOutView(QWidget* parent)
     auto* persons = new QVBoxLayout(m_personsPane);
     persons->setContentsMargins(0, 0, 0, 0);
     auto* titleRow = new QHBoxLayout;
-    auto* title = label(QStringLiteral("Add Cash Out/In Records"), QStringLiteral("pageTitle"), m_personsPane);
+    auto* title = wrappingLabel(QStringLiteral("Add Cash Out/In Records"), QStringLiteral("pageTitle"), m_personsPane);
     title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
     auto* help = new QToolButton(m_personsPane);
     help->setObjectName(QStringLiteral("helpButton"));
@@ -130,7 +116,7 @@ CashOutView::CashOutView(QWidget* parent)
     auto* cardsScroll = scrolling(cards, m_personsBody);
     cardsScroll->setObjectName(QStringLiteral("personsList"));
     m_personsBody->addWidget(cardsScroll);
-    m_noPersons = label(QStringLiteral("No person found"), QStringLiteral("noPersons"), m_personsBody);
+    m_noPersons = wrappingLabel(QStringLiteral("No person found"), QStringLiteral("noPersons"), m_personsBody);
     m_noPersons->setAlignment(Qt::AlignCenter);
     m_personsBody->addWidget(m_noPersons);
     persons->addWidget(m_personsBody, 1);
@@ -149,7 +135,7 @@ CashOutView::CashOutView(QWidget* parent)
     auto* historyOuter = new QVBoxLayout(m_historyPane);
     historyOuter->setContentsMargins(0, 0, 0, 0);
     m_historyBody = new QStackedWidget(m_historyPane);
-    auto* select = label(QStringLiteral("Select history"), QStringLiteral("selectHistory"), m_historyBody);
+    auto* select = wrappingLabel(QStringLiteral("Select history"), QStringLiteral("selectHistory"), m_historyBody);
     select->setAlignment(Qt::AlignCenter);
     m_historyBody->addWidget(select);
     auto* shown = new QWidget(m_historyBody);
@@ -159,15 +145,15 @@ CashOutView::CashOutView(QWidget* parent)
     m_backButton = new QPushButton(QStringLiteral("←"), shown);
     m_backButton->setObjectName(QStringLiteral("historyBackButton"));
     m_backButton->setFixedWidth(36);
-    auto* historyTitle = label(QStringLiteral("History"), QStringLiteral("historyTitle"), shown);
+    auto* historyTitle = wrappingLabel(QStringLiteral("History"), QStringLiteral("historyTitle"), shown);
     historyTitle->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
     headRow->addWidget(m_backButton);
     headRow->addWidget(historyTitle, 1);
     shownLayout->addLayout(headRow);
-    m_historyName = label(QString(), QStringLiteral("historyName"), shown);
+    m_historyName = wrappingLabel(QString(), QStringLiteral("historyName"), shown);
     m_historyName->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    m_historyMobile = label(QString(), QStringLiteral("historyMobile"), shown);
-    m_historyAmount = label(QString(), QStringLiteral("historyAmount"), shown);
+    m_historyMobile = wrappingLabel(QString(), QStringLiteral("historyMobile"), shown);
+    m_historyAmount = wrappingLabel(QString(), QStringLiteral("historyAmount"), shown);
     shownLayout->addWidget(m_historyName);
     shownLayout->addWidget(m_historyMobile);
     shownLayout->addWidget(m_historyAmount);
@@ -181,7 +167,7 @@ CashOutView::CashOutView(QWidget* parent)
     shownLayout->addLayout(historyButtons);
     m_historyList = new QStackedWidget(shown);
     m_historyList->addWidget(new BusyIndicator(m_historyList));
-    auto* noHistory = label(QStringLiteral("No history found"), QStringLiteral("noHistory"), m_historyList);
+    auto* noHistory = wrappingLabel(QStringLiteral("No history found"), QStringLiteral("noHistory"), m_historyList);
     noHistory->setAlignment(Qt::AlignCenter);
     m_historyList->addWidget(noHistory);
     auto* rows = new QWidget;
@@ -368,7 +354,7 @@ QFrame* CashOutView::personCard(const QJsonObject& person)
     card->setStyleSheet(selected ? QStringLiteral("QFrame#personCard_%1 { background: #e3f2fd; }").arg(pid)
                                  : QString());
     auto* row = new QHBoxLayout(card);
-    const QString name = text(person, "name");
+    const QString name = rowText(person, "name");
     auto* badge = new QLabel(name.trimmed().isEmpty() ? QStringLiteral("?") : name.trimmed().left(1).toUpper(), card);
     badge->setObjectName(QStringLiteral("personBadge"));
     badge->setFixedSize(36, 36);
@@ -382,9 +368,10 @@ QFrame* CashOutView::personCard(const QJsonObject& person)
     nameLabel->setText(nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, 220));
     nameLabel->setToolTip(name);
     col->addWidget(nameLabel);
-    col->addWidget(label(QStringLiteral("Mobile: ") + pid, QStringLiteral("personMobile"), card));
+    col->addWidget(wrappingLabel(QStringLiteral("Mobile: ") + pid, QStringLiteral("personMobile"), card));
     const QJsonValue balance = person.value(QStringLiteral("amount"));
-    auto* amount = label(QStringLiteral("Amount: ") + formatAmount(balance), QStringLiteral("personAmount"), card);
+    auto* amount
+        = wrappingLabel(QStringLiteral("Amount: ") + formatAmount(balance), QStringLiteral("personAmount"), card);
     amount->setStyleSheet(amountColour(balance));
     col->addWidget(amount);
     row->addLayout(col, 1);
@@ -431,7 +418,7 @@ void CashOutView::rebuildHistory()
     m_historyBody->setCurrentIndex(1);
     const QJsonObject& person = *m_selected;
     m_backButton->setVisible(isNarrow());
-    m_historyName->setText(text(person, "name"));
+    m_historyName->setText(rowText(person, "name"));
     m_historyMobile->setText(QStringLiteral("Mobile: ") + pidOf(person));
     const QJsonValue balance = person.value(QStringLiteral("amount"));
     m_historyAmount->setText(QStringLiteral("Amount: ") + formatAmount(balance));
@@ -448,10 +435,10 @@ void CashOutView::rebuildHistory()
         card->setObjectName(QStringLiteral("historyCard"));
         card->setFrameShape(QFrame::StyledPanel);
         auto* col = new QVBoxLayout(card);
-        const QString date = text(row, "date");
+        const QString date = rowText(row, "date");
         if (!date.isEmpty())
-            col->addWidget(label(QStringLiteral("Date: ") + date, QStringLiteral("historyDate"), card));
-        auto* record = label(text(row, "history"), QStringLiteral("historyText"), card);
+            col->addWidget(wrappingLabel(QStringLiteral("Date: ") + date, QStringLiteral("historyDate"), card));
+        auto* record = wrappingLabel(rowText(row, "history"), QStringLiteral("historyText"), card);
         record->setTextInteractionFlags(Qt::TextSelectableByMouse);
         col->addWidget(record);
         m_historyLayout->addWidget(card);
@@ -514,7 +501,7 @@ void CashOutView::openAddPersonDialog()
     dialog->setFixedWidth(380);
     m_addDialog = dialog;
     auto* layout = new QVBoxLayout(dialog);
-    auto* heading = label(QStringLiteral("Add Person"), QStringLiteral("addPersonTitle"), dialog);
+    auto* heading = wrappingLabel(QStringLiteral("Add Person"), QStringLiteral("addPersonTitle"), dialog);
     heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
     layout->addWidget(heading);
     m_nameField = new QLineEdit(dialog);
@@ -621,29 +608,27 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
     const QString pid = pidOf(person);
     auto* dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("cashDialog"));
-    const QString name = text(person, "name");
+    const QString name = rowText(person, "name");
     dialog->setWindowTitle(name.isEmpty() ? QStringLiteral("Person") : name);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setMinimumWidth(360);
     m_cashDialog = dialog;
     auto* layout = new QVBoxLayout(dialog);
-    auto* heading = label(dialog->windowTitle(), QStringLiteral("cashDialogTitle"), dialog);
+    auto* heading = wrappingLabel(dialog->windowTitle(), QStringLiteral("cashDialogTitle"), dialog);
     heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
     layout->addWidget(heading);
     auto* box = new QFrame(dialog);
     box->setFrameShape(QFrame::StyledPanel);
     auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->addWidget(label(QStringLiteral("Mobile: ") + pid, QStringLiteral("cashDialogMobile"), box));
-    boxLayout->addWidget(label(QStringLiteral("Current Amount: ") + formatAmount(person.value("amount")),
-                               QStringLiteral("cashDialogBalance"), box));
+    boxLayout->addWidget(wrappingLabel(QStringLiteral("Mobile: ") + pid, QStringLiteral("cashDialogMobile"), box));
+    boxLayout->addWidget(wrappingLabel(QStringLiteral("Current Amount: ") + formatAmount(person.value("amount")),
+                                       QStringLiteral("cashDialogBalance"), box));
     layout->addWidget(box);
-    auto* fill = label(QStringLiteral("Fill up amount as Payment Method"), QStringLiteral("fillUpLabel"), dialog);
+    auto* fill
+        = wrappingLabel(QStringLiteral("Fill up amount as Payment Method"), QStringLiteral("fillUpLabel"), dialog);
     fill->setStyleSheet(QStringLiteral("font-weight: bold;"));
     layout->addWidget(fill);
-    QList<QVariantMap> listed;
-    for (const QVariantMap& m : std::as_const(m_methods))
-        if (!m.value(QStringLiteral("method_key")).toString().isEmpty())
-            listed << m;
+    const QList<QVariantMap> listed = MoneyPageParts::keyedMethods(m_methods);
     // A booking of this person that stopped part-way keeps its amounts and reason: the retry finishes it.
     const bool resuming = m_booking && m_action.pending(m_booking->subject) && pidOf(m_booking->person) == pid;
     if (!resuming && !m_action.isRunning()) {
@@ -736,7 +721,7 @@ QCoro::Task<> cashSteps(MoneyAction& action, QString uid, QJsonObject person, bo
     };
     co_await action.step(QStringLiteral("balance"), balance);
 
-    const QString record = CashRecord::text(at, text(person, "name"), pid, total, cashOut, reason);
+    const QString record = CashRecord::text(at, rowText(person, "name"), pid, total, cashOut, reason);
     const QString histId = CashRecord::histId(userName, at);
     const std::function<QCoro::Task<>(QString)> history = [uid, day, pid, histId, record](QString) -> QCoro::Task<> {
         const QJsonObject row { { QStringLiteral("uid"), uid },

@@ -10,6 +10,7 @@
 #include "ui/common/message_dialog.h"
 #include "views/company_invoice_list_view.h"
 #include "views/widgets/method_amount_fields.h"
+#include "views/widgets/money_page_parts.h"
 #include "views/widgets/scroll_paging.h"
 
 #include <QDialog>
@@ -25,29 +26,11 @@
 
 namespace {
 
+using MoneyPageParts::cardLabel;
+using MoneyPageParts::rowText;
+
 const QString kTable = QStringLiteral("cli_company");
 const QString kTooMuch = QStringLiteral("Payment cannot be greater than company due.");
-
-QString text(const QJsonObject& row, const char* name)
-{
-    const QJsonValue v = row.value(QLatin1String(name));
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
-    return {};
-}
-
-QLabel* textLabel(const QString& value, const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(value, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    // The card's width is the list's: a long unbroken name is cut at the card's edge instead of widening every
-    // card past the page and hiding their buttons.
-    label->setMinimumWidth(1);
-    return label;
-}
 
 /// A payment is kept under the account that made it and the supplier: "<account id>|<comid>". Only that
 /// account finishes it, so another account signed in on this computer never pays its supplier of the same key.
@@ -262,7 +245,7 @@ void CompanyView::searchCompany(const QString& value)
     } else {
         m_filtered.clear();
         for (const QJsonObject& row : std::as_const(m_all))
-            if (text(row, "cname").toLower().contains(query))
+            if (rowText(row, "cname").toLower().contains(query))
                 m_filtered << row;
     }
     rebuildCards();
@@ -285,11 +268,7 @@ void CompanyView::showBody()
 void CompanyView::rebuildCards()
 {
     m_cards->setUpdatesEnabled(false);
-    while (m_cardsLayout->count() > 1) {
-        QLayoutItem* item = m_cardsLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    MoneyPageParts::removeCards(m_cardsLayout);
     m_visibleCount = kWindowStep;
     const int to = qMin<int>(m_visibleCount, m_filtered.size());
     for (int i = 0; i < to; ++i)
@@ -315,26 +294,22 @@ int CompanyView::cardCount() const
 
 QWidget* CompanyView::companyCard(const QJsonObject& company)
 {
-    auto* card = new QFrame(m_cards);
-    card->setObjectName(QStringLiteral("companyCard_") + text(company, "comid"));
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #dde5e8; "
-                                       "border-radius: 10px; }")
-                            .arg(card->objectName()));
+    auto* card = MoneyPageParts::listCard(m_cards, QStringLiteral("companyCard_") + rowText(company, "comid"));
     auto* layout = new QVBoxLayout(card);
     layout->setSpacing(4);
-    const QString name = text(company, "cname");
-    auto* title = textLabel(name.isEmpty() ? QStringLiteral("No Name") : name, QStringLiteral("companyName"), card);
+    const QString name = rowText(company, "cname");
+    auto* title = cardLabel(name.isEmpty() ? QStringLiteral("No Name") : name, QStringLiteral("companyName"), card);
     title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold;"));
     layout->addWidget(title);
-    layout->addWidget(textLabel(QStringLiteral("Total Mrp Price = ") + formatNum(company.value(QStringLiteral("bmp"))),
+    layout->addWidget(cardLabel(QStringLiteral("Total Mrp Price = ") + formatNum(company.value(QStringLiteral("bmp"))),
                                 QStringLiteral("companyMrp"), card));
-    layout->addWidget(textLabel(QStringLiteral("Total Buy Price = ") + formatNum(company.value(QStringLiteral("bby"))),
+    layout->addWidget(cardLabel(QStringLiteral("Total Buy Price = ") + formatNum(company.value(QStringLiteral("bby"))),
                                 QStringLiteral("companyBuy"), card));
     const double due = dueOf(company.value(QStringLiteral("due")));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     if (due > 0) {
-        auto* dueLine = textLabel(QStringLiteral("Due to this Company = ") + Amounts::twoDecimals(due),
+        auto* dueLine = cardLabel(QStringLiteral("Due to this Company = ") + Amounts::twoDecimals(due),
                                   QStringLiteral("companyDue"), card);
         dueLine->setStyleSheet(QStringLiteral("font-weight: bold; color: #c62828;"));
         layout->addWidget(dueLine);
@@ -367,16 +342,6 @@ void CompanyView::showInvoiceList(const QString& name)
 
 // --- the payment dialog ------------------------------------------------------------------------------------
 
-QCoro::Task<> CompanyView::loadPaymentMethods()
-{
-    QPointer<CompanyView> self(this);
-    const auto methods = co_await PaymentSplitService::loadMethods();
-    if (!self)
-        co_return;
-    if (methods)
-        m_methods = *methods;
-}
-
 void CompanyView::showCompanyDuePaymentDialog(const QJsonObject& company)
 {
     openPaymentDialog(company);
@@ -384,39 +349,27 @@ void CompanyView::showCompanyDuePaymentDialog(const QJsonObject& company)
 
 QCoro::Task<> CompanyView::openPaymentDialog(QJsonObject company)
 {
-    QPointer<CompanyView> self(this);
-    if (m_methods.isEmpty()) {
-        co_await loadPaymentMethods();
-        if (!self)
-            co_return;
-    }
+    if (!co_await MoneyPageParts::methodsReady(this, &m_methods))
+        co_return;
     if (m_payDialog)
         m_payDialog->deleteLater();
     m_payCompany = company;
     m_dialogDue = Amounts::cleanMoney(dueOf(company.value(QStringLiteral("due"))));
-    const QString comid = text(company, "comid");
+    const QString comid = rowText(company, "comid");
 
-    auto* dialog = new QDialog(this);
+    auto* dialog
+        = MoneyPageParts::titledDialog(this, QStringLiteral("Pay Company Due"), QStringLiteral("payCompanyDueDialog"),
+                                       qMin(420, qMax(300, width() - 24)));
     m_payDialog = dialog;
-    dialog->setObjectName(QStringLiteral("payCompanyDueDialog"));
-    dialog->setWindowTitle(QStringLiteral("Pay Company Due"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setMinimumWidth(qMin(420, qMax(300, width() - 24)));
-    auto* layout = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(QStringLiteral("Pay Company Due"), dialog);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
-    layout->addWidget(heading);
-    auto* who = textLabel(text(company, "cname"), QStringLiteral("payCompanyName"), dialog);
+    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
+    auto* who = cardLabel(rowText(company, "cname"), QStringLiteral("payCompanyName"), dialog);
     who->setStyleSheet(QStringLiteral("font-weight: bold;"));
     layout->addWidget(who);
-    layout->addWidget(textLabel(QStringLiteral("Current Due = ") + Amounts::twoDecimals(m_dialogDue),
+    layout->addWidget(cardLabel(QStringLiteral("Current Due = ") + Amounts::twoDecimals(m_dialogDue),
                                 QStringLiteral("payCurrentDue"), dialog));
 
     // Only methods with a key get a field.
-    QList<QVariantMap> listed;
-    for (const QVariantMap& m : std::as_const(m_methods))
-        if (!m.value(QStringLiteral("method_key")).toString().isEmpty())
-            listed << m;
+    const QList<QVariantMap> listed = MoneyPageParts::keyedMethods(m_methods);
     m_amountFields = new MethodAmountFields(dialog);
     m_amountFields->setTotalVisible(false);
     // A payment of this supplier that stopped part-way keeps its amounts: the retry books only what is left.
@@ -425,25 +378,18 @@ QCoro::Task<> CompanyView::openPaymentDialog(QJsonObject company)
     m_amountFields->setLocked(pending.has_value());
     layout->addWidget(m_amountFields);
 
-    m_paymentLine = textLabel(QString(), QStringLiteral("payPaymentLine"), dialog);
+    m_paymentLine = cardLabel(QString(), QStringLiteral("payPaymentLine"), dialog);
     m_paymentLine->setStyleSheet(QStringLiteral("font-weight: bold;"));
     layout->addWidget(m_paymentLine);
-    m_remainingLine = textLabel(QString(), QStringLiteral("payRemainingLine"), dialog);
+    m_remainingLine = cardLabel(QString(), QStringLiteral("payRemainingLine"), dialog);
     m_remainingLine->setStyleSheet(QStringLiteral("font-weight: bold; color: #c62828;"));
     layout->addWidget(m_remainingLine);
 
-    auto* buttons = new QHBoxLayout;
-    m_closeButton = new QPushButton(QStringLiteral("Close"), dialog);
-    m_closeButton->setObjectName(QStringLiteral("closePayDialogButton"));
-    m_closeButton->setAutoDefault(false);
-    m_payButton = new BusyButton(QStringLiteral("Pay Due"), QStringLiteral("Pay Due"), dialog);
-    m_payButton->setObjectName(QStringLiteral("payCompanyDueButton"));
-    m_payButton->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(m_closeButton);
-    buttons->addWidget(m_payButton);
-    layout->addLayout(buttons);
-    connect(m_closeButton, &QPushButton::clicked, dialog, &QDialog::reject);
+    const auto buttons
+        = MoneyPageParts::addCloseAndAction(dialog, QStringLiteral("closePayDialogButton"), QStringLiteral("Pay Due"),
+                                            QStringLiteral("payCompanyDueButton"));
+    m_closeButton = buttons.close;
+    m_payButton = buttons.action;
     connect(m_payButton, &QPushButton::clicked, this, [this] { payDue(); });
     connect(m_amountFields, &MethodAmountFields::totalChanged, this, &CompanyView::updatePaymentLines);
     updatePaymentLines();
@@ -463,12 +409,7 @@ void CompanyView::updatePaymentLines()
 
 void CompanyView::setDialogBusy(bool busy)
 {
-    if (m_payButton) {
-        m_payButton->setBusy(busy);
-        m_payButton->setEnabled(!busy);
-    }
-    if (m_closeButton)
-        m_closeButton->setEnabled(!busy);
+    MoneyPageParts::setCloseAndActionBusy(m_payButton, m_closeButton, busy);
 }
 
 QCoro::Task<> CompanyView::finishUnfinished()
@@ -543,7 +484,7 @@ QCoro::Task<> CompanyView::payDue()
                 view->m_paying = false;
         }
     } release { self };
-    const QString comid = text(m_payCompany, "comid");
+    const QString comid = rowText(m_payCompany, "comid");
     const QString subject = paymentSubject(comid);
     // A payment of another supplier that an earlier attempt left part-way is finished before this one starts,
     // so its bookings are never dropped.

@@ -74,7 +74,6 @@ private:
     void showBody();
     void rebuildCards();
     QWidget* companyCard(const QJsonObject& company);
-    QCoro::Task<> loadPaymentMethods();
     QCoro::Task<> openPaymentDialog(QJsonObject company);
     void updatePaymentLines();
     void setDialogBusy(bool busy);

@@ -10,6 +10,7 @@
 #include "ui/common/snack_bar.h"
 #include "utils/local_session.h"
 #include "views/widgets/method_amount_fields.h"
+#include "views/widgets/money_page_parts.h"
 #include "views/widgets/scroll_paging.h"
 
 #include <QDialog>
@@ -30,6 +31,8 @@
 
 namespace {
 
+using MoneyPageParts::wrappingLabel;
+
 const QString kTable = QStringLiteral("customer_due");
 const char* const kCustomerProperty = "customerRow";
 
@@ -46,29 +49,6 @@ QString field(const QJsonObject& row, const char* name)
 QString mobileOf(const QJsonObject& row)
 {
     return field(row, "mobile");
-}
-
-QLabel* textLabel(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    return label;
-}
-
-/// A dialog of this page that deletes itself when closed: its title on top of a vertical layout.
-QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name)
-{
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName(name);
-    dialog->setWindowTitle(title);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setMinimumWidth(340);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(title, dialog);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
-    layout->addWidget(heading);
-    return dialog;
 }
 
 /// A unique-key refusal of an insert (two clients adding the same mobile at once).
@@ -228,9 +208,9 @@ CustomersDueView::CustomersDueView(QWidget* parent)
     auto* headerLayout = new QHBoxLayout(m_historyHeader);
     headerLayout->setContentsMargins(0, 0, 0, 0);
     auto* headerText = new QVBoxLayout;
-    m_historyName = textLabel({}, QStringLiteral("historyName"), m_historyHeader);
+    m_historyName = wrappingLabel({}, QStringLiteral("historyName"), m_historyHeader);
     m_historyName->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
-    m_historyMobile = textLabel({}, QStringLiteral("historyMobile"), m_historyHeader);
+    m_historyMobile = wrappingLabel({}, QStringLiteral("historyMobile"), m_historyHeader);
     headerText->addWidget(m_historyName);
     headerText->addWidget(m_historyMobile);
     headerLayout->addLayout(headerText, 1);
@@ -423,11 +403,7 @@ void CustomersDueView::showBody()
 
 void CustomersDueView::rebuildCards()
 {
-    while (m_cardsLayout->count() > 1) {
-        QLayoutItem* item = m_cardsLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    MoneyPageParts::removeCards(m_cardsLayout);
     const QList<QJsonObject> visible = visibleCustomers();
     for (const QJsonObject& customer : visible)
         m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, customerCard(customer));
@@ -438,20 +414,16 @@ void CustomersDueView::rebuildCards()
 QWidget* CustomersDueView::customerCard(const QJsonObject& customer)
 {
     const QString mobile = mobileOf(customer);
-    auto* card = new QFrame(m_cards);
-    card->setObjectName(QStringLiteral("customerCard_") + mobile);
+    auto* card = MoneyPageParts::listCard(m_cards, QStringLiteral("customerCard_") + mobile);
     card->setProperty(kCustomerProperty, customer.toVariantMap());
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #dde5e8; "
-                                       "border-radius: 10px; }")
-                            .arg(card->objectName()));
     auto* layout = new QVBoxLayout(card);
     layout->setSpacing(2);
-    layout->addWidget(textLabel(QStringLiteral("Mobile: ") + mobile, QStringLiteral("customerMobile"), card));
+    layout->addWidget(wrappingLabel(QStringLiteral("Mobile: ") + mobile, QStringLiteral("customerMobile"), card));
     layout->addWidget(
-        textLabel(QStringLiteral("Name: ") + field(customer, "name"), QStringLiteral("customerName"), card));
-    auto* due = textLabel(QStringLiteral("Due: ") + amountText(customer.value(QStringLiteral("amount"))),
-                          QStringLiteral("customerDue"), card);
+        wrappingLabel(QStringLiteral("Name: ") + field(customer, "name"), QStringLiteral("customerName"), card));
+    auto* due = wrappingLabel(QStringLiteral("Due: ") + amountText(customer.value(QStringLiteral("amount"))),
+                              QStringLiteral("customerDue"), card);
     due->setStyleSheet(QStringLiteral("font-weight: bold; color: #c62828;"));
     layout->addWidget(due);
     auto* buttons = new QHBoxLayout;
@@ -571,7 +543,7 @@ void CustomersDueView::showHistory()
         layout->setSpacing(2);
         const QString date = field(entry, "date");
         if (!date.isEmpty()) {
-            auto* label = textLabel(date, QStringLiteral("historyDate"), card);
+            auto* label = wrappingLabel(date, QStringLiteral("historyDate"), card);
             label->setStyleSheet(QStringLiteral("font-weight: bold;"));
             layout->addWidget(label);
             auto* rule = new QFrame(card);
@@ -581,17 +553,18 @@ void CustomersDueView::showHistory()
         }
         const QString record = field(entry, "record");
         if (!record.isEmpty()) {
-            auto* label = textLabel(record, QStringLiteral("historyRecord"), card);
+            auto* label = wrappingLabel(record, QStringLiteral("historyRecord"), card);
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
             layout->addWidget(label);
         }
         const QString action = field(entry, "action");
         if (!action.isEmpty())
-            layout->addWidget(textLabel(QStringLiteral("Action: ") + action, QStringLiteral("historyAction"), card));
+            layout->addWidget(
+                wrappingLabel(QStringLiteral("Action: ") + action, QStringLiteral("historyAction"), card));
         const QString perform = field(entry, "perform");
         if (!perform.isEmpty())
             layout->addWidget(
-                textLabel(QStringLiteral("Perform by: ") + perform, QStringLiteral("historyPerform"), card));
+                wrappingLabel(QStringLiteral("Perform by: ") + perform, QStringLiteral("historyPerform"), card));
         m_historyLayout->insertWidget(m_historyLayout->count() - 1, card);
     }
 }
@@ -613,7 +586,8 @@ void CustomersDueView::showAddCustomerDialog()
 {
     if (m_addDialog)
         m_addDialog->deleteLater();
-    auto* dialog = titledDialog(this, QStringLiteral("Add Customer"), QStringLiteral("addCustomerDialog"));
+    auto* dialog
+        = MoneyPageParts::titledDialog(this, QStringLiteral("Add Customer"), QStringLiteral("addCustomerDialog"), 340);
     m_addDialog = dialog;
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     const auto addField = [&](const QString& label, const QString& hint, const QString& name) {
@@ -738,16 +712,6 @@ QCoro::Task<> CustomersDueView::saveCustomer()
 
 // --- the collection dialog -------------------------------------------------------------------------
 
-QCoro::Task<> CustomersDueView::loadPaymentMethods()
-{
-    QPointer<CustomersDueView> self(this);
-    const auto methods = co_await PaymentSplitService::loadMethods();
-    if (!self)
-        co_return;
-    if (methods)
-        m_methods = *methods;
-}
-
 void CustomersDueView::showCollectionDialog(const QJsonObject& customer)
 {
     openCollectionDialog(customer);
@@ -755,20 +719,17 @@ void CustomersDueView::showCollectionDialog(const QJsonObject& customer)
 
 QCoro::Task<> CustomersDueView::openCollectionDialog(QJsonObject customer)
 {
-    QPointer<CustomersDueView> self(this);
-    if (m_methods.isEmpty()) {
-        co_await loadPaymentMethods();
-        if (!self)
-            co_return;
-    }
+    if (!co_await MoneyPageParts::methodsReady(this, &m_methods))
+        co_return;
     if (m_collectionDialog)
         m_collectionDialog->deleteLater();
     m_collectionCustomer = customer;
-    auto* dialog = titledDialog(this, QStringLiteral("Collection"), QStringLiteral("collectionDialog"));
+    auto* dialog
+        = MoneyPageParts::titledDialog(this, QStringLiteral("Collection"), QStringLiteral("collectionDialog"), 340);
     m_collectionDialog = dialog;
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
-    auto* who = textLabel(field(customer, "name") + QStringLiteral("  ") + mobileOf(customer),
-                          QStringLiteral("collectionCustomer"), dialog);
+    auto* who = wrappingLabel(field(customer, "name") + QStringLiteral("  ") + mobileOf(customer),
+                              QStringLiteral("collectionCustomer"), dialog);
     who->setStyleSheet(QStringLiteral("color: #5f6b70;"));
     layout->addWidget(who);
     layout->addWidget(new QLabel(QStringLiteral("Fill up amount as Payment Method"), dialog));

@@ -95,7 +95,6 @@ private:
     QCoro::Task<> saveCustomer();
     void setSaving(bool saving);
     QCoro::Task<> openCollectionDialog(QJsonObject customer);
-    QCoro::Task<> loadPaymentMethods();
     QCoro::Task<> collectDue();
     QCoro::Task<> addDue();
     QCoro::Task<> finishAction(QString mobile, QString message);

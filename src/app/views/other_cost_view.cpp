@@ -9,6 +9,7 @@
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "views/widgets/method_amount_fields.h"
+#include "views/widgets/money_page_parts.h"
 #include "views/widgets/scroll_paging.h"
 
 #include <QActionGroup>
@@ -35,29 +36,11 @@
 
 namespace {
 
+using MoneyPageParts::cardLabel;
+using MoneyPageParts::rowText;
+
 const QString kTable = QStringLiteral("other_cost");
 const char* const kHistIdProperty = "costHistId";
-
-QString text(const QJsonObject& row, const char* name)
-{
-    const QJsonValue v = row.value(QLatin1String(name));
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
-    return {};
-}
-
-QLabel* textLabel(const QString& value, const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(value, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    // The card's width is the list's: a long unbroken text (a pasted code, a name without spaces) is cut at the
-    // card's edge instead of widening every card past the page and hiding their amounts.
-    label->setMinimumWidth(1);
-    return label;
-}
 
 /// The widest an amount badge gets; a longer amount is shortened with "…" and shown whole in its tool tip.
 constexpr int kBadgeMaxWidth = 200;
@@ -320,9 +303,9 @@ QList<QJsonObject> OtherCostView::filterRecords(const QList<QJsonObject>& rows, 
     QList<QJsonObject> out;
     for (const QJsonObject& row : rows) {
         if (!query.isEmpty()) {
-            const QString details = text(row, "details");
-            const bool found = text(row, "date").toLower().contains(query)
-                || text(row, "hist_id").toLower().contains(query)
+            const QString details = rowText(row, "details");
+            const bool found = rowText(row, "date").toLower().contains(query)
+                || rowText(row, "hist_id").toLower().contains(query)
                 || extractValue(details, QStringLiteral("Mobile")).toLower().contains(query)
                 || details.toLower().contains(query);
             if (!found)
@@ -434,16 +417,12 @@ void OtherCostView::showMoreCards()
 void OtherCostView::rebuildCards()
 {
     m_cards->setUpdatesEnabled(false);
-    while (m_cardsLayout->count() > 1) {
-        QLayoutItem* item = m_cardsLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    MoneyPageParts::removeCards(m_cardsLayout);
     // The expanded record stays expanded while it is shown; hidden or gone, nothing is expanded.
     if (!m_expanded.isEmpty()) {
         bool shown = false;
         for (const QJsonObject& r : std::as_const(m_shown))
-            shown = shown || text(r, "hist_id") == m_expanded;
+            shown = shown || rowText(r, "hist_id") == m_expanded;
         if (!shown)
             m_expanded.clear();
     }
@@ -455,20 +434,18 @@ void OtherCostView::rebuildCards()
 
 QWidget* OtherCostView::costCard(const QJsonObject& record)
 {
-    const QString histId = text(record, "hist_id");
-    const QString details = text(record, "details");
+    const QString histId = rowText(record, "hist_id");
+    const QString details = rowText(record, "details");
     const bool expanded = !histId.isEmpty() && histId == m_expanded;
-    auto* card = new QFrame(m_cards);
-    card->setObjectName(QStringLiteral("costCard_") + histId);
+    auto* card = MoneyPageParts::listCard(m_cards, QStringLiteral("costCard_") + histId,
+                                          expanded ? QStringLiteral("#08AFA0") : QStringLiteral("#dde5e8"));
     card->setProperty(kHistIdProperty, histId);
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 10px; }")
-                            .arg(card->objectName(), expanded ? QStringLiteral("#08AFA0") : QStringLiteral("#dde5e8")));
     auto* layout = new QVBoxLayout(card);
     layout->setSpacing(3);
     auto* head = new QHBoxLayout;
     const QString name = extractValue(details, QStringLiteral("Name"));
-    auto* title = textLabel(name.isEmpty() ? QStringLiteral("No Name") : name, QStringLiteral("costName"), card);
+    auto* title = cardLabel(name.isEmpty() ? QStringLiteral("No Name") : name, QStringLiteral("costName"), card);
     title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold;"));
     head->addWidget(title, 1);
     const QString amount
@@ -484,14 +461,14 @@ QWidget* OtherCostView::costCard(const QJsonObject& record)
     badge->setMaximumWidth(kBadgeMaxWidth);
     head->addWidget(badge, 0, Qt::AlignTop);
     layout->addLayout(head);
-    layout->addWidget(textLabel(QStringLiteral("Mobile: ") + extractValue(details, QStringLiteral("Mobile")),
+    layout->addWidget(cardLabel(QStringLiteral("Mobile: ") + extractValue(details, QStringLiteral("Mobile")),
                                 QStringLiteral("costMobile"), card));
-    layout->addWidget(textLabel(QStringLiteral("Date: ") + text(record, "date"), QStringLiteral("costDate"), card));
+    layout->addWidget(cardLabel(QStringLiteral("Date: ") + rowText(record, "date"), QStringLiteral("costDate"), card));
     const QString reason = extractValue(details, QStringLiteral("Cost reason"));
-    layout->addWidget(textLabel(QStringLiteral("Reason: ") + (reason.isEmpty() ? QStringLiteral("-") : reason),
+    layout->addWidget(cardLabel(QStringLiteral("Reason: ") + (reason.isEmpty() ? QStringLiteral("-") : reason),
                                 QStringLiteral("costReason"), card));
     if (expanded) {
-        auto* box = textLabel(details, QStringLiteral("costDetails"), card);
+        auto* box = cardLabel(details, QStringLiteral("costDetails"), card);
         box->setTextInteractionFlags(Qt::TextSelectableByMouse);
         box->setStyleSheet(QStringLiteral("background: #f1f5f6; border-radius: 8px; padding: 8px;"));
         layout->addWidget(box);
@@ -522,16 +499,6 @@ void OtherCostView::toggleCard(const QString& histId)
 
 // --- adding a cost -----------------------------------------------------------------------------------------
 
-QCoro::Task<> OtherCostView::loadPaymentMethods()
-{
-    QPointer<OtherCostView> self(this);
-    const auto methods = co_await PaymentSplitService::loadMethods();
-    if (!self)
-        co_return;
-    if (methods)
-        m_methods = *methods;
-}
-
 void OtherCostView::showAddDialog()
 {
     openAddDialog();
@@ -539,24 +506,14 @@ void OtherCostView::showAddDialog()
 
 QCoro::Task<> OtherCostView::openAddDialog()
 {
-    QPointer<OtherCostView> self(this);
-    if (m_methods.isEmpty()) {
-        co_await loadPaymentMethods();
-        if (!self)
-            co_return;
-    }
+    if (!co_await MoneyPageParts::methodsReady(this, &m_methods))
+        co_return;
     if (m_addDialog)
         m_addDialog->deleteLater();
-    auto* dialog = new QDialog(this);
+    auto* dialog = MoneyPageParts::titledDialog(this, QStringLiteral("Add Cost"), QStringLiteral("addCostDialog"),
+                                                qMin(420, qMax(300, width() - 24)));
     m_addDialog = dialog;
-    dialog->setObjectName(QStringLiteral("addCostDialog"));
-    dialog->setWindowTitle(QStringLiteral("Add Cost"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setMinimumWidth(qMin(420, qMax(300, width() - 24)));
-    auto* layout = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(QStringLiteral("Add Cost"), dialog);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
-    layout->addWidget(heading);
+    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     const auto addLine = [&](const QString& label, const QString& name) {
         layout->addWidget(new QLabel(label, dialog));
         auto* edit = new QLineEdit(dialog);
@@ -574,10 +531,7 @@ QCoro::Task<> OtherCostView::openAddDialog()
     m_reasonField->setFixedHeight(m_reasonField->fontMetrics().lineSpacing() * 3 + 14);
     layout->addWidget(m_reasonField);
 
-    QList<QVariantMap> listed;
-    for (const QVariantMap& m : std::as_const(m_methods))
-        if (!m.value(QStringLiteral("method_key")).toString().isEmpty())
-            listed << m;
+    const QList<QVariantMap> listed = MoneyPageParts::keyedMethods(m_methods);
     m_amountFields = new MethodAmountFields(dialog);
     m_amountFields->setTotalVisible(false);
     // A cost that stopped part-way is finished with what it started with: its texts and amounts come back
@@ -592,18 +546,11 @@ QCoro::Task<> OtherCostView::openAddDialog()
     m_amountFields->setMethods(listed, pending ? pending->amounts : PaymentSplit {});
     layout->addWidget(m_amountFields);
 
-    auto* buttons = new QHBoxLayout;
-    m_closeButton = new QPushButton(QStringLiteral("Close"), dialog);
-    m_closeButton->setObjectName(QStringLiteral("closeAddCostButton"));
-    m_closeButton->setAutoDefault(false);
-    m_saveButton = new BusyButton(QStringLiteral("Add Cost Record"), QStringLiteral("Add Cost Record"), dialog);
-    m_saveButton->setObjectName(QStringLiteral("addCostRecordButton"));
-    m_saveButton->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(m_closeButton);
-    buttons->addWidget(m_saveButton);
-    layout->addLayout(buttons);
-    connect(m_closeButton, &QPushButton::clicked, dialog, &QDialog::reject);
+    const auto buttons
+        = MoneyPageParts::addCloseAndAction(dialog, QStringLiteral("closeAddCostButton"),
+                                            QStringLiteral("Add Cost Record"), QStringLiteral("addCostRecordButton"));
+    m_closeButton = buttons.close;
+    m_saveButton = buttons.action;
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveCost(); });
     if (pending) {
         m_nameField->setText(m_entry->name);
@@ -629,12 +576,7 @@ void OtherCostView::lockInputs()
 
 void OtherCostView::setDialogBusy(bool busy)
 {
-    if (m_saveButton) {
-        m_saveButton->setBusy(busy);
-        m_saveButton->setEnabled(!busy);
-    }
-    if (m_closeButton)
-        m_closeButton->setEnabled(!busy);
+    MoneyPageParts::setCloseAndActionBusy(m_saveButton, m_closeButton, busy);
 }
 
 QCoro::Task<> OtherCostView::saveCost()

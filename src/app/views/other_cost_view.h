@@ -102,7 +102,6 @@ private:
     void showBody();
     void rebuildCards();
     QWidget* costCard(const QJsonObject& record);
-    QCoro::Task<> loadPaymentMethods();
     QCoro::Task<> openAddDialog();
     void setDialogBusy(bool busy);
     void lockInputs();

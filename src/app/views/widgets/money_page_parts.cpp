@@ -1,0 +1,123 @@
+#include "views/widgets/money_page_parts.h"
+
+#include "counter/payment_split_service.h"
+#include "ui/busy_button.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QJsonValue>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace MoneyPageParts {
+
+QString rowText(const QJsonObject& row, const char* name)
+{
+    const QJsonValue v = row.value(QLatin1String(name));
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 17);
+    return {};
+}
+
+QLabel* wrappingLabel(const QString& value, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(value, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* cardLabel(const QString& value, const QString& name, QWidget* parent)
+{
+    auto* label = wrappingLabel(value, name, parent);
+    label->setMinimumWidth(1);
+    return label;
+}
+
+QFrame* listCard(QWidget* parent, const QString& name, const QString& border)
+{
+    auto* card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 10px; }")
+                            .arg(name, border));
+    return card;
+}
+
+void removeCards(QVBoxLayout* cards)
+{
+    while (cards->count() > 1) {
+        QLayoutItem* item = cards->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+}
+
+QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name, int minimumWidth)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(name);
+    dialog->setWindowTitle(title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMinimumWidth(minimumWidth);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* heading = new QLabel(title, dialog);
+    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    layout->addWidget(heading);
+    return dialog;
+}
+
+QCoro::Task<bool> methodsReady(QPointer<QObject> owner, QList<QVariantMap>* methods)
+{
+    if (!methods->isEmpty())
+        co_return true;
+    const auto loaded = co_await PaymentSplitService::loadMethods();
+    if (!owner)
+        co_return false;
+    if (loaded)
+        *methods = *loaded;
+    co_return true;
+}
+
+QList<QVariantMap> keyedMethods(const QList<QVariantMap>& methods)
+{
+    QList<QVariantMap> listed;
+    for (const QVariantMap& m : methods)
+        if (!m.value(QStringLiteral("method_key")).toString().isEmpty())
+            listed << m;
+    return listed;
+}
+
+CloseAndAction addCloseAndAction(QDialog* dialog, const QString& closeName, const QString& actionText,
+                                 const QString& actionName)
+{
+    CloseAndAction row;
+    auto* buttons = new QHBoxLayout;
+    row.close = new QPushButton(QStringLiteral("Close"), dialog);
+    row.close->setObjectName(closeName);
+    row.close->setAutoDefault(false);
+    row.action = new BusyButton(actionText, actionText, dialog);
+    row.action->setObjectName(actionName);
+    row.action->setAutoDefault(false);
+    buttons->addStretch();
+    buttons->addWidget(row.close);
+    buttons->addWidget(row.action);
+    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(buttons);
+    QObject::connect(row.close, &QPushButton::clicked, dialog, &QDialog::reject);
+    return row;
+}
+
+void setCloseAndActionBusy(BusyButton* action, QPushButton* close, bool busy)
+{
+    if (action) {
+        action->setBusy(busy);
+        action->setEnabled(!busy);
+    }
+    if (close)
+        close->setEnabled(!busy);
+}
+
+} // namespace MoneyPageParts

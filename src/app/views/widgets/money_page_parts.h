@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <qcorotask.h>
+
+class BusyButton;
+class QDialog;
+class QFrame;
+class QVBoxLayout;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+/// Pieces the money pages (suppliers, costs, customer dues, cash out/in) build alike: row texts, card and dialog
+/// labels, a titled dialog, the methods a dialog offers and its Close + action button row.
+namespace MoneyPageParts {
+
+/// A row's value as text: a string as it is, a number in full (17 significant digits), anything else empty.
+QString rowText(const QJsonObject& row, const char* name);
+
+/// A word-wrapping label with an object name.
+QLabel* wrappingLabel(const QString& value, const QString& name, QWidget* parent);
+
+/// A word-wrapping label for a card: the card's width is the list's, so a long unbroken text is cut at the card's
+/// edge instead of widening every card past the page and hiding their buttons and amounts.
+QLabel* cardLabel(const QString& value, const QString& name, QWidget* parent);
+
+/// A list card: a white frame with rounded corners and a thin border (grey unless given), named `name`.
+QFrame* listCard(QWidget* parent, const QString& name, const QString& border = QStringLiteral("#dde5e8"));
+
+/// Deletes every card of a card column, keeping its last item (the stretch below the cards).
+void removeCards(QVBoxLayout* cards);
+
+/// A dialog that deletes itself when closed: its title as a bold heading on top of a vertical layout.
+QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name, int minimumWidth);
+
+/// Loads the payment methods into `methods` when it holds none yet. False when `owner`, which holds `methods`,
+/// went away meanwhile (`methods` is then left alone); a failed load leaves `methods` empty.
+QCoro::Task<bool> methodsReady(QPointer<QObject> owner, QList<QVariantMap>* methods);
+
+/// The payment methods that get an amount field: only those with a key.
+QList<QVariantMap> keyedMethods(const QList<QVariantMap>& methods);
+
+struct CloseAndAction
+{
+    QPushButton* close = nullptr;
+    BusyButton* action = nullptr;
+};
+
+/// A right-aligned row of "Close" (rejects the dialog) and a busy action button, added to the dialog's layout.
+CloseAndAction addCloseAndAction(QDialog* dialog, const QString& closeName, const QString& actionText,
+                                 const QString& actionName);
+
+/// While a step runs its action button spins and neither button can be pressed.
+void setCloseAndActionBusy(BusyButton* action, QPushButton* close, bool busy);
+
+} // namespace MoneyPageParts
