@@ -24,11 +24,6 @@ QString text(const QVariantMap& m, const QString& key)
     return Rules::valueText(m.value(key));
 }
 
-QString errorText(std::exception_ptr e)
-{
-    return FailureText::of(e);
-}
-
 QVariantMap markedLocal(QVariantMap record)
 {
     record.insert(Rules::kSourceKey, Rules::kLocal);
@@ -94,7 +89,7 @@ QCoro::Task<> MemoArchive::loadMemos()
         m_master = std::move(master.memos);
         co_await loadNextMemoPage(uid);
     } catch (...) {
-        const QString error = errorText(std::current_exception());
+        const QString error = FailureText::of(std::current_exception());
         qCDebug(lcSalesRecords).noquote() << QStringLiteral("FAILED TO LOAD MEMOS: ") + error;
         if (!self)
             co_return;
@@ -118,7 +113,7 @@ QCoro::Task<QList<QVariantMap>> MemoArchive::loadSellHistoryMemos(QString uid)
         }
     } catch (...) {
         qCDebug(lcSalesRecords).noquote()
-            << QStringLiteral("SELL HISTORY RPC LOAD ERROR: ") + errorText(std::current_exception());
+            << QStringLiteral("SELL HISTORY RPC LOAD ERROR: ") + FailureText::of(std::current_exception());
         throw;
     }
     co_return headers;
@@ -130,7 +125,7 @@ QCoro::Task<> MemoArchive::loadMore()
     try {
         co_await loadNextMemoPage(m_backend.ownerUid().trimmed());
     } catch (...) {
-        const QString error = errorText(std::current_exception());
+        const QString error = FailureText::of(std::current_exception());
         qCDebug(lcSalesRecords).noquote() << QStringLiteral("FAILED TO LOAD MEMOS: ") + error;
         if (self)
             emit notice(QStringLiteral("Failed to load saved memos: ") + error, true);
@@ -178,7 +173,7 @@ QCoro::Task<> MemoArchive::loadNextMemoPage(QString uid)
                 stored = co_await prepareDatabaseMemoForLocal(memo);
             } catch (...) {
                 qCDebug(lcSalesRecords).noquote() << QStringLiteral("PAGE DATABASE MEMO FAILED: ") + id
-                        + QStringLiteral(" -> ") + errorText(std::current_exception());
+                        + QStringLiteral(" -> ") + FailureText::of(std::current_exception());
             }
             if (!self)
                 co_return;
@@ -337,7 +332,7 @@ QCoro::Task<> MemoArchive::selectMemo(QVariantMap memo)
         m_shown = m_loaded;
         emit changed();
     } catch (...) {
-        const QString error = errorText(std::current_exception());
+        const QString error = FailureText::of(std::current_exception());
         if (self)
             emit notice(QStringLiteral("Failed to open memo: ") + error, true);
     }
@@ -346,26 +341,16 @@ QCoro::Task<> MemoArchive::selectMemo(QVariantMap memo)
 QCoro::Task<> MemoArchive::loadShopCondition()
 {
     QPointer<MemoArchive> self(this);
-    const QString uid = m_backend.ownerUid().trimmed();
-    if (uid.isEmpty()) {
-        qCDebug(lcSalesRecords).noquote() << QStringLiteral("SHOP CONDITION LOAD: UID NULL");
+    const std::optional<ShopTexts::Texts> texts = co_await loadShopTexts(m_backend);
+    if (!self || !texts)
         co_return;
-    }
-    try {
-        const ShopTexts::Texts texts = co_await m_backend.shopTexts(uid);
-        if (!self)
-            co_return;
-        if (texts.shopInfo)
-            m_shopInfo = *texts.shopInfo;
-        if (texts.condition)
-            m_condition = *texts.condition;
-        qCDebug(lcSalesRecords).noquote() << QStringLiteral("SHOP CONDITION LOADED: shopinfo=") + m_shopInfo
-                + QStringLiteral(" | condition=") + m_condition;
-        emit changed();
-    } catch (...) {
-        qCDebug(lcSalesRecords).noquote()
-            << QStringLiteral("SHOP CONDITION LOAD ERROR: ") + errorText(std::current_exception());
-    }
+    if (texts->shopInfo)
+        m_shopInfo = *texts->shopInfo;
+    if (texts->condition)
+        m_condition = *texts->condition;
+    qCDebug(lcSalesRecords).noquote() << QStringLiteral("SHOP CONDITION LOADED: shopinfo=") + m_shopInfo
+            + QStringLiteral(" | condition=") + m_condition;
+    emit changed();
 }
 
 QCoro::Task<> MemoArchive::deleteMemo(QVariantMap memo)
@@ -378,7 +363,7 @@ QCoro::Task<> MemoArchive::deleteMemo(QVariantMap memo)
     try {
         FinalMemoDB::deleteMemo(uid, memoId);
     } catch (...) {
-        emit notice(QStringLiteral("Delete failed: ") + errorText(std::current_exception()), true);
+        emit notice(QStringLiteral("Delete failed: ") + FailureText::of(std::current_exception()), true);
         co_return;
     }
     co_await loadMemos();

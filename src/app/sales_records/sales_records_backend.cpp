@@ -1,6 +1,8 @@
 #include "sales_records/sales_records_backend.h"
 
+#include "backend/failure_text.h"
 #include "backend/supabase_client.h"
+#include "core/log_categories.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -83,4 +85,21 @@ QCoro::Task<QJsonValue> SupabaseSalesRecordsBackend::historyPage(QString procedu
     args.insert(QStringLiteral("p_limit"), limit);
     const QJsonValue answer = co_await supabase().rpc(procedure, args);
     co_return answer;
+}
+
+QCoro::Task<std::optional<ShopTexts::Texts>> loadShopTexts(SalesRecordsBackend& backend)
+{
+    const QString uid = backend.ownerUid().trimmed();
+    if (uid.isEmpty()) {
+        qCDebug(lcSalesRecords).noquote() << QStringLiteral("SHOP CONDITION LOAD: UID NULL");
+        co_return std::nullopt;
+    }
+    try {
+        ShopTexts::Texts texts = co_await backend.shopTexts(uid);
+        co_return texts;
+    } catch (...) {
+        qCDebug(lcSalesRecords).noquote()
+            << QStringLiteral("SHOP CONDITION LOAD ERROR: ") + FailureText::of(std::current_exception());
+    }
+    co_return std::nullopt;
 }

@@ -40,6 +40,10 @@ public:
 };
 
 /// The archive's backend through the shared backend client.
+/// The signed-in account's shop heading and condition texts; nothing when nobody is signed in or the read failed
+/// (both said on the debug console).
+CORVANTA_CORE_EXPORT QCoro::Task<std::optional<ShopTexts::Texts>> loadShopTexts(SalesRecordsBackend& backend);
+
 class CORVANTA_CORE_EXPORT SupabaseSalesRecordsBackend : public SalesRecordsBackend
 {
 public:

@@ -25,11 +25,6 @@ QString text(const QVariantMap& m, const char* key)
     return Rules::valueText(m.value(QString::fromLatin1(key)));
 }
 
-QString errorText(std::exception_ptr e)
-{
-    return FailureText::of(e);
-}
-
 /// The lines of a stored record, each with its final ids (the local rule for lines stored without them) and the
 /// derived figures; nothing when `items_json` is blank or not a list.
 std::optional<QList<QVariantMap>> storedLines(const QVariantMap& record)
@@ -135,7 +130,7 @@ QCoro::Task<> SalesReturnSearch::searchMemos(QString query)
                     copy.insert(QStringLiteral("items_json"), linesJson(*lines));
             } catch (...) {
                 qCDebug(lcSalesRecords).noquote()
-                    << QStringLiteral("LOCAL ITEM PARSE ERROR: ") + errorText(std::current_exception());
+                    << QStringLiteral("LOCAL ITEM PARSE ERROR: ") + FailureText::of(std::current_exception());
             }
             result << copy;
         }
@@ -150,7 +145,7 @@ QCoro::Task<> SalesReturnSearch::searchMemos(QString query)
         loadMissingDatabaseMemosInBackground(uid, localIds, number, query);
     } catch (...) {
         qCDebug(lcSalesRecords).noquote()
-            << QStringLiteral("SEARCH MEMO ERROR: ") + errorText(std::current_exception());
+            << QStringLiteral("SEARCH MEMO ERROR: ") + FailureText::of(std::current_exception());
         if (self && m_searches.isLatest(number)) {
             m_found.clear();
             m_shown.clear();
@@ -224,7 +219,7 @@ QCoro::Task<> SalesReturnSearch::loadMissingDatabaseMemosInBackground(QString ui
                     if (!self)
                         co_return;
                     qCDebug(lcSalesRecords).noquote() << QStringLiteral("DATABASE MEMO LOAD/SAVE ERROR ") + id
-                            + QStringLiteral(": ") + errorText(std::current_exception());
+                            + QStringLiteral(": ") + FailureText::of(std::current_exception());
                 }
                 m_downloading.remove(key);
             }
@@ -232,7 +227,7 @@ QCoro::Task<> SalesReturnSearch::loadMissingDatabaseMemosInBackground(QString ui
     } catch (...) {
         if (self)
             qCDebug(lcSalesRecords).noquote()
-                << QStringLiteral("BACKGROUND DATABASE MEMO LOAD ERROR: ") + errorText(std::current_exception());
+                << QStringLiteral("BACKGROUND DATABASE MEMO LOAD ERROR: ") + FailureText::of(std::current_exception());
     }
     if (self) {
         --m_backgroundRuns;
@@ -262,7 +257,7 @@ QCoro::Task<QVariantMap> SalesReturnSearch::prepareDatabaseMemoForLocal(QVariant
         FinalMemoDB::saveFinalMemo(memo);
     } catch (...) {
         qCWarning(lcSalesRecords).noquote() << QStringLiteral("LOCAL MEMO SAVE SKIPPED/FAILED: ") + memoId
-                + QStringLiteral(" -> ") + errorText(std::current_exception());
+                + QStringLiteral(" -> ") + FailureText::of(std::current_exception());
     }
     co_return recordOf(memo);
 }
@@ -297,7 +292,7 @@ QCoro::Task<> SalesReturnSearch::selectMemo(QVariantMap memo)
         m_selectedLines = lines;
         emit changed();
     } catch (...) {
-        const QString error = errorText(std::current_exception());
+        const QString error = FailureText::of(std::current_exception());
         if (self)
             emit notice(QStringLiteral("Failed to open memo: ") + error, true);
     }
@@ -306,20 +301,12 @@ QCoro::Task<> SalesReturnSearch::selectMemo(QVariantMap memo)
 QCoro::Task<> SalesReturnSearch::loadShopCondition()
 {
     QPointer<SalesReturnSearch> self(this);
-    const QString uid = m_backend.ownerUid().trimmed();
-    if (uid.isEmpty())
+    const std::optional<ShopTexts::Texts> texts = co_await loadShopTexts(m_backend);
+    if (!self || !texts)
         co_return;
-    try {
-        const ShopTexts::Texts texts = co_await m_backend.shopTexts(uid);
-        if (!self)
-            co_return;
-        if (texts.shopInfo)
-            m_shopInfo = *texts.shopInfo;
-        if (texts.condition)
-            m_condition = *texts.condition;
-        emit changed();
-    } catch (...) {
-        qCDebug(lcSalesRecords).noquote()
-            << QStringLiteral("SHOP CONDITION LOAD ERROR: ") + errorText(std::current_exception());
-    }
+    if (texts->shopInfo)
+        m_shopInfo = *texts->shopInfo;
+    if (texts->condition)
+        m_condition = *texts->condition;
+    emit changed();
 }
