@@ -329,21 +329,11 @@ void AllSavedMemoView::rebuildPreview()
 QCoro::Task<> AllSavedMemoView::printSelected()
 {
     const auto& selected = m_archive->selectedMemo();
-    if (!selected || m_printing || !m_print)
+    if (!selected)
         co_return;
-    QPointer<AllSavedMemoView> self(this);
-    m_printing = true;
-    QString error;
-    try {
-        co_await m_print(this, *selected, m_archive->selectedItems());
-    } catch (...) {
-        error = FailureText::shown(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_printing = false;
-    if (!error.isEmpty())
-        MessageDialog::inform(this, QStringLiteral("Alert"), error);
+    QVariantMap memo = *selected;
+    QList<QVariantMap> lines = m_archive->selectedItems();
+    co_await MemoListParts::printOnce(this, &m_printing, m_print, std::move(memo), std::move(lines));
 }
 
 QCoro::Task<> AllSavedMemoView::confirmDeleteMemo(QVariantMap memo)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/widgets/memo_list_parts.h"
+
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -32,7 +34,7 @@ class AllSavedMemoView : public QWidget
     Q_OBJECT
 public:
     /// Prints a saved memo again; the program's is CorvantaPrintService::printSavedMemo.
-    using PrintAction = std::function<QCoro::Task<>(QObject* context, QVariantMap memo, QList<QVariantMap> items)>;
+    using PrintAction = MemoListParts::PrintAction;
     using TextMeasure = std::function<int(const QString&)>;
 
     /// With the program's backend and printing service.

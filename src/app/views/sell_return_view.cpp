@@ -1021,21 +1021,11 @@ void SellReturnView::updatePreview()
 QCoro::Task<> SellReturnView::printSelected()
 {
     const auto& selected = m_search->selectedMemo();
-    if (!selected || m_printing || !m_print)
+    if (!selected)
         co_return;
-    QPointer<SellReturnView> self(this);
-    m_printing = true;
-    QString error;
-    try {
-        co_await m_print(this, *selected, m_search->selectedLines());
-    } catch (...) {
-        error = FailureText::shown(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_printing = false;
-    if (!error.isEmpty())
-        MessageDialog::inform(this, QStringLiteral("Alert"), error);
+    QVariantMap memo = *selected;
+    QList<QVariantMap> lines = m_search->selectedLines();
+    co_await MemoListParts::printOnce(this, &m_printing, m_print, std::move(memo), std::move(lines));
 }
 
 void SellReturnView::notify(const QString& text, bool isError)

@@ -1,13 +1,16 @@
 #include "views/widgets/memo_list_parts.h"
 
+#include "backend/failure_text.h"
 #include "sales_records/memo_archive_rules.h"
 #include "ui/common/busy_indicator.h"
+#include "ui/common/message_dialog.h"
 #include "ui/nav_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -15,6 +18,25 @@
 #include <utility>
 
 namespace MemoListParts {
+
+QCoro::Task<> printOnce(QWidget* page, bool* printing, PrintAction print, QVariantMap memo, QList<QVariantMap> items)
+{
+    if (*printing || !print)
+        co_return;
+    QPointer<QWidget> self(page);
+    *printing = true;
+    QString error;
+    try {
+        co_await print(page, memo, items);
+    } catch (...) {
+        error = FailureText::shown(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    *printing = false;
+    if (!error.isEmpty())
+        MessageDialog::inform(page, QStringLiteral("Alert"), error);
+}
 
 using Rules = MemoArchiveRules;
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QFrame>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
 #include <functional>
+
+#include <qcorotask.h>
 
 class BusyIndicator;
 class QLabel;
@@ -16,6 +19,13 @@ class QVBoxLayout;
 /// The parts of a list of saved memos that the archive and the sales return page share: the search bar with its
 /// clear and refresh buttons, the memo row and the centred list message.
 namespace MemoListParts {
+
+/// How a page prints a memo with its lines (the archive's reprint).
+using PrintAction = std::function<QCoro::Task<>(QObject* context, QVariantMap memo, QList<QVariantMap> items)>;
+
+/// Prints `memo` through `print` unless a print of `page` runs already (`*printing`, a member of `page`); a failure
+/// is shown as "Alert". Once `page` is gone nothing of it is touched.
+QCoro::Task<> printOnce(QWidget* page, bool* printing, PrintAction print, QVariantMap memo, QList<QVariantMap> items);
 
 /// A memo row: a tap (a left click released inside it) runs `onTap`.
 class TapFrame : public QFrame
