@@ -62,11 +62,44 @@ inline Fault invalidNumeric(const QString& name)
                  QStringLiteral("22P02"));
 }
 
+/// The largest amount or quantity any one parameter may carry: twelve whole digits, as the program's money boxes
+/// allow. Anything larger is no shop's figure, and added into a counter it would swamp every other figure.
+/// Whole-cent values below it are still held exactly by a double.
+constexpr double kLargestShopAmount = 1e12;
+
+/// The database's refusal of a figure too large for its column: 22003 "numeric field overflow".
+inline Fault numericOverflow(const QString& name)
+{
+    return Fault(400, QStringLiteral("numeric field overflow: %1").arg(name), QStringLiteral("22003"));
+}
+
+/// Passes a sent number on, or refuses one of kLargestShopAmount or more (either sign).
+inline double withinShopBound(double d, const QString& name)
+{
+    if (std::abs(d) >= kLargestShopAmount)
+        throw numericOverflow(name);
+    return d;
+}
+
+/// A price, quantity, due, paid amount or net pay never goes below 0: refuses a negative one with 22023
+/// "<name> must be a number not below 0". A booking carries its sign and is not read through this.
+inline double notNegative(double d, const QString& name)
+{
+    if (d < 0)
+        throw Fault(400, QStringLiteral("%1 must be a number not below 0").arg(name), QStringLiteral("22023"));
+    return d == 0 ? 0.0 : d; // -0 is stored as 0
+}
+
+inline double notNegative(double d, const char* name)
+{
+    return notNegative(d, QString::fromLatin1(name));
+}
+
 /// Refuses a missing parameter and anything but a number, as invalid numeric input.
 inline double numericArg(const QJsonObject& args, const char* name)
 {
     if (const std::optional<double> d = sentNumber(args.value(QLatin1String(name))))
-        return *d;
+        return withinShopBound(*d, QLatin1String(name));
     throw invalidNumeric(QLatin1String(name));
 }
 
@@ -77,7 +110,7 @@ inline double numericArgOrZero(const QJsonObject& args, const char* name)
     if (v.isUndefined() || v.isNull())
         return 0;
     if (const std::optional<double> d = sentNumber(v))
-        return *d;
+        return withinShopBound(*d, QLatin1String(name));
     throw invalidNumeric(QLatin1String(name));
 }
 
@@ -87,7 +120,7 @@ inline double numericOrZeroIfBlank(const QJsonValue& v, const QString& name)
     if (v.isUndefined() || v.isNull() || (v.isString() && v.toString().trimmed().isEmpty()))
         return 0;
     if (const std::optional<double> d = sentNumber(v))
-        return *d;
+        return withinShopBound(*d, name);
     throw invalidNumeric(name);
 }
 
@@ -102,7 +135,7 @@ inline double numberOrZero(const QJsonValue& v, const QString& name)
     if (v.isUndefined() || v.isNull())
         return 0;
     if (const std::optional<double> d = sentNumber(v))
-        return *d;
+        return withinShopBound(*d, name);
     throw Fault(400, QStringLiteral("%1 must be a number").arg(name), QStringLiteral("22P02"));
 }
 
@@ -128,8 +161,7 @@ inline double itemAmountArg(const QJsonObject& args, const char* name, bool requ
         throw Fault(400, QStringLiteral("%1 must be a number not below 0").arg(QLatin1String(name)),
                     QStringLiteral("22023"));
     if (*d >= kLargestItemAmount)
-        throw Fault(400, QStringLiteral("numeric field overflow: %1").arg(QLatin1String(name)),
-                    QStringLiteral("22003"));
+        throw numericOverflow(QLatin1String(name));
     return *d;
 }
 
