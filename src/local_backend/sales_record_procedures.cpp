@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -163,18 +164,21 @@ const char* const kRowDay
 /// A return's rows are kept under the returned memo's id followed by "r".
 const char* const kIsReturn = "lower(substr(trim(COALESCE(memo_id, '')), -1)) = 'r'";
 
-/// A whole-number parameter: missing or null takes the fallback, a number (or a number's text) is cut to a whole
-/// number within [low, high], anything else (letters, a list, a record, true/false) is refused as the database
-/// refuses it, rather than answering another page than the one asked for.
-int intArg(const QJsonObject& args, const char* name, int fallback, int low, int high)
+/// A paging parameter: missing or null takes the fallback, a number (or a number's text) is cut to a whole number
+/// no larger than `high`. Anything else (letters, a list, a record, true/false) is refused as the database refuses
+/// it, and so is a negative number, rather than answering another page than the one asked for.
+int pagingArg(const QJsonObject& args, const char* name, int fallback, int high)
 {
     const QJsonValue value = args.value(QLatin1String(name));
     if (value.isUndefined() || value.isNull())
         return fallback;
-    if (const std::optional<double> d = sentNumber(value))
-        return int(qBound<double>(low, std::floor(*d), high));
-    throw Fault(400, QStringLiteral("invalid input syntax for type integer: \"%1\"").arg(QLatin1String(name)),
-                QStringLiteral("22P02"));
+    const std::optional<double> d = sentNumber(value);
+    if (!d)
+        throw Fault(400, QStringLiteral("invalid input syntax for type integer: \"%1\"").arg(QLatin1String(name)),
+                    QStringLiteral("22P02"));
+    if (*d < 0)
+        throw Fault(400, QStringLiteral("%1 must not be negative").arg(QLatin1String(name)), QStringLiteral("2201X"));
+    return int(std::min<double>(std::floor(*d), high));
 }
 
 struct DayPage
@@ -184,18 +188,22 @@ struct DayPage
     int limit = 10;
 };
 
+/// The day and page of a report call. The day is exactly "yyyy-MM-dd" and a real calendar day: anything around
+/// it, another form or a day such as 2026-02-31 is refused.
 DayPage dayPage(const CallContext& ctx, const QJsonObject& args)
 {
     requireAccount(ctx);
     DayPage p;
-    const QString text = argTextTrimmed(args, "p_selected_date");
-    const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!day.isValid())
-        throw Fault(400, QStringLiteral("invalid input syntax for type date: \"%1\"").arg(text),
+    const QJsonValue sent = args.value(QStringLiteral("p_selected_date"));
+    const QString text = sent.isString() ? sent.toString() : QString();
+    static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!form.match(text).hasMatch() || !day.isValid())
+        throw Fault(400, QStringLiteral("invalid input syntax for type date: \"%1\"").arg(text.left(40)),
                     QStringLiteral("22007"));
-    p.day = day.toString(QStringLiteral("yyyy-MM-dd"));
-    p.offset = intArg(args, "p_offset", 0, 0, INT_MAX);
-    p.limit = intArg(args, "p_limit", 10, 1, kMaxLimit);
+    p.day = text;
+    p.offset = pagingArg(args, "p_offset", 0, INT_MAX);
+    p.limit = pagingArg(args, "p_limit", 10, kMaxLimit);
     return p;
 }
 
@@ -271,10 +279,67 @@ bool endsWithR(const QString& memoId)
     return memoId.endsWith(QLatin1Char('r'), Qt::CaseInsensitive);
 }
 
+/// The figures of a return as the server works them out from the memo it holds: the return price R of the returned
+/// quantities (each line's charged amount pro rata), the due D the page settles (never above the memo's due left),
+/// and the refund P. R first settles D; what R leaves (F) is the customer's in cash. Refunding less than F keeps the
+/// rest in the shop (the final return price falls to P + D); refunding more leaves the excess as a new due.
+struct ReturnSettlement
+{
+    double returnPrice = 0; // R
+    double due = 0; // D
+    double refunded = 0; // P
+    double refundable = 0; // F
+    double newDue = 0; // ND
+    double dueCollected = 0; // DC
+    double finalReturnPrice = 0; // FR
+
+    static ReturnSettlement of(double returnPrice, double due, double refunded)
+    {
+        ReturnSettlement s;
+        s.returnPrice = returnPrice;
+        s.due = due;
+        s.refunded = refunded;
+        s.refundable = returnPrice > 0 && returnPrice >= due ? returnPrice - due : 0;
+        s.newDue = std::max(0.0, returnPrice >= due ? refunded - s.refundable : due - returnPrice + refunded);
+        s.dueCollected = std::max(0.0, s.refundable > refunded ? due : due - s.newDue);
+        s.finalReturnPrice = s.refundable > refunded ? refunded + due : returnPrice;
+        return s;
+    }
+};
+
+/// How far a sent amount may stray from the server's own figure: the page works in unrounded reals over amounts
+/// the counter cleaned to three decimals, and shows the refund with two.
+constexpr double kLineSlack = 0.001;
+constexpr double kReturnSlack = 0.01;
+
+/// Refuses a figure the page sent that is not a finite number within the shop bound or below 0.
+double sentAmount(const QJsonObject& args, const char* name)
+{
+    return notNegative(numericArgOrZeroIfBlank(args, name), name);
+}
+
+/// The due still owed on a memo: what its latest return left, else the memo's own.
+double dueLeftOn(const QList<QJsonObject>& sold, const QList<QJsonObject>& returns)
+{
+    const auto latest
+        = std::max_element(returns.begin(), returns.end(), [](const QJsonObject& a, const QJsonObject& b) {
+              return a.value(QStringLiteral("id")).toDouble() < b.value(QStringLiteral("id")).toDouble();
+          });
+    return std::max(0.0, (latest == returns.end() ? sold.first() : *latest).value(QStringLiteral("due")).toDouble());
+}
+
 // A return against a memo of the caller's account. The returned lines are written as rows under the memo id + "r"
-// (one per line and return), the stock goes back to the items and the dashboards' counters see the return. It
-// refuses a return memo, an unknown memo, a line that is not on the memo and any quantity above what is left of
-// its line after earlier returns; then nothing is written.
+// (one per line and return), the stock goes back to the items, the memo's due left falls by what the return
+// collected and the dashboards' counters see the return. Every amount is checked against the memo the server
+// holds, so no caller can book a return the memo does not bear:
+// - a line must be on the memo, its quantity above 0 and within what is left of it after earlier returns;
+// - a line's final price `fcsp` lies between 0 and what its quantity sold for (the line's charged amount pro rata);
+//   its buy and MRP values are the memo line's own pro rata, whatever the page sent;
+// - the refund `p_rd` is not above the return price R; the due `p_due` is not above the memo's due left (409: the
+//   page missed an earlier return); the due collected `p_due_collect` is the one R, D and P give; the lines'
+//   final prices add up to at least the final return price (no return price is hidden).
+// A refused call writes nothing. The memo's corrected totals (`p_uprice` ... `p_upaid`) are kept on the return
+// rows as sent; the due left stored there is the server's.
 QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     requireAccount(ctx);
@@ -289,6 +354,14 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
     const QJsonArray lines = itemList(args);
     if (lines.isEmpty())
         throw Fault(400, QStringLiteral("No returned items."));
+    // Figures the server works out itself are still read, so a page that sends junk for them hears of it.
+    for (const char* name : { "p_tnbby", "p_tnbmp", "p_rf", "p_final_return_price", "p_new_due", "p_udue" })
+        sentAmount(args, name);
+    for (const char* name : { "p_uprice", "p_udisc", "p_upay", "p_upaid", "p_ndisc" })
+        numericArgOrZeroIfBlank(args, name);
+    const double refund = sentAmount(args, "p_rd");
+    const double previousDue = sentAmount(args, "p_due");
+    const double sentCollected = sentAmount(args, "p_due_collect");
 
     const QString returnId = memoId + QLatin1Char('r');
     const QList<QJsonObject> earlier = ownRows(ctx, { { QStringLiteral("memo_id"), returnId } });
@@ -304,15 +377,9 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
     }
     const int number = int(returnNumbers.size()) + 1;
 
-    // The due still owed on the memo: what the latest earlier return left, else the memo's own. A return that
-    // would collect more (a page that missed an earlier return) is refused, so no due is collected twice.
-    const auto latest
-        = std::max_element(earlier.begin(), earlier.end(), [](const QJsonObject& a, const QJsonObject& b) {
-              return a.value(QStringLiteral("id")).toDouble() < b.value(QStringLiteral("id")).toDouble();
-          });
-    const double owed
-        = std::max(0.0, (latest == earlier.end() ? sold.first() : *latest).value(QStringLiteral("due")).toDouble());
-    const double previousDue = numericArgOrZeroIfBlank(args, "p_due");
+    // A return that would collect more than the due left (a page that missed an earlier return) is refused, so no
+    // due is collected twice.
+    const double owed = dueLeftOn(sold, earlier);
     if (previousDue - owed > 0.0005)
         throw Fault(
             409,
@@ -334,6 +401,7 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
     double byp = 0;
     double mrp = 0;
     double price = 0;
+    double returnPrice = 0;
     for (const QJsonValue& v : lines) {
         const QJsonObject line = v.toObject();
         const QString itemId = fieldText(line, "final_item_id").trimmed();
@@ -349,24 +417,35 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
             throw Fault(400, QStringLiteral("Return quantity must be above 0: %1").arg(historyId));
         const double soldQty = match->value(QStringLiteral("aqn")).toDouble();
         const double left = soldQty - returnedBefore.value(historyId) - returningNow.value(historyId);
+        const QString name = match->value(QStringLiteral("ans")).toString();
+        const QString lineName = name.isEmpty() ? historyId : name;
         // A small tolerance: quantities arrive as binary fractions such as 0.1 + 0.2.
         if (qty - left > 1e-9) {
-            const QString name = match->value(QStringLiteral("ans")).toString();
             throw Fault(400,
                         QStringLiteral("Return quantity exceeds what is left of %1 on memo %2. Left: %3")
-                            .arg(name.isEmpty() ? historyId : name, memoId)
+                            .arg(lineName, memoId)
                             .arg(round3(std::max(0.0, left))));
         }
         returningNow[historyId] += qty;
         stockBack[itemId] += qty;
-        const double nbby = numericOrZeroIfBlank(line.value(QStringLiteral("nbby")), QStringLiteral("nbby"));
-        const double nbmp = numericOrZeroIfBlank(line.value(QStringLiteral("nbmp")), QStringLiteral("nbmp"));
+        for (const char* name : { "nbby", "nbmp", "ndisc" })
+            numericOrZeroIfBlank(line.value(QLatin1String(name)), QLatin1String(name));
         const double fcsp = numericOrZeroIfBlank(line.value(QStringLiteral("fcsp")), QStringLiteral("fcsp"));
-        if (nbby < 0 || nbmp < 0 || fcsp < 0)
+        if (fcsp < 0)
             throw Fault(400, QStringLiteral("Return values must not be negative: %1").arg(historyId));
+        const double share = soldQty > 0 ? qty / soldQty : 0;
+        const double soldFor = match->value(QStringLiteral("csp")).toDouble() * share;
+        if (fcsp - soldFor > kLineSlack)
+            throw Fault(400,
+                        QStringLiteral("Return price of %1 exceeds what it sold for on memo %2. Sold for: %3")
+                            .arg(lineName, memoId)
+                            .arg(round3(soldFor)));
+        const double nbby = match->value(QStringLiteral("bby")).toDouble() * share;
+        const double nbmp = match->value(QStringLiteral("bmp")).toDouble() * share;
         byp += nbby;
         mrp += nbmp;
         price += fcsp;
+        returnPrice += soldFor;
         if (const auto seen = rowOfLine.constFind(historyId); seen != rowOfLine.constEnd()) {
             QJsonObject& row = rows[*seen];
             for (const auto& [column, value] : { std::pair { "aqn", qty }, std::pair { "bby", nbby },
@@ -395,18 +474,45 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
             { QStringLiteral("adj_date"), argText(args, "p_memo_date").trimmed() },
             { QStringLiteral("sub_total"), round3(numericArgOrZeroIfBlank(args, "p_uprice")) },
             { QStringLiteral("disc"), round3(numericArgOrZeroIfBlank(args, "p_udisc")) },
-            { QStringLiteral("prev_due"), round3(numericArgOrZeroIfBlank(args, "p_due")) },
             { QStringLiteral("payable"), round3(numericArgOrZeroIfBlank(args, "p_upay")) },
             { QStringLiteral("paid"), round3(numericArgOrZeroIfBlank(args, "p_upaid")) },
-            { QStringLiteral("due"), round3(numericArgOrZeroIfBlank(args, "p_udue")) },
             { QStringLiteral("mobile"), argText(args, "p_mobile").trimmed() },
             { QStringLiteral("customer_name"), argText(args, "p_name").trimmed() },
         });
     }
-    const double refund = numericArgOrZeroIfBlank(args, "p_rd");
+
+    const ReturnSettlement s = ReturnSettlement::of(returnPrice, previousDue, refund);
+    if (refund - returnPrice > kReturnSlack)
+        throw Fault(400,
+                    QStringLiteral("Refund exceeds the return price on memo %1. Return price: %2")
+                        .arg(memoId)
+                        .arg(round3(returnPrice)));
+    if (std::abs(sentCollected - s.dueCollected) > kReturnSlack)
+        throw Fault(400,
+                    QStringLiteral("Due collected does not match the return on memo %1. Due collected: %2")
+                        .arg(memoId)
+                        .arg(round3(s.dueCollected)));
+    if (s.finalReturnPrice - price > kReturnSlack)
+        throw Fault(400,
+                    QStringLiteral("Returned prices fall short of the final return price on memo %1. Final return "
+                                   "price: %2")
+                        .arg(memoId)
+                        .arg(round3(s.finalReturnPrice)));
+    const double collected = round3(std::min(s.dueCollected, owed));
+    const double dueLeft = round3(std::max(0.0, owed - collected));
+    for (QJsonObject& r : rows) {
+        // The due before and after this return, as the server holds it: what later returns and the customer's due
+        // record read.
+        r.insert(QStringLiteral("prev_due"), round3(owed));
+        r.insert(QStringLiteral("due"), dueLeft);
+    }
 
     for (const QJsonObject& r : rows)
         ctx.backend->insertRow(kSellHistory, r);
+    // The server's copy of the memo shows the due it has left, as a reprint of the memo must.
+    ctx.backend->updateRows(kSellHistory,
+                            { { QStringLiteral("woner_uid"), ctx.uid }, { QStringLiteral("memo_id"), memoId } },
+                            { { QStringLiteral("due"), dueLeft } });
     for (auto it = stockBack.constBegin(); it != stockBack.constEnd(); ++it) {
         const QJsonObject match { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("item_id"), it.key() } };
         const QJsonArray items = ctx.backend->rows(QStringLiteral("all_client_data"), match);
@@ -424,19 +530,62 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
                                  { { QStringLiteral("cnta"), round3(byp) },
                                    { QStringLiteral("cntb"), round3(mrp) },
                                    { QStringLiteral("cntc"), round3(price) },
-                                   { QStringLiteral("cntg"), round3(std::max(0.0, refund)) } });
+                                   { QStringLiteral("cntg"), round3(refund) } });
     if (refund > 0)
         CounterRows::addToAllPeriods(ctx, today, QStringLiteral("chart_countb"), { { QStringLiteral("cnth"), 1 } });
+    // The due the return settles is a due collected, as a collection at the counter is ("chartb" `cntg`): the
+    // sale counted it as a due sale, and the cash box would otherwise miss what the drawer kept.
+    if (collected > 0) {
+        CounterRows::addToAllPeriods(ctx, today, QStringLiteral("chartb"), { { QStringLiteral("cntg"), collected } });
+        CounterRows::addToAllPeriods(ctx, today, QStringLiteral("chart_countb"), { { QStringLiteral("cntg"), 1 } });
+    }
     CounterRows::addToAllPeriods(ctx, today, QStringLiteral("product"), { { QStringLiteral("cnta"), 1 } });
     effect.insert(QStringLiteral("return_memo_id"), returnId);
-    return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
-                         { QStringLiteral("memo_id"), memoId },
-                         { QStringLiteral("return_memo_id"), returnId },
-                         { QStringLiteral("rows"), int(rows.size()) } };
+    return QJsonObject {
+        { QStringLiteral("status"), QStringLiteral("ok") }, { QStringLiteral("memo_id"), memoId },
+        { QStringLiteral("return_memo_id"), returnId },     { QStringLiteral("rows"), int(rows.size()) },
+        { QStringLiteral("due_collected"), collected },     { QStringLiteral("due_left"), dueLeft }
+    };
 }
 
-// A customer's due after a return: the person's due falls by previous minus current due (the return collected
-// it) and the record text joins the customer's history.
+/// The memo a due record text names on its "Memo ID: " line; empty when it names none.
+QString memoIdOfRecord(const QString& text)
+{
+    static const QString label = QStringLiteral("Memo ID: ");
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(label))
+            return line.mid(label.size()).trimmed();
+    }
+    return {};
+}
+
+/// What the returns of a memo collected of its due, all together: each return (one number, several rows) lowered
+/// the due it found (`prev_due`) to the due it left (`due`).
+double collectedByReturns(const QList<QJsonObject>& returnRows)
+{
+    QHash<QString, double> byReturn;
+    for (const QJsonObject& r : returnRows) {
+        const QString history = r.value(QStringLiteral("history_id")).toString();
+        const qsizetype mark = history.lastIndexOf(kReturnMark);
+        if (mark < 0)
+            continue;
+        byReturn.insert(
+            history.mid(mark + kReturnMark.size()),
+            std::max(0.0, r.value(QStringLiteral("prev_due")).toDouble() - r.value(QStringLiteral("due")).toDouble()));
+    }
+    double sum = 0;
+    for (const double v : std::as_const(byReturn))
+        sum += v;
+    return sum;
+}
+
+// The customer's due after a return that collected part of it. The record must come from a return: its text names
+// the memo ("Memo ID: " line, as the return page writes it), the memo is the caller's, sold to this mobile, and its
+// returns collected a due that no earlier record has taken off yet (each history entry keeps the memo and what it
+// took off). The customer's due as the server holds it falls by that amount, never below 0. The sent
+// `p_previous_due` and `p_current_due` are checked as amounts and otherwise ignored: the page's view of the memo's
+// due is not the customer's whole due, and the server's figures decide. Without such a return the call is refused
+// (409) and nothing changes.
 QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonObject&)
 {
     requireAccount(ctx);
@@ -444,9 +593,35 @@ QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonO
     if (mobile.isEmpty())
         throw Fault(400, QStringLiteral("Mobile number is required."));
     const QString name = argText(args, "p_customer_name").trimmed();
-    const double collected
-        = numericArgOrZeroIfBlank(args, "p_previous_due") - numericArgOrZeroIfBlank(args, "p_current_due");
+    sentAmount(args, "p_previous_due");
+    sentAmount(args, "p_current_due");
+    const QString text = argText(args, "p_record_text");
+    const QString memoId = memoIdOfRecord(text);
+    if (memoId.isEmpty() || endsWithR(memoId))
+        throw Fault(400, QStringLiteral("The record must name the returned memo (\"Memo ID: \" line)."));
+    const QList<QJsonObject> sold = ownRows(ctx, { { QStringLiteral("memo_id"), memoId } });
+    if (sold.isEmpty())
+        throw Fault(404, QStringLiteral("Memo not found: %1").arg(memoId));
+    if (sold.first().value(QStringLiteral("mobile")).toString().trimmed() != mobile)
+        throw Fault(409, QStringLiteral("Memo %1 was not sold to %2.").arg(memoId, mobile));
+
     const QString table = QStringLiteral("customer_due");
+    const QJsonObject record { { QStringLiteral("uid"), ctx.uid },
+                               { QStringLiteral("customer"), QStringLiteral("record") },
+                               { QStringLiteral("mobile"), mobile } };
+    const QJsonArray records = ctx.backend->rows(table, record);
+    QJsonArray history
+        = records.isEmpty() ? QJsonArray() : records.first().toObject().value(QStringLiteral("buy_hist")).toArray();
+    double recorded = 0;
+    for (const QJsonValue& v : std::as_const(history)) {
+        const QJsonObject e = v.toObject();
+        if (e.value(QStringLiteral("memo_id")).toString() == memoId)
+            recorded += e.value(QStringLiteral("collected")).toDouble();
+    }
+    const double pending = round3(
+        collectedByReturns(ownRows(ctx, { { QStringLiteral("memo_id"), memoId + QLatin1Char('r') } })) - recorded);
+    if (!(pending > 0))
+        throw Fault(409, QStringLiteral("No due collected by a return of memo %1 is left to record.").arg(memoId));
 
     const QJsonObject person { { QStringLiteral("uid"), ctx.uid },
                                { QStringLiteral("customer"), QStringLiteral("person") },
@@ -459,30 +634,26 @@ QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonO
         row.insert(QStringLiteral("amount"), 0);
         ctx.backend->insertRow(table, row);
     } else {
-        due = round3(persons.first().toObject().value(QStringLiteral("amount")).toDouble() - collected);
+        due = round3(std::max(0.0, persons.first().toObject().value(QStringLiteral("amount")).toDouble() - pending));
         QJsonObject values { { QStringLiteral("amount"), due } };
         if (!name.isEmpty())
             values.insert(QStringLiteral("name"), name);
         ctx.backend->updateRows(table, person, values);
     }
 
-    const QJsonObject entry { { QStringLiteral("date"), argText(args, "p_record_date_time") },
-                              { QStringLiteral("action"), QStringLiteral("return") },
-                              { QStringLiteral("record"), argText(args, "p_record_text") },
-                              { QStringLiteral("perform"), argText(args, "p_perform_by") } };
-    const QJsonObject record { { QStringLiteral("uid"), ctx.uid },
-                               { QStringLiteral("customer"), QStringLiteral("record") },
-                               { QStringLiteral("mobile"), mobile } };
-    const QJsonArray records = ctx.backend->rows(table, record);
+    history.append(QJsonObject { { QStringLiteral("date"), argText(args, "p_record_date_time") },
+                                 { QStringLiteral("action"), QStringLiteral("return") },
+                                 { QStringLiteral("record"), text },
+                                 { QStringLiteral("perform"), argText(args, "p_perform_by") },
+                                 { QStringLiteral("memo_id"), memoId },
+                                 { QStringLiteral("collected"), pending } });
     if (records.isEmpty()) {
         QJsonObject row = record;
         row.insert(QStringLiteral("name"), name);
         row.insert(QStringLiteral("amount"), due);
-        row.insert(QStringLiteral("buy_hist"), QJsonArray { entry });
+        row.insert(QStringLiteral("buy_hist"), history);
         ctx.backend->insertRow(table, row);
     } else {
-        QJsonArray history = records.first().toObject().value(QStringLiteral("buy_hist")).toArray();
-        history.append(entry);
         QJsonObject values { { QStringLiteral("amount"), due }, { QStringLiteral("buy_hist"), history } };
         if (!name.isEmpty())
             values.insert(QStringLiteral("name"), name);
@@ -490,7 +661,8 @@ QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonO
     }
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
                          { QStringLiteral("mobile"), mobile },
-                         { QStringLiteral("amount"), due } };
+                         { QStringLiteral("amount"), due },
+                         { QStringLiteral("collected"), pending } };
 }
 
 } // namespace

@@ -7,12 +7,13 @@ class LocalBackend;
 /// caller's account, return memos included, newest first), `get_sell_history_memo_by_id` (one memo of the
 /// caller's account with its items, or null; as the hosted server does, a line's `item_id` carries its history id
 /// and `history_id` its item id), `process_return_transaction_from_memo` (a return against one of the caller's
-/// memos: rows under the memo id + "r", stock back, the dashboards' return counters) and
-/// `save_customer_due_return_record` (the customer's due lowered by what the return collected, the record added
-/// to the customer's history). Both money steps apply once per `p_idempotency_key`. And the sales history reports
-/// of one day, `p_offset` and `p_limit` paging them: `get_sell_history_page` (the day's sales summed per item),
-/// `get_sell_history_all` (the day's sale lines) and `get_return_history_page` (the day's return lines, those under
-/// a memo id ending in "r").
+/// memos, its amounts checked against the memo the server holds: rows under the memo id + "r", stock back, the
+/// memo's due left lowered by what the return collected, the dashboards' return and due counters) and
+/// `save_customer_due_return_record` (the customer's due lowered by what that memo's returns collected and no earlier
+/// record took off, the record added to the customer's history). Both money steps apply once per
+/// `p_idempotency_key`. And the sales history reports of one day ("yyyy-MM-dd"), `p_offset` and `p_limit` (never
+/// negative) paging them: `get_sell_history_page` (the day's sales summed per item), `get_sell_history_all` (the
+/// day's sale lines) and `get_return_history_page` (the day's return lines, those under a memo id ending in "r").
 void registerSalesRecordProcedures(LocalBackend& backend);
 
 } // namespace localbackend

@@ -1,5 +1,6 @@
 #include "backend/supabase_client.h"
 #include "client_backend_fixture.h"
+#include "dashboard/dashboard_figures.h"
 #include "local_backend/local_backend.h"
 #include "task_error.h"
 
@@ -225,7 +226,8 @@ private slots:
         QCOMPARE(row.value("csp").toDouble(), 80.0);
         QCOMPARE(row.value("snm").toString(), QString("owner"));
         QCOMPARE(row.value("history_date").toString(), QString("2025-03-05"));
-        QCOMPARE(row.value("due").toDouble(), 0.0);
+        // The page settled no due (p_due 0): the memo keeps the due it has left on the server.
+        QCOMPARE(row.value("due").toDouble(), 15.5);
         QCOMPARE(total("chartc", "cnta"), 75.0);
         QCOMPARE(total("chartc", "cntb"), 110.0);
         QCOMPARE(total("chartc", "cntc"), 80.0);
@@ -325,9 +327,12 @@ private slots:
                  "a due above the memo's");
         QVERIFY(returnRows().isEmpty());
 
-        // The first return collects the whole due.
-        QJsonObject first = returnArgs("RT-00006", { returnLine(items.at(0), "l0", 1) });
+        // The first return collects the whole due: R 100, refund 80, so the line's price falls by 100 - 15.5 - 80.
+        QJsonObject line = returnLine(items.at(0), "l0", 1);
+        line.insert("fcsp", 95.5);
+        QJsonObject first = returnArgs("RT-00006", { line });
         first.insert("p_due", 15.5);
+        first.insert("p_due_collect", 15.5);
         first.insert("p_udue", 0);
         first.insert("p_idempotency_key", "due-key-1");
         QCOMPARE(call(m_client, "process_return_transaction_from_memo", first), QString());
@@ -347,6 +352,7 @@ private slots:
         // With the due still owed (none) the second return goes through.
         stale.insert("p_due", 0);
         stale.insert("p_udue", 0);
+        stale.insert("p_rd", 30);
         QCOMPARE(call(m_client, "process_return_transaction_from_memo", stale), QString());
         QCOMPARE(returnRows().size(), 2);
         QCOMPARE(stock(items.at(0)), before + 1.5);
@@ -359,7 +365,7 @@ private slots:
         const double before = stock(items.at(0));
         const double pricesBefore = total("chartc", "cntc");
         QJsonObject negative = returnLine(items.at(0), "l0", 1);
-        negative.insert("fcsp", -1e15);
+        negative.insert("fcsp", -1);
         QVERIFY(call(m_client, "process_return_transaction_from_memo", returnArgs("RT-00004", { negative }))
                     .contains("Return values must not be negative: l0"));
         QCOMPARE(total("chartc", "cntc"), pricesBefore);
@@ -378,51 +384,208 @@ private slots:
                     .contains("Left: 0.5"));
     }
 
-    void dueReturnRecordLowersTheDueAndKeepsTheText()
+    // Sale 80, paid 50, due 30; the whole sale comes back with 20 refunded, which settles the 30. The drawer keeps
+    // 30, and so do the cash box, the server's memo and the customer's due.
+    void aReturnThatSettlesTheDueAgreesWithTheDrawer()
     {
-        QCOMPARE(call(m_client, "save_customer_due_record",
-                      { { "p_mobile", "01900000001" },
-                        { "p_customer_name", "Karim" },
-                        { "p_previous_due", 0 },
-                        { "p_current_due", 500 },
-                        { "p_record_text", "sale" },
-                        { "p_perform_by", "owner" },
-                        { "p_record_date_time", "2025-03-05 / 10:00 AM" } }),
+        const QString itemId = demoItems(1).first();
+        const DashboardCardData before = monthCard();
+        const QJsonObject line { { "item_id", itemId },
+                                 { "history_id", "d0" },
+                                 { "sell_date", "2025-03-04" },
+                                 { "name", "Napa" },
+                                 { "company", "Beximco" },
+                                 { "qty", 1 },
+                                 { "bby", 60 },
+                                 { "bmp", 80 },
+                                 { "csp", 80 },
+                                 { "snm", "owner" } };
+        QCOMPARE(call(m_client, "save_sell_history_and_memo",
+                      { { "p_items", QJsonArray { line } },
+                        { "p_memo_id", "DC-00001" },
+                        { "p_adj_date", "" },
+                        { "p_sub_total", "80.0" },
+                        { "p_disc", "0.0" },
+                        { "p_prev_due", "0.0" },
+                        { "p_payable", "80.0" },
+                        { "p_paid", "50.0" },
+                        { "p_due", "30.0" },
+                        { "p_mobile", "01922" },
+                        { "p_name", "Karim" },
+                        { "p_date_time", "04-03-2025 10:15 PM" } }),
                  QString());
-        QJsonObject args { { "p_mobile", " 01900000001 " },
-                           { "p_customer_name", "Karim" },
-                           { "p_previous_due", 500 },
-                           { "p_current_due", "300" },
-                           { "p_record_text", "Sell Return - Due Collect\nMemo ID: RT-1\n" },
-                           { "p_perform_by", "owner" },
-                           { "p_record_date_time", "2025-03-06 / 11:00 AM" },
-                           { "p_idempotency_key", "due-return-1" } };
-        QCOMPARE(call(m_client, "save_customer_due_return_record", args), QString());
-        QCOMPARE(call(m_client, "save_customer_due_return_record", args), QString());
-        const QJsonObject person
+        QCOMPARE(call(m_client, "apply_company_itemdaymonthlfst_amount_updates",
+                      { { "p_items",
+                          QJsonArray { QJsonObject { { "item_id", itemId },
+                                                     { "name", "Napa" },
+                                                     { "qty", 1 },
+                                                     { "bby", 60 },
+                                                     { "bmp", 80 },
+                                                     { "csp", 80 },
+                                                     { "sell_date", "2025-03-04" },
+                                                     { "company_name", "Beximco" },
+                                                     { "tp", 80 },
+                                                     { "sfx", 60 } } } },
+                        { "p_byp", 60 },
+                        { "p_mrp", 80 },
+                        { "p_csp", 80 },
+                        { "p_today", "2025-03-04" } }),
+                 QString());
+        QCOMPARE(call(m_client, "save_customer_due_record", customerDueArgs("01922", 0, 30)), QString());
+        QCOMPARE(monthCard().cashBox - before.cashBox, 50.0);
+
+        QJsonObject back = returnArgs("DC-00001",
+                                      { QJsonObject { { "final_item_id", itemId },
+                                                      { "final_history_id", "d0" },
+                                                      { "name", "Napa" },
+                                                      { "item_date", "2025-03-04" },
+                                                      { "company", "Beximco" },
+                                                      { "nqty", 1 },
+                                                      { "nbby", 60 },
+                                                      { "nbmp", 80 },
+                                                      { "fcsp", 50 },
+                                                      { "ndisc", 0 } } });
+        for (const auto& [name, value] : { std::pair { "p_tnbby", 60 },
+                                           { "p_tnbmp", 80 },
+                                           { "p_rf", 50 },
+                                           { "p_rd", 20 },
+                                           { "p_uprice", 30 },
+                                           { "p_udisc", 0 },
+                                           { "p_upay", 30 },
+                                           { "p_upaid", 0 },
+                                           { "p_udue", 0 },
+                                           { "p_final_return_price", 50 },
+                                           { "p_ndisc", 0 },
+                                           { "p_due", 30 },
+                                           { "p_due_collect", 30 },
+                                           { "p_new_due", 0 } })
+            back.insert(QLatin1String(name), value);
+        back.insert("p_mobile", "01922");
+        const QJsonObject done = answer(m_client, "process_return_transaction_from_memo", back).toObject();
+        QCOMPARE(done.value("due_collected").toDouble(), 30.0);
+        const DashboardCardData after = monthCard();
+        QCOMPARE(after.cashBox - before.cashBox, 30.0);
+        QCOMPARE(after.dcl - before.dcl, 30.0);
+        QCOMPARE(after.netSales - before.netSales, 30.0);
+        QCOMPARE(answer(m_client, "get_sell_history_memo_by_id", { { "p_memo_id", "DC-00001" } })
+                     .toObject()
+                     .value("due")
+                     .toDouble(),
+                 0.0);
+
+        // Another memo's due record made the customer's due 130 meanwhile. The return's record takes off the 30 the
+        // return collected from the due the server holds; the figures the page sent are not what counts.
+        QCOMPARE(call(m_client, "save_customer_due_record", customerDueArgs("01922", 30, 130)), QString());
+        QJsonObject record { { "p_mobile", "01922" },
+                             { "p_customer_name", "Karim" },
+                             { "p_previous_due", 2000 },
+                             { "p_current_due", 0 },
+                             { "p_record_text", "Sell Return - Due Collect\nMemo ID: DC-00001\n\nReturned Items:\n" },
+                             { "p_perform_by", "owner" },
+                             { "p_record_date_time", "2025-03-05 / 10:30 AM" },
+                             { "p_idempotency_key", "due-return-1" } };
+        QCOMPARE(call(m_client, "save_customer_due_return_record", record), QString());
+        QCOMPARE(customerDue("01922"), 100.0);
+        QCOMPARE(call(m_client, "save_customer_due_return_record", record), QString()); // its answer was lost
+        QCOMPARE(customerDue("01922"), 100.0);
+        const QJsonObject last
             = m_backend
-                  ->rows("customer_due",
-                         { { "uid", m_shop.uid }, { "customer", "person" }, { "mobile", "01900000001" } })
-                  .first()
-                  .toObject();
-        QCOMPARE(person.value("amount").toDouble(), 300.0);
-        const QJsonArray history
-            = m_backend
-                  ->rows("customer_due",
-                         { { "uid", m_shop.uid }, { "customer", "record" }, { "mobile", "01900000001" } })
+                  ->rows("customer_due", { { "uid", m_shop.uid }, { "customer", "record" }, { "mobile", "01922" } })
                   .first()
                   .toObject()
                   .value("buy_hist")
-                  .toArray();
-        QCOMPARE(history.size(), 2);
-        const QJsonObject last = history.last().toObject();
-        QCOMPARE(last.value("record").toString(), args.value("p_record_text").toString());
-        QCOMPARE(last.value("date").toString(), QString("2025-03-06 / 11:00 AM"));
+                  .toArray()
+                  .last()
+                  .toObject();
+        QCOMPARE(last.value("record").toString(), record.value("p_record_text").toString());
+        QCOMPARE(last.value("date").toString(), QString("2025-03-05 / 10:30 AM"));
         QCOMPARE(last.value("perform").toString(), QString("owner"));
+        // What the return collected is taken off once, also under another key.
+        record.remove("p_idempotency_key");
+        QVERIFY(call(m_client, "save_customer_due_return_record", record).contains("No due collected"));
+        QCOMPARE(customerDue("01922"), 100.0);
+    }
 
-        args.insert("p_mobile", " ");
-        args.remove("p_idempotency_key");
-        QVERIFY(call(m_client, "save_customer_due_return_record", args).contains("Mobile number is required."));
+    void hostileCallsLeaveTheBooksUnchanged_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QJsonObject>("args"); // over a valid call's arguments
+        QTest::addColumn<QJsonObject>("line"); // over its returned line
+        QTest::addColumn<QString>("error");
+        const QString ret = "process_return_transaction_from_memo";
+        const QString due = "save_customer_due_return_record";
+        QTest::newRow("price above what the line sold for")
+            << ret << QJsonObject {} << QJsonObject { { "fcsp", 1000000 } }
+            << "exceeds what it sold for on memo HX-00001. Sold for: 100";
+        QTest::newRow("refund above the return price")
+            << ret << QJsonObject { { "p_rd", 5000000 } } << QJsonObject {}
+            << "Refund exceeds the return price on memo HX-00001. Return price: 100";
+        QTest::newRow("negative refund") << ret << QJsonObject { { "p_rd", -5 } } << QJsonObject {}
+                                         << "p_rd must be a number not below 0";
+        QTest::newRow("refund of 1e300") << ret << QJsonObject { { "p_rd", 1e300 } } << QJsonObject {}
+                                         << "numeric field overflow: p_rd";
+        QTest::newRow("refund of twenty digits") << ret << QJsonObject { { "p_rd", "12345678901234567890" } }
+                                                 << QJsonObject {} << "numeric field overflow: p_rd";
+        QTest::newRow("due above the memo's") << ret << QJsonObject { { "p_due", 20 } } << QJsonObject {}
+                                              << "Previous due exceeds the due left on memo HX-00001. Left: 15.5";
+        QTest::newRow("negative due") << ret << QJsonObject { { "p_due", -1 } } << QJsonObject {}
+                                      << "p_due must be a number not below 0";
+        QTest::newRow("due collected beyond the due")
+            << ret << QJsonObject { { "p_due", 15.5 }, { "p_due_collect", 1000 } } << QJsonObject {}
+            << "Due collected does not match the return on memo HX-00001. Due collected: 15.5";
+        QTest::newRow("due collected without a due")
+            << ret << QJsonObject { { "p_due_collect", 15.5 } } << QJsonObject {} << "Due collected: 0";
+        QTest::newRow("return price hidden")
+            << ret << QJsonObject {} << QJsonObject { { "fcsp", 0 } }
+            << "Returned prices fall short of the final return price on memo HX-00001. Final return price: 80";
+        QTest::newRow("quantity of 1e300")
+            << ret << QJsonObject {} << QJsonObject { { "nqty", 1e300 } } << "numeric field overflow: nqty";
+        QTest::newRow("buy value not a number") << ret << QJsonObject {} << QJsonObject { { "nbby", "NaN" } }
+                                                << "invalid input syntax for type numeric: \"nbby\"";
+        QTest::newRow("due record with no return behind it")
+            << due << QJsonObject {} << QJsonObject {}
+            << "No due collected by a return of memo HX-00001 is left to record.";
+        QTest::newRow("due record without a mobile")
+            << due << QJsonObject { { "p_mobile", " " } } << QJsonObject {} << "Mobile number is required.";
+        QTest::newRow("due record naming no memo") << due << QJsonObject { { "p_record_text", "Due Collect" } }
+                                                   << QJsonObject {} << "must name the returned memo";
+        QTest::newRow("due record of another customer") << due << QJsonObject { { "p_mobile", "01999" } }
+                                                        << QJsonObject {} << "Memo HX-00001 was not sold to 01999.";
+        QTest::newRow("due record of 1e300") << due << QJsonObject { { "p_previous_due", 1e300 } } << QJsonObject {}
+                                             << "numeric field overflow: p_previous_due";
+        QTest::newRow("negative current due") << due << QJsonObject { { "p_current_due", -1300 } } << QJsonObject {}
+                                              << "p_current_due must be a number not below 0";
+    }
+
+    void hostileCallsLeaveTheBooksUnchanged()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QJsonObject, args);
+        QFETCH(QJsonObject, line);
+        QFETCH(QString, error);
+        const QStringList items = demoItems(2);
+        QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("HX-00001", items)), QString()); // due 15.5
+        QCOMPARE(call(m_client, "save_customer_due_record", customerDueArgs("01711", 0, 1300)), QString());
+        QJsonObject returned = returnLine(items.at(0), "l0", 1);
+        for (auto it = line.constBegin(); it != line.constEnd(); ++it)
+            returned.insert(it.key(), it.value());
+        QJsonObject sent = procedure == "process_return_transaction_from_memo"
+            ? returnArgs("HX-00001", { returned })
+            : QJsonObject { { "p_mobile", "01711" },
+                            { "p_customer_name", "Rahim" },
+                            { "p_previous_due", 2000 },
+                            { "p_current_due", 0 },
+                            { "p_record_text", "Sell Return - Due Collect\nMemo ID: HX-00001\n" },
+                            { "p_perform_by", "owner" },
+                            { "p_record_date_time", "2025-03-05 / 10:30 AM" } };
+        for (auto it = args.constBegin(); it != args.constEnd(); ++it)
+            sent.insert(it.key(), it.value());
+
+        const QJsonObject before = books();
+        const QString refused = call(m_client, procedure.toLatin1().constData(), sent);
+        QVERIFY2(refused.contains(error), qPrintable(refused));
+        QCOMPARE(books(), before);
+        QCOMPARE(customerDue("01711"), 1300.0);
     }
 
     void historyPagesReadOneDayOfTheCallersRows()
@@ -482,8 +645,8 @@ private slots:
             QCOMPARE(r.value("csp").toDouble(), 400.0);
         }
         QCOMPARE(page("get_sell_history_page", "2025-03-04", 4, 4).size(), 2);
-        // A limit beyond the cap answers at most 100 rows; a negative offset starts at the first.
-        QCOMPARE(page("get_sell_history_all", "2025-03-04", -5, 100000).size(), 12);
+        // A limit beyond the cap answers at most 100 rows.
+        QCOMPARE(page("get_sell_history_all", "2025-03-04", 0, 100000).size(), 12);
         // The other account sees its own line only.
         QCOMPARE(answer(other, "get_sell_history_all", { { "p_selected_date", "2025-03-04" } }).toArray().size(), 1);
     }
@@ -491,8 +654,13 @@ private slots:
     void historyPagesRefuseBadDaysAndStrangers()
     {
         for (const char* name : { "get_sell_history_page", "get_sell_history_all", "get_return_history_page" }) {
-            const QString bad = call(m_client, name, { { "p_selected_date", "04-03-2025" }, { "p_offset", 0 } });
-            QVERIFY2(bad.contains("invalid input syntax for type date"), qPrintable(bad));
+            // Only a real day written exactly as yyyy-MM-dd is a day.
+            for (const QJsonValue& day :
+                 { QJsonValue("04-03-2025"), QJsonValue("2026-12-15' or '1'='1"), QJsonValue("2026-12-15T00:00"),
+                   QJsonValue(" 2026-12-15"), QJsonValue("2026-02-31"), QJsonValue(20261215), QJsonValue() }) {
+                const QString bad = call(m_client, name, { { "p_selected_date", day }, { "p_offset", 0 } });
+                QVERIFY2(bad.contains("invalid input syntax for type date"), qPrintable(bad));
+            }
             // A paging parameter that is no number is refused, not read as the first page.
             for (const char* param : { "p_offset", "p_limit" }) {
                 for (const QJsonValue& value :
@@ -503,6 +671,8 @@ private slots:
                     QVERIFY2(refused.contains("invalid input syntax for type integer"),
                              qPrintable(QStringLiteral("%1 %2: %3").arg(name, param, refused)));
                 }
+                const QString negative = call(m_client, name, { { "p_selected_date", "2025-03-04" }, { param, -1 } });
+                QVERIFY2(negative.contains("must not be negative"), qPrintable(negative));
                 // Missing or null: the first page, ten rows at most.
                 QVERIFY(
                     call(m_client, name, { { "p_selected_date", "2025-03-04" }, { param, QJsonValue() } }).isEmpty());
@@ -541,6 +711,50 @@ private:
             .toObject()
             .value("htl")
             .toDouble();
+    }
+
+    /// The month of the test sales (March 2025) as the dashboard summary reads it.
+    DashboardCardData monthCard() const
+    {
+        QHash<QString, QJsonObject> rows;
+        for (const QString& chart : DashboardFigures::cardCharts()) {
+            const QJsonArray found
+                = m_backend->rows("month_other_record",
+                                  { { "owner_uid", m_shop.uid }, { "chart", chart }, { "record_date", "2025-03" } });
+            if (!found.isEmpty())
+                rows.insert(chart, found.first().toObject());
+        }
+        return DashboardFigures::card(rows);
+    }
+
+    double customerDue(const QString& mobile) const
+    {
+        const QJsonArray found = m_backend->rows(
+            "customer_due", { { "uid", m_shop.uid }, { "customer", "person" }, { "mobile", mobile } });
+        return found.isEmpty() ? -1 : found.first().toObject().value("amount").toDouble();
+    }
+
+    /// Everything a refused call must leave as it was.
+    QJsonObject books() const
+    {
+        QJsonObject all;
+        for (const char* table :
+             { "sell_history", "customer_due", "all_client_data", "daily_other_record", "month_other_record",
+               "year_other_record", "total_other_record", "applied_step_key", "client_payment_method" })
+            all.insert(QLatin1String(table), m_backend->rows(QString::fromLatin1(table), {}));
+        return all;
+    }
+
+    /// The counter's due record of a memo sold to `mobile`.
+    static QJsonObject customerDueArgs(const QString& mobile, double previous, double current)
+    {
+        return { { "p_mobile", mobile },
+                 { "p_customer_name", "Karim" },
+                 { "p_previous_due", previous },
+                 { "p_current_due", current },
+                 { "p_record_text", "sale" },
+                 { "p_perform_by", "owner" },
+                 { "p_record_date_time", "2025-03-04 / 10:15 PM" } };
     }
 
     double total(const char* chart, const char* column) const

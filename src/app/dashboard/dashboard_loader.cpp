@@ -1,7 +1,8 @@
 #include "dashboard/dashboard_loader.h"
 
 QCoro::Task<DashboardCardData> DashboardLoader::loadCard(std::shared_ptr<DashboardBackend> backend, QString periodKey,
-                                                         QString table, QString ownerUid)
+                                                         QString table, QString ownerUid,
+                                                         DashboardFigures::DueReading reading)
 {
     QHash<QString, QJsonObject> rows;
     for (const QString& chart : DashboardFigures::cardCharts()) {
@@ -9,7 +10,7 @@ QCoro::Task<DashboardCardData> DashboardLoader::loadCard(std::shared_ptr<Dashboa
         if (row)
             rows.insert(chart, *row);
     }
-    co_return DashboardFigures::card(rows);
+    co_return DashboardFigures::card(rows, reading);
 }
 
 QCoro::Task<DashboardSnapshot> DashboardLoader::loadDashboard(std::shared_ptr<DashboardBackend> backend,

@@ -341,8 +341,9 @@ QCoro::Task<> DashboardDetailView::loadSelectedRecord(QString key, quint64 reque
     const QString table = m_config->table;
     std::optional<DashboardCardData> card;
     try {
-        // The due columns as the summary page reads them, so a day shows the same DCL, DSL and cash box on both.
-        card = finiteFigures(co_await DashboardLoader::loadCard(backend, key, table, owner));
+        // The dialog's own reading of the two due columns: DCL from `cntf`, DSL from `cntg`.
+        card = finiteFigures(
+            co_await DashboardLoader::loadCard(backend, key, table, owner, DashboardFigures::DueReading::RecordDialog));
     } catch (const std::exception& e) {
         // A failed read is no record, not a record of zeros.
         qCWarning(lcDashboard).noquote() << "record load error:" << e.what();

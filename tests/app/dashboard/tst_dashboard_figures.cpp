@@ -155,6 +155,28 @@ private slots:
         QCOMPARE(box.netPurchase(), 160.0);
     }
 
+    // The record dialog reads the two due columns the other way round: 100 in cntf and 40 in cntg is DCL 100 and
+    // DSL 40 there, while the summary shows DCL 40 and DSL 100 for the same row. The counts are read alike.
+    void recordDialogReadsTheDueColumnsItsOwnWay()
+    {
+        const QHash<QString, QJsonObject> day = rows({
+            { "charta", { { "cntc", 120 } } },
+            { "chartb", { { "cntf", 100 }, { "cntg", 40 } } },
+            { "chart_countb", { { "cntf", 2 }, { "cntg", 1 } } },
+        });
+        const DashboardCardData dialog = DashboardFigures::card(day, DashboardFigures::DueReading::RecordDialog);
+        QCOMPARE(dialog.dcl, 100.0);
+        QCOMPARE(dialog.dsl, 40.0);
+        QCOMPARE(dialog.cashBox, 180.0);
+        QCOMPARE(dialog.dclCount, qint64(1));
+        QCOMPARE(dialog.dslCount, qint64(2));
+        const DashboardCardData summary = DashboardFigures::card(day);
+        QCOMPARE(summary.dcl, 40.0);
+        QCOMPARE(summary.dsl, 100.0);
+        QCOMPARE(summary.cashBox, 60.0);
+        QCOMPARE(summary.dclCount, qint64(1));
+    }
+
     void everyColumnReachesItsField()
     {
         const DashboardCardData c = DashboardFigures::card(rows({

@@ -430,6 +430,7 @@ private slots:
                                                              { "fcsp", 100 } } } },
                                 { "p_rd", 50 },
                                 { "p_due", 50 },
+                                { "p_due_collect", 50 },
                                 { "p_udue", 0 },
                                 { "p_date_time", "2025-03-05T10:30:00" } }));
         m_server->clearCallLog();
