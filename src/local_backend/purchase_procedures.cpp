@@ -25,6 +25,15 @@ QString textArg(const QJsonObject& args, const char* name)
     return args.value(QLatin1String(name)).toString().trimmed();
 }
 
+/// A line's unit price: a number not below 0 and below what an item's price may be.
+double itemPrice(const QJsonObject& line, const char* name)
+{
+    const double d = notNegative(numberOrZero(line.value(QLatin1String(name)), QLatin1String(name)), name);
+    if (d >= kLargestItemAmount)
+        throw numericOverflow(QLatin1String(name));
+    return d;
+}
+
 struct Line
 {
     QString itemId;
@@ -33,12 +42,19 @@ struct Line
     double buy = 0;
 };
 
-QList<Line> linesOf(const QJsonObject& args)
+/// The lines of a purchase (quantities above 0) or of a purchase return (quantities below 0, as the return page
+/// negates them). Refused: an empty list; a quantity of the wrong sign or one that rounds to 0 at three decimals
+/// (stock keeps three, so it would count a purchase that moves nothing); an MRP not above 0 (the line panel takes
+/// none, and a purchase makes it the item's MRP); a negative unit buy price; an MRP or buy price past what an item
+/// may carry.
+QList<Line> linesOf(const QJsonObject& args, bool purchaseReturn)
 {
     const QJsonValue items = args.value(QStringLiteral("p_items"));
     if (!items.isArray())
         throw Fault(400, QStringLiteral("p_items must be a list"), QStringLiteral("22023"));
     const QJsonArray array = items.toArray();
+    if (array.isEmpty())
+        throw Fault(400, QStringLiteral("p_items is empty"), QStringLiteral("22023"));
     if (array.size() > kMaxItems)
         throw Fault(400, QStringLiteral("p_items holds more than %1 items").arg(kMaxItems), QStringLiteral("22023"));
     QList<Line> lines;
@@ -48,9 +64,15 @@ QList<Line> linesOf(const QJsonObject& args)
         line.itemId = o.value(QStringLiteral("item_id")).toString().trimmed();
         if (line.itemId.isEmpty())
             throw Fault(400, QStringLiteral("Every item needs its item_id"), QStringLiteral("22023"));
-        line.qty = numberOrZero(o.value(QStringLiteral("dqty")), QStringLiteral("dqty"));
-        line.mrp = numberOrZero(o.value(QStringLiteral("dmrp")), QStringLiteral("dmrp"));
-        line.buy = numberOrZero(o.value(QStringLiteral("dbuy1")), QStringLiteral("dbuy1"));
+        line.qty = round3(numberOrZero(o.value(QStringLiteral("dqty")), QStringLiteral("dqty")));
+        if (!purchaseReturn && line.qty <= 0)
+            throw Fault(400, QStringLiteral("dqty of %1 must be above 0").arg(line.itemId), QStringLiteral("22023"));
+        if (purchaseReturn && line.qty >= 0)
+            throw Fault(400, QStringLiteral("A purchase return's dqty must be below 0"), QStringLiteral("22023"));
+        line.mrp = itemPrice(o, "dmrp");
+        if (line.mrp <= 0)
+            throw Fault(400, QStringLiteral("dmrp of %1 must be above 0").arg(line.itemId), QStringLiteral("22023"));
+        line.buy = itemPrice(o, "dbuy1");
         lines << line;
     }
     return lines;
@@ -81,6 +103,9 @@ void applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJson
         if (newStock < 0)
             throw Fault(400, QStringLiteral("Stock of %1 would fall below 0").arg(line.itemId),
                         QStringLiteral("23514"));
+        // The stock stays within what an item may hold, as when the item was added.
+        if (newStock >= kLargestItemAmount)
+            throw numericOverflow(QStringLiteral("htl"));
         QJsonObject values { { QStringLiteral("htl"), newStock } };
         if (purchase) {
             QJsonObject data = row.value(QStringLiteral("data")).toObject();
@@ -121,6 +146,10 @@ void applySupplier(CallContext& ctx, const QString& comid, const QString& name, 
                             { QStringLiteral("updated_at"), now } });
 }
 
+/// A purchase ("Purchase") or a purchase return ("Purchase Return") of the caller's own items from one supplier.
+/// Refused whole, before anything changes: another account, an unknown reason or item, lines as `linesOf` refuses
+/// them, a stock that would fall below 0 or reach what an item may hold, and a net pay, invoice total, paid amount
+/// or adjustment below 0, or a due of the wrong sign (a purchase's due is not below 0, a return's not above 0).
 QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     if (ctx.uid.isEmpty())
@@ -137,18 +166,18 @@ QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObje
     if (!purchase && !purchaseReturn)
         throw Fault(400, QStringLiteral("p_reason must be \"Purchase\" or \"Purchase Return\""),
                     QStringLiteral("22023"));
-    const QList<Line> lines = linesOf(args);
-    // A return sends its quantities negated: a positive one would put stock back in under a return's name.
-    if (purchaseReturn)
-        for (const Line& line : lines)
-            if (line.qty > 0)
-                throw Fault(400, QStringLiteral("A purchase return's dqty must not be positive"),
-                            QStringLiteral("22023"));
-    const double netPay = numberArgOrZero(args, "p_net_pay");
-    const double invoiceTotal = numberArgOrZero(args, "p_paid_amount");
+    const QList<Line> lines = linesOf(args, purchaseReturn);
+    // The money figures are magnitudes; only the due carries the return's sign (the page sends minus the Due).
+    const double netPay = notNegative(numberArgOrZero(args, "p_net_pay"), "p_net_pay");
+    const double invoiceTotal = notNegative(numberArgOrZero(args, "p_paid_amount"), "p_paid_amount");
     const double due = numberArgOrZero(args, "p_due");
-    const double adjust = numberArgOrZero(args, "p_adjust");
-    numberArgOrZero(args, "p_paid_given"); // checked; the money given is booked by the payment methods
+    if (purchase)
+        notNegative(due, "p_due");
+    else if (due > 0)
+        throw Fault(400, QStringLiteral("A purchase return's p_due must not be above 0"), QStringLiteral("22023"));
+    const double adjust = notNegative(numberArgOrZero(args, "p_adjust"), "p_adjust");
+    // Checked only: the money given is booked by the payment methods.
+    notNegative(numberArgOrZero(args, "p_paid_given"), "p_paid_given");
     const QDate day = dayOf(textArg(args, "p_today"));
 
     QJsonArray before;
@@ -157,7 +186,7 @@ QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObje
     for (const Line& line : lines)
         mrpValue += line.qty * line.mrp;
     // A return moves the supplier's due by its (negative) due and takes its net pay and MRP value back off.
-    applySupplier(ctx, comid, textArg(args, "p_company_name"), due, purchaseReturn ? -std::abs(netPay) : netPay,
+    applySupplier(ctx, comid, textArg(args, "p_company_name"), due, purchaseReturn ? -netPay : netPay,
                   round3(mrpValue));
     if (purchaseReturn) {
         CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chartc"), { { QStringLiteral("cnth"), invoiceTotal } });
@@ -177,8 +206,9 @@ QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObje
 }
 
 /// A transfer moves stock out of the account: each line's `qty` comes off the item's stock. The whole transfer is
-/// refused when an item is unknown, a quantity is not above 0 or a stock would fall below 0; otherwise the
-/// dashboards' product row grows by the transfer's buy value and its count.
+/// refused when an item is unknown, a quantity is not above 0 at three decimals, a line's buy or MRP value is below 0
+/// or a stock would fall below 0; otherwise the dashboards' product row grows by the transfer's buy value and its
+/// count.
 QJsonValue applyTransferStock(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     if (ctx.uid.isEmpty())
@@ -208,8 +238,9 @@ QJsonValue applyTransferStock(CallContext& ctx, const QJsonObject& args, QJsonOb
         if (qty <= 0)
             throw Fault(400, QStringLiteral("qty of %1 must be above 0").arg(line.itemId), QStringLiteral("22023"));
         line.qty = -qty;
-        buyValue += numberOrZero(o.value(QStringLiteral("tbuy")), QStringLiteral("tbuy"));
-        numberOrZero(o.value(QStringLiteral("tmrp")), QStringLiteral("tmrp"));
+        // A line's buy and MRP values are quantity times a price: never below 0.
+        buyValue += notNegative(numberOrZero(o.value(QStringLiteral("tbuy")), QStringLiteral("tbuy")), "tbuy");
+        notNegative(numberOrZero(o.value(QStringLiteral("tmrp")), QStringLiteral("tmrp")), "tmrp");
         lines << line;
     }
     const QDate day = dayOf(textArg(args, "p_today"));

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -47,6 +48,12 @@ void requireOwnAccount(const CallContext& ctx, const QJsonObject& args, const ch
     if (!given.isEmpty() && given != ctx.uid)
         throw Fault(403, QStringLiteral("permission denied: %1 is not the signed-in account").arg(QLatin1String(param)),
                     QStringLiteral("42501"));
+}
+
+/// An item's stored price: a JSON number or its text; anything else, or a negative one, counts as 0.
+double priceOf(const QJsonValue& v)
+{
+    return std::max(sentNumber(v).value_or(0), 0.0);
 }
 
 QJsonObject jsonObjectOf(const QVariant& v)
@@ -167,6 +174,10 @@ QJsonValue writeOffRecords(CallContext& ctx, const QJsonObject& args, const QStr
 
 } // namespace
 
+/// Writes a quantity of the caller's item off as expired or damaged, once per history id. Refused whole: another
+/// account, an unknown kind or item, a quantity not above 0 at three decimals or above the stock, and a sent buy or
+/// MRP value that is not a number or is below 0. The recorded values and the day's write-off figure are the item's
+/// own buy price and MRP times the quantity, whatever was sent.
 QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
 {
     requireAccount(ctx);
@@ -193,8 +204,11 @@ QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
         throw Fault(404, QStringLiteral("Item not found"), QStringLiteral("P0002"),
                     QStringLiteral("No item %1 in this account.").arg(itemId),
                     QStringLiteral("Reload the list and choose the item again."));
-    const double stock = found.first().toObject().value(QStringLiteral("htl")).toDouble();
-    const double qty = sentNumber(args.value(QStringLiteral("p_qty"))).value_or(0);
+    const QJsonObject item = found.first().toObject();
+    const double stock = item.value(QStringLiteral("htl")).toDouble();
+    // Stock keeps three decimals: a quantity that rounds to 0 there would record a write-off of nothing.
+    const std::optional<double> sentQty = sentNumber(args.value(QStringLiteral("p_qty")));
+    const double qty = sentQty ? round3(withinShopBound(*sentQty, QStringLiteral("p_qty"))) : 0;
     if (qty <= 0)
         throw Fault(400, QStringLiteral("Invalid quantity"), QStringLiteral("22023"),
                     QStringLiteral("The quantity must be a number above 0."),
@@ -203,19 +217,22 @@ QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
         throw Fault(400, QStringLiteral("Quantity exceeds stock"), QStringLiteral("P0001"),
                     QStringLiteral("Requested %1, in stock %2.").arg(qty).arg(stock),
                     QStringLiteral("Enter a quantity up to the stock on hand."));
-    // The write-off's values are optional; one that is sent must be a number, never read as 0.
-    double byp = 0;
-    double mrp = 0;
-    for (const auto& [name, value] : { std::pair { "p_byp", &byp }, std::pair { "p_mrp", &mrp } }) {
+    // The values sent are the page's own sums of the item's prices; one that is sent must still be a number not
+    // below 0, never read as 0.
+    for (const char* name : { "p_byp", "p_mrp" }) {
         const QJsonValue given = args.value(QLatin1String(name));
         if (given.isUndefined() || given.isNull())
             continue;
         const std::optional<double> number = sentNumber(given);
-        if (number)
-            *value = *number;
-        if (!number || !std::isfinite(round3(*value)))
+        if (!number)
             throw Fault(400, QStringLiteral("%1 must be a number").arg(QLatin1String(name)), QStringLiteral("22P02"));
+        notNegative(withinShopBound(*number, QLatin1String(name)), name);
     }
+    // The write-off is worth the item's own buy price and MRP on the server times the quantity: the books never
+    // take a value from the caller.
+    const QJsonObject data = item.value(QStringLiteral("data")).toObject();
+    const double byp = round3(priceOf(data.value(QStringLiteral("sfx"))) * qty);
+    const double mrp = round3(priceOf(data.value(QStringLiteral("dpr"))) * qty);
 
     const double left = round3(stock - qty);
     ctx.backend->updateRows(kItems, itemKey, { { QStringLiteral("htl"), left } });
@@ -228,8 +245,8 @@ QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
     row.insert(QStringLiteral("item_name"), argTextTrimmed(args, "p_item_name"));
     row.insert(QStringLiteral("company"), argTextTrimmed(args, "p_company"));
     row.insert(QStringLiteral("qty"), round3(qty));
-    row.insert(QStringLiteral("byp"), round3(byp));
-    row.insert(QStringLiteral("mrp"), round3(mrp));
+    row.insert(QStringLiteral("byp"), byp);
+    row.insert(QStringLiteral("mrp"), mrp);
     row.insert(QStringLiteral("user_name"), argTextTrimmed(args, "p_user_name"));
     row.insert(QStringLiteral("entry_date"), entry.toString(Qt::ISODate));
     ctx.backend->insertRow(kHistory, row);

@@ -3,6 +3,7 @@
 #include "items/item_id.h"
 #include "local_backend/demo_shop_seeder.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 class TstItemProcedures : public QObject
@@ -171,14 +172,81 @@ private slots:
             p.remove("p_htl");
             return p;
         }();
+        QTest::newRow("stock 0") << params("x6", 1, 1, 0);
+        QTest::newRow("MRP 0") << params("x7", 0, 1, 1);
+        QTest::newRow("buy price 0") << params("x8", 1, 0, 1);
+        QTest::newRow("stock 1e300") << params("x9", 1, 1, 1e300);
+        for (const char* id : { "Napa500", "napa 500", "napa%500", "napa_500", "napa-500", "napa/500", "napa(500)" })
+            QTest::newRow(qPrintable(QStringLiteral("id %1").arg(QString::fromLatin1(id)))) << params(id, 1, 1, 1);
+        const auto with = [](const char* id, const char* param, const QJsonValue& value) {
+            auto p = params(id, 1, 1, 1);
+            p[param] = value;
+            return p;
+        };
+        QTest::newRow("expiry 2026-02-31") << with("x10", "p_cdt", "2026-02-31");
+        QTest::newRow("expiry 2027-02-29") << with("x11", "p_cdt", "2027-02-29");
+        QTest::newRow("expiry as a month") << with("x12", "p_cdt", "2026-08");
+        QTest::newRow("expiry in another layout") << with("x13", "p_cdt", "20-08-2026");
+        QTest::newRow("alert level abc") << with("x14", "p_hal", "abc");
+        QTest::newRow("alert level 1.2.3") << with("x15", "p_hal", "1.2.3");
+        QTest::newRow("alert level below 0") << with("x16", "p_hal", "-5");
+        QTest::newRow("alert level in Bengali digits") << with("x17", "p_hal", QString::fromUtf8("৫"));
+        QTest::newRow("details as text") << with("x18", "p_details", "just text");
+        QTest::newRow("details as a list") << with("x19", "p_details", QJsonArray { "a" });
+        QTest::newRow("details without a mode") << with("x20", "p_details", QJsonObject { { "text", "a" } });
+        QTest::newRow("plain details without text")
+            << with("x21", "p_details", QJsonObject { { "mode", "plain" }, { "text", 5 } });
+        QTest::newRow("table details without rows")
+            << with("x22", "p_details", QJsonObject { { "mode", "table" }, { "rows", "Color: Red" } });
+        QTest::newRow("table row with a number")
+            << with("x23", "p_details",
+                    QJsonObject { { "mode", "table" },
+                                  { "rows", QJsonArray { QJsonObject { { "property", "Pack" }, { "value", 10 } } } } });
     }
     void refusesBadCalls()
     {
         QFETCH(QJsonObject, args);
+        QSignalSpy events(server, &LocalBackend::rowChanged);
         QVERIFY(!failureOf(client->rpc("add_item_with_totals", args)).message().isEmpty());
         QCOMPARE(server->rows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", args.value("p_item_id") } })
                      .size(),
                  0);
+        QCOMPARE(events.size(), 0);
+    }
+
+    void storesWhatTheItemRecordAllows_data()
+    {
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QJsonValue>("sent");
+        QTest::addColumn<QJsonValue>("stored"); // under the matching key of data
+        QTest::newRow("no expiry") << "p_cdt" << QJsonValue("") << QJsonValue("");
+        QTest::newRow("a leap day") << "p_cdt" << QJsonValue("2028-02-29") << QJsonValue("2028-02-29");
+        QTest::newRow("no alert level") << "p_hal" << QJsonValue("") << QJsonValue("");
+        QTest::newRow("alert level with decimals") << "p_hal" << QJsonValue("12.5") << QJsonValue("12.5");
+        QTest::newRow("no details") << "p_details" << QJsonValue(QJsonValue::Null)
+                                    << QJsonValue(QJsonObject { { "mode", "plain" }, { "text", "" } });
+        const QJsonObject table { { "mode", "table" },
+                                  { "rows",
+                                    QJsonArray { QJsonObject { { "property", "Color" }, { "value", "Red" } },
+                                                 QJsonObject { { "property", "" }, { "value", "Large" } } } } };
+        QTest::newRow("table details") << "p_details" << QJsonValue(table) << QJsonValue(table);
+        QJsonObject extra = table;
+        extra.insert("script", "x");
+        QTest::newRow("keys beyond the record's") << "p_details" << QJsonValue(extra) << QJsonValue(table);
+    }
+    void storesWhatTheItemRecordAllows()
+    {
+        QFETCH(QString, param);
+        QFETCH(QJsonValue, sent);
+        QFETCH(QJsonValue, stored);
+        // A Bengali name keeps its letters and signs in the id.
+        const QString id = QString::fromUtf8("নাপা২.৫mgসিরাপpcs");
+        QJsonObject args = params(id, 2, 1, 3);
+        args.insert(param, sent);
+        awaitOk(client->rpc("add_item_with_totals", args));
+        const QJsonArray rows = server->rows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", id } });
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().toObject().value("data").toObject().value(param.mid(2)), stored);
     }
 
     void anotherAccountMayUseTheSameId()

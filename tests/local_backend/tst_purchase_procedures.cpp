@@ -97,7 +97,7 @@ private slots:
                                { "due", 100 },
                                { "bby", 500 },
                                { "bmp", 900 } });
-        QJsonObject args = purchase({ item("alpha", -2.5, 100, 80), item("beta", 0, 50, 0) });
+        QJsonObject args = purchase({ item("alpha", -2.5, 100, 80) });
         args.insert("p_reason", "Purchase Return");
         args.insert("p_net_pay", 200);
         args.insert("p_paid_amount", 250);
@@ -145,19 +145,60 @@ private slots:
             << purchase({ item("alpha", 5, 100, 80), item("nosuchitem", 1, 10, 5) }) << "Item not found: nosuchitem";
         QJsonObject below = purchase({ item("alpha", -11, 100, 80) });
         below.insert("p_reason", "Purchase Return");
+        below.insert("p_due", -300);
         QTest::newRow("stock below 0") << below << "below 0";
         QJsonObject belowSecond = purchase({ item("alpha", -1, 100, 80), item("beta", -1, 50, 0) });
         belowSecond.insert("p_reason", "Purchase Return");
+        belowSecond.insert("p_due", -300);
         QTest::newRow("return: second line below 0") << belowSecond << "below 0";
         QJsonObject positive = purchase({ item("alpha", 1, 100, 80) });
         positive.insert("p_reason", "Purchase Return");
-        QTest::newRow("return: positive quantity") << positive << "must not be positive";
+        QTest::newRow("return: positive quantity") << positive << "must be below 0";
         QJsonObject unknownReason = purchase({ item("alpha", -1, 100, 80) });
         unknownReason.insert("p_reason", "Stock Take");
         QTest::newRow("unknown reason") << unknownReason << "p_reason must be";
         QJsonObject badNumber = purchase({ item("alpha", 1, 100, 80) });
         badNumber.insert("p_due", "lots");
         QTest::newRow("not a number") << badNumber << "p_due must be a number";
+
+        // Hostile figures: each would move stock, prices, the supplier's due or the counters by what it says.
+        QTest::newRow("empty list") << purchase({}) << "p_items is empty";
+        QTest::newRow("negative quantity")
+            << purchase({ item("alpha", -5, 100, 80) }) << "dqty of alpha must be above 0";
+        QTest::newRow("no quantity") << purchase({ item("alpha", 0, 100, 80) }) << "must be above 0";
+        QTest::newRow("quantity that rounds to 0") << purchase({ item("alpha", 0.0004, 100, 80) }) << "must be above 0";
+        QTest::newRow("quantity 1e300") << purchase({ item("alpha", 1e300, 100, 80) }) << "overflow";
+        QTest::newRow("stock past an item's bound") << purchase({ item("alpha", 1e10, 100, 80) }) << "overflow";
+        QTest::newRow("negative buy price")
+            << purchase({ item("alpha", 1, 100, -44) }) << "dbuy1 must be a number not below 0";
+        QTest::newRow("negative MRP") << purchase({ item("alpha", 1, -100, 80) })
+                                      << "dmrp must be a number not below 0";
+        QTest::newRow("no MRP") << purchase({ item("alpha", 1, 0, 80) }) << "dmrp of alpha must be above 0";
+        QTest::newRow("MRP past an item's bound") << purchase({ item("alpha", 1, 1e9, 80) }) << "overflow";
+        QTest::newRow("bad second line") << purchase({ item("alpha", 1, 100, 80), item("beta", -1, 50, 40) })
+                                         << "dqty of beta must be above 0";
+        for (const char* money : { "p_net_pay", "p_paid_amount", "p_paid_given", "p_due", "p_adjust" }) {
+            QJsonObject negative = purchase({ item("alpha", 1, 100, 80) });
+            negative.insert(money, -100000);
+            QTest::newRow(qPrintable(QStringLiteral("negative %1").arg(QLatin1String(money))))
+                << negative << QStringLiteral("%1 must be a number not below 0").arg(QLatin1String(money));
+            QJsonObject huge = purchase({ item("alpha", 1, 100, 80) });
+            huge.insert(money, 1e300);
+            QTest::newRow(qPrintable(QStringLiteral("%1 of 1e300").arg(QLatin1String(money)))) << huge << "overflow";
+        }
+        QJsonObject returnDue = purchase({ item("alpha", -1, 100, 80) });
+        returnDue.insert("p_reason", "Purchase Return");
+        returnDue.insert("p_due", 50);
+        QTest::newRow("return: due above 0") << returnDue << "p_due must not be above 0";
+        QJsonObject returnTiny = purchase({ item("alpha", -0.0004, 100, 80) });
+        returnTiny.insert("p_reason", "Purchase Return");
+        QTest::newRow("return: quantity that rounds to 0") << returnTiny << "must be below 0";
+        QJsonObject returnEmpty = purchase({});
+        returnEmpty.insert("p_reason", "Purchase Return");
+        QTest::newRow("return: empty list") << returnEmpty << "p_items is empty";
+        QJsonObject returnNegativeBuy = purchase({ item("alpha", -1, 100, -80) });
+        returnNegativeBuy.insert("p_reason", "Purchase Return");
+        QTest::newRow("return: negative buy price") << returnNegativeBuy << "dbuy1 must be a number not below 0";
     }
     void refusalsChangeNothing()
     {
@@ -172,6 +213,7 @@ private slots:
         QVERIFY2(answer.contains(error), qPrintable(answer));
         QCOMPARE(itemRow("alpha").value("htl").toDouble(), 10.0);
         QCOMPARE(itemRow("alpha").value("data").toObject().value("dpr").toDouble(), 100.0);
+        QCOMPARE(itemRow("alpha").value("data").toObject().value("sfx").toDouble(), 80.0);
         QVERIFY(company("acmepharma").isEmpty());
         QCOMPARE(counter("total_other_record", "chartb", "total"), countersBefore);
         QCOMPARE(events.size(), 0);
@@ -249,6 +291,18 @@ private slots:
         QTest::newRow("empty") << QJsonArray {} << ""
                                << "Branch-2"
                                << "p_items is empty";
+        QTest::newRow("negative buy value") << QJsonArray { transferLine("alpha", 1, -80, 100) } << ""
+                                            << "Branch-2"
+                                            << "tbuy must be a number not below 0";
+        QTest::newRow("negative MRP value") << QJsonArray { transferLine("alpha", 1, 80, -100) } << ""
+                                            << "Branch-2"
+                                            << "tmrp must be a number not below 0";
+        QTest::newRow("buy value 1e300") << QJsonArray { transferLine("alpha", 1, 1e300, 100) } << ""
+                                         << "Branch-2"
+                                         << "overflow";
+        QTest::newRow("quantity 1e300") << QJsonArray { transferLine("alpha", 1e300, 80, 100) } << ""
+                                        << "Branch-2"
+                                        << "overflow";
     }
     void transferRefusalsChangeNothing()
     {

@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(answer.toArray().size(), 0);
     }
 
-    void writeOffValueThatIsNotANumberIsRefused_data()
+    void writeOffRefusalsChangeNothing_data()
     {
         QTest::addColumn<QString>("param");
         QTest::addColumn<QJsonValue>("value");
@@ -192,8 +192,14 @@ private slots:
         QTest::newRow("buy value as a list") << "p_byp" << QJsonValue(QJsonArray { 1 });
         QTest::newRow("MRP value as NaN text") << "p_mrp" << QJsonValue("NaN");
         QTest::newRow("MRP value beyond any amount") << "p_mrp" << QJsonValue(1e308);
+        QTest::newRow("buy value below 0") << "p_byp" << QJsonValue(-99999999);
+        QTest::newRow("MRP value below 0") << "p_mrp" << QJsonValue(-1);
+        QTest::newRow("quantity below 0") << "p_qty" << QJsonValue(-2);
+        QTest::newRow("quantity that rounds to 0") << "p_qty" << QJsonValue(0.0004);
+        QTest::newRow("quantity 1e300") << "p_qty" << QJsonValue(1e300);
+        QTest::newRow("quantity as letters") << "p_qty" << QJsonValue("two");
     }
-    void writeOffValueThatIsNotANumberIsRefused()
+    void writeOffRefusalsChangeNothing()
     {
         QFETCH(QString, param);
         QFETCH(QJsonValue, value);
@@ -259,6 +265,22 @@ private slots:
                      .toArray()
                      .size(),
                  0);
+    }
+
+    void writeOffIsWorthTheItemsOwnPrices()
+    {
+        // The caller's figures are not the books': Losectil is bought at 4.2 and sold at 5 a piece.
+        const QString day = QDate::currentDate().toString("yyyy-MM-dd");
+        const double damageBefore = counter("daily_other_record", "chartc", day, "cntd");
+        QJsonObject args = writeOff("damage", "losectil20mgcapsule10x6pcs", 2, "owner1765000000002");
+        args.insert("p_byp", 99999999);
+        args.insert("p_mrp", 0);
+        awaitOk(client->rpc("add_item_expire_damage_stock", args));
+        const QJsonObject h
+            = server->rows("item_amount_history", { { "hist_id", "owner1765000000002" } }).first().toObject();
+        QCOMPARE(h.value("byp").toDouble(), 8.4);
+        QCOMPARE(h.value("mrp").toDouble(), 10.0);
+        QCOMPARE(counter("daily_other_record", "chartc", day, "cntd"), damageBefore + 8.4);
     }
 
     void demoShopHasWriteOffsOfBothKinds()
