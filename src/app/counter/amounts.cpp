@@ -134,6 +134,33 @@ double Amounts::parseOr(const QString& text, double fallback)
     return parse(text, &v) ? v : fallback;
 }
 
+QString Amounts::capWholeDigits(const QString& text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    if (start < text.size() && (text.at(start) == u'-' || text.at(start) == u'+'))
+        ++start;
+    qsizetype end = start;
+    while (end < text.size() && text.at(end) >= u'0' && text.at(end) <= u'9')
+        ++end;
+    if (end - start <= kMaxWholeDigits)
+        return text;
+    QString out = text;
+    out.remove(start + kMaxWholeDigits, end - start - kMaxWholeDigits);
+    return out;
+}
+
+bool Amounts::parseCapped(const QString& text, double* out)
+{
+    double v = 0;
+    if (!parse(text, &v) || std::fabs(v) >= std::pow(10.0, kMaxWholeDigits))
+        return false;
+    if (out)
+        *out = v;
+    return true;
+}
+
 QString Amounts::twoDecimals(double value)
 {
     const double v = roundDecimals(value, 2);

@@ -21,6 +21,15 @@ public:
     static bool parse(const QString& text, double* out);
     /// The text trimmed and read as a number, `fallback` when it does not read.
     static double parseOr(const QString& text, double fallback = 0.0);
+
+    /// Typed amounts keep at most twelve whole digits: up to there a double holds every cent and every tenth of a
+    /// cent exactly, and the backend takes nothing larger.
+    static constexpr int kMaxWholeDigits = 12;
+    /// The text with the whole digits of its leading number (after blanks and a sign) beyond kMaxWholeDigits
+    /// dropped ("1234567890123.5" gives "123456789012.5"); whatever follows the number stays.
+    static QString capWholeDigits(const QString& text);
+    /// As parse, and refuses too a value of more than kMaxWholeDigits whole digits ("1e20" does not read).
+    static bool parseCapped(const QString& text, double* out);
     /// Two decimals for display ("12.50").
     static QString twoDecimals(double value);
     /// "#,##0.00" whatever the locale: thousands grouped with ",", "." before exactly two decimals, "-" before a

@@ -78,8 +78,25 @@ std::optional<QString> AddItemRules::alertFromStock(const QString& stockText)
     double stock = 0;
     if (!readNumber(stockText, &stock))
         return std::nullopt;
+    // A stock typed as plain digits is divided on its digits, so that any length gives the exact quarter: a
+    // double would lose digits from 2^53 on and a whole-number cast would wrap.
+    static const QRegularExpression plain(QStringLiteral("^(\\d*)(\\.\\d*)?$"));
+    const QRegularExpressionMatch m = plain.match(stockText.trimmed());
+    if (m.hasMatch() && stock >= 40) {
+        QString quarter;
+        int carry = 0;
+        for (const QChar c : m.captured(1)) {
+            const int d = carry * 10 + c.digitValue();
+            if (!quarter.isEmpty() || d / 4 > 0)
+                quarter += QChar(u'0' + d / 4);
+            carry = d % 4;
+        }
+        return quarter;
+    }
     const double level = std::max(std::floor(stock / 4), 10.0);
-    return QString::number(qint64(level));
+    if (level >= 9007199254740992.0) // beyond exact whole numbers (only an exponent text gets here)
+        return std::nullopt;
+    return QString::number(level, 'f', 0);
 }
 
 std::optional<QString> AddItemRules::buyFromMrpUse(const QString& mrpText, const QString& useText)

@@ -121,12 +121,14 @@ QString sanitizeMobile(const QString& text)
 
 double amountOf(const QString& text)
 {
-    return Amounts::parseOr(text, 0);
+    double v = 0;
+    return Amounts::parseCapped(text, &v) ? v : 0.0;
 }
 
 double payTotal(const QString& salary, const QString& bonus, const QString& others)
 {
-    return Amounts::cleanMoney(amountOf(salary) + amountOf(bonus) + amountOf(others));
+    const double total = Amounts::cleanMoney(amountOf(salary) + amountOf(bonus) + amountOf(others));
+    return total < std::pow(10.0, Amounts::kMaxWholeDigits) ? total : 0.0;
 }
 
 QJsonObject payRecordArgs(const QString& empId, const QString& name, double salary, double bonus, double others,

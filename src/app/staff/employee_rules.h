@@ -39,9 +39,11 @@ CORVANTA_CORE_EXPORT QString chipText(const QString& label, const QJsonValue& am
 /// The mobile as the employee's id: every blank removed, trimmed.
 CORVANTA_CORE_EXPORT QString sanitizeMobile(const QString& text);
 
-/// An amount text trimmed and read (0 when it does not read).
+/// An amount text trimmed and read (0 when it does not read or holds more than twelve whole digits, as "1e20":
+/// what cannot be held to the cent is not taken as an amount).
 CORVANTA_CORE_EXPORT double amountOf(const QString& text);
-/// The total of a pay record: the three amounts added, cleaned to two decimals (0 when not above 0).
+/// The total of a pay record: the three amounts added, cleaned to two decimals (0 when not above 0 or when it has
+/// more than twelve whole digits).
 CORVANTA_CORE_EXPORT double payTotal(const QString& salary, const QString& bonus, const QString& others);
 
 /// The arguments of `update_employee_with_history`: the bonus is sent together with the other pay as `p_bonus`,

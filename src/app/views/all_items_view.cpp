@@ -145,9 +145,13 @@ std::optional<QString> AllItemsView::validateEditInputs(const QHash<QString, QSt
     const auto t = [&](const char* name) { return fieldTexts.value(QLatin1String(name)).trimmed(); };
     if (t("editBrandName").isEmpty() || t("editMrp").isEmpty() || t("editByp").isEmpty() || t("editStock").isEmpty())
         return QStringLiteral("Name, MRP, Buy and Stock cannot be empty.");
+    double mrp = 0;
     double unused = 0;
-    if (!Amounts::parse(t("editMrp"), &unused))
+    if (!Amounts::parse(t("editMrp"), &mrp))
         return QStringLiteral("MRP must be a valid number.");
+    // An item sold at 0 would leave the counter for nothing, which the add page refuses as well.
+    if (!(mrp > 0))
+        return QStringLiteral("MRP must be greater than 0.");
     if (!Amounts::parse(t("editByp"), &unused))
         return QStringLiteral("Buy price must be a valid number.");
     if (!Amounts::parse(t("editStock"), &unused))

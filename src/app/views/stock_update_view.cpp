@@ -11,6 +11,7 @@
 #include "purchases/purchase_backend.h"
 #include "purchases/purchase_lines.h"
 #include "purchases/purchase_search.h"
+#include "ui/common/amount_field_validator.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -45,9 +46,6 @@ namespace {
 
 const QString kMinimumMessage = QStringLiteral("Type minimum 3 character");
 constexpr int kNarrowWidth = 760;
-// A money box keeps at most twelve whole digits: amounts stay exact to the 3 decimals, and a stuck key cannot
-// send an amount of hundreds of digits into the supplier's figures and the dashboards.
-constexpr int kMoneyWholeDigits = 12;
 
 QLabel* smallFieldLabel(const QString& text)
 {
@@ -362,15 +360,9 @@ QLineEdit* StockUpdateView::buildBottomField(const QString& name, const QString&
     edit->setPlaceholderText(hint);
     if (numeric) {
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
-            QString kept = PurchaseLines::leadingNumber(text);
-            const qsizetype point = kept.indexOf(u'.');
-            const qsizetype whole = point < 0 ? kept.size() : point;
-            if (whole > kMoneyWholeDigits)
-                kept.remove(kMoneyWholeDigits, whole - kMoneyWholeDigits);
-            if (kept != text)
-                edit->setText(kept);
-        });
+        // A validator, not a change handler: the edit hooks (Due, Paid Amount) then read the cut text, never
+        // the digits the field drops.
+        edit->setValidator(new AmountFieldValidator(AmountFieldValidator::Filter::LeadingNumber, edit));
     }
     return edit;
 }

@@ -86,6 +86,36 @@ private slots:
         QCOMPARE(sum, 99.999);
     }
 
+    void typedAmountsKeepTwelveWholeDigits_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<double>("read"); // -1: does not read
+        QTest::newRow("twelve") << "123456789012.5"
+                                << "123456789012.5" << 123456789012.5;
+        QTest::newRow("twenty") << "12345678901234567890"
+                                << "123456789012" << 123456789012.0;
+        QTest::newRow("twenty with decimals") << "12345678901234567890.25"
+                                              << "123456789012.25" << 123456789012.25;
+        QTest::newRow("sign and blanks") << " -1234567890123"
+                                         << " -123456789012" << -123456789012.0;
+        QTest::newRow("exponent beyond") << "1e20"
+                                         << "1e20" << -1.0;
+        QTest::newRow("not finite") << "1e309"
+                                    << "1e309" << -1.0;
+    }
+    void typedAmountsKeepTwelveWholeDigits()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(double, read);
+        QCOMPARE(Amounts::capWholeDigits(typed), kept);
+        double v = -1;
+        QCOMPARE(Amounts::parseCapped(kept, &v), read != -1.0); // what the field holds
+        if (read != -1.0)
+            QCOMPARE(v, read);
+    }
+
     void cleanMoney_data()
     {
         QTest::addColumn<double>("in");

@@ -192,6 +192,12 @@ private slots:
                                << "-";
         QTest::newRow("not a number") << "1.2.3"
                                       << "-";
+        QTest::newRow("20 digits, exact") << "12345678901234567890.75"
+                                          << "3086419725308641972";
+        QTest::newRow("beyond any integer type") << "100000000000000000000000"
+                                                 << "25000000000000000000000";
+        QTest::newRow("leading zeros") << "0044"
+                                       << "11";
     }
     void alertFromStock()
     {

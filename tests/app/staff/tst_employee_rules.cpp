@@ -153,6 +153,10 @@ private slots:
         QCOMPARE(EmployeeRules::payTotal("1000", " 200 ", "50"), 1250.0);
         QCOMPARE(EmployeeRules::payTotal("0.004", "", "x"), 0.0);
         QCOMPARE(EmployeeRules::payTotal("10.005", "0", "0"), 10.01);
+        // What cannot be held to the cent is no amount: the dialog then asks for one.
+        QCOMPARE(EmployeeRules::payTotal("1e20", "0", "0"), 0.0);
+        QCOMPARE(EmployeeRules::payTotal("999999999999", "1", "0"), 0.0);
+        QCOMPARE(EmployeeRules::payTotal("999999999999", "0.99", "0"), 999999999999.99);
         const QJsonObject args
             = EmployeeRules::payRecordArgs("017", "Rahim", 1000, 200, 50, "Fuel", "OWNER", "2026-03-02");
         QCOMPARE(args.value("p_salary").toDouble(), 1000.0);

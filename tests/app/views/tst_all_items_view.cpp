@@ -343,6 +343,9 @@ private slots:
         QTest::newRow("MRP") << "editMrp"
                              << "1.2.3"
                              << "MRP must be a valid number.";
+        QTest::newRow("MRP 0, as the add page") << "editMrp"
+                                                << "0.00"
+                                                << "MRP must be greater than 0.";
         QTest::newRow("buy") << "editByp"
                              << "x"
                              << "Buy price must be a valid number.";

@@ -327,6 +327,40 @@ private slots:
         QVERIFY(!bank->styleSheet().contains("2px solid"));
     }
 
+    void amountsKeepTwelveWholeDigits()
+    {
+        openView();
+        EmployeeDialog* dialog = openPayRecord(rahim);
+        QVERIFY(dialog);
+        auto* salary = in<QLineEdit>(dialog, "salaryAmountField");
+        salary->selectAll();
+        QTest::keyClicks(salary, "12345678901234567890");
+        QCOMPARE(salary->text(), QString("123456789012"));
+        QCOMPARE(in<QLabel>(dialog, "totalAmountLabel")->text(), QString("Total Amount: 123456789012.00"));
+        QCOMPARE(dialog->amountFields()->field("cash")->text(), QString("123456789012.00"));
+    }
+
+    void aTapSelectsTheWholeAmount()
+    {
+        ensureBank();
+        openView();
+        EmployeeDialog* dialog = openPayRecord(rahim);
+        QVERIFY(dialog);
+        in<QLineEdit>(dialog, "salaryAmountField")->setText("1000");
+        in<QLineEdit>(dialog, "bonusAmountField")->setText("250");
+        QLineEdit* cash = dialog->amountFields()->field("cash");
+        QCOMPARE(cash->text(), QString("1250.00"));
+        QTest::mouseClick(cash, Qt::LeftButton, {}, QPoint(4, cash->height() / 2));
+        QTRY_COMPARE(cash->selectedText(), QString("1250.00"));
+        QTest::keyClicks(cash, "750");
+        QCOMPARE(cash->text(), QString("750"));
+        auto* salary = in<QLineEdit>(dialog, "salaryAmountField");
+        QTest::mouseClick(salary, Qt::LeftButton);
+        QTRY_COMPARE(salary->selectedText(), QString("1000"));
+        QTest::keyClicks(salary, "500");
+        QCOMPARE(salary->text(), QString("500"));
+    }
+
     void payAmountChecks_data()
     {
         QTest::addColumn<QString>("salary");
@@ -335,6 +369,11 @@ private slots:
         QTest::newRow("all zero") << "0"
                                   << "Please enter payment amount." << QString();
         QTest::newRow("negative") << "-5" << QString() << "Negative value not allowed";
+        // Beyond what a double holds to the cent: no amount, not an infinite or rounded one.
+        QTest::newRow("1e309") << "1e309"
+                               << "Please enter payment amount." << QString();
+        QTest::newRow("1e20") << "1e20"
+                              << "Please enter payment amount." << QString();
     }
     void payAmountChecks()
     {

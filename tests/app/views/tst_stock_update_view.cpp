@@ -328,6 +328,30 @@ private slots:
         QCOMPARE(edit("purchaseDue")->text(), QStringLiteral("0"));
     }
 
+    void aLinePickedAgainStartsFromAnEmptyPanel()
+    {
+        m_prefs->setString("purchase_current_company", "Square");
+        StockUpdateDB::insertItem(line("zeta", "1", "10"));
+        m_backend.items.insert("ace", itemRow("ace", "Square"));
+        build();
+        for (const QString& qty : { QStringLiteral("5000"), QStringLiteral("20") }) {
+            QCoro::waitFor(m_view->onCardTapped(record("ace", "Square")));
+            QVERIFY(m_view->isPanelShown());
+            auto* qtyField = m_view->panel()->findChild<QLineEdit*>("panelQtyInput");
+            auto* mrpField = m_view->panel()->findChild<QLineEdit*>("panelMrpInput");
+            QCOMPARE(qtyField->text(), QString());
+            QCOMPARE(mrpField->text(), QStringLiteral("10"));
+            QTest::keyClicks(qtyField, qty);
+            mrpField->setText("11");
+            QTest::mouseClick(m_view->panel()->findChild<QPushButton*>("panelAddButton"), Qt::LeftButton);
+            QTRY_VERIFY(!m_view->isPanelShown());
+            const QVariantMap added = StockUpdateDB::getItems().first(); // newest first
+            QCOMPARE(added.value("item_id").toString(), QStringLiteral("ace"));
+            QCOMPARE(added.value("qty").toString(), qty);
+            m_view->deleteLine(added.value("id").toLongLong());
+        }
+    }
+
     void aBurstOfTotalBuyEditsEndsAtTheFinalPercent()
     {
         for (int i = 0; i < 20; ++i)
@@ -373,6 +397,10 @@ private slots:
             << QStringList { "1000", "600", "350.00", "50" };
         QTest::newRow("adjust above total") << QStringList { "purchaseTotalBuyPrice=1000", "purchaseAdjustAmount=1200" }
                                             << QStringList { "1000", "0", "0", "1000.00" };
+        // The field keeps twelve whole digits, and Due is worked out from what it keeps.
+        QTest::newRow("twenty digits of total")
+            << QStringList { "purchaseTotalBuyPrice=12345678901234567890", "purchasePaidAmount=1000" }
+            << QStringList { "123456789012", "1000", "123456788012.00", "0" };
         QTest::newRow("paid above the maximum")
             << QStringList { "purchaseTotalBuyPrice=1000", "purchaseAdjustAmount=50", "purchasePaidAmount=2000" }
             << QStringList { "1000", "950.00", "0", "50" };

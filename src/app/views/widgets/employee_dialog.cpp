@@ -3,16 +3,18 @@
 #include "counter/amounts.h"
 #include "staff/employee_rules.h"
 #include "ui/busy_button.h"
+#include "ui/common/amount_field_validator.h"
 #include "views/widgets/method_amount_fields.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,7 +38,7 @@ QString textOf(const QJsonValue& v)
 /// Digits with at most one point.
 QValidator* decimalValidator(QObject* parent)
 {
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*\\.?\\d*$")), parent);
+    return new AmountFieldValidator(AmountFieldValidator::Filter::Decimal, parent);
 }
 
 } // namespace
@@ -95,6 +97,8 @@ EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QLi
         m_reason = addField(QStringLiteral("Reason For Others"), QStringLiteral("reasonField"), QString());
         for (QLineEdit* f : { m_salary, m_bonus, m_others }) {
             f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+            f->setValidator(new AmountFieldValidator(AmountFieldValidator::Filter::None, f));
+            f->installEventFilter(this);
             applyZeroHandling(f);
             connect(f, &QLineEdit::textChanged, this, &EmployeeDialog::recompute);
         }
@@ -121,6 +125,7 @@ EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QLi
             if (f->text().isEmpty())
                 f->setText(QStringLiteral("0"));
             f->setValidator(decimalValidator(f));
+            f->installEventFilter(this);
             applyZeroHandling(f);
             // Typed by hand: the split stops following the total.
             connect(f, &QLineEdit::textEdited, this, [this] {
@@ -195,6 +200,22 @@ QLineEdit* EmployeeDialog::addField(const QString& label, const QString& name, c
     body->layout()->addWidget(caption);
     body->layout()->addWidget(edit);
     return edit;
+}
+
+bool EmployeeDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // A tap on an amount selects all of it, so the amount typed next replaces the one shown (1250.00 and then
+    // 750 gives 750, not 1250.00750). It follows the field's own handling of the release, which may clear a
+    // selection; a part selected by dragging stays.
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (auto* field = qobject_cast<QLineEdit*>(watched); field && !field->isReadOnly()) {
+            QTimer::singleShot(0, field, [field] {
+                if (!field->text().isEmpty() && !field->hasSelectedText())
+                    field->selectAll();
+            });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void EmployeeDialog::applyZeroHandling(QLineEdit* field)

@@ -60,6 +60,9 @@ public:
 signals:
     void saveRequested();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QLineEdit* addField(const QString& label, const QString& name, const QString& text, const QString& hint = {});
     void applyZeroHandling(QLineEdit* field);

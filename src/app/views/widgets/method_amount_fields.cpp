@@ -1,6 +1,7 @@
 #include "views/widgets/method_amount_fields.h"
 
 #include "counter/amounts.h"
+#include "ui/common/amount_field_validator.h"
 
 #include <QDoubleValidator>
 #include <QFormLayout>
@@ -8,6 +9,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+/// A field's amount: its text read (0 when it does not read or has more whole digits than a field keeps), cleaned.
+double fieldAmount(const QString& text)
+{
+    double v = 0;
+    return Amounts::parseCapped(text, &v) ? Amounts::cleanMoney(v) : 0.0;
+}
+
+} // namespace
 
 MethodAmountFields::MethodAmountFields(QWidget* parent)
     : QWidget(parent)
@@ -50,6 +64,7 @@ void MethodAmountFields::setMethods(const QList<QVariantMap>& methods, const Pay
         edit->setObjectName(QStringLiteral("methodAmountField_") + key);
         edit->setPlaceholderText(QStringLiteral("Enter ") + text + QStringLiteral(" amount"));
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        edit->setValidator(new AmountFieldValidator(AmountFieldValidator::Filter::None, edit));
         const double amount = Amounts::cleanMoney(PaymentSplitService::amountOf(start, key).value_or(0));
         if (amount > 0)
             edit->setText(Amounts::twoDecimals(amount));
@@ -73,17 +88,18 @@ QLineEdit* MethodAmountFields::field(const QString& methodKey) const
 
 double MethodAmountFields::total() const
 {
-    QStringList texts;
+    double sum = 0;
     for (const auto& entry : m_fields)
-        texts << entry.second->text();
-    return PaymentSplitService::fieldTotal(texts, &Amounts::cleanMoney);
+        sum = Amounts::cleanMoney(sum + fieldAmount(entry.second->text()));
+    // A total that cannot be held to the cent is no payment at all: the screen asks for an amount again.
+    return sum < std::pow(10.0, Amounts::kMaxWholeDigits) ? sum : 0.0;
 }
 
 PaymentSplit MethodAmountFields::amounts() const
 {
     PaymentSplit out;
     for (const auto& [key, edit] : m_fields)
-        out.append({ key, Amounts::cleanMoney(Amounts::parseOr(edit->text(), 0.0)) });
+        out.append({ key, fieldAmount(edit->text()) });
     return out;
 }
 

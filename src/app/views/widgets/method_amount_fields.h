@@ -25,9 +25,11 @@ public:
     /// The field of a method key, null when the method is not listed.
     QLineEdit* field(const QString& methodKey) const;
     int fieldCount() const { return int(m_fields.size()); }
-    /// Every field's text trimmed and read (0 when it does not read), cleaned, summed.
+    /// Every field's text trimmed and read (0 when it does not read or holds more than twelve whole digits),
+    /// cleaned, summed; 0 when the sum has more than twelve whole digits.
     double total() const;
     /// Every listed method with its cleaned amount (0 for an empty or unreadable field), in list order.
+    /// The fields take any text but never more than twelve whole digits.
     PaymentSplit amounts() const;
     /// Locked fields show their amounts but take no input (amounts of an action already under way).
     void setLocked(bool locked);

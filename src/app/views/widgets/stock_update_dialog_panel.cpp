@@ -9,12 +9,14 @@
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -261,6 +263,25 @@ void StockUpdateDialogPanel::toggleMode()
     m_totalBuy->setVisible(m_totalBuyMode);
 }
 
+void StockUpdateDialogPanel::hideEvent(QHideEvent* event)
+{
+    // A minimised window hides its widgets too; only the page hiding the panel ends a showing.
+    if (!event->spontaneous())
+        m_hiddenSinceShown = true;
+    QFrame::hideEvent(event);
+}
+
+void StockUpdateDialogPanel::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous() && m_hiddenSinceShown) {
+        m_hiddenSinceShown = false;
+        // A new showing starts empty: a quantity typed for a line already added (or abandoned) must not be
+        // added to by the next digits typed.
+        reset();
+    }
+    QFrame::showEvent(event);
+}
+
 bool StockUpdateDialogPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
@@ -309,7 +330,7 @@ QCoro::Task<> StockUpdateDialogPanel::handlePerform()
     QString refusal;
     if (qtyText.isEmpty())
         refusal = QStringLiteral("Please enter qty.");
-    else if (!(qty > 0))
+    else if (!(Amounts::cleanSale(qty) > 0)) // stock is kept to three decimals: 0.0004 would move nothing
         refusal = QStringLiteral("Qty must be greater than 0.");
     else if (mrpText.isEmpty())
         refusal = QStringLiteral("Please enter MRP.");

@@ -47,8 +47,9 @@ public:
 
     explicit StockUpdateDialogPanel(StockUpdatePanelParams params, QWidget* parent = nullptr);
 
-    /// The page shows the panel again: a change of item, of `hasItems` or of the fixed mode empties what was typed
-    /// and puts the focus into Qty; otherwise everything typed stays.
+    /// New values while the panel is shown: a change of item, of `hasItems` or of the fixed mode empties what was
+    /// typed and puts the focus into Qty; otherwise everything typed stays. Each new showing of the panel (shown
+    /// again after the page hid it) starts empty, with the MRP field at `currentDpr`.
     void setParams(StockUpdatePanelParams params);
     const StockUpdatePanelParams& params() const { return m_params; }
 
@@ -64,6 +65,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void applyFixedMode();
@@ -76,6 +79,7 @@ private:
     StockUpdatePanelParams m_params;
     bool m_busy = false;
     bool m_totalBuyMode = false;
+    bool m_hiddenSinceShown = false;
 
     QLabel* m_stock = nullptr;
     QLabel* m_mrpBox = nullptr;

@@ -132,6 +132,9 @@ private slots:
         QTest::newRow("qty point") << "."
                                    << "10" << false << ""
                                    << "Qty must be greater than 0.";
+        QTest::newRow("qty that rounds to 0 at three decimals") << "0.0004"
+                                                                << "10" << false << ""
+                                                                << "Qty must be greater than 0.";
         QTest::newRow("mrp empty") << "0.5"
                                    << "" << true << ""
                                    << "Please enter MRP.";
@@ -150,6 +153,9 @@ private slots:
         QTest::newRow("total 0") << "2"
                                  << "10" << true << "0"
                                  << "Total buy price must be greater than 0.";
+        QTest::newRow("qty 0.001 passes") << "0.001"
+                                          << "10" << false << ""
+                                          << "";
         QTest::newRow("qty 0.5, equal MRP passes") << "0.5"
                                                    << "10" << false << ""
                                                    << "";
@@ -264,6 +270,24 @@ private slots:
         m_panel->setParams(params("ace", true, true, "3")); // the list now fixes the mode
         QCOMPARE(edit("panelQtyInput")->text(), QString());
         QVERIFY(m_panel->totalBuyMode());
+    }
+
+    void aNewShowingStartsEmpty()
+    {
+        build(params("napa", true, false));
+        QTest::keyClicks(edit("panelQtyInput"), "5000");
+        edit("panelMrpInput")->setText("12");
+        m_panel->hide(); // the line went in, or the page closed the panel
+        m_panel->setParams(params("napa", true, false)); // the same item picked again
+        m_panel->show();
+        QCOMPARE(edit("panelQtyInput")->text(), QString());
+        QCOMPARE(edit("panelMrpInput")->text(), QStringLiteral("10"));
+        QTRY_COMPARE(m_host->focusWidget(), edit("panelQtyInput"));
+        QTest::keyClicks(edit("panelQtyInput"), "20");
+        add();
+        QCOMPARE(m_calls.size(), 1);
+        QCOMPARE(m_calls.first().qty, QStringLiteral("20"));
+        QCOMPARE(m_calls.first().mrp, QStringLiteral("10"));
     }
 
     void doubleClickHandsOnOnce()
