@@ -33,8 +33,8 @@ public:
 // Access supervision moves the main frame: home when access is granted, the account-status page while
 // it is restricted.
 AppContext::AppContext(ScannerBridge* scannerBridge)
-    : m_supervision(
-        std::make_unique<Supervision>(Supervision::Frame { &AppShell::gotoHome, &AppShell::gotoAccountStatus }))
+    : m_supervision(std::make_unique<Supervision>(
+        Supervision::Frame { &AppShell::gotoHome, &AppShell::gotoAccountStatus, &AppShell::accountStatusShown }))
     , m_ownBridge(scannerBridge ? nullptr : std::make_unique<MobileScannerBridge>())
     , m_scannerBridge(scannerBridge ? scannerBridge : m_ownBridge.get())
     , m_aboutUpdateCheck(std::make_unique<UpdateServiceAboutCheck>())

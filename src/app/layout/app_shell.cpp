@@ -155,6 +155,12 @@ void AppShell::gotoUserManage()
         shell->openUserManage();
 }
 
+bool AppShell::accountStatusShown()
+{
+    AppShell* shell = current();
+    return shell && !shell->m_status.isEmpty();
+}
+
 void AppShell::gotoAccountStatus(const QString& status)
 {
     if (AppShell* shell = current())

@@ -32,6 +32,8 @@ public:
     static void gotoUserManage();
     /// The account-status page over the whole window, with the access check's status word.
     static void gotoAccountStatus(const QString& status);
+    /// Whether the account-status page, or the owner assignment opened from it, is on screen.
+    static bool accountStatusShown();
 
     void openHome();
     void openUserManage();

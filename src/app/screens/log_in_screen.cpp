@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QValidator>
 
@@ -100,6 +101,19 @@ LogInScreen::LogInScreen(backend::SupabaseClient* client, QWidget* parent)
     connect(m_privacy, &QCheckBox::toggled, this, [](bool on) { g_privacyAccepted = on; });
     connect(m_loginButton, &QPushButton::clicked, this, [this] { login(); });
     connect(m_resetLink, &QPushButton::clicked, this, [this] { sendPasswordReset(); });
+}
+
+void LogInScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The page that was shown before (the main frame after a log-out) took the keyboard focus with it: without
+    // this, the first keys typed here would reach no field.
+    QTimer::singleShot(0, m_email, [email = m_email] {
+        if (email->isVisible() && !email->hasFocus()) {
+            email->activateWindow();
+            email->setFocus(Qt::OtherFocusReason);
+        }
+    });
 }
 
 void LogInScreen::setBusy(bool busy)

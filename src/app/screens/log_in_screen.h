@@ -32,6 +32,9 @@ public:
     QCoro::Task<> login();
     QCoro::Task<> sendPasswordReset();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QCoro::Task<bool> confirmOverwrite();
     void dialog(const QString& title, const QString& message);

@@ -4,6 +4,7 @@
 #include "core/log_categories.h"
 #include "platform/http_request_head.h"
 #include "platform/preferences.h"
+#include "services/scanner_relay_socket.h"
 #include "services/windows_keyboard_service.h"
 #include "utils/plain_text.h"
 
@@ -378,8 +379,12 @@ void MobileScannerServer::handleRequest(QTcpSocket* socket, const QByteArray& he
     // handshake server keeps its own time limit, and the phone is counted once it is adopted.
     delete socket->findChild<QTimer*>(QStringLiteral("handshakeDeadline"), Qt::FindDirectChildrenOnly);
     m_connections.remove(socket);
-    socket->setParent(m_upgrader);
-    m_upgrader->handleConnection(socket);
+    // Qt's WebSocket reads a client's frames whether they are masked or not; the relay lets only masked ones
+    // through and closes the connection on the first that is not.
+    auto* relay = new ScannerRelaySocket(socket, m_upgrader);
+    connect(relay, &ScannerRelaySocket::unmaskedFrameRefused, this,
+            [] { log(QStringLiteral("Scanner connection closed: a frame was not masked")); });
+    m_upgrader->handleConnection(relay);
 }
 
 void MobileScannerServer::answerAndClose(QTcpSocket* socket, int status)
@@ -451,20 +456,30 @@ void MobileScannerServer::watchSilence(QWebSocket* phone)
     connect(phone, &QWebSocket::binaryMessageReceived, phone, hear);
     connect(phone, &QWebSocket::pong, phone, hear);
 
+    // One timer aimed at the next moment that matters: half the limit after the last message (ask with a
+    // ping), then the limit itself (give up), so a silent phone is closed when the limit is reached, not up to
+    // a check interval later.
     const std::chrono::milliseconds limit = m_limits.phoneSilence;
     auto* watch = new QTimer(phone);
-    watch->setInterval(std::max(std::chrono::milliseconds(1), limit / 4));
-    connect(watch, &QTimer::timeout, phone, [phone, heard, limit] {
+    watch->setSingleShot(true);
+    const auto aim = [watch, heard, limit] {
+        const auto silent = std::chrono::milliseconds(heard->elapsed());
+        const auto next = silent < limit / 2 ? limit / 2 - silent : limit - silent;
+        watch->start(std::max(std::chrono::milliseconds(1), next));
+    };
+    connect(watch, &QTimer::timeout, phone, [phone, heard, limit, aim] {
         const auto silent = std::chrono::milliseconds(heard->elapsed());
         if (silent >= limit) {
             // A phone that went out of range never says goodbye; its socket would stay open for good.
             log(QStringLiteral("Mobile Scanner closed: nothing heard for %1 ms").arg(limit.count()));
             phone->abort();
-        } else if (silent >= limit / 2) {
-            phone->ping();
+            return;
         }
+        if (silent >= limit / 2)
+            phone->ping();
+        aim();
     });
-    watch->start();
+    aim();
 }
 
 void MobileScannerServer::forgetPhone(QWebSocket* phone, const QString& logLine)

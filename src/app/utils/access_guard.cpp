@@ -211,7 +211,10 @@ QCoro::Task<> AccessGuard::check(QObject* screenObject)
         }
         if (status == QLatin1String("ok")) {
             m_rememberedStatus.clear();
-            if (m_blocked) {
+            // A start of the session guard forgets the block, but not the page it put up: after an account
+            // switch from the owner assignment (the new account has its owner) the status page must go too.
+            const bool statusShown = m_actions.accountStatusShown && m_actions.accountStatusShown();
+            if (m_blocked || statusShown) {
                 m_blocked = false;
                 if (screen) {
                     holdNavigation();

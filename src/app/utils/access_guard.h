@@ -42,6 +42,8 @@ public:
         std::function<void(const QString& status)> gotoAccountStatus;
         /// Signs out, clears the local session record and opens "/login" while the screen is shown.
         std::function<QCoro::Task<>(QObject* screen)> forceLogout;
+        /// Whether the account-status page, or the owner assignment opened from it, is on screen.
+        std::function<bool()> accountStatusShown;
     };
 
     explicit AccessGuard(QObject* parent = nullptr);

@@ -5,7 +5,8 @@ Supervision::Supervision(Frame frame, QObject* parent)
     , m_session(&m_access)
 {
     m_access.setActions({ std::move(frame.gotoHome), std::move(frame.gotoAccountStatus),
-                          [this](QObject* screen) { return m_session.forceLogout(screen); } });
+                          [this](QObject* screen) { return m_session.forceLogout(screen); },
+                          std::move(frame.accountStatusShown) });
     m_session.setAccessCheck(&m_access);
 }
 

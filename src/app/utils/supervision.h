@@ -25,6 +25,8 @@ public:
     {
         std::function<void()> gotoHome;
         std::function<void(const QString& status)> gotoAccountStatus;
+        /// Whether the account-status page, or the owner assignment opened from it, is on screen.
+        std::function<bool()> accountStatusShown;
     };
 
     explicit Supervision(Frame frame, QObject* parent = nullptr);

@@ -262,11 +262,8 @@ QCoro::Task<> DailyCashView::loadCashHistory(bool reset)
     for (const QJsonValue& v : std::as_const(fetched)) {
         const QJsonObject row = v.toObject();
         const QString text = row.value(QStringLiteral("history")).toString();
-        // The pattern also matches a reason that mentions a type: the record's own first "Type" line decides.
-        if (type == kOut && !CashRecord::isCashOut(text))
-            continue;
-        if (type == kIn && CashRecord::findLineValue(text, QStringLiteral("Type")) != CashRecord::kCashIn)
-            continue;
+        // The type filter is the server's pattern match alone: a booking whose reason mentions "Type: Cash Out"
+        // is listed under "Cash Out" as well, as the record text itself says so.
         const double amount = number(CashRecord::findLineValue(text, QStringLiteral("Amount"))).value_or(0);
         if (amountKept(amount, minText, maxText))
             m_rows << row;

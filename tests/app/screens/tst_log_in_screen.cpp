@@ -71,6 +71,7 @@ private slots:
     void missingInputAndPrivacyCallNothing();
     void wrongPasswordShowsTheServersText();
     void passwordReset();
+    void typingAfterASignOutReachesTheEmailField();
 };
 
 void TstLogInScreen::init()
@@ -305,6 +306,34 @@ void TstLogInScreen::passwordReset()
         }
     }
     QVERIFY(sent);
+}
+
+// After a log-out the main frame, which held the keyboard focus, is replaced by this page: the first keys typed
+// must land in the e-mail field, not nowhere.
+void TstLogInScreen::typingAfterASignOutReachesTheEmailField()
+{
+    SessionRoutes routes;
+    routes.navigator.addRoute("/home", [] {
+        auto* page = new QWidget;
+        auto* field = new QLineEdit(page);
+        field->setObjectName("homeField");
+        return page;
+    });
+    routes.navigator.addRoute("/login", [] { return new LogInScreen(AppContext::client()); });
+    routes.navigator.pushNamed("/home");
+    QVERIFY(QTest::qWaitForWindowExposed(&routes.stack));
+    routes.stack.activateWindow();
+    auto* homeField = routes.navigator.top()->findChild<QLineEdit*>("homeField");
+    homeField->setFocus();
+    QTRY_VERIFY(homeField->hasFocus());
+
+    routes.navigator.removeAllAndPush(QStringLiteral("/login"));
+    auto* screen = qobject_cast<LogInScreen*>(routes.navigator.top());
+    QVERIFY(screen);
+    auto* email = screen->findChild<QLineEdit*>("emailField");
+    QTRY_VERIFY(email->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), "demo@corvanta.local");
+    QCOMPARE(email->text(), QString("demo@corvanta.local"));
 }
 
 QTEST_MAIN(TstLogInScreen)

@@ -634,6 +634,43 @@ private slots:
         QCOMPARE(b.keys.typedText(), QStringLiteral("7"));
     }
 
+    // A client must mask its frames: a masked barcode types, an unmasked one types nothing and the PC answers
+    // with a close frame, status 1002 (protocol error), and closes the connection.
+    void unmaskedFrameClosesTheConnection()
+    {
+        Bridge b;
+        QVERIFY(b.start());
+        MessageLogCapture log({ "corvanta.scanner" });
+        QTcpSocket raw;
+        raw.connectToHost(QHostAddress::LocalHost, b.server.port());
+        QVERIFY(raw.waitForConnected(5000));
+        raw.write(handshake("/?token=" + b.token().toUtf8()));
+        QTRY_VERIFY(raw.bytesAvailable() > 0 && raw.peek(64).startsWith("HTTP/1.1 101"));
+        QTRY_VERIFY(b.server.isMobileConnected());
+        const QByteArray head = raw.peek(4096);
+        raw.read(head.indexOf("\r\n\r\n") + 4);
+
+        const auto frame = [](const QByteArray& text, bool masked) {
+            QByteArray f;
+            f.append(char(0x81));
+            f.append(char((masked ? 0x80 : 0) | text.size()));
+            const QByteArray key("\x11\x22\x33\x44", 4);
+            if (masked)
+                f.append(key);
+            for (int i = 0; i < text.size(); ++i)
+                f.append(masked ? char(text.at(i) ^ key.at(i % 4)) : text.at(i));
+            return f;
+        };
+        raw.write(frame(R"({"type":"barcode","value":"11"})", true));
+        QTRY_COMPARE(b.keys.typedText(), QStringLiteral("11"));
+        raw.write(frame(R"({"type":"barcode","value":"22"})", false));
+        QTRY_COMPARE(raw.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(raw.readAll().endsWith(QByteArray("\x88\x02\x03\xEA", 4)));
+        QTRY_VERIFY(!b.server.isMobileConnected());
+        QCOMPARE(b.keys.typedText(), QStringLiteral("11"));
+        QVERIFY(log.hasLineStartingWith("Scanner connection closed: a frame was not masked"));
+    }
+
     void processWideServiceUsesTheFixedPort()
     {
         TestEnv env;

@@ -46,6 +46,8 @@ private slots:
     void cleanup();
     void statusSequences_data();
     void statusSequences();
+    void restartWithTheStatusPageShownGoesHomeOnOk_data();
+    void restartWithTheStatusPageShownGoesHomeOnOk();
     void userNotFoundLogsOut();
     void incompleteRecordAsksNothing();
     void burstOfStaffChangesGivesOneCheck();
@@ -170,6 +172,46 @@ void TstAccessGuard::statusSequences()
     QCOMPARE(m_guard->isBlocked(), blocked);
     QCOMPARE(checkCalls(), int(answers.size()));
     QVERIFY(m_routes.opened.isEmpty());
+}
+
+// An account switch made from the owner assignment restarts supervision, which forgets the block; when the new
+// account answers "ok", the status page it left on screen goes, and only then.
+void TstAccessGuard::restartWithTheStatusPageShownGoesHomeOnOk_data()
+{
+    QTest::addColumn<bool>("statusPageShown");
+    QTest::addColumn<QStringList>("navigation");
+    QTest::newRow("page still shown") << true << QStringList { "status:no_owner", "home" };
+    QTest::newRow("page already gone") << false << QStringList { "status:no_owner" };
+}
+
+void TstAccessGuard::restartWithTheStatusPageShownGoesHomeOnOk()
+{
+    QFETCH(bool, statusPageShown);
+    QFETCH(QStringList, navigation);
+    bool shown = false;
+    m_guard->setActions({ [&] {
+                             m_nav << "home";
+                             shown = false;
+                         },
+                          [&](const QString& status) {
+                              m_nav << "status:" + status;
+                              shown = true;
+                          },
+                          {},
+                          [&] { return shown; } });
+    saveRecord(m_uid);
+    QObject screen;
+    answerWith("no_owner");
+    QCoro::waitFor(m_guard->check(&screen));
+    QVERIFY(m_guard->isBlocked());
+    QTest::qWait(5); // the navigation hold ends
+    shown = statusPageShown;
+
+    answerWith("ok");
+    QCoro::waitFor(m_guard->start(&screen));
+    QCOMPARE(m_nav, navigation);
+    QVERIFY(!m_guard->isBlocked());
+    m_guard->stop();
 }
 
 void TstAccessGuard::userNotFoundLogsOut()

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,20 +27,30 @@ namespace {
 using MemoWidgetParts::clean;
 using MemoWidgetParts::label;
 
-/// A one-line label that cuts its text with an ellipsis to whatever width the layout gives it.
-class ElidingLabel : public QLabel
+/// The item's name: at most two lines at the width the layout gives it, broken between words where it can, the
+/// second line cut with an ellipsis. A short name takes one line.
+class TwoLineLabel : public QLabel
 {
 public:
-    explicit ElidingLabel(const QString& text)
+    explicit TwoLineLabel(const QString& text)
         : QLabel(text)
     {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         setMinimumWidth(20);
     }
-    QSize sizeHint() const override { return { 20, fontMetrics().height() + 2 }; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-    /// The text as drawn.
-    QString shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int margins = contentsMargins().left() + contentsMargins().right();
+        const int lines = std::max<qsizetype>(1, linesFor(width - margins).size());
+        return lines * fontMetrics().lineSpacing() + 2;
+    }
+    QSize sizeHint() const override { return { 20, heightForWidth(width()) }; }
+    QSize minimumSizeHint() const override { return { 20, fontMetrics().lineSpacing() + 2 }; }
+    /// The text as drawn, its lines joined by a line feed.
+    QString shownText() const { return linesFor(contentsRect().width()).join(u'\n'); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -47,7 +58,37 @@ protected:
         QPainter p(this);
         p.setFont(font());
         p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shownText());
+        QRect row = contentsRect();
+        row.setHeight(fontMetrics().lineSpacing());
+        for (const QString& line : linesFor(contentsRect().width())) {
+            p.drawText(row, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);
+            row.translate(0, fontMetrics().lineSpacing());
+        }
+    }
+
+private:
+    QStringList linesFor(int width) const
+    {
+        const QString all = text();
+        if (all.isEmpty() || width <= 0)
+            return {};
+        const QFontMetrics metrics = fontMetrics();
+        if (metrics.horizontalAdvance(all) <= width)
+            return { all };
+        QTextLayout layout(all, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(width);
+        const int firstEnd = first.textStart() + first.textLength();
+        layout.endLayout();
+        const QString rest = all.mid(firstEnd).trimmed();
+        QStringList lines { all.left(firstEnd).trimmed() };
+        if (!rest.isEmpty())
+            lines << metrics.elidedText(rest, Qt::ElideRight, width);
+        return lines;
     }
 };
 
@@ -171,9 +212,10 @@ QWidget* MemoLineList::buildItem(const MemoLine& line, const QList<int>& widths)
     row->installEventFilter(this);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    // One line, cut with an ellipsis to the width the number columns leave; the whole name is the tooltip.
+    // At most two lines, cut with an ellipsis, in the width the number columns leave; the whole name is the
+    // tooltip.
     const QString fullName = line.name;
-    auto* name = new ElidingLabel(fullName);
+    auto* name = new TwoLineLabel(fullName);
     name->setObjectName(QStringLiteral("lineName"));
     name->setStyleSheet(QStringLiteral("font-size: 13px;"));
     name->setToolTip(fullName);

@@ -441,8 +441,10 @@ private slots:
         openPanel();
         auto* name = child<QLabel>("lineName");
         QCOMPARE(name->toolTip(), longName);
-        QVERIFY(name->height() <= name->fontMetrics().height() + 4);
+        // Two lines at most: the name is wider than the column, so it takes the second line, and no third.
         QVERIFY(name->width() < name->fontMetrics().horizontalAdvance(longName));
+        QTRY_VERIFY(name->height() > name->fontMetrics().lineSpacing() + 4);
+        QVERIFY(name->height() <= 2 * name->fontMetrics().lineSpacing() + 4);
         // The number columns keep inside the panel.
         auto* tp = m_panel->findChildren<QLabel*>("lineTp").first();
         QVERIFY(tp->mapTo(m_panel.get(), QPoint(tp->width(), 0)).x() <= m_panel->width());
