@@ -3,6 +3,7 @@
 
 #include "local_backend/applied_keys.h"
 #include "local_backend/counter_rows.h"
+#include "local_backend/customer_due_rows.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 
@@ -99,6 +100,24 @@ QSet<QString> historyIds(const QJsonArray& rows, const char* column)
     return ids;
 }
 
+/// Two amounts the client worked out with three-decimal rounding agree when they differ by less than that rounding
+/// can make.
+bool agrees(double sent, double expected)
+{
+    return std::abs(sent - expected) < 0.0015;
+}
+
+/// A line's number that is a quantity or a price: a number (blank is 0), within the shop bound, not below 0.
+double lineAmount(const QJsonObject& item, const char* name)
+{
+    return notNegative(numericOrZeroIfBlank(item.value(key(name)), key(name)), name);
+}
+
+/// `save_sell_history_and_memo`: the memo's amounts are checked against each other as the counter settles them
+/// before anything is stored: sub total, previous due, paid and due are not below 0 (22023) and the discount
+/// carries its sign; payable = sub total - discount + previous due and is not below 0; paid is at most payable;
+/// due = payable - paid (each within the 0.001 of three-decimal rounding). A line's quantity, buy and MRP totals
+/// are not below 0; its charged amount carries the discount's share, so it keeps its sign.
 QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     requireAccount(ctx);
@@ -110,12 +129,18 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
         throw Fault(400, QStringLiteral("No memo items to save."));
 
     // Everything is read and checked before the first row is written, so a refusal leaves nothing behind.
-    const double subTotal = numericArgOrZeroIfBlank(args, "p_sub_total");
+    const double subTotal = notNegative(numericArgOrZeroIfBlank(args, "p_sub_total"), "p_sub_total");
     const double disc = numericArgOrZeroIfBlank(args, "p_disc");
-    const double prevDue = numericArgOrZeroIfBlank(args, "p_prev_due");
-    const double payable = numericArgOrZeroIfBlank(args, "p_payable");
-    const double paid = numericArgOrZeroIfBlank(args, "p_paid");
-    const double due = numericArgOrZeroIfBlank(args, "p_due");
+    const double prevDue = notNegative(numericArgOrZeroIfBlank(args, "p_prev_due"), "p_prev_due");
+    const double payable = notNegative(numericArgOrZeroIfBlank(args, "p_payable"), "p_payable");
+    const double paid = notNegative(numericArgOrZeroIfBlank(args, "p_paid"), "p_paid");
+    const double due = notNegative(numericArgOrZeroIfBlank(args, "p_due"), "p_due");
+    if (!agrees(payable, round3(subTotal - disc + prevDue)))
+        throw Fault(400, QStringLiteral("Payable must be sub total - discount + previous due."));
+    if (paid > payable + 1e-9)
+        throw Fault(400, QStringLiteral("Paid cannot be greater than payable."));
+    if (!agrees(due, round3(payable - paid)))
+        throw Fault(400, QStringLiteral("Due must be payable - paid."));
     QList<QJsonObject> rows;
     for (const QJsonValue& v : lines) {
         const QJsonObject item = v.toObject();
@@ -129,9 +154,9 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
             { QStringLiteral("ans"), text(item, "name") },
             { QStringLiteral("company"), text(item, "company") },
             { QStringLiteral("date_time"), text(item, "date_time") },
-            { QStringLiteral("aqn"), numericOrZeroIfBlank(item.value(QStringLiteral("qty")), QStringLiteral("qty")) },
-            { QStringLiteral("bby"), numericOrZeroIfBlank(item.value(QStringLiteral("bby")), QStringLiteral("bby")) },
-            { QStringLiteral("bmp"), numericOrZeroIfBlank(item.value(QStringLiteral("bmp")), QStringLiteral("bmp")) },
+            { QStringLiteral("aqn"), lineAmount(item, "qty") },
+            { QStringLiteral("bby"), lineAmount(item, "bby") },
+            { QStringLiteral("bmp"), lineAmount(item, "bmp") },
             { QStringLiteral("csp"), numericOrZeroIfBlank(item.value(QStringLiteral("csp")), QStringLiteral("csp")) },
             { QStringLiteral("snm"), text(item, "snm") },
             { QStringLiteral("adj_date"), text(args, "p_adj_date") },
@@ -178,12 +203,19 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
 
 /// Adds (sign 1) or takes back (sign -1) the per-item and period totals of one sale. The day rows inserted
 /// are listed in `dayRows`; taking back deletes the listed ones.
+///
+/// `apply_company_itemdaymonthlfst_amount_updates` counts only lines that sold something, so the list is not
+/// empty and each line's quantity is above 0; buy and MRP totals (`p_byp`, `p_mrp`, a line's `bby` and `bmp`)
+/// are not below 0 (22023), and a line that names its unit buy price `sfx` has `bby` = quantity x `sfx`. The
+/// charged amounts (`p_csp`, a line's `csp`) carry the discount's share and keep their sign.
 QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, int sign, QJsonArray& dayRows)
 {
     requireAccount(ctx);
     const QJsonArray lines = items(args);
-    const double byp = sign * numericArgOrZeroIfBlank(args, "p_byp");
-    const double mrp = sign * numericArgOrZeroIfBlank(args, "p_mrp");
+    if (lines.isEmpty())
+        throw Fault(400, QStringLiteral("No memo items to count."));
+    const double byp = sign * notNegative(numericArgOrZeroIfBlank(args, "p_byp"), "p_byp");
+    const double mrp = sign * notNegative(numericArgOrZeroIfBlank(args, "p_mrp"), "p_mrp");
     const double csp = sign * numericArgOrZeroIfBlank(args, "p_csp");
     const QDate day = dayOf(text(args, "p_today"));
     const QString dayText = day.toString(QStringLiteral("yyyy-MM-dd"));
@@ -195,16 +227,21 @@ QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, int sig
         const QString itemId = text(item, "item_id").trimmed();
         if (itemId.isEmpty())
             throw Fault(400, QStringLiteral("item_id is required for every item."));
-        const auto signedAmount
-            = [&](const char* name) { return sign * numericOrZeroIfBlank(item.value(key(name)), key(name)); };
+        const double qty = lineAmount(item, "qty");
+        if (!(qty > 0))
+            throw Fault(400, QStringLiteral("qty must be greater than 0 for every item."), QStringLiteral("22023"));
+        const double bby = lineAmount(item, "bby");
+        const QJsonValue unitBuy = item.value(QStringLiteral("sfx"));
+        if (!unitBuy.isUndefined() && !unitBuy.isNull() && !agrees(bby, round3(qty * lineAmount(item, "sfx"))))
+            throw Fault(400, QStringLiteral("bby must be qty x sfx for item %1.").arg(itemId), QStringLiteral("22023"));
         const QJsonObject sale {
             { QStringLiteral("item_id"), itemId },
             { QStringLiteral("ans"), text(item, "name") },
             { QStringLiteral("company"), text(item, "company_name") },
-            { QStringLiteral("qty"), signedAmount("qty") },
-            { QStringLiteral("bby"), signedAmount("bby") },
-            { QStringLiteral("bmp"), signedAmount("bmp") },
-            { QStringLiteral("csp"), signedAmount("csp") },
+            { QStringLiteral("qty"), sign * qty },
+            { QStringLiteral("bby"), sign * bby },
+            { QStringLiteral("bmp"), sign * lineAmount(item, "bmp") },
+            { QStringLiteral("csp"), sign * numericOrZeroIfBlank(item.value(key("csp")), key("csp")) },
         };
         quantity += sale.value(QStringLiteral("qty")).toDouble();
         sales.append(sale);
@@ -277,6 +314,9 @@ void addDueChange(CallContext& ctx, const QDate& day, double change, int sign)
     }
 }
 
+/// `save_customer_due_record`: the customer's due after a memo. `p_previous_due` and `p_current_due` are dues, so
+/// neither goes below 0 (22023); the memo's due already holds the previous due, so `p_current_due` becomes the
+/// customer's whole due. The change `p_current_due` - `p_previous_due` counts as sold on credit or collected.
 QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     requireAccount(ctx);
@@ -284,25 +324,21 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
     if (mobile.isEmpty())
         throw Fault(400, QStringLiteral("Mobile number is required."));
     const QString name = text(args, "p_customer_name").trimmed();
-    const double previous = numericArgOrZeroIfBlank(args, "p_previous_due");
-    const double current = numericArgOrZeroIfBlank(args, "p_current_due");
+    const double previous = round3(notNegative(numericArgOrZeroIfBlank(args, "p_previous_due"), "p_previous_due"));
+    const double current = round3(notNegative(numericArgOrZeroIfBlank(args, "p_current_due"), "p_current_due"));
     const QString when = text(args, "p_record_date_time");
 
-    const QString uidKey = QStringLiteral("uid");
-    const QJsonObject person { { uidKey, ctx.uid },
-                               { QStringLiteral("customer"), QStringLiteral("person") },
-                               { QStringLiteral("mobile"), mobile } };
+    const QJsonObject person = CustomerDueRows::match(ctx.uid, QStringLiteral("person"), mobile);
     const QJsonArray persons = ctx.backend->rows(QStringLiteral("customer_due"), person);
-    effect.insert(QStringLiteral("person_before"), persons.isEmpty() ? QJsonValue() : persons.first());
+    const double personBefore
+        = persons.isEmpty() ? 0.0 : persons.first().toObject().value(QStringLiteral("amount")).toDouble();
     if (persons.isEmpty()) {
         QJsonObject row = person;
         row.insert(QStringLiteral("name"), name);
-        row.insert(QStringLiteral("amount"), round3(current));
+        row.insert(QStringLiteral("amount"), current);
         ctx.backend->insertRow(QStringLiteral("customer_due"), row);
     } else {
-        // The memo's due already holds the previous due (payable = sub total - discount + previous due), so
-        // the memo's due is the customer's whole due from now on.
-        QJsonObject values { { QStringLiteral("amount"), round3(current) } };
+        QJsonObject values { { QStringLiteral("amount"), current } };
         if (!name.isEmpty())
             values.insert(QStringLiteral("name"), name);
         ctx.backend->updateRows(QStringLiteral("customer_due"), person, values);
@@ -312,21 +348,22 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
                               { QStringLiteral("action"), QStringLiteral("sell") },
                               { QStringLiteral("record"), text(args, "p_record_text") },
                               { QStringLiteral("perform"), text(args, "p_perform_by") } };
-    const QJsonObject record { { uidKey, ctx.uid },
-                               { QStringLiteral("customer"), QStringLiteral("record") },
-                               { QStringLiteral("mobile"), mobile } };
+    const QJsonObject record = CustomerDueRows::match(ctx.uid, QStringLiteral("record"), mobile);
     const QJsonArray records = ctx.backend->rows(QStringLiteral("customer_due"), record);
-    effect.insert(QStringLiteral("record_before"), records.isEmpty() ? QJsonValue() : records.first());
+    const double recordBefore
+        = records.isEmpty() ? 0.0 : records.first().toObject().value(QStringLiteral("amount")).toDouble();
     if (records.isEmpty()) {
         QJsonObject row = record;
         row.insert(QStringLiteral("name"), name);
-        row.insert(QStringLiteral("amount"), round3(current));
+        row.insert(QStringLiteral("amount"), current);
         row.insert(QStringLiteral("buy_hist"), QJsonArray { entry });
         ctx.backend->insertRow(QStringLiteral("customer_due"), row);
     } else {
-        QJsonArray history = records.first().toObject().value(QStringLiteral("buy_hist")).toArray();
+        // A history that is not a list (written by hand) starts over as a list.
+        const QJsonValue stored = records.first().toObject().value(QStringLiteral("buy_hist"));
+        QJsonArray history = stored.isArray() ? stored.toArray() : QJsonArray();
         history.append(entry);
-        QJsonObject values { { QStringLiteral("amount"), round3(current) }, { QStringLiteral("buy_hist"), history } };
+        QJsonObject values { { QStringLiteral("amount"), current }, { QStringLiteral("buy_hist"), history } };
         if (!name.isEmpty())
             values.insert(QStringLiteral("name"), name);
         ctx.backend->updateRows(QStringLiteral("customer_due"), record, values);
@@ -336,45 +373,38 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
     const QDate day = dayOf(when);
     const double change = round3(current - previous);
     addDueChange(ctx, day, change, 1);
+    effect.insert(QLatin1String(CustomerDueRows::kPersonChange), round3(current - personBefore));
+    effect.insert(QLatin1String(CustomerDueRows::kPersonCreated), persons.isEmpty());
+    effect.insert(QLatin1String(CustomerDueRows::kRecordChange), round3(current - recordBefore));
+    effect.insert(QLatin1String(CustomerDueRows::kRecordCreated), records.isEmpty());
+    effect.insert(QLatin1String(CustomerDueRows::kEntry), entry);
     effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
     effect.insert(QStringLiteral("change"), change);
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
                          { QStringLiteral("mobile"), mobile },
-                         { QStringLiteral("amount"), round3(current) } };
+                         { QStringLiteral("amount"), current } };
 }
 
-/// Puts a customer's two due rows back as they were before the memo's record.
+/// Takes the memo's record back from the customer's rows as they stand, so dues collected or added since stay.
 void revertCustomerDueRecord(CallContext& ctx, const QJsonObject& args, const QJsonObject& effect)
 {
-    const QString mobile = text(args, "p_mobile").trimmed();
-    for (const auto& [kind, before] : { std::pair { QStringLiteral("person"), QStringLiteral("person_before") },
-                                        std::pair { QStringLiteral("record"), QStringLiteral("record_before") } }) {
-        const QJsonObject match { { QStringLiteral("uid"), ctx.uid },
-                                  { QStringLiteral("customer"), kind },
-                                  { QStringLiteral("mobile"), mobile } };
-        const QJsonValue old = effect.value(before);
-        if (!old.isObject()) {
-            ctx.store->deleteRows(QStringLiteral("customer_due"), match);
-            continue;
-        }
-        const QJsonObject row = old.toObject();
-        QJsonObject values { { QStringLiteral("amount"), row.value(QStringLiteral("amount")) },
-                             { QStringLiteral("name"), row.value(QStringLiteral("name")) } };
-        if (kind == QLatin1String("record"))
-            values.insert(QStringLiteral("buy_hist"), row.value(QStringLiteral("buy_hist")));
-        ctx.backend->updateRows(QStringLiteral("customer_due"), match, values);
-    }
+    CustomerDueRows::takeBack(ctx, text(args, "p_mobile").trimmed(), effect);
     addDueChange(ctx, dayOf(effect.value(QStringLiteral("day")).toString()),
                  effect.value(QStringLiteral("change")).toDouble(), -1);
 }
 
+/// `increment_client_payment_method`: `p_amount` is a booking and carries its sign (money in positive, money out
+/// negative); a missing, blank or zero amount books nothing and is refused, so every booking counts once. Only the
+/// built-in "cash" row is made here; any other key must be one of the account's methods.
 QJsonValue incrementPaymentMethod(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     requireAccount(ctx);
     const QString methodKey = text(args, "p_method_key").trimmed();
     if (methodKey.isEmpty())
         throw Fault(400, QStringLiteral("Payment method is required."));
-    const double add = numericArgOrZeroIfBlank(args, "p_amount");
+    const double add = round3(numericArg(args, "p_amount"));
+    if (add == 0)
+        throw Fault(400, QStringLiteral("Amount must not be 0."));
     const QJsonObject match { { QStringLiteral("uid"), ctx.uid }, { QStringLiteral("method_key"), methodKey } };
     const QJsonArray found = ctx.backend->rows(QStringLiteral("client_payment_method"), match);
     QJsonObject row;
@@ -389,10 +419,11 @@ QJsonValue incrementPaymentMethod(CallContext& ctx, const QJsonObject& args, QJs
         row = ctx.backend->insertRow(QStringLiteral("client_payment_method"), fresh);
     } else {
         const QJsonObject current = found.first().toObject();
-        ctx.backend->updateRows(
-            QStringLiteral("client_payment_method"), match,
-            { { QStringLiteral("amount"), round3(current.value(QStringLiteral("amount")).toDouble() + add) },
-              { QStringLiteral("count"), current.value(QStringLiteral("count")).toDouble() + 1 } });
+        const double total = withinShopBound(round3(current.value(QStringLiteral("amount")).toDouble() + add),
+                                             QStringLiteral("amount"));
+        ctx.backend->updateRows(QStringLiteral("client_payment_method"), match,
+                                { { QStringLiteral("amount"), total },
+                                  { QStringLiteral("count"), current.value(QStringLiteral("count")).toDouble() + 1 } });
         row = ctx.backend->rows(QStringLiteral("client_payment_method"), match).first().toObject();
     }
     effect.insert(QStringLiteral("method_key"), methodKey);

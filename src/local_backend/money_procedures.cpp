@@ -3,6 +3,7 @@
 
 #include "local_backend/applied_keys.h"
 #include "local_backend/counter_rows.h"
+#include "local_backend/customer_due_rows.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 
@@ -26,12 +27,7 @@ QString moneyText(double v)
     return QString::number(v, 'f', 2);
 }
 
-QJsonObject match(const QString& uid, const QString& kind, const QString& mobile)
-{
-    return { { QStringLiteral("uid"), uid },
-             { QStringLiteral("customer"), kind },
-             { QStringLiteral("mobile"), mobile } };
-}
+using CustomerDueRows::match;
 
 /// Dues collected count in "chartb" `cntg` with their number in "chart_countb" `cntg`, as the checkout writes them.
 void addCollected(CallContext& ctx, const QDate& day, double amount, int sign)
@@ -40,6 +36,9 @@ void addCollected(CallContext& ctx, const QDate& day, double amount, int sign)
     CounterRows::addToAllPeriods(ctx, day, QStringLiteral("chart_countb"), { { QStringLiteral("cntg"), sign } });
 }
 
+/// `customer_due_action`: `p_amount` is above 0 with the direction in `p_action`. A collection comes off the due
+/// as it stands on the server and may not exceed it, so a due never goes below 0; an added due keeps it within
+/// the shop bound (22003).
 QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     if (ctx.uid.isEmpty())
@@ -54,14 +53,19 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
     if (!(amount > 0))
         throw Fault(400, QStringLiteral("Amount must be greater than 0."));
 
-    const QJsonArray persons = ctx.backend->rows(kTable, match(ctx.uid, QStringLiteral("person"), mobile));
+    const QJsonObject personKey = match(ctx.uid, QStringLiteral("person"), mobile);
+    const QJsonArray persons = ctx.backend->rows(kTable, personKey);
     if (persons.isEmpty())
         throw Fault(404, QStringLiteral("Customer not found: %1").arg(mobile));
     const QJsonObject person = persons.first().toObject();
     const double before = person.value(QStringLiteral("amount")).toDouble();
-    const double after = round2(action == kCollect ? before - amount : before + amount);
-    ctx.backend->updateRows(kTable, match(ctx.uid, QStringLiteral("person"), mobile),
-                            { { QStringLiteral("amount"), after } });
+    if (action == kCollect && amount > round2(before) + 1e-9)
+        throw Fault(400, QStringLiteral("Collection cannot be greater than customer due."));
+    double after = round2(action == kCollect ? before - amount : before + amount);
+    if (after == 0)
+        after = 0; // no -0 in the books
+    withinShopBound(after, QStringLiteral("amount"));
+    ctx.backend->updateRows(kTable, personKey, { { QStringLiteral("amount"), after } });
 
     const QString record = action == kCollect ? QStringLiteral("Due collected: %1\nPrevious due: %2\nCurrent due: %3")
                                                     .arg(moneyText(amount), moneyText(before), moneyText(after))
@@ -73,8 +77,8 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
                               { QStringLiteral("perform"), argText(args, "p_perform_by") } };
     const QJsonObject recordKey = match(ctx.uid, QStringLiteral("record"), mobile);
     const QJsonArray records = ctx.backend->rows(kTable, recordKey);
-    effect.insert(QStringLiteral("person_amount"), before);
-    effect.insert(QStringLiteral("record_before"), records.isEmpty() ? QJsonValue() : records.first());
+    const double recordBefore
+        = records.isEmpty() ? 0.0 : records.first().toObject().value(QStringLiteral("amount")).toDouble();
     if (records.isEmpty()) {
         QJsonObject row = recordKey;
         row.insert(QStringLiteral("name"), person.value(QStringLiteral("name")));
@@ -95,6 +99,11 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
         day = QDate::currentDate();
     if (action == kCollect)
         addCollected(ctx, day, amount, 1);
+    effect.insert(QLatin1String(CustomerDueRows::kPersonChange), round2(after - before));
+    effect.insert(QLatin1String(CustomerDueRows::kPersonCreated), false);
+    effect.insert(QLatin1String(CustomerDueRows::kRecordChange), round2(after - recordBefore));
+    effect.insert(QLatin1String(CustomerDueRows::kRecordCreated), records.isEmpty());
+    effect.insert(QLatin1String(CustomerDueRows::kEntry), entry);
     effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
     effect.insert(QStringLiteral("collected"), action == kCollect ? amount : 0.0);
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
@@ -102,22 +111,10 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
                          { QStringLiteral("amount"), after } };
 }
 
-/// Puts the customer's rows and the counters back as they were before the action.
+/// Takes the action back from the customer's rows as they stand, so what other computers did since stays.
 void revertDueAction(CallContext& ctx, const QJsonObject& args, const QJsonObject& effect)
 {
-    const QString mobile = argText(args, "p_mobile").trimmed();
-    ctx.backend->updateRows(kTable, match(ctx.uid, QStringLiteral("person"), mobile),
-                            { { QStringLiteral("amount"), effect.value(QStringLiteral("person_amount")) } });
-    const QJsonObject recordKey = match(ctx.uid, QStringLiteral("record"), mobile);
-    const QJsonValue old = effect.value(QStringLiteral("record_before"));
-    if (!old.isObject()) {
-        ctx.store->deleteRows(kTable, recordKey);
-    } else {
-        const QJsonObject row = old.toObject();
-        ctx.backend->updateRows(kTable, recordKey,
-                                { { QStringLiteral("amount"), row.value(QStringLiteral("amount")) },
-                                  { QStringLiteral("buy_hist"), row.value(QStringLiteral("buy_hist")) } });
-    }
+    CustomerDueRows::takeBack(ctx, argText(args, "p_mobile").trimmed(), effect);
     const double collected = effect.value(QStringLiteral("collected")).toDouble();
     if (collected > 0)
         addCollected(ctx, QDate::fromString(effect.value(QStringLiteral("day")).toString(), Qt::ISODate), collected,
@@ -143,6 +140,8 @@ bool cashOutArg(const QJsonObject& args)
                 QStringLiteral("22P02"));
 }
 
+/// `update_daily_cash_outin`: `p_amount` is the booking's total, above 0 and within the shop bound, whichever the
+/// direction; `p_is_cash_out` gives the direction and `p_date` the day, both required.
 QJsonValue dailyCashStep(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     if (ctx.uid.isEmpty())
@@ -202,6 +201,8 @@ QString newCostHistId(CallContext& ctx)
     }
 }
 
+/// `add_other_cost_record`: `p_amount` is above 0 and within the shop bound; name, mobile, reason and a valid
+/// day are required. The record is made here, so its amount is the one counted.
 QJsonValue addCostStep(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     if (ctx.uid.isEmpty())
@@ -245,6 +246,8 @@ QJsonObject companyKey(const CallContext& ctx, const QString& comid)
     return { { QStringLiteral("won_uid"), ctx.uid }, { QStringLiteral("comid"), comid } };
 }
 
+/// `pay_company_due`: `p_amount` is above 0 and at most the supplier's due as it stands on the server, which it
+/// lowers; so a due never goes below 0.
 QJsonValue payCompanyStep(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     if (ctx.uid.isEmpty())

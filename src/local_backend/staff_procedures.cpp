@@ -51,6 +51,9 @@ void addToCounters(CallContext& ctx, const QDate& day, double salary, double bon
                                    { QStringLiteral("cntc"), bonusAndOthers > 0 ? sign : 0 } });
 }
 
+/// `update_employee_with_history`: salary, bonus and other pay are net pay and do not go below 0 (the bonus is
+/// `p_bonus` - `p_others`, since the caller sends the bonus with the other pay); together they are above 0, and
+/// each within the shop bound. The paid totals grow by them and one history row records them.
 QJsonValue payRecordStep(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     if (ctx.uid.isEmpty())
@@ -66,6 +69,8 @@ QJsonValue payRecordStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
     const double bonus = round2(bonusAndOthers - others);
     if (salary < 0 || others < 0 || bonus < 0)
         throw Fault(400, QStringLiteral("Negative value not allowed"));
+    if (!(salary + bonusAndOthers > 0))
+        throw Fault(400, QStringLiteral("Amount must be greater than 0."));
 
     const QJsonArray found = ctx.backend->rows(kEmployee, employeeKey(ctx.uid, empId));
     if (found.isEmpty())
@@ -74,10 +79,11 @@ QJsonValue payRecordStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
     const double slp = numberOf(row.value(QStringLiteral("slp")));
     const double bnp = numberOf(row.value(QStringLiteral("bnp")));
     const double dbc = numberOf(row.value(QStringLiteral("dbc")));
-    ctx.backend->updateRows(kEmployee, employeeKey(ctx.uid, empId),
-                            { { QStringLiteral("slp"), round2(slp + salary) },
-                              { QStringLiteral("bnp"), round2(bnp + bonus) },
-                              { QStringLiteral("dbc"), round2(dbc + others) } });
+    ctx.backend->updateRows(
+        kEmployee, employeeKey(ctx.uid, empId),
+        { { QStringLiteral("slp"), withinShopBound(round2(slp + salary), QStringLiteral("slp")) },
+          { QStringLiteral("bnp"), withinShopBound(round2(bnp + bonus), QStringLiteral("bnp")) },
+          { QStringLiteral("dbc"), withinShopBound(round2(dbc + others), QStringLiteral("dbc")) } });
 
     QDate day = QDate::fromString(argText(args, "p_today").trimmed(), Qt::ISODate);
     if (!day.isValid())
@@ -105,29 +111,39 @@ QJsonValue payRecordStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
     addToCounters(ctx, day, salary, bonusAndOthers, 1);
 
     effect.insert(QStringLiteral("emp_id"), empId);
-    effect.insert(QStringLiteral("slp"), slp);
-    effect.insert(QStringLiteral("bnp"), bnp);
-    effect.insert(QStringLiteral("dbc"), dbc);
     effect.insert(QStringLiteral("history_id"), historyId);
     effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
     effect.insert(QStringLiteral("salary"), salary);
+    effect.insert(QStringLiteral("bonus"), bonus);
+    effect.insert(QStringLiteral("others"), others);
     effect.insert(QStringLiteral("bonus_and_others"), bonusAndOthers);
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
                          { QStringLiteral("emp_id"), empId },
                          { QStringLiteral("history_id"), historyId } };
 }
 
-/// Puts the employee's totals, history and the counters back as they were before the pay record.
+/// Takes the pay record's amounts off the employee's totals as they stand, so later pay records stay, and removes
+/// its own history row.
 void revertPayRecord(CallContext& ctx, const QJsonObject&, const QJsonObject& effect)
 {
-    const QString empId = effect.value(QStringLiteral("emp_id")).toString();
-    ctx.backend->updateRows(kEmployee, employeeKey(ctx.uid, empId),
-                            { { QStringLiteral("slp"), effect.value(QStringLiteral("slp")) },
-                              { QStringLiteral("bnp"), effect.value(QStringLiteral("bnp")) },
-                              { QStringLiteral("dbc"), effect.value(QStringLiteral("dbc")) } });
-    ctx.store->deleteRows(kHistory,
-                          { { QStringLiteral("uid"), ctx.uid },
-                            { QStringLiteral("history_id"), effect.value(QStringLiteral("history_id")) } });
+    const QJsonObject historyKey { { QStringLiteral("uid"), ctx.uid },
+                                   { QStringLiteral("history_id"), effect.value(QStringLiteral("history_id")) } };
+    // The history row follows a changed mobile, so it names the employee as they are known now.
+    const QJsonArray history = ctx.backend->rows(kHistory, historyKey);
+    const QString empId = history.isEmpty() ? effect.value(QStringLiteral("emp_id")).toString()
+                                            : history.first().toObject().value(QStringLiteral("emp_id")).toString();
+    const QJsonArray found = ctx.backend->rows(kEmployee, employeeKey(ctx.uid, empId));
+    if (!found.isEmpty()) {
+        const QJsonObject row = found.first().toObject();
+        const auto less = [&](const char* column, const char* paid) {
+            return round2(numberOf(row.value(QLatin1String(column))) - effect.value(QLatin1String(paid)).toDouble());
+        };
+        ctx.backend->updateRows(kEmployee, employeeKey(ctx.uid, empId),
+                                { { QStringLiteral("slp"), less("slp", "salary") },
+                                  { QStringLiteral("bnp"), less("bnp", "bonus") },
+                                  { QStringLiteral("dbc"), less("dbc", "others") } });
+    }
+    ctx.store->deleteRows(kHistory, historyKey);
     addToCounters(ctx, QDate::fromString(effect.value(QStringLiteral("day")).toString(), Qt::ISODate),
                   effect.value(QStringLiteral("salary")).toDouble(),
                   effect.value(QStringLiteral("bonus_and_others")).toDouble(), -1);

@@ -228,6 +228,68 @@ private slots:
         QCOMPARE(state(), before);
     }
 
+    void revertTakesBackOnlyItsOwnDueChange_data()
+    {
+        QTest::addColumn<QString>("reverted");
+        QTest::addColumn<double>("due");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<double>("soldOnCredit");
+        QTest::addColumn<double>("collected");
+        QTest::newRow("the sale's due record")
+            << "due:sale" << 260.0 << QStringList { "opening", "collect" } << 0.0 << 40.0;
+        QTest::newRow("the collection") << "due:collect" << 400.0 << QStringList { "opening", "sell" } << 100.0 << 0.0;
+    }
+    void revertTakesBackOnlyItsOwnDueChange()
+    {
+        QFETCH(QString, reverted);
+        QFETCH(double, due);
+        QFETCH(QStringList, actions);
+        QFETCH(double, soldOnCredit);
+        QFETCH(double, collected);
+        const QString mobile = "01755";
+        m_backend->insertRow("customer_due",
+                             { { "uid", m_shop.uid },
+                               { "customer", "person" },
+                               { "mobile", mobile },
+                               { "name", "Karim" },
+                               { "amount", 300 } });
+        m_backend->insertRow("customer_due",
+                             { { "uid", m_shop.uid },
+                               { "customer", "record" },
+                               { "mobile", mobile },
+                               { "name", "Karim" },
+                               { "amount", 300 },
+                               { "buy_hist", QJsonArray { QJsonObject { { "action", "opening" } } } } });
+        // A sale adds 100 to the due; then another computer collects 40.
+        QJsonObject sale = dueArgs(mobile, 300, 400);
+        sale.insert("p_idempotency_key", "due:sale");
+        QCOMPARE(call("save_customer_due_record", sale), QString());
+        const QJsonObject collection { { "p_mobile", mobile },
+                                       { "p_amount", 40 },
+                                       { "p_action", "collect" },
+                                       { "p_record_date", "2025-03-04" },
+                                       { "p_record_date_time", "2025-03-04 / 11:00 AM" },
+                                       { "p_perform_by", "desk2" },
+                                       { "p_idempotency_key", "due:collect" } };
+        QCOMPARE(call("customer_due_action", collection), QString());
+        QCOMPARE(customerDue(mobile), 360.0);
+
+        const QJsonObject revert { { "p_idempotency_key", reverted } };
+        for (const QString& status : { QStringLiteral("reverted"), QStringLiteral("already_reverted") }) {
+            QCOMPARE(answer("revert_checkout_step", revert).value("status").toString(), status);
+            QCOMPARE(customerDue(mobile), due);
+            QStringList left;
+            const QJsonArray record
+                = m_backend->rows("customer_due", { { "customer", "record" }, { "mobile", mobile } });
+            for (const QJsonValue& e : record.first().toObject().value("buy_hist").toArray())
+                left << e.toObject().value("action").toString();
+            QCOMPARE(left, actions);
+            const QJsonObject day = counter("daily_other_record", "chartb", "2025-03-04");
+            QCOMPARE(day.value("cntf").toDouble(), soldOnCredit);
+            QCOMPARE(day.value("cntg").toDouble(), collected);
+        }
+    }
+
     void revertOfAStepThatNeverArrivedKeepsItOut()
     {
         const QJsonObject revert { { "p_idempotency_key", "ADMIN-00009:payment:cash" } };
@@ -280,6 +342,15 @@ private:
     QJsonObject answer(const QString& name, const QJsonObject& args)
     {
         return QCoro::waitFor(m_client->rpc(name, args)).toObject();
+    }
+
+    double customerDue(const QString& mobile)
+    {
+        return m_backend->rows("customer_due", { { "customer", "person" }, { "mobile", mobile } })
+            .first()
+            .toObject()
+            .value("amount")
+            .toDouble();
     }
 
     static QJsonObject dueArgs(const QString& mobile, double previous, double current)

@@ -199,6 +199,31 @@ private slots:
         QCOMPARE(history(mobile).size(), 1);
     }
 
+    void revertingAPayRecordTakesOffOnlyItsOwnAmounts()
+    {
+        addEmployee(mobile);
+        QJsonObject first = pay(mobile, 100, 10, 0);
+        first.insert("p_idempotency_key", "pay:first");
+        QJsonObject second = pay(mobile, 200, 0, 5);
+        second.insert("p_idempotency_key", "pay:second");
+        awaitOk(client->rpc("update_employee_with_history", first));
+        awaitOk(client->rpc("update_employee_with_history", second));
+        const QJsonObject revert { { "p_idempotency_key", "pay:first" } };
+        // Reverting twice takes the first pay record off once.
+        for (int i = 0; i < 2; ++i) {
+            awaitOk(client->rpc("revert_checkout_step", revert));
+            const QJsonObject row = employee(mobile);
+            QCOMPARE(row.value("slp").toDouble(), 200.0);
+            QCOMPARE(row.value("bnp").toDouble(), 0.0);
+            QCOMPARE(row.value("dbc").toDouble(), 5.0);
+            const QJsonArray left = history(mobile);
+            QCOMPARE(left.size(), 1);
+            QVERIFY(left.first().toObject().value("history").toString().contains("Salary: 200.00"));
+            QCOMPARE(periods("chartb", "cntb"), QList<double>(4, 200.0));
+            QCOMPARE(periods("chartb", "cntc"), QList<double>(4, 5.0));
+        }
+    }
+
     void aRetryAfterAFailedBookingBooksOnlyWhatIsLeft()
     {
         addEmployee(mobile);

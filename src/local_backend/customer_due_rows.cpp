@@ -1,0 +1,71 @@
+#include "local_backend/customer_due_rows.h"
+
+#include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
+#include "local_backend/procedure_args.h"
+
+#include <QJsonArray>
+
+namespace localbackend::CustomerDueRows {
+
+namespace {
+
+const QString kTable = QStringLiteral("customer_due");
+
+QString key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+
+} // namespace
+
+QJsonObject match(const QString& uid, const QString& kind, const QString& mobile)
+{
+    return { { QStringLiteral("uid"), uid },
+             { QStringLiteral("customer"), kind },
+             { QStringLiteral("mobile"), mobile } };
+}
+
+void takeBack(CallContext& ctx, const QString& mobile, const QJsonObject& effect)
+{
+    const QJsonObject recordKey = match(ctx.uid, QStringLiteral("record"), mobile);
+    bool historyLeft = false;
+    const QJsonArray records = ctx.backend->rows(kTable, recordKey);
+    if (!records.isEmpty()) {
+        const QJsonObject record = records.first().toObject();
+        const QJsonValue stored = record.value(QStringLiteral("buy_hist"));
+        QJsonArray history = stored.isArray() ? stored.toArray() : QJsonArray();
+        const QJsonValue entry = effect.value(key(kEntry));
+        for (qsizetype i = history.size() - 1; i >= 0; --i) {
+            if (history.at(i) == entry) {
+                history.removeAt(i);
+                break;
+            }
+        }
+        historyLeft = !history.isEmpty();
+        if (!historyLeft && effect.value(key(kRecordCreated)).toBool()) {
+            ctx.store->deleteRows(kTable, recordKey);
+        } else {
+            const double amount
+                = record.value(QStringLiteral("amount")).toDouble() - effect.value(key(kRecordChange)).toDouble();
+            ctx.backend->updateRows(
+                kTable, recordKey,
+                { { QStringLiteral("amount"), round3(amount) }, { QStringLiteral("buy_hist"), history } });
+        }
+    }
+
+    const QJsonObject personKey = match(ctx.uid, QStringLiteral("person"), mobile);
+    const QJsonArray persons = ctx.backend->rows(kTable, personKey);
+    if (persons.isEmpty())
+        return;
+    double due = round3(persons.first().toObject().value(QStringLiteral("amount")).toDouble()
+                        - effect.value(key(kPersonChange)).toDouble());
+    if (due == 0)
+        due = 0; // no -0 in the books
+    if (due == 0 && !historyLeft && effect.value(key(kPersonCreated)).toBool())
+        ctx.store->deleteRows(kTable, personKey);
+    else
+        ctx.backend->updateRows(kTable, personKey, { { QStringLiteral("amount"), due } });
+}
+
+} // namespace localbackend::CustomerDueRows

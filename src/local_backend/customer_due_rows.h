@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+namespace localbackend {
+
+struct CallContext;
+
+/// A customer's two rows in `customer_due`: the "person" row holds the due, the "record" row the history
+/// (`buy_hist`, a list of entries). Steps that change them keep what they changed in their effect, under the keys
+/// below, so that reverting one step takes back that step alone.
+namespace CustomerDueRows {
+
+/// Effect keys: what the step added to the person's due and to the record row's amount, whether it created each
+/// row, and the history entry it appended.
+inline constexpr const char* kPersonChange = "person_change";
+inline constexpr const char* kPersonCreated = "person_created";
+inline constexpr const char* kRecordChange = "record_change";
+inline constexpr const char* kRecordCreated = "record_created";
+inline constexpr const char* kEntry = "entry";
+
+QJsonObject match(const QString& uid, const QString& kind, const QString& mobile);
+
+/// Takes one step's change back from the rows as they stand now, so that whatever other steps did since stays:
+/// the step's change comes off the due and off the record's amount, and one history entry equal to the step's
+/// leaves the history (equal entries are interchangeable, so which one goes does not matter). A row the step
+/// created goes again only when nothing of anyone else's is left on it.
+void takeBack(CallContext& ctx, const QString& mobile, const QJsonObject& effect);
+
+} // namespace CustomerDueRows
+
+} // namespace localbackend

@@ -1,0 +1,265 @@
+// Calls that any signed-in member of a shop could make against the money and sale procedures, with figures no
+// shop has: each is refused, and the books stay exactly as they were.
+
+#include "client_backend_fixture.h"
+
+#include <QtTest>
+
+class TstHostileMoneyCalls : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ClientBackendFixture> fx;
+    LocalBackend* server = nullptr;
+    SupabaseClient* client = nullptr;
+    localbackend::DemoShop shop;
+
+    static constexpr const char* kCustomer = "01720300101"; // owes 850 in the demo shop
+    static constexpr const char* kEmployee = "01799000111";
+
+    /// Every row of every table these procedures write, for all accounts.
+    QJsonObject books() const
+    {
+        QJsonObject all;
+        for (const char* table :
+             { "customer_due", "client_payment_method", "cli_company", "employee", "employee_history", "other_cost",
+               "sell_history", "day_item_sell", "month_item_sell", "lfst_item_sell", "daily_other_record",
+               "month_other_record", "year_other_record", "total_other_record", "applied_step_key" })
+            all.insert(table, server->rows(table));
+        return all;
+    }
+
+    static QJsonObject with(QJsonObject args, const QString& name, const QJsonValue& value)
+    {
+        args.insert(name, value);
+        return args;
+    }
+
+    static QJsonObject withLine(QJsonObject args, const QString& name, const QJsonValue& value)
+    {
+        QJsonArray lines = args.value("p_items").toArray();
+        QJsonObject line = lines.first().toObject();
+        line.insert(name, value);
+        lines.replace(0, line);
+        args.insert("p_items", lines);
+        return args;
+    }
+
+    static QJsonObject dueAction(const QJsonValue& amount, const QString& action = "collect")
+    {
+        return { { "p_mobile", kCustomer },
+                 { "p_amount", amount },
+                 { "p_action", action },
+                 { "p_record_date", "2026-12-13" },
+                 { "p_record_date_time", "2026-12-13 / 05:07 PM" },
+                 { "p_perform_by", "OWNER" },
+                 { "p_idempotency_key", "hostile:due" } };
+    }
+
+    static QJsonObject cash(const QJsonValue& amount)
+    {
+        return { { "p_amount", amount }, { "p_is_cash_out", true }, { "p_date", "2026-12-13" } };
+    }
+
+    static QJsonObject cost(const QJsonValue& amount)
+    {
+        return { { "p_name", "Dhaka Power" },
+                 { "p_mobile", "01700100100" },
+                 { "p_amount", amount },
+                 { "p_reason", "Electricity" },
+                 { "p_date", "2026-12-13" } };
+    }
+
+    static QJsonObject booking(const QString& method, const QJsonValue& amount)
+    {
+        return { { "p_method_key", method }, { "p_amount", amount }, { "p_day", "2026-12-13" },
+                 { "p_month", "2026-12" },   { "p_year", "2026" },   { "p_idempotency_key", "hostile:booking" } };
+    }
+
+    static QJsonObject dueRecord(const QJsonValue& previous, const QJsonValue& current)
+    {
+        return { { "p_mobile", kCustomer },
+                 { "p_customer_name", "Rahim" },
+                 { "p_previous_due", previous },
+                 { "p_current_due", current },
+                 { "p_record_text", "Napa" },
+                 { "p_perform_by", "admin" },
+                 { "p_record_date_time", "2026-12-13 / 10:15 AM" } };
+    }
+
+    /// A memo as the counter sends it: sub total 100, discount 10, previous due 5.5, paid 80.
+    static QJsonObject memo()
+    {
+        const QJsonArray lines { QJsonObject { { "item_id", "napa500" },
+                                               { "history_id", "h1" },
+                                               { "sell_date", "2026-12-13" },
+                                               { "name", "Napa" },
+                                               { "company", "Beximco" },
+                                               { "date_time", "13-12-2026 10:15 AM" },
+                                               { "qty", 2 },
+                                               { "bby", 80 },
+                                               { "bmp", 100 },
+                                               { "csp", 90 },
+                                               { "snm", "admin" } } };
+        return { { "p_items", lines },       { "p_memo_id", "ADMIN-00077" }, { "p_adj_date", "" },
+                 { "p_sub_total", "100.0" }, { "p_disc", "10.0" },           { "p_prev_due", "5.5" },
+                 { "p_payable", "95.5" },    { "p_paid", "80.0" },           { "p_due", "15.5" },
+                 { "p_mobile", kCustomer },  { "p_name", "Rahim" },          { "p_date_time", "13-12-2026 10:15 AM" } };
+    }
+
+    static QJsonObject itemTotals()
+    {
+        const QJsonArray lines { QJsonObject { { "item_id", "napa500" },
+                                               { "name", "Napa" },
+                                               { "qty", 2 },
+                                               { "bby", 8 },
+                                               { "bmp", 10 },
+                                               { "csp", 9 },
+                                               { "sell_date", "2026-12-13" },
+                                               { "company_name", "Beximco" },
+                                               { "tp", 10 },
+                                               { "sfx", 4 } } };
+        return { { "p_items", lines }, { "p_byp", 8 }, { "p_mrp", 10 }, { "p_csp", 9 }, { "p_today", "2026-12-13" } };
+    }
+
+    static QJsonObject payRecord(const QJsonValue& salary, const QJsonValue& bonus, const QJsonValue& others)
+    {
+        return { { "p_emp_id", kEmployee }, { "p_emp_name", "Test Person" }, { "p_salary", salary },
+                 { "p_bonus", bonus },      { "p_others", others },          { "p_reason_for_others", "" },
+                 { "p_username", "OWNER" }, { "p_today", "2026-12-13" } };
+    }
+
+    static QJsonObject companyPayment(const QString& comid, const QJsonValue& amount)
+    {
+        return { { "p_comid", comid }, { "p_amount", amount } };
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(ClientBackendFixture::startDemoShop(fx, server, client, shop));
+        server->insertRow("employee",
+                          { { "uid", shop.uid },
+                            { "emp_id", kEmployee },
+                            { "emp_name", "Test Person" },
+                            { "slp", 0 },
+                            { "bnp", 0 },
+                            { "dbc", 0 } });
+        if (server->rows("client_payment_method", { { "uid", shop.uid }, { "method_key", "bank" } }).isEmpty())
+            server->insertRow("client_payment_method",
+                              { { "uid", shop.uid },
+                                { "method_key", "bank" },
+                                { "method_name", "Bank" },
+                                { "amount", 0 },
+                                { "count", 0 } });
+        server->updateRows("cli_company", { { "won_uid", shop.uid }, { "comid", "square" } }, { { "due", 500 } });
+    }
+    void cleanup() { ClientBackendFixture::stopDemoShop(fx, server, client); }
+
+    void refusedAndTheBooksStay_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QJsonObject>("args");
+        QTest::addColumn<bool>("asOtherShop");
+        const QJsonValue huge(1e300);
+        const QJsonValue twentyDigits("12345678901234567890");
+        const QJsonValue letters("12abc");
+
+        QTest::newRow("collect negative") << "customer_due_action" << dueAction(-40) << false;
+        QTest::newRow("add due negative") << "customer_due_action" << dueAction(-40, "due") << false;
+        QTest::newRow("collect 1e300") << "customer_due_action" << dueAction(huge) << false;
+        QTest::newRow("add due 20 digits") << "customer_due_action" << dueAction(twentyDigits, "due") << false;
+        QTest::newRow("collect letters") << "customer_due_action" << dueAction(letters) << false;
+        QTest::newRow("collect above the due") << "customer_due_action" << dueAction(850.01) << false;
+        QTest::newRow("collect from another shop's customer") << "customer_due_action" << dueAction(10) << true;
+
+        QTest::newRow("cash out negative") << "update_daily_cash_outin" << cash(-300) << false;
+        QTest::newRow("cash out 1e300") << "update_daily_cash_outin" << cash(huge) << false;
+        QTest::newRow("cash out 20 digits") << "update_daily_cash_outin" << cash(twentyDigits) << false;
+        QTest::newRow("cash out letters") << "update_daily_cash_outin" << cash(letters) << false;
+
+        QTest::newRow("cost negative") << "add_other_cost_record" << cost(-5) << false;
+        QTest::newRow("cost 1e300") << "add_other_cost_record" << cost(huge) << false;
+        QTest::newRow("cost 20 digits") << "add_other_cost_record" << cost(twentyDigits) << false;
+        QTest::newRow("cost letters") << "add_other_cost_record" << cost(letters) << false;
+
+        QTest::newRow("booking 1e300") << "increment_client_payment_method" << booking("cash", huge) << false;
+        QTest::newRow("booking -1e300") << "increment_client_payment_method" << booking("cash", -1e300) << false;
+        QTest::newRow("booking 20 digits")
+            << "increment_client_payment_method" << booking("cash", twentyDigits) << false;
+        QTest::newRow("booking letters") << "increment_client_payment_method" << booking("cash", letters) << false;
+        QTest::newRow("booking of nothing") << "increment_client_payment_method" << booking("cash", 0) << false;
+        QTest::newRow("booking on another shop's method")
+            << "increment_client_payment_method" << booking("bank", 100) << true;
+
+        QTest::newRow("due record, negative current due")
+            << "save_customer_due_record" << dueRecord(0, -999999998700.0) << false;
+        QTest::newRow("due record, negative previous due") << "save_customer_due_record" << dueRecord(-100, 0) << false;
+        QTest::newRow("due record, 1e300") << "save_customer_due_record" << dueRecord(0, huge) << false;
+        QTest::newRow("due record, 20 digits") << "save_customer_due_record" << dueRecord(twentyDigits, 0) << false;
+        QTest::newRow("due record, letters") << "save_customer_due_record" << dueRecord(0, letters) << false;
+
+        QTest::newRow("memo, paid above payable")
+            << "save_sell_history_and_memo" << with(with(memo(), "p_paid", "5000000.0"), "p_due", "0.0") << false;
+        QTest::newRow("memo, payable not what the amounts give")
+            << "save_sell_history_and_memo" << with(with(memo(), "p_payable", "1000000.0"), "p_due", "999920.0")
+            << false;
+        QTest::newRow("memo, due not payable less paid")
+            << "save_sell_history_and_memo" << with(memo(), "p_due", "-15.5") << false;
+        QTest::newRow("memo, negative sub total")
+            << "save_sell_history_and_memo"
+            << with(with(with(memo(), "p_sub_total", "-100.0"), "p_payable", "-104.5"), "p_paid", "0.0") << false;
+        QTest::newRow("memo, 1e300 sub total")
+            << "save_sell_history_and_memo" << with(memo(), "p_sub_total", huge) << false;
+        QTest::newRow("memo, 20-digit discount")
+            << "save_sell_history_and_memo" << with(memo(), "p_disc", twentyDigits) << false;
+        QTest::newRow("memo, negative line quantity")
+            << "save_sell_history_and_memo" << withLine(memo(), "qty", -2) << false;
+        QTest::newRow("memo, line buy total letters")
+            << "save_sell_history_and_memo" << withLine(memo(), "bby", letters) << false;
+
+        const QString totals = "apply_company_itemdaymonthlfst_amount_updates";
+        QTest::newRow("totals, negative buy total") << totals << with(itemTotals(), "p_byp", -100) << false;
+        QTest::newRow("totals, 1e300 MRP total") << totals << with(itemTotals(), "p_mrp", huge) << false;
+        QTest::newRow("totals, 20-digit charged") << totals << with(itemTotals(), "p_csp", twentyDigits) << false;
+        QTest::newRow("totals, no lines") << totals << with(itemTotals(), "p_items", QJsonArray()) << false;
+        QTest::newRow("totals, line quantity 0") << totals << withLine(itemTotals(), "qty", 0) << false;
+        QTest::newRow("totals, negative line quantity") << totals << withLine(itemTotals(), "qty", -2) << false;
+        QTest::newRow("totals, line buy total not qty x unit buy price")
+            << totals << withLine(itemTotals(), "bby", 800) << false;
+        QTest::newRow("totals, line MRP total letters") << totals << withLine(itemTotals(), "bmp", letters) << false;
+
+        const QString pay = "update_employee_with_history";
+        QTest::newRow("pay, negative salary") << pay << payRecord(-1000, 0, 0) << false;
+        QTest::newRow("pay, 1e300 salary") << pay << payRecord(huge, 0, 0) << false;
+        QTest::newRow("pay, 20-digit bonus") << pay << payRecord(0, twentyDigits, 0) << false;
+        QTest::newRow("pay, letters") << pay << payRecord(letters, 0, 0) << false;
+        QTest::newRow("pay, nothing paid") << pay << payRecord(0, 0, 0) << false;
+        QTest::newRow("pay another shop's employee") << pay << payRecord(100, 0, 0) << true;
+
+        QTest::newRow("supplier, above the due") << "pay_company_due" << companyPayment("square", 500.01) << false;
+        QTest::newRow("supplier, negative") << "pay_company_due" << companyPayment("square", -100000) << false;
+        QTest::newRow("supplier, 1e300") << "pay_company_due" << companyPayment("square", huge) << false;
+        QTest::newRow("supplier, 20 digits") << "pay_company_due" << companyPayment("square", twentyDigits) << false;
+        QTest::newRow("supplier of another shop") << "pay_company_due" << companyPayment("square", 10) << true;
+    }
+    void refusedAndTheBooksStay()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QJsonObject, args);
+        QFETCH(bool, asOtherShop);
+        SupabaseClient* caller = client;
+        if (asOtherShop) {
+            caller = fx->client("other");
+            fx->signedIn(caller, "other-shop@example.com");
+        }
+        const QJsonObject before = books();
+        const BackendError refused = failureOf(caller->rpc(procedure, args));
+        QVERIFY2(!refused.message().isEmpty(), "the call was answered as done");
+        QVERIFY2(refused.httpStatus() == 400 || refused.httpStatus() == 404,
+                 qPrintable(QString::number(refused.httpStatus()) + " " + refused.message()));
+        QCOMPARE(books(), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstHostileMoneyCalls)
+#include "tst_hostile_money_calls.moc"
