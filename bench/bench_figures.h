@@ -21,6 +21,15 @@ inline double worst(const QList<double>& v)
     return v.isEmpty() ? 0 : *std::max_element(v.begin(), v.end());
 }
 
+/// The value below which a share `p` (0 to 1) of the figures lie.
+inline double percentile(QList<double> v, double p)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.at(std::min<qsizetype>(v.size() - 1, static_cast<qsizetype>(p * v.size())));
+}
+
 /// Milliseconds of each of `runs` calls.
 inline QList<double> timeRuns(int runs, const std::function<void()>& call)
 {

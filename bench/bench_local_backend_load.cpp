@@ -1,6 +1,7 @@
 // Load figures of the local backend executable over a large shop: requests per second and p50/p99
 // per kind while many clients mix sign-ins, counter item searches, one-item reads and three-line
-// sales; one client alone for the plain latencies; a cheap read while clients loop wrong passwords;
+// sales; one client alone for the plain latencies; fifteen readers beside one client selling (each sale changing
+// stock), against the same readers alone; a cheap read while clients loop wrong passwords;
 // and the server's memory. Not a test: it prints figures.
 //
 //   bench_local_backend_load [--duration S] [--clients N] [--items N] [--history N]
@@ -358,6 +359,34 @@ int main(int argc, char* argv[])
         });
     }
     runLoad(qPrintable(QStringLiteral("%1 clients, mixed, %2 s").arg(clients).arg(duration)), duration, mixed);
+
+    // Reads beside a counter selling without pause: fifteen clients search and read while one sells, each sale
+    // changing an item's stock (and so the shop's stock figures); the same fifteen alone first, as the baseline.
+    int saleSign = 1;
+    const auto stockSale = [&] {
+        // Items whose number ends in 49 hold 49 units; selling and giving back in turn keeps them in stock.
+        const int i = random.bounded(items / 50) * 50 + 49;
+        saleSign = -saleSign;
+        const QJsonObject args { { "p_item_id", QStringLiteral("item%1").arg(i, 6, 10, QLatin1Char('0')) },
+                                 { "p_name", itemName(i) },
+                                 { "p_qty", saleSign } };
+        return Request { "POST", "/rest/v1/rpc/process_sell_transaction",
+                         QJsonDocument(args).toJson(QJsonDocument::Compact), true };
+    };
+    QList<Client::Pick> readers;
+    for (int c = 0; c < 15; ++c) {
+        readers.append([&]() -> QPair<QString, Request> {
+            if (random.bounded(2) == 0)
+                return { "item search", search() };
+            return { "one-item read", readOne() };
+        });
+    }
+    const int readSeconds = qMax(5, duration / 2);
+    runLoad(qPrintable(QStringLiteral("15 readers alone, %1 s").arg(readSeconds)), readSeconds, readers);
+    QList<Client::Pick> besideSales = readers;
+    besideSales.append([&]() -> QPair<QString, Request> { return { "stock sale", stockSale() }; });
+    runLoad(qPrintable(QStringLiteral("15 readers beside one client selling without pause, %1 s").arg(readSeconds)),
+            readSeconds, besideSales);
 
     // Cheap reads while eight clients loop wrong passwords.
     const QByteArray wrongBody = QJsonDocument(QJsonObject { { "email", kEmail }, { "password", "wrong-password" } })

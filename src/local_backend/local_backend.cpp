@@ -8,6 +8,7 @@
 #include "local_backend/jwt_codec.h"
 #include "local_backend/local_store.h"
 #include "local_backend/query_string.h"
+#include "local_backend/read_pool.h"
 #include "local_backend/realtime_hub.h"
 #include "local_backend/rest_handler.h"
 
@@ -84,6 +85,7 @@ struct LocalBackend::Private
     std::unique_ptr<RestHandler> rest;
     HttpListener listener;
     std::unique_ptr<RealtimeHub> hub;
+    ReadPool readers;
     QString anonKey;
     QString serviceKey; // the server's own rights, for admin tools on this machine; never sent out
     bool running = false;
@@ -362,6 +364,19 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
                 return RestHandler::faultResponse(Fault(injected.status, injected.message));
         }
         const int restDelay = delays.value(name, 0);
+        if (restDelay <= 0 && RestHandler::isRead(request) && readers.isOpen()) {
+            // Answered beside the writer: a sale in progress does not hold up the other counters' searches.
+            readers.run(
+                q,
+                [handler = rest.get(), request, name, query, who = *caller](LocalStore& reader) {
+                    return handler->read(request, name, query, who, reader);
+                },
+                [this, connection](const HttpResponse& answer) {
+                    if (connection && running)
+                        connection->respond(answer);
+                });
+            return std::nullopt;
+        }
         if (restDelay <= 0)
             return rest->handle(request, name, query, *caller);
         // Answered as of now, heard later: a slow network, not a slow server.
@@ -552,7 +567,10 @@ bool LocalBackend::start(QString* error)
     try {
         d->store.open(storePath);
         d->auth->init();
+        d->readers.open(storePath, d->options.limits.readerThreads);
     } catch (const SqliteError& e) {
+        d->readers.close();
+        d->store.close();
         return failWith(e.message());
     }
     d->auth->settings().accessTokenSeconds = d->options.accessTokenSeconds;
@@ -573,6 +591,7 @@ bool LocalBackend::start(QString* error)
                              { QStringLiteral("name"), QStringLiteral("online") } });
     }
     if (!d->listener.listen(d->options.port, &problem)) {
+        d->readers.close();
         d->store.close();
         return failWith(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(d->options.port).arg(problem));
     }
@@ -589,6 +608,7 @@ void LocalBackend::stop()
     d->running = false;
     d->listener.close();
     d->hub->dropAll();
+    d->readers.close();
     d->store.close();
 }
 

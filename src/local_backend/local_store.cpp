@@ -86,6 +86,20 @@ void LocalStore::open(const QString& path)
     SqlFilter::registerFunctions(m_db.handle());
     createTables();
     migrateBlobRows();
+    for (const auto& step : std::as_const(m_openSteps))
+        step();
+}
+
+void LocalStore::openReader(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        throw SqliteError(QStringLiteral("cannot read %1: no such file").arg(path));
+    m_db.open(path);
+    m_depth = 0;
+    m_pending.clear();
+    m_marks.clear();
+    m_db.exec(QStringLiteral("PRAGMA query_only=1; PRAGMA busy_timeout=5000;"));
+    SqlFilter::registerFunctions(m_db.handle());
 }
 
 void LocalStore::close()
@@ -228,9 +242,14 @@ void LocalStore::begin()
     ++m_depth;
 }
 
-void LocalStore::addCommitTrigger(const QString& table, CommitTrigger trigger)
+void LocalStore::addCommitTrigger(const QStringList& tables, CommitTrigger trigger)
 {
-    m_triggers.append({ table, std::move(trigger) });
+    m_triggers.append({ tables, std::move(trigger) });
+}
+
+void LocalStore::addOpenStep(std::function<void()> step)
+{
+    m_openSteps.append(std::move(step));
 }
 
 void LocalStore::addRowChangeTrigger(const QString& table, RowChangeTrigger trigger)
@@ -242,21 +261,22 @@ bool LocalStore::hasCommitTrigger(const QString& table) const
 {
     if (std::any_of(m_rowTriggers.begin(), m_rowTriggers.end(), [&table](const auto& t) { return t.first == table; }))
         return true;
-    return std::any_of(m_triggers.begin(), m_triggers.end(), [&table](const auto& t) { return t.first == table; });
+    return std::any_of(m_triggers.begin(), m_triggers.end(),
+                       [&table](const auto& t) { return t.first.contains(table); });
 }
 
 void LocalStore::runCommitTriggers()
 {
     // The changes the transaction made before the triggers: what a trigger writes does not run triggers again.
     const QList<Change> changes = m_pending;
-    for (const auto& [table, trigger] : std::as_const(m_triggers)) {
-        QList<QJsonObject> rows;
+    for (const auto& [tables, trigger] : std::as_const(m_triggers)) {
+        QList<RowChange> watched;
         for (const Change& ch : changes) {
-            if (ch.table == table)
-                rows.append(ch.record.isEmpty() ? ch.oldRecord : ch.record);
+            if (tables.contains(ch.table))
+                watched.append(ch);
         }
-        if (!rows.isEmpty())
-            trigger(rows);
+        if (!watched.isEmpty())
+            trigger(watched);
     }
     for (const auto& [table, trigger] : std::as_const(m_rowTriggers)) {
         for (const Change& ch : changes) {
@@ -729,6 +749,8 @@ LocalStore::Page LocalStore::read(const TableDecl& table, const Caller& caller, 
                 QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(SqlFilter::quoted(table.name), where));
             st.bindAll(binds);
             page.total = st.step() ? st.value(0).toLongLong() : 0;
+            // A statement left on its row keeps its read open, and a reader's next request would see that old state.
+            st.reset();
         }
     } catch (const SqliteError& e) {
         // A filter SQLite cannot run (too many terms, say) is the request's fault, not the server's.

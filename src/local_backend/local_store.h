@@ -39,6 +39,9 @@ public:
     /// Opens (and creates) the file, creates missing tables, columns and indexes, and converts a
     /// file of the earlier one-blob-per-row layout; throws SqliteError or Fault.
     void open(const QString& path);
+    /// Opens a second connection to a file that open() has made, for reads only (any write through it fails):
+    /// in WAL mode it reads the last committed state beside the writer. No tables are made and no steps run.
+    void openReader(const QString& path);
     void close();
     SqliteDb& db() { return m_db; }
 
@@ -87,27 +90,32 @@ public:
 
     static RowMatch equalityMatch(const QJsonObject& match);
 
-    /// Runs inside the outermost transaction just before it commits, once for each transaction that changed rows of
-    /// `table`, with those rows (the new row, or the old one of a delete). Figures the server keeps from another
-    /// table are written here, so they commit or roll back with the change that moved them; a throw rolls back all.
-    using CommitTrigger = std::function<void(const QList<QJsonObject>& changedRows)>;
-    void addCommitTrigger(const QString& table, CommitTrigger trigger);
-    /// As a commit trigger, but called once per changed row with the row after and before the change (an insert
-    /// has no row before, a delete none after): for rules that follow a change of a key column.
-    using RowChangeTrigger = std::function<void(const QJsonObject& record, const QJsonObject& oldRecord)>;
-    void addRowChangeTrigger(const QString& table, RowChangeTrigger trigger);
-
-signals:
-    void rowChanged(const QString& table, const QString& type, const QJsonObject& record, const QJsonObject& oldRecord);
-
-private:
-    struct Change
+    /// One changed row: the row after and before the change (an insert has no row before, a delete none after).
+    struct RowChange
     {
         QString table;
         QString type;
         QJsonObject record;
         QJsonObject oldRecord;
     };
+    /// Runs inside the outermost transaction just before it commits, once for each transaction that changed rows of
+    /// any of `tables`, with those changes in the order they were made. Figures the server keeps from another table
+    /// are written here, so they commit or roll back with the change that moved them; a throw rolls back all.
+    using CommitTrigger = std::function<void(const QList<RowChange>& changes)>;
+    void addCommitTrigger(const QStringList& tables, CommitTrigger trigger);
+    /// As a commit trigger, but called once per changed row with the row after and before the change (an insert
+    /// has no row before, a delete none after): for rules that follow a change of a key column.
+    using RowChangeTrigger = std::function<void(const QJsonObject& record, const QJsonObject& oldRecord)>;
+    void addRowChangeTrigger(const QString& table, RowChangeTrigger trigger);
+    /// Runs at the end of every open(), after the tables are made and before any request: for figures that are
+    /// worked out once in full and then kept by the commit triggers.
+    void addOpenStep(std::function<void()> step);
+
+signals:
+    void rowChanged(const QString& table, const QString& type, const QJsonObject& record, const QJsonObject& oldRecord);
+
+private:
+    using Change = RowChange;
     enum class Right { Read, Insert, Write };
 
     void createTables();
@@ -147,7 +155,8 @@ private:
     bool m_silent = false; // while converting an earlier file: no events
     QList<Change> m_pending;
     QList<qsizetype> m_marks; // pending size at each open savepoint
-    QList<QPair<QString, CommitTrigger>> m_triggers;
+    QList<QPair<QStringList, CommitTrigger>> m_triggers;
+    QList<std::function<void()>> m_openSteps;
     QList<QPair<QString, RowChangeTrigger>> m_rowTriggers;
 };
 

@@ -84,18 +84,23 @@ HttpResponse RestHandler::faultResponse(const Fault& fault)
 HttpResponse RestHandler::handle(const HttpRequest& request, const QString& table, const QueryString& query,
                                  const Caller& caller)
 {
-    if (request.method == "GET" || request.method == "HEAD")
-        return read(request, table, query, caller);
+    if (isRead(request))
+        return read(request, table, query, caller, m_store);
     if (request.method == "POST" || request.method == "PATCH" || request.method == "DELETE")
         return write(request, table, query, caller);
     throw Fault(405, QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(request.method)),
                 QStringLiteral("PGRST117"));
 }
 
-HttpResponse RestHandler::read(const HttpRequest& request, const QString& tableName, const QueryString& query,
-                               const Caller& caller)
+bool RestHandler::isRead(const HttpRequest& request)
 {
-    const TableDecl& table = m_store.table(tableName);
+    return request.method == "GET" || request.method == "HEAD";
+}
+
+HttpResponse RestHandler::read(const HttpRequest& request, const QString& tableName, const QueryString& query,
+                               const Caller& caller, LocalStore& from) const
+{
+    const TableDecl& table = from.table(tableName);
     const RowFilter filter = RowFilter::fromQuery(query.items(), table);
     const SelectList select = SelectList::parse(query.value(QStringLiteral("select")), table);
     const RowOrder order = RowOrder::parse(query.value(QStringLiteral("order")), table);
@@ -133,7 +138,7 @@ HttpResponse RestHandler::read(const HttpRequest& request, const QString& tableN
     bool exact = false;
     for (const QString& token : preferTokens(request))
         exact = exact || token.startsWith(QLatin1String("count=")); // exact, planned or estimated: all exact here
-    const LocalStore::Page found = m_store.read(table, caller, filter, order, offset, limit, exact);
+    const LocalStore::Page found = from.read(table, caller, filter, order, offset, limit, exact);
     QList<QJsonObject> page;
     for (const QJsonObject& row : found.rows)
         page.append(select.project(row));

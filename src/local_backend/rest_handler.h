@@ -21,10 +21,16 @@ public:
     HttpResponse handle(const HttpRequest& request, const QString& table, const QueryString& query,
                         const Caller& caller);
 
+    /// Whether the request only reads (GET or HEAD).
+    static bool isRead(const HttpRequest& request);
+    /// A read answered from `from`: the writer's store or a reader's connection to the same file. Touches nothing
+    /// but `from`, so reads may run on several threads at once, each with its own connection; throws Fault.
+    HttpResponse read(const HttpRequest& request, const QString& table, const QueryString& query, const Caller& caller,
+                      LocalStore& from) const;
+
     static HttpResponse faultResponse(const Fault& fault);
 
 private:
-    HttpResponse read(const HttpRequest& request, const QString& table, const QueryString& query, const Caller& caller);
     HttpResponse write(const HttpRequest& request, const QString& table, const QueryString& query,
                        const Caller& caller);
 

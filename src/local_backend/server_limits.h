@@ -26,6 +26,9 @@ struct ServerLimits
     int authAttemptsPerAddress = 300;
     int authAttemptsPerEmail = 30;
     int authWindowSeconds = 300;
+    /// Table reads served at once beside the writer, each on a thread and connection of its own; 0 serves every
+    /// read on the writer's thread, one request at a time.
+    int readerThreads = 4;
 };
 
 } // namespace localbackend
