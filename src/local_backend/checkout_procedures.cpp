@@ -7,6 +7,8 @@
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
@@ -315,8 +317,10 @@ void addDueChange(CallContext& ctx, const QDate& day, double change, int sign)
 }
 
 /// `save_customer_due_record`: the customer's due after a memo. `p_previous_due` and `p_current_due` are dues, so
-/// neither goes below 0 (22023); the memo's due already holds the previous due, so `p_current_due` becomes the
-/// customer's whole due. The change `p_current_due` - `p_previous_due` counts as sold on credit or collected.
+/// neither goes below 0 (22023). The memo changes the customer's due by `p_current_due` - `p_previous_due`; that
+/// change is applied to the due as it stands on the server (never below 0), so a due collected or added elsewhere
+/// since the memo read it is kept, not overwritten. A customer without a row starts at `p_current_due`. The change
+/// counts as sold on credit or collected.
 QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     requireAccount(ctx);
@@ -332,13 +336,16 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
     const QJsonArray persons = ctx.backend->rows(QStringLiteral("customer_due"), person);
     const double personBefore
         = persons.isEmpty() ? 0.0 : persons.first().toObject().value(QStringLiteral("amount")).toDouble();
+    const double change = round3(current - previous);
+    const auto changed = [&](double before) { return std::max(0.0, round3(before + change)); };
+    const double personAfter = persons.isEmpty() ? current : changed(personBefore);
     if (persons.isEmpty()) {
         QJsonObject row = person;
         row.insert(QStringLiteral("name"), name);
-        row.insert(QStringLiteral("amount"), current);
+        row.insert(QStringLiteral("amount"), personAfter);
         ctx.backend->insertRow(QStringLiteral("customer_due"), row);
     } else {
-        QJsonObject values { { QStringLiteral("amount"), current } };
+        QJsonObject values { { QStringLiteral("amount"), personAfter } };
         if (!name.isEmpty())
             values.insert(QStringLiteral("name"), name);
         ctx.backend->updateRows(QStringLiteral("customer_due"), person, values);
@@ -352,10 +359,11 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
     const QJsonArray records = ctx.backend->rows(QStringLiteral("customer_due"), record);
     const double recordBefore
         = records.isEmpty() ? 0.0 : records.first().toObject().value(QStringLiteral("amount")).toDouble();
+    const double recordAfter = records.isEmpty() ? current : changed(recordBefore);
     if (records.isEmpty()) {
         QJsonObject row = record;
         row.insert(QStringLiteral("name"), name);
-        row.insert(QStringLiteral("amount"), current);
+        row.insert(QStringLiteral("amount"), recordAfter);
         row.insert(QStringLiteral("buy_hist"), QJsonArray { entry });
         ctx.backend->insertRow(QStringLiteral("customer_due"), row);
     } else {
@@ -363,7 +371,7 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
         const QJsonValue stored = records.first().toObject().value(QStringLiteral("buy_hist"));
         QJsonArray history = stored.isArray() ? stored.toArray() : QJsonArray();
         history.append(entry);
-        QJsonObject values { { QStringLiteral("amount"), current }, { QStringLiteral("buy_hist"), history } };
+        QJsonObject values { { QStringLiteral("amount"), recordAfter }, { QStringLiteral("buy_hist"), history } };
         if (!name.isEmpty())
             values.insert(QStringLiteral("name"), name);
         ctx.backend->updateRows(QStringLiteral("customer_due"), record, values);
@@ -371,18 +379,17 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
 
     // Due sales and dues collected: the change of the customer's due made by this memo.
     const QDate day = dayOf(when);
-    const double change = round3(current - previous);
     addDueChange(ctx, day, change, 1);
-    effect.insert(QLatin1String(CustomerDueRows::kPersonChange), round3(current - personBefore));
+    effect.insert(QLatin1String(CustomerDueRows::kPersonChange), round3(personAfter - personBefore));
     effect.insert(QLatin1String(CustomerDueRows::kPersonCreated), persons.isEmpty());
-    effect.insert(QLatin1String(CustomerDueRows::kRecordChange), round3(current - recordBefore));
+    effect.insert(QLatin1String(CustomerDueRows::kRecordChange), round3(recordAfter - recordBefore));
     effect.insert(QLatin1String(CustomerDueRows::kRecordCreated), records.isEmpty());
     effect.insert(QLatin1String(CustomerDueRows::kEntry), entry);
     effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
     effect.insert(QStringLiteral("change"), change);
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
                          { QStringLiteral("mobile"), mobile },
-                         { QStringLiteral("amount"), current } };
+                         { QStringLiteral("amount"), personAfter } };
 }
 
 /// Takes the memo's record back from the customer's rows as they stand, so dues collected or added since stay.

@@ -290,6 +290,38 @@ private slots:
         }
     }
 
+    // A memo read the customer's due (300) before another computer collected 40: its due record adds the memo's
+    // own change (+100) to the due as it stands, so the collection is kept.
+    void dueRecordAddsItsChangeToTheDueAsItStands()
+    {
+        const QString mobile = "01766";
+        for (const char* kind : { "person", "record" })
+            m_backend->insertRow("customer_due",
+                                 { { "uid", m_shop.uid },
+                                   { "customer", kind },
+                                   { "mobile", mobile },
+                                   { "name", "Rahim" },
+                                   { "amount", 300 } });
+        const QJsonObject collection { { "p_mobile", mobile },
+                                       { "p_amount", 40 },
+                                       { "p_action", "collect" },
+                                       { "p_record_date", "2025-03-04" },
+                                       { "p_record_date_time", "2025-03-04 / 11:00 AM" },
+                                       { "p_perform_by", "desk2" },
+                                       { "p_idempotency_key", "due2:collect" } };
+        QCOMPARE(call("customer_due_action", collection), QString());
+        QJsonObject sale = dueArgs(mobile, 300, 400);
+        sale.insert("p_idempotency_key", "due2:sale");
+        QCOMPARE(call("save_customer_due_record", sale), QString());
+        QCOMPARE(customerDue(mobile), 360.0);
+        const QJsonArray record = m_backend->rows("customer_due", { { "customer", "record" }, { "mobile", mobile } });
+        QCOMPARE(record.first().toObject().value("amount").toDouble(), 360.0);
+        // Taking the memo's record back leaves the collection alone.
+        QCOMPARE(answer("revert_checkout_step", { { "p_idempotency_key", "due2:sale" } }).value("status").toString(),
+                 QString("reverted"));
+        QCOMPARE(customerDue(mobile), 260.0);
+    }
+
     void revertOfAStepThatNeverArrivedKeepsItOut()
     {
         const QJsonObject revert { { "p_idempotency_key", "ADMIN-00009:payment:cash" } };
