@@ -4,7 +4,10 @@
 
 #include <QCryptographicHash>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
+
+#include <cmath>
 
 namespace localbackend::AppliedKeys {
 
@@ -51,9 +54,39 @@ std::optional<QJsonObject> find(CallContext& ctx, const QString& key)
     return rows.first().toObject();
 }
 
+namespace {
+
+// Procedures read a number sent as text as that number, so both forms are the same value here.
+QJsonValue canonical(const QJsonValue& v)
+{
+    if (v.isString()) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (ok && std::isfinite(d))
+            return d;
+        return v;
+    }
+    if (v.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& item : v.toArray())
+            out.append(canonical(item));
+        return out;
+    }
+    if (v.isObject()) {
+        QJsonObject out;
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            out.insert(it.key(), canonical(it.value()));
+        return out;
+    }
+    return v;
+}
+
+} // namespace
+
 QString fingerprintOf(const QJsonObject& args)
 {
-    QJsonObject values = args;
+    QJsonObject values = canonical(args).toObject();
     values.remove(QString::fromLatin1(kKeyParam));
     // QJsonObject keeps its keys sorted, so the compact text is the same whatever order the caller used.
     const QByteArray canonical = QJsonDocument(values).toJson(QJsonDocument::Compact);

@@ -27,7 +27,8 @@ QString keyOf(const QJsonObject& args);
 std::optional<QJsonObject> find(CallContext& ctx, const QString& key);
 
 /// What a key's arguments are known by: a digest of every argument but the key itself, written as canonical
-/// JSON (keys sorted at every depth), so the order the caller wrote them in does not count.
+/// JSON (keys sorted at every depth, a number sent as text taken as that number), so neither the order the
+/// caller wrote them in nor the form of a number counts.
 QString fingerprintOf(const QJsonObject& args);
 
 /// The ledger row of this call's key when the same step was applied (or reverted) before; nothing for a new
