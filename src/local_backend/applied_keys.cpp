@@ -2,7 +2,12 @@
 
 #include "local_backend/local_store.h"
 
+#include <QCryptographicHash>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
 
 namespace localbackend::AppliedKeys {
 
@@ -10,6 +15,7 @@ namespace {
 
 const QString kOwner = QStringLiteral("owner_uid");
 const QString kKey = QStringLiteral("step_key");
+const QString kFingerprint = QStringLiteral("fingerprint");
 
 QHash<QString, Revert>& reverts()
 {
@@ -48,20 +54,76 @@ std::optional<QJsonObject> find(CallContext& ctx, const QString& key)
     return rows.first().toObject();
 }
 
+namespace {
+
+// Procedures read a number sent as text as that number, so both forms are the same value here.
+QJsonValue canonical(const QJsonValue& v)
+{
+    if (v.isString()) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (ok && std::isfinite(d))
+            return d;
+        return v;
+    }
+    if (v.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& item : v.toArray())
+            out.append(canonical(item));
+        return out;
+    }
+    if (v.isObject()) {
+        QJsonObject out;
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            out.insert(it.key(), canonical(it.value()));
+        return out;
+    }
+    return v;
+}
+
+} // namespace
+
+QString fingerprintOf(const QJsonObject& args)
+{
+    QJsonObject values = canonical(args).toObject();
+    values.remove(QString::fromLatin1(kKeyParam));
+    // QJsonObject keeps its keys sorted, so the compact text is the same whatever order the caller used.
+    const QByteArray canonical = QJsonDocument(values).toJson(QJsonDocument::Compact);
+    return QString::fromLatin1(QCryptographicHash::hash(canonical, QCryptographicHash::Sha256).toHex());
+}
+
+std::optional<QJsonObject> findRepeat(CallContext& ctx, const QJsonObject& args, const QString& procedure)
+{
+    const QString key = keyOf(args);
+    if (key.isEmpty())
+        return std::nullopt;
+    requireAccount(ctx);
+    const auto known = find(ctx, key);
+    if (!known)
+        return std::nullopt;
+    // A key names one step of one procedure: sent to another, it would answer "done" for work never done.
+    const QString knownProcedure = known->value(QStringLiteral("procedure")).toString();
+    if (!knownProcedure.isEmpty() && knownProcedure != procedure)
+        throw Fault(409, QStringLiteral("Idempotency key %1 belongs to %2").arg(key, knownProcedure),
+                    QStringLiteral("23505"));
+    // Rows written before fingerprints were kept, and keys recorded by a revert before their step arrived,
+    // carry none: they stay answered as done.
+    const QString knownPrint = known->value(kFingerprint).toString();
+    if (!knownPrint.isEmpty() && knownPrint != fingerprintOf(args))
+        throw Fault(409, QStringLiteral("idempotency key %1 was already used with other values").arg(key),
+                    QStringLiteral("23505"),
+                    QStringLiteral("A step sent again must carry the values it was first sent with."));
+    return known;
+}
+
 QJsonValue runOnce(CallContext& ctx, const QJsonObject& args, const QString& procedure, const Step& step)
 {
     const QString key = keyOf(args);
     QJsonObject effect;
     if (key.isEmpty())
         return step(ctx, args, effect);
-    requireAccount(ctx);
-    const auto known = find(ctx, key);
-    // A key names one step of one procedure: sent to another, it would answer "done" for work never done.
-    const QString knownProcedure = known ? known->value(QStringLiteral("procedure")).toString() : QString();
-    if (!knownProcedure.isEmpty() && knownProcedure != procedure)
-        throw Fault(409, QStringLiteral("Idempotency key %1 belongs to %2").arg(key, knownProcedure),
-                    QStringLiteral("23505"));
-    if (known)
+    if (const auto known = findRepeat(ctx, args, procedure))
         return QJsonObject { { QStringLiteral("status"), QStringLiteral("already_applied") },
                              { QStringLiteral("idempotency_key"), key },
                              { QStringLiteral("state"), known->value(QStringLiteral("state")) } };
@@ -72,6 +134,7 @@ QJsonValue runOnce(CallContext& ctx, const QJsonObject& args, const QString& pro
     row.insert(QStringLiteral("procedure"), procedure);
     row.insert(QStringLiteral("args"), stored);
     row.insert(QStringLiteral("effect"), effect);
+    row.insert(kFingerprint, fingerprintOf(args));
     row.insert(QStringLiteral("state"), QString::fromLatin1(kApplied));
     ctx.store->insertRow(table(), row);
     return answer;

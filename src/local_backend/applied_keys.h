@@ -26,11 +26,22 @@ inline constexpr const char* kReverted = "reverted";
 QString keyOf(const QJsonObject& args);
 std::optional<QJsonObject> find(CallContext& ctx, const QString& key);
 
+/// What a key's arguments are known by: a digest of every argument but the key itself, written as canonical
+/// JSON (keys sorted at every depth, a number sent as text taken as that number), so neither the order the
+/// caller wrote them in nor the form of a number counts.
+QString fingerprintOf(const QJsonObject& args);
+
+/// The ledger row of this call's key when the same step was applied (or reverted) before; nothing for a new
+/// key. A key sent to another procedure, or again with other arguments, is refused (409): answering it
+/// "done" would silently drop the new request.
+std::optional<QJsonObject> findRepeat(CallContext& ctx, const QJsonObject& args, const QString& procedure);
+
 /// What a step handler does: applies its effect and fills `effect` with what reverting needs.
 using Step = std::function<QJsonValue(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)>;
 
-/// Runs `step` once per key: without a key it simply runs; a key seen before (applied or reverted) answers
-/// {"status": "already_applied"} and changes nothing.
+/// Runs `step` once per key: without a key it simply runs; a key seen before (applied or reverted) with the
+/// same procedure and arguments answers {"status": "already_applied"} and changes nothing; with others it is
+/// refused as `findRepeat` says.
 QJsonValue runOnce(CallContext& ctx, const QJsonObject& args, const QString& procedure, const Step& step);
 
 /// Undoes one procedure's effect from its recorded arguments and effect.

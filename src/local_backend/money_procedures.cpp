@@ -305,7 +305,7 @@ QJsonValue addOtherCostRecord(CallContext& ctx, const QJsonObject& args)
     // still learns it, and no second record is made.
     const QString key = AppliedKeys::keyOf(args);
     if (!key.isEmpty() && !ctx.uid.isEmpty()) {
-        if (const auto known = AppliedKeys::find(ctx, key)) {
+        if (const auto known = AppliedKeys::findRepeat(ctx, args, kAddCost)) {
             const QString histId
                 = known->value(QStringLiteral("effect")).toObject().value(QStringLiteral("hist_id")).toString();
             if (known->value(QStringLiteral("procedure")).toString() == kAddCost && !histId.isEmpty()

@@ -1,5 +1,6 @@
 #include "local_backend/rest_handler.h"
 
+#include "local_backend/client_write_rules.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 #include "local_backend/row_filter.h"
@@ -217,6 +218,8 @@ HttpResponse RestHandler::write(const HttpRequest& request, const QString& table
         QStringList conflict;
         for (const QString& c : query.value(QStringLiteral("on_conflict")).split(QLatin1Char(','), Qt::SkipEmptyParts))
             conflict.append(c.trimmed());
+        ClientWriteRules::checkInsert(table, input, caller, mode == LocalStore::OnConflict::Merge,
+                                      conflict.isEmpty() ? table.primaryKey : conflict);
         changed = m_store.insert(tableName, input, caller, mode, conflict);
         status = 201;
     } else {
@@ -224,8 +227,10 @@ HttpResponse RestHandler::write(const HttpRequest& request, const QString& table
         if (request.method == "PATCH") {
             if (!body.isObject())
                 throw Fault(400, QStringLiteral("Empty or invalid json"), QStringLiteral("PGRST102"));
+            ClientWriteRules::checkUpdate(table, body.object(), caller);
             changed = m_store.update(tableName, filter, body.object(), caller);
         } else {
+            ClientWriteRules::checkDelete(table, caller);
             changed = m_store.remove(tableName, filter, caller);
         }
     }

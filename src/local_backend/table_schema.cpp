@@ -48,6 +48,38 @@ public:
         return *this;
     }
     Decl& serverOnly() { return policy(TablePolicy::serverOnly()); }
+    Decl& readOnly() { return policy(TablePolicy::ownerReadOnly()); }
+    Decl& insertOnly() { return policy(TablePolicy::ownerReadInsert()); }
+    Decl& clientInserts(const QStringList& columns)
+    {
+        m_t.clientWrites.insertable = columns;
+        return *this;
+    }
+    Decl& clientUpdates(const QStringList& columns)
+    {
+        m_t.clientWrites.updatable = columns;
+        return *this;
+    }
+    Decl& startAtZero(const QStringList& columns)
+    {
+        m_t.clientWrites.startAtZero = columns;
+        return *this;
+    }
+    Decl& clientNotNegative(const QStringList& columns)
+    {
+        m_t.clientWrites.notNegative = columns;
+        return *this;
+    }
+    Decl& insertFixed(const QJsonObject& values)
+    {
+        m_t.clientWrites.insertFixed = values;
+        return *this;
+    }
+    Decl& notDeletable()
+    {
+        m_t.clientWrites.deletable = false;
+        return *this;
+    }
     Decl& prefixSearched(const QString& path)
     {
         m_t.prefixSearched.append(path);
@@ -164,6 +196,8 @@ QList<TableDecl> declare()
              .prefixSearched("data->>isr")
              .prefixSearched("data->>barcode")
              .index({ "owner_uid", "updated_at" })
+             // Items and their stock change only through the item, sale, purchase and write-off procedures.
+             .readOnly()
              .build();
     t << Decl("global_item_dictionary")
              .key({ "item_id" })
@@ -209,6 +243,8 @@ QList<TableDecl> declare()
              .text("cname")
              .text("item_name")
              .now("created_at")
+             .insertOnly() // a saved purchase or purchase return adds its invoice; no one changes it afterwards
+             .clientInserts({ "won_uid", "date", "inv_id", "cname", "item_name" })
              .build();
     t << Decl("sell_history")
              .serialId()
@@ -237,6 +273,7 @@ QList<TableDecl> declare()
              .text("mobile")
              .text("customer_name")
              .now("created_at")
+             .readOnly() // the sale and return procedures write it
              .build();
 
     // --- money ---
@@ -248,8 +285,12 @@ QList<TableDecl> declare()
              .numericZero("amount")
              .numericZero("count")
              .now("created_at")
-             // The program adds the cash row itself; totals change only through the booking procedures.
-             .policy(TablePolicy::ownerReadInsert())
+             // The program adds the built-in cash row itself when it is missing; every other method is the owner's
+             // `add_client_payment_method`, and totals change only through the booking procedure.
+             .insertOnly()
+             .clientInserts({ uid, "method_key", "method_name", "amount", "count" })
+             .insertFixed({ { "method_key", "cash" }, { "method_name", "Cash" } })
+             .startAtZero({ "amount", "count" })
              .build();
     t << Decl("customer_due")
              .serialId()
@@ -261,6 +302,10 @@ QList<TableDecl> declare()
              .numericZero("amount")
              .json("buy_hist")
              .now("created_at")
+             // A customer is added with an opening due; later dues move only through the due procedures.
+             .insertOnly()
+             .clientInserts({ uid, "customer", "mobile", "name", "amount" })
+             .clientNotNegative({ "amount" })
              .build();
     t << Decl("cli_company")
              .owner("won_uid")
@@ -272,6 +317,11 @@ QList<TableDecl> declare()
              .numericZero("bby")
              .numericZero("bmp")
              .timestamp("updated_at")
+             // Add-item keeps a supplier's name and discount percent; its due and bought values move only through
+             // the purchase and supplier-payment procedures.
+             .clientInserts({ "won_uid", "comid", "cname", "percents", "updated_at" })
+             .clientUpdates({ "cname", "percents", "updated_at" })
+             .notDeletable()
              .build();
     t << Decl("cash_outin")
              .owner(uid)
@@ -280,6 +330,11 @@ QList<TableDecl> declare()
              .text("name")
              .numericZero("amount")
              .now("created_at")
+             // A person starts at a balance of 0, which each cash booking then sets.
+             .clientInserts({ uid, "pid", "name", "amount" })
+             .startAtZero({ "amount" })
+             .clientUpdates({ "amount" })
+             .notDeletable()
              .build();
     t << Decl("cash_outin_history")
              .serialId()
@@ -289,6 +344,8 @@ QList<TableDecl> declare()
              .text("hist_id")
              .text("history")
              .now("created_at")
+             .insertOnly() // one entry per cash booking, never changed
+             .clientInserts({ uid, "date", "pid", "hist_id", "history" })
              .build();
     t << Decl("other_cost")
              .serialId()
@@ -298,6 +355,7 @@ QList<TableDecl> declare()
              .text("details")
              .numeric("amount")
              .now("created_at")
+             .readOnly() // made by add_other_cost_record only
              .build();
 
     // Idempotency keys of applied money and stock steps, with what each changed so it can be reverted.
@@ -309,11 +367,12 @@ QList<TableDecl> declare()
              .text("procedure")
              .json("args")
              .json("effect")
+             .text("fingerprint") // of the arguments the key was first applied with
              .text("state")
              .now("created_at")
              .build();
 
-    // --- counters and per-item sales, written by the server ---
+    // --- counters and per-item sales, written by the server only ---
     for (const char* counter :
          { "daily_other_record", "month_other_record", "year_other_record", "total_other_record" }) {
         t << Decl(counter)
@@ -330,6 +389,7 @@ QList<TableDecl> declare()
                  .numericZero("cntg")
                  .numericZero("cnth")
                  .touched("updated_at")
+                 .readOnly()
                  .build();
     }
     const auto itemSales = [](Decl d) {
@@ -341,6 +401,7 @@ QList<TableDecl> declare()
             .numericZero("csp")
             .text("company")
             .touched("updated_at")
+            .readOnly()
             .build();
     };
     t << itemSales(Decl("day_item_sell").serialId().owner("owner_uid").text("sell_date"));
@@ -363,6 +424,11 @@ QList<TableDecl> declare()
              .numericZero("dbc")
              .jsonObject("details")
              .now("created_at")
+             // The program adds and edits an employee; the paid totals move only through the pay-record procedure.
+             .clientInserts({ uid, "emp_id", "emp_name", "mslp", "mbnp", "mdbc", "slp", "bnp", "dbc", "details" })
+             .startAtZero({ "slp", "bnp", "dbc" })
+             .clientUpdates({ "emp_id", "emp_name", "mslp", "mbnp", "mdbc", "details" })
+             .notDeletable()
              .build();
     t << Decl("employee_history")
              .serialId()
@@ -371,6 +437,7 @@ QList<TableDecl> declare()
              .text("history_id")
              .text("history")
              .now("created_at")
+             .readOnly() // written by update_employee_with_history only
              .build();
     return t;
 }

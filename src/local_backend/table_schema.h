@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 
@@ -55,6 +56,19 @@ struct TablePolicy
     bool isServerOnly() const { return anon == Access::None && authenticated == Access::None && owner == Access::None; }
 };
 
+/// Limits on what a client may write into a table its policy lets it add to or change, below the row rights:
+/// which columns it may set, which running totals a new row must start at 0 (only the server's procedures move
+/// them), which values a new row must carry, and whether rows may be deleted. The server itself is not bound.
+struct ClientWrites
+{
+    QStringList insertable; // columns a new row may carry; empty: any column
+    QStringList updatable; // columns a change may set; empty: any column
+    QStringList startAtZero; // numbers a new row may carry only as 0
+    QStringList notNegative; // numbers a client never writes below 0
+    QJsonObject insertFixed; // column -> the one value a new row must carry
+    bool deletable = true;
+};
+
 struct TableDecl
 {
     QString name;
@@ -65,6 +79,7 @@ struct TableDecl
     /// Unset: owned tables give each account read and write on its own rows; tables without an
     /// owner are read-only to clients.
     std::optional<TablePolicy> policy;
+    ClientWrites clientWrites;
     /// Column paths (`col` or `data->>key`) searched by case-insensitive prefix: each gets an index
     /// on (owner, lower(value)).
     QStringList prefixSearched;

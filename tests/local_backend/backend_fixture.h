@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -86,6 +87,13 @@ public:
     }
 
     QString dataDir() const { return m_options.dataDir; }
+
+    /// The server's own key (the hosted service-role key): requests carrying it write with the server's rights.
+    QString serviceKey() const
+    {
+        QFile file(m_options.dataDir + QStringLiteral("/service_key"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QString();
+    }
 
     /// `target` is the path and the raw query, sent as written.
     HttpAnswer send(const QByteArray& method, const QByteArray& target, const QByteArray& body = {},

@@ -44,17 +44,19 @@ private slots:
         QCOMPARE(seeded.value("cntc").toDouble(), expected("dpr"));
         QCOMPARE(seeded.value("cnta").toDouble(), 1.0);
 
-        // An item added through the REST interface, then its stock changed, then removed.
+        // An item added through the REST interface, then its stock changed, then removed (with the server's key:
+        // clients change items only through procedures).
+        SupabaseClient* server = m_fx->serverClient();
         const QJsonObject item { { "owner_uid", m_shop.uid },
                                  { "item_id", "dash-test" },
                                  { "htl", 4 },
                                  { "data", QJsonObject { { "sfx", "2.5" }, { "dpr", 4 } } } };
-        awaitOk(m_client->from("all_client_data").insert(item).execute());
+        awaitOk(server->from("all_client_data").insert(item).execute());
         QCOMPARE(memoCount().value("cntb").toDouble(), seeded.value("cntb").toDouble() + 10);
         QCOMPARE(memoCount().value("cntc").toDouble(), seeded.value("cntc").toDouble() + 16);
-        awaitOk(m_client->from("all_client_data").update({ { "htl", 1 } }).eq("item_id", "dash-test").execute());
+        awaitOk(server->from("all_client_data").update({ { "htl", 1 } }).eq("item_id", "dash-test").execute());
         QCOMPARE(memoCount().value("cntb").toDouble(), seeded.value("cntb").toDouble() + 2.5);
-        awaitOk(m_client->from("all_client_data").remove().eq("item_id", "dash-test").execute());
+        awaitOk(server->from("all_client_data").remove().eq("item_id", "dash-test").execute());
         QCOMPARE(memoCount().value("cntb").toDouble(), seeded.value("cntb").toDouble());
         QCOMPARE(memoCount().value("cntc").toDouble(), seeded.value("cntc").toDouble());
         QCOMPARE(memoCount().value("cnta").toDouble(), 1.0);

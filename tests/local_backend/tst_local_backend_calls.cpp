@@ -110,14 +110,16 @@ void TstLocalBackendCalls::injectedErrorAndDelay()
     // Writes of a named table fail; its reads and other tables go on.
     f.backend->clearInjections();
     const auto [uid, token] = f.signUp("w@example.com");
-    f.backend->injectTableWriteError("other_cost", "disk full", 503, 2);
-    QCOMPARE(f.post("/rest/v1/other_cost", QJsonObject { { "hist_id", "H1" }, { "amount", 1 } }, token).status, 201);
+    f.backend->injectTableWriteError("cash_outin_history", "disk full", 503, 2);
+    QCOMPARE(
+        f.post("/rest/v1/cash_outin_history", QJsonObject { { "hist_id", "H1" }, { "history", "in" } }, token).status,
+        201);
     const HttpAnswer refused
-        = f.post("/rest/v1/other_cost", QJsonObject { { "hist_id", "H2" }, { "amount", 2 } }, token);
+        = f.post("/rest/v1/cash_outin_history", QJsonObject { { "hist_id", "H2" }, { "history", "out" } }, token);
     QCOMPARE(refused.status, 503);
     QCOMPARE(refused.object().value("message").toString(), QString("disk full"));
-    QCOMPARE(f.get("/rest/v1/other_cost", token).array().size(), 1);
-    QCOMPARE(f.backend->rows("other_cost").size(), 1);
+    QCOMPARE(f.get("/rest/v1/cash_outin_history", token).array().size(), 1);
+    QCOMPARE(f.backend->rows("cash_outin_history").size(), 1);
 
     f.backend->clearInjections();
     f.backend->injectDelay("increment_memo_counter", 200);

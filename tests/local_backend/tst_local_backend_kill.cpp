@@ -113,8 +113,8 @@ void TstLocalBackendKill::acknowledgedWritesSurviveAKill()
             QNetworkReply* reply = nullptr;
             if (n % 2) {
                 const QString id = QStringLiteral("c%1").arg(n);
-                reply = send(server, "POST", "/rest/v1/other_cost", QJsonObject { { "hist_id", id }, { "amount", n } },
-                             token);
+                reply = send(server, "POST", "/rest/v1/cash_outin_history",
+                             QJsonObject { { "hist_id", id }, { "history", QString::number(n) } }, token);
                 QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, id] {
                     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 201) {
                         costs.insert(id);
@@ -174,7 +174,8 @@ void TstLocalBackendKill::acknowledgedWritesSurviveAKill()
         int status = 0;
         const QJsonArray storedCosts
             = QJsonDocument::fromJson(
-                  waitBody(send(server, "GET", "/rest/v1/other_cost?select=hist_id", QJsonValue(), token), &status))
+                  waitBody(send(server, "GET", "/rest/v1/cash_outin_history?select=hist_id", QJsonValue(), token),
+                           &status))
                   .array();
         QCOMPARE(status, 200);
         QSet<QString> haveCosts;

@@ -81,8 +81,11 @@ void TstLocalBackendRealtime::changesReachOnlyMatchingBindings()
                                             token));
     QCOMPARE(ids.size(), 3);
 
-    // Through REST, as another client would write.
-    QCOMPARE(f.post("/rest/v1/all_client_data", QJsonObject { { "item_id", "napa" }, { "htl", 50 } }, token).status,
+    // Through REST, as the server's procedures write items (clients may not).
+    const QString server = f.serviceKey();
+    QCOMPARE(f.post("/rest/v1/all_client_data",
+                    QJsonObject { { "owner_uid", uid }, { "item_id", "napa" }, { "htl", 50 } }, server)
+                 .status,
              201);
     QJsonObject change
         = probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
@@ -97,7 +100,8 @@ void TstLocalBackendRealtime::changesReachOnlyMatchingBindings()
     QVERIFY(!data.value("columns").toArray().isEmpty());
 
     // Not matching any binding: nothing arrives.
-    f.post("/rest/v1/all_client_data", QJsonObject { { "item_id", "seclo" }, { "htl", 3 } }, token);
+    f.post("/rest/v1/all_client_data", QJsonObject { { "owner_uid", uid }, { "item_id", "seclo" }, { "htl", 3 } },
+           server);
     f.backend->updateRows("all_client_data", { { "item_id", "seclo" } }, { { "htl", 4 } });
 
     f.backend->updateRows("all_client_data", { { "item_id", "napa" } }, { { "htl", 49 } });
@@ -108,7 +112,7 @@ void TstLocalBackendRealtime::changesReachOnlyMatchingBindings()
     QCOMPARE(data.value("type").toString(), QString("UPDATE"));
     QCOMPARE(data.value("old_record").toObject().value("htl"), QJsonValue(50));
 
-    QCOMPARE(f.send("DELETE", "/rest/v1/all_client_data?item_id=eq.napa", {}, token).status, 204);
+    QCOMPARE(f.send("DELETE", "/rest/v1/all_client_data?item_id=eq.napa", {}, server).status, 204);
     change
         = probe.waitFor([](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
     data = change.value("payload").toObject().value("data").toObject();
@@ -308,7 +312,7 @@ void TstLocalBackendRealtime::arrayFramesOfProtocol2()
         else if (type == QLatin1String("UPDATE"))
             f.backend->updateRows("cash_outin", { { "pid", "1" } }, { { "name", "Karim" } });
         else
-            QCOMPARE(f.send("DELETE", "/rest/v1/cash_outin?pid=eq.1", {}, token).status, 204);
+            QCOMPARE(f.send("DELETE", "/rest/v1/cash_outin?pid=eq.1", {}, f.serviceKey()).status, 204);
         const QJsonArray change = probe.waitForArray("postgres_changes", topic);
         QVERIFY2(!change.isEmpty(), qPrintable(type));
         QCOMPARE(change.at(0).toString(), QString("3")); // the channel's join reference

@@ -243,14 +243,14 @@ void TstLocalBackendRest::insertUpsertUpdateDelete()
     const HttpAnswer inserted = m_f->post(
         "/rest/v1/cash_outin",
         QJsonArray { QJsonObject { { "pid", "cash" }, { "name", "Cash" } },
-                     QJsonObject { { "uid", m_uid }, { "pid", "bkash" }, { "name", "bKash" }, { "amount", "15.5" } } },
+                     QJsonObject { { "uid", m_uid }, { "pid", "bkash" }, { "name", "bKash" }, { "amount", "0.0" } } },
         m_token, rep);
     QCOMPARE(inserted.status, 201);
     QCOMPARE(inserted.array().size(), 2);
     const QJsonObject cash = inserted.array().at(0).toObject();
     QCOMPARE(cash.value("uid").toString(), m_uid); // owner filled from the token
     QCOMPARE(cash.value("amount"), QJsonValue(0));
-    QCOMPARE(inserted.array().at(1).toObject().value("amount"), QJsonValue(15.5)); // numbers stay numbers
+    QCOMPARE(inserted.array().at(1).toObject().value("amount"), QJsonValue(0)); // numbers stay numbers
 
     const HttpAnswer minimal
         = m_f->post("/rest/v1/cash_outin", QJsonObject { { "pid", "nagad" }, { "name", "Nagad" } }, m_token);
@@ -263,24 +263,33 @@ void TstLocalBackendRest::insertUpsertUpdateDelete()
     QCOMPARE(dup.object().value("code").toString(), QString("23505"));
     QVERIFY(dup.object().value("message").toString().startsWith("duplicate key value violates unique constraint"));
 
-    const HttpAnswer merged = m_f->post("/rest/v1/cash_outin?on_conflict=uid,pid",
-                                        QJsonObject { { "pid", "cash" }, { "name", "Cash Box" } }, m_token,
+    // A supplier's name and percent are the program's to upsert; the due it has stays as it is.
+    m_f->backend->insertRow(
+        "cli_company",
+        { { "won_uid", m_uid }, { "comid", "square" }, { "cname", "Square" }, { "percents", 10 }, { "due", 400 } });
+    const HttpAnswer merged = m_f->post("/rest/v1/cli_company?on_conflict=won_uid,comid",
+                                        QJsonObject { { "comid", "square" }, { "cname", "Square Ltd" } }, m_token,
                                         { { "Prefer", "return=representation,resolution=merge-duplicates" } });
     QCOMPARE(merged.status, 201);
-    QCOMPARE(merged.array().at(0).toObject().value("name").toString(), QString("Cash Box"));
+    QCOMPARE(merged.array().at(0).toObject().value("cname").toString(), QString("Square Ltd"));
+    QCOMPARE(merged.array().at(0).toObject().value("percents"), QJsonValue(10));
+    QCOMPARE(merged.array().at(0).toObject().value("due"), QJsonValue(400));
     const HttpAnswer ignored
         = m_f->post("/rest/v1/cash_outin", QJsonObject { { "pid", "cash" }, { "name", "Ignored" } }, m_token,
                     { { "Prefer", "return=representation,resolution=ignore-duplicates" } });
     QCOMPARE(ignored.array().size(), 0);
     QCOMPARE(m_f->backend->rows("cash_outin", { { "pid", "cash" } }).at(0).toObject().value("name"),
-             QJsonValue("Cash Box"));
+             QJsonValue("Cash"));
 
     const HttpAnswer patched = m_f->send("PATCH", "/rest/v1/cash_outin?pid=eq.bkash", R"({"amount":20})", m_token, rep);
     QCOMPARE(patched.status, 200);
     QCOMPARE(patched.array().at(0).toObject().value("amount"), QJsonValue(20));
     QCOMPARE(m_f->send("PATCH", "/rest/v1/cash_outin?pid=eq.none", R"({"amount":1})", m_token).status, 204);
 
-    const HttpAnswer deleted = m_f->send("DELETE", "/rest/v1/cash_outin?pid=in.(bkash,nagad)", {}, m_token, rep);
+    // A cash person stays once added; deleting is the server's (its own key).
+    QCOMPARE(m_f->send("DELETE", "/rest/v1/cash_outin?pid=in.(bkash,nagad)", {}, m_token).status, 403);
+    const HttpAnswer deleted
+        = m_f->send("DELETE", "/rest/v1/cash_outin?pid=in.(bkash,nagad)", {}, m_f->serviceKey(), rep);
     QCOMPARE(deleted.status, 200);
     QCOMPARE(deleted.array().size(), 2);
     QCOMPARE(m_f->backend->rows("cash_outin").size(), 1);
@@ -313,12 +322,10 @@ void TstLocalBackendRest::refusesUnknownNamesAndBadValues()
 
 void TstLocalBackendRest::rowsOnlyProceduresChangeAreReadOnlyToClients()
 {
-    // The program adds its cash row itself; every later change of a total, a staff user or the
-    // account goes through the server's procedures, which check who calls.
-    const HttpAnswer added
-        = m_f->post("/rest/v1/client_payment_method",
-                    QJsonObject { { "method_key", "rocket" }, { "method_name", "Rocket" } }, m_token);
-    QCOMPARE(added.status, 201);
+    // The program adds its cash row itself; every other method, every later change of a total, a staff user or
+    // the account goes through the server's procedures, which check who calls.
+    m_f->backend->insertRow("client_payment_method",
+                            { { "uid", m_uid }, { "method_key", "rocket" }, { "method_name", "Rocket" } });
     QCOMPARE(m_f->get("/rest/v1/client_payment_method?method_key=eq.rocket", m_token).array().size(), 1);
 
     struct Attempt
@@ -329,6 +336,7 @@ void TstLocalBackendRest::rowsOnlyProceduresChangeAreReadOnlyToClients()
         QList<QPair<QByteArray, QByteArray>> headers;
     };
     const QList<Attempt> refused {
+        { "POST", "/rest/v1/client_payment_method", R"({"method_key":"bkash","method_name":"bKash"})", {} },
         { "PATCH", "/rest/v1/client_payment_method?method_key=eq.rocket", R"({"amount":1000})", {} },
         { "DELETE", "/rest/v1/client_payment_method?method_key=eq.rocket", {}, {} },
         { "POST",
@@ -357,7 +365,9 @@ void TstLocalBackendRest::changesRefreshUpdatedAt()
     m_f->backend->updateRows("all_client_data", { { "item_id", "p1" } }, { { "updated_at", "2020-01-01T00:00:00Z" } });
     QCOMPARE(m_f->backend->rows("all_client_data", { { "item_id", "p1" } }).at(0).toObject().value("updated_at"),
              QJsonValue("2020-01-01T00:00:00+00:00"));
-    QCOMPARE(m_f->send("PATCH", "/rest/v1/all_client_data?item_id=eq.p1", R"({"htl":6})", m_token).status, 204);
+    // Items change through the server's procedures; its own key stands in for them here.
+    QCOMPARE(m_f->send("PATCH", "/rest/v1/all_client_data?item_id=eq.p1", R"({"htl":6})", m_f->serviceKey()).status,
+             204);
     const QString touched = m_f->backend->rows("all_client_data", { { "item_id", "p1" } })
                                 .at(0)
                                 .toObject()

@@ -88,24 +88,27 @@ void TstLocalStore::generatedIdsAndHugeNumbersAreRefused_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("code");
+    // On a table a client may add rows to (purchase invoices), and one it may not change at all (sales history).
     QTest::newRow("explicit id near the top of bigint")
-        << QByteArray("POST") << QByteArray("/rest/v1/sell_history") << QByteArray(R"({"id":9.2e18,"memo_id":"x"})")
+        << QByteArray("POST") << QByteArray("/rest/v1/cli_invoice") << QByteArray(R"({"id":9.2e18,"inv_id":"x"})")
         << 400 << "428C9";
-    QTest::newRow("explicit id as text") << QByteArray("POST") << QByteArray("/rest/v1/sell_history")
-                                         << QByteArray(R"({"id":"9223372036854775807","memo_id":"x"})") << 400
+    QTest::newRow("explicit id as text") << QByteArray("POST") << QByteArray("/rest/v1/cli_invoice")
+                                         << QByteArray(R"({"id":"9223372036854775807","inv_id":"x"})") << 400
                                          << "428C9";
     QTest::newRow("explicit id in an array insert")
-        << QByteArray("POST") << QByteArray("/rest/v1/sell_history")
-        << QByteArray(R"([{"memo_id":"y"},{"id":5,"memo_id":"x"}])") << 400 << "428C9";
-    QTest::newRow("upsert with an id") << QByteArray("POST") << QByteArray("/rest/v1/other_cost?on_conflict=id")
-                                       << QByteArray(R"({"id":1,"amount":5})") << 400 << "428C9";
+        << QByteArray("POST") << QByteArray("/rest/v1/cli_invoice")
+        << QByteArray(R"([{"inv_id":"y"},{"id":5,"inv_id":"x"}])") << 400 << "428C9";
+    QTest::newRow("upsert with an id") << QByteArray("POST") << QByteArray("/rest/v1/cli_invoice?on_conflict=id")
+                                       << QByteArray(R"({"id":1,"inv_id":"x"})") << 400 << "428C9";
+    // Sales history is the sale procedures' alone: a client may not change a row at all.
     QTest::newRow("moving an id") << QByteArray("PATCH") << QByteArray("/rest/v1/sell_history?memo_id=eq.mine")
-                                  << QByteArray(R"({"id":99999999999})") << 400 << "428C9";
+                                  << QByteArray(R"({"id":99999999999})") << 403 << "42501";
     QTest::newRow("number beyond bigint in a filter is just no match")
         << QByteArray("GET") << QByteArray("/rest/v1/sell_history?id=eq.99999999999999999999999") << QByteArray() << 200
         << QString();
-    QTest::newRow("text where a number belongs") << QByteArray("POST") << QByteArray("/rest/v1/other_cost")
-                                                 << QByteArray(R"({"amount":"lots"})") << 400 << "22P02";
+    QTest::newRow("text where a number belongs")
+        << QByteArray("POST") << QByteArray("/rest/v1/customer_due")
+        << QByteArray(R"({"customer":"person","mobile":"017","amount":"lots"})") << 400 << "22P02";
 }
 
 void TstLocalStore::generatedIdsAndHugeNumbersAreRefused()
@@ -124,6 +127,8 @@ void TstLocalStore::generatedIdsAndHugeNumbersAreRefused()
     }
     // Nothing moved: another account's next sale saves as usual, with the next id.
     QCOMPARE(m_f->backend->rows("sell_history").size(), 1);
+    QVERIFY(m_f->backend->rows("cli_invoice").isEmpty());
+    QVERIFY(m_f->backend->rows("customer_due").isEmpty());
     const HttpAnswer sale
         = m_f->post("/rest/v1/rpc/save_sell_history_and_memo", memoArgs("B-1", { "h1", "h2" }), m_tokenB);
     QVERIFY2(sale.status == 200, sale.body.constData());
@@ -303,43 +308,41 @@ void TstLocalStore::deepNestingIsRefusedAndTheServerGoesOn()
 
 void TstLocalStore::oversizedWritesAreRefused()
 {
-    const auto costs = [](int n) {
+    const auto entries = [](int n) {
         QJsonArray rows;
         for (int i = 0; i < n; ++i)
-            rows.append(QJsonObject { { "hist_id", QString::number(i) }, { "amount", i } });
+            rows.append(QJsonObject { { "hist_id", QString::number(i) }, { "history", QString::number(i) } });
         return rows;
     };
-    const HttpAnswer tooMany = m_f->post("/rest/v1/other_cost", costs(LocalStore::kMaxRowsPerWrite + 1), m_tokenA);
+    const HttpAnswer tooMany
+        = m_f->post("/rest/v1/cash_outin_history", entries(LocalStore::kMaxRowsPerWrite + 1), m_tokenA);
     QCOMPARE(tooMany.status, 413);
     QVERIFY(tooMany.object().value("message").toString().contains("1000"));
-    QCOMPARE(m_f->backend->rows("other_cost").size(), 0);
-    QCOMPARE(m_f->post("/rest/v1/other_cost", costs(LocalStore::kMaxRowsPerWrite), m_tokenA).status, 201);
-    QCOMPARE(m_f->backend->rows("other_cost").size(), LocalStore::kMaxRowsPerWrite);
+    QCOMPARE(m_f->backend->rows("cash_outin_history").size(), 0);
+    QCOMPARE(m_f->post("/rest/v1/cash_outin_history", entries(LocalStore::kMaxRowsPerWrite), m_tokenA).status, 201);
+    QCOMPARE(m_f->backend->rows("cash_outin_history").size(), LocalStore::kMaxRowsPerWrite);
     // A duplicate in the middle of an array stores none of it.
-    const HttpAnswer dup
-        = m_f->post("/rest/v1/client_payment_method",
-                    QJsonArray { QJsonObject { { "method_key", "cash" } }, QJsonObject { { "method_key", "bank" } },
-                                 QJsonObject { { "method_key", "cash" } } },
-                    m_tokenA);
+    const HttpAnswer dup = m_f->post("/rest/v1/cash_outin",
+                                     QJsonArray { QJsonObject { { "pid", "cash" } }, QJsonObject { { "pid", "bank" } },
+                                                  QJsonObject { { "pid", "cash" } } },
+                                     m_tokenA);
     QCOMPARE(dup.status, 409);
     QCOMPARE(dup.object().value("code").toString(), QString("23505"));
-    QCOMPARE(m_f->backend->rows("client_payment_method").size(), 0);
+    QCOMPARE(m_f->backend->rows("cash_outin").size(), 0);
 }
 
 void TstLocalStore::quotedColumnsParameterKeepsValues()
 {
     // As the hosted JavaScript client sends an array insert.
-    const HttpAnswer a = m_f->send(
-        "POST", "/rest/v1/client_payment_method?columns=" + BackendFixture::enc("\"method_key\",\"method_name\""),
-        R"([{"method_key":"cash","method_name":"Cash"},{"method_key":"bank","method_name":"Bank"}])", m_tokenA,
-        { { "Prefer", "return=representation" } });
+    const HttpAnswer a = m_f->send("POST", "/rest/v1/cash_outin?columns=" + BackendFixture::enc("\"pid\",\"name\""),
+                                   R"([{"pid":"cash","name":"Cash"},{"pid":"bank","name":"Bank"}])", m_tokenA,
+                                   { { "Prefer", "return=representation" } });
     QVERIFY2(a.status == 201, a.body.constData());
     QCOMPARE(a.array().size(), 2);
-    QCOMPARE(a.array().at(1).toObject().value("method_name").toString(), QString("Bank"));
+    QCOMPARE(a.array().at(1).toObject().value("name").toString(), QString("Bank"));
     QCOMPARE(a.array().at(1).toObject().value("uid").toString(), m_uidA);
-    const HttpAnswer unknown
-        = m_f->send("POST", "/rest/v1/client_payment_method?columns=" + BackendFixture::enc("\"nope\""),
-                    R"([{"method_key":"x"}])", m_tokenA);
+    const HttpAnswer unknown = m_f->send("POST", "/rest/v1/cash_outin?columns=" + BackendFixture::enc("\"nope\""),
+                                         R"([{"pid":"x"}])", m_tokenA);
     QCOMPARE(unknown.status, 400);
     QCOMPARE(unknown.object().value("code").toString(), QString("PGRST204"));
 }

@@ -10,6 +10,7 @@
 #include "test_env.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -121,6 +122,17 @@ public:
         fast.reconnectDelaysMs = { 50, 100, 200 };
         c->realtime()->setSettings(fast);
         return c;
+    }
+
+    /// A client holding the server's own key (the hosted service-role key): it writes what only the server's
+    /// procedures may, with no owner filled in for it.
+    SupabaseClient* serverClient()
+    {
+        QFile file(env.path() + "/backend/service_key");
+        const QString key = file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QString();
+        m_prefs.push_back(std::make_unique<Preferences>(env.path() + "/server-client.json"));
+        m_clients.push_back(std::make_unique<SupabaseClient>(server->url(), key, m_prefs.back().get()));
+        return m_clients.back().get();
     }
 
     /// A client signed in as a new account; answers the account id.

@@ -14,6 +14,7 @@
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
 #include "db/memo_notifier.h"
+#include "db/operation_step_log.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
@@ -127,8 +128,8 @@ QCoro::Task<QJsonValue> CheckoutPipeline::callStep(QString step, QString procedu
 {
     // Noted before the call: whatever happens to the answer, this step may have reached the backend.
     CheckoutStepLog::markSent(m_memoKey, step);
-    args.insert(QStringLiteral("p_idempotency_key"), idempotencyKey(m_memoKey, m_attempt, step));
-    co_return co_await m_backend.callRpc(procedure, args);
+    co_return co_await m_backend.callRpc(procedure,
+                                         OperationStepLog::keyedArgs(args, idempotencyKey(m_memoKey, m_attempt, step)));
 }
 
 QCoro::Task<> CheckoutPipeline::beginAttempt()

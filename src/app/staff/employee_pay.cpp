@@ -2,15 +2,14 @@
 
 #include "backend/supabase_client.h"
 #include "counter/amounts.h"
+#include "db/operation_step_log.h"
 
 namespace EmployeePay {
 
 QCoro::Task<> steps(MoneyAction& action, QJsonObject args, QDate day)
 {
     const std::function<QCoro::Task<>(QString)> send = [args](QString key) -> QCoro::Task<> {
-        QJsonObject withKey = args;
-        withKey.insert(QStringLiteral("p_idempotency_key"), key);
-        co_await supabase().rpc(QStringLiteral("update_employee_with_history"), withKey);
+        co_await supabase().rpc(QStringLiteral("update_employee_with_history"), OperationStepLog::keyedArgs(args, key));
     };
     co_await action.step(QStringLiteral("record"), send);
     const PaymentSplit amounts = action.current().amounts;

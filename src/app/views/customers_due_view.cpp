@@ -5,6 +5,7 @@
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "counter/amounts.h"
+#include "db/operation_step_log.h"
 #include "ui/busy_button.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/snack_bar.h"
@@ -63,7 +64,7 @@ bool isDuplicate(std::exception_ptr error)
     }
 }
 
-/// `customer_due_action` for one customer: "collect" lowers the due, "due" raises it; dated now.
+/// `customer_due_action` for one customer: "collect" lowers the due, "due" raises it; dated when first sent.
 QCoro::Task<> sendDueAction(QString mobile, double amount, QString action, QString performer, QString key)
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -74,8 +75,7 @@ QCoro::Task<> sendDueAction(QString mobile, double amount, QString action, QStri
     args.insert(QStringLiteral("p_record_date"), now.toString(QStringLiteral("yyyy-MM-dd")));
     args.insert(QStringLiteral("p_record_date_time"), CustomersDueView::dateTimeText(now));
     args.insert(QStringLiteral("p_perform_by"), performer);
-    args.insert(QStringLiteral("p_idempotency_key"), key);
-    co_await supabase().rpc(QStringLiteral("customer_due_action"), args);
+    co_await supabase().rpc(QStringLiteral("customer_due_action"), OperationStepLog::keyedArgs(args, key));
 }
 
 /// The steps of a collection: the due goes down, then each method's amount is booked as money in (positive, on

@@ -44,9 +44,8 @@ private slots:
     {
         ClientBackendFixture f;
         SupabaseClient* watcher = f.client("watcher");
-        SupabaseClient* writer = f.client("writer");
+        SupabaseClient* writer = f.serverClient(); // items are written by the server
         const QString uid = f.signedIn(watcher);
-        f.signedIn(writer);
 
         Recorder filtered, all;
         RealtimeChannel* ch = watcher->channel("items-" + uid);
@@ -100,8 +99,7 @@ private slots:
         QVERIFY(f.startServer(port));
         QTRY_COMPARE_WITH_TIMEOUT(rec.statuses.count(SubscribeStatus::Subscribed), 2, 10000);
 
-        SupabaseClient* writer = f.client("writer");
-        f.signedIn(writer);
+        SupabaseClient* writer = f.serverClient(); // items are written by the server
         awaitOk(writer->from("all_client_data").insert(item(uid, "after-restart")).execute());
         QTRY_COMPARE(rec.items, QStringList { "INSERT:after-restart" });
     }
@@ -161,9 +159,8 @@ private slots:
     {
         ClientBackendFixture f;
         SupabaseClient* watcher = f.client("watcher");
-        SupabaseClient* writer = f.client("writer");
+        SupabaseClient* writer = f.serverClient(); // items are written by the server
         const QString uid = f.signedIn(watcher);
-        f.signedIn(writer);
         for (const QString& id : { "s1", "s2", "s3" })
             awaitOk(writer->from("all_client_data").insert(item(uid, id)).execute());
 

@@ -36,6 +36,7 @@ class TstTableQuery : public QObject
 
     std::unique_ptr<ClientBackendFixture> f;
     SupabaseClient* c = nullptr;
+    SupabaseClient* server = nullptr;
     QString uid;
 
 private slots:
@@ -54,7 +55,9 @@ private slots:
             rows.append(row);
             ++n;
         }
-        awaitOk(c->from("all_client_data").insert(rows).execute());
+        // Items are written by the server's procedures; a client holding its key stands in for them.
+        server = f->serverClient();
+        awaitOk(server->from("all_client_data").insert(rows).execute());
     }
 
     void cleanupTestCase() { f.reset(); }
@@ -154,7 +157,7 @@ private slots:
 
     void writeOperations()
     {
-        auto table = [this] { return c->from("all_client_data"); };
+        auto table = [this] { return server->from("all_client_data"); };
         const auto inserted
             = awaitOk(table()
                           .insert(QJsonObject { { "owner_uid", uid }, { "item_id", "w-1" }, { "htl", 5 } })

@@ -123,7 +123,9 @@ private slots:
         const QJsonObject second = view->employees().at(1);
         view->openDetails(second);
         QCOMPARE(view->selectedEmpId(), second.value("emp_id").toString());
-        awaitOk(client->from("employee")
+        // Removed by the server (delete-all): clients never delete an employee row themselves.
+        awaitOk(fx->serverClient()
+                    ->from("employee")
                     .remove()
                     .eq("uid", shop.uid)
                     .eq("emp_id", second.value("emp_id").toString())

@@ -156,9 +156,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view.liveValues().contains(id) && view.isQueueIdle(), 10000);
         QCOMPARE(view.totalBuyText(), QStringLiteral("50.500"));
 
-        // The owner's other computer raises the buy price and the MRP.
-        auto* other = m_fx->client(QStringLiteral("other-computer"));
-        awaitOk(other->auth().signInWithPassword(m_fx->demoShop.email, m_fx->demoShop.password));
+        // The owner's other computer raises the buy price and the MRP (through the server, which alone writes
+        // items).
+        auto* other = m_fx->serverClient();
         QJsonObject data = item(id).value("data").toObject();
         data.insert("dpr", 6.5);
         data.insert("sfx", 5.5);

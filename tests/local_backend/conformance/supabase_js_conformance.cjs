@@ -76,12 +76,18 @@ function startServer() {
     });
 }
 
-function newClient(server) {
+function newClient(server, key = server.anonKey) {
     const options = { auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false } };
     // Node before 22 has no WebSocket of its own.
     if (typeof globalThis.WebSocket === 'undefined')
         options.realtime = { transport: modules('ws') };
-    return createClient(server.url, server.anonKey, options);
+    return createClient(server.url, key, options);
+}
+
+// A client with the server's own key (the service role): it writes what clients may only change through procedures
+// (a person's opening balance, deletes, items).
+function serverClient(server) {
+    return newClient(server, fs.readFileSync(path.join(server.dataDir, 'service_key'), 'utf8').trim());
 }
 
 function waitFor(predicate, what, ms = 10000) {
@@ -102,6 +108,7 @@ function waitFor(predicate, what, ms = 10000) {
 async function main() {
     const server = await startServer();
     const supabase = newClient(server);
+    const admin = serverClient(server);
     const email = `conformance-${Date.now()}@example.com`;
     const password = 'conformance-secret-1';
     let uid = '';
@@ -146,12 +153,12 @@ async function main() {
         });
 
         await check('insert one row', async () => {
-            noError(await supabase.from('cash_outin').insert({ pid: 'p0', name: 'Opening', amount: 5 }), 'insert');
+            noError(await admin.from('cash_outin').insert({ uid, pid: 'p0', name: 'Opening', amount: 5 }), 'insert');
         });
         await check('insert rows one at a time', async () => {
-            for (const row of [{ pid: 'p1', name: 'Rahim', amount: 10 }, { pid: 'p2', name: 'Karim', amount: 20 },
-                               { pid: 'p3', name: 'Salma', amount: 30 }])
-                noError(await supabase.from('cash_outin').insert(row), `insert ${row.pid}`);
+            for (const row of [{ uid, pid: 'p1', name: 'Rahim', amount: 10 }, { uid, pid: 'p2', name: 'Karim', amount: 20 },
+                               { uid, pid: 'p3', name: 'Salma', amount: 30 }])
+                noError(await admin.from('cash_outin').insert(row), `insert ${row.pid}`);
         });
         await check('select with filters and order', async () => {
             const { data } = noError(
@@ -194,24 +201,26 @@ async function main() {
             expect(data.length === 1 && Number(data[0].amount) === 21, JSON.stringify(data));
         });
         await check('delete by equality', async () => {
-            noError(await supabase.from('cash_outin').delete().eq('pid', 'p0'), 'delete');
+            const refused = await supabase.from('cash_outin').delete().eq('pid', 'p0');
+            expect(refused.error && refused.error.code === '42501', JSON.stringify(refused.error));
+            noError(await admin.from('cash_outin').delete().eq('pid', 'p0'), 'delete');
             const { count } = noError(await supabase.from('cash_outin').select('*', { count: 'exact', head: true }), 'count');
             expect(count === 3, `count ${count}`);
         });
         await check('insert an array, answered with its rows', async () => {
-            const rows = [{ pid: 'p5', name: 'Jamal', amount: 50 }, { pid: 'p6', name: 'Rina', amount: 60 }];
+            const rows = [{ pid: 'p5', name: 'Jamal', amount: 0 }, { pid: 'p6', name: 'Rina', amount: 0 }];
             const { data } = noError(await supabase.from('cash_outin').insert(rows).select('pid,name'), 'insert array');
             expect(data.length === 2, `answered ${data.length} rows`);
         });
         await check('upsert merges on the key', async () => {
-            noError(await supabase.from('cash_outin').upsert([{ uid, pid: 'p3', name: 'Salma Begum', amount: 31 },
+            noError(await admin.from('cash_outin').upsert([{ uid, pid: 'p3', name: 'Salma Begum', amount: 31 },
                                                               { uid, pid: 'p4', name: 'Nasir', amount: 40 }],
                                                              { onConflict: 'uid,pid' }), 'upsert');
             const { data } = noError(await supabase.from('cash_outin').select('pid,name').in('pid', ['p3', 'p4']).order('pid'), 'read back');
             expect(data.map((r) => r.name).join() === 'Salma Begum,Nasir', JSON.stringify(data));
         });
         await check('contains on a JSON column (cs)', async () => {
-            noError(await supabase.from('all_client_data').insert({ item_id: 'conf-1', htl: 3, data: { isr: 'Napa', tags: ['fever'] } }), 'insert item');
+            noError(await admin.from('all_client_data').insert({ owner_uid: uid, item_id: 'conf-1', htl: 3, data: { isr: 'Napa', tags: ['fever'] } }), 'insert item');
             const { data } = noError(await supabase.from('all_client_data').select('item_id').contains('data', { isr: 'Napa' }), 'contains');
             expect(data.length === 1 && data[0].item_id === 'conf-1', JSON.stringify(data));
         });
