@@ -54,19 +54,33 @@ struct Backend
 
     static QCoro::Task<> runAll(Backend* b, ResumableOperation* op)
     {
-        for (const QString& name : { QStringLiteral("due"), QStringLiteral("book:cash"), QStringLiteral("daily") }) {
-            const QJsonObject sent { { "total", op->entry().total }, { "at", op->entry().values.value("at") } };
-            co_await op->step(name, [b, name, sent](QString key) -> QCoro::Task<> {
-                b->calls << name;
-                if (name == b->refuse)
-                    throw backend::BackendError(QStringLiteral("Refused"), 400);
-                if (!b->applied.contains(key))
-                    b->applied.insert(key, sent);
-                if (name == b->loseAnswerOf)
-                    throw backend::BackendError(QStringLiteral("Request timed out"), 0);
-                co_return;
-            });
+        // Built outside the coroutine's statements: g++ 12 mishandles braced lists across a co_await.
+        const QStringList names = stepNames();
+        for (const QString& name : names) {
+            const QJsonObject sent = sentValues(*op);
+            co_await op->step(name, stepWork(b, name, sent));
         }
+    }
+
+    static QStringList stepNames() { return { "due", "book:cash", "daily" }; }
+
+    static QJsonObject sentValues(const ResumableOperation& op)
+    {
+        return { { "total", op.entry().total }, { "at", op.entry().values.value("at") } };
+    }
+
+    static std::function<QCoro::Task<>(QString)> stepWork(Backend* b, QString name, QJsonObject sent)
+    {
+        return [b, name, sent](QString key) -> QCoro::Task<> {
+            b->calls << name;
+            if (name == b->refuse)
+                throw backend::BackendError(QStringLiteral("Refused"), 400);
+            if (!b->applied.contains(key))
+                b->applied.insert(key, sent);
+            if (name == b->loseAnswerOf)
+                throw backend::BackendError(QStringLiteral("Request timed out"), 0);
+            co_return;
+        };
     }
 };
 
