@@ -181,18 +181,13 @@ QCoro::Task<bool> ResumableOperation::execute(Entry entry, bool resumeOnly, Body
         co_return true;
     }
     if (wasRefused(failure)) {
-        // The refused step wrote nothing; whatever was done before it is taken back, so the action is free to
-        // start afresh. When that cannot be done now, the operation stays to be taken back on the next run.
+        // The refused step wrote nothing. With nothing done before it the operation is free to start afresh;
+        // otherwise what was done stays, to be finished with the same entry (or taken back by a changed one).
         const QStringList sent = OperationStepLog::sentSteps(kind, m_record.operationId);
         if (!sent.isEmpty() && !m_record.doneSteps.contains(sent.last()))
             OperationStepLog::forgetSent(kind, m_record.operationId, sent.last());
-        if (std::optional<Record> left = load(m_record.operationId)) {
-            try {
-                co_await takeBack(*left);
-            } catch (const std::exception& e) {
-                qCWarning(lcMoney) << "A refused operation could not be taken back yet:" << e.what();
-            }
-        }
+        if (m_record.doneSteps.isEmpty())
+            OperationStepLog::clear(kind, m_record.operationId);
     }
     std::rethrow_exception(failure);
 }

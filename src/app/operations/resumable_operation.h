@@ -24,7 +24,7 @@
 /// - Steps run in order; each is noted as sent before its call and as done after it, durably, before the next.
 /// - A failure without an answer (time-out, lost connection, 5xx) keeps everything: the next run of the same
 ///   subject resumes with the captured entry and the same keys, whatever the page offers. Only a refusal (a
-///   4xx answer) frees the operation, after taking back any step it had already done.
+///   4xx answer) of the first step frees the operation; a refusal after done steps keeps them, to be finished.
 /// - A run of the same subject with a different entry (the user changed it after a refusal of a part-saved
 ///   action, or the page allows it) first takes back every step that may have reached the backend
 ///   (`revert_checkout_step` per sent step, latest first), then starts a new attempt with new keys.

@@ -182,38 +182,51 @@ private slots:
         }
     }
 
-    // A refusal frees the action, taking back what was done before it; a failed take-back keeps it.
-    void aRefusalFreesTheAction_data()
+    // A refusal of the first step frees the action; a refusal after a done step keeps it, and the changed entry
+    // that follows takes back what was done. Either way only the changed entry stays booked.
+    void aRefusalThenAChangedEntryBooksOnce_data()
     {
         QTest::addColumn<QString>("refusedAt");
-        QTest::addColumn<bool>("revertFails");
-        QTest::addColumn<QStringList>("reverted");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("first step") << "due" << false << QStringList {} << false;
-        QTest::newRow("after a done step") << "book:cash" << false << QStringList { "due" } << false;
-        QTest::newRow("take-back without answer") << "book:cash" << true << QStringList {} << true;
+        QTest::addColumn<QStringList>("reverted");
+        QTest::newRow("first step") << "due" << false << QStringList {};
+        QTest::newRow("after a done step") << "book:cash" << true << QStringList { "due" };
     }
-    void aRefusalFreesTheAction()
+    void aRefusalThenAChangedEntryBooksOnce()
     {
         QFETCH(QString, refusedAt);
-        QFETCH(bool, revertFails);
-        QFETCH(QStringList, reverted);
         QFETCH(bool, kept);
+        QFETCH(QStringList, reverted);
         Backend backend;
         backend.refuse = refusedAt;
-        backend.revertFails = revertFails;
         ResumableOperation op("due-collect", "acct-1", backend.revert());
         QCOMPARE(failureOf(op.run(entry(150), backend.body())), QString("Refused"));
+        QCOMPARE(op.pending("017").has_value(), kept);
+        QVERIFY(backend.reverted.isEmpty());
+
+        backend.refuse.clear();
+        QCOMPARE(failureOf(op.run(entry(90), backend.body())), QString());
         QStringList steps;
         for (const QString& key : backend.reverted)
             steps << key.section(':', 1);
         QCOMPARE(steps, reverted);
-        QCOMPARE(op.pending("017").has_value(), kept);
-        if (!kept)
-            QVERIFY(backend.applied.isEmpty());
+        QCOMPARE(backend.applied.size(), 3);
+        for (const QJsonObject& sent : backend.applied)
+            QCOMPARE(sent.value("total").toDouble(), 90.0);
+    }
 
-        // The changed entry books once, and nothing of the refused one is left.
-        backend.refuse.clear();
+    // A take-back without an answer keeps the old operation; the next run takes back what is left.
+    void aFailedTakeBackKeepsTheOperation()
+    {
+        Backend backend;
+        backend.loseAnswerOf = "book:cash";
+        ResumableOperation op("due-collect", "acct-1", backend.revert());
+        QCOMPARE(failureOf(op.run(entry(150), backend.body())), QString("Request timed out"));
+        backend.loseAnswerOf.clear();
+        backend.revertFails = true;
+        QCOMPARE(failureOf(op.run(entry(90), backend.body())), QString("Request timed out"));
+        QCOMPARE(op.pending("017")->entry, entry(150));
+        QVERIFY(backend.calls.count("due") == 1);
         backend.revertFails = false;
         QCOMPARE(failureOf(op.run(entry(90), backend.body())), QString());
         QCOMPARE(backend.applied.size(), 3);

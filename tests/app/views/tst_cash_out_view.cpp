@@ -1,6 +1,7 @@
 // The cash out/in page against the local backend's demo shop.
 
 #include "client_backend_fixture.h"
+#include "db/operation_step_log.h"
 #include "mock_clock.h"
 
 #include "money/cash_record.h"
@@ -115,6 +116,7 @@ private slots:
         view.reset();
         ClientBackendFixture::stopDemoShop(fx, server, client);
         clock.reset();
+        OperationStepLog::close();
     }
 
     void formatAmount_data()
