@@ -4,6 +4,7 @@
 #include "client_backend_fixture.h"
 
 #include "counter/amounts.h"
+#include "db/operation_step_log.h"
 #include "staff/employee_pay.h"
 #include "staff/employee_rules.h"
 
@@ -103,7 +104,12 @@ private slots:
                 seeded.insert(chart + column, periods(chart, column));
         demoCounters = seeded;
     }
-    void cleanup() { ClientBackendFixture::stopDemoShop(fx, server, client); }
+    void cleanup()
+    {
+        ClientBackendFixture::stopDemoShop(fx, server, client);
+        // The next test keeps its step log in its own folder.
+        OperationStepLog::close();
+    }
 
     void demoShopHasEmployeesWithPayRecords()
     {
@@ -225,10 +231,11 @@ private slots:
             server->injectAnswerHold("increment_client_payment_method", 1500);
             client->setDefaultTimeoutMs(300);
         }
-        QVERIFY(!failureOf(action.run(entry, &EmployeePay::steps)).message().isEmpty());
+        const QString firstFailure = failureOf(action.run(entry, &EmployeePay::steps)).message();
+        QVERIFY(!firstFailure.isEmpty());
         client->setDefaultTimeoutMs(SupabaseClient::kDefaultTimeoutMs);
         server->clearInjections();
-        QVERIFY(action.pending(mobile).has_value());
+        QVERIFY2(action.pending(mobile).has_value(), qPrintable(firstFailure));
         QCOMPARE(history(mobile).size(), 1);
         QCOMPARE(methodAmount("cash"), cashBefore - 700);
         if (refused)
