@@ -748,8 +748,9 @@ QCoro::Task<> CustomersDueView::openCollectionDialog(QJsonObject customer)
     const auto addition = collection ? std::optional<ResumableOperation::Record>() : m_dueAddition.pending(mobile);
     const auto pending = collection ? collection : addition;
     m_unfinished = collection ? Unfinished::Collection : addition ? Unfinished::Addition : Unfinished::None;
-    if (pending)
-        layout->addWidget(MoneyPageParts::unfinishedNote(dialog));
+    m_unfinishedNote = MoneyPageParts::unfinishedNote(dialog);
+    m_unfinishedNote->setVisible(pending.has_value());
+    layout->addWidget(m_unfinishedNote);
     m_amountFields->setMethods(m_methods, pending ? pending->entry.amounts : PaymentSplit {});
     m_amountFields->setLocked(pending.has_value());
     layout->addWidget(m_amountFields);
@@ -819,6 +820,8 @@ QCoro::Task<> CustomersDueView::runAction(ResumableOperation& operation, Resumab
                                           : Unfinished::Addition;
         if (m_amountFields)
             m_amountFields->setLocked(kept);
+        if (m_unfinishedNote)
+            m_unfinishedNote->setVisible(kept);
         setActionButtonsEnabled(true);
         snack(FailureText::shown(failure), true);
         emit actionFinished();

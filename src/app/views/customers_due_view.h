@@ -151,6 +151,7 @@ private:
     QPointer<BusyButton> m_saveButton;
 
     QPointer<QDialog> m_collectionDialog;
+    QPointer<QLabel> m_unfinishedNote;
     QPointer<MethodAmountFields> m_amountFields;
     QPointer<QPushButton> m_addDueButton;
     QPointer<QPushButton> m_collectDueButton;
