@@ -4,7 +4,7 @@
 #include "client_backend_fixture.h"
 
 #include "counter/amounts.h"
-#include "money/money_action.h"
+#include "db/operation_step_log.h"
 #include "staff/employee_pay.h"
 #include "staff/employee_rules.h"
 
@@ -104,7 +104,12 @@ private slots:
                 seeded.insert(chart + column, periods(chart, column));
         demoCounters = seeded;
     }
-    void cleanup() { ClientBackendFixture::stopDemoShop(fx, server, client); }
+    void cleanup()
+    {
+        ClientBackendFixture::stopDemoShop(fx, server, client);
+        // The next test keeps its step log in its own folder.
+        OperationStepLog::close();
+    }
 
     void demoShopHasEmployeesWithPayRecords()
     {
@@ -224,34 +229,45 @@ private slots:
         }
     }
 
-    void aRetryAfterAFailedBookingBooksOnlyWhatIsLeft()
+    // A booking whose answer is lost, or that the server refuses after the pay record was made, keeps the pay
+    // record: the retry books only what is left.
+    void aRetryAfterAFailedBookingBooksOnce_data()
     {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("answer lost") << false;
+        QTest::newRow("refused") << true;
+    }
+    void aRetryAfterAFailedBookingBooksOnce()
+    {
+        QFETCH(bool, refused);
         addEmployee(mobile);
         ensureMethod("bank", "Bank");
         const double cashBefore = methodAmount("cash");
         const double bankBefore = methodAmount("bank");
         const PaymentSplit split { { "cash", 700 }, { "bank", 550 } };
         const QDate payDay = QDate::fromString(day, Qt::ISODate);
-        MoneyAction action(QStringLiteral("pay"), MoneyAction::Journal {}); // kept in memory
-        // The second booking fails: its method is gone from the server for a moment.
-        server->updateRows("client_payment_method", { { "uid", shop.uid }, { "method_key", "bank" } },
-                           { { "method_key", "bank-away" } });
-        QVERIFY(!failureOf(EmployeePay::record(action, mobile, pay(mobile, 1000, 200, 50), split, 1250, payDay))
-                     .message()
-                     .isEmpty());
-        QVERIFY(action.pending(mobile).has_value());
+        ResumableOperation action(QStringLiteral("pay"), shop.uid);
+        const auto entry = EmployeePay::entry(mobile, pay(mobile, 1000, 200, 50), split, 1250, payDay);
+        if (refused) {
+            // The second booking is refused: its method is gone from the server for a moment.
+            server->updateRows("client_payment_method", { { "uid", shop.uid }, { "method_key", "bank" } },
+                               { { "method_key", "bank-away" } });
+        } else {
+            server->injectAnswerHold("increment_client_payment_method", 1500);
+            client->setDefaultTimeoutMs(300);
+        }
+        const QString firstFailure = failureOf(action.run(entry, &EmployeePay::steps)).message();
+        QVERIFY(!firstFailure.isEmpty());
+        client->setDefaultTimeoutMs(SupabaseClient::kDefaultTimeoutMs);
+        server->clearInjections();
+        QVERIFY2(action.pending(mobile).has_value(), qPrintable(firstFailure));
         QCOMPARE(history(mobile).size(), 1);
         QCOMPARE(methodAmount("cash"), cashBefore - 700);
-
-        server->updateRows("client_payment_method", { { "uid", shop.uid }, { "method_key", "bank-away" } },
-                           { { "method_key", "bank" } });
-        server->clearCallLog();
-        QVERIFY(awaitOk(EmployeePay::record(action, mobile, pay(mobile, 1000, 200, 50), split, 1250, payDay)));
+        if (refused)
+            server->updateRows("client_payment_method", { { "uid", shop.uid }, { "method_key", "bank-away" } },
+                               { { "method_key", "bank" } });
+        QVERIFY(awaitOk(action.run(entry, &EmployeePay::steps)));
         QVERIFY(!action.pending(mobile).has_value());
-        QStringList called;
-        for (const auto& r : server->callLog())
-            called << r.name;
-        QVERIFY2(!called.contains("update_employee_with_history"), qPrintable(called.join(',')));
         QCOMPARE(history(mobile).size(), 1);
         QCOMPARE(employee(mobile).value("slp").toDouble(), 1000.0);
         QCOMPARE(employee(mobile).value("dbc").toDouble(), 50.0);

@@ -22,11 +22,11 @@ QCoro::Task<> callWithKey(QString procedure, QJsonObject args, QString key)
                                         .toJson(QJsonDocument::Compact));
 }
 
-QCoro::Task<> runBody(MoneyAction& action, SalesReturnTransaction::Request request,
-                      std::shared_ptr<SalesReturnTransaction::Outcome> outcome)
+QCoro::Task<> runBody(ResumableOperation& action, std::shared_ptr<SalesReturnTransaction::Outcome> outcome)
 {
     using T = SalesReturnTransaction;
     *outcome = {};
+    const T::Request request = T::requestOf(action.entry());
     const std::function<QCoro::Task<>(QString)> sendReturn = [args = request.returnArgs](QString key) {
         return callWithKey(QStringLiteral("process_return_transaction_from_memo"), args, key);
     };
@@ -56,10 +56,11 @@ QCoro::Task<> runBody(MoneyAction& action, SalesReturnTransaction::Request reque
     try {
         // The refund goes out: booked negative, on the day of the return, never above the return price; a split
         // that does not add up to the refund is booked as cash.
-        const MoneyAction::Record& record = action.current();
-        co_await PaymentSplitService::book(QString(), record.total, record.amounts, QDateTime::currentDateTime(),
-                                           PaymentSplitService::MoneyOut, &Amounts::cleanSale, request.returnPrice,
-                                           action.bookingLedger());
+        const ResumableOperation::Entry& entry = action.entry();
+        const QDateTime at
+            = QDateTime::fromString(entry.values.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs);
+        co_await PaymentSplitService::book(QString(), entry.total, entry.amounts, at, PaymentSplitService::MoneyOut,
+                                           &Amounts::cleanSale, request.returnPrice, action.bookingLedger());
     } catch (...) {
         outcome->bookingError = FailureText::of(std::current_exception());
         qCWarning(lcSalesRecords).noquote()
@@ -71,7 +72,39 @@ QCoro::Task<> runBody(MoneyAction& action, SalesReturnTransaction::Request reque
 
 } // namespace
 
-MoneyAction::Body SalesReturnTransaction::body(Request request, std::shared_ptr<Outcome> outcome)
+ResumableOperation::Entry SalesReturnTransaction::entry(const QString& memoKey, const Request& request,
+                                                        const PaymentSplit& split, double refunded,
+                                                        const QJsonObject& shown)
 {
-    return [request, outcome](MoneyAction& action) { return runBody(action, request, outcome); };
+    QJsonObject kept { { QStringLiteral("return"), request.returnArgs },
+                       { QStringLiteral("price"), request.returnPrice } };
+    if (request.dueArgs)
+        kept.insert(QStringLiteral("due"), *request.dueArgs);
+    return { memoKey,
+             split,
+             refunded,
+             { { QStringLiteral("request"), kept },
+               { QStringLiteral("at"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs) },
+               { QStringLiteral("shown"), shown } } };
+}
+
+SalesReturnTransaction::Request SalesReturnTransaction::requestOf(const ResumableOperation::Entry& entry)
+{
+    const QJsonObject kept = entry.values.value(QStringLiteral("request")).toObject();
+    Request request;
+    request.returnArgs = kept.value(QStringLiteral("return")).toObject();
+    request.returnPrice = kept.value(QStringLiteral("price")).toDouble();
+    if (kept.value(QStringLiteral("due")).isObject())
+        request.dueArgs = kept.value(QStringLiteral("due")).toObject();
+    return request;
+}
+
+QJsonObject SalesReturnTransaction::shownOf(const ResumableOperation::Entry& entry)
+{
+    return entry.values.value(QStringLiteral("shown")).toObject();
+}
+
+ResumableOperation::Body SalesReturnTransaction::body(std::shared_ptr<Outcome> outcome)
+{
+    return [outcome](ResumableOperation& action) { return runBody(action, outcome); };
 }

@@ -11,9 +11,9 @@
 
 #include <qcorotask.h>
 
-#include "money/money_action.h"
+#include "operations/resumable_operation.h"
 
-/// The backend steps of one sales return, run as a money action: the return itself
+/// The backend steps of one sales return, run as a resumable operation: the return itself
 /// (`process_return_transaction_from_memo`), the customer's due record (`save_customer_due_return_record`) when
 /// the return collects a due, and the refund booked negative on the payment methods, dated today. Once the return
 /// went through it stands: a failed due record or booking is reported, and a retry of the same action repeats
@@ -53,6 +53,13 @@ public:
         using std::runtime_error::runtime_error;
     };
 
-    /// The body of the money action. The refund and its split are the action's captured total and amounts.
-    static MoneyAction::Body body(Request request, std::shared_ptr<Outcome> outcome);
+    /// The operation's entry for the return of `memoKey`: the request, the refund and its split, the time its
+    /// bookings are dated with, and `shown` (what the page shows of a return being finished).
+    static ResumableOperation::Entry entry(const QString& memoKey, const Request& request, const PaymentSplit& split,
+                                           double refunded, const QJsonObject& shown);
+    static Request requestOf(const ResumableOperation::Entry& entry);
+    static QJsonObject shownOf(const ResumableOperation::Entry& entry);
+
+    /// The body of the operation, sending its captured entry.
+    static ResumableOperation::Body body(std::shared_ptr<Outcome> outcome);
 };

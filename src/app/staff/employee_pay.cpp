@@ -6,24 +6,31 @@
 
 namespace EmployeePay {
 
-QCoro::Task<> steps(MoneyAction& action, QJsonObject args, QDate day)
+namespace {
+const QString kArgs = QStringLiteral("args");
+const QString kDay = QStringLiteral("day");
+} // namespace
+
+ResumableOperation::Entry entry(QString empId, QJsonObject args, PaymentSplit split, double total, QDate day)
 {
+    return { std::move(empId), std::move(split), total, { { kArgs, args }, { kDay, day.toString(Qt::ISODate) } } };
+}
+
+QJsonObject argsOf(const ResumableOperation::Entry& entry)
+{
+    return entry.values.value(kArgs).toObject();
+}
+
+QCoro::Task<> steps(ResumableOperation& operation)
+{
+    const QJsonObject args = argsOf(operation.entry());
     const std::function<QCoro::Task<>(QString)> send = [args](QString key) -> QCoro::Task<> {
         co_await supabase().rpc(QStringLiteral("update_employee_with_history"), OperationStepLog::keyedArgs(args, key));
     };
-    co_await action.step(QStringLiteral("record"), send);
-    const PaymentSplit amounts = action.current().amounts;
-    const PaymentSplitService::BookingLedger ledger = action.bookingLedger();
-    co_await PaymentSplitService::bookEntries(amounts, day, PaymentSplitService::MoneyOut, &Amounts::cleanMoney,
-                                              ledger);
-}
-
-QCoro::Task<bool> record(MoneyAction& action, QString empId, QJsonObject args, PaymentSplit split, double total,
-                         QDate day)
-{
-    // Once the pay record is done, a retry of the same employee skips it and books only what is left.
-    const MoneyAction::Body body = [args, day](MoneyAction& a) { return steps(a, args, day); };
-    co_return co_await action.run(empId, split, total, body);
+    co_await operation.step(QStringLiteral("record"), send);
+    const QDate day = QDate::fromString(operation.entry().values.value(kDay).toString(), Qt::ISODate);
+    co_await PaymentSplitService::bookEntries(operation.entry().amounts, day, PaymentSplitService::MoneyOut,
+                                              &Amounts::cleanMoney, operation.bookingLedger());
 }
 
 } // namespace EmployeePay

@@ -38,6 +38,8 @@ using MoneyPageParts::wrappingLabel;
 
 const QString kPersons = QStringLiteral("cash_outin");
 const QString kHistory = QStringLiteral("cash_outin_history");
+const QString kCashOutValue = QStringLiteral("cashOut");
+const QString kReasonValue = QStringLiteral("reason");
 const char* const kPersonProperty = "personRow";
 const char* const kGreen = "#2e7d32";
 const char* const kRed = "#c62828";
@@ -630,23 +632,23 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
     fill->setStyleSheet(QStringLiteral("font-weight: bold;"));
     layout->addWidget(fill);
     const QList<QVariantMap> listed = MoneyPageParts::keyedMethods(m_methods);
-    // A booking of this person that stopped part-way keeps its amounts and reason: the retry finishes it.
-    const bool resuming = m_booking && m_action.pending(m_booking->subject) && pidOf(m_booking->person) == pid;
-    if (!resuming && !m_action.isRunning()) {
-        m_booking.reset();
-        m_action.discard();
-    }
+    // A booking of this person that stopped part-way comes back with its amounts and reason, to be finished.
+    const auto pending = m_action.pending(pid);
+    m_pendingOut = pending ? std::optional<bool>(pending->entry.values.value(kCashOutValue).toBool()) : std::nullopt;
+    m_unfinishedNote = MoneyPageParts::unfinishedNote(dialog);
+    m_unfinishedNote->setVisible(pending.has_value());
+    layout->addWidget(m_unfinishedNote);
     m_amountFields = new MethodAmountFields(dialog);
-    m_amountFields->setMethods(listed, resuming ? m_action.pending(m_booking->subject)->amounts : PaymentSplit {});
-    m_amountFields->setLocked(resuming);
+    m_amountFields->setMethods(listed, pending ? pending->entry.amounts : PaymentSplit {});
+    m_amountFields->setLocked(pending.has_value());
     layout->addWidget(m_amountFields);
     layout->addWidget(new QLabel(QStringLiteral("Reason"), dialog));
     m_reasonField = new QPlainTextEdit(dialog);
     m_reasonField->setObjectName(QStringLiteral("reasonField"));
     m_reasonField->setPlaceholderText(QStringLiteral("Reason"));
     m_reasonField->setFixedHeight(m_reasonField->fontMetrics().lineSpacing() * 2 + 16);
-    if (resuming) {
-        m_reasonField->setPlainText(m_booking->reason);
+    if (pending) {
+        m_reasonField->setPlainText(pending->entry.values.value(kReasonValue).toString());
         m_reasonField->setReadOnly(true);
     }
     layout->addWidget(m_reasonField);
@@ -667,9 +669,9 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
     buttons->addWidget(m_cashInButton);
     layout->addLayout(buttons);
     // A retry continues in the direction it started in.
-    if (resuming) {
-        m_cashOutButton->setEnabled(m_booking->cashOut);
-        m_cashInButton->setEnabled(!m_booking->cashOut);
+    if (m_pendingOut) {
+        m_cashOutButton->setEnabled(*m_pendingOut);
+        m_cashInButton->setEnabled(!*m_pendingOut);
     }
     connect(m_closeCashButton, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(m_cashOutButton, &QPushButton::clicked, this, [this] { doCashAction(true); });
@@ -679,42 +681,51 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
 
 void CashOutView::setDialogBusy(bool busy)
 {
-    const bool resuming = m_amountFields && m_amountFields->isLocked() && m_booking;
     if (m_closeCashButton)
         m_closeCashButton->setEnabled(!busy);
     if (m_cashOutButton) {
         m_cashOutButton->setBusy(busy);
-        m_cashOutButton->setEnabled(!busy && (!resuming || m_booking->cashOut));
+        m_cashOutButton->setEnabled(!busy && m_pendingOut.value_or(true));
     }
     if (m_cashInButton) {
         m_cashInButton->setBusy(busy);
-        m_cashInButton->setEnabled(!busy && (!resuming || !m_booking->cashOut));
+        m_cashInButton->setEnabled(!busy && !m_pendingOut.value_or(false));
     }
 }
 
 namespace {
 
-/// The steps of one booking, each done once over all attempts: the methods (money out negative, money in
-/// positive), the person's balance (read again just before it changes, so another computer's booking in between
-/// is kept), the history row and the day's counters.
-QCoro::Task<> cashSteps(MoneyAction& action, QString uid, QJsonObject person, bool cashOut, QString reason,
-                        QDateTime at, QString userName)
+/// The steps of one booking, each done once over all attempts and sending what the entry captured: the methods
+/// (money out negative, money in positive), the person's balance (read again just before it changes, so another
+/// computer's booking in between is kept), the history row and the day's counters.
+QCoro::Task<> cashSteps(ResumableOperation& action)
 {
-    const QString pid = pidOf(person);
-    const double total = action.current().total;
+    const ResumableOperation::Entry entry = action.entry();
+    const QString uid = entry.values.value(QStringLiteral("uid")).toString();
+    const QString pid = entry.subject;
+    const bool cashOut = entry.values.value(kCashOutValue).toBool();
+    const double total = entry.total;
+    const QDateTime at = QDateTime::fromString(entry.values.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs);
     const QString day = at.date().toString(QStringLiteral("yyyy-MM-dd"));
-    co_await PaymentSplitService::bookEntries(action.current().amounts, at.date(),
+    co_await PaymentSplitService::bookEntries(entry.amounts, at.date(),
                                               cashOut ? PaymentSplitService::MoneyOut : PaymentSplitService::MoneyIn,
                                               &Amounts::cleanMoney, action.bookingLedger());
 
-    const std::function<QCoro::Task<>(QString)> balance = [uid, pid, total, cashOut](QString) -> QCoro::Task<> {
+    ResumableOperation* operation = &action;
+    const std::function<QCoro::Task<>(QString)> balance
+        = [operation, uid, pid, total, cashOut](QString) -> QCoro::Task<> {
         auto read = supabase().from(kPersons).select(QStringLiteral("amount"));
         read.eq(QStringLiteral("uid"), uid).eq(QStringLiteral("pid"), pid);
         const QJsonArray rows = co_await read.execute();
         if (rows.size() != 1)
             throw std::runtime_error(std::string("Person not found"));
-        const double before = balanceOf(rows.first().toObject().value(QStringLiteral("amount")));
-        const double after = std::round((before + (cashOut ? -total : total)) * 100.0) / 100.0;
+        const double now = balanceOf(rows.first().toObject().value(QStringLiteral("amount")));
+        // The balance a lost answer already wrote is not changed a second time.
+        const QJsonValue written = operation->noted(QStringLiteral("balanceAfter"));
+        if (written.isDouble() && std::abs(written.toDouble() - now) < 0.005)
+            co_return;
+        const double after = std::round((now + (cashOut ? -total : total)) * 100.0) / 100.0;
+        operation->note(QStringLiteral("balanceAfter"), after);
         const QJsonObject change { { QStringLiteral("amount"), after } };
         auto update = supabase().from(kPersons).update(change);
         update.eq(QStringLiteral("uid"), uid).eq(QStringLiteral("pid"), pid);
@@ -722,9 +733,15 @@ QCoro::Task<> cashSteps(MoneyAction& action, QString uid, QJsonObject person, bo
     };
     co_await action.step(QStringLiteral("balance"), balance);
 
-    const QString record = CashRecord::text(at, rowText(person, "name"), pid, total, cashOut, reason);
-    const QString histId = CashRecord::histId(userName, at);
+    const QString record = CashRecord::text(at, entry.values.value(QStringLiteral("name")).toString(), pid, total,
+                                            cashOut, entry.values.value(kReasonValue).toString());
+    const QString histId = CashRecord::histId(entry.values.value(QStringLiteral("userName")).toString(), at);
     const std::function<QCoro::Task<>(QString)> history = [uid, day, pid, histId, record](QString) -> QCoro::Task<> {
+        // A row a lost answer already wrote is not written twice.
+        auto read = supabase().from(kHistory).select(QStringLiteral("hist_id"));
+        read.eq(QStringLiteral("uid"), uid).eq(QStringLiteral("hist_id"), histId);
+        if (!(co_await read.execute()).isEmpty())
+            co_return;
         const QJsonObject row { { QStringLiteral("uid"), uid },
                                 { QStringLiteral("date"), day },
                                 { QStringLiteral("pid"), pid },
@@ -744,6 +761,22 @@ QCoro::Task<> cashSteps(MoneyAction& action, QString uid, QJsonObject person, bo
     co_await action.step(QStringLiteral("daily"), daily);
 }
 
+/// What a booking sends, captured before its first call (built outside a coroutine: g++ 12 mishandles braced
+/// lists there).
+ResumableOperation::Entry cashEntry(const QString& pid, const PaymentSplit& amounts, double total, const QString& uid,
+                                    bool cashOut, const QString& name, const QString& reason, const QString& userName)
+{
+    return { pid,
+             amounts,
+             total,
+             { { QStringLiteral("uid"), uid },
+               { kCashOutValue, cashOut },
+               { QStringLiteral("name"), name },
+               { kReasonValue, reason },
+               { QStringLiteral("userName"), userName },
+               { QStringLiteral("at"), Clock::currentDateTime().toString(Qt::ISODateWithMs) } } };
+}
+
 } // namespace
 
 QCoro::Task<> CashOutView::doCashAction(bool cashOut)
@@ -751,9 +784,14 @@ QCoro::Task<> CashOutView::doCashAction(bool cashOut)
     if (m_busy || m_action.isRunning() || !m_amountFields || !m_reasonField)
         co_return;
     QPointer<CashOutView> self(this);
-    const bool resuming = m_booking && m_booking->cashOut == cashOut && m_action.pending(m_booking->subject);
-    const double total = resuming ? m_action.pending(m_booking->subject)->total : m_amountFields->total();
-    const QString reason = resuming ? m_booking->reason : m_reasonField->toPlainText().trimmed();
+    const QString pid = pidOf(m_dialogPerson);
+    // An unfinished booking goes on with what it captured, in the direction it started in.
+    const auto pending = m_action.pending(pid);
+    if (pending && pending->entry.values.value(kCashOutValue).toBool() != cashOut)
+        co_return;
+    const double total = pending ? pending->entry.total : m_amountFields->total();
+    const QString reason
+        = pending ? pending->entry.values.value(kReasonValue).toString() : m_reasonField->toPlainText().trimmed();
     if (!(total > 0)) {
         showMsg(QStringLiteral("Warning"), QStringLiteral("Please enter payment amount"));
         co_return;
@@ -767,22 +805,14 @@ QCoro::Task<> CashOutView::doCashAction(bool cashOut)
         showMsg(QStringLiteral("Warning"), QStringLiteral("User not logged in"));
         co_return;
     }
-    if (!resuming) {
-        const QString pid = pidOf(m_dialogPerson);
-        m_booking = Booking { pid + (cashOut ? QStringLiteral(":out") : QStringLiteral(":in")), cashOut, m_dialogPerson,
-                              reason, Clock::currentDateTime() };
-    }
-    const Booking booking = *m_booking;
-    const PaymentSplit amounts = m_amountFields->amounts();
-    const QString userName = m_userName;
+    const ResumableOperation::Entry entry = pending ? pending->entry
+                                                    : cashEntry(pid, m_amountFields->amounts(), total, uid, cashOut,
+                                                                rowText(m_dialogPerson, "name"), reason, m_userName);
     setDialogBusy(true);
     setBusy(true);
     std::exception_ptr failure;
     try {
-        const MoneyAction::Body body = [uid, booking, userName](MoneyAction& action) {
-            return cashSteps(action, uid, booking.person, booking.cashOut, booking.reason, booking.at, userName);
-        };
-        co_await m_action.run(booking.subject, amounts, total, body);
+        co_await m_action.run(entry, &cashSteps);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -790,27 +820,24 @@ QCoro::Task<> CashOutView::doCashAction(bool cashOut)
         co_return;
     const QString type = CashRecord::typeWord(cashOut);
     if (failure) {
-        // The dialog keeps its entries; once a step is done they belong to this booking until it is finished.
-        const auto pending = m_action.pending(booking.subject);
-        if (!pending || pending->doneSteps.isEmpty()) {
-            m_action.discard();
-            m_booking.reset();
-        } else {
-            if (m_amountFields)
-                m_amountFields->setLocked(true);
-            if (m_reasonField)
-                m_reasonField->setReadOnly(true);
-        }
+        // Kept after a failure without an answer: the entries belong to this booking until it is finished.
+        const bool kept = m_action.pending(pid).has_value();
+        m_pendingOut = kept ? std::optional<bool>(cashOut) : std::nullopt;
+        if (m_amountFields)
+            m_amountFields->setLocked(kept);
+        if (m_reasonField)
+            m_reasonField->setReadOnly(kept);
+        if (m_unfinishedNote)
+            m_unfinishedNote->setVisible(kept);
         setBusy(false);
         setDialogBusy(false);
         showMsg(type + QStringLiteral(" failed"), FailureText::of(failure));
         emit bookingFinished(false);
         co_return;
     }
-    m_booking.reset();
+    m_pendingOut.reset();
     if (m_cashDialog)
         m_cashDialog->accept();
-    const QString pid = pidOf(booking.person);
     co_await loadPersons();
     if (!self)
         co_return;

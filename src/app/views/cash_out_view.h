@@ -1,6 +1,6 @@
 #pragma once
 
-#include "money/money_action.h"
+#include "operations/resumable_operation.h"
 #include "utils/latest_request.h"
 
 #include <QDateTime>
@@ -95,16 +95,6 @@ private:
     void applyLayout();
     QFrame* personCard(const QJsonObject& person);
 
-    /// What a booking keeps between its attempts beside the action's amounts: the same reason, time and record.
-    struct Booking
-    {
-        QString subject;
-        bool cashOut = false;
-        QJsonObject person;
-        QString reason;
-        QDateTime at;
-    };
-
     bool m_loading = true;
     bool m_historyLoading = false;
     bool m_busy = false;
@@ -117,9 +107,10 @@ private:
     bool m_methodsLoaded = false;
     LatestRequest m_personsRequest;
     LatestRequest m_historyRequest;
-    // Kept in memory: a retry needs the reason and time of its first attempt, which live on this page.
-    MoneyAction m_action { QStringLiteral("cash"), MoneyAction::Journal {} };
-    std::optional<Booking> m_booking;
+    // One booking per person at a time, kept on disk with its reason and time until it is finished.
+    ResumableOperation m_action { QStringLiteral("cash") };
+    std::optional<bool> m_pendingOut; // the direction of the unfinished booking of the dialog's person
+    QPointer<QLabel> m_unfinishedNote;
     QString m_lastTitle;
     QString m_lastMessage;
 

@@ -32,23 +32,6 @@ using MoneyPageParts::rowText;
 const QString kTable = QStringLiteral("cli_company");
 const QString kTooMuch = QStringLiteral("Payment cannot be greater than company due.");
 
-/// A payment is kept under the account that made it and the supplier: "<account id>|<comid>". Only that
-/// account finishes it, so another account signed in on this computer never pays its supplier of the same key.
-QString paymentSubject(const QString& comid)
-{
-    return PaymentSplitService::accountId() + u'|' + comid;
-}
-
-/// The supplier of a payment kept for the signed-in account; nothing for another account's payment.
-std::optional<QString> comidOfSubject(const QString& subject)
-{
-    const QString account = PaymentSplitService::accountId();
-    const qsizetype bar = subject.indexOf(u'|');
-    if (account.isEmpty() || bar < 0 || subject.left(bar) != account)
-        return std::nullopt;
-    return subject.mid(bar + 1);
-}
-
 /// The supplier's due as the backend holds it now.
 QCoro::Task<double> freshDue(QString uid, QString comid)
 {
@@ -68,9 +51,10 @@ QCoro::Task<double> freshDue(QString uid, QString comid)
 /// due as it stands then (another computer's payment or purchase in between is kept, never undone); then each
 /// method's share is booked as money out. A retry skips what an earlier attempt did, and the keys make a repeat
 /// whose answer was lost count once.
-QCoro::Task<> paymentSteps(MoneyAction& action, QString comid)
+QCoro::Task<> paymentSteps(ResumableOperation& action)
 {
-    const double total = action.current().total;
+    const QString comid = action.entry().subject;
+    const double total = action.entry().total;
     const std::function<QCoro::Task<>(QString)> lowerDue = [comid, total](QString key) -> QCoro::Task<> {
         const QJsonObject args { { QStringLiteral("p_comid"), comid },
                                  { QStringLiteral("p_amount"), total },
@@ -78,10 +62,15 @@ QCoro::Task<> paymentSteps(MoneyAction& action, QString comid)
         co_await supabase().rpc(QStringLiteral("pay_company_due"), args);
     };
     co_await action.step(QStringLiteral("due"), lowerDue);
-    const PaymentSplit amounts = action.current().amounts;
-    const PaymentSplitService::BookingLedger ledger = action.bookingLedger();
-    co_await PaymentSplitService::bookEntries(amounts, QDate::currentDate(), PaymentSplitService::MoneyOut,
-                                              &Amounts::cleanMoney, ledger);
+    const QDate day = QDate::fromString(action.entry().values.value(QStringLiteral("day")).toString(), Qt::ISODate);
+    co_await PaymentSplitService::bookEntries(action.entry().amounts, day, PaymentSplitService::MoneyOut,
+                                              &Amounts::cleanMoney, action.bookingLedger());
+}
+
+/// What a payment sends, captured before its first call.
+ResumableOperation::Entry paymentEntry(const QString& comid, const PaymentSplit& amounts, double total)
+{
+    return { comid, amounts, total, { { QStringLiteral("day"), QDate::currentDate().toString(Qt::ISODate) } } };
 }
 
 } // namespace
@@ -372,9 +361,12 @@ QCoro::Task<> CompanyView::openPaymentDialog(QJsonObject company)
     const QList<QVariantMap> listed = MoneyPageParts::keyedMethods(m_methods);
     m_amountFields = new MethodAmountFields(dialog);
     m_amountFields->setTotalVisible(false);
-    // A payment of this supplier that stopped part-way keeps its amounts: the retry books only what is left.
-    const auto pending = m_payment.pending(paymentSubject(comid));
-    m_amountFields->setMethods(listed, pending ? pending->amounts : PaymentSplit {});
+    // A payment of this supplier that stopped part-way comes back locked on its amounts, to be finished.
+    const auto pending = m_payment.pending(comid);
+    m_unfinishedNote = MoneyPageParts::unfinishedNote(dialog);
+    m_unfinishedNote->setVisible(pending.has_value());
+    layout->addWidget(m_unfinishedNote);
+    m_amountFields->setMethods(listed, pending ? pending->entry.amounts : PaymentSplit {});
     m_amountFields->setLocked(pending.has_value());
     layout->addWidget(m_amountFields);
 
@@ -412,41 +404,29 @@ void CompanyView::setDialogBusy(bool busy)
     MoneyPageParts::setCloseAndActionBusy(m_payButton, m_closeButton, busy);
 }
 
-QCoro::Task<> CompanyView::finishUnfinished()
+QCoro::Task<> CompanyView::finishUnfinished(QString except)
 {
-    const auto left = m_payment.unfinished();
-    if (!left)
-        co_return;
-    const std::optional<QString> kept = comidOfSubject(left->subject);
-    if (!kept) {
-        qCWarning(lcMoney) << "An unfinished supplier payment of another account is left for that account"
-                           << left->operationId;
-        co_return;
-    }
-    const QString comid = *kept;
-    qCInfo(lcMoney) << "Finishing an unfinished supplier payment" << left->operationId << "after steps"
-                    << left->doneSteps.values();
-    try {
-        const MoneyAction::Body body = [comid](MoneyAction& action) { return paymentSteps(action, comid); };
-        if (!co_await m_payment.run(left->subject, left->amounts, left->total, body))
-            throw backend::BackendError(QStringLiteral("Another payment is in progress."));
-    } catch (...) {
-        const auto still = m_payment.pending(left->subject);
-        if (still && !still->doneSteps.contains(QStringLiteral("due"))
-            && MoneyAction::wasRefused(std::current_exception())) {
-            qCWarning(lcMoney) << "An unfinished supplier payment was refused and is dropped:"
+    for (const ResumableOperation::Record& left : m_payment.unfinished()) {
+        if (left.entry.subject == except)
+            continue;
+        qCInfo(lcMoney) << "Finishing an unfinished supplier payment" << left.operationId << "after steps"
+                        << left.doneSteps.values();
+        try {
+            if (!co_await m_payment.resume(left.entry.subject, &paymentSteps))
+                throw backend::BackendError(QStringLiteral("Another payment is in progress."));
+        } catch (...) {
+            // A refusal freed it (nothing of it is left on the server); anything else keeps it for later.
+            if (m_payment.pending(left.entry.subject))
+                throw;
+            qCWarning(lcMoney) << "An unfinished supplier payment was refused:"
                                << FailureText::of(std::current_exception());
-            m_payment.discard();
-            co_return;
         }
-        throw;
     }
 }
 
 QCoro::Task<> CompanyView::resumeUnfinished()
 {
-    const auto left = m_payment.unfinished();
-    if (m_paying || !left || !comidOfSubject(left->subject))
+    if (m_paying || m_payment.unfinished().isEmpty())
         co_return;
     QPointer<CompanyView> self(this);
     m_paying = true;
@@ -485,14 +465,12 @@ QCoro::Task<> CompanyView::payDue()
         }
     } release { self };
     const QString comid = rowText(m_payCompany, "comid");
-    const QString subject = paymentSubject(comid);
-    // A payment of another supplier that an earlier attempt left part-way is finished before this one starts,
-    // so its bookings are never dropped.
-    if (const auto other = m_payment.unfinished(); other && other->subject != subject) {
+    // A payment of another supplier that an earlier attempt left part-way is finished before this one starts.
+    if (m_payment.unfinished().size() > (m_payment.pending(comid) ? 1 : 0)) {
         setDialogBusy(true);
         std::exception_ptr earlier;
         try {
-            co_await finishUnfinished();
+            co_await finishUnfinished(comid);
         } catch (...) {
             earlier = std::current_exception();
         }
@@ -507,9 +485,9 @@ QCoro::Task<> CompanyView::payDue()
     }
     if (!m_amountFields)
         co_return;
-    const auto pending = m_payment.pending(subject);
-    const double total = pending ? pending->total : m_amountFields->total();
-    const PaymentSplit amounts = pending ? pending->amounts : m_amountFields->amounts();
+    // An unfinished payment of this supplier goes on with what it captured, whatever the fields hold.
+    const auto pending = m_payment.pending(comid);
+    const double total = pending ? pending->entry.total : m_amountFields->total();
     if (!(total > 0)) {
         showMsg(QStringLiteral("Warning"), QStringLiteral("Please enter payment amount"));
         co_return;
@@ -536,8 +514,9 @@ QCoro::Task<> CompanyView::payDue()
             tooMuchNow = total > Amounts::cleanMoney(fresh) + 1e-9;
         }
         if (!tooMuchNow) {
-            const MoneyAction::Body body = [comid](MoneyAction& action) { return paymentSteps(action, comid); };
-            if (!co_await m_payment.run(subject, amounts, total, body))
+            const ResumableOperation::Entry entry
+                = pending ? pending->entry : paymentEntry(comid, m_amountFields->amounts(), total);
+            if (!co_await m_payment.run(entry, &paymentSteps))
                 throw backend::BackendError(QStringLiteral("Another payment is in progress."));
         }
     } catch (...) {
@@ -552,15 +531,14 @@ QCoro::Task<> CompanyView::payDue()
         co_return;
     }
     if (failure) {
-        const auto left = m_payment.pending(subject);
-        const bool dueLowered = left && left->doneSteps.contains(QStringLiteral("due"));
-        // A refusal of the due step wrote nothing: the amounts may be changed and tried again. Any other failure
-        // may have reached the server, so the payment stays this one (same keys) until it is finished.
-        if (!dueLowered && MoneyAction::wasRefused(failure))
-            m_payment.discard();
-        else if (left && m_amountFields)
-            m_amountFields->setLocked(true);
-        // A failure before the payment started (reading the due) sent nothing: the amounts stay free to change.
+        // A refusal freed the payment: the amounts may be changed and tried again. Any other failure may have
+        // reached the server, so the payment stays this one (same keys) until it is finished. A failure before
+        // the payment started (reading the due) sent nothing: the amounts stay free to change.
+        const bool kept = m_payment.pending(comid).has_value();
+        if (m_amountFields)
+            m_amountFields->setLocked(kept);
+        if (m_unfinishedNote)
+            m_unfinishedNote->setVisible(kept);
         setDialogBusy(false);
         const QString message = FailureText::of(failure);
         showMsg(message == kTooMuch ? QStringLiteral("Warning") : QStringLiteral("Payment Failed"), message);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "counter/payment_split_service.h"
-#include "money/money_action.h"
+#include "operations/resumable_operation.h"
 
 #include <QDialog>
 #include <QJsonObject>
@@ -78,9 +78,9 @@ private:
     void updatePaymentLines();
     void setDialogBusy(bool busy);
     QCoro::Task<> payDue();
-    /// Finishes the payment an earlier attempt left part-way (of any supplier) with its own amounts and keys;
-    /// raises the failure when it cannot. A first step the backend refused is dropped: it wrote nothing.
-    QCoro::Task<> finishUnfinished();
+    /// Finishes the payments earlier attempts left part-way (of every supplier but `except`) with their own
+    /// amounts and keys; raises the first failure that keeps one. A refusal frees its payment.
+    QCoro::Task<> finishUnfinished(QString except = {});
     /// At opening: finishes a payment left part-way by an earlier run, then shows the list as it now stands.
     QCoro::Task<> resumeUnfinished();
     void showMsg(const QString& title, const QString& message);
@@ -96,7 +96,8 @@ private:
 
     // A payment of one supplier at a time, resumable after a part-way failure without paying twice. Its done
     // steps are kept on disk, so a payment cut short by a closed or killed program is finished by the next page.
-    MoneyAction m_payment { QStringLiteral("company-pay") };
+    ResumableOperation m_payment { QStringLiteral("company-pay") };
+    QPointer<QLabel> m_unfinishedNote;
     QJsonObject m_payCompany;
     bool m_paying = false;
     double m_dialogDue = 0;

@@ -64,44 +64,52 @@ bool isDuplicate(std::exception_ptr error)
     }
 }
 
-/// `customer_due_action` for one customer: "collect" lowers the due, "due" raises it; dated when first sent.
-QCoro::Task<> sendDueAction(QString mobile, double amount, QString action, QString performer, QString key)
+/// What a collection or due addition sends, captured before its first call: the customer, the performer and
+/// the date of the record and its bookings, so a retry sends exactly what the first attempt sent.
+ResumableOperation::Entry dueEntry(const QString& mobile, const PaymentSplit& amounts, double total,
+                                   const QString& performer)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    QJsonObject args;
-    args.insert(QStringLiteral("p_mobile"), mobile);
-    args.insert(QStringLiteral("p_amount"), amount);
-    args.insert(QStringLiteral("p_action"), action);
-    args.insert(QStringLiteral("p_record_date"), now.toString(QStringLiteral("yyyy-MM-dd")));
-    args.insert(QStringLiteral("p_record_date_time"), CustomersDueView::dateTimeText(now));
-    args.insert(QStringLiteral("p_perform_by"), performer);
-    co_await supabase().rpc(QStringLiteral("customer_due_action"), OperationStepLog::keyedArgs(args, key));
+    return { mobile,
+             amounts,
+             total,
+             { { QStringLiteral("performer"), performer },
+               { QStringLiteral("date"), now.toString(QStringLiteral("yyyy-MM-dd")) },
+               { QStringLiteral("dateTime"), CustomersDueView::dateTimeText(now) } } };
+}
+
+/// `customer_due_action` for the operation's customer: "collect" lowers the due, "due" raises it.
+QCoro::Task<> sendDueAction(ResumableOperation& operation, QString action)
+{
+    const ResumableOperation::Entry entry = operation.entry();
+    const std::function<QCoro::Task<>(QString)> send = [entry, action](QString key) -> QCoro::Task<> {
+        QJsonObject args;
+        args.insert(QStringLiteral("p_mobile"), entry.subject);
+        args.insert(QStringLiteral("p_amount"), entry.total);
+        args.insert(QStringLiteral("p_action"), action);
+        args.insert(QStringLiteral("p_record_date"), entry.values.value(QStringLiteral("date")));
+        args.insert(QStringLiteral("p_record_date_time"), entry.values.value(QStringLiteral("dateTime")));
+        args.insert(QStringLiteral("p_perform_by"), entry.values.value(QStringLiteral("performer")));
+        args.insert(QStringLiteral("p_idempotency_key"), key);
+        co_await supabase().rpc(QStringLiteral("customer_due_action"), args);
+    };
+    co_await operation.step(QStringLiteral("due"), send);
 }
 
 /// The steps of a collection: the due goes down, then each method's amount is booked as money in (positive, on
-/// the day of booking, never moved to cash). A retry skips what an earlier attempt did.
-QCoro::Task<> collectionSteps(MoneyAction& action, QString mobile, QString performer)
+/// the day of the record, never moved to cash).
+QCoro::Task<> collectionSteps(ResumableOperation& operation)
 {
-    const double amount = action.current().total;
-    const std::function<QCoro::Task<>(QString)> send = [mobile, amount, performer](QString key) {
-        return sendDueAction(mobile, amount, QStringLiteral("collect"), performer, key);
-    };
-    co_await action.step(QStringLiteral("due"), send);
-    const PaymentSplit amounts = action.current().amounts;
-    const QDate today = QDate::currentDate();
-    const PaymentSplitService::BookingLedger ledger = action.bookingLedger();
-    co_await PaymentSplitService::bookEntries(amounts, today, PaymentSplitService::MoneyIn, &Amounts::cleanMoney,
-                                              ledger);
+    co_await sendDueAction(operation, QStringLiteral("collect"));
+    const QDate day = QDate::fromString(operation.entry().values.value(QStringLiteral("date")).toString(), Qt::ISODate);
+    co_await PaymentSplitService::bookEntries(operation.entry().amounts, day, PaymentSplitService::MoneyIn,
+                                              &Amounts::cleanMoney, operation.bookingLedger());
 }
 
 /// The step of a due addition: the method fields only make up the amount added; nothing is booked.
-QCoro::Task<> dueSteps(MoneyAction& action, QString mobile, QString performer)
+QCoro::Task<> dueSteps(ResumableOperation& operation)
 {
-    const double amount = action.current().total;
-    const std::function<QCoro::Task<>(QString)> send = [mobile, amount, performer](QString key) {
-        return sendDueAction(mobile, amount, QStringLiteral("due"), performer, key);
-    };
-    co_await action.step(QStringLiteral("due"), send);
+    co_await sendDueAction(operation, QStringLiteral("due"));
 }
 
 } // namespace
@@ -734,9 +742,17 @@ QCoro::Task<> CustomersDueView::openCollectionDialog(QJsonObject customer)
     layout->addWidget(who);
     layout->addWidget(new QLabel(QStringLiteral("Fill up amount as Payment Method"), dialog));
     m_amountFields = new MethodAmountFields(dialog);
-    // A collection of this customer that stopped part-way keeps its amounts: the retry books only what is left.
-    const auto pending = m_collection.pending(mobileOf(customer));
-    m_amountFields->setMethods(m_methods, pending ? pending->amounts : PaymentSplit {});
+    // A collection or due addition of this customer that stopped part-way is finished with what it started
+    // with: its amounts come back locked and only its own button stays.
+    const QString mobile = mobileOf(customer);
+    const auto collection = m_collection.pending(mobile);
+    const auto addition = collection ? std::optional<ResumableOperation::Record>() : m_dueAddition.pending(mobile);
+    const auto pending = collection ? collection : addition;
+    m_unfinished = collection ? Unfinished::Collection : addition ? Unfinished::Addition : Unfinished::None;
+    m_unfinishedNote = MoneyPageParts::unfinishedNote(dialog);
+    m_unfinishedNote->setVisible(pending.has_value());
+    layout->addWidget(m_unfinishedNote);
+    m_amountFields->setMethods(m_methods, pending ? pending->entry.amounts : PaymentSplit {});
     m_amountFields->setLocked(pending.has_value());
     layout->addWidget(m_amountFields);
     auto* buttons = new QHBoxLayout;
@@ -757,88 +773,62 @@ QCoro::Task<> CustomersDueView::openCollectionDialog(QJsonObject customer)
 
 void CustomersDueView::setActionButtonsEnabled(bool enabled)
 {
-    const bool resuming = m_amountFields && m_amountFields->isLocked();
+    // An action waiting to be finished is finished first.
     if (m_collectDueButton)
-        m_collectDueButton->setEnabled(enabled);
-    // A collection waiting to be finished is finished first.
+        m_collectDueButton->setEnabled(enabled && m_unfinished != Unfinished::Addition);
     if (m_addDueButton)
-        m_addDueButton->setEnabled(enabled && !resuming);
+        m_addDueButton->setEnabled(enabled && m_unfinished != Unfinished::Collection);
 }
 
 QCoro::Task<> CustomersDueView::collectDue()
 {
-    if (isActionRunning() || !m_amountFields)
-        co_return;
-    QPointer<CustomersDueView> self(this);
-    const QString mobile = mobileOf(m_collectionCustomer);
-    const auto pending = m_collection.pending(mobile);
-    const double total = pending ? pending->total : m_amountFields->total();
-    const PaymentSplit amounts = pending ? pending->amounts : m_amountFields->amounts();
-    if (!(total > 0)) {
-        snack(QStringLiteral("Please enter a valid amount."), true);
-        co_return;
-    }
-    const QString performer = m_userName;
-    setActionButtonsEnabled(false);
-    std::exception_ptr failure;
-    try {
-        const MoneyAction::Body body
-            = [mobile, performer](MoneyAction& action) { return collectionSteps(action, mobile, performer); };
-        co_await m_collection.run(mobile, amounts, total, body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        // Once the due went down, the amounts belong to this unfinished collection: locked until it is done.
-        if (m_amountFields && m_collection.pending(mobile)
-            && m_collection.pending(mobile)->doneSteps.contains(QStringLiteral("due")))
-            m_amountFields->setLocked(true);
-        else
-            m_collection.discard();
-        setActionButtonsEnabled(true);
-        snack(FailureText::shown(failure), true);
-        emit actionFinished();
-        co_return;
-    }
-    const QString done = QStringLiteral("Collection completed successfully.");
-    co_await finishAction(mobile, done);
+    co_await runAction(m_collection, &collectionSteps, QStringLiteral("Collection completed successfully."));
 }
 
 QCoro::Task<> CustomersDueView::addDue()
+{
+    co_await runAction(m_dueAddition, &dueSteps, QStringLiteral("Due added successfully."));
+}
+
+QCoro::Task<> CustomersDueView::runAction(ResumableOperation& operation, ResumableOperation::Body body, QString done)
 {
     if (isActionRunning() || !m_amountFields)
         co_return;
     QPointer<CustomersDueView> self(this);
     const QString mobile = mobileOf(m_collectionCustomer);
-    const double total = m_amountFields->total();
-    if (!(total > 0)) {
+    // An unfinished action goes on with what it captured, whatever the fields hold.
+    const auto pending = operation.pending(mobile);
+    const ResumableOperation::Entry entry
+        = pending ? pending->entry : dueEntry(mobile, m_amountFields->amounts(), m_amountFields->total(), m_userName);
+    if (!(entry.total > 0)) {
         snack(QStringLiteral("Please enter a valid amount."), true);
         co_return;
     }
-    const QString performer = m_userName;
     setActionButtonsEnabled(false);
     std::exception_ptr failure;
     try {
-        // The method fields only make up the amount added; nothing is booked.
-        const PaymentSplit amounts = m_amountFields->amounts();
-        const MoneyAction::Body body
-            = [mobile, performer](MoneyAction& action) { return dueSteps(action, mobile, performer); };
-        co_await m_dueAddition.run(mobile, amounts, total, body);
+        co_await operation.run(entry, body);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (failure) {
-        m_dueAddition.discard();
+        // Kept after a failure without an answer: the amounts belong to that action until it is finished.
+        const bool kept = operation.pending(mobile).has_value();
+        m_unfinished = !kept              ? Unfinished::None
+            : &operation == &m_collection ? Unfinished::Collection
+                                          : Unfinished::Addition;
+        if (m_amountFields)
+            m_amountFields->setLocked(kept);
+        if (m_unfinishedNote)
+            m_unfinishedNote->setVisible(kept);
         setActionButtonsEnabled(true);
         snack(FailureText::shown(failure), true);
         emit actionFinished();
         co_return;
     }
-    const QString done = QStringLiteral("Due added successfully.");
+    m_unfinished = Unfinished::None;
     co_await finishAction(mobile, done);
 }
 

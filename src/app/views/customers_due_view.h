@@ -1,7 +1,7 @@
 #pragma once
 
 #include "counter/payment_split_service.h"
-#include "money/money_action.h"
+#include "operations/resumable_operation.h"
 #include "utils/latest_request.h"
 
 #include <QDialog>
@@ -97,6 +97,7 @@ private:
     QCoro::Task<> openCollectionDialog(QJsonObject customer);
     QCoro::Task<> collectDue();
     QCoro::Task<> addDue();
+    QCoro::Task<> runAction(ResumableOperation& operation, ResumableOperation::Body body, QString done);
     QCoro::Task<> finishAction(QString mobile, QString message);
     void setActionButtonsEnabled(bool enabled);
     void snack(const QString& text, bool error);
@@ -117,9 +118,11 @@ private:
     QList<QJsonObject> m_history;
     LatestRequest m_historyRequest;
 
-    // Collections and due additions: one at a time, a collection resumable after a part-way failure.
-    MoneyAction m_collection { QStringLiteral("due-collect") };
-    MoneyAction m_dueAddition { QStringLiteral("due-add") };
+    // Collections and due additions: one at a time, each finished with its captured entry after a failure.
+    ResumableOperation m_collection { QStringLiteral("due-collect") };
+    ResumableOperation m_dueAddition { QStringLiteral("due-add") };
+    enum class Unfinished { None, Collection, Addition };
+    Unfinished m_unfinished = Unfinished::None; // of the customer whose dialog is open
     bool m_saving = false;
 
     QStackedWidget* m_body = nullptr;
@@ -148,6 +151,7 @@ private:
     QPointer<BusyButton> m_saveButton;
 
     QPointer<QDialog> m_collectionDialog;
+    QPointer<QLabel> m_unfinishedNote;
     QPointer<MethodAmountFields> m_amountFields;
     QPointer<QPushButton> m_addDueButton;
     QPointer<QPushButton> m_collectDueButton;

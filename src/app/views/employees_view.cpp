@@ -667,16 +667,22 @@ QCoro::Task<> EmployeesView::openEmployeeDialog(std::optional<QJsonObject> emplo
     const EmployeeDialog::Mode mode = !employee ? EmployeeDialog::Mode::Add
         : lockIdentity                          ? EmployeeDialog::Mode::PayRecord
                                                 : EmployeeDialog::Mode::Update;
-    std::optional<PaymentSplit> pending;
+    std::optional<EmployeeDialog::Unfinished> pending;
     if (mode == EmployeeDialog::Mode::PayRecord) {
         if (m_methods.isEmpty()) {
             co_await loadPaymentMethods();
             if (!self || !isVisible())
                 co_return;
         }
-        // A pay record of this employee that stopped part-way keeps its amounts: the retry books what is left.
-        if (const auto earlier = m_payRecord.pending(empIdOf(*employee)))
-            pending = earlier->amounts;
+        // A pay record of this employee that stopped part-way comes back as it was entered, to be finished.
+        if (const auto earlier = m_payRecord.pending(empIdOf(*employee))) {
+            const QJsonObject args = EmployeePay::argsOf(earlier->entry);
+            const double others = args.value(QStringLiteral("p_others")).toDouble();
+            pending = EmployeeDialog::Unfinished { earlier->entry.amounts,
+                                                   args.value(QStringLiteral("p_salary")).toDouble(),
+                                                   args.value(QStringLiteral("p_bonus")).toDouble() - others, others,
+                                                   args.value(QStringLiteral("p_reason_for_others")).toString() };
+        }
     }
     if (m_dialog)
         m_dialog->deleteLater();
@@ -706,7 +712,7 @@ QCoro::Task<> EmployeesView::updateEmployeeSafe(QJsonObject employee, QString na
     const QDate today = QDate::currentDate();
     const QJsonObject args = EmployeeRules::payRecordArgs(newId, name.trimmed(), s, b, o, reason.trimmed(), userName,
                                                           today.toString(QStringLiteral("yyyy-MM-dd")));
-    co_await EmployeePay::record(m_payRecord, newId, args, split, total, today);
+    co_await m_payRecord.run(EmployeePay::entry(newId, args, split, total, today), &EmployeePay::steps);
 }
 
 QCoro::Task<> EmployeesView::save()
@@ -735,11 +741,7 @@ QCoro::Task<> EmployeesView::save()
     PaymentSplit split;
     double total = 0;
     if (mode == EmployeeDialog::Mode::PayRecord) {
-        const auto pending = m_payRecord.pending(empIdOf(employee));
-        if (pending) {
-            split = pending->amounts;
-            total = pending->total;
-        } else {
+        if (!m_payRecord.pending(empIdOf(employee))) {
             for (const QString& t : { dialog->salaryText(), dialog->bonusText(), dialog->othersText() }) {
                 if (EmployeeRules::amountOf(t) < 0) {
                     snack(QStringLiteral("Negative value not allowed"), true);
@@ -779,7 +781,10 @@ QCoro::Task<> EmployeesView::save()
     dialog->setBusy(true);
     std::exception_ptr failure;
     try {
-        if (mode == EmployeeDialog::Mode::PayRecord) {
+        if (mode == EmployeeDialog::Mode::PayRecord && m_payRecord.pending(empIdOf(employee))) {
+            // An unfinished pay record is finished with what it captured, never with the dialog's texts.
+            co_await m_payRecord.resume(empIdOf(employee), &EmployeePay::steps);
+        } else if (mode == EmployeeDialog::Mode::PayRecord) {
             co_await updateEmployeeSafe(employee, dialog->nameText(), dialog->mobileText(), dialog->salaryText(),
                                         dialog->bonusText(), dialog->othersText(), dialog->reasonText(), m_userName,
                                         split, total);
@@ -817,12 +822,9 @@ QCoro::Task<> EmployeesView::save()
         : mode == EmployeeDialog::Mode::Update                     ? QStringLiteral("Update failed: ")
                                                                    : QStringLiteral("Add failed: ");
     if (failure) {
-        // Until the pay record itself is done nothing needs finishing: a new attempt starts afresh.
-        if (mode == EmployeeDialog::Mode::PayRecord) {
-            const auto pending = m_payRecord.pending(mobile);
-            if (!pending || !pending->doneSteps.contains(QStringLiteral("record")))
-                m_payRecord.discard();
-        }
+        // A pay record kept after a failure without an answer stays locked on its values, to be finished.
+        if (mode == EmployeeDialog::Mode::PayRecord && dialog && m_payRecord.pending(empIdOf(employee)))
+            dialog->lockAsUnfinished();
         snack(failed + FailureText::of(failure), true);
         emit saveFinished();
         co_return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "money/money_action.h"
+#include "operations/resumable_operation.h"
 #include "utils/latest_request.h"
 #include "views/widgets/employee_dialog.h"
 
@@ -107,7 +107,7 @@ private:
     bool m_wasDesktop = true;
 
     // A pay record, resumable after a part-way failure: a retry books only the methods not yet booked.
-    MoneyAction m_payRecord { QStringLiteral("pay") };
+    ResumableOperation m_payRecord { QStringLiteral("pay") };
 
     QWidget* m_listPanel = nullptr;
     QWidget* m_divider = nullptr;

@@ -75,27 +75,53 @@ QCoro::Task<QString> sendRecord(QString name, QString mobile, double amount, QSt
     co_return QString::fromUtf8(QJsonDocument::fromVariant(answer.toVariant()).toJson(QJsonDocument::Compact));
 }
 
-/// The steps of a cost: the record, then each method's share booked as money out on the record's day. A retry
-/// skips what an earlier attempt did; the keys make a repeat whose answer was lost count once.
-QCoro::Task<> costSteps(MoneyAction& action, QString name, QString mobile, QString reason, QDate day,
-                        std::shared_ptr<QString> histId)
+/// The subject of every cost: one cost is saved at a time, and one left part-way is finished before another.
+const QString kCostSubject = QStringLiteral("cost");
+
+QString valueText(const ResumableOperation::Entry& entry, const char* name)
 {
-    const double total = action.current().total;
+    return entry.values.value(QLatin1String(name)).toString();
+}
+
+/// What a cost sends, captured before its first call.
+ResumableOperation::Entry costEntry(const PaymentSplit& amounts, double total, const QString& name,
+                                    const QString& mobile, const QString& reason)
+{
+    return { kCostSubject,
+             amounts,
+             total,
+             { { QStringLiteral("name"), name },
+               { QStringLiteral("mobile"), mobile },
+               { QStringLiteral("reason"), reason },
+               { QStringLiteral("day"), QDate::currentDate().toString(Qt::ISODate) } } };
+}
+
+/// The steps of a cost, sending what its entry captured: the record, then each method's share booked as money out
+/// on the record's day. The history id the record answers is noted, so a finished cost can show it.
+QCoro::Task<> costSteps(ResumableOperation& action)
+{
+    const ResumableOperation::Entry entry = action.entry();
+    const QString name = valueText(entry, "name");
+    const QString mobile = valueText(entry, "mobile");
+    const QString reason = valueText(entry, "reason");
+    const QDate day = QDate::fromString(valueText(entry, "day"), Qt::ISODate);
+    const double total = entry.total;
+    ResumableOperation* operation = &action;
     const std::function<QCoro::Task<>(QString)> record
-        = [name, mobile, total, reason, day, histId](QString key) -> QCoro::Task<> {
-        *histId = co_await sendRecord(name, mobile, total, reason, day, key);
+        = [operation, name, mobile, total, reason, day](QString key) -> QCoro::Task<> {
+        const QString histId = co_await sendRecord(name, mobile, total, reason, day, key);
+        operation->note(QStringLiteral("histId"), histId);
     };
     co_await action.step(QStringLiteral("record"), record);
-    if (histId->isEmpty()) {
-        // The record was made by an earlier attempt whose answer this page no longer holds: the same key answers
-        // the same history id again and makes nothing.
-        *histId
+    if (action.noted(QStringLiteral("histId")).toString().isEmpty()) {
+        // The record was made by an earlier attempt whose answer was lost: the same key answers the same history
+        // id again and makes nothing.
+        const QString histId
             = co_await sendRecord(name, mobile, total, reason, day, action.idempotencyKey(QStringLiteral("record")));
+        action.note(QStringLiteral("histId"), histId);
     }
-    const PaymentSplit amounts = action.current().amounts;
-    const PaymentSplitService::BookingLedger ledger = action.bookingLedger();
-    co_await PaymentSplitService::bookEntries(amounts, day, PaymentSplitService::MoneyOut, &Amounts::cleanMoney,
-                                              ledger);
+    co_await PaymentSplitService::bookEntries(entry.amounts, day, PaymentSplitService::MoneyOut, &Amounts::cleanMoney,
+                                              action.bookingLedger());
 }
 
 } // namespace
@@ -184,64 +210,26 @@ OtherCostView::OtherCostView(QWidget* parent)
     resumeUnfinished();
 }
 
-std::optional<OtherCostView::Entry> OtherCostView::entryOf(const QString& subject)
-{
-    const QJsonObject o = QJsonDocument::fromJson(subject.toUtf8()).object();
-    // A cost is kept under the account that made it: only that account finishes it.
-    const QString account = PaymentSplitService::accountId();
-    if (account.isEmpty() || o.value(QStringLiteral("account")).toString() != account)
-        return std::nullopt;
-    Entry entry { subject,
-                  o.value(QStringLiteral("name")).toString(),
-                  o.value(QStringLiteral("mobile")).toString(),
-                  o.value(QStringLiteral("reason")).toString(),
-                  QDate::fromString(o.value(QStringLiteral("day")).toString(), Qt::ISODate),
-                  std::make_shared<QString>() };
-    if (entry.name.isEmpty() || entry.mobile.isEmpty() || entry.reason.isEmpty())
-        return std::nullopt;
-    if (!entry.day.isValid())
-        entry.day = QDate::currentDate();
-    return entry;
-}
-
 QCoro::Task<> OtherCostView::finishUnfinished()
 {
-    const auto left = m_action.unfinished();
+    const auto left = m_action.pending(kCostSubject);
     if (!left)
         co_return;
-    const std::optional<Entry> entry = entryOf(left->subject);
-    if (!entry) {
-        qCWarning(lcMoney) << "An unfinished cost of another account is left for that account" << left->operationId;
-        co_return;
-    }
-    if (!m_entry || m_entry->subject != entry->subject)
-        m_entry = entry;
-    const Entry e = *m_entry;
     qCInfo(lcMoney) << "Finishing an unfinished cost" << left->operationId << "after steps" << left->doneSteps.values();
     try {
-        const MoneyAction::Body body
-            = [e](MoneyAction& action) { return costSteps(action, e.name, e.mobile, e.reason, e.day, e.histId); };
-        if (!co_await m_action.run(e.subject, left->amounts, left->total, body))
+        if (!co_await m_action.resume(kCostSubject, &costSteps))
             throw backend::BackendError(QStringLiteral("Another cost is being saved."));
     } catch (...) {
-        const auto still = m_action.pending(e.subject);
-        if (still && !still->doneSteps.contains(QStringLiteral("record"))
-            && MoneyAction::wasRefused(std::current_exception())) {
-            qCWarning(lcMoney) << "An unfinished cost was refused and is dropped:"
-                               << FailureText::of(std::current_exception());
-            m_action.discard();
-            m_entry.reset();
-            co_return;
-        }
-        throw;
+        // A refusal freed it (nothing of it is left on the server); anything else keeps it for later.
+        if (m_action.pending(kCostSubject))
+            throw;
+        qCWarning(lcMoney) << "An unfinished cost was refused:" << FailureText::of(std::current_exception());
     }
-    m_entry.reset();
 }
 
 QCoro::Task<> OtherCostView::resumeUnfinished()
 {
-    const auto left = m_action.unfinished();
-    if (m_saving || !left || !entryOf(left->subject))
+    if (m_saving || !m_action.pending(kCostSubject))
         co_return;
     QPointer<OtherCostView> self(this);
     m_saving = true;
@@ -535,16 +523,13 @@ QCoro::Task<> OtherCostView::openAddDialog()
     const QList<QVariantMap> listed = MoneyPageParts::keyedMethods(m_methods);
     m_amountFields = new MethodAmountFields(dialog);
     m_amountFields->setTotalVisible(false);
-    // A cost that stopped part-way is finished with what it started with: its texts and amounts come back
-    // locked, and the retry makes no second record and books no method twice.
-    // A cost left part-way by an earlier run of the program comes back with the texts it started with.
-    if (!m_entry)
-        if (const auto left = m_action.unfinished())
-            m_entry = entryOf(left->subject);
-    const auto pending = m_entry ? m_action.pending(m_entry->subject) : std::nullopt;
-    if (!pending)
-        m_entry.reset();
-    m_amountFields->setMethods(listed, pending ? pending->amounts : PaymentSplit {});
+    // A cost that stopped part-way (in this run or an earlier one) is finished with what it started with: its
+    // texts and amounts come back locked, and the retry makes no second record and books no method twice.
+    const auto pending = m_action.pending(kCostSubject);
+    m_unfinishedNote = MoneyPageParts::unfinishedNote(dialog);
+    m_unfinishedNote->setVisible(pending.has_value());
+    layout->insertWidget(1, m_unfinishedNote);
+    m_amountFields->setMethods(listed, pending ? pending->entry.amounts : PaymentSplit {});
     layout->addWidget(m_amountFields);
 
     const auto buttons
@@ -554,9 +539,9 @@ QCoro::Task<> OtherCostView::openAddDialog()
     m_saveButton = buttons.action;
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveCost(); });
     if (pending) {
-        m_nameField->setText(m_entry->name);
-        m_mobileField->setText(m_entry->mobile);
-        m_reasonField->setPlainText(m_entry->reason);
+        m_nameField->setText(valueText(pending->entry, "name"));
+        m_mobileField->setText(valueText(pending->entry, "mobile"));
+        m_reasonField->setPlainText(valueText(pending->entry, "reason"));
         lockInputs();
     }
     setDialogBusy(m_action.isRunning());
@@ -573,6 +558,8 @@ void OtherCostView::lockInputs()
         m_reasonField->setReadOnly(true);
     if (m_amountFields)
         m_amountFields->setLocked(true);
+    if (m_unfinishedNote)
+        m_unfinishedNote->show();
 }
 
 void OtherCostView::setDialogBusy(bool busy)
@@ -595,49 +582,38 @@ QCoro::Task<> OtherCostView::saveCost()
                 view->m_saving = false;
         }
     } release { self };
-    const auto pending = m_entry ? m_action.pending(m_entry->subject) : std::nullopt;
-    const QString name = pending ? m_entry->name : m_nameField->text().trimmed();
-    const QString mobile = pending ? m_entry->mobile : m_mobileField->text().trimmed();
-    const QString reason = pending ? m_entry->reason : m_reasonField->toPlainText().trimmed();
-    const double total = pending ? pending->total : m_amountFields->total();
+    // An unfinished cost goes on with what it captured, whatever the fields hold.
+    const auto pending = m_action.pending(kCostSubject);
+    const ResumableOperation::Entry entry = pending
+        ? pending->entry
+        : costEntry(m_amountFields->amounts(), m_amountFields->total(), m_nameField->text().trimmed(),
+                    m_mobileField->text().trimmed(), m_reasonField->toPlainText().trimmed());
     const QString warning = QStringLiteral("Warning");
-    if (!(total > 0)) {
+    if (!(entry.total > 0)) {
         showMsg(warning, QStringLiteral("Please enter payment amount"));
         co_return;
     }
-    if (name.isEmpty()) {
+    if (valueText(entry, "name").isEmpty()) {
         showMsg(warning, QStringLiteral("Please enter name"));
         co_return;
     }
-    if (mobile.isEmpty()) {
+    if (valueText(entry, "mobile").isEmpty()) {
         showMsg(warning, QStringLiteral("Please enter mobile"));
         co_return;
     }
-    if (reason.isEmpty()) {
+    if (valueText(entry, "reason").isEmpty()) {
         showMsg(warning, QStringLiteral("Please enter cost reason"));
         co_return;
     }
-    if (!pending) {
-        const QDate today = QDate::currentDate();
-        const QString day = today.toString(Qt::ISODate);
-        const QString subject = QString::fromUtf8(
-            QJsonDocument(QJsonObject { { QStringLiteral("name"), name },
-                                        { QStringLiteral("mobile"), mobile },
-                                        { QStringLiteral("reason"), reason },
-                                        { QStringLiteral("day"), day },
-                                        { QStringLiteral("account"), PaymentSplitService::accountId() } })
-                .toJson(QJsonDocument::Compact));
-        m_entry = Entry { subject, name, mobile, reason, today, std::make_shared<QString>() };
-    }
-    const Entry entry = *m_entry;
-    const PaymentSplit amounts = pending ? pending->amounts : m_amountFields->amounts();
     setDialogBusy(true);
+    auto histId = std::make_shared<QString>();
     std::exception_ptr failure;
     try {
-        const MoneyAction::Body body = [entry](MoneyAction& action) {
-            return costSteps(action, entry.name, entry.mobile, entry.reason, entry.day, entry.histId);
+        const ResumableOperation::Body body = [histId](ResumableOperation& action) -> QCoro::Task<> {
+            co_await costSteps(action);
+            *histId = action.noted(QStringLiteral("histId")).toString();
         };
-        if (!co_await m_action.run(entry.subject, amounts, total, body))
+        if (!co_await m_action.run(entry, body))
             throw backend::BackendError(QStringLiteral("Another cost is being saved."));
     } catch (...) {
         failure = std::current_exception();
@@ -645,27 +621,19 @@ QCoro::Task<> OtherCostView::saveCost()
     if (!self)
         co_return;
     if (failure) {
-        const auto left = m_action.pending(entry.subject);
-        const bool recorded = left && left->doneSteps.contains(QStringLiteral("record"));
-        // A refusal of the record wrote nothing: the entries may be changed and tried again. Any other failure
-        // may have reached the server, so the cost stays this one (same keys) until it is finished.
-        if (!recorded && MoneyAction::wasRefused(failure)) {
-            m_action.discard();
-            m_entry.reset();
-        } else {
+        // A refusal freed the cost: the entries may be changed and tried again. Any other failure may have
+        // reached the server, so the cost stays this one (same keys) until it is finished.
+        if (m_action.pending(kCostSubject))
             lockInputs();
-        }
         setDialogBusy(false);
         showMsg(QStringLiteral("Failed"), FailureText::of(failure));
         emit saveFinished(false);
         co_return;
     }
-    m_entry.reset();
     setDialogBusy(false);
     if (m_addDialog)
         m_addDialog->accept();
-    showMsg(QStringLiteral("Success"),
-            QStringLiteral("Cost record added successfully\n\nHistory ID: ") + *entry.histId);
+    showMsg(QStringLiteral("Success"), QStringLiteral("Cost record added successfully\n\nHistory ID: ") + *histId);
     co_await loadHistory();
     if (!self)
         co_return;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "counter/payment_split_service.h"
-#include "money/money_action.h"
+#include "operations/resumable_operation.h"
 
 #include <QDate>
 #include <QDialog>
@@ -86,17 +86,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    /// A cost being added: what it records, fixed from its first attempt until it is done.
-    struct Entry
-    {
-        QString subject;
-        QString name;
-        QString mobile;
-        QString reason;
-        QDate day;
-        std::shared_ptr<QString> histId; // the record's history id once the backend answered it
-    };
-
     QCoro::Task<> loadHistory();
     void applyFilters();
     void showBody();
@@ -106,10 +95,8 @@ private:
     void setDialogBusy(bool busy);
     void lockInputs();
     QCoro::Task<> saveCost();
-    /// The entry an unfinished cost was started with, read back from its subject.
-    static std::optional<Entry> entryOf(const QString& subject);
     /// Finishes the cost an earlier attempt left part-way with its own texts, amounts and keys; raises the
-    /// failure when it cannot. A first step the backend refused is dropped: it wrote nothing.
+    /// failure when it cannot. A refusal frees it.
     QCoro::Task<> finishUnfinished();
     /// At opening: finishes a cost left part-way by an earlier run, then shows the list as it now stands.
     QCoro::Task<> resumeUnfinished();
@@ -127,8 +114,8 @@ private:
 
     // Its done steps are kept on disk, so a cost cut short by a closed or killed program is finished by the next
     // page, with no second record and no method booked twice.
-    MoneyAction m_action { QStringLiteral("other-cost") };
-    std::optional<Entry> m_entry;
+    ResumableOperation m_action { QStringLiteral("other-cost") };
+    QPointer<QLabel> m_unfinishedNote;
     bool m_saving = false;
 
     QLineEdit* m_search = nullptr;

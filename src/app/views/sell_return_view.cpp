@@ -4,8 +4,6 @@
 #include "core/log_categories.h"
 #include "counter/amounts.h"
 #include "counter/payment_split_service.h"
-#include "db/operation_step_log.h"
-#include "money/money_action.h"
 #include "sales_records/memo_archive_rules.h"
 #include "sales_records/return_figures.h"
 #include "sales_records/sales_records_backend.h"
@@ -73,11 +71,12 @@ QLabel* addSummaryRow(QGridLayout* grid, const QString& label, const QString& va
     return v;
 }
 
-/// What a return whose backend steps did not all go through keeps: its money action (the done steps) and the
-/// entry it was confirmed with, which stays locked until the return is finished.
+/// What a return whose backend steps did not all go through keeps beside its request: the entry it was confirmed
+/// with, which stays locked until the return is finished. It is kept in its operation's entry, on disk, so a
+/// program closed or killed after the goods came back opens the memo with the same locked entry and a retry sends
+/// the same idempotency keys: the return is never applied twice and each booking happens once.
 struct PendingReturn
 {
-    std::shared_ptr<MoneyAction> action;
     SalesReturnTransaction::Request request;
     QStringList quantities;
     double refunded = 0;
@@ -87,68 +86,30 @@ struct PendingReturn
     QString label;
 };
 
-/// Unfinished returns are kept in the operation step log beside their money action's done steps, so a program
-/// closed or killed after the goods came back opens the memo with the same locked entry and a retry sends the
-/// same idempotency keys: the return is never applied twice and each booking happens once.
-const QString kEntryKind = QStringLiteral("sales-return-entry");
-
-QString actionKind(const QString& key)
+ResumableOperation::Entry entryOf(const QString& key, const PendingReturn& p)
 {
-    return QStringLiteral("sales-return/") + key;
-}
-
-void keepPending(const QString& key, const PendingReturn& p)
-{
-    QJsonObject request { { QStringLiteral("return"), p.request.returnArgs },
-                          { QStringLiteral("price"), p.request.returnPrice } };
-    if (p.request.dueArgs)
-        request.insert(QStringLiteral("due"), *p.request.dueArgs);
-    QJsonObject values { { QStringLiteral("request"), request },
-                         { QStringLiteral("quantities"), QJsonArray::fromStringList(p.quantities) },
-                         { QStringLiteral("refunded"), p.refunded },
-                         { QStringLiteral("refundedText"), p.refundedText },
-                         { QStringLiteral("split"), PaymentSplitService::toJson(p.split) },
-                         { QStringLiteral("label"), p.label } };
+    QJsonObject shown { { QStringLiteral("quantities"), QJsonArray::fromStringList(p.quantities) },
+                        { QStringLiteral("refundedText"), p.refundedText },
+                        { QStringLiteral("label"), p.label } };
     if (p.lastRefundable)
-        values.insert(QStringLiteral("lastRefundable"), *p.lastRefundable);
-    OperationStepLog::setValues(kEntryKind, key, values);
+        shown.insert(QStringLiteral("lastRefundable"), *p.lastRefundable);
+    return SalesReturnTransaction::entry(key, p.request, p.split, p.refunded, shown);
 }
 
-std::optional<PendingReturn> keptPending(const QString& key)
+PendingReturn pendingOf(const ResumableOperation::Entry& entry)
 {
-    const std::optional<QJsonObject> values = OperationStepLog::valuesOf(kEntryKind, key);
-    if (!values)
-        return std::nullopt;
     PendingReturn p;
-    const QJsonObject request = values->value(QStringLiteral("request")).toObject();
-    p.request.returnArgs = request.value(QStringLiteral("return")).toObject();
-    p.request.returnPrice = request.value(QStringLiteral("price")).toDouble();
-    if (request.value(QStringLiteral("due")).isObject())
-        p.request.dueArgs = request.value(QStringLiteral("due")).toObject();
-    if (p.request.returnArgs.isEmpty())
-        return std::nullopt;
-    for (const QJsonValue& q : values->value(QStringLiteral("quantities")).toArray())
+    p.request = SalesReturnTransaction::requestOf(entry);
+    const QJsonObject shown = SalesReturnTransaction::shownOf(entry);
+    for (const QJsonValue& q : shown.value(QStringLiteral("quantities")).toArray())
         p.quantities << q.toString();
-    p.refunded = values->value(QStringLiteral("refunded")).toDouble();
-    p.refundedText = values->value(QStringLiteral("refundedText")).toString();
-    if (values->value(QStringLiteral("lastRefundable")).isDouble())
-        p.lastRefundable = values->value(QStringLiteral("lastRefundable")).toDouble();
-    try {
-        p.split = PaymentSplitService::fromJson(values->value(QStringLiteral("split")).toString(),
-                                                [](double v) { return v; });
-    } catch (const std::exception&) {
-        qCWarning(lcSalesRecords) << "Unreadable refund split of an unfinished return" << key;
-    }
-    p.label = values->value(QStringLiteral("label")).toString();
-    p.action = std::make_shared<MoneyAction>(actionKind(key));
+    p.refunded = entry.total;
+    p.refundedText = shown.value(QStringLiteral("refundedText")).toString();
+    if (shown.value(QStringLiteral("lastRefundable")).isDouble())
+        p.lastRefundable = shown.value(QStringLiteral("lastRefundable")).toDouble();
+    p.split = entry.amounts;
+    p.label = shown.value(QStringLiteral("label")).toString();
     return p;
-}
-
-void forgetPending(const QString& key)
-{
-    OperationStepLog::clear(kEntryKind, key);
-    for (const QString& id : OperationStepLog::ids(actionKind(key)))
-        OperationStepLog::clear(actionKind(key), id);
 }
 
 } // namespace
@@ -453,32 +414,14 @@ private:
     }
 
     /// A memo whose return was sent but not finished opens with the entry it was confirmed with, locked.
-    /// The unfinished return of `key`, read back from the step log after a restart.
-    bool hasPending(const QString& key)
-    {
-        if (m_pending.contains(key))
-            return true;
-        if (std::optional<PendingReturn> kept = keptPending(key)) {
-            m_pending.insert(key, *kept);
-            return true;
-        }
-        return false;
-    }
-
-    void dropPending(const QString& key)
-    {
-        m_pending.remove(key);
-        forgetPending(key);
-    }
+    bool hasPending(const QString& key) const { return m_returns->pending(key).has_value(); }
 
     void restorePending()
     {
-        if (!hasPending(memoKey()))
+        const auto record = m_returns->pending(memoKey());
+        if (!record)
             return;
-        const auto it = m_pending.constFind(memoKey());
-        if (it == m_pending.constEnd())
-            return;
-        const PendingReturn& p = it.value();
+        const PendingReturn p = pendingOf(record->entry);
         for (int i = 0; i < m_qtyInputs.size() && i < p.quantities.size(); ++i) {
             const QSignalBlocker quiet(m_qtyInputs.at(i));
             m_qtyInputs.at(i)->setText(p.quantities.at(i));
@@ -492,8 +435,7 @@ private:
         m_split = p.split;
         m_label = p.label;
         setLocked(true);
-        const auto record = p.action->pending(memoKey());
-        const bool returned = record && record->doneSteps.contains(SalesReturnTransaction::kReturnStep);
+        const bool returned = record->doneSteps.contains(SalesReturnTransaction::kReturnStep);
         m_pendingNote->setText(returned ? kFinishNote : kPendingNote);
     }
 
@@ -689,8 +631,9 @@ private:
         const QString key = memoKey();
         SalesReturnTransaction::Request request;
         Figures figures;
-        if (hasPending(key)) {
-            request = m_pending.value(key).request;
+        const auto earlier = m_returns->pending(key);
+        if (earlier) {
+            request = SalesReturnTransaction::requestOf(earlier->entry);
         } else {
             try {
                 const ReturnFigures::Entry e = entry();
@@ -722,51 +665,39 @@ private:
             co_return;
         }
 
-        if (!m_pending.contains(key)) {
-            PendingReturn p;
-            // An unfinished return belongs to the entry it was confirmed with; both are kept until it is finished.
-            forgetPending(key);
-            p.action = std::make_shared<MoneyAction>(actionKind(key));
-            p.request = request;
-            for (const QLineEdit* input : std::as_const(m_qtyInputs))
-                p.quantities << input->text();
-            p.refunded = m_refunded;
-            p.refundedText = m_refundedInput->text();
-            p.lastRefundable = m_lastRefundable;
-            p.split = m_split;
-            p.label = m_label;
-            keepPending(key, p);
-            m_pending.insert(key, p);
-        }
-        const PendingReturn pending = m_pending.value(key);
-        const std::shared_ptr<MoneyAction> action = pending.action;
+        // An unfinished return goes on with the entry it was confirmed with; a new one captures this entry.
+        PendingReturn p;
+        p.request = request;
+        for (const QLineEdit* input : std::as_const(m_qtyInputs))
+            p.quantities << input->text();
+        p.refunded = m_refunded;
+        p.refundedText = m_refundedInput->text();
+        p.lastRefundable = m_lastRefundable;
+        p.split = m_split;
+        p.label = m_label;
+        const ResumableOperation::Entry entry = earlier ? earlier->entry : entryOf(key, p);
+        const PendingReturn pending = pendingOf(entry);
         auto outcome = std::make_shared<SalesReturnTransaction::Outcome>();
         std::exception_ptr failure;
+        const std::shared_ptr<ResumableOperation> returns = m_returns;
         try {
-            co_await action->run(key, pending.split, pending.refunded,
-                                 SalesReturnTransaction::body(pending.request, outcome));
+            if (!co_await returns->run(entry, SalesReturnTransaction::body(outcome)))
+                throw std::runtime_error("Another return is being saved.");
         } catch (...) {
             failure = std::current_exception();
         }
-        const auto record = action->pending(key);
+        if (!self)
+            co_return;
+        const auto record = returns->pending(key);
         const bool returned = !failure || (record && record->doneSteps.contains(SalesReturnTransaction::kReturnStep));
         if (!returned) {
             const QString error = FailureText::of(failure);
             qCWarning(lcSalesRecords).noquote() << QStringLiteral("RETURN RPC ERROR: ") + error;
-            // Only a refusal is certain to have written nothing. Without an answer the return may have gone
-            // through: the entry stays locked and a retry sends the same key, which the backend answers as done.
-            const bool refused = MoneyAction::wasRefused(failure);
-            if (refused) {
-                action->discard();
-                forgetPending(key);
-            }
-            if (!self)
-                co_return;
-            if (refused) {
-                m_pending.remove(key);
-            } else if (memoKey() == key) {
+            // Only a refusal is certain to have written nothing, and it frees the return. Without an answer the
+            // return may have gone through: the entry stays locked and a retry sends the same key, which the
+            // backend answers as done.
+            if (record && memoKey() == key)
                 restorePending();
-            }
             // Told while the page shows, even when another search hid the memo meanwhile.
             if (page && page->isVisible())
                 m_page->notify(QStringLiteral("Return failed: ") + error, true);
@@ -790,7 +721,6 @@ private:
             m_pendingNote->setText(kFinishNote);
             setLocked(true);
         } else {
-            dropPending(key);
             m_page->notify(QStringLiteral("Return completed successfully."), false);
             // The goods came back: a second press cannot return them again. The due this return left is what
             // the memo still owes (read again from the server to be sure).
@@ -837,7 +767,10 @@ private:
     bool m_userNameLoaded = false;
     bool m_running = false;
     bool m_locked = false;
-    QHash<QString, PendingReturn> m_pending;
+    // Unfinished returns, one per memo, kept on disk until they are finished.
+    // Shared with a run in progress, which may outlive this widget.
+    std::shared_ptr<ResumableOperation> m_returns
+        = std::make_shared<ResumableOperation>(QStringLiteral("sales-return"));
 };
 
 SellReturnView::SellReturnView(QWidget* parent)

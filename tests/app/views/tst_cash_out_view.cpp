@@ -117,6 +117,7 @@ private slots:
         ClientBackendFixture::stopDemoShop(fx, server, client);
         OperationStepLog::close(); // its file goes with this test's folder
         clock.reset();
+        OperationStepLog::close();
     }
 
     void formatAmount_data()

@@ -5,6 +5,7 @@
 
 #include "db/operation_step_log.h"
 #include "ui/navigator.h"
+#include "unfinished_operation.h"
 #include "utils/local_session.h"
 #include "views/company_invoice_list_view.h"
 #include "views/company_view.h"
@@ -441,8 +442,7 @@ private slots:
         QCOMPARE(calls("increment_client_payment_method"), 1);
         // A payment another account left on this computer is not this account's to finish.
         view.reset();
-        MoneyAction::stepLogJournal("company-pay")
-            .save({ "company-pay-other", "another-account|acmelabs", { { "bank", 20 } }, 20, { "due" } });
+        unfinished::leave("company-pay", "another-account", { "acmelabs", { { "bank", 20 } }, 20, {} });
         openView();
         QTest::qWait(200);
         QVERIFY(!view->isPaying());

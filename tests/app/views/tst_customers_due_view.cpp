@@ -474,6 +474,44 @@ private slots:
         QCOMPARE(fields->field("cash")->text(), QString());
     }
 
+    // The due step is applied but its answer is lost (time-out): pressing Collect Due again, on the same page or on
+    // one built anew after the program ended, lowers the due once and books the money once.
+    void aTimedOutCollectionBooksOnce_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("same page") << false;
+        QTest::newRow("program restarted") << true;
+    }
+    void aTimedOutCollectionBooksOnce()
+    {
+        QFETCH(bool, restart);
+        openView();
+        const double dueBefore = person("01720300101").value("amount").toDouble();
+        MethodAmountFields* fields = openCollection("01720300101");
+        QVERIFY(fields);
+        fields->field("cash")->setText("150");
+        server->injectAnswerHold("customer_due_action", 1500);
+        client->setDefaultTimeoutMs(300);
+        press("collectDueButton");
+        QTRY_VERIFY_WITH_TIMEOUT(fields->isLocked(), 10000);
+        client->setDefaultTimeoutMs(SupabaseClient::kDefaultTimeoutMs);
+        server->clearInjections();
+        QCOMPARE(person("01720300101").value("amount").toDouble(), dueBefore - 150);
+        QVERIFY(view->collectionDialog()->findChild<QLabel*>("unfinishedNote")->isVisible());
+        if (restart) {
+            view.reset();
+            OperationStepLog::close();
+            openView();
+            fields = openCollection("01720300101");
+            QVERIFY(fields && fields->isLocked());
+            QCOMPARE(fields->field("cash")->text(), QString("150.00"));
+        }
+        press("collectDueButton");
+        QTRY_COMPARE_WITH_TIMEOUT(view->lastMessage(), QString("Collection completed successfully."), 10000);
+        QCOMPARE(person("01720300101").value("amount").toDouble(), dueBefore - 150);
+        QCOMPARE(methodAmount("cash"), 150.0);
+    }
+
     void historyShowsTheLastStoredEntryFirst()
     {
         openView();

@@ -4,6 +4,7 @@
 #include "local_backend/local_store.h"
 
 #include "db/operation_step_log.h"
+#include "unfinished_operation.h"
 #include "utils/local_session.h"
 #include "views/other_cost_view.h"
 #include "views/widgets/method_amount_fields.h"
@@ -490,12 +491,11 @@ private slots:
         QCOMPARE(server->rows("other_cost", { { "uid", shop.uid } }).size(), before + 1);
         // A cost another account left on this computer is not this account's to finish, nor to show.
         view.reset();
-        MoneyAction::stepLogJournal("other-cost")
-            .save({ "other-cost-other",
-                    R"({"account":"another-account","day":"2026-12-15","mobile":"1","name":"N","reason":"R"})",
-                    { { "bank", 20 } },
-                    20,
-                    { "record" } });
+        unfinished::leave("other-cost", "another-account",
+                          { "cost",
+                            { { "bank", 20 } },
+                            20,
+                            { { "name", "N" }, { "mobile", "1" }, { "reason", "R" }, { "day", "2026-12-15" } } });
         openView();
         QTest::qWait(200);
         QVERIFY(!view->isSaving());

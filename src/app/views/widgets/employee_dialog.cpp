@@ -5,6 +5,7 @@
 #include "ui/busy_button.h"
 #include "ui/common/amount_field_validator.h"
 #include "views/widgets/method_amount_fields.h"
+#include "views/widgets/money_page_parts.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -57,7 +58,7 @@ QString EmployeeDialog::title(Mode mode)
 }
 
 EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QList<QVariantMap>& methods,
-                               std::optional<PaymentSplit> pending, QWidget* parent)
+                               std::optional<Unfinished> pending, QWidget* parent)
     : QDialog(parent)
     , m_mode(mode)
     , m_employee(employee)
@@ -91,10 +92,20 @@ EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QLi
     if (pay) {
         m_name->setReadOnly(true);
         m_mobile->setReadOnly(true);
-        m_salary = addField(QStringLiteral("Salary Amount"), QStringLiteral("salaryAmountField"), QStringLiteral("0"));
-        m_bonus = addField(QStringLiteral("Bonus Amount"), QStringLiteral("bonusAmountField"), QStringLiteral("0"));
-        m_others = addField(QStringLiteral("Others Amount"), QStringLiteral("othersAmountField"), QStringLiteral("0"));
-        m_reason = addField(QStringLiteral("Reason For Others"), QStringLiteral("reasonField"), QString());
+        m_unfinishedNote = MoneyPageParts::unfinishedNote(body);
+        m_unfinishedNote->setVisible(pending.has_value());
+        body->layout()->addWidget(m_unfinishedNote);
+        const auto shown = [&pending](double Unfinished::*amount) {
+            return pending ? Amounts::twoDecimals((*pending).*amount) : QStringLiteral("0");
+        };
+        m_salary = addField(QStringLiteral("Salary Amount"), QStringLiteral("salaryAmountField"),
+                            shown(&Unfinished::salary));
+        m_bonus
+            = addField(QStringLiteral("Bonus Amount"), QStringLiteral("bonusAmountField"), shown(&Unfinished::bonus));
+        m_others = addField(QStringLiteral("Others Amount"), QStringLiteral("othersAmountField"),
+                            shown(&Unfinished::others));
+        m_reason = addField(QStringLiteral("Reason For Others"), QStringLiteral("reasonField"),
+                            pending ? pending->reason : QString());
         for (QLineEdit* f : { m_salary, m_bonus, m_others }) {
             f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
             f->setValidator(new AmountFieldValidator(AmountFieldValidator::Filter::None, f));
@@ -114,7 +125,7 @@ EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QLi
                 listed << m;
         m_amountFields = new MethodAmountFields(body);
         m_amountFields->setObjectName(QStringLiteral("payMethodFields"));
-        m_amountFields->setMethods(listed, pending.value_or(PaymentSplit {}));
+        m_amountFields->setMethods(listed, pending ? pending->split : PaymentSplit {});
         m_locked = pending.has_value();
         m_splitEdited = m_locked;
         m_amountFields->setLocked(m_locked);
@@ -135,11 +146,8 @@ EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QLi
         }
         connect(m_amountFields, &MethodAmountFields::totalChanged, this, &EmployeeDialog::updateMismatch);
         body->layout()->addWidget(m_amountFields);
-        if (m_locked) {
-            m_salary->setReadOnly(true);
-            m_bonus->setReadOnly(true);
-            m_others->setReadOnly(true);
-        }
+        if (m_locked)
+            lockAsUnfinished();
     } else {
         const bool update = mode == Mode::Update;
         m_monthlySalary = addField(QStringLiteral("Monthly Salary"), QStringLiteral("monthlySalaryField"),
@@ -320,6 +328,18 @@ void EmployeeDialog::updateMismatch()
     for (QLineEdit* f : m_amountFields->findChildren<QLineEdit*>())
         f->setStyleSheet(style);
     setProperty("mismatch", mismatch);
+}
+
+void EmployeeDialog::lockAsUnfinished()
+{
+    if (!m_amountFields)
+        return;
+    m_locked = true;
+    m_splitEdited = true;
+    m_amountFields->setLocked(true);
+    for (QLineEdit* f : { m_salary, m_bonus, m_others, m_reason })
+        f->setReadOnly(true);
+    m_unfinishedNote->show();
 }
 
 void EmployeeDialog::setBusy(bool busy)

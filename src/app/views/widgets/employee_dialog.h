@@ -24,10 +24,20 @@ class EmployeeDialog : public QDialog
 public:
     enum class Mode { Add, Update, PayRecord };
 
-    /// `methods` are the payment methods of a pay record; `pending` the amounts of a pay record of this employee
-    /// that stopped part-way (they are shown locked, the retry books what is left).
+    /// A pay record of this employee that stopped part-way, as it was entered.
+    struct Unfinished
+    {
+        PaymentSplit split;
+        double salary = 0;
+        double bonus = 0;
+        double others = 0;
+        QString reason;
+    };
+
+    /// `methods` are the payment methods of a pay record; `pending` a pay record of this employee that stopped
+    /// part-way: it is shown locked on its values, under a line saying it is being finished.
     EmployeeDialog(Mode mode, const QJsonObject& employee, const QList<QVariantMap>& methods,
-                   std::optional<PaymentSplit> pending, QWidget* parent = nullptr);
+                   std::optional<Unfinished> pending, QWidget* parent = nullptr);
 
     Mode mode() const { return m_mode; }
     QJsonObject employee() const { return m_employee; }
@@ -52,6 +62,9 @@ public:
     bool splitEdited() const { return m_splitEdited; }
     MethodAmountFields* amountFields() const { return m_amountFields; }
 
+    /// A pay record that failed without an answer: its fields lock and the line saying it is being finished shows.
+    void lockAsUnfinished();
+
     /// While a save runs, both buttons are disabled and the main one shows a progress indicator.
     void setBusy(bool busy);
 
@@ -73,6 +86,7 @@ private:
     QJsonObject m_employee;
     bool m_splitEdited = false;
     bool m_locked = false;
+    QLabel* m_unfinishedNote = nullptr;
 
     QLineEdit* m_name = nullptr;
     QLineEdit* m_mobile = nullptr;

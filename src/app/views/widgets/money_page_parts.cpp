@@ -121,3 +121,11 @@ void setCloseAndActionBusy(BusyButton* action, QPushButton* close, bool busy)
 }
 
 } // namespace MoneyPageParts
+
+QLabel* MoneyPageParts::unfinishedNote(QWidget* parent)
+{
+    auto* note = wrappingLabel(QStringLiteral("An earlier record is being finished with the amounts it started with."),
+                               QStringLiteral("unfinishedNote"), parent);
+    note->setStyleSheet(QStringLiteral("color: #b26a00;"));
+    return note;
+}

@@ -55,6 +55,9 @@ struct CloseAndAction
 CloseAndAction addCloseAndAction(QDialog* dialog, const QString& closeName, const QString& actionText,
                                  const QString& actionName);
 
+/// The line a dialog shows above its locked fields while it finishes an earlier record that stopped part-way.
+QLabel* unfinishedNote(QWidget* parent);
+
 /// While a step runs its action button spins and neither button can be pressed.
 void setCloseAndActionBusy(BusyButton* action, QPushButton* close, bool busy);
 
