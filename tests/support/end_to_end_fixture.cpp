@@ -1,9 +1,9 @@
 #include "end_to_end_fixture.h"
 
-#include "counter/checkout_step_log.h"
 #include "db/all_item_db.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
+#include "db/operation_step_log.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
 #include "shop_rows.h"
@@ -79,7 +79,7 @@ void EndToEndFixture::closeCounterStores()
     MemoDB::close();
     AllItemDB::close();
     FinalMemoDB::close();
-    CheckoutStepLog::close();
+    OperationStepLog::close();
 }
 
 namespace e2e {

@@ -12,6 +12,8 @@ struct CheckoutMemo : MemoSaveSnapshot
 {
     QString memoIdText; // the memo number shown, which is the reserved one
     QString userName;
+    /// The name the reserved number carries: the staff user who reserved it, who may have signed out since.
+    QString numberUserName;
     QString shopInfo;
     /// The panel's reserved number, used when `lockedNo` is empty.
     std::optional<qint64> panelReservedNo;

@@ -5,7 +5,6 @@
 #include "backend/value_text.h"
 #include "core/log_categories.h"
 #include "counter/amounts.h"
-#include "counter/checkout_step_log.h"
 #include "counter/counter_backend.h"
 #include "counter/memo_draft_fields.h"
 #include "counter/memo_lines.h"
@@ -34,7 +33,13 @@ namespace {
 const QString kStepSellHistory = QStringLiteral("sell_history");
 const QString kStepItemTotals = QStringLiteral("item_totals");
 const QString kStepDueRecord = QStringLiteral("due_record");
-const QString kStepFinalMemo = QStringLiteral("final_memo");
+const QString kFinalMemoNote = QStringLiteral("final_memo");
+const QString kKind = QStringLiteral("checkout");
+const QString kFingerprint = QStringLiteral("fingerprint");
+const QString kDateTime = QStringLiteral("date_time");
+const QString kUser = QStringLiteral("user_name");
+const QString kToday = QStringLiteral("today");
+const QString kDueTime = QStringLiteral("due_record_time");
 const QString kDueWithoutMobile
     = QStringLiteral("Must keep record for due. Input mobile number to print and keep record.");
 
@@ -73,11 +78,6 @@ QSet<QString> historyIdsOfFinalMemo(const QVariantMap& finalMemo)
     return ids;
 }
 
-QString paymentStep(const QString& methodKey)
-{
-    return QStringLiteral("payment:") + methodKey;
-}
-
 } // namespace
 
 CheckoutPipeline::CheckoutPipeline(CounterBackend& backend)
@@ -102,67 +102,54 @@ const QStringList& CheckoutPipeline::openMemoPreferenceKeys()
 
 bool CheckoutPipeline::dueRecordMayBeApplied()
 {
-    for (const QString& memoId : CheckoutStepLog::memoIds())
-        if (CheckoutStepLog::sentSteps(memoId).contains(kStepDueRecord))
+    for (const ResumableOperation::Record& record : ResumableOperation(kKind).unfinished())
+        if (record.sentSteps.contains(kStepDueRecord))
             return true;
     return false;
 }
 
-bool CheckoutPipeline::stepDone(const QString& step) const
+QStringList CheckoutPipeline::unfinishedMemoIds()
 {
-    return CheckoutStepLog::isDone(m_memoKey, step);
+    QStringList ids;
+    for (const ResumableOperation::Record& record : ResumableOperation(kKind).unfinished())
+        ids << record.entry.subject;
+    return ids;
 }
 
-void CheckoutPipeline::markDone(const QString& step)
+ResumableOperation::Entry CheckoutPipeline::captureEntry(const ResumableOperation& operation,
+                                                         const CheckoutMemo& memo) const
 {
-    CheckoutStepLog::markDone(m_memoKey, m_fingerprint, step);
+    const QString memoKey = memo.memoIdText.trimmed();
+    const QString fingerprint = CheckoutRules::fingerprint(memo);
+    // The same lines and amounts make it the same sale: it goes on with what its first attempt captured, even
+    // when another staff user of the account, another day or a restarted program presses Save & New.
+    if (const auto earlier = operation.pending(memoKey);
+        earlier && earlier->entry.values.value(kFingerprint).toString() == fingerprint)
+        return earlier->entry;
+    QString today = Preferences::instance().stringOr(QStringLiteral("memo_sell_date"));
+    if (today.trimmed().isEmpty())
+        today = Clock::currentDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    ResumableOperation::Entry entry;
+    entry.subject = memoKey;
+    entry.amounts = memo.paymentSplit;
+    entry.total = CheckoutRules::settle(memo).paid;
+    entry.values
+        = QJsonObject { { kFingerprint, fingerprint },
+                        { kDateTime, memo.memoDateTime.toString(Qt::ISODateWithMs) },
+                        { kUser, memo.userName },
+                        { kToday, today },
+                        { kDueTime, Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd / hh:mm AP")) } };
+    return entry;
 }
 
-QString CheckoutPipeline::idempotencyKey(const QString& memoId, int attempt, const QString& step)
+void CheckoutPipeline::applyEntry(const ResumableOperation::Entry& entry, CheckoutMemo& memo)
 {
-    const QString sale = attempt <= 1 ? memoId : memoId + QLatin1Char('#') + QString::number(attempt);
-    return sale + QLatin1Char(':') + step;
-}
-
-QCoro::Task<QJsonValue> CheckoutPipeline::callStep(QString step, QString procedure, QJsonObject args)
-{
-    // Noted before the call: whatever happens to the answer, this step may have reached the backend.
-    CheckoutStepLog::markSent(m_memoKey, step);
-    co_return co_await m_backend.callRpc(procedure,
-                                         OperationStepLog::keyedArgs(args, idempotencyKey(m_memoKey, m_attempt, step)));
-}
-
-QCoro::Task<> CheckoutPipeline::beginAttempt()
-{
-    const auto known = CheckoutStepLog::attemptOf(m_memoKey);
-    if (!known) {
-        m_attempt = 1;
-        CheckoutStepLog::startAttempt(m_memoKey, m_attempt, m_fingerprint);
-        co_return;
-    }
-    m_attempt = known->number;
-    if (known->fingerprint == m_fingerprint)
-        co_return; // a retry of the same sale: completed steps are skipped, repeated ones answered as done
-    // The memo changed after a save that stopped part-way: that sale is not this one. Every step it may have
-    // applied is taken back on the backend (latest first) before this sale is saved under the same number.
-    QStringList sent = CheckoutStepLog::sentSteps(m_memoKey);
-    std::reverse(sent.begin(), sent.end());
-    for (const QString& step : sent) {
-        const QString key = idempotencyKey(m_memoKey, m_attempt, step);
-        log(QStringLiteral("SAVE REVERT: ") + key);
-        QJsonObject args;
-        args.insert(QStringLiteral("p_idempotency_key"), key);
-        try {
-            const QJsonValue answer = co_await m_backend.callRpc(QStringLiteral("revert_checkout_step"), args);
-            log(QStringLiteral("SAVE REVERT OK: ") + key + QStringLiteral(" | result=") + ValueText::of(answer));
-        } catch (const std::exception&) {
-            log(QStringLiteral("SAVE REVERT FAILED: ") + key);
-            throw;
-        }
-        CheckoutStepLog::forgetSent(m_memoKey, step);
-    }
-    m_attempt = known->number + 1;
-    CheckoutStepLog::startAttempt(m_memoKey, m_attempt, m_fingerprint);
+    const QDateTime when = QDateTime::fromString(entry.values.value(kDateTime).toString(), Qt::ISODateWithMs);
+    if (when.isValid())
+        memo.memoDateTime = when;
+    memo.userName = entry.values.value(kUser).toString(memo.userName);
+    m_today = entry.values.value(kToday).toString();
+    m_dueRecordTime = entry.values.value(kDueTime).toString();
 }
 
 QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
@@ -177,31 +164,17 @@ QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
     } release { m_running };
 
     try {
-        m_memoKey = memo.memoIdText.trimmed();
-        m_fingerprint = CheckoutRules::fingerprint(memo);
-        co_await beginAttempt();
-
-        const CheckoutRules::Settled settled = CheckoutRules::settle(memo);
-
-        log(QStringLiteral("SAVE STEP 1: save_sell_history_and_amount"));
-        co_await saveSellHistoryAndAmount(memo, settled);
-
-        co_await updatePaymentMethodStats(memo);
-
-        co_await applyCompanyItemDayMonthLfstAmountUpdates(memo);
-        log(QStringLiteral("SAVE STEP 4 OK"));
-
-        co_await saveCustomerDueAndRecordIfNeeded(memo, settled);
-        log(QStringLiteral("SAVE STEP 2 OK"));
-
-        saveFinalMemoToFinalDb(memo, settled);
-        log(QStringLiteral("SAVE STEP 7 OK"));
-        log(QStringLiteral("SAVE ALL SUCCESS"));
-
-        handleStartNew(memo);
+        ResumableOperation operation(kKind);
+        const ResumableOperation::Entry entry = captureEntry(operation, memo);
+        applyEntry(entry, memo);
+        const ResumableOperation::Body body = [this, memo](ResumableOperation& op) { return saveSteps(op, memo); };
+        const bool ran = co_await operation.run(entry, body);
+        if (!ran)
+            throw std::runtime_error("A save is already running.");
         if (m_focusSearch)
             m_focusSearch();
     } catch (const std::exception&) {
+        m_operation = nullptr;
         log(QStringLiteral("================ SAVE ERROR ================"));
         log(FailureText::of(std::current_exception()));
         log(QStringLiteral("============================================"));
@@ -209,10 +182,41 @@ QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
     }
 }
 
+QCoro::Task<> CheckoutPipeline::saveSteps(ResumableOperation& operation, CheckoutMemo memo)
+{
+    m_operation = &operation;
+    const CheckoutRules::Settled settled = CheckoutRules::settle(memo);
+
+    log(QStringLiteral("SAVE STEP 1: save_sell_history_and_amount"));
+    co_await saveSellHistoryAndAmount(memo, settled);
+
+    co_await updatePaymentMethodStats(memo);
+
+    co_await applyCompanyItemDayMonthLfstAmountUpdates(memo);
+    log(QStringLiteral("SAVE STEP 4 OK"));
+
+    co_await saveCustomerDueAndRecordIfNeeded(memo, settled);
+    log(QStringLiteral("SAVE STEP 2 OK"));
+
+    saveFinalMemoToFinalDb(memo, settled);
+    log(QStringLiteral("SAVE STEP 7 OK"));
+    log(QStringLiteral("SAVE ALL SUCCESS"));
+
+    // Still inside the save: a program killed before the save is forgotten finds it at start-up and finishes it.
+    handleStartNew(memo);
+    m_operation = nullptr;
+}
+
+QCoro::Task<> CheckoutPipeline::sendStep(QString procedure, QJsonObject args, QString key)
+{
+    args.insert(QStringLiteral("p_idempotency_key"), key);
+    co_await m_backend.callRpc(procedure, args);
+}
+
 QCoro::Task<> CheckoutPipeline::saveSellHistoryAndAmount(const CheckoutMemo& memo,
                                                          const CheckoutRules::Settled& settled)
 {
-    if (memo.lines.isEmpty() || stepDone(kStepSellHistory))
+    if (memo.lines.isEmpty() || m_operation->current().doneSteps.contains(kStepSellHistory))
         co_return;
     const QJsonArray items = CheckoutRules::sellHistoryItems(memo);
     const QString memoId = memo.memoIdText.trimmed();
@@ -253,9 +257,17 @@ QCoro::Task<> CheckoutPipeline::saveSellHistoryAndAmount(const CheckoutMemo& mem
         { QStringLiteral("p_name"), name },
         { QStringLiteral("p_date_time"), dateTime },
     };
+    // Built before the co_await: g++ 12 destroys a temporary argument of an awaited call twice.
+    const std::function<QCoro::Task<>(QString)> send
+        = [this, args](QString key) { return sendSellHistory(args, std::move(key)); };
+    co_await m_operation->step(kStepSellHistory, send);
+}
+
+QCoro::Task<> CheckoutPipeline::sendSellHistory(QJsonObject args, QString key)
+{
+    args.insert(QStringLiteral("p_idempotency_key"), key);
     try {
-        const QJsonValue answer
-            = co_await callStep(kStepSellHistory, QStringLiteral("save_sell_history_and_memo"), args);
+        const QJsonValue answer = co_await m_backend.callRpc(QStringLiteral("save_sell_history_and_memo"), args);
         log(QStringLiteral("RPC SUCCESS: save_sell_history_and_memo"));
         log(QStringLiteral("RPC RESULT: ") + ValueText::of(answer));
     } catch (const backend::BackendError& e) {
@@ -270,49 +282,46 @@ QCoro::Task<> CheckoutPipeline::saveSellHistoryAndAmount(const CheckoutMemo& mem
         log(QStringLiteral("RPC SUCCESS: save_sell_history_and_memo"));
         log(QStringLiteral("RPC RESULT: already saved (") + e.message() + QLatin1Char(')'));
     }
-    markDone(kStepSellHistory);
 }
 
 QCoro::Task<> CheckoutPipeline::updatePaymentMethodStats(const CheckoutMemo& memo)
 {
     // Each method is recorded as booked before the next one is asked for, so a retry books only what is left.
-    PaymentSplitService::BookingLedger ledger;
-    ledger.isBooked = [this](const QString& key) { return stepDone(paymentStep(key)); };
-    ledger.markBooked = [this](const QString& key) { markDone(paymentStep(key)); };
-    ledger.idempotencyKey = [this](const QString& key) {
-        CheckoutStepLog::markSent(m_memoKey, paymentStep(key));
-        return idempotencyKey(m_memoKey, m_attempt, paymentStep(key));
-    };
+    const PaymentSplitService::BookingLedger ledger = m_operation->bookingLedger(QStringLiteral("payment"));
     co_await PaymentSplitService::book(memo.paidText, memo.paidAmount, memo.paymentSplit, memo.memoDateTime,
                                        PaymentSplitService::MoneyIn, &Amounts::cleanSale, std::nullopt, ledger);
 }
 
 QCoro::Task<> CheckoutPipeline::applyCompanyItemDayMonthLfstAmountUpdates(const CheckoutMemo& memo)
 {
-    if (memo.lines.isEmpty() || stepDone(kStepItemTotals))
+    if (memo.lines.isEmpty() || m_operation->current().doneSteps.contains(kStepItemTotals))
         co_return;
     const QJsonArray items = CheckoutRules::itemTotalItems(memo);
-    if (items.isEmpty()) {
-        markDone(kStepItemTotals);
+    if (items.isEmpty())
         co_return;
-    }
     const double byp = Amounts::cleanSale(memo.totalBuy);
     const double mrp = Amounts::cleanSale(memo.totalMrp);
     const double csp = Amounts::cleanSale(Amounts::cleanSale(memo.subTotal) - Amounts::cleanSale(memo.discountAmount));
-    QString today = Preferences::instance().stringOr(QStringLiteral("memo_sell_date"));
-    if (today.trimmed().isEmpty())
-        today = Clock::currentDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString today = m_today;
 
     log(QStringLiteral("BYP: ") + Amounts::numberText(byp) + QStringLiteral(" | MRP: ") + Amounts::numberText(mrp)
         + QStringLiteral(" | Payable: ") + Amounts::numberText(csp) + QStringLiteral(" | Date: ") + today);
+    const QJsonObject args { { QStringLiteral("p_items"), items },
+                             { QStringLiteral("p_byp"), byp },
+                             { QStringLiteral("p_mrp"), mrp },
+                             { QStringLiteral("p_csp"), csp },
+                             { QStringLiteral("p_today"), today } };
+    const std::function<QCoro::Task<>(QString)> send
+        = [this, args](QString key) { return sendItemTotals(args, std::move(key)); };
+    co_await m_operation->step(kStepItemTotals, send);
+}
+
+QCoro::Task<> CheckoutPipeline::sendItemTotals(QJsonObject args, QString key)
+{
+    args.insert(QStringLiteral("p_idempotency_key"), key);
     try {
-        const QJsonObject args { { QStringLiteral("p_items"), items },
-                                 { QStringLiteral("p_byp"), byp },
-                                 { QStringLiteral("p_mrp"), mrp },
-                                 { QStringLiteral("p_csp"), csp },
-                                 { QStringLiteral("p_today"), today } };
         const QJsonValue answer
-            = co_await callStep(kStepItemTotals, QStringLiteral("apply_company_itemdaymonthlfst_amount_updates"), args);
+            = co_await m_backend.callRpc(QStringLiteral("apply_company_itemdaymonthlfst_amount_updates"), args);
         log(QStringLiteral("RPC SUCCESS: apply_company_itemdaymonthlfst_amount_updates"));
         log(QStringLiteral("RPC RESULT: ") + ValueText::of(answer));
     } catch (const std::exception&) {
@@ -320,7 +329,6 @@ QCoro::Task<> CheckoutPipeline::applyCompanyItemDayMonthLfstAmountUpdates(const 
         log(QStringLiteral("RPC ERROR: ") + FailureText::of(std::current_exception()));
         throw;
     }
-    markDone(kStepItemTotals);
 }
 
 QCoro::Task<> CheckoutPipeline::saveCustomerDueAndRecordIfNeeded(const CheckoutMemo& memo,
@@ -331,7 +339,7 @@ QCoro::Task<> CheckoutPipeline::saveCustomerDueAndRecordIfNeeded(const CheckoutM
     const double previous = Amounts::cleanSale(memo.previousDue);
     if (mobile.isEmpty() && (previous > 0 || settled.due > 0))
         throw std::runtime_error(kDueWithoutMobile.toStdString());
-    if (mobile.isEmpty() || stepDone(kStepDueRecord))
+    if (mobile.isEmpty() || m_operation->current().doneSteps.contains(kStepDueRecord))
         co_return;
     const QString record = CheckoutRules::customerRecordText(memo, settled);
     if (previous > 0 || settled.due > 0) {
@@ -341,11 +349,12 @@ QCoro::Task<> CheckoutPipeline::saveCustomerDueAndRecordIfNeeded(const CheckoutM
                                  { QStringLiteral("p_current_due"), settled.due },
                                  { QStringLiteral("p_record_text"), record },
                                  { QStringLiteral("p_perform_by"), memo.userName },
-                                 { QStringLiteral("p_record_date_time"),
-                                   Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd / hh:mm AP")) } };
-        co_await callStep(kStepDueRecord, QStringLiteral("save_customer_due_record"), args);
+                                 { QStringLiteral("p_record_date_time"), m_dueRecordTime } };
+        const std::function<QCoro::Task<>(QString)> send = [this, args](QString key) {
+            return sendStep(QStringLiteral("save_customer_due_record"), args, std::move(key));
+        };
+        co_await m_operation->step(kStepDueRecord, send);
     }
-    markDone(kStepDueRecord);
 }
 
 void CheckoutPipeline::saveFinalMemoToFinalDb(const CheckoutMemo& memo, const CheckoutRules::Settled& settled)
@@ -359,12 +368,13 @@ void CheckoutPipeline::saveFinalMemoToFinalDb(const CheckoutMemo& memo, const Ch
         number = memo.panelReservedNo;
     if (!number)
         throw std::runtime_error("Memo ID is not locked.");
-    const QString memoId = MemoNumber::format(memo.userName, *number);
+    const QString memoId
+        = MemoNumber::format(memo.numberUserName.isEmpty() ? memo.userName : memo.numberUserName, *number);
     const QString uid = m_backend.ownerUid();
     if (uid.isEmpty())
         throw std::runtime_error("User not logged in.");
 
-    if (!stepDone(kStepFinalMemo)) {
+    if (!m_operation->noted(kFinalMemoNote).toBool()) {
         FinalMemo record;
         record.uid = uid;
         record.memoId = memoId;
@@ -390,7 +400,7 @@ void CheckoutPipeline::saveFinalMemoToFinalDb(const CheckoutMemo& memo, const Ch
             if (!existing || historyIdsOfFinalMemo(*existing) != historyIdsOf(memo.storedRows))
                 throw;
         }
-        markDone(kStepFinalMemo);
+        m_operation->note(kFinalMemoNote, true);
     }
     deleteSavedLines(memo.storedRows);
 }
@@ -402,7 +412,6 @@ void CheckoutPipeline::handleStartNew(const CheckoutMemo& memo)
     MemoLines::forgetChangesOfRemovedLines();
     if (m_startNew)
         m_startNew();
-    CheckoutStepLog::clear(m_memoKey);
     MemoNotifier::instance().notify();
 }
 
@@ -412,9 +421,11 @@ void CheckoutPipeline::finishInterrupted()
     const QString uid = prefs.stringOr(QStringLiteral("uid"));
     const QString userName = prefs.stringOr(QStringLiteral("username"));
     bool changed = false;
-    for (const QString& memoId : CheckoutStepLog::memoIds()) {
-        if (!CheckoutStepLog::isDone(memoId, kStepFinalMemo))
+    ResumableOperation operation(kKind, uid);
+    for (const ResumableOperation::Record& record : operation.unfinished()) {
+        if (!record.notes.value(kFinalMemoNote).toBool())
             continue; // a save to be retried: its lines and number are still the open memo's
+        const QString memoId = record.entry.subject;
         const auto finalMemo = FinalMemoDB::getFinalMemoByMemoId(uid, memoId);
         if (finalMemo) {
             const QSet<QString> saved = historyIdsOfFinalMemo(*finalMemo);
@@ -427,12 +438,14 @@ void CheckoutPipeline::finishInterrupted()
             changed = changed || !lines.isEmpty();
         }
         const MemoNumber::Reservation reservation = MemoNumber::loadReservation(uid, userName);
-        if (reservation.isReserved() && MemoNumber::format(userName, *reservation.number) == memoId) {
+        if (reservation.isReserved() && MemoNumber::format(reservation.userName, *reservation.number) == memoId) {
             prefs.removeAll(openMemoPreferenceKeys());
             changed = true;
         }
         log(QStringLiteral("SAVE FINISHED AFTER RESTART: ") + memoId);
-        CheckoutStepLog::clear(memoId);
+        // Every backend step is done; resuming with nothing left to do forgets the save.
+        const ResumableOperation::Body nothingLeft = [](ResumableOperation&) -> QCoro::Task<> { co_return; };
+        QCoro::waitFor(operation.resume(memoId, nothingLeft));
     }
     if (changed)
         MemoNotifier::instance().notify();

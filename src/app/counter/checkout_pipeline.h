@@ -3,6 +3,7 @@
 #include "core_export.h"
 #include "counter/checkout_memo.h"
 #include "counter/checkout_rules.h"
+#include "operations/resumable_operation.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -17,11 +18,13 @@ class CounterBackend;
 
 /// Turns a memo taken from the panel into a stored sale: sale history and memo, payment booking, per-item and
 /// period totals, the customer's due record, the local final memo, then the next memo. Backend steps run one
-/// after another without a transaction; the first failure stops the save and is passed on. Every completed
-/// step is recorded durably first (CheckoutStepLog), so a retried save of the same memo skips it, and every
-/// backend step carries an idempotency key, so a step whose answer was lost is answered as done when repeated.
-/// A memo whose lines or amounts changed after a partial save is a new sale: the old attempt's steps are
-/// reverted on the backend first.
+/// after another without a transaction; the first failure stops the save and is passed on.
+///
+/// The save is a resumable operation of the signed-in account whose subject is the memo number: what the steps
+/// send beyond the memo's lines and amounts (its date-time, sale day, due record time, the user booking it) is
+/// captured before the first call, each step is recorded before the next, and a retry of the same sale, by
+/// whichever staff user of the account, sends exactly the captured values under the same keys. A memo whose
+/// lines or amounts changed after a partial save is another sale: the earlier steps are taken back first.
 class CORVANTA_CORE_EXPORT CheckoutPipeline
 {
 public:
@@ -39,37 +42,38 @@ public:
 
     /// Finishes a save that was cut off after its final memo was stored (the program was killed): releases the
     /// memo number and the open memo's preferences when they still belong to it, removes its saved lines from
-    /// `memo_draft`, and forgets its steps. Called once at start-up, before the memo panel loads.
+    /// `memo_draft`, and forgets the save. Called once at start-up, before the memo panel loads.
     static void finishInterrupted();
 
     static const QStringList& openMemoPreferenceKeys();
 
     /// Whether a save that stopped part-way may have written a customer's due record (its step was sent).
     static bool dueRecordMayBeApplied();
-
-    /// The idempotency key of one backend step of a memo's save: the memo number (with the attempt from the
-    /// second attempt on), then the step, e.g. "ADMIN-00007:payment:cash" or "ADMIN-00007#2:sell_history".
-    static QString idempotencyKey(const QString& memoId, int attempt, const QString& step);
+    /// The memo numbers whose save of the signed-in account is unfinished.
+    static QStringList unfinishedMemoIds();
 
 private:
+    /// What the retry of a sale sends again: the captured entry of the unfinished save of this memo number when
+    /// it is for the same lines and amounts, otherwise a new one fixed now.
+    ResumableOperation::Entry captureEntry(const ResumableOperation& operation, const CheckoutMemo& memo) const;
+    void applyEntry(const ResumableOperation::Entry& entry, CheckoutMemo& memo);
+
+    QCoro::Task<> saveSteps(ResumableOperation& operation, CheckoutMemo memo);
     QCoro::Task<> saveSellHistoryAndAmount(const CheckoutMemo& memo, const CheckoutRules::Settled& settled);
+    QCoro::Task<> sendSellHistory(QJsonObject args, QString key);
     QCoro::Task<> updatePaymentMethodStats(const CheckoutMemo& memo);
     QCoro::Task<> applyCompanyItemDayMonthLfstAmountUpdates(const CheckoutMemo& memo);
+    QCoro::Task<> sendItemTotals(QJsonObject args, QString key);
     QCoro::Task<> saveCustomerDueAndRecordIfNeeded(const CheckoutMemo& memo, const CheckoutRules::Settled& settled);
+    QCoro::Task<> sendStep(QString procedure, QJsonObject args, QString key);
     void saveFinalMemoToFinalDb(const CheckoutMemo& memo, const CheckoutRules::Settled& settled);
     void handleStartNew(const CheckoutMemo& memo);
-
-    /// Reverts what an earlier attempt with other lines may have applied, then starts this attempt.
-    QCoro::Task<> beginAttempt();
-    QCoro::Task<QJsonValue> callStep(QString step, QString procedure, QJsonObject args);
-    bool stepDone(const QString& step) const;
-    void markDone(const QString& step);
 
     CounterBackend& m_backend;
     std::function<void()> m_startNew;
     std::function<void()> m_focusSearch;
     bool m_running = false;
-    QString m_memoKey;
-    QString m_fingerprint;
-    int m_attempt = 1;
+    ResumableOperation* m_operation = nullptr;
+    QString m_today;
+    QString m_dueRecordTime;
 };

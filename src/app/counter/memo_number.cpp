@@ -48,12 +48,17 @@ MemoNumber::Reservation MemoNumber::loadReservation(const QString& accountId, co
     Reservation r;
     const bool locked = prefs.boolOr(kLockedKey, false);
     const auto number = prefs.getInt(kNumberKey);
-    // A number reserved for another account or another staff user must not be printed on this one's memo.
-    if (prefs.stringOr(kAccountKey) != accountId || prefs.stringOr(kUserKey) != userName)
+    // A number reserved for another account must not be printed on this one's memo. Another staff user of the
+    // same account takes the memo over with its number: an earlier save of it may be part-way, and only the
+    // same number lets the next Save & New finish that save instead of booking the sale again under a new one.
+    if (prefs.stringOr(kAccountKey) != accountId)
         return r;
     if (locked && number) {
         r.locked = true;
         r.number = *number;
+        r.userName = prefs.stringOr(kUserKey, userName);
+        if (r.userName.isEmpty())
+            r.userName = userName;
     }
     return r;
 }
@@ -64,7 +69,7 @@ bool MemoNumber::saveReservation(const Reservation& reservation, const QString& 
     bool ok = prefs.setBool(kLockedKey, reservation.locked);
     ok = (reservation.number ? prefs.setInt(kNumberKey, *reservation.number) : prefs.remove(kNumberKey)) && ok;
     ok = prefs.setString(kAccountKey, accountId) && ok;
-    ok = prefs.setString(kUserKey, userName) && ok;
+    ok = prefs.setString(kUserKey, reservation.userName.isEmpty() ? userName : reservation.userName) && ok;
     return ok;
 }
 

@@ -19,6 +19,9 @@ public:
     {
         bool locked = false;
         std::optional<qint64> number;
+        /// The staff user the number was reserved by: the memo number carries this name until the memo is saved,
+        /// whoever signs in meanwhile.
+        QString userName;
         bool isReserved() const { return locked && number.has_value(); }
     };
 
@@ -28,9 +31,11 @@ public:
     /// first ".".
     static std::optional<qint64> toInt(const QJsonValue& value);
 
-    /// The kept reservation, when it was made for this account and this user; an unreserved state otherwise.
+    /// The kept reservation, when it was made for this account (by any of its staff users; `userName` stands for
+    /// a reservation kept without one); an unreserved state otherwise.
     static Reservation loadReservation(const QString& accountId, const QString& userName);
-    /// Keeps the reservation with the account and user it belongs to; a missing number removes the number key.
+    /// Keeps the reservation with the account and the user it was made by (`reservation.userName`, else
+    /// `userName`); a missing number removes the number key.
     static bool saveReservation(const Reservation& reservation, const QString& accountId, const QString& userName);
     static void clearReservation();
 

@@ -32,6 +32,8 @@ struct MemoSaveSnapshot
     PaymentSplit paymentSplit;
     bool isLocked = false;
     std::optional<qint64> lockedNo;
+    /// The staff user whose name the reserved number carries.
+    QString lockedBy;
     std::optional<qint64> counter;
     QDateTime memoDateTime;
 };

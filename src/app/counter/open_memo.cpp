@@ -317,10 +317,10 @@ QString OpenMemo::memoNumberText() const
 {
     if (!m_numberKnown)
         return {};
-    std::optional<qint64> shown;
     if (m_reserved)
-        shown = m_reservedNo;
-    else if (m_counter)
+        return MemoNumber::format(reservedUserName(), m_reservedNo);
+    std::optional<qint64> shown;
+    if (m_counter)
         shown = *m_counter + 1;
     return MemoNumber::format(m_userName, shown);
 }
@@ -336,16 +336,18 @@ void OpenMemo::setReserved(qint64 number)
 {
     m_numberKnown = true;
     m_reservedNo = number;
+    m_reservedUser = m_userName;
     m_counter = number;
     m_reserved = true;
     emit changed();
 }
 
-void OpenMemo::setReservation(bool reserved, std::optional<qint64> number)
+void OpenMemo::setReservation(bool reserved, std::optional<qint64> number, const QString& reservedBy)
 {
     m_numberKnown = true;
     m_reserved = reserved;
     m_reservedNo = reserved ? number : std::nullopt;
+    m_reservedUser = reserved ? reservedBy : QString();
     emit changed();
 }
 
@@ -354,18 +356,20 @@ void OpenMemo::releaseReservation()
     m_numberKnown = true;
     m_reserved = false;
     m_reservedNo.reset();
+    m_reservedUser.clear();
     emit changed();
 }
 
 void OpenMemo::saveReservation() const
 {
-    MemoNumber::saveReservation({ m_reserved, m_reservedNo }, PaymentSplitService::accountId(), m_userName);
+    MemoNumber::saveReservation({ m_reserved, m_reservedNo, reservedUserName() }, PaymentSplitService::accountId(),
+                                m_userName);
 }
 
 void OpenMemo::loadReservation()
 {
     const auto r = MemoNumber::loadReservation(PaymentSplitService::accountId(), m_userName);
-    setReservation(r.isReserved(), r.number);
+    setReservation(r.isReserved(), r.number, r.userName);
 }
 
 QCoro::Task<bool> OpenMemo::reserveNumber()
@@ -512,6 +516,7 @@ MemoSaveSnapshot OpenMemo::snapshot(const QList<QVariantMap>& storedRows) const
     }
     s.isLocked = m_reserved;
     s.lockedNo = m_reservedNo;
+    s.lockedBy = m_reserved ? reservedUserName() : QString();
     s.counter = m_counter;
     s.memoDateTime = m_memoDateTime;
     return s;
@@ -523,6 +528,7 @@ CheckoutMemo OpenMemo::checkoutMemo(const MemoSaveSnapshot& snapshot) const
     static_cast<MemoSaveSnapshot&>(memo) = snapshot;
     memo.memoIdText = memoNumberText();
     memo.userName = m_userName;
+    memo.numberUserName = reservedUserName();
     memo.shopInfo = m_shopInfo;
     if (m_reserved)
         memo.panelReservedNo = m_reservedNo;
@@ -548,6 +554,7 @@ void OpenMemo::restore(const MemoSaveSnapshot& s)
     m_condition = s.conditionText;
     m_reserved = s.isLocked;
     m_reservedNo = s.lockedNo;
+    m_reservedUser = s.lockedBy;
     m_counter = s.counter;
     m_memoDateTime = s.memoDateTime;
     m_numberKnown = true;

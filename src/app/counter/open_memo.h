@@ -126,17 +126,19 @@ public:
     std::optional<qint64> counter() const { return m_counter; }
     bool isReserved() const { return m_reserved && m_reservedNo.has_value(); }
     std::optional<qint64> reservedNumber() const { return m_reservedNo; }
+    /// The staff user whose name the reserved number carries (the one who reserved it).
+    QString reservedUserName() const { return m_reservedUser.isEmpty() ? m_userName : m_reservedUser; }
     /// The reserved number, else the account's counter plus one; empty until the counter or a reservation is known.
     QString memoNumberText() const;
     void setCounter(qint64 counter);
     /// A number was reserved for this memo.
     void setReserved(qint64 number);
-    void setReservation(bool reserved, std::optional<qint64> number);
+    void setReservation(bool reserved, std::optional<qint64> number, const QString& reservedBy = {});
     /// The memo was saved: the next one has no reservation yet.
     void releaseReservation();
-    /// Keeps the reservation in preferences for this account and user.
+    /// Keeps the reservation in preferences for this account and the user who made it.
     void saveReservation() const;
-    /// Takes the reservation kept for this account and user, if any.
+    /// Takes the reservation kept for this account, if any, with the name of the user who made it.
     void loadReservation();
     /// True when the memo holds a reserved number afterwards: reserves the account's next number when it has none
     /// and keeps it. False when the backend gives none.
@@ -211,6 +213,7 @@ private:
     std::optional<qint64> m_counter;
     bool m_reserved = false;
     std::optional<qint64> m_reservedNo;
+    QString m_reservedUser;
     bool m_numberKnown = false;
 
     QString m_shopInfo = kDefaultShopInfo;

@@ -4,12 +4,12 @@
 #include "counter/amounts.h"
 #include "counter/checkout_pipeline.h"
 #include "counter/checkout_rules.h"
-#include "counter/checkout_step_log.h"
 #include "counter/memo_number.h"
 #include "counter/memo_price.h"
 #include "counter/supabase_counter_backend.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
+#include "db/operation_step_log.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 #include "platform/preferences.h"
@@ -38,7 +38,7 @@ private slots:
     {
         MemoDB::close();
         FinalMemoDB::close();
-        CheckoutStepLog::close();
+        OperationStepLog::close();
         ClientBackendFixture::stopDemoShop(m_fx, m_backend, m_client);
     }
 
@@ -69,7 +69,7 @@ private slots:
         QVERIFY(!Preferences::instance().contains("memo_draft_paid"));
         QCOMPARE(startedNew, 1);
         QCOMPARE(focused, 1);
-        QVERIFY(CheckoutStepLog::memoIds().isEmpty());
+        QVERIFY(CheckoutPipeline::unfinishedMemoIds().isEmpty());
     }
 
     void failureAtEachStepKeepsEarlierStepsAndRetryAddsNothingTwice_data()
@@ -235,7 +235,7 @@ private slots:
         // No sale stuck: nothing left of the save on this machine.
         QVERIFY(FinalMemoDB::getFinalMemoByMemoId(m_shop.uid, "ADMIN-00007"));
         QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 0);
-        QVERIFY(CheckoutStepLog::memoIds().isEmpty());
+        QVERIFY(CheckoutPipeline::unfinishedMemoIds().isEmpty());
     }
 
     void everyMoneyStepCarriesItsKeyAndARepeatIsDone()
@@ -248,14 +248,16 @@ private slots:
         for (const CallRecord& c : m_backend->callLog())
             if (c.kind == "rpc")
                 sent.insert(c.name, c.args.toObject());
-        QCOMPARE(sent.value("save_sell_history_and_memo").value("p_idempotency_key").toString(),
-                 QString("ADMIN-00007:sell_history"));
+        // One operation id for the whole save, then the step.
+        const QString sellKey = sent.value("save_sell_history_and_memo").value("p_idempotency_key").toString();
+        QVERIFY2(sellKey.startsWith("checkout-") && sellKey.endsWith(":sell_history"), qPrintable(sellKey));
+        const QString operationId = sellKey.chopped(QString(":sell_history").size());
         QCOMPARE(sent.value("increment_client_payment_method").value("p_idempotency_key").toString(),
-                 QString("ADMIN-00007:payment:cash"));
+                 operationId + ":payment:cash");
         QCOMPARE(sent.value("apply_company_itemdaymonthlfst_amount_updates").value("p_idempotency_key").toString(),
-                 QString("ADMIN-00007:item_totals"));
+                 operationId + ":item_totals");
         QCOMPARE(sent.value("save_customer_due_record").value("p_idempotency_key").toString(),
-                 QString("ADMIN-00007:due_record"));
+                 operationId + ":due_record");
 
         // The same booking sent again (its answer lost) is answered as done and books nothing.
         const double cash = totals().cash;
@@ -294,13 +296,15 @@ private slots:
         const CheckoutMemo memo = storeMemo();
         Preferences::instance().setString("uid", m_shop.uid);
         Preferences::instance().setString("username", "admin");
-        // The local history holds the memo and the step is recorded, but the program died before start new.
-        FinalMemo saved;
-        saved.uid = m_shop.uid;
-        saved.memoId = "ADMIN-00007";
-        saved.items = CheckoutRules::finalMemoItems(memo, "ADMIN-00007");
-        FinalMemoDB::saveFinalMemo(saved);
-        CheckoutStepLog::markDone("ADMIN-00007", CheckoutRules::fingerprint(memo), "final_memo");
+        // The program dies once the local history holds the memo, before the next memo is started: its lines
+        // and its reservation are still where the save found them.
+        SupabaseCounterBackend counter;
+        CheckoutPipeline pipeline(counter);
+        pipeline.setStartNew([] { throw std::runtime_error("killed"); });
+        QCOMPARE(taskError(pipeline.run(memo)), QString("killed"));
+        QVERIFY(FinalMemoDB::getFinalMemoByMemoId(m_shop.uid, "ADMIN-00007"));
+        QCOMPARE(CheckoutPipeline::unfinishedMemoIds(), QStringList { "ADMIN-00007" });
+        storeMemo();
         MemoDB::database().run("INSERT INTO memo_draft (history_id, name) VALUES ('next', 'Ace')");
 
         CheckoutPipeline::finishInterrupted();
@@ -309,7 +313,7 @@ private slots:
         QCOMPARE(left.first().value("history_id").toString(), QString("next"));
         QVERIFY(!Preferences::instance().contains("memo_is_locked"));
         QVERIFY(!Preferences::instance().contains("memo_locked_no"));
-        QVERIFY(CheckoutStepLog::memoIds().isEmpty());
+        QVERIFY(CheckoutPipeline::unfinishedMemoIds().isEmpty());
     }
 
 private:

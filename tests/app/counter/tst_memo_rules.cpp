@@ -87,13 +87,17 @@ private slots:
         QCOMPARE(n.value_or(-99), result);
     }
 
-    void reservationBelongsToItsAccountAndUser()
+    void reservationBelongsToItsAccountAndKeepsItsUser()
     {
         QVERIFY(MemoNumber::saveReservation({ true, 42 }, "acct-1", "owner"));
         QCOMPARE(MemoNumber::loadReservation("acct-1", "owner").number, std::optional<qint64>(42));
         QVERIFY(MemoNumber::loadReservation("acct-1", "owner").isReserved());
         QVERIFY(!MemoNumber::loadReservation("acct-2", "owner").isReserved());
-        QVERIFY(!MemoNumber::loadReservation("acct-1", "user2").isReserved());
+        // Another staff user of the account takes the memo over with the number as it was reserved.
+        const MemoNumber::Reservation takenOver = MemoNumber::loadReservation("acct-1", "user2");
+        QVERIFY(takenOver.isReserved());
+        QCOMPARE(takenOver.number, std::optional<qint64>(42));
+        QCOMPARE(takenOver.userName, QString("owner"));
         // Locked without a number is not reserved.
         QVERIFY(MemoNumber::saveReservation({ true, std::nullopt }, "acct-1", "owner"));
         QVERIFY(!Preferences::instance().contains(MemoNumber::kNumberKey));

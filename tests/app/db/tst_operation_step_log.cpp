@@ -1,6 +1,5 @@
 // The step log of multi-step saves: kinds kept apart, values captured beside the steps, the checkout's older rows
 // carried over.
-#include "counter/checkout_step_log.h"
 #include "db/counter_data_folder.h"
 #include "db/operation_step_log.h"
 #include "platform/sqlite_db.h"
@@ -29,13 +28,12 @@ private slots:
     void kindsAreKeptApart()
     {
         OperationStepLog::markDone("purchase", "P-1", "fp", "stock");
-        CheckoutStepLog::markDone("ADMIN-00001", "lines", "final_memo");
+        OperationStepLog::markDone("checkout", "ADMIN-00001", "lines", "final_memo");
         QVERIFY(OperationStepLog::isDone("purchase", "P-1", "stock"));
         QVERIFY(!OperationStepLog::isDone("checkout", "P-1", "stock"));
-        // The checkout's recovery reads checkout operations only.
-        QCOMPARE(CheckoutStepLog::memoIds(), QStringList { "ADMIN-00001" });
+        QCOMPARE(OperationStepLog::ids("checkout"), QStringList { "ADMIN-00001" });
         QCOMPARE(OperationStepLog::ids("purchase"), QStringList { "P-1" });
-        CheckoutStepLog::clear("ADMIN-00001");
+        OperationStepLog::clear("checkout", "ADMIN-00001");
         QVERIFY(OperationStepLog::isDone("purchase", "P-1", "stock"));
     }
 
@@ -68,7 +66,7 @@ private slots:
         const QJsonObject purchase = OperationStepLog::keyedArgs(later, "purchase:ADMIN-00006:stock");
 
         // A finished operation forgets its own keys ("id:step", "id#2:step", "kind:id:step"), no other's.
-        CheckoutStepLog::clear("ADMIN-00006");
+        OperationStepLog::clear("checkout", "ADMIN-00006");
         QCOMPARE(OperationStepLog::keyedArgs(later, "ADMIN-00006:due_record").value("p_record_date_time"),
                  later.value("p_record_date_time"));
         QCOMPARE(OperationStepLog::keyedArgs(first, "ADMIN-000061:due_record"), neighbour);
@@ -107,11 +105,12 @@ private slots:
             db.run("INSERT INTO checkout_attempt VALUES ('ADMIN-00009', 3, 'fp9')");
             db.run("INSERT INTO checkout_sent VALUES ('ADMIN-00009', 'due_record')");
         }
-        QCOMPARE(CheckoutStepLog::memoIds(), QStringList { "ADMIN-00009" });
-        QCOMPARE(CheckoutStepLog::doneSteps("ADMIN-00009"), (QStringList { "sell_history", "item_amounts" }));
-        QCOMPARE(CheckoutStepLog::attemptOf("ADMIN-00009")->number, 3);
-        QCOMPARE(CheckoutStepLog::sentSteps("ADMIN-00009"), QStringList { "due_record" });
-        QCOMPARE(CheckoutStepLog::fingerprintOf("ADMIN-00009").value_or(QString()), QString("fp9"));
+        QCOMPARE(OperationStepLog::ids("checkout"), QStringList { "ADMIN-00009" });
+        QCOMPARE(OperationStepLog::doneSteps("checkout", "ADMIN-00009"),
+                 (QStringList { "sell_history", "item_amounts" }));
+        QCOMPARE(OperationStepLog::attemptOf("checkout", "ADMIN-00009")->number, 3);
+        QCOMPARE(OperationStepLog::sentSteps("checkout", "ADMIN-00009"), QStringList { "due_record" });
+        QCOMPARE(OperationStepLog::fingerprintOf("checkout", "ADMIN-00009").value_or(QString()), QString("fp9"));
     }
 
 private:

@@ -2,11 +2,12 @@
 // test on a real X display and keeps a screenshot of the panel.
 #include "backend/supabase_client.h"
 #include "counter/amounts.h"
-#include "counter/checkout_step_log.h"
+#include "counter/checkout_pipeline.h"
 #include "counter/memo_number.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
 #include "db/memo_notifier.h"
+#include "db/operation_step_log.h"
 #include "demo_shop_session.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
@@ -85,7 +86,7 @@ private slots:
         m_session.reset();
         MemoDB::close();
         FinalMemoDB::close();
-        CheckoutStepLog::close();
+        OperationStepLog::close();
         m_env.reset();
     }
 
@@ -372,6 +373,48 @@ private slots:
         QVERIFY(!messageBox());
         QCOMPARE(m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } }).size(), 1);
         QVERIFY(m_panel->memoLines().isEmpty());
+    }
+
+    // A save cut off after the sale history and the cash booking were applied (the booking's answer lost), then a
+    // sign-out: the next cashier of the account gets the memo back under the number it was reserved with, and
+    // Save & New finishes that save instead of booking the sale again under a new number.
+    void partSavedMemoIsFinishedOnceByTheNextCashier()
+    {
+        Preferences::instance().setString("username", "user2");
+        addLine("h1", kNapa, "Napa", 2, 10, 7);
+        addLine("h2", "acexr", "Ace XR", 3, 7, 5);
+        openPanel();
+        QTRY_COMPARE(m_panel->memoNumberText(), QString("USER2-00001"));
+        QCOMPARE(m_panel->payable(), 41.0);
+        const double cashBefore = methodAmount("cash");
+        supabase().setDefaultTimeoutMs(700);
+        m_session->backend().injectAnswerHold("increment_client_payment_method", 60000);
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        supabase().setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
+        m_session->backend().clearInjections();
+        QMessageBox* box = messageBox();
+        QVERIFY(box);
+        QVERIFY2(box->text().startsWith("The sale was NOT saved ("), qPrintable(box->text()));
+        box->close();
+        QCOMPARE(m_session->backend().rows("sell_history", { { "memo_id", "USER2-00001" } }).size(), 2);
+        QTRY_COMPARE(methodAmount("cash"), cashBefore + 41);
+
+        m_panel.reset();
+        Preferences::instance().setString("username", "user3");
+        openPanel();
+        QCOMPARE(m_panel->memoLines().size(), 2);
+        QTRY_COMPARE(m_panel->memoNumberText(), QString("USER2-00001"));
+        QVERIFY(m_panel->isReserved());
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        QVERIFY(!messageBox());
+        QVERIFY(m_panel->memoLines().isEmpty());
+        QCOMPARE(m_session->backend().rows("sell_history", { { "memo_id", "USER2-00001" } }).size(), 2);
+        QVERIFY(m_session->backend().rows("sell_history", { { "memo_id", "USER3-00002" } }).isEmpty());
+        QCOMPARE(methodAmount("cash"), cashBefore + 41);
+        QCOMPARE(m_session->rpcCalls("increment_memo_counter").size(), 1);
+        QVERIFY(FinalMemoDB::getFinalMemoByMemoId(m_session->shop().uid, "USER2-00001"));
+        QVERIFY(CheckoutPipeline::unfinishedMemoIds().isEmpty());
+        QCOMPARE(m_panel->memoNumberText(), QString("USER3-00002"));
     }
 
     void unansweredNumberReservationKeepsTheMemoAndSaysItWasNotSaved()
