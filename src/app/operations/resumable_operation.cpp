@@ -16,6 +16,9 @@ const QString kTotal = QStringLiteral("total");
 const QString kAmounts = QStringLiteral("amounts");
 const QString kValues = QStringLiteral("values");
 const QString kNotes = QStringLiteral("notes");
+// Set once a take-back has begun: a step the server took back keeps its key there as taken back, so the operation
+// can only be finished by taking back the rest and starting afresh under new keys, never resumed.
+const QString kTakingBack = QStringLiteral("takingBack");
 
 QJsonArray splitToJson(const PaymentSplit& split)
 {
@@ -118,6 +121,8 @@ QList<ResumableOperation::Record> ResumableOperation::unfinished() const
 QCoro::Task<> ResumableOperation::takeBack(Record record)
 {
     const QString kind = logKind();
+    record.notes.insert(kTakingBack, true);
+    save(record);
     QStringList sent = record.sentSteps;
     std::reverse(sent.begin(), sent.end());
     for (const QString& step : sent) {
@@ -154,7 +159,13 @@ QCoro::Task<bool> ResumableOperation::execute(Entry entry, bool resumeOnly, Body
     std::optional<Record> earlier = pending(entry.subject);
     if (resumeOnly && !earlier)
         co_return false;
-    if (earlier && (resumeOnly || earlier->entry == entry)) {
+    const bool takingBack = earlier && earlier->notes.value(kTakingBack).toBool();
+    if (resumeOnly && takingBack) {
+        // Nothing of it is left to finish: what it sent is taken back, and a new entry starts afresh.
+        co_await takeBack(*earlier);
+        co_return false;
+    }
+    if (earlier && !takingBack && (resumeOnly || earlier->entry == entry)) {
         m_record = *earlier;
         qCDebug(lcMoney) << "Resuming" << m_record.operationId << "after steps" << m_record.doneSteps.values();
     } else {

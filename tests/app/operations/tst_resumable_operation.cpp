@@ -35,12 +35,15 @@ struct Backend
     QString loseAnswerOf; // applied, then the answer is lost
     QString refuse; // answered 400, nothing applied
     bool revertFails = false;
+    int revertsAnswered = -1; // when not -1: how many more take-backs are answered before the rest time out
 
     ResumableOperation::Revert revert()
     {
         return [this](QString key) -> QCoro::Task<> {
-            if (revertFails)
+            if (revertFails || revertsAnswered == 0)
                 throw backend::BackendError(QStringLiteral("Request timed out"), 0);
+            if (revertsAnswered > 0)
+                --revertsAnswered;
             reverted << key;
             applied.remove(key);
             co_return;
@@ -75,6 +78,9 @@ struct Backend
             b->calls << name;
             if (name == b->refuse)
                 throw backend::BackendError(QStringLiteral("Refused"), 400);
+            // As the server's ledger: a key taken back stays taken back, and sending it again applies nothing.
+            if (b->reverted.contains(key))
+                co_return;
             if (!b->applied.contains(key))
                 b->applied.insert(key, sent);
             if (name == b->loseAnswerOf)
@@ -232,6 +238,28 @@ private slots:
         QCOMPARE(backend.applied.size(), 3);
         for (const QJsonObject& sent : backend.applied)
             QCOMPARE(sent.value("total").toDouble(), 90.0);
+    }
+
+    // A take-back cut short after one step was taken back: going back to the first entry must not resume the old
+    // keys (the server answers a taken-back key as done and books nothing); it finishes the take-back and books
+    // the entry afresh.
+    void aTakeBackCutShortNeverResumesTakenBackKeys()
+    {
+        Backend backend;
+        backend.loseAnswerOf = "daily";
+        ResumableOperation op("due-collect", "acct-1", backend.revert());
+        QCOMPARE(failureOf(op.run(entry(150), backend.body())), QString("Request timed out"));
+        backend.loseAnswerOf.clear();
+        backend.revertsAnswered = 1;
+        QCOMPARE(failureOf(op.run(entry(90), backend.body())), QString("Request timed out"));
+        QCOMPARE(backend.reverted.size(), 1);
+
+        backend.revertsAnswered = -1;
+        QCOMPARE(failureOf(op.run(entry(150), backend.body())), QString());
+        QCOMPARE(backend.applied.size(), 3);
+        for (const QJsonObject& sent : backend.applied)
+            QCOMPARE(sent.value("total").toDouble(), 150.0);
+        QVERIFY(!op.pending("017"));
     }
 
     // Another account on the same computer neither sees nor finishes the action.
