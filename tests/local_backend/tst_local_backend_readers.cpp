@@ -35,9 +35,10 @@ private slots:
         const QJsonArray expected { QJsonObject { { "item_id", "pending" } } };
         QCOMPARE(after.array(), expected);
         // Counted reads answer the committed total too, and a read right after a write through the wire sees it.
-        QCOMPARE(
-            fx.post("/rest/v1/all_client_data", QJsonObject { { "item_id", "second" }, { "htl", 2 } }, token).status,
-            201);
+        QCOMPARE(fx.post("/rest/v1/all_client_data",
+                         QJsonObject { { "owner_uid", uid }, { "item_id", "second" }, { "htl", 2 } }, fx.serviceKey())
+                     .status,
+                 201);
         const HttpAnswer counted = fx.get(target + "&limit=1", token, { { "Prefer", "count=exact" } });
         QCOMPARE(counted.status, 206);
         QCOMPARE(counted.header("Content-Range"), QByteArray("0-0/2"));

@@ -21,7 +21,6 @@ private slots:
         m_fx = std::make_unique<BackendFixture>();
         m_a = m_fx->backend->createUser("a@example.com", "secret-123");
         m_b = m_fx->backend->createUser("b@example.com", "secret-123");
-        m_tokenA = m_fx->backend->issueAccessToken(m_a);
     }
     void cleanup() { m_fx.reset(); }
 
@@ -54,35 +53,38 @@ private slots:
         server.insertRow("all_client_data", item(m_a, "bad3", 5, QJsonObject { { "dpr", 4 } }));
         check("invalid data");
 
-        // Through the wire as the account itself: several rows in one request, an upsert, a change, a delete.
+        // Through the wire with the server's rights (items are closed to clients' own writes): several rows in one
+        // request, an upsert, a change, a delete.
         const QJsonArray batch { item(m_a, "w1", 4, QJsonObject { { "sfx", 2.5 }, { "dpr", 4 } }),
                                  item(m_a, "w2", 0.333, QJsonObject { { "sfx", 3.3333 }, { "dpr", 5.5555 } }) };
-        QCOMPARE(m_fx->post("/rest/v1/all_client_data", batch, m_tokenA).status, 201);
+        QCOMPARE(m_fx->post("/rest/v1/all_client_data", batch, m_fx->serviceKey()).status, 201);
         check("a batch insert");
         QCOMPARE(m_fx->post("/rest/v1/all_client_data?on_conflict=owner_uid,item_id",
-                            item(m_a, "w1", 9, QJsonObject { { "sfx", 2.75 }, { "dpr", 4.25 } }), m_tokenA,
+                            item(m_a, "w1", 9, QJsonObject { { "sfx", 2.75 }, { "dpr", 4.25 } }), m_fx->serviceKey(),
                             { { "Prefer", "resolution=merge-duplicates" } })
                      .status,
                  201);
         check("an upsert");
         QCOMPARE(m_fx->send("PATCH", "/rest/v1/all_client_data?item_id=eq.w2",
-                            "{\"data\":{\"sfx\":\"7.77\",\"dpr\":\"x\"}}", m_tokenA)
+                            "{\"data\":{\"sfx\":\"7.77\",\"dpr\":\"x\"}}", m_fx->serviceKey())
                      .status,
                  204);
         check("prices changed");
-        QCOMPARE(
-            m_fx->send("PATCH", "/rest/v1/all_client_data?item_id=in.(a1,a2,bad3)", "{\"htl\":12.25}", m_tokenA).status,
-            204);
+        QCOMPARE(m_fx->send("PATCH", "/rest/v1/all_client_data?item_id=in.(a1,a2,bad3)", "{\"htl\":12.25}",
+                            m_fx->serviceKey())
+                     .status,
+                 204);
         check("stock changed");
         QCOMPARE(m_fx->send("PATCH", "/rest/v1/all_client_data?item_id=eq.bad1", "{\"data\":{\"sfx\":6,\"dpr\":8}}",
-                            m_tokenA)
+                            m_fx->serviceKey())
                      .status,
                  204);
         QCOMPARE(
-            m_fx->send("PATCH", "/rest/v1/all_client_data?item_id=eq.a3", "{\"data\":\"{broken\"}", m_tokenA).status,
+            m_fx->send("PATCH", "/rest/v1/all_client_data?item_id=eq.a3", "{\"data\":\"{broken\"}", m_fx->serviceKey())
+                .status,
             204);
         check("data mended and broken");
-        QCOMPARE(m_fx->send("DELETE", "/rest/v1/all_client_data?item_id=eq.w1", {}, m_tokenA).status, 204);
+        QCOMPARE(m_fx->send("DELETE", "/rest/v1/all_client_data?item_id=eq.w1", {}, m_fx->serviceKey()).status, 204);
         check("a delete");
 
         // A sale takes stock in its own step.
@@ -199,7 +201,6 @@ private:
     std::unique_ptr<BackendFixture> m_fx;
     QString m_a;
     QString m_b;
-    QString m_tokenA;
 };
 
 QTEST_GUILESS_MAIN(TstStockFigures)

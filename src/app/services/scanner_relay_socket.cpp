@@ -21,6 +21,9 @@ ScannerRelaySocket::ScannerRelaySocket(QTcpSocket* wire, QObject* parent)
 
 qint64 ScannerRelaySocket::bytesAvailable() const
 {
+    // Closed (the WebSocket gave up on the phone): nothing more is to be read, whatever had arrived.
+    if (!isOpen())
+        return 0;
     return m_pending.size() + QIODevice::bytesAvailable();
 }
 

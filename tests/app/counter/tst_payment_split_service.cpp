@@ -1,6 +1,7 @@
 // The payment-method routines against the in-process local backend and its demo shop.
 #include "counter/amounts.h"
 #include "counter/payment_split_service.h"
+#include "db/operation_step_log.h"
 #include "demo_shop_session.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
@@ -37,6 +38,7 @@ private slots:
     }
     void cleanup()
     {
+        OperationStepLog::close(); // bookings keep their sent arguments in the step log of this test's folder
         m_session.reset();
         m_env.reset();
     }
