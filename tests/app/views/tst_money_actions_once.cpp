@@ -18,7 +18,6 @@
 
 #include <QDialog>
 #include <QFrame>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -406,10 +405,18 @@ class TstMoneyActionsOnce : public QObject
         return fields;
     }
 
-    /// The entry is held to what was sent: it can only be finished as it is.
+    /// The entry is held to what was sent, saying that an earlier record is being finished.
     bool isLocked(Action action) const
     {
-        return action == Action::SalesReturn ? returnQty()->isReadOnly() : fields->isLocked();
+        if (action == Action::SalesReturn)
+            return returnQty()->isReadOnly() && returnView->findChild<QWidget*>("returnPendingNote")->isVisible();
+        QWidget* note = fields->window()->findChild<QWidget*>("unfinishedNote");
+        return fields->isLocked() && note && note->isVisible();
+    }
+    /// The entry can be typed anew.
+    bool isFree(Action action) const
+    {
+        return action == Action::SalesReturn ? !returnQty()->isReadOnly() : !fields->isLocked();
     }
 
     /// Types an entry of `amount` into the open dialog, as a user would.
@@ -613,7 +620,7 @@ private slots:
             server->injectError(firstStep(action), "Exception: refused", 409);
             press(action);
             QVERIFY2(lastMessage(action).contains("refused"), qPrintable(lastMessage(action)));
-            QVERIFY(!isLocked(action));
+            QVERIFY(isFree(action));
             server->clearInjections();
             booked = entryOf(action, true);
             enter(action, booked);
@@ -630,7 +637,7 @@ private slots:
         openPage(action);
         if (!finishesOnOpen(action) && action != Action::SalesReturn) {
             QVERIFY(openDialog(action));
-            QVERIFY(!isLocked(action));
+            QVERIFY(isFree(action));
         }
         expectBooked(before, books(action), effectOf(action), booked);
     }
