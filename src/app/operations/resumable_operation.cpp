@@ -165,7 +165,9 @@ QCoro::Task<bool> ResumableOperation::execute(Entry entry, bool resumeOnly, Body
         co_await takeBack(*earlier);
         co_return false;
     }
-    if (earlier && !takingBack && (resumeOnly || earlier->entry == entry)) {
+    // A step the backend cannot take back binds the operation to its captured entry once it may have gone out.
+    const bool bound = earlier && m_changedEntry == ChangedEntry::FinishCaptured && !earlier->sentSteps.isEmpty();
+    if (earlier && !takingBack && (resumeOnly || bound || earlier->entry == entry)) {
         m_record = *earlier;
         qCDebug(lcMoney) << "Resuming" << m_record.operationId << "after steps" << m_record.doneSteps.values();
     } else {

@@ -27,7 +27,9 @@
 ///   4xx answer) of the first step frees the operation; a refusal after done steps keeps them, to be finished.
 /// - A run of the same subject with a different entry (the user changed it after a refusal of a part-saved
 ///   action, or the page allows it) first takes back every step that may have reached the backend
-///   (`revert_checkout_step` per sent step, latest first), then starts a new attempt with new keys.
+///   (`revert_checkout_step` per sent step, latest first), then starts a new attempt with new keys. An action
+///   with a step the backend cannot take back (a stock change) is made `FinishCaptured` instead: while any of
+///   its steps may have reached the backend, every run finishes it with its captured entry.
 ///
 /// Every key has one format: `<operation id>:<step>`, the operation id being `<kind>-<uuid>` and new for each
 /// attempt. Only one run at a time: the busy flag is set before the first await, so a double click is refused.
@@ -55,6 +57,13 @@ public:
         QJsonObject notes; // what steps noted for their retries (see `note`)
     };
 
+    /// What a run with another entry does while the subject's operation has steps that may have reached the
+    /// backend.
+    enum class ChangedEntry {
+        TakeBack, // takes them back, then books the new entry under new keys
+        FinishCaptured, // finishes the unfinished one with its captured entry; the new entry is not sent
+    };
+
     /// Takes back one sent step on the backend by its key.
     using Revert = std::function<QCoro::Task<>(QString idempotencyKey)>;
 
@@ -62,6 +71,8 @@ public:
     /// `account` is where it is kept; by default the signed-in account. `revert` defaults to the backend's
     /// `revert_checkout_step`.
     explicit ResumableOperation(QString kind, std::optional<QString> account = std::nullopt, Revert revert = {});
+
+    void setChangedEntry(ChangedEntry rule) { m_changedEntry = rule; }
 
     bool isRunning() const { return m_running; }
     const QString& kind() const { return m_kind; }
@@ -74,7 +85,8 @@ public:
     using Body = std::function<QCoro::Task<>(ResumableOperation&)>;
     /// Runs `body` for `entry`. Refused (answers false, nothing runs) while another run is in progress. When
     /// the subject has an unfinished operation with the same entry, it resumes: its done steps are skipped and
-    /// its keys reused. With another entry, the unfinished one is first taken back. A body that ends without a
+    /// its keys reused. With another entry, the unfinished one is first taken back (or, `FinishCaptured`,
+    /// resumed as it was captured when any of its steps was sent). A body that ends without a
     /// failure finishes the operation and forgets it; a failure is raised to the caller after the rules above.
     QCoro::Task<bool> run(Entry entry, Body body);
     /// Runs the unfinished operation of `subject` with its captured entry (a program that restarted, a page
@@ -110,6 +122,7 @@ private:
     QString m_kind;
     std::optional<QString> m_account;
     Revert m_revert;
+    ChangedEntry m_changedEntry = ChangedEntry::TakeBack;
     bool m_running = false;
     Record m_record;
 };

@@ -1,20 +1,17 @@
 #include "purchases/purchase_save.h"
 
-#include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "counter/amounts.h"
-#include "db/operation_step_log.h"
 #include "purchases/purchase_backend.h"
 #include "purchases/purchase_lines.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QUuid>
 
 #include <cmath>
 
 const QString PurchaseSave::kKind = QStringLiteral("purchase");
 const QString PurchaseSave::kReturnKind = QStringLiteral("purchase_return");
+const QString PurchaseSave::kSubject = QStringLiteral("open-list");
 
 QString PurchaseSave::kindOf(Flow flow)
 {
@@ -33,31 +30,6 @@ QString orZero(const QString& text)
 {
     const QString t = text.trimmed();
     return t.isEmpty() ? QStringLiteral("0") : t;
-}
-
-/// The idempotency key of one step of one save.
-QString stepKey(const QString& kind, const QString& id, const QString& step)
-{
-    return kind + u':' + id + u':' + step;
-}
-
-QString payStep(const QString& key)
-{
-    return QStringLiteral("pay:") + key;
-}
-
-QString compact(const QJsonObject& o)
-{
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
-
-QJsonArray splitToJson(const PaymentSplit& split)
-{
-    // A list of pairs keeps the methods' order.
-    QJsonArray out;
-    for (const auto& [key, amount] : split)
-        out.append(QJsonArray { key, amount });
-    return out;
 }
 
 } // namespace
@@ -178,50 +150,28 @@ QJsonObject PurchaseSave::stockActionArgs(const QString& ownerUid, const QList<Q
              { QStringLiteral("p_today"), today.toString(QStringLiteral("yyyy-MM-dd")) } };
 }
 
-std::optional<PurchaseSave::Pending> PurchaseSave::pending(Flow flow)
+ResumableOperation PurchaseSave::operation(Flow flow, const QString& account)
 {
-    const QString kind = kindOf(flow);
-    for (const QString& id : OperationStepLog::ids(kind)) {
-        const auto values = OperationStepLog::valuesOf(kind, id);
-        if (!values) {
-            OperationStepLog::clear(kind, id);
-            continue;
-        }
-        const QString stock = QString::fromLatin1(kStepStock);
-        const bool applied = OperationStepLog::isDone(kind, id, stock);
-        return Pending { id, *values, applied, flow,
-                         !applied && OperationStepLog::sentSteps(kind, id).contains(stock) };
-    }
-    return std::nullopt;
+    ResumableOperation op(kindOf(flow), account.isEmpty() ? std::nullopt : std::optional<QString>(account));
+    // The backend has no take-back for a stock change.
+    op.setChangedEntry(ResumableOperation::ChangedEntry::FinishCaptured);
+    return op;
 }
 
-PurchaseSave::Pending PurchaseSave::begin(const QString& ownerUid, const QList<QVariantMap>& rows,
-                                          const PurchaseMoneyTexts& texts, const QString& netPayText,
-                                          const PaymentSplit& split, const QDate& today, Flow flow)
+ResumableOperation::Entry PurchaseSave::entryOf(const QString& ownerUid, const QList<QVariantMap>& rows,
+                                                const PurchaseMoneyTexts& texts, const QString& netPayText,
+                                                const PaymentSplit& split, const QDate& today, Flow flow)
 {
-    const QString kind = kindOf(flow);
-    const QJsonObject args = stockActionArgs(ownerUid, rows, texts, netPayText, today, flow);
-    const PaymentSplit bookings = PaymentSplitService::entriesToBook(split, &Amounts::cleanSale);
-    const QString fingerprint
-        = compact(QJsonObject { { QStringLiteral("args"), args }, { QStringLiteral("split"), splitToJson(bookings) } });
-    if (auto p = pending(flow)) {
-        // A save whose stock is or may be applied (sent without an answer) is finished as it was captured, under
-        // its id, so the server answers its stock step as done instead of applying it a second time; one for the
-        // same values goes on under its id too.
-        if (p->mustFinish() || p->values.value(QStringLiteral("fingerprint")).toString() == fingerprint)
-            return *p;
-        OperationStepLog::clear(kind, p->id);
-    }
-    Pending fresh;
-    fresh.flow = flow;
-    fresh.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ResumableOperation::Entry entry;
+    entry.subject = kSubject;
+    entry.amounts = PaymentSplitService::entriesToBook(split, &Amounts::cleanSale);
+    for (const auto& [key, amount] : entry.amounts)
+        entry.total += amount;
     PurchaseInvoice invoice = PurchaseInvoice::from(rows, texts, today);
     if (flow == Flow::Return)
         invoice.title = QStringLiteral("Purchase Return");
-    fresh.values = QJsonObject {
-        { QStringLiteral("fingerprint"), fingerprint },
-        { QStringLiteral("args"), args },
-        { QStringLiteral("split"), splitToJson(bookings) },
+    entry.values = QJsonObject {
+        { QStringLiteral("args"), stockActionArgs(ownerUid, rows, texts, netPayText, today, flow) },
         { QStringLiteral("invoice"), invoice.toJson() },
         { QStringLiteral("texts"),
           QJsonObject { { QStringLiteral("company"), texts.company },
@@ -237,91 +187,92 @@ PurchaseSave::Pending PurchaseSave::begin(const QString& ownerUid, const QList<Q
                         { QStringLiteral("cname"), invoice.company },
                         { QStringLiteral("item_name"), invoice.text() } } },
     };
-    OperationStepLog::setValues(kind, fresh.id, fresh.values);
-    return fresh;
+    return entry;
 }
 
-PaymentSplit PurchaseSave::splitOf(const Pending& p)
+std::optional<ResumableOperation::Record> PurchaseSave::mustFinish(Flow flow, const QString& account)
 {
-    PaymentSplit split;
-    for (const QJsonValue& v : p.values.value(QStringLiteral("split")).toArray()) {
-        const QJsonArray pair = v.toArray();
-        split.append({ pair.at(0).toString(), pair.at(1).toDouble() });
-    }
-    return split;
+    std::optional<ResumableOperation::Record> record = operation(flow, account).pending(kSubject);
+    if (record && record->sentSteps.isEmpty())
+        return std::nullopt;
+    return record;
 }
 
-PurchaseInvoice PurchaseSave::invoiceOf(const Pending& p)
+PurchaseInvoice PurchaseSave::invoiceOf(const ResumableOperation::Entry& entry)
 {
-    return PurchaseInvoice::fromJson(p.values.value(QStringLiteral("invoice")).toObject());
+    return PurchaseInvoice::fromJson(entry.values.value(QStringLiteral("invoice")).toObject());
 }
 
-PurchaseMoneyTexts PurchaseSave::textsOf(const Pending& p)
+PurchaseMoneyTexts PurchaseSave::textsOf(const ResumableOperation::Entry& entry)
 {
-    const QJsonObject t = p.values.value(QStringLiteral("texts")).toObject();
+    const QJsonObject t = entry.values.value(QStringLiteral("texts")).toObject();
     return { t.value(QStringLiteral("company")).toString(), t.value(QStringLiteral("total_buy")).toString(),
              t.value(QStringLiteral("paid")).toString(),    t.value(QStringLiteral("due")).toString(),
              t.value(QStringLiteral("adjust")).toString(),  t.value(QStringLiteral("invoice_id")).toString() };
 }
 
-QCoro::Task<> PurchaseSave::run(PurchaseBackend& backend, Pending save, Hooks hooks)
-{
-    const QString id = save.id;
-    const QString kind = kindOf(save.flow);
-    const QString fingerprint = save.values.value(QStringLiteral("fingerprint")).toString();
-    const QString stock = QString::fromLatin1(kStepStock);
-    if (!OperationStepLog::isDone(kind, id, stock)) {
-        QJsonObject args = save.values.value(QStringLiteral("args")).toObject();
-        args.insert(QStringLiteral("p_idempotency_key"), stepKey(kind, id, stock));
-        OperationStepLog::markSent(kind, id, stock);
-        try {
-            co_await backend.applyStockAction(args);
-        } catch (const backend::BackendError& e) {
-            // The server's refusal (a 4xx answer) means nothing was applied: the list may be changed and saved
-            // anew. Without an answer (network, time-out, server fault) the step stays sent.
-            if (e.httpStatus() >= 400 && e.httpStatus() < 500)
-                OperationStepLog::forgetSent(kind, id, stock);
-            throw;
-        }
-        OperationStepLog::markDone(kind, id, fingerprint, stock);
-        qCDebug(lcPurchases).noquote() << QStringLiteral("Purchase stock applied: ") + id;
-    }
+namespace {
 
-    PaymentSplitService::BookingLedger ledger;
-    ledger.isBooked = [kind, id](const QString& key) { return OperationStepLog::isDone(kind, id, payStep(key)); };
-    ledger.markBooked = [kind, id, fingerprint](const QString& key) {
-        OperationStepLog::markDone(kind, id, fingerprint, payStep(key));
+std::function<QCoro::Task<>(QString)> stockWork(PurchaseBackend* backend, QJsonObject args)
+{
+    return [backend, args](QString key) -> QCoro::Task<> {
+        QJsonObject sent = args;
+        sent.insert(QStringLiteral("p_idempotency_key"), key);
+        co_await backend->applyStockAction(sent);
+        qCDebug(lcPurchases).noquote() << QStringLiteral("Purchase stock applied: ") + key;
     };
-    ledger.idempotencyKey = [kind, id](const QString& key) { return stepKey(kind, id, payStep(key)); };
-    const QDate day = QDate::fromString(
-        save.values.value(QStringLiteral("args")).toObject().value(QStringLiteral("p_today")).toString(), Qt::ISODate);
-    co_await PaymentSplitService::bookEntries(splitOf(save), day.isValid() ? day : QDate::currentDate(),
-                                              save.flow == Flow::Return ? PaymentSplitService::MoneyIn
-                                                                        : PaymentSplitService::MoneyOut,
-                                              &Amounts::cleanSale, ledger);
+}
+
+std::function<QCoro::Task<>(QString)> invoiceWork(PurchaseBackend* backend, QJsonObject row, bool sentBefore)
+{
+    // The insert carries no key of its own: an insert sent before, whose answer was lost, is looked for first.
+    return [backend, row, sentBefore](QString) -> QCoro::Task<> {
+        if (sentBefore && co_await backend->hasInvoice(row))
+            co_return;
+        co_await backend->insertInvoice(row);
+    };
+}
+
+std::function<QCoro::Task<>(QString)> localWork(std::function<void()> work)
+{
+    return [work](QString) -> QCoro::Task<> {
+        if (work)
+            work();
+        co_return;
+    };
+}
+
+QCoro::Task<> purchaseSteps(ResumableOperation& op, PurchaseBackend* backend, PurchaseSave::Flow flow,
+                            PurchaseSave::Hooks hooks)
+{
+    const ResumableOperation::Entry entry = op.entry();
+    const QJsonObject args = entry.values.value(QStringLiteral("args")).toObject();
+    co_await op.step(QString::fromLatin1(PurchaseSave::kStepStock), stockWork(backend, args));
+
+    const QDate day = QDate::fromString(args.value(QStringLiteral("p_today")).toString(), Qt::ISODate);
+    co_await PaymentSplitService::bookEntries(entry.amounts, day.isValid() ? day : QDate::currentDate(),
+                                              flow == PurchaseSave::Flow::Return ? PaymentSplitService::MoneyIn
+                                                                                 : PaymentSplitService::MoneyOut,
+                                              &Amounts::cleanSale, op.bookingLedger(QStringLiteral("pay")));
 
     if (hooks.booked)
-        hooks.booked(invoiceOf(save));
+        hooks.booked(PurchaseSave::invoiceOf(entry));
 
-    const QString invoice = QString::fromLatin1(kStepInvoice);
-    if (!OperationStepLog::isDone(kind, id, invoice)) {
-        // The insert carries no key of its own: an insert sent before, whose answer was lost, is looked for first.
-        const QJsonObject row = save.values.value(QStringLiteral("invoice_row")).toObject();
-        bool stored = false;
-        if (OperationStepLog::sentSteps(kind, id).contains(invoice))
-            stored = co_await backend.hasInvoice(row);
-        if (!stored) {
-            OperationStepLog::markSent(kind, id, invoice);
-            co_await backend.insertInvoice(row);
-        }
-        OperationStepLog::markDone(kind, id, fingerprint, invoice);
-    }
+    const QString invoice = QString::fromLatin1(PurchaseSave::kStepInvoice);
+    const bool sentBefore = op.current().sentSteps.contains(invoice);
+    co_await op.step(invoice,
+                     invoiceWork(backend, entry.values.value(QStringLiteral("invoice_row")).toObject(), sentBefore));
+    co_await op.step(QString::fromLatin1(PurchaseSave::kStepClear), localWork(hooks.clearList));
+}
 
-    const QString clear = QString::fromLatin1(kStepClear);
-    if (!OperationStepLog::isDone(kind, id, clear)) {
-        if (hooks.clearList)
-            hooks.clearList();
-        OperationStepLog::markDone(kind, id, fingerprint, clear);
-    }
-    OperationStepLog::clear(kind, id);
+} // namespace
+
+QCoro::Task<> PurchaseSave::run(PurchaseBackend& backend, Flow flow, QString account, ResumableOperation::Entry entry,
+                                Hooks hooks)
+{
+    ResumableOperation op = operation(flow, account);
+    PurchaseBackend* target = &backend;
+    const ResumableOperation::Body body
+        = [target, flow, hooks](ResumableOperation& running) { return purchaseSteps(running, target, flow, hooks); };
+    co_await op.run(std::move(entry), body);
 }

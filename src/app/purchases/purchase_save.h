@@ -2,6 +2,7 @@
 
 #include "core_export.h"
 #include "counter/payment_split_service.h"
+#include "operations/resumable_operation.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -57,18 +58,18 @@ struct CORVANTA_CORE_EXPORT PurchaseInvoice
     static PurchaseInvoice fromJson(const QJsonObject& o);
 };
 
-/// The save of a purchase, in steps that a retry never repeats: the stock, price and supplier changes
+/// The steps of a purchase's save, run as a `ResumableOperation`: the stock, price and supplier changes
 /// (`apply_stock_action2`), one booking per payment method, the invoice row, and the emptying of the open list.
-/// The values are captured once, before the first step, under a save id; every later attempt (after a failure, or
-/// after the program was killed) sends exactly those values and runs only the steps not yet done. The stock step
-/// and the bookings carry idempotency keys made of the save id and the step, so a step whose answer was lost is
-/// answered as done.
+/// The stock step cannot be taken back, so once any step may have reached the backend the save is finished with
+/// the values it captured, whatever the page holds meanwhile (the page keeps them locked).
 class CORVANTA_CORE_EXPORT PurchaseSave
 {
 public:
-    /// The operation kind in OperationStepLog.
+    /// The operation kinds.
     static const QString kKind;
     static const QString kReturnKind;
+    /// The open list is the one subject: one unfinished save per flow and account.
+    static const QString kSubject;
 
     /// What is saved: a purchase brings stock in and pays money out; a return takes the quantities and the due
     /// back (sent negated, reason "Purchase Return") and books the money received.
@@ -85,29 +86,17 @@ public:
                                        const PurchaseMoneyTexts& texts, const QString& netPayText, const QDate& today,
                                        Flow flow = Flow::Purchase);
 
-    struct Pending
-    {
-        QString id;
-        QJsonObject values;
-        bool stockApplied = false;
-        Flow flow = Flow::Purchase;
-        /// The stock step was sent and its answer never came: it may be applied.
-        bool stockUnanswered = false;
-        /// The stock is or may be off: the save must be finished with the values it captured.
-        bool mustFinish() const { return stockApplied || stockUnanswered; }
-    };
-    /// The save that was started and not finished, if any.
-    static std::optional<Pending> pending(Flow flow = Flow::Purchase);
-    /// Captures the values of a new save, or answers the pending save when it is for the same values or its stock
-    /// is or may be applied (which then must be finished as it was captured). A pending save for other values whose
-    /// stock step was never sent, or was refused, is dropped.
-    static Pending begin(const QString& ownerUid, const QList<QVariantMap>& rows, const PurchaseMoneyTexts& texts,
-                         const QString& netPayText, const PaymentSplit& split, const QDate& today,
-                         Flow flow = Flow::Purchase);
+    /// The save of `flow` kept for `account` (the owner whose list it is).
+    static ResumableOperation operation(Flow flow, const QString& account);
+    /// What a save of the list sends, captured before its first step.
+    static ResumableOperation::Entry entryOf(const QString& ownerUid, const QList<QVariantMap>& rows,
+                                             const PurchaseMoneyTexts& texts, const QString& netPayText,
+                                             const PaymentSplit& split, const QDate& today, Flow flow = Flow::Purchase);
 
-    static PaymentSplit splitOf(const Pending& p);
-    static PurchaseInvoice invoiceOf(const Pending& p);
-    static PurchaseMoneyTexts textsOf(const Pending& p);
+    /// The unfinished save of `account`'s list whose stock is or may be applied: it must be finished as captured.
+    static std::optional<ResumableOperation::Record> mustFinish(Flow flow, const QString& account);
+    static PurchaseInvoice invoiceOf(const ResumableOperation::Entry& entry);
+    static PurchaseMoneyTexts textsOf(const ResumableOperation::Entry& entry);
 
     struct Hooks
     {
@@ -116,7 +105,7 @@ public:
         /// Empties the open list; a throw fails the save.
         std::function<void()> clearList;
     };
-    /// Runs the steps of the save not yet done; the first failure is raised and the done steps stay recorded.
-    /// Afterwards the save is forgotten.
-    static QCoro::Task<> run(PurchaseBackend& backend, Pending save, Hooks hooks);
+    /// Saves `entry`, or finishes the unfinished save of the list; the first failure is raised.
+    static QCoro::Task<> run(PurchaseBackend& backend, Flow flow, QString account, ResumableOperation::Entry entry,
+                             Hooks hooks);
 };

@@ -2,6 +2,7 @@
 
 #include "core_export.h"
 #include "counter/payment_split_service.h"
+#include "operations/resumable_operation.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -14,16 +15,17 @@
 
 #include <qcorotask.h>
 
-/// The save of a stock transfer, in steps that a retry never repeats: the stock change (`apply_transfer_stock`),
-/// one money-in booking per payment method, and the emptying of the open list. The values are captured once,
-/// before the first step, under a save id; a later attempt (after a failure or a killed program) sends exactly
-/// those values and runs only the steps not yet done. The stock step and the bookings carry idempotency keys made
-/// of the save id and the step, so a step whose answer was lost is answered as done.
+/// The steps of a stock transfer's save, run as a `ResumableOperation`: the stock change (`apply_transfer_stock`),
+/// one money-in booking per payment method, and the emptying of the open list. The stock step cannot be taken
+/// back, so once any step may have reached the backend the save is finished with the values it captured, even when
+/// the lines changed meanwhile (a live price rewrite).
 class CORVANTA_CORE_EXPORT TransferSave
 {
 public:
-    /// The operation kind in OperationStepLog.
+    /// The operation kind.
     static const QString kKind;
+    /// The open list is the one subject: one unfinished transfer per account.
+    static const QString kSubject;
     static constexpr const char* kStepStock = "stock";
     static constexpr const char* kStepClear = "clear_list";
 
@@ -32,25 +34,21 @@ public:
     static QJsonObject transferArgs(const QString& ownerUid, const QString& transferFor,
                                     const QList<QVariantMap>& rows);
 
-    struct Pending
-    {
-        QString id;
-        QJsonObject values;
-        bool stockApplied = false;
-        /// The stock step was sent and its answer never came: it may be applied.
-        bool stockUnanswered = false;
-        /// The stock is or may be off: the save must be finished with the values it captured.
-        bool mustFinish() const { return stockApplied || stockUnanswered; }
-    };
-    /// The save that was started and not finished, if any; with `ownerUid` only a save captured for that account
-    /// (another account's save on this machine is kept for it, never sent or booked under this one).
-    static std::optional<Pending> pending(const QString& ownerUid = QString());
-    /// Captures the values of a new save, or answers the pending save when it is for the same values or its stock
-    /// is already applied (which then must be finished as it was captured). With `noAmount` nothing is booked.
-    static Pending begin(const QString& ownerUid, const QString& transferFor, const QList<QVariantMap>& rows,
-                         const PaymentSplit& split, bool noAmount, const QDate& today);
-    /// The bookings a save makes (cleaned, in split order); empty for a transfer with no amount.
-    static PaymentSplit bookingsOf(const Pending& p);
+    /// The transfer kept for `account` (the owner whose list it is); by default the signed-in account.
+    static ResumableOperation operation(const QString& account = QString());
+    /// What a save of the list sends, captured before its first step. With `noAmount` nothing is booked.
+    /// Throws as `transferArgs` does.
+    static ResumableOperation::Entry entryOf(const QString& ownerUid, const QString& transferFor,
+                                             const QList<QVariantMap>& rows, const PaymentSplit& split, bool noAmount,
+                                             const QDate& today);
+    static bool noAmountOf(const ResumableOperation::Entry& entry);
+
+    /// The unfinished transfer of `account`, if a save failed or was cut short.
+    static std::optional<ResumableOperation::Record> pending(const QString& account = QString());
+    /// Whether its stock is or may be off: it must be finished with the values it captured.
+    static bool mustFinish(const ResumableOperation::Record& record) { return !record.sentSteps.isEmpty(); }
+    /// Whether its stock step is done.
+    static bool stockApplied(const ResumableOperation::Record& record);
 
     struct Hooks
     {
@@ -59,7 +57,7 @@ public:
         /// Empties the open list; a throw fails the save.
         std::function<void()> clearList;
     };
-    /// Runs the steps of the save not yet done; the first failure is raised and the done steps stay recorded.
-    /// Afterwards the save is forgotten.
-    static QCoro::Task<> run(Pending save, Hooks hooks);
+    /// Saves `entry` for the account of its owner, or finishes that account's unfinished transfer; the first
+    /// failure is raised.
+    static QCoro::Task<> run(ResumableOperation::Entry entry, Hooks hooks);
 };

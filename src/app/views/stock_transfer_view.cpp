@@ -557,12 +557,12 @@ QCoro::Task<> StockTransferView::callTransferRpc()
         if (!self)
             co_return;
         self->reloadLines(false);
-        const TransferSave::Pending save
-            = TransferSave::begin(self->m_ownerUid, self->m_transferFor->text(), self->m_rows, self->m_split,
-                                  self->m_noAmount, Clock::currentDateTime().date());
+        ResumableOperation::Entry entry
+            = TransferSave::entryOf(self->m_ownerUid, self->m_transferFor->text(), self->m_rows, self->m_split,
+                                    self->m_noAmount, Clock::currentDateTime().date());
         TransferSave::Hooks hooks;
         hooks.clearList = [] { StockTransferDB::clearAll(); };
-        co_await TransferSave::run(save, hooks);
+        co_await TransferSave::run(std::move(entry), hooks);
         if (!self)
             co_return;
         self->m_split.clear();
@@ -585,16 +585,16 @@ QCoro::Task<> StockTransferView::callTransferRpc()
         if (!self)
             co_return;
         // A transfer whose stock went off is finished by the next Save, with the values it captured.
-        std::optional<TransferSave::Pending> pending;
+        std::optional<ResumableOperation::Record> pending;
         try {
             pending = TransferSave::pending(m_ownerUid);
         } catch (const std::exception&) {
         }
-        m_transferPending = pending && pending->mustFinish();
+        m_transferPending = pending && TransferSave::mustFinish(*pending);
         m_pendingNote->setVisible(m_transferPending);
         if (m_transferPending) {
-            m_pendingSplit = TransferSave::bookingsOf(*pending);
-            m_pendingNoAmount = pending->values.value(QStringLiteral("no_amount")).toBool();
+            m_pendingSplit = pending->entry.amounts;
+            m_pendingNoAmount = TransferSave::noAmountOf(pending->entry);
             holdPendingPayment();
         }
         SnackBar::show(this, error, SnackBar::Kind::Error, 4000);
@@ -607,7 +607,7 @@ QCoro::Task<> StockTransferView::callTransferRpc()
 
 void StockTransferView::restorePendingTransfer()
 {
-    std::optional<TransferSave::Pending> pending;
+    std::optional<ResumableOperation::Record> pending;
     try {
         pending = TransferSave::pending(m_ownerUid);
     } catch (const std::exception& e) {
@@ -615,13 +615,13 @@ void StockTransferView::restorePendingTransfer()
                 + QString::fromUtf8(e.what());
         return;
     }
-    if (!pending || !pending->mustFinish())
+    if (!pending || !TransferSave::mustFinish(*pending))
         return;
     // The rest of that save goes out with the values it captured: show them.
-    const QJsonObject args = pending->values.value(QStringLiteral("args")).toObject();
+    const QJsonObject args = pending->entry.values.value(QStringLiteral("args")).toObject();
     m_transferFor->setText(args.value(QStringLiteral("p_transfer_for")).toString());
-    m_pendingNoAmount = pending->values.value(QStringLiteral("no_amount")).toBool();
-    m_pendingSplit = TransferSave::bookingsOf(*pending);
+    m_pendingNoAmount = TransferSave::noAmountOf(pending->entry);
+    m_pendingSplit = pending->entry.amounts;
     m_transferPending = true;
     m_pendingNote->show();
     holdPendingPayment();

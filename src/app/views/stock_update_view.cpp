@@ -1213,8 +1213,8 @@ QCoro::Task<> StockUpdateView::callStockActionRpc()
     }
     setSaveBusy(true);
     try {
-        const PurchaseSave::Pending save = PurchaseSave::begin(m_ownerUid, m_rows, moneyTexts(), m_netPay, m_split,
-                                                               Clock::currentDateTime().date(), m_variant.flow);
+        ResumableOperation::Entry entry = PurchaseSave::entryOf(m_ownerUid, m_rows, moneyTexts(), m_netPay, m_split,
+                                                                Clock::currentDateTime().date(), m_variant.flow);
         PurchaseSave::Hooks hooks;
         hooks.booked = [self](const PurchaseInvoice& invoice) {
             if (!self)
@@ -1225,7 +1225,7 @@ QCoro::Task<> StockUpdateView::callStockActionRpc()
             self->buildSuccessInvoice(invoice);
         };
         hooks.clearList = [store = m_variant.store] { store().clearAll(); };
-        co_await PurchaseSave::run(*m_backend, save, hooks);
+        co_await PurchaseSave::run(*m_backend, m_variant.flow, m_ownerUid, std::move(entry), hooks);
         if (!self)
             co_return;
         m_pendingStock = false;
@@ -1240,8 +1240,7 @@ QCoro::Task<> StockUpdateView::callStockActionRpc()
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        const auto pending = PurchaseSave::pending(m_variant.flow);
-        m_pendingStock = pending && pending->mustFinish();
+        m_pendingStock = PurchaseSave::mustFinish(m_variant.flow, m_ownerUid).has_value();
         applyReadOnly();
         qCWarning(lcPurchases).noquote() << QStringLiteral("Purchase save failed: ") + QString::fromUtf8(e.what());
         SnackBar::show(this, m_variant.failedText + QString::fromUtf8(e.what()), SnackBar::Kind::Error);
@@ -1312,25 +1311,25 @@ QCoro::Task<> StockUpdateView::showInvoiceSavedDialog()
 
 void StockUpdateView::restorePendingSave()
 {
-    std::optional<PurchaseSave::Pending> pending;
+    std::optional<ResumableOperation::Record> pending;
     try {
-        pending = PurchaseSave::pending(m_variant.flow);
+        pending = PurchaseSave::mustFinish(m_variant.flow, m_ownerUid);
     } catch (const std::exception& e) {
         qCWarning(lcPurchases).noquote() << QStringLiteral("Purchase save log read failed: ")
                 + QString::fromUtf8(e.what());
         return;
     }
-    if (!pending || !pending->mustFinish())
+    if (!pending)
         return;
     // The rest of that save goes out with the values it captured: show them.
-    const PurchaseMoneyTexts t = PurchaseSave::textsOf(*pending);
+    const PurchaseMoneyTexts t = PurchaseSave::textsOf(pending->entry);
     m_company->setText(t.company);
     m_totalBuy->setText(t.totalBuy);
     m_paid->setText(t.paid);
     m_due->setText(t.due);
     m_adjust->setText(t.adjust);
     m_invoiceId->setText(t.invoiceId);
-    m_split = PurchaseSave::splitOf(*pending);
+    m_split = pending->entry.amounts;
     m_methodLabel = PaymentSplitService::label(m_split, m_methods);
     updateMethodButton();
     m_pendingStock = true;

@@ -221,6 +221,45 @@ private slots:
             QCOMPARE(sent.value("total").toDouble(), 90.0);
     }
 
+    // A stock step cannot be taken back: once any step may have reached the backend, a run with another entry
+    // finishes the captured one under its keys and takes nothing back. A refused first step sent nothing, so the
+    // new entry is booked.
+    void aFinishCapturedOperationNeverTakesBack_data()
+    {
+        QTest::addColumn<QString>("lostAt");
+        QTest::addColumn<QString>("refusedAt");
+        QTest::addColumn<double>("booked");
+        QTest::newRow("lost answer of the first step") << "due"
+                                                       << "" << 150.0;
+        QTest::newRow("refusal after a done step") << ""
+                                                   << "book:cash" << 150.0;
+        QTest::newRow("refused first step") << ""
+                                            << "due" << 90.0;
+    }
+    void aFinishCapturedOperationNeverTakesBack()
+    {
+        QFETCH(QString, lostAt);
+        QFETCH(QString, refusedAt);
+        QFETCH(double, booked);
+        Backend backend;
+        backend.loseAnswerOf = lostAt;
+        backend.refuse = refusedAt;
+        ResumableOperation op("transfer", "acct-1", backend.revert());
+        op.setChangedEntry(ResumableOperation::ChangedEntry::FinishCaptured);
+        QVERIFY(!failureOf(op.run(entry(150), backend.body())).isEmpty());
+        backend.loseAnswerOf.clear();
+        backend.refuse.clear();
+
+        bool done = false;
+        QCOMPARE(failureOf(op.run(entry(90, "10:05"), backend.body()), &done), QString());
+        QVERIFY(done);
+        QVERIFY(backend.reverted.isEmpty());
+        QCOMPARE(backend.applied.size(), 3);
+        for (const QJsonObject& sent : backend.applied)
+            QCOMPARE(sent.value("total").toDouble(), booked);
+        QVERIFY(!op.pending("017"));
+    }
+
     // A take-back without an answer keeps the old operation; the next run takes back what is left.
     void aFailedTakeBackKeepsTheOperation()
     {

@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(m_view->methodLabel(), QString("Cash"));
         QVERIFY(m_view->paymentSplit().isEmpty());
         QVERIFY(!Preferences::instance().contains("purchase_current_company"));
-        QVERIFY(OperationStepLog::ids("purchase").isEmpty());
+        QVERIFY(OperationStepLog::ids("purchase@" + m_shop.uid).isEmpty());
     }
 
     void anUnconfirmedSplitBooksNothing()
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(invoiceRows(), 1);
         QVERIFY(m_view->lineRows().isEmpty());
         QVERIFY(!m_view->isListReadOnly());
-        QVERIFY(OperationStepLog::ids("purchase").isEmpty());
+        QVERIFY(OperationStepLog::ids("purchase@" + m_shop.uid).isEmpty());
     }
 };
 

@@ -53,9 +53,8 @@ class TstTransferSave : public QObject
     }
     QString save(const PaymentSplit& split, bool noAmount = false)
     {
-        const TransferSave::Pending p
-            = TransferSave::begin(m_shop.uid, " Branch-2 ", lines(), split, noAmount, QDate(2019, 3, 4));
-        return taskError(TransferSave::run(p, hooks()));
+        return taskError(TransferSave::run(
+            TransferSave::entryOf(m_shop.uid, " Branch-2 ", lines(), split, noAmount, QDate(2019, 3, 4)), hooks()));
     }
 
 private slots:
@@ -85,7 +84,7 @@ private slots:
         QCOMPARE(methodAmount("bank"), bank + 400);
         QCOMPARE(transferCount(), count + 1);
         QCOMPARE(m_cleared, 1);
-        QVERIFY(OperationStepLog::ids(TransferSave::kKind).isEmpty());
+        QVERIFY(OperationStepLog::ids(TransferSave::kKind + '@' + m_shop.uid).isEmpty());
     }
 
     void moreThanTheTotalIsBookedAsItStands()
@@ -110,7 +109,7 @@ private slots:
         QList<QVariantMap> bad = lines();
         bad[1].insert("qty", "1,5");
         try {
-            TransferSave::begin(m_shop.uid, "Branch-2", bad, { { "cash", 110 } }, false, QDate(2019, 3, 4));
+            TransferSave::entryOf(m_shop.uid, "Branch-2", bad, { { "cash", 110 } }, false, QDate(2019, 3, 4));
             QFAIL("a list with a quantity that is no number was captured");
         } catch (const std::invalid_argument& e) {
             QCOMPARE(QString::fromUtf8(e.what()), QString("Invalid double"));
@@ -130,9 +129,11 @@ private slots:
             m_failClear = true;
         QVERIFY(!save({ { "cash", 600 }, { "bank", 400 } }).isEmpty());
         QCOMPARE(stock("alpha"), stockApplied ? 6.0 : 10.0);
+        // A refused stock step sent nothing: no save is left to finish.
         const auto pending = TransferSave::pending();
-        QVERIFY(pending);
-        QCOMPARE(pending->stockApplied, stockApplied);
+        QCOMPARE(pending.has_value(), stockApplied);
+        if (pending)
+            QVERIFY(TransferSave::stockApplied(*pending));
 
         m_server->clearInjections();
         m_failClear = false;
@@ -155,16 +156,25 @@ private slots:
         QVERIFY(!save({ { "cash", 600 }, { "bank", 400 } }).isEmpty());
         m_server->clearInjections();
         const auto owners = TransferSave::pending(m_shop.uid);
-        QVERIFY(owners && owners->mustFinish());
+        QVERIFY(owners && TransferSave::mustFinish(*owners));
 
-        // Another account signs in on this machine: its save is its own, never the owner's with its bookings.
+        // Another account's save on this machine is its own, never the owner's with its bookings: its stock step
+        // gets no answer, and it stays unfinished for that account alone.
         QVERIFY(!TransferSave::pending("other-account"));
-        const TransferSave::Pending other = TransferSave::begin(
-            "other-account", "Branch-3", { line("gamma", "1", "5", "6") }, { { "cash", 5 } }, false, QDate(2019, 3, 4));
-        QVERIFY(other.id != owners->id);
-        QVERIFY(!other.mustFinish());
-        QCOMPARE(other.values.value("args").toObject().value("p_owner_uid").toString(), QString("other-account"));
-        QCOMPARE(TransferSave::bookingsOf(other), (PaymentSplit { { "cash", 5.0 } }));
+        m_server->injectError("apply_transfer_stock", "Request timed out", 504, 1);
+        QVERIFY(!taskError(TransferSave::run(TransferSave::entryOf("other-account", "Branch-3",
+                                                                   { line("gamma", "1", "5", "6") }, { { "cash", 5 } },
+                                                                   false, QDate(2019, 3, 4)),
+                                             hooks()))
+                     .isEmpty());
+        m_server->clearInjections();
+        const auto other = TransferSave::pending("other-account");
+        QVERIFY(other && TransferSave::mustFinish(*other));
+        QVERIFY(other->operationId != owners->operationId);
+        QCOMPARE(other->entry.values.value("args").toObject().value("p_owner_uid").toString(),
+                 QString("other-account"));
+        QCOMPARE(other->entry.amounts, (PaymentSplit { { "cash", 5.0 } }));
+        QCOMPARE(TransferSave::pending(m_shop.uid)->operationId, owners->operationId);
 
         // The owner's save is still there for the owner, and finishes once.
         const double cash = methodAmount("cash");

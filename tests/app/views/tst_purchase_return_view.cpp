@@ -248,7 +248,7 @@ private slots:
         QVERIFY(m_view->lineRows().isEmpty());
         QVERIFY(m_view->paymentSplit().isEmpty());
         QVERIFY(!Preferences::instance().contains("purchase_return_current_company"));
-        QVERIFY(OperationStepLog::ids("purchase_return").isEmpty());
+        QVERIFY(OperationStepLog::ids("purchase_return@" + m_shop.uid).isEmpty());
     }
 
     void aStuckKeyFillsAMoneyBoxOnlyToItsLength()
@@ -477,7 +477,7 @@ private slots:
         QCOMPARE(methodAmount("bank"), bank + 50);
         QCOMPARE(invoices().size(), 1);
         QVERIFY(m_view->lineRows().isEmpty());
-        QVERIFY(OperationStepLog::ids("purchase_return").isEmpty());
+        QVERIFY(OperationStepLog::ids("purchase_return@" + m_shop.uid).isEmpty());
     }
 };
 

@@ -664,7 +664,7 @@ private slots:
         QVERIFY(m_view->findChild<QLineEdit*>("transferForInput")->text().isEmpty());
         QVERIFY(m_view->paymentSplit().isEmpty());
         QVERIFY(!m_view->isStreaming());
-        QVERIFY(OperationStepLog::ids("transfer").isEmpty());
+        QVERIFY(OperationStepLog::ids("transfer@" + m_shop.uid).isEmpty());
     }
 
     void changesDuringTheSaveWaitForIt()
@@ -798,7 +798,7 @@ private slots:
         QCOMPARE(methodAmount("bank"), bank + 19);
         QVERIFY(m_view->lineRows().isEmpty());
         QVERIFY(!m_view->isTransferPending());
-        QVERIFY(OperationStepLog::ids("transfer").isEmpty());
+        QVERIFY(OperationStepLog::ids("transfer@" + m_shop.uid).isEmpty());
     }
 };
 
