@@ -3,7 +3,6 @@
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "counter/amounts.h"
-#include "db/operation_step_log.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -270,7 +269,7 @@ QCoro::Task<> PaymentSplitService::sendBookings(PaymentSplit booking, QDate day,
                                { QStringLiteral("p_month"), monthText },
                                { QStringLiteral("p_year"), yearText } };
             if (ledger.idempotencyKey)
-                args = OperationStepLog::keyedArgs(args, ledger.idempotencyKey(key));
+                args.insert(QStringLiteral("p_idempotency_key"), ledger.idempotencyKey(key));
             const QJsonValue answer = co_await supabase().rpc(QStringLiteral("increment_client_payment_method"), args);
             const QString answerText = answer.isObject() || answer.isArray()
                 ? QString::fromUtf8(QJsonDocument::fromVariant(answer.toVariant()).toJson(QJsonDocument::Compact))

@@ -66,11 +66,6 @@ SqliteDb& database()
     fresh->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS operation_values ("
                                "kind TEXT NOT NULL, op_id TEXT NOT NULL, captured TEXT NOT NULL, "
                                "PRIMARY KEY (kind, op_id))"));
-    fresh->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS operation_keyed_args ("
-                               "step_key TEXT NOT NULL PRIMARY KEY, args TEXT NOT NULL, sent_at TEXT NOT NULL)"));
-    // Keys name one step of one operation and are never reused; those of long-finished operations go.
-    fresh->run(QStringLiteral("DELETE FROM operation_keyed_args WHERE sent_at < ?"),
-               { QDateTime::currentDateTime().addDays(-60).toString(Qt::ISODateWithMs) });
     moveCheckoutRows(*fresh);
     db = std::move(fresh);
     return *db;
@@ -85,24 +80,6 @@ QStringList column(const QList<QVariantMap>& rows, const QString& name)
 }
 
 } // namespace
-
-QJsonObject OperationStepLog::keyedArgs(QJsonObject args, const QString& key)
-{
-    SqliteDb& db = database();
-    const QList<QVariantMap> rows
-        = db.query(QStringLiteral("SELECT args FROM operation_keyed_args WHERE step_key = ?"), { key });
-    if (!rows.isEmpty()) {
-        const QJsonDocument kept
-            = QJsonDocument::fromJson(rows.first().value(QStringLiteral("args")).toString().toUtf8());
-        if (kept.isObject())
-            return kept.object();
-    }
-    args.insert(QStringLiteral("p_idempotency_key"), key);
-    db.run(QStringLiteral("INSERT OR REPLACE INTO operation_keyed_args (step_key, args, sent_at) VALUES (?, ?, ?)"),
-           { key, QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact)),
-             QDateTime::currentDateTime().toString(Qt::ISODateWithMs) });
-    return args;
-}
 
 std::optional<QString> OperationStepLog::fingerprintOf(const QString& kind, const QString& id)
 {
@@ -172,10 +149,6 @@ void OperationStepLog::clear(const QString& kind, const QString& id)
     SqliteTransaction tx(db);
     for (const char* table : { "operation_step", "operation_sent", "operation_attempt", "operation_values" })
         db.run(QStringLiteral("DELETE FROM %1 WHERE kind = ? AND op_id = ?").arg(QLatin1String(table)), { kind, id });
-    // The operation's keys start with its id ("id:step", "id#2:step") or with its kind and id ("kind:id:step").
-    db.run(QStringLiteral("DELETE FROM operation_keyed_args WHERE substr(step_key, 1, length(?) + 1) IN (? || ':', "
-                          "? || '#') OR substr(step_key, 1, length(?) + length(?) + 2) = ? || ':' || ? || ':'"),
-           { id, id, id, kind, id, kind, id });
     tx.commit();
 }
 

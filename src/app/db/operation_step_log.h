@@ -47,12 +47,6 @@ public:
     /// The captured values, if any were kept.
     static std::optional<QJsonObject> valuesOf(const QString& kind, const QString& id);
 
-    /// The arguments of a backend step that carries the idempotency key `key`: the ones it was first sent with
-    /// when that key went out before, else `args` with the key, kept durably before they are sent. The backend
-    /// refuses a key that comes back with other values, so a retried step never rebuilds its dates, record
-    /// texts or re-read figures.
-    static QJsonObject keyedArgs(QJsonObject args, const QString& key);
-
     /// Ids of this kind with recorded steps, an attempt or captured values.
     static QStringList ids(const QString& kind);
     /// Forgets everything of the operation.

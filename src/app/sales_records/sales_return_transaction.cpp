@@ -4,7 +4,6 @@
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "counter/amounts.h"
-#include "db/operation_step_log.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -13,7 +12,8 @@ namespace {
 
 QCoro::Task<> callWithKey(QString procedure, QJsonObject args, QString key)
 {
-    const QJsonValue answer = co_await supabase().rpc(procedure, OperationStepLog::keyedArgs(args, key));
+    args.insert(QStringLiteral("p_idempotency_key"), key);
+    const QJsonValue answer = co_await supabase().rpc(procedure, args);
     if (procedure == QLatin1String("process_return_transaction_from_memo"))
         qCDebug(lcSalesRecords).noquote() << QStringLiteral("RETURN RPC SUCCESS => ")
                 + QString::fromUtf8(QJsonDocument(answer.isObject()

@@ -2,7 +2,6 @@
 
 #include "backend/supabase_client.h"
 #include "counter/amounts.h"
-#include "db/operation_step_log.h"
 
 namespace EmployeePay {
 
@@ -25,7 +24,9 @@ QCoro::Task<> steps(ResumableOperation& operation)
 {
     const QJsonObject args = argsOf(operation.entry());
     const std::function<QCoro::Task<>(QString)> send = [args](QString key) -> QCoro::Task<> {
-        co_await supabase().rpc(QStringLiteral("update_employee_with_history"), OperationStepLog::keyedArgs(args, key));
+        QJsonObject keyed = args;
+        keyed.insert(QStringLiteral("p_idempotency_key"), key);
+        co_await supabase().rpc(QStringLiteral("update_employee_with_history"), keyed);
     };
     co_await operation.step(QStringLiteral("record"), send);
     const QDate day = QDate::fromString(operation.entry().values.value(kDay).toString(), Qt::ISODate);

@@ -5,7 +5,6 @@
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "counter/amounts.h"
-#include "db/operation_step_log.h"
 #include "money/cash_record.h"
 #include "platform/clock.h"
 #include "ui/busy_button.h"
@@ -754,9 +753,9 @@ QCoro::Task<> cashSteps(ResumableOperation& action)
     const std::function<QCoro::Task<>(QString)> daily = [total, cashOut, day](QString key) -> QCoro::Task<> {
         const QJsonObject args { { QStringLiteral("p_amount"), total },
                                  { QStringLiteral("p_is_cash_out"), cashOut },
-                                 { QStringLiteral("p_date"), day } };
-        const QString procedure = QStringLiteral("update_daily_cash_outin");
-        co_await supabase().rpc(procedure, OperationStepLog::keyedArgs(args, key));
+                                 { QStringLiteral("p_date"), day },
+                                 { QStringLiteral("p_idempotency_key"), key } };
+        co_await supabase().rpc(QStringLiteral("update_daily_cash_outin"), args);
     };
     co_await action.step(QStringLiteral("daily"), daily);
 }

@@ -5,7 +5,6 @@
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "counter/amounts.h"
-#include "db/operation_step_log.h"
 #include "ui/busy_button.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
@@ -65,9 +64,9 @@ QCoro::Task<QString> sendRecord(QString name, QString mobile, double amount, QSt
                              { QStringLiteral("p_mobile"), mobile },
                              { QStringLiteral("p_amount"), amount },
                              { QStringLiteral("p_reason"), reason },
-                             { QStringLiteral("p_date"), day.toString(QStringLiteral("yyyy-MM-dd")) } };
-    const QJsonValue answer
-        = co_await supabase().rpc(QStringLiteral("add_other_cost_record"), OperationStepLog::keyedArgs(args, key));
+                             { QStringLiteral("p_date"), day.toString(QStringLiteral("yyyy-MM-dd")) },
+                             { QStringLiteral("p_idempotency_key"), key } };
+    const QJsonValue answer = co_await supabase().rpc(QStringLiteral("add_other_cost_record"), args);
     if (answer.isString())
         co_return answer.toString();
     if (answer.isDouble())

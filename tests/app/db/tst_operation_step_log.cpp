@@ -53,27 +53,6 @@ private slots:
         QVERIFY(OperationStepLog::ids("purchase").isEmpty());
     }
 
-    void aKeyedStepGoesOutAgainWithTheArgumentsItFirstHad()
-    {
-        const QJsonObject first { { "p_mobile", "017" }, { "p_record_date_time", "2026-12-15 / 10:59 PM" } };
-        const QJsonObject sent = OperationStepLog::keyedArgs(first, "ADMIN-00006:due_record");
-        QCOMPARE(sent.value("p_idempotency_key").toString(), QString("ADMIN-00006:due_record"));
-        QCOMPARE(sent.value("p_record_date_time"), first.value("p_record_date_time"));
-        OperationStepLog::close(); // a restarted program retries
-        const QJsonObject later { { "p_mobile", "017" }, { "p_record_date_time", "2026-12-16 / 09:01 AM" } };
-        QCOMPARE(OperationStepLog::keyedArgs(later, "ADMIN-00006:due_record"), sent);
-        const QJsonObject neighbour = OperationStepLog::keyedArgs(later, "ADMIN-000061:due_record");
-        const QJsonObject purchase = OperationStepLog::keyedArgs(later, "purchase:ADMIN-00006:stock");
-
-        // A finished operation forgets its own keys ("id:step", "id#2:step", "kind:id:step"), no other's.
-        OperationStepLog::clear("checkout", "ADMIN-00006");
-        QCOMPARE(OperationStepLog::keyedArgs(later, "ADMIN-00006:due_record").value("p_record_date_time"),
-                 later.value("p_record_date_time"));
-        QCOMPARE(OperationStepLog::keyedArgs(first, "ADMIN-000061:due_record"), neighbour);
-        QCOMPARE(OperationStepLog::keyedArgs(first, "purchase:ADMIN-00006:stock").value("p_record_date_time"),
-                 later.value("p_record_date_time"));
-    }
-
     void attemptsForgetTheOldSteps()
     {
         OperationStepLog::startAttempt("return", "R-1", 1, "a");
