@@ -6,7 +6,7 @@
 #include "bench_support.h"
 #include "local_backend/local_store.h"
 #include "money/cash_record.h"
-#include "views/daily_cash_view.h"
+#include "views/money/daily_cash_view.h"
 
 #include <QApplication>
 #include <QTest>

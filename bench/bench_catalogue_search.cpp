@@ -8,7 +8,7 @@
 #include "platform/preferences.h"
 #include "test_env.h"
 #include "utils/sqlite_database_helper.h"
-#include "views/add_items_view.h"
+#include "views/items/add_items_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -20,7 +20,7 @@
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
 #include "test_env.h"
-#include "views/home_view.h"
+#include "views/counter/home_view.h"
 #include "views/widgets/memo_blank_panel.h"
 #include "views/widgets/sale_dialog_panel.h"
 

@@ -5,7 +5,7 @@
 #include "backend/supabase_client.h"
 #include "bench_support.h"
 #include "local_backend/local_store.h"
-#include "views/customers_due_view.h"
+#include "views/money/customers_due_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,7 +8,7 @@
 #include "bench_support.h"
 #include "items/item_pages.h"
 #include "local_backend/local_store.h"
-#include "views/all_items_view.h"
+#include "views/items/all_items_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

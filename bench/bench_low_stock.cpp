@@ -7,7 +7,7 @@
 #include "backend/supabase_client.h"
 #include "bench_support.h"
 #include "local_backend/local_store.h"
-#include "views/low_stock_list_view.h"
+#include "views/items/low_stock_list_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

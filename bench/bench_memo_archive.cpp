@@ -13,7 +13,7 @@
 #include "platform/sqlite_db.h"
 #include "sales_records/memo_archive.h"
 #include "sales_records/memo_archive_rules.h"
-#include "views/all_saved_memo_view.h"
+#include "views/sales_records/all_saved_memo_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

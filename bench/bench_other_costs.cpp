@@ -6,8 +6,8 @@
 #include "backend/supabase_client.h"
 #include "bench_support.h"
 #include "local_backend/local_store.h"
-#include "views/company_view.h"
-#include "views/other_cost_view.h"
+#include "views/money/company_view.h"
+#include "views/money/other_cost_view.h"
 
 #include <QApplication>
 #include <QLineEdit>

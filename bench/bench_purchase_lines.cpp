@@ -6,7 +6,7 @@
 #include "platform/preferences.h"
 #include "purchases/purchase_lines.h"
 #include "test_env.h"
-#include "views/stock_update_view.h"
+#include "views/purchases/stock_update_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

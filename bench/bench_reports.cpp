@@ -7,8 +7,8 @@
 #include "dashboard/dashboard_figures.h"
 #include "dashboard/dashboard_loader.h"
 #include "local_backend/local_store.h"
-#include "views/dashboard_detail_view.h"
-#include "views/item_based_total_sales_view.h"
+#include "views/dashboards/dashboard_detail_view.h"
+#include "views/sales_records/item_based_total_sales_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

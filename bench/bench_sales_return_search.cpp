@@ -10,7 +10,7 @@
 
 #include "db/final_memo_db.h"
 #include "sales_records/sales_return_search.h"
-#include "views/sell_return_view.h"
+#include "views/counter/sell_return_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include "items/short_expiry_list.h"
 #include "local_backend/local_store.h"
 #include "platform/clock.h"
-#include "views/short_expiry_view.h"
+#include "views/items/short_expiry_view.h"
 #include "views/widgets/item_card.h"
 
 #include <QApplication>

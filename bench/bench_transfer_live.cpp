@@ -4,13 +4,13 @@
 // account's rows, the line is rewritten and the list re-read). The first delivery after opening (the paged read of
 // all 20,000 rows) is timed too.
 #include "client_backend_fixture.h"
-#include "counter/amounts.h"
 #include "db/line_list_store.h"
-#include "db/operation_step_log.h"
 #include "local_backend/local_store.h"
 #include "platform/preferences.h"
 #include "purchases/transfer_lines.h"
-#include "views/stock_transfer_view.h"
+#include "shared/amounts.h"
+#include "shared/operation_step_log.h"
+#include "views/purchases/stock_transfer_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

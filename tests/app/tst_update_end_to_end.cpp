@@ -10,7 +10,7 @@
 #include "screens/home_screen.h"
 #include "services/about_update_check.h"
 #include "ui/navigator.h"
-#include "views/about_view.h"
+#include "views/settings/about_view.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -3,8 +3,8 @@
 
 #include "client_backend_fixture.h"
 
-#include "counter/amounts.h"
-#include "db/operation_step_log.h"
+#include "shared/amounts.h"
+#include "shared/operation_step_log.h"
 #include "staff/employee_pay.h"
 #include "staff/employee_rules.h"
 

@@ -2,8 +2,8 @@
 
 // Memo lines and memos for the checkout tests: a sale line as `memo_draft` holds it and a memo of such lines.
 
-#include "counter/amounts.h"
 #include "counter/checkout_memo.h"
+#include "shared/amounts.h"
 
 #include <QDate>
 #include <QDateTime>

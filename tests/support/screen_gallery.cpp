@@ -9,7 +9,7 @@
 #include "screens/ph_sign_screen.h"
 #include "ui/navigator.h"
 #include "utils/local_session.h"
-#include "views/settings_view.h"
+#include "views/settings/settings_view.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>

@@ -4,7 +4,7 @@
 // check a page finishes (or leaves alone) what an earlier run left.
 
 #include "backend/supabase_client.h"
-#include "operations/resumable_operation.h"
+#include "shared/resumable_operation.h"
 
 #include <QCoroTask>
 

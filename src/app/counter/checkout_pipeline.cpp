@@ -4,19 +4,19 @@
 #include "backend/supabase_client.h"
 #include "backend/value_text.h"
 #include "core/log_categories.h"
-#include "counter/amounts.h"
 #include "counter/counter_backend.h"
 #include "counter/memo_draft_fields.h"
 #include "counter/memo_lines.h"
 #include "counter/memo_number.h"
-#include "counter/payment_split_service.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
 #include "db/memo_notifier.h"
-#include "db/operation_step_log.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
+#include "shared/amounts.h"
+#include "shared/operation_step_log.h"
+#include "shared/payment_split_service.h"
 
 #include <QDate>
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 #include "core_export.h"
 #include "counter/checkout_memo.h"
 #include "counter/checkout_rules.h"
-#include "operations/resumable_operation.h"
+#include "shared/resumable_operation.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "counter/checkout_rules.h"
 
-#include "counter/amounts.h"
 #include "counter/memo_lines.h"
 #include "counter/memo_price.h"
+#include "shared/amounts.h"
 
 #include <QCryptographicHash>
 #include <QJsonObject>

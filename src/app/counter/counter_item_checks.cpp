@@ -3,8 +3,8 @@
 #include "core/log_categories.h"
 #include "counter/counter_backend.h"
 #include "counter/counter_search.h"
-#include "counter/item_record.h"
 #include "db/all_item_db.h"
+#include "shared/item_record.h"
 
 #include <QDateTime>
 #include <QDebug>

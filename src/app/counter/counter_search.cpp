@@ -1,8 +1,8 @@
 #include "counter/counter_search.h"
 
-#include "counter/item_record.h"
 #include "db/all_item_db.h"
 #include "platform/sqlite_db.h"
+#include "shared/item_record.h"
 
 #include <QHash>
 #include <QJsonDocument>

@@ -3,10 +3,10 @@
 #include "core/log_categories.h"
 #include "counter/counter_backend.h"
 #include "counter/counter_search.h"
-#include "counter/item_record.h"
 #include "db/all_item_db.h"
 #include "db/memo_db.h"
 #include "platform/sqlite_db.h"
+#include "shared/item_record.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "counter/customer_due_lookup.h"
 
 #include "backend/supabase_client.h"
-#include "counter/amounts.h"
+#include "shared/amounts.h"
 
 #include <QJsonObject>
 

@@ -1,10 +1,10 @@
 #include "counter/memo_draft_fields.h"
 
 #include "core/log_categories.h"
-#include "counter/amounts.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
+#include "shared/amounts.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core_export.h"
-#include "counter/payment_split_service.h"
+#include "shared/payment_split_service.h"
 
 #include <QString>
 

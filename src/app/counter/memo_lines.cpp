@@ -1,9 +1,9 @@
 #include "counter/memo_lines.h"
 
 #include "backend/supabase_client.h"
-#include "counter/amounts.h"
 #include "db/memo_db.h"
 #include "platform/sqlite_db.h"
+#include "shared/amounts.h"
 #include "utils/memo_running_mode.h"
 
 #include <QStringList>

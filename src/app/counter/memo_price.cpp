@@ -1,6 +1,6 @@
 #include "counter/memo_price.h"
 
-#include "counter/amounts.h"
+#include "shared/amounts.h"
 
 #include <cmath>
 

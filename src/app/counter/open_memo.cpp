@@ -1,11 +1,11 @@
 #include "counter/open_memo.h"
 
 #include "backend/value_text.h"
-#include "counter/amounts.h"
 #include "counter/checkout_rules.h"
 #include "counter/memo_lines.h"
 #include "counter/memo_number.h"
 #include "counter/memo_price.h"
+#include "shared/amounts.h"
 
 #include <QPointer>
 

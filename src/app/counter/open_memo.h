@@ -4,8 +4,8 @@
 #include "counter/checkout_memo.h"
 #include "counter/memo_draft_fields.h"
 #include "counter/memo_save_snapshot.h"
-#include "counter/payment_split_service.h"
 #include "printing/receipt_content.h"
+#include "shared/payment_split_service.h"
 
 #include <QDateTime>
 #include <QList>

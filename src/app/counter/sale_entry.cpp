@@ -1,9 +1,9 @@
 #include "counter/sale_entry.h"
 
-#include "counter/sale_numbers.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
+#include "shared/sale_numbers.h"
 #include "utils/memo_running_mode.h"
 
 #include <stdexcept>

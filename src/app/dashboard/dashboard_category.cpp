@@ -1,6 +1,6 @@
 #include "dashboard/dashboard_category.h"
 
-#include "counter/amounts.h"
+#include "shared/amounts.h"
 
 namespace {
 

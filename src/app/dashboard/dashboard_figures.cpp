@@ -1,6 +1,6 @@
 #include "dashboard/dashboard_figures.h"
 
-#include "counter/amounts.h"
+#include "shared/amounts.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
 #include "dashboard/item_totals.h"
 
 #include "backend/value_text.h"
-#include "counter/amounts.h"
+#include "shared/amounts.h"
 
 #include <QHash>
 #include <QJsonObject>

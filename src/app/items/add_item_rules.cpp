@@ -1,7 +1,7 @@
 #include "items/add_item_rules.h"
 
-#include "counter/amounts.h"
 #include "items/item_id.h"
+#include "shared/amounts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

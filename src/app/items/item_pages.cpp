@@ -1,6 +1,6 @@
 #include "items/item_pages.h"
 
-#include "counter/item_record.h"
+#include "shared/item_record.h"
 
 backend::TableQuery ItemPages::pageQuery(backend::SupabaseClient& client, const QString& ownerUid,
                                          const QString& search, int offset, int count)

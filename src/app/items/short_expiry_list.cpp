@@ -1,9 +1,9 @@
 #include "items/short_expiry_list.h"
 
 #include "backend/paged_read.h"
-#include "counter/expiry_rule.h"
-#include "counter/item_record.h"
 #include "platform/clock.h"
+#include "shared/expiry_rule.h"
+#include "shared/item_record.h"
 
 #include <algorithm>
 

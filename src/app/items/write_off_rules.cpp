@@ -1,7 +1,7 @@
 #include "items/write_off_rules.h"
 
-#include "counter/amounts.h"
-#include "counter/item_record.h"
+#include "shared/amounts.h"
+#include "shared/item_record.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "purchases/purchase_lines.h"
 
-#include "counter/amounts.h"
-#include "counter/item_record.h"
+#include "shared/amounts.h"
+#include "shared/item_record.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "purchases/purchase_save.h"
 
 #include "core/log_categories.h"
-#include "counter/amounts.h"
 #include "purchases/purchase_backend.h"
 #include "purchases/purchase_lines.h"
+#include "shared/amounts.h"
 
 #include <QJsonArray>
 

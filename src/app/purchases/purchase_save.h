@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core_export.h"
-#include "counter/payment_split_service.h"
-#include "operations/resumable_operation.h"
+#include "shared/payment_split_service.h"
+#include "shared/resumable_operation.h"
 
 #include <QDate>
 #include <QJsonObject>

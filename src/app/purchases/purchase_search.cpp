@@ -1,8 +1,8 @@
 #include "purchases/purchase_search.h"
 
 #include "core/log_categories.h"
-#include "counter/item_record.h"
 #include "db/all_item_db.h"
+#include "shared/item_record.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

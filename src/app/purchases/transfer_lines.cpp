@@ -1,8 +1,8 @@
 #include "purchases/transfer_lines.h"
 
-#include "counter/amounts.h"
-#include "counter/item_record.h"
 #include "purchases/purchase_lines.h"
+#include "shared/amounts.h"
+#include "shared/item_record.h"
 
 #include <QJsonObject>
 

@@ -2,8 +2,8 @@
 
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
-#include "counter/amounts.h"
 #include "purchases/transfer_lines.h"
+#include "shared/amounts.h"
 
 #include <QJsonArray>
 

@@ -2,11 +2,11 @@
 
 #include "backend/failure_text.h"
 #include "core/log_categories.h"
-#include "counter/shop_texts.h"
 #include "db/final_memo_db.h"
 #include "platform/sqlite_db.h"
 #include "sales_records/memo_archive_rules.h"
 #include "sales_records/sales_records_backend.h"
+#include "shared/shop_texts.h"
 
 #include <QDebug>
 #include <QJsonArray>

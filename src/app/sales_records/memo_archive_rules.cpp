@@ -2,7 +2,7 @@
 #include "sales_records/return_figures.h"
 
 #include "backend/value_text.h"
-#include "counter/amounts.h"
+#include "shared/amounts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

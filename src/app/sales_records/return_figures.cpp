@@ -1,6 +1,6 @@
 #include "sales_records/return_figures.h"
 
-#include "counter/amounts.h"
+#include "shared/amounts.h"
 
 #include <QLocale>
 

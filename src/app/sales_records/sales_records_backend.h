@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core_export.h"
-#include "counter/shop_texts.h"
+#include "shared/shop_texts.h"
 
 #include <QJsonArray>
 #include <QJsonValue>

@@ -3,7 +3,7 @@
 #include "backend/failure_text.h"
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
-#include "counter/amounts.h"
+#include "shared/amounts.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core_export.h"
-#include "counter/payment_split_service.h"
+#include "shared/payment_split_service.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -11,7 +11,7 @@
 
 #include <qcorotask.h>
 
-#include "operations/resumable_operation.h"
+#include "shared/resumable_operation.h"
 
 /// The backend steps of one sales return, run as a resumable operation: the return itself
 /// (`process_return_transaction_from_memo`), the customer's due record (`save_customer_due_return_record`) when

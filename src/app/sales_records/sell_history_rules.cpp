@@ -1,7 +1,7 @@
 #include "sales_records/sell_history_rules.h"
 
 #include "backend/value_text.h"
-#include "counter/amounts.h"
+#include "shared/amounts.h"
 
 #include <QJsonObject>
 

@@ -1,7 +1,7 @@
 #include "staff/employee_pay.h"
 
 #include "backend/supabase_client.h"
-#include "counter/amounts.h"
+#include "shared/amounts.h"
 
 namespace EmployeePay {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core_export.h"
-#include "operations/resumable_operation.h"
+#include "shared/resumable_operation.h"
 
 #include <QDate>
 #include <QJsonObject>

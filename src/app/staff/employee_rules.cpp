@@ -1,6 +1,6 @@
 #include "staff/employee_rules.h"
 
-#include "counter/amounts.h"
+#include "shared/amounts.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 // The open memo without any widget: totals, discount, paid, previous due, split, number, save snapshot.
-#include "counter/amounts.h"
 #include "counter/memo_draft_fields.h"
 #include "counter/open_memo.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
+#include "shared/amounts.h"
 #include "test_env.h"
 
 #include <QSignalSpy>

@@ -1,11 +1,11 @@
 #include "client_backend_fixture.h"
-#include "counter/amounts.h"
 #include "dashboard/dashboard_category.h"
 #include "dashboard/dashboard_figures.h"
 #include "dashboard/dashboard_loader.h"
 #include "dashboard/sales_ranking.h"
 #include "mock_clock.h"
 #include "platform/clock.h"
+#include "shared/amounts.h"
 #include "views/widgets/dashboard_category_card.h"
 
 #include <QTimeZone>

@@ -1,12 +1,12 @@
-#include "counter/amounts.h"
-#include "counter/expiry_rule.h"
-#include "counter/item_record.h"
 #include "items/add_item_rules.h"
 #include "items/add_item_suggestions.h"
 #include "items/expire_date_input.h"
 #include "items/item_details.h"
 #include "items/item_id.h"
 #include "mock_clock.h"
+#include "shared/amounts.h"
+#include "shared/expiry_rule.h"
+#include "shared/item_record.h"
 #include "utils/latest_request.h"
 
 #include <QJsonArray>

@@ -4,8 +4,8 @@
 #include "screens/account_status_screen.h"
 #include "screens/user_manage_screen.h"
 #include "test_env.h"
-#include "views/dashboard_detail_view.h"
-#include "views/home_view.h"
+#include "views/counter/home_view.h"
+#include "views/dashboards/dashboard_detail_view.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

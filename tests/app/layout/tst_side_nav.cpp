@@ -3,7 +3,7 @@
 #include "layout/side_nav.h"
 #include "log_category_switch.h"
 #include "test_env.h"
-#include "views/dashboard_detail_view.h"
+#include "views/dashboards/dashboard_detail_view.h"
 
 #include <QLabel>
 #include <QScrollArea>

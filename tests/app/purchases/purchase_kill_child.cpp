@@ -5,7 +5,7 @@
 #include "db/line_list_store.h"
 #include "kill_child_harness.h"
 #include "ui/common/message_dialog.h"
-#include "views/stock_update_view.h"
+#include "views/purchases/stock_update_view.h"
 #include "views/widgets/payment_method_dialog.h"
 
 #include <QApplication>

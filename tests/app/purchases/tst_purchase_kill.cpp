@@ -1,8 +1,8 @@
 #include "db/line_list_store.h"
-#include "db/operation_step_log.h"
 #include "kill_child_harness.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
+#include "shared/operation_step_log.h"
 #include "test_env.h"
 
 #include <QJsonArray>

@@ -5,16 +5,16 @@
 #include "client_backend_fixture.h"
 #include "db/all_item_db.h"
 #include "db/line_list_store.h"
-#include "db/operation_step_log.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
 #include "purchase_page_steps.h"
 #include "save_failures.h"
+#include "shared/operation_step_log.h"
 #include "shop_rows.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
-#include "views/stock_update_view.h"
+#include "views/purchases/stock_update_view.h"
 #include "views/widgets/payment_method_dialog.h"
 
 #include <QLabel>

@@ -2,11 +2,11 @@
 // taken off, the split booked as money in, a transfer with no amount booking nothing, and a save failing at each of
 // its steps and then run again, counted on the backend: the stock deducted once, each method booked once.
 #include "client_backend_fixture.h"
-#include "db/operation_step_log.h"
 #include "local_backend/local_backend.h"
 #include "message_log_capture.h"
 #include "purchases/transfer_save.h"
 #include "save_failures.h"
+#include "shared/operation_step_log.h"
 #include "shop_rows.h"
 #include "task_error.h"
 

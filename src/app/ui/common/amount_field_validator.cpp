@@ -1,7 +1,7 @@
 #include "ui/common/amount_field_validator.h"
 
-#include "counter/amounts.h"
 #include "purchases/purchase_lines.h"
+#include "shared/amounts.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "views/widgets/dashboard_category_card.h"
 
-#include "counter/amounts.h"
+#include "shared/amounts.h"
 #include "ui/app_theme.h"
 #include "ui/nav_icons.h"
 

@@ -1,6 +1,6 @@
 #include "views/widgets/employee_dialog.h"
 
-#include "counter/amounts.h"
+#include "shared/amounts.h"
 #include "staff/employee_rules.h"
 #include "ui/busy_button.h"
 #include "ui/common/amount_field_validator.h"

@@ -1,10 +1,10 @@
 #include "views/widgets/item_card.h"
 
 #include "backend/value_text.h"
-#include "counter/amounts.h"
-#include "counter/expiry_rule.h"
-#include "counter/item_record.h"
-#include "counter/sale_numbers.h"
+#include "shared/amounts.h"
+#include "shared/expiry_rule.h"
+#include "shared/item_record.h"
+#include "shared/sale_numbers.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "counter/expiry_rule.h"
+#include "shared/expiry_rule.h"
 
 #include <QDate>
 #include <QFrame>

@@ -3,8 +3,8 @@
 #include "counter/checkout_memo.h"
 #include "counter/memo_save_snapshot.h"
 #include "counter/open_memo.h"
-#include "counter/payment_split_service.h"
 #include "printing/receipt_content.h"
+#include "shared/payment_split_service.h"
 
 #include <QDateTime>
 #include <QFrame>

@@ -1,10 +1,10 @@
 #include "views/widgets/memo_line_list.h"
 
-#include "counter/amounts.h"
 #include "counter/memo_lines.h"
 #include "counter/open_memo.h"
 #include "counter/sale_entry.h"
 #include "services/corvanta_print_service.h"
+#include "shared/amounts.h"
 #include "views/widgets/memo_price_section.h"
 #include "views/widgets/memo_widget_parts.h"
 

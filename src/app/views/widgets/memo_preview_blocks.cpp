@@ -1,6 +1,6 @@
 #include "views/widgets/memo_preview_blocks.h"
 
-#include "counter/amounts.h"
+#include "shared/amounts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

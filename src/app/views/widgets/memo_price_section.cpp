@@ -1,11 +1,11 @@
 #include "views/widgets/memo_price_section.h"
 
 #include "core/log_categories.h"
-#include "counter/amounts.h"
 #include "counter/customer_due_lookup.h"
 #include "counter/memo_price.h"
 #include "counter/open_memo.h"
-#include "counter/payment_split_service.h"
+#include "shared/amounts.h"
+#include "shared/payment_split_service.h"
 #include "views/widgets/memo_widget_parts.h"
 #include "views/widgets/mobile_tooltip_bubble.h"
 

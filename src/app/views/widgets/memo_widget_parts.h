@@ -1,6 +1,6 @@
 #pragma once
 
-#include "counter/amounts.h"
+#include "shared/amounts.h"
 
 #include <QLabel>
 #include <QString>

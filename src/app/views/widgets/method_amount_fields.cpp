@@ -1,6 +1,6 @@
 #include "views/widgets/method_amount_fields.h"
 
-#include "counter/amounts.h"
+#include "shared/amounts.h"
 #include "ui/common/amount_field_validator.h"
 
 #include <QDoubleValidator>

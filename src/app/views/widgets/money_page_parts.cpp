@@ -1,6 +1,6 @@
 #include "views/widgets/money_page_parts.h"
 
-#include "counter/payment_split_service.h"
+#include "shared/payment_split_service.h"
 #include "ui/busy_button.h"
 
 #include <QDialog>

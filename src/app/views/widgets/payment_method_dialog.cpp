@@ -1,6 +1,6 @@
 #include "views/widgets/payment_method_dialog.h"
 
-#include "counter/amounts.h"
+#include "shared/amounts.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "counter/payment_split_service.h"
+#include "shared/payment_split_service.h"
 
 #include <QDialog>
 #include <QList>

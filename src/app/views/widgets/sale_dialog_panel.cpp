@@ -4,9 +4,9 @@
 #include "counter/counter_sale.h"
 #include "counter/memo_save_lock.h"
 #include "counter/sale_entry.h"
-#include "counter/sale_numbers.h"
 #include "db/memo_notifier.h"
 #include "platform/preferences.h"
+#include "shared/sale_numbers.h"
 #include "utils/memo_running_mode.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "views/widgets/sales_return_dialog.h"
 
-#include "counter/amounts.h"
+#include "shared/amounts.h"
 
 #include <QFrame>
 #include <QLabel>

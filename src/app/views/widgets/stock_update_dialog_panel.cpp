@@ -1,7 +1,7 @@
 #include "views/widgets/stock_update_dialog_panel.h"
 
-#include "counter/amounts.h"
 #include "purchases/purchase_lines.h"
+#include "shared/amounts.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 

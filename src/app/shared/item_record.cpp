@@ -1,0 +1,138 @@
+#include "shared/item_record.h"
+
+#include "backend/value_text.h"
+#include "shared/amounts.h"
+#include "shared/expiry_rule.h"
+#include "shared/sale_numbers.h"
+
+#include <QJsonDocument>
+#include <QLocale>
+
+#include <cmath>
+
+QString ItemRecord::text(const QVariantMap& record, const QString& key)
+{
+    return ValueText::of(record.value(key));
+}
+
+QString ItemRecord::textOr(const QVariantMap& record, const QString& key, const QString& fallback)
+{
+    const QVariant v = record.value(key);
+    return (!v.isValid() || v.isNull()) ? fallback : text(record, key);
+}
+
+QVariantMap ItemRecord::decodeData(const QJsonValue& data)
+{
+    if (data.isObject())
+        return data.toObject().toVariantMap();
+    if (data.isString()) {
+        const auto doc = QJsonDocument::fromJson(data.toString().toUtf8());
+        if (doc.isObject())
+            return doc.object().toVariantMap();
+    }
+    return {};
+}
+
+QVariantMap ItemRecord::decodeData(const QVariant& data)
+{
+    if (data.typeId() == QMetaType::QVariantMap)
+        return data.toMap();
+    if (data.typeId() == QMetaType::QJsonObject)
+        return data.toJsonObject().toVariantMap();
+    if (data.typeId() == QMetaType::QString || data.typeId() == QMetaType::QByteArray)
+        return decodeData(QJsonValue(data.toString()));
+    return {};
+}
+
+QVariantMap ItemRecord::fromBackendRow(const QJsonObject& row)
+{
+    QVariantMap rec = decodeData(row.value(QStringLiteral("data")));
+    const QVariantMap cols = row.toVariantMap();
+    rec.insert(QStringLiteral("iid"), text(cols, QStringLiteral("item_id")).trimmed());
+    rec.insert(QStringLiteral("htl"), textOr(cols, QStringLiteral("htl"), QStringLiteral("0")));
+    rec.insert(QStringLiteral("jfx"), text(cols, QStringLiteral("jfx")));
+    return rec;
+}
+
+QVariantMap ItemRecord::fromRow(const QJsonObject& row, const RowOptions& options)
+{
+    QVariantMap rec = decodeData(row.value(QStringLiteral("data")));
+    const QVariantMap cols = row.toVariantMap();
+    const QString idKey = QStringLiteral("item_id");
+    const QString stockKey = QStringLiteral("htl");
+    const QString cardKey = QStringLiteral("jfx");
+    if (options.textValues) {
+        rec.insert(QStringLiteral("iid"), text(cols, idKey));
+        rec.insert(stockKey, textOr(cols, stockKey, options.missingStock));
+        rec.insert(cardKey, text(cols, cardKey));
+    } else {
+        const auto raw = [&](const QString& key, const QVariant& fallback) {
+            const QVariant v = cols.value(key);
+            return (!v.isValid() || v.isNull()) ? fallback : v;
+        };
+        rec.insert(QStringLiteral("iid"), raw(idKey, QString()));
+        rec.insert(stockKey, raw(stockKey, options.missingStock));
+        rec.insert(cardKey, raw(cardKey, QString()));
+    }
+    if (options.withItemId)
+        rec.insert(idKey, text(cols, idKey));
+    return rec;
+}
+
+QList<QVariantMap> ItemRecord::fromRows(const QJsonArray& rows, const RowOptions& options)
+{
+    QList<QVariantMap> out;
+    out.reserve(rows.size());
+    for (const QJsonValue& row : rows)
+        out.append(fromRow(row.toObject(), options));
+    return out;
+}
+
+double ItemRecord::number(const QVariantMap& record, const QString& key)
+{
+    return Amounts::toDouble(record.value(key));
+}
+
+QString ItemRecord::nameLine(const QVariantMap& record, EmptyUnit emptyUnit)
+{
+    QStringList parts;
+    for (const char* key : { "ans", "str", "bfs", "siz" }) {
+        const QString part = text(record, QLatin1String(key)).trimmed();
+        if (!part.isEmpty())
+            parts << part;
+    }
+    const QString unit = text(record, QStringLiteral("unt")).trimmed();
+    if (!unit.isEmpty() || emptyUnit == EmptyUnit::EmptyBrackets)
+        parts << QStringLiteral("(%1)").arg(unit);
+    return parts.join(QLatin1Char(' '));
+}
+
+QString ItemRecord::displayName(const QVariantMap& record)
+{
+    const QString joined = QStringList { text(record, QStringLiteral("ans")), text(record, QStringLiteral("str")),
+                                         text(record, QStringLiteral("bfs")), text(record, QStringLiteral("siz")) }
+                               .join(u' ');
+    return joined.simplified();
+}
+
+ItemRecord::StockBadge ItemRecord::stockBadge(const QVariantMap& record, const QDate& today)
+{
+    if (ExpiryRule::isExpired(text(record, QStringLiteral("cdt")), today))
+        return StockBadge::Expired;
+    const double stock = SaleNumbers::parseOrZero(text(record, QStringLiteral("htl")));
+    const double alert = SaleNumbers::parseOrZero(text(record, QStringLiteral("hal")));
+    return stock <= alert ? StockBadge::LowStock : StockBadge::InStock;
+}
+
+QString ItemRecord::badgeText(StockBadge badge)
+{
+    switch (badge) {
+    case StockBadge::Expired:
+        return QStringLiteral("Expired");
+    case StockBadge::LowStock:
+        return QStringLiteral("Low Stock");
+    case StockBadge::InStock:
+        break;
+    }
+    return QStringLiteral("In Stock");
+}

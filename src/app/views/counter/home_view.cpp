@@ -1,0 +1,565 @@
+#include "views/counter/home_view.h"
+
+#include "backend/supabase_client.h"
+#include "core/log_categories.h"
+#include "utils/session_guard.h"
+
+#include "counter/counter_backend.h"
+#include "counter/counter_item_checks.h"
+#include "counter/counter_key_routing.h"
+#include "counter/counter_search.h"
+#include "counter/counter_search_runner.h"
+#include "counter/supabase_counter_backend.h"
+#include "db/memo_db.h"
+#include "db/memo_notifier.h"
+#include "platform/sqlite_db.h"
+#include "shared/item_record.h"
+#include "shared/sale_numbers.h"
+#include "views/widgets/item_card.h"
+#include "views/widgets/memo_blank_panel.h"
+#include "views/widgets/sale_dialog_panel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+constexpr int kMemoColumnWidth = 320;
+constexpr int kDialogMargin = 8;
+constexpr int kSnackMs = 4000;
+// The result pane never gets narrower than a card can be (elided title, the memo and stock badges on the
+// right): below that the page as a whole scrolls, and no card is cut.
+constexpr int kResultsMinWidth = 350;
+
+bool isInside(const QWidget* w, const QWidget* ancestor)
+{
+    for (; w; w = w->parentWidget()) {
+        if (w == ancestor)
+            return true;
+    }
+    return false;
+}
+
+SaleDialogItem dialogItemOf(const QVariantMap& rec)
+{
+    SaleDialogItem item;
+    item.itemId = ItemRecord::text(rec, QStringLiteral("iid"));
+    item.company = ItemRecord::text(rec, QStringLiteral("bbg"));
+    item.itemName = ItemRecord::displayName(rec);
+    item.unit = ItemRecord::text(rec, QStringLiteral("unt"));
+    item.stock = ItemRecord::textOr(rec, QStringLiteral("htl"), QStringLiteral("0"));
+    item.mrp = ItemRecord::textOr(rec, QStringLiteral("dpr"), QStringLiteral("0"));
+    item.byp = ItemRecord::textOr(rec, QStringLiteral("sfx"), QStringLiteral("0"));
+    item.minSell = ItemRecord::textOr(rec, QStringLiteral("min_sell"), QStringLiteral("0"));
+    return item;
+}
+
+} // namespace
+
+HomeView::HomeView(bool sideNavVisible, backend::SupabaseClient* client, CounterBackend* backend, SessionGuard* session,
+                   QWidget* parent)
+    : QWidget(parent)
+    , m_sideNavVisible(sideNavVisible)
+    , m_backend(backend)
+    , m_client(client)
+    , m_session(session)
+{
+    if (!m_backend) {
+        m_ownedBackend = std::make_unique<SupabaseCounterBackend>();
+        m_backend = m_ownedBackend.get();
+    }
+    setObjectName(QStringLiteral("homeView"));
+    m_runner = new CounterSearchRunner(m_backend, this);
+    build();
+
+    // 1. Keyboard routing and the memo signal.
+    qApp->installEventFilter(this);
+    connect(&MemoNotifier::instance(), &MemoNotifier::notified, this, [this] { reloadMemoItems(); });
+    connect(m_runner, &CounterSearchRunner::changed, this, &HomeView::onRunnerChanged);
+    connect(m_runner, &CounterSearchRunner::applied, this, &HomeView::onSearchApplied);
+    // 2. Which items are on the memo already.
+    reloadMemoItems();
+    // 3. Without an auth session the page cannot work: hand over to sign-in shortly after it appears.
+    m_hadSession = m_backend->hasSession();
+    QTimer::singleShot(600, this, [this] {
+        if (!m_hadSession)
+            emit loginRequired();
+    });
+    // 4. Once the page is on screen: the search box takes the focus and session supervision starts
+    //    afresh (a start replaces the running supervision).
+    QTimer::singleShot(0, this, [this] {
+        focusSearch();
+        if (isVisible() && m_client && m_session)
+            m_session->start(this);
+    });
+}
+
+HomeView::~HomeView()
+{
+    qApp->removeEventFilter(this);
+}
+
+void HomeView::build()
+{
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    m_leftColumn = new QWidget;
+    auto* left = new QVBoxLayout(m_leftColumn);
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("searchBox"));
+    m_search->setPlaceholderText(QStringLiteral("Search item..."));
+    m_search->setClearButtonEnabled(true);
+    if (auto* clear = m_search->findChild<QAction*>()) {
+        clear->setObjectName(QStringLiteral("searchClearAction"));
+        connect(clear, &QAction::triggered, this, [this] {
+            clearSelection();
+            m_runner->clear();
+        });
+    }
+    connect(m_search, &QLineEdit::textChanged, this, &HomeView::onSearchTextChanged);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        m_runner->submit(m_search->text());
+        // Back to the search box after this frame, unless an item was selected meanwhile: its sale dialog
+        // holds the focus for the quantity the cashier types next.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_selected)
+                focusSearch();
+        });
+    });
+    left->addWidget(m_search);
+
+    m_resultsArea = new QStackedWidget;
+    m_resultsArea->setObjectName(QStringLiteral("resultsArea"));
+    m_message = new QLabel(CounterSearchRunner::startMessage());
+    m_message->setObjectName(QStringLiteral("resultsMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setStyleSheet(QStringLiteral("font-size: 16pt;"));
+    auto* busy = new QProgressBar;
+    busy->setObjectName(QStringLiteral("searchBusy"));
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    auto* busyPage = new QWidget;
+    auto* busyLayout = new QVBoxLayout(busyPage);
+    busyLayout->addStretch(1);
+    busyLayout->addWidget(busy);
+    busyLayout->addStretch(1);
+    m_resultList = new QScrollArea;
+    m_resultList->setObjectName(QStringLiteral("resultList"));
+    m_resultList->setWidgetResizable(true);
+    // Cards take the pane's width and elide their texts: they never scroll sideways.
+    m_resultList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_resultList->setMinimumWidth(kResultsMinWidth);
+    auto* cards = new QWidget;
+    m_cardsLayout = new QVBoxLayout(cards);
+    m_cardsLayout->setSpacing(6);
+    m_cardsLayout->addStretch(1);
+    m_resultList->setWidget(cards);
+    m_resultsArea->addWidget(m_message);
+    m_resultsArea->addWidget(busyPage);
+    m_resultsArea->addWidget(m_resultList);
+    left->addWidget(m_resultsArea, 1);
+    root->addWidget(m_leftColumn, 1);
+
+    m_memoColumn = new QWidget;
+    m_memoColumn->setObjectName(QStringLiteral("memoColumn"));
+    m_memoColumn->setFixedWidth(kMemoColumnWidth);
+    auto* memoLayout = new QVBoxLayout(m_memoColumn);
+    memoLayout->setContentsMargins(0, 0, 0, 0);
+    m_memoPanel = new MemoBlankPanel(m_client, [this] { focusSearch(); });
+    memoLayout->addWidget(m_memoPanel);
+    root->addWidget(m_memoColumn);
+
+    m_snack = new QLabel(this);
+    m_snack->setObjectName(QStringLiteral("snackBar"));
+    m_snack->setStyleSheet(QStringLiteral("background: #323232; color: white; padding: 10px; border-radius: 4px;"));
+    m_snack->setWordWrap(true);
+    m_snack->hide();
+    m_snackTimer = new QTimer(this);
+    m_snackTimer->setSingleShot(true);
+    connect(m_snackTimer, &QTimer::timeout, m_snack, &QWidget::hide);
+
+    auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    back->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(back, &QShortcut::activated, this, &HomeView::backRequest);
+    applyInsets();
+}
+
+void HomeView::applyInsets()
+{
+    // Room for the frame's show-menu button while the side navigation is hidden.
+    const int inset = m_sideNavVisible ? 10 : 50;
+    m_leftColumn->layout()->setContentsMargins(inset, 8, 8, 8);
+}
+
+void HomeView::setSideNavVisible(bool visible)
+{
+    m_sideNavVisible = visible;
+    applyInsets();
+}
+
+QList<QVariantMap> HomeView::results() const
+{
+    return m_runner->results();
+}
+
+void HomeView::focusSearch()
+{
+    m_search->setFocus(Qt::OtherFocusReason);
+    m_search->setCursorPosition(m_search->text().size());
+}
+
+void HomeView::onSearchTextChanged(const QString& text)
+{
+    clearSelection();
+    m_runner->textChanged(text);
+}
+
+void HomeView::onRunnerChanged()
+{
+    clearSelection();
+    if (m_runner->busy()) {
+        m_resultsArea->setCurrentIndex(1);
+        return;
+    }
+    rebuildResults();
+}
+
+void HomeView::rebuildResults()
+{
+    for (auto* c : std::as_const(m_cards))
+        c->deleteLater();
+    m_cards.clear();
+    const auto results = m_runner->results();
+    if (results.isEmpty()) {
+        m_message->setText(m_runner->message());
+        m_resultsArea->setCurrentIndex(0);
+        return;
+    }
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < results.size(); ++i) {
+        auto* card = new ItemCard(results.at(i), today);
+        connect(card, &ItemCard::clicked, this, [this, card] {
+            const int index = m_cards.indexOf(card);
+            if (index < 0)
+                return;
+            [](HomeView* self, int i) -> QCoro::Task<> {
+                try {
+                    co_await self->selectAt(i, true);
+                } catch (const std::exception& e) {
+                    qCDebug(lcCounter).noquote() << "Item click error: " + QString::fromUtf8(e.what());
+                }
+            }(this, index);
+        });
+        m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, card);
+        m_cards << card;
+    }
+    restyleCards();
+    m_resultsArea->setCurrentIndex(2);
+}
+
+void HomeView::restyleCards()
+{
+    const auto results = m_runner->results();
+    for (int i = 0; i < m_cards.size() && i < results.size(); ++i) {
+        const QString id = ItemRecord::text(results.at(i), QStringLiteral("iid")).trimmed();
+        m_cards.at(i)->setState(i == m_selectedIndex, m_onMemo.contains(id));
+    }
+}
+
+void HomeView::onSearchApplied(const QString& query)
+{
+    if (query.size() < CounterSearch::kAutoSelectLength || m_runner->results().isEmpty())
+        return;
+    int index = -1;
+    try {
+        index = m_runner->firstNotOnMemo();
+    } catch (const std::exception& e) {
+        qCDebug(lcCounter).noquote() << "Auto select error: " + QString::fromUtf8(e.what());
+    }
+    if (index >= 0)
+        selectAt(index, false);
+}
+
+void HomeView::clearSelection()
+{
+    m_selected.reset();
+    m_selectedIndex = -1;
+    if (m_dialog) {
+        m_dialog->hide();
+        m_dialog->deleteLater();
+        m_dialog.clear();
+    }
+    restyleCards();
+}
+
+QCoro::Task<bool> HomeView::selectAt(int index, bool warnDuplicate)
+{
+    QPointer<HomeView> self(this);
+    const auto results = m_runner->results();
+    if (index < 0 || index >= results.size())
+        co_return false;
+    QVariantMap copy = results.at(index);
+    const QString itemId = ItemRecord::text(copy, QStringLiteral("iid")).trimmed();
+    if (itemId.isEmpty())
+        co_return false;
+    const bool onMemo = MemoDB::database()
+                            .scalar(QStringLiteral("SELECT COUNT(*) FROM memo_draft WHERE item_id = ?"), { itemId })
+                            .toLongLong()
+        > 0;
+    if (onMemo) {
+        if (warnDuplicate)
+            showMessage(
+                QStringLiteral("Item Already in Memo"),
+                QStringLiteral("This item already exists in memo list.\n\nPlease update or delete it from memo."));
+        co_return false;
+    }
+    const QString owner = m_backend->ownerUid();
+    if (owner.isEmpty())
+        co_return false;
+
+    CounterItemChecks::Prices prices;
+    QString error;
+    try {
+        prices = co_await CounterItemChecks::checkPrices(m_backend, owner, itemId);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return false;
+    if (!error.isNull()) {
+        qCDebug(lcCounter).noquote() << "Database price validation error: " + error;
+        showSnack(CounterItemChecks::snackFailed());
+        co_return false;
+    }
+    if (prices.outcome == CounterItemChecks::PriceOutcome::NoRow) {
+        showSnack(CounterItemChecks::snackNoRow());
+        co_return false;
+    }
+    if (prices.outcome == CounterItemChecks::PriceOutcome::Invalid) {
+        showSnack(CounterItemChecks::snackInvalid());
+        co_return false;
+    }
+    // The results may have been replaced while the prices were read: the item must still be at its place.
+    const auto now = m_runner->results();
+    if (index >= now.size() || ItemRecord::text(now.at(index), QStringLiteral("iid")).trimmed() != itemId)
+        co_return false;
+    copy.insert(QStringLiteral("dpr"), prices.dpr);
+    copy.insert(QStringLiteral("sfx"), prices.sfx);
+    m_runner->replaceResult(copy);
+    m_selected = copy;
+    m_selectedIndex = index;
+    openDialogFor(copy);
+    restyleCards();
+    refreshInBackground(copy);
+    co_return true;
+}
+
+void HomeView::openDialogFor(const QVariantMap& record)
+{
+    const SaleDialogItem item = dialogItemOf(record);
+    if (m_dialog && m_dialog->itemId() == item.itemId) {
+        m_dialog->updateItem(item);
+        return;
+    }
+    if (m_dialog) {
+        m_dialog->hide();
+        m_dialog->deleteLater();
+    }
+    m_dialog = new SaleDialogPanel(
+        item, m_backend, [this] { closeDialogToSearch(); }, [] { MemoNotifier::instance().notify(); }, m_memoColumn);
+    connect(this, &HomeView::numpadKey, m_dialog, &SaleDialogPanel::typeKey);
+    m_dialog->move(kMemoColumnWidth - SaleDialogPanel::kWidth - kDialogMargin, kDialogMargin);
+    m_dialog->adjustSize();
+    m_dialog->show();
+    m_dialog->raise();
+}
+
+QCoro::Task<> HomeView::refreshInBackground(QVariantMap record)
+{
+    QPointer<HomeView> self(this);
+    const QString owner = m_backend->ownerUid();
+    const QVariantMap fresh = co_await CounterItemChecks::refresh(m_backend, owner, record);
+    if (!self)
+        co_return;
+    try {
+        if (!m_runner->replaceResult(fresh))
+            co_return;
+        const QString id = ItemRecord::text(fresh, QStringLiteral("iid")).trimmed();
+        const auto results = m_runner->results();
+        for (int i = 0; i < results.size(); ++i) {
+            if (ItemRecord::text(results.at(i), QStringLiteral("iid")).trimmed() != id)
+                continue;
+            // Redraw the card in place with the fresh values.
+            if (i < m_cards.size()) {
+                auto* old = m_cards.at(i);
+                auto* card = new ItemCard(fresh, QDate::currentDate());
+                connect(card, &ItemCard::clicked, this, [this, card] {
+                    const int index = m_cards.indexOf(card);
+                    if (index >= 0)
+                        selectAt(index, true);
+                });
+                m_cardsLayout->replaceWidget(old, card);
+                old->deleteLater();
+                m_cards[i] = card;
+            }
+            if (m_selected && ItemRecord::text(*m_selected, QStringLiteral("iid")).trimmed() == id) {
+                m_selected = fresh;
+                m_selectedIndex = i;
+                openDialogFor(fresh);
+            }
+            break;
+        }
+        restyleCards();
+    } catch (const std::exception& e) {
+        qCDebug(lcCounter).noquote() << "Background item refresh error: " + QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<> HomeView::stepSelection(int direction)
+{
+    QPointer<HomeView> self(this);
+    int i = m_selectedIndex;
+    while (true) {
+        i += direction;
+        if (i < 0 || i >= m_runner->results().size())
+            co_return;
+        const bool ok = co_await selectAt(i, false);
+        if (!self || ok)
+            co_return;
+    }
+}
+
+void HomeView::reloadMemoItems()
+{
+    try {
+        QSet<QString> ids;
+        for (const auto& row : MemoDB::database().query(QStringLiteral("SELECT item_id FROM memo_draft")))
+            ids.insert(row.value(QStringLiteral("item_id")).toString());
+        m_onMemo = ids;
+    } catch (const std::exception& e) {
+        qCDebug(lcCounter).noquote() << "Memo items load error: " + QString::fromUtf8(e.what());
+    }
+    restyleCards();
+}
+
+void HomeView::showSnack(const QString& text)
+{
+    m_snack->setText(text);
+    m_snack->setFixedWidth(qMax(200, width() - 40));
+    m_snack->adjustSize();
+    m_snack->move(20, height() - m_snack->height() - 20);
+    m_snack->show();
+    m_snack->raise();
+    m_snackTimer->start(kSnackMs);
+}
+
+void HomeView::showMessage(const QString& title, const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("homeMessage"));
+    box->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void HomeView::closeDialogToSearch()
+{
+    clearSelection();
+    // SALE, MEMO ONLY or Esc: the counter is ready for the next scan, which replaces what was searched. Set
+    // here rather than left to where the focus falls when the dialog hides: the focus may still be in the
+    // search box (a key typed before the dialog took it), which would keep its caret and append the scan.
+    m_search->setFocus(Qt::OtherFocusReason);
+    m_search->selectAll();
+}
+
+void HomeView::backRequest()
+{
+    if (m_selected || m_dialog) {
+        closeDialogToSearch();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Exit App"),
+                                QStringLiteral("Are you sure you want to close the app?"), QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("exitAppDialog"));
+    auto* no = box->addButton(QStringLiteral("No"), QMessageBox::RejectRole);
+    no->setObjectName(QStringLiteral("exitNoButton"));
+    auto* yes = box->addButton(QStringLiteral("Yes"), QMessageBox::AcceptRole);
+    yes->setObjectName(QStringLiteral("exitYesButton"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(yes, &QPushButton::clicked, this, [this] {
+        emit exitRequested();
+        if (QWidget* top = window(); top && top != this)
+            top->close();
+    });
+    box->open();
+}
+
+bool HomeView::focusInCounter() const
+{
+    const QWidget* f = QApplication::focusWidget();
+    if (!f || f == this)
+        return true;
+    return f == m_search || isInside(f, m_resultList) || (m_dialog && isInside(f, m_dialog));
+}
+
+bool HomeView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+
+    // Arrow keys move through the results while the focus is anywhere in the counter.
+    if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && !key->isAutoRepeat()
+        && isInside(QApplication::focusWidget(), this) && !m_runner->results().isEmpty()) {
+        stepSelection(key->key() == Qt::Key_Down ? 1 : -1);
+        return true;
+    }
+
+    CounterKeyRouting::Key k;
+    k.key = key->key();
+    k.keypad = key->modifiers().testFlag(Qt::KeypadModifier);
+    k.modified = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    k.autoRepeat = key->isAutoRepeat();
+    k.text = key->text();
+    const CounterKeyRouting::Situation situation { m_selected.has_value(), m_search->hasFocus(), focusInCounter() };
+    const auto decision = CounterKeyRouting::decide(k, situation);
+    switch (decision.action) {
+    case CounterKeyRouting::Action::Pass:
+        return QWidget::eventFilter(watched, event);
+    case CounterKeyRouting::Action::ClearSearch:
+        m_search->clear();
+        QTimer::singleShot(0, this, &HomeView::focusSearch);
+        return true;
+    case CounterKeyRouting::Action::Keypad:
+        if (m_search->hasFocus() && m_dialog)
+            m_dialog->setFocus(Qt::OtherFocusReason);
+        emit numpadKey(decision.text);
+        return true;
+    case CounterKeyRouting::Action::AppendToSearch:
+        // Appended at once rather than a frame later, so a scanner's following keys keep their order.
+        m_search->setFocus(Qt::OtherFocusReason);
+        m_search->setText(m_search->text() + decision.text);
+        m_search->setCursorPosition(m_search->text().size());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,982 @@
+#include "views/counter/sell_return_view.h"
+
+#include "backend/failure_text.h"
+#include "core/log_categories.h"
+#include "sales_records/memo_archive_rules.h"
+#include "sales_records/return_figures.h"
+#include "sales_records/sales_records_backend.h"
+#include "sales_records/sales_return_search.h"
+#include "sales_records/sales_return_transaction.h"
+#include "services/corvanta_print_service.h"
+#include "shared/amounts.h"
+#include "shared/payment_split_service.h"
+#include "ui/common/busy_indicator.h"
+#include "ui/common/message_dialog.h"
+#include "ui/common/snack_bar.h"
+#include "utils/local_session.h"
+#include "views/widgets/memo_list_parts.h"
+#include "views/widgets/memo_preview_blocks.h"
+#include "views/widgets/payment_method_dialog.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+using Rules = MemoArchiveRules;
+using Figures = ReturnFigures::Figures;
+
+/// Digits with at most one decimal point, no sign.
+const QRegularExpression kDecimalPattern(QStringLiteral("^\\d*\\.?\\d*$"));
+
+QString two(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+QLabel* centred(const QString& text, const QString& name)
+{
+    return MemoListParts::centredMessage(text, name);
+}
+
+/// A right-aligned summary row of the return summary.
+QLabel* addSummaryRow(QGridLayout* grid, const QString& label, const QString& valueName)
+{
+    const int row = grid->rowCount();
+    auto* l = new QLabel(label);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* v = new QLabel;
+    v->setObjectName(valueName);
+    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    v->setMinimumWidth(70);
+    grid->addWidget(l, row, 0);
+    grid->addWidget(v, row, 1);
+    return v;
+}
+
+/// What a return whose backend steps did not all go through keeps beside its request: the entry it was confirmed
+/// with, which stays locked until the return is finished. It is kept in its operation's entry, on disk, so a
+/// program closed or killed after the goods came back opens the memo with the same locked entry and a retry sends
+/// the same idempotency keys: the return is never applied twice and each booking happens once.
+struct PendingReturn
+{
+    SalesReturnTransaction::Request request;
+    QStringList quantities;
+    double refunded = 0;
+    QString refundedText;
+    std::optional<double> lastRefundable;
+    PaymentSplit split;
+    QString label;
+};
+
+ResumableOperation::Entry entryOf(const QString& key, const PendingReturn& p)
+{
+    QJsonObject shown { { QStringLiteral("quantities"), QJsonArray::fromStringList(p.quantities) },
+                        { QStringLiteral("refundedText"), p.refundedText },
+                        { QStringLiteral("label"), p.label } };
+    if (p.lastRefundable)
+        shown.insert(QStringLiteral("lastRefundable"), *p.lastRefundable);
+    return SalesReturnTransaction::entry(key, p.request, p.split, p.refunded, shown);
+}
+
+PendingReturn pendingOf(const ResumableOperation::Entry& entry)
+{
+    PendingReturn p;
+    p.request = SalesReturnTransaction::requestOf(entry);
+    const QJsonObject shown = SalesReturnTransaction::shownOf(entry);
+    for (const QJsonValue& q : shown.value(QStringLiteral("quantities")).toArray())
+        p.quantities << q.toString();
+    p.refunded = entry.total;
+    p.refundedText = shown.value(QStringLiteral("refundedText")).toString();
+    if (shown.value(QStringLiteral("lastRefundable")).isDouble())
+        p.lastRefundable = shown.value(QStringLiteral("lastRefundable")).toDouble();
+    p.split = entry.amounts;
+    p.label = shown.value(QStringLiteral("label")).toString();
+    return p;
+}
+
+} // namespace
+
+class SellReturnView::SavedMemoPreviewWidget : public QWidget
+{
+public:
+    static inline const QString kFinishNote
+        = QStringLiteral("The return is saved. Press CONFIRM RETURN again to finish what failed.");
+    static inline const QString kPendingNote
+        = QStringLiteral("The return was sent but not confirmed. Press CONFIRM RETURN again to finish it.");
+
+    SavedMemoPreviewWidget(SellReturnView* page, TextMeasure measure)
+        : m_page(page)
+        , m_measure(std::move(measure))
+    {
+        setObjectName(QStringLiteral("returnPreview"));
+        build();
+        init();
+        loadPaymentMethods();
+    }
+
+    bool isRunning() const { return m_running; }
+
+    /// The screen gives the selected memo and its lines; another memo (id or source) starts a fresh entry.
+    void setMemo(const QVariantMap& memo, const QList<QVariantMap>& lines)
+    {
+        const bool another
+            = memo.value(QStringLiteral("memo_id")).toString() != m_memo.value(QStringLiteral("memo_id")).toString()
+            || memo.value(Rules::kSourceKey).toString() != m_memo.value(Rules::kSourceKey).toString();
+        m_memo = memo;
+        if (another) {
+            m_lines = lines;
+            m_dueLeft.reset();
+            resetEntry();
+            buildItems();
+            restorePending();
+            readDueLeft();
+        }
+        rebuildMemoBlocks();
+        refreshFigures();
+    }
+
+    /// No memo in the preview: the next memo given, even the same one again, starts a fresh entry (an unfinished
+    /// return still comes back with its locked entry).
+    void clearMemo() { m_memo.clear(); }
+
+private:
+    // --- building ---------------------------------------------------------------------------------------------
+
+    void build()
+    {
+        auto* v = new QVBoxLayout(this);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(6);
+        v->addWidget(MemoPreviewBlocks::titleBar([this] { m_page->printSelected(); }));
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("previewScroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* column = new QWidget;
+        m_column = new QVBoxLayout(column);
+        m_column->setContentsMargins(0, 0, 4, 0);
+        m_column->setSpacing(6);
+        m_headerBox = new QVBoxLayout;
+        m_column->addLayout(m_headerBox);
+        m_itemBox = new QVBoxLayout;
+        m_column->addLayout(m_itemBox);
+        m_memoSummaryBox = new QVBoxLayout;
+        m_column->addLayout(m_memoSummaryBox);
+        m_returnSummary = MemoPreviewBlocks::framed(buildReturnSummary());
+        m_column->addWidget(m_returnSummary);
+        m_conditionBox = new QVBoxLayout;
+        m_column->addLayout(m_conditionBox);
+        m_pendingNote = new QLabel;
+        m_pendingNote->setObjectName(QStringLiteral("returnPendingNote"));
+        m_pendingNote->setWordWrap(true);
+        m_pendingNote->setStyleSheet(QStringLiteral("color: #b26a00;"));
+        m_pendingNote->hide();
+        m_column->addWidget(m_pendingNote);
+        m_confirm = new QPushButton(QStringLiteral("CONFIRM RETURN"));
+        m_confirm->setObjectName(QStringLiteral("confirmReturnButton"));
+        m_confirm->setMinimumHeight(42);
+        m_confirm->setStyleSheet(QStringLiteral(
+            "QPushButton { font-size: 15px; font-weight: 600; color: white; background: #c62828; border: none; "
+            "border-radius: 6px; } QPushButton:disabled { background: #e0a0a0; }"));
+        connect(m_confirm, &QPushButton::clicked, this, [this] { confirmReturn(); });
+        m_column->addWidget(m_confirm);
+        m_column->addStretch(1);
+        scroll->setWidget(column);
+        v->addWidget(scroll, 1);
+    }
+
+    QWidget* buildReturnSummary()
+    {
+        auto* box = new QWidget;
+        box->setObjectName(QStringLiteral("returnSummary"));
+        auto* grid = new QGridLayout(box);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(10);
+        grid->setColumnStretch(0, 1);
+        m_returnPrice = addSummaryRow(grid, QStringLiteral("Return Price:"), QStringLiteral("returnPriceValue"));
+        m_prevDue = addSummaryRow(grid, QStringLiteral("Prev. Due:"), QStringLiteral("returnPrevDueValue"));
+        m_refundable = addSummaryRow(grid, QStringLiteral("Refundable:"), QStringLiteral("refundableValue"));
+        const int row = grid->rowCount();
+        auto* refundedLabel = new QLabel(QStringLiteral("Refunded:"));
+        refundedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_refundedInput = new QLineEdit;
+        m_refundedInput->setObjectName(QStringLiteral("refundedInput"));
+        m_refundedInput->setAlignment(Qt::AlignRight);
+        m_refundedInput->setMinimumWidth(70);
+        m_refundedInput->setMaximumWidth(140);
+        m_refundedInput->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        m_refundedInput->setValidator(new QRegularExpressionValidator(kDecimalPattern, m_refundedInput));
+        connect(m_refundedInput, &QLineEdit::textEdited, this, [this](const QString& text) { onRefundTyped(text); });
+        grid->addWidget(refundedLabel, row, 0);
+        grid->addWidget(m_refundedInput, row, 1, Qt::AlignRight);
+        m_newDue = addSummaryRow(grid, QStringLiteral("New Due:"), QStringLiteral("newDueValue"));
+        m_method = new QPushButton;
+        m_method->setObjectName(QStringLiteral("refundMethodButton"));
+        m_method->setFlat(true);
+        m_method->setCursor(Qt::PointingHandCursor);
+        m_method->setStyleSheet(QStringLiteral("QPushButton { color: #1565c0; text-align: right; border: none; }"));
+        connect(m_method, &QPushButton::clicked, this, [this] {
+            const Figures f = ReturnFigures::compute(entry());
+            showPaymentMethodDialog(f.returnPrice, f.refundable);
+        });
+        auto* methodLabel = new QLabel(QStringLiteral("Method:"));
+        methodLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        const int methodRow = grid->rowCount();
+        grid->addWidget(methodLabel, methodRow, 0);
+        grid->addWidget(m_method, methodRow, 1, Qt::AlignRight);
+        return box;
+    }
+
+    void clearBox(QVBoxLayout* box)
+    {
+        while (QLayoutItem* item = box->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+    }
+
+    void rebuildMemoBlocks()
+    {
+        clearBox(m_headerBox);
+        m_headerBox->addWidget(
+            MemoPreviewBlocks::framed(MemoPreviewBlocks::headerBlock(m_memo, &Rules::formatDateTime)));
+        clearBox(m_memoSummaryBox);
+        m_memoSummary = MemoPreviewBlocks::framed(MemoPreviewBlocks::summaryBlock(m_memo));
+        m_memoSummaryBox->addWidget(m_memoSummary);
+        clearBox(m_conditionBox);
+        m_condition = MemoPreviewBlocks::framed(MemoPreviewBlocks::conditionBlock(m_memo));
+        m_conditionBox->addWidget(m_condition);
+    }
+
+    /// The item table: widths measured on qty with 1 decimal and up and tp with 2; one return line row per line.
+    void buildItems()
+    {
+        clearBox(m_itemBox);
+        m_qtyInputs.clear();
+        auto* table = new QWidget;
+        table->setObjectName(QStringLiteral("itemTable"));
+        auto* v = new QVBoxLayout(table);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(4);
+        if (m_lines.isEmpty()) {
+            v->addWidget(centred(QStringLiteral("No items found"), QStringLiteral("noItems")));
+            m_itemBox->addWidget(MemoPreviewBlocks::framed(table));
+            return;
+        }
+        QList<QVariantMap> measured;
+        for (const QVariantMap& line : std::as_const(m_lines)) {
+            QVariantMap m = line;
+            m.insert(QStringLiteral("qty"), QString::number(ReturnFigures::number(line.value("qty")), 'f', 1));
+            m.insert(QStringLiteral("up"), two(ReturnFigures::number(line.value("up"))));
+            m.insert(QStringLiteral("tp"), two(ReturnFigures::number(line.value("tp"))));
+            measured << m;
+        }
+        const auto widths = Rules::columnWidths(measured, m_measure);
+        v->addWidget(MemoPreviewBlocks::memoHeader(widths));
+        auto* divider = new QFrame;
+        divider->setFrameShape(QFrame::HLine);
+        v->addWidget(divider);
+        for (int i = 0; i < m_lines.size(); ++i)
+            v->addWidget(buildLineRow(i, widths));
+        m_itemBox->addWidget(MemoPreviewBlocks::framed(table));
+    }
+
+    QWidget* buildLineRow(int index, const Rules::ColumnWidths& widths)
+    {
+        const QVariantMap& line = m_lines.at(index);
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("returnLineRow"));
+        auto* v = new QVBoxLayout(row);
+        v->setContentsMargins(0, 2, 0, 6);
+        v->setSpacing(2);
+        auto* cols = new QHBoxLayout;
+        cols->setSpacing(4);
+        auto* nameCol = new QVBoxLayout;
+        auto* name = new QLabel(Rules::valueText(line.value(QStringLiteral("name"))));
+        name->setWordWrap(true);
+        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+        nameCol->addWidget(name);
+        auto* disc = new QLabel(QStringLiteral("Discount: ") + two(ReturnFigures::number(line.value("disc"))));
+        disc->setStyleSheet(QStringLiteral("color: #c62828; font-size: 12px;"));
+        nameCol->addWidget(disc);
+        cols->addLayout(nameCol, 1);
+        const auto numberCell = [](const QString& text, int width) {
+            auto* l = new QLabel(text);
+            l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+            l->setFixedWidth(width);
+            return l;
+        };
+        cols->addWidget(numberCell(QString::number(ReturnFigures::number(line.value("qty")), 'f', 1), widths.qty));
+        cols->addWidget(numberCell(two(ReturnFigures::number(line.value("up"))), widths.up));
+        auto* tpCol = new QVBoxLayout;
+        const QString tpText = Rules::valueText(line.value(QStringLiteral("tp")));
+        tpCol->addWidget(numberCell(tpText.isEmpty() ? QStringLiteral("0") : tpText, widths.tp));
+        auto* green = numberCell(two(ReturnFigures::number(line.value("green_tp"))), widths.tp);
+        green->setStyleSheet(QStringLiteral("color: #2e7d32; font-size: 12px;"));
+        tpCol->addWidget(green);
+        cols->addLayout(tpCol);
+        v->addLayout(cols);
+
+        auto* entryRow = new QHBoxLayout;
+        auto* hint = new QLabel(QStringLiteral("Type Return Qty"));
+        hint->setStyleSheet(QStringLiteral("color: #57606a;"));
+        entryRow->addWidget(hint);
+        auto* input = new QLineEdit;
+        input->setObjectName(QStringLiteral("returnQtyInput_%1").arg(index));
+        input->setPlaceholderText(QStringLiteral("0"));
+        input->setFixedSize(85, 30);
+        input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        input->setValidator(new QRegularExpressionValidator(kDecimalPattern, input));
+        connect(input, &QLineEdit::textChanged, this, [this, index, input](const QString& text) {
+            // No more comes back than was sold on the line.
+            const double sold = ReturnFigures::number(m_lines.value(index).value(QStringLiteral("qty")));
+            if (sold > 0 && ReturnFigures::quantity(text) > sold) {
+                const QString capped = Amounts::shortText(sold);
+                const QSignalBlocker quiet(input);
+                input->setText(capped);
+                input->setCursorPosition(int(capped.size()));
+            }
+            refreshFigures();
+        });
+        entryRow->addWidget(input);
+        entryRow->addStretch(1);
+        v->addLayout(entryRow);
+        m_qtyInputs << input;
+        return row;
+    }
+
+    // --- the entry ----------------------------------------------------------------------------------------------
+
+    ReturnFigures::Entry entry() const
+    {
+        ReturnFigures::Entry e;
+        e.memo = m_memo;
+        e.lines = m_lines;
+        for (const QLineEdit* input : m_qtyInputs)
+            e.quantities << input->text();
+        e.refunded = m_refunded;
+        e.refundedText = m_refundedInput->text();
+        e.lastRefundable = m_lastRefundable;
+        e.dueLeft = m_dueLeft;
+        return e;
+    }
+
+    void resetEntry()
+    {
+        for (QLineEdit* input : std::as_const(m_qtyInputs)) {
+            const QSignalBlocker quiet(input);
+            input->clear();
+        }
+        m_refunded = 0;
+        {
+            const QSignalBlocker quiet(m_refundedInput);
+            m_refundedInput->clear();
+        }
+        m_lastRefundable.reset();
+        m_split.clear();
+        m_label = QStringLiteral("Cash");
+        setLocked(false);
+    }
+
+    void setLocked(bool locked)
+    {
+        m_locked = locked;
+        for (QLineEdit* input : std::as_const(m_qtyInputs))
+            input->setReadOnly(locked);
+        m_refundedInput->setReadOnly(locked);
+        m_method->setEnabled(!locked);
+        m_pendingNote->setVisible(locked);
+    }
+
+    /// Names the memo's return: the account and the memo id, so two shops' memos of one id never meet.
+    QString memoKey() const
+    {
+        return m_memo.value(QStringLiteral("uid")).toString().trimmed() + u'/'
+            + ReturnFigures::memoId(m_memo).toLower();
+    }
+
+    /// A memo whose return was sent but not finished opens with the entry it was confirmed with, locked.
+    bool hasPending(const QString& key) const { return m_returns->pending(key).has_value(); }
+
+    void restorePending()
+    {
+        const auto record = m_returns->pending(memoKey());
+        if (!record)
+            return;
+        const PendingReturn p = pendingOf(record->entry);
+        for (int i = 0; i < m_qtyInputs.size() && i < p.quantities.size(); ++i) {
+            const QSignalBlocker quiet(m_qtyInputs.at(i));
+            m_qtyInputs.at(i)->setText(p.quantities.at(i));
+        }
+        m_refunded = p.refunded;
+        {
+            const QSignalBlocker quiet(m_refundedInput);
+            m_refundedInput->setText(p.refundedText);
+        }
+        m_lastRefundable = p.lastRefundable;
+        m_split = p.split;
+        m_label = p.label;
+        setLocked(true);
+        const bool returned = record->doneSteps.contains(SalesReturnTransaction::kReturnStep);
+        m_pendingNote->setText(returned ? kFinishNote : kPendingNote);
+    }
+
+    void refreshFigures()
+    {
+        const ReturnFigures::Entry e = entry();
+        const double r = ReturnFigures::returnPrice(e);
+        const bool returning = r > 0;
+        if (m_memoSummary)
+            m_memoSummary->setVisible(!returning);
+        if (m_condition)
+            m_condition->setVisible(!returning);
+        m_returnSummary->setVisible(returning);
+        m_confirm->setVisible(returning);
+        m_confirm->setEnabled(!m_running);
+        if (!returning)
+            return;
+        const double due = ReturnFigures::due(e);
+        const double f = ReturnFigures::refundable(r, due);
+        // Every change that moves F puts the refund back to the whole refundable amount; the split stays.
+        if (!m_locked && (!m_lastRefundable || *m_lastRefundable != f)) {
+            m_refunded = f;
+            m_lastRefundable = f;
+            const QSignalBlocker quiet(m_refundedInput);
+            m_refundedInput->setText(two(f));
+        }
+        m_returnPrice->setText(two(r));
+        m_prevDue->setText(two(due));
+        m_refundable->setText(two(f));
+        m_newDue->setText(two(ReturnFigures::newDue(r, due, m_refunded)));
+        m_method->setText(QStringLiteral("Refunded by: ") + m_label);
+        const bool inRange = m_refunded >= f - 0.0005 && m_refunded <= r + 0.0005;
+        m_refundedInput->setProperty("outOfRange", !inRange);
+        m_refundedInput->setStyleSheet(
+            inRange ? QStringLiteral("QLineEdit { font-weight: 600; border: 1px solid #9e9e9e; border-radius: 4px; "
+                                     "padding: 2px 4px; } QLineEdit:focus { border: 1px solid #1565c0; }")
+                    : QStringLiteral("QLineEdit { font-weight: 600; border: 2px solid #c62828; border-radius: 4px; "
+                                     "padding: 1px 3px; }"));
+    }
+
+    void onRefundTyped(const QString& text)
+    {
+        m_refunded = Amounts::cleanSale(Amounts::parseOr(text, 0.0));
+        m_split.clear();
+        if (m_refunded > 0)
+            m_split.append({ QStringLiteral("cash"), m_refunded });
+        m_label = QStringLiteral("Cash");
+        refreshFigures();
+    }
+
+    void setRefunded(double amount)
+    {
+        m_refunded = amount;
+        const QSignalBlocker quiet(m_refundedInput);
+        m_refundedInput->setText(two(amount));
+        m_refundedInput->setCursorPosition(int(m_refundedInput->text().size()));
+    }
+
+    // --- the due still owed on the memo ------------------------------------------------------------------------
+
+    /// Reads what the memo's earlier returns left of its due; false (and the reason in m_dueLeftError) when it
+    /// could not be read or another memo was opened meanwhile.
+    QCoro::Task<bool> loadDueLeft()
+    {
+        QPointer<SavedMemoPreviewWidget> self(this);
+        const QString key = memoKey();
+        const QString memoId = ReturnFigures::memoId(m_memo);
+        const std::shared_ptr<SalesRecordsBackend> backend = m_page->m_backend;
+        QJsonArray rows;
+        try {
+            rows = co_await backend->memoReturnRows(backend->ownerUid(), memoId);
+        } catch (...) {
+            const QString error = FailureText::of(std::current_exception());
+            qCWarning(lcSalesRecords).noquote() << QStringLiteral("RETURN DUE LOAD ERROR: ") + error;
+            if (self)
+                m_dueLeftError = error;
+            co_return false;
+        }
+        if (!self || memoKey() != key)
+            co_return false;
+        m_dueLeft = ReturnFigures::dueLeftByReturns(rows);
+        refreshFigures();
+        co_return true;
+    }
+
+    QCoro::Task<> readDueLeft()
+    {
+        if (ReturnFigures::memoId(m_memo).isEmpty())
+            co_return;
+        co_await loadDueLeft();
+    }
+
+    // --- payment methods ----------------------------------------------------------------------------------------
+
+    QCoro::Task<> init()
+    {
+        QPointer<SavedMemoPreviewWidget> self(this);
+        const auto session = co_await LocalSession::load();
+        if (!self)
+            co_return;
+        m_userName = session ? session->value(LocalSession::kUsername) : QString();
+        m_userNameLoaded = true;
+    }
+
+    QCoro::Task<> loadPaymentMethods()
+    {
+        QPointer<SavedMemoPreviewWidget> self(this);
+        const auto methods
+            = co_await PaymentSplitService::loadMethods(QStringLiteral("Return payment method RPC load error: "));
+        if (!self || !methods)
+            co_return;
+        m_methods = *methods;
+        m_label = PaymentSplitService::label(m_split, m_methods);
+        QJsonArray listed;
+        for (const QVariantMap& m : std::as_const(m_methods))
+            listed.append(QJsonObject::fromVariantMap(m));
+        qCDebug(lcSalesRecords).noquote() << QStringLiteral("RETURN PAYMENT METHODS LOADED: ")
+                + QString::fromUtf8(QJsonDocument(listed).toJson(QJsonDocument::Compact));
+        refreshFigures();
+    }
+
+    QCoro::Task<> showPaymentMethodDialog(double r, double f)
+    {
+        QPointer<SavedMemoPreviewWidget> self(this);
+        if (m_methods.isEmpty()) {
+            co_await loadPaymentMethods();
+            if (!self)
+                co_return;
+        }
+        auto* dialog
+            = new PaymentMethodDialog(m_methods, m_split, m_refunded, r, PaymentMethodDialog::Policy::refund(f), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &PaymentMethodDialog::refundTyped, this, [this](double total) {
+            setRefunded(total);
+            refreshFigures();
+        });
+        connect(dialog, &QDialog::accepted, this, [this, dialog] {
+            m_split = dialog->split();
+            setRefunded(dialog->total());
+            m_label = PaymentSplitService::label(m_split, m_methods);
+            refreshFigures();
+        });
+        dialog->open();
+    }
+
+    // --- the return ---------------------------------------------------------------------------------------------
+
+    QCoro::Task<> confirmReturn()
+    {
+        if (m_running)
+            co_return;
+        QPointer<SavedMemoPreviewWidget> self(this);
+        QPointer<SellReturnView> page(m_page);
+        m_running = true;
+        m_confirm->setEnabled(false);
+        const auto finish = [this] {
+            m_running = false;
+            refreshFigures();
+        };
+        // The performer is never sent empty only because the session record was still being read.
+        if (!m_userNameLoaded) {
+            co_await init();
+            if (!self)
+                co_return;
+        }
+        if (!hasPending(memoKey()) && !ReturnFigures::memoId(m_memo).isEmpty()) {
+            // The due is read again right before the return: another return of the memo may have collected it
+            // since the memo was opened.
+            const QString opened = memoKey();
+            const double shownDue = ReturnFigures::due(entry());
+            const bool read = co_await loadDueLeft();
+            if (!self)
+                co_return;
+            if (memoKey() != opened) {
+                finish();
+                co_return;
+            }
+            if (!read) {
+                m_page->notify(QStringLiteral("Return failed: ") + m_dueLeftError, true);
+                finish();
+                co_return;
+            }
+            const double due = ReturnFigures::due(entry());
+            if (Amounts::cleanSale(due) != Amounts::cleanSale(shownDue)) {
+                m_page->notify(QStringLiteral("Return failed: Exception: The memo's due changed to %1. Check the "
+                                              "refund and confirm again.")
+                                   .arg(two(due)),
+                               true);
+                finish();
+                co_return;
+            }
+        }
+        const QString key = memoKey();
+        SalesReturnTransaction::Request request;
+        Figures figures;
+        const auto earlier = m_returns->pending(key);
+        if (earlier) {
+            request = SalesReturnTransaction::requestOf(earlier->entry);
+        } else {
+            try {
+                const ReturnFigures::Entry e = entry();
+                figures = ReturnFigures::compute(e);
+                const QDateTime now = QDateTime::currentDateTime();
+                request.returnArgs = ReturnFigures::transactionArgs(e, figures, m_userName, now);
+                request.returnPrice = figures.returnPrice;
+                if (!m_memo.isEmpty() && Amounts::cleanSale(figures.dueCollect) > 0)
+                    request.dueArgs = ReturnFigures::dueRecordArgs(e, figures, m_userName, now);
+            } catch (const ReturnFigures::Refusal& refusal) {
+                const QString error = QStringLiteral("Exception: ") + QString::fromUtf8(refusal.what());
+                qCWarning(lcSalesRecords).noquote() << QStringLiteral("RETURN RPC ERROR: ") + error;
+                m_page->notify(QStringLiteral("Return failed: ") + error, true);
+                finish();
+                co_return;
+            }
+        }
+        if (!isVisible()) {
+            finish();
+            co_return;
+        }
+        const bool yes = co_await MessageDialog::confirm(
+            this, QStringLiteral("Confirm Return"), QStringLiteral("Are you sure you want to confirm this return?"),
+            QStringLiteral("CANCEL"), QStringLiteral("CONFIRM"));
+        if (!self)
+            co_return;
+        if (!yes) {
+            finish();
+            co_return;
+        }
+
+        // An unfinished return goes on with the entry it was confirmed with; a new one captures this entry.
+        PendingReturn p;
+        p.request = request;
+        for (const QLineEdit* input : std::as_const(m_qtyInputs))
+            p.quantities << input->text();
+        p.refunded = m_refunded;
+        p.refundedText = m_refundedInput->text();
+        p.lastRefundable = m_lastRefundable;
+        p.split = m_split;
+        p.label = m_label;
+        const ResumableOperation::Entry entry = earlier ? earlier->entry : entryOf(key, p);
+        const PendingReturn pending = pendingOf(entry);
+        auto outcome = std::make_shared<SalesReturnTransaction::Outcome>();
+        std::exception_ptr failure;
+        const std::shared_ptr<ResumableOperation> returns = m_returns;
+        try {
+            if (!co_await returns->run(entry, SalesReturnTransaction::body(outcome)))
+                throw std::runtime_error("Another return is being saved.");
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        const auto record = returns->pending(key);
+        const bool returned = !failure || (record && record->doneSteps.contains(SalesReturnTransaction::kReturnStep));
+        if (!returned) {
+            const QString error = FailureText::of(failure);
+            qCWarning(lcSalesRecords).noquote() << QStringLiteral("RETURN RPC ERROR: ") + error;
+            // Only a refusal is certain to have written nothing, and it frees the return. Without an answer the
+            // return may have gone through: the entry stays locked and a retry sends the same key, which the
+            // backend answers as done.
+            if (record && memoKey() == key)
+                restorePending();
+            // Told while the page shows, even when another search hid the memo meanwhile.
+            if (page && page->isVisible())
+                m_page->notify(QStringLiteral("Return failed: ") + error, true);
+            finish();
+            co_return;
+        }
+        if (!self)
+            co_return;
+        const QString partly = QStringLiteral("Return completed, but customer due record could not be saved: ");
+        if (!outcome->dueRefused.isEmpty())
+            m_page->notify(partly + outcome->dueRefused, true);
+        if (!outcome->dueError.isEmpty())
+            m_page->notify(partly + outcome->dueError, true);
+        if (!outcome->bookingError.isEmpty())
+            m_page->notify(
+                QStringLiteral("Return completed, but the refund could not be booked on the payment methods: ")
+                    + outcome->bookingError,
+                true);
+        if (outcome->incomplete()) {
+            // The goods are back: the entry stays as confirmed, and the next press finishes only what failed.
+            m_pendingNote->setText(kFinishNote);
+            setLocked(true);
+        } else {
+            m_page->notify(QStringLiteral("Return completed successfully."), false);
+            // The goods came back: a second press cannot return them again. The due this return left is what
+            // the memo still owes (read again from the server to be sure).
+            if (memoKey() == key)
+                m_dueLeft
+                    = ReturnFigures::number(pending.request.returnArgs.value(QStringLiteral("p_udue")).toVariant());
+            resetEntry();
+            readDueLeft();
+        }
+        finish();
+    }
+
+    SellReturnView* m_page;
+    TextMeasure m_measure;
+    QVariantMap m_memo;
+    QList<QVariantMap> m_lines;
+
+    QVBoxLayout* m_column = nullptr;
+    QVBoxLayout* m_headerBox = nullptr;
+    QVBoxLayout* m_itemBox = nullptr;
+    QVBoxLayout* m_memoSummaryBox = nullptr;
+    QVBoxLayout* m_conditionBox = nullptr;
+    QPointer<QWidget> m_memoSummary;
+    QPointer<QWidget> m_condition;
+    QWidget* m_returnSummary = nullptr;
+    QLabel* m_returnPrice = nullptr;
+    QLabel* m_prevDue = nullptr;
+    QLabel* m_refundable = nullptr;
+    QLabel* m_newDue = nullptr;
+    QLineEdit* m_refundedInput = nullptr;
+    QPushButton* m_method = nullptr;
+    QPushButton* m_confirm = nullptr;
+    QLabel* m_pendingNote = nullptr;
+    QList<QLineEdit*> m_qtyInputs;
+
+    double m_refunded = 0;
+    std::optional<double> m_lastRefundable;
+    std::optional<double> m_dueLeft;
+    QString m_dueLeftError;
+    PaymentSplit m_split;
+    QString m_label = QStringLiteral("Cash");
+    QList<QVariantMap> m_methods;
+    QString m_userName;
+    bool m_userNameLoaded = false;
+    bool m_running = false;
+    bool m_locked = false;
+    // Unfinished returns, one per memo, kept on disk until they are finished.
+    // Shared with a run in progress, which may outlive this widget.
+    std::shared_ptr<ResumableOperation> m_returns
+        = std::make_shared<ResumableOperation>(QStringLiteral("sales-return"));
+};
+
+SellReturnView::SellReturnView(QWidget* parent)
+    : SellReturnView(
+        std::make_shared<SupabaseSalesRecordsBackend>(),
+        [](QObject* context, QVariantMap memo, QList<QVariantMap> items) {
+            return CorvantaPrintService::printSavedMemo(context, std::move(memo), std::move(items));
+        },
+        parent)
+{
+}
+
+SellReturnView::SellReturnView(std::shared_ptr<SalesRecordsBackend> backend, PrintAction print, QWidget* parent,
+                               TextMeasure measure)
+    : QWidget(parent)
+    , m_backend(std::move(backend))
+    , m_print(std::move(print))
+    , m_measure(measure ? std::move(measure) : TextMeasure(&CorvantaPrintService::measureTextWidth))
+{
+    setObjectName(QStringLiteral("sellReturnView"));
+    m_search = new SalesReturnSearch(*m_backend, this);
+    connect(m_search, &SalesReturnSearch::changed, this, &SellReturnView::refresh);
+    connect(m_search, &SalesReturnSearch::notice, this, &SellReturnView::notify);
+    build();
+    refresh();
+    m_search->loadShopCondition();
+    connect(m_searchInput, &QLineEdit::textChanged, m_search, &SalesReturnSearch::onSearchChanged);
+}
+
+SellReturnView::~SellReturnView()
+{
+    // The search goes first: its pending steps see that it is gone and stop.
+    delete m_search;
+    m_search = nullptr;
+}
+
+bool SellReturnView::isReturnRunning() const
+{
+    return m_preview && m_preview->isRunning();
+}
+
+QWidget* SellReturnView::preview() const
+{
+    return m_preview && m_preview->isVisible() ? m_preview : nullptr;
+}
+
+void SellReturnView::build()
+{
+    auto* h = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_panes = h;
+    h->setContentsMargins(8, 8, 8, 8);
+    h->setSpacing(8);
+
+    auto* left = new QWidget;
+    left->setObjectName(QStringLiteral("returnListPane"));
+    left->setMinimumWidth(150);
+    left->setAttribute(Qt::WA_StyledBackground);
+    left->setStyleSheet(QStringLiteral("#returnListPane { background: #f3f4f6; border-radius: 6px; }"));
+    auto* lv = new QVBoxLayout(left);
+    lv->setContentsMargins(6, 6, 6, 6);
+    lv->setSpacing(6);
+    lv->addWidget(buildSearchBar());
+    m_listScroll = new QScrollArea;
+    m_listScroll->setObjectName(QStringLiteral("returnMemoList"));
+    m_listScroll->setWidgetResizable(true);
+    m_listScroll->setFrameShape(QFrame::NoFrame);
+    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("returnMemoListBody"));
+    body->setStyleSheet(QStringLiteral("#returnMemoListBody { background: transparent; }")
+                        + MemoListParts::rowStyleSheet());
+    m_listLayout = new QVBoxLayout(body);
+    m_listLayout->setContentsMargins(0, 0, 4, 0);
+    m_listLayout->setSpacing(2);
+    m_listScroll->setWidget(body);
+    lv->addWidget(m_listScroll, 1);
+    h->addWidget(left, 1);
+
+    m_previewPane = new QWidget;
+    m_previewPane->setObjectName(QStringLiteral("previewPane"));
+    m_previewPane->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_previewLayout = new QVBoxLayout(m_previewPane);
+    m_previewLayout->setContentsMargins(0, 0, 0, 0);
+    m_placeholder = centred(QStringLiteral("Select a memo to preview"), QStringLiteral("previewPlaceholder"));
+    m_previewLayout->addWidget(m_placeholder);
+    m_preview = new SavedMemoPreviewWidget(this, m_measure);
+    m_preview->hide();
+    m_previewLayout->addWidget(m_preview, 1);
+    h->addWidget(m_previewPane, 1);
+    placePanes();
+}
+
+void SellReturnView::placePanes()
+{
+    // Side by side with a preview 400 wide; in a narrow window the preview goes under the list, full width.
+    const bool narrow = width() < kSideBySideWidth;
+    m_panes->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_previewPane->setMaximumWidth(narrow ? QWIDGETSIZE_MAX : 400);
+    m_panes->setStretchFactor(m_previewPane, narrow ? 2 : 1);
+}
+
+void SellReturnView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placePanes();
+}
+
+QWidget* SellReturnView::buildSearchBar()
+{
+    const MemoListParts::SearchBar bar
+        = MemoListParts::searchBar(QStringLiteral("return"), QStringLiteral("Search by memo ID (mini 3 characters)"));
+    m_searchInput = bar.input;
+    m_clear = bar.clear;
+    m_refresh = bar.refresh;
+    m_refreshBusy = bar.busy;
+    connect(m_refresh, &QPushButton::clicked, m_searchInput, &QLineEdit::clear);
+    return bar.bar;
+}
+
+void SellReturnView::refresh()
+{
+    MemoListParts::setRefreshLoading({ nullptr, m_searchInput, m_clear, m_refresh, m_refreshBusy },
+                                     m_search->isLoading());
+    rebuildList();
+    updatePreview();
+}
+
+void SellReturnView::rebuildList()
+{
+    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const SalesReturnSearch& s = *m_search;
+    const QString query = s.query();
+    if (s.isLoading()) {
+        auto* busy = new BusyIndicator;
+        busy->setObjectName(QStringLiteral("returnListBusy"));
+        m_listLayout->addWidget(busy, 0, Qt::AlignHCenter);
+    } else if (query.isEmpty()) {
+        m_listLayout->addWidget(centred(QStringLiteral("Search memo ID"), QStringLiteral("returnListMessage")));
+    } else if (query.size() < SalesReturnSearch::kMinQuery) {
+        m_listLayout->addWidget(
+            centred(QStringLiteral("Type minimum 3 characters to search"), QStringLiteral("returnListMessage")));
+    } else if (s.shownMemos().isEmpty()) {
+        m_listLayout->addWidget(centred(QStringLiteral("No memo found"), QStringLiteral("returnListMessage")));
+    } else {
+        const QString selectedId = s.selectedMemo() ? Rules::valueText(s.selectedMemo()->value("memo_id")) : QString();
+        for (const QVariantMap& memo : s.shownMemos()) {
+            const QString title = Rules::shownMemoNumber(memo);
+            m_listLayout->addWidget(buildRow(memo, s.selectedMemo().has_value() && selectedId == title));
+        }
+    }
+    m_listLayout->addStretch(1);
+}
+
+QWidget* SellReturnView::buildRow(const QVariantMap& memo, bool selected)
+{
+    auto* row = new MemoListParts::TapFrame([this, memo] { m_search->selectMemo(memo); });
+    row->setObjectName(QStringLiteral("memoRow"));
+    row->setProperty("memoId", Rules::memoIdOf(memo));
+    row->setProperty("selected", selected);
+    auto* v = new QVBoxLayout(row);
+    v->setContentsMargins(10, 6, 6, 6);
+    v->setSpacing(1);
+    MemoListParts::addRowTexts(v, memo);
+    return row;
+}
+
+void SellReturnView::updatePreview()
+{
+    const auto& selected = m_search->selectedMemo();
+    m_placeholder->setVisible(!selected);
+    m_preview->setVisible(selected.has_value());
+    if (selected)
+        m_preview->setMemo(*selected, m_search->selectedLines());
+    else
+        m_preview->clearMemo();
+}
+
+QCoro::Task<> SellReturnView::printSelected()
+{
+    const auto& selected = m_search->selectedMemo();
+    if (!selected)
+        co_return;
+    QVariantMap memo = *selected;
+    QList<QVariantMap> lines = m_search->selectedLines();
+    co_await MemoListParts::printOnce(this, &m_printing, m_print, std::move(memo), std::move(lines));
+}
+
+void SellReturnView::notify(const QString& text, bool isError)
+{
+    m_messages << text;
+    m_queue.append({ text, isError });
+    if (!m_snackShowing)
+        showNextMessage();
+}
+
+void SellReturnView::showNextMessage()
+{
+    if (m_queue.isEmpty()) {
+        m_snackShowing = false;
+        return;
+    }
+    const auto [text, isError] = m_queue.takeFirst();
+    m_snackShowing = true;
+    SnackBar::show(this, text, isError ? SnackBar::Kind::Error : SnackBar::Kind::Success, 4000);
+    QTimer::singleShot(4000, this, &SellReturnView::showNextMessage);
+}

@@ -1,0 +1,385 @@
+#include "views/dashboards/dashboard_detail_view.h"
+
+#include "core/log_categories.h"
+#include "dashboard/dashboard_category.h"
+#include "dashboard/dashboard_loader.h"
+#include "shared/amounts.h"
+#include "ui/app_theme.h"
+#include "ui/common/busy_indicator.h"
+#include "ui/nav_icons.h"
+#include "views/widgets/dashboard_category_card.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+enum BodyPage { BusyPage, EmptyPage, ListPage };
+enum DialogPage { DialogBusyPage, DialogEmptyPage, DialogCardsPage };
+
+constexpr int kTileGap = 10;
+
+/// Summary figures for the record dialog: a result that is not a finite number shows as 0.
+DashboardCardData finiteFigures(DashboardCardData card)
+{
+    for (double* v : { &card.profitPercent, &card.netProfit, &card.cashBox }) {
+        if (!std::isfinite(*v))
+            *v = 0;
+    }
+    card.stockMrp = 0;
+    card.stockByp = 0;
+    return card;
+}
+
+DashboardCategories::Options dialogOptions()
+{
+    DashboardCategories::Options o;
+    o.percentText = [](double v) { return Amounts::trimmedText(v); };
+    o.cashFlowLabels = true;
+    o.cashBoxCategory = true;
+    return o;
+}
+
+} // namespace
+
+DashboardDetailView::DashboardDetailView(const QString& mode, QWidget* parent)
+    : DashboardDetailView(mode, std::make_shared<SupabaseDashboardBackend>(), parent)
+{
+}
+
+DashboardDetailView::DashboardDetailView(const QString& mode, std::shared_ptr<DashboardBackend> backend,
+                                         QWidget* parent)
+    : QWidget(parent)
+    , m_mode(mode)
+    , m_config(RecordLists::mode(mode))
+    , m_backend(std::move(backend))
+{
+    setObjectName(QStringLiteral("dashboardDetailView"));
+    buildLayout();
+    showList();
+    openAllList();
+}
+
+DashboardDetailView::~DashboardDetailView()
+{
+    // The dialog lives on the window, which outlives the page.
+    m_recordRequests.cancel();
+    delete m_dialog.data();
+}
+
+void DashboardDetailView::buildLayout()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 44, 16, 12);
+    outer->setSpacing(10);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("pageTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    outer->addWidget(m_title);
+
+    m_body = new QStackedWidget(this);
+    m_body->setObjectName(QStringLiteral("recordListBody"));
+    auto* busy = new QWidget(m_body);
+    auto* busyLayout = new QVBoxLayout(busy);
+    busyLayout->addWidget(new BusyIndicator(busy), 0, Qt::AlignCenter);
+    m_body->addWidget(busy);
+    m_empty = new QLabel(m_body);
+    m_empty->setObjectName(QStringLiteral("emptyText"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_body->addWidget(m_empty);
+    auto* scroll = new QScrollArea(m_body);
+    scroll->setObjectName(QStringLiteral("recordList"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* tiles = new QWidget(scroll);
+    // One style sheet for every tile: a sheet of each tile's own costs its polish a thousand times over.
+    tiles->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 8px; "
+                       "text-align: left; } QPushButton:hover { border-color: %2; } "
+                       "QLabel#recordKey { font-size: 15px; font-weight: 600; color: %3; }")
+            .arg(AppTheme::cardBorder().name(), AppTheme::accent().name(), AppTheme::titleText().name()));
+    m_tiles = new QVBoxLayout(tiles);
+    m_tiles->setContentsMargins(0, 0, 4, 0);
+    m_tiles->setSpacing(kTileGap);
+    scroll->setWidget(tiles);
+    m_body->addWidget(scroll);
+    outer->addWidget(m_body, 1);
+    if (m_config)
+        m_empty->setText(m_config->emptyText);
+}
+
+void DashboardDetailView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int size = window()->width() >= 600 ? 18 : 16;
+    m_title->setStyleSheet(
+        QStringLiteral("font-size: %1px; font-weight: bold; color: %2;").arg(size).arg(AppTheme::titleText().name()));
+}
+
+QCoro::Task<> DashboardDetailView::openAllList()
+{
+    const QString owner = m_backend->ownerUid();
+    if (owner.isEmpty() || !m_config)
+        co_return; // the page keeps its progress indicator
+    m_loading = true;
+    m_keys.clear();
+    m_title->setText(m_config->title);
+    showList();
+    QPointer<DashboardDetailView> self(this);
+    const std::shared_ptr<DashboardBackend> backend = m_backend;
+    const RecordLists::Mode config = *m_config;
+    QStringList keys;
+    bool failed = false;
+    try {
+        // All of the account's rows, however many reads the server's row cap makes that.
+        const QJsonArray rows = co_await backend->recordListRows(config.table, owner);
+        keys = RecordLists::keys(rows, config);
+    } catch (const std::exception& e) {
+        keys.clear();
+        failed = true;
+        qCWarning(lcDashboard).noquote() << "record list load error:" << e.what();
+    }
+    if (!self)
+        co_return;
+    m_keys = keys;
+    m_listFailed = failed;
+    m_loading = false;
+    showList();
+}
+
+void DashboardDetailView::showList()
+{
+    if (m_loading) {
+        m_body->setCurrentIndex(BusyPage);
+        return;
+    }
+    while (QLayoutItem* item = m_tiles->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (m_keys.isEmpty()) {
+        // A failed read is not an account without records: the empty-list text would say so falsely.
+        if (m_listFailed)
+            m_empty->setText(QStringLiteral("Could not load the records.\nOpen the page again to retry."));
+        else if (m_config)
+            m_empty->setText(m_config->emptyText);
+        m_body->setCurrentIndex(EmptyPage);
+        return;
+    }
+    QWidget* parent = m_tiles->parentWidget();
+    // Drawn once for every tile: a shop with years of days has a thousand tiles and more.
+    const QPixmap calendar = NavIcons::icon(QStringLiteral("calendar"), AppTheme::accent()).pixmap(20, 20);
+    const QPixmap chevronRight = NavIcons::icon(QStringLiteral("chevronRight"), AppTheme::mutedText()).pixmap(18, 18);
+    parent->setUpdatesEnabled(false);
+    for (const QString& key : m_keys) {
+        auto* tile = new QPushButton(parent);
+        tile->setObjectName(QStringLiteral("recordTile_") + key);
+        tile->setCursor(Qt::PointingHandCursor);
+        tile->setMinimumHeight(48);
+        auto* row = new QHBoxLayout(tile);
+        row->setContentsMargins(12, 6, 12, 6);
+        auto* icon = new QLabel(tile);
+        icon->setPixmap(calendar);
+        auto* text = new QLabel(key, tile);
+        text->setObjectName(QStringLiteral("recordKey"));
+        auto* chevron = new QLabel(tile);
+        chevron->setPixmap(chevronRight);
+        for (QLabel* l : { icon, text, chevron })
+            l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(icon);
+        row->addWidget(text, 1);
+        row->addWidget(chevron);
+        connect(tile, &QPushButton::clicked, this, [this, key] { showSelectedDashboardDetail(key); });
+        m_tiles->addWidget(tile);
+    }
+    m_tiles->addStretch(1);
+    parent->setUpdatesEnabled(true);
+    m_body->setCurrentIndex(ListPage);
+}
+
+QSize DashboardDetailView::dialogSize(const QSize& window)
+{
+    return { std::max(0, std::min(900, window.width() - 40)), std::max(0, std::min(750, window.height() - 40)) };
+}
+
+void DashboardDetailView::showSelectedDashboardDetail(const QString& key)
+{
+    if (!m_config)
+        return;
+    closeRecordDialog();
+    m_selectedCard.reset();
+    m_dialogLoading = true;
+    m_dialogKey = key;
+    const quint64 request = m_recordRequests.start();
+
+    // A shade over the whole window takes every tap outside the dialog, and such a tap closes it.
+    QWidget* host = window();
+    auto* shade = new QWidget(host);
+    shade->setObjectName(QStringLiteral("recordDialog"));
+    shade->setAttribute(Qt::WA_StyledBackground);
+    shade->setStyleSheet(QStringLiteral("#recordDialog { background: rgba(0, 0, 0, 90); }"));
+    shade->installEventFilter(this);
+    host->installEventFilter(this);
+    auto* card = new QFrame(shade);
+    card->setObjectName(QStringLiteral("recordDialogCard"));
+    card->setStyleSheet(QStringLiteral("#recordDialogCard { background: %1; border-radius: 14px; }")
+                            .arg(AppTheme::pageBackground().name()));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(16, 12, 12, 14);
+    v->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(RecordLists::dialogTitle(*m_config, key), card);
+    title->setObjectName(QStringLiteral("recordDialogTitle"));
+    title->setStyleSheet(
+        QStringLiteral("font-size: 17px; font-weight: bold; color: %1;").arg(AppTheme::titleText().name()));
+    auto* close = new QToolButton(card);
+    close->setObjectName(QStringLiteral("recordDialogClose"));
+    close->setText(QStringLiteral("✕"));
+    close->setToolTip(QStringLiteral("Close"));
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    connect(close, &QToolButton::clicked, this, &DashboardDetailView::closeRecordDialog);
+    header->addWidget(title, 1);
+    header->addWidget(close);
+    v->addLayout(header);
+
+    m_dialogBody = new QStackedWidget(card);
+    auto* busy = new QWidget(m_dialogBody);
+    auto* busyLayout = new QVBoxLayout(busy);
+    busyLayout->addWidget(new BusyIndicator(busy), 0, Qt::AlignCenter);
+    m_dialogBody->addWidget(busy);
+    auto* none = new QLabel(QStringLiteral("No record found"), m_dialogBody);
+    none->setObjectName(QStringLiteral("recordDialogEmpty"));
+    none->setAlignment(Qt::AlignCenter);
+    none->setStyleSheet(QStringLiteral("color: grey;"));
+    m_dialogBody->addWidget(none);
+    auto* scroll = new QScrollArea(m_dialogBody);
+    scroll->setObjectName(QStringLiteral("recordDialogScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* cards = new QWidget(scroll);
+    m_dialogCards = new QVBoxLayout(cards);
+    m_dialogCards->setContentsMargins(0, 0, 4, 0);
+    m_dialogCards->setSpacing(10);
+    scroll->setWidget(cards);
+    m_dialogBody->addWidget(scroll);
+    v->addWidget(m_dialogBody, 1);
+
+    m_dialog = shade;
+    placeDialog();
+    rebuildDialogBody();
+    shade->show();
+    shade->raise();
+    // The record loads after the dialog's first frame, so its progress indicator is drawn first.
+    QTimer::singleShot(0, this, [this, key, request] { loadSelectedRecord(key, request); });
+}
+
+void DashboardDetailView::placeDialog()
+{
+    if (!m_dialog)
+        return;
+    QWidget* host = m_dialog->parentWidget();
+    m_dialog->setGeometry(host->rect());
+    if (auto* card = m_dialog->findChild<QFrame*>(QStringLiteral("recordDialogCard"))) {
+        const QSize size = dialogSize(host->size());
+        card->setGeometry(
+            QRect(QPoint((host->width() - size.width()) / 2, (host->height() - size.height()) / 2), size));
+    }
+}
+
+void DashboardDetailView::closeRecordDialog()
+{
+    // A load still running belongs to the closed dialog: its answer must not reach a later one.
+    m_recordRequests.cancel();
+    m_selectedCard.reset();
+    m_dialogLoading = false;
+    m_dialogBody = nullptr;
+    m_dialogCards = nullptr;
+    if (m_dialog) {
+        m_dialog->hide();
+        m_dialog->deleteLater();
+        m_dialog = nullptr;
+    }
+}
+
+bool DashboardDetailView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_dialog && watched == m_dialog && event->type() == QEvent::MouseButtonRelease) {
+        // Only a tap on the shade itself: a tap inside the dialog goes to the dialog's own widgets.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        QWidget* card = m_dialog->findChild<QFrame*>(QStringLiteral("recordDialogCard"));
+        if (card && !card->geometry().contains(mouse->position().toPoint())) {
+            closeRecordDialog();
+            return true;
+        }
+    }
+    if (m_dialog && watched == m_dialog->parentWidget() && event->type() == QEvent::Resize)
+        placeDialog();
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<> DashboardDetailView::loadSelectedRecord(QString key, quint64 request)
+{
+    const QString owner = m_backend->ownerUid();
+    if (owner.isEmpty() || !m_config || !m_recordRequests.isLatest(request))
+        co_return; // the dialog keeps its progress indicator until it is closed
+    QPointer<DashboardDetailView> self(this);
+    const std::shared_ptr<DashboardBackend> backend = m_backend;
+    const QString table = m_config->table;
+    std::optional<DashboardCardData> card;
+    try {
+        // The dialog's own reading of the two due columns: DCL from `cntf`, DSL from `cntg`.
+        card = finiteFigures(
+            co_await DashboardLoader::loadCard(backend, key, table, owner, DashboardFigures::DueReading::RecordDialog));
+    } catch (const std::exception& e) {
+        // A failed read is no record, not a record of zeros.
+        qCWarning(lcDashboard).noquote() << "record load error:" << e.what();
+    }
+    if (!self || !m_recordRequests.isLatest(request))
+        co_return;
+    m_selectedCard = card;
+    m_dialogLoading = false;
+    rebuildDialogBody();
+}
+
+void DashboardDetailView::rebuildDialogBody()
+{
+    if (!m_dialog || !m_dialogBody)
+        return;
+    if (m_dialogLoading) {
+        m_dialogBody->setCurrentIndex(DialogBusyPage);
+        return;
+    }
+    if (!m_selectedCard) {
+        m_dialogBody->setCurrentIndex(DialogEmptyPage);
+        return;
+    }
+    while (QLayoutItem* item = m_dialogCards->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    DashboardCategoryCard::Style style;
+    style.collapsible = false;
+    style.valueText = [](double v) { return Amounts::trimmedText(v); };
+    QWidget* parent = m_dialogCards->parentWidget();
+    for (const DashboardCategory& category : DashboardCategories::build(*m_selectedCard, dialogOptions())) {
+        auto* card = new DashboardCategoryCard(style, parent);
+        card->setCategory(category);
+        m_dialogCards->addWidget(card);
+    }
+    m_dialogCards->addStretch(1);
+    m_dialogBody->setCurrentIndex(DialogCardsPage);
+}

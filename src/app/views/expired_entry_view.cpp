@@ -1,6 +1,0 @@
-#include "views/expired_entry_view.h"
-
-ExpiredEntryView::ExpiredEntryView(QWidget* parent, backend::SupabaseClient* client)
-    : WriteOffView(WriteOffConfig::expired(), parent, client)
-{
-}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "views/items/write_off_view.h"
+
+/// Damaged Products & Entry: writes damaged stock off and lists earlier damage write-offs.
+class DamageEntryView : public WriteOffView
+{
+    Q_OBJECT
+public:
+    explicit DamageEntryView(QWidget* parent = nullptr, backend::SupabaseClient* client = nullptr);
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "views/items/write_off_view.h"
+
+/// Expired Products & Entry: writes expired stock off and lists earlier expired write-offs.
+class ExpiredEntryView : public WriteOffView
+{
+    Q_OBJECT
+public:
+    explicit ExpiredEntryView(QWidget* parent = nullptr, backend::SupabaseClient* client = nullptr);
+};

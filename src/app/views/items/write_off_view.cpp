@@ -1,0 +1,598 @@
+#include "views/items/write_off_view.h"
+
+#include "backend/failure_text.h"
+#include "backend/supabase_client.h"
+#include "backend/value_text.h"
+#include "core/log_categories.h"
+#include "platform/clock.h"
+#include "shared/item_record.h"
+#include "ui/common/busy_indicator.h"
+#include "ui/common/snack_bar.h"
+#include "utils/local_session.h"
+#include "views/widgets/item_card.h"
+#include "views/widgets/scroll_paging.h"
+#include "views/widgets/write_off_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+enum BodyPage { Busy = 0, Message = 1, ErrorCard = 2, List = 3 };
+
+ItemCard::Options cardOptions()
+{
+    ItemCard::Options o;
+    o.layout = ItemCard::Options::Layout::Stock;
+    o.expiryMode = ExpiryRule::Mode::ByCheckedMonth;
+    o.stockText = ItemCard::Options::StockText::WithFraction;
+    o.priceText = ItemCard::Options::PriceText::NumberText;
+    o.expiredBadge = true;
+    o.expBadge = false;
+    return o;
+}
+
+/// A backend's own refusal, as opposed to a dropped connection or an unreadable answer.
+bool isBackendRefusal(const backend::BackendError& e)
+{
+    return !e.isNetworkError();
+}
+
+} // namespace
+
+WriteOffConfig WriteOffConfig::expired()
+{
+    WriteOffConfig c;
+    c.name = QStringLiteral("expiredEntryView");
+    c.title = QStringLiteral("Expired Products & Entry");
+    c.recordsProcedure = QStringLiteral("get_expired_stock");
+    c.entryProcedure = QStringLiteral("get_expired_entry");
+    c.itemType = QStringLiteral("expire");
+    c.recordsHint = QStringLiteral("Search expired stock...");
+    c.entryHint = QStringLiteral("Search expired entry...");
+    c.recordsButton = QStringLiteral("Expired Stock");
+    c.entryButton = QStringLiteral("Expire Entry");
+    c.emptyRecords = QStringLiteral("No expired stock found");
+    c.emptyEntry = QStringLiteral("No expired entry found");
+    c.dialogTitle = QStringLiteral("Expire Entry");
+    c.successMessage = QStringLiteral("Expire Entry completed successfully");
+    return c;
+}
+
+WriteOffConfig WriteOffConfig::damaged()
+{
+    WriteOffConfig c;
+    c.name = QStringLiteral("damageEntryView");
+    c.title = QStringLiteral("Damaged Products & Entry");
+    c.recordsProcedure = QStringLiteral("get_damage_stock");
+    c.entryProcedure = QStringLiteral("get_damage_entry");
+    c.itemType = QStringLiteral("damage");
+    c.recordsHint = QStringLiteral("Search damage stock...");
+    c.entryHint = QStringLiteral("Search damage entry...");
+    c.recordsButton = QStringLiteral("Damage Stock");
+    c.entryButton = QStringLiteral("Damage Entry");
+    c.emptyRecords = QStringLiteral("No damage stock found");
+    c.emptyEntry = QStringLiteral("Type at least 3 letters to search");
+    c.dialogTitle = QStringLiteral("Damage Entry");
+    c.successMessage = QStringLiteral("Damage Entry completed successfully");
+    c.recordsAfterLookup = true;
+    c.trimUserName = true;
+    c.entryButtonLoads = false;
+    c.progressOnEveryLoad = false;
+    c.tolerantRows = true;
+    c.entryFailurePrefix = QStringLiteral("Damage Entry load failed: ");
+    c.monthPicker = false;
+    return c;
+}
+
+WriteOffView::WriteOffView(WriteOffConfig config, QWidget* parent, backend::SupabaseClient* client)
+    : QWidget(parent)
+    , m_config(std::move(config))
+    , m_client(client)
+{
+    setObjectName(m_config.name);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    auto* title = new QLabel(m_config.title, this);
+    title->setObjectName(QStringLiteral("pageTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    layout->addWidget(title);
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("writeOffSearch"));
+    m_search->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    m_search->setMinimumHeight(34);
+    layout->addWidget(m_search);
+    connect(m_search, &QLineEdit::textChanged, this, &WriteOffView::onSearchChanged);
+
+    m_body = new QStackedWidget(this);
+    m_body->setObjectName(QStringLiteral("writeOffBody"));
+    auto* busyPage = new QWidget;
+    auto* busyLayout = new QVBoxLayout(busyPage);
+    auto* busy = new BusyIndicator(busyPage);
+    busy->setObjectName(QStringLiteral("writeOffBusy"));
+    busyLayout->addWidget(busy, 0, Qt::AlignCenter);
+    m_body->addWidget(busyPage);
+    m_message = new QLabel;
+    m_message->setObjectName(QStringLiteral("writeOffMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_body->addWidget(m_message);
+
+    auto* errorPage = new QWidget;
+    auto* errorLayout = new QVBoxLayout(errorPage);
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("writeOffErrorCard"));
+    card->setStyleSheet(
+        QStringLiteral("#writeOffErrorCard { background: white; border: 1px solid #ddd; border-radius: 8px; }"));
+    auto* cardLayout = new QVBoxLayout(card);
+    m_errorTitleLabel = new QLabel;
+    m_errorTitleLabel->setObjectName(QStringLiteral("writeOffErrorTitle"));
+    m_errorTitleLabel->setAlignment(Qt::AlignCenter);
+    m_errorTitleLabel->setWordWrap(true);
+    m_errorTitleLabel->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold;"));
+    m_errorDetailLabel = new QLabel;
+    m_errorDetailLabel->setObjectName(QStringLiteral("writeOffErrorDetail"));
+    m_errorDetailLabel->setAlignment(Qt::AlignCenter);
+    m_errorDetailLabel->setWordWrap(true);
+    cardLayout->addWidget(m_errorTitleLabel);
+    cardLayout->addWidget(m_errorDetailLabel);
+    errorLayout->addStretch(1);
+    errorLayout->addWidget(card);
+    errorLayout->addStretch(1);
+    m_body->addWidget(errorPage);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("writeOffList"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 4, 0);
+    m_cards = new QVBoxLayout;
+    m_cards->setSpacing(6);
+    contentLayout->addLayout(m_cards);
+    contentLayout->addStretch(1);
+    m_scroll->setWidget(content);
+    m_body->addWidget(m_scroll);
+    layout->addWidget(m_body, 1);
+
+    auto* buttons = new QHBoxLayout;
+    m_recordsButton = new QPushButton(m_config.recordsButton, this);
+    m_recordsButton->setObjectName(QStringLiteral("writeOffRecordsButton"));
+    m_entryButton = new QPushButton(m_config.entryButton, this);
+    m_entryButton->setObjectName(QStringLiteral("writeOffEntryButton"));
+    for (QPushButton* b : { m_recordsButton, m_entryButton }) {
+        b->setMinimumHeight(38);
+        buttons->addWidget(b, 1);
+    }
+    layout->addLayout(buttons);
+    connect(m_recordsButton, &QPushButton::clicked, this, &WriteOffView::showRecordsMode);
+    connect(m_entryButton, &QPushButton::clicked, this, &WriteOffView::showEntryMode);
+
+    m_paging = new ScrollPaging(m_scroll, kNearEnd);
+    connect(m_paging, &ScrollPaging::nearEnd, this, &WriteOffView::onScroll);
+
+    showState();
+    start();
+}
+
+WriteOffView::~WriteOffView() = default;
+
+backend::SupabaseClient& WriteOffView::client() const
+{
+    return m_client ? *m_client : supabase();
+}
+
+bool WriteOffView::hasClient() const
+{
+    return m_client || backend::hasSupabase();
+}
+
+QString WriteOffView::accountId() const
+{
+    return hasClient() ? client().auth().currentUserId() : QString();
+}
+
+// --- start and user lookup -------------------------------------------------------------------------
+
+QCoro::Task<> WriteOffView::start()
+{
+    if (!m_config.recordsAfterLookup) {
+        init();
+        co_await loadRecords();
+        co_return;
+    }
+    QPointer<WriteOffView> self(this);
+    bool found = true;
+    try {
+        co_await loadLocal();
+    } catch (const std::exception& e) {
+        found = false;
+        qCWarning(lcItems).noquote() << "write-off: user lookup failed:" << FailureText::of(e);
+    }
+    if (!self)
+        co_return;
+    emit localLoaded();
+    if (found)
+        co_await loadRecords();
+}
+
+QCoro::Task<> WriteOffView::init()
+{
+    QPointer<WriteOffView> self(this);
+    try {
+        co_await loadLocal();
+    } catch (const std::exception& e) {
+        qCWarning(lcItems).noquote() << "write-off: user lookup failed:" << FailureText::of(e);
+    }
+    if (self)
+        emit localLoaded();
+}
+
+QCoro::Task<> WriteOffView::loadLocal()
+{
+    QPointer<WriteOffView> self(this);
+    const std::optional<QMap<QString, QString>> session = co_await LocalSession::load();
+    if (!self || !session)
+        co_return;
+    QString userName = session->value(LocalSession::kUsername);
+    if (m_config.trimUserName)
+        userName = userName.trimmed();
+    m_userName = userName;
+    m_userNameKey = WriteOffRules::userNameKey(userName);
+    if (!hasClient()) {
+        m_performer = userName.trimmed();
+        co_return;
+    }
+    const std::optional<QJsonObject> row = co_await client()
+                                               .from(QStringLiteral("control_logusers"))
+                                               .select(QStringLiteral("username"))
+                                               .eq(QStringLiteral("uid"), accountId())
+                                               .eq(QStringLiteral("username"), userName)
+                                               .limit(1)
+                                               .maybeSingle();
+    if (!self)
+        co_return;
+    m_performer = row ? ValueText::of(row->value(QStringLiteral("username"))).trimmed() : userName.trimmed();
+}
+
+// --- loading ---------------------------------------------------------------------------------------
+
+QCoro::Task<> WriteOffView::loadRecords(bool more)
+{
+    co_await loadPage(Records, more);
+}
+
+QCoro::Task<> WriteOffView::loadEntries(bool more)
+{
+    co_await loadPage(Entry, more);
+}
+
+QCoro::Task<> WriteOffView::loadPage(Mode mode, bool more)
+{
+    if (more && (m_loading || m_loadingMore || !m_hasMore))
+        co_return;
+    const quint64 load = m_loads.start();
+    // The offset moves on only when the next page has arrived: a failed next page is asked for again.
+    int requested = 0;
+    if (more) {
+        m_loadingMore = true;
+        requested = m_offset + WriteOffRules::kPageSize;
+    } else {
+        m_offset = 0;
+        m_hasMore = true;
+        m_loadingMore = false; // a next page still on its way belongs to the older list
+    }
+    m_loading = true;
+    m_firstPageLoading = !more;
+    const QString search = m_search->text().trimmed();
+    showState();
+    if (!hasClient()) {
+        m_loading = false;
+        m_firstPageLoading = false;
+        m_loadingMore = false;
+        showState();
+        emit listSettled();
+        co_return;
+    }
+
+    const QString procedure = mode == Records ? m_config.recordsProcedure : m_config.entryProcedure;
+    bool arrived = false;
+    const QJsonObject params { { QStringLiteral("p_search"), search },
+                               { QStringLiteral("p_limit"), WriteOffRules::kPageSize },
+                               { QStringLiteral("p_offset"), requested } };
+    QPointer<WriteOffView> self(this);
+    try {
+        const QJsonArray rows = backend::SupabaseClient::asArray(co_await client().rpc(procedure, params));
+        if (!self || !m_loads.isLatest(load))
+            co_return;
+        QList<QVariantMap> page;
+        for (const QJsonValue& v : rows) {
+            const QJsonObject row = v.toObject();
+            if (mode == Records) {
+                page.append(row.toVariantMap());
+            } else if (m_config.tolerantRows) {
+                if (const auto item = WriteOffRules::tolerantEntryItem(row))
+                    page.append(*item);
+            } else {
+                const auto item = WriteOffRules::entryItem(row);
+                if (!item)
+                    throw std::runtime_error("an item row has no data object");
+                page.append(*item);
+            }
+        }
+        QList<QVariantMap>& list = mode == Records ? m_records : m_items;
+        if (more)
+            list.append(page);
+        else
+            list = page;
+        m_offset = requested;
+        m_hasMore = rows.size() == WriteOffRules::kPageSize;
+        m_loadingMore = false;
+        arrived = true;
+    } catch (const backend::BackendError& e) {
+        if (!self || !m_loads.isLatest(load))
+            co_return;
+        m_loadingMore = false;
+        if (mode == Entry && !m_config.entryFailurePrefix.isEmpty()) {
+            SnackBar::show(this, m_config.entryFailurePrefix + e.message(), SnackBar::Kind::Error);
+            if (!more)
+                m_items.clear();
+        } else if (isBackendRefusal(e)) {
+            m_items.clear();
+            m_error = true;
+            m_errorTitle = e.message();
+            m_errorDetail = WriteOffRules::errorDetail(e.details(), e.hint());
+        } else {
+            qCWarning(lcItems).noquote() << "write-off: loading" << procedure << "failed:" << e.message();
+        }
+    } catch (const std::exception& e) {
+        if (!self || !m_loads.isLatest(load))
+            co_return;
+        m_loadingMore = false;
+        if (mode == Entry && !m_config.entryFailurePrefix.isEmpty()) {
+            SnackBar::show(this, m_config.entryFailurePrefix + FailureText::of(e), SnackBar::Kind::Error);
+            if (!more)
+                m_items.clear();
+        } else {
+            qCWarning(lcItems).noquote() << "write-off: loading" << procedure << "failed:" << FailureText::of(e);
+        }
+    }
+    m_loading = false;
+    m_firstPageLoading = false;
+    showState();
+    emit listSettled();
+    // A list still shorter than its view asks for its next page at once; a failed page waits for a scroll.
+    if (arrived && m_hasMore)
+        m_paging->check();
+}
+
+// --- modes, search and paging ----------------------------------------------------------------------
+
+void WriteOffView::showRecordsMode()
+{
+    m_mode = Records;
+    m_error = false;
+    loadPage(Records, false);
+}
+
+void WriteOffView::showEntryMode()
+{
+    m_mode = Entry;
+    m_error = false;
+    if (m_config.entryButtonLoads)
+        loadPage(Entry, false);
+    else
+        showState();
+}
+
+void WriteOffView::onSearchChanged(const QString& text)
+{
+    const QString search = text.trimmed();
+    if (m_mode == Entry && search.size() < WriteOffRules::kMinSearch) {
+        // Too short to search: the list empties and no answer still on its way may fill it again.
+        m_loads.cancel();
+        m_loading = false;
+        m_firstPageLoading = false;
+        m_loadingMore = false;
+        m_items.clear();
+        m_offset = 0;
+        m_hasMore = true;
+        showState();
+        emit listSettled();
+        return;
+    }
+    loadPage(Mode(m_mode), false);
+}
+
+void WriteOffView::onScroll()
+{
+    if (m_body->currentIndex() != List)
+        return;
+    loadPage(Mode(m_mode), true);
+}
+
+// --- the screen ------------------------------------------------------------------------------------
+
+void WriteOffView::showState()
+{
+    m_search->setPlaceholderText(m_mode == Records ? m_config.recordsHint : m_config.entryHint);
+    const auto paint = [](QPushButton* b, bool current) {
+        b->setStyleSheet(current ? QStringLiteral("QPushButton { background: #1e63d6; color: white; border: none; "
+                                                  "border-radius: 6px; font-weight: bold; }")
+                                 : QStringLiteral("QPushButton { background: #e0e0e0; color: #333; border: none; "
+                                                  "border-radius: 6px; }"));
+    };
+    paint(m_recordsButton, m_mode == Records);
+    paint(m_entryButton, m_mode == Entry);
+
+    if (m_mode == Records && m_error) {
+        m_errorTitleLabel->setText(m_errorTitle);
+        m_errorDetailLabel->setText(m_errorDetail);
+        m_body->setCurrentIndex(ErrorCard);
+        return;
+    }
+    const bool progress = m_config.progressOnEveryLoad ? m_loading : (m_mode == Records && m_firstPageLoading);
+    if (progress) {
+        m_body->setCurrentIndex(Busy);
+        return;
+    }
+    const QList<QVariantMap>& list = m_mode == Records ? m_records : m_items;
+    if (list.isEmpty()) {
+        const bool shortSearch = m_search->text().trimmed().size() < WriteOffRules::kMinSearch;
+        const bool quiet = m_mode == Entry && !m_config.progressOnEveryLoad && m_firstPageLoading && !shortSearch;
+        m_message->setText(quiet ? QString() : m_mode == Records ? m_config.emptyRecords : m_config.emptyEntry);
+        m_body->setCurrentIndex(Message);
+        return;
+    }
+    buildList();
+    m_body->setCurrentIndex(List);
+}
+
+void WriteOffView::buildList()
+{
+    const QList<QVariantMap>& list = m_mode == Records ? m_records : m_items;
+    // A next page adds its cards under those shown; anything else builds the list again.
+    const bool append = m_shownMode == m_mode && m_shownCount >= 0 && m_shownCount <= list.size()
+        && m_cards->count() == m_shownCount && m_loadingMore == false && m_offset > 0;
+    if (!append) {
+        while (QLayoutItem* item = m_cards->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        m_shownCount = 0;
+    }
+    const QDate today = Clock::currentDateTime().date();
+    for (int i = m_shownCount; i < list.size(); ++i) {
+        if (m_mode == Records) {
+            m_cards->addWidget(recordCard(list.at(i)));
+        } else {
+            auto* card = new ItemCard(list.at(i), today, cardOptions());
+            const QVariantMap item = list.at(i);
+            connect(card, &ItemCard::clicked, this, [this, item] { showWriteOffDialog(item); });
+            m_cards->addWidget(card);
+        }
+    }
+    m_shownMode = m_mode;
+    m_shownCount = int(list.size());
+}
+
+QWidget* WriteOffView::recordCard(const QVariantMap& record) const
+{
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("writeOffRecordCard"));
+    card->setStyleSheet(QStringLiteral("#writeOffRecordCard { background: white; border: 1px solid #ddd; "
+                                       "border-radius: 6px; }"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(10, 6, 10, 6);
+    const auto label = [&](const char* key, const char* objectName, const char* style = nullptr) {
+        auto* l = new QLabel(ValueText::of(record.value(QLatin1String(key))));
+        l->setObjectName(QLatin1String(objectName));
+        if (style)
+            l->setStyleSheet(QLatin1String(style));
+        return l;
+    };
+    auto* name = label("item_name", "recordName", "font-weight: bold;");
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(name);
+    auto* company = label("company", "recordCompany", "color: #777; font-size: 9pt;");
+    company->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(company);
+    auto* figures = new QHBoxLayout;
+    figures->addWidget(label("qty", "recordQty"), 1, Qt::AlignLeft);
+    figures->addWidget(label("byp", "recordByp"), 1, Qt::AlignHCenter);
+    figures->addWidget(label("mrp", "recordMrp"), 1, Qt::AlignRight);
+    layout->addLayout(figures);
+    return card;
+}
+
+// --- the entry dialog ------------------------------------------------------------------------------
+
+QCoro::Task<> WriteOffView::showWriteOffDialog(QVariantMap item)
+{
+    const QString itemId = ItemRecord::text(item, QStringLiteral("iid")).trimmed();
+    const QString itemName = WriteOffRules::itemName(item);
+    const QString company = WriteOffRules::company(item);
+    const QString uid = accountId();
+    if (uid.isEmpty()) {
+        SnackBar::show(this, QStringLiteral("User UID is missing"), SnackBar::Kind::Error);
+        co_return;
+    }
+    if (itemId.isEmpty()) {
+        SnackBar::show(this, QStringLiteral("Item ID is missing"), SnackBar::Kind::Error);
+        co_return;
+    }
+    QPointer<WriteOffView> self(this);
+    if (m_userNameKey.isEmpty() || m_performer.isEmpty()) {
+        try {
+            co_await loadLocal();
+        } catch (const std::exception& e) {
+            if (self)
+                qCWarning(lcItems).noquote() << "write-off: user lookup failed:" << FailureText::of(e);
+            co_return; // the dialog does not open
+        }
+        if (!self)
+            co_return;
+        if (m_userNameKey.isEmpty() || m_performer.isEmpty()) {
+            SnackBar::show(this, QStringLiteral("User information could not be loaded"), SnackBar::Kind::Error);
+            co_return;
+        }
+    }
+    if (m_dialog)
+        m_dialog->close();
+    auto* dialog
+        = new WriteOffDialog(m_config.dialogTitle, itemName, m_config.monthPicker, Clock::currentDateTime(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setCheck([this] {
+        return m_userNameKey.isEmpty() || m_performer.isEmpty() ? QStringLiteral("User information is missing")
+                                                                : QString();
+    });
+    const double unitBuy = ItemRecord::number(item, QStringLiteral("sfx"));
+    const double unitMrp = ItemRecord::number(item, QStringLiteral("dpr"));
+    // A save sent again after a failure (its answer may have been lost after the write-off was made) carries the
+    // same history id while the quantity and date are unchanged, so the server answers it as done.
+    auto lastSent = std::make_shared<WriteOffRules::Entry>();
+    dialog->setSave([this, uid, itemId, itemName, company, unitBuy, unitMrp, lastSent](double qty, QDateTime chosen) {
+        WriteOffRules::Entry e;
+        e.uid = uid;
+        e.itemType = m_config.itemType;
+        e.createdAt = WriteOffRules::createdAt(m_config.monthPicker ? chosen.date() : Clock::currentDateTime().date());
+        const bool repeat = !lastSent->histId.isEmpty() && lastSent->qty == qty && lastSent->createdAt == e.createdAt;
+        e.histId = repeat ? lastSent->histId
+                          : WriteOffRules::histId(m_userNameKey, Clock::currentDateTime().toMSecsSinceEpoch());
+        e.itemId = itemId;
+        e.qty = qty;
+        e.unitBuy = unitBuy;
+        e.unitMrp = unitMrp;
+        e.itemName = itemName;
+        e.company = company;
+        e.performer = m_performer;
+        *lastSent = e;
+        return sendEntry(e);
+    });
+    m_dialog = dialog;
+    dialog->open();
+}
+
+QCoro::Task<> WriteOffView::sendEntry(WriteOffRules::Entry entry)
+{
+    QPointer<WriteOffView> self(this);
+    backend::SupabaseClient& backendClient = client();
+    co_await backendClient.rpc(QStringLiteral("add_item_expire_damage_stock"), WriteOffRules::parameters(entry));
+    if (!self)
+        co_return;
+    qCDebug(lcItems).noquote() << "write-off saved:" << entry.itemType << entry.itemId << entry.qty;
+    SnackBar::show(this, m_config.successMessage, SnackBar::Kind::Success);
+    loadPage(Entry, false);
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "shared/resumable_operation.h"
+#include "utils/latest_request.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <optional>
+
+#include <qcorotask.h>
+
+class BusyButton;
+class BusyIndicator;
+class MethodAmountFields;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+/// Cash Out/In: persons kept by name and mobile with a running balance; a cash out or cash in for one person,
+/// split over the payment methods with a reason, booked into the methods, the balance, the person's history and
+/// the day's counters; and the selected person's history.
+class CashOutView : public QWidget
+{
+    Q_OBJECT
+public:
+    /// Below this window width the history pane lies over the persons pane instead of beside it.
+    static constexpr int kWideLayout = 900;
+
+    explicit CashOutView(QWidget* parent = nullptr);
+
+    /// A number, or a text that reads as one, with two decimals; anything else "0.00".
+    static QString formatAmount(const QJsonValue& value);
+    /// The help text: five lines in Bangla and English.
+    static QString helpText();
+
+    bool isLoading() const { return m_loading; }
+    bool isHistoryLoading() const { return m_historyLoading; }
+    bool isBusy() const { return m_busy; }
+    QString userName() const { return m_userName; }
+    QList<QJsonObject> persons() const { return m_persons; }
+    std::optional<QJsonObject> selectedPerson() const { return m_selected; }
+    QList<QJsonObject> history() const { return m_history; }
+    QList<QVariantMap> paymentMethods() const { return m_methods; }
+    /// Whether the narrow layout shows the history over the persons.
+    bool isHistoryShown() const { return m_historyShown; }
+    bool isNarrow() const { return width() < kWideLayout; }
+    QDialog* addDialog() const { return m_addDialog; }
+    QDialog* cashDialog() const { return m_cashDialog; }
+    MethodAmountFields* amountFields() const;
+    /// The title and text of the last message dialog the page showed.
+    QString lastTitle() const { return m_lastTitle; }
+    QString lastMessage() const { return m_lastMessage; }
+
+public slots:
+    void reload();
+    void openAddPersonDialog();
+    void openCashDialog(const QJsonObject& person);
+    void selectPerson(const QJsonObject& person);
+    void showPersons();
+    void showHelp();
+
+signals:
+    void personsLoaded();
+    void historyLoaded();
+    void personAdded();
+    /// A cash out or cash in has ended, with or without success.
+    void bookingFinished(bool ok);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QCoro::Task<> init();
+    QCoro::Task<> loadPersons();
+    QCoro::Task<> loadHistory(QString pid);
+    QCoro::Task<> addPerson();
+    QCoro::Task<> showCashDialog(QJsonObject person);
+    QCoro::Task<> doCashAction(bool cashOut);
+    void showMsg(const QString& title, const QString& message);
+    void setBusy(bool busy);
+    void setDialogBusy(bool busy);
+    void rebuildPersons();
+    void rebuildHistory();
+    void applyLayout();
+    QFrame* personCard(const QJsonObject& person);
+
+    bool m_loading = true;
+    bool m_historyLoading = false;
+    bool m_busy = false;
+    bool m_historyShown = false;
+    QString m_userName;
+    QList<QJsonObject> m_persons;
+    std::optional<QJsonObject> m_selected;
+    QList<QJsonObject> m_history;
+    QList<QVariantMap> m_methods;
+    bool m_methodsLoaded = false;
+    LatestRequest m_personsRequest;
+    LatestRequest m_historyRequest;
+    // One booking per person at a time, kept on disk with its reason and time until it is finished.
+    ResumableOperation m_action { QStringLiteral("cash") };
+    std::optional<bool> m_pendingOut; // the direction of the unfinished booking of the dialog's person
+    QPointer<QLabel> m_unfinishedNote;
+    QString m_lastTitle;
+    QString m_lastMessage;
+
+    QWidget* m_personsPane = nullptr;
+    QFrame* m_divider = nullptr;
+    QWidget* m_historyPane = nullptr;
+    QStackedWidget* m_personsBody = nullptr;
+    QVBoxLayout* m_personsLayout = nullptr;
+    QLabel* m_noPersons = nullptr;
+    QStackedWidget* m_historyBody = nullptr;
+    QPushButton* m_backButton = nullptr;
+    QLabel* m_historyName = nullptr;
+    QLabel* m_historyMobile = nullptr;
+    QLabel* m_historyAmount = nullptr;
+    QPushButton* m_historyCashButton = nullptr;
+    QPushButton* m_refreshHistoryButton = nullptr;
+    QStackedWidget* m_historyList = nullptr;
+    QVBoxLayout* m_historyLayout = nullptr;
+
+    QPointer<QDialog> m_addDialog;
+    QPointer<QLineEdit> m_nameField;
+    QPointer<QLineEdit> m_mobileField;
+    QPointer<QPushButton> m_closeAddButton;
+    QPointer<BusyButton> m_addButton;
+
+    QPointer<QDialog> m_cashDialog;
+    QPointer<MethodAmountFields> m_amountFields;
+    QPointer<QPlainTextEdit> m_reasonField;
+    QPointer<QPushButton> m_closeCashButton;
+    QPointer<BusyButton> m_cashOutButton;
+    QPointer<BusyButton> m_cashInButton;
+    QJsonObject m_dialogPerson;
+};

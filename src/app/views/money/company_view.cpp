@@ -1,0 +1,555 @@
+#include "views/money/company_view.h"
+
+#include "backend/failure_text.h"
+#include "backend/paged_read.h"
+#include "backend/supabase_client.h"
+#include "core/log_categories.h"
+#include "shared/amounts.h"
+#include "ui/busy_button.h"
+#include "ui/common/busy_indicator.h"
+#include "ui/common/message_dialog.h"
+#include "views/purchases/company_invoice_list_view.h"
+#include "views/widgets/method_amount_fields.h"
+#include "views/widgets/money_page_parts.h"
+#include "views/widgets/scroll_paging.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+using MoneyPageParts::cardLabel;
+using MoneyPageParts::rowText;
+
+const QString kTable = QStringLiteral("cli_company");
+const QString kTooMuch = QStringLiteral("Payment cannot be greater than company due.");
+
+/// The supplier's due as the backend holds it now.
+QCoro::Task<double> freshDue(QString uid, QString comid)
+{
+    const QJsonArray rows = co_await supabase()
+                                .from(kTable)
+                                .select(QStringLiteral("due"))
+                                .eq(QStringLiteral("won_uid"), uid)
+                                .eq(QStringLiteral("comid"), comid)
+                                .limit(1)
+                                .execute();
+    if (rows.isEmpty())
+        throw backend::BackendError(QStringLiteral("Company not found."), 404);
+    co_return CompanyView::dueOf(rows.first().toObject().value(QStringLiteral("due")));
+}
+
+/// The steps of a supplier payment: the due goes down by the payment on the server, which checks it against the
+/// due as it stands then (another computer's payment or purchase in between is kept, never undone); then each
+/// method's share is booked as money out. A retry skips what an earlier attempt did, and the keys make a repeat
+/// whose answer was lost count once.
+QCoro::Task<> paymentSteps(ResumableOperation& action)
+{
+    const QString comid = action.entry().subject;
+    const double total = action.entry().total;
+    const std::function<QCoro::Task<>(QString)> lowerDue = [comid, total](QString key) -> QCoro::Task<> {
+        const QJsonObject args { { QStringLiteral("p_comid"), comid },
+                                 { QStringLiteral("p_amount"), total },
+                                 { QStringLiteral("p_idempotency_key"), key } };
+        co_await supabase().rpc(QStringLiteral("pay_company_due"), args);
+    };
+    co_await action.step(QStringLiteral("due"), lowerDue);
+    const QDate day = QDate::fromString(action.entry().values.value(QStringLiteral("day")).toString(), Qt::ISODate);
+    co_await PaymentSplitService::bookEntries(action.entry().amounts, day, PaymentSplitService::MoneyOut,
+                                              &Amounts::cleanMoney, action.bookingLedger());
+}
+
+/// What a payment sends, captured before its first call.
+ResumableOperation::Entry paymentEntry(const QString& comid, const PaymentSplit& amounts, double total)
+{
+    return { comid, amounts, total, { { QStringLiteral("day"), QDate::currentDate().toString(Qt::ISODate) } } };
+}
+
+} // namespace
+
+CompanyView::CompanyView(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("companyView"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 8, 12, 8);
+
+    m_body = new QStackedWidget(this);
+    m_body->setObjectName(QStringLiteral("companyBody"));
+    outer->addWidget(m_body, 1);
+
+    auto* loadingPage = new QWidget(m_body);
+    auto* loadingLayout = new QVBoxLayout(loadingPage);
+    m_loadingIndicator = new BusyIndicator(loadingPage);
+    m_loadingIndicator->setObjectName(QStringLiteral("companyLoading"));
+    loadingLayout->addWidget(m_loadingIndicator, 0, Qt::AlignCenter);
+    m_body->addWidget(loadingPage);
+
+    m_errorLabel = new QLabel(m_body);
+    m_errorLabel->setObjectName(QStringLiteral("companyError"));
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setStyleSheet(QStringLiteral("color: #c62828;"));
+    m_body->addWidget(m_errorLabel);
+
+    auto* none = new QLabel(QStringLiteral("No company found."), m_body);
+    none->setObjectName(QStringLiteral("noCompanyLabel"));
+    none->setAlignment(Qt::AlignCenter);
+    m_body->addWidget(none);
+
+    auto* listPage = new QWidget(m_body);
+    auto* listLayout = new QVBoxLayout(listPage);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    m_search = new QLineEdit(listPage);
+    m_search->setObjectName(QStringLiteral("companySearchField"));
+    m_search->setPlaceholderText(QStringLiteral("Search Company..."));
+    m_search->setClearButtonEnabled(true);
+    listLayout->addWidget(m_search);
+    m_listScroll = new QScrollArea(listPage);
+    m_listScroll->setObjectName(QStringLiteral("companyList"));
+    m_listScroll->setWidgetResizable(true);
+    m_listScroll->setFrameShape(QFrame::NoFrame);
+    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_cards = new QWidget;
+    m_cards->setObjectName(QStringLiteral("companyCards"));
+    m_cardsLayout = new QVBoxLayout(m_cards);
+    m_cardsLayout->setContentsMargins(0, 0, 4, 0);
+    m_cardsLayout->setSpacing(10);
+    m_cardsLayout->addStretch();
+    m_listScroll->setWidget(m_cards);
+    listLayout->addWidget(m_listScroll, 1);
+    m_body->addWidget(listPage);
+
+    m_refresh = new QPushButton(QStringLiteral("Refresh"), this);
+    m_refresh->setObjectName(QStringLiteral("refreshCompaniesButton"));
+    m_refresh->setStyleSheet(QStringLiteral("QPushButton { background: #08AFA0; color: white; padding: 8px; "
+                                            "border-radius: 8px; font-weight: bold; } "
+                                            "QPushButton:disabled { background: #9fd9d3; }"));
+    outer->addWidget(m_refresh);
+
+    connect(m_search, &QLineEdit::textChanged, this, &CompanyView::searchCompany);
+    connect(m_refresh, &QPushButton::clicked, this, &CompanyView::reload);
+    auto* paging = new ScrollPaging(m_listScroll);
+    connect(paging, &ScrollPaging::refreshRequested, this, &CompanyView::reload);
+    connect(paging, &ScrollPaging::nearEnd, this, &CompanyView::showMoreCards);
+
+    loadCompanies();
+    resumeUnfinished();
+}
+
+QString CompanyView::formatNum(const QJsonValue& value)
+{
+    if (value.isNull() || value.isUndefined())
+        return QStringLiteral("0");
+    if (value.isDouble())
+        return Amounts::twoDecimals(value.toDouble());
+    double n = 0;
+    const QString t = value.isString() ? value.toString().trimmed() : QString();
+    if (!Amounts::parse(t, &n))
+        n = 0;
+    return Amounts::twoDecimals(n);
+}
+
+double CompanyView::dueOf(const QJsonValue& value)
+{
+    if (value.isDouble())
+        return std::isfinite(value.toDouble()) ? value.toDouble() : 0;
+    double n = 0;
+    if (value.isString() && Amounts::parse(value.toString().trimmed(), &n) && std::isfinite(n))
+        return n;
+    return 0;
+}
+
+void CompanyView::reload()
+{
+    loadCompanies();
+}
+
+void CompanyView::showMsg(const QString& title, const QString& message)
+{
+    m_lastTitle = title;
+    m_lastMessage = message;
+    MessageDialog::inform(this, title, message)->setObjectName(QStringLiteral("companyMessage"));
+}
+
+// --- the list ----------------------------------------------------------------------------------------------
+
+QCoro::Task<> CompanyView::loadCompanies()
+{
+    QPointer<CompanyView> self(this);
+    m_loading = true;
+    m_error.clear();
+    m_refresh->setEnabled(false);
+    showBody();
+    const QString uid = PaymentSplitService::accountId();
+    if (uid.isEmpty()) {
+        m_error = QStringLiteral("User not logged in.");
+        m_all.clear();
+        m_filtered.clear();
+    } else {
+        try {
+            // Every supplier of the account, whatever the server's cap on one read.
+            const QJsonArray rows
+                = co_await PagedRead::all(supabase()
+                                              .from(kTable)
+                                              .select(QStringLiteral("won_uid, comid, cname, bby, bmp, due"))
+                                              .eq(QStringLiteral("won_uid"), uid)
+                                              .order(QStringLiteral("cname"))
+                                              .order(QStringLiteral("comid")));
+            if (!self)
+                co_return;
+            m_all.clear();
+            for (const QJsonValue& v : rows)
+                m_all << v.toObject();
+            // A search text left in the field applies again at its next change.
+            m_filtered = m_all;
+        } catch (...) {
+            if (!self)
+                co_return;
+            m_error = QStringLiteral("Failed to load companies: ") + FailureText::of(std::current_exception());
+            m_all.clear();
+            m_filtered.clear();
+        }
+    }
+    m_loading = false;
+    m_refresh->setEnabled(true);
+    rebuildCards();
+    showBody();
+    emit companiesLoaded();
+}
+
+void CompanyView::searchCompany(const QString& value)
+{
+    const QString query = value.trimmed().toLower();
+    if (query.isEmpty()) {
+        m_filtered = m_all;
+    } else {
+        m_filtered.clear();
+        for (const QJsonObject& row : std::as_const(m_all))
+            if (rowText(row, "cname").toLower().contains(query))
+                m_filtered << row;
+    }
+    rebuildCards();
+    m_listScroll->verticalScrollBar()->setValue(0);
+}
+
+void CompanyView::showBody()
+{
+    if (m_loading)
+        m_body->setCurrentIndex(0);
+    else if (!m_error.isEmpty()) {
+        m_errorLabel->setText(m_error);
+        m_body->setCurrentIndex(1);
+    } else if (m_all.isEmpty())
+        m_body->setCurrentIndex(2);
+    else
+        m_body->setCurrentIndex(3);
+}
+
+void CompanyView::rebuildCards()
+{
+    m_cards->setUpdatesEnabled(false);
+    MoneyPageParts::removeCards(m_cardsLayout);
+    m_visibleCount = kWindowStep;
+    const int to = qMin<int>(m_visibleCount, m_filtered.size());
+    for (int i = 0; i < to; ++i)
+        m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, companyCard(m_filtered.at(i)));
+    m_cards->setUpdatesEnabled(true);
+}
+
+void CompanyView::showMoreCards()
+{
+    if (m_visibleCount >= m_filtered.size())
+        return;
+    const int from = cardCount();
+    m_visibleCount += kWindowStep;
+    const int to = qMin<int>(m_visibleCount, m_filtered.size());
+    for (int i = from; i < to; ++i)
+        m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, companyCard(m_filtered.at(i)));
+}
+
+int CompanyView::cardCount() const
+{
+    return m_cardsLayout->count() - 1;
+}
+
+QWidget* CompanyView::companyCard(const QJsonObject& company)
+{
+    auto* card = MoneyPageParts::listCard(m_cards, QStringLiteral("companyCard_") + rowText(company, "comid"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setSpacing(4);
+    const QString name = rowText(company, "cname");
+    auto* title = cardLabel(name.isEmpty() ? QStringLiteral("No Name") : name, QStringLiteral("companyName"), card);
+    title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold;"));
+    layout->addWidget(title);
+    layout->addWidget(cardLabel(QStringLiteral("Total Mrp Price = ") + formatNum(company.value(QStringLiteral("bmp"))),
+                                QStringLiteral("companyMrp"), card));
+    layout->addWidget(cardLabel(QStringLiteral("Total Buy Price = ") + formatNum(company.value(QStringLiteral("bby"))),
+                                QStringLiteral("companyBuy"), card));
+    const double due = dueOf(company.value(QStringLiteral("due")));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    if (due > 0) {
+        auto* dueLine = cardLabel(QStringLiteral("Due to this Company = ") + Amounts::twoDecimals(due),
+                                  QStringLiteral("companyDue"), card);
+        dueLine->setStyleSheet(QStringLiteral("font-weight: bold; color: #c62828;"));
+        layout->addWidget(dueLine);
+        auto* pay = new QPushButton(QStringLiteral("Pay Due"), card);
+        pay->setObjectName(QStringLiteral("payDueButton"));
+        buttons->addWidget(pay);
+        connect(pay, &QPushButton::clicked, this, [this, company] { showCompanyDuePaymentDialog(company); });
+    }
+    auto* invoices = new QPushButton(QStringLiteral("Invoice List"), card);
+    invoices->setObjectName(QStringLiteral("invoiceListButton"));
+    buttons->addWidget(invoices);
+    connect(invoices, &QPushButton::clicked, this, [this, name] { showInvoiceList(name); });
+    layout->addLayout(buttons);
+    return card;
+}
+
+void CompanyView::showInvoiceList(const QString& name)
+{
+    // Over the main frame, whose back arrow returns to this page as it was; a page shown on its own (no frame
+    // around it) opens the list in a window of its own.
+    if (!CompanyInvoiceListView::openOverFrame(name)) {
+        auto* list = new CompanyInvoiceListView(name);
+        list->setAttribute(Qt::WA_DeleteOnClose);
+        connect(list, &InvoiceListView::backRequested, list, &QWidget::close);
+        list->resize(size());
+        list->show();
+    }
+    emit invoiceListOpened(name);
+}
+
+// --- the payment dialog ------------------------------------------------------------------------------------
+
+void CompanyView::showCompanyDuePaymentDialog(const QJsonObject& company)
+{
+    openPaymentDialog(company);
+}
+
+QCoro::Task<> CompanyView::openPaymentDialog(QJsonObject company)
+{
+    if (!co_await MoneyPageParts::methodsReady(this, &m_methods))
+        co_return;
+    if (m_payDialog)
+        m_payDialog->deleteLater();
+    m_payCompany = company;
+    m_dialogDue = Amounts::cleanMoney(dueOf(company.value(QStringLiteral("due"))));
+    const QString comid = rowText(company, "comid");
+
+    auto* dialog
+        = MoneyPageParts::titledDialog(this, QStringLiteral("Pay Company Due"), QStringLiteral("payCompanyDueDialog"),
+                                       qMin(420, qMax(300, width() - 24)));
+    m_payDialog = dialog;
+    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
+    auto* who = cardLabel(rowText(company, "cname"), QStringLiteral("payCompanyName"), dialog);
+    who->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    layout->addWidget(who);
+    layout->addWidget(cardLabel(QStringLiteral("Current Due = ") + Amounts::twoDecimals(m_dialogDue),
+                                QStringLiteral("payCurrentDue"), dialog));
+
+    // Only methods with a key get a field.
+    const QList<QVariantMap> listed = MoneyPageParts::keyedMethods(m_methods);
+    m_amountFields = new MethodAmountFields(dialog);
+    m_amountFields->setTotalVisible(false);
+    // A payment of this supplier that stopped part-way comes back locked on its amounts, to be finished.
+    const auto pending = m_payment.pending(comid);
+    m_unfinishedNote = MoneyPageParts::unfinishedNote(dialog);
+    m_unfinishedNote->setVisible(pending.has_value());
+    layout->addWidget(m_unfinishedNote);
+    m_amountFields->setMethods(listed, pending ? pending->entry.amounts : PaymentSplit {});
+    m_amountFields->setLocked(pending.has_value());
+    layout->addWidget(m_amountFields);
+
+    m_paymentLine = cardLabel(QString(), QStringLiteral("payPaymentLine"), dialog);
+    m_paymentLine->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    layout->addWidget(m_paymentLine);
+    m_remainingLine = cardLabel(QString(), QStringLiteral("payRemainingLine"), dialog);
+    m_remainingLine->setStyleSheet(QStringLiteral("font-weight: bold; color: #c62828;"));
+    layout->addWidget(m_remainingLine);
+
+    const auto buttons
+        = MoneyPageParts::addCloseAndAction(dialog, QStringLiteral("closePayDialogButton"), QStringLiteral("Pay Due"),
+                                            QStringLiteral("payCompanyDueButton"));
+    m_closeButton = buttons.close;
+    m_payButton = buttons.action;
+    connect(m_payButton, &QPushButton::clicked, this, [this] { payDue(); });
+    connect(m_amountFields, &MethodAmountFields::totalChanged, this, &CompanyView::updatePaymentLines);
+    updatePaymentLines();
+    setDialogBusy(m_payment.isRunning());
+    dialog->open();
+}
+
+void CompanyView::updatePaymentLines()
+{
+    if (!m_amountFields || !m_paymentLine || !m_remainingLine)
+        return;
+    const double total = m_amountFields->total();
+    m_paymentLine->setText(QStringLiteral("Payment = ") + Amounts::twoDecimals(total));
+    m_remainingLine->setText(QStringLiteral("Remaining Due = ")
+                             + Amounts::twoDecimals(Amounts::cleanMoney(m_dialogDue - total)));
+}
+
+void CompanyView::setDialogBusy(bool busy)
+{
+    MoneyPageParts::setCloseAndActionBusy(m_payButton, m_closeButton, busy);
+}
+
+QCoro::Task<> CompanyView::finishUnfinished(QString except)
+{
+    for (const ResumableOperation::Record& left : m_payment.unfinished()) {
+        if (left.entry.subject == except)
+            continue;
+        qCInfo(lcMoney) << "Finishing an unfinished supplier payment" << left.operationId << "after steps"
+                        << left.doneSteps.values();
+        try {
+            if (!co_await m_payment.resume(left.entry.subject, &paymentSteps))
+                throw backend::BackendError(QStringLiteral("Another payment is in progress."));
+        } catch (...) {
+            // A refusal freed it (nothing of it is left on the server); anything else keeps it for later.
+            if (m_payment.pending(left.entry.subject))
+                throw;
+            qCWarning(lcMoney) << "An unfinished supplier payment was refused:"
+                               << FailureText::of(std::current_exception());
+        }
+    }
+}
+
+QCoro::Task<> CompanyView::resumeUnfinished()
+{
+    if (m_paying || m_payment.unfinished().isEmpty())
+        co_return;
+    QPointer<CompanyView> self(this);
+    m_paying = true;
+    bool finished = true;
+    try {
+        co_await finishUnfinished();
+    } catch (...) {
+        finished = false;
+        qCWarning(lcMoney) << "An unfinished supplier payment could not be finished yet:"
+                           << FailureText::of(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_paying = false;
+    setDialogBusy(false);
+    // A dialog opened meanwhile on the payment just finished holds its amounts locked: they are paid now.
+    if (finished && m_payDialog && m_amountFields && m_amountFields->isLocked())
+        m_payDialog->reject();
+    if (finished)
+        co_await loadCompanies();
+}
+
+QCoro::Task<> CompanyView::payDue()
+{
+    if (m_paying || !m_amountFields)
+        co_return;
+    QPointer<CompanyView> self(this);
+    m_paying = true;
+    struct Release
+    {
+        QPointer<CompanyView> view;
+        ~Release()
+        {
+            if (view)
+                view->m_paying = false;
+        }
+    } release { self };
+    const QString comid = rowText(m_payCompany, "comid");
+    // A payment of another supplier that an earlier attempt left part-way is finished before this one starts.
+    if (m_payment.unfinished().size() > (m_payment.pending(comid) ? 1 : 0)) {
+        setDialogBusy(true);
+        std::exception_ptr earlier;
+        try {
+            co_await finishUnfinished(comid);
+        } catch (...) {
+            earlier = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        setDialogBusy(false);
+        if (earlier) {
+            showMsg(QStringLiteral("Payment Failed"), FailureText::of(earlier));
+            emit paymentFinished(false);
+            co_return;
+        }
+    }
+    if (!m_amountFields)
+        co_return;
+    // An unfinished payment of this supplier goes on with what it captured, whatever the fields hold.
+    const auto pending = m_payment.pending(comid);
+    const double total = pending ? pending->entry.total : m_amountFields->total();
+    if (!(total > 0)) {
+        showMsg(QStringLiteral("Warning"), QStringLiteral("Please enter payment amount"));
+        co_return;
+    }
+    if (!pending && total > m_dialogDue + 1e-9) {
+        showMsg(QStringLiteral("Warning"), kTooMuch);
+        co_return;
+    }
+    const QString uid = PaymentSplitService::accountId();
+    if (uid.isEmpty()) {
+        showMsg(QStringLiteral("Payment Failed"), QStringLiteral("User not logged in."));
+        co_return;
+    }
+    setDialogBusy(true);
+    std::exception_ptr failure;
+    bool tooMuchNow = false;
+    try {
+        // A new payment is held against the due as it stands now, not as the card showed it: another computer
+        // may have paid or bought since. The server checks it once more as it lowers the due.
+        if (!pending) {
+            const double fresh = co_await freshDue(uid, comid);
+            if (!self)
+                co_return;
+            tooMuchNow = total > Amounts::cleanMoney(fresh) + 1e-9;
+        }
+        if (!tooMuchNow) {
+            const ResumableOperation::Entry entry
+                = pending ? pending->entry : paymentEntry(comid, m_amountFields->amounts(), total);
+            if (!co_await m_payment.run(entry, &paymentSteps))
+                throw backend::BackendError(QStringLiteral("Another payment is in progress."));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (tooMuchNow) {
+        setDialogBusy(false);
+        showMsg(QStringLiteral("Warning"), kTooMuch);
+        emit paymentFinished(false);
+        co_return;
+    }
+    if (failure) {
+        // A refusal freed the payment: the amounts may be changed and tried again. Any other failure may have
+        // reached the server, so the payment stays this one (same keys) until it is finished. A failure before
+        // the payment started (reading the due) sent nothing: the amounts stay free to change.
+        const bool kept = m_payment.pending(comid).has_value();
+        if (m_amountFields)
+            m_amountFields->setLocked(kept);
+        if (m_unfinishedNote)
+            m_unfinishedNote->setVisible(kept);
+        setDialogBusy(false);
+        const QString message = FailureText::of(failure);
+        showMsg(message == kTooMuch ? QStringLiteral("Warning") : QStringLiteral("Payment Failed"), message);
+        emit paymentFinished(false);
+        co_return;
+    }
+    if (m_payDialog)
+        m_payDialog->accept();
+    co_await loadCompanies();
+    if (!self)
+        co_return;
+    showMsg(QStringLiteral("Success"), QStringLiteral("Company due payment successful."));
+    emit paymentFinished(true);
+}

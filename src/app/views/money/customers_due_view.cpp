@@ -1,0 +1,850 @@
+#include "views/money/customers_due_view.h"
+
+#include "backend/failure_text.h"
+#include "backend/paged_read.h"
+#include "backend/supabase_client.h"
+#include "core/log_categories.h"
+#include "shared/amounts.h"
+#include "shared/operation_step_log.h"
+#include "ui/busy_button.h"
+#include "ui/common/busy_indicator.h"
+#include "ui/common/snack_bar.h"
+#include "utils/local_session.h"
+#include "views/widgets/method_amount_fields.h"
+#include "views/widgets/money_page_parts.h"
+#include "views/widgets/scroll_paging.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+using MoneyPageParts::wrappingLabel;
+
+const QString kTable = QStringLiteral("customer_due");
+const char* const kCustomerProperty = "customerRow";
+
+QString field(const QJsonObject& row, const char* name)
+{
+    const QJsonValue v = row.value(QLatin1String(name));
+    if (v.isString())
+        return v.toString().trimmed();
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 17);
+    return {};
+}
+
+QString mobileOf(const QJsonObject& row)
+{
+    return field(row, "mobile");
+}
+
+/// A unique-key refusal of an insert (two clients adding the same mobile at once).
+bool isDuplicate(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const backend::BackendError& e) {
+        return e.code() == QLatin1String("23505") || e.httpStatus() == 409;
+    } catch (...) {
+        return false;
+    }
+}
+
+/// What a collection or due addition sends, captured before its first call: the customer, the performer and
+/// the date of the record and its bookings, so a retry sends exactly what the first attempt sent.
+ResumableOperation::Entry dueEntry(const QString& mobile, const PaymentSplit& amounts, double total,
+                                   const QString& performer)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return { mobile,
+             amounts,
+             total,
+             { { QStringLiteral("performer"), performer },
+               { QStringLiteral("date"), now.toString(QStringLiteral("yyyy-MM-dd")) },
+               { QStringLiteral("dateTime"), CustomersDueView::dateTimeText(now) } } };
+}
+
+/// `customer_due_action` for the operation's customer: "collect" lowers the due, "due" raises it.
+QCoro::Task<> sendDueAction(ResumableOperation& operation, QString action)
+{
+    const ResumableOperation::Entry entry = operation.entry();
+    const std::function<QCoro::Task<>(QString)> send = [entry, action](QString key) -> QCoro::Task<> {
+        QJsonObject args;
+        args.insert(QStringLiteral("p_mobile"), entry.subject);
+        args.insert(QStringLiteral("p_amount"), entry.total);
+        args.insert(QStringLiteral("p_action"), action);
+        args.insert(QStringLiteral("p_record_date"), entry.values.value(QStringLiteral("date")));
+        args.insert(QStringLiteral("p_record_date_time"), entry.values.value(QStringLiteral("dateTime")));
+        args.insert(QStringLiteral("p_perform_by"), entry.values.value(QStringLiteral("performer")));
+        args.insert(QStringLiteral("p_idempotency_key"), key);
+        co_await supabase().rpc(QStringLiteral("customer_due_action"), args);
+    };
+    co_await operation.step(QStringLiteral("due"), send);
+}
+
+/// The steps of a collection: the due goes down, then each method's amount is booked as money in (positive, on
+/// the day of the record, never moved to cash).
+QCoro::Task<> collectionSteps(ResumableOperation& operation)
+{
+    co_await sendDueAction(operation, QStringLiteral("collect"));
+    const QDate day = QDate::fromString(operation.entry().values.value(QStringLiteral("date")).toString(), Qt::ISODate);
+    co_await PaymentSplitService::bookEntries(operation.entry().amounts, day, PaymentSplitService::MoneyIn,
+                                              &Amounts::cleanMoney, operation.bookingLedger());
+}
+
+/// The step of a due addition: the method fields only make up the amount added; nothing is booked.
+QCoro::Task<> dueSteps(ResumableOperation& operation)
+{
+    co_await sendDueAction(operation, QStringLiteral("due"));
+}
+
+} // namespace
+
+CustomersDueView::CustomersDueView(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("customersDueView"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 8, 12, 8);
+    auto* title = new QLabel(QStringLiteral("Customers / Due"), this);
+    title->setObjectName(QStringLiteral("pageTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    outer->addWidget(title);
+
+    m_body = new QStackedWidget(this);
+    m_body->setObjectName(QStringLiteral("customersDueBody"));
+    outer->addWidget(m_body, 1);
+
+    auto* loadingPage = new QWidget(m_body);
+    auto* loadingLayout = new QVBoxLayout(loadingPage);
+    m_loadingIndicator = new BusyIndicator(loadingPage);
+    m_loadingIndicator->setObjectName(QStringLiteral("customersDueLoading"));
+    loadingLayout->addWidget(m_loadingIndicator, 0, Qt::AlignCenter);
+    m_body->addWidget(loadingPage);
+
+    m_errorLabel = new QLabel(m_body);
+    m_errorLabel->setObjectName(QStringLiteral("customersDueError"));
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setStyleSheet(QStringLiteral("color: #c62828;"));
+    m_body->addWidget(m_errorLabel);
+
+    auto* panels = new QWidget(m_body);
+    auto* panelsLayout = new QHBoxLayout(panels);
+    panelsLayout->setContentsMargins(0, 0, 0, 0);
+
+    // Left: search, the customer cards and "Add Customer".
+    auto* left = new QFrame(panels);
+    left->setObjectName(QStringLiteral("customerPanel"));
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    auto* searchRow = new QHBoxLayout;
+    m_search = new QLineEdit(left);
+    m_search->setObjectName(QStringLiteral("customerSearchField"));
+    m_search->setPlaceholderText(QStringLiteral("Search by mobile..."));
+    m_search->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    m_search->setClearButtonEnabled(true);
+    auto* refresh = new QToolButton(left);
+    refresh->setObjectName(QStringLiteral("refreshCustomersButton"));
+    refresh->setText(QStringLiteral("\u21BB"));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    refresh->setFixedSize(32, 32);
+    searchRow->addWidget(m_search, 1);
+    searchRow->addWidget(refresh);
+    leftLayout->addLayout(searchRow);
+
+    m_noCustomers = new QLabel(QStringLiteral("No customer due found."), left);
+    m_noCustomers->setObjectName(QStringLiteral("noCustomersLabel"));
+    m_noCustomers->setAlignment(Qt::AlignCenter);
+    m_noCustomers->hide();
+    leftLayout->addWidget(m_noCustomers);
+    m_listScroll = new QScrollArea(left);
+    m_listScroll->setObjectName(QStringLiteral("customerList"));
+    m_listScroll->setWidgetResizable(true);
+    m_listScroll->setFrameShape(QFrame::NoFrame);
+    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_cards = new QWidget;
+    m_cards->setObjectName(QStringLiteral("customerCards"));
+    m_cardsLayout = new QVBoxLayout(m_cards);
+    m_cardsLayout->setContentsMargins(0, 0, 4, 0);
+    m_cardsLayout->addStretch();
+    m_listScroll->setWidget(m_cards);
+    leftLayout->addWidget(m_listScroll, 1);
+    auto* add = new QPushButton(QStringLiteral("Add Customer"), left);
+    add->setObjectName(QStringLiteral("addCustomerButton"));
+    add->setStyleSheet(QStringLiteral("QPushButton { background: #08AFA0; color: white; padding: 8px; "
+                                      "border-radius: 8px; font-weight: bold; }"));
+    leftLayout->addWidget(add);
+
+    // Right: the selected customer's history.
+    auto* right = new QFrame(panels);
+    right->setObjectName(QStringLiteral("historyPanel"));
+    right->setStyleSheet(QStringLiteral("QFrame#historyPanel { border: 1px solid #dde5e8; border-radius: 10px; }"));
+    auto* rightLayout = new QVBoxLayout(right);
+    m_historyPlaceholder = new QWidget(right);
+    m_historyPlaceholder->setObjectName(QStringLiteral("historyPlaceholder"));
+    auto* placeholderLayout = new QVBoxLayout(m_historyPlaceholder);
+    auto* select = new QLabel(QStringLiteral("Select a customer"), m_historyPlaceholder);
+    select->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    select->setAlignment(Qt::AlignCenter);
+    auto* appear = new QLabel(QStringLiteral("Customer history will appear here"), m_historyPlaceholder);
+    appear->setAlignment(Qt::AlignCenter);
+    appear->setWordWrap(true);
+    appear->setStyleSheet(QStringLiteral("color: #5f6b70;"));
+    placeholderLayout->addStretch();
+    placeholderLayout->addWidget(select);
+    placeholderLayout->addWidget(appear);
+    placeholderLayout->addStretch();
+    rightLayout->addWidget(m_historyPlaceholder, 1);
+
+    m_historyHeader = new QWidget(right);
+    m_historyHeader->setObjectName(QStringLiteral("historyHeader"));
+    auto* headerLayout = new QHBoxLayout(m_historyHeader);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    auto* headerText = new QVBoxLayout;
+    m_historyName = wrappingLabel({}, QStringLiteral("historyName"), m_historyHeader);
+    m_historyName->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
+    m_historyMobile = wrappingLabel({}, QStringLiteral("historyMobile"), m_historyHeader);
+    headerText->addWidget(m_historyName);
+    headerText->addWidget(m_historyMobile);
+    headerLayout->addLayout(headerText, 1);
+    auto* clear = new QToolButton(m_historyHeader);
+    clear->setObjectName(QStringLiteral("clearHistoryButton"));
+    clear->setText(QStringLiteral("\u2715"));
+    clear->setToolTip(QStringLiteral("Clear"));
+    headerLayout->addWidget(clear, 0, Qt::AlignTop);
+    rightLayout->addWidget(m_historyHeader);
+    m_historyBusy = new BusyIndicator(right);
+    m_historyBusy->setObjectName(QStringLiteral("historyLoading"));
+    rightLayout->addWidget(m_historyBusy, 0, Qt::AlignHCenter);
+    m_noHistory = new QLabel(QStringLiteral("No record found of this customer"), right);
+    m_noHistory->setObjectName(QStringLiteral("noHistoryLabel"));
+    m_noHistory->setAlignment(Qt::AlignCenter);
+    m_noHistory->setWordWrap(true);
+    rightLayout->addWidget(m_noHistory);
+    m_historyScroll = new QScrollArea(right);
+    m_historyScroll->setObjectName(QStringLiteral("historyList"));
+    m_historyScroll->setWidgetResizable(true);
+    m_historyScroll->setFrameShape(QFrame::NoFrame);
+    m_historyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* entries = new QWidget;
+    entries->setObjectName(QStringLiteral("historyEntries"));
+    m_historyLayout = new QVBoxLayout(entries);
+    m_historyLayout->setContentsMargins(0, 0, 4, 0);
+    m_historyLayout->addStretch();
+    m_historyScroll->setWidget(entries);
+    rightLayout->addWidget(m_historyScroll, 1);
+
+    panelsLayout->addWidget(left, 1);
+    panelsLayout->addWidget(right, 1);
+    m_body->addWidget(panels);
+
+    connect(m_search, &QLineEdit::textChanged, this, &CustomersDueView::filterByMobile);
+    connect(refresh, &QToolButton::clicked, this, &CustomersDueView::reload);
+    connect(add, &QPushButton::clicked, this, &CustomersDueView::showAddCustomerDialog);
+    connect(clear, &QToolButton::clicked, this, &CustomersDueView::clearHistory);
+    auto* paging = new ScrollPaging(m_listScroll, kLoadMoreDistance);
+    paging->setParent(this);
+    connect(paging, &ScrollPaging::nearEnd, this, &CustomersDueView::loadMoreCustomers);
+
+    showHistory();
+    showBody();
+    init();
+    loadCustomersDue();
+}
+
+QString CustomersDueView::amountText(const QJsonValue& value)
+{
+    double v = 0;
+    if (value.isDouble())
+        v = value.toDouble();
+    else if (!value.isString() || !Amounts::parse(value.toString(), &v))
+        return QStringLiteral("0");
+    if (!std::isfinite(v))
+        return QStringLiteral("0");
+    if (v == std::trunc(v))
+        return QString::number(v, 'f', 0);
+    return QString::number(v, 'f', 2);
+}
+
+QString CustomersDueView::dateTimeText(const QDateTime& at)
+{
+    return at.toString(QStringLiteral("yyyy-MM-dd / hh:mm AP"));
+}
+
+QList<QJsonObject> CustomersDueView::visibleCustomers() const
+{
+    return m_filtered.mid(0, m_visibleCount);
+}
+
+QString CustomersDueView::selectedMobile() const
+{
+    return m_selected ? mobileOf(*m_selected) : QString();
+}
+
+bool CustomersDueView::isActionRunning() const
+{
+    return m_collection.isRunning() || m_dueAddition.isRunning();
+}
+
+QCoro::Task<> CustomersDueView::init()
+{
+    QPointer<CustomersDueView> self(this);
+    try {
+        const auto record = co_await LocalSession::load();
+        if (!self)
+            co_return;
+        if (record)
+            m_userName = record->value(LocalSession::kUsername);
+    } catch (...) {
+        qCWarning(lcMoney) << "Local session load failed:" << FailureText::of(std::current_exception());
+    }
+}
+
+void CustomersDueView::reload()
+{
+    m_loading = true;
+    showBody();
+    loadCustomersDue();
+}
+
+QCoro::Task<> CustomersDueView::loadCustomersDue()
+{
+    QPointer<CustomersDueView> self(this);
+    m_loading = true;
+    m_error.clear();
+    showBody();
+    const QString uid = PaymentSplitService::accountId();
+    if (uid.isEmpty()) {
+        m_error = QStringLiteral("User not logged in.");
+        m_all.clear();
+        m_filtered.clear();
+        m_loading = false;
+        showBody();
+        emit customersLoaded();
+        co_return;
+    }
+    try {
+        // Every "person" row of the account, whatever the server's cap on one read.
+        const QJsonArray rows
+            = co_await PagedRead::all(supabase()
+                                          .from(kTable)
+                                          .select(QStringLiteral("uid, mobile, customer, name, amount"))
+                                          .eq(QStringLiteral("uid"), uid)
+                                          .eq(QStringLiteral("customer"), QStringLiteral("person"))
+                                          .order(QStringLiteral("mobile"))
+                                          .order(QStringLiteral("id")));
+        if (!self)
+            co_return;
+        m_all.clear();
+        for (const QJsonValue& v : rows)
+            m_all << v.toObject();
+        // The search text stays in its field and applies again at its next change.
+        m_filtered = m_all;
+        m_visibleCount = kWindowStep;
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_error = QStringLiteral("Failed to load customer due list: ") + FailureText::of(std::current_exception());
+        m_all.clear();
+        m_filtered.clear();
+    }
+    m_loading = false;
+    applyVisibleLimit();
+    showBody();
+    emit customersLoaded();
+}
+
+void CustomersDueView::filterByMobile(const QString& text)
+{
+    const QString query = text.trimmed();
+    m_visibleCount = kWindowStep;
+    if (query.isEmpty()) {
+        m_filtered = m_all;
+    } else {
+        m_filtered.clear();
+        for (const QJsonObject& row : std::as_const(m_all))
+            if (mobileOf(row).contains(query))
+                m_filtered << row;
+    }
+    applyVisibleLimit();
+    m_listScroll->verticalScrollBar()->setValue(0);
+}
+
+void CustomersDueView::loadMoreCustomers()
+{
+    if (m_visibleCount >= m_filtered.size())
+        return;
+    m_visibleCount += kWindowStep;
+    applyVisibleLimit();
+}
+
+void CustomersDueView::applyVisibleLimit()
+{
+    rebuildCards();
+}
+
+void CustomersDueView::showBody()
+{
+    if (m_loading)
+        m_body->setCurrentIndex(0);
+    else if (!m_error.isEmpty()) {
+        m_errorLabel->setText(m_error);
+        m_body->setCurrentIndex(1);
+    } else
+        m_body->setCurrentIndex(2);
+}
+
+void CustomersDueView::rebuildCards()
+{
+    MoneyPageParts::removeCards(m_cardsLayout);
+    const QList<QJsonObject> visible = visibleCustomers();
+    for (const QJsonObject& customer : visible)
+        m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, customerCard(customer));
+    m_noCustomers->setVisible(visible.isEmpty());
+    m_listScroll->setVisible(!visible.isEmpty());
+}
+
+QWidget* CustomersDueView::customerCard(const QJsonObject& customer)
+{
+    const QString mobile = mobileOf(customer);
+    auto* card = MoneyPageParts::listCard(m_cards, QStringLiteral("customerCard_") + mobile);
+    card->setProperty(kCustomerProperty, customer.toVariantMap());
+    card->setCursor(Qt::PointingHandCursor);
+    auto* layout = new QVBoxLayout(card);
+    layout->setSpacing(2);
+    layout->addWidget(wrappingLabel(QStringLiteral("Mobile: ") + mobile, QStringLiteral("customerMobile"), card));
+    layout->addWidget(
+        wrappingLabel(QStringLiteral("Name: ") + field(customer, "name"), QStringLiteral("customerName"), card));
+    auto* due = wrappingLabel(QStringLiteral("Due: ") + amountText(customer.value(QStringLiteral("amount"))),
+                              QStringLiteral("customerDue"), card);
+    due->setStyleSheet(QStringLiteral("font-weight: bold; color: #c62828;"));
+    layout->addWidget(due);
+    auto* buttons = new QHBoxLayout;
+    auto* edit = new QPushButton(QStringLiteral("Edit"), card);
+    edit->setObjectName(QStringLiteral("editCustomerButton"));
+    // Editing a customer is not offered yet.
+    edit->setEnabled(false);
+    auto* collect = new QPushButton(QStringLiteral("Collection"), card);
+    collect->setObjectName(QStringLiteral("collectionButton"));
+    buttons->addStretch();
+    buttons->addWidget(edit);
+    buttons->addWidget(collect);
+    layout->addLayout(buttons);
+    connect(collect, &QPushButton::clicked, this, [this, customer] { showCollectionDialog(customer); });
+    card->installEventFilter(this);
+    return card;
+}
+
+bool CustomersDueView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const QVariant row = watched->property(kCustomerProperty);
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (row.isValid() && mouse->button() == Qt::LeftButton) {
+            showCustomerRecords(QJsonObject::fromVariantMap(row.toMap()));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CustomersDueView::showCustomerRecords(const QJsonObject& customer)
+{
+    loadHistory(customer);
+}
+
+QCoro::Task<> CustomersDueView::loadHistory(QJsonObject customer)
+{
+    QPointer<CustomersDueView> self(this);
+    // Only the answer for the customer selected last is shown; an earlier one arriving late is set aside.
+    const quint64 request = m_historyRequest.start();
+    m_selected = customer;
+    m_historyLoading = true;
+    m_history.clear();
+    showHistory();
+    QList<QJsonObject> entries;
+    const QString uid = PaymentSplitService::accountId();
+    if (!uid.isEmpty()) {
+        try {
+            const QJsonArray rows = co_await supabase()
+                                        .from(kTable)
+                                        .select(QStringLiteral("uid, mobile, customer, name, amount, buy_hist"))
+                                        .eq(QStringLiteral("uid"), uid)
+                                        .eq(QStringLiteral("mobile"), mobileOf(customer))
+                                        .eq(QStringLiteral("customer"), QStringLiteral("record"))
+                                        .limit(1)
+                                        .execute();
+            if (!self || !m_historyRequest.isLatest(request))
+                co_return;
+            const QJsonValue history
+                = rows.isEmpty() ? QJsonValue() : rows.first().toObject().value(QStringLiteral("buy_hist"));
+            if (history.isArray()) {
+                const QJsonArray list = history.toArray();
+                // The last stored entry first.
+                for (qsizetype i = list.size() - 1; i >= 0; --i)
+                    if (list.at(i).isObject())
+                        entries << list.at(i).toObject();
+            }
+        } catch (...) {
+            if (!self || !m_historyRequest.isLatest(request))
+                co_return;
+            qCWarning(lcMoney) << "Customer history load failed:" << FailureText::of(std::current_exception());
+        }
+    }
+    if (!self || !m_historyRequest.isLatest(request))
+        co_return;
+    m_history = entries;
+    m_historyLoading = false;
+    showHistory();
+    emit historyLoaded();
+}
+
+void CustomersDueView::clearHistory()
+{
+    m_historyRequest.cancel();
+    m_selected.reset();
+    m_history.clear();
+    m_historyLoading = false;
+    showHistory();
+}
+
+void CustomersDueView::showHistory()
+{
+    while (m_historyLayout->count() > 1) {
+        QLayoutItem* item = m_historyLayout->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    const bool selected = m_selected.has_value();
+    m_historyPlaceholder->setVisible(!selected);
+    m_historyHeader->setVisible(selected);
+    m_historyBusy->setVisible(selected && m_historyLoading);
+    m_noHistory->setVisible(selected && !m_historyLoading && m_history.isEmpty());
+    m_historyScroll->setVisible(selected && !m_historyLoading && !m_history.isEmpty());
+    if (!selected)
+        return;
+    const QString name = field(*m_selected, "name");
+    m_historyName->setText(name.isEmpty() ? QStringLiteral("Customer History") : name);
+    const QString mobile = mobileOf(*m_selected);
+    m_historyMobile->setText(mobile);
+    m_historyMobile->setVisible(!mobile.isEmpty());
+    for (const QJsonObject& entry : std::as_const(m_history)) {
+        auto* card = new QFrame;
+        card->setObjectName(QStringLiteral("historyEntry"));
+        card->setStyleSheet(QStringLiteral("QFrame#historyEntry { background: #f6f9fa; border-radius: 8px; }"));
+        auto* layout = new QVBoxLayout(card);
+        layout->setSpacing(2);
+        const QString date = field(entry, "date");
+        if (!date.isEmpty()) {
+            auto* label = wrappingLabel(date, QStringLiteral("historyDate"), card);
+            label->setStyleSheet(QStringLiteral("font-weight: bold;"));
+            layout->addWidget(label);
+            auto* rule = new QFrame(card);
+            rule->setFrameShape(QFrame::HLine);
+            rule->setStyleSheet(QStringLiteral("color: #cfd8dc;"));
+            layout->addWidget(rule);
+        }
+        const QString record = field(entry, "record");
+        if (!record.isEmpty()) {
+            auto* label = wrappingLabel(record, QStringLiteral("historyRecord"), card);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            layout->addWidget(label);
+        }
+        const QString action = field(entry, "action");
+        if (!action.isEmpty())
+            layout->addWidget(
+                wrappingLabel(QStringLiteral("Action: ") + action, QStringLiteral("historyAction"), card));
+        const QString perform = field(entry, "perform");
+        if (!perform.isEmpty())
+            layout->addWidget(
+                wrappingLabel(QStringLiteral("Perform by: ") + perform, QStringLiteral("historyPerform"), card));
+        m_historyLayout->insertWidget(m_historyLayout->count() - 1, card);
+    }
+}
+
+void CustomersDueView::snack(const QString& text, bool error)
+{
+    m_lastMessage = text;
+    QWidget* page = this;
+    if (m_collectionDialog && m_collectionDialog->isVisible())
+        page = m_collectionDialog;
+    else if (m_addDialog && m_addDialog->isVisible())
+        page = m_addDialog;
+    SnackBar::show(page, text, error ? SnackBar::Kind::Error : SnackBar::Kind::Success);
+}
+
+// --- adding a customer ---------------------------------------------------------------------------------
+
+void CustomersDueView::showAddCustomerDialog()
+{
+    if (m_addDialog)
+        m_addDialog->deleteLater();
+    auto* dialog
+        = MoneyPageParts::titledDialog(this, QStringLiteral("Add Customer"), QStringLiteral("addCustomerDialog"), 340);
+    m_addDialog = dialog;
+    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
+    const auto addField = [&](const QString& label, const QString& hint, const QString& name) {
+        layout->addWidget(new QLabel(label, dialog));
+        auto* edit = new QLineEdit(dialog);
+        edit->setObjectName(name);
+        edit->setPlaceholderText(hint);
+        layout->addWidget(edit);
+        return edit;
+    };
+    m_nameField = addField(QStringLiteral("Customer Name"), QStringLiteral("Enter customer name"),
+                           QStringLiteral("customerNameField"));
+    m_mobileField = addField(QStringLiteral("Mobile Number"), QStringLiteral("Enter mobile number"),
+                             QStringLiteral("customerMobileField"));
+    m_mobileField->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    m_dueField = addField(QStringLiteral("Previous Due"), QStringLiteral("Enter previous due"),
+                          QStringLiteral("previousDueField"));
+    m_dueField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_dueField->setText(QStringLiteral("0"));
+    auto* buttons = new QHBoxLayout;
+    m_cancelAddButton = new QPushButton(QStringLiteral("Cancel"), dialog);
+    m_cancelAddButton->setObjectName(QStringLiteral("cancelAddCustomerButton"));
+    m_cancelAddButton->setAutoDefault(false);
+    m_saveButton = new BusyButton(QStringLiteral("Save"), QStringLiteral("Save"), dialog);
+    m_saveButton->setObjectName(QStringLiteral("saveCustomerButton"));
+    m_saveButton->setAutoDefault(false);
+    buttons->addStretch();
+    buttons->addWidget(m_cancelAddButton);
+    buttons->addWidget(m_saveButton);
+    layout->addLayout(buttons);
+    connect(m_cancelAddButton, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { saveCustomer(); });
+    connect(m_dueField, &QLineEdit::returnPressed, this, [this] { saveCustomer(); });
+    m_saving = false;
+    dialog->open();
+}
+
+void CustomersDueView::setSaving(bool saving)
+{
+    m_saving = saving;
+    if (m_saveButton) {
+        m_saveButton->setBusy(saving);
+        m_saveButton->setEnabled(!saving);
+    }
+    if (m_cancelAddButton)
+        m_cancelAddButton->setEnabled(!saving);
+}
+
+QCoro::Task<> CustomersDueView::saveCustomer()
+{
+    if (m_saving || !m_addDialog)
+        co_return;
+    QPointer<CustomersDueView> self(this);
+    const QString name = m_nameField->text().trimmed();
+    const QString mobile = m_mobileField->text().trimmed();
+    const QString dueText = m_dueField->text().trimmed();
+    double opening = 0;
+    if (name.isEmpty()) {
+        snack(QStringLiteral("Please enter customer name."), true);
+        co_return;
+    }
+    if (mobile.isEmpty()) {
+        snack(QStringLiteral("Please enter mobile number."), true);
+        co_return;
+    }
+    if (!Amounts::parse(dueText, &opening) || opening < 0) {
+        snack(QStringLiteral("Please enter a valid previous due."), true);
+        co_return;
+    }
+    const QString uid = PaymentSplitService::accountId();
+    if (uid.isEmpty()) {
+        snack(QStringLiteral("User not logged in."), true);
+        co_return;
+    }
+    setSaving(true);
+    try {
+        const QJsonArray existing = co_await supabase()
+                                        .from(kTable)
+                                        .select(QStringLiteral("id"))
+                                        .eq(QStringLiteral("uid"), uid)
+                                        .eq(QStringLiteral("customer"), QStringLiteral("person"))
+                                        .eq(QStringLiteral("mobile"), mobile)
+                                        .limit(1)
+                                        .execute();
+        if (!self)
+            co_return;
+        if (!existing.isEmpty()) {
+            setSaving(false);
+            snack(QStringLiteral("This mobile number already exists."), true);
+            co_return;
+        }
+        QJsonObject row;
+        row.insert(QStringLiteral("uid"), uid);
+        row.insert(QStringLiteral("customer"), QStringLiteral("person"));
+        row.insert(QStringLiteral("mobile"), mobile);
+        row.insert(QStringLiteral("name"), name);
+        row.insert(QStringLiteral("amount"), opening);
+        co_await supabase().from(kTable).insert(row).execute();
+        if (!self)
+            co_return;
+    } catch (...) {
+        if (!self)
+            co_return;
+        const std::exception_ptr error = std::current_exception();
+        setSaving(false);
+        // Another client added the same mobile between the test and the insert: the unique key refused it.
+        if (isDuplicate(error))
+            snack(QStringLiteral("This mobile number already exists."), true);
+        else
+            snack(QStringLiteral("Failed to add customer: ") + FailureText::of(error), true);
+        co_return;
+    }
+    setSaving(false);
+    if (m_addDialog)
+        m_addDialog->accept();
+    co_await loadCustomersDue();
+    if (!self)
+        co_return;
+    snack(QStringLiteral("Customer added successfully."), false);
+    emit customerSaved();
+}
+
+// --- the collection dialog -------------------------------------------------------------------------
+
+void CustomersDueView::showCollectionDialog(const QJsonObject& customer)
+{
+    openCollectionDialog(customer);
+}
+
+QCoro::Task<> CustomersDueView::openCollectionDialog(QJsonObject customer)
+{
+    if (!co_await MoneyPageParts::methodsReady(this, &m_methods))
+        co_return;
+    if (m_collectionDialog)
+        m_collectionDialog->deleteLater();
+    m_collectionCustomer = customer;
+    auto* dialog
+        = MoneyPageParts::titledDialog(this, QStringLiteral("Collection"), QStringLiteral("collectionDialog"), 340);
+    m_collectionDialog = dialog;
+    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
+    auto* who = wrappingLabel(field(customer, "name") + QStringLiteral("  ") + mobileOf(customer),
+                              QStringLiteral("collectionCustomer"), dialog);
+    who->setStyleSheet(QStringLiteral("color: #5f6b70;"));
+    layout->addWidget(who);
+    layout->addWidget(new QLabel(QStringLiteral("Fill up amount as Payment Method"), dialog));
+    m_amountFields = new MethodAmountFields(dialog);
+    // A collection or due addition of this customer that stopped part-way is finished with what it started
+    // with: its amounts come back locked and only its own button stays.
+    const QString mobile = mobileOf(customer);
+    const auto collection = m_collection.pending(mobile);
+    const auto addition = collection ? std::optional<ResumableOperation::Record>() : m_dueAddition.pending(mobile);
+    const auto pending = collection ? collection : addition;
+    m_unfinished = collection ? Unfinished::Collection : addition ? Unfinished::Addition : Unfinished::None;
+    m_unfinishedNote = MoneyPageParts::unfinishedNote(dialog);
+    m_unfinishedNote->setVisible(pending.has_value());
+    layout->addWidget(m_unfinishedNote);
+    m_amountFields->setMethods(m_methods, pending ? pending->entry.amounts : PaymentSplit {});
+    m_amountFields->setLocked(pending.has_value());
+    layout->addWidget(m_amountFields);
+    auto* buttons = new QHBoxLayout;
+    m_addDueButton = new QPushButton(QStringLiteral("Add Due"), dialog);
+    m_addDueButton->setObjectName(QStringLiteral("addDueButton"));
+    m_addDueButton->setAutoDefault(false);
+    m_collectDueButton = new QPushButton(QStringLiteral("Collect Due"), dialog);
+    m_collectDueButton->setObjectName(QStringLiteral("collectDueButton"));
+    m_collectDueButton->setAutoDefault(false);
+    buttons->addWidget(m_addDueButton);
+    buttons->addWidget(m_collectDueButton);
+    layout->addLayout(buttons);
+    setActionButtonsEnabled(!isActionRunning());
+    connect(m_collectDueButton, &QPushButton::clicked, this, [this] { collectDue(); });
+    connect(m_addDueButton, &QPushButton::clicked, this, [this] { addDue(); });
+    dialog->open();
+}
+
+void CustomersDueView::setActionButtonsEnabled(bool enabled)
+{
+    // An action waiting to be finished is finished first.
+    if (m_collectDueButton)
+        m_collectDueButton->setEnabled(enabled && m_unfinished != Unfinished::Addition);
+    if (m_addDueButton)
+        m_addDueButton->setEnabled(enabled && m_unfinished != Unfinished::Collection);
+}
+
+QCoro::Task<> CustomersDueView::collectDue()
+{
+    co_await runAction(m_collection, &collectionSteps, QStringLiteral("Collection completed successfully."));
+}
+
+QCoro::Task<> CustomersDueView::addDue()
+{
+    co_await runAction(m_dueAddition, &dueSteps, QStringLiteral("Due added successfully."));
+}
+
+QCoro::Task<> CustomersDueView::runAction(ResumableOperation& operation, ResumableOperation::Body body, QString done)
+{
+    if (isActionRunning() || !m_amountFields)
+        co_return;
+    QPointer<CustomersDueView> self(this);
+    const QString mobile = mobileOf(m_collectionCustomer);
+    // An unfinished action goes on with what it captured, whatever the fields hold.
+    const auto pending = operation.pending(mobile);
+    const ResumableOperation::Entry entry
+        = pending ? pending->entry : dueEntry(mobile, m_amountFields->amounts(), m_amountFields->total(), m_userName);
+    if (!(entry.total > 0)) {
+        snack(QStringLiteral("Please enter a valid amount."), true);
+        co_return;
+    }
+    setActionButtonsEnabled(false);
+    std::exception_ptr failure;
+    try {
+        co_await operation.run(entry, body);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        // Kept after a failure without an answer: the amounts belong to that action until it is finished.
+        const bool kept = operation.pending(mobile).has_value();
+        m_unfinished = !kept              ? Unfinished::None
+            : &operation == &m_collection ? Unfinished::Collection
+                                          : Unfinished::Addition;
+        if (m_amountFields)
+            m_amountFields->setLocked(kept);
+        if (m_unfinishedNote)
+            m_unfinishedNote->setVisible(kept);
+        setActionButtonsEnabled(true);
+        snack(FailureText::shown(failure), true);
+        emit actionFinished();
+        co_return;
+    }
+    m_unfinished = Unfinished::None;
+    co_await finishAction(mobile, done);
+}
+
+QCoro::Task<> CustomersDueView::finishAction(QString mobile, QString message)
+{
+    QPointer<CustomersDueView> self(this);
+    if (m_collectionDialog)
+        m_collectionDialog->accept();
+    co_await loadCustomersDue();
+    if (!self)
+        co_return;
+    if (m_selected && mobileOf(*m_selected) == mobile) {
+        co_await loadHistory(*m_selected);
+        if (!self)
+            co_return;
+    }
+    snack(message, false);
+    emit actionFinished();
+}

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "shared/payment_split_service.h"
+#include "shared/resumable_operation.h"
+#include "utils/latest_request.h"
+
+#include <QDialog>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <qcorotask.h>
+
+class BusyButton;
+class BusyIndicator;
+class MethodAmountFields;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+/// Customers / Due: the account's credit customers with their current due, found by mobile number; adding a
+/// customer with an opening due; a customer's due history; and the collection dialog that collects a payment of
+/// the due over the payment methods or adds to the due.
+class CustomersDueView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kWindowStep = 10;
+    /// The list shows more cards when scrolled to within this many pixels of its end.
+    static constexpr int kLoadMoreDistance = 100;
+
+    explicit CustomersDueView(QWidget* parent = nullptr);
+
+    /// A due as the card shows it: "0" when missing or not a number, whole digits when it has no fraction, else
+    /// two decimals (150.5 is "150.50").
+    static QString amountText(const QJsonValue& value);
+    /// "yyyy-MM-dd / hh:mm AM" on a 12-hour clock: 17:07 on 13 December 2026 is "2026-12-13 / 05:07 PM".
+    static QString dateTimeText(const QDateTime& at);
+
+    bool isLoading() const { return m_loading; }
+    QString errorText() const { return m_error; }
+    QString userName() const { return m_userName; }
+    QList<QJsonObject> allCustomers() const { return m_all; }
+    QList<QJsonObject> filteredCustomers() const { return m_filtered; }
+    int visibleCount() const { return m_visibleCount; }
+    /// The customers the list shows as cards.
+    QList<QJsonObject> visibleCustomers() const;
+    /// The mobile of the customer whose history the right panel shows, empty for none.
+    QString selectedMobile() const;
+    bool isHistoryLoading() const { return m_historyLoading; }
+    QList<QJsonObject> historyEntries() const { return m_history; }
+    QList<QVariantMap> paymentMethods() const { return m_methods; }
+    /// The last message the page showed in a snack bar.
+    QString lastMessage() const { return m_lastMessage; }
+    QDialog* addDialog() const { return m_addDialog; }
+    QDialog* collectionDialog() const { return m_collectionDialog; }
+    /// True while a due action or collection runs.
+    bool isActionRunning() const;
+
+public slots:
+    void reload();
+    void showCustomerRecords(const QJsonObject& customer);
+    void showAddCustomerDialog();
+    void showCollectionDialog(const QJsonObject& customer);
+    void loadMoreCustomers();
+
+signals:
+    void customersLoaded();
+    void historyLoaded();
+    /// A collection or due addition has ended, with or without success.
+    void actionFinished();
+    void customerSaved();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QCoro::Task<> init();
+    QCoro::Task<> loadCustomersDue();
+    void filterByMobile(const QString& text);
+    void applyVisibleLimit();
+    void showBody();
+    void rebuildCards();
+    QWidget* customerCard(const QJsonObject& customer);
+    QCoro::Task<> loadHistory(QJsonObject customer);
+    void showHistory();
+    void clearHistory();
+    QCoro::Task<> saveCustomer();
+    void setSaving(bool saving);
+    QCoro::Task<> openCollectionDialog(QJsonObject customer);
+    QCoro::Task<> collectDue();
+    QCoro::Task<> addDue();
+    QCoro::Task<> runAction(ResumableOperation& operation, ResumableOperation::Body body, QString done);
+    QCoro::Task<> finishAction(QString mobile, QString message);
+    void setActionButtonsEnabled(bool enabled);
+    void snack(const QString& text, bool error);
+
+    // State of the list.
+    bool m_loading = true;
+    QString m_error;
+    QString m_userName;
+    QList<QJsonObject> m_all;
+    QList<QJsonObject> m_filtered;
+    int m_visibleCount = kWindowStep;
+    QList<QVariantMap> m_methods;
+    QString m_lastMessage;
+
+    // The history panel.
+    std::optional<QJsonObject> m_selected;
+    bool m_historyLoading = false;
+    QList<QJsonObject> m_history;
+    LatestRequest m_historyRequest;
+
+    // Collections and due additions: one at a time, each finished with its captured entry after a failure.
+    ResumableOperation m_collection { QStringLiteral("due-collect") };
+    ResumableOperation m_dueAddition { QStringLiteral("due-add") };
+    enum class Unfinished { None, Collection, Addition };
+    Unfinished m_unfinished = Unfinished::None; // of the customer whose dialog is open
+    bool m_saving = false;
+
+    QStackedWidget* m_body = nullptr;
+    BusyIndicator* m_loadingIndicator = nullptr;
+    QLabel* m_errorLabel = nullptr;
+    QLineEdit* m_search = nullptr;
+    QScrollArea* m_listScroll = nullptr;
+    QWidget* m_cards = nullptr;
+    QVBoxLayout* m_cardsLayout = nullptr;
+    QLabel* m_noCustomers = nullptr;
+
+    QWidget* m_historyPlaceholder = nullptr;
+    QWidget* m_historyHeader = nullptr;
+    QLabel* m_historyName = nullptr;
+    QLabel* m_historyMobile = nullptr;
+    BusyIndicator* m_historyBusy = nullptr;
+    QLabel* m_noHistory = nullptr;
+    QScrollArea* m_historyScroll = nullptr;
+    QVBoxLayout* m_historyLayout = nullptr;
+
+    QPointer<QDialog> m_addDialog;
+    QPointer<QLineEdit> m_nameField;
+    QPointer<QLineEdit> m_mobileField;
+    QPointer<QLineEdit> m_dueField;
+    QPointer<QPushButton> m_cancelAddButton;
+    QPointer<BusyButton> m_saveButton;
+
+    QPointer<QDialog> m_collectionDialog;
+    QPointer<QLabel> m_unfinishedNote;
+    QPointer<MethodAmountFields> m_amountFields;
+    QPointer<QPushButton> m_addDueButton;
+    QPointer<QPushButton> m_collectDueButton;
+    QJsonObject m_collectionCustomer;
+};

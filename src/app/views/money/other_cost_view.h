@@ -1,0 +1,137 @@
+#pragma once
+
+#include "shared/payment_split_service.h"
+#include "shared/resumable_operation.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include <qcorotask.h>
+
+class BusyButton;
+class BusyIndicator;
+class MethodAmountFields;
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+/// Other Cost: the account's other costs (rent, bills and the like), newest first, searched and narrowed to an
+/// amount range on the loaded rows; adding a cost records it and books its amounts as money out over the payment
+/// methods.
+class OtherCostView : public QWidget
+{
+    Q_OBJECT
+public:
+    /// Cards are made this many at a time, more as the list is scrolled near its end.
+    static constexpr int kWindowStep = 50;
+
+    explicit OtherCostView(QWidget* parent = nullptr);
+
+    /// The value's text read as a number; 0 when missing or unreadable.
+    static double toNum(const QJsonValue& value);
+    /// The value of the first details line that starts, ignoring case, with `label` directly followed by ":";
+    /// the rest of that line after its first ":", trimmed. Empty when no line matches (a blank before the colon
+    /// or before the label does not match).
+    static QString extractValue(const QString& details, const QString& label);
+    /// Whether an amount passes one of the filters "All", "0-100", "101-500", "501-1000" and "1001+".
+    static bool passesAmountFilter(double amount, const QString& filter);
+    /// The rows that contain the query (already trimmed and lower-cased) in their date, history id, "Mobile"
+    /// value or details, and pass the amount filter, in their order.
+    static QList<QJsonObject> filterRecords(const QList<QJsonObject>& rows, const QString& query,
+                                            const QString& filter);
+
+    bool isLoading() const { return m_loading; }
+    QList<QJsonObject> allRecords() const { return m_all; }
+    QList<QJsonObject> shownRecords() const { return m_shown; }
+    QString amountFilter() const { return m_filter; }
+    /// The history id of the expanded card; empty for none.
+    QString expandedHistId() const { return m_expanded; }
+    /// How many cards the list holds now.
+    int cardCount() const;
+    QList<QVariantMap> paymentMethods() const { return m_methods; }
+    QString lastTitle() const { return m_lastTitle; }
+    QString lastMessage() const { return m_lastMessage; }
+    QDialog* addDialog() const { return m_addDialog; }
+    /// True from a press of "Add Cost Record" until its save (and the reload after it) has ended.
+    bool isSaving() const { return m_saving; }
+
+public slots:
+    void reload();
+    void setAmountFilter(const QString& filter);
+    /// Expands the card of a record, or collapses it when it is the expanded one.
+    void toggleCard(const QString& histId);
+    void showAddDialog();
+    void showMoreCards();
+
+signals:
+    void recordsLoaded();
+    /// A save has ended, with or without success.
+    void saveFinished(bool ok);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QCoro::Task<> loadHistory();
+    void applyFilters();
+    void showBody();
+    void rebuildCards();
+    QWidget* costCard(const QJsonObject& record);
+    QCoro::Task<> openAddDialog();
+    void setDialogBusy(bool busy);
+    void lockInputs();
+    QCoro::Task<> saveCost();
+    /// Finishes the cost an earlier attempt left part-way with its own texts, amounts and keys; raises the
+    /// failure when it cannot. A refusal frees it.
+    QCoro::Task<> finishUnfinished();
+    /// At opening: finishes a cost left part-way by an earlier run, then shows the list as it now stands.
+    QCoro::Task<> resumeUnfinished();
+    void showMsg(const QString& title, const QString& message);
+
+    bool m_loading = true;
+    QString m_filter = QStringLiteral("All");
+    QList<QJsonObject> m_all;
+    QList<QJsonObject> m_shown;
+    QString m_expanded;
+    int m_visibleCount = kWindowStep;
+    QList<QVariantMap> m_methods;
+    QString m_lastTitle;
+    QString m_lastMessage;
+
+    // Its done steps are kept on disk, so a cost cut short by a closed or killed program is finished by the next
+    // page, with no second record and no method booked twice.
+    ResumableOperation m_action { QStringLiteral("other-cost") };
+    QPointer<QLabel> m_unfinishedNote;
+    bool m_saving = false;
+
+    QLineEdit* m_search = nullptr;
+    QToolButton* m_filterButton = nullptr;
+    QPushButton* m_refresh = nullptr;
+    QStackedWidget* m_body = nullptr;
+    BusyIndicator* m_loadingIndicator = nullptr;
+    QScrollArea* m_listScroll = nullptr;
+    QWidget* m_cards = nullptr;
+    QVBoxLayout* m_cardsLayout = nullptr;
+
+    QPointer<QDialog> m_addDialog;
+    QPointer<QLineEdit> m_nameField;
+    QPointer<QLineEdit> m_mobileField;
+    QPointer<QPlainTextEdit> m_reasonField;
+    QPointer<MethodAmountFields> m_amountFields;
+    QPointer<QPushButton> m_closeButton;
+    QPointer<BusyButton> m_saveButton;
+};

@@ -1,0 +1,355 @@
+#include "views/sales_records/all_saved_memo_view.h"
+
+#include "backend/failure_text.h"
+#include "sales_records/memo_archive.h"
+#include "sales_records/memo_archive_rules.h"
+#include "sales_records/sales_records_backend.h"
+#include "services/corvanta_print_service.h"
+#include "ui/common/busy_indicator.h"
+#include "ui/common/message_dialog.h"
+#include "ui/common/snack_bar.h"
+#include "ui/nav_icons.h"
+#include "views/widgets/memo_list_parts.h"
+#include "views/widgets/memo_preview_blocks.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+using Rules = MemoArchiveRules;
+
+/// The preview of one saved memo: the title bar and the four blocks in a scrolling column. Built anew for each
+/// selection; it keeps nothing the page reads.
+QWidget* buildSavedMemoPreview(const QVariantMap& memo, const QList<QVariantMap>& items,
+                               const MemoPreviewBlocks::TextMeasure& measure, const std::function<void()>& onPrint)
+{
+    auto* preview = new QWidget;
+    preview->setObjectName(QStringLiteral("memoPreview"));
+    auto* v = new QVBoxLayout(preview);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    v->addWidget(MemoPreviewBlocks::titleBar(onPrint));
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("previewScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // In a narrow window the blocks keep their width and the column scrolls sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* column = new QWidget;
+    auto* cv = new QVBoxLayout(column);
+    cv->setContentsMargins(0, 0, 4, 0);
+    cv->setSpacing(6);
+    cv->addWidget(MemoPreviewBlocks::framed(MemoPreviewBlocks::headerBlock(memo, &Rules::formatDateTime)));
+    cv->addWidget(MemoPreviewBlocks::framed(MemoPreviewBlocks::itemTable(items, measure)));
+    cv->addWidget(MemoPreviewBlocks::framed(MemoPreviewBlocks::conditionBlock(memo)));
+    cv->addWidget(MemoPreviewBlocks::framed(MemoPreviewBlocks::summaryBlock(memo)));
+    cv->addStretch(1);
+    scroll->setWidget(column);
+    v->addWidget(scroll, 1);
+    return preview;
+}
+
+QLabel* centred(const QString& text, const QString& name)
+{
+    return MemoListParts::centredMessage(text, name);
+}
+
+} // namespace
+
+AllSavedMemoView::AllSavedMemoView(QWidget* parent)
+    : AllSavedMemoView(
+        std::make_shared<SupabaseSalesRecordsBackend>(),
+        [](QObject* context, QVariantMap memo, QList<QVariantMap> items) {
+            return CorvantaPrintService::printSavedMemo(context, std::move(memo), std::move(items));
+        },
+        parent)
+{
+}
+
+AllSavedMemoView::AllSavedMemoView(std::shared_ptr<SalesRecordsBackend> backend, PrintAction print, QWidget* parent,
+                                   TextMeasure measure)
+    : QWidget(parent)
+    , m_backend(std::move(backend))
+    , m_print(std::move(print))
+    , m_measure(measure ? std::move(measure) : TextMeasure(&CorvantaPrintService::measureTextWidth))
+{
+    setObjectName(QStringLiteral("allSavedMemoView"));
+    m_archive = new MemoArchive(*m_backend, this);
+    connect(m_archive, &MemoArchive::changed, this, &AllSavedMemoView::scheduleRefresh);
+    connect(m_archive, &MemoArchive::notice, this, &AllSavedMemoView::showNotice);
+    build();
+    refresh();
+    m_archive->loadMemos();
+    m_archive->loadShopCondition();
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_archive->onSearchChanged(text); });
+}
+
+AllSavedMemoView::~AllSavedMemoView()
+{
+    // The archive goes first: its pending steps see that it is gone and stop.
+    delete m_archive;
+    m_archive = nullptr;
+}
+
+void AllSavedMemoView::build()
+{
+    auto* h = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_panes = h;
+    h->setContentsMargins(8, 8, 8, 8);
+    h->setSpacing(8);
+
+    auto* left = new QWidget;
+    left->setObjectName(QStringLiteral("memoListPane"));
+    left->setMinimumWidth(150);
+    auto* lv = new QVBoxLayout(left);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(6);
+    lv->addWidget(buildSearchBar());
+    m_listScroll = new QScrollArea;
+    m_listScroll->setObjectName(QStringLiteral("memoList"));
+    m_listScroll->setWidgetResizable(true);
+    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listBody = new QWidget;
+    m_listBody->setObjectName(QStringLiteral("memoListBody"));
+    // One style sheet for every row: a sheet per row costs more than the row itself.
+    m_listBody->setStyleSheet(MemoListParts::rowStyleSheet());
+    m_trashIcon = NavIcons::icon(QStringLiteral("trash"), QColor("#c62828"));
+    m_listLayout = new QVBoxLayout(m_listBody);
+    m_listLayout->setContentsMargins(0, 0, 4, 0);
+    m_listLayout->setSpacing(2);
+    m_listScroll->setWidget(m_listBody);
+    lv->addWidget(m_listScroll, 1);
+    h->addWidget(left, 1);
+
+    m_previewPane = new QWidget;
+    m_previewPane->setObjectName(QStringLiteral("previewPane"));
+    m_previewPane->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_previewLayout = new QVBoxLayout(m_previewPane);
+    m_previewLayout->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(m_previewPane, 1);
+    placePanes();
+}
+
+void AllSavedMemoView::placePanes()
+{
+    // Side by side with a preview 400 wide; in a narrow window the preview goes under the list, full width.
+    const bool narrow = width() < kSideBySideWidth;
+    m_panes->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_previewPane->setMaximumWidth(narrow ? QWIDGETSIZE_MAX : 400);
+}
+
+void AllSavedMemoView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placePanes();
+}
+
+QWidget* AllSavedMemoView::buildSearchBar()
+{
+    const MemoListParts::SearchBar bar
+        = MemoListParts::searchBar(QStringLiteral("memo"), QStringLiteral("Search by mobile, name, memo id....)"));
+    m_search = bar.input;
+    m_clear = bar.clear;
+    m_refresh = bar.refresh;
+    m_refreshBusy = bar.busy;
+    connect(m_refresh, &QPushButton::clicked, this, [this] {
+        m_search->clear();
+        m_archive->loadMemos();
+    });
+    return bar.bar;
+}
+
+void AllSavedMemoView::scheduleRefresh()
+{
+    // Several changes of one step (a page of memos) are shown together.
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshQueued = false;
+        refresh();
+    });
+}
+
+void AllSavedMemoView::refresh()
+{
+    MemoListParts::setRefreshLoading({ nullptr, m_search, m_clear, m_refresh, m_refreshBusy }, m_archive->isLoading());
+    rebuildList();
+    rebuildPreview();
+}
+
+namespace {
+
+/// What a row shows; a row whose signature is unchanged is kept as it is.
+QString rowSignature(const QVariantMap& memo, bool selected)
+{
+    QStringList parts;
+    for (const char* key :
+         { "display_memo_id", "memo_id", "created_at", "memo_date", "customer_name", "customer_mobile" }) {
+        const QString k = QString::fromLatin1(key);
+        parts << (memo.contains(k) ? QStringLiteral("+") + Rules::valueText(memo.value(k)) : QStringLiteral("-"));
+    }
+    parts << (selected ? QStringLiteral("1") : QStringLiteral("0"));
+    return parts.join(QChar(0x1F));
+}
+
+QString rowKey(const QVariantMap& memo)
+{
+    return Rules::memoKey(Rules::valueText(memo.value(QStringLiteral("uid"))), Rules::memoIdOf(memo));
+}
+
+} // namespace
+
+void AllSavedMemoView::rebuildList()
+{
+    const int scrollPos = m_listScroll->verticalScrollBar()->value();
+    // Rows are taken out of the layout and kept; everything else in it goes.
+    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
+        QWidget* w = item->widget();
+        if (w && w->objectName() != QLatin1String("memoRow"))
+            delete w;
+        delete item;
+    }
+    const MemoArchive& a = *m_archive;
+    QHash<QString, QWidget*> unused = std::exchange(m_rows, {});
+    unused.insert(std::exchange(m_hiddenRows, {}));
+    if (a.isLoading()) {
+        auto* busy = new BusyIndicator;
+        busy->setObjectName(QStringLiteral("memoListBusy"));
+        m_listLayout->addWidget(busy, 0, Qt::AlignHCenter);
+    } else if (a.loadedList().isEmpty()) {
+        m_listLayout->addWidget(centred(QStringLiteral("No saved memo found"), QStringLiteral("memoListMessage")));
+    } else if (a.query().size() == 1) {
+        m_listLayout->addWidget(
+            centred(QStringLiteral("Type minimum 2 characters to search"), QStringLiteral("memoListMessage")));
+    } else if (a.shownList().isEmpty()) {
+        m_listLayout->addWidget(centred(QStringLiteral("No memo found"), QStringLiteral("memoListMessage")));
+    } else {
+        for (const QVariantMap& memo : a.shownList()) {
+            const QString key = rowKey(memo);
+            const QString signature = rowSignature(memo, a.isSelected(memo));
+            QWidget* row = unused.take(key);
+            if (row && row->property("signature").toString() != signature) {
+                delete row;
+                row = nullptr;
+            }
+            if (!row) {
+                row = buildRow(memo);
+                row->setProperty("signature", signature);
+            }
+            m_rows.insert(key, row);
+            // Its place on the list (rows are reused, so their creation order says nothing).
+            row->setProperty("rowIndex", int(m_rows.size()) - 1);
+            m_listLayout->addWidget(row);
+            row->show();
+        }
+        if (a.hasMore()) {
+            auto* more = new QPushButton(a.isPageLoading() ? QString() : QStringLiteral("Load More"));
+            more->setObjectName(QStringLiteral("loadMoreButton"));
+            more->setMinimumHeight(36);
+            more->setEnabled(!a.isPageLoading());
+            if (a.isPageLoading()) {
+                auto* l = new QHBoxLayout(more);
+                l->setContentsMargins(4, 4, 4, 4);
+                l->addWidget(new BusyIndicator, 0, Qt::AlignCenter);
+            }
+            connect(more, &QPushButton::clicked, this, [this] { m_archive->loadMore(); });
+            m_listLayout->addWidget(more);
+        }
+    }
+    // Rows of loaded memos that the search leaves out are kept hidden for the next change of the search; only
+    // rows of memos gone from the loaded list are deleted.
+    QSet<QString> loadedKeys;
+    for (const QVariantMap& memo : a.loadedList())
+        loadedKeys.insert(rowKey(memo));
+    for (auto it = unused.begin(); it != unused.end(); ++it) {
+        if (loadedKeys.contains(it.key())) {
+            it.value()->hide();
+            m_hiddenRows.insert(it.key(), it.value());
+        } else {
+            delete it.value();
+        }
+    }
+    m_listLayout->addStretch(1);
+    QTimer::singleShot(0, m_listScroll,
+                       [scroll = m_listScroll, scrollPos] { scroll->verticalScrollBar()->setValue(scrollPos); });
+}
+
+QWidget* AllSavedMemoView::buildRow(const QVariantMap& memo)
+{
+    auto* row = new MemoListParts::TapFrame([this, memo] { m_archive->selectMemo(memo); });
+    row->setObjectName(QStringLiteral("memoRow"));
+    row->setProperty("memoId", Rules::memoIdOf(memo));
+    const bool selected = m_archive->isSelected(memo);
+    // Styled by the list's style sheet through this property.
+    row->setProperty("selected", selected);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(10, 6, 4, 6);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    MemoListParts::addRowTexts(texts, memo);
+    h->addLayout(texts, 1);
+    auto* del = new QToolButton;
+    del->setObjectName(QStringLiteral("memoDeleteButton"));
+    del->setToolTip(QStringLiteral("Delete"));
+    del->setIcon(m_trashIcon);
+    del->setIconSize(QSize(20, 20));
+    del->setAutoRaise(true);
+    connect(del, &QToolButton::clicked, this, [this, memo] { confirmDeleteMemo(memo); });
+    h->addWidget(del, 0, Qt::AlignVCenter);
+    return row;
+}
+
+void AllSavedMemoView::rebuildPreview()
+{
+    if (m_preview)
+        delete m_preview;
+    const auto& selected = m_archive->selectedMemo();
+    if (!selected) {
+        m_preview = centred(QStringLiteral("Select a memo to preview"), QStringLiteral("previewPlaceholder"));
+    } else {
+        m_preview
+            = buildSavedMemoPreview(*selected, m_archive->selectedItems(), m_measure, [this] { printSelected(); });
+    }
+    m_previewLayout->addWidget(m_preview);
+}
+
+QCoro::Task<> AllSavedMemoView::printSelected()
+{
+    const auto& selected = m_archive->selectedMemo();
+    if (!selected)
+        co_return;
+    QVariantMap memo = *selected;
+    QList<QVariantMap> lines = m_archive->selectedItems();
+    co_await MemoListParts::printOnce(this, &m_printing, m_print, std::move(memo), std::move(lines));
+}
+
+QCoro::Task<> AllSavedMemoView::confirmDeleteMemo(QVariantMap memo)
+{
+    if (m_backend->ownerUid().trimmed().isEmpty() || Rules::memoIdOf(memo).isEmpty())
+        co_return;
+    QPointer<AllSavedMemoView> self(this);
+    const bool yes = co_await MessageDialog::confirm(this, QStringLiteral("Delete Memo"),
+                                                     QStringLiteral("Are you sure you want to delete this memo?"),
+                                                     QStringLiteral("No"), QStringLiteral("Yes"));
+    if (!self || !yes)
+        co_return;
+    co_await m_archive->deleteMemo(memo);
+}
+
+void AllSavedMemoView::showNotice(const QString& text, bool isError)
+{
+    SnackBar::show(this, text, isError ? SnackBar::Kind::Error : SnackBar::Kind::Success, 4000);
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "shared/resumable_operation.h"
+#include "utils/latest_request.h"
+#include "views/widgets/employee_dialog.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <optional>
+
+#include <qcorotask.h>
+
+class BusyIndicator;
+class QLabel;
+class QPropertyAnimation;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+/// Employees: the account's employees with their monthly amounts, one employee's details and paid totals, the
+/// history of that employee's pay records, and the dialog that adds or updates an employee or records a pay.
+class EmployeesView : public QWidget
+{
+    Q_OBJECT
+public:
+    /// From this width on the list and the details stand side by side.
+    static constexpr int kDesktopWidth = 900;
+    static constexpr int kListWidth = 430;
+    static constexpr int kSlideMs = 260;
+
+    explicit EmployeesView(QWidget* parent = nullptr);
+
+    enum class Tab { Details, History };
+
+    bool isLoading() const { return m_loading; }
+    QList<QJsonObject> employees() const { return m_employees; }
+    std::optional<QJsonObject> selected() const { return m_selected; }
+    QString selectedEmpId() const;
+    bool isDesktopLayout() const { return width() >= kDesktopWidth; }
+    bool isPanelOpen() const { return m_panelOpen; }
+    Tab tab() const { return m_tab; }
+    bool isHistoryLoading() const { return m_historyLoading; }
+    QList<QJsonObject> history() const { return m_history; }
+    QString userName() const { return m_userName; }
+    QList<QVariantMap> paymentMethods() const { return m_methods; }
+    QString lastMessage() const { return m_lastMessage; }
+    EmployeeDialog* dialog() const { return m_dialog; }
+    bool isSaving() const { return m_saving; }
+
+public slots:
+    void reload();
+    void openDetails(const QJsonObject& row);
+    void closePanel();
+    void showDetailsTab();
+    void showHistoryTab();
+    void openAddDialog();
+    void openUpdateDialog();
+    void openPayRecordDialog(const QJsonObject& row);
+    void showFullHistory(const QJsonObject& row);
+
+signals:
+    void employeesLoaded();
+    void historyLoaded();
+    /// A save of the dialog has ended, with or without success.
+    void saveFinished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QCoro::Task<> loadEmployees();
+    QCoro::Task<> loadLocal();
+    QCoro::Task<> loadEmployeeHistory(QString empId);
+    QCoro::Task<> loadPaymentMethods();
+    QCoro::Task<> openEmployeeDialog(std::optional<QJsonObject> employee, bool lockIdentity);
+    QCoro::Task<> save();
+    QCoro::Task<> updateEmployeeSafe(QJsonObject employee, QString name, QString mobile, QString salary, QString bonus,
+                                     QString others, QString reason, QString userName, PaymentSplit split,
+                                     double total);
+    void clearRightPanelState();
+    void placePanels(bool animate);
+    void rebuildList();
+    void rebuildDetails();
+    void rebuildHistory();
+    QWidget* employeeTile(const QJsonObject& row);
+    void snack(const QString& text, bool error);
+
+    bool m_loading = true;
+    QList<QJsonObject> m_employees;
+    std::optional<QJsonObject> m_selected;
+    bool m_panelOpen = false;
+    Tab m_tab = Tab::Details;
+    QList<QJsonObject> m_history;
+    bool m_historyLoading = false;
+    LatestRequest m_historyRequest;
+    QString m_userName;
+    QList<QVariantMap> m_methods;
+    QString m_lastMessage;
+    bool m_saving = false;
+    bool m_wasDesktop = true;
+
+    // A pay record, resumable after a part-way failure: a retry books only the methods not yet booked.
+    ResumableOperation m_payRecord { QStringLiteral("pay") };
+
+    QWidget* m_listPanel = nullptr;
+    QWidget* m_divider = nullptr;
+    QWidget* m_detailsPanel = nullptr;
+    QPropertyAnimation* m_slide = nullptr;
+    QLabel* m_title = nullptr;
+    QToolButton* m_refresh = nullptr;
+    QPushButton* m_add = nullptr;
+    QStackedWidget* m_listStack = nullptr;
+    QLabel* m_noEmployees = nullptr;
+    QVBoxLayout* m_tiles = nullptr;
+
+    QStackedWidget* m_detailsStack = nullptr;
+    QToolButton* m_back = nullptr;
+    QLabel* m_detailsName = nullptr;
+    QStackedWidget* m_tabStack = nullptr;
+    QVBoxLayout* m_detailsBody = nullptr;
+    QStackedWidget* m_historyStack = nullptr;
+    QVBoxLayout* m_historyList = nullptr;
+
+    QPointer<EmployeeDialog> m_dialog;
+};

@@ -1,0 +1,455 @@
+#include "db/all_item_db.h"
+#include "db/memo_db.h"
+#include "db/memo_notifier.h"
+#include "fake_counter_backend.h"
+#include "platform/preferences.h"
+#include "platform/sqlite_db.h"
+#include "shared/item_record.h"
+#include "test_env.h"
+#include "views/counter/home_view.h"
+#include "views/widgets/item_card.h"
+#include "views/widgets/sale_dialog_panel.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QJsonObject itemRow(const QString& id, const QString& isr, const QString& barcode = {}, const QString& dpr = "2.5",
+                    const QString& minSell = "1")
+{
+    return QJsonObject { { "item_id", id },
+                         { "htl", 40 },
+                         { "jfx", QJsonValue() },
+                         { "updated_at", "2025-01-01T00:00:00+00:00" },
+                         { "data",
+                           QJsonObject { { "isr", isr },
+                                         { "barcode", barcode },
+                                         { "ans", "Napa " + id },
+                                         { "dpr", dpr },
+                                         { "sfx", "2" },
+                                         { "min_sell", minSell },
+                                         { "cdt", "2099-12" },
+                                         { "hal", 5 } } } };
+}
+
+} // namespace
+
+class TstHomeView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        MemoDB::close();
+        AllItemDB::close();
+        m_env = std::make_unique<TestEnv>();
+        Preferences::instance().removeAll({ "memo_sell_date", "memo_running_mode" });
+        Preferences::instance().setString("username", "admin");
+        m_backend = std::make_unique<FakeCounterBackend>();
+        const QJsonArray rows { itemRow("a", "napa", "123456789012"), itemRow("b", "napaextra"),
+                                itemRow("c", "napasyrup") };
+        m_backend->searchRows["napa"] = rows;
+        m_backend->searchRows["123456789012"] = QJsonArray { rows.at(0), rows.at(1) };
+        for (const auto& r : rows)
+            m_backend->items[r.toObject().value("item_id").toString()] = r.toObject();
+        m_view = std::make_unique<HomeView>(true, nullptr, m_backend.get());
+        m_view->resize(1000, 800);
+        m_view->show();
+        QApplication::setActiveWindow(m_view.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        m_search = m_view->findChild<QLineEdit*>("searchBox");
+    }
+    void cleanup()
+    {
+        m_view.reset();
+        MemoDB::close();
+        AllItemDB::close();
+        m_env.reset();
+    }
+
+    void typedNameShowsCardsAndTapOpensTheDialog()
+    {
+        QTest::keyClicks(m_search, "na");
+        QTest::qWait(200);
+        QVERIFY(m_backend->searches.isEmpty());
+        QCOMPARE(m_view->findChild<QLabel*>("resultsMessage")->text(), QString("Type minimum 3 character"));
+        QTest::keyClicks(m_search, "pa");
+        QTRY_COMPARE(cards().size(), 3);
+        QCOMPARE(m_view->selectedIndex(), -1); // four characters: no auto-select
+        QTest::mouseClick(cards().at(1), Qt::LeftButton);
+        QTRY_VERIFY(m_view->saleDialog());
+        QCOMPARE(m_view->saleDialog()->itemId(), QString("b"));
+        QCOMPARE(m_view->selectedIndex(), 1);
+        QVERIFY(cards().at(1)->isSelected());
+    }
+
+    void scannedBarcodeSelectsFirstItemNotOnMemo()
+    {
+        MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('a')");
+        MemoNotifier::instance().notify();
+        QTest::keyClicks(m_search, "123456789012");
+        QTRY_VERIFY(m_view->saleDialog());
+        QCOMPARE(m_view->saleDialog()->itemId(), QString("b"));
+        QVERIFY(cards().at(0)->isOnMemo());
+    }
+
+    void scannedBarcodeWithEveryItemOnMemoSelectsNothingQuietly()
+    {
+        MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('a'), ('b')");
+        QTest::keyClicks(m_search, "123456789012");
+        QTRY_COMPARE(cards().size(), 2);
+        QTest::qWait(50);
+        QVERIFY(!m_view->saleDialog());
+        QVERIFY(!visibleMessage());
+    }
+
+    void tapOnMemoItemWarns()
+    {
+        MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('a')");
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 3);
+        QTest::mouseClick(cards().at(0), Qt::LeftButton);
+        QTRY_VERIFY(visibleMessage());
+        QCOMPARE(visibleMessage()->windowTitle(), QString("Item Already in Memo"));
+        QVERIFY(!m_view->saleDialog());
+    }
+
+    void failedPriceCheckRefusesWithSnack()
+    {
+        QJsonObject bad = itemRow("b", "napaextra", {}, "abc");
+        m_backend->items["b"] = bad;
+        m_backend->items.remove("c");
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 3);
+        QVERIFY(!QCoro::waitFor(m_view->selectAt(1, true)));
+        QCOMPARE(m_view->findChild<QLabel*>("snackBar")->text(),
+                 QString("Database-এ DPR/SFX পাওয়া যায়নি বা invalid। Item select করা হয়নি।"));
+        QVERIFY(!QCoro::waitFor(m_view->selectAt(2, true)));
+        QCOMPARE(m_view->findChild<QLabel*>("snackBar")->text(),
+                 QString("Item database-এ পাওয়া যায়নি। Item select করা হয়নি।"));
+        m_backend->readError = "offline";
+        QVERIFY(!QCoro::waitFor(m_view->selectAt(0, true)));
+        QVERIFY(m_view->findChild<QLabel*>("snackBar")->text().startsWith("Database থেকে DPR/SFX"));
+        QVERIFY(!m_view->saleDialog());
+    }
+
+    void numpadFeedsQuantityAndTopRowDigitSearches()
+    {
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 3);
+        QVERIFY(QCoro::waitFor(m_view->selectAt(0, false)));
+        auto* qty = m_view->saleDialog()->findChild<QLineEdit*>("qtyInput");
+        QCOMPARE(qty->text(), QString("1.0"));
+        QTest::keyClick(qty, Qt::Key_2, Qt::KeypadModifier);
+        QTest::keyClick(qty, Qt::Key_5, Qt::KeypadModifier);
+        QCOMPARE(qty->text(), QString("25"));
+        QTest::keyClick(qty, Qt::Key_7);
+        QTRY_VERIFY(!m_view->saleDialog());
+        QCOMPARE(m_search->text(), QString("napa7"));
+        QCOMPARE(qty->text(), QString("25"));
+    }
+
+    void scanAfterSaleByEnterStartsTheNextLine()
+    {
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 3);
+        QTest::keyClick(m_search, Qt::Key_Down);
+        QTRY_VERIFY(m_view->saleDialog());
+        auto* qty = m_view->saleDialog()->findChild<QLineEdit*>("qtyInput");
+        QTRY_VERIFY(qty->hasFocus());
+        QTest::keyClick(qty, Qt::Key_Return); // SALE by Enter
+        QTRY_VERIFY(!m_view->saleDialog());
+        QTRY_COMPARE(memoLines(), 1);
+        // The counter is ready for the next scan: the search box has the focus with its text selected.
+        QVERIFY(m_search->hasFocus());
+        QCOMPARE(m_search->selectedText(), QString("napa"));
+
+        // A scanner types its code at once, into whatever has the focus.
+        QTest::keyClicks(QApplication::focusWidget(), "123456789012");
+        QCOMPARE(m_search->text(), QString("123456789012"));
+        QTRY_VERIFY(m_view->saleDialog());
+        QCOMPARE(m_view->saleDialog()->itemId(), QString("b")); // "a" is on the memo now
+        qty = m_view->saleDialog()->findChild<QLineEdit*>("qtyInput");
+        QTRY_VERIFY(qty->hasFocus());
+        QTest::keyClick(qty, Qt::Key_Return);
+        QTRY_COMPARE(memoLines(), 2);
+        QVERIFY(m_search->hasFocus());
+
+        // Esc closes the dialog the same way.
+        QTest::keyClicks(m_search, "napa");
+        QCOMPARE(m_search->text(), QString("napa"));
+        QTRY_COMPARE(cards().size(), 3);
+        QTest::keyClick(m_search, Qt::Key_Down);
+        QTRY_VERIFY(m_view->saleDialog());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!m_view->saleDialog());
+        QVERIFY(m_search->hasFocus());
+        QCOMPARE(m_search->selectedText(), m_search->text());
+    }
+
+    // Keys as the window system delivers them: press and release each go to whatever has the focus at that
+    // moment, and a scanner's code and Enter arrive before the search has answered.
+    void fastScanAndKeypadQuantitySellLineAfterLine()
+    {
+        m_backend->searchDelayMs["123456789012"] = 40;
+        m_backend->searchDelayMs["napa"] = 40;
+        m_search->setFocus();
+
+        xType("123456789012");
+        xKey(Qt::Key_Return, Qt::NoModifier, "\r");
+        QTRY_VERIFY(m_view->saleDialog());
+        QCOMPARE(m_view->saleDialog()->itemId(), QString("a"));
+        auto* qty = m_view->saleDialog()->findChild<QLineEdit*>("qtyInput");
+        QTRY_VERIFY(qty->hasFocus());
+        xKey(Qt::Key_2, Qt::KeypadModifier, "2");
+        xKey(Qt::Key_Return, Qt::NoModifier, "\r");
+        QTRY_COMPARE(memoLines(), 1);
+        QVERIFY(m_search->hasFocus());
+
+        // The next scan at once: it replaces the searched code; "a" is on the memo, so "b" is chosen.
+        xType("123456789012");
+        xKey(Qt::Key_Return, Qt::NoModifier, "\r");
+        QTRY_VERIFY(m_view->saleDialog());
+        QCOMPARE(m_view->saleDialog()->itemId(), QString("b"));
+        QTRY_VERIFY(m_view->saleDialog()->findChild<QLineEdit*>("qtyInput")->hasFocus());
+        xKey(Qt::Key_3, Qt::KeypadModifier, "3");
+        xKey(Qt::Key_Return, Qt::NoModifier, "\r");
+        QTRY_COMPARE(memoLines(), 2);
+
+        // Typed name, Down past the two items on the memo, quantity, Enter.
+        xType("napa");
+        QTRY_COMPARE(cards().size(), 3);
+        xKey(Qt::Key_Down);
+        QTRY_VERIFY(m_view->saleDialog());
+        QCOMPARE(m_view->saleDialog()->itemId(), QString("c"));
+        QTRY_VERIFY(m_view->saleDialog()->findChild<QLineEdit*>("qtyInput")->hasFocus());
+        xKey(Qt::Key_4, Qt::KeypadModifier, "4");
+        xKey(Qt::Key_Return, Qt::NoModifier, "\r");
+        QTRY_COMPARE(memoLines(), 3);
+
+        QStringList lines;
+        for (const auto& row : MemoDB::database().query("SELECT item_id, qty FROM memo_draft ORDER BY id"))
+            lines << row.value("item_id").toString() + u'=' + row.value("qty").toString();
+        QCOMPARE(lines, QStringList({ "a=2", "b=3", "c=4" }));
+        QVERIFY(m_search->hasFocus());
+    }
+
+    // Esc closes the dialog and readies the search box for the next scan, also when the key comes before the
+    // dialog took the focus (the search box still has it, with its caret at the end).
+    void escapeReadiesTheSearchForTheNextScan_data()
+    {
+        QTest::addColumn<bool>("focusStillInSearch");
+        QTest::newRow("focus in quantity") << false;
+        QTest::newRow("focus still in search") << true;
+    }
+    void escapeReadiesTheSearchForTheNextScan()
+    {
+        QFETCH(bool, focusStillInSearch);
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 3);
+        QVERIFY(QCoro::waitFor(m_view->selectAt(0, false)));
+        auto* qty = m_view->saleDialog()->findChild<QLineEdit*>("qtyInput");
+        if (focusStillInSearch) {
+            m_search->setFocus();
+            m_search->deselect();
+            m_search->end(false);
+        } else {
+            QTRY_VERIFY(qty->hasFocus());
+        }
+        xKey(Qt::Key_Escape);
+        QVERIFY(!m_view->saleDialog());
+        QVERIFY(m_search->hasFocus());
+        QCOMPARE(m_search->selectedText(), QString("napa"));
+        // The scanner's code replaces the old search.
+        xType("123456789012");
+        QCOMPARE(m_search->text(), QString("123456789012"));
+    }
+
+    // Cards take the result pane's width: long titles elide, the badges on the right stay whole, and the pane
+    // never scrolls sideways; at the narrowest window the page itself is wider than the window instead.
+    void cardsFitThePane_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("default 1000") << 1000;
+        QTest::newRow("minimum 420") << 420;
+    }
+    void cardsFitThePane()
+    {
+        QFETCH(int, windowWidth);
+        QJsonArray rows;
+        for (int i = 0; i < 10; ++i) { // a full list: the pane's vertical scroll bar takes room too
+            const QString id = i == 0 ? QString("x") : QString("y%1").arg(i);
+            QJsonObject row = itemRow(id, "napa");
+            QJsonObject data = row.value("data").toObject();
+            data.insert("ans", "Napa Extend Paracetamol Sustained Release " + id);
+            data.insert("str", "665 mg");
+            data.insert("bfs", "Film Coated Tablet");
+            data.insert("bbg", "Beximco Pharmaceuticals Limited Dhaka Bangladesh");
+            data.insert("bgn", "Paracetamol and Caffeine in a very long generic name");
+            row.insert("data", data);
+            rows.append(row);
+        }
+        m_backend->searchRows["napa"] = rows;
+        MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('x')");
+        MemoNotifier::instance().notify();
+        m_view->resize(qMax(windowWidth, m_view->minimumSizeHint().width()), 800);
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 10);
+        QTRY_VERIFY(cards().first()->isOnMemo());
+        QCoreApplication::processEvents();
+
+        auto* pane = m_view->findChild<QScrollArea*>("resultList");
+        QVERIFY(pane->verticalScrollBar()->isVisible());
+        QVERIFY(!pane->horizontalScrollBar()->isVisible());
+        const int viewport = pane->viewport()->width();
+        for (auto* card : cards()) {
+            QVERIFY2(card->mapTo(pane->viewport(), QPoint(card->width(), 0)).x() <= viewport,
+                     qPrintable(QString("card %1 wide (at least %2), pane %3")
+                                    .arg(card->width())
+                                    .arg(card->minimumSizeHint().width())
+                                    .arg(viewport)));
+            for (auto* label : card->findChildren<QLabel*>()) {
+                if (label->isHidden())
+                    continue;
+                const QRect r(label->mapTo(card, QPoint(0, 0)), label->size());
+                QVERIFY2(card->rect().contains(r), qPrintable(label->objectName() + " is cut"));
+                QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->objectName()));
+            }
+        }
+        auto* name = cards().first()->findChild<QLabel*>("cardName");
+        QCOMPARE(name->text(), QString("Napa Extend Paracetamol Sustained Release x 665 mg"));
+        QVERIFY(name->width() < name->sizeHint().width()); // elided, the whole name in the tooltip
+        QCOMPARE(name->toolTip(), name->text());
+        QVERIFY(cards().first()->findChild<QLabel*>("cardMemoBadge")->isVisible());
+    }
+
+    void cardTitleKeepsNameAndFormApart()
+    {
+        QJsonObject row = itemRow("t", "napatab");
+        QJsonObject data = row.value("data").toObject();
+        data.insert("ans", "Napa");
+        data.insert("str", "500 mg");
+        data.insert("bfs", "Tablet");
+        row.insert("data", data);
+        ItemCard card(ItemRecord::fromBackendRow(row), QDate(2025, 1, 1));
+        const QString shown = card.findChild<QLabel*>("cardName")->text() + card.findChild<QLabel*>("cardForm")->text();
+        QCOMPARE(shown, QString("Napa 500 mg Tablet"));
+    }
+
+    void deleteClearsOnlyFromTheCounter()
+    {
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 3);
+        auto* memoList = m_view->findChild<QLineEdit*>("customerNameInput");
+        memoList->setFocus();
+        QTest::keyClick(memoList, Qt::Key_Delete);
+        QCOMPARE(m_search->text(), QString("napa"));
+        m_search->setFocus();
+        QTest::keyClick(m_search, Qt::Key_Delete);
+        QCOMPARE(m_search->text(), QString());
+        QCOMPARE(m_view->findChild<QLabel*>("resultsMessage")->text(), QString("Type minimum 3 character"));
+    }
+
+    void arrowsSkipUnselectableItems()
+    {
+        MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('a')");
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 3);
+        QTest::keyClick(m_search, Qt::Key_Down);
+        QTRY_COMPARE(m_view->selectedIndex(), 1);
+        QTest::keyClick(m_search, Qt::Key_Up); // the only item above is on the memo
+        QTest::qWait(50);
+        QCOMPARE(m_view->selectedIndex(), 1);
+    }
+
+    void backClosesTheDialogThenAsksToExit()
+    {
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 3);
+        QVERIFY(QCoro::waitFor(m_view->selectAt(0, false)));
+        m_view->backRequest();
+        QTRY_VERIFY(!m_view->saleDialog());
+        QVERIFY(!visibleMessage());
+        QSignalSpy exit(m_view.get(), &HomeView::exitRequested);
+        m_view->backRequest();
+        QTRY_VERIFY(visibleMessage());
+        QCOMPARE(visibleMessage()->windowTitle(), QString("Exit App"));
+        visibleMessage()->findChild<QAbstractButton*>("exitNoButton")->click();
+        QCOMPARE(exit.count(), 0);
+    }
+
+    void noSessionAsksForSignIn()
+    {
+        m_backend->session = false;
+        HomeView view(false, nullptr, m_backend.get());
+        QSignalSpy login(&view, &HomeView::loginRequired);
+        QTest::qWait(300);
+        QCOMPARE(login.count(), 0);
+        QTRY_COMPARE(login.count(), 1);
+    }
+
+private:
+    static void xKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+    {
+        for (const auto type : { QEvent::KeyPress, QEvent::KeyRelease }) {
+            QWidget* target = QApplication::focusWidget();
+            QVERIFY(target);
+            QKeyEvent event(type, key, modifiers, text);
+            QApplication::sendEvent(target, &event);
+        }
+    }
+    static void xType(const QString& text)
+    {
+        for (const QChar c : text) {
+            const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toUpper().unicode() - 'A');
+            xKey(key, Qt::NoModifier, QString(c));
+        }
+    }
+
+    QList<ItemCard*> cards() const
+    {
+        // The cards in their list's order: a card redrawn in place has left the list, and a rebuilt list's cards
+        // follow the old ones, which are deleted later; so the last ones are those of the current results. (Sorting
+        // by position could put a redrawn card's old one in its place before the layout has run.)
+        QList<ItemCard*> out;
+        const QList<ItemCard*> all = m_view->findChildren<ItemCard*>();
+        QLayout* list = all.isEmpty() || !all.first()->parentWidget() ? nullptr : all.first()->parentWidget()->layout();
+        for (int i = 0; list && i < list->count(); ++i) {
+            // A card put in a shown list is shown on the next event-loop turn, so a card just redrawn in place
+            // still counts as hidden: leave out only cards hidden on purpose.
+            auto* card = qobject_cast<ItemCard*>(list->itemAt(i)->widget());
+            if (card && !(card->isHidden() && card->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+                out << card;
+        }
+        return out.mid(qMax(0, out.size() - m_view->results().size()));
+    }
+    static int memoLines() { return MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(); }
+
+    QMessageBox* visibleMessage() const
+    {
+        for (auto* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                return box;
+        return nullptr;
+    }
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<FakeCounterBackend> m_backend;
+    std::unique_ptr<HomeView> m_view;
+    QLineEdit* m_search = nullptr;
+};
+
+QTEST_MAIN(TstHomeView)
+#include "tst_home_view.moc"

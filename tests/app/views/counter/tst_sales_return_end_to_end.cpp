@@ -1,0 +1,171 @@
+// A sales return on the demo shop, against the in-process local backend: two items sold to a customer at the
+// counter with part of the payable left as due, then, in Sales Return, the memo found by three digits of its id,
+// one line returned in full (worth more than the due) with the refund paid over "Cash" and "Bank". The stock comes
+// back, the customer's history shows the return's due record, the payment-method totals fall by the refund, and
+// returning the same line again is refused. CTest runs it offscreen and, where xvfb-run exists, on a real X display;
+// scripts/e2e-sales-return.sh does the latter and keeps screenshots.
+#include "db/final_memo_db.h"
+#include "db/memo_db.h"
+#include "end_to_end_fixture.h"
+#include "sales_records/sales_return_search.h"
+#include "utils/local_session.h"
+#include "views/counter/home_view.h"
+#include "views/counter/sell_return_view.h"
+#include "views/money/customers_due_view.h"
+#include "views/widgets/memo_blank_panel.h"
+#include "views/widgets/payment_method_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const e2e::Screenshots kShots("CORVANTA_SALES_RETURN_SCREENSHOTS", "sales-return-", 150);
+
+} // namespace
+
+class TstSalesReturnEndToEnd : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_fx = std::make_unique<EndToEndFixture>(false, EndToEndFixture::Stores::Counter);
+        QVERIFY(m_fx->signIn("owner"));
+    }
+    void cleanup() { m_fx.reset(); }
+
+    void sellThenReturnOneLineWithASplitRefund()
+    {
+        const QString uid = m_fx->demoShop.uid;
+        m_fx->ensureBankMethod();
+        const QString mobile = "01999000111";
+        const double due = 2;
+
+        // --- the sale at the counter ---
+        {
+            HomeView counter(true, &supabase());
+            QVERIFY(e2e::shown(counter, 1100));
+            e2e::sell(counter, "Seclo", Qt::Key_2);
+            e2e::sell(counter, "Napa", Qt::Key_3);
+            MemoBlankPanel* panel = counter.memoPanel();
+            QTRY_COMPARE_WITH_TIMEOUT(panel->findChildren<QFrame*>("memoLine").size(), 2, 5000);
+            QTest::keyClicks(panel->findChild<QLineEdit*>("customerNameInput"), "Karim");
+            QTest::keyClicks(panel->findChild<QLineEdit*>("customerMobileInput"), mobile);
+            auto* paid = panel->findChild<QLineEdit*>("paidInput");
+            QTRY_VERIFY(panel->payable() > due);
+            paid->selectAll();
+            QTest::keyClicks(paid, QString::number(panel->payable() - due));
+            QTest::mouseClick(panel->findChild<QPushButton*>("saveNewButton"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!panel->isSaving(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(panel->findChildren<QFrame*>("memoLine").size(), 0, 5000);
+        }
+        const auto saved = FinalMemoDB::getFinalMemoByMemoId(uid, "OWNER-00001");
+        QVERIFY(saved);
+        QCOMPARE(saved->value("current_due").toDouble(), due);
+        const QJsonArray lines = QJsonDocument::fromJson(saved->value("items_json").toString().toUtf8()).array();
+        const QJsonObject first = lines.first().toObject();
+        const QString itemId = first.value("item_id").toString();
+        const double linePrice = first.value("csp").toDouble();
+        QVERIFY(linePrice > due);
+        const double stockAfterSale = m_fx->stockOf(itemId);
+        const double cashBefore = m_fx->methodAmount("cash");
+
+        // --- the return, by the cashier signed in on this computer ---
+        QVERIFY(LocalSession::saveNow(uid, "key-1", "cashier1", m_fx->demoShop.email, "session-1"));
+        SellReturnView view;
+        QVERIFY(e2e::shown(view));
+        QTest::keyClicks(view.findChild<QLineEdit*>("returnSearchInput"), "001");
+        QTRY_COMPARE_WITH_TIMEOUT(view.findChildren<QWidget*>("memoRow").size(), 1, 10000);
+        QTest::mouseClick(view.findChild<QWidget*>("memoRow"), Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_VERIFY_WITH_TIMEOUT(view.preview(), 10000);
+        auto* qty = view.findChild<QLineEdit*>("returnQtyInput_0");
+        QTest::keyClicks(qty, "2");
+        const double refundable = linePrice - due;
+        QCOMPARE(text(view, "refundableValue"), QString::number(refundable, 'f', 2));
+
+        QTest::mouseClick(view.findChild<QPushButton*>("refundMethodButton"), Qt::LeftButton);
+        PaymentMethodDialog* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = view.findChild<PaymentMethodDialog*>()), 10000);
+        const double toBank = 3;
+        auto* cash = dialog->findChild<QLineEdit*>("methodInput_cash");
+        cash->selectAll();
+        QTest::keyClicks(cash, QString::number(refundable - toBank));
+        auto* bank = dialog->findChild<QLineEdit*>("methodInput_bank");
+        bank->selectAll();
+        QTest::keyClicks(bank, QString::number(toBank));
+        kShots.save(*dialog, "split");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("dialogOk"), Qt::LeftButton);
+        QTRY_VERIFY(!view.findChild<PaymentMethodDialog*>());
+        QCOMPARE(text(view, "newDueValue"), QString("0.00"));
+        QCOMPARE(view.findChild<QPushButton*>("refundMethodButton")->text(), QString("Refunded by: Multiple"));
+        kShots.save(view, "summary");
+        view.resize(420, 800);
+        kShots.save(view, "summary-narrow");
+        view.resize(1000, 800);
+
+        confirm(view);
+        QTRY_COMPARE_WITH_TIMEOUT(view.lastMessage(), QString("Return completed successfully."), 10000);
+        QCOMPARE(view.messages().size(), 1);
+        QCOMPARE(m_fx->stockOf(itemId), stockAfterSale + 2);
+        QCOMPARE(m_fx->methodAmount("cash"), cashBefore - (refundable - toBank));
+        QCOMPARE(m_fx->methodAmount("bank"), -toBank);
+        const QJsonArray record
+            = m_fx->server->rows("customer_due", { { "uid", uid }, { "customer", "record" }, { "mobile", mobile } });
+        const QString text
+            = record.first().toObject().value("buy_hist").toArray().last().toObject().value("record").toString();
+        QVERIFY2(text.startsWith("Sell Return - Due Collect\nMemo ID: OWNER-00001\n"), qPrintable(text));
+        QVERIFY2(text.contains("Due Collect: 2.00\n"), qPrintable(text));
+        const QJsonArray person
+            = m_fx->server->rows("customer_due", { { "uid", uid }, { "customer", "person" }, { "mobile", mobile } });
+        QCOMPARE(person.first().toObject().value("amount").toDouble(), 0.0);
+        // The return's record is on the customer's history in Customers/Due, performed by the signed-in user.
+        {
+            CustomersDueView dues;
+            dues.resize(1000, 800);
+            dues.show();
+            QTRY_VERIFY_WITH_TIMEOUT(!dues.isLoading(), 10000);
+            dues.showCustomerRecords(person.first().toObject());
+            QTRY_VERIFY_WITH_TIMEOUT(!dues.isHistoryLoading() && !dues.historyEntries().isEmpty(), 10000);
+            const QJsonObject latest = dues.historyEntries().first();
+            QVERIFY(latest.value("record").toString().startsWith("Sell Return - Due Collect"));
+            QCOMPARE(latest.value("perform").toString(), QString("cashier1"));
+        }
+
+        // The same line again: the server refuses it, nothing changes.
+        QTest::keyClicks(qty, "2");
+        confirm(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view.lastMessage().startsWith("Return failed: "), 10000);
+        QCOMPARE(m_fx->stockOf(itemId), stockAfterSale + 2);
+        QCOMPARE(m_fx->methodAmount("bank"), -toBank);
+        kShots.save(view, "refused");
+    }
+
+private:
+    static void confirm(SellReturnView& view)
+    {
+        QTest::mouseClick(view.findChild<QPushButton*>("confirmReturnButton"), Qt::LeftButton);
+        QWidget* question = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((question = view.findChild<QWidget*>("messageDialog")) && question->isVisible(),
+                                 10000);
+        QCOMPARE(question->findChild<QLabel*>("dialogMessage")->text(),
+                 QString("Are you sure you want to confirm this return?"));
+        QTest::mouseClick(question->findChild<QPushButton*>("dialogConfirmButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isReturnRunning(), 10000);
+    }
+
+    static QString text(QWidget& view, const char* name)
+    {
+        auto* l = view.findChild<QLabel*>(name);
+        return l ? l->text() : QString();
+    }
+
+    std::unique_ptr<EndToEndFixture> m_fx;
+};
+
+QTEST_MAIN(TstSalesReturnEndToEnd)
+#include "tst_sales_return_end_to_end.moc"

@@ -1,0 +1,403 @@
+#include "client_backend_fixture.h"
+#include "recording_printer_system.h"
+
+#include "printing/print_ui.h"
+#include "services/corvanta_barcode_print_service.h"
+#include "services/corvanta_print_service.h"
+#include "ui/common/snack_bar.h"
+#include "views/items/barcode_view.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+class FakePrintUi : public PrintUi
+{
+public:
+    std::optional<CorvantaPrinterDevice> choice;
+    QCoro::Task<std::optional<CorvantaPrinterDevice>> selectPrinter(QObject*) override
+    {
+        std::optional<CorvantaPrinterDevice> answer = choice;
+        co_return answer;
+    }
+    void showPreview(QObject*, const ReceiptPreviewRequest&) override { }
+};
+
+QStringList ids(const QList<QVariantMap>& items)
+{
+    QStringList out;
+    for (const QVariantMap& item : items)
+        out << item.value("iid").toString();
+    return out;
+}
+
+} // namespace
+
+class TstBarcodeView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_fx = std::make_unique<ClientBackendFixture>();
+        Preferences::instance().clear();
+        m_client = m_fx->client();
+        m_uid = m_fx->signedIn(m_client);
+        backend::setSupabase(m_client);
+        m_system = std::make_shared<RecordingPrinterSystem>();
+        PrinterSystem::setCurrent(m_system);
+        m_ui = std::make_shared<FakePrintUi>();
+        CorvantaPrintService::setUi(m_ui);
+    }
+    void cleanup()
+    {
+        backend::setSupabase(nullptr);
+        PrinterSystem::setCurrent(nullptr);
+        CorvantaPrintService::setUi(nullptr);
+        m_fx.reset();
+    }
+
+    void mapsRowsAndNamesItems()
+    {
+        const QJsonArray rows {
+            QJsonObject { { "item_id", "napa" },
+                          { "htl", 12.5 },
+                          { "jfx", QJsonValue() },
+                          { "data", QJsonObject { { "ans", " Napa " }, { "str", "500mg" }, { "unt", "pcs" } } } },
+            QJsonObject { { "item_id", "x" } }
+        };
+        const QList<QVariantMap> items = BarcodeView::mapRows(rows);
+        QCOMPARE(items[0].value("iid").toString(), QString("napa"));
+        QCOMPARE(items[0].value("htl").toString(), QString("12.5"));
+        QCOMPARE(items[0].value("jfx").toString(), QString(""));
+        QCOMPARE(BarcodeView::nameLine(items[0]), QString("Napa 500mg (pcs)"));
+        QCOMPARE(BarcodeView::nameLine(items[1]), QString("No Name"));
+    }
+
+    void pagesOfTenNewestFirstAndAPageChangeDropsTheSelection()
+    {
+        seed(12);
+        BarcodeView view(m_client);
+        show(view);
+        QTRY_VERIFY(!view.isLoading());
+        QCOMPARE(ids(view.pageItems()).first(), QString("item-11"));
+        QCOMPARE(view.pageItems().size(), 10);
+        QVERIFY(view.hasNextPage());
+        QVERIFY(button(view, "barcodePreviousButton")->isEnabled() == false);
+        QVERIFY(button(view, "barcodeNextButton")->isEnabled());
+        QCOMPARE(text(view, "barcodePageLabel"), QString("Page 1"));
+        QCOMPARE(text(view, "barcodeItemCount"), QString("10 items"));
+
+        clickCard(view, "item-11"); // has a barcode already
+        QTRY_COMPARE(view.selection().size(), 1);
+        QCOMPARE(view.knownBarcode("item-11"), QString("2000000000011"));
+
+        QTest::mouseClick(button(view, "barcodeNextButton"), Qt::LeftButton);
+        QTRY_COMPARE(view.pageIndex(), 1);
+        QTRY_VERIFY(!view.isLoading());
+        QCOMPARE(ids(view.pageItems()), QStringList({ "item-01", "item-00" }));
+        QVERIFY(view.selection().isEmpty());
+        QVERIFY(!view.hasEntryFor("item-11"));
+        QVERIFY(!button(view, "barcodeNextButton")->isEnabled());
+        QCOMPARE(text(view, "barcodePageLabel"), QString("Page 2"));
+    }
+
+    void itemsOfOneTimeStampPageThroughOnce_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::newRow("newest first") << QString();
+        QTest::newRow("search") << QString("bulk");
+    }
+
+    void itemsOfOneTimeStampPageThroughOnce()
+    {
+        QFETCH(QString, search);
+        // A bulk import: 25 items changed at one instant, inserted in no particular id order.
+        const QString stamp = QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC).toString(Qt::ISODate);
+        for (int i = 0; i < 25; ++i) {
+            const int n = (i * 7) % 25;
+            m_fx->server->insertRow("all_client_data",
+                                    { { "owner_uid", m_uid },
+                                      { "item_id", QString("bulk-%1").arg(n, 2, 10, QChar('0')) },
+                                      { "htl", n },
+                                      { "data", QJsonObject { { "isr", QString("bulk%1").arg(n) } } },
+                                      { "updated_at", stamp } });
+        }
+        BarcodeView view(m_client);
+        show(view);
+        QTRY_VERIFY(!view.isLoading());
+        if (!search.isEmpty()) {
+            QTest::keyClicks(view.findChild<QLineEdit*>("barcodeSearchField"), search);
+            QTRY_VERIFY(!view.isLoading());
+        }
+        QStringList seen = ids(view.pageItems());
+        while (view.hasNextPage() && view.pageItems().size() == BarcodeView::pageSize) {
+            const int page = view.pageIndex();
+            QTest::mouseClick(button(view, "barcodeNextButton"), Qt::LeftButton);
+            QTRY_VERIFY(!view.isLoading());
+            if (view.pageIndex() == page)
+                break;
+            seen += ids(view.pageItems());
+        }
+        QCOMPARE(seen.size(), 25);
+        seen.removeDuplicates();
+        QCOMPARE(seen.size(), 25);
+    }
+
+    void searchNeedsThreeLettersAndKeepsTheSelection()
+    {
+        seed(12);
+        BarcodeView view(m_client);
+        show(view);
+        QTRY_VERIFY(!view.isLoading());
+        clickCard(view, "item-10");
+        QTRY_COMPARE(view.selection().size(), 1);
+
+        m_fx->server->clearCallLog();
+        auto* search = view.findChild<QLineEdit*>("barcodeSearchField");
+        QTest::keyClicks(search, "Pa");
+        QVERIFY(!view.isLoading());
+        QCOMPARE(text(view, "barcodeListMessage"), QString("Type minimum 3 character"));
+        QVERIFY(view.pageItems().isEmpty());
+        QCOMPARE(restCalls(), 0);
+
+        QTest::keyClicks(search, "R");
+        QCOMPARE(view.query(), QString("par"));
+        QTRY_VERIFY(!view.isLoading());
+        QCOMPARE(restCalls(), 1);
+        // Odd items have search keys starting "par", even ones "ace".
+        QCOMPARE(view.pageItems().size(), 6);
+        for (const QVariantMap& item : view.pageItems())
+            QVERIFY(item.value("isr").toString().startsWith("par"));
+        QCOMPARE(view.selection().size(), 1);
+
+        search->clear();
+        QTest::keyClicks(search, "zzz");
+        QTRY_COMPARE(text(view, "barcodeListMessage"), QString("No item found"));
+    }
+
+    void anEmptyNextPageShowsNoItemsAndReloadReturns()
+    {
+        seed(10);
+        BarcodeView view(m_client);
+        show(view);
+        QTRY_VERIFY(!view.isLoading());
+        QVERIFY(view.hasNextPage());
+        QTest::mouseClick(button(view, "barcodeNextButton"), Qt::LeftButton);
+        QTRY_COMPARE(text(view, "barcodeListMessage"), QString("No items found"));
+        QCOMPARE(view.findChild<QStackedWidget*>("barcodeListStack")->currentIndex(), 2); // message, no page bar
+        QTest::mouseClick(view.findChild<QToolButton*>("barcodeRefreshButton"), Qt::LeftButton);
+        QTRY_COMPARE(view.pageItems().size(), 10);
+        QCOMPARE(view.pageIndex(), 0);
+    }
+
+    void pickingAnItemWithoutBarcodeAsksTheBackend()
+    {
+        seed(2);
+        m_fx->server->injectDelay("ensure_item_barcode", 300);
+        BarcodeView view(m_client);
+        show(view);
+        QTRY_VERIFY(!view.isLoading());
+        clickCard(view, "item-00"); // no barcode yet
+        QTRY_VERIFY(view.isGenerating("item-00"));
+        QVERIFY(view.findChild<QWidget*>("barcodeGenerating"));
+        QCOMPARE(text(view, "barcodeSelectedLine"), QString("Generating barcode..."));
+        QTRY_VERIFY(!view.isGenerating("item-00"));
+        const QString stored = storedBarcode("item-00");
+        QVERIFY(!stored.isEmpty());
+        QCOMPARE(view.knownBarcode("item-00"), stored);
+        QCOMPARE(view.selection().first().value("barcode").toString(), stored);
+        QVERIFY(view.findChild<QLabel*>("barcodeDrawing"));
+        QCOMPARE(text(view, "barcodeSelectedLine"), stored);
+    }
+
+    void aFailedBarcodeRequestShowsOnTheCard()
+    {
+        seed(2);
+        m_fx->server->injectError("ensure_item_barcode", "boom");
+        BarcodeView view(m_client);
+        show(view);
+        QTRY_VERIFY(!view.isLoading());
+        clickCard(view, "item-00");
+        QTRY_COMPARE(view.errorOf("item-00").value_or(QString()), QString("Failed to create barcode"));
+        QCOMPARE(text(view, "barcodeError"), QString("Failed to create barcode"));
+        QVERIFY(!view.isGenerating("item-00"));
+    }
+
+    void pickAllPicksThePageAndAgainForgetsIt()
+    {
+        seed(4);
+        BarcodeView view(m_client);
+        show(view);
+        QTRY_VERIFY(!view.isLoading());
+        auto* all = view.findChild<QCheckBox*>("barcodeSelectAll");
+        QTest::mouseClick(all, Qt::LeftButton);
+        QCOMPARE(ids(view.selection()), QStringList({ "item-03", "item-02", "item-01", "item-00" }));
+        QTRY_VERIFY(!view.isGenerating("item-02") && !view.isGenerating("item-00"));
+        QCOMPARE(view.knownBarcode("item-00"), storedBarcode("item-00"));
+        QCOMPARE(view.knownBarcode("item-03"), QString("2000000000003"));
+        QTRY_VERIFY(view.findChild<QCheckBox*>("barcodeSelectAll")->isChecked());
+        QTest::mouseClick(view.findChild<QCheckBox*>("barcodeSelectAll"), Qt::LeftButton);
+        QVERIFY(view.selection().isEmpty());
+        QVERIFY(!view.hasEntryFor("item-00"));
+        QVERIFY(!view.hasEntryFor("item-03"));
+        QCOMPARE(text(view, "barcodeSelectionEmpty"), QString("Select item(s) to view barcode"));
+    }
+
+    void printAllPrintsWhatHasABarcode()
+    {
+        seed(2);
+        CorvantaPrintService::saveSelectedPrinter({ "Label", "windows", "Label" });
+        m_fx->server->injectError("ensure_item_barcode", "boom");
+        BarcodeView view(m_client);
+        show(view);
+        QTRY_VERIFY(!view.isLoading());
+        clickCard(view, "item-01"); // has a barcode
+        clickCard(view, "item-00"); // has none, and the backend fails to make one
+        QTRY_COMPARE(view.errorOf("item-00").value_or(QString()), QString("Failed to create barcode"));
+        QCOMPARE(text(view, "barcodeSelectedCount"), QString("2 Selected"));
+        QSignalSpy settled(&view, &BarcodeView::printSettled);
+        QTest::mouseClick(button(view, "barcodePrintAllButton"), Qt::LeftButton);
+        QTRY_COMPARE(settled.size(), 1);
+        QCOMPARE(SnackBar::shown(&view)->text(), QString("1 barcode(s) printed successfully."));
+        QCOMPARE(view.errorOf("item-00").value_or(QString()), QString("Barcode generation failed"));
+        QCOMPARE(m_system->jobs.size(), 1);
+        QCOMPARE(m_system->jobs[0].bytes, CorvantaBarcodePrintService::buildLabels({ "2000000000001" }, 58));
+        // The run keeps the selection, so the same labels can go again.
+        QCOMPARE(view.selection().size(), 2);
+        QVERIFY(button(view, "barcodePrintAllButton")->isEnabled());
+    }
+
+    void printAllWithoutPrinterSaysSo()
+    {
+        seed(2);
+        BarcodeView view(m_client);
+        show(view);
+        QTRY_VERIFY(!view.isLoading());
+        clickCard(view, "item-01");
+        QTRY_COMPARE(view.selection().size(), 1);
+        QSignalSpy settled(&view, &BarcodeView::printSettled);
+        QTest::mouseClick(button(view, "barcodePrintAllButton"), Qt::LeftButton);
+        QTRY_COMPARE(settled.size(), 1);
+        QCOMPARE(SnackBar::shown(&view)->text(), QString("Could not prepare barcode print: No printer selected."));
+        QVERIFY(m_system->jobs.isEmpty());
+    }
+
+    // A code too long to scan on the paper is refused with what fits, before anything prints; a code
+    // Code 128 can't hold says so on its card.
+    void labelsThatWouldNotScanAreRefused()
+    {
+        const auto insert = [this](const QString& id, const QString& barcode) {
+            m_fx->server->insertRow("all_client_data",
+                                    { { "owner_uid", m_uid },
+                                      { "item_id", id },
+                                      { "htl", 1 },
+                                      { "data", QJsonObject { { "isr", id }, { "ans", id }, { "barcode", barcode } } },
+                                      { "updated_at", "2026-01-01T08:00:00Z" } });
+        };
+        insert("long-item", "ABCDEFGHIJKLMNOPQRSTU");
+        insert("bangla-item", QString::fromUtf8("\u09A8\u09BE\u09AA\u09BE"));
+        CorvantaPrintService::saveSelectedPrinter({ "Label", "windows", "Label" });
+        BarcodeView view(m_client);
+        show(view);
+        QTRY_VERIFY(!view.isLoading());
+        clickCard(view, "long-item");
+        QTRY_COMPARE(view.selection().size(), 1);
+        QSignalSpy settled(&view, &BarcodeView::printSettled);
+        QTest::mouseClick(button(view, "barcodePrintAllButton"), Qt::LeftButton);
+        QTRY_COMPARE(settled.size(), 1);
+        QCOMPARE(SnackBar::shown(&view)->text(),
+                 QString("Could not prepare barcode print: Barcode ABCDEFGHIJKLMNOPQRSTU is too long to scan on a 58 "
+                         "mm label: it can hold at most 14 characters, or 28 digits"));
+        QVERIFY(m_system->jobs.isEmpty());
+
+        clickCard(view, "bangla-item");
+        QTRY_COMPARE(text(view, "barcodeUnavailable"),
+                     QString("Barcode value can only hold Latin letters, digits and symbols"));
+    }
+
+    void withoutASignedInUserNothingIsAsked()
+    {
+        awaitOk(m_client->auth().signOut());
+        m_fx->server->clearCallLog();
+        BarcodeView view(m_client);
+        QTRY_COMPARE(text(view, "barcodeListMessage"), QString("User not found"));
+        QCOMPARE(restCalls(), 0);
+    }
+
+private:
+    // Items item-00 .. item-NN, the higher the newer; odd ones carry a barcode and search key "par..".
+    void seed(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const QString id = QString("item-%1").arg(i, 2, 10, QChar('0'));
+            QJsonObject data { { "isr", QString(i % 2 ? "para%1" : "ace%1").arg(i) },
+                               { "ans", id },
+                               { "bbg", "ACME" } };
+            if (i % 2)
+                data.insert("barcode", QString("20000000000%1").arg(i, 2, 10, QChar('0')));
+            m_fx->server->insertRow(
+                "all_client_data",
+                { { "owner_uid", m_uid },
+                  { "item_id", id },
+                  { "htl", i },
+                  { "data", data },
+                  { "updated_at",
+                    QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC).addSecs(i * 60).toString(Qt::ISODate) } });
+        }
+    }
+    QString storedBarcode(const QString& id)
+    {
+        return m_fx->server->rows("all_client_data", { { "owner_uid", m_uid }, { "item_id", id } })
+            .first()
+            .toObject()
+            .value("data")
+            .toObject()
+            .value("barcode")
+            .toString();
+    }
+    int restCalls()
+    {
+        int n = 0;
+        for (const auto& r : m_fx->server->callLog())
+            if (r.kind == "rest" && r.name == "all_client_data")
+                ++n;
+        return n;
+    }
+    static void show(BarcodeView& view)
+    {
+        view.resize(1100, 800);
+        view.show();
+    }
+    static QPushButton* button(BarcodeView& view, const char* name) { return view.findChild<QPushButton*>(name); }
+    static QString text(BarcodeView& view, const char* name)
+    {
+        auto* label = view.findChild<QLabel*>(name);
+        return label ? label->text() : QString("<none>");
+    }
+    static void clickCard(BarcodeView& view, const QString& id)
+    {
+        for (QWidget* card : view.findChildren<QWidget*>("barcodeItemCard")) {
+            if (card->property("itemId").toString() == id) {
+                QTest::mouseClick(card, Qt::LeftButton);
+                return;
+            }
+        }
+        QFAIL(qPrintable("no card for " + id));
+    }
+
+    std::unique_ptr<ClientBackendFixture> m_fx;
+    SupabaseClient* m_client = nullptr;
+    QString m_uid;
+    std::shared_ptr<RecordingPrinterSystem> m_system;
+    std::shared_ptr<FakePrintUi> m_ui;
+};
+
+QTEST_MAIN(TstBarcodeView)
+#include "tst_barcode_view.moc"
