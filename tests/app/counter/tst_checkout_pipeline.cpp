@@ -144,6 +144,21 @@ private slots:
         QCOMPARE(m_backend->rows("sell_history").size(), 2);
     }
 
+    void lostAnswerOfTheNumberReservationSkipsNoNumber()
+    {
+        const double before = QCoro::waitFor(MemoNumber::fetchCounter(m_shop.uid));
+        // The backend takes the next number, but its answer never comes back.
+        m_backend->injectAnswerHold("increment_memo_counter", 1500);
+        m_client->setDefaultTimeoutMs(300);
+        QCOMPARE(QCoro::waitFor(MemoNumber::reserve(m_shop.uid)), std::optional<qint64>());
+        m_client->setDefaultTimeoutMs(SupabaseClient::kDefaultTimeoutMs);
+        m_backend->clearInjections();
+        QVERIFY(QTest::qWaitFor([&] { return QCoro::waitFor(MemoNumber::fetchCounter(m_shop.uid)) == before + 1; }));
+        // Asked again, the same number comes back; the next memo gets the one after it.
+        QCOMPARE(QCoro::waitFor(MemoNumber::reserve(m_shop.uid)), std::optional<qint64>(before + 1));
+        QCOMPARE(QCoro::waitFor(MemoNumber::reserve(m_shop.uid)), std::optional<qint64>(before + 2));
+    }
+
     void lineSoldDuringTheSaveIsKept()
     {
         const CheckoutMemo memo = storeMemo();
