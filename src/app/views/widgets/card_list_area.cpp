@@ -60,8 +60,10 @@ CardListArea::CardListArea(const Names& names, Layout layout, QWidget* parent)
     m_paging = new ScrollPaging(m_listScroll, layout.nearEndDistance);
     connect(m_paging, &ScrollPaging::nearEnd, this, &CardListArea::nearEnd);
     connect(m_paging, &ScrollPaging::refreshRequested, this, &CardListArea::refreshRequested);
-    auto* messagePaging = new ScrollPaging(m_messageScroll, layout.nearEndDistance);
-    connect(messagePaging, &ScrollPaging::refreshRequested, this, &CardListArea::refreshRequested);
+    if (layout.pullMessage) {
+        auto* messagePaging = new ScrollPaging(m_messageScroll, layout.nearEndDistance);
+        connect(messagePaging, &ScrollPaging::refreshRequested, this, &CardListArea::refreshRequested);
+    }
 }
 
 void CardListArea::showBusy()
@@ -79,6 +81,11 @@ void CardListArea::showMessage(const QString& text, const QString& styleSheet)
 void CardListArea::showCards()
 {
     setCurrentWidget(m_listScroll);
+}
+
+bool CardListArea::cardsShown() const
+{
+    return currentWidget() == m_listScroll;
 }
 
 void CardListArea::insertCard(int index, QWidget* card)

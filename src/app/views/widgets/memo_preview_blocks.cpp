@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,6 +51,26 @@ QWidget* MemoPreviewBlocks::framed(QWidget* content)
     l->setContentsMargins(8, 8, 8, 8);
     l->addWidget(content);
     return box;
+}
+
+QVBoxLayout* MemoPreviewBlocks::scrollingColumn(QWidget* preview, const std::function<void()>& onPrint)
+{
+    auto* v = new QVBoxLayout(preview);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    v->addWidget(titleBar(onPrint));
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("previewScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* column = new QWidget;
+    auto* cv = new QVBoxLayout(column);
+    cv->setContentsMargins(0, 0, 4, 0);
+    cv->setSpacing(6);
+    scroll->setWidget(column);
+    v->addWidget(scroll, 1);
+    return cv;
 }
 
 QWidget* MemoPreviewBlocks::titleBar(const std::function<void()>& onPrint)

@@ -107,6 +107,37 @@ private slots:
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
         QVERIFY(!nearEnd.isEmpty());
     }
+
+    void listsWhoseMessageIsNotPulledAndAPageOfTheirOwn()
+    {
+        CardListArea::Layout layout;
+        layout.pullMessage = false;
+        CardListArea area({ "area", "busy", "list", "messageScroll", "message" }, layout);
+        area.resize(300, 400);
+        area.show();
+        area.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&area));
+        QSignalSpy refresh(&area, &CardListArea::refreshRequested);
+        area.showMessage("No low stock item found.");
+        auto* messageScroll = area.findChild<QScrollArea*>("messageScroll");
+        messageScroll->setFocus();
+        QTest::keyClick(messageScroll, Qt::Key_F5);
+        QCOMPARE(refresh.size(), 0);
+        area.showCards();
+        QVERIFY(area.cardsShown());
+        auto* list = area.findChild<QScrollArea*>("list");
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F5);
+        QCOMPARE(refresh.size(), 1);
+
+        // A page's own card (an error card) in place of the list: the list no longer counts as shown.
+        auto* errorCard = card("errorCard");
+        area.addPage(errorCard);
+        area.setCurrentWidget(errorCard);
+        QVERIFY(errorCard->isVisible());
+        QVERIFY(!list->isVisible());
+        QVERIFY(!area.cardsShown());
+    }
 };
 
 QTEST_MAIN(TstCardListArea)
