@@ -393,7 +393,7 @@ private:
         memo.discountAmount = 10;
         memo.previousDue = 5;
         const double paid = Amounts::cleanSale(memo.subTotal - 10 + 5 - 20);
-        memo.paidText = Amounts::numberText(paid);
+        memo.paidText = Amounts::inputEcho(paid);
         memo.paidAmount = paid;
         memo.customerMobile = "01711";
         memo.customerName = "Rahim";

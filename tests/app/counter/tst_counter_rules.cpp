@@ -5,6 +5,7 @@
 #include "db/memo_db.h"
 #include "platform/preferences.h"
 #include "platform/sqlite_db.h"
+#include "shared/amounts.h"
 #include "shared/expiry_rule.h"
 #include "shared/item_record.h"
 #include "shared/sale_numbers.h"
@@ -201,14 +202,14 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        QCOMPARE(SaleNumbers::fmt3(text), shown);
+        QCOMPARE(Amounts::dialogFigure(text), shown);
     }
 
     void fractionText()
     {
-        QCOMPARE(SaleNumbers::withFraction(1), QString("1.0"));
-        QCOMPARE(SaleNumbers::withFraction(2.5), QString("2.5"));
-        QCOMPARE(SaleNumbers::withFraction(12), QString("12.0"));
+        QCOMPARE(Amounts::inputEcho(1), QString("1.0"));
+        QCOMPARE(Amounts::inputEcho(2.5), QString("2.5"));
+        QCOMPARE(Amounts::inputEcho(12), QString("12.0"));
     }
 
     void keyRouting_data()

@@ -57,7 +57,7 @@ private slots:
         QCOMPARE(m_memo->subTotal(), 58.333);
         QCOMPARE(m_memo->totalBuy(), 37.5);
         // An empty Paid starts at the payable.
-        QCOMPARE(m_memo->paidText(), Amounts::numberText(58.333));
+        QCOMPARE(m_memo->paidText(), Amounts::inputEcho(58.333));
         QCOMPARE(m_memo->paidAmount(), 58.333);
         QCOMPARE(m_memo->due(), 0.0);
     }

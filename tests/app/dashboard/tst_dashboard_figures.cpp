@@ -333,7 +333,7 @@ private slots:
     {
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(Amounts::grouped(value), text);
+        QCOMPARE(Amounts::groupedTotal(value), text);
     }
 
     void periodKeys()

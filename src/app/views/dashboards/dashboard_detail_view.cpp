@@ -46,7 +46,7 @@ DashboardCardData finiteFigures(DashboardCardData card)
 DashboardCategories::Options dialogOptions()
 {
     DashboardCategories::Options o;
-    o.percentText = [](double v) { return Amounts::trimmedText(v); };
+    o.percentText = [](double v) { return Amounts::reportText(v); };
     o.cashFlowLabels = true;
     o.cashBoxCategory = true;
     return o;
@@ -373,7 +373,7 @@ void DashboardDetailView::rebuildDialogBody()
     }
     DashboardCategoryCard::Style style;
     style.collapsible = false;
-    style.valueText = [](double v) { return Amounts::trimmedText(v); };
+    style.valueText = [](double v) { return Amounts::reportText(v); };
     QWidget* parent = m_dialogCards->parentWidget();
     for (const DashboardCategory& category : DashboardCategories::build(*m_selectedCard, dialogOptions())) {
         auto* card = new DashboardCategoryCard(style, parent);

@@ -613,7 +613,7 @@ QCoro::Task<> AddItemsView::loadUsePercentFromCompanyAndApply()
     const double percent = Amounts::toDouble(percents->toVariant());
     if (percent <= 0)
         co_return;
-    m_use->setText(Amounts::shortText(percent));
+    m_use->setText(Amounts::shortEcho(percent));
     m_use->setCursorPosition(int(m_use->text().size()));
     tryFillBuyFromMrpUse();
 }

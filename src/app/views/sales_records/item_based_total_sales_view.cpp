@@ -123,8 +123,8 @@ ItemBasedTotalSalesView::ItemBasedTotalSalesView(std::shared_ptr<DashboardBacken
 
 QStringList ItemBasedTotalSalesView::valueCells(const ItemTotal& total)
 {
-    return { QString::number(total.qty), Amounts::trimmedText(total.bmp), Amounts::trimmedText(total.bby),
-             Amounts::trimmedText(total.csp) };
+    return { QString::number(total.qty), Amounts::reportText(total.bmp), Amounts::reportText(total.bby),
+             Amounts::reportText(total.csp) };
 }
 
 void ItemBasedTotalSalesView::buildLayout()

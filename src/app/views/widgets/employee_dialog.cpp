@@ -24,7 +24,7 @@ const QString kCash = QStringLiteral("cash");
 
 QString monthlyShown(const QJsonObject& row, const char* column)
 {
-    return QString::number(EmployeeRules::numValue(row.value(QLatin1String(column))), 'f', 2);
+    return Amounts::listAmount(EmployeeRules::numValue(row.value(QLatin1String(column))));
 }
 
 QString textOf(const QJsonValue& v)
@@ -96,7 +96,7 @@ EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QLi
         m_unfinishedNote->setVisible(pending.has_value());
         body->layout()->addWidget(m_unfinishedNote);
         const auto shown = [&pending](double Unfinished::*amount) {
-            return pending ? Amounts::twoDecimals((*pending).*amount) : QStringLiteral("0");
+            return pending ? Amounts::moneyText((*pending).*amount) : QStringLiteral("0");
         };
         m_salary = addField(QStringLiteral("Salary Amount"), QStringLiteral("salaryAmountField"),
                             shown(&Unfinished::salary));
@@ -307,11 +307,11 @@ void EmployeeDialog::recompute()
     if (!m_total)
         return;
     const double t = total();
-    m_total->setText(QStringLiteral("Total Amount: ") + Amounts::twoDecimals(t));
+    m_total->setText(QStringLiteral("Total Amount: ") + Amounts::moneyText(t));
     // Until a method amount is typed, the whole total is paid in cash.
     if (!m_splitEdited && m_amountFields) {
         if (QLineEdit* cash = m_amountFields->field(kCash)) {
-            const QString text = Amounts::twoDecimals(t);
+            const QString text = Amounts::moneyText(t);
             if (cash->text() != text)
                 cash->setText(text);
         }

@@ -87,7 +87,8 @@ bool ItemCard::lowStock(const QVariantMap& record, const Options& options)
     const QVariant alert = record.value(QStringLiteral("hal"));
     if (options.stockReading == Options::StockReading::WholeNumber)
         return Amounts::toInt(stock) <= Amounts::toInt(alert);
-    return SaleNumbers::parseOrZero(ValueText::of(stock)) <= SaleNumbers::parseOrZero(ValueText::of(alert));
+    return SaleNumbers::parseQty(ValueText::of(stock)).value_or(0.0)
+        <= SaleNumbers::parseQty(ValueText::of(alert)).value_or(0.0);
 }
 
 QString ItemCard::stockText(const QVariantMap& record, const Options& options)
@@ -97,7 +98,7 @@ QString ItemCard::stockText(const QVariantMap& record, const Options& options)
     case Options::StockText::WholeNumber:
         return QString::number(Amounts::toInt(stock));
     case Options::StockText::WithFraction:
-        return Amounts::numberText(Amounts::toDouble(stock));
+        return Amounts::inputEcho(Amounts::toDouble(stock));
     case Options::StockText::AsStored:
         break;
     }
@@ -117,7 +118,7 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, const Options&
     const auto t = [&](const char* key) { return ItemRecord::text(record, QString::fromLatin1(key)); };
     const bool stockLayout = options.layout == Options::Layout::Stock;
     const QString price = options.priceText == Options::PriceText::NumberText
-        ? Amounts::numText(record.value(QStringLiteral("dpr")))
+        ? Amounts::cardPrice(record.value(QStringLiteral("dpr")))
         : t("dpr");
 
     auto* outer = new QHBoxLayout(this);
@@ -199,8 +200,8 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, const Options&
                          0, Qt::AlignRight);
     right->addStretch(1);
     if (options.bottomLine) {
-        auto* small
-            = new QLabel(QStringList { t("iid"), t("kdt"), Amounts::numText(record.value(QStringLiteral("sfx"))) }.join(
+        auto* small = new QLabel(
+            QStringList { t("iid"), t("kdt"), Amounts::cardPrice(record.value(QStringLiteral("sfx"))) }.join(
                 QStringLiteral("  ")));
         small->setObjectName(QStringLiteral("cardBottomLine"));
         small->setStyleSheet(QStringLiteral("color: #666; font-size: 9px;"));

@@ -162,7 +162,7 @@ void MemoBlankPanel::rebuildLines()
 
 void MemoBlankPanel::showLoweredDiscount()
 {
-    showSnack(QStringLiteral("Discount lowered to the sub total (%1).").arg(Amounts::twoDecimals(m_memo->subTotal())),
+    showSnack(QStringLiteral("Discount lowered to the sub total (%1).").arg(Amounts::moneyText(m_memo->subTotal())),
               3000);
 }
 

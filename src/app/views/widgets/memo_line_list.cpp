@@ -151,8 +151,8 @@ QList<int> MemoLineList::columnWidths() const
     int tp = measureTextWidth(QStringLiteral("T.P"));
     for (const auto& line : m_memo.lines()) {
         qty = std::max(qty, measureTextWidth(line.qtyText()));
-        up = std::max(up, measureTextWidth(QString::number(line.unitPrice, 'f', 2)));
-        tp = std::max(tp, measureTextWidth(QString::number(line.totalPrice, 'f', 2)));
+        up = std::max(up, measureTextWidth(Amounts::listAmount(line.unitPrice)));
+        tp = std::max(tp, measureTextWidth(Amounts::listAmount(line.totalPrice)));
     }
     return { qty + 10, up + 10, tp + 10 };
 }
@@ -220,8 +220,8 @@ QWidget* MemoLineList::buildItem(const MemoLine& line, const QList<int>& widths)
     name->setStyleSheet(QStringLiteral("font-size: 13px;"));
     name->setToolTip(fullName);
     h->addWidget(name, 1);
-    const QStringList numbers { line.qtyText(), QString::number(clean(line.unitPrice), 'f', 2),
-                                QString::number(line.totalPrice, 'f', 2) };
+    const QStringList numbers { line.qtyText(), Amounts::listAmount(clean(line.unitPrice)),
+                                Amounts::listAmount(line.totalPrice) };
     const QStringList names { QStringLiteral("lineQty"), QStringLiteral("lineUp"), QStringLiteral("lineTp") };
     for (int i = 0; i < 3; ++i) {
         auto* l = label(numbers.at(i), names.at(i), QStringLiteral("font-size: 13px;"));
@@ -261,7 +261,7 @@ QWidget* MemoLineList::buildItem(const MemoLine& line, const QList<int>& widths)
         m_qtyTexts.insert(id, text);
         const double q = clean(Amounts::parseOr(text, 0.0));
         const double up = clean(unitPrice);
-        m_chargeTexts.insert(id, Amounts::numberText(clean(q * up)));
+        m_chargeTexts.insert(id, Amounts::inputEcho(clean(q * up)));
     });
     connect(update, &QPushButton::clicked, this, [this, id, lineCopy] {
         const QString qtyText = m_qtyTexts.value(id).trimmed();

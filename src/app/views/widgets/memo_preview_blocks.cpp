@@ -168,7 +168,7 @@ QWidget* MemoPreviewBlocks::memoItemRow(const QVariantMap& item, int index,
     nv->addWidget(name);
     const double disc = Amounts::toDouble(item.value(QStringLiteral("disc")));
     if (disc > 0)
-        nv->addWidget(label(QStringLiteral("Discount: ") + QString::number(disc, 'f', 2),
+        nv->addWidget(label(QStringLiteral("Discount: ") + Amounts::listAmount(disc),
                             QStringLiteral("color: #c62828; font-size: 12px;"), QStringLiteral("previewItemDiscount")));
     h->addWidget(nameCol, 1);
 
@@ -188,7 +188,7 @@ QWidget* MemoPreviewBlocks::memoItemRow(const QVariantMap& item, int index,
     tv->addWidget(cell(numberCell(item, QStringLiteral("tp")), widths.tp, QStringLiteral("previewTp")));
     const double green = Amounts::toDouble(item.value(QStringLiteral("green_tp")));
     if (green > 0) {
-        auto* g = label(QString::number(green, 'f', 2), QStringLiteral("color: #2e7d32; font-size: 12px;"),
+        auto* g = label(Amounts::listAmount(green), QStringLiteral("color: #2e7d32; font-size: 12px;"),
                         QStringLiteral("previewGreenTp"));
         g->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         tv->addWidget(g);

@@ -185,15 +185,15 @@ void MemoPriceSection::refresh()
     if (!m_methodRow)
         return; // still being built
     const OpenMemo& m = m_memo;
-    m_subTotalValue->setText(Amounts::twoDecimals(m.subTotal()));
-    m_discountValue->setText(Amounts::twoDecimals(m.discountAmount()));
+    m_subTotalValue->setText(Amounts::moneyText(m.subTotal()));
+    m_discountValue->setText(Amounts::moneyText(m.discountAmount()));
     m_discountRow->setVisible(m.discountAmount() != 0);
-    m_prevDueValue->setText(Amounts::twoDecimals(m.previousDue()));
+    m_prevDueValue->setText(Amounts::moneyText(m.previousDue()));
     m_prevDueRow->setVisible(!m.customerMobile().trimmed().isEmpty());
-    m_payableValue->setText(Amounts::twoDecimals(m.payable()));
-    m_dueValue->setText(Amounts::twoDecimals(m.due()));
-    m_profitLabel->setText(QStringLiteral("BYP / Profit: ") + Amounts::twoDecimals(m.totalBuy()) + QStringLiteral(" / ")
-                           + Amounts::twoDecimals(clean(m.totalMrp() - m.totalBuy())));
+    m_payableValue->setText(Amounts::moneyText(m.payable()));
+    m_dueValue->setText(Amounts::moneyText(m.due()));
+    m_profitLabel->setText(QStringLiteral("BYP / Profit: ") + Amounts::moneyText(m.totalBuy()) + QStringLiteral(" / ")
+                           + Amounts::moneyText(clean(m.totalMrp() - m.totalBuy())));
     m_methodRow->setText(QStringLiteral("Method:   Paid by: ") + m.methodLabel());
     m_percentLabel->setText(m.percentText());
     m_percentLabel->setVisible(!m.percentText().isEmpty());
@@ -211,7 +211,7 @@ void MemoPriceSection::onDiscountEdited(const QString& text)
 {
     if (!m_memo.editDiscount(text)) {
         emit notice(QStringLiteral("Discount cannot be more than the sub total (%1).")
-                        .arg(Amounts::twoDecimals(m_memo.subTotal())));
+                        .arg(Amounts::moneyText(m_memo.subTotal())));
         return;
     }
     showDiscountOverlay();

@@ -36,7 +36,7 @@ MethodAmountFields::MethodAmountFields(QWidget* parent)
     m_caption = new QLabel(QStringLiteral("Payment Total:"), this);
     m_caption->setObjectName(QStringLiteral("paymentTotalCaption"));
     m_caption->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    m_total = new QLabel(Amounts::twoDecimals(0), this);
+    m_total = new QLabel(Amounts::moneyText(0), this);
     m_total->setObjectName(QStringLiteral("paymentTotalValue"));
     m_total->setStyleSheet(QStringLiteral("font-weight: bold;"));
     // The total takes the rest of the row, so a longer figure never waits for a new layout to fit.
@@ -67,7 +67,7 @@ void MethodAmountFields::setMethods(const QList<QVariantMap>& methods, const Pay
         edit->setValidator(new AmountFieldValidator(AmountFieldValidator::Filter::None, edit));
         const double amount = Amounts::cleanMoney(PaymentSplitService::amountOf(start, key).value_or(0));
         if (amount > 0)
-            edit->setText(Amounts::twoDecimals(amount));
+            edit->setText(Amounts::moneyText(amount));
         edit->setReadOnly(m_locked);
         connect(edit, &QLineEdit::textChanged, this, &MethodAmountFields::updateTotal);
         auto* caption = new QLabel(text, this);
@@ -119,6 +119,6 @@ void MethodAmountFields::setTotalVisible(bool visible)
 void MethodAmountFields::updateTotal()
 {
     const double sum = total();
-    m_total->setText(Amounts::twoDecimals(sum));
+    m_total->setText(Amounts::moneyText(sum));
     emit totalChanged(sum);
 }

@@ -92,19 +92,19 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
             const bool emptySplit = split.isEmpty();
             const double first = emptySplit ? (key.compare(kCash, Qt::CaseInsensitive) == 0 ? paidAmount : 0)
                                             : PaymentSplitService::amountOf(split, key).value_or(0);
-            firstText = Amounts::numberText(Amounts::cleanSale(first));
+            firstText = Amounts::inputEcho(Amounts::cleanSale(first));
         } else if (transfer) {
             // The whole Total Buy on cash when nothing is split yet; every other method at its amount, "0.0" for
             // none.
             double first = PaymentSplitService::amountOf(split, key).value_or(0);
             if (split.isEmpty() && key.toLower() == kCash)
                 first = limit;
-            firstText = Amounts::numberText(Amounts::cleanSale(first));
+            firstText = Amounts::inputEcho(Amounts::cleanSale(first));
             if (nameText.isEmpty())
                 nameText = key;
         } else if (maxPaid) {
             const double a = PaymentSplitService::amountOf(m_working, key).value_or(0);
-            firstText = a > 0 ? Amounts::numberText(a) : QString();
+            firstText = a > 0 ? Amounts::inputEcho(a) : QString();
             if (nameText.isEmpty())
                 nameText = key;
         } else {
@@ -113,7 +113,7 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
                 first = *a;
             else if (key == kCash)
                 first = paidAmount;
-            firstText = Amounts::numberText(Amounts::cleanSale(first));
+            firstText = Amounts::inputEcho(Amounts::cleanSale(first));
         }
         auto* name = new QLabel(nameText);
         auto* input = new QLineEdit(firstText);
@@ -198,14 +198,14 @@ void PaymentMethodDialog::buildMaxPaidTotals(QVBoxLayout* layout)
     m_paidValue = new QLabel;
     m_paidValue->setObjectName(QStringLiteral("dialogPaymentTotal"));
     m_paidValue->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    m_payableValue = new QLabel(QString::number(m_payable, 'f', 3));
+    m_payableValue = new QLabel(Amounts::purchaseFigure(m_payable));
     m_payableValue->setObjectName(QStringLiteral("dialogMaxPaid"));
     for (QLabel* l : { m_payableValue, m_paidValue })
         l->setAlignment(Qt::AlignRight);
     totals->addRow(QStringLiteral("Payment Total:"), m_paidValue);
     totals->addRow(QStringLiteral("Max Paid Amount:"), m_payableValue);
     if (m_policy.returnTotals) {
-        m_payableValue->setText(QString::number(m_payable, 'f', 2));
+        m_payableValue->setText(Amounts::listAmount(m_payable));
         m_dueValue = new QLabel;
         m_dueValue->setObjectName(QStringLiteral("dialogDue"));
         m_dueValue->setAlignment(Qt::AlignRight);
@@ -223,7 +223,7 @@ void PaymentMethodDialog::buildMaxPaidTotals(QVBoxLayout* layout)
 void PaymentMethodDialog::buildRefundTotals(QVBoxLayout* layout)
 {
     auto* totals = new QFormLayout;
-    m_payableValue = new QLabel(QString::number(Amounts::cleanSale(m_policy.refundable), 'f', 2));
+    m_payableValue = new QLabel(Amounts::listAmount(Amounts::cleanSale(m_policy.refundable)));
     m_payableValue->setObjectName(QStringLiteral("dialogRefundable"));
     m_paidValue = new QLabel;
     m_paidValue->setObjectName(QStringLiteral("dialogRefunded"));
@@ -263,7 +263,7 @@ void PaymentMethodDialog::onRefundEdited(int index)
     const double v = Amounts::cleanSale(Amounts::parseOr(input->text(), 0.0));
     const double cap = std::max(Amounts::cleanSale(m_payable - refundFieldTotal(index)), 0.0);
     if (v > cap) {
-        const QString capText = Amounts::numberText(cap);
+        const QString capText = Amounts::inputEcho(cap);
         const QSignalBlocker quiet(input);
         input->setText(capText);
         input->setCursorPosition(int(capText.size()));
@@ -278,7 +278,7 @@ void PaymentMethodDialog::buildTransferTotals(QVBoxLayout* layout)
 {
     auto* totalRow = new QHBoxLayout;
     totalRow->addWidget(new QLabel(QStringLiteral("Total Buy Price:")));
-    m_payableValue = new QLabel(Amounts::numberText(m_payable));
+    m_payableValue = new QLabel(Amounts::inputEcho(m_payable));
     m_payableValue->setObjectName(QStringLiteral("dialogTotalBuy"));
     m_payableValue->setAlignment(Qt::AlignRight);
     totalRow->addWidget(m_payableValue, 1);
@@ -347,7 +347,7 @@ void PaymentMethodDialog::onMaxPaidEdited(int index)
         if (v > cap) {
             setWorking(key, Amounts::cleanSale(cap));
             const QString capText
-                = cap > 0 ? Amounts::numberText(cap) : (m_policy.returnTotals ? QString() : QStringLiteral("0"));
+                = cap > 0 ? Amounts::inputEcho(cap) : (m_policy.returnTotals ? QString() : QStringLiteral("0"));
             if (input->text() != capText) {
                 const QSignalBlocker quiet(input);
                 input->setText(capText);
@@ -424,13 +424,13 @@ void PaymentMethodDialog::recompute()
 {
     const double t = total();
     if (m_policy.limit == Policy::Limit::Refund) {
-        m_paidValue->setText(QString::number(t, 'f', 2));
+        m_paidValue->setText(Amounts::listAmount(t));
         m_error->setVisible(t > Amounts::cleanSale(m_policy.refundable));
         return;
     }
     if (m_policy.limit == Policy::Limit::Transfer) {
         const bool below = t < m_payable;
-        m_paidValue->setText(Amounts::numberText(t));
+        m_paidValue->setText(Amounts::inputEcho(t));
         const QString colour = below ? QStringLiteral("#c62828") : QStringLiteral("#2e7d32");
         m_paidValue->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(colour));
         m_methodTotalBox->setStyleSheet(
@@ -444,15 +444,15 @@ void PaymentMethodDialog::recompute()
         return;
     }
     if (m_policy.limit == Policy::Limit::MaxPaid) {
-        m_paidValue->setText(QString::number(t, 'f', m_policy.returnTotals ? 2 : 3));
+        m_paidValue->setText(m_policy.returnTotals ? Amounts::listAmount(t) : Amounts::purchaseFigure(t));
         if (m_dueValue)
-            m_dueValue->setText(QString::number(std::max(m_payable - t, 0.0), 'f', 2));
+            m_dueValue->setText(Amounts::listAmount(std::max(m_payable - t, 0.0)));
         m_error->setVisible(m_policy.returnTotals ? !canAccept() : std::abs(t - m_payable) > kSlack);
         return;
     }
-    m_payableValue->setText(Amounts::numberText(m_payable));
-    m_paidValue->setText(Amounts::numberText(t));
-    m_dueValue->setText(Amounts::numberText(Amounts::cleanSale(std::max(m_payable - t, 0.0))));
+    m_payableValue->setText(Amounts::inputEcho(m_payable));
+    m_paidValue->setText(Amounts::inputEcho(t));
+    m_dueValue->setText(Amounts::inputEcho(Amounts::cleanSale(std::max(m_payable - t, 0.0))));
     const bool ok = canAccept();
     m_error->setVisible(!ok);
     m_ok->setEnabled(ok);

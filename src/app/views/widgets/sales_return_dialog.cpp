@@ -31,7 +31,7 @@ SalesReturnDialog::SalesReturnDialog(const DashboardCardData& card, QWidget* par
     };
     int n = 0;
     const auto line = [body, lines, &n](const QString& label, double value) {
-        auto* l = new QLabel(label + Amounts::grouped(value), body);
+        auto* l = new QLabel(label + Amounts::groupedTotal(value), body);
         l->setObjectName(QStringLiteral("salesReturnLine%1").arg(n++));
         lines->addWidget(l);
     };
@@ -55,7 +55,7 @@ SalesReturnDialog::SalesReturnDialog(const DashboardCardData& card, QWidget* par
     line(QStringLiteral("BYP : "), card.netByp);
     line(QStringLiteral("SLP : "), card.netSales);
     divider();
-    auto* profit = new QLabel(QStringLiteral("Total Sales Profit : ") + Amounts::grouped(card.salesProfit), body);
+    auto* profit = new QLabel(QStringLiteral("Total Sales Profit : ") + Amounts::groupedTotal(card.salesProfit), body);
     profit->setObjectName(QStringLiteral("salesReturnProfit"));
     profit->setStyleSheet(QStringLiteral("font-weight: 700; color: #2E7D32;"));
     lines->addWidget(profit);

@@ -114,7 +114,7 @@ private slots:
         QVERIFY(value);
         QCOMPARE(value->text(),
                  QString::fromUtf8("৳ %1 (%2)")
-                     .arg(Amounts::trimmedText(sales.value("cntc").toDouble()))
+                     .arg(Amounts::reportText(sales.value("cntc").toDouble()))
                      .arg(qint64(counts.first().toObject().value("cnth").toDouble())));
         screenshots(daily, "daily-record-dialog");
         auto* scroll = daily.recordDialog()->findChild<QScrollArea*>("recordDialogScroll");

@@ -267,7 +267,7 @@ private slots:
         auto* paid = child<QLineEdit>("paidInput");
         paid->selectAll();
         QTest::keyClicks(paid, "99999");
-        QCOMPARE(paid->text(), Amounts::numberText(m_panel->payable()));
+        QCOMPARE(paid->text(), Amounts::inputEcho(m_panel->payable()));
         QCOMPARE(m_panel->paymentSplit(), (PaymentSplit { { "cash", m_panel->payable() } }));
         QCOMPARE(m_panel->methodLabel(), QString("Cash"));
         // Leaving an empty discount input writes 0.0.
