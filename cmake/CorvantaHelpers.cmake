@@ -86,6 +86,10 @@ function(corvanta_add_tests root)
         target_compile_options(${_target} PRIVATE -Werror=unused-result)
         # Moc of a test file needs no built library: it can run while the libraries still compile.
         set_target_properties(${_target} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF)
+        # The test files include their own moc output, so the program's moc unit is empty: loading the large
+        # precompiled header into it cost more than any test file.
+        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${_target}_autogen/mocs_compilation.cpp
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
         if(_pch_owner)
             target_precompile_headers(${_target} REUSE_FROM ${_pch_owner})
         else()
