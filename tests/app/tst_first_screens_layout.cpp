@@ -179,5 +179,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstFirstScreensLayout)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstFirstScreensLayout)
 #include "tst_first_screens_layout.moc"

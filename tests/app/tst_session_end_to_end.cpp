@@ -205,5 +205,6 @@ void TstSessionEndToEnd::signInAfterACleanSignOutAsksNothing()
     RouteNavigator::setInstance(nullptr);
 }
 
-QTEST_MAIN(TstSessionEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstSessionEndToEnd)
 #include "tst_session_end_to_end.moc"

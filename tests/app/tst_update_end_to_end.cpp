@@ -123,5 +123,6 @@ void TstUpdateEndToEnd::aboutCheckPutsTheForcedPageOverTheFrame()
     backend::setSupabase(nullptr);
 }
 
-QTEST_MAIN(TstUpdateEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstUpdateEndToEnd)
 #include "tst_update_end_to_end.moc"

@@ -495,5 +495,6 @@ void TstAccountProcedures::theHeaderIsNeverLogged()
     QVERIFY(!log.mentions("mirpur-secret-9"));
 }
 
-QTEST_MAIN(TstAccountProcedures)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAccountProcedures)
 #include "tst_account_procedures.moc"

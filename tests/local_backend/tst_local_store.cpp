@@ -477,5 +477,6 @@ void TstLocalStore::callLogKeepsOnlyTheLatestCalls()
     QCOMPARE(log.at(log.size() - 2).args.toObject().value("username").toString(), QString("eq.n4198"));
 }
 
-QTEST_GUILESS_MAIN(TstLocalStore)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstLocalStore)
 #include "tst_local_store.moc"

@@ -296,5 +296,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstStaffProcedures)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstStaffProcedures)
 #include "tst_staff_procedures.moc"

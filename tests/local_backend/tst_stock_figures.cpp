@@ -203,5 +203,6 @@ private:
     QString m_b;
 };
 
-QTEST_GUILESS_MAIN(TstStockFigures)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstStockFigures)
 #include "tst_stock_figures.moc"

@@ -15,6 +15,7 @@ QCoro::Task<QJsonArray> FakePurchaseBackend::searchItems(QString ownerUid, QStri
     const QString error = searchError;
     const QJsonArray rows = searchRows.value(cleanedQuery);
     co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
+    answered << cleanedQuery;
     if (!error.isEmpty())
         throw std::runtime_error(error.toStdString());
     co_return rows;

@@ -32,6 +32,8 @@ public:
     QString invoiceError;
     /// The invoice row is stored, but the answer fails with this text.
     QString invoiceAnswerLost;
+    /// The search queries answered so far (a row list or an error), in the order the answers left.
+    QStringList answered;
 
     QString ownerUid() const override { return owner; }
     QCoro::Task<QJsonArray> searchItems(QString ownerUid, QString cleanedQuery) override;

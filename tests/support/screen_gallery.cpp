@@ -105,7 +105,8 @@ void ScreenGallery::reset(const QSize& size)
     RouteNavigator::setInstance(m_navigator.get());
     m_stack->resize(size);
     m_stack->show();
-    QTest::qWaitForWindowExposed(m_stack.get());
+    if (!QTest::qWaitForWindowExposed(m_stack.get()))
+        qWarning("screen gallery: the window was never shown, so its pictures are blank");
 }
 
 QWidget* ScreenGallery::show(const QString& name, const QSize& size)

@@ -121,5 +121,6 @@ private:
     std::unique_ptr<ClientBackendFixture> m_fx;
 };
 
-QTEST_MAIN(TstPagedRead)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstPagedRead)
 #include "tst_paged_read.moc"

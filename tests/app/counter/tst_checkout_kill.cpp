@@ -128,5 +128,6 @@ private:
     int m_run = 0;
 };
 
-QTEST_MAIN(TstCheckoutKill)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCheckoutKill)
 #include "tst_checkout_kill.moc"

@@ -436,5 +436,6 @@ private:
     backend::SupabaseClient* m_client = nullptr;
 };
 
-QTEST_MAIN(TstCheckoutPipeline)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCheckoutPipeline)
 #include "tst_checkout_pipeline.moc"

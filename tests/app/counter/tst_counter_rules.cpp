@@ -491,5 +491,6 @@ private:
     std::unique_ptr<TestEnv> m_env;
 };
 
-QTEST_GUILESS_MAIN(TstCounterRules)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstCounterRules)
 #include "tst_counter_rules.moc"

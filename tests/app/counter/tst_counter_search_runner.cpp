@@ -215,5 +215,6 @@ private:
     std::unique_ptr<TestEnv> m_env;
 };
 
-QTEST_GUILESS_MAIN(TstCounterSearchRunner)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstCounterSearchRunner)
 #include "tst_counter_search_runner.moc"

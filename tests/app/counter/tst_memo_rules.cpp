@@ -287,5 +287,6 @@ private:
     std::unique_ptr<TestEnv> m_env;
 };
 
-QTEST_GUILESS_MAIN(TstMemoRules)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstMemoRules)
 #include "tst_memo_rules.moc"

@@ -325,5 +325,6 @@ private:
     std::unique_ptr<OpenMemo> m_memo;
 };
 
-QTEST_GUILESS_MAIN(TstOpenMemo)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstOpenMemo)
 #include "tst_open_memo.moc"

@@ -462,5 +462,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstDashboardFigures)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstDashboardFigures)
 #include "tst_dashboard_figures.moc"

@@ -393,5 +393,6 @@ private:
     std::unique_ptr<TestEnv> m_env;
 };
 
-QTEST_GUILESS_MAIN(TstCounterStores)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstCounterStores)
 #include "tst_counter_stores.moc"

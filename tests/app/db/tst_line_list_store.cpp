@@ -277,5 +277,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLineListStore)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TestLineListStore)
 #include "tst_line_list_store.moc"

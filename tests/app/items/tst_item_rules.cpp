@@ -422,5 +422,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstItemRules)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstItemRules)
 #include "tst_item_rules.moc"

@@ -334,5 +334,6 @@ void TstAppShell::firstFrameHookRunsOnce()
     }
 }
 
-QTEST_MAIN(TstAppShell)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAppShell)
 #include "tst_app_shell.moc"

@@ -76,5 +76,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstPreferences)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstPreferences)
 #include "tst_preferences.moc"

@@ -217,5 +217,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstPurchaseSave)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstPurchaseSave)
 #include "tst_purchase_save.moc"

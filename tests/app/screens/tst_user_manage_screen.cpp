@@ -563,7 +563,8 @@ void TstUserManageScreen::renamingOneselfWarnsThenRechecksAccess()
     };
     const auto openEdit = [&] {
         rowButton(screen, "OWNER")->click();
-        QTest::qWaitFor([&] { return shownEdit() != nullptr; }, 1000);
+        if (!QTest::qWaitFor([&] { return shownEdit() != nullptr; }, 1000))
+            return static_cast<EditUserDialog*>(nullptr);
         return shownEdit();
     };
     EditUserDialog* dialog = openEdit();
@@ -687,5 +688,6 @@ void TstUserManageScreen::addAccountFieldsInOrder()
     QCOMPARE(dropdown->itemText(2), QString("Uttara Branch"));
 }
 
-QTEST_MAIN(TstUserManageScreen)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstUserManageScreen)
 #include "tst_user_manage_screen.moc"

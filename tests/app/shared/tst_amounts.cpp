@@ -294,5 +294,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstAmounts)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstAmounts)
 #include "tst_amounts.moc"

@@ -96,5 +96,6 @@ private:
     std::unique_ptr<TestEnv> m_env;
 };
 
-QTEST_GUILESS_MAIN(TstOperationStepLog)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstOperationStepLog)
 #include "tst_operation_step_log.moc"

@@ -255,5 +255,6 @@ private:
     std::unique_ptr<DemoShopSession> m_session;
 };
 
-QTEST_GUILESS_MAIN(TstPaymentSplitService)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstPaymentSplitService)
 #include "tst_payment_split_service.moc"

@@ -355,5 +355,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstResumableOperation)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstResumableOperation)
 #include "tst_resumable_operation.moc"

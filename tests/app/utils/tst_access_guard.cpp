@@ -398,5 +398,6 @@ void TstAccessGuard::ownerRoleFunctionAnswers()
     QCOMPARE(answer.value("status").toString(), status);
 }
 
-QTEST_MAIN(TstAccessGuard)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAccessGuard)
 #include "tst_access_guard.moc"

@@ -130,5 +130,6 @@ private:
     std::unique_ptr<EndToEndFixture> m_fx;
 };
 
-QTEST_MAIN(TstCheckoutEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCheckoutEndToEnd)
 #include "tst_checkout_end_to_end.moc"

@@ -223,5 +223,6 @@ private:
     backend::SupabaseClient* m_client = nullptr;
 };
 
-QTEST_MAIN(TstCounterEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCounterEndToEnd)
 #include "tst_counter_end_to_end.moc"

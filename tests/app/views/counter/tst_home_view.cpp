@@ -451,5 +451,6 @@ private:
     QLineEdit* m_search = nullptr;
 };
 
-QTEST_MAIN(TstHomeView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstHomeView)
 #include "tst_home_view.moc"

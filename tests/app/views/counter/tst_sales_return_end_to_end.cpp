@@ -167,5 +167,6 @@ private:
     std::unique_ptr<EndToEndFixture> m_fx;
 };
 
-QTEST_MAIN(TstSalesReturnEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstSalesReturnEndToEnd)
 #include "tst_sales_return_end_to_end.moc"

@@ -299,5 +299,6 @@ private:
     DemoShop m_shop;
 };
 
-QTEST_MAIN(TstDashboardDetailView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstDashboardDetailView)
 #include "tst_dashboard_detail_view.moc"

@@ -205,5 +205,6 @@ private:
     DemoShop m_shop;
 };
 
-QTEST_MAIN(TstDashboardEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstDashboardEndToEnd)
 #include "tst_dashboard_end_to_end.moc"

@@ -276,5 +276,6 @@ private:
     DemoShop m_shop;
 };
 
-QTEST_MAIN(TstReportsEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstReportsEndToEnd)
 #include "tst_reports_end_to_end.moc"

@@ -420,5 +420,6 @@ private:
     std::unique_ptr<ShortExpiryView> m_view;
 };
 
-QTEST_MAIN(TstShortExpiryView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstShortExpiryView)
 #include "tst_short_expiry_view.moc"

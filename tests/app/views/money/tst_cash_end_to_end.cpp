@@ -138,5 +138,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstCashEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCashEndToEnd)
 #include "tst_cash_end_to_end.moc"

@@ -86,7 +86,8 @@ class TstCashOutView : public QObject
     MethodAmountFields* openCash()
     {
         view->openCashDialog(person());
-        QTest::qWaitFor([&] { return view->cashDialog() && view->cashDialog()->isVisible(); }, 10000);
+        if (!QTest::qWaitFor([&] { return view->cashDialog() && view->cashDialog()->isVisible(); }, 10000))
+            return nullptr;
         return view->amountFields();
     }
 
@@ -316,5 +317,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstCashOutView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCashOutView)
 #include "tst_cash_out_view.moc"

@@ -103,5 +103,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstCustomerDuesEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCustomerDuesEndToEnd)
 #include "tst_customer_dues_end_to_end.moc"

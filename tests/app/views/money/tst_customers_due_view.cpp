@@ -86,7 +86,8 @@ class TstCustomersDueView : public QObject
         if (!c)
             return nullptr;
         QTest::mouseClick(c->findChild<QPushButton*>("collectionButton"), Qt::LeftButton);
-        QTest::qWaitFor([&] { return view->collectionDialog() && view->collectionDialog()->isVisible(); }, 10000);
+        if (!QTest::qWaitFor([&] { return view->collectionDialog() && view->collectionDialog()->isVisible(); }, 10000))
+            return nullptr;
         return view->collectionDialog() ? view->collectionDialog()->findChild<MethodAmountFields*>() : nullptr;
     }
 
@@ -550,7 +551,7 @@ private slots:
         server->clearInjections();
         view->showCustomerRecords(person("01820300102"));
         QTRY_VERIFY(!view->isHistoryLoading());
-        QTest::qWait(500);
+        QTest::qWait(500); // the first, slow answer lands meanwhile and must change nothing
         QCOMPARE(view->selectedMobile(), QString("01820300102"));
         QCOMPARE(view->historyEntries().size(), 1);
         QCOMPARE(view->findChild<QLabel*>("historyName")->text(), QString("Fatema Khatun"));
@@ -582,5 +583,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstCustomersDueView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCustomersDueView)
 #include "tst_customers_due_view.moc"

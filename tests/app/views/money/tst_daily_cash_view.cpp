@@ -303,5 +303,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstDailyCashView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstDailyCashView)
 #include "tst_daily_cash_view.moc"

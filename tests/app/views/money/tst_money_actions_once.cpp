@@ -349,8 +349,9 @@ class TstMoneyActionsOnce : public QObject
             if (!card)
                 return false;
             QTest::mouseClick(card->findChild<QPushButton*>("collectionButton"), Qt::LeftButton);
-            QTest::qWaitFor([&] { return dueView->collectionDialog() && dueView->collectionDialog()->isVisible(); },
-                            10000);
+            if (!QTest::qWaitFor(
+                    [&] { return dueView->collectionDialog() && dueView->collectionDialog()->isVisible(); }, 10000))
+                return false;
             dialog = dueView->collectionDialog();
             break;
         }
@@ -359,14 +360,17 @@ class TstMoneyActionsOnce : public QObject
             for (const QJsonObject& person : cashView->persons())
                 if (person.value("pid").toString() == kPerson)
                     cashView->openCashDialog(person);
-            QTest::qWaitFor([&] { return cashView->cashDialog() && cashView->cashDialog()->isVisible(); }, 10000);
+            if (!QTest::qWaitFor([&] { return cashView->cashDialog() && cashView->cashDialog()->isVisible(); }, 10000))
+                return false;
             dialog = cashView->cashDialog();
             break;
         case Action::EmployeePay:
             for (const QJsonObject& row : employeesView->employees())
                 if (row.value("emp_id").toString() == kEmployee)
                     employeesView->openPayRecordDialog(row);
-            QTest::qWaitFor([&] { return employeesView->dialog() && employeesView->dialog()->isVisible(); }, 10000);
+            if (!QTest::qWaitFor([&] { return employeesView->dialog() && employeesView->dialog()->isVisible(); },
+                                 10000))
+                return false;
             dialog = employeesView->dialog();
             break;
         case Action::SupplierPay: {
@@ -374,27 +378,30 @@ class TstMoneyActionsOnce : public QObject
             if (!card)
                 return false;
             QTest::mouseClick(card->findChild<QPushButton*>("payDueButton"), Qt::LeftButton);
-            QTest::qWaitFor([&] { return companyView->paymentDialog() && companyView->paymentDialog()->isVisible(); },
-                            10000);
+            if (!QTest::qWaitFor(
+                    [&] { return companyView->paymentDialog() && companyView->paymentDialog()->isVisible(); }, 10000))
+                return false;
             dialog = companyView->paymentDialog();
             break;
         }
         case Action::OtherCost:
             costView->findChild<QPushButton*>("addCostButton")->click();
-            QTest::qWaitFor([&] { return costView->addDialog() && costView->addDialog()->isVisible(); }, 10000);
+            if (!QTest::qWaitFor([&] { return costView->addDialog() && costView->addDialog()->isVisible(); }, 10000))
+                return false;
             dialog = costView->addDialog();
             break;
         case Action::SalesReturn: {
             returnView->findChild<QLineEdit*>("returnSearchInput")->setText(kMemo.right(4));
             QWidget* row = nullptr;
-            QTest::qWaitFor(
-                [&] {
-                    for (QWidget* r : returnView->findChildren<QWidget*>("memoRow"))
-                        if (r->property("memoId").toString() == kMemo)
-                            row = r;
-                    return row != nullptr;
-                },
-                10000);
+            if (!QTest::qWaitFor(
+                    [&] {
+                        for (QWidget* r : returnView->findChildren<QWidget*>("memoRow"))
+                            if (r->property("memoId").toString() == kMemo)
+                                row = r;
+                        return row != nullptr;
+                    },
+                    10000))
+                return false;
             if (!row)
                 return false;
             QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(10, 10));
@@ -643,5 +650,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstMoneyActionsOnce)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstMoneyActionsOnce)
 #include "tst_money_actions_once.moc"

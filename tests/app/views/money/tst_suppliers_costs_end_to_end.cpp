@@ -143,5 +143,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstSuppliersCostsEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstSuppliersCostsEndToEnd)
 #include "tst_suppliers_costs_end_to_end.moc"

@@ -328,5 +328,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstPurchaseEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstPurchaseEndToEnd)
 #include "tst_purchase_end_to_end.moc"

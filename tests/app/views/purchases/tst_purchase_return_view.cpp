@@ -481,5 +481,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstPurchaseReturnView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstPurchaseReturnView)
 #include "tst_purchase_return_view.moc"

@@ -123,15 +123,16 @@ class TstStockTransferView : public QObject
     {
         QTest::mouseClick(m_view->findChild<QPushButton*>("transferPaymentBox"), Qt::LeftButton);
         PaymentMethodDialog* d = nullptr;
-        QTest::qWaitFor(
-            [this, &d] {
-                d = nullptr;
-                for (auto* c : m_view->findChildren<PaymentMethodDialog*>())
-                    if (c->isVisible())
-                        d = c;
-                return d != nullptr;
-            },
-            5000);
+        if (!QTest::qWaitFor(
+                [this, &d] {
+                    d = nullptr;
+                    for (auto* c : m_view->findChildren<PaymentMethodDialog*>())
+                        if (c->isVisible())
+                            d = c;
+                    return d != nullptr;
+                },
+                5000))
+            return nullptr;
         return d;
     }
     QString snack()
@@ -802,5 +803,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstStockTransferView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstStockTransferView)
 #include "tst_stock_transfer_view.moc"

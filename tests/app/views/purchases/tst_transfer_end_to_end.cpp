@@ -177,5 +177,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstTransferEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstTransferEndToEnd)
 #include "tst_transfer_end_to_end.moc"

@@ -331,5 +331,6 @@ private:
     QString m_printError;
 };
 
-QTEST_MAIN(TstAllSavedMemoView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAllSavedMemoView)
 #include "tst_all_saved_memo_view.moc"

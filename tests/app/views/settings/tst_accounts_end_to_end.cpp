@@ -205,5 +205,6 @@ void TstAccountsEndToEnd::switchAssignSwitchBackAndDeleteAll()
     f.sessionGuard.setAccessCheck(nullptr);
 }
 
-QTEST_MAIN(TstAccountsEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAccountsEndToEnd)
 #include "tst_accounts_end_to_end.moc"

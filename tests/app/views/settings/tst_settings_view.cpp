@@ -222,5 +222,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstSettingsView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstSettingsView)
 #include "tst_settings_view.moc"

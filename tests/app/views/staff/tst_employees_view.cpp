@@ -64,7 +64,8 @@ class TstEmployeesView : public QObject
 
     EmployeeDialog* waitDialog()
     {
-        QTest::qWaitFor([&] { return view->dialog() && view->dialog()->isVisible(); }, 10000);
+        if (!QTest::qWaitFor([&] { return view->dialog() && view->dialog()->isVisible(); }, 10000))
+            return nullptr;
         return view->dialog();
     }
 
@@ -105,7 +106,8 @@ private slots:
 
     void firstLoadSelectsTheNewest()
     {
-        QTest::qWait(5); // a later creation time than the demo rows
+        const qint64 seeded = QDateTime::currentMSecsSinceEpoch();
+        QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() > seeded); // a later creation time than the demo rows
         server->insertRow("employee", { { "uid", shop.uid }, { "emp_id", "01799000001" }, { "emp_name", "Newest" } });
         openView();
         QCOMPARE(view->employees().size(), 4);
@@ -219,7 +221,8 @@ private slots:
         // Another employee opened while the first one's history is on its way: the answer is set aside.
         view->showHistoryTab();
         view->openDetails(row("01711000102"));
-        QTest::qWait(300);
+        QTRY_VERIFY(calls("employee_history").size() >= 2);
+        QTest::qWait(200); // the late answer lands meanwhile and must change nothing
         QCOMPARE(loaded.size(), 1);
         QVERIFY(view->history().isEmpty());
         QCOMPARE(view->tab(), EmployeesView::Tab::Details);
@@ -471,5 +474,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstEmployeesView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstEmployeesView)
 #include "tst_employees_view.moc"

@@ -179,5 +179,6 @@ void TstStaffEndToEnd::ownerManagesPaymentMethodsUsersAndAccounts()
     backend::setSupabase(f.main);
 }
 
-QTEST_MAIN(TstStaffEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstStaffEndToEnd)
 #include "tst_staff_end_to_end.moc"

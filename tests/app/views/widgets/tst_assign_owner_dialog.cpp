@@ -262,5 +262,6 @@ void TstAssignOwnerDialog::afterwards()
     }
 }
 
-QTEST_MAIN(TstAssignOwnerDialog)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAssignOwnerDialog)
 #include "tst_assign_owner_dialog.moc"

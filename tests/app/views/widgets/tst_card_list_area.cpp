@@ -140,5 +140,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstCardListArea)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCardListArea)
 #include "tst_card_list_area.moc"

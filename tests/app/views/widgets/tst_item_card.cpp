@@ -153,5 +153,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestItemCard)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TestItemCard)
 #include "tst_item_card.moc"

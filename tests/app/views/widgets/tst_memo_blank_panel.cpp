@@ -958,5 +958,6 @@ private:
     std::unique_ptr<MemoBlankPanel> m_panel;
 };
 
-QTEST_MAIN(TstMemoBlankPanel)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstMemoBlankPanel)
 #include "tst_memo_blank_panel.moc"

@@ -163,5 +163,6 @@ private:
     std::unique_ptr<TestEnv> m_env;
 };
 
-QTEST_MAIN(TstMemoPanelParts)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstMemoPanelParts)
 #include "tst_memo_panel_parts.moc"

@@ -280,5 +280,6 @@ private:
     int m_changed = 0;
 };
 
-QTEST_MAIN(TstSaleDialogPanel)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstSaleDialogPanel)
 #include "tst_sale_dialog_panel.moc"

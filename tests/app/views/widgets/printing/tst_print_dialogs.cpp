@@ -384,5 +384,6 @@ private:
     std::shared_ptr<RecordingPrinterSystem> m_system;
 };
 
-QTEST_MAIN(TestPrintDialogs)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TestPrintDialogs)
 #include "tst_print_dialogs.moc"
