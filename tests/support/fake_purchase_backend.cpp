@@ -66,3 +66,10 @@ QCoro::Task<bool> FakePurchaseBackend::hasInvoice(QJsonObject row)
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     co_return invoices.contains(row);
 }
+
+backend::TableStream* FakePurchaseBackend::streamItems(QString ownerUid)
+{
+    return supabase().stream(QStringLiteral("all_client_data"),
+                             { QStringLiteral("owner_uid"), QStringLiteral("item_id") }, QStringLiteral("owner_uid"),
+                             ownerUid);
+}

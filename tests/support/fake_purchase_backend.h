@@ -42,4 +42,6 @@ public:
     QCoro::Task<> applyStockAction(QJsonObject args) override;
     QCoro::Task<> insertInvoice(QJsonObject row) override;
     QCoro::Task<bool> hasInvoice(QJsonObject row) override;
+    /// The live rows come from the shared client, as the program's do.
+    backend::TableStream* streamItems(QString ownerUid) override;
 };

@@ -5,6 +5,8 @@
 #include "core/log_categories.h"
 #include "core/route_navigator.h"
 #include "layout/side_nav.h"
+#include "platform/preferences.h"
+#include "purchases/purchase_backend.h"
 #include "screens/account_status_screen.h"
 #include "screens/user_manage_screen.h"
 #include "ui/app_theme.h"
@@ -294,11 +296,13 @@ QWidget* AppShell::buildContent()
     case AppPage::todayInvoices:
         return new TodayInvoicesView;
     case AppPage::stockUpdate:
-        return new StockUpdateView;
+        return new StockUpdateView(std::make_unique<SupabasePurchaseBackend>(AppContext::client()),
+                                   &Preferences::instance());
     case AppPage::purchaseReturn:
-        return new PurchaseReturnView;
+        return new PurchaseReturnView(std::make_unique<SupabasePurchaseBackend>(AppContext::client()),
+                                      &Preferences::instance());
     case AppPage::stockTransfer:
-        return new StockTransferView;
+        return new StockTransferView(std::make_unique<SupabasePurchaseBackend>(AppContext::client()));
     case AppPage::damageEntry:
         return new DamageEntryView;
     case AppPage::expiredEntry:

@@ -8,6 +8,11 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+class TableStream;
+} // namespace backend
+
 /// What the purchase, return and transfer pages ask of the backend. The program uses SupabasePurchaseBackend;
 /// tests put one of their own in its place to control answers and timing.
 class CORVANTA_CORE_EXPORT PurchaseBackend
@@ -32,12 +37,18 @@ public:
     virtual QCoro::Task<> insertInvoice(QJsonObject row) = 0;
     /// Whether the account already has a `cli_invoice` row with exactly these values.
     virtual QCoro::Task<bool> hasInvoice(QJsonObject row) = 0;
+    /// A live stream of the account's `all_client_data` rows (keyed by owner_uid and item_id), read in pages so that
+    /// an account larger than the server's row cap comes whole. The caller owns it.
+    virtual backend::TableStream* streamItems(QString ownerUid) = 0;
 };
 
-/// The purchase backend over the shared backend client.
+/// The purchase backend over the program's backend client.
 class CORVANTA_CORE_EXPORT SupabasePurchaseBackend : public PurchaseBackend
 {
 public:
+    /// `client` null: nobody can be signed in (the account id is empty). A given client must outlive the backend.
+    explicit SupabasePurchaseBackend(backend::SupabaseClient* client);
+
     QString ownerUid() const override;
     QCoro::Task<QJsonArray> searchItems(QString ownerUid, QString cleanedQuery) override;
     QCoro::Task<QJsonArray> searchItemsByPrefix(QString ownerUid, QString prefix, int limit) override;
@@ -45,4 +56,10 @@ public:
     QCoro::Task<> applyStockAction(QJsonObject args) override;
     QCoro::Task<> insertInvoice(QJsonObject row) override;
     QCoro::Task<bool> hasInvoice(QJsonObject row) override;
+    backend::TableStream* streamItems(QString ownerUid) override;
+
+private:
+    backend::SupabaseClient& client() const;
+
+    backend::SupabaseClient* m_client;
 };

@@ -1,6 +1,7 @@
 // The purchase return page against the in-process demo shop ("Cash" and "Bank"): the split following Paid Amount,
 // the split dialog's limits, the negated save with the money received booked, the literal search, the pick that
 // opens at once, the page's own supplier preference, and a save failing at each step finished by Save again.
+#include "app_context.h"
 #include "client_backend_fixture.h"
 #include "db/all_item_db.h"
 #include "db/line_list_store.h"
@@ -57,7 +58,8 @@ class TstPurchaseReturnView : public QObject
     void build(bool fake = false)
     {
         m_view = fake ? std::make_unique<PurchaseReturnView>(&m_fake, &Preferences::instance())
-                      : std::make_unique<PurchaseReturnView>();
+                      : std::make_unique<PurchaseReturnView>(
+                          std::make_unique<SupabasePurchaseBackend>(AppContext::client()), &Preferences::instance());
         m_view->resize(1000, 800);
         m_view->show();
         QTRY_VERIFY_WITH_TIMEOUT(m_view->isLoaded(), 10000);

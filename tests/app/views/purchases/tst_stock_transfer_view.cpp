@@ -2,6 +2,7 @@
 // writes, the live item values written back into them (one queue with adds, deletes and the save; paged reads;
 // the stream ended on dispose), the transfer's payment split dialog, the checks of Save Transfer, the save with its
 // bookings and counter rows, a double press, and a save failing at each step and finished by Save again.
+#include "app_context.h"
 #include "client_backend_fixture.h"
 #include "db/line_list_store.h"
 #include "fake_purchase_backend.h"
@@ -91,8 +92,9 @@ class TstStockTransferView : public QObject
     }
     void build(bool fake = false)
     {
-        m_view = fake ? std::make_unique<StockTransferView>(&m_fake, &Preferences::instance())
-                      : std::make_unique<StockTransferView>();
+        m_view = fake
+            ? std::make_unique<StockTransferView>(&m_fake)
+            : std::make_unique<StockTransferView>(std::make_unique<SupabasePurchaseBackend>(AppContext::client()));
         m_view->resize(1000, 800);
         m_view->show();
         QTRY_VERIFY_WITH_TIMEOUT(m_view->isLoaded(), 10000);
