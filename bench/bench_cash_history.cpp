@@ -58,14 +58,14 @@ int main(int argc, char** argv)
     backend::SupabaseClient& client = local.signIn();
 
     printFigure("page opened to its first cards", timeRuns(10, [&] {
-                    DailyCashView view;
+                    DailyCashView view(&supabase());
                     view.resize(1000, 800);
                     view.show();
                     if (!waitLoaded(view))
                         std::printf("the page did not load within 20 s\n");
                 }));
 
-    DailyCashView view;
+    DailyCashView view(&supabase());
     view.resize(1000, 800);
     view.show();
     waitLoaded(view);

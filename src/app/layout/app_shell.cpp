@@ -288,7 +288,7 @@ QWidget* AppShell::buildContent()
     case AppPage::shortExpiry:
         return new ShortExpiryView;
     case AppPage::company:
-        return new CompanyView;
+        return new CompanyView(AppContext::client());
     case AppPage::lowstock:
         return new LowStockListView;
     case AppPage::allInvoices:
@@ -308,9 +308,9 @@ QWidget* AppShell::buildContent()
     case AppPage::expiredEntry:
         return new ExpiredEntryView;
     case AppPage::customersDue:
-        return new CustomersDueView;
+        return new CustomersDueView(AppContext::client());
     case AppPage::employees:
-        return new EmployeesView;
+        return new EmployeesView(AppContext::client());
     case AppPage::addItems:
         return new AddItemsView;
     case AppPage::allItems:
@@ -318,11 +318,11 @@ QWidget* AppShell::buildContent()
     case AppPage::sellReturn:
         return new SellReturnView;
     case AppPage::cashOut:
-        return new CashOutView;
+        return new CashOutView(AppContext::client());
     case AppPage::dailyCash:
-        return new DailyCashView;
+        return new DailyCashView(AppContext::client());
     case AppPage::otherCost:
-        return new OtherCostView;
+        return new OtherCostView(AppContext::client());
     case AppPage::allSavedMemo:
         return new AllSavedMemoView;
     case AppPage::about:

@@ -2,11 +2,13 @@
 
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
+#include "money/cash_booking.h"
 #include "money/cash_record.h"
 #include "platform/clock.h"
 #include "shared/payment_split_service.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
+#include "views/widgets/money_page_parts.h"
 #include "views/widgets/scroll_paging.h"
 
 #include <QCalendarWidget>
@@ -30,7 +32,6 @@
 
 namespace {
 
-const QString kHistory = QStringLiteral("cash_outin_history");
 const QString kOut = QStringLiteral("out");
 const QString kIn = QStringLiteral("in");
 
@@ -61,8 +62,9 @@ QLabel* label(const QString& text, const QString& name, QWidget* parent)
 const QDate DailyCashView::kFirstDay(2024, 1, 1);
 const QDate DailyCashView::kLastDay(2100, 1, 1);
 
-DailyCashView::DailyCashView(QWidget* parent)
+DailyCashView::DailyCashView(backend::SupabaseClient* client, QWidget* parent)
     : QWidget(parent)
+    , m_client(client)
     , m_pickedDate(Clock::currentDateTime().date())
 {
     setObjectName(QStringLiteral("dailyCashView"));
@@ -233,7 +235,7 @@ QCoro::Task<> DailyCashView::loadCashHistory(bool reset)
     const int limit = m_limit;
     const QString minText = m_minText;
     const QString maxText = m_maxText;
-    auto query = supabase().from(kHistory).select(QStringLiteral("*")).eq(QStringLiteral("uid"), uid);
+    auto query = m_client->from(CashBooking::kHistory).select(QStringLiteral("*")).eq(QStringLiteral("uid"), uid);
     const QString day = m_dateField->text().trimmed();
     if (!day.isEmpty())
         query.eq(QStringLiteral("date"), day);
@@ -338,16 +340,7 @@ void DailyCashView::rebuild()
             m_body->setCurrentIndex(0);
         return;
     }
-    while (m_listLayout->count() > 0) {
-        QLayoutItem* item = m_listLayout->takeAt(0);
-        if (QWidget* w = item->widget()) {
-            // Out of the tree at once, so a search for a card finds the new one.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    MoneyPageParts::takeOutWidgets(m_listLayout);
     for (const QJsonObject& row : std::as_const(m_rows))
         m_listLayout->addWidget(buildItem(row));
     m_listLayout->addStretch(1);

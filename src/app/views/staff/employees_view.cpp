@@ -4,6 +4,7 @@
 #include "backend/paged_read.h"
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
+#include "money/money_rows.h"
 #include "shared/amounts.h"
 #include "shared/payment_split_service.h"
 #include "staff/employee_pay.h"
@@ -12,6 +13,7 @@
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "utils/local_session.h"
+#include "views/widgets/money_page_parts.h"
 
 #include <QDate>
 #include <QDialog>
@@ -36,14 +38,7 @@ namespace {
 const QString kEmployee = QStringLiteral("employee");
 const char* const kRowProperty = "employeeRow";
 
-QString textOf(const QJsonValue& v)
-{
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
-    return {};
-}
+using MoneyRows::textOf;
 
 QString empIdOf(const QJsonObject& row)
 {
@@ -56,20 +51,6 @@ QLabel* label(const QString& text, const QString& name, QWidget* parent)
     l->setObjectName(name);
     l->setWordWrap(true);
     return l;
-}
-
-void clearLayout(QVBoxLayout* layout, int keepLast)
-{
-    while (layout->count() > keepLast) {
-        QLayoutItem* item = layout->takeAt(0);
-        // Out of the tree at once (a lookup by name never finds it again), deleted once its events are done.
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
 }
 
 /// A card of the details tab: a bold title over rows of "label:" and a value ("-" when empty).
@@ -98,8 +79,10 @@ QFrame* infoCard(const QString& title, const QString& name, const QList<QPair<QS
 
 } // namespace
 
-EmployeesView::EmployeesView(QWidget* parent)
+EmployeesView::EmployeesView(backend::SupabaseClient* client, QWidget* parent)
     : QWidget(parent)
+    , m_client(client)
+    , m_paySteps(client ? EmployeePay::steps(*client) : ResumableOperation::Body())
 {
     setObjectName(QStringLiteral("employeesView"));
     setMinimumWidth(420);
@@ -306,8 +289,8 @@ QCoro::Task<> EmployeesView::loadLocal()
             co_return;
         qCWarning(lcMoney) << "Local session load failed:" << FailureText::of(std::current_exception());
     }
-    if (name.isEmpty() && backend::hasSupabase()) {
-        if (const auto session = supabase().auth().currentSession()) {
+    if (name.isEmpty() && m_client) {
+        if (const auto session = m_client->auth().currentSession()) {
             const QJsonObject meta = session->user.value(QStringLiteral("user_metadata")).toObject();
             name = textOf(meta.value(QStringLiteral("username")));
             if (name.isEmpty())
@@ -337,18 +320,14 @@ QCoro::Task<> EmployeesView::loadEmployees()
     }
     try {
         // Every employee of the account, newest first, whatever the server's cap on one read.
-        const QJsonArray rows = co_await PagedRead::all(supabase()
-                                                            .from(kEmployee)
+        const QJsonArray rows = co_await PagedRead::all(m_client->from(kEmployee)
                                                             .select(QStringLiteral("*"))
                                                             .eq(QStringLiteral("uid"), uid)
                                                             .order(QStringLiteral("created_at"), false)
                                                             .order(QStringLiteral("emp_id")));
         if (!self)
             co_return;
-        QList<QJsonObject> list;
-        for (const QJsonValue& v : rows)
-            list << v.toObject();
-        m_employees = list;
+        m_employees = MoneyRows::objects(rows);
         // The selection stays on the same employee while its row is there; else the first row.
         if (m_employees.isEmpty()) {
             m_selected.reset();
@@ -380,30 +359,19 @@ QCoro::Task<> EmployeesView::loadEmployeeHistory(QString empId)
     m_history.clear();
     rebuildHistory();
     const QString uid = PaymentSplitService::accountId();
-    QList<QJsonObject> rows;
-    if (!uid.isEmpty()) {
-        try {
-            const QJsonArray answer
-                = co_await PagedRead::all(supabase()
-                                              .from(QStringLiteral("employee_history"))
-                                              .select(QStringLiteral("history_id, created_at, history"))
-                                              .eq(QStringLiteral("uid"), uid)
-                                              .eq(QStringLiteral("emp_id"), empId)
-                                              .order(QStringLiteral("created_at"), false)
-                                              .order(QStringLiteral("history_id")));
-            if (!self || !m_historyRequest.isLatest(request))
-                co_return;
-            for (const QJsonValue& v : answer)
-                rows << v.toObject();
-        } catch (...) {
-            if (!self || !m_historyRequest.isLatest(request))
-                co_return;
-            snack(QStringLiteral("History load failed: ") + FailureText::of(std::current_exception()), true);
-        }
-    }
+    MoneyRows::Read read;
+    if (!uid.isEmpty())
+        read = co_await MoneyRows::readAll(m_client->from(QStringLiteral("employee_history"))
+                                               .select(QStringLiteral("history_id, created_at, history"))
+                                               .eq(QStringLiteral("uid"), uid)
+                                               .eq(QStringLiteral("emp_id"), empId)
+                                               .order(QStringLiteral("created_at"), false)
+                                               .order(QStringLiteral("history_id")));
     if (!self || !m_historyRequest.isLatest(request))
         co_return;
-    m_history = rows;
+    if (read.failure)
+        snack(QStringLiteral("History load failed: ") + FailureText::of(read.failure), true);
+    m_history = read.rows;
     m_historyLoading = false;
     rebuildHistory();
     emit historyLoaded();
@@ -429,7 +397,7 @@ void EmployeesView::rebuildList()
         m_listStack->setCurrentIndex(0);
         return;
     }
-    clearLayout(m_tiles, 1);
+    MoneyPageParts::takeOutWidgets(m_tiles, 1);
     if (m_employees.isEmpty()) {
         m_listStack->setCurrentIndex(1);
         return;
@@ -555,7 +523,7 @@ void EmployeesView::rebuildDetails()
     m_detailsStack->setCurrentIndex(1);
     const QString name = textOf(row.value(QStringLiteral("emp_name")));
     m_detailsName->setText(name.isEmpty() ? QStringLiteral("Employee Details") : name);
-    clearLayout(m_detailsBody, 1);
+    MoneyPageParts::takeOutWidgets(m_detailsBody, 1);
     QWidget* body = m_detailsBody->parentWidget();
     m_detailsBody->insertWidget(
         0,
@@ -600,7 +568,7 @@ void EmployeesView::rebuildHistory()
         m_historyStack->setCurrentIndex(0);
         return;
     }
-    clearLayout(m_historyList, 1);
+    MoneyPageParts::takeOutWidgets(m_historyList, 1);
     if (m_history.isEmpty()) {
         m_historyStack->setCurrentIndex(1);
         return;
@@ -712,7 +680,7 @@ QCoro::Task<> EmployeesView::updateEmployeeSafe(QJsonObject employee, QString na
     const QDate today = QDate::currentDate();
     const QJsonObject args = EmployeeRules::payRecordArgs(newId, name.trimmed(), s, b, o, reason.trimmed(), userName,
                                                           today.toString(QStringLiteral("yyyy-MM-dd")));
-    co_await m_payRecord.run(EmployeePay::entry(newId, args, split, total, today), &EmployeePay::steps);
+    co_await m_payRecord.run(EmployeePay::entry(newId, args, split, total, today), m_paySteps);
 }
 
 QCoro::Task<> EmployeesView::save()
@@ -783,7 +751,7 @@ QCoro::Task<> EmployeesView::save()
     try {
         if (mode == EmployeeDialog::Mode::PayRecord && m_payRecord.pending(empIdOf(employee))) {
             // An unfinished pay record is finished with what it captured, never with the dialog's texts.
-            co_await m_payRecord.resume(empIdOf(employee), &EmployeePay::steps);
+            co_await m_payRecord.resume(empIdOf(employee), m_paySteps);
         } else if (mode == EmployeeDialog::Mode::PayRecord) {
             co_await updateEmployeeSafe(employee, dialog->nameText(), dialog->mobileText(), dialog->salaryText(),
                                         dialog->bonusText(), dialog->othersText(), dialog->reasonText(), m_userName,
@@ -796,8 +764,7 @@ QCoro::Task<> EmployeesView::save()
                                  { QStringLiteral("mdbc"), EmployeeRules::monthlyText(dialog->monthlyOtherText()) },
                                  { QStringLiteral("details"), details } };
             if (mode == EmployeeDialog::Mode::Update) {
-                co_await supabase()
-                    .from(kEmployee)
+                co_await m_client->from(kEmployee)
                     .update(values)
                     .eq(QStringLiteral("uid"), uid)
                     .eq(QStringLiteral("emp_id"), empIdOf(employee))
@@ -807,7 +774,7 @@ QCoro::Task<> EmployeesView::save()
                 values.insert(QStringLiteral("slp"), 0);
                 values.insert(QStringLiteral("bnp"), 0);
                 values.insert(QStringLiteral("dbc"), 0);
-                co_await supabase().from(kEmployee).insert(values).execute();
+                co_await m_client->from(kEmployee).insert(values).execute();
             }
         }
     } catch (...) {

@@ -14,6 +14,10 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
 class BusyIndicator;
 class QLabel;
 class QPropertyAnimation;
@@ -34,7 +38,8 @@ public:
     static constexpr int kListWidth = 430;
     static constexpr int kSlideMs = 260;
 
-    explicit EmployeesView(QWidget* parent = nullptr);
+    /// `client`: the backend the employees are read from and saved to.
+    explicit EmployeesView(backend::SupabaseClient* client, QWidget* parent = nullptr);
 
     enum class Tab { Details, History };
 
@@ -92,6 +97,8 @@ private:
     QWidget* employeeTile(const QJsonObject& row);
     void snack(const QString& text, bool error);
 
+    backend::SupabaseClient* m_client;
+    ResumableOperation::Body m_paySteps;
     bool m_loading = true;
     QList<QJsonObject> m_employees;
     std::optional<QJsonObject> m_selected;

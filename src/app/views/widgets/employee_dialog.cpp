@@ -1,5 +1,6 @@
 #include "views/widgets/employee_dialog.h"
 
+#include "money/money_rows.h"
 #include "shared/amounts.h"
 #include "staff/employee_rules.h"
 #include "ui/busy_button.h"
@@ -27,14 +28,7 @@ QString monthlyShown(const QJsonObject& row, const char* column)
     return Amounts::listAmount(EmployeeRules::numValue(row.value(QLatin1String(column))));
 }
 
-QString textOf(const QJsonValue& v)
-{
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
-    return {};
-}
+using MoneyRows::textOf;
 
 /// Digits with at most one point.
 QValidator* decimalValidator(QObject* parent)

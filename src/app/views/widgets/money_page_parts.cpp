@@ -6,22 +6,11 @@
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QJsonValue>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace MoneyPageParts {
-
-QString rowText(const QJsonObject& row, const char* name)
-{
-    const QJsonValue v = row.value(QLatin1String(name));
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
-    return {};
-}
 
 QLabel* wrappingLabel(const QString& value, const QString& name, QWidget* parent)
 {
@@ -47,11 +36,15 @@ QFrame* listCard(QWidget* parent, const QString& name, const QString& border)
     return card;
 }
 
-void removeCards(QVBoxLayout* cards)
+void takeOutWidgets(QBoxLayout* layout, int keepLast)
 {
-    while (cards->count() > 1) {
-        QLayoutItem* item = cards->takeAt(0);
-        delete item->widget();
+    while (layout->count() > keepLast) {
+        QLayoutItem* item = layout->takeAt(0);
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete item;
     }
 }
@@ -92,11 +85,11 @@ QList<QVariantMap> keyedMethods(const QList<QVariantMap>& methods)
 }
 
 CloseAndAction addCloseAndAction(QDialog* dialog, const QString& closeName, const QString& actionText,
-                                 const QString& actionName)
+                                 const QString& actionName, const QString& closeText)
 {
     CloseAndAction row;
     auto* buttons = new QHBoxLayout;
-    row.close = new QPushButton(QStringLiteral("Close"), dialog);
+    row.close = new QPushButton(closeText, dialog);
     row.close->setObjectName(closeName);
     row.close->setAutoDefault(false);
     row.action = new BusyButton(actionText, actionText, dialog);

@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(person.first().toObject().value("amount").toDouble(), 0.0);
         // The return's record is on the customer's history in Customers/Due, performed by the signed-in user.
         {
-            CustomersDueView dues;
+            CustomersDueView dues(&supabase());
             dues.resize(1000, 800);
             dues.show();
             QTRY_VERIFY_WITH_TIMEOUT(!dues.isLoading(), 10000);

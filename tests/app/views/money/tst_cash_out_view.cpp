@@ -31,7 +31,7 @@ class TstCashOutView : public QObject
 
     void openView(int width = 1000)
     {
-        view = std::make_unique<CashOutView>();
+        view = std::make_unique<CashOutView>(client);
         view->resize(width, 800);
         view->show();
         QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 10000);

@@ -61,7 +61,7 @@ class TstCompanyView : public QObject
 
     CompanyView& openView()
     {
-        view = std::make_unique<CompanyView>();
+        view = std::make_unique<CompanyView>(client);
         view->resize(1000, 760);
         view->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 10000); }();

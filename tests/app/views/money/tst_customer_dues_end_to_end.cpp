@@ -44,7 +44,7 @@ private slots:
         const QMap<QString, double> before = EndToEndFixture::methodTotals();
         QVERIFY(before.contains("cash") && before.contains("bank"));
 
-        CustomersDueView view;
+        CustomersDueView view(&supabase());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
         QCOMPARE(view.allCustomers().size(), 12);

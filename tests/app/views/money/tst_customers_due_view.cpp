@@ -40,7 +40,7 @@ class TstCustomersDueView : public QObject
 
     CustomersDueView& openView()
     {
-        view = std::make_unique<CustomersDueView>();
+        view = std::make_unique<CustomersDueView>(client);
         view->resize(1000, 760);
         view->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 10000); }();

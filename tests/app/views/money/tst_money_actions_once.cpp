@@ -300,7 +300,10 @@ class TstMoneyActionsOnce : public QObject
 
     template <typename View> View* show(std::unique_ptr<View>& view)
     {
-        view = std::make_unique<View>();
+        if constexpr (std::is_constructible_v<View, SupabaseClient*>)
+            view = std::make_unique<View>(client);
+        else
+            view = std::make_unique<View>();
         view->resize(1000, 760);
         view->show();
         return view.get();

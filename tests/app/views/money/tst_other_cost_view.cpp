@@ -63,7 +63,7 @@ class TstOtherCostView : public QObject
 
     OtherCostView& openView()
     {
-        view = std::make_unique<OtherCostView>();
+        view = std::make_unique<OtherCostView>(client);
         view->resize(1000, 760);
         view->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 10000); }();

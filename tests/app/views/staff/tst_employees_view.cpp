@@ -30,7 +30,7 @@ class TstEmployeesView : public QObject
 
     EmployeesView& openView(int width = 1000)
     {
-        view = std::make_unique<EmployeesView>();
+        view = std::make_unique<EmployeesView>(client);
         view->resize(width, 760);
         view->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading() && !view->employees().isEmpty(), 10000); }();
