@@ -12,6 +12,8 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -160,33 +162,63 @@ QList<int> MemoLineList::columnWidths() const
 void MemoLineList::rebuild()
 {
     const QList<int> widths = columnWidths();
-    // header row
-    auto* hl = static_cast<QHBoxLayout*>(m_header->layout());
-    while (auto* item = hl->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const QString bold = QStringLiteral("font-weight: bold; font-size: 13px;");
-    hl->addWidget(label(QStringLiteral("Product Name"), {}, bold), 1);
-    const QStringList heads { QStringLiteral("Qty"), QStringLiteral("U.P"), QStringLiteral("T.P") };
-    for (int i = 0; i < 3; ++i) {
-        auto* l = label(heads.at(i), {}, bold);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setFixedWidth(widths.at(i));
-        hl->addWidget(l);
+    if (widths != m_headerWidths) {
+        m_headerWidths = widths;
+        auto* hl = static_cast<QHBoxLayout*>(m_header->layout());
+        while (auto* item = hl->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        const QString bold = QStringLiteral("font-weight: bold; font-size: 13px;");
+        hl->addWidget(label(QStringLiteral("Product Name"), {}, bold), 1);
+        const QStringList heads { QStringLiteral("Qty"), QStringLiteral("U.P"), QStringLiteral("T.P") };
+        for (int i = 0; i < 3; ++i) {
+            auto* l = label(heads.at(i), {}, bold);
+            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            l->setFixedWidth(widths.at(i));
+            hl->addWidget(l);
+        }
     }
 
+    // A line whose text, numbers, column widths and open state are as they were keeps its row: a sale changes
+    // one line, and building every row again (with its style polish) costs a frame at the counter.
     const int scrollPos = m_scroll->verticalScrollBar()->value();
-    while (auto* item = m_layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    QHash<QString, Row> kept;
+    while (auto* item = m_layout->takeAt(0))
+        delete item; // the rows themselves stay in m_rows until they are reused or go
+    for (const auto& line : m_memo.lines()) {
+        const QString signature = rowSignature(line, widths);
+        Row row = m_rows.take(line.historyId);
+        if (!row.widget || row.signature != signature) {
+            delete row.widget;
+            row = { buildItem(line, widths), signature };
+        }
+        m_layout->addWidget(row.widget);
+        kept.insert(line.historyId, row);
     }
-    for (const auto& line : m_memo.lines())
-        m_layout->addWidget(buildItem(line, widths));
+    for (const Row& gone : std::as_const(m_rows))
+        delete gone.widget;
+    m_rows = std::move(kept);
     m_layout->addStretch(1);
     m_noItems->setVisible(!m_memo.hasLines());
     m_scroll->setVisible(m_memo.hasLines());
     m_scroll->verticalScrollBar()->setValue(scrollPos);
+}
+
+QString MemoLineList::rowSignature(const MemoLine& line, const QList<int>& widths) const
+{
+    const bool open = m_selectedLine == line.historyId;
+    QStringList parts {
+        line.name, line.qtyText(), QString::number(line.unitPrice, 'g', 17), QString::number(line.totalPrice, 'g', 17),
+        // the row the editor's buttons send back
+        QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(line.row)).toJson(QJsonDocument::Compact)),
+        open ? QStringLiteral("open") : QString()
+    };
+    for (int w : widths)
+        parts.append(QString::number(w));
+    if (open) // the editor's texts are the tapped line's own
+        parts << m_qtyTexts.value(line.historyId) << m_chargeTexts.value(line.historyId);
+    return parts.join(QChar(0x1f));
 }
 
 QWidget* MemoLineList::buildItem(const MemoLine& line, const QList<int>& widths)

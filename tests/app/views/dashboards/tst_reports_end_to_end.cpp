@@ -4,6 +4,7 @@
 // month panel. CTest runs it offscreen; scripts/e2e-reports.sh runs it on a real X display (Xvfb) and keeps
 // screenshots of every page at 1000x800 and 420x800.
 #include "client_backend_fixture.h"
+#include "list_view_clicks.h"
 #include "shared/amounts.h"
 #include "views/dashboards/dashboard_detail_view.h"
 #include "views/sales_records/day_sell_items_view.h"
@@ -108,7 +109,7 @@ private slots:
         QVERIFY(!day.isEmpty());
         const QJsonArray counts = m_backend->rows(
             "daily_other_record", { { "owner_uid", m_shop.uid }, { "chart", "chart_counta" }, { "record_date", day } });
-        QTest::mouseClick(daily.findChild<QPushButton*>("recordTile_" + day), Qt::LeftButton);
+        QVERIFY(clickRowWithText(daily.recordList(), day));
         QTRY_VERIFY_WITH_TIMEOUT(daily.recordDialog() && !daily.isDialogLoading(), 10000);
         auto* value = daily.recordDialog()->findChild<QLabel*>("metricValue_sales");
         QVERIFY(value);
