@@ -119,12 +119,30 @@ QList<QWidget*> controls(QWidget* window)
     return found;
 }
 
-// Every list or area on screen that scrolls sideways: the page row of the main frame, a table, a card list.
+// The strips made to scroll sideways: the settings' chip row, the dashboard's period strip and its ranking chart.
+bool isSidewaysStrip(const QWidget* area)
+{
+    for (const QWidget* w = area; w; w = w->parentWidget()) {
+        const QString name = w->objectName();
+        if (name == QLatin1String("settingsChipRow") || name == QLatin1String("periodStrip")
+            || name == QLatin1String("salesRankingChart"))
+            return true;
+    }
+    return false;
+}
+
+// Floating over the list they scroll, as drawn: the side navigation's scroll arrows.
+bool isDrawnOver(const QWidget* w)
+{
+    return w->objectName() == QLatin1String("navScrollUp") || w->objectName() == QLatin1String("navScrollDown");
+}
+
+// Every other area on screen that scrolls sideways: the page row of the main frame, a table, a card list.
 QStringList sidewaysFaults(QWidget* window)
 {
     QStringList faults;
     for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>()) {
-        if (!area->isVisibleTo(window) || area->visibleRegion().isEmpty())
+        if (!area->isVisibleTo(window) || area->visibleRegion().isEmpty() || isSidewaysStrip(area))
             continue;
         if (const int extra = area->horizontalScrollBar()->maximum(); extra > 0)
             faults << QStringLiteral("%1 scrolls sideways by %2 px")
@@ -136,7 +154,7 @@ QStringList sidewaysFaults(QWidget* window)
 }
 
 // The first holder that cuts the control off, or null. Inside a list that scrolls up and down, a row scrolled
-// part-way out is not cut off; one that reaches past the list's side is.
+// part-way out is not cut off; one that reaches past the list's side is (but not in a strip made to scroll so).
 QWidget* clippingHolder(QWidget* w, QWidget* window)
 {
     QRect mine = onWindow(w, window);
@@ -145,8 +163,9 @@ QWidget* clippingHolder(QWidget* w, QWidget* window)
         if (!room.adjusted(-1, -1, 1, 1).contains(mine)) {
             const auto* area
                 = holder->parentWidget() ? qobject_cast<QAbstractScrollArea*>(holder->parentWidget()) : nullptr;
-            const bool scrollsDown = area && area->viewport() == holder;
-            if (!scrollsDown || mine.left() < room.left() - 1 || mine.right() > room.right() + 1)
+            const bool scrolls = area && area->viewport() == holder;
+            const bool cutAtSide = mine.left() < room.left() - 1 || mine.right() > room.right() + 1;
+            if (!scrolls || (cutAtSide && !isSidewaysStrip(area)))
                 return holder;
             mine = mine.intersected(room);
         }
@@ -254,7 +273,7 @@ private slots:
             for (int j = i + 1; j < shown.size(); ++j) {
                 QWidget* a = shown[i];
                 QWidget* b = shown[j];
-                if (a->isAncestorOf(b) || b->isAncestorOf(a))
+                if (a->isAncestorOf(b) || b->isAncestorOf(a) || isDrawnOver(a) || isDrawnOver(b))
                     continue;
                 const QRect common = shownPart(a, window).intersected(shownPart(b, window));
                 if (common.width() > 1 && common.height() > 1)
@@ -270,7 +289,55 @@ private:
     // still here fails as an unexpected pass).
     void expectKnownFaults()
     {
-        // KNOWN_FAULTS
+        QEXPECT_FAIL("settings-profile 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("settings-print-barcode 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("settings-mobile-barcode-scanner 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("settings-accounts-management 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("settings-payment-method 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("about 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("page-settings 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("page-home 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("page-dashboard2 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("page-shortExpiry 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("page-company 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("page-lowstock 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("page-allInvoices 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("page-todayInvoices 420x800",
+                     "scrolls sideways, controls cut off, the menu button overlaps the page", Abort);
+        QEXPECT_FAIL("page-stockUpdate 420x800",
+                     "scrolls sideways, controls cut off, the menu button overlaps the page", Abort);
+        QEXPECT_FAIL("page-purchaseReturn 420x800",
+                     "scrolls sideways, controls cut off, the menu button overlaps the page", Abort);
+        QEXPECT_FAIL("page-stockTransfer 420x800",
+                     "scrolls sideways, controls cut off, the menu button overlaps the page", Abort);
+        QEXPECT_FAIL("page-damageEntry 420x800",
+                     "scrolls sideways, controls cut off, the menu button overlaps the page", Abort);
+        QEXPECT_FAIL("page-expiredEntry 420x800",
+                     "scrolls sideways, controls cut off, the menu button overlaps the page", Abort);
+        QEXPECT_FAIL("page-customersDue 420x800",
+                     "scrolls sideways, controls cut off, the menu button overlaps the page", Abort);
+        QEXPECT_FAIL("page-employees 420x800", "scrolls sideways, controls cut off, the menu button overlaps the page",
+                     Abort);
+        QEXPECT_FAIL("page-addItems 420x800", "scrolls sideways", Abort);
+        QEXPECT_FAIL("page-allItems 420x800", "scrolls sideways, the menu button overlaps the page", Abort);
+        QEXPECT_FAIL("page-sellReturn 420x800", "scrolls sideways, controls cut off, the menu button overlaps the page",
+                     Abort);
+        QEXPECT_FAIL("page-cashOut 420x800", "scrolls sideways, controls cut off, the menu button overlaps the page",
+                     Abort);
+        QEXPECT_FAIL("page-dailyCash 420x800", "scrolls sideways, controls cut off, the menu button overlaps the page",
+                     Abort);
+        QEXPECT_FAIL("page-otherCost 420x800", "scrolls sideways, controls cut off, the menu button overlaps the page",
+                     Abort);
+        QEXPECT_FAIL("page-allSavedMemo 420x800",
+                     "scrolls sideways, controls cut off, the menu button overlaps the page", Abort);
+        QEXPECT_FAIL("page-about 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("page-allDays 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("page-allMonths 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("page-allYears 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("page-todayItemSales 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("page-itemTotalMonthlySales 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("page-todaySalesHistory 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("page-todaySalesHistoryReturn 420x800", "scrolls sideways, controls cut off", Abort);
     }
 };
 

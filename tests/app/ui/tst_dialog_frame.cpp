@@ -79,7 +79,7 @@ private slots:
         QVERIFY2(dimmed.lightness() < before.lightness() - 60,
                  qPrintable(QStringLiteral("%1 -> %2").arg(before.name(), dimmed.name())));
         // The shade takes no click itself; the page stays where the dialog's modality leaves it.
-        QCOMPARE(m_window->childAt(QPoint(5, 5)), m_page);
+        QCOMPARE(m_window->childAt(m_page->geometry().center()), m_page);
 
         QWidget* edge = DialogFrame::edgeOf(dialog);
         QVERIFY(edge && edge->isVisible());
