@@ -1,5 +1,7 @@
 #include "ui/app_theme.h"
 
+#include "ui/common/dialog_frame.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
@@ -54,4 +56,5 @@ void AppTheme::apply(QApplication& app)
     )")
                           .arg(titleText().name(), mutedText().name(), cardBorder().name(), accent().name(),
                                accent().darker(110).name()));
+    DialogFrame::install(app);
 }

@@ -4,7 +4,8 @@
 
 class QApplication;
 
-/// The program's colours and the style sheet that puts them on every widget.
+/// The program's colours and the style sheet that puts them on every widget, with the edge and shade of every
+/// dialog (DialogFrame).
 class AppTheme
 {
 public:

@@ -5,6 +5,7 @@
 #include "counter/sale_entry.h"
 #include "services/corvanta_print_service.h"
 #include "shared/amounts.h"
+#include "utils/plain_text.h"
 #include "views/widgets/memo_price_section.h"
 #include "views/widgets/memo_widget_parts.h"
 
@@ -245,8 +246,8 @@ QWidget* MemoLineList::buildItem(const MemoLine& line, const QList<int>& widths)
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     // At most two lines, cut with an ellipsis, in the width the number columns leave; the whole name is the
-    // tooltip.
-    const QString fullName = line.name;
+    // tooltip. As on paper, a line break or control character in a name is no part of it.
+    const QString fullName = PlainText::singleLine(line.name);
     auto* name = new TwoLineLabel(fullName);
     name->setObjectName(QStringLiteral("lineName"));
     name->setStyleSheet(QStringLiteral("font-size: 13px;"));
