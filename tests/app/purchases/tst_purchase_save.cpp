@@ -3,11 +3,11 @@
 // again, counted on the backend: the stock and the supplier's due applied once, each method booked once, one
 // invoice row.
 #include "client_backend_fixture.h"
+#include "common/sqlite_db.h"
 #include "db/all_item_db.h"
 #include "db/line_list_store.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "purchase_page_steps.h"
 #include "save_failures.h"
 #include "shared/operation_step_log.h"

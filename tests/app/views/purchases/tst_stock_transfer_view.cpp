@@ -3,13 +3,13 @@
 // the stream ended on dispose), the transfer's payment split dialog, the checks of Save Transfer, the save with its
 // bookings and counter rows, a double press, and a save failing at each step and finished by Save again.
 #include "client_backend_fixture.h"
+#include "common/sqlite_db.h"
 #include "db/line_list_store.h"
 #include "fake_purchase_backend.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 #include "message_log_capture.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "purchases/transfer_lines.h"
 #include "shared/operation_step_log.h"
 #include "ui/common/message_dialog.h"
