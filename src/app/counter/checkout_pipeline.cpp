@@ -1,8 +1,6 @@
 #include "counter/checkout_pipeline.h"
 
-#include "backend/failure_text.h"
 #include "backend/supabase_client.h"
-#include "backend/value_text.h"
 #include "common/sqlite_db.h"
 #include "core/log_categories.h"
 #include "counter/counter_backend.h"
@@ -165,6 +163,7 @@ QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
 
     try {
         ResumableOperation operation(kKind);
+        operation.setLogCategory(&lcCheckout);
         const ResumableOperation::Entry entry = captureEntry(operation, memo);
         applyEntry(entry, memo);
         const ResumableOperation::Body body = [this, memo](ResumableOperation& op) { return saveSteps(op, memo); };
@@ -174,10 +173,8 @@ QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
         if (m_focusSearch)
             m_focusSearch();
     } catch (const std::exception&) {
+        // The operation has logged the failure with the step it stopped at.
         m_operation = nullptr;
-        log(QStringLiteral("================ SAVE ERROR ================"));
-        log(FailureText::of(std::current_exception()));
-        log(QStringLiteral("============================================"));
         throw;
     }
 }
@@ -187,20 +184,12 @@ QCoro::Task<> CheckoutPipeline::saveSteps(ResumableOperation& operation, Checkou
     m_operation = &operation;
     const CheckoutRules::Settled settled = CheckoutRules::settle(memo);
 
-    log(QStringLiteral("SAVE STEP 1: save_sell_history_and_amount"));
+    // Each step logs its own line, in this order.
     co_await saveSellHistoryAndAmount(memo, settled);
-
     co_await updatePaymentMethodStats(memo);
-
     co_await applyCompanyItemDayMonthLfstAmountUpdates(memo);
-    log(QStringLiteral("SAVE STEP 4 OK"));
-
     co_await saveCustomerDueAndRecordIfNeeded(memo, settled);
-    log(QStringLiteral("SAVE STEP 2 OK"));
-
     saveFinalMemoToFinalDb(memo, settled);
-    log(QStringLiteral("SAVE STEP 7 OK"));
-    log(QStringLiteral("SAVE ALL SUCCESS"));
 
     // Still inside the save: a program killed before the save is forgotten finds it at start-up and finishes it.
     handleStartNew(memo);
@@ -227,22 +216,6 @@ QCoro::Task<> CheckoutPipeline::saveSellHistoryAndAmount(const CheckoutMemo& mem
     const QString mobile = memo.customerMobile.trimmed();
     const QString name = memo.customerName.trimmed();
 
-    log(QStringLiteral("========================================"));
-    log(QStringLiteral("SAVE SELL HISTORY + MEMO"));
-    log(QStringLiteral("MEMO ID: ") + memoId);
-    log(QStringLiteral("MEMO DATE/TIME: ") + dateTime);
-    log(QStringLiteral("ADJ DATE: "));
-    log(QStringLiteral("SUB TOTAL: ") + Amounts::numberText(s));
-    log(QStringLiteral("DISCOUNT: ") + Amounts::numberText(d));
-    log(QStringLiteral("PREVIOUS DUE: ") + Amounts::numberText(p));
-    log(QStringLiteral("PAYABLE: ") + Amounts::numberText(settled.payable));
-    log(QStringLiteral("PAID: ") + Amounts::numberText(settled.paid));
-    log(QStringLiteral("DUE: ") + Amounts::numberText(settled.due));
-    log(QStringLiteral("MOBILE: ") + mobile);
-    log(QStringLiteral("CUSTOMER NAME: ") + name);
-    log(QStringLiteral("ITEM COUNT: ") + QString::number(items.size()));
-    log(QStringLiteral("========================================"));
-
     const QJsonObject args {
         { QStringLiteral("p_items"), items },
         { QStringLiteral("p_memo_id"), memoId },
@@ -267,20 +240,15 @@ QCoro::Task<> CheckoutPipeline::sendSellHistory(QJsonObject args, QString key)
 {
     args.insert(QStringLiteral("p_idempotency_key"), key);
     try {
-        const QJsonValue answer = co_await m_backend.callRpc(QStringLiteral("save_sell_history_and_memo"), args);
-        log(QStringLiteral("RPC SUCCESS: save_sell_history_and_memo"));
-        log(QStringLiteral("RPC RESULT: ") + ValueText::of(answer));
+        co_await m_backend.callRpc(QStringLiteral("save_sell_history_and_memo"), args);
     } catch (const backend::BackendError& e) {
         // A backend that keeps no idempotency keys refuses the same memo sent again with the memo's own unique
         // key: the answer to an earlier attempt was lost on the way back. Any other refusal, a unique violation
         // of another constraint included, is a failure.
-        if (!CheckoutRules::isMemoAlreadySaved(e.code(), e.message())) {
-            log(QStringLiteral("RPC FAILED: save_sell_history_and_memo"));
-            log(QStringLiteral("RPC ERROR: ") + e.message());
+        if (!CheckoutRules::isMemoAlreadySaved(e.code(), e.message()))
             throw;
-        }
-        log(QStringLiteral("RPC SUCCESS: save_sell_history_and_memo"));
-        log(QStringLiteral("RPC RESULT: already saved (") + e.message() + QLatin1Char(')'));
+        log(QStringLiteral("save_sell_history_and_memo: saved by an earlier attempt (") + e.message()
+            + QLatin1Char(')'));
     }
 }
 
@@ -304,8 +272,6 @@ QCoro::Task<> CheckoutPipeline::applyCompanyItemDayMonthLfstAmountUpdates(const 
     const double csp = Amounts::cleanSale(Amounts::cleanSale(memo.subTotal) - Amounts::cleanSale(memo.discountAmount));
     const QString today = m_today;
 
-    log(QStringLiteral("BYP: ") + Amounts::numberText(byp) + QStringLiteral(" | MRP: ") + Amounts::numberText(mrp)
-        + QStringLiteral(" | Payable: ") + Amounts::numberText(csp) + QStringLiteral(" | Date: ") + today);
     const QJsonObject args { { QStringLiteral("p_items"), items },
                              { QStringLiteral("p_byp"), byp },
                              { QStringLiteral("p_mrp"), mrp },
@@ -319,16 +285,7 @@ QCoro::Task<> CheckoutPipeline::applyCompanyItemDayMonthLfstAmountUpdates(const 
 QCoro::Task<> CheckoutPipeline::sendItemTotals(QJsonObject args, QString key)
 {
     args.insert(QStringLiteral("p_idempotency_key"), key);
-    try {
-        const QJsonValue answer
-            = co_await m_backend.callRpc(QStringLiteral("apply_company_itemdaymonthlfst_amount_updates"), args);
-        log(QStringLiteral("RPC SUCCESS: apply_company_itemdaymonthlfst_amount_updates"));
-        log(QStringLiteral("RPC RESULT: ") + ValueText::of(answer));
-    } catch (const std::exception&) {
-        log(QStringLiteral("RPC FAILED: apply_company_itemdaymonthlfst_amount_updates"));
-        log(QStringLiteral("RPC ERROR: ") + FailureText::of(std::current_exception()));
-        throw;
-    }
+    co_await m_backend.callRpc(QStringLiteral("apply_company_itemdaymonthlfst_amount_updates"), args);
 }
 
 QCoro::Task<> CheckoutPipeline::saveCustomerDueAndRecordIfNeeded(const CheckoutMemo& memo,
@@ -401,6 +358,9 @@ void CheckoutPipeline::saveFinalMemoToFinalDb(const CheckoutMemo& memo, const Ch
                 throw;
         }
         m_operation->note(kFinalMemoNote, true);
+        m_operation->logStep(kFinalMemoNote, QStringLiteral("done"));
+    } else {
+        m_operation->logStep(kFinalMemoNote, QStringLiteral("already done"));
     }
     deleteSavedLines(memo.storedRows);
 }
@@ -422,6 +382,7 @@ void CheckoutPipeline::finishInterrupted()
     const QString userName = prefs.stringOr(QStringLiteral("username"));
     bool changed = false;
     ResumableOperation operation(kKind, uid);
+    operation.setLogCategory(&lcCheckout);
     for (const ResumableOperation::Record& record : operation.unfinished()) {
         if (!record.notes.value(kFinalMemoNote).toBool())
             continue; // a save to be retried: its lines and number are still the open memo's
@@ -442,7 +403,7 @@ void CheckoutPipeline::finishInterrupted()
             prefs.removeAll(openMemoPreferenceKeys());
             changed = true;
         }
-        log(QStringLiteral("SAVE FINISHED AFTER RESTART: ") + memoId);
+        log(record.operationId + QStringLiteral(" finished after a restart"));
         // Every backend step is done; resuming with nothing left to do forgets the save.
         const ResumableOperation::Body nothingLeft = [](ResumableOperation&) -> QCoro::Task<> { co_return; };
         QCoro::waitFor(operation.resume(memoId, nothingLeft));

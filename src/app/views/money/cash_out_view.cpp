@@ -596,7 +596,7 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
     QPointer<CashOutView> self(this);
     if (!m_methodsLoaded) {
         const QString errorPrefix = QStringLiteral("Cash Out/In payment method load error: ");
-        const auto methods = co_await PaymentSplitService::loadMethods(errorPrefix);
+        const auto methods = co_await PaymentSplitService::loadMethods(errorPrefix, &lcMoney);
         if (!self)
             co_return;
         if (methods) {

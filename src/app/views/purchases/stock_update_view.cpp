@@ -1055,7 +1055,7 @@ void StockUpdateView::updateMethodButton()
 QCoro::Task<> StockUpdateView::loadPaymentMethods()
 {
     QPointer<StockUpdateView> self(this);
-    auto methods = co_await PaymentSplitService::loadMethods(m_variant.methodsLoadError);
+    auto methods = co_await PaymentSplitService::loadMethods(m_variant.methodsLoadError, &lcPurchases);
     if (!self || !methods)
         co_return;
     m_methods = *methods;
