@@ -8,101 +8,71 @@
 #   - within the app module, each layer includes only itself and the layers below it:
 #       ui, views/widgets, app_update/pages  <  views/<group>  <  app_context  <  screens  <  layout  <  the rest
 #     of the top of src/app (start-up, routes, the module's entry).
-# Prints each leak as "file:line: include (rule)" and exits 1 when there is one.
+# Prints each leak as "file:line: "header" (rule)" and exits 1 when there is one.
 set -euo pipefail
 src=${1:-"$(dirname "$0")/../src"}
 cd "$src"
 
-bad=0
-leak() {
-    echo "$1: \"$2\" ($3)"
-    bad=1
-}
+# The files at the top of src/app: an include of one of them names the app module.
+top=$(cd app && ls -- *.h 2>/dev/null | tr '\n' ' ')
 
-# Quoted includes of the files under a folder: "path:line<TAB>header".
-includes() {
-    grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"]+"' "$@" |
-        sed -E 's/^([^:]+:[0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]+"([^"]+)".*/\1\t\2/'
-}
-
-# The rank of a file of the app module (the path below src/app); empty for the core.
-widget_rank() {
-    case "$1" in
-    ui/* | views/widgets/* | app_update/pages/*) echo 1 ;;
-    views/*) echo 2 ;;
-    app_context.*) echo 3 ;;
-    screens/*) echo 4 ;;
-    layout/*) echo 5 ;;
-    */*) echo "" ;;
-    *) echo 6 ;;
-    esac
-}
-
-# The rank of a core folder of src/app (a path below it).
-core_rank() {
-    case "$1" in
-    common/*) echo 0 ;;
-    platform/* | core/* | core_export.h) echo 1 ;;
-    backend/* | backend_config.h | models/*) echo 2 ;;
-    utils/* | printing/*) echo 3 ;;
-    *) echo 4 ;;
-    esac
-}
-
-# The rank of an included program header (a path as written, relative to src/app), or "core".
-header_rank() {
-    case "$1" in
-    core_export.h | app_export.h | backend_config.h) echo core ;;
-    */*)
-        local r
-        r=$(widget_rank "$1")
-        echo "${r:-core}"
-        ;;
-    *) [ -f "app/$1" ] && widget_rank "$1" || echo core ;;
-    esac
-}
-
-if [ -d common ]; then
-    while IFS=$'\t' read -r at header; do
-        case "$header" in
-        common/*) ;;
-        *) leak "$at" "$header" "src/common includes only itself" ;;
-        esac
-    done < <(includes common)
-fi
-
-if [ -d local_backend ]; then
-    while IFS=$'\t' read -r at header; do
-        case "$header" in
-        local_backend/* | common/* | catalogue/*) ;;
-        *) leak "$at" "$header" "the local server includes no header of the program" ;;
-        esac
-    done < <(includes local_backend)
-fi
-
-while IFS=$'\t' read -r at header; do
-    file=${at%%:*}
-    file=${file#app/}
-    own=$(widget_rank "$file")
-    case "$header" in
-    app/* | local_backend/*)
-        leak "$at" "$header" "the program includes neither itself by src/ nor the local server"
-        continue
-        ;;
-    esac
-    theirs=$(header_rank "$header")
-    if [ "$theirs" = core ]; then
-        if [ -z "$own" ] && [ "$(core_rank "$header")" -gt "$(core_rank "$file")" ]; then
-            leak "$at" "$header" "platform and core, then backend and models, then utils and printing: each below the rest"
-        fi
-        continue
-    fi
-    if [ -z "$own" ]; then
-        leak "$at" "$header" "the core includes no widget folder"
-    elif [ "$theirs" -gt "$own" ]; then
-        leak "$at" "$header" "a layer of the app module includes only itself and the layers below it"
-    fi
-done < <(cd app && includes . | sed 's|^\./|app/|')
-
-[ $bad -eq 0 ] && echo "check-layers: no include runs back up"
-exit $bad
+grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"]+"' \
+    common local_backend app |
+    sed -E 's/^([^:]+:[0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]+"([^"]+)".*/\1\t\2/' |
+    awk -F'\t' -v top="$top" '
+    BEGIN { n = split(top, t, " "); for (i = 1; i <= n; i++) topFile[t[i]] = 1 }
+    # The rank of a file of the app module (a path below src/app); 0 for the core.
+    function widgetRank(p) {
+        if (p ~ /^(ui|views\/widgets|app_update\/pages)\//) return 1
+        if (p ~ /^views\//) return 2
+        if (p ~ /^app_context\./) return 3
+        if (p ~ /^screens\//) return 4
+        if (p ~ /^layout\//) return 5
+        if (p ~ /\//) return 0
+        if (p == "core_export.h" || p == "app_export.h" || p == "backend_config.h") return 0
+        return 6
+    }
+    function headerRank(h) {
+        if (h !~ /\// && !(h in topFile)) return 0
+        return widgetRank(h)
+    }
+    function coreRank(p) {
+        if (p ~ /^common\//) return 0
+        if (p ~ /^(platform|core)\// || p == "core_export.h") return 1
+        if (p ~ /^(backend|models)\// || p == "backend_config.h") return 2
+        if (p ~ /^(utils|printing)\//) return 3
+        return 4
+    }
+    function leak(at, header, rule) { printf "%s: \"%s\" (%s)\n", at, header, rule; bad = 1 }
+    {
+        at = $1; header = $2
+        file = at; sub(/:[0-9]+$/, "", file)
+        if (file ~ /^common\//) {
+            if (header !~ /^common\//) leak(at, header, "src/common includes only itself")
+            next
+        }
+        if (file ~ /^local_backend\//) {
+            if (header !~ /^(local_backend|common|catalogue)\//)
+                leak(at, header, "the local server includes no header of the program")
+            next
+        }
+        sub(/^app\//, "", file)
+        if (header ~ /^(app|local_backend)\//) {
+            leak(at, header, "the program includes neither itself by src/ nor the local server")
+            next
+        }
+        own = widgetRank(file); theirs = headerRank(header)
+        if (theirs == 0) {
+            if (own == 0 && coreRank(header) > coreRank(file))
+                leak(at, header, "platform and core, then backend and models, then utils and printing: each below the rest")
+            next
+        }
+        if (own == 0)
+            leak(at, header, "the core includes no widget folder")
+        else if (theirs > own)
+            leak(at, header, "a layer of the app module includes only itself and the layers below it")
+    }
+    END {
+        if (bad) exit 1
+        print "check-layers: no include runs back up"
+    }'
