@@ -4,8 +4,8 @@
 // - a change of the type filter to "Cash Out" (read again from ten rows).
 #include "backend/supabase_client.h"
 #include "bench_support.h"
+#include "common/cash_record.h"
 #include "local_backend/local_store.h"
-#include "money/cash_record.h"
 #include "views/money/daily_cash_view.h"
 
 #include <QApplication>

@@ -8,6 +8,7 @@
 // - the resident memory with 100,000 items cached.
 #include "backend/supabase_client.h"
 #include "bench_support.h"
+#include "common/sqlite_db.h"
 #include "counter/counter_search.h"
 #include "counter/counter_search_runner.h"
 #include "counter/supabase_counter_backend.h"
@@ -18,7 +19,6 @@
 #include "local_backend/local_store.h"
 #include "local_backend/sale_procedures.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "test_env.h"
 #include "views/counter/home_view.h"
 #include "views/widgets/memo_blank_panel.h"

@@ -8,7 +8,7 @@
 #include "layout/app_shell.h"
 #include "screens/account_status_screen.h"
 
-#include "screens/home_screen.h"
+#include "layout/home_screen.h"
 #include "screens/log_in_screen.h"
 #include "screens/no_internet_screen.h"
 #include "screens/ph_sign_screen.h"

@@ -4,8 +4,8 @@
 #include "message_log_capture.h"
 #include "session_fixture.h"
 
+#include "common/sqlite_db.h"
 #include "local_backend/local_store.h"
-#include "platform/sqlite_db.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "test_env.h"
 
-#include "platform/sqlite_db.h"
+#include "common/sqlite_db.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,9 +1,9 @@
 #include "backend_fixture.h"
 #include "test_env.h"
 
+#include "common/sqlite_db.h"
 #include "local_backend/local_store.h"
 #include "local_backend/row_filter.h"
-#include "platform/sqlite_db.h"
 
 #include <QDir>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "backend_fixture.h"
 
+#include "common/sqlite_db.h"
 #include "local_backend/local_store.h"
-#include "platform/sqlite_db.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 
 #include "backend/supabase_client.h"
 #include "layout/app_shell.h"
-#include "screens/home_screen.h"
+#include "layout/home_screen.h"
 #include "screens/log_in_screen.h"
 #include "screens/no_internet_screen.h"
 #include "screens/ph_sign_screen.h"

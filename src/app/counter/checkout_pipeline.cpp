@@ -1,8 +1,7 @@
 #include "counter/checkout_pipeline.h"
 
-#include "backend/failure_text.h"
 #include "backend/supabase_client.h"
-#include "backend/value_text.h"
+#include "common/sqlite_db.h"
 #include "core/log_categories.h"
 #include "counter/checkout_sale.h"
 #include "counter/counter_backend.h"
@@ -14,7 +13,6 @@
 #include "db/memo_notifier.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "shared/amounts.h"
 #include "shared/operation_step_log.h"
 #include "shared/payment_split_service.h"
@@ -167,6 +165,7 @@ QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
 
     try {
         ResumableOperation operation(kKind);
+        operation.setLogCategory(&lcCheckout);
         const ResumableOperation::Entry entry = captureEntry(operation, memo);
         applyEntry(entry, memo);
         const ResumableOperation::Body body = [this, memo](ResumableOperation& op) { return saveSteps(op, memo); };
@@ -176,10 +175,8 @@ QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
         if (m_focusSearch)
             m_focusSearch();
     } catch (const std::exception&) {
+        // The operation has logged the failure with the step it stopped at.
         m_operation = nullptr;
-        log(QStringLiteral("================ SAVE ERROR ================"));
-        log(FailureText::of(std::current_exception()));
-        log(QStringLiteral("============================================"));
         throw;
     }
 }
@@ -190,20 +187,12 @@ QCoro::Task<> CheckoutPipeline::saveSteps(ResumableOperation& operation, Checkou
     // Read once: every step below works on these figures.
     const CheckoutSale sale(memo);
 
-    log(QStringLiteral("SAVE STEP 1: save_sell_history_and_amount"));
+    // Each step logs its own line, in this order.
     co_await saveSellHistoryAndAmount(sale);
-
     co_await updatePaymentMethodStats(memo);
-
     co_await applyCompanyItemDayMonthLfstAmountUpdates(sale);
-    log(QStringLiteral("SAVE STEP 4 OK"));
-
     co_await saveCustomerDueAndRecordIfNeeded(sale);
-    log(QStringLiteral("SAVE STEP 2 OK"));
-
     saveFinalMemoToFinalDb(sale);
-    log(QStringLiteral("SAVE STEP 7 OK"));
-    log(QStringLiteral("SAVE ALL SUCCESS"));
 
     // Still inside the save: a program killed before the save is forgotten finds it at start-up and finishes it.
     handleStartNew(memo);
@@ -233,22 +222,6 @@ QCoro::Task<> CheckoutPipeline::saveSellHistoryAndAmount(const CheckoutSale& sal
     const QString mobile = memo.customerMobile.trimmed();
     const QString name = memo.customerName.trimmed();
 
-    log(QStringLiteral("========================================"));
-    log(QStringLiteral("SAVE SELL HISTORY + MEMO"));
-    log(QStringLiteral("MEMO ID: ") + memoId);
-    log(QStringLiteral("MEMO DATE/TIME: ") + dateTime);
-    log(QStringLiteral("ADJ DATE: "));
-    log(QStringLiteral("SUB TOTAL: ") + s);
-    log(QStringLiteral("DISCOUNT: ") + d);
-    log(QStringLiteral("PREVIOUS DUE: ") + p);
-    log(QStringLiteral("PAYABLE: ") + payable);
-    log(QStringLiteral("PAID: ") + paid);
-    log(QStringLiteral("DUE: ") + due);
-    log(QStringLiteral("MOBILE: ") + mobile);
-    log(QStringLiteral("CUSTOMER NAME: ") + name);
-    log(QStringLiteral("ITEM COUNT: ") + QString::number(items.size()));
-    log(QStringLiteral("========================================"));
-
     const QJsonObject args {
         { QStringLiteral("p_items"), items },
         { QStringLiteral("p_memo_id"), memoId },
@@ -273,20 +246,15 @@ QCoro::Task<> CheckoutPipeline::sendSellHistory(QJsonObject args, QString key)
 {
     args.insert(QStringLiteral("p_idempotency_key"), key);
     try {
-        const QJsonValue answer = co_await m_backend.callRpc(QStringLiteral("save_sell_history_and_memo"), args);
-        log(QStringLiteral("RPC SUCCESS: save_sell_history_and_memo"));
-        log(QStringLiteral("RPC RESULT: ") + ValueText::of(answer));
+        co_await m_backend.callRpc(QStringLiteral("save_sell_history_and_memo"), args);
     } catch (const backend::BackendError& e) {
         // A backend that keeps no idempotency keys refuses the same memo sent again with the memo's own unique
         // key: the answer to an earlier attempt was lost on the way back. Any other refusal, a unique violation
         // of another constraint included, is a failure.
-        if (!CheckoutRules::isMemoAlreadySaved(e.code(), e.message())) {
-            log(QStringLiteral("RPC FAILED: save_sell_history_and_memo"));
-            log(QStringLiteral("RPC ERROR: ") + e.message());
+        if (!CheckoutRules::isMemoAlreadySaved(e.code(), e.message()))
             throw;
-        }
-        log(QStringLiteral("RPC SUCCESS: save_sell_history_and_memo"));
-        log(QStringLiteral("RPC RESULT: already saved (") + e.message() + QLatin1Char(')'));
+        log(QStringLiteral("save_sell_history_and_memo: saved by an earlier attempt (") + e.message()
+            + QLatin1Char(')'));
     }
 }
 
@@ -310,8 +278,6 @@ QCoro::Task<> CheckoutPipeline::applyCompanyItemDayMonthLfstAmountUpdates(const 
     const SaleAmount csp = sale.subTotal() - sale.discount();
     const QString today = m_today;
 
-    log(QStringLiteral("BYP: ") + byp.recordText() + QStringLiteral(" | MRP: ") + mrp.recordText()
-        + QStringLiteral(" | Payable: ") + csp.recordText() + QStringLiteral(" | Date: ") + today);
     const QJsonObject args { { QStringLiteral("p_items"), items },
                              { QStringLiteral("p_byp"), byp.json() },
                              { QStringLiteral("p_mrp"), mrp.json() },
@@ -325,16 +291,7 @@ QCoro::Task<> CheckoutPipeline::applyCompanyItemDayMonthLfstAmountUpdates(const 
 QCoro::Task<> CheckoutPipeline::sendItemTotals(QJsonObject args, QString key)
 {
     args.insert(QStringLiteral("p_idempotency_key"), key);
-    try {
-        const QJsonValue answer
-            = co_await m_backend.callRpc(QStringLiteral("apply_company_itemdaymonthlfst_amount_updates"), args);
-        log(QStringLiteral("RPC SUCCESS: apply_company_itemdaymonthlfst_amount_updates"));
-        log(QStringLiteral("RPC RESULT: ") + ValueText::of(answer));
-    } catch (const std::exception&) {
-        log(QStringLiteral("RPC FAILED: apply_company_itemdaymonthlfst_amount_updates"));
-        log(QStringLiteral("RPC ERROR: ") + FailureText::of(std::current_exception()));
-        throw;
-    }
+    co_await m_backend.callRpc(QStringLiteral("apply_company_itemdaymonthlfst_amount_updates"), args);
 }
 
 QCoro::Task<> CheckoutPipeline::saveCustomerDueAndRecordIfNeeded(const CheckoutSale& sale)
@@ -408,6 +365,9 @@ void CheckoutPipeline::saveFinalMemoToFinalDb(const CheckoutSale& sale)
                 throw;
         }
         m_operation->note(kFinalMemoNote, true);
+        m_operation->logStep(kFinalMemoNote, QStringLiteral("done"));
+    } else {
+        m_operation->logStep(kFinalMemoNote, QStringLiteral("already done"));
     }
     deleteSavedLines(memo.storedRows);
 }
@@ -429,6 +389,7 @@ void CheckoutPipeline::finishInterrupted()
     const QString userName = prefs.stringOr(QStringLiteral("username"));
     bool changed = false;
     ResumableOperation operation(kKind, uid);
+    operation.setLogCategory(&lcCheckout);
     for (const ResumableOperation::Record& record : operation.unfinished()) {
         if (!record.notes.value(kFinalMemoNote).toBool())
             continue; // a save to be retried: its lines and number are still the open memo's
@@ -449,7 +410,7 @@ void CheckoutPipeline::finishInterrupted()
             prefs.removeAll(openMemoPreferenceKeys());
             changed = true;
         }
-        log(QStringLiteral("SAVE FINISHED AFTER RESTART: ") + memoId);
+        log(record.operationId + QStringLiteral(" finished after a restart"));
         // Every backend step is done; resuming with nothing left to do forgets the save.
         const ResumableOperation::Body nothingLeft = [](ResumableOperation&) -> QCoro::Task<> { co_return; };
         QCoro::waitFor(operation.resume(memoId, nothingLeft));

@@ -1,9 +1,9 @@
 #include "counter/memo_draft_fields.h"
 
+#include "common/sqlite_db.h"
 #include "core/log_categories.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "shared/amounts.h"
 
 #include <QDebug>

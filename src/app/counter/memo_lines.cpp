@@ -1,8 +1,8 @@
 #include "counter/memo_lines.h"
 
 #include "backend/supabase_client.h"
+#include "common/sqlite_db.h"
 #include "db/memo_db.h"
-#include "platform/sqlite_db.h"
 #include "shared/amounts.h"
 #include "shared/sale_amount.h"
 #include "utils/memo_running_mode.h"

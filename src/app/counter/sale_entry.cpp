@@ -1,8 +1,8 @@
 #include "counter/sale_entry.h"
 
+#include "common/sqlite_db.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "shared/sale_numbers.h"
 #include "utils/memo_running_mode.h"
 

@@ -8,7 +8,6 @@
 #include "platform/preferences.h"
 #include "purchases/purchase_backend.h"
 #include "screens/account_status_screen.h"
-#include "screens/user_manage_screen.h"
 #include "ui/app_theme.h"
 #include "ui/nav_icons.h"
 #include "views/counter/home_view.h"
@@ -38,6 +37,7 @@
 #include "views/sales_records/sell_history_view.h"
 #include "views/settings/about_view.h"
 #include "views/settings/settings_view.h"
+#include "views/settings/user_manage_screen.h"
 #include "views/staff/employees_view.h"
 
 #include <QDebug>
@@ -78,6 +78,8 @@ AppShell::AppShell(AppContext* context, QWidget* parent)
 {
     setObjectName(QStringLiteral("appShell"));
     shownShell() = this;
+    if (m_context)
+        m_context->setFrame({ &AppShell::gotoHome, &AppShell::gotoAccountStatus, &AppShell::accountStatusShown });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -234,7 +236,10 @@ void AppShell::updateContent()
                 status->setStatus(m_status);
             } else {
                 release(m_wholePage);
-                m_wholePage = new AccountStatusScreen(AppContext::client(), m_status);
+                auto* statusPage = new AccountStatusScreen(AppContext::client(), m_status);
+                connect(statusPage, &AccountStatusScreen::homeRequested, this, &AppShell::openHome);
+                connect(statusPage, &AccountStatusScreen::userManageRequested, this, &AppShell::openUserManage);
+                m_wholePage = statusPage;
             }
         } else if (!qobject_cast<UserManageScreen*>(m_wholePage.data())) {
             release(m_wholePage);

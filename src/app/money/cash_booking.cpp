@@ -1,7 +1,7 @@
 #include "money/cash_booking.h"
 
 #include "backend/supabase_client.h"
-#include "money/cash_record.h"
+#include "common/cash_record.h"
 #include "money/steps_on_client.h"
 #include "shared/amounts.h"
 

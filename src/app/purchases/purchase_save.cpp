@@ -153,6 +153,7 @@ QJsonObject PurchaseSave::stockActionArgs(const QString& ownerUid, const QList<Q
 ResumableOperation PurchaseSave::operation(Flow flow, const QString& account)
 {
     ResumableOperation op(kindOf(flow), account.isEmpty() ? std::nullopt : std::optional<QString>(account));
+    op.setLogCategory(&lcPurchases);
     // The backend has no take-back for a stock change.
     op.setChangedEntry(ResumableOperation::ChangedEntry::FinishCaptured);
     return op;
@@ -219,7 +220,6 @@ std::function<QCoro::Task<>(QString)> stockWork(PurchaseBackend* backend, QJsonO
         QJsonObject sent = args;
         sent.insert(QStringLiteral("p_idempotency_key"), key);
         co_await backend->applyStockAction(sent);
-        qCDebug(lcPurchases).noquote() << QStringLiteral("Purchase stock applied: ") + key;
     };
 }
 

@@ -22,6 +22,7 @@ QJsonObject TransferSave::transferArgs(const QString& ownerUid, const QString& t
 ResumableOperation TransferSave::operation(const QString& account)
 {
     ResumableOperation op(kKind, account.isEmpty() ? std::nullopt : std::optional<QString>(account));
+    op.setLogCategory(&lcPurchases);
     // The backend has no take-back for a stock change.
     op.setChangedEntry(ResumableOperation::ChangedEntry::FinishCaptured);
     return op;
@@ -69,7 +70,6 @@ std::function<QCoro::Task<>(QString)> stockWork(std::function<QCoro::Task<>(QJso
             co_await apply(sent);
         else
             co_await supabase().rpc(QStringLiteral("apply_transfer_stock"), sent);
-        qCDebug(lcPurchases).noquote() << QStringLiteral("Transfer stock applied: ") + key;
     };
 }
 

@@ -1,9 +1,9 @@
 #include "sales_records/memo_archive.h"
 
 #include "backend/failure_text.h"
+#include "common/sqlite_db.h"
 #include "core/log_categories.h"
 #include "db/final_memo_db.h"
-#include "platform/sqlite_db.h"
 #include "sales_records/memo_archive_rules.h"
 #include "sales_records/sales_records_backend.h"
 #include "sales_records/saved_memo_source.h"

@@ -1,10 +1,10 @@
+#include "common/sqlite_db.h"
 #include "counter/memo_number.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
 #include "kill_child_harness.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "test_env.h"
 
 #include <QJsonArray>

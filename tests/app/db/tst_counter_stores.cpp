@@ -1,8 +1,8 @@
+#include "common/sqlite_db.h"
 #include "db/all_item_db.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
 #include "db/memo_notifier.h"
-#include "platform/sqlite_db.h"
 #include "test_env.h"
 
 #include <QDir>

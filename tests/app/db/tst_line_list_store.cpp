@@ -1,5 +1,5 @@
+#include "common/sqlite_db.h"
 #include "db/line_list_store.h"
-#include "platform/sqlite_db.h"
 #include "test_env.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 #include "layout/side_nav.h"
 #include "log_category_switch.h"
 #include "screens/account_status_screen.h"
-#include "screens/user_manage_screen.h"
 #include "test_env.h"
 #include "views/counter/home_view.h"
 #include "views/dashboards/dashboard_detail_view.h"
+#include "views/settings/user_manage_screen.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

@@ -4,11 +4,11 @@
 // invoice row.
 #include "app_context.h"
 #include "client_backend_fixture.h"
+#include "common/sqlite_db.h"
 #include "db/all_item_db.h"
 #include "db/line_list_store.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "purchase_page_steps.h"
 #include "purchases/purchase_backend.h"
 #include "save_failures.h"

@@ -1,7 +1,7 @@
 // The step log of multi-step saves: kinds kept apart, values captured beside the steps, the checkout's older rows
 // carried over.
+#include "common/sqlite_db.h"
 #include "db/counter_data_folder.h"
-#include "platform/sqlite_db.h"
 #include "shared/operation_step_log.h"
 #include "test_env.h"
 

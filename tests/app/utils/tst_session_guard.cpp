@@ -2,6 +2,7 @@
 
 #include "message_log_capture.h"
 #include "recording_access_check.h"
+#include "services/account_check_service.h"
 #include "utils/access_guard.h"
 #include "utils/supervision.h"
 
@@ -271,6 +272,7 @@ void TstSessionGuard::staffChangesReachTheAccessGuardOverOneChannel()
     QStringList pages;
     Supervision supervision({ [&pages] { pages << "home"; }, [&pages](const QString& status) { pages << status; } });
     AccessGuard& access = supervision.access();
+    access.setRoleCheck(&AccountCheckService::check);
     SessionGuard& guard = supervision.session();
     AccessGuard::Timing accessTiming = f.access.timing(); // the shortened debounce
     accessTiming.checkIntervalMs = 60000; // only changes and starts check

@@ -525,8 +525,8 @@ private:
     QCoro::Task<> loadPaymentMethods()
     {
         QPointer<SavedMemoPreviewWidget> self(this);
-        const auto methods
-            = co_await PaymentSplitService::loadMethods(QStringLiteral("Return payment method RPC load error: "));
+        const auto methods = co_await PaymentSplitService::loadMethods(
+            QStringLiteral("Return payment method RPC load error: "), &lcSalesRecords);
         if (!self || !methods)
             co_return;
         m_methods = *methods;

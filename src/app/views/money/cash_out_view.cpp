@@ -3,9 +3,9 @@
 #include "backend/failure_text.h"
 #include "backend/paged_read.h"
 #include "backend/supabase_client.h"
+#include "common/cash_record.h"
 #include "core/log_categories.h"
 #include "money/cash_booking.h"
-#include "money/cash_record.h"
 #include "money/money_rows.h"
 #include "platform/clock.h"
 #include "ui/busy_button.h"
@@ -534,7 +534,7 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
     QPointer<CashOutView> self(this);
     if (!m_methodsLoaded) {
         const QString errorPrefix = QStringLiteral("Cash Out/In payment method load error: ");
-        const auto methods = co_await PaymentSplitService::loadMethods(errorPrefix);
+        const auto methods = co_await PaymentSplitService::loadMethods(errorPrefix, &lcMoney);
         if (!self)
             co_return;
         if (methods) {

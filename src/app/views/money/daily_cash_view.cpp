@@ -1,9 +1,9 @@
 #include "views/money/daily_cash_view.h"
 
 #include "backend/supabase_client.h"
+#include "common/cash_record.h"
 #include "core/log_categories.h"
 #include "money/cash_booking.h"
-#include "money/cash_record.h"
 #include "platform/clock.h"
 #include "shared/payment_split_service.h"
 #include "ui/common/busy_indicator.h"

@@ -283,7 +283,7 @@ void PurchaseMoneyPart::updateMethodButton()
 QCoro::Task<> PurchaseMoneyPart::loadPaymentMethods()
 {
     QPointer<PurchaseMoneyPart> self(this);
-    auto methods = co_await PaymentSplitService::loadMethods(m_options.methodsLoadError);
+    auto methods = co_await PaymentSplitService::loadMethods(m_options.methodsLoadError, &lcPurchases);
     if (!self || !methods)
         co_return;
     m_methods = *methods;

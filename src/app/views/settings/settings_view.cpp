@@ -1,6 +1,5 @@
 #include "views/settings/settings_view.h"
 
-#include "screens/user_manage_screen.h"
 #include "services/settings_role_check.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/nav_icons.h"
@@ -10,6 +9,7 @@
 #include "views/settings/mobile_scanner_settings_view.h"
 #include "views/settings/payment_method_view.h"
 #include "views/settings/profile_view.h"
+#include "views/settings/user_manage_screen.h"
 
 #include <QDialog>
 #include <QEvent>

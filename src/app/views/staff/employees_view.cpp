@@ -380,8 +380,8 @@ QCoro::Task<> EmployeesView::loadEmployeeHistory(QString empId)
 QCoro::Task<> EmployeesView::loadPaymentMethods()
 {
     QPointer<EmployeesView> self(this);
-    const auto methods
-        = co_await PaymentSplitService::loadMethods(QStringLiteral("Employee salary payment method load error: "));
+    const auto methods = co_await PaymentSplitService::loadMethods(
+        QStringLiteral("Employee salary payment method load error: "), &lcMoney);
     if (!self)
         co_return;
     if (methods)

@@ -2,6 +2,7 @@
 
 #include "backend/failure_text.h"
 #include "backend/supabase_client.h"
+#include "common/sqlite_db.h"
 #include "core/log_categories.h"
 #include "counter/checkout_pipeline.h"
 #include "counter/customer_due_lookup.h"
@@ -14,7 +15,6 @@
 #include "db/memo_notifier.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "services/corvanta_print_service.h"
 #include "shared/amounts.h"
 #include "shared/shop_texts.h"

@@ -4,7 +4,7 @@
 #include "mock_clock.h"
 #include "shared/operation_step_log.h"
 
-#include "money/cash_record.h"
+#include "common/cash_record.h"
 #include "utils/local_session.h"
 #include "views/money/cash_out_view.h"
 #include "views/widgets/method_amount_fields.h"

@@ -3,8 +3,8 @@
 #include "client_backend_fixture.h"
 #include "mock_clock.h"
 
+#include "common/cash_record.h"
 #include "local_backend/local_store.h"
-#include "money/cash_record.h"
 #include "views/money/daily_cash_view.h"
 
 #include <QDialog>

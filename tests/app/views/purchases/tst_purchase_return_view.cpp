@@ -3,12 +3,12 @@
 // opens at once, the page's own supplier preference, and a save failing at each step finished by Save again.
 #include "app_context.h"
 #include "client_backend_fixture.h"
+#include "common/sqlite_db.h"
 #include "db/all_item_db.h"
 #include "db/line_list_store.h"
 #include "fake_purchase_backend.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "purchase_page_steps.h"
 #include "save_failures.h"
 #include "shared/operation_step_log.h"

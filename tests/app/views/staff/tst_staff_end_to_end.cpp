@@ -6,11 +6,11 @@
 
 #include "session_fixture.h"
 
-#include "screens/user_manage_screen.h"
 #include "services/settings_role_check.h"
 #include "ui/common/snack_bar.h"
 #include "views/settings/payment_method_view.h"
 #include "views/settings/settings_view.h"
+#include "views/settings/user_manage_screen.h"
 #include "views/widgets/add_account_dialog.h"
 #include "views/widgets/edit_user_dialog.h"
 

@@ -2,14 +2,14 @@
 
 #include "session_fixture.h"
 
+#include "common/sqlite_db.h"
 #include "counter/memo_save_lock.h"
 #include "db/memo_db.h"
 #include "local_backend/local_store.h"
-#include "platform/sqlite_db.h"
-#include "screens/user_manage_screen.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "utils/access_guard.h"
+#include "views/settings/user_manage_screen.h"
 #include "views/widgets/add_account_dialog.h"
 #include "views/widgets/edit_user_dialog.h"
 

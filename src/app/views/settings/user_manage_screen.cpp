@@ -1,11 +1,11 @@
-#include "screens/user_manage_screen.h"
+#include "views/settings/user_manage_screen.h"
 
 #include "backend/failure_text.h"
 #include "backend/supabase_client.h"
+#include "common/sqlite_db.h"
 #include "core/log_categories.h"
 #include "counter/memo_save_lock.h"
 #include "db/memo_db.h"
-#include "platform/sqlite_db.h"
 #include "services/sign_in_service.h"
 #include "services/staff_rules.h"
 #include "services/user_manage_service.h"
