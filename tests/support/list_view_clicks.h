@@ -3,6 +3,7 @@
 // Taps on a row of an item view as a user does: scrolled into sight, then clicked in the middle of its rectangle.
 
 #include <QAbstractItemView>
+#include <QListView>
 #include <QtTest>
 
 /// The row whose display text is `text`, or an invalid index.

@@ -45,7 +45,8 @@ QCoro::Task<QJsonArray> PagedRead::all(backend::TableQuery query, int pageSize, 
                 more = !got.isEmpty();
             }
         }
-        width = parallel;
+        // After a short range one more range tells whether that was the end; a full window asks for several.
+        width = gap ? 1 : parallel;
     }
     co_return rows;
 }

@@ -195,6 +195,7 @@ void MemoLineList::rebuild()
             row = { buildItem(line, widths), signature };
         }
         m_layout->addWidget(row.widget);
+        row.widget->raise(); // the children's order follows the lines', as when every row was new
         kept.insert(line.historyId, row);
     }
     for (const Row& gone : std::as_const(m_rows))
