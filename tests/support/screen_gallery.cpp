@@ -198,7 +198,8 @@ QWidget* ScreenGallery::showPage(AppPage page)
     AppShell::current()->selectPage(page);
     // A page is looked at once its first loads are done: nothing on it turns any more.
     settle(300);
-    QTest::qWaitFor([this] { return !showsBusy(window()); }, 10000);
+    if (!QTest::qWaitFor([this] { return !showsBusy(window()); }, 10000))
+        qWarning("screen gallery: page %s still shows a busy indicator", qPrintable(appPageName(page)));
     settle(500);
     return window();
 }
