@@ -189,6 +189,9 @@ QString clipping(QWidget* w)
 {
     w->ensurePolished();
     if (auto* label = qobject_cast<QLabel*>(w)) {
+        // A label made to end its text with an ellipsis when the room is short is never clipped.
+        if (label->property("elides").toBool())
+            return {};
         const QFontMetrics fm(label->font());
         const int m = label->margin();
         const QRect room = label->contentsRect().adjusted(m, m, -m, -m);
@@ -289,10 +292,9 @@ private:
     // still here fails as an unexpected pass).
     void expectKnownFaults()
     {
-        QEXPECT_FAIL("settings-print-barcode 420x800", "controls cut off", Abort);
+        QEXPECT_FAIL("settings-print-barcode 420x800", "the list and the selection stand side by side, cut off", Abort);
         QEXPECT_FAIL("page-home 420x800", "the results and the memo column need more than 420 px side by side", Abort);
-        QEXPECT_FAIL("page-lowstock 420x800", "controls cut off", Abort);
-        QEXPECT_FAIL("page-customersDue 420x800", "controls cut off", Abort);
+        QEXPECT_FAIL("page-customersDue 420x800", "the customer list is 5 px wider than its room", Abort);
     }
 };
 
