@@ -189,6 +189,9 @@ QString clipping(QWidget* w)
 {
     w->ensurePolished();
     if (auto* label = qobject_cast<QLabel*>(w)) {
+        // A label made to end its text with an ellipsis when the room is short is never clipped.
+        if (label->property("elides").toBool())
+            return {};
         const QFontMetrics fm(label->font());
         const int m = label->margin();
         const QRect room = label->contentsRect().adjusted(m, m, -m, -m);
@@ -289,55 +292,9 @@ private:
     // still here fails as an unexpected pass).
     void expectKnownFaults()
     {
-        QEXPECT_FAIL("settings-profile 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("settings-print-barcode 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("settings-mobile-barcode-scanner 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("settings-accounts-management 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("settings-payment-method 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("about 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("page-settings 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("page-home 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("page-dashboard2 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("page-shortExpiry 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("page-company 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("page-lowstock 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("page-allInvoices 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("page-todayInvoices 420x800",
-                     "scrolls sideways, controls cut off, the menu button overlaps the page", Abort);
-        QEXPECT_FAIL("page-stockUpdate 420x800",
-                     "scrolls sideways, controls cut off, the menu button overlaps the page", Abort);
-        QEXPECT_FAIL("page-purchaseReturn 420x800",
-                     "scrolls sideways, controls cut off, the menu button overlaps the page", Abort);
-        QEXPECT_FAIL("page-stockTransfer 420x800",
-                     "scrolls sideways, controls cut off, the menu button overlaps the page", Abort);
-        QEXPECT_FAIL("page-damageEntry 420x800",
-                     "scrolls sideways, controls cut off, the menu button overlaps the page", Abort);
-        QEXPECT_FAIL("page-expiredEntry 420x800",
-                     "scrolls sideways, controls cut off, the menu button overlaps the page", Abort);
-        QEXPECT_FAIL("page-customersDue 420x800",
-                     "scrolls sideways, controls cut off, the menu button overlaps the page", Abort);
-        QEXPECT_FAIL("page-employees 420x800", "scrolls sideways, controls cut off, the menu button overlaps the page",
-                     Abort);
-        QEXPECT_FAIL("page-addItems 420x800", "scrolls sideways", Abort);
-        QEXPECT_FAIL("page-allItems 420x800", "scrolls sideways, the menu button overlaps the page", Abort);
-        QEXPECT_FAIL("page-sellReturn 420x800", "scrolls sideways, controls cut off, the menu button overlaps the page",
-                     Abort);
-        QEXPECT_FAIL("page-cashOut 420x800", "scrolls sideways, controls cut off, the menu button overlaps the page",
-                     Abort);
-        QEXPECT_FAIL("page-dailyCash 420x800", "scrolls sideways, controls cut off, the menu button overlaps the page",
-                     Abort);
-        QEXPECT_FAIL("page-otherCost 420x800", "scrolls sideways, controls cut off, the menu button overlaps the page",
-                     Abort);
-        QEXPECT_FAIL("page-allSavedMemo 420x800",
-                     "scrolls sideways, controls cut off, the menu button overlaps the page", Abort);
-        QEXPECT_FAIL("page-about 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("page-allDays 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("page-allMonths 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("page-allYears 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("page-todayItemSales 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("page-itemTotalMonthlySales 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("page-todaySalesHistory 420x800", "scrolls sideways, controls cut off", Abort);
-        QEXPECT_FAIL("page-todaySalesHistoryReturn 420x800", "scrolls sideways, controls cut off", Abort);
+        QEXPECT_FAIL("settings-print-barcode 420x800", "the list and the selection stand side by side, cut off", Abort);
+        QEXPECT_FAIL("page-home 420x800", "the results and the memo column need more than 420 px side by side", Abort);
+        QEXPECT_FAIL("page-customersDue 420x800", "the customer list is 5 px wider than its room", Abort);
     }
 };
 

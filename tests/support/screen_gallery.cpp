@@ -199,7 +199,7 @@ QWidget* ScreenGallery::showPage(AppPage page)
     // A page is looked at once its first loads are done: nothing on it turns any more.
     settle(300);
     if (!QTest::qWaitFor([this] { return !showsBusy(window()); }, 10000))
-        qWarning("page %d still shows busy after 10 s; looked at as it is", int(page));
+        qWarning("screen gallery: page %s still shows a busy indicator", qPrintable(appPageName(page)));
     settle(500);
     return window();
 }

@@ -277,6 +277,10 @@ void AppShell::updateContent()
     }
     m_showMenuButton->setVisible(!navigationShown());
     m_showMenuButton->raise();
+    // The menu button floats over the page's top-left corner: pages start below it so that it never covers a
+    // title or a control. The sales page makes room for it itself, beside its search box.
+    const bool roomForMenu = !navigationShown() && m_current != AppPage::home;
+    m_contentArea->layout()->setContentsMargins(0, roomForMenu ? kMenuButtonInset + kMenuButtonSize : 0, 0, 0);
     layoutRow();
 }
 

@@ -58,7 +58,8 @@ public:
     QList<QVariantMap> paymentMethods() const { return m_methods; }
     /// Whether the narrow layout shows the history over the persons.
     bool isHistoryShown() const { return m_historyShown; }
-    bool isNarrow() const { return width() < kWideLayout; }
+    /// Measured on the window, not the page: beside the navigation a 1000-wide window still shows both panes.
+    bool isNarrow() const { return window()->width() < kWideLayout; }
     QDialog* addDialog() const { return m_addDialog; }
     QDialog* cashDialog() const { return m_cashDialog; }
     MethodAmountFields* amountFields() const;

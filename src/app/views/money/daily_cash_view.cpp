@@ -353,7 +353,8 @@ void DailyCashView::applyFilterLayout()
     m_filters->removeWidget(m_dateBox);
     m_filters->removeWidget(m_typeButton);
     m_filters->removeWidget(m_amountButton);
-    if (width() < kWideFilters) {
+    // The window's width decides, not the page's: the navigation beside the page must not fold the filters.
+    if (window()->width() < kWideFilters) {
         m_filters->addWidget(m_dateBox, 0, 0, 1, 2);
         m_filters->addWidget(m_typeButton, 1, 0);
         m_filters->addWidget(m_amountButton, 1, 1);

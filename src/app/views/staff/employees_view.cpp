@@ -20,6 +20,7 @@
 #include <QEasingCurve>
 #include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -53,6 +54,16 @@ QLabel* label(const QString& text, const QString& name, QWidget* parent)
     return l;
 }
 
+/// A name or value wraps inside the room it is given: however long it is, it never widens the list or the panel.
+QLabel* wrappingText(const QString& text, const QString& name, QWidget* parent)
+{
+    QLabel* l = label(text, name, parent);
+    QSizePolicy policy = l->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    l->setSizePolicy(policy);
+    return l;
+}
+
 /// A card of the details tab: a bold title over rows of "label:" and a value ("-" when empty).
 QFrame* infoCard(const QString& title, const QString& name, const QList<QPair<QString, QString>>& rows, QWidget* parent)
 {
@@ -60,20 +71,21 @@ QFrame* infoCard(const QString& title, const QString& name, const QList<QPair<QS
     card->setObjectName(name);
     card->setFrameShape(QFrame::StyledPanel);
     card->setMaximumWidth(850);
-    auto* layout = new QVBoxLayout(card);
+    // The labels share the width of the widest one; the values wrap in the rest and never widen the panel.
+    auto* layout = new QGridLayout(card);
     auto* heading = new QLabel(title, card);
     heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    layout->addWidget(heading);
+    layout->addWidget(heading, 0, 0, 1, 2);
+    int at = 1;
     for (const auto& [key, value] : rows) {
-        auto* line = new QHBoxLayout;
         auto* k = new QLabel(key + QLatin1Char(':'), card);
-        k->setMinimumWidth(130);
-        auto* v = label(value.isEmpty() ? QStringLiteral("-") : value, QStringLiteral("value_") + key, card);
+        auto* v = wrappingText(value.isEmpty() ? QStringLiteral("-") : value, QStringLiteral("value_") + key, card);
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        line->addWidget(k);
-        line->addWidget(v, 1);
-        layout->addLayout(line);
+        layout->addWidget(k, at, 0, Qt::AlignTop);
+        layout->addWidget(v, at, 1);
+        ++at;
     }
+    layout->setColumnStretch(1, 1);
     return card;
 }
 
@@ -144,7 +156,7 @@ EmployeesView::EmployeesView(backend::SupabaseClient* client, QWidget* parent)
     m_back->setObjectName(QStringLiteral("backButton"));
     m_back->setText(QStringLiteral("←"));
     m_back->setToolTip(QStringLiteral("Back"));
-    m_detailsName = label(QString(), QStringLiteral("detailsName"), shown);
+    m_detailsName = wrappingText(QString(), QStringLiteral("detailsName"), shown);
     m_detailsName->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
     auto* update = new QPushButton(QStringLiteral("Update"), shown);
     update->setObjectName(QStringLiteral("updateButton"));
@@ -424,7 +436,7 @@ QWidget* EmployeesView::employeeTile(const QJsonObject& row)
     auto* layout = new QVBoxLayout(tile);
     const QString name = textOf(row.value(QStringLiteral("emp_name")));
     auto* nameLabel
-        = label(name.isEmpty() ? QStringLiteral("Unnamed Employee") : name, QStringLiteral("tileName"), tile);
+        = wrappingText(name.isEmpty() ? QStringLiteral("Unnamed Employee") : name, QStringLiteral("tileName"), tile);
     nameLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
     layout->addWidget(nameLabel);
     layout->addWidget(label(QStringLiteral("Mobile: ") + id, QStringLiteral("tileMobile"), tile));

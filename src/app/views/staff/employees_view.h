@@ -33,7 +33,7 @@ class EmployeesView : public QWidget
 {
     Q_OBJECT
 public:
-    /// From this width on the list and the details stand side by side.
+    /// From this window width on the list and the details stand side by side.
     static constexpr int kDesktopWidth = 900;
     static constexpr int kListWidth = 430;
     static constexpr int kSlideMs = 260;
@@ -47,7 +47,8 @@ public:
     QList<QJsonObject> employees() const { return m_employees; }
     std::optional<QJsonObject> selected() const { return m_selected; }
     QString selectedEmpId() const;
-    bool isDesktopLayout() const { return width() >= kDesktopWidth; }
+    /// Measured on the window, not the page, so that the navigation beside the page does not change the layout.
+    bool isDesktopLayout() const { return window()->width() >= kDesktopWidth; }
     bool isPanelOpen() const { return m_panelOpen; }
     Tab tab() const { return m_tab; }
     bool isHistoryLoading() const { return m_historyLoading; }

@@ -31,6 +31,8 @@ public:
     {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setToolTip(text);
+        // Cut with an ellipsis on purpose: layout checks must not take the shortened text for a clipped one.
+        setProperty("elides", true);
     }
 
     QSize minimumSizeHint() const override

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -305,6 +306,27 @@ private slots:
         view->resize(1000, 800);
         QTRY_VERIFY(view->findChild<QWidget*>("historyPane")->isVisible());
         QVERIFY(view->findChild<QWidget*>("personsPane")->isVisible());
+    }
+
+    // Beside the side navigation a 1000-wide window gives the page only 794 pixels: the window decides.
+    void theWindowWidthDecidesTheLayout()
+    {
+        addPersonOnServer();
+        QWidget frame;
+        frame.resize(1000, 800);
+        auto* layout = new QHBoxLayout(&frame);
+        layout->setContentsMargins(206, 0, 0, 0);
+        auto* page = new CashOutView(client);
+        layout->addWidget(page);
+        frame.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 10000);
+        QCOMPARE(page->width(), 794);
+        QVERIFY(!page->isNarrow());
+        QVERIFY(page->findChild<QWidget*>("personsPane")->isVisible());
+        QVERIFY(page->findChild<QWidget*>("historyPane")->isVisible());
+        frame.resize(899, 800);
+        QTRY_VERIFY(!page->findChild<QWidget*>("historyPane")->isVisible());
+        QVERIFY(page->isNarrow());
     }
 
     void helpTextHasItsFiveLines()

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -173,6 +175,38 @@ private slots:
             QVERIFY(!view->isPanelOpen());
             QTRY_VERIFY(!panel->isVisible());
         }
+    }
+
+    void aLongNameNeverWidensTheList_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("name");
+        const QString oneWord(300, QLatin1Char('W'));
+        const QString words = QStringLiteral("Abdul Karim ").repeated(25);
+        QTest::newRow("420, one word") << 420 << oneWord;
+        QTest::newRow("420, words") << 420 << words;
+        QTest::newRow("1000, one word") << 1000 << oneWord;
+    }
+    void aLongNameNeverWidensTheList()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, name);
+        server->insertRow("employee", { { "uid", shop.uid }, { "emp_id", "01799000003" }, { "emp_name", name } });
+        openView(width);
+        auto* scroll = in<QScrollArea>(view.get(), "employeeListScroll");
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        const QRect room(scroll->viewport()->mapTo(view.get(), QPoint(0, 0)), scroll->viewport()->size());
+        for (const QString& tileName : { QStringLiteral("employeeTile_01799000003"), "employeeTile_" + rahim }) {
+            auto* tile = view->findChild<QFrame*>(tileName);
+            QVERIFY(tile);
+            for (const char* button : { "detailsButton", "addRecordButton" }) {
+                QWidget* b = in<QPushButton>(tile, button);
+                QVERIFY2(room.contains(QRect(b->mapTo(view.get(), QPoint(0, 0)), b->size())), button);
+            }
+        }
+        view->openDetails(row("01799000003"));
+        QWidget* update = in<QPushButton>(view.get(), "updateButton");
+        QTRY_VERIFY(update->mapTo(view.get(), QPoint(update->width(), 0)).x() <= view->width());
     }
 
     void tilesAndDetailsShowTheRow()
