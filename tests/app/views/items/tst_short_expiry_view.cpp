@@ -150,7 +150,8 @@ private slots:
             QVERIFY2(card, qPrintable(name));
             QCOMPARE(labelText(card, "cardStock"), "Expired");
             QVERIFY(card->findChild<QLabel*>("cardExpBadge"));
-            QCOMPARE(card->findChild<QLabel*>("cardExpiry")->styleSheet(), "color: red;");
+            QCOMPARE(card->findChild<QLabel*>("cardExpiry")->property("role").toString(),
+                     QString(AppTheme::Role::alertText));
         }
         for (const QString& name : { "Today", "Month" }) {
             ItemCard* card = cardFor(m_view.get(), name);
@@ -423,3 +424,4 @@ private:
 #include "test_main.h"
 CORVANTA_TEST_MAIN(TstShortExpiryView)
 #include "tst_short_expiry_view.moc"
+#include "ui/app_theme.h"

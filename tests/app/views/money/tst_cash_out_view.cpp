@@ -237,7 +237,7 @@ private slots:
         QVERIFY(card);
         QLabel* amount = card->findChild<QLabel*>("personAmount");
         QCOMPARE(amount->text(), QString("Amount: -150.00"));
-        QVERIFY(amount->styleSheet().contains("#c62828"));
+        QCOMPARE(amount->property("role").toString(), QString(AppTheme::Role::errorText));
     }
 
     void aRetryFinishesWithoutRepeatingDoneSteps()
@@ -320,3 +320,4 @@ private slots:
 #include "test_main.h"
 CORVANTA_TEST_MAIN(TstCashOutView)
 #include "tst_cash_out_view.moc"
+#include "ui/app_theme.h"

@@ -46,8 +46,8 @@ private slots:
         ItemCard card(record, today, ItemCard::Options::stockList());
         QCOMPARE(card.isExpired(), past);
         QCOMPARE(labelText(card, "cardExpiry"), cdt);
-        const QString style = card.findChild<QLabel*>("cardExpiry")->styleSheet();
-        QVERIFY2(style.contains(past ? "red" : "green"), qPrintable(style));
+        QCOMPARE(card.findChild<QLabel*>("cardExpiry")->property("role").toString(),
+                 QString(past ? AppTheme::Role::alertText : AppTheme::Role::fineText));
         QCOMPARE(hasLabel(card, "cardExpBadge"), past);
         if (past)
             QCOMPARE(labelText(card, "cardExpBadge"), QString("Exp"));
@@ -156,3 +156,4 @@ private slots:
 #include "test_main.h"
 CORVANTA_TEST_MAIN(TestItemCard)
 #include "tst_item_card.moc"
+#include "ui/app_theme.h"
