@@ -155,8 +155,7 @@ void TransferTotalsPart::showPayment(const PaymentSplit& split, const QString& m
     m_payTotal->setVisible(!split.isEmpty());
     const QString tone = marked ? QStringLiteral("#c62828") : QStringLiteral("#1565c0");
     m_payLabel->setStyleSheet(QStringLiteral("color: %1;").arg(tone));
-    m_payTotal->setStyleSheet(
-        QStringLiteral("color: %1;").arg(marked ? QStringLiteral("#c62828") : QStringLiteral("#2e7d32")));
+    AppTheme::setRole(m_payTotal, marked ? AppTheme::Role::errorText : AppTheme::Role::gainText);
     m_payBox->setProperty("marked", marked);
     m_payBox->setStyleSheet(QStringLiteral("#transferPaymentBox { background: white; border: 1px solid %1; "
                                            "border-radius: 6px; text-align: left; }")
