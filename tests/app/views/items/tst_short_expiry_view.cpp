@@ -2,6 +2,7 @@
 #include "mock_clock.h"
 
 #include "items/short_expiry_list.h"
+#include "ui/app_theme.h"
 #include "views/items/short_expiry_view.h"
 #include "views/widgets/item_card.h"
 #include "views/widgets/scroll_paging.h"
@@ -424,4 +425,3 @@ private:
 #include "test_main.h"
 CORVANTA_TEST_MAIN(TstShortExpiryView)
 #include "tst_short_expiry_view.moc"
-#include "ui/app_theme.h"

@@ -5,6 +5,7 @@
 #include "shared/operation_step_log.h"
 
 #include "common/cash_record.h"
+#include "ui/app_theme.h"
 #include "utils/local_session.h"
 #include "views/money/cash_out_view.h"
 #include "views/widgets/method_amount_fields.h"
@@ -320,4 +321,3 @@ private slots:
 #include "test_main.h"
 CORVANTA_TEST_MAIN(TstCashOutView)
 #include "tst_cash_out_view.moc"
-#include "ui/app_theme.h"

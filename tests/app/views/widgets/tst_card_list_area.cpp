@@ -1,3 +1,4 @@
+#include "ui/app_theme.h"
 #include "views/widgets/card_list_area.h"
 
 #include <QLabel>
@@ -143,4 +144,3 @@ private slots:
 #include "test_main.h"
 CORVANTA_TEST_MAIN(TstCardListArea)
 #include "tst_card_list_area.moc"
-#include "ui/app_theme.h"

@@ -1,3 +1,4 @@
+#include "ui/app_theme.h"
 #include "views/widgets/item_card.h"
 
 #include <QLabel>
@@ -156,4 +157,3 @@ private slots:
 #include "test_main.h"
 CORVANTA_TEST_MAIN(TestItemCard)
 #include "tst_item_card.moc"
-#include "ui/app_theme.h"
