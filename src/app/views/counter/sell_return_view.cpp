@@ -9,6 +9,7 @@
 #include "sales_records/sales_return_transaction.h"
 #include "shared/amounts.h"
 #include "shared/payment_split_service.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -171,7 +172,7 @@ private:
         m_pendingNote = new QLabel;
         m_pendingNote->setObjectName(QStringLiteral("returnPendingNote"));
         m_pendingNote->setWordWrap(true);
-        m_pendingNote->setStyleSheet(QStringLiteral("color: #b26a00;"));
+        AppTheme::setRole(m_pendingNote, AppTheme::Role::pendingText);
         m_pendingNote->hide();
         m_column->addWidget(m_pendingNote);
         m_confirm = new QPushButton(QStringLiteral("CONFIRM RETURN"));

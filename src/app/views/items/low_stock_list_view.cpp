@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "shared/amounts.h"
 #include "shared/item_record.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/snack_bar.h"
 #include "views/widgets/card_list_area.h"
@@ -51,7 +52,7 @@ LowStockListView::LowStockListView(QWidget* parent, backend::SupabaseClient* cli
     layout->setContentsMargins(12, 12, 12, 12);
     auto* title = new QLabel(QStringLiteral("Low Stock Products"), this);
     title->setObjectName(QStringLiteral("pageTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::pageHeading);
     layout->addWidget(title);
 
     m_selector = new SupplierSelector([this](QString search) { return fetchCompanies(std::move(search)); }, this);
@@ -59,7 +60,7 @@ LowStockListView::LowStockListView(QWidget* parent, backend::SupabaseClient* cli
     connect(m_selector, &SupplierSelector::chosen, this, [this](const SupplierRow& row) { chooseSupplier(row); });
     m_companyErrorLabel = new QLabel(this);
     m_companyErrorLabel->setObjectName(QStringLiteral("lowStockCompanyError"));
-    m_companyErrorLabel->setStyleSheet(QStringLiteral("color: red;"));
+    AppTheme::setRole(m_companyErrorLabel, AppTheme::Role::alertText);
     m_companyErrorLabel->setWordWrap(true);
     m_companyErrorLabel->setVisible(false);
     layout->addWidget(m_companyErrorLabel);
@@ -299,7 +300,7 @@ void LowStockListView::showState()
         return;
     }
     if (!m_error.isEmpty()) {
-        m_body->showMessage(m_error, QStringLiteral("color: red;"));
+        m_body->showMessage(m_error, AppTheme::Role::alertText);
         return;
     }
     if (m_items.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "core/log_categories.h"
 #include "platform/clock.h"
 #include "shared/item_record.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/snack_bar.h"
 #include "utils/local_session.h"
@@ -103,7 +104,7 @@ WriteOffView::WriteOffView(WriteOffConfig config, QWidget* parent, backend::Supa
     layout->setContentsMargins(12, 12, 12, 12);
     auto* title = new QLabel(m_config.title, this);
     title->setObjectName(QStringLiteral("pageTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::pageHeading);
     layout->addWidget(title);
 
     m_search = new QLineEdit(this);

@@ -8,6 +8,7 @@
 #include "money/cash_booking.h"
 #include "money/money_rows.h"
 #include "platform/clock.h"
+#include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/message_dialog.h"
 #include "utils/local_session.h"
@@ -39,8 +40,6 @@ using MoneyPageParts::wrappingLabel;
 using MoneyRows::text;
 
 const char* const kPersonProperty = "personRow";
-const char* const kGreen = "#2e7d32";
-const char* const kRed = "#c62828";
 /// Persons and a person's history are listed whole.
 constexpr int kAll = std::numeric_limits<int>::max();
 
@@ -49,9 +48,9 @@ QString pidOf(const QJsonObject& row)
     return text(row, "pid");
 }
 
-QString amountColour(const QJsonValue& v)
+const char* amountRole(const QJsonValue& v)
 {
-    return QStringLiteral("color: %1;").arg(QLatin1String(CashBooking::balanceOf(v) < 0 ? kRed : kGreen));
+    return CashBooking::balanceOf(v) < 0 ? AppTheme::Role::errorText : AppTheme::Role::gainText;
 }
 
 } // namespace
@@ -72,7 +71,7 @@ CashOutView::CashOutView(backend::SupabaseClient* client, QWidget* parent)
     persons->setContentsMargins(0, 0, 0, 0);
     auto* titleRow = new QHBoxLayout;
     auto* title = wrappingLabel(QStringLiteral("Add Cash Out/In Records"), QStringLiteral("pageTitle"), m_personsPane);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::sectionTitle);
     auto* help = new QToolButton(m_personsPane);
     help->setObjectName(QStringLiteral("helpButton"));
     help->setText(QStringLiteral("?"));
@@ -111,12 +110,12 @@ CashOutView::CashOutView(backend::SupabaseClient* client, QWidget* parent)
     m_backButton->setObjectName(QStringLiteral("historyBackButton"));
     m_backButton->setFixedWidth(36);
     auto* historyTitle = wrappingLabel(QStringLiteral("History"), QStringLiteral("historyTitle"), shown);
-    historyTitle->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(historyTitle, AppTheme::Role::sectionTitle);
     headRow->addWidget(m_backButton);
     headRow->addWidget(historyTitle, 1);
     shownLayout->addLayout(headRow);
     m_historyName = wrappingLabel(QString(), QStringLiteral("historyName"), shown);
-    m_historyName->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(m_historyName, AppTheme::Role::strong);
     m_historyMobile = wrappingLabel(QString(), QStringLiteral("historyMobile"), shown);
     m_historyAmount = wrappingLabel(QString(), QStringLiteral("historyAmount"), shown);
     shownLayout->addWidget(m_historyName);
@@ -304,7 +303,7 @@ QFrame* CashOutView::personCard(const QJsonObject& person, QWidget* parent)
     auto* col = new QVBoxLayout;
     auto* nameLabel = new QLabel(card);
     nameLabel->setObjectName(QStringLiteral("personName"));
-    nameLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(nameLabel, AppTheme::Role::strong);
     nameLabel->setText(nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, 220));
     nameLabel->setToolTip(name);
     col->addWidget(nameLabel);
@@ -312,7 +311,7 @@ QFrame* CashOutView::personCard(const QJsonObject& person, QWidget* parent)
     const QJsonValue balance = person.value(QStringLiteral("amount"));
     auto* amount
         = wrappingLabel(QStringLiteral("Amount: ") + formatAmount(balance), QStringLiteral("personAmount"), card);
-    amount->setStyleSheet(amountColour(balance));
+    AppTheme::setRole(amount, amountRole(balance));
     col->addWidget(amount);
     row->addLayout(col, 1);
     auto* cash = new QPushButton(QStringLiteral("Add Cash Out/In"), card);
@@ -360,7 +359,7 @@ void CashOutView::rebuildHistory()
     m_historyMobile->setText(QStringLiteral("Mobile: ") + pidOf(person));
     const QJsonValue balance = person.value(QStringLiteral("amount"));
     m_historyAmount->setText(QStringLiteral("Amount: ") + formatAmount(balance));
-    m_historyAmount->setStyleSheet(amountColour(balance));
+    AppTheme::setRole(m_historyAmount, amountRole(balance));
     m_historyCashButton->setEnabled(!m_busy);
     m_refreshHistoryButton->setEnabled(!m_busy);
     if (m_historyLoading) {
@@ -442,7 +441,7 @@ void CashOutView::openAddPersonDialog()
     m_addDialog = dialog;
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = wrappingLabel(QStringLiteral("Add Person"), QStringLiteral("addPersonTitle"), dialog);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(heading, AppTheme::Role::sectionTitle);
     layout->addWidget(heading);
     m_nameField = new QLineEdit(dialog);
     m_nameField->setObjectName(QStringLiteral("personNameField"));
@@ -555,7 +554,7 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
     m_cashDialog = dialog;
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = wrappingLabel(dialog->windowTitle(), QStringLiteral("cashDialogTitle"), dialog);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(heading, AppTheme::Role::sectionTitle);
     layout->addWidget(heading);
     auto* box = new QFrame(dialog);
     box->setFrameShape(QFrame::StyledPanel);
@@ -566,7 +565,7 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
     layout->addWidget(box);
     auto* fill
         = wrappingLabel(QStringLiteral("Fill up amount as Payment Method"), QStringLiteral("fillUpLabel"), dialog);
-    fill->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(fill, AppTheme::Role::strong);
     layout->addWidget(fill);
     const QList<QVariantMap> listed = MoneyPageParts::keyedMethods(m_methods);
     // A booking of this person that stopped part-way comes back with its amounts and reason, to be finished.
@@ -595,11 +594,11 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
     m_closeCashButton->setAutoDefault(false);
     m_cashOutButton = new BusyButton(QStringLiteral("Cash Out"), QStringLiteral("Cash Out"), dialog);
     m_cashOutButton->setObjectName(QStringLiteral("cashOutButton"));
-    m_cashOutButton->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kRed)));
+    AppTheme::setRole(m_cashOutButton, AppTheme::Role::errorText);
     m_cashOutButton->setAutoDefault(false);
     m_cashInButton = new BusyButton(QStringLiteral("Cash In"), QStringLiteral("Cash In"), dialog);
     m_cashInButton->setObjectName(QStringLiteral("cashInButton"));
-    m_cashInButton->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kGreen)));
+    AppTheme::setRole(m_cashInButton, AppTheme::Role::gainText);
     m_cashInButton->setAutoDefault(false);
     buttons->addWidget(m_closeCashButton);
     buttons->addWidget(m_cashOutButton);

@@ -7,6 +7,7 @@
 #include "money/supplier_payment.h"
 #include "money/unfinished_actions.h"
 #include "shared/amounts.h"
+#include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/message_dialog.h"
 #include "views/purchases/company_invoice_list_view.h"
@@ -200,7 +201,7 @@ QWidget* CompanyView::companyCard(const QJsonObject& company, QWidget* parent)
     layout->setSpacing(4);
     const QString name = text(company, "cname");
     auto* title = cardLabel(name.isEmpty() ? QStringLiteral("No Name") : name, QStringLiteral("companyName"), card);
-    title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::cardTitle);
     layout->addWidget(title);
     layout->addWidget(cardLabel(QStringLiteral("Total Mrp Price = ") + formatNum(company.value(QStringLiteral("bmp"))),
                                 QStringLiteral("companyMrp"), card));
@@ -212,7 +213,7 @@ QWidget* CompanyView::companyCard(const QJsonObject& company, QWidget* parent)
     if (due > 0) {
         auto* dueLine = cardLabel(QStringLiteral("Due to this Company = ") + Amounts::twoDecimals(due),
                                   QStringLiteral("companyDue"), card);
-        dueLine->setStyleSheet(QStringLiteral("font-weight: bold; color: #c62828;"));
+        AppTheme::setRole(dueLine, AppTheme::Role::strongErrorText);
         layout->addWidget(dueLine);
         auto* pay = new QPushButton(QStringLiteral("Pay Due"), card);
         pay->setObjectName(QStringLiteral("payDueButton"));
@@ -264,7 +265,7 @@ QCoro::Task<> CompanyView::openPaymentDialog(QJsonObject company)
     m_payDialog = dialog;
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     auto* who = cardLabel(text(company, "cname"), QStringLiteral("payCompanyName"), dialog);
-    who->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(who, AppTheme::Role::strong);
     layout->addWidget(who);
     layout->addWidget(cardLabel(QStringLiteral("Current Due = ") + Amounts::twoDecimals(m_dialogDue),
                                 QStringLiteral("payCurrentDue"), dialog));
@@ -283,10 +284,10 @@ QCoro::Task<> CompanyView::openPaymentDialog(QJsonObject company)
     layout->addWidget(m_amountFields);
 
     m_paymentLine = cardLabel(QString(), QStringLiteral("payPaymentLine"), dialog);
-    m_paymentLine->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(m_paymentLine, AppTheme::Role::strong);
     layout->addWidget(m_paymentLine);
     m_remainingLine = cardLabel(QString(), QStringLiteral("payRemainingLine"), dialog);
-    m_remainingLine->setStyleSheet(QStringLiteral("font-weight: bold; color: #c62828;"));
+    AppTheme::setRole(m_remainingLine, AppTheme::Role::strongErrorText);
     layout->addWidget(m_remainingLine);
 
     const auto buttons

@@ -7,6 +7,7 @@
 #include "money/customer_due_action.h"
 #include "money/money_rows.h"
 #include "shared/amounts.h"
+#include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/snack_bar.h"
@@ -76,7 +77,7 @@ CustomersDueView::CustomersDueView(backend::SupabaseClient* client, QWidget* par
     outer->setContentsMargins(12, 8, 12, 8);
     auto* title = new QLabel(QStringLiteral("Customers / Due"), this);
     title->setObjectName(QStringLiteral("pageTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::pageHeading);
     outer->addWidget(title);
 
     m_body = new ListStates(QStringLiteral("customersDueBody"), QStringLiteral("customersDueLoading"), this);
@@ -117,8 +118,7 @@ CustomersDueView::CustomersDueView(backend::SupabaseClient* client, QWidget* par
     leftLayout->addWidget(m_list, 1);
     auto* add = new QPushButton(QStringLiteral("Add Customer"), left);
     add->setObjectName(QStringLiteral("addCustomerButton"));
-    add->setStyleSheet(QStringLiteral("QPushButton { background: #08AFA0; color: white; padding: 8px; "
-                                      "border-radius: 8px; font-weight: bold; }"));
+    AppTheme::setRole(add, AppTheme::Role::addButton);
     leftLayout->addWidget(add);
 
     // Right: the selected customer's history.
@@ -130,12 +130,12 @@ CustomersDueView::CustomersDueView(backend::SupabaseClient* client, QWidget* par
     m_historyPlaceholder->setObjectName(QStringLiteral("historyPlaceholder"));
     auto* placeholderLayout = new QVBoxLayout(m_historyPlaceholder);
     auto* select = new QLabel(QStringLiteral("Select a customer"), m_historyPlaceholder);
-    select->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(select, AppTheme::Role::strong);
     select->setAlignment(Qt::AlignCenter);
     auto* appear = new QLabel(QStringLiteral("Customer history will appear here"), m_historyPlaceholder);
     appear->setAlignment(Qt::AlignCenter);
     appear->setWordWrap(true);
-    appear->setStyleSheet(QStringLiteral("color: #5f6b70;"));
+    AppTheme::setRole(appear, AppTheme::Role::secondaryText);
     placeholderLayout->addStretch();
     placeholderLayout->addWidget(select);
     placeholderLayout->addWidget(appear);
@@ -342,7 +342,7 @@ QWidget* CustomersDueView::customerCard(const QJsonObject& customer, QWidget* pa
         wrappingLabel(QStringLiteral("Name: ") + field(customer, "name"), QStringLiteral("customerName"), card));
     auto* due = wrappingLabel(QStringLiteral("Due: ") + amountText(customer.value(QStringLiteral("amount"))),
                               QStringLiteral("customerDue"), card);
-    due->setStyleSheet(QStringLiteral("font-weight: bold; color: #c62828;"));
+    AppTheme::setRole(due, AppTheme::Role::strongErrorText);
     layout->addWidget(due);
     auto* buttons = new QHBoxLayout;
     auto* edit = new QPushButton(QStringLiteral("Edit"), card);
@@ -463,11 +463,11 @@ QWidget* CustomersDueView::historyCard(const QJsonObject& entry, QWidget* parent
     const QString date = field(entry, "date");
     if (!date.isEmpty()) {
         auto* label = wrappingLabel(date, QStringLiteral("historyDate"), card);
-        label->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        AppTheme::setRole(label, AppTheme::Role::strong);
         layout->addWidget(label);
         auto* rule = new QFrame(card);
         rule->setFrameShape(QFrame::HLine);
-        rule->setStyleSheet(QStringLiteral("color: #cfd8dc;"));
+        AppTheme::setRole(rule, AppTheme::Role::divider);
         layout->addWidget(rule);
     }
     const QString record = field(entry, "record");
@@ -634,7 +634,7 @@ QCoro::Task<> CustomersDueView::openCollectionDialog(QJsonObject customer)
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     auto* who = wrappingLabel(field(customer, "name") + QStringLiteral("  ") + mobileOf(customer),
                               QStringLiteral("collectionCustomer"), dialog);
-    who->setStyleSheet(QStringLiteral("color: #5f6b70;"));
+    AppTheme::setRole(who, AppTheme::Role::secondaryText);
     layout->addWidget(who);
     layout->addWidget(new QLabel(QStringLiteral("Fill up amount as Payment Method"), dialog));
     m_amountFields = new MethodAmountFields(dialog);

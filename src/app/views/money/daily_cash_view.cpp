@@ -6,6 +6,7 @@
 #include "money/cash_booking.h"
 #include "platform/clock.h"
 #include "shared/payment_split_service.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "views/widgets/money_page_parts.h"
@@ -73,7 +74,7 @@ DailyCashView::DailyCashView(backend::SupabaseClient* client, QWidget* parent)
 
     auto* bar = new QHBoxLayout;
     m_title = label(titleText(m_type), QStringLiteral("pageTitle"), this);
-    m_title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(m_title, AppTheme::Role::sectionTitle);
     auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
     refresh->setObjectName(QStringLiteral("refreshButton"));
     bar->addWidget(m_title, 1);
@@ -304,7 +305,7 @@ QWidget* DailyCashView::buildItem(const QJsonObject& row)
     auto* col = new QVBoxLayout(card);
     const QString name = value("Name");
     auto* nameLabel = label(name.isEmpty() ? QStringLiteral("No Name") : name, QStringLiteral("cardName"), card);
-    nameLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(nameLabel, AppTheme::Role::strong);
     col->addWidget(nameLabel);
     const QString mobile = value("Mobile");
     col->addWidget(label(QStringLiteral("Mobile: ") + (mobile.isEmpty() ? QStringLiteral("-") : mobile),
@@ -315,10 +316,10 @@ QWidget* DailyCashView::buildItem(const QJsonObject& row)
     const bool green = number(amount).value_or(0) >= 0 && !out;
     auto* amountLabel = label(QStringLiteral("Amount: ") + (amount.isEmpty() ? QStringLiteral("0.00") : amount),
                               QStringLiteral("cardAmount"), card);
-    amountLabel->setStyleSheet(green ? QStringLiteral("color: #2e7d32;") : QStringLiteral("color: #c62828;"));
+    AppTheme::setRole(amountLabel, green ? AppTheme::Role::gainText : AppTheme::Role::errorText);
     col->addWidget(amountLabel);
     auto* typeLabel = label(type.isEmpty() ? QStringLiteral("-") : type, QStringLiteral("cardType"), card);
-    typeLabel->setStyleSheet(out ? QStringLiteral("color: #c62828;") : QStringLiteral("color: #2e7d32;"));
+    AppTheme::setRole(typeLabel, out ? AppTheme::Role::errorText : AppTheme::Role::gainText);
     col->addWidget(typeLabel);
     const QString reason = value("Reason");
     if (!reason.isEmpty())
@@ -457,7 +458,7 @@ void DailyCashView::openAmountFilterPanel()
     layout->addWidget(minField);
     layout->addWidget(maxField);
     auto* header = label(QString(), QStringLiteral("presetHeader"), panel);
-    header->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(header, AppTheme::Role::strong);
     auto* presets = new QListWidget(panel);
     presets->setObjectName(QStringLiteral("presetList"));
     presets->setMaximumHeight(160);

@@ -7,6 +7,7 @@
 #include "money/other_cost_record.h"
 #include "money/unfinished_actions.h"
 #include "shared/amounts.h"
+#include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/message_dialog.h"
 #include "views/widgets/card_column.h"
@@ -113,8 +114,7 @@ OtherCostView::OtherCostView(backend::SupabaseClient* client, QWidget* parent)
 
     auto* add = new QPushButton(QStringLiteral("Add Cost"), this);
     add->setObjectName(QStringLiteral("addCostButton"));
-    add->setStyleSheet(QStringLiteral("QPushButton { background: #08AFA0; color: white; padding: 8px; "
-                                      "border-radius: 8px; font-weight: bold; }"));
+    AppTheme::setRole(add, AppTheme::Role::addButton);
     outer->addWidget(add);
 
     connect(m_search, &QLineEdit::textChanged, this, &OtherCostView::applyFilters);
@@ -278,7 +278,7 @@ QWidget* OtherCostView::costCard(const QJsonObject& record, QWidget* parent)
     auto* head = new QHBoxLayout;
     const QString name = extractValue(details, QStringLiteral("Name"));
     auto* title = cardLabel(name.isEmpty() ? QStringLiteral("No Name") : name, QStringLiteral("costName"), card);
-    title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::cardTitle);
     head->addWidget(title, 1);
     const QString amount
         = QStringLiteral("\u09F3 ") + Amounts::twoDecimals(toNum(record.value(QStringLiteral("amount"))));

@@ -5,6 +5,7 @@
 #include "purchases/purchase_money.h"
 #include "shared/amounts.h"
 #include "shared/item_record.h"
+#include "ui/app_theme.h"
 #include "ui/common/amount_field_validator.h"
 #include "views/widgets/payment_method_dialog.h"
 
@@ -30,7 +31,7 @@ QWidget* labelled(const QString& label, QWidget* field)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(1);
     auto* l = new QLabel(label);
-    l->setStyleSheet(QStringLiteral("font-size: 11px; color: #444;"));
+    AppTheme::setRole(l, AppTheme::Role::fieldCaption);
     col->addWidget(l);
     col->addWidget(field);
     return w;
@@ -75,8 +76,7 @@ PurchaseMoneyPart::PurchaseMoneyPart(Options options, QLineEdit* company, QWidge
     m_save = new QPushButton(m_options.saveButtonText);
     m_save->setObjectName(QStringLiteral("purchaseSaveButton"));
     m_save->setMinimumHeight(32);
-    m_save->setStyleSheet(QStringLiteral("QPushButton { background: #2e7d32; color: white; font-weight: bold; "
-                                         "border-radius: 6px; } QPushButton:disabled { background: #a5d6a7; }"));
+    AppTheme::setRole(m_save, AppTheme::Role::saveButton);
     row2->addWidget(m_save, 14, Qt::AlignBottom);
     col->addLayout(row2);
     m_method = new QPushButton;
@@ -94,7 +94,7 @@ PurchaseMoneyPart::PurchaseMoneyPart(Options options, QLineEdit* company, QWidge
                                               "finish the rest."));
     m_pendingNote->setObjectName(QStringLiteral("purchasePendingNote"));
     m_pendingNote->setWordWrap(true);
-    m_pendingNote->setStyleSheet(QStringLiteral("color: #c62828;"));
+    AppTheme::setRole(m_pendingNote, AppTheme::Role::errorText);
     m_pendingNote->hide();
     col->addWidget(m_pendingNote);
 
@@ -250,9 +250,7 @@ void PurchaseMoneyPart::setFieldError(Field field, bool error)
     case Field::Company:
         return; // Company shows no border of its own
     }
-    edit->setProperty("fieldError", error);
-    edit->setStyleSheet(error ? QStringLiteral("QLineEdit { border: 1px solid #d32f2f; border-radius: 3px; }")
-                              : QString());
+    AppTheme::setFieldError(edit, error);
 }
 
 bool PurchaseMoneyPart::validate()

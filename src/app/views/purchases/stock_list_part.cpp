@@ -9,6 +9,7 @@
 #include "purchases/purchase_lines.h"
 #include "purchases/purchase_search.h"
 #include "shared/item_record.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "views/widgets/stock_update_dialog_panel.h"
@@ -516,7 +517,7 @@ void StockListPart::setLines(const QList<QVariantMap>& rows, bool previewShown)
         row->setContentsMargins(8, 4, 4, 4);
         auto* label = new QLabel(line.fullName + QStringLiteral(" | Qty: ") + line.qty);
         label->setObjectName(QStringLiteral("purchaseLineText"));
-        label->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        AppTheme::setRole(label, AppTheme::Role::semiStrong);
         label->setWordWrap(true);
         row->addWidget(label, 1);
         auto* remove = new QToolButton;

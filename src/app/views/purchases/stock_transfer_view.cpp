@@ -154,7 +154,8 @@ void StockTransferView::updatePaymentBox()
 QCoro::Task<> StockTransferView::loadPaymentMethods()
 {
     QPointer<StockTransferView> self(this);
-    auto methods = co_await PaymentSplitService::loadMethods(QStringLiteral("Transfer payment method load error: "), &lcPurchases);
+    auto methods = co_await PaymentSplitService::loadMethods(QStringLiteral("Transfer payment method load error: "),
+                                                             &lcPurchases);
     if (!self || !methods)
         co_return;
     m_methods = *methods;

@@ -1,6 +1,7 @@
 #include "views/purchases/transfer_totals_part.h"
 
 #include "shared/amounts.h"
+#include "ui/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -44,10 +45,10 @@ TransferTotalsPart::TransferTotalsPart(QWidget* parent)
     auto* totals = new QHBoxLayout;
     m_totalBuyLabel = new QLabel;
     m_totalBuyLabel->setObjectName(QStringLiteral("transferTotalBuy"));
-    m_totalBuyLabel->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    AppTheme::setRole(m_totalBuyLabel, AppTheme::Role::semiStrong);
     m_totalMrpLabel = new QLabel;
     m_totalMrpLabel->setObjectName(QStringLiteral("transferTotalMrp"));
-    m_totalMrpLabel->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    AppTheme::setRole(m_totalMrpLabel, AppTheme::Role::semiStrong);
     m_totalMrpLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     totals->addWidget(m_totalBuyLabel);
     totals->addStretch(1);
@@ -55,7 +56,7 @@ TransferTotalsPart::TransferTotalsPart(QWidget* parent)
     col->addLayout(totals);
 
     auto* forLabel = new QLabel(QStringLiteral("Transfer For"));
-    forLabel->setStyleSheet(QStringLiteral("font-size: 11px; color: #444;"));
+    AppTheme::setRole(forLabel, AppTheme::Role::fieldCaption);
     col->addWidget(forLabel);
     m_transferFor = new QLineEdit;
     m_transferFor->setObjectName(QStringLiteral("transferForInput"));
@@ -75,9 +76,9 @@ TransferTotalsPart::TransferTotalsPart(QWidget* parent)
     auto* payRow = new QHBoxLayout(m_payBox);
     payRow->setContentsMargins(10, 4, 10, 4);
     auto* method = new QLabel(QStringLiteral("Method:"));
-    method->setStyleSheet(QStringLiteral("color: #555;"));
+    AppTheme::setRole(method, AppTheme::Role::quietText);
     auto* paidBy = new QLabel(QStringLiteral("Paid by:"));
-    paidBy->setStyleSheet(QStringLiteral("color: #555;"));
+    AppTheme::setRole(paidBy, AppTheme::Role::quietText);
     m_payLabel = new QLabel;
     m_payLabel->setObjectName(QStringLiteral("transferMethodLabel"));
     m_payTotal = new QLabel;
@@ -105,8 +106,7 @@ TransferTotalsPart::TransferTotalsPart(QWidget* parent)
     m_saveButton->setObjectName(QStringLiteral("transferSaveButton"));
     m_saveButton->setIcon(QIcon(svgPixmap(kTransferSvg, 20)));
     m_saveButton->setMinimumHeight(36);
-    m_saveButton->setStyleSheet(QStringLiteral("QPushButton { background: #2e7d32; color: white; font-weight: bold; "
-                                               "border-radius: 6px; } QPushButton:disabled { background: #a5d6a7; }"));
+    AppTheme::setRole(m_saveButton, AppTheme::Role::saveButton);
     connect(m_saveButton, &QPushButton::clicked, this, &TransferTotalsPart::saveClicked);
     col->addWidget(m_saveButton);
 
@@ -114,7 +114,7 @@ TransferTotalsPart::TransferTotalsPart(QWidget* parent)
                                               "to finish it."));
     m_pendingNote->setObjectName(QStringLiteral("transferPendingNote"));
     m_pendingNote->setWordWrap(true);
-    m_pendingNote->setStyleSheet(QStringLiteral("color: #c62828;"));
+    AppTheme::setRole(m_pendingNote, AppTheme::Role::errorText);
     m_pendingNote->hide();
     col->addWidget(m_pendingNote);
 }
@@ -139,9 +139,7 @@ void TransferTotalsPart::setTransferForError(bool error)
 {
     m_transferForError = error;
     m_transferForErrorLabel->setVisible(error);
-    m_transferFor->setProperty("fieldError", error);
-    m_transferFor->setStyleSheet(error ? QStringLiteral("QLineEdit { border: 1px solid #d32f2f; border-radius: 3px; }")
-                                       : QString());
+    AppTheme::setFieldError(m_transferFor, error);
 }
 
 void TransferTotalsPart::showPayment(const PaymentSplit& split, const QString& methodLabel, bool noAmount,
@@ -157,8 +155,7 @@ void TransferTotalsPart::showPayment(const PaymentSplit& split, const QString& m
     m_payTotal->setVisible(!split.isEmpty());
     const QString tone = marked ? QStringLiteral("#c62828") : QStringLiteral("#1565c0");
     m_payLabel->setStyleSheet(QStringLiteral("color: %1;").arg(tone));
-    m_payTotal->setStyleSheet(
-        QStringLiteral("color: %1;").arg(marked ? QStringLiteral("#c62828") : QStringLiteral("#2e7d32")));
+    AppTheme::setRole(m_payTotal, marked ? AppTheme::Role::errorText : AppTheme::Role::gainText);
     m_payBox->setProperty("marked", marked);
     m_payBox->setStyleSheet(QStringLiteral("#transferPaymentBox { background: white; border: 1px solid %1; "
                                            "border-radius: 6px; text-align: left; }")

@@ -140,7 +140,7 @@ void ItemBasedTotalSalesView::buildLayout()
     auto* heading = new QLabel(QStringLiteral("Item Based Total Sales\nClick to show Monthly Sales Records"), this);
     heading->setObjectName(QStringLiteral("itemTotalsHeading"));
     heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::mutedText().name()));
+    AppTheme::setRole(heading, AppTheme::Role::mutedText);
     outer->addWidget(heading);
 
     m_body = new QStackedWidget(this);
@@ -205,7 +205,7 @@ void ItemBasedTotalSalesView::buildMonthPanel()
     texts->addWidget(m_panelTitle);
     for (const QString& line : { QStringLiteral("Monthly sell record"), QStringLiteral("Order by QTY-MRP-BYP-SLP") }) {
         auto* l = new QLabel(line, m_panelCard);
-        l->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::mutedText().name()));
+        AppTheme::setRole(l, AppTheme::Role::mutedText);
         texts->addWidget(l);
     }
     header->addLayout(texts, 1);
@@ -381,7 +381,7 @@ void ItemBasedTotalSalesView::showMonthPanel()
             auto* month = new QLabel(row.name, card);
             month->setObjectName(QStringLiteral("monthKey"));
             month->setAlignment(Qt::AlignCenter);
-            month->setStyleSheet(QStringLiteral("font-weight: bold;"));
+            AppTheme::setRole(month, AppTheme::Role::strong);
             v->addWidget(month);
             QWidget* values = cellRow(valueCells(row), false, false, card);
             values->setObjectName(QStringLiteral("monthValues"));

@@ -9,6 +9,7 @@
 #include "services/sign_in_service.h"
 #include "services/staff_rules.h"
 #include "services/user_manage_service.h"
+#include "ui/app_theme.h"
 #include "ui/auth_form.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
@@ -85,7 +86,7 @@ UserManageScreen::UserManageScreen(bool firstOwnerMode, bool allowBack, SessionG
         firstOwnerMode ? QStringLiteral("Assign First Owner") : QStringLiteral("Accounts & User Management"), this);
     title->setObjectName(QStringLiteral("userManageTitle"));
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::pageHeading);
     bar->addWidget(title, 1);
     m_addAccountButton = new QPushButton(QStringLiteral("Add Account"), this);
     m_addAccountButton->setObjectName(QStringLiteral("addAccountButton"));
@@ -118,7 +119,7 @@ UserManageScreen::UserManageScreen(bool firstOwnerMode, bool allowBack, SessionG
     auto* accountRow = new QVBoxLayout;
     accountRow->setSpacing(4);
     auto* accountLabel = new QLabel(QStringLiteral("Account"), this);
-    accountLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(accountLabel, AppTheme::Role::strong);
     accountRow->addWidget(accountLabel);
     m_accountDropdown = new QComboBox(this);
     m_accountDropdown->setObjectName(QStringLiteral("accountDropdown"));
@@ -511,7 +512,7 @@ void UserManageScreen::buildAccountLoginOverlay()
     auto* hint = new QLabel(QStringLiteral("Enter your username and password to continue."), card);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color: #5f6b70;"));
+    AppTheme::setRole(hint, AppTheme::Role::secondaryText);
     form->addWidget(hint);
 
     AuthForm& fields

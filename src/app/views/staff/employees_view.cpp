@@ -9,6 +9,7 @@
 #include "shared/payment_split_service.h"
 #include "staff/employee_pay.h"
 #include "staff/employee_rules.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -74,7 +75,7 @@ QFrame* infoCard(const QString& title, const QString& name, const QList<QPair<QS
     // The labels share the width of the widest one; the values wrap in the rest and never widen the panel.
     auto* layout = new QGridLayout(card);
     auto* heading = new QLabel(title, card);
-    heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(heading, AppTheme::Role::strong);
     layout->addWidget(heading, 0, 0, 1, 2);
     int at = 1;
     for (const auto& [key, value] : rows) {
@@ -105,7 +106,7 @@ EmployeesView::EmployeesView(backend::SupabaseClient* client, QWidget* parent)
     auto* list = new QVBoxLayout(m_listPanel);
     auto* bar = new QHBoxLayout;
     m_title = label(QStringLiteral("Employees (0)"), QStringLiteral("employeesTitle"), m_listPanel);
-    m_title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(m_title, AppTheme::Role::sectionTitle);
     m_refresh = new QToolButton(m_listPanel);
     m_refresh->setObjectName(QStringLiteral("refreshButton"));
     m_refresh->setText(QStringLiteral("⟳"));
@@ -157,7 +158,7 @@ EmployeesView::EmployeesView(backend::SupabaseClient* client, QWidget* parent)
     m_back->setText(QStringLiteral("←"));
     m_back->setToolTip(QStringLiteral("Back"));
     m_detailsName = wrappingText(QString(), QStringLiteral("detailsName"), shown);
-    m_detailsName->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(m_detailsName, AppTheme::Role::sectionTitle);
     auto* update = new QPushButton(QStringLiteral("Update"), shown);
     update->setObjectName(QStringLiteral("updateButton"));
     header->addWidget(m_back);
@@ -437,7 +438,7 @@ QWidget* EmployeesView::employeeTile(const QJsonObject& row)
     const QString name = textOf(row.value(QStringLiteral("emp_name")));
     auto* nameLabel
         = wrappingText(name.isEmpty() ? QStringLiteral("Unnamed Employee") : name, QStringLiteral("tileName"), tile);
-    nameLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(nameLabel, AppTheme::Role::strong);
     layout->addWidget(nameLabel);
     layout->addWidget(label(QStringLiteral("Mobile: ") + id, QStringLiteral("tileMobile"), tile));
     layout->addWidget(label(QStringLiteral("Monthly....."), QStringLiteral("tileMonthly"), tile));
@@ -553,7 +554,7 @@ void EmployeesView::rebuildDetails()
     detailsCard->setMaximumWidth(850);
     auto* detailsLayout = new QVBoxLayout(detailsCard);
     auto* heading = new QLabel(QStringLiteral("Details"), detailsCard);
-    heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(heading, AppTheme::Role::strong);
     detailsLayout->addWidget(heading);
     const QString details = EmployeeRules::detailsToText(row.value(QStringLiteral("details")));
     auto* detailsText = label(details.isEmpty() ? QStringLiteral("No details added") : details,
@@ -607,7 +608,7 @@ void EmployeesView::showFullHistory(const QJsonObject& row)
     dialog->setMinimumWidth(340);
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = new QLabel(QStringLiteral("History Details"), dialog);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(heading, AppTheme::Role::sectionTitle);
     layout->addWidget(heading);
     layout->addWidget(label(QStringLiteral("Created: ") + textOf(row.value(QStringLiteral("created_at"))),
                             QStringLiteral("historyCreated"), dialog));

@@ -1,5 +1,6 @@
 #include "views/widgets/card_list_area.h"
 
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 
 #include <QFrame>
@@ -71,10 +72,10 @@ void CardListArea::showBusy()
     setCurrentWidget(m_busyPage);
 }
 
-void CardListArea::showMessage(const QString& text, const QString& styleSheet)
+void CardListArea::showMessage(const QString& text, const char* role)
 {
     m_message->setText(text);
-    m_message->setStyleSheet(styleSheet);
+    AppTheme::setRole(m_message, role);
     setCurrentWidget(m_messageScroll);
 }
 

@@ -39,8 +39,8 @@ public:
     CardListArea(const Names& names, Layout layout, QWidget* parent = nullptr);
 
     void showBusy();
-    /// The message alone, with its own style sheet (none: the page's).
-    void showMessage(const QString& text, const QString& styleSheet = {});
+    /// The message alone, in the look of an AppTheme role (none: the page's).
+    void showMessage(const QString& text, const char* role = nullptr);
     void showCards();
     bool cardsShown() const;
 

@@ -3,6 +3,7 @@
 #include "money/money_rows.h"
 #include "shared/amounts.h"
 #include "staff/employee_rules.h"
+#include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/amount_field_validator.h"
 #include "views/widgets/method_amount_fields.h"
@@ -64,7 +65,7 @@ EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QLi
     auto* outer = new QVBoxLayout(this);
     auto* heading = new QLabel(title(mode), this);
     heading->setObjectName(QStringLiteral("employeeDialogTitle"));
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(heading, AppTheme::Role::sectionTitle);
     outer->addWidget(heading);
 
     auto* scroll = new QScrollArea(this);
@@ -109,7 +110,7 @@ EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QLi
         }
         m_total = new QLabel(body);
         m_total->setObjectName(QStringLiteral("totalAmountLabel"));
-        m_total->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        AppTheme::setRole(m_total, AppTheme::Role::strong);
         body->layout()->addWidget(m_total);
 
         // Only methods with a key get a field; a pay record that stopped part-way shows its amounts locked.
@@ -318,9 +319,8 @@ void EmployeeDialog::updateMismatch()
     if (!m_amountFields)
         return;
     const bool mismatch = !qFuzzyCompare(1.0 + paymentTotal(), 1.0 + total());
-    const QString style = mismatch ? QStringLiteral("QLineEdit { border: 2px solid #d32f2f; }") : QString();
     for (QLineEdit* f : m_amountFields->findChildren<QLineEdit*>())
-        f->setStyleSheet(style);
+        AppTheme::setSplitMismatch(f, mismatch);
     setProperty("mismatch", mismatch);
 }
 

@@ -5,6 +5,7 @@
 #include "shared/expiry_rule.h"
 #include "shared/item_record.h"
 #include "shared/sale_numbers.h"
+#include "ui/app_theme.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -180,7 +181,7 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, const Options&
     right->addWidget(m_memoBadge, 0, Qt::AlignRight);
     auto* expiry = new QLabel(t("cdt"));
     expiry->setObjectName(QStringLiteral("cardExpiry"));
-    expiry->setStyleSheet(m_expired ? QStringLiteral("color: red;") : QStringLiteral("color: green;"));
+    AppTheme::setRole(expiry, m_expired ? AppTheme::Role::alertText : AppTheme::Role::fineText);
     right->addWidget(expiry, 0, Qt::AlignRight);
     auto* stockRow = new QHBoxLayout;
     auto* stock = new QLabel(stockText(record, options));

@@ -1,5 +1,6 @@
 #include "views/widgets/list_states.h"
 
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 
 #include <QLabel>
@@ -25,7 +26,7 @@ QLabel* ListStates::addError(const QString& name)
     m_error->setObjectName(name);
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
+    AppTheme::setRole(m_error, AppTheme::Role::errorText);
     addWidget(m_error);
     return m_error;
 }

@@ -18,6 +18,7 @@
 #include "services/corvanta_print_service.h"
 #include "shared/amounts.h"
 #include "shared/shop_texts.h"
+#include "ui/app_theme.h"
 #include "utils/memo_running_mode.h"
 #include "views/widgets/memo_line_list.h"
 #include "views/widgets/memo_price_section.h"
@@ -43,7 +44,7 @@ QFrame* divider()
 {
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #cfd8dc;"));
+    AppTheme::setRole(line, AppTheme::Role::divider);
     return line;
 }
 

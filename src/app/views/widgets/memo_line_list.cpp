@@ -5,6 +5,7 @@
 #include "counter/sale_entry.h"
 #include "services/corvanta_print_service.h"
 #include "shared/amounts.h"
+#include "ui/app_theme.h"
 #include "utils/plain_text.h"
 #include "views/widgets/memo_price_section.h"
 #include "views/widgets/memo_widget_parts.h"
@@ -112,7 +113,7 @@ MemoLineList::MemoLineList(const OpenMemo& memo, QWidget* parent)
     v->addWidget(m_header);
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #cfd8dc;"));
+    AppTheme::setRole(line, AppTheme::Role::divider);
     v->addWidget(line);
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("memoLineList"));
@@ -283,7 +284,7 @@ QWidget* MemoLineList::buildItem(const MemoLine& line, const QList<int>& widths)
     qty->setObjectName(QStringLiteral("lineQtyInput"));
     qty->setPlaceholderText(QStringLiteral("Qty"));
     qty->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    qty->setStyleSheet(MemoPriceSection::kInputStyle);
+    AppTheme::setRole(qty, AppTheme::Role::memoInput);
     e->addWidget(bin);
     e->addWidget(update);
     e->addWidget(qty, 1);

@@ -6,6 +6,7 @@
 #include "counter/open_memo.h"
 #include "shared/amounts.h"
 #include "shared/payment_split_service.h"
+#include "ui/app_theme.h"
 #include "views/widgets/memo_widget_parts.h"
 #include "views/widgets/mobile_tooltip_bubble.h"
 
@@ -27,9 +28,6 @@ using MemoWidgetParts::label;
 
 } // namespace
 
-const QString MemoPriceSection::kInputStyle = QStringLiteral(
-    "QLineEdit { border: 1px solid #9e9e9e; border-radius: 4px; padding: 2px 4px; background: white; }");
-
 MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget* parent)
     : QWidget(parent)
     , m_memo(memo)
@@ -50,7 +48,7 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget
     m_customerNameCtrl->setPlaceholderText(QStringLiteral("Name"));
     m_customerNameCtrl->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z ]*")), m_customerNameCtrl));
-    m_customerNameCtrl->setStyleSheet(MemoPriceSection::kInputStyle);
+    AppTheme::setRole(m_customerNameCtrl, AppTheme::Role::memoInput);
     connect(m_customerNameCtrl, &QLineEdit::textChanged, &m_memo, &OpenMemo::setCustomerName);
     left->addWidget(m_customerNameCtrl);
     m_customerMobileCtrl = new QLineEdit;
@@ -74,7 +72,7 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget
     m_discountCtrl->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_discountCtrl->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*\\.?\\d{0,3}")), m_discountCtrl));
-    m_discountCtrl->setStyleSheet(MemoPriceSection::kInputStyle);
+    AppTheme::setRole(m_discountCtrl, AppTheme::Role::memoInput);
     m_discountCtrl->installEventFilter(this);
     connect(m_discountCtrl, &QLineEdit::textEdited, this, &MemoPriceSection::onDiscountEdited);
     left->addWidget(m_discountCtrl);
@@ -88,7 +86,7 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget
 
     auto* sep = new QFrame;
     sep->setFrameShape(QFrame::VLine);
-    sep->setStyleSheet(QStringLiteral("color: #cfd8dc;"));
+    AppTheme::setRole(sep, AppTheme::Role::divider);
 
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
@@ -123,7 +121,7 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget
         m_paidCtrl->setMinimumWidth(30);
         m_paidCtrl->setMaximumWidth(90);
         m_paidCtrl->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        m_paidCtrl->setStyleSheet(MemoPriceSection::kInputStyle);
+        AppTheme::setRole(m_paidCtrl, AppTheme::Role::memoInput);
         m_paidCtrl->installEventFilter(this);
         connect(m_paidCtrl, &QLineEdit::textEdited, this, &MemoPriceSection::onPaidEdited);
         h->addWidget(m_paidCtrl);

@@ -1,6 +1,7 @@
 #include "views/widgets/method_amount_fields.h"
 
 #include "shared/amounts.h"
+#include "ui/app_theme.h"
 #include "ui/common/amount_field_validator.h"
 
 #include <QDoubleValidator>
@@ -35,10 +36,10 @@ MethodAmountFields::MethodAmountFields(QWidget* parent)
     auto* totalRow = new QHBoxLayout;
     m_caption = new QLabel(QStringLiteral("Payment Total:"), this);
     m_caption->setObjectName(QStringLiteral("paymentTotalCaption"));
-    m_caption->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(m_caption, AppTheme::Role::strong);
     m_total = new QLabel(Amounts::moneyText(0), this);
     m_total->setObjectName(QStringLiteral("paymentTotalValue"));
-    m_total->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(m_total, AppTheme::Role::strong);
     // The total takes the rest of the row, so a longer figure never waits for a new layout to fit.
     m_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     totalRow->addWidget(m_caption);

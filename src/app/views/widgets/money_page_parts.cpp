@@ -1,6 +1,7 @@
 #include "views/widgets/money_page_parts.h"
 
 #include "shared/payment_split_service.h"
+#include "ui/app_theme.h"
 #include "ui/busy_button.h"
 
 #include <QDialog>
@@ -58,7 +59,7 @@ QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name
     dialog->setMinimumWidth(minimumWidth);
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = new QLabel(title, dialog);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(heading, AppTheme::Role::sectionTitle);
     layout->addWidget(heading);
     return dialog;
 }
@@ -119,6 +120,6 @@ QLabel* MoneyPageParts::unfinishedNote(QWidget* parent)
 {
     auto* note = wrappingLabel(QStringLiteral("An earlier record is being finished with the amounts it started with."),
                                QStringLiteral("unfinishedNote"), parent);
-    note->setStyleSheet(QStringLiteral("color: #b26a00;"));
+    AppTheme::setRole(note, AppTheme::Role::pendingText);
     return note;
 }

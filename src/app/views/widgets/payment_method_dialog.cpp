@@ -1,6 +1,7 @@
 #include "views/widgets/payment_method_dialog.h"
 
 #include "shared/amounts.h"
+#include "ui/app_theme.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -69,7 +70,7 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
 
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Payment Method"));
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::sectionTitle);
     layout->addWidget(title);
     if (transfer) {
         m_noAmountBox = new QCheckBox(QStringLiteral("Transfer with no amount"));
@@ -182,8 +183,8 @@ void PaymentMethodDialog::buildMemoTotals(QVBoxLayout* layout)
     for (QLabel* l : { m_payableValue, m_paidValue, m_dueValue })
         l->setAlignment(Qt::AlignRight);
     auto* paidLabel = new QLabel(QStringLiteral("Paid:"));
-    paidLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    m_paidValue->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(paidLabel, AppTheme::Role::strong);
+    AppTheme::setRole(m_paidValue, AppTheme::Role::strong);
     totals->addRow(QStringLiteral("Payable:"), m_payableValue);
     totals->addRow(paidLabel, m_paidValue);
     totals->addRow(QStringLiteral("Due:"), m_dueValue);
@@ -197,7 +198,7 @@ void PaymentMethodDialog::buildMaxPaidTotals(QVBoxLayout* layout)
     auto* totals = new QFormLayout;
     m_paidValue = new QLabel;
     m_paidValue->setObjectName(QStringLiteral("dialogPaymentTotal"));
-    m_paidValue->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(m_paidValue, AppTheme::Role::strong);
     m_payableValue = new QLabel(Amounts::purchaseFigure(m_payable));
     m_payableValue->setObjectName(QStringLiteral("dialogMaxPaid"));
     for (QLabel* l : { m_payableValue, m_paidValue })
@@ -229,12 +230,12 @@ void PaymentMethodDialog::buildRefundTotals(QVBoxLayout* layout)
     m_paidValue->setObjectName(QStringLiteral("dialogRefunded"));
     for (QLabel* l : { m_payableValue, m_paidValue }) {
         l->setAlignment(Qt::AlignRight);
-        l->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        AppTheme::setRole(l, AppTheme::Role::strong);
     }
     auto* refundable = new QLabel(QStringLiteral("Refundable:"));
     auto* refunded = new QLabel(QStringLiteral("Refunded:"));
     for (QLabel* l : { refundable, refunded })
-        l->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        AppTheme::setRole(l, AppTheme::Role::strong);
     totals->addRow(refundable, m_payableValue);
     totals->addRow(refunded, m_paidValue);
     layout->addLayout(totals);
@@ -310,7 +311,7 @@ void PaymentMethodDialog::addWarning(QVBoxLayout* layout, const QString& text)
 {
     m_error = new QLabel(text);
     m_error->setObjectName(QStringLiteral("dialogError"));
-    m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
+    AppTheme::setRole(m_error, AppTheme::Role::errorText);
     // The warning's line stays reserved while it is hidden, so the dialog does not jump when it comes and goes.
     QSizePolicy keep = m_error->sizePolicy();
     keep.setRetainSizeWhenHidden(true);

@@ -8,6 +8,7 @@
 #include "platform/preferences.h"
 #include "shared/amounts.h"
 #include "shared/sale_numbers.h"
+#include "ui/app_theme.h"
 #include "utils/memo_running_mode.h"
 
 #include <QDebug>
@@ -81,7 +82,7 @@ SaleDialogPanel::SaleDialogPanel(const SaleDialogItem& item, CounterBackend* bac
     m_title->setObjectName(QStringLiteral("saleTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(m_title, AppTheme::Role::strong);
     layout->addWidget(m_title);
 
     m_qty = new QLineEdit;

@@ -1,6 +1,7 @@
 #include "views/widgets/sales_return_dialog.h"
 
 #include "shared/amounts.h"
+#include "ui/app_theme.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -15,7 +16,7 @@ SalesReturnDialog::SalesReturnDialog(const DashboardCardData& card, QWidget* par
     setWindowTitle(QStringLiteral("Sales & Return"));
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Sales & Return"), this);
-    title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px;"));
+    AppTheme::setRole(title, AppTheme::Role::sectionTitle);
     layout->addWidget(title);
 
     auto* scroll = new QScrollArea(this);
@@ -26,7 +27,7 @@ SalesReturnDialog::SalesReturnDialog(const DashboardCardData& card, QWidget* par
     auto* lines = new QVBoxLayout(body);
     const auto heading = [body, lines](const QString& text) {
         auto* l = new QLabel(text, body);
-        l->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        AppTheme::setRole(l, AppTheme::Role::strong);
         lines->addWidget(l);
     };
     int n = 0;

@@ -5,6 +5,7 @@
 #include "shared/operation_step_log.h"
 
 #include "common/cash_record.h"
+#include "ui/app_theme.h"
 #include "utils/local_session.h"
 #include "views/money/cash_out_view.h"
 #include "views/widgets/method_amount_fields.h"
@@ -238,7 +239,7 @@ private slots:
         QVERIFY(card);
         QLabel* amount = card->findChild<QLabel*>("personAmount");
         QCOMPARE(amount->text(), QString("Amount: -150.00"));
-        QVERIFY(amount->styleSheet().contains("#c62828"));
+        QCOMPARE(amount->property("role").toString(), QString(AppTheme::Role::errorText));
     }
 
     void aRetryFinishesWithoutRepeatingDoneSteps()

@@ -352,8 +352,8 @@ private slots:
         QVERIFY(dialog->splitEdited());
         QCOMPARE(dialog->amountFields()->field("cash")->text(), QString("1250.00"));
         QCOMPARE(dialog->paymentTotal(), 1750.0);
-        QVERIFY(bank->styleSheet().contains("2px solid"));
-        QVERIFY(dialog->amountFields()->field("cash")->styleSheet().contains("2px solid"));
+        QVERIFY(bank->property("splitMismatch").toBool());
+        QVERIFY(dialog->amountFields()->field("cash")->property("splitMismatch").toBool());
         server->clearCallLog();
         save();
         QTRY_VERIFY(warning());
@@ -363,7 +363,7 @@ private slots:
         QVERIFY(server->callLog().isEmpty());
         // A matching split takes the red frames away.
         dialog->amountFields()->field("cash")->setText("750");
-        QVERIFY(!bank->styleSheet().contains("2px solid"));
+        QVERIFY(!bank->property("splitMismatch").toBool());
     }
 
     void amountsKeepTwelveWholeDigits()

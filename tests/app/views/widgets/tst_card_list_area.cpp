@@ -1,3 +1,4 @@
+#include "ui/app_theme.h"
 #include "views/widgets/card_list_area.h"
 
 #include <QLabel>
@@ -53,14 +54,14 @@ private slots:
     {
         QCOMPARE(m_area->objectName(), QString("area"));
         QVERIFY(m_area->findChild<QWidget*>("busy")->isVisible()); // busy until told otherwise
-        m_area->showMessage("Error <b>loading</b>", "color: red;");
+        m_area->showMessage("Error <b>loading</b>", AppTheme::Role::alertText);
         auto* message = m_area->findChild<QLabel*>("message");
         QVERIFY(message->isVisible());
         QCOMPARE(message->text(), QString("Error <b>loading</b>"));
         QCOMPARE(message->textFormat(), Qt::PlainText); // a backend's text is never read as markup
-        QCOMPARE(message->styleSheet(), QString("color: red;"));
+        QCOMPARE(message->property("role").toString(), QString(AppTheme::Role::alertText));
         m_area->showMessage("Nothing found");
-        QVERIFY(message->styleSheet().isEmpty());
+        QVERIFY(message->property("role").toString().isEmpty());
         m_area->showCards();
         QVERIFY(m_area->findChild<QScrollArea*>("list")->isVisible());
         QVERIFY(!message->isVisible());

@@ -5,6 +5,7 @@
 #include "printing/esc_pos_generator.h"
 #include "printing/print_error.h"
 #include "services/corvanta_print_service.h"
+#include "ui/app_theme.h"
 #include "utils/plain_text.h"
 #include "views/widgets/printing/outside_click_closer.h"
 
@@ -310,7 +311,7 @@ void PrintPreviewDialog::buildPrinterBlock()
     if (!m_savedPrinter) {
         QLabel* none = label("Printer: Not Selected", true);
         none->setObjectName("printerNotSelectedLabel");
-        none->setStyleSheet("color: red;");
+        AppTheme::setRole(none, AppTheme::Role::alertText);
         m_printerBlockLayout->addWidget(none);
         return;
     }
@@ -327,7 +328,7 @@ void PrintPreviewDialog::buildPrinterBlock()
     m_printerBlockLayout->addWidget(type);
     m_statusLabel = label(QString::fromUtf8("\u25CF Not Connected"));
     m_statusLabel->setObjectName("printerStatusLabel");
-    m_statusLabel->setStyleSheet("color: red;");
+    AppTheme::setRole(m_statusLabel, AppTheme::Role::alertText);
     m_printerBlockLayout->addWidget(m_statusLabel);
 }
 
@@ -358,7 +359,7 @@ QCoro::Task<void> PrintPreviewDialog::checkStatus()
     if (!self || generation != m_statusGeneration || !m_statusLabel)
         co_return;
     m_statusLabel->setText(QString::fromUtf8(connected ? "\u25CF Connected" : "\u25CF Not Connected"));
-    m_statusLabel->setStyleSheet(connected ? "color: green;" : "color: red;");
+    AppTheme::setRole(m_statusLabel, connected ? AppTheme::Role::fineText : AppTheme::Role::alertText);
     emit printerStatusChecked(connected);
 }
 
