@@ -3,6 +3,7 @@
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "platform/preferences.h"
+#include "shared/resumable_operation.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -113,13 +114,11 @@ QCoro::Task<std::optional<qint64>> MemoNumber::reserve(QString accountId)
         }
         qCDebug(lcCounter).noquote() << QStringLiteral("MEMO ID RESERVED FROM SERVER: ") + QString::number(*n);
         co_return n;
-    } catch (const backend::BackendError& e) {
+    } catch (const std::exception& e) {
         // A refusal reserved nothing; without an answer the number may be taken, and the next try asks for it
         // again with the same key.
-        if (e.httpStatus() >= 400 && e.httpStatus() < 500)
+        if (ResumableOperation::wasRefused(std::current_exception()))
             prefs.remove(kPendingKey);
-        qCDebug(lcCounter).noquote() << QStringLiteral("Increment memo id error: ") + QString::fromUtf8(e.what());
-    } catch (const std::exception& e) {
         qCDebug(lcCounter).noquote() << QStringLiteral("Increment memo id error: ") + QString::fromUtf8(e.what());
     }
     co_return std::nullopt;
