@@ -1,7 +1,8 @@
-// The saved memo archive at 5,000 memos on this computer and 5,000 more on the server only (interleaved in date).
-// Figures, each the median of a few runs, beside a baseline:
-// - opening the page to its first ten memos on screen (the page, the master list of 10,000, the first page with
-//   its downloads), against reading the 5,000 local records alone;
+// The saved memo archive at a real shop's size: 25,000 memos on this computer and 25,000 more on the server only
+// (interleaved in date). Figures, each the median of a few runs, beside a baseline:
+// - opening the page to its first ten memos on screen (the page, the master list of 50,000, the first page with
+//   its downloads) and the longest pause of the window meanwhile, against a bare SQLite read of the 25,000 local
+//   records;
 // - a two-character search over 1,000 loaded memos: the archive's filter alone, and typed into the page until
 //   its list shows the matches.
 #include "bench_support.h"
@@ -18,14 +19,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <cstdio>
 
 namespace {
 
-constexpr int kLocal = 5000;
-constexpr int kServer = 5000;
+constexpr int kLocal = 25000;
+constexpr int kServer = 25000;
 const QString kOwner = QStringLiteral("bench-owner");
 
 using bench::median;
@@ -77,12 +79,19 @@ int main(int argc, char** argv)
             return 1;
     }
 
-    // The master list's parts: the headers as the archive keeps them, and the join with the local records.
+    // The master list's parts: the headers as the archive keeps them, and the join with what the archive reads of
+    // the local records (their ids and dates).
+    QList<double> readLight;
     QList<double> normalize;
     QList<double> join;
     for (int r = 0; r < kRuns; ++r) {
-        const auto local = FinalMemoDB::getAllFinalMemos(kOwner);
         QElapsedTimer t;
+        t.start();
+        const auto local = FinalMemoDB::database().query(
+            QStringLiteral("SELECT uid, memo_id, memo_date, created_at FROM final_memo_history WHERE uid = ? "
+                           "ORDER BY id DESC"),
+            { kOwner });
+        readLight << msSince(t);
         t.start();
         QList<QVariantMap> headers;
         for (const QJsonValue& h : backend->headers.toArray())
@@ -98,6 +107,7 @@ int main(int argc, char** argv)
     // Each run opens the page anew; its first page downloads the server memos it reaches, so each run starts
     // from a store without them.
     QList<double> open;
+    QList<double> openPause;
     QList<double> loadOnly;
     for (int r = 0; r < kRuns; ++r) {
         FinalMemoDB::database().run(QStringLiteral("DELETE FROM final_memo_history WHERE memo_id LIKE 'USER2-%'"));
@@ -109,6 +119,8 @@ int main(int argc, char** argv)
             loadOnly << msSince(t);
         }
         FinalMemoDB::database().run(QStringLiteral("DELETE FROM final_memo_history WHERE memo_id LIKE 'USER2-%'"));
+        bench::PauseMeter pauses;
+        pauses.start();
         QElapsedTimer t;
         t.start();
         AllSavedMemoView view(backend, {});
@@ -119,6 +131,7 @@ int main(int argc, char** argv)
             return rows.size() == 10 && rows.last()->isVisible();
         });
         open << msSince(t);
+        openPause << pauses.longest();
         if (!shown)
             return 2;
     }
@@ -129,8 +142,18 @@ int main(int argc, char** argv)
     view.show();
     MemoArchive& archive = view.archive();
     spinUntil([&] { return !archive.isLoading() && archive.loadedList().size() == 10; });
-    while (archive.loadedList().size() < 1000)
+    while (archive.loadedList().size() < 990)
         QCoro::waitFor(archive.loadMore());
+    spinUntil([&] { return shownMemoRows(&view).size() == 990; });
+    // "Load More" with 990 memos on the list: the page until its ten new rows show, and the window's longest pause.
+    bench::PauseMeter morePauses;
+    morePauses.start();
+    QElapsedTimer moreTimer;
+    moreTimer.start();
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("loadMoreButton")), Qt::LeftButton);
+    spinUntil([&] { return shownMemoRows(&view).size() == 1000; });
+    const double moreMs = msSince(moreTimer);
+    const double morePause = morePauses.longest();
     const QString query = QStringLiteral("77");
     QList<double> filter;
     int matches = 0;
@@ -159,10 +182,15 @@ int main(int argc, char** argv)
 
     std::printf("memo archive: %d local memos, %d server-only headers\n", kLocal, kServer);
     std::printf("  open page -> first 10 memos on screen: %8.1f ms (median of %d)\n", median(open), kRuns);
+    std::printf("    longest pause of the window meanwhile: %8.1f ms (worst %.1f)\n", median(openPause),
+                bench::worst(openPause));
     std::printf("    of which the archive load alone:      %8.1f ms\n", median(loadOnly));
-    std::printf("    baseline: read the %d local records: %8.1f ms\n", kLocal, median(readAll));
+    std::printf("    baseline: read the %d local records: %8.1f ms (bare SQLite, every column)\n", kLocal,
+                median(readAll));
+    std::printf("    local ids and dates read:              %8.1f ms\n", median(readLight));
     std::printf("    headers kept (normalised):             %8.1f ms\n", median(normalize));
     std::printf("    master list (join, order):             %8.1f ms\n", median(join));
+    std::printf("  \"Load More\" at 990 memos listed -> 1,000: %8.1f ms, longest pause %.1f ms\n", moreMs, morePause);
     std::printf("  2-character search over 1,000 loaded memos (%d matches):\n", matches);
     std::printf("    archive filter alone:                 %8.2f ms\n", median(filter));
     std::printf("    typed into the page until listed:     %8.1f ms\n", median(typed));

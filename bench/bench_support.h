@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -68,6 +69,39 @@ inline double msSince(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
 }
+
+/// The longest time the event loop went without serving a 1 ms timer between start() and longest(): the largest pause
+/// a user would see between two repaints while the measured step runs.
+class PauseMeter
+{
+public:
+    PauseMeter()
+    {
+        m_timer.setInterval(1);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, msSince(m_sinceTick));
+            m_sinceTick.restart();
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_sinceTick.start();
+        m_timer.start();
+    }
+    /// Stops and answers the longest pause in ms, counting the time since the last tick.
+    double longest()
+    {
+        m_timer.stop();
+        return std::max(m_longest, msSince(m_sinceTick));
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    double m_longest = 0;
+};
 
 /// Runs the event loop until `done` holds; false after 60 s.
 bool spinUntil(const std::function<bool()>& done);

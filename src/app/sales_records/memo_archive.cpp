@@ -9,10 +9,16 @@
 #include "sales_records/saved_memo_source.h"
 
 #include <QDebug>
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
 
+#include <qcorofuture.h>
+
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -28,6 +34,52 @@ QVariantMap markedLocal(QVariantMap record)
 {
     record.insert(Rules::kSourceKey, Rules::kLocal);
     return record;
+}
+
+/// The master list, or why it could not be made.
+struct MasterBuild
+{
+    Rules::MasterList master;
+    QString error;
+};
+
+/// Reads the account's records on a connection of its own and joins them with the server's headers. Only what the
+/// join and the memo order need is read: a shop keeps tens of thousands of memos, and their items are read when
+/// their page comes into view. Runs away from the window's thread; it touches no archive.
+MasterBuild buildMaster(const QString& storePath, const QString& uid, const QJsonArray& answer)
+{
+    MasterBuild out;
+    try {
+        SqliteDb reader(storePath);
+        reader.exec(QStringLiteral("PRAGMA query_only = ON"));
+        const QList<QVariantMap> local
+            = reader.query(QStringLiteral("SELECT uid, memo_id, memo_date, created_at FROM final_memo_history "
+                                          "WHERE uid = ? ORDER BY id DESC"),
+                           { uid });
+        reader.close();
+        QList<QVariantMap> headers;
+        headers.reserve(answer.size());
+        for (const QJsonValue& v : answer) {
+            if (v.isObject())
+                headers.append(Rules::normalizeHeader(v.toObject(), uid));
+        }
+        out.master = Rules::buildMasterList(local, headers, uid);
+    } catch (...) {
+        out.error = FailureText::of(std::current_exception());
+    }
+    return out;
+}
+
+QFuture<MasterBuild> buildMasterOffThread(QString storePath, QString uid, QJsonArray answer)
+{
+    auto promise = std::make_shared<QPromise<MasterBuild>>();
+    QFuture<MasterBuild> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, storePath, uid, answer] {
+        promise->addResult(buildMaster(storePath, uid, answer));
+        promise->finish();
+    });
+    return future;
 }
 
 } // namespace
@@ -83,6 +135,8 @@ QCoro::Task<> MemoArchive::loadMemos()
     if (m_pageLoading)
         co_return;
     QPointer<MemoArchive> self(this);
+    // A newer load (refresh pressed again) supersedes one still reading.
+    const quint64 serial = ++m_loadSerial;
     try {
         const QString uid = m_backend.ownerUid().trimmed();
         if (uid.isEmpty())
@@ -91,21 +145,25 @@ QCoro::Task<> MemoArchive::loadMemos()
         m_loading = true;
         emit changed();
 
-        const QList<QVariantMap> local = FinalMemoDB::getAllFinalMemos(uid);
-        const QList<QVariantMap> headers = co_await loadSellHistoryMemos(uid);
-        if (!self)
+        const QString storePath = FinalMemoDB::database().path();
+        const QJsonArray answer = co_await loadSellHistoryMemos(uid);
+        if (!self || serial != m_loadSerial)
             co_return;
-        Rules::MasterList master = Rules::buildMasterList(local, headers, uid);
-        for (const QString& id : master.skippedLocalReturns)
+        MasterBuild built = co_await buildMasterOffThread(storePath, uid, answer);
+        if (!self || serial != m_loadSerial)
+            co_return;
+        if (!built.error.isEmpty())
+            throw std::runtime_error(built.error.toStdString());
+        for (const QString& id : built.master.skippedLocalReturns)
             qCDebug(lcSalesRecords).noquote() << QStringLiteral("SKIP RETURN MEMO FROM DEVICE: ") + id;
-        for (const QString& id : master.skippedServerReturns)
+        for (const QString& id : built.master.skippedServerReturns)
             qCDebug(lcSalesRecords).noquote() << QStringLiteral("SKIP RETURN MEMO FROM DATABASE: ") + id;
-        m_master = std::move(master.memos);
+        m_master = std::move(built.master.memos);
         co_await loadNextMemoPage(uid);
     } catch (...) {
         const QString error = FailureText::of(std::current_exception());
         qCDebug(lcSalesRecords).noquote() << QStringLiteral("FAILED TO LOAD MEMOS: ") + error;
-        if (!self)
+        if (!self || serial != m_loadSerial)
             co_return;
         m_loading = false;
         resetLists();
@@ -114,23 +172,18 @@ QCoro::Task<> MemoArchive::loadMemos()
     }
 }
 
-QCoro::Task<QList<QVariantMap>> MemoArchive::loadSellHistoryMemos(QString uid)
+QCoro::Task<QJsonArray> MemoArchive::loadSellHistoryMemos(QString uid)
 {
-    QList<QVariantMap> headers;
     if (uid.trimmed().isEmpty())
-        co_return headers;
+        co_return QJsonArray();
     try {
         const QJsonValue answer = co_await m_backend.sellHistoryMemos(uid, false);
-        for (const QJsonValue& v : answer.toArray()) {
-            if (v.isObject())
-                headers.append(Rules::normalizeHeader(v.toObject(), uid));
-        }
+        co_return answer.toArray();
     } catch (...) {
         qCDebug(lcSalesRecords).noquote()
             << QStringLiteral("SELL HISTORY RPC LOAD ERROR: ") + FailureText::of(std::current_exception());
         throw;
     }
-    co_return headers;
 }
 
 QCoro::Task<> MemoArchive::loadMore()
@@ -173,7 +226,11 @@ QCoro::Task<> MemoArchive::loadNextMemoPage(QString uid)
             if (m_inFlight.contains(key))
                 continue;
             if (memo.value(Rules::kSourceKey).toString() == Rules::kLocal) {
-                addMemoToLoadedList(Rules::listedCopy(memo), uid);
+                // The master list holds only what orders it; the record is read as its page comes in (one
+                // deleted since is left out).
+                const QString memoUid = text(memo, QStringLiteral("uid")).trimmed();
+                if (const auto record = FinalMemoDB::getFinalMemoByMemoId(memoUid.isEmpty() ? uid : memoUid, id))
+                    addMemoToLoadedList(Rules::listedCopy(*record), uid);
                 continue;
             }
             if (const auto copy = FinalMemoDB::getFinalMemoByMemoId(uid, id)) {

@@ -2,6 +2,7 @@
 
 #include "core_export.h"
 
+#include <QJsonArray>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -27,6 +28,7 @@ public:
 
     explicit MemoArchive(SalesRecordsBackend& backend, QObject* parent = nullptr);
 
+    /// Local memos here carry only their ids and dates; their records are read when their page comes in.
     const QList<QVariantMap>& masterList() const { return m_master; }
     const QList<QVariantMap>& loadedList() const { return m_loaded; }
     const QList<QVariantMap>& shownList() const { return m_shown; }
@@ -65,7 +67,7 @@ signals:
     void notice(const QString& text, bool isError);
 
 private:
-    QCoro::Task<QList<QVariantMap>> loadSellHistoryMemos(QString uid);
+    QCoro::Task<QJsonArray> loadSellHistoryMemos(QString uid);
     void rebuildShown();
     void selectFromLoaded(const QVariantMap& memo);
     void resetLists();
@@ -82,5 +84,6 @@ private:
     bool m_pageLoading = false;
     bool m_hasMore = false;
     QSet<QString> m_inFlight;
+    quint64 m_loadSerial = 0;
     SavedMemoSource* m_source = nullptr;
 };

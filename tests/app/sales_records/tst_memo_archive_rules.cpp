@@ -413,6 +413,35 @@ private slots:
         QVERIFY(!FinalMemoDB::getFinalMemoByMemoId(kOwner, "S-11"));
     }
 
+    // Local records come into view whole (customer, derived items) when their page is reached; one deleted on this
+    // computer after the list was made is left out without a failure.
+    void localRecordsComeInWholeAndOneDeletedMeanwhileIsLeftOut()
+    {
+        for (int i = 1; i <= 12; ++i) {
+            FinalMemo m = counterMemo(QString("A-%1").arg(i, 2, 10, QLatin1Char('0')),
+                                      QDate(2026, 3, 1).addDays(i).toString(Qt::ISODate));
+            m.customerName = QString("Customer %1").arg(i);
+            FinalMemoDB::saveFinalMemo(m);
+        }
+        MemoArchive archive(*m_backend);
+        QSignalSpy notices(&archive, &MemoArchive::notice);
+        QCoro::waitFor(archive.loadMemos());
+        QCOMPARE(archive.masterList().size(), 12);
+        QCOMPARE(ids(archive.loadedList()).first(), QString("A-12"));
+        const QVariantMap first = archive.loadedList().first();
+        QCOMPARE(first.value("customer_name").toString(), QString("Customer 12"));
+        QCOMPARE(first.value("_source").toString(), QString("local"));
+        const QList<QVariantMap> items = Rules::decodeItems(first.value("items_json").toString());
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first().value("one_qty_bmp").toDouble(), 10.0); // derived: bmp 20 over qty 2
+
+        FinalMemoDB::deleteMemo(kOwner, "A-01");
+        QCoro::waitFor(archive.loadMore());
+        QCOMPARE(ids(archive.loadedList()).mid(10), QStringList { "A-02" });
+        QVERIFY(!archive.hasMore());
+        QVERIFY(notices.isEmpty());
+    }
+
     void failedHeaderLoadClearsTheListsAndTellsTheUser()
     {
         FinalMemoDB::saveFinalMemo(counterMemo("A-1", "2026-03-05"));
