@@ -1,11 +1,17 @@
 // The dashboard summary's loads against the local backend, for an account with three years of counter rows of every
 // kind (each day, month and year, and all time): the time of one full load (thirty requests one after the other)
-// and of a 30-day chart load, each beside a single counter-row request as the baseline.
+// and of a 30-day chart load, each beside a single counter-row request as the baseline; then the page itself, from
+// the navigation's click (the page made and shown) to its figures on screen, with the longest pause of the window
+// meanwhile, beside a minimal window's first show.
+#include "bench_support.h"
 #include "client_backend_fixture.h"
 #include "dashboard/dashboard_backend.h"
 #include "dashboard/dashboard_figures.h"
 #include "dashboard/dashboard_loader.h"
 #include "local_backend/local_store.h"
+#include "views/dashboards/dashboard_view2.h"
+
+#include <QLabel>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,7 +61,7 @@ QJsonObject counterRow(const QString& owner, const QString& chart, const QString
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    bench::Application app(argc, argv);
     ClientBackendFixture fx;
     if (!fx.started)
         return 1;
@@ -115,6 +121,52 @@ int main(int argc, char** argv)
                 median(full), worst(full), median(full) / std::max(median(single), 1e-9));
     std::printf("30-day chart load (%d rows): median %.2f ms, worst %.2f ms (%.1f x the baseline)\n", bars,
                 median(chart), worst(chart), median(chart) / std::max(median(single), 1e-9));
+
+    // The page: made inside the click, as the navigation makes it, then shown until its figures are on screen.
+    constexpr int kPageRuns = 10;
+    QList<double> minimal;
+    for (int r = 0; r < kPageRuns; ++r) {
+        QElapsedTimer t;
+        t.start();
+        QWidget window;
+        window.resize(1000, 800);
+        auto* label = new QLabel(QStringLiteral("Dashboard Summary"), &window);
+        label->move(20, 20);
+        window.show();
+        bench::spinUntil([&] { return label->isVisible(); });
+        minimal << bench::msSince(t);
+    }
+    QList<double> click;
+    QList<double> shown;
+    QList<double> pauses;
+    for (int r = 0; r < kPageRuns; ++r) {
+        bench::PauseMeter meter;
+        QWidget window;
+        window.resize(1000, 800);
+        window.show();
+        bench::spinUntil([&] { return window.isVisible(); });
+        meter.start();
+        QElapsedTimer t;
+        t.start();
+        auto* page = new DashboardView2(&window);
+        page->resize(window.size());
+        page->show();
+        click << bench::msSince(t);
+        const bool ok = bench::spinUntil([&] {
+            auto* column = page->findChild<QWidget*>(QStringLiteral("periodColumn_total"));
+            return !page->isLoading() && column && column->isVisible();
+        });
+        shown << bench::msSince(t);
+        pauses << meter.longest();
+        if (!ok)
+            return 4;
+    }
+    std::printf("page: the click (made and shown):  median %.1f ms, worst %.1f ms\n", median(click), worst(click));
+    std::printf("page: click -> figures on screen:  median %.1f ms, worst %.1f ms | minimal window %.1f ms | "
+                "ratio %.1fx\n",
+                median(shown), worst(shown), median(minimal), median(shown) / std::max(median(minimal), 1e-9));
+    std::printf("page: longest pause of the window: median %.1f ms, worst %.1f ms (goal 50 ms)\n", median(pauses),
+                worst(pauses));
     Q_UNUSED(client);
     return 0;
 }

@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -86,38 +87,71 @@ DashboardView2::DashboardView2(std::shared_ptr<DashboardBackend> backend, QWidge
     busyLayout->addWidget(m_busy, 0, Qt::AlignCenter);
     m_pages->addWidget(busyPage);
 
-    m_pageScroll = new QScrollArea(m_pages);
-    m_pageScroll->setObjectName(QStringLiteral("dashboardScroll"));
-    m_pageScroll->setWidgetResizable(true);
-    m_pageScroll->setFrameShape(QFrame::NoFrame);
-    m_pageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(m_pageScroll);
-    content->setObjectName(QStringLiteral("dashboardContent"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
-    column->setSpacing(12);
-    buildHeader(content, column);
-    m_views = new QStackedWidget(content);
-    m_views->setObjectName(QStringLiteral("dashboardViews"));
-    m_views->addWidget(buildSummaryStrip(m_views));
-    m_views->addWidget(buildStockAndRanking(m_views));
-    column->addWidget(m_views);
-    column->addStretch(1);
-    m_pageScroll->setWidget(content);
-    m_pages->addWidget(m_pageScroll);
-
-    m_pageScroll->viewport()->installEventFilter(this);
-    m_strip->viewport()->installEventFilter(this);
-    auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
-    connect(refreshKey, &QShortcut::activated, this, &DashboardView2::refresh);
-
-    showRecords();
-    m_views->widget(1)->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    m_views->setCurrentIndex(0);
-    updateHeaderButtons();
     m_pages->setCurrentIndex(0);
     loadDashboard();
     startRealtime();
+    // The page is made after the navigation's click has returned, a part at a time, each short enough for the
+    // window to repaint between them, while the figures load.
+    QTimer::singleShot(0, this, [this] { buildNext(); });
+}
+
+void DashboardView2::buildNext()
+{
+    switch (m_buildStep++) {
+    case 0: {
+        m_pageScroll = new QScrollArea(m_pages);
+        m_pageScroll->setObjectName(QStringLiteral("dashboardScroll"));
+        m_pageScroll->setWidgetResizable(true);
+        m_pageScroll->setFrameShape(QFrame::NoFrame);
+        m_pageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* content = new QWidget(m_pageScroll);
+        content->setObjectName(QStringLiteral("dashboardContent"));
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
+        column->setSpacing(12);
+        buildHeader(content, column);
+        m_views = new QStackedWidget(content);
+        m_views->setObjectName(QStringLiteral("dashboardViews"));
+        m_views->addWidget(buildSummaryStrip(m_views));
+        column->addWidget(m_views);
+        column->addStretch(1);
+        m_pageScroll->setWidget(content);
+        m_pages->addWidget(m_pageScroll);
+        content->ensurePolished();
+        break;
+    }
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        addPeriodColumn(m_buildStep - 2);
+        break;
+    case 5:
+        m_views->addWidget(buildStockAndRanking(m_views));
+        m_views->widget(1)->ensurePolished();
+        break;
+    default: {
+        m_pageScroll->viewport()->installEventFilter(this);
+        m_strip->viewport()->installEventFilter(this);
+        auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
+        connect(refreshKey, &QShortcut::activated, this, &DashboardView2::refresh);
+        m_built = true;
+        layoutHeader();
+        showRecords();
+        selectView(m_view);
+        showContentWhenReady();
+        return;
+    }
+    }
+    QTimer::singleShot(0, this, [this] { buildNext(); });
+}
+
+void DashboardView2::showContentWhenReady()
+{
+    if (!m_loading || !m_built || !m_firstLoadDone)
+        return;
+    m_loading = false;
+    m_pages->setCurrentIndex(1);
 }
 
 DashboardView2::~DashboardView2()
@@ -230,14 +264,16 @@ void DashboardView2::updateHeaderButtons()
 void DashboardView2::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    layoutHeader();
+    if (m_headerGrid)
+        layoutHeader();
     if (m_strip && m_stripContent)
         m_stripContent->setFixedWidth(std::max(kStripMinWidth, m_strip->viewport()->width()));
 }
 
 bool DashboardView2::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::Wheel || (watched != m_pageScroll->viewport() && watched != m_strip->viewport()))
+    if (event->type() != QEvent::Wheel || !m_built
+        || (watched != m_pageScroll->viewport() && watched != m_strip->viewport()))
         return QWidget::eventFilter(watched, event);
     auto* wheel = static_cast<QWheelEvent*>(event);
     const QPoint delta = wheel->angleDelta();
@@ -296,35 +332,10 @@ QWidget* DashboardView2::buildSummaryStrip(QWidget* parent)
     m_strip->setWidgetResizable(false);
     m_stripContent = new QWidget(m_strip);
     m_stripContent->setObjectName(QStringLiteral("periodStripContent"));
-    auto* columns = new QHBoxLayout(m_stripContent);
-    columns->setContentsMargins(0, 0, 0, 8);
-    columns->setSpacing(kColumnGap);
-    for (int p = 0; p < 4; ++p) {
-        auto* col = new QWidget(m_stripContent);
-        col->setObjectName(QStringLiteral("periodColumn_") + periodNames().at(p));
-        col->setFixedWidth(kColumnWidth);
-        auto* v = new QVBoxLayout(col);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(8);
-        auto* title = new QLabel(periodTitles().at(p), col);
-        title->setObjectName(QStringLiteral("periodTitle"));
-        title->setStyleSheet(
-            QStringLiteral("font-weight: 700; font-size: 16px; color: %1;").arg(AppTheme::titleText().name()));
-        v->addWidget(title);
-        for (int c = 0; c < DashboardCategories::summaryTitles().size(); ++c) {
-            auto* card = new DashboardCategoryCard(col);
-            connect(card, &DashboardCategoryCard::toggleRequested, this, &DashboardView2::toggle);
-            connect(card, &DashboardCategoryCard::bodyClicked, this, [this, card, p] {
-                if (card->title() == kSalesReturn)
-                    showSalesReturnDialog(p);
-            });
-            v->addWidget(card);
-            m_columnCards[p].append(card);
-        }
-        v->addStretch(1);
-        columns->addWidget(col, 0, Qt::AlignTop);
-    }
-    columns->addStretch(1);
+    m_stripColumns = new QHBoxLayout(m_stripContent);
+    m_stripColumns->setContentsMargins(0, 0, 0, 8);
+    m_stripColumns->setSpacing(kColumnGap);
+    m_stripColumns->addStretch(1);
     m_strip->setWidget(m_stripContent);
     m_stripContent->setFixedWidth(kStripMinWidth);
 
@@ -338,6 +349,41 @@ QWidget* DashboardView2::buildSummaryStrip(QWidget* parent)
     row->addWidget(m_strip, 1);
     row->addWidget(next, 0, Qt::AlignVCenter);
     return box;
+}
+
+void DashboardView2::addPeriodColumn(int p)
+{
+    auto* col = new QWidget(m_stripContent);
+    col->setObjectName(QStringLiteral("periodColumn_") + periodNames().at(p));
+    col->setFixedWidth(kColumnWidth);
+    auto* v = new QVBoxLayout(col);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    auto* title = new QLabel(periodTitles().at(p), col);
+    title->setObjectName(QStringLiteral("periodTitle"));
+    title->setStyleSheet(
+        QStringLiteral("font-weight: 700; font-size: 16px; color: %1;").arg(AppTheme::titleText().name()));
+    v->addWidget(title);
+    for (int c = 0; c < DashboardCategories::summaryTitles().size(); ++c) {
+        auto* card = new DashboardCategoryCard(col);
+        connect(card, &DashboardCategoryCard::toggleRequested, this, &DashboardView2::toggle);
+        connect(card, &DashboardCategoryCard::bodyClicked, this, [this, card, p] {
+            if (card->title() == kSalesReturn)
+                showSalesReturnDialog(p);
+        });
+        v->addWidget(card);
+        m_columnCards[p].append(card);
+    }
+    v->addStretch(1);
+    // Before the stretch that closes the row.
+    m_stripColumns->insertWidget(p, col, 0, Qt::AlignTop);
+    const DashboardCategories::Options options = DashboardCategories::summary();
+    const QList<DashboardCategory> categories = DashboardCategories::build(m_records.at(p), options);
+    for (int c = 0; c < m_columnCards[p].size() && c < categories.size(); ++c) {
+        m_columnCards[p].at(c)->setCategory(categories.at(c));
+        m_columnCards[p].at(c)->setExpanded(isExpanded(m_columnCards[p].at(c)->title()));
+    }
+    col->ensurePolished();
 }
 
 void DashboardView2::moveStrip(int direction)
@@ -404,6 +450,8 @@ QWidget* DashboardView2::buildStockAndRanking(QWidget* parent)
 
 void DashboardView2::showRecords()
 {
+    if (!m_built)
+        return; // the last step of the build shows them
     const DashboardCategories::Options options = DashboardCategories::summary();
     for (int p = 0; p < 4; ++p) {
         const QList<DashboardCategory> categories = DashboardCategories::build(m_records.at(p), options);
@@ -416,6 +464,8 @@ void DashboardView2::showRecords()
 
 void DashboardView2::applyExpanded()
 {
+    if (!m_built)
+        return;
     for (const auto& cards : m_columnCards) {
         for (DashboardCategoryCard* card : cards)
             card->setExpanded(isExpanded(card->title()));
@@ -450,6 +500,8 @@ void DashboardView2::collapseAllCategories()
 void DashboardView2::selectView(int view)
 {
     m_view = view == 1 ? 1 : 0;
+    if (!m_built)
+        return;
     // The shown view alone sets the height: the page does not scroll past the end of a shorter one.
     for (int i = 0; i < m_views->count(); ++i)
         m_views->widget(i)->setSizePolicy(QSizePolicy::Preferred,
@@ -464,6 +516,8 @@ void DashboardView2::selectView(int view)
 void DashboardView2::selectChartRange(int days)
 {
     m_chartRange = days;
+    if (!m_built)
+        return; // loaded when the ranking is shown
     const int index = m_rangeSelector->findData(days);
     if (index >= 0)
         m_rangeSelector->setCurrentIndex(index);
@@ -507,10 +561,8 @@ QCoro::Task<> DashboardView2::loadDashboard()
         co_return;
     if (snapshot && m_loads.isLatest(ticket))
         publish(*snapshot);
-    if (m_loading) {
-        m_loading = false;
-        m_pages->setCurrentIndex(1);
-    }
+    m_firstLoadDone = true;
+    showContentWhenReady();
 }
 
 QCoro::Task<> DashboardView2::load7DaysChart()

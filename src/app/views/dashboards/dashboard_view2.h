@@ -82,6 +82,11 @@ private:
     QWidget* buildStockAndRanking(QWidget* parent);
     void layoutHeader();
     void updateHeaderButtons();
+    /// One part of the page; the next follows after the window has had its turn.
+    void buildNext();
+    void addPeriodColumn(int period);
+    /// The figures replace the progress indicator once the first load has ended and the page is made.
+    void showContentWhenReady();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -93,6 +98,9 @@ private:
     qint64 m_products = 0;
     qint64 m_suppliers = 0;
     bool m_loading = true;
+    bool m_firstLoadDone = false;
+    bool m_built = false;
+    int m_buildStep = 0;
     int m_view = 0;
     QHash<QString, bool> m_expanded;
     QJsonArray m_chartRows;
@@ -115,6 +123,7 @@ private:
     QStackedWidget* m_views = nullptr;
     QScrollArea* m_strip = nullptr;
     QWidget* m_stripContent = nullptr;
+    QHBoxLayout* m_stripColumns = nullptr;
     QVariantAnimation* m_stripAnimation = nullptr;
     std::array<QList<DashboardCategoryCard*>, 4> m_columnCards;
     DashboardCategoryCard* m_stockCard = nullptr;

@@ -161,6 +161,26 @@ private slots:
         QCOMPARE(DashboardView2::expandableTitles().size(), 7);
     }
 
+    // The navigation's click returns before the page is made; what the user asks for meanwhile holds once it is.
+    void theClickReturnsBeforeThePageIsMadeAndEarlyRequestsHold()
+    {
+        sales("daily_other_record", "2026-03-09", 100, 1);
+        DashboardView2 view;
+        view.resize(1000, 800);
+        view.show();
+        QVERIFY(view.findChildren<DashboardCategoryCard*>().isEmpty());
+        QVERIFY(view.findChild<QWidget*>("dashboardBusy")->isVisible());
+        view.expandAllCategories();
+        view.selectView(1);
+        QTRY_VERIFY(!view.isLoading());
+        QCOMPARE(view.findChildren<DashboardCategoryCard*>().size(), 4 * 6 + 1);
+        for (DashboardCategoryCard* c : view.findChildren<DashboardCategoryCard*>())
+            QVERIFY2(c->isExpanded(), qPrintable(c->title()));
+        QCOMPARE(view.selectedView(), 1);
+        QVERIFY(view.findChild<QWidget*>("stockAndRanking")->isVisible());
+        QTRY_VERIFY(!view.isChartLoading() && !view.chart()->bars().isEmpty());
+    }
+
     void chartLoadsTheRangeAndTheArrangeDialogOnlyResorts()
     {
         const QList<QPair<QString, double>> days { { "2026-03-07", 100 },
@@ -383,7 +403,8 @@ private slots:
         view.refresh();
         QVERIFY(view.isLoading());
         view.selectView(1);
-        QTRY_VERIFY(!view.isChartLoading());
+        // The page is made after the constructor returns, loaded or not.
+        QTRY_VERIFY(view.chart() && view.selectedView() == 1 && !view.isChartLoading());
         QVERIFY(fake->chartReads.isEmpty());
         QVERIFY(view.chart()->bars().isEmpty());
     }
