@@ -461,15 +461,48 @@ std::optional<QDateTime> MemoArchiveRules::sortMoment(const QVariantMap& memo)
     return parseIso(sortText(memo));
 }
 
+namespace {
+
+/// A memo's place in the memo order: its local wall-clock time in ms counted from Julian day 0. Making a local
+/// QDateTime asks the time zone for every memo, which at a shop's tens of thousands of memos is most of the
+/// ordering's time; the two forms nearly every memo carries are read from their digits instead, and wall-clock time
+/// orders memos as their moments do.
+std::optional<qint64> orderKey(const QVariantMap& memo)
+{
+    const QString text = sortText(memo);
+    const auto wall
+        = [](const QDate& d, const QTime& t) { return d.toJulianDay() * qint64(86400000) + t.msecsSinceStartOfDay(); };
+    const qsizetype n = text.size();
+    if (n == 10 || n == 19) {
+        const int y = digits(text, 0, 4), mo = digits(text, 5, 2), d = digits(text, 8, 2);
+        const bool shape = text[4] == u'-' && text[7] == u'-'
+            && (n == 10 || (text[10] == u'T' && text[13] == u':' && text[16] == u':'));
+        const int h = n == 19 ? digits(text, 11, 2) : 0;
+        const int mi = n == 19 ? digits(text, 14, 2) : 0;
+        const int sec = n == 19 ? digits(text, 17, 2) : 0;
+        if (shape && y >= 0 && mo >= 0 && d >= 0 && h >= 0 && mi >= 0 && sec >= 0) {
+            const QDate date(y, mo, d);
+            const QTime time(h, mi, sec);
+            if (!date.isValid() || !time.isValid())
+                return std::nullopt;
+            return wall(date, time);
+        }
+    }
+    const auto at = MemoArchiveRules::parseIso(text);
+    if (!at)
+        return std::nullopt;
+    return wall(at->date(), at->time());
+}
+
+} // namespace
+
 void MemoArchiveRules::sortMemos(QList<QVariantMap>& memos)
 {
     // Each memo's moment is parsed once, not at every comparison.
     std::vector<std::optional<qint64>> moments;
     moments.reserve(memos.size());
-    for (const QVariantMap& m : memos) {
-        const auto at = sortMoment(m);
-        moments.push_back(at ? std::optional<qint64>(at->toMSecsSinceEpoch()) : std::nullopt);
-    }
+    for (const QVariantMap& m : memos)
+        moments.push_back(orderKey(m));
     std::vector<qsizetype> order(memos.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
@@ -488,17 +521,16 @@ void MemoArchiveRules::sortMemos(QList<QVariantMap>& memos)
 
 void MemoArchiveRules::insertSorted(QList<QVariantMap>& memos, const QVariantMap& memo)
 {
-    const auto at = sortMoment(memo);
-    const std::optional<qint64> key = at ? std::optional<qint64>(at->toMSecsSinceEpoch()) : std::nullopt;
+    const std::optional<qint64> key = orderKey(memo);
     // The first memo that sorts after the new one; only log(n) of the others are parsed.
     const auto pos = std::upper_bound(memos.begin(), memos.end(), key,
                                       [](const std::optional<qint64>& x, const QVariantMap& other) {
-                                          const auto t = sortMoment(other);
+                                          const auto t = orderKey(other);
                                           if (!x)
                                               return false;
                                           if (!t)
                                               return true;
-                                          return *x > t->toMSecsSinceEpoch();
+                                          return *x > *t;
                                       });
     memos.insert(pos, memo);
 }
