@@ -2,7 +2,7 @@
 // kind (each day, month and year, and all time): the time of one full load (thirty requests one after the other)
 // and of a 30-day chart load, each beside a single counter-row request as the baseline; then the page itself, from
 // the navigation's click (the page made and shown) to its figures on screen, with the longest pause of the window
-// meanwhile, beside a minimal window's first show.
+// meanwhile, beside the figures' load alone.
 #include "bench_support.h"
 #include "client_backend_fixture.h"
 #include "dashboard/dashboard_backend.h"
@@ -11,7 +11,6 @@
 #include "local_backend/local_store.h"
 #include "views/dashboards/dashboard_view2.h"
 
-#include <QLabel>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -124,18 +123,6 @@ int main(int argc, char** argv)
 
     // The page: made inside the click, as the navigation makes it, then shown until its figures are on screen.
     constexpr int kPageRuns = 10;
-    QList<double> minimal;
-    for (int r = 0; r < kPageRuns; ++r) {
-        QElapsedTimer t;
-        t.start();
-        QWidget window;
-        window.resize(1000, 800);
-        auto* label = new QLabel(QStringLiteral("Dashboard Summary"), &window);
-        label->move(20, 20);
-        window.show();
-        bench::spinUntil([&] { return label->isVisible(); });
-        minimal << bench::msSince(t);
-    }
     QList<double> click;
     QList<double> shown;
     QList<double> pauses;
@@ -162,9 +149,8 @@ int main(int argc, char** argv)
             return 4;
     }
     std::printf("page: the click (made and shown):  median %.1f ms, worst %.1f ms\n", median(click), worst(click));
-    std::printf("page: click -> figures on screen:  median %.1f ms, worst %.1f ms | minimal window %.1f ms | "
-                "ratio %.1fx\n",
-                median(shown), worst(shown), median(minimal), median(shown) / std::max(median(minimal), 1e-9));
+    std::printf("page: click -> figures on screen:  median %.1f ms, worst %.1f ms | the figures' load alone %.1f ms\n",
+                median(shown), worst(shown), median(full));
     std::printf("page: longest pause of the window: median %.1f ms, worst %.1f ms (goal 50 ms)\n", median(pauses),
                 worst(pauses));
     Q_UNUSED(client);

@@ -1,0 +1,369 @@
+// The counter as a shop runs it: the program's own window against the local backend executable running in a process
+// of its own, at 100,000 items beside the same at the demo shop's 46 items. Not a test: it prints figures.
+// - scan to memo line: a barcode typed with Enter until the memo shows its line (the sale changes the item's stock,
+//   so the server's stock figures change with it), and its first part, Enter to the sale dialog; goal < 20 ms;
+// - memory: this program's resident memory with the counter open and 100,000 items cached, then after the
+//   back-office pages have been visited and closed, and the server's after the sales; goal < 100 MB each;
+// - start-up: the program itself started to its first frame, beside a minimal Qt window's first frame, each a
+//   fresh process grabbing that frame (goal: within 1.3x).
+//
+//   bench_counter_out_of_process [--items N] [--rounds N]
+
+#include "backend/supabase_client.h"
+#include "bench_support.h"
+#include "common/sqlite_db.h"
+#include "db/all_item_db.h"
+#include "db/memo_db.h"
+#include "db/memo_notifier.h"
+#include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
+#include "platform/preferences.h"
+#include "test_env.h"
+#include "views/counter/home_view.h"
+#include "views/dashboards/dashboard_detail_view.h"
+#include "views/dashboards/dashboard_view2.h"
+#include "views/sales_records/all_saved_memo_view.h"
+#include "views/sales_records/item_based_total_sales_view.h"
+#include "views/sales_records/sell_history_view.h"
+#include "views/widgets/memo_blank_panel.h"
+#include "views/widgets/sale_dialog_panel.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+
+#include <qcorotask.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+double rssMbOf(const QString& statusFile)
+{
+    QFile f(statusFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+QJsonObject benchItem(int i)
+{
+    const QString isr = QStringLiteral("item%1n%2").arg(i % 5000, 4, 10, QChar(u'0')).arg(i);
+    return QJsonObject { { "isr", isr },
+                         { "ans", QStringLiteral("Item %1").arg(i) },
+                         { "str", "500 mg" },
+                         { "bfs", "Tablet" },
+                         { "siz", "10x10" },
+                         { "unt", "pcs" },
+                         { "bbg", "Bench Pharmaceuticals Ltd." },
+                         { "bgn", "Benchamol" },
+                         { "dpr", 1 + i % 90 },
+                         { "sfx", 0.8 + i % 70 },
+                         { "cdt", "2030-12-31" },
+                         { "hal", 10 },
+                         { "min_sell", 1 },
+                         { "locat", "Z9" },
+                         { "cat", "Medicine" },
+                         { "details", "Benchamol 500 mg" },
+                         { "barcode", QString::number(8942200000000LL + i) } };
+}
+
+QString benchItemId(int i)
+{
+    return QStringLiteral("bench%1").arg(i);
+}
+
+/// The demo shop and `items` more items in a data folder, written before any server holds it.
+localbackend::DemoShop seed(const QString& dataDir, int items)
+{
+    localbackend::LocalBackend::Options options;
+    options.dataDir = dataDir;
+    localbackend::LocalBackend seeder(options);
+    QString error;
+    if (!seeder.start(&error)) {
+        std::printf("local backend did not start: %s\n", qPrintable(error));
+        return {};
+    }
+    const localbackend::DemoShop shop = seeder.seedDemo();
+    QJsonObject base = seeder.rows("all_client_data").first().toObject();
+    base.remove("id");
+    localbackend::LocalStore& store = seeder.store();
+    localbackend::LocalStore::Transaction tx(store);
+    for (int i = 0; i < items; ++i) {
+        QJsonObject row = base;
+        row.insert("owner_uid", shop.uid);
+        row.insert("item_id", benchItemId(i));
+        row.insert("htl", 1000);
+        row.insert("data", benchItem(i));
+        store.insertRow("all_client_data", row);
+    }
+    tx.commit();
+    return shop;
+}
+
+/// The client's item cache holding every item, as after weeks of searches.
+void fillCache(const QString& owner, int items)
+{
+    SqliteTransaction tx(AllItemDB::database());
+    for (int i = 0; i < items; ++i) {
+        QJsonObject rec = benchItem(i);
+        rec.insert("iid", benchItemId(i));
+        rec.insert("htl", "1000");
+        rec.insert("jfx", "");
+        AllItemDB::upsertItem(rec.toVariantMap(), benchItemId(i), owner, "2025-01-01T00:00:00+00:00");
+    }
+    tx.commit();
+}
+
+/// The server executable on a data folder; the program's client signed in to it as the app's own.
+struct Server
+{
+    QProcess process;
+    QString url;
+    QString anonKey;
+    std::unique_ptr<Preferences> prefs;
+    std::unique_ptr<backend::SupabaseClient> client;
+
+    bool start(const QString& dataDir, const localbackend::DemoShop& shop)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(LOCAL_BACKEND_EXE), { "--data", dataDir, "--port", "0" });
+        if (!process.waitForStarted(10000))
+            return false;
+        while (url.isEmpty() || anonKey.isEmpty()) {
+            if (!process.canReadLine() && !process.waitForReadyRead(60000))
+                return false;
+            while (process.canReadLine()) {
+                const QString line = QString::fromUtf8(process.readLine()).trimmed();
+                if (line.startsWith("url: "))
+                    url = line.mid(5);
+                else if (line.startsWith("anon key: "))
+                    anonKey = line.mid(10);
+            }
+        }
+        prefs = std::make_unique<Preferences>(dataDir + "/client-prefs.json");
+        client = std::make_unique<backend::SupabaseClient>(url, anonKey, prefs.get());
+        backend::setSupabase(client.get());
+        QCoro::waitFor(client->auth().signInWithPassword(shop.email, shop.password));
+        return !client->auth().currentUserId().isEmpty();
+    }
+
+    double rssMb() const { return rssMbOf(QStringLiteral("/proc/%1/status").arg(process.processId())); }
+
+    ~Server()
+    {
+        backend::setSupabase(nullptr);
+        client.reset();
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+};
+
+void clearMemo()
+{
+    MemoDB::database().exec(QStringLiteral("DELETE FROM memo_draft"));
+    MemoNotifier::instance().notify();
+}
+
+/// Milliseconds from Enter after a typed barcode until the memo shows its line (SALE by Enter in the quantity).
+QList<double> scanToMemoLine(HomeView& view, const QStringList& barcodes, int rounds, QList<double>* toDialog)
+{
+    auto* search = view.findChild<QLineEdit*>("searchBox");
+    QList<double> ms;
+    for (int r = 0; r < rounds; ++r) {
+        for (const QString& code : barcodes) {
+            clearMemo();
+            search->clear();
+            QTest::qWait(5);
+            QTest::keyClicks(search, code);
+            QElapsedTimer t;
+            t.start();
+            QTest::keyClick(search, Qt::Key_Return);
+            while (!view.saleDialog() && t.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (!view.saleDialog()) {
+                std::printf("   %s: no sale dialog\n", qPrintable(code));
+                continue;
+            }
+            *toDialog << bench::msSince(t);
+            auto* qty = view.saleDialog()->findChild<QLineEdit*>("qtyInput");
+            QTest::keyClick(qty, Qt::Key_Return);
+            while (view.memoPanel()->findChildren<QFrame*>("memoLine").isEmpty() && t.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            ms << bench::msSince(t);
+        }
+    }
+    clearMemo();
+    return ms;
+}
+
+/// Opens each back-office page in turn, lets it load for a while and closes it.
+void visitBackOffice()
+{
+    const QList<std::function<QWidget*()>> pages {
+        [] { return new DashboardView2; },
+        [] { return new DashboardDetailView(QStringLiteral("all_days")); },
+        [] { return new DashboardDetailView(QStringLiteral("all_months")); },
+        [] { return new AllSavedMemoView; },
+        [] { return new SellHistoryView; },
+        [] { return new ItemBasedTotalSalesView; },
+    };
+    for (const auto& make : pages) {
+        std::unique_ptr<QWidget> page(make());
+        page->resize(1100, 800);
+        page->show();
+        QTest::qWait(1500);
+    }
+    QTest::qWait(100);
+}
+
+struct ShopFigures
+{
+    QList<double> toDialog;
+    QList<double> toLine;
+    double rssCounter = 0;
+    double rssAfterPages = 0;
+    double rssServer = 0;
+};
+
+bool runShop(const QString& dataDir, int items, int rounds, ShopFigures& out)
+{
+    const localbackend::DemoShop shop = seed(dataDir, items);
+    if (shop.uid.isEmpty())
+        return false;
+    if (items > 0)
+        fillCache(shop.uid, items);
+    Server server;
+    if (!server.start(dataDir, shop)) {
+        std::printf("the server did not start or refused the sign-in\n");
+        return false;
+    }
+    const QStringList demoCodes { "8941100500040", "8941100500019", "8941100500057", "8941100500071" };
+    {
+        HomeView view(true, &supabase());
+        view.resize(1100, 800);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            return false;
+        // One scan first: the connection and the statements warm up as they do in a shop's first minute.
+        QList<double> warm;
+        scanToMemoLine(view, demoCodes.mid(0, 1), 1, &warm);
+        out.toLine = scanToMemoLine(view, demoCodes, rounds, &out.toDialog);
+        out.rssCounter = rssMbOf(QStringLiteral("/proc/self/status"));
+        out.rssServer = server.rssMb();
+    }
+    visitBackOffice();
+    out.rssAfterPages = rssMbOf(QStringLiteral("/proc/self/status"));
+    return !out.toLine.isEmpty();
+}
+
+/// Milliseconds from starting `program` until it ends after grabbing its first frame into a picture.
+QList<double> startUps(const QString& program, const QStringList& args, const QString& pngPath, int runs)
+{
+    QList<double> ms;
+    for (int r = 0; r < runs; ++r) {
+        QFile::remove(pngPath);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CORVANTA_SCREENSHOT", pngPath);
+        env.insert("QT_LOGGING_RULES", "corvanta.*=false");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer t;
+        t.start();
+        p.start(program, args);
+        if (!p.waitForFinished(60000) || !QFile::exists(pngPath))
+            return {};
+        ms << bench::msSince(t);
+    }
+    return ms;
+}
+
+/// With --minimal-window: a bare Qt window that grabs its first frame into CORVANTA_SCREENSHOT and ends, the
+/// start-up figure's baseline.
+int minimalWindow(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(1000, 800);
+    auto* label = new QLabel(QStringLiteral("Corvanta Tavo"), &window);
+    label->move(20, 20);
+    window.show();
+    QTimer::singleShot(0, &window, [&window] {
+        window.grab().save(qEnvironmentVariable("CORVANTA_SCREENSHOT"));
+        QCoreApplication::quit();
+    });
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--minimal-window")
+            return minimalWindow(argc, argv);
+    }
+    bench::Application app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption itemsOpt("items", "Items of the large shop beside the demo's.", "N", "100000");
+    const QCommandLineOption roundsOpt("rounds", "Rounds of four scans in each shop.", "N", "5");
+    parser.addOptions({ itemsOpt, roundsOpt });
+    parser.process(app);
+    const int items = parser.value(itemsOpt).toInt();
+    const int rounds = parser.value(roundsOpt).toInt();
+
+    TestEnv env;
+    Preferences::instance().setString("username", "bench");
+    ShopFigures small;
+    ShopFigures large;
+    if (!runShop(env.path() + "/small", 0, rounds, small))
+        return 1;
+    MemoDB::close();
+    AllItemDB::close();
+    if (!runShop(env.path() + "/large", items, rounds, large))
+        return 1;
+    MemoDB::close();
+    AllItemDB::close();
+
+    // Start-up, each a fresh process: the program (to its first frame) and the bare window.
+    const QString png = env.path() + "/first-frame.png";
+    const QString program = QCoreApplication::applicationDirPath() + "/corvanta-tavo";
+    const QList<double> minimal = startUps(QCoreApplication::applicationFilePath(), { "--minimal-window" }, png, 5);
+    const QList<double> tavo = startUps(program, {}, png, 5);
+
+    std::printf("\ncounter against the server executable (out of process), %d rounds of 4 scans\n", rounds);
+    std::printf("  %-40s median %7.1f ms (worst %7.1f) | at 46 items %7.1f ms\n", "Enter to sale dialog at 100k",
+                bench::median(large.toDialog), bench::worst(large.toDialog), bench::median(small.toDialog));
+    std::printf("  %-40s median %7.1f ms (worst %7.1f) | at 46 items %7.1f ms | goal 20 ms\n",
+                "scan to memo line at 100k", bench::median(large.toLine), bench::worst(large.toLine),
+                bench::median(small.toLine));
+    std::printf("memory (resident), goal 100 MB each\n");
+    std::printf("  program, counter open, %d items cached: %7.1f MB | at 46 items %7.1f MB\n", items, large.rssCounter,
+                small.rssCounter);
+    std::printf("  program after the back-office pages:       %7.1f MB | at 46 items %7.1f MB\n", large.rssAfterPages,
+                small.rssAfterPages);
+    std::printf("  server after the sales:                    %7.1f MB | at 46 items %7.1f MB\n", large.rssServer,
+                small.rssServer);
+    if (tavo.isEmpty() || minimal.isEmpty()) {
+        std::printf("start-up: not measured (%s did not grab its first frame)\n",
+                    tavo.isEmpty() ? "the program" : "the minimal window");
+    } else {
+        std::printf("start-up to the first frame: program median %.1f ms | minimal Qt window %.1f ms | ratio %.2fx "
+                    "(goal 1.3x)\n",
+                    bench::median(tavo), bench::median(minimal), bench::median(tavo) / bench::median(minimal));
+    }
+    return 0;
+}
