@@ -140,8 +140,75 @@ QString rowKey(const QVariantMap& memo)
 
 } // namespace
 
+bool AllSavedMemoView::appendRows()
+{
+    // The usual changes of a long list: "Load More" pressed, then its memos added after those listed. The rows on the
+    // list stay in the layout as they are (taking a thousand rows out and back measures each of them again); only the
+    // new rows, the button and the closing stretch are laid out.
+    const MemoArchive& a = *m_archive;
+    if (m_rowOrder.isEmpty() || a.isLoading() || a.query().size() == 1 || a.shownList().size() < m_rowOrder.size())
+        return false;
+    const QList<QVariantMap>& shown = a.shownList();
+    for (qsizetype i = 0; i < m_rowOrder.size(); ++i) {
+        const QVariantMap& memo = shown.at(i);
+        const QString key = rowKey(memo);
+        QWidget* row = m_rows.value(key);
+        if (key != m_rowOrder.at(i) || !row
+            || row->property("signature").toString() != rowSignature(memo, a.isSelected(memo)))
+            return false;
+    }
+    while (m_panes.listLayout->count() > m_rowOrder.size()) {
+        QLayoutItem* item = m_panes.listLayout->takeAt(m_panes.listLayout->count() - 1);
+        delete item->widget();
+        delete item;
+    }
+    for (qsizetype i = m_rowOrder.size(); i < shown.size(); ++i) {
+        const QVariantMap& memo = shown.at(i);
+        const QString key = rowKey(memo);
+        QWidget* row = m_hiddenRows.take(key);
+        const QString signature = rowSignature(memo, a.isSelected(memo));
+        if (row && row->property("signature").toString() != signature) {
+            delete row;
+            row = nullptr;
+        }
+        if (!row) {
+            row = buildRow(memo);
+            row->setProperty("signature", signature);
+        }
+        m_rows.insert(key, row);
+        m_rowOrder << key;
+        row->setProperty("rowIndex", int(i));
+        m_panes.listLayout->addWidget(row);
+        row->show();
+    }
+    addLoadMore();
+    m_panes.listLayout->addStretch(1);
+    return true;
+}
+
+void AllSavedMemoView::addLoadMore()
+{
+    const MemoArchive& a = *m_archive;
+    if (!a.hasMore())
+        return;
+    auto* more = new QPushButton(a.isPageLoading() ? QString() : QStringLiteral("Load More"));
+    more->setObjectName(QStringLiteral("loadMoreButton"));
+    more->setMinimumHeight(36);
+    more->setEnabled(!a.isPageLoading());
+    if (a.isPageLoading()) {
+        auto* l = new QHBoxLayout(more);
+        l->setContentsMargins(4, 4, 4, 4);
+        l->addWidget(new BusyIndicator, 0, Qt::AlignCenter);
+    }
+    connect(more, &QPushButton::clicked, this, [this] { m_archive->loadMore(); });
+    m_panes.listLayout->addWidget(more);
+}
+
 void AllSavedMemoView::rebuildList()
 {
+    if (appendRows())
+        return;
+    m_rowOrder.clear();
     const int scrollPos = m_panes.listScroll->verticalScrollBar()->value();
     // Rows are taken out of the layout and kept; everything else in it goes.
     while (QLayoutItem* item = m_panes.listLayout->takeAt(0)) {
@@ -180,24 +247,13 @@ void AllSavedMemoView::rebuildList()
                 row->setProperty("signature", signature);
             }
             m_rows.insert(key, row);
+            m_rowOrder << key;
             // Its place on the list (rows are reused, so their creation order says nothing).
             row->setProperty("rowIndex", int(m_rows.size()) - 1);
             m_panes.listLayout->addWidget(row);
             row->show();
         }
-        if (a.hasMore()) {
-            auto* more = new QPushButton(a.isPageLoading() ? QString() : QStringLiteral("Load More"));
-            more->setObjectName(QStringLiteral("loadMoreButton"));
-            more->setMinimumHeight(36);
-            more->setEnabled(!a.isPageLoading());
-            if (a.isPageLoading()) {
-                auto* l = new QHBoxLayout(more);
-                l->setContentsMargins(4, 4, 4, 4);
-                l->addWidget(new BusyIndicator, 0, Qt::AlignCenter);
-            }
-            connect(more, &QPushButton::clicked, this, [this] { m_archive->loadMore(); });
-            m_panes.listLayout->addWidget(more);
-        }
+        addLoadMore();
     }
     // Rows of loaded memos that the search leaves out are kept hidden for the next change of the search; only
     // rows of memos gone from the loaded list are deleted.

@@ -42,6 +42,10 @@ private:
     void scheduleRefresh();
     void refresh();
     void rebuildList();
+    /// Adds the memos that came after the listed ones without laying out the listed rows again; false when the
+    /// change is another one.
+    bool appendRows();
+    void addLoadMore();
     void rebuildPreview();
     QWidget* buildRow(const QVariantMap& memo);
     QCoro::Task<> confirmDeleteMemo(QVariantMap memo);
@@ -60,5 +64,7 @@ private:
     /// The rows on the list by memo key, reused while what they show is unchanged.
     QHash<QString, QWidget*> m_rows;
     QHash<QString, QWidget*> m_hiddenRows;
+    /// Keys of the rows in the list's layout, in their order; empty while the list shows no rows.
+    QStringList m_rowOrder;
     QIcon m_trashIcon;
 };
