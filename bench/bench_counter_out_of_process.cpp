@@ -3,7 +3,8 @@
 // - scan to memo line: a barcode typed with Enter until the memo shows its line (the sale changes the item's stock,
 //   so the server's stock figures change with it), and its first part, Enter to the sale dialog; goal < 20 ms;
 // - memory: this program's resident memory with the counter open and 100,000 items cached, then after the
-//   back-office pages have been visited and closed, and the server's after the sales; goal < 100 MB each;
+//   back-office pages have been visited and closed, and the server's after the sales; goal < 100 MB each (the shop
+//   is seeded and the item cache filled by a process of their own);
 // - start-up: the program itself started to its first frame, beside a minimal Qt window's first frame, each a
 //   fresh process grabbing that frame (goal: within 1.3x).
 //
@@ -32,9 +33,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
-#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <qcorotask.h>
@@ -237,13 +238,50 @@ struct ShopFigures
     double rssServer = 0;
 };
 
-bool runShop(const QString& dataDir, int items, int rounds, ShopFigures& out)
+/// With --prepare DIR ITEMS: the shop's data folder seeded and the client's item cache filled in a process of their
+/// own, so that what they take stays out of the program's memory figures; prints the shop's sign-in.
+int prepare(int argc, char** argv)
 {
-    const localbackend::DemoShop shop = seed(dataDir, items);
+    bench::Application app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true); // the parent's TestEnv folders, passed on in the environment
+    Preferences::instance().setString("username", "bench");
+    const int items = QString::fromLocal8Bit(argv[3]).toInt();
+    const localbackend::DemoShop shop = seed(QString::fromLocal8Bit(argv[2]), items);
     if (shop.uid.isEmpty())
-        return false;
+        return 1;
     if (items > 0)
         fillCache(shop.uid, items);
+    AllItemDB::close();
+    std::printf("shop\t%s\t%s\t%s\n", qPrintable(shop.email), qPrintable(shop.password), qPrintable(shop.uid));
+    return 0;
+}
+
+localbackend::DemoShop prepared(const QString& dataDir, int items)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), { "--prepare", dataDir, QString::number(items) });
+    localbackend::DemoShop shop;
+    if (!p.waitForFinished(30 * 60 * 1000) || p.exitCode() != 0)
+        return shop;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split('\t');
+        if (parts.size() == 4 && parts.first() == "shop") {
+            shop.email = QString::fromUtf8(parts.at(1));
+            shop.password = QString::fromUtf8(parts.at(2));
+            shop.uid = QString::fromUtf8(parts.at(3));
+        }
+    }
+    return shop;
+}
+
+bool runShop(const QString& dataDir, int items, int rounds, ShopFigures& out)
+{
+    const localbackend::DemoShop shop = prepared(dataDir, items);
+    if (shop.uid.isEmpty()) {
+        std::printf("the shop of %d items could not be prepared\n", items);
+        return false;
+    }
     Server server;
     if (!server.start(dataDir, shop)) {
         std::printf("the server did not start or refused the sign-in\n");
@@ -290,31 +328,12 @@ QList<double> startUps(const QString& program, const QStringList& args, const QS
     return ms;
 }
 
-/// With --minimal-window: a bare Qt window that grabs its first frame into CORVANTA_SCREENSHOT and ends, the
-/// start-up figure's baseline.
-int minimalWindow(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    QWidget window;
-    window.resize(1000, 800);
-    auto* label = new QLabel(QStringLiteral("Corvanta Tavo"), &window);
-    label->move(20, 20);
-    window.show();
-    QTimer::singleShot(0, &window, [&window] {
-        window.grab().save(qEnvironmentVariable("CORVANTA_SCREENSHOT"));
-        QCoreApplication::quit();
-    });
-    return app.exec();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (QByteArray(argv[i]) == "--minimal-window")
-            return minimalWindow(argc, argv);
-    }
+    if (argc >= 4 && QByteArray(argv[1]) == "--prepare")
+        return prepare(argc, argv);
     bench::Application app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -341,7 +360,8 @@ int main(int argc, char** argv)
     // Start-up, each a fresh process: the program (to its first frame) and the bare window.
     const QString png = env.path() + "/first-frame.png";
     const QString program = QCoreApplication::applicationDirPath() + "/corvanta-tavo";
-    const QList<double> minimal = startUps(QCoreApplication::applicationFilePath(), { "--minimal-window" }, png, 5);
+    const QList<double> minimal
+        = startUps(QCoreApplication::applicationDirPath() + "/bench_minimal_window", {}, png, 5);
     const QList<double> tavo = startUps(program, {}, png, 5);
 
     std::printf("\ncounter against the server executable (out of process), %d rounds of 4 scans\n", rounds);

@@ -11,7 +11,6 @@
 #include "local_backend/local_store.h"
 #include "views/dashboards/dashboard_view2.h"
 
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSet>
