@@ -292,9 +292,7 @@ private:
     // still here fails as an unexpected pass).
     void expectKnownFaults()
     {
-        QEXPECT_FAIL("settings-print-barcode 420x800", "the list and the selection stand side by side, cut off", Abort);
-        QEXPECT_FAIL("page-home 420x800", "the results and the memo column need more than 420 px side by side", Abort);
-        QEXPECT_FAIL("page-customersDue 420x800", "the customer list is 5 px wider than its room", Abort);
+        // QEXPECT_FAIL("page-customersDue 420x800", "the customer list is 5 px wider than its room", Abort);
     }
 };
 

@@ -207,6 +207,16 @@ void TstUserManageScreen::accountsOfTheGroup()
     QCOMPARE(screen.findChild<QLabel*>("accountLoginTitle")->text(), QString("Corvanta Demo Pharmacy - Banani"));
     QCOMPARE(screen.findChild<QLineEdit*>("accountLoginUsername")->text(), QString("OWNER"));
     QVERIFY(screen.findChild<QLineEdit*>("accountLoginPassword")->text().isEmpty());
+
+    // Its close button lies clear of the app bar it dims, also in the smallest window.
+    screen.resize(420, 800);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    const auto onScreen = [&screen](const QWidget* w) { return QRect(w->mapTo(&screen, QPoint()), w->size()); };
+    const QRect close = onScreen(screen.findChild<QToolButton*>("accountLoginCloseButton"));
+    QVERIFY(!close.intersects(onScreen(screen.findChild<QToolButton*>("userManageRefreshButton"))));
+    QVERIFY(!close.intersects(onScreen(screen.findChild<QPushButton*>("addAccountButton"))));
+    QVERIFY(screen.rect().contains(close));
 }
 
 namespace {
