@@ -480,34 +480,31 @@ void UserManageScreen::buildAccountLoginOverlay()
     auto* outer = new QVBoxLayout(m_overlay);
     outer->setContentsMargins(12, 12, 12, 12);
     outer->addStretch(1);
-    // The close button stands just above the card's corner: in the screen's corner it would lie over the app bar's
-    // refresh button, seen through the shade.
-    auto* column = new QWidget(m_overlay);
-    column->setObjectName(QStringLiteral("accountLoginColumn"));
-    column->setMaximumWidth(420);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    auto* columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->setSpacing(4);
+
+    auto* card = new QFrame(m_overlay);
+    card->setObjectName(QStringLiteral("accountLoginCard"));
+    card->setMaximumWidth(420);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    card->setStyleSheet(QStringLiteral("QFrame#accountLoginCard { background: white; border-radius: 14px; }"));
+    // The close button sits in the card's own corner: anywhere on the shade it would lie over a button of the
+    // screen behind, seen through it.
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(20, 6, 6, 20);
+    cardLayout->setSpacing(0);
     auto* top = new QHBoxLayout;
     top->addStretch();
-    m_overlayClose = new QToolButton(column);
+    m_overlayClose = new QToolButton(card);
     m_overlayClose->setObjectName(QStringLiteral("accountLoginCloseButton"));
     m_overlayClose->setText(QStringLiteral("\u2715"));
     m_overlayClose->setToolTip(QStringLiteral("Close"));
-    m_overlayClose->setStyleSheet(QStringLiteral("QToolButton { color: white; font-size: 18px; border: none; "
+    m_overlayClose->setStyleSheet(QStringLiteral("QToolButton { color: #172a33; font-size: 18px; border: none; "
                                                  "padding: 6px; } QToolButton:disabled { color: #889; }"));
     top->addWidget(m_overlayClose);
-    columnLayout->addLayout(top);
-
-    auto* card = new QFrame(column);
-    card->setObjectName(QStringLiteral("accountLoginCard"));
-    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    columnLayout->addWidget(card);
-    card->setStyleSheet(QStringLiteral("QFrame#accountLoginCard { background: white; border-radius: 14px; }"));
-    auto* form = new QVBoxLayout(card);
-    form->setContentsMargins(20, 20, 20, 20);
+    cardLayout->addLayout(top);
+    auto* form = new QVBoxLayout;
+    form->setContentsMargins(0, 0, 14, 0);
     form->setSpacing(10);
+    cardLayout->addLayout(form);
     auto* lock = new QLabel(card);
     lock->setPixmap(NavIcons::icon(QStringLiteral("lock"), kAccent).pixmap(40, 40));
     lock->setAlignment(Qt::AlignCenter);
@@ -555,7 +552,7 @@ void UserManageScreen::buildAccountLoginOverlay()
 
     auto* center = new QHBoxLayout;
     center->addStretch();
-    center->addWidget(column, 1);
+    center->addWidget(card, 1);
     center->addStretch();
     outer->addLayout(center);
     outer->addStretch(2);

@@ -208,7 +208,8 @@ void TstUserManageScreen::accountsOfTheGroup()
     QCOMPARE(screen.findChild<QLineEdit*>("accountLoginUsername")->text(), QString("OWNER"));
     QVERIFY(screen.findChild<QLineEdit*>("accountLoginPassword")->text().isEmpty());
 
-    // Its close button lies clear of the app bar it dims, also in the smallest window.
+    // Its close button is on its card, clear of what the shade dims (the app bar, the table's buttons), also in the
+    // smallest window.
     screen.resize(420, 800);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -216,7 +217,7 @@ void TstUserManageScreen::accountsOfTheGroup()
     const QRect close = onScreen(screen.findChild<QToolButton*>("accountLoginCloseButton"));
     QVERIFY(!close.intersects(onScreen(screen.findChild<QToolButton*>("userManageRefreshButton"))));
     QVERIFY(!close.intersects(onScreen(screen.findChild<QPushButton*>("addAccountButton"))));
-    QVERIFY(screen.rect().contains(close));
+    QVERIFY(onScreen(screen.findChild<QFrame*>("accountLoginCard")).contains(close));
 }
 
 namespace {
