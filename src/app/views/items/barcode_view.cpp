@@ -517,6 +517,8 @@ void BarcodeView::buildLayout()
     outer->setContentsMargins(pageMargin, 44, pageMargin, pageMargin);
     outer->setSpacing(pageMargin);
     m_columns = outer;
+    // The width picks the columns' direction (placeColumns), so the side-by-side minimum never holds the page wide.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
 
     // Left column: search and the items of the page.
     auto* left = new QWidget(this);
@@ -784,6 +786,10 @@ QWidget* BarcodeView::buildSelectedCard(const QVariantMap& entry)
             drawing = label(QString(), QStringLiteral("barcodeDrawing"));
             drawing->setPixmap(
                 QPixmap::fromImage(Code128Encoder::render(barcode, QSize(barcodeDrawingWidth, barcodeDrawingHeight))));
+            // In a narrow panel the drawing narrows with it (every bar alike) instead of pushing the list sideways.
+            drawing->setScaledContents(true);
+            drawing->setMinimumSize(1, barcodeDrawingHeight);
+            drawing->setMaximumSize(barcodeDrawingWidth, barcodeDrawingHeight);
         } catch (const PrintError& e) {
             // Say why: a code with letters Code 128 can't hold never prints either.
             delete drawing;
