@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes screenshots under Xvfb into $OUT_DIR (default build/screenshots):
 # - the first screens a new shop sees (splash one second in, sign-up, sign-in, settings with each chip, about, the
-#   account-inactive page), each at the default window size 1000x800 and at the smallest, 420x800. They are built
-#   against an in-process local backend with its demo shop (tests/tools/screen_gallery_main.cpp);
+#   account-inactive and first-owner pages), each at the default window size 1000x800 and at the smallest,
+#   420x800. They are built against an in-process local backend with its demo shop
+#   (tests/tools/screen_gallery_main.cpp);
 # - the real program's window: the main frame at 1000x800 and 600x800, and the first screen a user without a
 #   session sees. The program grabs its own window (see ScreenshotHook), so nothing waits on window names;
 # - every page of the README's page index in the real program, signed in to the demo shop of a local backend

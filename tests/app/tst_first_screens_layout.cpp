@@ -283,18 +283,7 @@ private slots:
                     faults << describe(a) + QStringLiteral(" overlaps ") + describe(b);
             }
         }
-        expectKnownFaults();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
-    }
-
-private:
-    // Screens that do not fit yet. Each mark goes when its page is made to fit (a page that fits with its mark
-    // still here fails as an unexpected pass).
-    void expectKnownFaults()
-    {
-        QEXPECT_FAIL("settings-print-barcode 420x800", "the list and the selection stand side by side, cut off", Abort);
-        QEXPECT_FAIL("page-home 420x800", "the results and the memo column need more than 420 px side by side", Abort);
-        QEXPECT_FAIL("page-customersDue 420x800", "the customer list is 5 px wider than its room", Abort);
     }
 };
 

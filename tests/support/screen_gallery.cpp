@@ -97,7 +97,7 @@ QStringList ScreenGallery::shotNames()
     QStringList names { QStringLiteral("splash-1s"), QStringLiteral("sign-up"), QStringLiteral("sign-in") };
     for (const SettingsView::SettingsItem& item : SettingsView::items())
         names << chipShot(item.label);
-    names << QStringLiteral("about") << QStringLiteral("account-inactive");
+    names << QStringLiteral("about") << QStringLiteral("account-inactive") << QStringLiteral("first-owner");
     return names;
 }
 
@@ -173,6 +173,8 @@ QWidget* ScreenGallery::showFrame(const QString& name)
         shell->selectPage(AppPage::about);
     } else if (name == QLatin1String("account-inactive")) {
         AppShell::gotoAccountStatus(QStringLiteral("inactive"));
+    } else if (name == QLatin1String("first-owner")) {
+        AppShell::gotoUserManage();
     } else {
         shell->selectPage(AppPage::settings);
         auto* settings = qobject_cast<SettingsView*>(shell->currentPageWidget());

@@ -16,8 +16,8 @@ class QWidget;
 
 /// The first screens a new shop sees, each built in a window of a given size against the in-process local backend
 /// with its demo shop, signed in as the owner: the splash one second in, sign-up, sign-in, settings with each of
-/// its chips, the about page and the account-inactive page; and every page of the side navigation in the main
-/// frame, once its first loads are done. The screenshot tool and the layout test share it.
+/// its chips, the about page, the account-inactive page and the first-owner page; and every page of the side
+/// navigation in the main frame, once its first loads are done. The screenshot tool and the layout test share it.
 /// Create it after the process's TestEnv.
 class ScreenGallery
 {
@@ -28,7 +28,8 @@ public:
     bool isReady() const { return m_ready; }
     QString error() const { return m_error; }
 
-    /// The shots, in order: "splash-1s", "sign-up", "sign-in", "settings-profile", ..., "about", "account-inactive".
+    /// The shots, in order: "splash-1s", "sign-up", "sign-in", "settings-profile", ..., "about", "account-inactive",
+    /// "first-owner".
     static QStringList shotNames();
     /// "page-" and the `AppPage` value of each page the side navigation opens: "page-settings", "page-home", ...
     static QStringList pageShotNames();

@@ -1,5 +1,6 @@
 // Saves a picture of each of the first screens a new shop sees, at the default window size and at the smallest one,
-// into the folder given as the first argument. Run it on a real display (scripts/screenshots.sh uses Xvfb).
+// into the folder given as the first argument; names after it (a shot or "page-" and an `AppPage` value) shoot only
+// those. Run it on a real display (scripts/screenshots.sh uses Xvfb).
 
 #include "screen_gallery.h"
 #include "test_env.h"
@@ -28,9 +29,10 @@ int main(int argc, char** argv)
         out << "The local backend did not start: " << gallery.error() << Qt::endl;
         return 1;
     }
+    const QStringList asked = app.arguments().mid(2);
     int failures = 0;
     for (const QSize size : { QSize(1000, 800), QSize(420, 800) }) {
-        for (const QString& name : ScreenGallery::shotNames()) {
+        for (const QString& name : asked.isEmpty() ? ScreenGallery::shotNames() : asked) {
             QWidget* window = gallery.show(name, size);
             const QString path
                 = QDir(folder).filePath(QStringLiteral("%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height()));

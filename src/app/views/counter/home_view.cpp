@@ -31,12 +31,14 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -44,9 +46,15 @@ namespace {
 constexpr int kMemoColumnWidth = 320;
 constexpr int kDialogMargin = 8;
 constexpr int kSnackMs = 4000;
-// The result pane never gets narrower than a card can be (elided title, the memo and stock badges on the
-// right): below that the page as a whole scrolls, and no card is cut.
+// The narrowest result pane a card fits in: its elided title and the memo and stock badges on the right.
 constexpr int kResultsMinWidth = 350;
+// The widest left inset of the search column (room for the frame's menu button) and its right margin.
+constexpr int kSearchColumnInsets = 50 + 8;
+// Side by side the two columns need this much; a narrower page puts the memo under the results.
+constexpr int kSideBySideWidth = kResultsMinWidth + kSearchColumnInsets + kMemoColumnWidth;
+// Stacked, the results keep room for a few cards and the memo takes the rest of the height.
+constexpr int kStackedResultsStretch = 2;
+constexpr int kStackedMemoStretch = 3;
 
 bool isInside(const QWidget* w, const QWidget* ancestor)
 {
@@ -121,6 +129,9 @@ void HomeView::build()
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    m_columns = root;
+    // The width picks the columns' direction (placeColumns), so the side-by-side minimum never holds the page wide.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
 
     m_leftColumn = new QWidget;
     auto* left = new QVBoxLayout(m_leftColumn);
@@ -167,7 +178,6 @@ void HomeView::build()
     m_resultList->setWidgetResizable(true);
     // Cards take the pane's width and elide their texts: they never scroll sideways.
     m_resultList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_resultList->setMinimumWidth(kResultsMinWidth);
     auto* cards = new QWidget;
     m_cardsLayout = new QVBoxLayout(cards);
     m_cardsLayout->setSpacing(6);
@@ -181,7 +191,6 @@ void HomeView::build()
 
     m_memoColumn = new QWidget;
     m_memoColumn->setObjectName(QStringLiteral("memoColumn"));
-    m_memoColumn->setFixedWidth(kMemoColumnWidth);
     auto* memoLayout = new QVBoxLayout(m_memoColumn);
     memoLayout->setContentsMargins(0, 0, 0, 0);
     m_memoPanel = new MemoBlankPanel(m_client, [this] { focusSearch(); });
@@ -201,6 +210,37 @@ void HomeView::build()
     back->setContext(Qt::WidgetWithChildrenShortcut);
     connect(back, &QShortcut::activated, this, &HomeView::backRequest);
     applyInsets();
+    placeColumns();
+}
+
+void HomeView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeColumns();
+}
+
+void HomeView::placeColumns()
+{
+    // The threshold leaves the result pane at least as wide as a card can be (elided title, the memo and stock
+    // badges on the right), so no card is ever cut.
+    m_stacked = width() < kSideBySideWidth;
+    m_columns->setDirection(m_stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_columns->setStretchFactor(m_leftColumn, m_stacked ? kStackedResultsStretch : 1);
+    m_columns->setStretchFactor(m_memoColumn, m_stacked ? kStackedMemoStretch : 0);
+    // Stacked, the memo spans the page so that product names keep what room there is.
+    for (QWidget* memo : { static_cast<QWidget*>(m_memoColumn), static_cast<QWidget*>(m_memoPanel) }) {
+        memo->setMinimumWidth(kMemoColumnWidth);
+        memo->setMaximumWidth(m_stacked ? QWIDGETSIZE_MAX : kMemoColumnWidth);
+    }
+    placeDialog();
+}
+
+void HomeView::placeDialog()
+{
+    if (!m_dialog)
+        return;
+    const int memoWidth = m_stacked ? std::max(kMemoColumnWidth, width()) : kMemoColumnWidth;
+    m_dialog->move(memoWidth - SaleDialogPanel::kWidth - kDialogMargin, kDialogMargin);
 }
 
 void HomeView::applyInsets()
@@ -387,7 +427,7 @@ void HomeView::openDialogFor(const QVariantMap& record)
     m_dialog = new SaleDialogPanel(
         item, m_backend, [this] { closeDialogToSearch(); }, [] { MemoNotifier::instance().notify(); }, m_memoColumn);
     connect(this, &HomeView::numpadKey, m_dialog, &SaleDialogPanel::typeKey);
-    m_dialog->move(kMemoColumnWidth - SaleDialogPanel::kWidth - kDialogMargin, kDialogMargin);
+    placeDialog();
     m_dialog->adjustSize();
     m_dialog->show();
     m_dialog->raise();

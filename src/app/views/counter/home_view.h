@@ -26,6 +26,7 @@ class QListWidget;
 class QScrollArea;
 class QStackedWidget;
 class QTimer;
+class QBoxLayout;
 class QVBoxLayout;
 
 /// The sales page: the item search with its result cards, the sale dialog over the memo column, and the
@@ -43,6 +44,9 @@ public:
 
     void setSideNavVisible(bool visible);
     bool sideNavVisible() const { return m_sideNavVisible; }
+    /// Whether the memo column stands under the search and its results, the page being too narrow for both side
+    /// by side.
+    bool isStacked() const { return m_stacked; }
 
     /// Gives the search box the focus with the caret at the end (the memo panel calls it after a save).
     void focusSearch();
@@ -68,6 +72,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build();
@@ -87,8 +92,11 @@ private:
     void showMessage(const QString& title, const QString& text);
     bool focusInCounter() const;
     void applyInsets();
+    void placeColumns();
+    void placeDialog();
 
     bool m_sideNavVisible = true;
+    bool m_stacked = false;
     std::unique_ptr<CounterBackend> m_ownedBackend;
     CounterBackend* m_backend = nullptr;
     backend::SupabaseClient* m_client = nullptr;
@@ -101,6 +109,7 @@ private:
     QScrollArea* m_resultList = nullptr;
     QVBoxLayout* m_cardsLayout = nullptr;
     QList<ItemCard*> m_cards;
+    QBoxLayout* m_columns = nullptr;
     QWidget* m_memoColumn = nullptr;
     MemoBlankPanel* m_memoPanel = nullptr;
     QLabel* m_snack = nullptr;

@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -37,6 +38,11 @@ namespace {
 
 const QString minimumMessage = QStringLiteral("Type minimum 3 character");
 constexpr int listWidth = 400;
+// The narrowest the picked barcodes stand beside the list (in the default window they do); a narrower page puts
+// them under the list.
+constexpr int selectionMinWidth = 280;
+constexpr int pageMargin = 16;
+constexpr int sideBySideWidth = pageMargin + listWidth + pageMargin + selectionMinWidth + pageMargin;
 constexpr int cardHeight = 82;
 constexpr int barcodeBoxHeight = 90;
 constexpr int barcodeDrawingHeight = 78;
@@ -508,13 +514,16 @@ bool BarcodeView::eventFilter(QObject* watched, QEvent* event)
 void BarcodeView::buildLayout()
 {
     auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(16, 44, 16, 16);
-    outer->setSpacing(16);
+    outer->setContentsMargins(pageMargin, 44, pageMargin, pageMargin);
+    outer->setSpacing(pageMargin);
+    m_columns = outer;
+    // The width picks the columns' direction (placeColumns), so the side-by-side minimum never holds the page wide.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
 
     // Left column: search and the items of the page.
     auto* left = new QWidget(this);
     left->setObjectName(QStringLiteral("barcodeListColumn"));
-    left->setFixedWidth(listWidth);
+    m_listColumn = left;
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(label(QStringLiteral("Select and Print Barcode"), QStringLiteral("barcodeHeading"),
@@ -633,6 +642,29 @@ void BarcodeView::buildLayout()
     m_selectionScroll->setFrameShape(QFrame::NoFrame);
     rightLayout->addWidget(m_selectionScroll, 1);
     outer->addWidget(right, 1);
+    m_selectionPanel = right;
+    placeColumns();
+}
+
+void BarcodeView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeColumns();
+}
+
+void BarcodeView::placeColumns()
+{
+    const bool stacked = width() < sideBySideWidth;
+    m_columns->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    // Stacked, the list takes the page's width and more of its height than the picked barcodes.
+    if (stacked) {
+        m_listColumn->setMinimumWidth(0);
+        m_listColumn->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        m_listColumn->setFixedWidth(listWidth);
+    }
+    m_columns->setStretchFactor(m_listColumn, stacked ? 3 : 0);
+    m_columns->setStretchFactor(m_selectionPanel, stacked ? 2 : 1);
 }
 
 void BarcodeView::refreshList()
@@ -754,6 +786,10 @@ QWidget* BarcodeView::buildSelectedCard(const QVariantMap& entry)
             drawing = label(QString(), QStringLiteral("barcodeDrawing"));
             drawing->setPixmap(
                 QPixmap::fromImage(Code128Encoder::render(barcode, QSize(barcodeDrawingWidth, barcodeDrawingHeight))));
+            // In a narrow panel the drawing narrows with it (every bar alike) instead of pushing the list sideways.
+            drawing->setScaledContents(true);
+            drawing->setMinimumSize(1, barcodeDrawingHeight);
+            drawing->setMaximumSize(barcodeDrawingWidth, barcodeDrawingHeight);
         } catch (const PrintError& e) {
             // Say why: a code with letters Code 128 can't hold never prints either.
             delete drawing;

@@ -14,6 +14,7 @@ namespace backend {
 class SupabaseClient;
 }
 
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -63,8 +64,10 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeColumns();
     QCoro::Task<> loadInitialItems();
     QCoro::Task<> searchItems(QString text);
     QCoro::Task<> loadPage(int index);
@@ -111,6 +114,9 @@ private:
     int m_listGeneration = 0;
     bool m_focusedOnce = false;
 
+    QBoxLayout* m_columns = nullptr;
+    QWidget* m_listColumn = nullptr;
+    QWidget* m_selectionPanel = nullptr;
     QLineEdit* m_search = nullptr;
     QLabel* m_searchIcon = nullptr;
     QToolButton* m_clearButton = nullptr;

@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -116,6 +117,7 @@ CustomersDueView::CustomersDueView(backend::SupabaseClient* client, QWidget* par
     m_list = new CardColumn(QStringLiteral("customerList"), QStringLiteral("customerCards"), kWindowStep, left, -1,
                             kLoadMoreDistance);
     leftLayout->addWidget(m_list, 1);
+    m_list->viewport()->installEventFilter(this);
     auto* add = new QPushButton(QStringLiteral("Add Customer"), left);
     add->setObjectName(QStringLiteral("addCustomerButton"));
     AppTheme::setRole(add, AppTheme::Role::addButton);
@@ -327,6 +329,7 @@ void CustomersDueView::rebuildCards()
                   [this](int i, QWidget* parent) { return customerCard(m_filtered.at(i), parent); });
     m_noCustomers->setVisible(m_filtered.isEmpty());
     m_list->setVisible(!m_filtered.isEmpty());
+    placeCardButtons();
 }
 
 QWidget* CustomersDueView::customerCard(const QJsonObject& customer, QWidget* parent)
@@ -344,24 +347,44 @@ QWidget* CustomersDueView::customerCard(const QJsonObject& customer, QWidget* pa
                               QStringLiteral("customerDue"), card);
     AppTheme::setRole(due, AppTheme::Role::strongErrorText);
     layout->addWidget(due);
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new QBoxLayout(m_cardButtonsStacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     auto* edit = new QPushButton(QStringLiteral("Edit"), card);
     edit->setObjectName(QStringLiteral("editCustomerButton"));
     // Editing a customer is not offered yet.
     edit->setEnabled(false);
     auto* collect = new QPushButton(QStringLiteral("Collection"), card);
     collect->setObjectName(QStringLiteral("collectionButton"));
-    buttons->addStretch();
+    if (!m_cardButtonsStacked)
+        buttons->addStretch();
     buttons->addWidget(edit);
     buttons->addWidget(collect);
     layout->addLayout(buttons);
     connect(collect, &QPushButton::clicked, this, [this, customer] { showCollectionDialog(customer); });
     card->installEventFilter(this);
+    if (!m_cardButtonsStacked) {
+        card->ensurePolished();
+        m_cardRowWidth = std::max(m_cardRowWidth, card->minimumSizeHint().width());
+    }
     return card;
+}
+
+// A list narrower than a card's row of buttons would scroll sideways: its cards put the buttons one under the
+// other instead.
+void CustomersDueView::placeCardButtons()
+{
+    const QMargins margins = m_list->cards()->layout()->contentsMargins();
+    const int room = m_list->viewport()->width() - margins.left() - margins.right();
+    const bool stacked = m_cardRowWidth > 0 && room < m_cardRowWidth;
+    if (stacked == m_cardButtonsStacked)
+        return;
+    m_cardButtonsStacked = stacked;
+    m_list->rebuild();
 }
 
 bool CustomersDueView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &CustomersDueView::placeCardButtons, Qt::QueuedConnection);
     if (event->type() == QEvent::MouseButtonRelease) {
         const QVariant row = watched->property(kCustomerProperty);
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -83,8 +83,11 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// Whether the customer cards hold their buttons one under the other, the list being too narrow for a row.
+    bool cardButtonsStacked() const { return m_cardButtonsStacked; }
 
 private:
+    void placeCardButtons();
     QCoro::Task<> init();
     QCoro::Task<> loadCustomersDue();
     void filterByMobile(const QString& text);
@@ -111,6 +114,8 @@ private:
 
     // State of the list.
     bool m_loading = true;
+    bool m_cardButtonsStacked = false;
+    int m_cardRowWidth = 0;
     QString m_error;
     QString m_userName;
     QList<QJsonObject> m_all;

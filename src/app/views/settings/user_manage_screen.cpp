@@ -479,26 +479,32 @@ void UserManageScreen::buildAccountLoginOverlay()
     m_overlay->setStyleSheet(QStringLiteral("QFrame#accountLoginOverlay { background: rgba(15, 30, 35, 150); }"));
     auto* outer = new QVBoxLayout(m_overlay);
     outer->setContentsMargins(12, 12, 12, 12);
-    auto* top = new QHBoxLayout;
-    top->addStretch();
-    m_overlayClose = new QToolButton(m_overlay);
-    m_overlayClose->setObjectName(QStringLiteral("accountLoginCloseButton"));
-    m_overlayClose->setText(QStringLiteral("\u2715"));
-    m_overlayClose->setToolTip(QStringLiteral("Close"));
-    m_overlayClose->setStyleSheet(QStringLiteral("QToolButton { color: white; font-size: 18px; border: none; "
-                                                 "padding: 6px; } QToolButton:disabled { color: #889; }"));
-    top->addWidget(m_overlayClose);
-    outer->addLayout(top);
-    outer->addStretch();
+    outer->addStretch(1);
 
     auto* card = new QFrame(m_overlay);
     card->setObjectName(QStringLiteral("accountLoginCard"));
     card->setMaximumWidth(420);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     card->setStyleSheet(QStringLiteral("QFrame#accountLoginCard { background: white; border-radius: 14px; }"));
-    auto* form = new QVBoxLayout(card);
-    form->setContentsMargins(20, 20, 20, 20);
+    // The close button sits in the card's own corner: anywhere on the shade it would lie over a button of the
+    // screen behind, seen through it.
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(20, 6, 6, 20);
+    cardLayout->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    top->addStretch();
+    m_overlayClose = new QToolButton(card);
+    m_overlayClose->setObjectName(QStringLiteral("accountLoginCloseButton"));
+    m_overlayClose->setText(QStringLiteral("\u2715"));
+    m_overlayClose->setToolTip(QStringLiteral("Close"));
+    m_overlayClose->setStyleSheet(QStringLiteral("QToolButton { color: #172a33; font-size: 18px; border: none; "
+                                                 "padding: 6px; } QToolButton:disabled { color: #889; }"));
+    top->addWidget(m_overlayClose);
+    cardLayout->addLayout(top);
+    auto* form = new QVBoxLayout;
+    form->setContentsMargins(0, 0, 14, 0);
     form->setSpacing(10);
+    cardLayout->addLayout(form);
     auto* lock = new QLabel(card);
     lock->setPixmap(NavIcons::icon(QStringLiteral("lock"), kAccent).pixmap(40, 40));
     lock->setAlignment(Qt::AlignCenter);

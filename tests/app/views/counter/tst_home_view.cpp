@@ -278,7 +278,7 @@ private slots:
     }
 
     // Cards take the result pane's width: long titles elide, the badges on the right stay whole, and the pane
-    // never scrolls sideways; at the narrowest window the page itself is wider than the window instead.
+    // never scrolls sideways, also in the narrowest window, where the page is no wider than the window.
     void cardsFitThePane_data()
     {
         QTest::addColumn<int>("windowWidth");
@@ -304,7 +304,7 @@ private slots:
         m_backend->searchRows["napa"] = rows;
         MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('x')");
         MemoNotifier::instance().notify();
-        m_view->resize(qMax(windowWidth, m_view->minimumSizeHint().width()), 800);
+        m_view->resize(windowWidth, 800);
         QTest::keyClicks(m_search, "napa");
         QTRY_COMPARE(cards().size(), 10);
         QTRY_VERIFY(cards().first()->isOnMemo());
@@ -333,6 +333,54 @@ private slots:
         QVERIFY(name->width() < name->sizeHint().width()); // elided, the whole name in the tooltip
         QCOMPARE(name->toolTip(), name->text());
         QVERIFY(cards().first()->findChild<QLabel*>("cardMemoBadge")->isVisible());
+        QVERIFY(m_view->minimumSizeHint().width() <= windowWidth);
+    }
+
+    // Too narrow for both columns side by side, the memo stands under the results. At every width the cashier has
+    // the search, the cards, the sale dialog and the memo's buttons whole inside the page, none over another.
+    void everyPartOfTheCounterIsInThePage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("default 1000") << 1000 << false;
+        QTest::newRow("navigation beside a 926 window") << 720 << true;
+        QTest::newRow("minimum 420") << 420 << true;
+    }
+    void everyPartOfTheCounterIsInThePage()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, stacked);
+        m_view->resize(width, 800);
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 3);
+        QTest::mouseClick(cards().at(1), Qt::LeftButton);
+        QTRY_VERIFY(m_view->saleDialog());
+        QCoreApplication::processEvents();
+        QCOMPARE(m_view->isStacked(), stacked);
+        QCOMPARE(m_view->width(), width);
+
+        const auto onPage = [this](QWidget* w) { return QRect(w->mapTo(m_view.get(), QPoint()), w->size()); };
+        auto* results = m_view->findChild<QScrollArea*>("resultList");
+        const QList<QWidget*> parts { m_search,
+                                      results,
+                                      m_view->saleDialog(),
+                                      m_view->findChild<QAbstractButton*>("saveNewButton"),
+                                      m_view->findChild<QAbstractButton*>("printButton"),
+                                      m_view->findChild<QAbstractButton*>("printSettingsButton") };
+        for (QWidget* part : parts) {
+            QVERIFY(part && part->isVisible());
+            QVERIFY2(m_view->rect().contains(onPage(part)), qPrintable(part->objectName()));
+            QVERIFY2(part->width() >= part->minimumSizeHint().width(), qPrintable(part->objectName()));
+        }
+        for (int i = 0; i < parts.size(); ++i)
+            for (int j = i + 1; j < parts.size(); ++j)
+                QVERIFY2(!onPage(parts[i]).intersects(onPage(parts[j])),
+                         qPrintable(parts[i]->objectName() + " over " + parts[j]->objectName()));
+        // The dialog lies over the memo column, as at full width.
+        auto* memo = m_view->findChild<QWidget*>("memoColumn");
+        QVERIFY(onPage(memo).contains(onPage(m_view->saleDialog())));
+        if (stacked)
+            QVERIFY(onPage(results).bottom() < onPage(memo).top());
     }
 
     void cardTitleKeepsNameAndFormApart()

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -215,6 +217,42 @@ private slots:
         QCOMPARE(view.selection().first().value("barcode").toString(), stored);
         QVERIFY(view.findChild<QLabel*>("barcodeDrawing"));
         QCOMPARE(text(view, "barcodeSelectedLine"), stored);
+    }
+
+    // The picked barcodes stand beside the list while both fit (as in the default window), else under it; either
+    // way nothing scrolls sideways and the drawing and "Print All" are whole inside the page.
+    void pickedBarcodesFitThePage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("default window, navigation shown") << 762 << false;
+        QTest::newRow("smallest window") << 420 << true;
+    }
+    void pickedBarcodesFitThePage()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, stacked);
+        seed(2);
+        BarcodeView view(m_client);
+        view.resize(width, 800);
+        view.show();
+        QTRY_VERIFY(!view.isLoading());
+        clickCard(view, "item-01"); // has its barcode
+        QTRY_VERIFY(view.findChild<QLabel*>("barcodeDrawing"));
+        QCoreApplication::processEvents();
+        QCOMPARE(view.width(), width);
+
+        const auto onPage = [&view](const QWidget* w) { return QRect(w->mapTo(&view, QPoint()), w->size()); };
+        for (const char* name : { "barcodeItemList", "barcodeSelectionList" })
+            QVERIFY2(view.findChild<QScrollArea*>(name)->horizontalScrollBar()->maximum() == 0, name);
+        for (const char* name : { "barcodeDrawing", "barcodePrintAllButton", "barcodeNextButton" }) {
+            auto* w = view.findChild<QWidget*>(name);
+            QVERIFY2(w && w->isVisible() && view.rect().contains(onPage(w)), name);
+        }
+        const QRect list = onPage(view.findChild<QWidget*>("barcodeListColumn"));
+        const QRect picked = onPage(view.findChild<QWidget*>("barcodeSelectionPanel"));
+        QVERIFY(!list.intersects(picked));
+        QCOMPARE(picked.top() > list.bottom(), stacked);
     }
 
     void aFailedBarcodeRequestShowsOnTheCard()

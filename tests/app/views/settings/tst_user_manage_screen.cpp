@@ -207,6 +207,17 @@ void TstUserManageScreen::accountsOfTheGroup()
     QCOMPARE(screen.findChild<QLabel*>("accountLoginTitle")->text(), QString("Corvanta Demo Pharmacy - Banani"));
     QCOMPARE(screen.findChild<QLineEdit*>("accountLoginUsername")->text(), QString("OWNER"));
     QVERIFY(screen.findChild<QLineEdit*>("accountLoginPassword")->text().isEmpty());
+
+    // Its close button is on its card, clear of what the shade dims (the app bar, the table's buttons), also in the
+    // smallest window.
+    screen.resize(420, 800);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    const auto onScreen = [&screen](const QWidget* w) { return QRect(w->mapTo(&screen, QPoint()), w->size()); };
+    const QRect close = onScreen(screen.findChild<QToolButton*>("accountLoginCloseButton"));
+    QVERIFY(!close.intersects(onScreen(screen.findChild<QToolButton*>("userManageRefreshButton"))));
+    QVERIFY(!close.intersects(onScreen(screen.findChild<QPushButton*>("addAccountButton"))));
+    QVERIFY(onScreen(screen.findChild<QFrame*>("accountLoginCard")).contains(close));
 }
 
 namespace {
