@@ -329,7 +329,8 @@ void CustomersDueView::rebuildCards()
                   [this](int i, QWidget* parent) { return customerCard(m_filtered.at(i), parent); });
     m_noCustomers->setVisible(m_filtered.isEmpty());
     m_list->setVisible(!m_filtered.isEmpty());
-    placeCardButtons();
+    // Decided once the list has its width: a list just shown still has the size it had hidden.
+    QMetaObject::invokeMethod(this, &CustomersDueView::placeCardButtons, Qt::QueuedConnection);
 }
 
 QWidget* CustomersDueView::customerCard(const QJsonObject& customer, QWidget* parent)
@@ -372,6 +373,8 @@ QWidget* CustomersDueView::customerCard(const QJsonObject& customer, QWidget* pa
 // other instead.
 void CustomersDueView::placeCardButtons()
 {
+    if (!m_list->isVisible())
+        return;
     const QMargins margins = m_list->cards()->layout()->contentsMargins();
     const int room = m_list->viewport()->width() - margins.left() - margins.right();
     const bool stacked = m_cardRowWidth > 0 && room < m_cardRowWidth;
