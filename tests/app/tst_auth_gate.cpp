@@ -56,7 +56,7 @@ void TstAuthGate::opensRouteBySession()
     routes.navigator.removeAllAndPush(gate);
     QCOMPARE(gate->sessionHeld(), session);
 
-    QTest::qWait(300);
+    QTest::qWait(int(AuthGate::kWait.count()) / 2);
     QCOMPARE(routes.navigator.top(), gate.data()); // still waiting
     QTRY_COMPARE(routes.navigator.topRouteName(), route);
     QCOMPARE(routes.navigator.depth(), 1); // the gate's route was replaced, not pushed over
@@ -87,10 +87,10 @@ void TstAuthGate::closedDuringWaitOpensNothing()
     Routes routes;
     QPointer<AuthGate> gate = new AuthGate([] { return true; }, &routes.navigator);
     routes.navigator.push(gate);
-    QTest::qWait(100);
+    QTest::qWait(int(AuthGate::kWait.count()) / 6);
     // Something else takes the window over while the gate waits.
     routes.navigator.removeAllAndPush(QStringLiteral("/no-internet"));
-    QTest::qWait(800);
+    QTest::qWait(int(AuthGate::kWait.count()) + 200); // past the gate's wait: it opens nothing
     QCOMPARE(routes.navigator.routeNames(), QStringList { "/no-internet" });
     QVERIFY(!gate);
 
@@ -98,7 +98,7 @@ void TstAuthGate::closedDuringWaitOpensNothing()
     auto* gone = new AuthGate([] { return false; }, &routes.navigator);
     routes.navigator.push(gone);
     routes.navigator.pop();
-    QTest::qWait(800);
+    QTest::qWait(int(AuthGate::kWait.count()) + 200); // past the gate's wait: it opens nothing
     QCOMPARE(routes.navigator.routeNames(), QStringList { "/no-internet" });
 }
 

@@ -1,3 +1,4 @@
+#include "answer_watch.h"
 #include "client_backend_fixture.h"
 
 #include "app_context.h"
@@ -107,8 +108,9 @@ void TstUpdateEndToEnd::aboutCheckPutsTheForcedPageOverTheFrame()
     QVERIFY(navigator->contains(frame));
 
     // Retry while maintenance goes on: the page stays.
+    AnswerWatch answers(client);
     QTest::mouseClick(forced->findChild<QPushButton*>("forceUpdateRetryButton"), Qt::LeftButton);
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(answers.count("check_app_access") > 0, 5000); // asked again, and answered
     QCOMPARE(navigator->top(), forced);
 
     fx.server->updateRows("app_update_control", build, { { "maintenance_mode", false } });

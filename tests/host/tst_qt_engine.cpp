@@ -153,7 +153,7 @@ private slots:
         corvanta_view_controller_force_redraw(controller);
         QTRY_COMPARE(frames, 1);
         corvanta_view_controller_force_redraw(controller);
-        QTest::qWait(50);
+        QTest::qWait(50); // a second call would come with the next frame: none does
         QCOMPARE(frames, 1);
         corvanta_view_controller_destroy(controller);
     }

@@ -5,7 +5,6 @@
 
 #include "local_backend/local_backend.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -273,16 +272,19 @@ public:
     /// Waits up to 5 s for a frame that satisfies the predicate among those not yet taken.
     template <typename Pred> QJsonObject waitFor(Pred pred, int ms = 5000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
+        QJsonObject found;
+        const auto take = [&] {
             for (qsizetype i = 0; i < frames.size(); ++i) {
-                if (pred(frames[i]))
-                    return frames.takeAt(i);
+                if (pred(frames[i])) {
+                    found = frames.takeAt(i);
+                    return true;
+                }
             }
-            QTest::qWait(10);
-        }
-        return {};
+            return false;
+        };
+        if (!QTest::qWaitFor(take, ms))
+            return {};
+        return found;
     }
 
     QList<QJsonObject> changes()
@@ -300,16 +302,19 @@ public:
     /// Waits up to 5 s for an array frame of this event (and topic, when given) among those not yet taken.
     QJsonArray waitForArray(const QString& event, const QString& topic = {}, int ms = 5000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
+        QJsonArray found;
+        const auto take = [&] {
             for (qsizetype i = 0; i < arrays.size(); ++i) {
-                if (arrays[i].at(3).toString() == event && (topic.isEmpty() || arrays[i].at(2).toString() == topic))
-                    return arrays.takeAt(i);
+                if (arrays[i].at(3).toString() == event && (topic.isEmpty() || arrays[i].at(2).toString() == topic)) {
+                    found = arrays.takeAt(i);
+                    return true;
+                }
             }
-            QTest::qWait(10);
-        }
-        return {};
+            return false;
+        };
+        if (!QTest::qWaitFor(take, ms))
+            return {};
+        return found;
     }
 
     QWebSocket socket;

@@ -156,7 +156,7 @@ void TstLocalBackendHttpLimits::wellFormedRequestsAreServed()
         }
         client.write(piece);
         client.socket.flush();
-        QTest::qWait(30);
+        QTest::qWait(30); // each piece arrives on its own; nothing is answered before the request is whole
         QVERIFY2(client.received.isEmpty() || i == pieces.size() - 1, client.received.constData());
     }
     QTRY_VERIFY_WITH_TIMEOUT(!client.body().isEmpty(), kWaitMs);
@@ -220,7 +220,7 @@ void TstLocalBackendHttpLimits::connectionCapAnswers503()
         held.push_back(std::make_unique<RawClient>(f.backend->port()));
         QVERIFY(held.back()->waitConnected());
     }
-    QTest::qWait(50); // let the server take them
+    QTest::qWait(50); // let the server take them: its count of open connections is its own
     RawClient extra(f.backend->port());
     QTRY_VERIFY_WITH_TIMEOUT(extra.closed, kWaitMs);
     QCOMPARE(extra.status(), 503);
@@ -244,7 +244,7 @@ void TstLocalBackendHttpLimits::connectionFloodIsCutOff()
         held.push_back(std::make_unique<RawClient>(f.backend->port()));
         QVERIFY(held.back()->waitConnected());
     }
-    QTest::qWait(50);
+    QTest::qWait(50); // let the server take them: its count of open connections is its own
     // In waves the listen queue can take (a larger burst waits in the kernel, not here).
     std::vector<std::unique_ptr<RawClient>> flood;
     for (int wave = 0; wave < 4; ++wave) {

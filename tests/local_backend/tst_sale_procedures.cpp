@@ -24,7 +24,7 @@ private slots:
     {
         const QString id = itemIdStartingWith("seclo");
         const QJsonObject before = item(id);
-        QTest::qWait(5);
+        QTest::qWait(5); // a later time stamp
         QCoro::waitFor(m_client->rpc("process_sell_transaction",
                                      { { "p_item_id", id },
                                        { "p_name", "Seclo 20 mg Capsule 10x6" },

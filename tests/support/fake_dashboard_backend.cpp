@@ -13,6 +13,7 @@ QCoro::Task<std::optional<QJsonObject>> FakeDashboardBackend::counterRow(QString
     const bool fails = failingCounterRows.contains(key);
     if (counterRowDelayMs > 0)
         co_await QCoro::sleepFor(std::chrono::milliseconds(counterRowDelayMs));
+    counterAnswered << key;
     if (fails)
         throw std::runtime_error("counter row read failed");
     const auto it = counterRows.constFind(key);
@@ -33,6 +34,7 @@ QCoro::Task<QJsonArray> FakeDashboardBackend::salesDays(QString ownerUid, QStrin
     const ChartAnswer answer = chartAnswers.isEmpty() ? ChartAnswer() : chartAnswers.value(n, chartAnswers.last());
     if (answer.delayMs > 0)
         co_await QCoro::sleepFor(std::chrono::milliseconds(answer.delayMs));
+    ++chartsAnswered;
     co_return answer.rows;
 }
 

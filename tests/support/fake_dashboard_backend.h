@@ -32,6 +32,9 @@ public:
 
     QStringList counterReads;
     QList<QStringList> chartReads; // owner, first day, last day
+    /// Reads that have ended (answered or failed), in the order the answers left.
+    QStringList counterAnswered; // keys
+    int chartsAnswered = 0;
     QStringList listReads; // tables
     QStringList monthReads; // item ids
     QString listenedOwner;

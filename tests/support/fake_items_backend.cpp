@@ -19,10 +19,17 @@ QCoro::Task<QJsonValue> FakeItemsBackend::addItem(QJsonObject params)
     addCalls << params;
     const QString error = addError;
     const QJsonObject answer = addAnswer;
+    const std::shared_ptr<bool> alive = m_alive;
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
+        if (*alive)
+            ++addsAnswered;
         throw std::runtime_error(error.toStdString());
-    existingIds.insert(params.value(QStringLiteral("p_item_id")).toString());
+    }
+    if (*alive) {
+        existingIds.insert(params.value(QStringLiteral("p_item_id")).toString());
+        ++addsAnswered;
+    }
     co_return answer;
 }
 
@@ -42,7 +49,10 @@ QCoro::Task<std::optional<QJsonValue>> FakeItemsBackend::supplierPercent(QString
     const int delay = percentDelayMs.value(supplierKey, 1);
     const auto it = percents.constFind(supplierKey);
     const std::optional<QJsonValue> answer = it == percents.constEnd() ? std::nullopt : std::optional(*it);
+    const std::shared_ptr<bool> alive = m_alive;
     co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
+    if (*alive)
+        percentsAnswered << supplierKey;
     co_return answer;
 }
 
@@ -51,7 +61,10 @@ QCoro::Task<std::optional<QJsonValue>> FakeItemsBackend::accountPlan(QString own
     Q_UNUSED(ownerUid);
     ++planReads;
     const auto answer = plan;
+    const std::shared_ptr<bool> alive = m_alive;
     co_await QCoro::sleepFor(std::chrono::milliseconds(planDelayMs));
+    if (*alive)
+        ++plansAnswered;
     co_return answer;
 }
 
@@ -77,7 +90,11 @@ QCoro::Task<QJsonArray> FakeItemsBackend::searchGlobalItems(QString prefix)
         if (rows.size() < 10 && row.value(QStringLiteral("item_id")).toString().startsWith(prefix, Qt::CaseInsensitive))
             rows.append(row);
     }
-    co_await QCoro::sleepFor(std::chrono::milliseconds(globalDelayMs.value(prefix, 1)));
+    const int delay = globalDelayMs.value(prefix, 1);
+    const std::shared_ptr<bool> alive = m_alive;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
+    if (*alive)
+        globalAnswered << prefix;
     if (!error.isEmpty())
         throw std::runtime_error(error.toStdString());
     co_return rows;

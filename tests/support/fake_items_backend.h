@@ -7,10 +7,14 @@
 #include <QList>
 #include <QSet>
 
+#include <memory>
+
 /// An items backend whose answers and delays the test sets, recording every call.
 class FakeItemsBackend : public ItemsBackend
 {
 public:
+    ~FakeItemsBackend() override { *m_alive = false; }
+
     QString owner = QStringLiteral("owner-1");
     QSet<QString> existingIds;
     QString addError; // thrown by addItem when set
@@ -26,6 +30,10 @@ public:
     QList<QJsonObject> supplierRows;
     QStringList percentReads;
     int planReads = 0;
+    /// Calls that have ended (answered or failed), in the order the answers left.
+    QStringList percentsAnswered; // supplier keys
+    int plansAnswered = 0;
+    int addsAnswered = 0;
     QString channelName;
     std::function<void(QJsonObject)> onAccountUpdate;
     int channelsStopped = 0;
@@ -44,5 +52,10 @@ public:
     QString globalError; // thrown by searchGlobalItems when set
     QHash<QString, int> globalDelayMs; // by prefix
     QStringList globalSearches;
+    QStringList globalAnswered; // prefixes whose search has ended
     QCoro::Task<QJsonArray> searchGlobalItems(QString prefix) override;
+
+private:
+    // A page may go, and this backend with it, while an answer waits: the answer then records nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -71,6 +71,7 @@ QCoro::Task<QJsonValue> FakeSalesRecordsBackend::historyPage(QString procedure, 
     for (qsizetype i = offset; i < all.size() && page.size() < limit; ++i)
         page.append(all.at(i));
     co_await QCoro::sleepFor(std::chrono::milliseconds(dayDelayMs.value(day, 1)));
+    historyAnswered << day;
     if (!error.isEmpty())
         throw std::runtime_error(error.toStdString());
     co_return page;

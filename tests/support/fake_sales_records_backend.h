@@ -46,6 +46,7 @@ public:
         int limit = 0;
     };
     QList<HistoryCall> historyCalls;
+    QStringList historyAnswered; // the days of history pages whose read has ended, in the order the answers left
 
     QString ownerUid() const override { return owner; }
     QCoro::Task<QJsonValue> sellHistoryMemos(QString uid, bool all) override;

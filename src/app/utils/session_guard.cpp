@@ -8,6 +8,7 @@
 #include "utils/local_session.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 
@@ -34,14 +35,38 @@ void writeStackTrace()
 #endif
 }
 
-void dropTimer(QPointer<QTimer>& timer)
+class EventLoopTimers final : public SessionGuard::Timers
 {
-    if (timer) {
-        timer->stop();
-        timer->deleteLater();
+public:
+    int start(int ms, bool repeating, std::function<void()> fire) override
+    {
+        const int id = ++m_lastId;
+        auto* timer = new QTimer(&m_owner);
+        timer->setSingleShot(!repeating);
+        timer->setInterval(ms);
+        QObject::connect(timer, &QTimer::timeout, &m_owner, [this, id, repeating, fire = std::move(fire)] {
+            if (!repeating)
+                cancel(id);
+            fire();
+        });
+        m_timers.insert(id, timer);
+        timer->start();
+        return id;
     }
-    timer = nullptr;
-}
+
+    void cancel(int id) override
+    {
+        if (QTimer* timer = m_timers.take(id)) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    }
+
+private:
+    QObject m_owner;
+    QHash<int, QTimer*> m_timers;
+    int m_lastId = 0;
+};
 
 void dropChannel(QPointer<backend::RealtimeChannel>& channel)
 {
@@ -94,9 +119,13 @@ backend::TableQuery probeQuery(int timeoutMs)
 struct SessionGuard::State
 {
     Timing timing;
+    EventLoopTimers eventLoopTimers;
+    Timers* timers = &eventLoopTimers;
     QPointer<QObject> screen;
-    QPointer<QTimer> poll;
-    QPointer<QTimer> countdown;
+    // Timer ids, 0 for none. A countdown that fired without leading anywhere keeps its id.
+    int poll = 0;
+    int countdown = 0;
+    int navigatingHold = 0;
     QPointer<backend::RealtimeChannel> sessionChannel;
     QPointer<backend::RealtimeChannel> pingChannel;
     bool navigating = false;
@@ -129,6 +158,18 @@ SessionGuard::~SessionGuard()
 SessionGuard::Timing& SessionGuard::timing()
 {
     return state().timing;
+}
+
+void SessionGuard::setTimers(Timers* timers)
+{
+    state().timers = timers ? timers : &state().eventLoopTimers;
+}
+
+void SessionGuard::dropTimer(int& id)
+{
+    if (id)
+        state().timers->cancel(id);
+    id = 0;
 }
 
 void SessionGuard::setAccessCheck(AccessCheck* check)
@@ -169,10 +210,7 @@ QCoro::Task<> SessionGuard::start(QObject* given)
 
     s.screen = screen;
     openChannels(screen);
-    s.poll = new QTimer;
-    s.poll->setInterval(s.timing.pollMs);
-    QObject::connect(s.poll, &QTimer::timeout, this, [this, screen] { checkFallback(screen); });
-    s.poll->start();
+    s.poll = s.timers->start(s.timing.pollMs, true, [this, screen] { checkFallback(screen); });
 
     co_await checkFallback(screen);
     if (!self || generation != s.generation)
@@ -268,6 +306,7 @@ void SessionGuard::endSupervision()
     ++s.generation;
     dropTimer(s.countdown);
     dropTimer(s.poll);
+    dropTimer(s.navigatingHold);
     dropChannel(s.sessionChannel);
     dropChannel(s.pingChannel);
     if (s.staffWatch)
@@ -366,10 +405,7 @@ void SessionGuard::startOfflineCountdown(QObject* screenObject)
     if (s.countdown)
         return; // the 30 s count from the first failure
     QPointer<QObject> screen(screenObject);
-    s.countdown = new QTimer;
-    s.countdown->setSingleShot(true);
-    s.countdown->setInterval(s.timing.offlineMs);
-    QObject::connect(s.countdown, &QTimer::timeout, this, [this, screen] {
+    s.countdown = s.timers->start(s.timing.offlineMs, false, [this, screen] {
         State& st = state();
         // A countdown that fired for a gone screen stays recorded: no new one starts until a
         // successful probe, a ping event or a stop clears it.
@@ -379,7 +415,6 @@ void SessionGuard::startOfflineCountdown(QObject* screenObject)
         go(screen, QStringLiteral("/no-internet"));
         dropTimer(st.countdown);
     });
-    s.countdown->start();
 }
 
 void SessionGuard::cancelOfflineCountdown()
@@ -399,7 +434,10 @@ void SessionGuard::go(QObject* screen, const QString& route)
         return;
     s.navigating = true;
     navigator->removeAllAndPush(route);
-    QTimer::singleShot(s.timing.navigatingMs, this, [this] { state().navigating = false; });
+    s.navigatingHold = s.timers->start(s.timing.navigatingMs, false, [this] {
+        state().navigating = false;
+        state().navigatingHold = 0;
+    });
 }
 
 void SessionGuard::beginAccountSwitch()
@@ -419,12 +457,12 @@ void SessionGuard::endAccountSwitch()
 
 bool SessionGuard::isSupervising()
 {
-    return !state().poll.isNull();
+    return state().poll != 0;
 }
 
 bool SessionGuard::hasOfflineCountdown()
 {
-    return !state().countdown.isNull();
+    return state().countdown != 0;
 }
 
 bool SessionGuard::wentOffline()

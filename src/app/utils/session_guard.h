@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include <qcorotask.h>
@@ -35,6 +36,19 @@ public:
         int offlineMs = 30000;
         int navigatingMs = 500;
     };
+    /// Runs the guard's timed work. Qt timers on the event loop unless replaced, so that a test can step a
+    /// clock of its own instead of waiting on the wall clock.
+    class Timers
+    {
+    public:
+        virtual ~Timers() = default;
+        /// Calls `fire` once `ms` have passed, and again every `ms` when `repeating`, until cancelled.
+        /// Answers the timer's id, never 0.
+        virtual int start(int ms, bool repeating, std::function<void()> fire) = 0;
+        /// Stops the timer; an id that is unknown or has fired is ignored.
+        virtual void cancel(int id) = 0;
+    };
+
     /// staffWatch: the access guard whose channel watches the account's staff users while this
     /// supervises; none when null. It must outlive this guard.
     explicit SessionGuard(AccessGuard* staffWatch = nullptr, QObject* parent = nullptr);
@@ -42,6 +56,9 @@ public:
     ~SessionGuard() override;
 
     Timing& timing();
+    /// Replaces the timers while nothing is supervised; none puts the event loop's back. They must outlive
+    /// this guard.
+    void setTimers(Timers* timers);
 
     /// The access check each start runs afresh and staff-user changes run again; none when null.
     /// The check must outlive supervision or be replaced before it goes.
@@ -71,6 +88,7 @@ private:
     void go(QObject* screen, const QString& route);
     void startOfflineCountdown(QObject* screen);
     void cancelOfflineCountdown();
+    void dropTimer(int& id);
     QCoro::Task<> onSessionRowChanged(QObject* screen, QString username);
     void openChannels(QObject* screen);
     /// Ends timers, channels and the staff-user watch; work begun before ends quietly after its waits.

@@ -1,3 +1,4 @@
+#include "answer_watch.h"
 #include "client_backend_fixture.h"
 
 #include "app_update/app_update_service.h"
@@ -203,8 +204,9 @@ void TstUpdatePages::liveGuardPutsUpForcedPageOnceOnMaintenance()
     QTRY_VERIFY(m_client->channels().isEmpty());
 
     // Retry while maintenance lasts changes nothing; after it ends, the sales page comes back.
+    AnswerWatch answers(m_client);
     QTest::mouseClick(forced->findChild<QPushButton*>("forceUpdateRetryButton"), Qt::LeftButton);
-    QTest::qWait(800);
+    QTRY_VERIFY_WITH_TIMEOUT(answers.count("check_app_access") > 0, 10000); // asked again, and answered
     QCOMPARE(top(), forced);
     controlRow({ { "maintenance_mode", false } });
     QTest::mouseClick(forced->findChild<QPushButton*>("forceUpdateRetryButton"), Qt::LeftButton);

@@ -2,6 +2,7 @@
 // open memo as the program does after a start (an interrupted save is finished first), prints what the panel
 // shows as one JSON line, then presses Save & New. The kill test stops it with SIGKILL in the middle of the save
 // and starts it again.
+#include "answer_watch.h"
 #include "backend/supabase_client.h"
 #include "common/sqlite_db.h"
 #include "counter/checkout_pipeline.h"
@@ -10,7 +11,6 @@
 #include "views/widgets/memo_blank_panel.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -29,11 +29,14 @@ int main(int argc, char* argv[])
     MemoBlankPanel panel(&session.client());
     panel.show();
     // The panel's start-up loads: the number, the kept fields and the customer's due.
-    QElapsedTimer waited;
-    waited.start();
-    while ((!panel.memoCounter() || panel.paymentMethods().isEmpty()) && waited.elapsed() < 10000)
-        QTest::qWait(20);
-    QTest::qWait(300);
+    const bool settled = QTest::qWaitFor(
+        [&panel, &session] {
+            return panel.memoCounter() && !panel.paymentMethods().isEmpty()
+                && AnswerWatch::waiting(&session.client()) == 0;
+        },
+        10000);
+    if (!settled)
+        std::fprintf(stderr, "the panel's start-up loads did not settle\n");
 
     const QJsonObject shown { { "lines", panel.memoLines().size() }, { "mobile", panel.customerMobile() },
                               { "name", panel.customerName() },      { "paid", panel.paidText() },

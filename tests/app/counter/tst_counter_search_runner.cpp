@@ -56,11 +56,11 @@ private slots:
         FakeCounterBackend backend;
         CounterSearchRunner runner(&backend);
         runner.textChanged("p-a");
-        QTest::qWait(250);
+        QTest::qWait(CounterSearchRunner::kDelayMs + 50); // past the delay: nothing is searched
         QVERIFY(backend.searches.isEmpty());
         QCOMPARE(runner.message(), QString("Type minimum 3 character"));
         runner.textChanged(" Para-cet AMOL 500 ");
-        QTest::qWait(50);
+        QTest::qWait(CounterSearchRunner::kDelayMs / 3);
         QVERIFY(backend.searches.isEmpty()); // still inside the delay
         QTRY_COMPARE(backend.searches, QStringList { "paracetamol500" });
     }
@@ -69,10 +69,11 @@ private slots:
     {
         FakeCounterBackend backend;
         CounterSearchRunner runner(&backend);
+        // Each text comes within the delay of the one before; together they outlast it.
         runner.textChanged("nap");
-        QTest::qWait(100);
+        QTest::qWait(CounterSearchRunner::kDelayMs * 2 / 3);
         runner.textChanged("napa");
-        QTest::qWait(100);
+        QTest::qWait(CounterSearchRunner::kDelayMs * 2 / 3);
         runner.textChanged("napa5");
         QTRY_COMPARE(backend.searches, QStringList { "napa5" });
     }

@@ -6,6 +6,7 @@
 #include "views/dashboards/dashboard_detail_view.h"
 
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -380,7 +381,9 @@ void TstSideNav::arrowsFollowScrolling()
     QCOMPARE(tallBar->maximum(), 0);
     QVERIFY(tall.downArrowShown());
     QTest::mouseClick(tall.findChild<QToolButton*>("navScrollDown"), Qt::LeftButton);
-    QTest::qWait(400);
+    auto* scrolling = tall.findChild<QPropertyAnimation*>();
+    QVERIFY(scrolling);
+    QTRY_COMPARE(scrolling->state(), QAbstractAnimation::Stopped); // any scroll the click began has ended
     QCOMPARE(tallBar->value(), 0);
 }
 

@@ -126,7 +126,7 @@ private slots:
             s->connectToHost(QHostAddress::LocalHost, server.serverPort());
             fillers.append(s);
         }
-        QTest::qWait(200);
+        QTest::qWait(200); // the kernel takes what the backlog holds; the rest of the attempts hang unanswered
         QElapsedTimer timer;
         timer.start();
         const QString error = taskError(TcpPrinterClient::send("127.0.0.1", server.serverPort(), "abc", 400ms));

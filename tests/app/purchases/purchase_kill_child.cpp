@@ -29,7 +29,8 @@ int main(int argc, char* argv[])
 
     StockUpdateView view(std::make_unique<SupabasePurchaseBackend>(AppContext::client()), &Preferences::instance());
     view.show();
-    QTest::qWait(100);
+    if (!QTest::qWaitFor([&view] { return view.isLoaded(); }, 10000))
+        std::fprintf(stderr, "the page did not load\n");
     const QJsonObject shown { { "lines", int(view.lineRows().size()) }, { "readOnly", view.isListReadOnly() } };
     KillChildSession::printShown(shown);
     if (view.lineRows().isEmpty())

@@ -198,8 +198,7 @@ void TstLogInScreen::answers()
             question->findChild<QPushButton*>(confirmTakeOver ? "dialogConfirmButton" : "dialogCancelButton"),
             Qt::LeftButton);
     }
-    QTRY_VERIFY(!s.screen || !s.screen->isBusy());
-    QTest::qWait(50);
+    QTRY_VERIFY(!s.screen || !s.screen->isBusy()); // the sign-in has run to its end (a gone screen: after the route)
 
     QCOMPARE(turn, checkCalls);
     QCOMPARE(f.calls("control_init"), 1);

@@ -101,7 +101,8 @@ void TstNoInternetScreen::fiveRetriesOpenThePageAfresh()
     });
     routes.navigator.pushNamed("/no-internet");
     QPointer<QWidget> first = routes.navigator.top();
-    QTest::qWait(350);
+    const NoInternetScreen::Timing t = NoInternetScreen::timing();
+    QTest::qWait((t.retries - 1) * t.retryMs); // short of the fifth retry the page stays
     QCOMPARE(pages, 1);
     QTRY_COMPARE_WITH_TIMEOUT(pages, 2, 2000);
     QTRY_VERIFY(!first);

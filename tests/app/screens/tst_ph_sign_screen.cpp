@@ -194,7 +194,7 @@ void TstPhSignScreen::splashGoesAfterItsTime()
     QVERIFY(!p.page->form()->isEnabled());
     QTest::keyClicks(p.find<QLineEdit>("emailField"), "lost@shop.example");
     QCOMPARE(p.find<QLineEdit>("emailField")->text(), QString());
-    QTest::qWait(100);
+    QTest::qWait(PhSignScreen::splashMs() / 2);
     QVERIFY(p.page->splashShown());
     QTRY_VERIFY(!p.page->splashShown());
     QVERIFY(p.page->form()->isEnabled());

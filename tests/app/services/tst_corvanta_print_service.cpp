@@ -676,7 +676,7 @@ private slots:
         QVERIFY(!QCoro::waitFor(CorvantaPrintService::checkPrinterConnection({ "Net", "wifi", address })));
         QVERIFY(m_system->jobs.isEmpty());
         if (watching) {
-            QTest::qWait(50);
+            QTest::qWait(50); // a connection made would have reached the listener by now: none came
             QCOMPARE(printer.connections, 0);
         }
     }

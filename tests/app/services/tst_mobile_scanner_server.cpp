@@ -609,7 +609,8 @@ private slots:
     void silentPhoneIsClosedQuietOneStays()
     {
         Bridge b;
-        b.server.setLimits({ std::chrono::seconds(10), std::chrono::milliseconds(800), 16 });
+        const std::chrono::milliseconds silence(800);
+        b.server.setLimits({ std::chrono::seconds(10), silence, 16 });
         QVERIFY(b.start());
         MessageLogCapture log({ "corvanta.scanner" });
 
@@ -627,7 +628,7 @@ private slots:
         ScannerPhoneClient quiet;
         QVERIFY(quiet.open(b.url("/", b.token())));
         QTRY_VERIFY(b.server.isMobileConnected());
-        QTest::qWait(2500); // three limits of silence; its pongs keep it
+        QTest::qWait(3 * int(silence.count()) + 100); // three limits of silence; its pongs keep it
         QVERIFY(quiet.isConnected());
         QVERIFY(b.server.isMobileConnected());
         quiet.sendBarcode("7");

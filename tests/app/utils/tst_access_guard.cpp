@@ -167,7 +167,7 @@ void TstAccessGuard::statusSequences()
     for (const QString& answer : answers) {
         answerWith(answer);
         QCoro::waitFor(m_guard->check(&screen));
-        QTest::qWait(5); // the navigation hold ends
+        QCoreApplication::processEvents(); // the navigation hold (none here) ends on the next turn
     }
     QCOMPARE(m_nav, navigation);
     QCOMPARE(m_guard->isBlocked(), blocked);
@@ -205,7 +205,7 @@ void TstAccessGuard::restartWithTheStatusPageShownGoesHomeOnOk()
     answerWith("no_owner");
     QCoro::waitFor(m_guard->check(&screen));
     QVERIFY(m_guard->isBlocked());
-    QTest::qWait(5); // the navigation hold ends
+    QCoreApplication::processEvents(); // the navigation hold (none here) ends on the next turn
     shown = statusPageShown;
 
     answerWith("ok");
@@ -341,13 +341,14 @@ void TstAccessGuard::periodicCheckFollowsLatestStartAndStops()
     saveRecord(m_uid);
     answerWith("ok");
     m_guard->setTiming({ 60, 300, 0 });
+    const int period = m_guard->timing().checkIntervalMs;
     auto first = std::make_unique<QObject>();
     QCoro::waitFor(m_guard->start(first.get()));
     QTRY_VERIFY(checkCalls() >= 3);
     first.reset();
-    QTest::qWait(200);
+    QTest::qWait(3 * period); // a check begun before ends
     const int afterFirstGone = checkCalls();
-    QTest::qWait(250);
+    QTest::qWait(4 * period); // four periods pass without a check
     QCOMPARE(checkCalls(), afterFirstGone);
 
     QObject second;
@@ -356,9 +357,9 @@ void TstAccessGuard::periodicCheckFollowsLatestStartAndStops()
     QTRY_VERIFY(checkCalls() >= atSecondStart + 2);
 
     m_guard->stop();
-    QTest::qWait(100);
+    QTest::qWait(2 * period); // a check begun before ends
     const int stopped = checkCalls();
-    QTest::qWait(250);
+    QTest::qWait(4 * period); // four periods pass without a check
     QCOMPARE(checkCalls(), stopped);
 }
 

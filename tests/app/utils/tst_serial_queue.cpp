@@ -72,7 +72,11 @@ private slots:
     {
         auto queue = std::make_unique<SerialQueue>();
         bool ran = false;
-        SerialQueue::Job slow = []() -> QCoro::Task<> { co_await QCoro::sleepFor(30ms); };
+        bool slowEnded = false;
+        SerialQueue::Job slow = [&slowEnded]() -> QCoro::Task<> {
+            co_await QCoro::sleepFor(30ms);
+            slowEnded = true;
+        };
         SerialQueue::Job later = [&ran]() -> QCoro::Task<> {
             ran = true;
             co_return;
@@ -80,7 +84,8 @@ private slots:
         queue->post(slow);
         queue->post(later);
         queue.reset();
-        QTest::qWait(100);
+        QTRY_VERIFY(slowEnded);
+        QCoreApplication::processEvents(); // the turn on which a living queue would start the next job
         QVERIFY(!ran);
     }
 };

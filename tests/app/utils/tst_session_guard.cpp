@@ -1,5 +1,7 @@
 #include "session_fixture.h"
 
+#include "answer_watch.h"
+#include "manual_timers.h"
 #include "message_log_capture.h"
 #include "recording_access_check.h"
 #include "services/account_check_service.h"
@@ -10,11 +12,15 @@
 
 namespace {
 
-// The session fixture with the guards' intervals shortened.
+// An in-process backend answers well within this; a check that found fault would log out at once.
+constexpr int kAnswerMs = 200;
+
+// The session fixture with the guards' intervals shortened, on the timers given (which must outlive it).
 struct Fixture : SessionFixture
 {
-    Fixture()
+    explicit Fixture(ManualTimers* timers = nullptr)
     {
+        sessionGuard.setTimers(timers);
         SessionGuard::Timing& t = sessionGuard.timing();
         t.pollMs = 150;
         t.probeTimeoutMs = 400;
@@ -85,7 +91,8 @@ void TstSessionGuard::startWithEmptySessionLogsOut()
 
 void TstSessionGuard::supervisesFromTheRoutePage()
 {
-    Fixture f;
+    ManualTimers timers;
+    Fixture f(&timers);
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
     auto* page = new QWidget(routes.navigator.top()); // a page of the main frame, inside the route
@@ -95,31 +102,51 @@ void TstSessionGuard::supervisesFromTheRoutePage()
     QCOMPARE(f.sessionGuard.channelNames(),
              (QStringList { "session-" + f.shop.uid + "-USER2", "ping-channel", "access-" + f.shop.uid }));
     delete page; // the user moves to another page: supervision goes on
-    const int before = f.calls("check_login_session");
-    QTRY_VERIFY_WITH_TIMEOUT(f.calls("check_login_session") >= before + 2, 2000);
+    for (int poll = 1; poll <= 2; ++poll) {
+        const int before = f.calls("check_login_session");
+        timers.advance(f.sessionGuard.timing().pollMs);
+        QTRY_COMPARE(f.calls("check_login_session"), before + 1);
+    }
     QVERIFY(f.sessionGuard.isSupervising());
     QCOMPARE(routes.top(), QStringLiteral("/home"));
 }
 
 void TstSessionGuard::offlineTimeline()
 {
-    Fixture f;
+    ManualTimers timers;
+    Fixture f(&timers);
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
     f.signInMain();
-    QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
-    QCOMPARE(routes.top(), QStringLiteral("/home"));
+    const SessionGuard::Timing t = f.sessionGuard.timing();
+    // The online probe finds no name: each failing poll still shows in the backend's call log.
+    const QJsonObject probeRow { { "uid", "admin" }, { "username", "data" } };
+    const QString probeName
+        = f.server->rows("control_logusers_duplicate", probeRow).first().toObject().value("name").toString();
+    QVERIFY(!probeName.isEmpty());
+    f.server->updateRows("control_logusers_duplicate", probeRow, { { "name", "" } });
+    AnswerWatch answers(f.main);
+    const auto probes = [&answers] { return answers.count("control_logusers_duplicate"); };
 
-    f.server->setOffline(true);
-    QTRY_VERIFY_WITH_TIMEOUT(f.sessionGuard.hasOfflineCountdown(), 2000);
-    QTest::qWait(f.sessionGuard.timing().offlineMs / 2); // the failures of further polls keep the first countdown
+    QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
+    QVERIFY(f.sessionGuard.hasOfflineCountdown());
+    // Polls that fail meanwhile keep the first countdown: it ends one offline interval after the first failure.
+    for (int elapsed = t.pollMs; elapsed < t.offlineMs; elapsed += t.pollMs) {
+        const int before = probes();
+        timers.advance(t.pollMs);
+        QTRY_COMPARE(probes(), before + 1);
+        QCOMPARE(routes.top(), QStringLiteral("/home"));
+    }
+    QCOMPARE(timers.startsOf(t.offlineMs), 1);
+    timers.advance(int(t.offlineMs - 1 - timers.now()));
     QCOMPARE(routes.top(), QStringLiteral("/home"));
-    QTRY_COMPARE_WITH_TIMEOUT(routes.top(), QStringLiteral("/no-internet"), 2000);
+    timers.advance(1);
+    QTRY_COMPARE(routes.top(), QStringLiteral("/no-internet"));
     QVERIFY(f.sessionGuard.wentOffline());
     QVERIFY(LocalSession::loadNow()); // offline is not a log-out
 
     // The no-internet page restarts supervision bound to itself; online again leads home.
-    f.server->setOffline(false);
+    f.server->updateRows("control_logusers_duplicate", probeRow, { { "name", probeName } });
     QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
     QTRY_COMPARE_WITH_TIMEOUT(routes.top(), QStringLiteral("/home"), 2000);
     QVERIFY(!f.sessionGuard.wentOffline());
@@ -128,19 +155,25 @@ void TstSessionGuard::offlineTimeline()
 
 void TstSessionGuard::successWithinCountdownCancelsIt()
 {
-    Fixture f;
+    ManualTimers timers;
+    Fixture f(&timers);
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
     f.signInMain();
+    const SessionGuard::Timing t = f.sessionGuard.timing();
     QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
     f.server->setOffline(true);
-    QTRY_VERIFY_WITH_TIMEOUT(f.sessionGuard.hasOfflineCountdown(), 2000);
+    timers.advance(t.pollMs);
+    QTRY_VERIFY(f.sessionGuard.hasOfflineCountdown());
     f.server->setOffline(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.sessionGuard.hasOfflineCountdown(), 2000);
+    timers.advance(t.pollMs);
+    QTRY_VERIFY(!f.sessionGuard.hasOfflineCountdown());
     // Polls answered for longer than the countdown would have run.
-    const SessionGuard::Timing t = f.sessionGuard.timing();
-    const int before = f.calls("check_login_session");
-    QTRY_VERIFY_WITH_TIMEOUT(f.calls("check_login_session") >= before + t.offlineMs / t.pollMs + 2, 10000);
+    for (int elapsed = 0; elapsed <= t.offlineMs; elapsed += t.pollMs) {
+        const int before = f.calls("check_login_session");
+        timers.advance(t.pollMs);
+        QTRY_COMPARE(f.calls("check_login_session"), before + 1);
+    }
     QCOMPARE(routes.top(), QStringLiteral("/home"));
     QCOMPARE(routes.built.value("/no-internet"), 0);
 }
@@ -178,6 +211,7 @@ void TstSessionGuard::otherStaffUserChangeCausesNoCheck()
     QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
     QTRY_VERIFY_WITH_TIMEOUT(SessionFixture::channelsJoined(f.main), 2000);
     f.server->clearCallLog();
+    AnswerWatch answers(f.main);
 
     // Another user's change, then the user's own: only the second leads to a session check, and it comes
     // after the first was received.
@@ -187,7 +221,9 @@ void TstSessionGuard::otherStaffUserChangeCausesNoCheck()
                          { { "role", "manager" } });
     QTRY_VERIFY_WITH_TIMEOUT(f.calls("check_login_session") >= 1, 2000);
     QCOMPARE(f.calls("check_login_session"), 1);
-    QTest::qWait(200); // a log-out would follow the check at once: none comes
+    QTRY_COMPARE(answers.count("check_login_session"), 1); // a log-out would begin with the answer: none does
+    QVERIFY(!f.sessionGuard.isLoggingOut());
+    QVERIFY(f.sessionGuard.isSupervising());
     QCOMPARE(routes.top(), QStringLiteral("/home")); // "staylogin"
 }
 
@@ -211,7 +247,8 @@ void TstSessionGuard::twoForcedLogoutsSignOutOnce()
 
 void TstSessionGuard::authUserMismatchLogsOutUnlessSwitching()
 {
-    Fixture f;
+    ManualTimers timers;
+    Fixture f(&timers);
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
     f.signInMain();
@@ -223,12 +260,15 @@ void TstSessionGuard::authUserMismatchLogsOutUnlessSwitching()
     QVERIFY(!f.sessionGuard.isSupervising());
     f.signedIn(f.main, QStringLiteral("branch@example.com"));
     QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
-    QTest::qWait(2 * f.sessionGuard.timing().pollMs); // polls meanwhile see the other account and log nobody out
+    timers.advance(2 * f.sessionGuard.timing().pollMs);
+    QTest::qWait(kAnswerMs); // polls meanwhile see the other account and log nobody out
     QCOMPARE(routes.top(), QStringLiteral("/home"));
     QVERIFY(LocalSession::loadNow());
+    QCOMPARE(f.calls("logout"), 0);
 
     f.sessionGuard.endAccountSwitch();
-    QTRY_COMPARE_WITH_TIMEOUT(routes.top(), QStringLiteral("/login"), 2000);
+    timers.advance(f.sessionGuard.timing().pollMs);
+    QTRY_COMPARE(routes.top(), QStringLiteral("/login"));
     QVERIFY(!LocalSession::loadNow());
 }
 
@@ -315,19 +355,22 @@ void TstSessionGuard::staffChangesReachTheAccessGuardOverOneChannel()
 
 void TstSessionGuard::stopEndsTimersAndChannels()
 {
-    Fixture f;
+    ManualTimers timers;
+    Fixture f(&timers);
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
     f.signInMain();
     QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
     f.server->setOffline(true);
-    QTRY_VERIFY_WITH_TIMEOUT(f.sessionGuard.hasOfflineCountdown(), 2000);
+    timers.advance(f.sessionGuard.timing().pollMs);
+    QTRY_VERIFY(f.sessionGuard.hasOfflineCountdown());
     f.sessionGuard.stop();
     QVERIFY(!f.sessionGuard.isSupervising());
     QVERIFY(!f.sessionGuard.hasOfflineCountdown());
     QVERIFY(f.sessionGuard.channelNames().isEmpty());
     QVERIFY(f.main->channels().isEmpty());
-    QTest::qWait(f.sessionGuard.timing().offlineMs + 300); // past the stopped countdown: nothing fires
+    QCOMPARE(timers.pending(), 0);
+    timers.advance(2 * f.sessionGuard.timing().offlineMs); // past the stopped countdown: nothing fires
     QCOMPARE(routes.top(), QStringLiteral("/home"));
     QVERIFY(!f.sessionGuard.hasOfflineCountdown());
 }

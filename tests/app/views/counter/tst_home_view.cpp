@@ -1,4 +1,5 @@
 #include "common/sqlite_db.h"
+#include "counter/counter_search_runner.h"
 #include "db/all_item_db.h"
 #include "db/memo_db.h"
 #include "db/memo_notifier.h"
@@ -82,7 +83,7 @@ private slots:
     void typedNameShowsCardsAndTapOpensTheDialog()
     {
         QTest::keyClicks(m_search, "na");
-        QTest::qWait(200);
+        QTest::qWait(CounterSearchRunner::kDelayMs + 50); // past the search delay: nothing is searched
         QVERIFY(m_backend->searches.isEmpty());
         QCOMPARE(m_view->findChild<QLabel*>("resultsMessage")->text(), QString("Type minimum 3 character"));
         QTest::keyClicks(m_search, "pa");
@@ -110,7 +111,7 @@ private slots:
         MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('a'), ('b')");
         QTest::keyClicks(m_search, "123456789012");
         QTRY_COMPARE(cards().size(), 2);
-        QTest::qWait(50);
+        QTRY_COMPARE(m_backend->searchesAnswered, int(m_backend->searches.size())); // every search has ended
         QVERIFY(!m_view->saleDialog());
         QVERIFY(!visibleMessage());
     }
@@ -418,7 +419,7 @@ private slots:
         QTest::keyClick(m_search, Qt::Key_Down);
         QTRY_COMPARE(m_view->selectedIndex(), 1);
         QTest::keyClick(m_search, Qt::Key_Up); // the only item above is on the memo
-        QTest::qWait(50);
+        QTest::qWait(50); // a move would show as soon as the key is handled: none comes
         QCOMPARE(m_view->selectedIndex(), 1);
     }
 
@@ -443,7 +444,7 @@ private slots:
         m_backend->session = false;
         HomeView view(false, nullptr, m_backend.get());
         QSignalSpy login(&view, &HomeView::loginRequired);
-        QTest::qWait(300);
+        QTest::qWait(300); // well inside the page's grace before it hands over
         QCOMPARE(login.count(), 0);
         QTRY_COMPARE(login.count(), 1);
     }

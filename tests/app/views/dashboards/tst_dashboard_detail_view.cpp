@@ -242,9 +242,8 @@ private slots:
                  QString::fromUtf8("Month — 2024-04"));
         QTRY_VERIFY_WITH_TIMEOUT(dialogShows(view, "recordDialogScroll"), 10000);
         QCOMPARE(metric(view.recordDialog(), "Sales"), QString::fromUtf8("৳ 70 (0)"));
-        // May's reads have all ended by now (they run one after the other): April stays.
-        QTRY_COMPARE(fake->counterReads.filter("2024-05").size(), 7);
-        QTest::qWait(50);
+        // May's reads have all ended (they run one after the other): April stays.
+        QTRY_COMPARE(fake->counterAnswered.filter("2024-05").size(), 7);
         QCOMPARE(metric(view.recordDialog(), "Sales"), QString::fromUtf8("৳ 70 (0)"));
         QCOMPARE(view.selectedCard()->salesSlp, 70.0);
 

@@ -1,5 +1,6 @@
 // The dashboard summary page against the local backend's demo shop, on a held clock.
 
+#include "answer_watch.h"
 #include "client_backend_fixture.h"
 #include "dashboard/dashboard_category.h"
 #include "fake_dashboard_backend.h"
@@ -121,11 +122,12 @@ private slots:
             return QJsonArray { QJsonObject { { "total_products", "12" }, { "total_suppliers", 1 } } };
         });
         m_backend->clearCallLog();
+        AnswerWatch answers(m_client);
         m_backend->updateRows("daily_other_record",
                               { { "owner_uid", m_shop.uid }, { "chart", "charta" }, { "record_date", "2026-03-10" } },
                               { { "cntc", 999 } });
         QTRY_VERIFY(callsOf(*m_backend, "get_stock_sales_overview") >= 1);
-        QTest::qWait(50);
+        QTRY_COMPARE(answers.count("get_stock_sales_overview"), callsOf(*m_backend, "get_stock_sales_overview"));
         QCOMPARE(figure(view, "today", "Sales"), QString("৳ 300.00 (2)"));
         QCOMPARE(view.productCount(), products);
     }
@@ -284,6 +286,7 @@ private slots:
         QCOMPARE(figure(view, "today", "Sales"), QString("৳ 100.00 (1)"));
 
         // The older load waits on its last request; the newer one answers at once.
+        AnswerWatch answers(m_client);
         m_backend->injectDelay("get_stock_sales_overview", 1500);
         setSales(200);
         m_backend->clearCallLog();
@@ -293,7 +296,11 @@ private slots:
         setSales(300);
         view.refresh();
         QTRY_COMPARE(figure(view, "today", "Sales"), QString("৳ 300.00 (1)"));
-        QTest::qWait(1800); // the older answer arrives
+        // The older answer arrives: every overview asked for has been answered.
+        QTRY_VERIFY_WITH_TIMEOUT(answers.count("get_stock_sales_overview") >= 2
+                                     && answers.count("get_stock_sales_overview")
+                                         >= callsOf(*m_backend, "get_stock_sales_overview"),
+                                 10000);
         QCOMPARE(figure(view, "today", "Sales"), QString("৳ 300.00 (1)"));
     }
 
@@ -317,6 +324,7 @@ private slots:
             "month_other_record",
             { { "owner_uid", m_shop.uid }, { "chart", "charta" }, { "record_date", "2026-03" }, { "cntc", 777 } });
         QTRY_COMPARE(figure(*view, "month", "Sales"), QString("৳ 777.00 (0)"));
+        // The other account's row came first; a load it started would have asked by the time this one ended.
         QTest::qWait(300);
         QCOMPARE(callsOf(*m_backend, "get_stock_sales_overview"), 1); // the other account's row loaded nothing
 
@@ -346,7 +354,7 @@ private slots:
             view.selectChartRange(15); // answered at once
             QTRY_VERIFY(!view.isChartLoading());
             QCOMPARE(view.chart()->bars().size(), 1);
-            QTest::qWait(800); // the older answer arrives
+            QTRY_COMPARE(fake->chartsAnswered, 2); // the older answer arrives
             QCOMPARE(view.chart()->bars().size(), 1);
             QCOMPARE(view.chart()->bars().first().recordDate, QString("2026-03-10"));
             QCOMPARE(fake->chartReads.size(), 2);

@@ -2,6 +2,7 @@
 // percent fills Use and the buy price by itself, the save answers the stock's totals, the counter's search finds
 // the new item, and adding it again is refused. CTest runs it offscreen; scripts/e2e-add-item.sh runs it on a real
 // X display and keeps screenshots.
+#include "answer_watch.h"
 #include "catalogue/medicine_catalogue.h"
 #include "client_backend_fixture.h"
 #include "core/app_paths.h"
@@ -24,8 +25,10 @@ class TstAddItemEndToEnd : public QObject
     static void saveScreenshot(QWidget& view, const QString& stage)
     {
         const QString folder = qEnvironmentVariable("CORVANTA_ADD_ITEM_SCREENSHOTS");
-        if (!folder.isEmpty())
-            QVERIFY(view.grab().save(folder + "/add-item-" + stage + ".png"));
+        if (folder.isEmpty())
+            return;
+        QTest::qWait(50); // a resized page is laid out and drawn on the event loop's next passes
+        QVERIFY(view.grab().save(folder + "/add-item-" + stage + ".png"));
     }
 
     static void fill(AddItemsView& view)
@@ -98,7 +101,6 @@ private slots:
         QCOMPARE(view.findChild<QLineEdit*>("addItemExpiry")->text(), QStringLiteral("2027-08-31"));
         saveScreenshot(view, "form-1000");
         view.resize(420, 800);
-        QTest::qWait(50);
         saveScreenshot(view, "form-420");
         view.resize(1000, 800);
 
@@ -169,7 +171,6 @@ private slots:
         QCOMPARE(view.selectedHit(), 0);
         saveScreenshot(view, "hits-1000");
         view.resize(420, 800);
-        QTest::qWait(50);
         saveScreenshot(view, "hits-420");
         view.resize(1000, 800);
 
@@ -215,16 +216,25 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         const QString brand = brandInBothCatalogues();
         // The first search's shared-catalogue answer comes only after the second search listed its hits.
+        AnswerWatch answers(&supabase());
+        const auto asked = [this] {
+            int n = 0;
+            for (const auto& call : m_fx->server->callLog())
+                n += call.name == "global_item_dictionary" ? 1 : 0;
+            return n;
+        };
+        const int before = asked();
         m_fx->server->injectDelay("global_item_dictionary", 800);
         auto* name = view.findChild<QLineEdit*>("addItemName");
         QTest::keyClicks(name, "zz");
-        QTest::qWait(300); // its timer fires; the request waits on the backend
+        QTRY_COMPARE(asked(), before + 1); // its timer fires; the request waits on the backend
         m_fx->server->clearInjections();
         name->clear();
         QTest::keyClicks(name, brand);
         QTRY_VERIFY(!view.hits().isEmpty());
         const QList<QVariantMap> hits = view.hits();
-        QTest::qWait(900);
+        // Every request has been answered, the first search's late one included.
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count("global_item_dictionary"), asked() - before, 10000);
         QCOMPARE(view.hits(), hits);
     }
 };

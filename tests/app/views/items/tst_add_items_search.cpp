@@ -190,7 +190,7 @@ private slots:
         QVERIFY(view->hits().isEmpty());
         QCOMPARE(view->selectedHit(), -1);
         QVERIFY(view->findChild<QWidget*>("addItemHitEmpty")->isVisible());
-        QTest::qWait(300);
+        QTest::qWait(300); // past the page's search delay (180 ms): nothing is searched
         QCOMPARE(backend->globalSearches.size(), 2);
     }
 
@@ -239,7 +239,7 @@ private slots:
         QTRY_COMPARE(backend->globalSearches.size(), 1);
         QTest::keyClicks(edit("addItemName"), "d");
         QTRY_COMPARE(names(), QStringList { "Napadol" });
-        QTest::qWait(600);
+        QTRY_VERIFY(backend->globalAnswered.contains("napa")); // the first search's answer lands late
         QCOMPARE(names(), QStringList { "Napadol" });
     }
 

@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(suggestions(), QStringList { "Square" });
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
         QCOMPARE(edit("addItemCompany")->text(), QStringLiteral("Square"));
-        QTest::qWait(20);
+        QTRY_COMPARE(backend->percentsAnswered.size(), backend->percentReads.size()); // every read begun has ended
         QCOMPARE(backend->percentReads, QStringList { "sq" });
     }
 
@@ -181,7 +181,6 @@ private slots:
         backend->percents.insert("beximco", 0);
         type("addItemMrp", "100");
         type("addItemCompany", "S");
-        QTest::qWait(10);
         QVERIFY(backend->percentReads.isEmpty());
         type("addItemCompany", "quare");
         QTRY_COMPARE(edit("addItemUse")->text(), QStringLiteral("12.5"));
@@ -189,14 +188,14 @@ private slots:
         // A percent already there is never replaced; a stored 0 fills nothing.
         edit("addItemCompany")->clear();
         type("addItemCompany", "Beximco");
-        QTest::qWait(20);
+        QTRY_COMPARE(backend->percentsAnswered.size(), backend->percentReads.size());
         QCOMPARE(edit("addItemUse")->text(), QStringLiteral("12.5"));
         edit("addItemUse")->clear();
         edit("addItemCompany")->clear();
         const int before = backend->percentReads.size();
         type("addItemCompany", "Beximco");
         QTRY_VERIFY(backend->percentReads.size() > before);
-        QTest::qWait(20);
+        QTRY_COMPARE(backend->percentsAnswered.size(), backend->percentReads.size());
         QCOMPARE(edit("addItemUse")->text(), QString());
     }
 
@@ -207,7 +206,8 @@ private slots:
         backend->percentDelayMs.insert("sq", 150);
         type("addItemCompany", "Sq");
         type("addItemCompany", "uare");
-        QTest::qWait(250);
+        QTRY_VERIFY(backend->percentsAnswered.contains("sq"));
+        QCOMPARE(backend->percentsAnswered.size(), backend->percentReads.size());
         QCOMPARE(edit("addItemUse")->text(), QString());
     }
 
@@ -420,8 +420,9 @@ private slots:
         QTRY_COMPARE(view->businessCategory(), QString());
         // A row-less account keeps "Medicine".
         backend->plan.reset();
+        const int plansBefore = backend->planReads;
         newView();
-        QTest::qWait(20);
+        QTRY_VERIFY(backend->planReads > plansBefore && backend->plansAnswered == backend->planReads);
         QCOMPARE(view->businessCategory(), QStringLiteral("Medicine"));
         // An older read answering after a newer one does not overwrite it.
         backend->plan = QJsonObject { { "extra6", "grocery" } };
@@ -431,7 +432,7 @@ private slots:
         backend->plan = QJsonObject { { "extra6", "pharmacy" } };
         backend->onAccountUpdate({});
         QTRY_COMPARE(view->businessCategory(), QStringLiteral("pharmacy"));
-        QTest::qWait(150);
+        QTRY_COMPARE(backend->plansAnswered, backend->planReads); // the older read has answered too
         QCOMPARE(view->businessCategory(), QStringLiteral("pharmacy"));
         const int stopped = backend->channelsStopped;
         view.reset();
@@ -445,7 +446,7 @@ private slots:
         pressAdd();
         view.reset(); // closed while the existence read waits
         QTRY_COMPARE(backend->addCalls.size(), 1);
-        QTest::qWait(20);
+        QTRY_COMPARE(backend->addsAnswered, 1);
         QVERIFY(backend->supplierRows.isEmpty());
     }
 

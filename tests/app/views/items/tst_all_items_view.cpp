@@ -1,3 +1,4 @@
+#include "answer_watch.h"
 #include "client_backend_fixture.h"
 #include "mock_clock.h"
 
@@ -165,13 +166,16 @@ private slots:
         addItem("paray", "paray");
         openView();
         auto* search = m_view->findChild<QLineEdit*>("itemSearchInput");
+        AnswerWatch answers(m_client);
+        m_server->clearCallLog();
         m_server->injectDelay("all_client_data", 400);
         QTest::keyClicks(search, "par");
+        QTRY_COMPARE(restCalls("all_client_data"), 1); // the read for "par" waits in the backend
         m_server->clearInjections();
         QTest::keyClicks(search, "a");
         QTRY_VERIFY(!m_view->isLoading());
         QCOMPARE(idsOf(m_view->records()), QStringList({ "paray" }));
-        QTest::qWait(700); // the answer for "par" has come and gone
+        QTRY_COMPARE(answers.count("all_client_data"), 2); // the answer for "par" has come and gone
         QCOMPARE(idsOf(m_view->records()), QStringList({ "paray" }));
         QCOMPARE(m_view->searchText(), QString("para"));
     }
@@ -230,7 +234,7 @@ private slots:
         QSignalSpy settled(m_view.get(), &AllItemsView::listSettled);
         m_view->resize(1000, 2400); // ten cards no longer fill the list: the next page is due
         QTRY_COMPARE(settled.size(), 1);
-        QTest::qWait(300);
+        QTest::qWait(300); // failures come at once while offline: a retry loop would have settled again by now
         QCOMPARE(settled.size(), 1); // asked once, not again and again
         QCOMPARE(m_view->records().size(), 10);
         m_server->setOffline(false);
@@ -455,7 +459,7 @@ private slots:
         m_view->openEditPanel(0);
         QVERIFY(!m_view->isBarcodeBusy());
         QCOMPARE(m_view->barcodeText(), code);
-        QTest::qWait(50);
+        QTest::qWait(50); // a request sent would have reached the in-process backend: none came
         QCOMPARE(rpcCalls("ensure_item_barcode"), 1);
     }
 
@@ -552,6 +556,14 @@ private:
         int n = 0;
         for (const auto& call : m_server->callLog())
             n += call.kind == "rest" ? 1 : 0;
+        return n;
+    }
+
+    int restCalls(const QString& table) const
+    {
+        int n = 0;
+        for (const auto& call : m_server->callLog())
+            n += (call.kind == "rest" && call.name == table) ? 1 : 0;
         return n;
     }
 

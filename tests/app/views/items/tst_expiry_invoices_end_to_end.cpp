@@ -22,7 +22,7 @@
 
 namespace {
 
-const e2e::Screenshots kShots("CORVANTA_EXPIRY_INVOICES_SCREENSHOTS", "");
+const e2e::Screenshots kShots("CORVANTA_EXPIRY_INVOICES_SCREENSHOTS", "", 50);
 
 } // namespace
 
@@ -79,7 +79,6 @@ private slots:
         QCOMPARE(view.findChildren<ItemCard*>().size(), view.records().size());
         kShots.save(view, "short-expiry-month");
         view.resize(420, 800);
-        QTest::qWait(50);
         kShots.save(view, "short-expiry-month-narrow");
         view.resize(1000, 800);
 
@@ -128,7 +127,6 @@ private slots:
         kShots.save(*dialog, "invoices-dialog");
         dialog->close();
         all.resize(420, 800);
-        QTest::qWait(50);
         kShots.save(all, "invoices-all-narrow");
 
         TodayInvoicesView todays;
@@ -164,7 +162,6 @@ private slots:
         QVERIFY(company.value("bmp").toDouble() > company.value("bby").toDouble());
         kShots.save(square, "invoices-supplier");
         square.resize(420, 800);
-        QTest::qWait(50);
         kShots.save(square, "invoices-supplier-narrow");
     }
 };

@@ -18,7 +18,7 @@
 
 namespace {
 
-const e2e::Screenshots kShots("CORVANTA_ITEM_LIST_SCREENSHOTS", "item-list-");
+const e2e::Screenshots kShots("CORVANTA_ITEM_LIST_SCREENSHOTS", "item-list-", 50);
 
 } // namespace
 
@@ -80,7 +80,6 @@ private slots:
         QCOMPARE(mrp->text(), QString("1.2"));
         QCOMPARE(view.findChild<QLineEdit*>("editStock")->text(), QString("850"));
         QTRY_COMPARE(view.barcodeText(), QString("8941100500019")); // the item's own, without a request
-        QTest::qWait(50);
         kShots.save(view, "panel");
         // At the narrowest window the open panel takes the page, and closing it brings the list back.
         view.resize(420, 800);
@@ -105,7 +104,6 @@ private slots:
         kShots.save(view, "updated");
 
         view.resize(420, 800);
-        QTest::qWait(50);
         kShots.save(view, "narrow");
     }
 

@@ -1,3 +1,4 @@
+#include "answer_watch.h"
 #include "client_backend_fixture.h"
 #include "mock_clock.h"
 
@@ -326,6 +327,7 @@ private slots:
 
     void staleFirstPageAfterASupplierChangeIsDropped()
     {
+        AnswerWatch answers(m_client);
         m_server->injectDelay("get_low_stock_items", 800);
         m_view = std::make_unique<LowStockListView>();
         QTRY_COMPARE(lowStockCalls().size(), 1); // the all-suppliers page is on its way, slowly
@@ -335,7 +337,7 @@ private slots:
         QTRY_COMPARE(settled.size(), 1);
         const QStringList chosen = ids(m_view->items());
         QVERIFY(!chosen.isEmpty());
-        QTest::qWait(1000); // the older answer arrives meanwhile
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count("get_low_stock_items"), 2, 10000); // the older answer arrives
         QCOMPARE(ids(m_view->items()), chosen);
         QCOMPARE(settled.size(), 1);
         for (const QVariantMap& item : m_view->items())
@@ -346,6 +348,7 @@ private slots:
     {
         onlyLowItems(12);
         openView();
+        AnswerWatch answers(m_client);
         m_server->injectDelay("get_low_stock_items", 800);
         m_view->loadMoreItems();
         QTRY_COMPARE(lowStockCalls().size(), 2);
@@ -353,7 +356,7 @@ private slots:
         QSignalSpy settled(m_view.get(), &LowStockListView::listSettled);
         QTest::mouseClick(m_view->findChild<QPushButton*>("lowStockRefresh"), Qt::LeftButton);
         QTRY_COMPARE(settled.size(), 1);
-        QTest::qWait(1000);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count("get_low_stock_items"), 2, 10000); // the earlier page's answer
         QCOMPARE(m_view->items().size(), 10);
         QCOMPARE(m_view->offset(), 10);
         QVERIFY(!m_view->isLoadingMore());

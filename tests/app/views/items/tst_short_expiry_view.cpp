@@ -212,7 +212,8 @@ private slots:
         int loads = 0;
         connect(m_view.get(), &ShortExpiryView::listSettled, this, [&] { ++loads; });
         triggerMenu("shortExpiryTypeMenu", "shortExpiryTypeMonth");
-        QTest::qWait(50);
+        QVERIFY(!m_view->isLoading());
+        QTest::qWait(50); // a load would have settled by now: none started
         QCOMPARE(loads, 0);
     }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-const e2e::Screenshots kShots("CORVANTA_STOCK_ALERTS_SCREENSHOTS", "stock-alerts-");
+const e2e::Screenshots kShots("CORVANTA_STOCK_ALERTS_SCREENSHOTS", "stock-alerts-", 50);
 
 } // namespace
 
@@ -61,7 +61,6 @@ private slots:
             QCOMPARE(item.value("bbg").toString(), QStringLiteral("Square Pharmaceuticals PLC"));
         kShots.save(view, "low-stock-square");
         view.resize(420, 800);
-        QTest::qWait(50);
         kShots.save(view, "low-stock-420");
     }
 
@@ -98,7 +97,6 @@ private slots:
         QCOMPARE(newest.value("qty").toDouble(), 2.0);
         kShots.save(view, "expired-stock");
         view.resize(420, 800);
-        QTest::qWait(50);
         kShots.save(view, "expired-stock-420");
     }
 };

@@ -1,3 +1,4 @@
+#include "answer_watch.h"
 #include "client_backend_fixture.h"
 #include "mock_clock.h"
 
@@ -235,7 +236,7 @@ private slots:
         QCOMPARE(calls("get_damage_stock").size(), 1);
         QTest::mouseClick(button("writeOffEntryButton"), Qt::LeftButton);
         QCOMPARE(m_view->mode(), int(WriteOffView::Entry));
-        QTest::qWait(200);
+        QTest::qWait(50); // a request sent would have reached the in-process backend: none came
         QCOMPARE(calls("get_damage_entry").size(), 0);
         QCOMPARE(message(), QStringLiteral("Type at least 3 letters to search"));
         QCOMPARE(search()->placeholderText(), QStringLiteral("Search damage entry..."));
@@ -305,6 +306,7 @@ private slots:
             return QJsonValue(QJsonArray { QJsonObject { { "item_name", args.value("p_search").toString() } } });
         });
         openExpired();
+        AnswerWatch answers(m_client);
         m_server->injectDelay("get_expired_stock", 800);
         QTest::keyClicks(search(), "a");
         QTRY_COMPARE(calls("get_expired_stock").size(), 2);
@@ -312,7 +314,7 @@ private slots:
         QTest::keyClicks(search(), "b");
         QTRY_COMPARE(m_view->records().size(), 1);
         QTRY_COMPARE(m_view->records().first().value("item_name").toString(), QStringLiteral("ab"));
-        QTest::qWait(1000); // the answer for "a" arrives late and is dropped
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count("get_expired_stock"), 2, 10000); // "a" answers late and is dropped
         QCOMPARE(m_view->records().first().value("item_name").toString(), QStringLiteral("ab"));
     }
 

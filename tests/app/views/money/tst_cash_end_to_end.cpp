@@ -19,7 +19,7 @@
 
 namespace {
 
-const e2e::Screenshots kShots("CORVANTA_CASH_SCREENSHOTS", "cash-");
+const e2e::Screenshots kShots("CORVANTA_CASH_SCREENSHOTS", "cash-", 50);
 
 } // namespace
 
@@ -107,7 +107,6 @@ private slots:
         QVERIFY(view.history().at(1).value("history").toString().contains("Type: Cash In"));
         kShots.save(view, "cash-out-in");
         view.resize(420, 800);
-        QTest::qWait(50);
         kShots.save(view, "cash-out-in-narrow");
 
         const QMap<QString, double> after = EndToEndFixture::methodTotals();
@@ -133,7 +132,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!browser.isLoading(), 10000);
         QCOMPARE(typesOf(browser), QStringList { "Cash In" });
         browser.resize(420, 800);
-        QTest::qWait(50);
         kShots.save(browser, "history-narrow");
     }
 };

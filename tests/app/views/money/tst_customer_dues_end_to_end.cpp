@@ -16,7 +16,7 @@
 
 namespace {
 
-const e2e::Screenshots kShots("CORVANTA_CUSTOMER_DUES_SCREENSHOTS", "customer-dues-");
+const e2e::Screenshots kShots("CORVANTA_CUSTOMER_DUES_SCREENSHOTS", "customer-dues-", 100);
 
 } // namespace
 
@@ -75,7 +75,6 @@ private slots:
         QTest::keyClicks(fields->field("cash"), "100");
         QTest::keyClicks(fields->field("bank"), "50.25");
         QCOMPARE(view.collectionDialog()->findChild<QLabel*>("paymentTotalValue")->text(), QString("150.25"));
-        QTest::qWait(50);
         kShots.save(*view.collectionDialog(), "collection-dialog");
         QTest::mouseClick(view.collectionDialog()->findChild<QPushButton*>("collectDueButton"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(view.lastMessage(), QString("Collection completed successfully."), 10000);
@@ -91,10 +90,8 @@ private slots:
         QCOMPARE(view.historyEntries().first().value("action").toString(), QString("collect"));
         QVERIFY(view.historyEntries().first().value("record").toString().contains("150.25"));
         QCOMPARE(view.findChildren<QFrame*>("historyEntry").size(), 1);
-        QTest::qWait(100);
         kShots.save(view, "collected");
         view.resize(420, 800);
-        QTest::qWait(50);
         kShots.save(view, "collected-narrow");
 
         const QMap<QString, double> after = EndToEndFixture::methodTotals();

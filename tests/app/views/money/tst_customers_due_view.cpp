@@ -1,5 +1,6 @@
 // The customer dues page against the local backend's demo shop.
 
+#include "answer_watch.h"
 #include "client_backend_fixture.h"
 
 #include "shared/amounts.h"
@@ -195,7 +196,7 @@ private slots:
         QCOMPARE(view->visibleCount(), 20);
         QTRY_VERIFY(scrolledTo(25));
         QCOMPARE(view->visibleCount(), 30);
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); // the last cards are laid out
         list->verticalScrollBar()->setValue(0);
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
         QCOMPARE(view->visibleCount(), 30);
@@ -405,7 +406,7 @@ private slots:
         server->clearCallLog();
         press(button.toLatin1().constData());
         QCOMPARE(view->lastMessage(), QString("Please enter a valid amount."));
-        QTest::qWait(50);
+        QTest::qWait(50); // a request sent would have reached the in-process backend: none came
         QCOMPARE(calls("customer_due_action").size(), 0);
         QVERIFY(view->collectionDialog()->isVisible());
     }
@@ -545,13 +546,21 @@ private slots:
     {
         openView();
         // The first customer's history answers slowly, the second's at once.
+        AnswerWatch answers(client);
         server->injectDelay("customer_due", 300);
+        const auto reads = [this] {
+            int n = 0;
+            for (const auto& r : server->callLog())
+                n += r.kind == "rest" && r.name == "customer_due" ? 1 : 0;
+            return n;
+        };
+        const int before = reads();
         view->showCustomerRecords(person("01720300101"));
-        QTest::qWait(50);
+        QTRY_COMPARE(reads(), before + 1); // the slow read has reached the backend
         server->clearInjections();
         view->showCustomerRecords(person("01820300102"));
         QTRY_VERIFY(!view->isHistoryLoading());
-        QTest::qWait(500); // the first, slow answer lands meanwhile and must change nothing
+        QTRY_COMPARE(answers.count("customer_due"), 2); // the first, slow answer lands and must change nothing
         QCOMPARE(view->selectedMobile(), QString("01820300102"));
         QCOMPARE(view->historyEntries().size(), 1);
         QCOMPARE(view->findChild<QLabel*>("historyName")->text(), QString("Fatema Khatun"));

@@ -180,7 +180,7 @@ private slots:
         openPage(Page::Today);
         QCOMPARE(idsOf(m_view->rows()), QStringList { "EVE" });
         m_clock->set(QDateTime(QDate(2025, 3, 11), QTime(0, 0, 10)));
-        QTest::qWait(20);
+        QTest::qWait(20); // midnight passing alone reloads nothing, so there is nothing to wait on
         QCOMPARE(idsOf(m_view->rows()), QStringList { "EVE" });
         QSignalSpy settled(m_view.get(), &InvoiceListView::listSettled);
         QTest::mouseClick(m_view->findChild<QPushButton*>("invoiceRefreshButton"), Qt::LeftButton);

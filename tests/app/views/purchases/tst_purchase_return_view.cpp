@@ -332,7 +332,7 @@ private slots:
         QCOMPARE(m_fake.searches, (QStringList { "para", "parac" }));
         QCOMPARE(m_fake.searchLimits, (QList<int> { 20, 20 }));
         QTRY_VERIFY(!m_view->isSearchBusy());
-        QTest::qWait(300); // the older answer arrives and is dropped
+        QTRY_VERIFY(m_fake.answered.contains("para")); // the older answer arrives and is dropped
         QCOMPARE(m_view->results().size(), 1);
         QCOMPARE(m_view->results().first().value("iid").toString(), QString("parac-1"));
 

@@ -2,6 +2,7 @@
 // writes, the live item values written back into them (one queue with adds, deletes and the save; paged reads;
 // the stream ended on dispose), the transfer's payment split dialog, the checks of Save Transfer, the save with its
 // bookings and counter rows, a double press, and a save failing at each step and finished by Save again.
+#include "answer_watch.h"
 #include "app_context.h"
 #include "client_backend_fixture.h"
 #include "common/sqlite_db.h"
@@ -275,6 +276,7 @@ private slots:
         box->setText("zqalpha");
         QTRY_VERIFY_WITH_TIMEOUT(!m_view->isSearchBusy() && !m_view->findChildren<ItemCard*>().isEmpty(), 10000);
         m_server->clearCallLog();
+        AnswerWatch answers(m_client);
         m_server->injectDelay("all_client_data", 400);
         QTest::mouseClick(m_view->findChildren<ItemCard*>().first(), Qt::LeftButton);
         QVERIFY(m_view->isPanelShown()); // at once, before the re-read answers
@@ -283,7 +285,7 @@ private slots:
         QTRY_COMPARE(m_view->lineRows().size(), 1);
         // The re-read answers after the panel has closed.
         QTRY_VERIFY_WITH_TIMEOUT(calls("all_client_data") >= 1 && m_view->isQueueIdle(), 10000);
-        QTest::qWait(600);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count("all_client_data"), calls("all_client_data"), 10000);
         QVERIFY(!visibleDialog("Dialog Open Problem"));
     }
 
@@ -305,7 +307,7 @@ private slots:
         QCOMPARE(m_fake.searches, (QStringList { "alp", "alph" }));
         QCOMPARE(m_fake.searchLimits, (QList<int> { 20, 20 }));
         QTRY_VERIFY(!m_view->isSearchBusy());
-        QTest::qWait(400); // the older answer arrives and is dropped
+        QTRY_VERIFY(m_fake.answered.contains("alp")); // the older answer arrives and is dropped
         QCOMPARE(m_view->results().size(), 1);
         QCOMPARE(m_view->results().first().value("iid").toString(), QString("new"));
     }
@@ -392,7 +394,7 @@ private slots:
             } else if (i % 3 == 1 && !lineOf("gamma").isEmpty()) {
                 m_view->deleteLine(lineOf("gamma").value("id").toLongLong());
             }
-            QTest::qWait(5);
+            QTest::qWait(5); // deliveries land between the edits, not after all of them
         }
         QTRY_VERIFY_WITH_TIMEOUT(m_view->isQueueIdle() && lineOf("alpha").value("current_sfx").toString() == "37.0",
                                  15000);
@@ -449,7 +451,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_server->realtimeChannelCount(kStreamTopic), 0, 10000);
         // The page changes nothing more.
         setPrice("alpha", 99, 99);
-        QTest::qWait(300);
+        QTest::qWait(300); // the change has no channel left to come by, so nothing tells of it: wait out a delivery
         QCOMPARE(lineOf("alpha").value("current_dpr").toString(), QString("10.0"));
     }
 

@@ -2,6 +2,7 @@
 #include "db/all_item_db.h"
 #include "db/line_list_store.h"
 #include "fake_purchase_backend.h"
+#include "message_log_capture.h"
 #include "platform/preferences.h"
 #include "purchases/purchase_lines.h"
 #include "shared/operation_step_log.h"
@@ -374,8 +375,10 @@ private slots:
         QCOMPARE(m_view->lineRows().size(), 1);
         // The file becomes unwritable under the open handle: every write now fails.
         StockUpdateDB::database().exec("PRAGMA query_only = ON");
+        MessageLogCapture log({ "corvanta.purchases" });
         edit("purchaseTotalBuyPrice")->setText("27");
-        QTest::qWait(20); // lets the shares be worked out (a zero timer); their write fails and changes nothing
+        // The shares are worked out on a zero timer; their write fails and changes nothing.
+        QTRY_VERIFY(log.hasLineStartingWith("Purchase percent update failed: "));
         QCOMPARE(m_view->lineRows().first().value("percent_text").toString(), QStringLiteral("0"));
         m_view->deleteLine(m_view->lineRows().first().value("id").toLongLong());
         QCOMPARE(m_view->lineRows().size(), 1);

@@ -187,8 +187,11 @@ private slots:
         page->resize(600, 420);
         page->show();
         QTRY_VERIFY(!page->isLoading());
+        const QScrollBar* bar = page->findChild<QScrollArea*>("historyList")->verticalScrollBar();
         for (int i = 0; i < 4; ++i) {
-            QTest::qWait(20);
+            // The last page's cards are laid out: the list scrolls further (or not at all: its end is near at
+            // once), or there is nothing more to load.
+            QTRY_VERIFY(!page->hasMore() || bar->maximum() > bar->value() || bar->maximum() == 0);
             scrollToEnd(*page);
             QTRY_VERIFY(!page->isLoadingMore());
         }
@@ -221,7 +224,7 @@ private slots:
             page->changeDay(QDate(2026, 3, 9));
             QTRY_VERIFY(!page->isLoading());
             QCOMPARE(page->rows().size(), 2);
-            QTest::qWait(250); // today's answer arrives and is dropped
+            QTRY_VERIFY(fake->historyAnswered.contains("2026-03-10")); // today's answer arrives and is dropped
             QCOMPARE(page->rows().size(), 2);
             QCOMPARE(page->rows().first().toObject().value("ans").toString(), QString("Yesterday 0"));
             QCOMPARE(page->offset(), 2);

@@ -121,7 +121,7 @@ private slots:
         QVERIFY(view.findChild<QWidget*>("scannerQrCode"));
 
         service.stop();
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing is reread after the first frame, so nothing comes to wait on
         QCOMPARE(badgeText(view), QStringLiteral("Ready"));
 
         QVERIFY(service.pairingUrl().isEmpty());

@@ -1,5 +1,7 @@
 #include "session_fixture.h"
 
+#include "manual_timers.h"
+
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "views/settings/profile_view.h"
@@ -77,8 +79,9 @@ void submitPassword(QWidget* view, const QString& password)
 
 void TstProfileView::logOutEndsSupervisionAndOpensSignUp()
 {
+    ManualTimers timers;
     SessionFixture f;
-    f.sessionGuard.timing().pollMs = 100;
+    f.sessionGuard.setTimers(&timers);
     SessionRoutes routes;
     routes.navigator.addRoute("/home", [&f] { return new ProfileView(f.main, &f.sessionGuard); });
     routes.navigator.pushNamed("/home");
@@ -103,7 +106,9 @@ void TstProfileView::logOutEndsSupervisionAndOpensSignUp()
     QVERIFY(!f.main->auth().currentSession());
     QVERIFY(!f.sessionGuard.isSupervising());
     QVERIFY(f.main->channels().isEmpty());
-    QTest::qWait(400); // no check runs after the log-out
+    // No check runs after the log-out: nothing is left to start one.
+    QCOMPARE(timers.pending(), 0);
+    timers.advance(4 * f.sessionGuard.timing().pollMs);
     QCOMPARE(f.calls("check_login_session"), 0);
     QCOMPARE(routes.top(), QStringLiteral("/signup"));
 }
@@ -117,7 +122,7 @@ void TstProfileView::logOutAnsweredNo()
     QTRY_VERIFY(!view.isLoading());
     QTest::mouseClick(view.findChild<QPushButton*>("logoutButton"), Qt::LeftButton);
     answer(&view, "Confirm Logout", false);
-    QTest::qWait(50);
+    QTest::qWait(50); // a log-out would have begun at once: none did
     QVERIFY(LocalSession::loadNow());
     QVERIFY(f.main->auth().currentSession());
 }

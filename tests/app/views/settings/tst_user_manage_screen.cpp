@@ -298,7 +298,7 @@ void TstUserManageScreen::switchGuards()
         QCOMPARE(s.dropdown()->currentData().toString(), f.shop.uid);
         QVERIFY(!s.screen.isAccountLoginShown());
     } else if (guard == "same") {
-        QTest::qWait(50);
+        QTest::qWait(50); // the choice is handled at once; a sign-in or message would show by now
         QVERIFY(!s.screen.isAccountLoginShown());
         QVERIFY(!shownMessage(&s.screen));
     } else {
@@ -399,8 +399,7 @@ void TstUserManageScreen::switchAnswers()
         QTest::mouseClick(question->findChild<QPushButton*>(takeOver ? "dialogConfirmButton" : "dialogCancelButton"),
                           Qt::LeftButton);
     }
-    QTRY_VERIFY(!s.screen.isSigningIn());
-    QTest::qWait(50);
+    QTRY_VERIFY(!s.screen.isSigningIn()); // the sign-in has run to its end, the new supervision started
 
     QCOMPARE(f.calls("login_user_check"), checkCalls);
     const auto record = LocalSession::loadNow();

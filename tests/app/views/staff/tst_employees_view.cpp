@@ -1,5 +1,6 @@
 // The employees screen and its dialog against the local backend's demo shop.
 
+#include "answer_watch.h"
 #include "client_backend_fixture.h"
 
 #include "shared/operation_step_log.h"
@@ -253,10 +254,13 @@ private slots:
         in<QPushButton>(details, "closeButton")->click();
 
         // Another employee opened while the first one's history is on its way: the answer is set aside.
+        AnswerWatch answers(client);
+        const int before = int(calls("employee_history").size());
         view->showHistoryTab();
         view->openDetails(row("01711000102"));
         QTRY_VERIFY(calls("employee_history").size() >= 2);
-        QTest::qWait(200); // the late answer lands meanwhile and must change nothing
+        // Every read asked for has been answered: the late answer lands and must change nothing.
+        QTRY_COMPARE(answers.count("employee_history"), int(calls("employee_history").size()) - before);
         QCOMPARE(loaded.size(), 1);
         QVERIFY(view->history().isEmpty());
         QCOMPARE(view->tab(), EmployeesView::Tab::Details);

@@ -3,6 +3,8 @@
 
 #include "session_fixture.h"
 
+#include "answer_watch.h"
+
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "views/settings/user_manage_screen.h"
@@ -245,6 +247,7 @@ void TstAssignOwnerDialog::afterwards()
     QTRY_COMPARE(screen.users().size(), 1);
     const int loadsBefore = loads;
     f.server->clearCallLog();
+    AnswerWatch answers(f.main);
     for (auto* b : screen.findChildren<QPushButton*>("assignUserButton"))
         b->click();
     QTRY_VERIFY(openDialog());
@@ -253,8 +256,8 @@ void TstAssignOwnerDialog::afterwards()
     QTest::mouseClick(confirmation(openDialog())->findChild<QPushButton*>("dialogConfirmButton"), Qt::LeftButton);
     QTRY_COMPARE(assignCalls, 1);
     if (oneself) {
-        QTRY_COMPARE(f.calls("check_owner_role"), 1);
-        QTest::qWait(100);
+        QTRY_COMPARE(answers.count("check_owner_role"), 1); // the access check, the assignment's last step
+        QCOMPARE(f.calls("check_owner_role"), 1);
         QCOMPARE(loads, loadsBefore);
     } else {
         QTRY_COMPARE(loads, loadsBefore + 1);

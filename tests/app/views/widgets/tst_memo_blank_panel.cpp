@@ -1,5 +1,6 @@
 // The memo panel against the in-process local backend and its demo shop. scripts/e2e-memo.sh runs this same
 // test on a real X display and keeps a screenshot of the panel.
+#include "answer_watch.h"
 #include "backend/supabase_client.h"
 #include "common/sqlite_db.h"
 #include "counter/checkout_pipeline.h"
@@ -893,13 +894,17 @@ private slots:
 private:
     void openPanel(std::function<void()> focusSearch = {})
     {
+        AnswerWatch answers(&m_session->client());
+        const qsizetype asked = m_session->backend().callLog().size();
         m_panel = std::make_unique<MemoBlankPanel>(&m_session->client(), std::move(focusSearch));
         m_panel->resize(MemoBlankPanel::kWidth, 900);
         m_panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
-        // Start-up loads settle: the lines, the methods and the shop texts.
-        QTRY_VERIFY_WITH_TIMEOUT(m_session->rpcCalls("get_client_payment_methods").size() > 0, 5000);
-        QTest::qWait(100);
+        // Start-up loads settle: the number, the methods and the shop texts, every request answered.
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->rpcCalls("get_client_payment_methods").size() > 0
+                                     && !m_panel->paymentMethods().isEmpty() && m_panel->memoCounter()
+                                     && answers.total() == m_session->backend().callLog().size() - asked,
+                                 5000);
     }
 
     void typePaid(const QString& text)

@@ -153,7 +153,7 @@ private slots:
         QTest::mouseClick(m_panel->findChild<QPushButton*>("saleButton"), Qt::LeftButton);
         m_panel->handleSale();
         QTRY_COMPARE(m_closed, 1);
-        QTest::qWait(200);
+        QTest::qWait(200); // longer than a sale's answer: a second sale would have called by now
         QCOMPARE(m_backend->rpcCalls.size(), 1);
         QCOMPARE(lineCount(), 1);
     }
