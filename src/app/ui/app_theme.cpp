@@ -77,6 +77,8 @@ QString AppTheme::styleSheet()
         { Role::panelTitle, QStringLiteral("font-size: 17px; font-weight: bold;") },
         { Role::screenTitle, QStringLiteral("font-size: 20px; font-weight: bold;") },
         { Role::fieldCaption, QStringLiteral("font-size: 11px; color: #444444;") },
+        { Role::caption, QStringLiteral("font-size: 11px; color: %1;").arg(mutedText().name()) },
+        { Role::accentHeading, QStringLiteral("font-size: 17px; font-weight: bold; color: #00695c;") },
         { Role::quietText, QStringLiteral("color: #555555;") },
         { Role::pendingText, QStringLiteral("color: %1;").arg(pendingText().name()) },
         { Role::noteText, QStringLiteral("color: %1;").arg(noteText().name()) },
@@ -112,12 +114,57 @@ QString AppTheme::styleSheet()
         }
         QPushButton[role="saveButton"] { background: #2e7d32; color: white; font-weight: bold; border-radius: 6px; }
         QPushButton[role="saveButton"]:disabled { background: #a5d6a7; }
-        QPushButton[role="addButton"] {
+        QPushButton[role="actionButton"] {
             background: #08AFA0; color: white; padding: 8px; border-radius: 8px; font-weight: bold;
         }
+        QPushButton[role="actionButton"]:disabled { background: #7fd3cb; }
+        QPushButton[role="dangerButton"] {
+            background: %1; color: white; padding: 8px; border: none; border-radius: 6px; font-weight: bold;
+        }
+        QPushButton[role="outlineButton"] {
+            background: white; color: #067d72; border: 1px solid #08AFA0; border-radius: 6px; padding: 3px 8px;
+        }
+        QPushButton[role="linkButton"] {
+            text-decoration: underline; color: #08AFA0; border: none; background: transparent;
+        }
+        QPushButton[role="linkButton"]:disabled { color: #99aaaa; }
+        *[role="chip"] {
+            background: #e8eef1; color: %2; border: none; border-radius: 16px; padding: 6px 14px;
+        }
+        *[role="selectedChip"] {
+            background: %3; color: white; border: none; border-radius: 16px; padding: 6px 14px; font-weight: 600;
+        }
+        *[role="surface"] { background: white; }
+        *[role="card"] { background: white; border: 1px solid %4; border-radius: 8px; }
+        *[role="raisedCard"] { background: white; border-radius: 12px; }
+        *[role="tintPanel"] { background: #E6F7F4; border-radius: 12px; }
+        *[role="insetBox"] { background: #f4f7f8; border-radius: 8px; }
+        *[role="selectedRow"] { background: #e3f2fd; }
+        *[role="outlined"] { background: white; border: 1px solid #90a4ae; }
+        *[role="rule"] { background: #e0e6ea; }
+        QLabel[role="badge"] { background: #eceff1; color: #37474f; border-radius: 6px; font-weight: bold; }
+        QLabel[role="selectedBadge"] { background: #00695c; color: white; border-radius: 6px; font-weight: bold; }
+        QPushButton[role="formButton"] { background: #00695c; color: white; font-weight: bold; border-radius: 8px; }
+        QPushButton[role="formButton"]:disabled { background: #4f9a92; }
+        *[role="shade"] { background: rgba(0, 0, 0, 64); }
+        *[role="darkShade"] { background: rgba(15, 30, 35, 150); }
+        *[role="darkShade"] > QToolButton { color: white; font-size: 18px; border: none; padding: 6px; }
+        *[role="darkShade"] > QToolButton:disabled { color: #888899; }
+        *[role="noteBox"] { background: #fff4e0; border: 1px solid #f0c36d; border-radius: 10px; color: #6b4a00; }
+        QTableWidget[role="table"] {
+            background: white; border: 1px solid #dde5e8; border-radius: 10px; gridline-color: #eef2f4;
+        }
+        QTableWidget[role="table"] QHeaderView::section {
+            background: #f2f7f7; font-weight: bold; border: none; padding: 6px;
+        }
+        QLabel[role="snack"], QLabel[role="errorSnack"], QLabel[role="successSnack"] {
+            background: #323232; color: white; border-radius: 4px;
+        }
+        QLabel[role="errorSnack"] { background: %1; }
+        QLabel[role="successSnack"] { background: %5; }
         QLineEdit[role="formInput"][fieldError="true"] { border: 1px solid %1; border-radius: 6px; background: #ffebee; }
     )")
-                 .arg(errorText().name());
+                 .arg(errorText().name(), titleText().name(), accent().name(), cardBorder().name(), gainText().name());
     return sheet;
 }
 

@@ -28,6 +28,8 @@ public:
         static constexpr const char* panelTitle = "panelTitle"; ///< 17px bold: a settings panel's title
         static constexpr const char* screenTitle = "screenTitle"; ///< 20px bold: a settings screen's title
         static constexpr const char* fieldCaption = "fieldCaption"; ///< 11px dark grey caption above an input
+        static constexpr const char* caption = "caption"; ///< 11px muted grey: a line under a title
+        static constexpr const char* accentHeading = "accentHeading"; ///< 17px bold dark teal: a form's own title
         static constexpr const char* quietText = "quietText"; ///< mid grey: a line of lesser detail
         static constexpr const char* pendingText = "pendingText"; ///< amber: a step still waiting
         static constexpr const char* noteText = "noteText"; ///< dark yellow: a note the user should read
@@ -42,7 +44,31 @@ public:
         static constexpr const char* memoInput = "memoInput"; ///< a small boxed input of the memo's price rows
         static constexpr const char* formInput = "formInput"; ///< a tall rounded input of an item form
         static constexpr const char* saveButton = "saveButton"; ///< the green button that saves a purchase
-        static constexpr const char* addButton = "addButton"; ///< the teal button that adds a record to a list
+        static constexpr const char* actionButton = "actionButton"; ///< the teal button of a page's main action
+        static constexpr const char* dangerButton = "dangerButton"; ///< the red button of an action that removes
+        static constexpr const char* outlineButton = "outlineButton"; ///< a white button edged in teal: a lesser action
+        static constexpr const char* linkButton = "linkButton"; ///< underlined teal text that opens another form
+        static constexpr const char* chip = "chip"; ///< a round choice among several
+        static constexpr const char* selectedChip = "selectedChip"; ///< the chosen one of those choices
+        static constexpr const char* surface = "surface"; ///< a plain white pane or screen
+        static constexpr const char* card = "card"; ///< a white record card edged in the card grey
+        static constexpr const char* raisedCard = "raisedCard"; ///< a white card with no edge on a tinted ground
+        static constexpr const char* tintPanel = "tintPanel"; ///< the pale teal ground a raised card stands on
+        static constexpr const char* insetBox = "insetBox"; ///< a pale grey box of detail inside a card
+        static constexpr const char* selectedRow = "selectedRow"; ///< the pale blue of the chosen row of a list
+        static constexpr const char* darkShade = "darkShade"; ///< the deeper dim under a sign-in card; its close
+                                                              ///< button is drawn white on it
+        static constexpr const char* noteBox = "noteBox"; ///< a pale amber box with a warning the user must read
+        static constexpr const char* table = "table"; ///< a white rounded table with bold headers
+        static constexpr const char* shade = "shade"; ///< the dim over a page behind a panel that takes every tap
+        static constexpr const char* outlined = "outlined"; ///< a white box edged in blue grey: a list or picker
+        static constexpr const char* rule = "rule"; ///< a one-pixel line drawn by its own background
+        static constexpr const char* badge = "badge"; ///< a small grey rounded tag: a number or an initial
+        static constexpr const char* selectedBadge = "selectedBadge"; ///< the tag of the chosen row
+        static constexpr const char* formButton = "formButton"; ///< the dark teal button that saves an item form
+        static constexpr const char* snack = "snack"; ///< a dark bar with a short message
+        static constexpr const char* errorSnack = "errorSnack"; ///< that bar in red: something failed
+        static constexpr const char* successSnack = "successSnack"; ///< that bar in green: something was saved
     };
     /// Gives widget the look named role (one of Role), or none for an empty role; a widget already shown is
     /// styled again at once.

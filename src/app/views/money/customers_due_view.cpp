@@ -118,7 +118,7 @@ CustomersDueView::CustomersDueView(backend::SupabaseClient* client, QWidget* par
     leftLayout->addWidget(m_list, 1);
     auto* add = new QPushButton(QStringLiteral("Add Customer"), left);
     add->setObjectName(QStringLiteral("addCustomerButton"));
-    AppTheme::setRole(add, AppTheme::Role::addButton);
+    AppTheme::setRole(add, AppTheme::Role::actionButton);
     leftLayout->addWidget(add);
 
     // Right: the selected customer's history.

@@ -114,7 +114,7 @@ OtherCostView::OtherCostView(backend::SupabaseClient* client, QWidget* parent)
 
     auto* add = new QPushButton(QStringLiteral("Add Cost"), this);
     add->setObjectName(QStringLiteral("addCostButton"));
-    AppTheme::setRole(add, AppTheme::Role::addButton);
+    AppTheme::setRole(add, AppTheme::Role::actionButton);
     outer->addWidget(add);
 
     connect(m_search, &QLineEdit::textChanged, this, &OtherCostView::applyFilters);
