@@ -52,6 +52,7 @@ QString AppTheme::styleSheet()
         }
         QPushButton[primary="true"]:hover { background: %5; }
         QPushButton[flat="true"] { color: %4; border: none; padding: 6px 4px; font-weight: 600; }
+        QFrame#dialogEdge { border: 1px solid #8a9aa5; background: transparent; }
         QToolButton#showMenuButton {
             background: white; border: 1px solid %3; border-radius: 8px;
         }
@@ -76,6 +77,7 @@ QString AppTheme::styleSheet()
         { Role::cardTitle, QStringLiteral("font-size: 15px; font-weight: bold;") },
         { Role::panelTitle, QStringLiteral("font-size: 17px; font-weight: bold;") },
         { Role::screenTitle, QStringLiteral("font-size: 20px; font-weight: bold;") },
+        { Role::heroTitle, QStringLiteral("font-size: 24px; font-weight: bold;") },
         { Role::fieldCaption, QStringLiteral("font-size: 11px; color: #444444;") },
         { Role::caption, QStringLiteral("font-size: 11px; color: %1;").arg(mutedText().name()) },
         { Role::accentHeading, QStringLiteral("font-size: 17px; font-weight: bold; color: #00695c;") },
@@ -124,10 +126,15 @@ QString AppTheme::styleSheet()
         QPushButton[role="outlineButton"] {
             background: white; color: #067d72; border: 1px solid #08AFA0; border-radius: 6px; padding: 3px 8px;
         }
+        QPushButton[role="redOutlineButton"] {
+            background: white; color: %1; border: 1px solid %1; border-radius: 8px; padding: 8px 18px;
+            font-weight: 600;
+        }
+        QPushButton[role="redOutlineButton"]:hover { background: #fdecea; }
         QPushButton[role="linkButton"] {
             text-decoration: underline; color: #08AFA0; border: none; background: transparent;
         }
-        QPushButton[role="linkButton"]:disabled { color: #99aaaa; }
+        QPushButton[role="linkButton"][greyedWhenDisabled="true"]:disabled { color: #99aaaa; }
         *[role="chip"] {
             background: #e8eef1; color: %2; border: none; border-radius: 16px; padding: 6px 14px;
         }
@@ -135,8 +142,28 @@ QString AppTheme::styleSheet()
             background: %3; color: white; border: none; border-radius: 16px; padding: 6px 14px; font-weight: 600;
         }
         *[role="surface"] { background: white; }
+        *[role="band"] > QLabel { color: white; font-weight: bold; font-size: 16px; background: transparent; }
+        *[role="band"] > QLabel#topWaveHeading { font-size: 24px; }
+        *[role="band"] > QLabel#topWaveSubheading { color: #DDF8F3; font-size: 15px; font-weight: normal; }
+        QLineEdit[role="authInput"], QComboBox[role="authInput"] {
+            background: #F5F5F5; border: 1px solid #08AFA0; border-radius: 10px; padding: 8px; font-size: 18px;
+            color: %2; lineedit-password-character: 8226;
+        }
+        QComboBox[role="authInput"] { padding-left: 10px; }
+        QComboBox[role="authInput"][empty="true"] { color: #8a979f; }
+        QComboBox[role="authInput"]::drop-down { border: none; width: 34px; }
+        QComboBox[role="authInput"]::down-arrow {
+            image: url(:/assets/icons/chevron-down.svg); width: 18px; height: 18px;
+        }
+        QComboBox[role="authInput"] QAbstractItemView {
+            font-size: 16px; background: white; selection-background-color: #08AFA0; selection-color: white;
+        }
+        QPushButton[role="submitButton"] {
+            background: #08AFA0; color: white; font-weight: bold; font-size: 16px; padding: 8px; border-radius: 8px;
+        }
         *[role="card"] { background: white; border: 1px solid %4; border-radius: 8px; }
         *[role="raisedCard"] { background: white; border-radius: 12px; }
+        *[role="tintGround"] { background: #DFF5EF; }
         *[role="tintPanel"] { background: #E6F7F4; border-radius: 12px; }
         *[role="insetBox"] { background: #f4f7f8; border-radius: 8px; }
         *[role="selectedRow"] { background: #e3f2fd; }

@@ -27,6 +27,7 @@ public:
         static constexpr const char* cardTitle = "cardTitle"; ///< 15px bold: a list card's or guide's title
         static constexpr const char* panelTitle = "panelTitle"; ///< 17px bold: a settings panel's title
         static constexpr const char* screenTitle = "screenTitle"; ///< 20px bold: a settings screen's title
+        static constexpr const char* heroTitle = "heroTitle"; ///< 24px bold: the one title of a whole-window screen
         static constexpr const char* fieldCaption = "fieldCaption"; ///< 11px dark grey caption above an input
         static constexpr const char* caption = "caption"; ///< 11px muted grey: a line under a title
         static constexpr const char* accentHeading = "accentHeading"; ///< 17px bold dark teal: a form's own title
@@ -47,12 +48,18 @@ public:
         static constexpr const char* actionButton = "actionButton"; ///< the teal button of a page's main action
         static constexpr const char* dangerButton = "dangerButton"; ///< the red button of an action that removes
         static constexpr const char* outlineButton = "outlineButton"; ///< a white button edged in teal: a lesser action
+        static constexpr const char* redOutlineButton = "redOutlineButton"; ///< a white button edged in red: sign
+                                                                            ///< out, or a video to watch
         static constexpr const char* linkButton = "linkButton"; ///< underlined teal text that opens another form
         static constexpr const char* chip = "chip"; ///< a round choice among several
         static constexpr const char* selectedChip = "selectedChip"; ///< the chosen one of those choices
+        static constexpr const char* band = "band"; ///< the teal wave of the start screens: its texts in white
+        static constexpr const char* authInput = "authInput"; ///< a large grey field or drop-down of the start screens
+        static constexpr const char* submitButton = "submitButton"; ///< the large teal button of the start screens
         static constexpr const char* surface = "surface"; ///< a plain white pane or screen
         static constexpr const char* card = "card"; ///< a white record card edged in the card grey
         static constexpr const char* raisedCard = "raisedCard"; ///< a white card with no edge on a tinted ground
+        static constexpr const char* tintGround = "tintGround"; ///< the pale teal ground around a start screen's form
         static constexpr const char* tintPanel = "tintPanel"; ///< the pale teal ground a raised card stands on
         static constexpr const char* insetBox = "insetBox"; ///< a pale grey box of detail inside a card
         static constexpr const char* selectedRow = "selectedRow"; ///< the pale blue of the chosen row of a list
