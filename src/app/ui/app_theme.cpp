@@ -81,6 +81,7 @@ QString AppTheme::styleSheet()
         { Role::fieldCaption, QStringLiteral("font-size: 11px; color: #444444;") },
         { Role::caption, QStringLiteral("font-size: 11px; color: %1;").arg(mutedText().name()) },
         { Role::accentHeading, QStringLiteral("font-size: 17px; font-weight: bold; color: #00695c;") },
+        { Role::largeText, QStringLiteral("font-size: 15px;") },
         { Role::quietText, QStringLiteral("color: #555555;") },
         { Role::pendingText, QStringLiteral("color: %1;").arg(pendingText().name()) },
         { Role::noteText, QStringLiteral("color: %1;").arg(noteText().name()) },
@@ -173,11 +174,13 @@ QString AppTheme::styleSheet()
         QLabel[role="selectedBadge"] { background: #00695c; color: white; border-radius: 6px; font-weight: bold; }
         QPushButton[role="formButton"] { background: #00695c; color: white; font-weight: bold; border-radius: 8px; }
         QPushButton[role="formButton"]:disabled { background: #4f9a92; }
+        *[role="panelCard"] { background: white; border: 1px solid #dde5e8; border-radius: 12px; }
         *[role="shade"] { background: rgba(0, 0, 0, 64); }
         *[role="darkShade"] { background: rgba(15, 30, 35, 150); }
         *[role="darkShade"] > QToolButton { color: white; font-size: 18px; border: none; padding: 6px; }
         *[role="darkShade"] > QToolButton:disabled { color: #888899; }
-        *[role="noteBox"] { background: #fff4e0; border: 1px solid #f0c36d; border-radius: 10px; color: #6b4a00; }
+        *[role="noteBox"] { background: #fff4e0; border: 1px solid #f0c36d; border-radius: 10px; }
+        QLabel[role="noteBox"] { color: #6b4a00; }
         QTableWidget[role="table"] {
             background: white; border: 1px solid #dde5e8; border-radius: 10px; gridline-color: #eef2f4;
         }
@@ -192,6 +195,16 @@ QString AppTheme::styleSheet()
         QLineEdit[role="formInput"][fieldError="true"] { border: 1px solid %1; border-radius: 6px; background: #ffebee; }
     )")
                  .arg(errorText().name(), titleText().name(), accent().name(), cardBorder().name(), gainText().name());
+    const QList<std::pair<const char*, QColor>> tones { { "stopped", statusStopped() },
+                                                         { "ready", statusReady() },
+                                                         { "connected", statusConnected() } };
+    for (const auto& [tone, colour] : tones) {
+        const QString badge = QStringLiteral("QFrame[role=\"statusBadge\"][tone=\"%1\"]").arg(QLatin1String(tone));
+        sheet += QStringLiteral("%1 { border: 1px solid %2; border-radius: 10px; }\n"
+                                "%1 QLabel { color: %2; font-weight: bold; }\n"
+                                "%1 QLabel[role=\"statusDot\"] { background: %2; border-radius: 4px; }\n")
+                     .arg(badge, colour.name());
+    }
     return sheet;
 }
 

@@ -31,6 +31,7 @@ public:
         static constexpr const char* fieldCaption = "fieldCaption"; ///< 11px dark grey caption above an input
         static constexpr const char* caption = "caption"; ///< 11px muted grey: a line under a title
         static constexpr const char* accentHeading = "accentHeading"; ///< 17px bold dark teal: a form's own title
+        static constexpr const char* largeText = "largeText"; ///< 15px: a value the user reads off the screen
         static constexpr const char* quietText = "quietText"; ///< mid grey: a line of lesser detail
         static constexpr const char* pendingText = "pendingText"; ///< amber: a step still waiting
         static constexpr const char* noteText = "noteText"; ///< dark yellow: a note the user should read
@@ -67,6 +68,10 @@ public:
                                                               ///< button is drawn white on it
         static constexpr const char* noteBox = "noteBox"; ///< a pale amber box with a warning the user must read
         static constexpr const char* table = "table"; ///< a white rounded table with bold headers
+        static constexpr const char* panelCard = "panelCard"; ///< a white settings card with a round light edge
+        static constexpr const char* statusBadge = "statusBadge"; ///< a round-edged status tag: its "tone"
+                                                                  ///< property (stopped, ready, connected) colours it
+        static constexpr const char* statusDot = "statusDot"; ///< the dot inside that tag
         static constexpr const char* shade = "shade"; ///< the dim over a page behind a panel that takes every tap
         static constexpr const char* outlined = "outlined"; ///< a white box edged in blue grey: a list or picker
         static constexpr const char* rule = "rule"; ///< a one-pixel line drawn by its own background
@@ -104,6 +109,9 @@ public:
     static QColor pendingText() { return QColor(0xb2, 0x6a, 0x00); }
     static QColor noteText() { return QColor(0x8a, 0x6d, 0x00); }
     static QColor divider() { return QColor(0xcf, 0xd8, 0xdc); }
+    static QColor statusStopped() { return QColor(0x9e, 0x9e, 0x9e); }
+    static QColor statusReady() { return QColor(0x21, 0x96, 0xf3); }
+    static QColor statusConnected() { return QColor(0x4c, 0xaf, 0x50); }
     static QColor fieldErrorBorder() { return QColor(0xd3, 0x2f, 0x2f); }
 
 private:
