@@ -125,7 +125,7 @@ QString AppTheme::styleSheet()
             background: %1; color: white; padding: 8px; border: none; border-radius: 6px; font-weight: bold;
         }
         QPushButton[role="outlineButton"] {
-            background: white; color: #067d72; border: 1px solid #08AFA0; border-radius: 6px; padding: 3px 8px;
+            background: white; color: #067d72; border: 1px solid #08AFA0; border-radius: 8px; padding: 8px 14px;
         }
         QPushButton[role="redOutlineButton"] {
             background: white; color: %1; border: 1px solid %1; border-radius: 8px; padding: 8px 18px;
@@ -139,9 +139,11 @@ QString AppTheme::styleSheet()
         *[role="chip"] {
             background: #e8eef1; color: %2; border: none; border-radius: 16px; padding: 6px 14px;
         }
+        *[role="chip"]:hover { background: #dbe4e9; }
         *[role="selectedChip"] {
             background: %3; color: white; border: none; border-radius: 16px; padding: 6px 14px; font-weight: 600;
         }
+        *[role="clear"], QScrollArea[role="clear"] > QWidget > QWidget { background: transparent; }
         *[role="surface"] { background: white; }
         *[role="band"] > QLabel { color: white; font-weight: bold; font-size: 16px; background: transparent; }
         *[role="band"] > QLabel#topWaveHeading { font-size: 24px; }

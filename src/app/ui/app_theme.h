@@ -57,6 +57,7 @@ public:
         static constexpr const char* band = "band"; ///< the teal wave of the start screens: its texts in white
         static constexpr const char* authInput = "authInput"; ///< a large grey field or drop-down of the start screens
         static constexpr const char* submitButton = "submitButton"; ///< the large teal button of the start screens
+        static constexpr const char* clear = "clear"; ///< no ground of its own: a list or scroll row on the page's
         static constexpr const char* surface = "surface"; ///< a plain white pane or screen
         static constexpr const char* card = "card"; ///< a white record card edged in the card grey
         static constexpr const char* raisedCard = "raisedCard"; ///< a white card with no edge on a tinted ground
