@@ -165,6 +165,13 @@ QString AppTheme::styleSheet()
             background: #08AFA0; color: white; font-weight: bold; font-size: 16px; padding: 8px; border-radius: 8px;
         }
         *[role="card"] { background: white; border: 1px solid %4; border-radius: 8px; }
+        *[role="selectedCard"] { background: #e0f2ef; border: 2px solid #1fa893; border-radius: 8px; }
+        *[role="edgedPanel"] { border: 1px solid #dde5e8; border-radius: 10px; }
+        QLabel[role="amountBadge"] {
+            background: #e0f4f2; color: #066e65; font-weight: bold; padding: 3px 8px; border-radius: 8px;
+        }
+        QLabel[role="avatar"] { border-radius: 18px; background: #cfd8dc; font-weight: bold; }
+        QToolButton[role="menuButton"] { padding: 3px 18px 3px 6px; }
         *[role="raisedCard"] { background: white; border-radius: 12px; }
         *[role="tintGround"] { background: #DFF5EF; }
         *[role="tintPanel"] { background: #E6F7F4; border-radius: 12px; }

@@ -60,6 +60,8 @@ public:
         static constexpr const char* clear = "clear"; ///< no ground of its own: a list or scroll row on the page's
         static constexpr const char* surface = "surface"; ///< a plain white pane or screen
         static constexpr const char* card = "card"; ///< a white record card edged in the card grey
+        static constexpr const char* selectedCard = "selectedCard"; ///< the chosen card of a list: teal tint and edge
+        static constexpr const char* edgedPanel = "edgedPanel"; ///< a rounded grey edge around a part of a page
         static constexpr const char* raisedCard = "raisedCard"; ///< a white card with no edge on a tinted ground
         static constexpr const char* tintGround = "tintGround"; ///< the pale teal ground around a start screen's form
         static constexpr const char* tintPanel = "tintPanel"; ///< the pale teal ground a raised card stands on
@@ -78,6 +80,9 @@ public:
         static constexpr const char* rule = "rule"; ///< a one-pixel line drawn by its own background
         static constexpr const char* badge = "badge"; ///< a small grey rounded tag: a number or an initial
         static constexpr const char* selectedBadge = "selectedBadge"; ///< the tag of the chosen row
+        static constexpr const char* amountBadge = "amountBadge"; ///< a pale teal tag with an amount
+        static constexpr const char* menuButton = "menuButton"; ///< a tool button with room for its menu arrow
+        static constexpr const char* avatar = "avatar"; ///< a round grey disc with a person's initial (36 px)
         static constexpr const char* formButton = "formButton"; ///< the dark teal button that saves an item form
         static constexpr const char* snack = "snack"; ///< a dark bar with a short message
         static constexpr const char* errorSnack = "errorSnack"; ///< that bar in red: something failed
