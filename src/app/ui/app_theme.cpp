@@ -89,6 +89,9 @@ QString AppTheme::styleSheet()
         { Role::mutedText, QStringLiteral("color: %1;").arg(mutedText().name()) },
         { Role::errorText, QStringLiteral("color: %1;").arg(errorText().name()) },
         { Role::strongErrorText, QStringLiteral("font-weight: bold; color: %1;").arg(errorText().name()) },
+        { Role::errorCaption, QStringLiteral("font-size: 11px; color: %1;").arg(errorText().name()) },
+        { Role::infoText, QStringLiteral("color: %1;").arg(infoText().name()) },
+        { Role::strongInfoText, QStringLiteral("font-weight: bold; color: %1;").arg(infoText().name()) },
         { Role::gainText, QStringLiteral("color: %1;").arg(gainText().name()) },
         { Role::alertText, QStringLiteral("color: %1;").arg(alertText().name()) },
         { Role::fineText, QStringLiteral("color: %1;").arg(fineText().name()) },
@@ -165,6 +168,13 @@ QString AppTheme::styleSheet()
             background: #08AFA0; color: white; font-weight: bold; font-size: 16px; padding: 8px; border-radius: 8px;
         }
         *[role="card"] { background: white; border: 1px solid %4; border-radius: 8px; }
+        *[role="tapCard"] { background: white; border: 1px solid %4; border-radius: 8px; }
+        *[role="tapCard"]:hover { border-color: %6; }
+        *[role="lineCard"] { border: 1px solid #e0e0e0; border-radius: 4px; }
+        QAbstractButton[role="pickerButton"] {
+            background: white; border: 1px solid #bdbdbd; border-radius: 6px; text-align: left;
+        }
+        QAbstractButton[role="pickerButton"][marked="true"] { border-color: %1; }
         *[role="selectedCard"] { background: #e0f2ef; border: 2px solid #1fa893; border-radius: 8px; }
         *[role="edgedPanel"] { border: 1px solid #dde5e8; border-radius: 10px; }
         QLabel[role="amountBadge"] {
@@ -203,7 +213,8 @@ QString AppTheme::styleSheet()
         QLabel[role="successSnack"] { background: %5; }
         QLineEdit[role="formInput"][fieldError="true"] { border: 1px solid %1; border-radius: 6px; background: #ffebee; }
     )")
-                 .arg(errorText().name(), titleText().name(), accent().name(), cardBorder().name(), gainText().name());
+                 .arg(errorText().name(), titleText().name(), accent().name(), cardBorder().name(), gainText().name(),
+                      infoText().name());
     const QList<std::pair<const char*, QColor>> tones { { "stopped", statusStopped() },
                                                          { "ready", statusReady() },
                                                          { "connected", statusConnected() } };

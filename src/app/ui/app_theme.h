@@ -39,6 +39,9 @@ public:
         static constexpr const char* mutedText = "mutedText"; ///< the theme's muted grey
         static constexpr const char* errorText = "errorText"; ///< dark red: an error, a due, a loss
         static constexpr const char* strongErrorText = "strongErrorText"; ///< bold dark red
+        static constexpr const char* errorCaption = "errorCaption"; ///< 11px dark red: a refusal under an input
+        static constexpr const char* infoText = "infoText"; ///< blue: a choice made, a link-like value
+        static constexpr const char* strongInfoText = "strongInfoText"; ///< bold blue: a record's number
         static constexpr const char* gainText = "gainText"; ///< dark green: money in, a credit
         static constexpr const char* alertText = "alertText"; ///< plain red: a load failure, an expired date
         static constexpr const char* fineText = "fineText"; ///< plain green: a date still good
@@ -60,6 +63,8 @@ public:
         static constexpr const char* clear = "clear"; ///< no ground of its own: a list or scroll row on the page's
         static constexpr const char* surface = "surface"; ///< a plain white pane or screen
         static constexpr const char* card = "card"; ///< a white record card edged in the card grey
+        static constexpr const char* tapCard = "tapCard"; ///< a card that opens on a tap: its edge turns blue on hover
+        static constexpr const char* lineCard = "lineCard"; ///< a thin-edged row of a list of lines
         static constexpr const char* selectedCard = "selectedCard"; ///< the chosen card of a list: teal tint and edge
         static constexpr const char* edgedPanel = "edgedPanel"; ///< a rounded grey edge around a part of a page
         static constexpr const char* raisedCard = "raisedCard"; ///< a white card with no edge on a tinted ground
@@ -83,6 +88,8 @@ public:
         static constexpr const char* amountBadge = "amountBadge"; ///< a pale teal tag with an amount
         static constexpr const char* menuButton = "menuButton"; ///< a tool button with room for its menu arrow
         static constexpr const char* avatar = "avatar"; ///< a round grey disc with a person's initial (36 px)
+        static constexpr const char* pickerButton = "pickerButton"; ///< a white edged button that opens a choice; red
+                                                                    ///< edged while its "marked" property is true
         static constexpr const char* formButton = "formButton"; ///< the dark teal button that saves an item form
         static constexpr const char* snack = "snack"; ///< a dark bar with a short message
         static constexpr const char* errorSnack = "errorSnack"; ///< that bar in red: something failed
@@ -118,6 +125,7 @@ public:
     static QColor statusStopped() { return QColor(0x9e, 0x9e, 0x9e); }
     static QColor statusReady() { return QColor(0x21, 0x96, 0xf3); }
     static QColor statusConnected() { return QColor(0x4c, 0xaf, 0x50); }
+    static QColor infoText() { return QColor(0x15, 0x65, 0xc0); }
     static QColor fieldErrorBorder() { return QColor(0xd3, 0x2f, 0x2f); }
 
 private:
