@@ -168,6 +168,7 @@ QString AppTheme::styleSheet()
             background: #08AFA0; color: white; font-weight: bold; font-size: 16px; padding: 8px; border-radius: 8px;
         }
         *[role="card"] { background: white; border: 1px solid %4; border-radius: 8px; }
+        *[role="greyCard"] { background: %7; border: 1px solid %4; border-radius: 8px; }
         *[role="tapCard"] { background: white; border: 1px solid %4; border-radius: 8px; }
         *[role="tapCard"]:hover { border-color: %6; }
         *[role="lineCard"] { border: 1px solid #e0e0e0; border-radius: 4px; }
@@ -214,7 +215,7 @@ QString AppTheme::styleSheet()
         QLineEdit[role="formInput"][fieldError="true"] { border: 1px solid %1; border-radius: 6px; background: #ffebee; }
     )")
                  .arg(errorText().name(), titleText().name(), accent().name(), cardBorder().name(), gainText().name(),
-                      infoText().name());
+                      infoText().name(), pageBackground().name());
     const QList<std::pair<const char*, QColor>> tones { { "stopped", statusStopped() },
                                                          { "ready", statusReady() },
                                                          { "connected", statusConnected() } };

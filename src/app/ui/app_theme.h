@@ -63,6 +63,7 @@ public:
         static constexpr const char* clear = "clear"; ///< no ground of its own: a list or scroll row on the page's
         static constexpr const char* surface = "surface"; ///< a plain white pane or screen
         static constexpr const char* card = "card"; ///< a white record card edged in the card grey
+        static constexpr const char* greyCard = "greyCard"; ///< a card in the page's grey inside a white panel
         static constexpr const char* tapCard = "tapCard"; ///< a card that opens on a tap: its edge turns blue on hover
         static constexpr const char* lineCard = "lineCard"; ///< a thin-edged row of a list of lines
         static constexpr const char* selectedCard = "selectedCard"; ///< the chosen card of a list: teal tint and edge
