@@ -147,6 +147,12 @@ QString AppTheme::styleSheet()
             background: %3; color: white; border: none; border-radius: 16px; padding: 6px 14px; font-weight: 600;
         }
         *[role="clear"], QScrollArea[role="clear"] > QWidget > QWidget { background: transparent; }
+        QPushButton[role="segment"] {
+            background: white; color: #1976D2; border: 1px solid #BBDEFB; border-radius: 8px; padding: 7px 14px;
+        }
+        QPushButton[role="selectedSegment"] {
+            background: #1976D2; color: white; border: none; border-radius: 8px; padding: 7px 14px; font-weight: 600;
+        }
         *[role="surface"] { background: white; }
         *[role="band"] > QLabel { color: white; font-weight: bold; font-size: 16px; background: transparent; }
         *[role="band"] > QLabel#topWaveHeading { font-size: 24px; }
@@ -195,6 +201,7 @@ QString AppTheme::styleSheet()
         QPushButton[role="formButton"] { background: #00695c; color: white; font-weight: bold; border-radius: 8px; }
         QPushButton[role="formButton"]:disabled { background: #4f9a92; }
         *[role="panelCard"] { background: white; border: 1px solid #dde5e8; border-radius: 12px; }
+        *[role="searchBox"] { background: white; border: 1px solid #cccccc; border-radius: 6px; }
         *[role="shade"] { background: rgba(0, 0, 0, 64); }
         *[role="darkShade"] { background: rgba(15, 30, 35, 150); }
         *[role="darkShade"] > QToolButton { color: white; font-size: 18px; border: none; padding: 6px; }

@@ -61,6 +61,8 @@ public:
         static constexpr const char* authInput = "authInput"; ///< a large grey field or drop-down of the start screens
         static constexpr const char* submitButton = "submitButton"; ///< the large teal button of the start screens
         static constexpr const char* clear = "clear"; ///< no ground of its own: a list or scroll row on the page's
+        static constexpr const char* segment = "segment"; ///< one of a row of buttons that switch a page's view
+        static constexpr const char* selectedSegment = "selectedSegment"; ///< the one shown of those
         static constexpr const char* surface = "surface"; ///< a plain white pane or screen
         static constexpr const char* card = "card"; ///< a white record card edged in the card grey
         static constexpr const char* greyCard = "greyCard"; ///< a card in the page's grey inside a white panel
@@ -91,6 +93,7 @@ public:
         static constexpr const char* avatar = "avatar"; ///< a round grey disc with a person's initial (36 px)
         static constexpr const char* pickerButton = "pickerButton"; ///< a white edged button that opens a choice; red
                                                                     ///< edged while its "marked" property is true
+        static constexpr const char* searchBox = "searchBox"; ///< the white edged frame around a search input
         static constexpr const char* formButton = "formButton"; ///< the dark teal button that saves an item form
         static constexpr const char* snack = "snack"; ///< a dark bar with a short message
         static constexpr const char* errorSnack = "errorSnack"; ///< that bar in red: something failed

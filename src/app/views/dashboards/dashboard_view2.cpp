@@ -50,15 +50,6 @@ const QStringList& periodNames()
     return names;
 }
 
-QString headerButtonStyle(bool selected)
-{
-    if (selected)
-        return QStringLiteral("QPushButton { background: #1976D2; color: white; border: none; border-radius: 8px; "
-                              "padding: 7px 14px; font-weight: 600; }");
-    return QStringLiteral("QPushButton { background: white; color: #1976D2; border: 1px solid #BBDEFB; "
-                          "border-radius: 8px; padding: 7px 14px; }");
-}
-
 } // namespace
 
 DashboardView2::DashboardView2(QWidget* parent)
@@ -223,8 +214,9 @@ void DashboardView2::layoutHeader()
 void DashboardView2::updateHeaderButtons()
 {
     for (QPushButton* b : std::as_const(m_headerButtons))
-        b->setStyleSheet(
-            headerButtonStyle((b == m_summaryButton && m_view == 0) || (b == m_rankingButton && m_view == 1)));
+        AppTheme::setRole(b, (b == m_summaryButton && m_view == 0) || (b == m_rankingButton && m_view == 1)
+                                 ? AppTheme::Role::selectedSegment
+                                 : AppTheme::Role::segment);
 }
 
 void DashboardView2::resizeEvent(QResizeEvent* event)
