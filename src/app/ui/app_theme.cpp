@@ -127,6 +127,10 @@ QString AppTheme::styleSheet()
         QPushButton[role="dangerButton"] {
             background: %1; color: white; padding: 8px; border: none; border-radius: 6px; font-weight: bold;
         }
+        QPushButton[role="warnButton"] {
+            background: #f57c00; color: white; font-weight: bold; border: none; border-radius: 6px; padding: 0 12px;
+        }
+        QPushButton[role="warnButton"]:disabled { background: #f5b97a; }
         QPushButton[role="outlineButton"] {
             background: white; color: #067d72; border: 1px solid #08AFA0; border-radius: 8px; padding: 8px 14px;
         }
@@ -153,6 +157,12 @@ QString AppTheme::styleSheet()
         QPushButton[role="selectedSegment"] {
             background: #1976D2; color: white; border: none; border-radius: 8px; padding: 7px 14px; font-weight: 600;
         }
+        QToolButton[role="roundButton"] { border: 1px solid #BBDEFB; border-radius: 18px; background: white; }
+        QComboBox[role="pillChoice"] {
+            background: #16A34A; color: white; border-radius: 14px; padding: 5px 14px; font-weight: 600;
+        }
+        QComboBox[role="pillChoice"] QAbstractItemView { color: #16A34A; background: white; }
+        *[role="sheet"] { background: %7; border-radius: 14px; }
         *[role="surface"] { background: white; }
         *[role="band"] > QLabel { color: white; font-weight: bold; font-size: 16px; background: transparent; }
         *[role="band"] > QLabel#topWaveHeading { font-size: 24px; }

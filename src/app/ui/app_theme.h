@@ -51,6 +51,7 @@ public:
         static constexpr const char* saveButton = "saveButton"; ///< the green button that saves a purchase
         static constexpr const char* actionButton = "actionButton"; ///< the teal button of a page's main action
         static constexpr const char* dangerButton = "dangerButton"; ///< the red button of an action that removes
+        static constexpr const char* warnButton = "warnButton"; ///< the orange button of a page about what runs out
         static constexpr const char* outlineButton = "outlineButton"; ///< a white button edged in teal: a lesser action
         static constexpr const char* redOutlineButton = "redOutlineButton"; ///< a white button edged in red: sign
                                                                             ///< out, or a video to watch
@@ -63,6 +64,9 @@ public:
         static constexpr const char* clear = "clear"; ///< no ground of its own: a list or scroll row on the page's
         static constexpr const char* segment = "segment"; ///< one of a row of buttons that switch a page's view
         static constexpr const char* selectedSegment = "selectedSegment"; ///< the one shown of those
+        static constexpr const char* roundButton = "roundButton"; ///< a 36 px round white button edged in pale blue
+        static constexpr const char* pillChoice = "pillChoice"; ///< a green pill-shaped drop-down
+        static constexpr const char* sheet = "sheet"; ///< a panel in the page's grey over a shade, rounded corners
         static constexpr const char* surface = "surface"; ///< a plain white pane or screen
         static constexpr const char* card = "card"; ///< a white record card edged in the card grey
         static constexpr const char* greyCard = "greyCard"; ///< a card in the page's grey inside a white panel

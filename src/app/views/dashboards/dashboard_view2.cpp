@@ -155,8 +155,7 @@ void DashboardView2::buildHeader(QWidget* parent, QVBoxLayout* layout)
     help->setIcon(NavIcons::icon(QStringLiteral("help"), QColor(0x19, 0x76, 0xD2)));
     help->setIconSize(QSize(22, 22));
     help->setFixedSize(36, 36);
-    help->setStyleSheet(
-        QStringLiteral("QToolButton { border: 1px solid #BBDEFB; border-radius: 18px; background: white; }"));
+    AppTheme::setRole(help, AppTheme::Role::roundButton);
     connect(help, &QToolButton::clicked, this, &DashboardView2::showFinancialTermsDialog);
     m_headerGrid->addWidget(help, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
     m_headerHelp = help;
@@ -300,8 +299,7 @@ QWidget* DashboardView2::buildSummaryStrip(QWidget* parent)
         v->setSpacing(8);
         auto* title = new QLabel(periodTitles().at(p), col);
         title->setObjectName(QStringLiteral("periodTitle"));
-        title->setStyleSheet(
-            QStringLiteral("font-weight: 700; font-size: 16px; color: %1;").arg(AppTheme::titleText().name()));
+        AppTheme::setRole(title, AppTheme::Role::sectionTitle);
         v->addWidget(title);
         for (int c = 0; c < DashboardCategories::summaryTitles().size(); ++c) {
             auto* card = new DashboardCategoryCard(col);
@@ -359,18 +357,14 @@ QWidget* DashboardView2::buildStockAndRanking(QWidget* parent)
 
     auto* chartCard = new QFrame(box);
     chartCard->setObjectName(QStringLiteral("rankingCard"));
-    chartCard->setStyleSheet(
-        QStringLiteral("#rankingCard { background: white; border: 1px solid %1; border-radius: 10px; }")
-            .arg(AppTheme::cardBorder().name()));
+    AppTheme::setRole(chartCard, AppTheme::Role::card);
     auto* cv = new QVBoxLayout(chartCard);
     auto* controls = new QHBoxLayout;
     m_rangeSelector = new QComboBox(chartCard);
     m_rangeSelector->setObjectName(QStringLiteral("chartRangeSelector"));
     for (int days : { 7, 15, 30 })
         m_rangeSelector->addItem(QStringLiteral("Last %1 Days Sales Ranking").arg(days), days);
-    m_rangeSelector->setStyleSheet(
-        QStringLiteral("QComboBox { background: #16A34A; color: white; border-radius: 14px; padding: 5px 14px; "
-                       "font-weight: 600; } QComboBox QAbstractItemView { color: #16A34A; background: white; }"));
+    AppTheme::setRole(m_rangeSelector, AppTheme::Role::pillChoice);
     // Choosing a range, also the one shown, loads it.
     connect(m_rangeSelector, &QComboBox::activated, this,
             [this](int index) { selectChartRange(m_rangeSelector->itemData(index).toInt()); });
