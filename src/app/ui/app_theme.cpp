@@ -90,6 +90,8 @@ QString AppTheme::styleSheet()
         { Role::errorText, QStringLiteral("color: %1;").arg(errorText().name()) },
         { Role::strongErrorText, QStringLiteral("font-weight: bold; color: %1;").arg(errorText().name()) },
         { Role::errorCaption, QStringLiteral("font-size: 11px; color: %1;").arg(errorText().name()) },
+        { Role::gainCaption, QStringLiteral("font-size: 11px; color: %1;").arg(gainText().name()) },
+        { Role::bigText, QStringLiteral("font-size: 16pt;") },
         { Role::infoText, QStringLiteral("color: %1;").arg(infoText().name()) },
         { Role::strongInfoText, QStringLiteral("font-weight: bold; color: %1;").arg(infoText().name()) },
         { Role::gainText, QStringLiteral("color: %1;").arg(gainText().name()) },
@@ -131,6 +133,13 @@ QString AppTheme::styleSheet()
             background: #f57c00; color: white; font-weight: bold; border: none; border-radius: 6px; padding: 0 12px;
         }
         QPushButton[role="warnButton"]:disabled { background: #f5b97a; }
+        QPushButton[role="dangerButton"]:disabled { background: #e0a0a0; }
+        QPushButton[role="textButton"] { color: %6; text-align: right; border: none; }
+        QLineEdit[role="amountInput"] {
+            font-weight: 600; border: 1px solid #9e9e9e; border-radius: 4px; padding: 2px 4px;
+        }
+        QLineEdit[role="amountInput"]:focus { border: 1px solid %6; }
+        QLineEdit[role="amountInput"][outOfRange="true"] { border: 2px solid %1; padding: 1px 3px; }
         QPushButton[role="outlineButton"] {
             background: white; color: #067d72; border: 1px solid #08AFA0; border-radius: 8px; padding: 8px 14px;
         }

@@ -40,6 +40,8 @@ public:
         static constexpr const char* errorText = "errorText"; ///< dark red: an error, a due, a loss
         static constexpr const char* strongErrorText = "strongErrorText"; ///< bold dark red
         static constexpr const char* errorCaption = "errorCaption"; ///< 11px dark red: a refusal under an input
+        static constexpr const char* gainCaption = "gainCaption"; ///< 11px dark green: a small credit figure
+        static constexpr const char* bigText = "bigText"; ///< 16pt: the one message of an empty list
         static constexpr const char* infoText = "infoText"; ///< blue: a choice made, a link-like value
         static constexpr const char* strongInfoText = "strongInfoText"; ///< bold blue: a record's number
         static constexpr const char* gainText = "gainText"; ///< dark green: money in, a credit
@@ -47,6 +49,8 @@ public:
         static constexpr const char* fineText = "fineText"; ///< plain green: a date still good
         static constexpr const char* divider = "divider"; ///< a light grey rule line (QFrame::HLine)
         static constexpr const char* memoInput = "memoInput"; ///< a small boxed input of the memo's price rows
+        static constexpr const char* amountInput = "amountInput"; ///< a boxed amount input; a thick red edge while
+                                                                  ///< its "outOfRange" property is true
         static constexpr const char* formInput = "formInput"; ///< a tall rounded input of an item form
         static constexpr const char* saveButton = "saveButton"; ///< the green button that saves a purchase
         static constexpr const char* actionButton = "actionButton"; ///< the teal button of a page's main action
@@ -98,6 +102,7 @@ public:
         static constexpr const char* pickerButton = "pickerButton"; ///< a white edged button that opens a choice; red
                                                                     ///< edged while its "marked" property is true
         static constexpr const char* searchBox = "searchBox"; ///< the white edged frame around a search input
+        static constexpr const char* textButton = "textButton"; ///< a blue borderless button read as a value
         static constexpr const char* formButton = "formButton"; ///< the dark teal button that saves an item form
         static constexpr const char* snack = "snack"; ///< a dark bar with a short message
         static constexpr const char* errorSnack = "errorSnack"; ///< that bar in red: something failed
