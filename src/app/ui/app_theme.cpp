@@ -221,6 +221,9 @@ QString AppTheme::styleSheet()
         QPushButton[role="formButton"]:disabled { background: #4f9a92; }
         *[role="panelCard"] { background: white; border: 1px solid #dde5e8; border-radius: 12px; }
         *[role="searchBox"] { background: white; border: 1px solid #cccccc; border-radius: 6px; }
+        *[role="selectedTile"] { background: #e3f2fd; border: 1px solid #1976d2; }
+        QLabel[role="tag"] { background: #eef3f5; border-radius: 8px; padding: 2px 6px; }
+        QPushButton[role="listButton"] { text-align: left; padding: 8px; }
         *[role="shade"] { background: rgba(0, 0, 0, 64); }
         *[role="darkShade"] { background: rgba(15, 30, 35, 150); }
         *[role="darkShade"] > QToolButton { color: white; font-size: 18px; border: none; padding: 6px; }

@@ -91,6 +91,8 @@ public:
         static constexpr const char* statusBadge = "statusBadge"; ///< a round-edged status tag: its "tone"
                                                                   ///< property (stopped, ready, connected) colours it
         static constexpr const char* statusDot = "statusDot"; ///< the dot inside that tag
+        static constexpr const char* selectedTile = "selectedTile"; ///< the chosen tile: pale blue, edged in blue
+        static constexpr const char* tag = "tag"; ///< a small pale grey rounded tag with a figure
         static constexpr const char* shade = "shade"; ///< the dim over a page behind a panel that takes every tap
         static constexpr const char* outlined = "outlined"; ///< a white box edged in blue grey: a list or picker
         static constexpr const char* rule = "rule"; ///< a one-pixel line drawn by its own background
@@ -103,6 +105,7 @@ public:
                                                                     ///< edged while its "marked" property is true
         static constexpr const char* searchBox = "searchBox"; ///< the white edged frame around a search input
         static constexpr const char* textButton = "textButton"; ///< a blue borderless button read as a value
+        static constexpr const char* listButton = "listButton"; ///< a flat button read as a line of a list
         static constexpr const char* formButton = "formButton"; ///< the dark teal button that saves an item form
         static constexpr const char* snack = "snack"; ///< a dark bar with a short message
         static constexpr const char* errorSnack = "errorSnack"; ///< that bar in red: something failed
