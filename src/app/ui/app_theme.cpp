@@ -92,6 +92,7 @@ QString AppTheme::styleSheet()
         { Role::errorCaption, QStringLiteral("font-size: 11px; color: %1;").arg(errorText().name()) },
         { Role::gainCaption, QStringLiteral("font-size: 11px; color: %1;").arg(gainText().name()) },
         { Role::bigText, QStringLiteral("font-size: 16pt;") },
+        { Role::tinyText, QStringLiteral("font-size: 9px; color: #666666;") },
         { Role::infoText, QStringLiteral("color: %1;").arg(infoText().name()) },
         { Role::strongInfoText, QStringLiteral("font-weight: bold; color: %1;").arg(infoText().name()) },
         { Role::gainText, QStringLiteral("color: %1;").arg(gainText().name()) },
@@ -194,6 +195,14 @@ QString AppTheme::styleSheet()
         }
         *[role="card"] { background: white; border: 1px solid %4; border-radius: 8px; }
         *[role="greyCard"] { background: %7; border: 1px solid %4; border-radius: 8px; }
+        *[role="itemCard"] { background: white; border: 1px solid #dddddd; border-radius: 6px; }
+        *[role="itemCard"][selected="true"] { background: rgba(0, 0, 255, 10%); border: 2px solid blue; }
+        *[role="itemCard"][onMemo="true"] { border: 2px solid red; }
+        QLabel[role="alertBadge"], QLabel[role="lowBadge"], QLabel[role="fineBadge"] {
+            color: white; background: red; border-radius: 3px; padding: 1px 4px; font-size: 11px; font-weight: bold;
+        }
+        QLabel[role="lowBadge"] { color: black; background: yellow; }
+        QLabel[role="fineBadge"] { background: green; }
         *[role="tapCard"] { background: white; border: 1px solid %4; border-radius: 8px; }
         *[role="tapCard"]:hover { border-color: %6; }
         *[role="lineCard"] { border: 1px solid #e0e0e0; border-radius: 4px; }
@@ -224,6 +233,13 @@ QString AppTheme::styleSheet()
         *[role="selectedTile"] { background: #e3f2fd; border: 1px solid #1976d2; }
         QLabel[role="tag"] { background: #eef3f5; border-radius: 8px; padding: 2px 6px; }
         QPushButton[role="listButton"] { text-align: left; padding: 8px; }
+        *[role="memoList"][shaded="true"] { background: transparent; }
+        *[role="memoList"] #memoRow { background: white; border: 1px solid #e1e4e8; border-radius: 6px; }
+        *[role="memoList"] #memoRow[selected="true"] { background: #e3f2fd; border: 1px solid #90caf9; }
+        *[role="memoList"] #memoRowTitle { font-size: 14px; }
+        *[role="memoList"] #memoRow[selected="true"] #memoRowTitle { font-weight: bold; }
+        *[role="memoList"] #memoRowDate { color: #57606a; font-size: 12px; }
+        *[role="memoList"] #memoRowName, *[role="memoList"] #memoRowMobile { font-size: 12px; }
         *[role="shade"] { background: rgba(0, 0, 0, 64); }
         *[role="darkShade"] { background: rgba(15, 30, 35, 150); }
         *[role="darkShade"] > QToolButton { color: white; font-size: 18px; border: none; padding: 6px; }

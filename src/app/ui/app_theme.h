@@ -42,6 +42,7 @@ public:
         static constexpr const char* errorCaption = "errorCaption"; ///< 11px dark red: a refusal under an input
         static constexpr const char* gainCaption = "gainCaption"; ///< 11px dark green: a small credit figure
         static constexpr const char* bigText = "bigText"; ///< 16pt: the one message of an empty list
+        static constexpr const char* tinyText = "tinyText"; ///< 9px grey: a card's fine print
         static constexpr const char* infoText = "infoText"; ///< blue: a choice made, a link-like value
         static constexpr const char* strongInfoText = "strongInfoText"; ///< bold blue: a record's number
         static constexpr const char* gainText = "gainText"; ///< dark green: money in, a credit
@@ -74,6 +75,8 @@ public:
         static constexpr const char* surface = "surface"; ///< a plain white pane or screen
         static constexpr const char* card = "card"; ///< a white record card edged in the card grey
         static constexpr const char* greyCard = "greyCard"; ///< a card in the page's grey inside a white panel
+        static constexpr const char* itemCard = "itemCard"; ///< an item's card: blue edged while its "selected"
+                                                            ///< property is true, red edged while "onMemo" is
         static constexpr const char* tapCard = "tapCard"; ///< a card that opens on a tap: its edge turns blue on hover
         static constexpr const char* lineCard = "lineCard"; ///< a thin-edged row of a list of lines
         static constexpr const char* selectedCard = "selectedCard"; ///< the chosen card of a list: teal tint and edge
@@ -93,6 +96,8 @@ public:
         static constexpr const char* statusDot = "statusDot"; ///< the dot inside that tag
         static constexpr const char* selectedTile = "selectedTile"; ///< the chosen tile: pale blue, edged in blue
         static constexpr const char* tag = "tag"; ///< a small pale grey rounded tag with a figure
+        static constexpr const char* memoList = "memoList"; ///< the body of a list of memos: white rows, the chosen
+                                                            ///< row light blue and bold; clear while "shaded"
         static constexpr const char* shade = "shade"; ///< the dim over a page behind a panel that takes every tap
         static constexpr const char* outlined = "outlined"; ///< a white box edged in blue grey: a list or picker
         static constexpr const char* rule = "rule"; ///< a one-pixel line drawn by its own background
@@ -106,6 +111,9 @@ public:
         static constexpr const char* searchBox = "searchBox"; ///< the white edged frame around a search input
         static constexpr const char* textButton = "textButton"; ///< a blue borderless button read as a value
         static constexpr const char* listButton = "listButton"; ///< a flat button read as a line of a list
+        static constexpr const char* alertBadge = "alertBadge"; ///< a small red tag: expired, already taken
+        static constexpr const char* lowBadge = "lowBadge"; ///< a small yellow tag: low stock
+        static constexpr const char* fineBadge = "fineBadge"; ///< a small green tag: in stock
         static constexpr const char* formButton = "formButton"; ///< the dark teal button that saves an item form
         static constexpr const char* snack = "snack"; ///< a dark bar with a short message
         static constexpr const char* errorSnack = "errorSnack"; ///< that bar in red: something failed

@@ -333,7 +333,6 @@ void AllItemsView::showList()
         card->setObjectName(QStringLiteral("itemListCard"));
         card->setProperty("recordIndex", i);
         card->setCursor(Qt::PointingHandCursor);
-        AppTheme::setRole(card, AppTheme::Role::card);
         connect(card, &ItemCard::clicked, this, [this, card] { openEditPanel(card->property("recordIndex").toInt()); });
         m_listArea->insertCard(i, card);
     }
