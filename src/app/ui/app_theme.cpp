@@ -117,6 +117,9 @@ QString AppTheme::styleSheet()
         QLineEdit[role="memoInput"] {
             border: 1px solid #9e9e9e; border-radius: 4px; padding: 2px 4px; background: white;
         }
+        QLineEdit[role="memoInput"][lookup="none"] { border-color: black; }
+        QLineEdit[role="memoInput"][lookup="found"] { border-color: %5; }
+        QLineEdit[role="memoInput"][lookup="missing"] { border-color: %1; }
         QLineEdit[role="formInput"] {
             min-height: 34px; max-height: 34px; border: 1px solid #b0bec5; border-radius: 6px; padding: 6px 8px;
             background: white;
@@ -141,6 +144,13 @@ QString AppTheme::styleSheet()
         }
         QLineEdit[role="amountInput"]:focus { border: 1px solid %6; }
         QLineEdit[role="amountInput"][outOfRange="true"] { border: 2px solid %1; padding: 1px 3px; }
+        QPushButton[role="rowButton"] { text-align: left; padding: 2px; }
+        QFrame[role="popupMenu"] { background: white; border: 2px solid %6; border-radius: 4px; }
+        *[role="popupMenu"] > QPushButton { text-align: left; border: none; padding: 3px 6px; }
+        *[role="popupMenu"] > QPushButton:hover { background: #e3f2fd; }
+        QLabel[role="infoTag"] {
+            background: #e3f2fd; color: %6; font-size: 9px; border-radius: 3px; padding: 0 2px;
+        }
         QPushButton[role="outlineButton"] {
             background: white; color: #067d72; border: 1px solid #08AFA0; border-radius: 8px; padding: 8px 14px;
         }

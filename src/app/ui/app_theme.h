@@ -52,6 +52,8 @@ public:
         static constexpr const char* memoInput = "memoInput"; ///< a small boxed input of the memo's price rows
         static constexpr const char* amountInput = "amountInput"; ///< a boxed amount input; a thick red edge while
                                                                   ///< its "outOfRange" property is true
+        /// memoInput's edge follows a customer lookup in its "lookup" property: none (black), found (green),
+        /// missing (red).
         static constexpr const char* formInput = "formInput"; ///< a tall rounded input of an item form
         static constexpr const char* saveButton = "saveButton"; ///< the green button that saves a purchase
         static constexpr const char* actionButton = "actionButton"; ///< the teal button of a page's main action
@@ -114,6 +116,9 @@ public:
         static constexpr const char* alertBadge = "alertBadge"; ///< a small red tag: expired, already taken
         static constexpr const char* lowBadge = "lowBadge"; ///< a small yellow tag: low stock
         static constexpr const char* fineBadge = "fineBadge"; ///< a small green tag: in stock
+        static constexpr const char* rowButton = "rowButton"; ///< a flat left-aligned button that fills a tight row
+        static constexpr const char* popupMenu = "popupMenu"; ///< a blue-edged white box of choices over a page
+        static constexpr const char* infoTag = "infoTag"; ///< a tiny pale blue tag inside an input
         static constexpr const char* formButton = "formButton"; ///< the dark teal button that saves an item form
         static constexpr const char* snack = "snack"; ///< a dark bar with a short message
         static constexpr const char* errorSnack = "errorSnack"; ///< that bar in red: something failed
