@@ -93,6 +93,7 @@ QString AppTheme::styleSheet()
         { Role::gainCaption, QStringLiteral("font-size: 11px; color: %1;").arg(gainText().name()) },
         { Role::bigText, QStringLiteral("font-size: 16pt;") },
         { Role::tinyText, QStringLiteral("font-size: 9px; color: #666666;") },
+        { Role::linkText, QStringLiteral("color: %1; text-decoration: underline;").arg(infoText().name()) },
         { Role::infoText, QStringLiteral("color: %1;").arg(infoText().name()) },
         { Role::strongInfoText, QStringLiteral("font-weight: bold; color: %1;").arg(infoText().name()) },
         { Role::gainText, QStringLiteral("color: %1;").arg(gainText().name()) },
@@ -183,6 +184,18 @@ QString AppTheme::styleSheet()
         }
         QComboBox[role="pillChoice"] QAbstractItemView { color: #16A34A; background: white; }
         *[role="sheet"] { background: %7; border-radius: 14px; }
+        *[role="ground"] { background: %7; }
+        *[role="memoSheet"] { border: 2px solid #455a64; background: #fafafa; }
+        QPushButton[role="smallButton"] {
+            background: #546e7a; color: white; font-size: 12px; border: none; border-radius: 4px; padding: 0 10px;
+        }
+        QPushButton[role="smallButton"][tone="gain"] { background: %5; }
+        QPushButton[role="smallButton"][tone="info"] { background: %6; }
+        QPushButton[role="smallButton"]:disabled { background: #b0bec5; }
+        QToolButton[role="sectionHeader"] {
+            font-weight: 700; text-align: left; border: none; background: transparent; padding: 4px;
+        }
+        QLabel[role="valueBox"] { border: 1px solid #bbbbbb; border-radius: 4px; padding: 2px; }
         *[role="surface"] { background: white; }
         *[role="band"] > QLabel { color: white; font-weight: bold; font-size: 16px; background: transparent; }
         *[role="band"] > QLabel#topWaveHeading { font-size: 24px; }

@@ -43,6 +43,7 @@ public:
         static constexpr const char* gainCaption = "gainCaption"; ///< 11px dark green: a small credit figure
         static constexpr const char* bigText = "bigText"; ///< 16pt: the one message of an empty list
         static constexpr const char* tinyText = "tinyText"; ///< 9px grey: a card's fine print
+        static constexpr const char* linkText = "linkText"; ///< blue underlined text that acts on a click
         static constexpr const char* infoText = "infoText"; ///< blue: a choice made, a link-like value
         static constexpr const char* strongInfoText = "strongInfoText"; ///< bold blue: a record's number
         static constexpr const char* gainText = "gainText"; ///< dark green: money in, a credit
@@ -74,6 +75,8 @@ public:
         static constexpr const char* roundButton = "roundButton"; ///< a 36 px round white button edged in pale blue
         static constexpr const char* pillChoice = "pillChoice"; ///< a green pill-shaped drop-down
         static constexpr const char* sheet = "sheet"; ///< a panel in the page's grey over a shade, rounded corners
+        static constexpr const char* ground = "ground"; ///< the page's grey as a sheet's own ground
+        static constexpr const char* memoSheet = "memoSheet"; ///< the memo's paper: off-white, edged in slate
         static constexpr const char* surface = "surface"; ///< a plain white pane or screen
         static constexpr const char* card = "card"; ///< a white record card edged in the card grey
         static constexpr const char* greyCard = "greyCard"; ///< a card in the page's grey inside a white panel
@@ -119,6 +122,11 @@ public:
         static constexpr const char* rowButton = "rowButton"; ///< a flat left-aligned button that fills a tight row
         static constexpr const char* popupMenu = "popupMenu"; ///< a blue-edged white box of choices over a page
         static constexpr const char* infoTag = "infoTag"; ///< a tiny pale blue tag inside an input
+        static constexpr const char* smallButton = "smallButton"; ///< a small 12px button; its "tone" property (gain,
+                                                                  ///< info, plain) colours it
+        static constexpr const char* sectionHeader = "sectionHeader"; ///< a bold flat header that folds a section;
+                                                                      ///< its colour is its palette's
+        static constexpr const char* valueBox = "valueBox"; ///< a thin grey box around a value the user reads
         static constexpr const char* formButton = "formButton"; ///< the dark teal button that saves an item form
         static constexpr const char* snack = "snack"; ///< a dark bar with a short message
         static constexpr const char* errorSnack = "errorSnack"; ///< that bar in red: something failed
