@@ -94,6 +94,11 @@ QString AppTheme::styleSheet()
         { Role::bigText, QStringLiteral("font-size: 16pt;") },
         { Role::tinyText, QStringLiteral("font-size: 9px; color: #666666;") },
         { Role::linkText, QStringLiteral("color: %1; text-decoration: underline;").arg(infoText().name()) },
+        { Role::lineText, QStringLiteral("font-size: 13px;") },
+        { Role::lineHeading, QStringLiteral("font-weight: bold; font-size: 13px;") },
+        { Role::memoText, QStringLiteral("font-size: 14px;") },
+        { Role::memoValue, QStringLiteral("font-size: 14px; font-weight: 600;") },
+        { Role::memoTotal, QStringLiteral("font-size: 14px; font-weight: bold;") },
         { Role::infoText, QStringLiteral("color: %1;").arg(infoText().name()) },
         { Role::strongInfoText, QStringLiteral("font-weight: bold; color: %1;").arg(infoText().name()) },
         { Role::gainText, QStringLiteral("color: %1;").arg(gainText().name()) },
@@ -152,6 +157,7 @@ QString AppTheme::styleSheet()
         QLabel[role="infoTag"] {
             background: #e3f2fd; color: %6; font-size: 9px; border-radius: 3px; padding: 0 2px;
         }
+        QPushButton[role="compactButton"] { font-size: 12px; padding: 0 12px; }
         QPushButton[role="outlineButton"] {
             background: white; color: #067d72; border: 1px solid #08AFA0; border-radius: 8px; padding: 8px 14px;
         }
@@ -263,6 +269,8 @@ QString AppTheme::styleSheet()
         *[role="memoList"] #memoRow[selected="true"] #memoRowTitle { font-weight: bold; }
         *[role="memoList"] #memoRowDate { color: #57606a; font-size: 12px; }
         *[role="memoList"] #memoRowName, *[role="memoList"] #memoRowMobile { font-size: 12px; }
+        *[role="listLine"] { border-bottom: 1px solid #eceff1; }
+        *[role="listLine"][open="true"] { background: #e3f2fd; }
         *[role="shade"] { background: rgba(0, 0, 0, 64); }
         *[role="darkShade"] { background: rgba(15, 30, 35, 150); }
         *[role="darkShade"] > QToolButton { color: white; font-size: 18px; border: none; padding: 6px; }

@@ -44,6 +44,11 @@ public:
         static constexpr const char* bigText = "bigText"; ///< 16pt: the one message of an empty list
         static constexpr const char* tinyText = "tinyText"; ///< 9px grey: a card's fine print
         static constexpr const char* linkText = "linkText"; ///< blue underlined text that acts on a click
+        static constexpr const char* lineText = "lineText"; ///< 13px: a memo line's name and figures
+        static constexpr const char* lineHeading = "lineHeading"; ///< 13px bold: the heads of a memo's columns
+        static constexpr const char* memoText = "memoText"; ///< 14px: a memo's shop text and totals
+        static constexpr const char* memoValue = "memoValue"; ///< 14px, weight 600: a memo's total
+        static constexpr const char* memoTotal = "memoTotal"; ///< 14px bold: a memo's sub total and payable
         static constexpr const char* infoText = "infoText"; ///< blue: a choice made, a link-like value
         static constexpr const char* strongInfoText = "strongInfoText"; ///< bold blue: a record's number
         static constexpr const char* gainText = "gainText"; ///< dark green: money in, a credit
@@ -103,6 +108,8 @@ public:
         static constexpr const char* tag = "tag"; ///< a small pale grey rounded tag with a figure
         static constexpr const char* memoList = "memoList"; ///< the body of a list of memos: white rows, the chosen
                                                             ///< row light blue and bold; clear while "shaded"
+        static constexpr const char* listLine = "listLine"; ///< a line of a list ruled below; light blue while its
+                                                            ///< "open" property is true
         static constexpr const char* shade = "shade"; ///< the dim over a page behind a panel that takes every tap
         static constexpr const char* outlined = "outlined"; ///< a white box edged in blue grey: a list or picker
         static constexpr const char* rule = "rule"; ///< a one-pixel line drawn by its own background
@@ -127,6 +134,7 @@ public:
         static constexpr const char* sectionHeader = "sectionHeader"; ///< a bold flat header that folds a section;
                                                                       ///< its colour is its palette's
         static constexpr const char* valueBox = "valueBox"; ///< a thin grey box around a value the user reads
+        static constexpr const char* compactButton = "compactButton"; ///< a 12px button with side room only
         static constexpr const char* formButton = "formButton"; ///< the dark teal button that saves an item form
         static constexpr const char* snack = "snack"; ///< a dark bar with a short message
         static constexpr const char* errorSnack = "errorSnack"; ///< that bar in red: something failed

@@ -42,7 +42,7 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget
 
     auto* left = new QVBoxLayout;
     left->setSpacing(3);
-    left->addWidget(label(QStringLiteral("Customer Info:"), {}, QStringLiteral("font-weight: bold;")));
+    left->addWidget(label(QStringLiteral("Customer Info:"), {}, AppTheme::Role::strong));
     m_customerNameCtrl = new QLineEdit;
     m_customerNameCtrl->setObjectName(QStringLiteral("customerNameInput"));
     m_customerNameCtrl->setPlaceholderText(QStringLiteral("Name"));
@@ -63,7 +63,7 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget
         m_memo.setCustomerMobile(text);
     });
     left->addWidget(m_customerMobileCtrl);
-    left->addWidget(label(QStringLiteral("Discount:"), {}, QStringLiteral("font-weight: bold;")));
+    left->addWidget(label(QStringLiteral("Discount:"), {}, AppTheme::Role::strong));
     m_discountCtrl = new QLineEdit(QStringLiteral("0"));
     m_discountCtrl->setObjectName(QStringLiteral("discountInput"));
     m_discountCtrl->setPlaceholderText(QStringLiteral("Discount"));
@@ -94,9 +94,9 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget
         auto* h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
         h->addStretch(1);
-        const QString style = big ? QStringLiteral("font-size: 14px; font-weight: bold;") : QString();
-        h->addWidget(label(text, {}, style));
-        *value = label(QString(), name, style);
+        const char* role = big ? AppTheme::Role::memoTotal : nullptr;
+        h->addWidget(label(text, {}, role));
+        *value = label(QString(), name, role);
         (*value)->setMinimumWidth(70);
         (*value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         h->addWidget(*value);
@@ -134,7 +134,7 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget
     columns->addLayout(right, 2);
     v->addLayout(columns);
 
-    m_profitLabel = label(QString(), QStringLiteral("profitLabel"), QStringLiteral("color: #616161;"));
+    m_profitLabel = label(QString(), QStringLiteral("profitLabel"), AppTheme::Role::secondaryText);
     v->addWidget(m_profitLabel);
     m_methodRow = new QPushButton;
     m_methodRow->setObjectName(QStringLiteral("methodRow"));
