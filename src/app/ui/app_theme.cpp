@@ -99,6 +99,9 @@ QString AppTheme::styleSheet()
         { Role::memoText, QStringLiteral("font-size: 14px;") },
         { Role::memoValue, QStringLiteral("font-size: 14px; font-weight: 600;") },
         { Role::memoTotal, QStringLiteral("font-size: 14px; font-weight: bold;") },
+        { Role::strongGainText, QStringLiteral("font-weight: bold; color: %1;").arg(gainText().name()) },
+        { Role::errorNote, QStringLiteral("color: %1; border-top: 1px solid %1; padding-top: 4px;")
+                               .arg(errorText().name()) },
         { Role::infoText, QStringLiteral("color: %1;").arg(infoText().name()) },
         { Role::strongInfoText, QStringLiteral("font-weight: bold; color: %1;").arg(infoText().name()) },
         { Role::gainText, QStringLiteral("color: %1;").arg(gainText().name()) },
@@ -158,6 +161,7 @@ QString AppTheme::styleSheet()
             background: #e3f2fd; color: %6; font-size: 9px; border-radius: 3px; padding: 0 2px;
         }
         QPushButton[role="compactButton"] { font-size: 12px; padding: 0 12px; }
+        QPushButton[role="okButton"]:disabled { color: #9e9e9e; background: #eeeeee; border: 1px solid #e0e0e0; }
         QPushButton[role="outlineButton"] {
             background: white; color: #067d72; border: 1px solid #08AFA0; border-radius: 8px; padding: 8px 14px;
         }
@@ -271,6 +275,15 @@ QString AppTheme::styleSheet()
         *[role="memoList"] #memoRowName, *[role="memoList"] #memoRowMobile { font-size: 12px; }
         *[role="listLine"] { border-bottom: 1px solid #eceff1; }
         *[role="listLine"][open="true"] { background: #e3f2fd; }
+        QFrame[role="totalBox"] { border: 1px solid %5; border-radius: 6px; }
+        QFrame[role="totalBox"][short="true"] { border-color: %1; }
+        *[role="headStrip"] { background: #eceff1; }
+        QScrollArea[role="nav"], QScrollArea[role="nav"] > QWidget > QWidget#navListContent {
+            background: %8; border: none;
+        }
+        QLabel[role="countBadge"] {
+            background: #e3ecff; color: #1a3d8f; border-radius: 8px; padding: 1px 7px; font-weight: bold;
+        }
         *[role="shade"] { background: rgba(0, 0, 0, 64); }
         *[role="darkShade"] { background: rgba(15, 30, 35, 150); }
         *[role="darkShade"] > QToolButton { color: white; font-size: 18px; border: none; padding: 6px; }
@@ -291,7 +304,7 @@ QString AppTheme::styleSheet()
         QLineEdit[role="formInput"][fieldError="true"] { border: 1px solid %1; border-radius: 6px; background: #ffebee; }
     )")
                  .arg(errorText().name(), titleText().name(), accent().name(), cardBorder().name(), gainText().name(),
-                      infoText().name(), pageBackground().name());
+                      infoText().name(), pageBackground().name(), navBackground().name());
     const QList<std::pair<const char*, QColor>> tones { { "stopped", statusStopped() },
                                                          { "ready", statusReady() },
                                                          { "connected", statusConnected() } };

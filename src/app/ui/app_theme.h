@@ -49,6 +49,8 @@ public:
         static constexpr const char* memoText = "memoText"; ///< 14px: a memo's shop text and totals
         static constexpr const char* memoValue = "memoValue"; ///< 14px, weight 600: a memo's total
         static constexpr const char* memoTotal = "memoTotal"; ///< 14px bold: a memo's sub total and payable
+        static constexpr const char* strongGainText = "strongGainText"; ///< bold dark green: a total that is met
+        static constexpr const char* errorNote = "errorNote"; ///< dark red text under a dark red rule
         static constexpr const char* infoText = "infoText"; ///< blue: a choice made, a link-like value
         static constexpr const char* strongInfoText = "strongInfoText"; ///< bold blue: a record's number
         static constexpr const char* gainText = "gainText"; ///< dark green: money in, a credit
@@ -110,6 +112,10 @@ public:
                                                             ///< row light blue and bold; clear while "shaded"
         static constexpr const char* listLine = "listLine"; ///< a line of a list ruled below; light blue while its
                                                             ///< "open" property is true
+        static constexpr const char* totalBox = "totalBox"; ///< a box around a total, edged green, red while its
+                                                            ///< "short" property is true
+        static constexpr const char* headStrip = "headStrip"; ///< the light grey strip over a table's columns
+        static constexpr const char* nav = "nav"; ///< the navigation's dark column, a scroll area and its content
         static constexpr const char* shade = "shade"; ///< the dim over a page behind a panel that takes every tap
         static constexpr const char* outlined = "outlined"; ///< a white box edged in blue grey: a list or picker
         static constexpr const char* rule = "rule"; ///< a one-pixel line drawn by its own background
@@ -135,6 +141,8 @@ public:
                                                                       ///< its colour is its palette's
         static constexpr const char* valueBox = "valueBox"; ///< a thin grey box around a value the user reads
         static constexpr const char* compactButton = "compactButton"; ///< a 12px button with side room only
+        static constexpr const char* okButton = "okButton"; ///< a dialog's OK that greys out plainly while disabled
+        static constexpr const char* countBadge = "countBadge"; ///< a pale blue rounded tag with a count
         static constexpr const char* formButton = "formButton"; ///< the dark teal button that saves an item form
         static constexpr const char* snack = "snack"; ///< a dark bar with a short message
         static constexpr const char* errorSnack = "errorSnack"; ///< that bar in red: something failed
