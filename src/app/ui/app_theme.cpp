@@ -97,7 +97,7 @@ QString AppTheme::styleSheet()
         { Role::lineText, QStringLiteral("font-size: 13px;") },
         { Role::lineHeading, QStringLiteral("font-weight: bold; font-size: 13px;") },
         { Role::memoText, QStringLiteral("font-size: 14px;") },
-        { Role::memoValue, QStringLiteral("font-size: 14px; font-weight: 600;") },
+        { Role::memoTotal, QStringLiteral("font-size: 14px; font-weight: 600;") },
         { Role::memoTotal, QStringLiteral("font-size: 14px; font-weight: bold;") },
         { Role::strongGainText, QStringLiteral("font-weight: bold; color: %1;").arg(gainText().name()) },
         { Role::errorNote, QStringLiteral("color: %1; border-top: 1px solid %1; padding-top: 4px;")

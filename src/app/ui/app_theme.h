@@ -47,7 +47,6 @@ public:
         static constexpr const char* lineText = "lineText"; ///< 13px: a memo line's name and figures
         static constexpr const char* lineHeading = "lineHeading"; ///< 13px bold: the heads of a memo's columns
         static constexpr const char* memoText = "memoText"; ///< 14px: a memo's shop text and totals
-        static constexpr const char* memoValue = "memoValue"; ///< 14px, weight 600: a memo's total
         static constexpr const char* memoTotal = "memoTotal"; ///< 14px bold: a memo's sub total and payable
         static constexpr const char* strongGainText = "strongGainText"; ///< bold dark green: a total that is met
         static constexpr const char* errorNote = "errorNote"; ///< dark red text under a dark red rule
@@ -90,7 +89,6 @@ public:
         static constexpr const char* itemCard = "itemCard"; ///< an item's card: blue edged while its "selected"
                                                             ///< property is true, red edged while "onMemo" is
         static constexpr const char* tapCard = "tapCard"; ///< a card that opens on a tap: its edge turns blue on hover
-        static constexpr const char* lineCard = "lineCard"; ///< a thin-edged row of a list of lines
         static constexpr const char* selectedCard = "selectedCard"; ///< the chosen card of a list: teal tint and edge
         static constexpr const char* edgedPanel = "edgedPanel"; ///< a rounded grey edge around a part of a page
         static constexpr const char* raisedCard = "raisedCard"; ///< a white card with no edge on a tinted ground
@@ -117,7 +115,8 @@ public:
         static constexpr const char* headStrip = "headStrip"; ///< the light grey strip over a table's columns
         static constexpr const char* nav = "nav"; ///< the navigation's dark column, a scroll area and its content
         static constexpr const char* shade = "shade"; ///< the dim over a page behind a panel that takes every tap
-        static constexpr const char* outlined = "outlined"; ///< a white box edged in blue grey: a list or picker
+        static constexpr const char* outlined = "outlined"; ///< a white box edged in blue grey: a list, a search
+                                                            ///< field's frame, a value the user reads
         static constexpr const char* rule = "rule"; ///< a one-pixel line drawn by its own background
         static constexpr const char* badge = "badge"; ///< a small grey rounded tag: a number or an initial
         static constexpr const char* selectedBadge = "selectedBadge"; ///< the tag of the chosen row
@@ -126,7 +125,6 @@ public:
         static constexpr const char* avatar = "avatar"; ///< a round grey disc with a person's initial (36 px)
         static constexpr const char* pickerButton = "pickerButton"; ///< a white edged button that opens a choice; red
                                                                     ///< edged while its "marked" property is true
-        static constexpr const char* searchBox = "searchBox"; ///< the white edged frame around a search input
         static constexpr const char* textButton = "textButton"; ///< a blue borderless button read as a value
         static constexpr const char* listButton = "listButton"; ///< a flat button read as a line of a list
         static constexpr const char* alertBadge = "alertBadge"; ///< a small red tag: expired, already taken
@@ -139,7 +137,6 @@ public:
                                                                   ///< info, plain) colours it
         static constexpr const char* sectionHeader = "sectionHeader"; ///< a bold flat header that folds a section;
                                                                       ///< its colour is its palette's
-        static constexpr const char* valueBox = "valueBox"; ///< a thin grey box around a value the user reads
         static constexpr const char* compactButton = "compactButton"; ///< a 12px button with side room only
         static constexpr const char* okButton = "okButton"; ///< a dialog's OK that greys out plainly while disabled
         static constexpr const char* countBadge = "countBadge"; ///< a pale blue rounded tag with a count

@@ -705,7 +705,7 @@ QWidget* AllItemsView::buildSearchRow()
     row->setContentsMargins(0, 0, 0, 0);
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("itemSearchFrame"));
-    AppTheme::setRole(frame, AppTheme::Role::searchBox);
+    AppTheme::setRole(frame, AppTheme::Role::outlined);
     auto* inner = new QHBoxLayout(frame);
     inner->setContentsMargins(6, 0, 4, 0);
     m_search = new QLineEdit;

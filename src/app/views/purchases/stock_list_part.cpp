@@ -512,7 +512,7 @@ void StockListPart::setLines(const QList<QVariantMap>& rows, bool previewShown)
     for (const StockListLine& line : lines) {
         auto* card = new QFrame;
         card->setObjectName(QStringLiteral("purchaseLineCard"));
-        AppTheme::setRole(card, AppTheme::Role::lineCard);
+        AppTheme::setRole(card, AppTheme::Role::edgedPanel);
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(8, 4, 4, 4);
         auto* label = new QLabel(line.fullName + QStringLiteral(" | Qty: ") + line.qty);

@@ -239,7 +239,7 @@ QWidget* MemoPreviewBlocks::summaryRow(const QString& labelText, const QString& 
     h->setSpacing(6);
     h->addStretch(1);
     h->addWidget(label(labelText, AppTheme::Role::memoText, QStringLiteral("summaryLabel")));
-    h->addWidget(label(value, AppTheme::Role::memoValue, QStringLiteral("summaryValue")));
+    h->addWidget(label(value, AppTheme::Role::memoTotal, QStringLiteral("summaryValue")));
     return row;
 }
 

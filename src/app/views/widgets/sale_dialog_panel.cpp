@@ -40,7 +40,7 @@ QLabel* addBox(QHBoxLayout* row, const QString& caption, const QString& objectNa
     auto* value = new QLabel;
     value->setObjectName(objectName);
     value->setAlignment(Qt::AlignCenter);
-    AppTheme::setRole(value, AppTheme::Role::valueBox);
+    AppTheme::setRole(value, AppTheme::Role::outlined);
     v->addWidget(cap);
     v->addWidget(value);
     row->addWidget(box, 1);

@@ -55,7 +55,7 @@ QLabel* borderedValue(const QString& name, const QString& text)
     l->setObjectName(name);
     l->setAlignment(Qt::AlignCenter);
     l->setMinimumHeight(30);
-    AppTheme::setRole(l, AppTheme::Role::valueBox);
+    AppTheme::setRole(l, AppTheme::Role::outlined);
     return l;
 }
 
