@@ -97,7 +97,6 @@ QString AppTheme::styleSheet()
         { Role::lineText, QStringLiteral("font-size: 13px;") },
         { Role::lineHeading, QStringLiteral("font-weight: bold; font-size: 13px;") },
         { Role::memoText, QStringLiteral("font-size: 14px;") },
-        { Role::memoTotal, QStringLiteral("font-size: 14px; font-weight: 600;") },
         { Role::memoTotal, QStringLiteral("font-size: 14px; font-weight: bold;") },
         { Role::strongGainText, QStringLiteral("font-weight: bold; color: %1;").arg(gainText().name()) },
         { Role::errorNote, QStringLiteral("color: %1; border-top: 1px solid %1; padding-top: 4px;")
@@ -205,7 +204,6 @@ QString AppTheme::styleSheet()
         QToolButton[role="sectionHeader"] {
             font-weight: 700; text-align: left; border: none; background: transparent; padding: 4px;
         }
-        QLabel[role="valueBox"] { border: 1px solid #bbbbbb; border-radius: 4px; padding: 2px; }
         *[role="surface"] { background: white; }
         *[role="band"] > QLabel { color: white; font-weight: bold; font-size: 16px; background: transparent; }
         *[role="band"] > QLabel#topWaveHeading { font-size: 24px; }
@@ -238,7 +236,6 @@ QString AppTheme::styleSheet()
         QLabel[role="fineBadge"] { background: green; }
         *[role="tapCard"] { background: white; border: 1px solid %4; border-radius: 8px; }
         *[role="tapCard"]:hover { border-color: %6; }
-        *[role="lineCard"] { border: 1px solid #e0e0e0; border-radius: 4px; }
         QAbstractButton[role="pickerButton"] {
             background: white; border: 1px solid #bdbdbd; border-radius: 6px; text-align: left;
         }
@@ -255,14 +252,13 @@ QString AppTheme::styleSheet()
         *[role="tintPanel"] { background: #E6F7F4; border-radius: 12px; }
         *[role="insetBox"] { background: #f4f7f8; border-radius: 8px; }
         *[role="selectedRow"] { background: #e3f2fd; }
-        *[role="outlined"] { background: white; border: 1px solid #90a4ae; }
+        *[role="outlined"] { background: white; border: 1px solid #b0bec5; border-radius: 6px; }
         *[role="rule"] { background: #e0e6ea; }
         QLabel[role="badge"] { background: #eceff1; color: #37474f; border-radius: 6px; font-weight: bold; }
         QLabel[role="selectedBadge"] { background: #00695c; color: white; border-radius: 6px; font-weight: bold; }
         QPushButton[role="formButton"] { background: #00695c; color: white; font-weight: bold; border-radius: 8px; }
         QPushButton[role="formButton"]:disabled { background: #4f9a92; }
         *[role="panelCard"] { background: white; border: 1px solid #dde5e8; border-radius: 12px; }
-        *[role="searchBox"] { background: white; border: 1px solid #cccccc; border-radius: 6px; }
         *[role="selectedTile"] { background: #e3f2fd; border: 1px solid #1976d2; }
         QLabel[role="tag"] { background: #eef3f5; border-radius: 8px; padding: 2px 6px; }
         QPushButton[role="listButton"] { text-align: left; padding: 8px; }
