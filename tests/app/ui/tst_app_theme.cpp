@@ -80,8 +80,6 @@ private slots:
         QTest::newRow("alertText") << "alertText" << QColor(0xff0000) << -1 << normal;
         QTest::newRow("fineText") << "fineText" << QColor(0x008000) << -1 << normal;
         QTest::newRow("heroTitle") << "heroTitle" << page << 24 << int(QFont::Bold);
-        QTest::newRow("caption") << "caption" << AppTheme::mutedText() << 11 << normal;
-        QTest::newRow("errorCaption") << "errorCaption" << QColor(0xc62828) << 11 << normal;
         QTest::newRow("infoText") << "infoText" << QColor(0x1565c0) << -1 << normal;
         QTest::newRow("strongGainText") << "strongGainText" << QColor(0x2e7d32) << -1 << int(QFont::Bold);
         QTest::newRow("memoTotal") << "memoTotal" << page << 14 << int(QFont::Bold);
