@@ -99,8 +99,8 @@ QString AppTheme::styleSheet()
         { Role::memoText, QStringLiteral("font-size: 14px;") },
         { Role::memoTotal, QStringLiteral("font-size: 14px; font-weight: bold;") },
         { Role::strongGainText, QStringLiteral("font-weight: bold; color: %1;").arg(gainText().name()) },
-        { Role::errorNote, QStringLiteral("color: %1; border-top: 1px solid %1; padding-top: 4px;")
-                               .arg(errorText().name()) },
+        { Role::errorNote,
+          QStringLiteral("color: %1; border-top: 1px solid %1; padding-top: 4px;").arg(errorText().name()) },
         { Role::infoText, QStringLiteral("color: %1;").arg(infoText().name()) },
         { Role::strongInfoText, QStringLiteral("font-weight: bold; color: %1;").arg(infoText().name()) },
         { Role::gainText, QStringLiteral("color: %1;").arg(gainText().name()) },
@@ -302,8 +302,8 @@ QString AppTheme::styleSheet()
                  .arg(errorText().name(), titleText().name(), accent().name(), cardBorder().name(), gainText().name(),
                       infoText().name(), pageBackground().name(), navBackground().name());
     const QList<std::pair<const char*, QColor>> tones { { "stopped", statusStopped() },
-                                                         { "ready", statusReady() },
-                                                         { "connected", statusConnected() } };
+                                                        { "ready", statusReady() },
+                                                        { "connected", statusConnected() } };
     for (const auto& [tone, colour] : tones) {
         const QString badge = QStringLiteral("QFrame[role=\"statusBadge\"][tone=\"%1\"]").arg(QLatin1String(tone));
         sheet += QStringLiteral("%1 { border: 1px solid %2; border-radius: 10px; }\n"

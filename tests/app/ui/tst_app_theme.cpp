@@ -174,21 +174,33 @@ private slots:
         QTest::addColumn<QColor>("onEdge");
         const QColor red = AppTheme::errorText();
         const QColor green = AppTheme::gainText();
-        QTest::newRow("item on the memo") << "QFrame" << "itemCard" << "onMemo" << QVariant(false) << QVariant(true)
-                                          << QColor(0xdddddd) << QColor(Qt::red);
-        QTest::newRow("split payment not matching") << "QPushButton" << "pickerButton" << "marked" << QVariant(false)
-                                                    << QVariant(true) << QColor(0xbdbdbd) << red;
-        QTest::newRow("refund out of range") << "QLineEdit" << "amountInput" << "outOfRange" << QVariant(false)
-                                             << QVariant(true) << QColor(0x9e9e9e) << red;
-        QTest::newRow("method total short") << "QFrame" << "totalBox" << "short" << QVariant(false) << QVariant(true)
-                                            << green << red;
-        QTest::newRow("customer found") << "QLineEdit" << "memoInput" << "lookup" << QVariant("none")
-                                        << QVariant("found") << QColor(Qt::black) << green;
-        QTest::newRow("no such customer") << "QLineEdit" << "memoInput" << "lookup" << QVariant("none")
-                                          << QVariant("missing") << QColor(Qt::black) << red;
-        QTest::newRow("scanner connected") << "QFrame" << "statusBadge" << "tone" << QVariant("stopped")
-                                           << QVariant("connected") << AppTheme::statusStopped()
-                                           << AppTheme::statusConnected();
+        QTest::newRow("item on the memo")
+            << "QFrame"
+            << "itemCard"
+            << "onMemo" << QVariant(false) << QVariant(true) << QColor(0xdddddd) << QColor(Qt::red);
+        QTest::newRow("split payment not matching")
+            << "QPushButton"
+            << "pickerButton"
+            << "marked" << QVariant(false) << QVariant(true) << QColor(0xbdbdbd) << red;
+        QTest::newRow("refund out of range")
+            << "QLineEdit"
+            << "amountInput"
+            << "outOfRange" << QVariant(false) << QVariant(true) << QColor(0x9e9e9e) << red;
+        QTest::newRow("method total short") << "QFrame"
+                                            << "totalBox"
+                                            << "short" << QVariant(false) << QVariant(true) << green << red;
+        QTest::newRow("customer found") << "QLineEdit"
+                                        << "memoInput"
+                                        << "lookup" << QVariant("none") << QVariant("found") << QColor(Qt::black)
+                                        << green;
+        QTest::newRow("no such customer")
+            << "QLineEdit"
+            << "memoInput"
+            << "lookup" << QVariant("none") << QVariant("missing") << QColor(Qt::black) << red;
+        QTest::newRow("scanner connected") << "QFrame"
+                                           << "statusBadge"
+                                           << "tone" << QVariant("stopped") << QVariant("connected")
+                                           << AppTheme::statusStopped() << AppTheme::statusConnected();
     }
 
     void stateEdgeFollowsItsProperty()

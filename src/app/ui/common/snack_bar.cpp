@@ -32,9 +32,10 @@ SnackBar* SnackBar::show(QWidget* page, const QString& text, Kind kind, int dura
     auto* bar = page->findChild<SnackBar*>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly);
     if (!bar)
         bar = new SnackBar(page);
-    AppTheme::setRole(bar, kind == Kind::Error         ? AppTheme::Role::errorSnack
-                           : kind == Kind::Success ? AppTheme::Role::successSnack
-                                                   : AppTheme::Role::snack);
+    AppTheme::setRole(bar,
+                      kind == Kind::Error         ? AppTheme::Role::errorSnack
+                          : kind == Kind::Success ? AppTheme::Role::successSnack
+                                                  : AppTheme::Role::snack);
     bar->setProperty("kind", int(kind));
     bar->setText(text);
     bar->place();

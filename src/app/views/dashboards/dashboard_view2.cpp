@@ -213,9 +213,10 @@ void DashboardView2::layoutHeader()
 void DashboardView2::updateHeaderButtons()
 {
     for (QPushButton* b : std::as_const(m_headerButtons))
-        AppTheme::setRole(b, (b == m_summaryButton && m_view == 0) || (b == m_rankingButton && m_view == 1)
-                                 ? AppTheme::Role::selectedSegment
-                                 : AppTheme::Role::segment);
+        AppTheme::setRole(b,
+                          (b == m_summaryButton && m_view == 0) || (b == m_rankingButton && m_view == 1)
+                              ? AppTheme::Role::selectedSegment
+                              : AppTheme::Role::segment);
 }
 
 void DashboardView2::resizeEvent(QResizeEvent* event)

@@ -691,9 +691,10 @@ QWidget* AllItemsView::buildHeader()
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(textLabel(QStringLiteral("\u270E"), QStringLiteral("itemListHeaderIcon"), AppTheme::Role::pageHeading));
-    row->addWidget(textLabel(QStringLiteral("Update Products"), QStringLiteral("pageTitle"),
-                             AppTheme::Role::pageHeading));
+    row->addWidget(
+        textLabel(QStringLiteral("\u270E"), QStringLiteral("itemListHeaderIcon"), AppTheme::Role::pageHeading));
+    row->addWidget(
+        textLabel(QStringLiteral("Update Products"), QStringLiteral("pageTitle"), AppTheme::Role::pageHeading));
     row->addStretch(1);
     return header;
 }
@@ -776,8 +777,8 @@ QWidget* AllItemsView::buildEditPanel()
     auto* outer = new QVBoxLayout(panel);
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(textLabel(QStringLiteral("\u270E"), QStringLiteral("itemEditIcon")));
-    titleRow->addWidget(textLabel(QStringLiteral("Update Item"), QStringLiteral("itemEditTitle"),
-                                  AppTheme::Role::sectionTitle));
+    titleRow->addWidget(
+        textLabel(QStringLiteral("Update Item"), QStringLiteral("itemEditTitle"), AppTheme::Role::sectionTitle));
     titleRow->addStretch(1);
     auto* close = new QToolButton;
     close->setObjectName(QStringLiteral("itemEditClose"));
@@ -820,8 +821,8 @@ QWidget* AllItemsView::buildEditPanel()
             line->addWidget(buildEditField(editFields().at(i)), 1);
         form->addLayout(line);
         if (r.contains(12)) {
-            m_expiryError
-                = textLabel(QStringLiteral("Invalid format"), QStringLiteral("editExpireDateError"), AppTheme::Role::alertText);
+            m_expiryError = textLabel(QStringLiteral("Invalid format"), QStringLiteral("editExpireDateError"),
+                                      AppTheme::Role::alertText);
             m_expiryError->setVisible(false);
             auto* errRow = new QHBoxLayout;
             errRow->addStretch(1);
@@ -882,7 +883,8 @@ QWidget* AllItemsView::buildBarcodeView()
     m_barcodeStack->addWidget(m_barcodeErrorLabel);
     m_barcodeSymbol = new BarcodeSymbol;
     m_barcodeStack->addWidget(m_barcodeSymbol);
-    auto* none = textLabel(QStringLiteral("Barcode not available"), QStringLiteral("itemBarcodeNone"), AppTheme::Role::mutedText);
+    auto* none = textLabel(QStringLiteral("Barcode not available"), QStringLiteral("itemBarcodeNone"),
+                           AppTheme::Role::mutedText);
     none->setAlignment(Qt::AlignCenter);
     m_barcodeStack->addWidget(none);
     v->addWidget(m_barcodeStack);

@@ -616,7 +616,8 @@ void BarcodeView::buildLayout()
     right->setObjectName(QStringLiteral("barcodeSelectionPanel"));
     auto* rightLayout = new QVBoxLayout(right);
     auto* heading = new QHBoxLayout;
-    heading->addWidget(label(QString::fromUtf8("\u25A6"), QStringLiteral("barcodeQrIcon"), AppTheme::Role::screenTitle));
+    heading->addWidget(
+        label(QString::fromUtf8("\u25A6"), QStringLiteral("barcodeQrIcon"), AppTheme::Role::screenTitle));
     heading->addStretch();
     m_selectedCount = label(QString(), QStringLiteral("barcodeSelectedCount"));
     m_printAll = new QPushButton(QStringLiteral("Print All"), right);
@@ -744,7 +745,8 @@ QWidget* BarcodeView::buildSelectedCard(const QVariantMap& entry)
         busy->setObjectName(QStringLiteral("barcodeGenerating"));
         boxLayout->addWidget(busy, 0, Qt::AlignCenter);
     } else if (error) {
-        boxLayout->addWidget(label(*error, QStringLiteral("barcodeError"), AppTheme::Role::alertText), 0, Qt::AlignCenter);
+        boxLayout->addWidget(label(*error, QStringLiteral("barcodeError"), AppTheme::Role::alertText), 0,
+                             Qt::AlignCenter);
     } else if (!barcode.isEmpty()) {
         QLabel* drawing = nullptr;
         try {
@@ -758,9 +760,9 @@ QWidget* BarcodeView::buildSelectedCard(const QVariantMap& entry)
         }
         boxLayout->addWidget(drawing, 0, Qt::AlignCenter);
     } else {
-        boxLayout->addWidget(
-            label(QStringLiteral("Barcode not available"), QStringLiteral("barcodeUnavailable"), AppTheme::Role::mutedText), 0,
-            Qt::AlignCenter);
+        boxLayout->addWidget(label(QStringLiteral("Barcode not available"), QStringLiteral("barcodeUnavailable"),
+                                   AppTheme::Role::mutedText),
+                             0, Qt::AlignCenter);
     }
     layout->addWidget(box);
     const QString line = generating ? QStringLiteral("Generating barcode...")

@@ -189,8 +189,8 @@ QWidget* InvoiceListView::buildInvoiceCard(int row)
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(2);
-    layout->addWidget(label(orFallback(t("date"), m_texts.cardNoDate), QStringLiteral("invoiceCardDate"),
-                            AppTheme::Role::quietText));
+    layout->addWidget(
+        label(orFallback(t("date"), m_texts.cardNoDate), QStringLiteral("invoiceCardDate"), AppTheme::Role::quietText));
     layout->addWidget(label(orFallback(t("inv_id"), m_texts.cardNoId), QStringLiteral("invoiceCardId"),
                             AppTheme::Role::strongInfoText));
     const QString company = t("cname");
@@ -232,8 +232,7 @@ QWidget* InvoiceListView::buildTitleBar()
     back->setToolTip(QStringLiteral("Back"));
     connect(back, &QToolButton::clicked, this, &InvoiceListView::goBack);
     layout->addWidget(back);
-    auto* title = label(m_texts.titleBar, QStringLiteral("invoiceTitle"),
-                        AppTheme::Role::pageHeading);
+    auto* title = label(m_texts.titleBar, QStringLiteral("invoiceTitle"), AppTheme::Role::pageHeading);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(title, 1);
     return bar;

@@ -130,8 +130,7 @@ void SellHistoryBase::buildLayout()
     hint->setSpacing(0);
     const char* grey = AppTheme::Role::mutedText;
     hint->addWidget(label(QStringLiteral("Item value arrange by-"), QStringLiteral("hintLine1"), grey, m_hint));
-    hint->addWidget(
-        label(QStringLiteral("Name"), QStringLiteral("hintLine2"), AppTheme::Role::semiStrong, m_hint));
+    hint->addWidget(label(QStringLiteral("Name"), QStringLiteral("hintLine2"), AppTheme::Role::semiStrong, m_hint));
     hint->addWidget(
         label(QStringLiteral("Qty - Buy Price - MRP - Sale Price"), QStringLiteral("hintLine3"), grey, m_hint));
     outer->addWidget(m_hint);
@@ -412,8 +411,7 @@ QWidget* SellHistoryBase::buildItemCard(const QJsonObject& row, QWidget* parent)
             date = row.value(QStringLiteral("history_date")).toString();
         v->addWidget(label(QStringLiteral("Sold by: ") + seller, QStringLiteral("soldBy"),
                            AppTheme::Role::strongErrorText, card));
-        v->addWidget(label(QStringLiteral("Date: ") + date, QStringLiteral("dateText"),
-                           AppTheme::Role::caption, card));
+        v->addWidget(label(QStringLiteral("Date: ") + date, QStringLiteral("dateText"), AppTheme::Role::caption, card));
     }
     return card;
 }

@@ -89,9 +89,9 @@ AboutView::AboutView(AboutUpdateCheck* updateCheck, SystemOpener* links, QWidget
     image->setPixmap(ProductLogo::pixmap(100, devicePixelRatioF()));
     image->setFixedSize(100, 100);
     layout->addWidget(image, 0, Qt::AlignHCenter);
-    layout->addWidget(label(QStringLiteral("Corvanta Tavo"), QStringLiteral("aboutProductName"),
-                            AppTheme::Role::heroTitle),
-                      0, Qt::AlignHCenter);
+    layout->addWidget(
+        label(QStringLiteral("Corvanta Tavo"), QStringLiteral("aboutProductName"), AppTheme::Role::heroTitle), 0,
+        Qt::AlignHCenter);
     layout->addWidget(label(QStringLiteral("Version ") + QStringLiteral(CORVANTA_APP_VERSION),
                             QStringLiteral("aboutVersion"), AppTheme::Role::mutedText),
                       0, Qt::AlignHCenter);

@@ -148,7 +148,10 @@ QWidget* MobileScannerSettingsView::buildPairingCard()
     badge->setObjectName(QStringLiteral("scannerStatusBadge"));
     badge->setProperty("statusColor", color.name());
     // The badge's edge, dot and text take the colour of its tone.
-    badge->setProperty("tone", m_service.isMobileConnected() ? "connected" : m_service.isRunning() ? "ready" : "stopped");
+    badge->setProperty("tone",
+                       m_service.isMobileConnected() ? "connected"
+                           : m_service.isRunning()   ? "ready"
+                                                     : "stopped");
     AppTheme::setRole(badge, AppTheme::Role::statusBadge);
     auto* badgeLayout = new QHBoxLayout(badge);
     badgeLayout->setContentsMargins(8, 2, 8, 2);
@@ -165,8 +168,8 @@ QWidget* MobileScannerSettingsView::buildPairingCard()
     titleRow->addWidget(iconLabel(QrIconSvg, 32, QStringLiteral("scannerQrIcon")));
     auto* titleColumn = new QVBoxLayout;
     auto* titleLine = new QHBoxLayout;
-    titleLine->addWidget(textLabel(QStringLiteral("Mobile Pairing"), QStringLiteral("scannerCardTitle"),
-                                   AppTheme::Role::sectionTitle));
+    titleLine->addWidget(
+        textLabel(QStringLiteral("Mobile Pairing"), QStringLiteral("scannerCardTitle"), AppTheme::Role::sectionTitle));
     titleLine->addWidget(badge);
     titleLine->addStretch(1);
     titleColumn->addLayout(titleLine);

@@ -33,7 +33,8 @@ QPixmap iconTile(const DashboardCategory& category)
     painter.setPen(Qt::NoPen);
     painter.setBrush(tint);
     painter.drawRoundedRect(QRectF(0, 0, 30, 30), 8, 8);
-    painter.drawPixmap(QRect(5, 5, 20, 20), NavIcons::icon(category.icon, category.color).pixmap(QSize(20, 20) * ratio));
+    painter.drawPixmap(QRect(5, 5, 20, 20),
+                       NavIcons::icon(category.icon, category.color).pixmap(QSize(20, 20) * ratio));
     return tile;
 }
 

@@ -172,8 +172,7 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, const Options&
     m_lowStock = lowStock(record, options);
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
-    m_memoBadge = badge(QStringLiteral("Already In Memo"), AppTheme::Role::alertBadge,
-                        QStringLiteral("cardMemoBadge"));
+    m_memoBadge = badge(QStringLiteral("Already In Memo"), AppTheme::Role::alertBadge, QStringLiteral("cardMemoBadge"));
     m_memoBadge->setVisible(false);
     right->addWidget(m_memoBadge, 0, Qt::AlignRight);
     auto* expiry = new QLabel(t("cdt"));
@@ -195,9 +194,8 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, const Options&
                                   QStringLiteral("cardStock")));
     right->addLayout(stockRow);
     if (m_expired && options.expBadge)
-        right->addWidget(badge(QStringLiteral("Exp"), AppTheme::Role::alertBadge,
-                               QStringLiteral("cardExpBadge")),
-                         0, Qt::AlignRight);
+        right->addWidget(badge(QStringLiteral("Exp"), AppTheme::Role::alertBadge, QStringLiteral("cardExpBadge")), 0,
+                         Qt::AlignRight);
     right->addStretch(1);
     if (options.bottomLine) {
         auto* small = new QLabel(

@@ -200,8 +200,7 @@ QWidget* MemoBlankPanel::buildButtons()
     };
     m_saveNew = button(QStringLiteral("Save && New"), QStringLiteral("saveNewButton"), "gain");
     m_print = button(QStringLiteral("Print"), QStringLiteral("printButton"), "info");
-    m_printSettings
-        = button(QStringLiteral("Print Settings"), QStringLiteral("printSettingsButton"), "plain");
+    m_printSettings = button(QStringLiteral("Print Settings"), QStringLiteral("printSettingsButton"), "plain");
     h->addStretch(1);
     connect(m_saveNew, &QPushButton::clicked, this, [this] { handleSaveAndNew(); });
     connect(m_print, &QPushButton::clicked, this, [this] {

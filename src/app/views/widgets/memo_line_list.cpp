@@ -126,8 +126,7 @@ MemoLineList::MemoLineList(const OpenMemo& memo, QWidget* parent)
     m_layout->setSpacing(0);
     m_scroll->setWidget(m_container);
     v->addWidget(m_scroll, 1);
-    m_noItems
-        = label(QStringLiteral("No memo items"), QStringLiteral("noMemoItems"), AppTheme::Role::mutedText);
+    m_noItems = label(QStringLiteral("No memo items"), QStringLiteral("noMemoItems"), AppTheme::Role::mutedText);
     m_noItems->setAlignment(Qt::AlignCenter);
     v->addWidget(m_noItems, 1);
 }

@@ -79,8 +79,7 @@ QWidget* MemoPreviewBlocks::titleBar(const std::function<void()>& onPrint)
     bar->setObjectName(QStringLiteral("previewTitleBar"));
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(label(QStringLiteral("Memo Preview"), AppTheme::Role::sectionTitle,
-                       QStringLiteral("previewTitle")),
+    h->addWidget(label(QStringLiteral("Memo Preview"), AppTheme::Role::sectionTitle, QStringLiteral("previewTitle")),
                  1);
     auto* print = new QPushButton(QStringLiteral("Print"));
     print->setObjectName(QStringLiteral("previewPrintButton"));
@@ -102,8 +101,7 @@ QWidget* MemoPreviewBlocks::headerBlock(const QVariantMap& memo, const DateText&
     v->setSpacing(2);
     const QString shopInfo = textOf(memo, QStringLiteral("shop_info"));
     if (!shopInfo.trimmed().isEmpty()) {
-        auto* info
-            = label(shopInfo, AppTheme::Role::memoText, QStringLiteral("previewShopInfo"));
+        auto* info = label(shopInfo, AppTheme::Role::memoText, QStringLiteral("previewShopInfo"));
         info->setAlignment(Qt::AlignCenter);
         info->setWordWrap(true);
         v->addWidget(info);
@@ -161,15 +159,15 @@ QWidget* MemoPreviewBlocks::memoItemRow(const QVariantMap& item, int index,
     auto* nv = new QVBoxLayout(nameCol);
     nv->setContentsMargins(0, 0, 4, 0);
     nv->setSpacing(0);
-    auto* name = label(textOf(item, QStringLiteral("name")), AppTheme::Role::lineText,
-                       QStringLiteral("previewItemName"));
+    auto* name
+        = label(textOf(item, QStringLiteral("name")), AppTheme::Role::lineText, QStringLiteral("previewItemName"));
     name->setWordWrap(true);
     name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 4);
     nv->addWidget(name);
     const double disc = Amounts::toDouble(item.value(QStringLiteral("disc")));
     if (disc > 0)
-        nv->addWidget(label(QStringLiteral("Discount: ") + Amounts::listAmount(disc),
-                            AppTheme::Role::errorCaption, QStringLiteral("previewItemDiscount")));
+        nv->addWidget(label(QStringLiteral("Discount: ") + Amounts::listAmount(disc), AppTheme::Role::errorCaption,
+                            QStringLiteral("previewItemDiscount")));
     h->addWidget(nameCol, 1);
 
     const auto cell = [&](const QString& text, int width, const QString& objectName) {
@@ -188,8 +186,7 @@ QWidget* MemoPreviewBlocks::memoItemRow(const QVariantMap& item, int index,
     tv->addWidget(cell(numberCell(item, QStringLiteral("tp")), widths.tp, QStringLiteral("previewTp")));
     const double green = Amounts::toDouble(item.value(QStringLiteral("green_tp")));
     if (green > 0) {
-        auto* g = label(Amounts::listAmount(green), AppTheme::Role::gainCaption,
-                        QStringLiteral("previewGreenTp"));
+        auto* g = label(Amounts::listAmount(green), AppTheme::Role::gainCaption, QStringLiteral("previewGreenTp"));
         g->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         tv->addWidget(g);
     }

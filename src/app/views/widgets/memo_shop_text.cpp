@@ -41,10 +41,10 @@ MemoShopText::MemoShopText(Kind kind, const OpenMemo& memo, QWidget* parent)
     v->setContentsMargins(0, 0, 0, 0);
     if (shop)
         v->setSpacing(2);
-    m_foldHint = label(shop ? QStringLiteral("Click arrow to show shop info  \u25BC")
-                            : QStringLiteral("Click arrow to show condition  \u25BC"),
-                       shop ? QStringLiteral("shopInfoToggle") : QStringLiteral("conditionToggle"),
-                       AppTheme::Role::mutedText);
+    m_foldHint
+        = label(shop ? QStringLiteral("Click arrow to show shop info  \u25BC")
+                     : QStringLiteral("Click arrow to show condition  \u25BC"),
+                shop ? QStringLiteral("shopInfoToggle") : QStringLiteral("conditionToggle"), AppTheme::Role::mutedText);
     m_foldHint->setAlignment(Qt::AlignCenter);
     m_foldHint->setCursor(Qt::PointingHandCursor);
     m_foldHint->installEventFilter(this);
