@@ -200,6 +200,7 @@ QString AppTheme::styleSheet()
         }
         QPushButton[role="smallButton"][tone="gain"] { background: %5; }
         QPushButton[role="smallButton"][tone="info"] { background: %6; }
+        QPushButton[role="smallButton"][tone="danger"] { background: %1; padding: 0; }
         QPushButton[role="smallButton"]:disabled { background: #b0bec5; }
         QToolButton[role="sectionHeader"] {
             font-weight: 700; text-align: left; border: none; background: transparent; padding: 4px;

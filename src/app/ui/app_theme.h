@@ -134,7 +134,7 @@ public:
         static constexpr const char* popupMenu = "popupMenu"; ///< a blue-edged white box of choices over a page
         static constexpr const char* infoTag = "infoTag"; ///< a tiny pale blue tag inside an input
         static constexpr const char* smallButton = "smallButton"; ///< a small 12px button; its "tone" property (gain,
-                                                                  ///< info, plain) colours it
+                                                                  ///< info, danger, plain) colours it
         static constexpr const char* sectionHeader = "sectionHeader"; ///< a bold flat header that folds a section;
                                                                       ///< its colour is its palette's
         static constexpr const char* compactButton = "compactButton"; ///< a 12px button with side room only

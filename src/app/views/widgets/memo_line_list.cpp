@@ -275,7 +275,9 @@ QWidget* MemoLineList::buildItem(const MemoLine& line, const QList<int>& widths)
     bin->setObjectName(QStringLiteral("lineDeleteButton"));
     bin->setToolTip(QStringLiteral("Remove"));
     bin->setFixedSize(30, 26);
-    AppTheme::setRole(bin, AppTheme::Role::dangerButton);
+    // A glyph in a small fixed box: the red tone of the small buttons, with no room taken round it.
+    bin->setProperty("tone", "danger");
+    AppTheme::setRole(bin, AppTheme::Role::smallButton);
     auto* update = new QPushButton(QStringLiteral("Update"));
     update->setObjectName(QStringLiteral("lineUpdateButton"));
     update->setFixedHeight(26);
