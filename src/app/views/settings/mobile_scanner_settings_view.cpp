@@ -119,9 +119,9 @@ void MobileScannerSettingsView::buildContent()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(textLabel(QStringLiteral("Mobile Scanner"), QStringLiteral("scannerHeading"),
-                                QStringLiteral("font-size: 22px; font-weight: bold;")));
+                                AppTheme::Role::heroTitle));
     layout->addWidget(textLabel(QStringLiteral("Use an Android phone as a wireless barcode scanner for this PC."),
-                                QStringLiteral("scannerSubtitle"), QStringLiteral("color: #616161;")));
+                                QStringLiteral("scannerSubtitle"), AppTheme::Role::secondaryText));
     layout->addWidget(buildPairingCard());
     layout->addWidget(buildHintBox());
     layout->addStretch(1);

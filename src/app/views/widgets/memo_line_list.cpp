@@ -170,7 +170,7 @@ void MemoLineList::rebuild()
             delete item->widget();
             delete item;
         }
-        const QString bold = QStringLiteral("font-weight: bold; font-size: 13px;");
+        const char* bold = AppTheme::Role::lineHeading;
         hl->addWidget(label(QStringLiteral("Product Name"), {}, bold), 1);
         const QStringList heads { QStringLiteral("Qty"), QStringLiteral("U.P"), QStringLiteral("T.P") };
         for (int i = 0; i < 3; ++i) {
