@@ -152,6 +152,11 @@ private slots:
         QFETCH(QColor, ground);
         auto* box = new QLabel(m_window.get());
         box->setFixedSize(120, 40);
+        // A loud ground of its own first, so the role's ground is seen to replace it.
+        box->setAutoFillBackground(true);
+        QPalette loud = box->palette();
+        loud.setColor(QPalette::Window, Qt::magenta);
+        box->setPalette(loud);
         m_window->layout()->addWidget(box);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
