@@ -164,6 +164,7 @@ QString AppTheme::styleSheet()
         QPushButton[role="outlineButton"] {
             background: white; color: #067d72; border: 1px solid #08AFA0; border-radius: 8px; padding: 8px 14px;
         }
+        QTableWidget[role="table"] QPushButton[role="outlineButton"] { border-radius: 6px; padding: 3px 8px; }
         QPushButton[role="redOutlineButton"] {
             background: white; color: %1; border: 1px solid %1; border-radius: 8px; padding: 8px 18px;
             font-weight: 600;
