@@ -231,6 +231,9 @@ QString AppTheme::styleSheet()
         *[role="itemCard"] { background: white; border: 1px solid #dddddd; border-radius: 6px; }
         *[role="itemCard"][selected="true"] { background: rgba(0, 0, 255, 10%); border: 2px solid blue; }
         *[role="itemCard"][onMemo="true"] { border: 2px solid red; }
+        *[role="itemCard"] QLabel[role="screenTitle"] { font-size: 16pt; }
+        *[role="itemCard"] QLabel[role="panelTitle"] { font-size: 13pt; }
+        *[role="itemCard"] QLabel[role="dialogHeading"] { font-size: 14pt; }
         QLabel[role="alertBadge"], QLabel[role="lowBadge"], QLabel[role="fineBadge"] {
             color: white; background: red; border-radius: 3px; padding: 1px 4px; font-size: 11px; font-weight: bold;
         }
