@@ -81,9 +81,7 @@ SideNav::SideNav(AppPage current, QWidget* parent)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The fading arrows tell the user there is more; a scroll bar would only crowd the column.
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setStyleSheet(
-        QStringLiteral("QScrollArea#navList, QWidget#navListContent { background: %1; border: none; }")
-            .arg(AppTheme::navBackground().name()));
+    AppTheme::setRole(m_list, AppTheme::Role::nav);
     layout->addWidget(m_list, 1);
     buildList();
 

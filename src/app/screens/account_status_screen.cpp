@@ -2,6 +2,7 @@
 
 #include "backend/supabase_client.h"
 #include "core/route_navigator.h"
+#include "ui/app_theme.h"
 #include "ui/nav_icons.h"
 #include "utils/local_session.h"
 #include "views/widgets/password_verify_dialog.h"
@@ -68,7 +69,7 @@ AccountStatusScreen::AccountStatusScreen(backend::SupabaseClient* client, const 
     // 500 wide, or the window's width less a margin when the window is narrower (the minimum is 420).
     card->setMaximumWidth(kCardWidth);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    card->setStyleSheet(QStringLiteral("QFrame#accountStatusCard { background: white; border-radius: 12px; }"));
+    AppTheme::setRole(card, AppTheme::Role::raisedCard);
     auto* shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 4);
@@ -88,7 +89,7 @@ AccountStatusScreen::AccountStatusScreen(backend::SupabaseClient* client, const 
     m_title->setObjectName(QStringLiteral("accountStatusTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 700;"));
+    AppTheme::setRole(m_title, AppTheme::Role::heroTitle);
     layout->addWidget(m_title);
 
     m_message = new QLabel(card);
@@ -107,10 +108,7 @@ AccountStatusScreen::AccountStatusScreen(backend::SupabaseClient* client, const 
     layout->addWidget(m_refresh);
     m_logOut = new QPushButton(QStringLiteral("Log Out"), card);
     m_logOut->setObjectName(QStringLiteral("logOutButton"));
-    m_logOut->setStyleSheet(QStringLiteral("QPushButton#logOutButton { background: white; color: #c62828; "
-                                           "border: 1px solid #c62828; border-radius: 8px; padding: 8px 18px; "
-                                           "font-weight: 600; }"
-                                           "QPushButton#logOutButton:hover { background: #fdecea; }"));
+    AppTheme::setRole(m_logOut, AppTheme::Role::redOutlineButton);
     layout->addWidget(m_logOut);
 
     connect(m_assignOwner, &QPushButton::clicked, this, [this] { assignOwner(); });

@@ -4,6 +4,7 @@
 #include "backend/supabase_client.h"
 #include "core/site_links.h"
 #include "services/sign_in_service.h"
+#include "ui/app_theme.h"
 #include "ui/auth_form.h"
 #include "ui/common/message_dialog.h"
 #include "ui/drawables/app_shapes.h"
@@ -54,7 +55,7 @@ LogInScreen::LogInScreen(backend::SupabaseClient* client, QWidget* parent)
 {
     setObjectName(QStringLiteral("logInScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#logInScreen { background: white; }"));
+    AppTheme::setRole(this, AppTheme::Role::surface);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -67,19 +68,19 @@ LogInScreen::LogInScreen(backend::SupabaseClient* client, QWidget* parent)
         new AppShapes(AppShapes::Band::Top, QStringLiteral("Thank you for using\nCorvanta Tavo"), column));
 
     auto* panel = new QFrame(column);
-    panel->setStyleSheet(QStringLiteral("QFrame#loginPanel { background: #E6F7F4; border-radius: 12px; }"));
+    AppTheme::setRole(panel, AppTheme::Role::tintPanel);
     panel->setObjectName(QStringLiteral("loginPanel"));
     auto* panelLayout = new QVBoxLayout(panel);
     auto* card = new QFrame(panel);
     card->setObjectName(QStringLiteral("loginCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#loginCard { background: white; border-radius: 12px; }"));
+    AppTheme::setRole(card, AppTheme::Role::raisedCard);
     panelLayout->addWidget(card);
     auto* form = new QVBoxLayout(card);
     form->setSpacing(10);
 
     auto* title = new QLabel(QStringLiteral("Log in to your account"), card);
     title->setObjectName(QStringLiteral("loginTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: #172a33;"));
+    AppTheme::setRole(title, AppTheme::Role::screenTitle);
     form->addWidget(title);
     m_form = new AuthForm(
         this, form, [this](const QString& caption, const QString& message) { dialog(caption, message); },

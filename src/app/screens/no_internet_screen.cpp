@@ -3,6 +3,7 @@
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "core/route_navigator.h"
+#include "ui/app_theme.h"
 #include "utils/session_guard.h"
 
 #include <QDebug>
@@ -60,7 +61,7 @@ NoInternetScreen::NoInternetScreen(backend::SupabaseClient* client, SessionGuard
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("No internet!"), this);
     title->setObjectName(QStringLiteral("noInternetTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::heroTitle);
     layout->addWidget(title, 0, Qt::AlignHCenter);
     auto* line = new QLabel(QStringLiteral("Connecting to the internet..."), this);
     line->setObjectName(QStringLiteral("noInternetLine"));

@@ -2,6 +2,7 @@
 
 #include "backend/supabase_client.h"
 #include "services/auth_service.h"
+#include "ui/app_theme.h"
 #include "ui/common/message_dialog.h"
 #include "ui/navigator.h"
 #include "ui/sign_up_ui.h"
@@ -26,7 +27,7 @@ PhSignScreen::PhSignScreen(backend::SupabaseClient* client, QWidget* parent)
         m_auth = std::make_unique<AuthService>(*m_client);
     setObjectName(QStringLiteral("phSignScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#phSignScreen { background: white; }"));
+    AppTheme::setRole(this, AppTheme::Role::surface);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_form = new SignUpUI([this](const QString& name, const QString& category, const QString& email,

@@ -2,8 +2,8 @@
 
 #include "core/site_links.h"
 #include "platform/system_opener.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
-#include "ui/drawables/app_shapes.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -20,18 +20,6 @@ AuthForm::AuthForm(QWidget* screen, QVBoxLayout* form, Inform inform, DisabledLi
 {
 }
 
-QString AuthForm::comboDecoration()
-{
-    return QStringLiteral("QComboBox { %1 padding-left: 10px; }"
-                          "QComboBox[empty=\"true\"] { color: #8a979f; }"
-                          "QComboBox::drop-down { border: none; width: 34px; }"
-                          "QComboBox::down-arrow { image: url(:/assets/icons/chevron-down.svg); width: 18px; "
-                          "height: 18px; }"
-                          "QComboBox QAbstractItemView { font-size: 16px; background: white; "
-                          "selection-background-color: #08AFA0; selection-color: white; }")
-        .arg(AppShapes::editTextBgDecoration());
-}
-
 QString AuthForm::buttonText(const QString& text)
 {
     return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -43,12 +31,9 @@ QLineEdit* AuthForm::addField(const QString& label, const QString& name, bool ob
     field->setObjectName(name);
     field->setPlaceholderText(label);
     field->setFixedHeight(fieldHeight);
-    QString style = AppShapes::editTextBgDecoration();
-    if (obscure) {
+    if (obscure)
         field->setEchoMode(QLineEdit::Password);
-        style += QStringLiteral(" lineedit-password-character: 8226;"); // "•"
-    }
-    field->setStyleSheet(style);
+    AppTheme::setRole(field, AppTheme::Role::authInput);
     m_form->addWidget(field);
     return field;
 }
@@ -59,11 +44,9 @@ QPushButton* AuthForm::link(const QString& text, const QString& name) const
     button->setObjectName(name);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    QString style = QStringLiteral("QPushButton { text-decoration: underline; color: #08AFA0; border: none; "
-                                   "background: transparent; }");
-    if (m_disabledLinks == DisabledLinks::Greyed)
-        style += QStringLiteral(" QPushButton:disabled { color: #9aa; }");
-    button->setStyleSheet(style);
+    // Greyed while a request runs, where the form says so; otherwise a link keeps its colour.
+    button->setProperty("greyedWhenDisabled", m_disabledLinks == DisabledLinks::Greyed);
+    AppTheme::setRole(button, AppTheme::Role::linkButton);
     return button;
 }
 
@@ -79,8 +62,7 @@ QPushButton* AuthForm::addSubmitButton(const QString& text, const QString& name,
     m_buttonStack = new QStackedWidget(m_form->parentWidget());
     m_submit = new QPushButton(buttonText(text), m_buttonStack);
     m_submit->setObjectName(name);
-    m_submit->setStyleSheet(QStringLiteral("background: #08AFA0; color: white; font-weight: bold; font-size: 16px; "
-                                           "padding: 8px; border-radius: 8px;"));
+    AppTheme::setRole(m_submit, AppTheme::Role::submitButton);
     m_buttonStack->addWidget(m_submit);
     auto* busy = new BusyIndicator(m_buttonStack);
     if (!busyName.isEmpty())

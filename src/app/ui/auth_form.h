@@ -29,8 +29,6 @@ public:
 
     /// Every field, drop-down and the submit button of these forms is this tall.
     static constexpr int fieldHeight = 44;
-    /// A drop-down dressed like the text fields.
-    static QString comboDecoration();
     /// A text for a button, which would read a lone "&" as a shortcut marker and hide it.
     static QString buttonText(const QString& text);
 

@@ -1,6 +1,7 @@
 #include "ui/sign_up_ui.h"
 
 #include "core/route_navigator.h"
+#include "ui/app_theme.h"
 #include "ui/auth_form.h"
 #include "ui/common/message_dialog.h"
 #include "ui/drawables/app_shapes.h"
@@ -57,12 +58,12 @@ SignUpUI::SignUpUI(SignUp onSignUp, QWidget* parent)
 {
     setObjectName(QStringLiteral("signUpUI"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#signUpUI { background: #DFF5EF; }"));
+    AppTheme::setRole(this, AppTheme::Role::tintGround);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* column = new QFrame(this);
     column->setObjectName(QStringLiteral("signUpColumn"));
-    column->setStyleSheet(QStringLiteral("#signUpColumn { background: white; }"));
+    AppTheme::setRole(column, AppTheme::Role::surface);
     column->setFixedWidth(420);
     outer->addWidget(column, 1, Qt::AlignHCenter);
     auto* layout = new QVBoxLayout(column);
@@ -73,17 +74,17 @@ SignUpUI::SignUpUI(SignUp onSignUp, QWidget* parent)
     // A raised white card on a pale teal panel, as on the sign-in screen.
     auto* panel = new QFrame(column);
     panel->setObjectName(QStringLiteral("signUpPanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#signUpPanel { background: #E6F7F4; border-radius: 12px; }"));
+    AppTheme::setRole(panel, AppTheme::Role::tintPanel);
     auto* panelLayout = new QVBoxLayout(panel);
     auto* card = new QFrame(panel);
     card->setObjectName(QStringLiteral("signUpCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#signUpCard { background: white; border-radius: 12px; }"));
+    AppTheme::setRole(card, AppTheme::Role::raisedCard);
     panelLayout->addWidget(card);
     auto* form = new QVBoxLayout(card);
     form->setSpacing(8);
     auto* title = new QLabel(QStringLiteral("Please fill up all to Sign up"), card);
     title->setObjectName(QStringLiteral("signUpTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #172a33;"));
+    AppTheme::setRole(title, AppTheme::Role::pageHeading);
     form->addWidget(title);
 
     m_form = new AuthForm(this, form,
@@ -93,7 +94,7 @@ SignUpUI::SignUpUI(SignUp onSignUp, QWidget* parent)
     m_category->setPlaceholderText(QStringLiteral("Business Category"));
     m_category->addItems(businessCategories());
     m_category->setCurrentIndex(-1);
-    m_category->setStyleSheet(AuthForm::comboDecoration());
+    AppTheme::setRole(m_category, AppTheme::Role::authInput);
     m_category->setFixedHeight(AuthForm::fieldHeight);
     form->addWidget(m_category);
     m_otherCategory = m_form->addField(QStringLiteral("Enter Business Category"), QStringLiteral("otherCategoryField"));

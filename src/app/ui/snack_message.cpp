@@ -1,4 +1,5 @@
 #include "ui/snack_message.h"
+#include "ui/app_theme.h"
 #include "ui/common/snack_placement.h"
 
 #include <QEvent>
@@ -15,8 +16,8 @@ SnackMessage::SnackMessage(QWidget* window)
 {
     setObjectName(QStringLiteral("snackBar"));
     setWordWrap(true);
-    setStyleSheet(QStringLiteral("QLabel#snackBar { background: #323232; color: white; padding: 12px 16px;"
-                                 " border-radius: 4px; }"));
+    setMargin(12);
+    AppTheme::setRole(this, AppTheme::Role::snack);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     window->installEventFilter(this);
 }

@@ -1,5 +1,6 @@
 #include "ui/splash_ui.h"
 
+#include "ui/app_theme.h"
 #include "ui/product_logo.h"
 
 #include <QLabel>
@@ -11,7 +12,7 @@ SplashUI::SplashUI(QWidget* parent)
     setObjectName(QStringLiteral("splashUI"));
     // A plain QWidget paints no style-sheet background without this: the form under it would show through.
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#splashUI { background: white; }"));
+    AppTheme::setRole(this, AppTheme::Role::surface);
     // Opaque for the widgets under it too: they are covered, not merely painted over.
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -39,8 +40,11 @@ SplashUI::SplashUI(QWidget* parent)
         label->setObjectName(QStringLiteral("splashLine"));
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
-        label->setStyleSheet(
-            QStringLiteral("color: %1; font-weight: bold; font-size: 20px;").arg(QLatin1String(line.colour)));
+        // The product's own greens, drawn by the palette: the theme's rule sets the size and weight alone.
+        QPalette linePalette = label->palette();
+        linePalette.setColor(QPalette::WindowText, QColor(QLatin1String(line.colour)));
+        label->setPalette(linePalette);
+        AppTheme::setRole(label, AppTheme::Role::screenTitle);
         layout->addWidget(label);
     }
     layout->addStretch();

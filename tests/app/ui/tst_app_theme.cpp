@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -15,6 +16,23 @@ namespace {
 QColor seen(QWidget* widget, const QPoint& at)
 {
     return widget->grab(QRect(at, QSize(1, 1))).toImage().pixelColor(0, 0);
+}
+
+// Within a step of rounding: an edge drawn on a rounded path may blend its last bit.
+bool near(const QColor& a, const QColor& b)
+{
+    return qAbs(a.red() - b.red()) <= 6 && qAbs(a.green() - b.green()) <= 6 && qAbs(a.blue() - b.blue()) <= 6;
+}
+
+QWidget* make(const QString& type)
+{
+    if (type == QLatin1String("QLineEdit"))
+        return new QLineEdit;
+    if (type == QLatin1String("QPushButton"))
+        return new QPushButton(QStringLiteral("Pay"));
+    if (type == QLatin1String("QLabel"))
+        return new QLabel;
+    return new QFrame;
 }
 
 } // namespace
@@ -61,6 +79,10 @@ private slots:
         QTest::newRow("gainText") << "gainText" << QColor(0x2e7d32) << -1 << normal;
         QTest::newRow("alertText") << "alertText" << QColor(0xff0000) << -1 << normal;
         QTest::newRow("fineText") << "fineText" << QColor(0x008000) << -1 << normal;
+        QTest::newRow("heroTitle") << "heroTitle" << page << 24 << int(QFont::Bold);
+        QTest::newRow("infoText") << "infoText" << QColor(0x1565c0) << -1 << normal;
+        QTest::newRow("strongGainText") << "strongGainText" << QColor(0x2e7d32) << -1 << int(QFont::Bold);
+        QTest::newRow("memoTotal") << "memoTotal" << page << 14 << int(QFont::Bold);
     }
 
     void roleGivesItsLook()
@@ -103,6 +125,133 @@ private slots:
                 QCOMPARE(label->font().weight(), name.isEmpty() ? int(QFont::Normal) : int(QFont::DemiBold));
             }
         }
+    }
+
+    /// A ground a page names is the one drawn, away from its edge and text.
+    void surfaceRoleDrawsItsGround_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QColor>("ground");
+        QTest::newRow("surface") << "surface" << QColor(Qt::white);
+        QTest::newRow("ground") << "ground" << AppTheme::pageBackground();
+        QTest::newRow("tintGround") << "tintGround" << QColor(0xdff5ef);
+        QTest::newRow("tintPanel") << "tintPanel" << QColor(0xe6f7f4);
+        QTest::newRow("insetBox") << "insetBox" << QColor(0xf4f7f8);
+        QTest::newRow("selectedRow") << "selectedRow" << QColor(0xe3f2fd);
+        QTest::newRow("selectedCard") << "selectedCard" << QColor(0xe0f2ef);
+        QTest::newRow("noteBox") << "noteBox" << QColor(0xfff4e0);
+        QTest::newRow("headStrip") << "headStrip" << QColor(0xeceff1);
+        QTest::newRow("snack") << "snack" << QColor(0x323232);
+        QTest::newRow("errorSnack") << "errorSnack" << AppTheme::errorText();
+        QTest::newRow("successSnack") << "successSnack" << AppTheme::gainText();
+    }
+
+    void surfaceRoleDrawsItsGround()
+    {
+        QFETCH(QString, role);
+        QFETCH(QColor, ground);
+        auto* box = new QLabel(m_window.get());
+        box->setFixedSize(120, 40);
+        // A loud ground of its own first, so the role's ground is seen to replace it.
+        box->setAutoFillBackground(true);
+        QPalette loud = box->palette();
+        loud.setColor(QPalette::Window, Qt::magenta);
+        box->setPalette(loud);
+        m_window->layout()->addWidget(box);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QPoint middle(60, 20);
+        QVERIFY(!near(seen(box, middle), ground));
+        AppTheme::setRole(box, role.toLatin1().constData());
+        QTRY_VERIFY2(near(seen(box, middle), ground), qPrintable(seen(box, middle).name()));
+    }
+
+    /// A look that follows a state: the page sets the state's property and names the role again; the edge the
+    /// user sees changes, and changes back.
+    void stateEdgeFollowsItsProperty_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QVariant>("off");
+        QTest::addColumn<QVariant>("on");
+        QTest::addColumn<QColor>("offEdge");
+        QTest::addColumn<QColor>("onEdge");
+        const QColor red = AppTheme::errorText();
+        const QColor green = AppTheme::gainText();
+        QTest::newRow("item on the memo")
+            << "QFrame"
+            << "itemCard"
+            << "onMemo" << QVariant(false) << QVariant(true) << QColor(0xdddddd) << QColor(Qt::red);
+        QTest::newRow("split payment not matching")
+            << "QPushButton"
+            << "pickerButton"
+            << "marked" << QVariant(false) << QVariant(true) << QColor(0xbdbdbd) << red;
+        QTest::newRow("refund out of range")
+            << "QLineEdit"
+            << "amountInput"
+            << "outOfRange" << QVariant(false) << QVariant(true) << QColor(0x9e9e9e) << red;
+        QTest::newRow("method total short") << "QFrame"
+                                            << "totalBox"
+                                            << "short" << QVariant(false) << QVariant(true) << green << red;
+        QTest::newRow("customer found") << "QLineEdit"
+                                        << "memoInput"
+                                        << "lookup" << QVariant("none") << QVariant("found") << QColor(Qt::black)
+                                        << green;
+        QTest::newRow("no such customer")
+            << "QLineEdit"
+            << "memoInput"
+            << "lookup" << QVariant("none") << QVariant("missing") << QColor(Qt::black) << red;
+        QTest::newRow("scanner connected") << "QFrame"
+                                           << "statusBadge"
+                                           << "tone" << QVariant("stopped") << QVariant("connected")
+                                           << AppTheme::statusStopped() << AppTheme::statusConnected();
+    }
+
+    void stateEdgeFollowsItsProperty()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, role);
+        QFETCH(QString, property);
+        QFETCH(QVariant, off);
+        QFETCH(QVariant, on);
+        QFETCH(QColor, offEdge);
+        QFETCH(QColor, onEdge);
+        QWidget* widget = make(type);
+        widget->setFixedSize(120, 40);
+        m_window->layout()->addWidget(widget);
+        const QByteArray name = role.toLatin1();
+        widget->setProperty(property.toLatin1().constData(), off);
+        AppTheme::setRole(widget, name.constData());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QPoint edge(0, 20);
+        QTRY_VERIFY2(near(seen(widget, edge), offEdge), qPrintable(seen(widget, edge).name()));
+        for (const QVariant& state : { on, off }) {
+            widget->setProperty(property.toLatin1().constData(), state);
+            AppTheme::setRole(widget, name.constData());
+            const QColor expected = state == on ? onEdge : offEdge;
+            QTRY_VERIFY2(near(seen(widget, edge), expected), qPrintable(seen(widget, edge).name()));
+        }
+    }
+
+    /// A colour that comes with a record (a category's, a section's) is the widget's palette; a role that names
+    /// no colour keeps it, shown or not.
+    void roleKeepsAColourFromThePalette()
+    {
+        auto* value = new QLabel(QStringLiteral("1,200"), m_window.get());
+        m_window->layout()->addWidget(value);
+        QPalette palette = value->palette();
+        palette.setColor(QPalette::WindowText, QColor(0x7b1fa2));
+        value->setPalette(palette);
+        AppTheme::setRole(value, AppTheme::Role::semiStrong);
+        m_window->show();
+        value->ensurePolished();
+        QCOMPARE(value->palette().color(QPalette::WindowText), QColor(0x7b1fa2));
+        QCOMPARE(value->font().weight(), int(QFont::DemiBold));
+        AppTheme::setRole(value, AppTheme::Role::strong);
+        QCOMPARE(value->palette().color(QPalette::WindowText), QColor(0x7b1fa2));
+        QCOMPARE(value->font().weight(), int(QFont::Bold));
     }
 
     void dividerLineIsDrawnInItsGrey()

@@ -3,6 +3,7 @@
 #include "app_update/app_update_service.h"
 #include "app_update/pages/app_in_app_update_page.h"
 #include "app_update/pages/update_method_dialog.h"
+#include "ui/app_theme.h"
 #include "ui/navigator.h"
 #include "ui/snack_message.h"
 
@@ -39,7 +40,7 @@ AppForceUpdatePage::AppForceUpdatePage(const QString& title, const QString& mess
     titleLabel->setObjectName(QStringLiteral("forceUpdateTitle"));
     titleLabel->setAlignment(Qt::AlignCenter);
     titleLabel->setWordWrap(true);
-    titleLabel->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
+    AppTheme::setRole(titleLabel, AppTheme::Role::heroTitle);
     layout->addWidget(titleLabel);
     auto* messageLabel
         = new QLabel(message.isEmpty() ? QStringLiteral("You must update the app to continue.") : message, card);

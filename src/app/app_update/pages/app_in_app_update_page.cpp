@@ -58,7 +58,7 @@ AppInAppUpdatePage::AppInAppUpdatePage(AppUpdateService* service, const AppUpdat
 
     auto* title = new QLabel(result.title.isEmpty() ? QStringLiteral("App Update") : result.title, card);
     title->setObjectName(QStringLiteral("inAppUpdateTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    AppTheme::setRole(title, AppTheme::Role::screenTitle);
     title->setWordWrap(true);
     layout->addWidget(title);
     auto* message = new QLabel(result.message, card);
@@ -161,7 +161,7 @@ void AppInAppUpdatePage::refresh()
         m_progressText->setText(progressLine(m_received, m_total, m_fraction));
     }
     m_statusLabel->setText(m_status);
-    m_statusLabel->setStyleSheet(m_failed ? QStringLiteral("color: #d32f2f;") : QString());
+    AppTheme::setRole(m_statusLabel, m_failed ? AppTheme::Role::errorText : nullptr);
     m_install->setVisible(m_downloaded);
     m_install->setEnabled(!m_installing);
     m_retry->setVisible(m_failed && !m_downloading);

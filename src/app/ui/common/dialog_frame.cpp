@@ -19,7 +19,6 @@ QFrame* edge(QDialog* dialog)
     auto* line = new QFrame(dialog);
     line->setObjectName(kEdgeName);
     line->setAttribute(Qt::WA_TransparentForMouseEvents);
-    line->setStyleSheet(QStringLiteral("QFrame#dialogEdge { border: 1px solid #8a9aa5; background: transparent; }"));
     return line;
 }
 

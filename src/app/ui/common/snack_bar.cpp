@@ -1,4 +1,5 @@
 #include "ui/common/snack_bar.h"
+#include "ui/app_theme.h"
 #include "ui/common/snack_placement.h"
 
 #include <QEvent>
@@ -31,9 +32,10 @@ SnackBar* SnackBar::show(QWidget* page, const QString& text, Kind kind, int dura
     auto* bar = page->findChild<SnackBar*>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly);
     if (!bar)
         bar = new SnackBar(page);
-    const char* background = kind == Kind::Error ? "#c62828" : kind == Kind::Success ? "#2e7d32" : "#323232";
-    bar->setStyleSheet(QStringLiteral("QLabel#snackBar { background: %1; color: white; border-radius: 4px; }")
-                           .arg(QLatin1String(background)));
+    AppTheme::setRole(bar,
+                      kind == Kind::Error         ? AppTheme::Role::errorSnack
+                          : kind == Kind::Success ? AppTheme::Role::successSnack
+                                                  : AppTheme::Role::snack);
     bar->setProperty("kind", int(kind));
     bar->setText(text);
     bar->place();

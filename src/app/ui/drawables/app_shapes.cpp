@@ -1,4 +1,5 @@
 #include "ui/drawables/app_shapes.h"
+#include "ui/app_theme.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -41,6 +42,7 @@ AppShapes::AppShapes(Band band, const QString& heading, const QString& subheadin
     , m_band(band)
 {
     setFixedHeight(band == Band::Top ? 200 : 100);
+    AppTheme::setRole(this, AppTheme::Role::band);
     auto* layout = new QVBoxLayout(this);
     // The heading stays on the solid band (190 high), clear of its rounded lower corners.
     layout->setContentsMargins(24, 12, 24, band == Band::Top ? 22 : 8);
@@ -51,8 +53,6 @@ AppShapes::AppShapes(Band band, const QString& heading, const QString& subheadin
     label->setAlignment(Qt::AlignCenter);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: %1px; background: transparent;")
-                             .arg(band == Band::Top ? 24 : 16));
     layout->addWidget(label);
     if (!subheading.isEmpty()) {
         auto* second = new QLabel(subheading, this);
@@ -60,16 +60,9 @@ AppShapes::AppShapes(Band band, const QString& heading, const QString& subheadin
         second->setAlignment(Qt::AlignCenter);
         second->setTextFormat(Qt::PlainText);
         second->setWordWrap(true);
-        second->setStyleSheet(QStringLiteral("color: #DDF8F3; font-size: 15px; background: transparent;"));
         layout->addWidget(second);
     }
     layout->addStretch(1);
-}
-
-QString AppShapes::editTextBgDecoration()
-{
-    return QStringLiteral("background: #F5F5F5; border: 1px solid #08AFA0; border-radius: 10px; padding: 8px; "
-                          "font-size: 18px; color: #172a33;");
 }
 
 QSize AppShapes::sizeHint() const

@@ -19,7 +19,6 @@ public:
     static QColor accent() { return QColor::fromRgba(0xFF08AFA0); }
     static QColor lightTint() { return QColor::fromRgba(0xFF9CFFF2); }
     /// The style of every text field of these screens: light grey, a thin accent border, round corners.
-    static QString editTextBgDecoration();
 
     QSize sizeHint() const override;
 

@@ -2,6 +2,7 @@
 
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
+#include "ui/app_theme.h"
 #include "utils/session_guard.h"
 
 #include "common/sqlite_db.h"
@@ -163,7 +164,7 @@ void HomeView::build()
     m_message = new QLabel(CounterSearchRunner::startMessage());
     m_message->setObjectName(QStringLiteral("resultsMessage"));
     m_message->setAlignment(Qt::AlignCenter);
-    m_message->setStyleSheet(QStringLiteral("font-size: 16pt;"));
+    AppTheme::setRole(m_message, AppTheme::Role::bigText);
     auto* busy = new QProgressBar;
     busy->setObjectName(QStringLiteral("searchBusy"));
     busy->setRange(0, 0);
@@ -199,7 +200,8 @@ void HomeView::build()
 
     m_snack = new QLabel(this);
     m_snack->setObjectName(QStringLiteral("snackBar"));
-    m_snack->setStyleSheet(QStringLiteral("background: #323232; color: white; padding: 10px; border-radius: 4px;"));
+    m_snack->setMargin(10);
+    AppTheme::setRole(m_snack, AppTheme::Role::snack);
     m_snack->setWordWrap(true);
     m_snack->hide();
     m_snackTimer = new QTimer(this);

@@ -178,9 +178,7 @@ private:
         m_confirm = new QPushButton(QStringLiteral("CONFIRM RETURN"));
         m_confirm->setObjectName(QStringLiteral("confirmReturnButton"));
         m_confirm->setMinimumHeight(42);
-        m_confirm->setStyleSheet(QStringLiteral(
-            "QPushButton { font-size: 15px; font-weight: 600; color: white; background: #c62828; border: none; "
-            "border-radius: 6px; } QPushButton:disabled { background: #e0a0a0; }"));
+        AppTheme::setRole(m_confirm, AppTheme::Role::dangerButton);
         connect(m_confirm, &QPushButton::clicked, this, [this] { confirmReturn(); });
         m_column->addWidget(m_confirm);
         m_column->addStretch(1);
@@ -215,7 +213,7 @@ private:
         m_method->setObjectName(QStringLiteral("refundMethodButton"));
         m_method->setFlat(true);
         m_method->setCursor(Qt::PointingHandCursor);
-        m_method->setStyleSheet(QStringLiteral("QPushButton { color: #1565c0; text-align: right; border: none; }"));
+        AppTheme::setRole(m_method, AppTheme::Role::textButton);
         connect(m_method, &QPushButton::clicked, this, [this] {
             const Figures f = ReturnFigures::compute(entry());
             showPaymentMethodDialog(f.returnPrice, f.refundable);
@@ -298,7 +296,7 @@ private:
         name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
         nameCol->addWidget(name);
         auto* disc = new QLabel(QStringLiteral("Discount: ") + two(ReturnFigures::number(line.value("disc"))));
-        disc->setStyleSheet(QStringLiteral("color: #c62828; font-size: 12px;"));
+        AppTheme::setRole(disc, AppTheme::Role::errorCaption);
         nameCol->addWidget(disc);
         cols->addLayout(nameCol, 1);
         const auto numberCell = [](const QString& text, int width) {
@@ -313,14 +311,14 @@ private:
         const QString tpText = Rules::valueText(line.value(QStringLiteral("tp")));
         tpCol->addWidget(numberCell(tpText.isEmpty() ? QStringLiteral("0") : tpText, widths.tp));
         auto* green = numberCell(two(ReturnFigures::number(line.value("green_tp"))), widths.tp);
-        green->setStyleSheet(QStringLiteral("color: #2e7d32; font-size: 12px;"));
+        AppTheme::setRole(green, AppTheme::Role::gainCaption);
         tpCol->addWidget(green);
         cols->addLayout(tpCol);
         v->addLayout(cols);
 
         auto* entryRow = new QHBoxLayout;
         auto* hint = new QLabel(QStringLiteral("Type Return Qty"));
-        hint->setStyleSheet(QStringLiteral("color: #57606a;"));
+        AppTheme::setRole(hint, AppTheme::Role::secondaryText);
         entryRow->addWidget(hint);
         auto* input = new QLineEdit;
         input->setObjectName(QStringLiteral("returnQtyInput_%1").arg(index));
@@ -452,11 +450,7 @@ private:
         m_method->setText(QStringLiteral("Refunded by: ") + m_label);
         const bool inRange = m_refunded >= f - 0.0005 && m_refunded <= r + 0.0005;
         m_refundedInput->setProperty("outOfRange", !inRange);
-        m_refundedInput->setStyleSheet(
-            inRange ? QStringLiteral("QLineEdit { font-weight: 600; border: 1px solid #9e9e9e; border-radius: 4px; "
-                                     "padding: 2px 4px; } QLineEdit:focus { border: 1px solid #1565c0; }")
-                    : QStringLiteral("QLineEdit { font-weight: 600; border: 2px solid #c62828; border-radius: 4px; "
-                                     "padding: 1px 3px; }"));
+        AppTheme::setRole(m_refundedInput, AppTheme::Role::amountInput);
     }
 
     void onRefundTyped(const QString& text)

@@ -168,7 +168,7 @@ void DashboardDetailView::buildLayout()
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setMouseTracking(true);
     m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    AppTheme::setRole(m_list, AppTheme::Role::clear);
     m_list->setCursor(Qt::PointingHandCursor);
     m_list->setItemDelegate(new RecordTileDelegate(m_list));
     m_model = new QStringListModel(m_list);
@@ -192,9 +192,9 @@ void DashboardDetailView::buildLayout()
 void DashboardDetailView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const int size = window()->width() >= 600 ? 18 : 16;
-    m_title->setStyleSheet(
-        QStringLiteral("font-size: %1px; font-weight: bold; color: %2;").arg(size).arg(AppTheme::titleText().name()));
+    const char* role = window()->width() >= 600 ? AppTheme::Role::pageHeading : AppTheme::Role::sectionTitle;
+    if (m_title->property("role").toString() != QLatin1String(role))
+        AppTheme::setRole(m_title, role);
 }
 
 QCoro::Task<> DashboardDetailView::openAllList()
@@ -267,21 +267,19 @@ void DashboardDetailView::showSelectedDashboardDetail(const QString& key)
     auto* shade = new QWidget(host);
     shade->setObjectName(QStringLiteral("recordDialog"));
     shade->setAttribute(Qt::WA_StyledBackground);
-    shade->setStyleSheet(QStringLiteral("#recordDialog { background: rgba(0, 0, 0, 90); }"));
+    AppTheme::setRole(shade, AppTheme::Role::shade);
     shade->installEventFilter(this);
     host->installEventFilter(this);
     auto* card = new QFrame(shade);
     card->setObjectName(QStringLiteral("recordDialogCard"));
-    card->setStyleSheet(QStringLiteral("#recordDialogCard { background: %1; border-radius: 14px; }")
-                            .arg(AppTheme::pageBackground().name()));
+    AppTheme::setRole(card, AppTheme::Role::sheet);
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(16, 12, 12, 14);
     v->setSpacing(8);
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(RecordLists::dialogTitle(*m_config, key), card);
     title->setObjectName(QStringLiteral("recordDialogTitle"));
-    title->setStyleSheet(
-        QStringLiteral("font-size: 17px; font-weight: bold; color: %1;").arg(AppTheme::titleText().name()));
+    AppTheme::setRole(title, AppTheme::Role::panelTitle);
     auto* close = new QToolButton(card);
     close->setObjectName(QStringLiteral("recordDialogClose"));
     close->setText(QStringLiteral("✕"));
@@ -301,7 +299,7 @@ void DashboardDetailView::showSelectedDashboardDetail(const QString& key)
     auto* none = new QLabel(QStringLiteral("No record found"), m_dialogBody);
     none->setObjectName(QStringLiteral("recordDialogEmpty"));
     none->setAlignment(Qt::AlignCenter);
-    none->setStyleSheet(QStringLiteral("color: grey;"));
+    AppTheme::setRole(none, AppTheme::Role::mutedText);
     m_dialogBody->addWidget(none);
     auto* scroll = new QScrollArea(m_dialogBody);
     scroll->setObjectName(QStringLiteral("recordDialogScroll"));

@@ -51,15 +51,6 @@ const QStringList& periodNames()
     return names;
 }
 
-QString headerButtonStyle(bool selected)
-{
-    if (selected)
-        return QStringLiteral("QPushButton { background: #1976D2; color: white; border: none; border-radius: 8px; "
-                              "padding: 7px 14px; font-weight: 600; }");
-    return QStringLiteral("QPushButton { background: white; color: #1976D2; border: 1px solid #BBDEFB; "
-                          "border-radius: 8px; padding: 7px 14px; }");
-}
-
 } // namespace
 
 DashboardView2::DashboardView2(QWidget* parent)
@@ -198,8 +189,7 @@ void DashboardView2::buildHeader(QWidget* parent, QVBoxLayout* layout)
     help->setIcon(NavIcons::icon(QStringLiteral("help"), QColor(0x19, 0x76, 0xD2)));
     help->setIconSize(QSize(22, 22));
     help->setFixedSize(36, 36);
-    help->setStyleSheet(
-        QStringLiteral("QToolButton { border: 1px solid #BBDEFB; border-radius: 18px; background: white; }"));
+    AppTheme::setRole(help, AppTheme::Role::roundButton);
     connect(help, &QToolButton::clicked, this, &DashboardView2::showFinancialTermsDialog);
     m_headerGrid->addWidget(help, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
     m_headerHelp = help;
@@ -257,8 +247,10 @@ void DashboardView2::layoutHeader()
 void DashboardView2::updateHeaderButtons()
 {
     for (QPushButton* b : std::as_const(m_headerButtons))
-        b->setStyleSheet(
-            headerButtonStyle((b == m_summaryButton && m_view == 0) || (b == m_rankingButton && m_view == 1)));
+        AppTheme::setRole(b,
+                          (b == m_summaryButton && m_view == 0) || (b == m_rankingButton && m_view == 1)
+                              ? AppTheme::Role::selectedSegment
+                              : AppTheme::Role::segment);
 }
 
 void DashboardView2::resizeEvent(QResizeEvent* event)
@@ -413,18 +405,14 @@ QWidget* DashboardView2::buildStockAndRanking(QWidget* parent)
 
     auto* chartCard = new QFrame(box);
     chartCard->setObjectName(QStringLiteral("rankingCard"));
-    chartCard->setStyleSheet(
-        QStringLiteral("#rankingCard { background: white; border: 1px solid %1; border-radius: 10px; }")
-            .arg(AppTheme::cardBorder().name()));
+    AppTheme::setRole(chartCard, AppTheme::Role::card);
     auto* cv = new QVBoxLayout(chartCard);
     auto* controls = new QHBoxLayout;
     m_rangeSelector = new QComboBox(chartCard);
     m_rangeSelector->setObjectName(QStringLiteral("chartRangeSelector"));
     for (int days : { 7, 15, 30 })
         m_rangeSelector->addItem(QStringLiteral("Last %1 Days Sales Ranking").arg(days), days);
-    m_rangeSelector->setStyleSheet(
-        QStringLiteral("QComboBox { background: #16A34A; color: white; border-radius: 14px; padding: 5px 14px; "
-                       "font-weight: 600; } QComboBox QAbstractItemView { color: #16A34A; background: white; }"));
+    AppTheme::setRole(m_rangeSelector, AppTheme::Role::pillChoice);
     // Choosing a range, also the one shown, loads it.
     connect(m_rangeSelector, &QComboBox::activated, this,
             [this](int index) { selectChartRange(m_rangeSelector->itemData(index).toInt()); });

@@ -251,7 +251,7 @@ QWidget* AddItemsView::buildField(const QString& label, const QString& hint, QLi
     head->setSpacing(2);
     auto* title = new QLabel(box);
     title->setObjectName(edit->objectName() + QStringLiteral("Label"));
-    title->setStyleSheet(QStringLiteral("font-weight: bold; color: #263238;"));
+    AppTheme::setRole(title, AppTheme::Role::strong);
     title->setText(title->fontMetrics().elidedText(label, Qt::ElideRight, 118));
     title->setToolTip(label);
     head->addWidget(title);
@@ -283,7 +283,6 @@ QWidget* AddItemsView::buildUseField()
 
 void AddItemsView::buildLayout()
 {
-    setStyleSheet(QStringLiteral("#addItemsView { background: #eef2f7; }"));
     m_name = makeEdit(QStringLiteral("addItemName"), QStringLiteral("Type product name"));
     m_location = makeEdit(QStringLiteral("addItemLocation"), QStringLiteral("Enter rack/location"));
     m_strength = makeEdit(QStringLiteral("addItemStrength"), QStringLiteral("20mg"));
@@ -348,7 +347,7 @@ void AddItemsView::buildLayout()
     m_suggestions = new QListWidget(this);
     m_suggestions->setObjectName(QStringLiteral("addItemSuggestions"));
     m_suggestions->setFocusPolicy(Qt::NoFocus);
-    m_suggestions->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid #90a4ae; }"));
+    AppTheme::setRole(m_suggestions, AppTheme::Role::outlined);
     m_suggestions->hide();
     connect(m_suggestions, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         QPointer<QLineEdit> edit = m_suggestionsFor;
@@ -381,7 +380,7 @@ void AddItemsView::buildLayout()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("addItemCard"));
-    card->setStyleSheet(QStringLiteral("#addItemCard { background: white; border-radius: 10px; }"));
+    AppTheme::setRole(card, AppTheme::Role::raisedCard);
     auto* form = new QVBoxLayout(card);
     form->setContentsMargins(12, 12, 12, 12);
     form->setSpacing(8);
@@ -391,7 +390,7 @@ void AddItemsView::buildLayout()
     addIcon->setPixmap(NavIcons::icon(QStringLiteral("plus"), QColor(0x00, 0x69, 0x5c)).pixmap(22, 22));
     auto* title = new QLabel(QStringLiteral("Add New Item"), card);
     title->setObjectName(QStringLiteral("addItemTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold; color: #00695c;"));
+    AppTheme::setRole(title, AppTheme::Role::accentHeading);
     auto* guide = helpButton(card, QStringLiteral("addItemGuideButton"));
     connect(guide, &QToolButton::clicked, this, [this] { showItemGuideDialog(); });
     header->addWidget(addIcon);
@@ -434,8 +433,7 @@ void AddItemsView::buildLayout()
     m_addButton = new QPushButton(QStringLiteral("Add Item"), card);
     m_addButton->setObjectName(QStringLiteral("addItemButton"));
     m_addButton->setFixedHeight(46);
-    m_addButton->setStyleSheet(QStringLiteral("QPushButton { background: #00695c; color: white; font-weight: bold;"
-                                              " border-radius: 8px; } QPushButton:disabled { background: #4f9a92; }"));
+    AppTheme::setRole(m_addButton, AppTheme::Role::formButton);
     m_ring = new BusyIndicator(m_addButton);
     m_ring->setObjectName(QStringLiteral("addItemBusyRing"));
     m_ring->setFixedSize(18, 18);
@@ -452,7 +450,7 @@ void AddItemsView::buildLayout()
                                     "or Ctrl+number for fast select"),
                      card);
     note->setObjectName(QStringLiteral("addItemNote"));
-    note->setStyleSheet(QStringLiteral("color: #607d8b;"));
+    AppTheme::setRole(note, AppTheme::Role::mutedText);
     form->addWidget(note);
     form->addStretch();
     scroll->setWidget(card);
@@ -821,11 +819,7 @@ void AddItemsView::showError(const QString& message)
 
 void AddItemsView::snackBar(const QString& message, bool isError)
 {
-    auto* bar = SnackBar::show(this, message, isError ? SnackBar::Kind::Error : SnackBar::Kind::Success);
-    // White bold letters; the page's own dark teal for news that is not an error.
-    bar->setStyleSheet(QStringLiteral("QLabel#snackBar { background: %1; color: white; font-weight: bold;"
-                                      " border-radius: 4px; }")
-                           .arg(QLatin1String(isError ? "#c62828" : "#00695c")));
+    SnackBar::show(this, message, isError ? SnackBar::Kind::Error : SnackBar::Kind::Success);
 }
 
 bool AddItemsView::validateInputs()
@@ -1081,7 +1075,7 @@ QWidget* AddItemsView::rightPanel()
 {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("addItemHitPanel"));
-    panel->setStyleSheet(QStringLiteral("#addItemHitPanel { background: white; border-radius: 10px; }"));
+    AppTheme::setRole(panel, AppTheme::Role::raisedCard);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -1100,7 +1094,7 @@ QWidget* AddItemsView::rightPanel()
     emptyText->setObjectName(QStringLiteral("addItemHitEmptyText"));
     emptyText->setAlignment(Qt::AlignCenter);
     emptyText->setWordWrap(true);
-    emptyText->setStyleSheet(QStringLiteral("color: #607d8b; font-size: 14px;"));
+    AppTheme::setRole(emptyText, AppTheme::Role::mutedText);
     emptyLayout->addWidget(emptyText);
     emptyLayout->addStretch();
     layout->addWidget(m_hitEmpty);
@@ -1111,10 +1105,10 @@ QWidget* AddItemsView::rightPanel()
     m_hitScroll->setFrameShape(QFrame::NoFrame);
     m_hitScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_hitScroll->setFocusPolicy(Qt::NoFocus);
-    m_hitScroll->setStyleSheet(QStringLiteral("QScrollArea { background: white; border-radius: 10px; }"));
+    AppTheme::setRole(m_hitScroll, AppTheme::Role::raisedCard);
     m_hitList = new QWidget;
     m_hitList->setObjectName(QStringLiteral("addItemHitList"));
-    m_hitList->setStyleSheet(QStringLiteral("#addItemHitList { background: white; }"));
+    AppTheme::setRole(m_hitList, AppTheme::Role::surface);
     m_hitLayout = new QVBoxLayout(m_hitList);
     m_hitLayout->setContentsMargins(0, 0, 0, 0);
     m_hitLayout->setSpacing(0);
@@ -1138,8 +1132,7 @@ QWidget* AddItemsView::buildSearchTile(const QVariantMap& hit, int index)
     // 72 px and a 1 px divider: the 73 px a row counts for when the list scrolls to a hit.
     tile->setFixedHeight(72);
     tile->setCursor(Qt::PointingHandCursor);
-    tile->setStyleSheet(selected ? QStringLiteral("QFrame#%1 { background: #e0f2f1; }").arg(tile->objectName())
-                                 : QStringLiteral("QFrame#%1 { background: white; }").arg(tile->objectName()));
+    AppTheme::setRole(tile, selected ? AppTheme::Role::selectedRow : AppTheme::Role::surface);
     tile->installEventFilter(this);
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(10, 6, 10, 6);
@@ -1149,17 +1142,14 @@ QWidget* AddItemsView::buildSearchTile(const QVariantMap& hit, int index)
     number->setObjectName(QStringLiteral("addItemHitNumber"));
     number->setFixedSize(28, 28);
     number->setAlignment(Qt::AlignCenter);
-    number->setStyleSheet(selected ? QStringLiteral("background: #00695c; color: white; border-radius: 6px;"
-                                                    " font-weight: bold;")
-                                   : QStringLiteral("background: #eceff1; color: #37474f; border-radius: 6px;"
-                                                    " font-weight: bold;"));
+    AppTheme::setRole(number, selected ? AppTheme::Role::selectedBadge : AppTheme::Role::badge);
     row->addWidget(number);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* title = new QLabel(tile);
     title->setObjectName(QStringLiteral("addItemHitTitle"));
-    title->setStyleSheet(QStringLiteral("font-weight: bold; color: #263238;"));
+    AppTheme::setRole(title, AppTheme::Role::strong);
     const QString titleText = AddItemSearch::title(hit);
     title->setToolTip(titleText);
     title->setText(titleText);
@@ -1170,7 +1160,7 @@ QWidget* AddItemsView::buildSearchTile(const QVariantMap& hit, int index)
     auto* subtitle = new QLabel(AddItemSearch::subtitle(hit), tile);
     subtitle->setObjectName(QStringLiteral("addItemHitSubtitle"));
     subtitle->setWordWrap(true);
-    subtitle->setStyleSheet(QStringLiteral("color: #607d8b; font-size: 11px;"));
+    AppTheme::setRole(subtitle, AppTheme::Role::caption);
     subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(subtitle);
@@ -1204,7 +1194,7 @@ void AddItemsView::showHits()
         m_hitLayout->insertWidget(m_hitLayout->count() - 1, tile);
         auto* divider = new QFrame(m_hitList);
         divider->setFixedHeight(1);
-        divider->setStyleSheet(QStringLiteral("background: #e0e6ea;"));
+        AppTheme::setRole(divider, AppTheme::Role::rule);
         m_hitLayout->insertWidget(m_hitLayout->count() - 1, divider);
         // Shown at once rather than on the next pass of the event loop, so the list never shows a mix.
         tile->show();

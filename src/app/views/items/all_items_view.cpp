@@ -11,6 +11,7 @@
 #include "printing/code128_encoder.h"
 #include "shared/amounts.h"
 #include "shared/item_record.h"
+#include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
@@ -88,12 +89,12 @@ private:
 
 namespace {
 
-QLabel* textLabel(const QString& text, const QString& objectName, const char* style = nullptr)
+QLabel* textLabel(const QString& text, const QString& objectName, const char* role = nullptr)
 {
     auto* l = new QLabel(text);
     l->setObjectName(objectName);
-    if (style)
-        l->setStyleSheet(QString::fromLatin1(style));
+    if (role)
+        AppTheme::setRole(l, role);
     return l;
 }
 
@@ -332,8 +333,6 @@ void AllItemsView::showList()
         card->setObjectName(QStringLiteral("itemListCard"));
         card->setProperty("recordIndex", i);
         card->setCursor(Qt::PointingHandCursor);
-        card->setStyleSheet(
-            QStringLiteral("#itemListCard { background: white; border: 1px solid #ddd; border-radius: 6px; }"));
         connect(card, &ItemCard::clicked, this, [this, card] { openEditPanel(card->property("recordIndex").toInt()); });
         m_listArea->insertCard(i, card);
     }
@@ -397,7 +396,7 @@ void AllItemsView::fillEditFields(const QVariantMap& record)
     QLineEdit* expiry = m_fields.value(QStringLiteral("editExpireDate"));
     rememberExpiry();
     m_expiryValid = true;
-    expiry->setStyleSheet(QString());
+    AppTheme::setFieldError(expiry, false);
     m_expiryError->setVisible(false);
 }
 
@@ -457,7 +456,7 @@ void AllItemsView::handleEditExpireDateChanged(const QString& text)
     }
     m_expiryValid = valid;
     rememberExpiry();
-    expiry->setStyleSheet(valid ? QString() : QStringLiteral("border: 1px solid red;"));
+    AppTheme::setFieldError(expiry, !valid);
     m_expiryError->setVisible(!valid);
 }
 
@@ -692,9 +691,10 @@ QWidget* AllItemsView::buildHeader()
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(textLabel(QStringLiteral("\u270E"), QStringLiteral("itemListHeaderIcon"), "font-size: 18px;"));
-    row->addWidget(textLabel(QStringLiteral("Update Products"), QStringLiteral("pageTitle"),
-                             "font-size: 18px; font-weight: bold;"));
+    row->addWidget(
+        textLabel(QStringLiteral("\u270E"), QStringLiteral("itemListHeaderIcon"), AppTheme::Role::pageHeading));
+    row->addWidget(
+        textLabel(QStringLiteral("Update Products"), QStringLiteral("pageTitle"), AppTheme::Role::pageHeading));
     row->addStretch(1);
     return header;
 }
@@ -706,8 +706,7 @@ QWidget* AllItemsView::buildSearchRow()
     row->setContentsMargins(0, 0, 0, 0);
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("itemSearchFrame"));
-    frame->setStyleSheet(QStringLiteral("#itemSearchFrame { background: white; border: 1px solid #ccc; "
-                                        "border-radius: 6px; }"));
+    AppTheme::setRole(frame, AppTheme::Role::outlined);
     auto* inner = new QHBoxLayout(frame);
     inner->setContentsMargins(6, 0, 4, 0);
     m_search = new QLineEdit;
@@ -758,7 +757,7 @@ QWidget* AllItemsView::buildListArea()
     auto* gap = new QWidget;
     gap->setFixedHeight(20);
     m_endRow->addWidget(gap);
-    m_endLabel = textLabel(QStringLiteral("No more items"), QStringLiteral("itemListEnd"), "color: grey;");
+    m_endLabel = textLabel(QStringLiteral("No more items"), QStringLiteral("itemListEnd"), AppTheme::Role::mutedText);
     m_endLabel->setAlignment(Qt::AlignCenter);
     m_endRow->addWidget(m_endLabel);
     m_endRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -774,13 +773,12 @@ QWidget* AllItemsView::buildEditPanel()
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("itemEditPanel"));
     panel->setMinimumWidth(kPanelMinWidth);
-    panel->setStyleSheet(QStringLiteral("#itemEditPanel { background: white; border: 1px solid #ddd; "
-                                        "border-radius: 8px; }"));
+    AppTheme::setRole(panel, AppTheme::Role::card);
     auto* outer = new QVBoxLayout(panel);
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(textLabel(QStringLiteral("\u270E"), QStringLiteral("itemEditIcon")));
-    titleRow->addWidget(textLabel(QStringLiteral("Update Item"), QStringLiteral("itemEditTitle"),
-                                  "font-size: 16px; font-weight: bold;"));
+    titleRow->addWidget(
+        textLabel(QStringLiteral("Update Item"), QStringLiteral("itemEditTitle"), AppTheme::Role::sectionTitle));
     titleRow->addStretch(1);
     auto* close = new QToolButton;
     close->setObjectName(QStringLiteral("itemEditClose"));
@@ -805,7 +803,7 @@ QWidget* AllItemsView::buildEditPanel()
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(2);
         v->addWidget(textLabel(QString::fromLatin1(f.label), QStringLiteral("%1Label").arg(QLatin1String(f.objectName)),
-                               "font-weight: 600;"));
+                               AppTheme::Role::semiStrong));
         auto* edit = new QLineEdit;
         edit->setObjectName(QLatin1String(f.objectName));
         edit->setPlaceholderText(QString::fromLatin1(f.hint));
@@ -823,8 +821,8 @@ QWidget* AllItemsView::buildEditPanel()
             line->addWidget(buildEditField(editFields().at(i)), 1);
         form->addLayout(line);
         if (r.contains(12)) {
-            m_expiryError
-                = textLabel(QStringLiteral("Invalid format"), QStringLiteral("editExpireDateError"), "color: red;");
+            m_expiryError = textLabel(QStringLiteral("Invalid format"), QStringLiteral("editExpireDateError"),
+                                      AppTheme::Role::alertText);
             m_expiryError->setVisible(false);
             auto* errRow = new QHBoxLayout;
             errRow->addStretch(1);
@@ -857,8 +855,7 @@ QWidget* AllItemsView::buildEditPanel()
     auto* update = new BusyButton(QStringLiteral("Update Item"), QString());
     update->setObjectName(QStringLiteral("itemUpdateButton"));
     update->setMinimumHeight(40);
-    update->setStyleSheet(QStringLiteral("QPushButton { background: #1fa893; color: white; font-weight: bold; "
-                                         "border-radius: 6px; } QPushButton:disabled { background: #8fd3c9; }"));
+    AppTheme::setRole(update, AppTheme::Role::actionButton);
     connect(update, &QPushButton::clicked, this, [this] { updateItem(); });
     m_updateButton = update;
     outer->addWidget(update);
@@ -870,23 +867,24 @@ QWidget* AllItemsView::buildBarcodeView()
     auto* box = new QWidget;
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 8, 0, 0);
-    v->addWidget(textLabel(QStringLiteral("Barcode"), QStringLiteral("itemBarcodeTitle"), "font-weight: 600;"));
+    v->addWidget(textLabel(QStringLiteral("Barcode"), QStringLiteral("itemBarcodeTitle"), AppTheme::Role::semiStrong));
     m_barcodeStack = new QStackedWidget;
     m_barcodeStack->setObjectName(QStringLiteral("itemBarcodeBox"));
     m_barcodeStack->setFixedHeight(115);
-    m_barcodeStack->setStyleSheet(QStringLiteral("#itemBarcodeBox { background: white; }"));
+    AppTheme::setRole(m_barcodeStack, AppTheme::Role::surface);
     auto* busyPage = new QWidget;
     auto* busyLayout = new QVBoxLayout(busyPage);
     auto* ring = new BusyIndicator(busyPage);
     ring->setObjectName(QStringLiteral("itemBarcodeBusy"));
     busyLayout->addWidget(ring, 0, Qt::AlignCenter);
     m_barcodeStack->addWidget(busyPage);
-    m_barcodeErrorLabel = textLabel(QString(), QStringLiteral("itemBarcodeError"), "color: red;");
+    m_barcodeErrorLabel = textLabel(QString(), QStringLiteral("itemBarcodeError"), AppTheme::Role::alertText);
     m_barcodeErrorLabel->setAlignment(Qt::AlignCenter);
     m_barcodeStack->addWidget(m_barcodeErrorLabel);
     m_barcodeSymbol = new BarcodeSymbol;
     m_barcodeStack->addWidget(m_barcodeSymbol);
-    auto* none = textLabel(QStringLiteral("Barcode not available"), QStringLiteral("itemBarcodeNone"), "color: grey;");
+    auto* none = textLabel(QStringLiteral("Barcode not available"), QStringLiteral("itemBarcodeNone"),
+                           AppTheme::Role::mutedText);
     none->setAlignment(Qt::AlignCenter);
     m_barcodeStack->addWidget(none);
     v->addWidget(m_barcodeStack);

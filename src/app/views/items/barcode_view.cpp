@@ -8,6 +8,7 @@
 #include "printing/print_error.h"
 #include "services/corvanta_barcode_print_service.h"
 #include "shared/item_record.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/snack_bar.h"
 
@@ -65,12 +66,12 @@ QString ownBarcode(const QVariantMap& item)
     return item.value(QStringLiteral("barcode")).toString().trimmed();
 }
 
-QLabel* label(const QString& text, const QString& objectName, const QString& style = {})
+QLabel* label(const QString& text, const QString& objectName, const char* role = nullptr)
 {
     auto* l = new QLabel(text);
     l->setObjectName(objectName);
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
+    if (role)
+        AppTheme::setRole(l, role);
     return l;
 }
 
@@ -465,7 +466,7 @@ void BarcodeView::showHelp()
     dialog->setObjectName(QStringLiteral("barcodeHelpDialog"));
     dialog->setWindowTitle(QStringLiteral("Help"));
     auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(label(QStringLiteral("Help"), QStringLiteral("barcodeHelpTitle"), "font-weight: bold;"));
+    layout->addWidget(label(QStringLiteral("Help"), QStringLiteral("barcodeHelpTitle"), AppTheme::Role::strong));
     layout->addWidget(label(QStringLiteral("Single click to update item"), QStringLiteral("barcodeHelpText")));
     auto* buttons = new QDialogButtonBox(dialog);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -527,7 +528,7 @@ void BarcodeView::buildLayout()
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(label(QStringLiteral("Select and Print Barcode"), QStringLiteral("barcodeHeading"),
-                                "font-size: 18px; font-weight: bold;"));
+                                AppTheme::Role::pageHeading));
 
     auto* searchRow = new QHBoxLayout;
     m_search = new QLineEdit(left);
@@ -624,7 +625,8 @@ void BarcodeView::buildLayout()
     right->setObjectName(QStringLiteral("barcodeSelectionPanel"));
     auto* rightLayout = new QVBoxLayout(right);
     auto* heading = new QHBoxLayout;
-    heading->addWidget(label(QString::fromUtf8("\u25A6"), QStringLiteral("barcodeQrIcon"), "font-size: 20px;"));
+    heading->addWidget(
+        label(QString::fromUtf8("\u25A6"), QStringLiteral("barcodeQrIcon"), AppTheme::Role::screenTitle));
     heading->addStretch();
     m_selectedCount = label(QString(), QStringLiteral("barcodeSelectedCount"));
     m_printAll = new QPushButton(QStringLiteral("Print All"), right);
@@ -708,15 +710,12 @@ QWidget* BarcodeView::buildItemCard(const QVariantMap& item)
     card->setProperty("picked", picked);
     card->setFixedHeight(cardHeight);
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(picked ? "QFrame#barcodeItemCard { background: #e0f2ef; border: 2px solid #1fa893; "
-                                 "border-radius: 8px; }"
-                               : "QFrame#barcodeItemCard { background: white; border: 1px solid #dfe6eb; "
-                                 "border-radius: 8px; }");
+    AppTheme::setRole(card, picked ? AppTheme::Role::selectedCard : AppTheme::Role::card);
     card->installEventFilter(this);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(2);
-    layout->addWidget(label(nameLine(item), QStringLiteral("barcodeItemName"), "font-weight: bold;"));
+    layout->addWidget(label(nameLine(item), QStringLiteral("barcodeItemName"), AppTheme::Role::strong));
     const QString company = item.value(QStringLiteral("bbg")).toString().trimmed();
     layout->addWidget(
         label(company.isEmpty() ? QStringLiteral("No Company") : company, QStringLiteral("barcodeItemCompany")));
@@ -724,7 +723,7 @@ QWidget* BarcodeView::buildItemCard(const QVariantMap& item)
     if (barcode.isEmpty())
         barcode = ownBarcode(item);
     layout->addWidget(barcode.isEmpty() ? label(QStringLiteral("Barcode not available"),
-                                                QStringLiteral("barcodeItemCode"), "color: grey;")
+                                                QStringLiteral("barcodeItemCode"), AppTheme::Role::mutedText)
                                         : label(barcode.trimmed(), QStringLiteral("barcodeItemCode")));
     return card;
 }
@@ -741,7 +740,7 @@ void BarcodeView::refreshSelection()
     auto* layout = new QVBoxLayout(content);
     if (!any) {
         auto* empty = label(QStringLiteral("Select item(s) to view barcode"), QStringLiteral("barcodeSelectionEmpty"),
-                            "color: grey;");
+                            AppTheme::Role::mutedText);
         empty->setAlignment(Qt::AlignCenter);
         layout->addWidget(empty, 1);
     } else {
@@ -765,10 +764,9 @@ QWidget* BarcodeView::buildSelectedCard(const QVariantMap& entry)
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("barcodeSelectedCard"));
     card->setProperty("itemId", id);
-    card->setStyleSheet("QFrame#barcodeSelectedCard { background: white; border: 1px solid #dfe6eb; "
-                        "border-radius: 8px; }");
+    AppTheme::setRole(card, AppTheme::Role::card);
     auto* layout = new QVBoxLayout(card);
-    layout->addWidget(label(nameLine(entry), QStringLiteral("barcodeSelectedName"), "font-weight: bold;"));
+    layout->addWidget(label(nameLine(entry), QStringLiteral("barcodeSelectedName"), AppTheme::Role::strong));
     auto* box = new QWidget(card);
     box->setObjectName(QStringLiteral("barcodeBox"));
     box->setFixedHeight(barcodeBoxHeight);
@@ -779,7 +777,8 @@ QWidget* BarcodeView::buildSelectedCard(const QVariantMap& entry)
         busy->setObjectName(QStringLiteral("barcodeGenerating"));
         boxLayout->addWidget(busy, 0, Qt::AlignCenter);
     } else if (error) {
-        boxLayout->addWidget(label(*error, QStringLiteral("barcodeError"), "color: red;"), 0, Qt::AlignCenter);
+        boxLayout->addWidget(label(*error, QStringLiteral("barcodeError"), AppTheme::Role::alertText), 0,
+                             Qt::AlignCenter);
     } else if (!barcode.isEmpty()) {
         QLabel* drawing = nullptr;
         try {
@@ -793,13 +792,13 @@ QWidget* BarcodeView::buildSelectedCard(const QVariantMap& entry)
         } catch (const PrintError& e) {
             // Say why: a code with letters Code 128 can't hold never prints either.
             delete drawing;
-            drawing = label(e.message(), QStringLiteral("barcodeUnavailable"), "color: grey;");
+            drawing = label(e.message(), QStringLiteral("barcodeUnavailable"), AppTheme::Role::mutedText);
         }
         boxLayout->addWidget(drawing, 0, Qt::AlignCenter);
     } else {
-        boxLayout->addWidget(
-            label(QStringLiteral("Barcode not available"), QStringLiteral("barcodeUnavailable"), "color: grey;"), 0,
-            Qt::AlignCenter);
+        boxLayout->addWidget(label(QStringLiteral("Barcode not available"), QStringLiteral("barcodeUnavailable"),
+                                   AppTheme::Role::mutedText),
+                             0, Qt::AlignCenter);
     }
     layout->addWidget(box);
     const QString line = generating ? QStringLiteral("Generating barcode...")

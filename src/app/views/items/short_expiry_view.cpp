@@ -194,10 +194,7 @@ QWidget* ShortExpiryView::buildTopButtons()
     m_windowButton->setFixedHeight(kButtonHeight);
     m_windowButton->setMinimumWidth(0);
     m_windowButton->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_windowButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: #f57c00; color: white; font-weight: bold; border: none; "
-                       "border-radius: 6px; padding: 0 12px; }"
-                       "QPushButton:disabled { background: #f5b97a; }"));
+    AppTheme::setRole(m_windowButton, AppTheme::Role::warnButton);
     connect(m_windowButton, &QPushButton::clicked, this, &ShortExpiryView::showExpiringOptions);
     layout->addWidget(m_windowButton, 1);
 

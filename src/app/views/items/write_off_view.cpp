@@ -127,14 +127,13 @@ WriteOffView::WriteOffView(WriteOffConfig config, QWidget* parent, backend::Supa
     auto* errorLayout = new QVBoxLayout(m_errorPage);
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("writeOffErrorCard"));
-    card->setStyleSheet(
-        QStringLiteral("#writeOffErrorCard { background: white; border: 1px solid #ddd; border-radius: 8px; }"));
+    AppTheme::setRole(card, AppTheme::Role::card);
     auto* cardLayout = new QVBoxLayout(card);
     m_errorTitleLabel = new QLabel;
     m_errorTitleLabel->setObjectName(QStringLiteral("writeOffErrorTitle"));
     m_errorTitleLabel->setAlignment(Qt::AlignCenter);
     m_errorTitleLabel->setWordWrap(true);
-    m_errorTitleLabel->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold;"));
+    AppTheme::setRole(m_errorTitleLabel, AppTheme::Role::screenTitle);
     m_errorDetailLabel = new QLabel;
     m_errorDetailLabel->setObjectName(QStringLiteral("writeOffErrorDetail"));
     m_errorDetailLabel->setAlignment(Qt::AlignCenter);
@@ -406,10 +405,7 @@ void WriteOffView::showState()
 {
     m_search->setPlaceholderText(m_mode == Records ? m_config.recordsHint : m_config.entryHint);
     const auto paint = [](QPushButton* b, bool current) {
-        b->setStyleSheet(current ? QStringLiteral("QPushButton { background: #1e63d6; color: white; border: none; "
-                                                  "border-radius: 6px; font-weight: bold; }")
-                                 : QStringLiteral("QPushButton { background: #e0e0e0; color: #333; border: none; "
-                                                  "border-radius: 6px; }"));
+        AppTheme::setRole(b, current ? AppTheme::Role::selectedSegment : AppTheme::Role::segment);
     };
     paint(m_recordsButton, m_mode == Records);
     paint(m_entryButton, m_mode == Entry);
@@ -465,21 +461,20 @@ QWidget* WriteOffView::recordCard(const QVariantMap& record) const
 {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("writeOffRecordCard"));
-    card->setStyleSheet(QStringLiteral("#writeOffRecordCard { background: white; border: 1px solid #ddd; "
-                                       "border-radius: 6px; }"));
+    AppTheme::setRole(card, AppTheme::Role::card);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(10, 6, 10, 6);
-    const auto label = [&](const char* key, const char* objectName, const char* style = nullptr) {
+    const auto label = [&](const char* key, const char* objectName, const char* role = nullptr) {
         auto* l = new QLabel(ValueText::of(record.value(QLatin1String(key))));
         l->setObjectName(QLatin1String(objectName));
-        if (style)
-            l->setStyleSheet(QLatin1String(style));
+        if (role)
+            AppTheme::setRole(l, role);
         return l;
     };
-    auto* name = label("item_name", "recordName", "font-weight: bold;");
+    auto* name = label("item_name", "recordName", AppTheme::Role::strong);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(name);
-    auto* company = label("company", "recordCompany", "color: #777; font-size: 9pt;");
+    auto* company = label("company", "recordCompany", AppTheme::Role::caption);
     company->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(company);
     auto* figures = new QHBoxLayout;

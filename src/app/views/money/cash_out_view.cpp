@@ -290,15 +290,14 @@ QFrame* CashOutView::personCard(const QJsonObject& person, QWidget* parent)
     card->setObjectName(QStringLiteral("personCard_") + pid);
     const bool selected = m_selected && pidOf(*m_selected) == pid;
     card->setFrameShape(QFrame::StyledPanel);
-    card->setStyleSheet(selected ? QStringLiteral("QFrame#personCard_%1 { background: #e3f2fd; }").arg(pid)
-                                 : QString());
+    AppTheme::setRole(card, selected ? AppTheme::Role::selectedRow : nullptr);
     auto* row = new QHBoxLayout(card);
     const QString name = text(person, "name");
     auto* badge = new QLabel(name.trimmed().isEmpty() ? QStringLiteral("?") : name.trimmed().left(1).toUpper(), card);
     badge->setObjectName(QStringLiteral("personBadge"));
     badge->setFixedSize(36, 36);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("border-radius: 18px; background: #cfd8dc; font-weight: bold;"));
+    AppTheme::setRole(badge, AppTheme::Role::avatar);
     row->addWidget(badge);
     auto* col = new QVBoxLayout;
     auto* nameLabel = new QLabel(card);

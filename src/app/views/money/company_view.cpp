@@ -64,9 +64,7 @@ CompanyView::CompanyView(backend::SupabaseClient* client, QWidget* parent)
 
     m_refresh = new QPushButton(QStringLiteral("Refresh"), this);
     m_refresh->setObjectName(QStringLiteral("refreshCompaniesButton"));
-    m_refresh->setStyleSheet(QStringLiteral("QPushButton { background: #08AFA0; color: white; padding: 8px; "
-                                            "border-radius: 8px; font-weight: bold; } "
-                                            "QPushButton:disabled { background: #9fd9d3; }"));
+    AppTheme::setRole(m_refresh, AppTheme::Role::actionButton);
     outer->addWidget(m_refresh);
 
     connect(m_search, &QLineEdit::textChanged, this, &CompanyView::searchCompany);

@@ -120,13 +120,13 @@ CustomersDueView::CustomersDueView(backend::SupabaseClient* client, QWidget* par
     m_list->viewport()->installEventFilter(this);
     auto* add = new QPushButton(QStringLiteral("Add Customer"), left);
     add->setObjectName(QStringLiteral("addCustomerButton"));
-    AppTheme::setRole(add, AppTheme::Role::addButton);
+    AppTheme::setRole(add, AppTheme::Role::actionButton);
     leftLayout->addWidget(add);
 
     // Right: the selected customer's history.
     auto* right = new QFrame(panels);
     right->setObjectName(QStringLiteral("historyPanel"));
-    right->setStyleSheet(QStringLiteral("QFrame#historyPanel { border: 1px solid #dde5e8; border-radius: 10px; }"));
+    AppTheme::setRole(right, AppTheme::Role::edgedPanel);
     auto* rightLayout = new QVBoxLayout(right);
     m_historyPlaceholder = new QWidget(right);
     m_historyPlaceholder->setObjectName(QStringLiteral("historyPlaceholder"));
@@ -150,7 +150,7 @@ CustomersDueView::CustomersDueView(backend::SupabaseClient* client, QWidget* par
     headerLayout->setContentsMargins(0, 0, 0, 0);
     auto* headerText = new QVBoxLayout;
     m_historyName = wrappingLabel({}, QStringLiteral("historyName"), m_historyHeader);
-    m_historyName->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
+    AppTheme::setRole(m_historyName, AppTheme::Role::cardTitle);
     m_historyMobile = wrappingLabel({}, QStringLiteral("historyMobile"), m_historyHeader);
     headerText->addWidget(m_historyName);
     headerText->addWidget(m_historyMobile);
@@ -483,7 +483,7 @@ QWidget* CustomersDueView::historyCard(const QJsonObject& entry, QWidget* parent
 {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("historyEntry"));
-    card->setStyleSheet(QStringLiteral("QFrame#historyEntry { background: #f6f9fa; border-radius: 8px; }"));
+    AppTheme::setRole(card, AppTheme::Role::insetBox);
     auto* layout = new QVBoxLayout(card);
     layout->setSpacing(2);
     const QString date = field(entry, "date");

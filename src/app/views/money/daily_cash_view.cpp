@@ -325,7 +325,7 @@ QWidget* DailyCashView::buildItem(const QJsonObject& row)
     if (!reason.isEmpty())
         col->addWidget(label(QStringLiteral("Reason: ") + reason, QStringLiteral("cardReason"), card));
     auto* whole = label(text, QStringLiteral("cardRecord"), card);
-    whole->setStyleSheet(QStringLiteral("font-size: 11px; color: #5f6b70;"));
+    AppTheme::setRole(whole, AppTheme::Role::caption);
     col->addWidget(whole);
     return card;
 }

@@ -85,7 +85,7 @@ OtherCostView::OtherCostView(backend::SupabaseClient* client, QWidget* parent)
     m_filterButton->setObjectName(QStringLiteral("costFilterButton"));
     m_filterButton->setPopupMode(QToolButton::InstantPopup);
     // Room on the right for the menu arrow, so it never covers the filter's last letter.
-    m_filterButton->setStyleSheet(QStringLiteral("QToolButton#costFilterButton { padding: 3px 18px 3px 6px; }"));
+    AppTheme::setRole(m_filterButton, AppTheme::Role::menuButton);
     m_filterButton->setText(QStringLiteral("Filter: All"));
     auto* menu = new QMenu(m_filterButton);
     menu->setObjectName(QStringLiteral("costFilterMenu"));
@@ -114,7 +114,7 @@ OtherCostView::OtherCostView(backend::SupabaseClient* client, QWidget* parent)
 
     auto* add = new QPushButton(QStringLiteral("Add Cost"), this);
     add->setObjectName(QStringLiteral("addCostButton"));
-    AppTheme::setRole(add, AppTheme::Role::addButton);
+    AppTheme::setRole(add, AppTheme::Role::actionButton);
     outer->addWidget(add);
 
     connect(m_search, &QLineEdit::textChanged, this, &OtherCostView::applyFilters);
@@ -269,8 +269,7 @@ QWidget* OtherCostView::costCard(const QJsonObject& record, QWidget* parent)
     const QString histId = text(record, "hist_id");
     const QString details = text(record, "details");
     const bool expanded = !histId.isEmpty() && histId == m_expanded;
-    auto* card = MoneyPageParts::listCard(parent, QStringLiteral("costCard_") + histId,
-                                          expanded ? QStringLiteral("#08AFA0") : QStringLiteral("#dde5e8"));
+    auto* card = MoneyPageParts::listCard(parent, QStringLiteral("costCard_") + histId, expanded);
     card->setProperty(kHistIdProperty, histId);
     card->setCursor(Qt::PointingHandCursor);
     auto* layout = new QVBoxLayout(card);
@@ -284,8 +283,7 @@ QWidget* OtherCostView::costCard(const QJsonObject& record, QWidget* parent)
         = QStringLiteral("\u09F3 ") + Amounts::twoDecimals(toNum(record.value(QStringLiteral("amount"))));
     auto* badge = new QLabel(card);
     badge->setObjectName(QStringLiteral("costAmountBadge"));
-    badge->setStyleSheet(QStringLiteral("background: #e0f4f2; color: #066e65; font-weight: bold; padding: 3px 8px; "
-                                        "border-radius: 8px;"));
+    AppTheme::setRole(badge, AppTheme::Role::amountBadge);
     QFont badgeFont = badge->font();
     badgeFont.setBold(true);
     badge->setText(QFontMetrics(badgeFont).elidedText(amount, Qt::ElideRight, kBadgeMaxWidth - 20));
@@ -302,7 +300,8 @@ QWidget* OtherCostView::costCard(const QJsonObject& record, QWidget* parent)
     if (expanded) {
         auto* box = cardLabel(details, QStringLiteral("costDetails"), card);
         box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        box->setStyleSheet(QStringLiteral("background: #f1f5f6; border-radius: 8px; padding: 8px;"));
+        box->setMargin(8);
+        AppTheme::setRole(box, AppTheme::Role::insetBox);
         layout->addWidget(box);
     }
     card->installEventFilter(this);

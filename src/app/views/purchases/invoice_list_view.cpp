@@ -32,8 +32,7 @@ public:
     {
         setObjectName(QStringLiteral("invoiceCard"));
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("#invoiceCard { background: white; border: 1px solid #ddd; border-radius: 6px; }"
-                                     "#invoiceCard:hover { border-color: #1565c0; }"));
+        AppTheme::setRole(this, AppTheme::Role::tapCard);
     }
 
 protected:
@@ -48,13 +47,13 @@ private:
     std::function<void()> m_onTap;
 };
 
-QLabel* label(const QString& text, const QString& objectName, const QString& style = {})
+QLabel* label(const QString& text, const QString& objectName, const char* role = nullptr)
 {
     auto* l = new QLabel(text);
     l->setObjectName(objectName);
     l->setTextFormat(Qt::PlainText);
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
+    if (role)
+        AppTheme::setRole(l, role);
     return l;
 }
 
@@ -128,8 +127,8 @@ QDialog* InvoiceListView::showInvoiceDialog(int row)
     dialog->setWindowTitle(orFallback(t("inv_id"), m_texts.dialogNoId));
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(label(orFallback(t("inv_id"), m_texts.dialogNoId), QStringLiteral("invoiceDialogTitle"),
-                            QStringLiteral("font-size: 15pt; font-weight: bold;")));
-    layout->addWidget(label(t("date"), QStringLiteral("invoiceDialogDate"), QStringLiteral("color: grey;")));
+                            AppTheme::Role::screenTitle));
+    layout->addWidget(label(t("date"), QStringLiteral("invoiceDialogDate"), AppTheme::Role::mutedText));
     if (m_texts.dialogCompany && !t("cname").isEmpty())
         layout->addWidget(label(t("cname"), QStringLiteral("invoiceDialogCompany")));
     auto* text = new QPlainTextEdit(orFallback(t("item_name"), m_texts.dialogNoText));
@@ -190,10 +189,10 @@ QWidget* InvoiceListView::buildInvoiceCard(int row)
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(2);
-    layout->addWidget(label(orFallback(t("date"), m_texts.cardNoDate), QStringLiteral("invoiceCardDate"),
-                            QStringLiteral("color: #555;")));
+    layout->addWidget(
+        label(orFallback(t("date"), m_texts.cardNoDate), QStringLiteral("invoiceCardDate"), AppTheme::Role::quietText));
     layout->addWidget(label(orFallback(t("inv_id"), m_texts.cardNoId), QStringLiteral("invoiceCardId"),
-                            QStringLiteral("color: #1565c0; font-weight: bold;")));
+                            AppTheme::Role::strongInfoText));
     const QString company = t("cname");
     if (m_texts.cardCompany == Texts::CompanyLine::Always
         || (m_texts.cardCompany == Texts::CompanyLine::WhenNotEmpty && !company.isEmpty()))
@@ -233,8 +232,7 @@ QWidget* InvoiceListView::buildTitleBar()
     back->setToolTip(QStringLiteral("Back"));
     connect(back, &QToolButton::clicked, this, &InvoiceListView::goBack);
     layout->addWidget(back);
-    auto* title = label(m_texts.titleBar, QStringLiteral("invoiceTitle"),
-                        QStringLiteral("font-size: 14pt; font-weight: bold;"));
+    auto* title = label(m_texts.titleBar, QStringLiteral("invoiceTitle"), AppTheme::Role::pageHeading);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(title, 1);
     return bar;

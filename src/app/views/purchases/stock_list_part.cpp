@@ -96,7 +96,7 @@ StockListPart::StockListPart(PurchaseBackend& backend, Options options, QWidget*
 
     m_rule = new QFrame;
     m_rule->setFrameShape(QFrame::VLine);
-    m_rule->setStyleSheet(QStringLiteral("color: #ddd;"));
+    AppTheme::setRole(m_rule, AppTheme::Role::divider);
     halves->addWidget(m_rule);
 
     auto* right = new QWidget;
@@ -146,7 +146,7 @@ QWidget* StockListPart::buildRightPanel()
 {
     m_rightBox = new QFrame;
     m_rightBox->setObjectName(QStringLiteral("purchaseLinesBox"));
-    m_rightBox->setStyleSheet(QStringLiteral("#purchaseLinesBox { border: 1px solid #ccc; border-radius: 6px; }"));
+    AppTheme::setRole(m_rightBox, AppTheme::Role::edgedPanel);
     auto* grid = new QGridLayout(m_rightBox);
     grid->setContentsMargins(4, 4, 4, 4);
     m_linesArea = new QStackedWidget;
@@ -184,7 +184,7 @@ QWidget* StockListPart::buildRightPanel()
     m_overlay = new QWidget;
     m_overlay->setObjectName(QStringLiteral("purchasePanelOverlay"));
     m_overlay->setAttribute(Qt::WA_StyledBackground);
-    m_overlay->setStyleSheet(QStringLiteral("#purchasePanelOverlay { background: rgba(0, 0, 0, 60); }"));
+    AppTheme::setRole(m_overlay, AppTheme::Role::shade);
     auto* overlayLayout = new QVBoxLayout(m_overlay);
     overlayLayout->setContentsMargins(4, 8, 4, 4);
     overlayLayout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
@@ -512,7 +512,7 @@ void StockListPart::setLines(const QList<QVariantMap>& rows, bool previewShown)
     for (const StockListLine& line : lines) {
         auto* card = new QFrame;
         card->setObjectName(QStringLiteral("purchaseLineCard"));
-        card->setStyleSheet(QStringLiteral("#purchaseLineCard { border: 1px solid #e0e0e0; border-radius: 4px; }"));
+        AppTheme::setRole(card, AppTheme::Role::edgedPanel);
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(8, 4, 4, 4);
         auto* label = new QLabel(line.fullName + QStringLiteral(" | Qty: ") + line.qty);
@@ -555,7 +555,7 @@ void StockListPart::showHelp()
     titleRow->addWidget(icon);
     auto* title = new QLabel(m_options.helpTitle);
     title->setObjectName(QStringLiteral("purchaseHelpTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::pageHeading);
     titleRow->addWidget(title, 1);
     col->addLayout(titleRow);
     auto* text = new QTextEdit;

@@ -8,6 +8,7 @@
 #include "purchases/purchase_lines.h"
 #include "purchases/purchase_money.h"
 #include "shared/item_record.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -379,18 +380,17 @@ void StockUpdateView::buildInvoicePreviewCard()
     clearLayout(layout);
     if (!m_preview)
         return;
-    const auto add = [layout](const QString& text, const QString& name, const QString& style = {}) {
+    const auto add = [layout](const QString& text, const QString& name, const char* role = nullptr) {
         auto* l = new QLabel(text);
         l->setObjectName(name);
         l->setWordWrap(true);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        if (!style.isEmpty())
-            l->setStyleSheet(style);
+        if (role)
+            AppTheme::setRole(l, role);
         layout->addWidget(l);
     };
     const PurchaseInvoice& inv = *m_preview;
-    add(QStringLiteral("Invoice Preview"), QStringLiteral("previewTitle"),
-        QStringLiteral("font-size: 15px; font-weight: bold;"));
+    add(QStringLiteral("Invoice Preview"), QStringLiteral("previewTitle"), AppTheme::Role::cardTitle);
     add(QStringLiteral("Date: ") + inv.date, QStringLiteral("previewDate"));
     add(QStringLiteral("Company: ") + inv.company, QStringLiteral("previewCompany"));
     add(QStringLiteral("Invoice ID: ") + inv.invoiceId, QStringLiteral("previewInvoiceId"));

@@ -65,7 +65,7 @@ TransferTotalsPart::TransferTotalsPart(QWidget* parent)
     col->addWidget(m_transferFor);
     m_transferForErrorLabel = new QLabel(QStringLiteral("Please enter transfer destination."));
     m_transferForErrorLabel->setObjectName(QStringLiteral("transferForError"));
-    m_transferForErrorLabel->setStyleSheet(QStringLiteral("color: #c62828; font-size: 11px;"));
+    AppTheme::setRole(m_transferForErrorLabel, AppTheme::Role::errorCaption);
     m_transferForErrorLabel->hide();
     col->addWidget(m_transferForErrorLabel);
 
@@ -153,13 +153,10 @@ void TransferTotalsPart::showPayment(const PaymentSplit& split, const QString& m
     m_payLabel->setText(noAmount ? QStringLiteral("Not Paid") : methodLabel);
     m_payTotal->setText(split.isEmpty() ? QString() : Amounts::numberText(splitTotal));
     m_payTotal->setVisible(!split.isEmpty());
-    const QString tone = marked ? QStringLiteral("#c62828") : QStringLiteral("#1565c0");
-    m_payLabel->setStyleSheet(QStringLiteral("color: %1;").arg(tone));
+    AppTheme::setRole(m_payLabel, marked ? AppTheme::Role::errorText : AppTheme::Role::infoText);
     AppTheme::setRole(m_payTotal, marked ? AppTheme::Role::errorText : AppTheme::Role::gainText);
     m_payBox->setProperty("marked", marked);
-    m_payBox->setStyleSheet(QStringLiteral("#transferPaymentBox { background: white; border: 1px solid %1; "
-                                           "border-radius: 6px; text-align: left; }")
-                                .arg(marked ? QStringLiteral("#c62828") : QStringLiteral("#bdbdbd")));
+    AppTheme::setRole(m_payBox, AppTheme::Role::pickerButton);
 }
 
 void TransferTotalsPart::setSaveBusy(bool busy)

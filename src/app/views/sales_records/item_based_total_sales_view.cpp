@@ -44,8 +44,7 @@ QWidget* cellRow(const QStringList& cells, bool header, bool firstIsLabel, QWidg
         cell->setObjectName(QStringLiteral("cell%1").arg(i));
         const bool label = firstIsLabel && i == 0;
         cell->setAlignment(label ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
-        cell->setStyleSheet(header ? QStringLiteral("font-weight: bold; color: %1;").arg(AppTheme::titleText().name())
-                                   : QStringLiteral("color: %1;").arg(AppTheme::titleText().name()));
+        AppTheme::setRole(cell, header ? AppTheme::Role::strong : nullptr);
         if (label)
             cell->setFixedWidth(kSvWidth);
         else
@@ -134,8 +133,7 @@ void ItemBasedTotalSalesView::buildLayout()
     outer->setSpacing(8);
     auto* title = new QLabel(QStringLiteral("Item Based Total Sales"), this);
     title->setObjectName(QStringLiteral("pageTitle"));
-    title->setStyleSheet(
-        QStringLiteral("font-size: 17px; font-weight: bold; color: %1;").arg(AppTheme::titleText().name()));
+    AppTheme::setRole(title, AppTheme::Role::panelTitle);
     outer->addWidget(title);
     auto* heading = new QLabel(QStringLiteral("Item Based Total Sales\nClick to show Monthly Sales Records"), this);
     heading->setObjectName(QStringLiteral("itemTotalsHeading"));
@@ -173,7 +171,7 @@ void ItemBasedTotalSalesView::buildLayout()
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setMouseTracking(true);
-    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+    AppTheme::setRole(m_list, AppTheme::Role::clear);
     listLayout->addWidget(m_list, 1);
     m_body->addWidget(listPage);
     outer->addWidget(m_body, 1);
@@ -188,10 +186,10 @@ void ItemBasedTotalSalesView::buildMonthPanel()
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("monthPanel"));
     m_panel->setAttribute(Qt::WA_StyledBackground);
-    m_panel->setStyleSheet(QStringLiteral("#monthPanel { background: rgba(0, 0, 0, 64); }"));
+    AppTheme::setRole(m_panel, AppTheme::Role::shade);
     m_panelCard = new QFrame(m_panel);
     m_panelCard->setObjectName(QStringLiteral("monthPanelCard"));
-    m_panelCard->setStyleSheet(QStringLiteral("#monthPanelCard { background: white; border-radius: 14px; }"));
+    AppTheme::setRole(m_panelCard, AppTheme::Role::raisedCard);
     auto* v = new QVBoxLayout(m_panelCard);
     v->setContentsMargins(14, 10, 10, 12);
     v->setSpacing(6);
@@ -200,8 +198,7 @@ void ItemBasedTotalSalesView::buildMonthPanel()
     m_panelTitle = new QLabel(m_panelCard);
     m_panelTitle->setObjectName(QStringLiteral("monthPanelTitle"));
     m_panelTitle->setWordWrap(true);
-    m_panelTitle->setStyleSheet(
-        QStringLiteral("font-size: 16px; font-weight: bold; color: %1;").arg(AppTheme::titleText().name()));
+    AppTheme::setRole(m_panelTitle, AppTheme::Role::sectionTitle);
     texts->addWidget(m_panelTitle);
     for (const QString& line : { QStringLiteral("Monthly sell record"), QStringLiteral("Order by QTY-MRP-BYP-SLP") }) {
         auto* l = new QLabel(line, m_panelCard);
@@ -235,7 +232,8 @@ void ItemBasedTotalSalesView::buildMonthPanel()
     scroll->setFrameShape(QFrame::NoFrame);
     auto* cards = new QWidget(scroll);
     cards->setObjectName(QStringLiteral("monthCards"));
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, #monthCards { background: white; }"));
+    AppTheme::setRole(scroll, AppTheme::Role::surface);
+    AppTheme::setRole(cards, AppTheme::Role::surface);
     m_monthCards = new QVBoxLayout(cards);
     m_monthCards->setContentsMargins(0, 0, 4, 0);
     m_monthCards->setSpacing(8);
@@ -373,9 +371,7 @@ void ItemBasedTotalSalesView::showMonthPanel()
         for (const ItemTotal& row : m_monthRows) {
             auto* card = new QFrame(parent);
             card->setObjectName(QStringLiteral("monthCard"));
-            card->setStyleSheet(
-                QStringLiteral("#monthCard { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                    .arg(AppTheme::pageBackground().name(), AppTheme::cardBorder().name()));
+            AppTheme::setRole(card, AppTheme::Role::greyCard);
             auto* v = new QVBoxLayout(card);
             v->setContentsMargins(8, 6, 8, 6);
             auto* month = new QLabel(row.name, card);

@@ -27,11 +27,11 @@ enum BodyPage { BusyPage, EmptyPage, ListPage };
 
 constexpr int kCardGap = 10;
 
-QLabel* label(const QString& text, const QString& name, const QString& style, QWidget* parent)
+QLabel* label(const QString& text, const QString& name, const char* role, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
-    l->setStyleSheet(style);
+    AppTheme::setRole(l, role);
     return l;
 }
 
@@ -101,17 +101,15 @@ void SellHistoryBase::buildLayout()
     outer->setSpacing(8);
 
     auto* bar = new QHBoxLayout;
-    const QString titleStyle
-        = QStringLiteral("font-size: 17px; font-weight: bold; color: %1;").arg(AppTheme::titleText().name());
     m_title = label(m_config.salesRecords ? QStringLiteral("Sales") : m_config.title, QStringLiteral("pageTitle"),
-                    titleStyle, this);
+                    AppTheme::Role::panelTitle, this);
     m_dayBox = new QComboBox(this);
     m_dayBox->setObjectName(QStringLiteral("dayDropDown"));
     m_dayBox->setMinimumWidth(150);
     m_dayBox->setMaxVisibleItems(12);
     m_dayBox->hide();
     if (m_config.salesRecords) {
-        m_dayBox->setStyleSheet(QStringLiteral("QComboBox { font-size: 16px; font-weight: bold; }"));
+        AppTheme::setRole(m_dayBox, AppTheme::Role::sectionTitle);
         bar->addWidget(m_title);
         bar->addWidget(m_dayBox);
         bar->addStretch(1);
@@ -130,10 +128,9 @@ void SellHistoryBase::buildLayout()
     auto* hint = new QVBoxLayout(m_hint);
     hint->setContentsMargins(0, 0, 0, 0);
     hint->setSpacing(0);
-    const QString grey = QStringLiteral("color: %1;").arg(AppTheme::mutedText().name());
+    const char* grey = AppTheme::Role::mutedText;
     hint->addWidget(label(QStringLiteral("Item value arrange by-"), QStringLiteral("hintLine1"), grey, m_hint));
-    hint->addWidget(
-        label(QStringLiteral("Name"), QStringLiteral("hintLine2"), QStringLiteral("font-weight: 600;"), m_hint));
+    hint->addWidget(label(QStringLiteral("Name"), QStringLiteral("hintLine2"), AppTheme::Role::semiStrong, m_hint));
     hint->addWidget(
         label(QStringLiteral("Qty - Buy Price - MRP - Sale Price"), QStringLiteral("hintLine3"), grey, m_hint));
     outer->addWidget(m_hint);
@@ -390,14 +387,11 @@ QWidget* SellHistoryBase::buildItemCard(const QJsonObject& row, QWidget* parent)
 {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("historyCard"));
-    card->setStyleSheet(QStringLiteral("#historyCard { background: white; border: 1px solid %1; border-radius: 8px; }")
-                            .arg(AppTheme::cardBorder().name()));
+    AppTheme::setRole(card, AppTheme::Role::card);
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(12, 8, 12, 8);
     v->setSpacing(4);
-    auto* name = label(
-        nameText(row), QStringLiteral("itemName"),
-        QStringLiteral("font-size: 16px; font-weight: bold; color: %1;").arg(AppTheme::titleText().name()), card);
+    auto* name = label(nameText(row), QStringLiteral("itemName"), AppTheme::Role::sectionTitle, card);
     name->setWordWrap(true);
     v->addWidget(name);
     auto* values = new QWidget(card);
@@ -405,7 +399,7 @@ QWidget* SellHistoryBase::buildItemCard(const QJsonObject& row, QWidget* parent)
     h->setContentsMargins(0, 0, 0, 0);
     const QStringList texts = valueTexts(row);
     for (int i = 0; i < texts.size(); ++i) {
-        auto* cell = label(texts.at(i), QStringLiteral("value%1").arg(i), QString(), values);
+        auto* cell = label(texts.at(i), QStringLiteral("value%1").arg(i), nullptr, values);
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         h->addWidget(cell, 1);
     }
@@ -416,9 +410,8 @@ QWidget* SellHistoryBase::buildItemCard(const QJsonObject& row, QWidget* parent)
         if (date.isEmpty())
             date = row.value(QStringLiteral("history_date")).toString();
         v->addWidget(label(QStringLiteral("Sold by: ") + seller, QStringLiteral("soldBy"),
-                           QStringLiteral("color: #d32f2f; font-weight: 600;"), card));
-        v->addWidget(label(QStringLiteral("Date: ") + date, QStringLiteral("dateText"),
-                           QStringLiteral("font-size: 11px; color: %1;").arg(AppTheme::mutedText().name()), card));
+                           AppTheme::Role::strongErrorText, card));
+        v->addWidget(label(QStringLiteral("Date: ") + date, QStringLiteral("dateText"), AppTheme::Role::caption, card));
     }
     return card;
 }

@@ -28,13 +28,13 @@ namespace {
 
 const QString helpSubject = QStringLiteral("Corvanta Tavo Help & Support");
 
-QLabel* label(const QString& text, const QString& objectName, const QString& style = {})
+QLabel* label(const QString& text, const QString& objectName, const char* role = nullptr)
 {
     auto* l = new QLabel(text);
     l->setObjectName(objectName);
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
+    if (role)
+        AppTheme::setRole(l, role);
     return l;
 }
 
@@ -56,8 +56,8 @@ QPushButton* row(const QString& objectName, const QString& icon, const QString& 
     layout->addWidget(symbol);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(label(title, objectName + QStringLiteral("Title"), QStringLiteral("font-weight: bold;")));
-    auto* second = label(subtitle, objectName + QStringLiteral("Subtitle"), QStringLiteral("color: #667884;"));
+    texts->addWidget(label(title, objectName + QStringLiteral("Title"), AppTheme::Role::strong));
+    auto* second = label(subtitle, objectName + QStringLiteral("Subtitle"), AppTheme::Role::mutedText);
     second->setWordWrap(true);
     texts->addWidget(second);
     layout->addLayout(texts, 1);
@@ -81,7 +81,7 @@ AboutView::AboutView(AboutUpdateCheck* updateCheck, SystemOpener* links, QWidget
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("aboutCard"));
     card->setMaximumWidth(cardMaxWidth);
-    card->setStyleSheet(QStringLiteral("QFrame#aboutCard { background: white; border-radius: 12px; }"));
+    AppTheme::setRole(card, AppTheme::Role::raisedCard);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 24, 24, 24);
 
@@ -89,11 +89,11 @@ AboutView::AboutView(AboutUpdateCheck* updateCheck, SystemOpener* links, QWidget
     image->setPixmap(ProductLogo::pixmap(100, devicePixelRatioF()));
     image->setFixedSize(100, 100);
     layout->addWidget(image, 0, Qt::AlignHCenter);
-    layout->addWidget(label(QStringLiteral("Corvanta Tavo"), QStringLiteral("aboutProductName"),
-                            QStringLiteral("font-size: 26px; font-weight: bold;")),
-                      0, Qt::AlignHCenter);
+    layout->addWidget(
+        label(QStringLiteral("Corvanta Tavo"), QStringLiteral("aboutProductName"), AppTheme::Role::heroTitle), 0,
+        Qt::AlignHCenter);
     layout->addWidget(label(QStringLiteral("Version ") + QStringLiteral(CORVANTA_APP_VERSION),
-                            QStringLiteral("aboutVersion"), QStringLiteral("color: #667884;")),
+                            QStringLiteral("aboutVersion"), AppTheme::Role::mutedText),
                       0, Qt::AlignHCenter);
     auto* tagline
         = label(QStringLiteral("Corvanta Quendra is now Corvanta Tavo!!\nAll-in-One Business Management Software"),
@@ -133,8 +133,7 @@ AboutView::AboutView(AboutUpdateCheck* updateCheck, SystemOpener* links, QWidget
     tutorial->setText(QStringLiteral("Watch Video Tutorial on YouTube"));
     tutorial->setIcon(NavIcons::icon(QStringLiteral("play"), QColor(0xd3, 0x2f, 0x2f)));
     tutorial->setIconSize(QSize(22, 22));
-    tutorial->setStyleSheet(QStringLiteral("QPushButton#aboutTutorialBox { border: 2px solid #d32f2f; "
-                                           "border-radius: 8px; color: #d32f2f; padding: 10px; }"));
+    AppTheme::setRole(tutorial, AppTheme::Role::redOutlineButton);
     connect(tutorial, &QPushButton::clicked, this, [this] { openYoutube(); });
     layout->addWidget(tutorial);
 

@@ -1,6 +1,7 @@
 #include "views/settings/mobile_scanner_settings_view.h"
 
 #include "services/mobile_scanner_service.h"
+#include "ui/app_theme.h"
 #include "views/widgets/qr_code_label.h"
 
 #include <QFrame>
@@ -14,9 +15,9 @@
 
 namespace {
 
-const QColor ConnectedColor(0x4C, 0xAF, 0x50);
-const QColor StoppedColor(0x9E, 0x9E, 0x9E);
-const QColor ReadyColor(0x21, 0x96, 0xF3);
+const QColor ConnectedColor = AppTheme::statusConnected();
+const QColor StoppedColor = AppTheme::statusStopped();
+const QColor ReadyColor = AppTheme::statusReady();
 
 const char* QrIconSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="#1565C0">
 <path d="M3 3h8v8H3zm2 2v4h4V5zM13 3h8v8h-8zm2 2v4h4V5zM3 13h8v8H3zm2 2v4h4v-4z"/>
@@ -40,13 +41,13 @@ QLabel* iconLabel(const char* svg, int size, const QString& objectName)
     return label;
 }
 
-QLabel* textLabel(const QString& text, const QString& objectName, const QString& style = {})
+QLabel* textLabel(const QString& text, const QString& objectName, const char* role = nullptr)
 {
     auto* label = new QLabel(text);
     label->setObjectName(objectName);
     label->setWordWrap(true);
-    if (!style.isEmpty())
-        label->setStyleSheet(style);
+    if (role)
+        AppTheme::setRole(label, role);
     return label;
 }
 
@@ -118,9 +119,9 @@ void MobileScannerSettingsView::buildContent()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(textLabel(QStringLiteral("Mobile Scanner"), QStringLiteral("scannerHeading"),
-                                QStringLiteral("font-size: 22px; font-weight: bold;")));
+                                AppTheme::Role::heroTitle));
     layout->addWidget(textLabel(QStringLiteral("Use an Android phone as a wireless barcode scanner for this PC."),
-                                QStringLiteral("scannerSubtitle"), QStringLiteral("color: #616161;")));
+                                QStringLiteral("scannerSubtitle"), AppTheme::Role::secondaryText));
     layout->addWidget(buildPairingCard());
     layout->addWidget(buildHintBox());
     layout->addStretch(1);
@@ -137,8 +138,7 @@ QWidget* MobileScannerSettingsView::buildPairingCard()
 {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("scannerPairingCard"));
-    card->setStyleSheet(
-        QStringLiteral("#scannerPairingCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"));
+    AppTheme::setRole(card, AppTheme::Role::panelCard);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
@@ -147,26 +147,29 @@ QWidget* MobileScannerSettingsView::buildPairingCard()
     auto* badge = new QFrame;
     badge->setObjectName(QStringLiteral("scannerStatusBadge"));
     badge->setProperty("statusColor", color.name());
-    badge->setStyleSheet(
-        QStringLiteral("#scannerStatusBadge { border: 1px solid %1; border-radius: 10px; }").arg(color.name()));
+    // The badge's edge, dot and text take the colour of its tone.
+    badge->setProperty("tone",
+                       m_service.isMobileConnected() ? "connected"
+                           : m_service.isRunning()   ? "ready"
+                                                     : "stopped");
+    AppTheme::setRole(badge, AppTheme::Role::statusBadge);
     auto* badgeLayout = new QHBoxLayout(badge);
     badgeLayout->setContentsMargins(8, 2, 8, 2);
     badgeLayout->setSpacing(6);
     auto* dot = new QLabel;
     dot->setObjectName(QStringLiteral("scannerStatusDot"));
     dot->setFixedSize(8, 8);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
+    AppTheme::setRole(dot, AppTheme::Role::statusDot);
     badgeLayout->addWidget(dot);
-    badgeLayout->addWidget(textLabel(statusText(), QStringLiteral("scannerStatusText"),
-                                     QStringLiteral("color: %1; font-weight: bold;").arg(color.name())));
+    badgeLayout->addWidget(textLabel(statusText(), QStringLiteral("scannerStatusText")));
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(12);
     titleRow->addWidget(iconLabel(QrIconSvg, 32, QStringLiteral("scannerQrIcon")));
     auto* titleColumn = new QVBoxLayout;
     auto* titleLine = new QHBoxLayout;
-    titleLine->addWidget(textLabel(QStringLiteral("Mobile Pairing"), QStringLiteral("scannerCardTitle"),
-                                   QStringLiteral("font-size: 16px; font-weight: bold;")));
+    titleLine->addWidget(
+        textLabel(QStringLiteral("Mobile Pairing"), QStringLiteral("scannerCardTitle"), AppTheme::Role::sectionTitle));
     titleLine->addWidget(badge);
     titleLine->addStretch(1);
     titleColumn->addLayout(titleLine);
@@ -174,7 +177,7 @@ QWidget* MobileScannerSettingsView::buildPairingCard()
     titleColumn->addWidget(textLabel(
         connected ? QStringLiteral("Mobile scanner is connected with this PC.")
                   : QStringLiteral("Scan this QR code with Corvanta Scanner to connect this mobile with this PC."),
-        QStringLiteral("scannerCardDescription"), QStringLiteral("color: #616161;")));
+        QStringLiteral("scannerCardDescription"), AppTheme::Role::secondaryText));
     titleRow->addLayout(titleColumn, 1);
     layout->addLayout(titleRow);
 
@@ -184,11 +187,11 @@ QWidget* MobileScannerSettingsView::buildPairingCard()
     auto* divider = new QFrame;
     divider->setObjectName(QStringLiteral("scannerDivider"));
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    AppTheme::setRole(divider, AppTheme::Role::divider);
     layout->addWidget(divider);
 
     auto* caption = textLabel(QStringLiteral("Scan this QR code with Corvanta Scanner"),
-                              QStringLiteral("scannerQrCaption"), QStringLiteral("font-weight: bold;"));
+                              QStringLiteral("scannerQrCaption"), AppTheme::Role::strong);
     caption->setAlignment(Qt::AlignCenter);
     layout->addWidget(caption);
     auto* qr = new QrCodeLabel(QrBoxSize);
@@ -196,12 +199,12 @@ QWidget* MobileScannerSettingsView::buildPairingCard()
     qr->setData(m_service.pairingUrl());
     layout->addWidget(qr, 0, Qt::AlignHCenter);
     auto* address = textLabel(m_service.localIp() + QLatin1Char(':') + QString::number(m_service.port()),
-                              QStringLiteral("scannerAddress"), QStringLiteral("font-size: 15px;"));
+                              QStringLiteral("scannerAddress"), AppTheme::Role::largeText);
     address->setAlignment(Qt::AlignCenter);
     address->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(address);
     auto* network = textLabel(QStringLiteral("Keep this PC and mobile on the same Wi-Fi network."),
-                              QStringLiteral("scannerNetworkHint"), QStringLiteral("color: #616161;"));
+                              QStringLiteral("scannerNetworkHint"), AppTheme::Role::secondaryText);
     network->setAlignment(Qt::AlignCenter);
     layout->addWidget(network);
     return card;
@@ -211,8 +214,7 @@ QWidget* MobileScannerSettingsView::buildHintBox()
 {
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("scannerHintBox"));
-    box->setStyleSheet(
-        QStringLiteral("#scannerHintBox { background: #FFF8E1; border: 1px solid #FFE082; border-radius: 10px; }"));
+    AppTheme::setRole(box, AppTheme::Role::noteBox);
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(12);

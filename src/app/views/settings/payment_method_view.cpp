@@ -61,14 +61,11 @@ PaymentMethodView::PaymentMethodView(QWidget* parent)
     m_addButton = new BusyButton(QStringLiteral("Add Payment Method"), QStringLiteral("Checking..."), this);
     m_addButton->setObjectName(QStringLiteral("addPaymentMethodButton"));
     m_addButton->setIcon(NavIcons::icon(QStringLiteral("plus"), Qt::white));
-    m_addButton->setStyleSheet(QStringLiteral("QPushButton { background: #08AFA0; color: white; padding: 8px 14px; "
-                                              "border-radius: 8px; font-weight: bold; }"
-                                              "QPushButton:disabled { background: #7fd3cb; }"));
+    AppTheme::setRole(m_addButton, AppTheme::Role::actionButton);
     m_refreshButton = new BusyButton(QStringLiteral("Refresh"), QStringLiteral("Refreshing..."), this);
     m_refreshButton->setObjectName(QStringLiteral("refreshPaymentMethodsButton"));
     m_refreshButton->setIcon(NavIcons::icon(QStringLiteral("refresh"), kIconColor));
-    m_refreshButton->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 14px; border: 1px solid #08AFA0; "
-                                                  "border-radius: 8px; color: #067d72; background: white; }"));
+    AppTheme::setRole(m_refreshButton, AppTheme::Role::outlineButton);
     buttons->addWidget(m_addButton);
     buttons->addWidget(m_refreshButton);
     buttons->addStretch();
@@ -76,8 +73,7 @@ PaymentMethodView::PaymentMethodView(QWidget* parent)
 
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("paymentMethodsCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#paymentMethodsCard { background: white; border: 1px solid #dde5e8; "
-                                       "border-radius: 12px; }"));
+    AppTheme::setRole(card, AppTheme::Role::panelCard);
     auto* cardLayout = new QVBoxLayout(card);
     auto* head = new QHBoxLayout;
     head->addWidget(iconLabel(QStringLiteral("card"), 28, card), 0, Qt::AlignTop);
@@ -108,12 +104,12 @@ PaymentMethodView::PaymentMethodView(QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    AppTheme::setRole(scroll, AppTheme::Role::clear);
     scroll->viewport()->setAutoFillBackground(false);
     m_rows = new QWidget;
     m_rows->setObjectName(QStringLiteral("paymentMethodRows"));
     m_rows->setAutoFillBackground(false);
-    m_rows->setStyleSheet(QStringLiteral("QWidget#paymentMethodRows { background: transparent; }"));
+    AppTheme::setRole(m_rows, AppTheme::Role::clear);
     m_rowsLayout = new QVBoxLayout(m_rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->addStretch();
@@ -396,8 +392,7 @@ void PaymentMethodView::showMethods()
         row->setObjectName(QStringLiteral("paymentMethodRow"));
         row->setProperty("methodKey", method.value(QStringLiteral("method_key")).toString());
         row->setProperty("iconName", iconName(method));
-        row->setStyleSheet(QStringLiteral("QFrame#paymentMethodRow { background: #f6fafa; border: 1px solid #e3ecee; "
-                                          "border-radius: 10px; }"));
+        AppTheme::setRole(row, AppTheme::Role::insetBox);
         auto* layout = new QHBoxLayout(row);
         layout->addWidget(iconLabel(iconName(method), 26, row));
         auto* texts = new QVBoxLayout;

@@ -43,7 +43,7 @@ QLabel* infoLine(const QString& name, QWidget* parent)
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setStyleSheet(QStringLiteral("font-size: 15px; color: #172a33;"));
+    AppTheme::setRole(label, AppTheme::Role::largeText);
     return label;
 }
 
@@ -81,8 +81,7 @@ ProfileView::ProfileView(backend::SupabaseClient* client, SessionGuard* session,
     content->addWidget(m_mail);
     m_logout = new QPushButton(QStringLiteral("Log Out"), m_content);
     m_logout->setObjectName(QStringLiteral("logoutButton"));
-    m_logout->setStyleSheet(QStringLiteral("QPushButton { background: #08AFA0; color: white; padding: 8px 18px; "
-                                           "border-radius: 8px; font-weight: bold; }"));
+    AppTheme::setRole(m_logout, AppTheme::Role::actionButton);
     content->addWidget(m_logout, 0, Qt::AlignLeft);
     content->addSpacing(16);
     m_deleteHint = new QLabel(QStringLiteral("Delete all existing data and start fresh if needed."), m_content);
@@ -91,8 +90,7 @@ ProfileView::ProfileView(backend::SupabaseClient* client, SessionGuard* session,
     content->addWidget(m_deleteHint);
     m_deleteAll = new QPushButton(QStringLiteral("Click to show delete process"), m_content);
     m_deleteAll->setObjectName(QStringLiteral("deleteAllButton"));
-    m_deleteAll->setStyleSheet(QStringLiteral("QPushButton { background: #c62828; color: white; padding: 8px 18px; "
-                                              "border-radius: 8px; font-weight: bold; }"));
+    AppTheme::setRole(m_deleteAll, AppTheme::Role::dangerButton);
     content->addWidget(m_deleteAll, 0, Qt::AlignLeft);
     layout->addWidget(m_content);
     layout->addStretch();

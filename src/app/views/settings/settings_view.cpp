@@ -158,8 +158,7 @@ void SettingsView::buildShell()
     m_chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chipScroll->setWidgetResizable(true);
-    m_chipScroll->setStyleSheet(QStringLiteral("QScrollArea#settingsChipRow, QScrollArea#settingsChipRow > QWidget > "
-                                               "QWidget { background: transparent; }"));
+    AppTheme::setRole(m_chipScroll, AppTheme::Role::clear);
     auto* chipRow = new QWidget;
     chipRow->setObjectName(QStringLiteral("settingsChipRowContent"));
     auto* chipLayout = new QHBoxLayout(chipRow);
@@ -210,12 +209,7 @@ void SettingsView::refreshChips()
         chip->setIcon(NavIcons::icon(locked ? QStringLiteral("lock") : item.icon, iconColour));
         chip->setProperty("locked", locked);
         chip->setChecked(selected);
-        chip->setStyleSheet(selected
-                                ? QStringLiteral("QToolButton { background: #1fa893; color: white; border: none; "
-                                                 "border-radius: 16px; padding: 6px 14px; font-weight: 600; }")
-                                : QStringLiteral("QToolButton { background: #e8eef1; color: #172a33; border: none; "
-                                                 "border-radius: 16px; padding: 6px 14px; }"
-                                                 "QToolButton:hover { background: #dbe4e9; }"));
+        AppTheme::setRole(chip, selected ? AppTheme::Role::selectedChip : AppTheme::Role::chip);
     }
     updateChipRowHeight();
 }

@@ -91,9 +91,7 @@ UserManageScreen::UserManageScreen(bool firstOwnerMode, bool allowBack, SessionG
     m_addAccountButton = new QPushButton(QStringLiteral("Add Account"), this);
     m_addAccountButton->setObjectName(QStringLiteral("addAccountButton"));
     m_addAccountButton->setIcon(NavIcons::icon(QStringLiteral("plus"), Qt::white));
-    m_addAccountButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #08AFA0; color: white; padding: 7px 12px; border-radius: 8px; font-weight: bold; }"
-        "QPushButton:disabled { background: #7fd3cb; }"));
+    AppTheme::setRole(m_addAccountButton, AppTheme::Role::actionButton);
     bar->addWidget(m_addAccountButton);
     m_refreshButton = new QToolButton(this);
     m_refreshButton->setObjectName(QStringLiteral("userManageRefreshButton"));
@@ -110,8 +108,8 @@ UserManageScreen::UserManageScreen(bool firstOwnerMode, bool allowBack, SessionG
                                    this);
         warning->setObjectName(QStringLiteral("firstOwnerWarning"));
         warning->setWordWrap(true);
-        warning->setStyleSheet(QStringLiteral("QLabel { background: #fff4e0; border: 1px solid #f0c36d; "
-                                              "border-radius: 10px; padding: 12px; color: #6b4a00; }"));
+        warning->setMargin(12);
+        AppTheme::setRole(warning, AppTheme::Role::noteBox);
         outer->addWidget(warning);
     }
 
@@ -152,10 +150,7 @@ UserManageScreen::UserManageScreen(bool firstOwnerMode, bool allowBack, SessionG
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->horizontalHeader()->setMinimumSectionSize(40);
     m_table->verticalHeader()->setDefaultSectionSize(40);
-    m_table->setStyleSheet(QStringLiteral("QTableWidget { background: white; border: 1px solid #dde5e8; "
-                                          "border-radius: 10px; gridline-color: #eef2f4; }"
-                                          "QHeaderView::section { background: #f2f7f7; font-weight: bold; "
-                                          "border: none; padding: 6px; }"));
+    AppTheme::setRole(m_table, AppTheme::Role::table);
     m_usersStack->addWidget(m_table);
 
     m_noUsers = new QLabel(QStringLiteral("No users found."), this);
@@ -311,8 +306,7 @@ void UserManageScreen::buildDesktopRow(int index, const QJsonObject& user)
     auto* action = new QPushButton(m_firstOwnerMode ? QStringLiteral("Assign") : QStringLiteral("Edit"), holder);
     action->setObjectName(m_firstOwnerMode ? QStringLiteral("assignUserButton") : QStringLiteral("editUserButton"));
     action->setProperty("username", user.value(QStringLiteral("username")).toString());
-    action->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #08AFA0; border-radius: 6px; "
-                                         "color: #067d72; padding: 3px 8px; background: white; }"));
+    AppTheme::setRole(action, AppTheme::Role::outlineButton);
     holderLayout->addWidget(action);
     m_table->setCellWidget(index, 4, holder);
     connect(action, &QPushButton::clicked, this, [this, user] {
@@ -476,7 +470,7 @@ void UserManageScreen::buildAccountLoginOverlay()
 {
     m_overlay = new QFrame(this);
     m_overlay->setObjectName(QStringLiteral("accountLoginOverlay"));
-    m_overlay->setStyleSheet(QStringLiteral("QFrame#accountLoginOverlay { background: rgba(15, 30, 35, 150); }"));
+    AppTheme::setRole(m_overlay, AppTheme::Role::darkShade);
     auto* outer = new QVBoxLayout(m_overlay);
     outer->setContentsMargins(12, 12, 12, 12);
     outer->addStretch(1);
@@ -485,7 +479,7 @@ void UserManageScreen::buildAccountLoginOverlay()
     card->setObjectName(QStringLiteral("accountLoginCard"));
     card->setMaximumWidth(420);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    card->setStyleSheet(QStringLiteral("QFrame#accountLoginCard { background: white; border-radius: 14px; }"));
+    AppTheme::setRole(card, AppTheme::Role::raisedCard);
     // The close button sits in the card's own corner: anywhere on the shade it would lie over a button of the
     // screen behind, seen through it.
     auto* cardLayout = new QVBoxLayout(card);
@@ -497,8 +491,7 @@ void UserManageScreen::buildAccountLoginOverlay()
     m_overlayClose->setObjectName(QStringLiteral("accountLoginCloseButton"));
     m_overlayClose->setText(QStringLiteral("\u2715"));
     m_overlayClose->setToolTip(QStringLiteral("Close"));
-    m_overlayClose->setStyleSheet(QStringLiteral("QToolButton { color: #172a33; font-size: 18px; border: none; "
-                                                 "padding: 6px; } QToolButton:disabled { color: #889; }"));
+    AppTheme::setRole(m_overlayClose, AppTheme::Role::closeGlyph);
     top->addWidget(m_overlayClose);
     cardLayout->addLayout(top);
     auto* form = new QVBoxLayout;
@@ -513,7 +506,7 @@ void UserManageScreen::buildAccountLoginOverlay()
     m_overlayTitle->setObjectName(QStringLiteral("accountLoginTitle"));
     m_overlayTitle->setAlignment(Qt::AlignCenter);
     m_overlayTitle->setWordWrap(true);
-    m_overlayTitle->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: #172a33;"));
+    AppTheme::setRole(m_overlayTitle, AppTheme::Role::pageHeading);
     form->addWidget(m_overlayTitle);
     auto* hint = new QLabel(QStringLiteral("Enter your username and password to continue."), card);
     hint->setAlignment(Qt::AlignCenter);
@@ -539,9 +532,7 @@ void UserManageScreen::buildAccountLoginOverlay()
     m_signInButton = new QPushButton(QStringLiteral("Sign In"), card);
     m_signInButton->setObjectName(QStringLiteral("accountLoginSignInButton"));
     m_signInButton->setFixedHeight(AuthForm::fieldHeight);
-    m_signInButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: #08AFA0; color: white; border-radius: 8px; font-weight: bold; }"
-                       "QPushButton:disabled { background: #7fd3cb; }"));
+    AppTheme::setRole(m_signInButton, AppTheme::Role::actionButton);
     buttonRow->addWidget(m_signInButton, 1);
     m_signInBusyIndicator = new BusyIndicator(card);
     m_signInBusyIndicator->setObjectName(QStringLiteral("accountLoginBusy"));

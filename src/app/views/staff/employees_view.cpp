@@ -138,7 +138,7 @@ EmployeesView::EmployeesView(backend::SupabaseClient* client, QWidget* parent)
 
     m_divider = new QFrame(this);
     m_divider->setObjectName(QStringLiteral("employeeDivider"));
-    m_divider->setStyleSheet(QStringLiteral("background: #d0d7da;"));
+    AppTheme::setRole(m_divider, AppTheme::Role::rule);
 
     // The details panel.
     m_detailsPanel = new QWidget(this);
@@ -429,8 +429,7 @@ QWidget* EmployeesView::employeeTile(const QJsonObject& row)
     const bool highlighted = isDesktopLayout() && m_selected && empIdOf(*m_selected) == id;
     tile->setProperty("selected", highlighted);
     if (highlighted)
-        tile->setStyleSheet(
-            QStringLiteral("QFrame#%1 { background: #e3f2fd; border: 1px solid #1976d2; }").arg(tile->objectName()));
+        AppTheme::setRole(tile, AppTheme::Role::selectedTile);
     tile->setProperty(kRowProperty, row);
     tile->installEventFilter(this);
     tile->setCursor(Qt::PointingHandCursor);
@@ -450,7 +449,7 @@ QWidget* EmployeesView::employeeTile(const QJsonObject& row)
         auto* chip = label(EmployeeRules::chipText(caption, row.value(QLatin1String(column))),
                            QStringLiteral("chip") + caption, tile);
         chip->setWordWrap(false);
-        chip->setStyleSheet(QStringLiteral("background: #eef3f5; border-radius: 8px; padding: 2px 6px;"));
+        AppTheme::setRole(chip, AppTheme::Role::tag);
         chips->addWidget(chip);
     }
     chips->addStretch(1);
@@ -592,7 +591,7 @@ void EmployeesView::rebuildHistory()
                                       m_historyList->parentWidget());
         entry->setObjectName(QStringLiteral("historyEntry_%1").arg(i++));
         entry->setFlat(true);
-        entry->setStyleSheet(QStringLiteral("text-align: left; padding: 8px;"));
+        AppTheme::setRole(entry, AppTheme::Role::listButton);
         connect(entry, &QPushButton::clicked, this, [this, row] { showFullHistory(row); });
         m_historyList->insertWidget(m_historyList->count() - 1, entry);
     }

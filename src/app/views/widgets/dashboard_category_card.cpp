@@ -4,10 +4,12 @@
 #include "ui/app_theme.h"
 #include "ui/nav_icons.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -15,6 +17,26 @@
 namespace {
 
 constexpr int kFadeMs = 180;
+
+// The category's icon on a faint rounded tile of its own colour (30 px, the icon 20 px), drawn rather than styled:
+// the colour comes with the category.
+QPixmap iconTile(const DashboardCategory& category)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap tile(QSize(30, 30) * ratio);
+    tile.setDevicePixelRatio(ratio);
+    tile.fill(Qt::transparent);
+    QColor tint = category.color;
+    tint.setAlpha(36);
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    painter.drawRoundedRect(QRectF(0, 0, 30, 30), 8, 8);
+    painter.drawPixmap(QRect(5, 5, 20, 20),
+                       NavIcons::icon(category.icon, category.color).pixmap(QSize(20, 20) * ratio));
+    return tile;
+}
 
 } // namespace
 
@@ -29,9 +51,7 @@ DashboardCategoryCard::DashboardCategoryCard(const Style& style, QWidget* parent
 {
     setObjectName(QStringLiteral("categoryCard"));
     setFrameShape(QFrame::StyledPanel);
-    setStyleSheet(
-        QStringLiteral("DashboardCategoryCard { background: white; border: 1px solid %1; border-radius: 10px; }")
-            .arg(AppTheme::cardBorder().name()));
+    AppTheme::setRole(this, AppTheme::Role::card);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 8);
     layout->setSpacing(4);
@@ -49,7 +69,7 @@ DashboardCategoryCard::DashboardCategoryCard(const Style& style, QWidget* parent
     m_icon->setAlignment(Qt::AlignCenter);
     m_title = new QLabel(m_header);
     m_title->setObjectName(QStringLiteral("categoryTitle"));
-    m_title->setStyleSheet(QStringLiteral("font-weight: 600; background: transparent;"));
+    AppTheme::setRole(m_title, AppTheme::Role::semiStrong);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_arrow = new QLabel(m_header);
     m_arrow->setObjectName(QStringLiteral("categoryArrow"));
@@ -106,14 +126,7 @@ void DashboardCategoryCard::setCategory(const DashboardCategory& category)
     setObjectName(QStringLiteral("categoryCard_") + slug(category.title));
     m_title->setText(category.title);
     m_title->setToolTip(category.title);
-    QColor tint = category.color;
-    tint.setAlpha(36);
-    m_icon->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 8px;")
-                              .arg(tint.red())
-                              .arg(tint.green())
-                              .arg(tint.blue())
-                              .arg(tint.alpha()));
-    m_icon->setPixmap(NavIcons::icon(category.icon, category.color).pixmap(20, 20));
+    m_icon->setPixmap(iconTile(category));
     if (!sameShape) {
         rebuildRows();
         return;
@@ -139,13 +152,16 @@ void DashboardCategoryCard::rebuildRows()
         h->setContentsMargins(0, 0, 0, 0);
         auto* label = new QLabel(m.label, row);
         label->setObjectName(QStringLiteral("metricLabel_") + slug(m.label));
-        label->setStyleSheet(m.boldLabel ? QStringLiteral("font-weight: 700;")
-                                         : QStringLiteral("color: %1;").arg(AppTheme::mutedText().name()));
+        AppTheme::setRole(label, m.boldLabel ? AppTheme::Role::strong : AppTheme::Role::mutedText);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto* value = new QLabel(metricText(m, m_style.valueText), row);
         value->setObjectName(QStringLiteral("metricValue_") + slug(m.label));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(m.color.name()));
+        // The metric's own colour comes with its record, so the palette carries it; the role gives the weight.
+        QPalette valuePalette = value->palette();
+        valuePalette.setColor(QPalette::WindowText, m.color);
+        value->setPalette(valuePalette);
+        AppTheme::setRole(value, AppTheme::Role::semiStrong);
         h->addWidget(label, 1);
         h->addWidget(value, 0);
         m_rows->addWidget(row);

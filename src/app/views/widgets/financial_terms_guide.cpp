@@ -58,8 +58,7 @@ QWidget* buildSection(const TermSection& section, QWidget* parent)
 {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("termSection"));
-    card->setStyleSheet(QStringLiteral("#termSection { background: white; border: 1px solid %1; border-radius: 8px; }")
-                            .arg(AppTheme::cardBorder().name()));
+    AppTheme::setRole(card, AppTheme::Role::card);
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(8, 6, 8, 6);
     auto* header = new QToolButton(card);
@@ -71,9 +70,11 @@ QWidget* buildSection(const TermSection& section, QWidget* parent)
     header->setCheckable(true);
     header->setChecked(true);
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    header->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: 700; text-align: left; border: none; "
-                                         "background: transparent; padding: 4px; }")
-                              .arg(section.color.name()));
+    // Titled in the section's own colour, which comes with the section.
+    QPalette headerPalette = header->palette();
+    headerPalette.setColor(QPalette::ButtonText, section.color);
+    header->setPalette(headerPalette);
+    AppTheme::setRole(header, AppTheme::Role::sectionHeader);
     const auto setIcon = [header, color = section.color](bool open) {
         header->setIcon(NavIcons::icon(open ? QStringLiteral("chevronUp") : QStringLiteral("chevronDown"), color));
     };
@@ -102,12 +103,11 @@ public:
         setObjectName(QStringLiteral("financialTermsSheet"));
         setAccessibleName(QStringLiteral("Close"));
         setAutoFillBackground(true);
-        setStyleSheet(
-            QStringLiteral("#financialTermsSheet { background: %1; }").arg(AppTheme::pageBackground().name()));
+        AppTheme::setRole(this, AppTheme::Role::ground);
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(0, 0, 0, 0);
         auto* bar = new QWidget(this);
-        bar->setStyleSheet(QStringLiteral("background: white;"));
+        AppTheme::setRole(bar, AppTheme::Role::surface);
         auto* h = new QHBoxLayout(bar);
         h->addWidget(titleLabel(bar), 1);
         auto* close = new QToolButton(bar);

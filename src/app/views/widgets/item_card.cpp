@@ -58,13 +58,11 @@ private:
     int m_keepWidth = 0;
 };
 
-QLabel* badge(const QString& text, const QString& fg, const QString& bg, const QString& objectName)
+QLabel* badge(const QString& text, const char* role, const QString& objectName)
 {
     auto* l = new QLabel(text);
     l->setObjectName(objectName);
-    l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 3px; padding: 1px 4px; "
-                                    "font-size: 11px; font-weight: bold;")
-                         .arg(fg, bg));
+    AppTheme::setRole(l, role);
     return l;
 }
 
@@ -135,15 +133,14 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, const Options&
         title = options.emptyName;
     auto* name = new ElidingLabel(title);
     name->setObjectName(QStringLiteral("cardName"));
-    name->setStyleSheet(stockLayout ? QStringLiteral("font-size: 13pt; font-weight: bold;")
-                                    : QStringLiteral("font-size: 16pt; font-weight: bold;"));
+    AppTheme::setRole(name, stockLayout ? AppTheme::Role::panelTitle : AppTheme::Role::screenTitle);
     first->setSpacing(0);
     first->addWidget(name);
     if (!stockLayout && !t("bfs").isEmpty()) {
         // One blank between the name and the form, as the title reads: "Napa 500 mg Tablet".
         auto* form = new ElidingLabel(u' ' + t("bfs"), kFormKeepWidth);
         form->setObjectName(QStringLiteral("cardForm"));
-        form->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: 600;"));
+        AppTheme::setRole(form, AppTheme::Role::dialogHeading);
         first->addWidget(form);
     }
     first->addStretch(1);
@@ -175,8 +172,7 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, const Options&
     m_lowStock = lowStock(record, options);
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
-    m_memoBadge = badge(QStringLiteral("Already In Memo"), QStringLiteral("white"), QStringLiteral("red"),
-                        QStringLiteral("cardMemoBadge"));
+    m_memoBadge = badge(QStringLiteral("Already In Memo"), AppTheme::Role::alertBadge, QStringLiteral("cardMemoBadge"));
     m_memoBadge->setVisible(false);
     right->addWidget(m_memoBadge, 0, Qt::AlignRight);
     auto* expiry = new QLabel(t("cdt"));
@@ -188,26 +184,25 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, const Options&
     stock->setObjectName(QStringLiteral("cardStockQty"));
     stockRow->addWidget(stock);
     if (m_expired && options.expiredBadge)
-        stockRow->addWidget(badge(ItemRecord::badgeText(ItemRecord::StockBadge::Expired), QStringLiteral("white"),
-                                  QStringLiteral("red"), QStringLiteral("cardStock")));
+        stockRow->addWidget(badge(ItemRecord::badgeText(ItemRecord::StockBadge::Expired), AppTheme::Role::alertBadge,
+                                  QStringLiteral("cardStock")));
     else if (m_lowStock)
-        stockRow->addWidget(badge(ItemRecord::badgeText(ItemRecord::StockBadge::LowStock), QStringLiteral("black"),
-                                  QStringLiteral("yellow"), QStringLiteral("cardStock")));
+        stockRow->addWidget(badge(ItemRecord::badgeText(ItemRecord::StockBadge::LowStock), AppTheme::Role::lowBadge,
+                                  QStringLiteral("cardStock")));
     else
-        stockRow->addWidget(badge(ItemRecord::badgeText(ItemRecord::StockBadge::InStock), QStringLiteral("white"),
-                                  QStringLiteral("green"), QStringLiteral("cardStock")));
+        stockRow->addWidget(badge(ItemRecord::badgeText(ItemRecord::StockBadge::InStock), AppTheme::Role::fineBadge,
+                                  QStringLiteral("cardStock")));
     right->addLayout(stockRow);
     if (m_expired && options.expBadge)
-        right->addWidget(badge(QStringLiteral("Exp"), QStringLiteral("white"), QStringLiteral("red"),
-                               QStringLiteral("cardExpBadge")),
-                         0, Qt::AlignRight);
+        right->addWidget(badge(QStringLiteral("Exp"), AppTheme::Role::alertBadge, QStringLiteral("cardExpBadge")), 0,
+                         Qt::AlignRight);
     right->addStretch(1);
     if (options.bottomLine) {
         auto* small = new QLabel(
             QStringList { t("iid"), t("kdt"), Amounts::cardPrice(record.value(QStringLiteral("sfx"))) }.join(
                 QStringLiteral("  ")));
         small->setObjectName(QStringLiteral("cardBottomLine"));
-        small->setStyleSheet(QStringLiteral("color: #666; font-size: 9px;"));
+        AppTheme::setRole(small, AppTheme::Role::tinyText);
         right->addWidget(small, 0, Qt::AlignRight);
     }
     outer->addLayout(right);
@@ -219,11 +214,9 @@ void ItemCard::setState(bool selected, bool onMemo)
     m_selected = selected;
     m_onMemo = onMemo;
     m_memoBadge->setVisible(onMemo);
-    const QString bg = selected ? QStringLiteral("rgba(0, 0, 255, 10%)") : QStringLiteral("white");
-    const QString border = onMemo ? QStringLiteral("2px solid red")
-        : selected                ? QStringLiteral("2px solid blue")
-                                  : QStringLiteral("1px solid #ddd");
-    setStyleSheet(QStringLiteral("#itemCard { background: %1; border: %2; border-radius: 6px; }").arg(bg, border));
+    setProperty("selected", selected);
+    setProperty("onMemo", onMemo);
+    AppTheme::setRole(this, AppTheme::Role::itemCard);
 }
 
 void ItemCard::mousePressEvent(QMouseEvent* event)

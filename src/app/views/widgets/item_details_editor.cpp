@@ -48,7 +48,7 @@ void ItemDetailsEditor::show(const ItemDetails& details)
         layout->addWidget(box);
     } else {
         auto* heading = new QWidget(m_content);
-        heading->setStyleSheet(QStringLiteral("background: #eceff1;"));
+        AppTheme::setRole(heading, AppTheme::Role::headStrip);
         auto* hl = new QHBoxLayout(heading);
         hl->setContentsMargins(6, 4, 6, 4);
         hl->addWidget(new QLabel(QStringLiteral("Property"), heading), 1);

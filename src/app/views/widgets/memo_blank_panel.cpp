@@ -103,7 +103,7 @@ MemoBlankPanel::~MemoBlankPanel()
 void MemoBlankPanel::build()
 {
     setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("#memoBlankPanel { border: 2px solid #455a64; background: #fafafa; }"));
+    AppTheme::setRole(this, AppTheme::Role::memoSheet);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(6, 6, 6, 6);
     root->setSpacing(4);
@@ -140,7 +140,8 @@ void MemoBlankPanel::build()
 
     m_snack = new QLabel(this);
     m_snack->setObjectName(QStringLiteral("memoSnackBar"));
-    m_snack->setStyleSheet(QStringLiteral("background: #323232; color: white; padding: 8px 14px; border-radius: 4px;"));
+    m_snack->setMargin(8);
+    AppTheme::setRole(m_snack, AppTheme::Role::snack);
     m_snack->hide();
     m_snackTimer = new QTimer(this);
     m_snackTimer->setSingleShot(true);
@@ -188,21 +189,18 @@ QWidget* MemoBlankPanel::buildButtons()
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 2, 0, 2);
     h->addStretch(1);
-    const auto button = [&](const QString& text, const QString& name, const QString& color) {
+    const auto button = [&](const QString& text, const QString& name, const char* tone) {
         auto* b = new QPushButton(text);
         b->setObjectName(name);
         b->setFixedHeight(28);
-        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-size: 12px; border: none; "
-                                        "border-radius: 4px; padding: 0 10px; } QPushButton:disabled { background: "
-                                        "#b0bec5; }")
-                             .arg(color));
+        b->setProperty("tone", tone);
+        AppTheme::setRole(b, AppTheme::Role::smallButton);
         h->addWidget(b);
         return b;
     };
-    m_saveNew = button(QStringLiteral("Save && New"), QStringLiteral("saveNewButton"), QStringLiteral("#2e7d32"));
-    m_print = button(QStringLiteral("Print"), QStringLiteral("printButton"), QStringLiteral("#1565c0"));
-    m_printSettings
-        = button(QStringLiteral("Print Settings"), QStringLiteral("printSettingsButton"), QStringLiteral("#546e7a"));
+    m_saveNew = button(QStringLiteral("Save && New"), QStringLiteral("saveNewButton"), "gain");
+    m_print = button(QStringLiteral("Print"), QStringLiteral("printButton"), "info");
+    m_printSettings = button(QStringLiteral("Print Settings"), QStringLiteral("printSettingsButton"), "plain");
     h->addStretch(1);
     connect(m_saveNew, &QPushButton::clicked, this, [this] { handleSaveAndNew(); });
     connect(m_print, &QPushButton::clicked, this, [this] {

@@ -126,8 +126,7 @@ MemoLineList::MemoLineList(const OpenMemo& memo, QWidget* parent)
     m_layout->setSpacing(0);
     m_scroll->setWidget(m_container);
     v->addWidget(m_scroll, 1);
-    m_noItems
-        = label(QStringLiteral("No memo items"), QStringLiteral("noMemoItems"), QStringLiteral("color: #9e9e9e;"));
+    m_noItems = label(QStringLiteral("No memo items"), QStringLiteral("noMemoItems"), AppTheme::Role::mutedText);
     m_noItems->setAlignment(Qt::AlignCenter);
     v->addWidget(m_noItems, 1);
 }
@@ -171,7 +170,7 @@ void MemoLineList::rebuild()
             delete item->widget();
             delete item;
         }
-        const QString bold = QStringLiteral("font-weight: bold; font-size: 13px;");
+        const char* bold = AppTheme::Role::lineHeading;
         hl->addWidget(label(QStringLiteral("Product Name"), {}, bold), 1);
         const QStringList heads { QStringLiteral("Qty"), QStringLiteral("U.P"), QStringLiteral("T.P") };
         for (int i = 0; i < 3; ++i) {
@@ -235,8 +234,8 @@ QWidget* MemoLineList::buildItem(const MemoLine& line, const QList<int>& widths)
     auto* item = new QFrame;
     item->setObjectName(QStringLiteral("memoLine"));
     item->setProperty("historyId", id);
-    item->setStyleSheet(open ? QStringLiteral("#memoLine { background: #e3f2fd; border-bottom: 1px solid #eceff1; }")
-                             : QStringLiteral("#memoLine { border-bottom: 1px solid #eceff1; }"));
+    item->setProperty("open", open);
+    AppTheme::setRole(item, AppTheme::Role::listLine);
     auto* v = new QVBoxLayout(item);
     v->setContentsMargins(4, 3, 4, 3);
     v->setSpacing(2);
@@ -252,14 +251,14 @@ QWidget* MemoLineList::buildItem(const MemoLine& line, const QList<int>& widths)
     const QString fullName = PlainText::singleLine(line.name);
     auto* name = new TwoLineLabel(fullName);
     name->setObjectName(QStringLiteral("lineName"));
-    name->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    AppTheme::setRole(name, AppTheme::Role::lineText);
     name->setToolTip(fullName);
     h->addWidget(name, 1);
     const QStringList numbers { line.qtyText(), Amounts::listAmount(clean(line.unitPrice)),
                                 Amounts::listAmount(line.totalPrice) };
     const QStringList names { QStringLiteral("lineQty"), QStringLiteral("lineUp"), QStringLiteral("lineTp") };
     for (int i = 0; i < 3; ++i) {
-        auto* l = label(numbers.at(i), names.at(i), QStringLiteral("font-size: 13px;"));
+        auto* l = label(numbers.at(i), names.at(i), AppTheme::Role::lineText);
         l->setAlignment(Qt::AlignRight | Qt::AlignTop);
         l->setFixedWidth(widths.at(i));
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -276,7 +275,9 @@ QWidget* MemoLineList::buildItem(const MemoLine& line, const QList<int>& widths)
     bin->setObjectName(QStringLiteral("lineDeleteButton"));
     bin->setToolTip(QStringLiteral("Remove"));
     bin->setFixedSize(30, 26);
-    bin->setStyleSheet(QStringLiteral("background: #c62828; color: white; border: none; border-radius: 4px;"));
+    // A glyph in a small fixed box: the red tone of the small buttons, with no room taken round it.
+    bin->setProperty("tone", "danger");
+    AppTheme::setRole(bin, AppTheme::Role::smallButton);
     auto* update = new QPushButton(QStringLiteral("Update"));
     update->setObjectName(QStringLiteral("lineUpdateButton"));
     update->setFixedHeight(26);

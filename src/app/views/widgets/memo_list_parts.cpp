@@ -3,6 +3,7 @@
 #include "backend/failure_text.h"
 #include "sales_records/memo_archive_rules.h"
 #include "services/corvanta_print_service.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/nav_icons.h"
@@ -82,7 +83,8 @@ QLabel* centredMessage(const QString& text, const QString& objectName)
     l->setObjectName(objectName);
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color: #57606a; padding: 24px 8px;"));
+    l->setContentsMargins(8, 24, 8, 24);
+    AppTheme::setRole(l, AppTheme::Role::secondaryText);
     return l;
 }
 
@@ -109,16 +111,6 @@ void addRowTexts(QVBoxLayout* texts, const QVariantMap& memo)
         l->setObjectName(QStringLiteral("memoRowMobile"));
         texts->addWidget(l);
     }
-}
-
-QString rowStyleSheet()
-{
-    return QStringLiteral("#memoRow { background: white; border: 1px solid #e1e4e8; border-radius: 6px; }"
-                          "#memoRow[selected=\"true\"] { background: #e3f2fd; border: 1px solid #90caf9; }"
-                          "#memoRowTitle { font-size: 14px; }"
-                          "#memoRow[selected=\"true\"] #memoRowTitle { font-weight: bold; }"
-                          "#memoRowDate { color: #57606a; font-size: 12px; }"
-                          "#memoRowName, #memoRowMobile { font-size: 12px; }");
 }
 
 SearchBar searchBar(const QString& prefix, const QString& hint)
@@ -188,16 +180,15 @@ Panes twoPanes(QWidget* page, QWidget* searchBar, const PaneNames& names)
     p.listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     p.listBody = new QWidget;
     p.listBody->setObjectName(names.listBody);
-    // One style sheet for every row: a sheet per row costs more than the row itself.
-    QString bodyStyle = rowStyleSheet();
     if (names.shadedList) {
         left->setAttribute(Qt::WA_StyledBackground);
-        left->setStyleSheet(QStringLiteral("#%1 { background: #f3f4f6; border-radius: 6px; }").arg(names.listPane));
+        AppTheme::setRole(left, AppTheme::Role::insetBox);
         lv->setContentsMargins(6, 6, 6, 6);
         p.listScroll->setFrameShape(QFrame::NoFrame);
-        bodyStyle.prepend(QStringLiteral("#%1 { background: transparent; }").arg(names.listBody));
     }
-    p.listBody->setStyleSheet(bodyStyle);
+    // On a shaded pane the body lets the shade show through.
+    p.listBody->setProperty("shaded", names.shadedList);
+    AppTheme::setRole(p.listBody, AppTheme::Role::memoList);
     p.listLayout = new QVBoxLayout(p.listBody);
     p.listLayout->setContentsMargins(0, 0, 4, 0);
     p.listLayout->setSpacing(2);

@@ -49,8 +49,8 @@ private:
     std::function<void()> m_onTap;
 };
 
-/// A memo row named "memoRow" with the memo id and whether it is selected (styled by rowStyleSheet()) as
-/// properties; the page lays out its texts.
+/// A memo row named "memoRow" with the memo id and whether it is selected (styled by the list body's memoList
+/// role) as properties; the page lays out its texts.
 TapFrame* memoRow(const QVariantMap& memo, bool selected, std::function<void()> onTap);
 
 /// A grey message centred in the list or the preview pane.
@@ -59,9 +59,6 @@ QLabel* centredMessage(const QString& text, const QString& objectName);
 /// The row's texts one under the other: the title (the shown memo id when the record has that field, even a blank
 /// one, else the memo id), the date, and "Name: " and "Mobile: " when not blank.
 void addRowTexts(QVBoxLayout* texts, const QVariantMap& memo);
-
-/// The list's style for its rows (white, light blue and bold when selected), set once on the list's body.
-QString rowStyleSheet();
 
 struct SearchBar
 {
@@ -82,7 +79,7 @@ struct Panes
 {
     QBoxLayout* panes = nullptr;
     QScrollArea* listScroll = nullptr;
-    QWidget* listBody = nullptr; // holds rowStyleSheet()
+    QWidget* listBody = nullptr; // takes the memoList role that styles the rows
     QVBoxLayout* listLayout = nullptr;
     QWidget* previewPane = nullptr;
     QVBoxLayout* previewLayout = nullptr;

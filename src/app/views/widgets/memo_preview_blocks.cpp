@@ -1,6 +1,7 @@
 #include "views/widgets/memo_preview_blocks.h"
 
 #include "shared/amounts.h"
+#include "ui/app_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -13,10 +14,10 @@ namespace {
 
 using Rules = MemoArchiveRules;
 
-QLabel* label(const QString& text, const QString& style, const QString& name = {})
+QLabel* label(const QString& text, const char* role, const QString& name = {})
 {
     auto* l = new QLabel(text);
-    l->setStyleSheet(style);
+    AppTheme::setRole(l, role);
     if (!name.isEmpty())
         l->setObjectName(name);
     return l;
@@ -45,8 +46,7 @@ QWidget* MemoPreviewBlocks::framed(QWidget* content)
 {
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("previewBlock"));
-    box->setStyleSheet(QStringLiteral("#previewBlock { border: 1px solid #d0d7de; border-radius: 6px; background: "
-                                      "white; }"));
+    AppTheme::setRole(box, AppTheme::Role::card);
     auto* l = new QVBoxLayout(box);
     l->setContentsMargins(8, 8, 8, 8);
     l->addWidget(content);
@@ -79,13 +79,12 @@ QWidget* MemoPreviewBlocks::titleBar(const std::function<void()>& onPrint)
     bar->setObjectName(QStringLiteral("previewTitleBar"));
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(label(QStringLiteral("Memo Preview"), QStringLiteral("font-weight: bold; font-size: 16px;"),
-                       QStringLiteral("previewTitle")),
+    h->addWidget(label(QStringLiteral("Memo Preview"), AppTheme::Role::sectionTitle, QStringLiteral("previewTitle")),
                  1);
     auto* print = new QPushButton(QStringLiteral("Print"));
     print->setObjectName(QStringLiteral("previewPrintButton"));
     print->setFixedHeight(28);
-    print->setStyleSheet(QStringLiteral("font-size: 12px; padding: 0 12px;"));
+    AppTheme::setRole(print, AppTheme::Role::compactButton);
     QObject::connect(print, &QPushButton::clicked, print, [onPrint] {
         if (onPrint)
             onPrint();
@@ -102,14 +101,13 @@ QWidget* MemoPreviewBlocks::headerBlock(const QVariantMap& memo, const DateText&
     v->setSpacing(2);
     const QString shopInfo = textOf(memo, QStringLiteral("shop_info"));
     if (!shopInfo.trimmed().isEmpty()) {
-        auto* info
-            = label(shopInfo, QStringLiteral("font-size: 14px; font-weight: 500;"), QStringLiteral("previewShopInfo"));
+        auto* info = label(shopInfo, AppTheme::Role::memoText, QStringLiteral("previewShopInfo"));
         info->setAlignment(Qt::AlignCenter);
         info->setWordWrap(true);
         v->addWidget(info);
         v->addSpacing(4);
     }
-    auto* number = label(QStringLiteral("Cash Memo ID: ") + Rules::shownMemoNumber(memo), {},
+    auto* number = label(QStringLiteral("Cash Memo ID: ") + Rules::shownMemoNumber(memo), nullptr,
                          QStringLiteral("previewMemoNumber"));
     number->setAlignment(Qt::AlignCenter);
     v->addWidget(number);
@@ -120,7 +118,7 @@ QWidget* MemoPreviewBlocks::headerBlock(const QVariantMap& memo, const DateText&
         dateSource = textOf(memo, QStringLiteral("created_at"));
     else
         dateSource = textOf(memo, QStringLiteral("memo_date"));
-    auto* date = label(QStringLiteral("Date & Time: ") + dateText(dateSource), {}, QStringLiteral("previewDate"));
+    auto* date = label(QStringLiteral("Date & Time: ") + dateText(dateSource), nullptr, QStringLiteral("previewDate"));
     date->setAlignment(Qt::AlignCenter);
     v->addWidget(date);
     return w;
@@ -133,7 +131,7 @@ QWidget* MemoPreviewBlocks::memoHeader(const MemoArchiveRules::ColumnWidths& wid
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
-    const QString bold = QStringLiteral("font-weight: bold; font-size: 13px;");
+    const char* bold = AppTheme::Role::lineHeading;
     h->addWidget(label(QStringLiteral("Product Name"), bold), 1);
     const QList<QPair<QString, int>> heads { { QStringLiteral("Qty"), widths.qty },
                                              { QStringLiteral("U.P"), widths.up },
@@ -161,19 +159,19 @@ QWidget* MemoPreviewBlocks::memoItemRow(const QVariantMap& item, int index,
     auto* nv = new QVBoxLayout(nameCol);
     nv->setContentsMargins(0, 0, 4, 0);
     nv->setSpacing(0);
-    auto* name = label(textOf(item, QStringLiteral("name")), QStringLiteral("font-size: 13px;"),
-                       QStringLiteral("previewItemName"));
+    auto* name
+        = label(textOf(item, QStringLiteral("name")), AppTheme::Role::lineText, QStringLiteral("previewItemName"));
     name->setWordWrap(true);
     name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 4);
     nv->addWidget(name);
     const double disc = Amounts::toDouble(item.value(QStringLiteral("disc")));
     if (disc > 0)
-        nv->addWidget(label(QStringLiteral("Discount: ") + Amounts::listAmount(disc),
-                            QStringLiteral("color: #c62828; font-size: 12px;"), QStringLiteral("previewItemDiscount")));
+        nv->addWidget(label(QStringLiteral("Discount: ") + Amounts::listAmount(disc), AppTheme::Role::errorCaption,
+                            QStringLiteral("previewItemDiscount")));
     h->addWidget(nameCol, 1);
 
     const auto cell = [&](const QString& text, int width, const QString& objectName) {
-        auto* l = label(text, QStringLiteral("font-size: 13px;"), objectName);
+        auto* l = label(text, AppTheme::Role::lineText, objectName);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setFixedWidth(width);
         return l;
@@ -188,8 +186,7 @@ QWidget* MemoPreviewBlocks::memoItemRow(const QVariantMap& item, int index,
     tv->addWidget(cell(numberCell(item, QStringLiteral("tp")), widths.tp, QStringLiteral("previewTp")));
     const double green = Amounts::toDouble(item.value(QStringLiteral("green_tp")));
     if (green > 0) {
-        auto* g = label(Amounts::listAmount(green), QStringLiteral("color: #2e7d32; font-size: 12px;"),
-                        QStringLiteral("previewGreenTp"));
+        auto* g = label(Amounts::listAmount(green), AppTheme::Role::gainCaption, QStringLiteral("previewGreenTp"));
         g->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         tv->addWidget(g);
     }
@@ -207,10 +204,10 @@ QWidget* MemoPreviewBlocks::itemTable(const QList<QVariantMap>& items, const Tex
     v->addWidget(memoHeader(widths));
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #d0d7de;"));
+    AppTheme::setRole(divider, AppTheme::Role::divider);
     v->addWidget(divider);
     if (items.isEmpty()) {
-        auto* none = label(QStringLiteral("No items found"), {}, QStringLiteral("previewNoItems"));
+        auto* none = label(QStringLiteral("No items found"), nullptr, QStringLiteral("previewNoItems"));
         none->setAlignment(Qt::AlignCenter);
         v->addWidget(none);
     }
@@ -222,7 +219,7 @@ QWidget* MemoPreviewBlocks::itemTable(const QList<QVariantMap>& items, const Tex
 QWidget* MemoPreviewBlocks::conditionBlock(const QVariantMap& memo)
 {
     const QString text = textOf(memo, QStringLiteral("condition_text"));
-    auto* l = label(text.isEmpty() ? QStringLiteral("-") : text, QStringLiteral("font-size: 14px;"),
+    auto* l = label(text.isEmpty() ? QStringLiteral("-") : text, AppTheme::Role::memoText,
                     QStringLiteral("previewCondition"));
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
@@ -238,8 +235,8 @@ QWidget* MemoPreviewBlocks::summaryRow(const QString& labelText, const QString& 
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
     h->addStretch(1);
-    h->addWidget(label(labelText, QStringLiteral("font-size: 14px;"), QStringLiteral("summaryLabel")));
-    h->addWidget(label(value, QStringLiteral("font-size: 14px; font-weight: 600;"), QStringLiteral("summaryValue")));
+    h->addWidget(label(labelText, AppTheme::Role::memoText, QStringLiteral("summaryLabel")));
+    h->addWidget(label(value, AppTheme::Role::memoTotal, QStringLiteral("summaryValue")));
     return row;
 }
 

@@ -42,7 +42,7 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget
 
     auto* left = new QVBoxLayout;
     left->setSpacing(3);
-    left->addWidget(label(QStringLiteral("Customer Info:"), {}, QStringLiteral("font-weight: bold;")));
+    left->addWidget(label(QStringLiteral("Customer Info:"), {}, AppTheme::Role::strong));
     m_customerNameCtrl = new QLineEdit;
     m_customerNameCtrl->setObjectName(QStringLiteral("customerNameInput"));
     m_customerNameCtrl->setPlaceholderText(QStringLiteral("Name"));
@@ -63,7 +63,7 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget
         m_memo.setCustomerMobile(text);
     });
     left->addWidget(m_customerMobileCtrl);
-    left->addWidget(label(QStringLiteral("Discount:"), {}, QStringLiteral("font-weight: bold;")));
+    left->addWidget(label(QStringLiteral("Discount:"), {}, AppTheme::Role::strong));
     m_discountCtrl = new QLineEdit(QStringLiteral("0"));
     m_discountCtrl->setObjectName(QStringLiteral("discountInput"));
     m_discountCtrl->setPlaceholderText(QStringLiteral("Discount"));
@@ -79,8 +79,7 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget
     m_percentLabel = new QLabel(m_discountCtrl);
     m_percentLabel->setObjectName(QStringLiteral("discountPercentText"));
     m_percentLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_percentLabel->setStyleSheet(
-        QStringLiteral("background: #e3f2fd; color: #1565c0; font-size: 9px; border-radius: 3px; padding: 0 2px;"));
+    AppTheme::setRole(m_percentLabel, AppTheme::Role::infoTag);
     m_percentLabel->hide();
     left->addStretch(1);
 
@@ -95,9 +94,9 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget
         auto* h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
         h->addStretch(1);
-        const QString style = big ? QStringLiteral("font-size: 14px; font-weight: bold;") : QString();
-        h->addWidget(label(text, {}, style));
-        *value = label(QString(), name, style);
+        const char* role = big ? AppTheme::Role::memoTotal : nullptr;
+        h->addWidget(label(text, {}, role));
+        *value = label(QString(), name, role);
         (*value)->setMinimumWidth(70);
         (*value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         h->addWidget(*value);
@@ -135,13 +134,13 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget
     columns->addLayout(right, 2);
     v->addLayout(columns);
 
-    m_profitLabel = label(QString(), QStringLiteral("profitLabel"), QStringLiteral("color: #616161;"));
+    m_profitLabel = label(QString(), QStringLiteral("profitLabel"), AppTheme::Role::secondaryText);
     v->addWidget(m_profitLabel);
     m_methodRow = new QPushButton;
     m_methodRow->setObjectName(QStringLiteral("methodRow"));
     m_methodRow->setFlat(true);
     m_methodRow->setCursor(Qt::PointingHandCursor);
-    m_methodRow->setStyleSheet(QStringLiteral("text-align: left; padding: 2px;"));
+    AppTheme::setRole(m_methodRow, AppTheme::Role::rowButton);
     connect(m_methodRow, &QPushButton::clicked, this, &MemoPriceSection::methodClicked);
     v->addWidget(m_methodRow);
 
@@ -240,10 +239,7 @@ void MemoPriceSection::showDiscountOverlay()
         return;
     m_discountOverlay = new QFrame(m_host);
     m_discountOverlay->setObjectName(QStringLiteral("discountOverlay"));
-    m_discountOverlay->setStyleSheet(
-        QStringLiteral("#discountOverlay { background: white; border: 2px solid #1565c0; "
-                       "border-radius: 4px; } QPushButton { text-align: left; border: none; "
-                       "padding: 3px 6px; } QPushButton:hover { background: #e3f2fd; }"));
+    AppTheme::setRole(m_discountOverlay, AppTheme::Role::popupMenu);
     m_discountOverlay->setFixedWidth(150);
     auto* v = new QVBoxLayout(m_discountOverlay);
     v->setContentsMargins(2, 2, 2, 2);
@@ -292,18 +288,21 @@ void MemoPriceSection::removeDiscountOverlay()
 void MemoPriceSection::restyleMobile()
 {
     QString border = QStringLiteral("#000000");
+    const char* lookup = "none";
     if (!m_customerMobileCtrl->text().isEmpty()) {
-        if (m_memo.customerStatus() == OpenMemo::kFound)
-            border = QStringLiteral("#2e7d32");
-        else if (m_memo.customerStatus() == OpenMemo::kNoCustomer)
-            border = QStringLiteral("#c62828");
+        if (m_memo.customerStatus() == OpenMemo::kFound) {
+            border = AppTheme::gainText().name();
+            lookup = "found";
+        } else if (m_memo.customerStatus() == OpenMemo::kNoCustomer) {
+            border = AppTheme::errorText().name();
+            lookup = "missing";
+        }
     }
     if (m_customerMobileCtrl->property("statusColor").toString() == border)
         return;
-    m_customerMobileCtrl->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 2px 4px; background: white; }")
-            .arg(border));
     m_customerMobileCtrl->setProperty("statusColor", border);
+    m_customerMobileCtrl->setProperty("lookup", lookup);
+    AppTheme::setRole(m_customerMobileCtrl, AppTheme::Role::memoInput);
 }
 
 void MemoPriceSection::onMobileEdited(const QString& text)

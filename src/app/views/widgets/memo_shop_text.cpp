@@ -2,6 +2,7 @@
 
 #include "counter/open_memo.h"
 #include "printing/esc_pos_generator.h"
+#include "ui/app_theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -18,12 +19,12 @@ QString printed(const QString& text)
     return EscPosGenerator::printedLines(text).join(QLatin1Char('\n'));
 }
 
-QLabel* label(const QString& text, const QString& name, const QString& style = {})
+QLabel* label(const QString& text, const QString& name, const char* role = nullptr)
 {
     auto* l = new QLabel(text);
     l->setObjectName(name);
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
+    if (role)
+        AppTheme::setRole(l, role);
     return l;
 }
 
@@ -40,10 +41,10 @@ MemoShopText::MemoShopText(Kind kind, const OpenMemo& memo, QWidget* parent)
     v->setContentsMargins(0, 0, 0, 0);
     if (shop)
         v->setSpacing(2);
-    m_foldHint = label(shop ? QStringLiteral("Click arrow to show shop info  \u25BC")
-                            : QStringLiteral("Click arrow to show condition  \u25BC"),
-                       shop ? QStringLiteral("shopInfoToggle") : QStringLiteral("conditionToggle"),
-                       QStringLiteral("color: #757575;"));
+    m_foldHint
+        = label(shop ? QStringLiteral("Click arrow to show shop info  \u25BC")
+                     : QStringLiteral("Click arrow to show condition  \u25BC"),
+                shop ? QStringLiteral("shopInfoToggle") : QStringLiteral("conditionToggle"), AppTheme::Role::mutedText);
     m_foldHint->setAlignment(Qt::AlignCenter);
     m_foldHint->setCursor(Qt::PointingHandCursor);
     m_foldHint->installEventFilter(this);
@@ -52,7 +53,7 @@ MemoShopText::MemoShopText(Kind kind, const OpenMemo& memo, QWidget* parent)
     m_unfolded = new QWidget;
     auto* row = new QHBoxLayout;
     m_text = label(QString(), shop ? QStringLiteral("shopInfoText") : QStringLiteral("conditionText"),
-                   shop ? QStringLiteral("font-weight: bold;") : QString());
+                   shop ? AppTheme::Role::strong : nullptr);
     if (shop)
         m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/amounts.h"
+#include "ui/app_theme.h"
 
 #include <QLabel>
 #include <QString>
@@ -14,14 +15,14 @@ inline double clean(double v)
     return Amounts::cleanSale(v);
 }
 
-/// A label with an optional object name and style sheet.
-inline QLabel* label(const QString& text, const QString& name = {}, const QString& style = {})
+/// A label with an optional object name and look (one of AppTheme::Role).
+inline QLabel* label(const QString& text, const QString& name = {}, const char* role = nullptr)
 {
     auto* l = new QLabel(text);
     if (!name.isEmpty())
         l->setObjectName(name);
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
+    if (role)
+        AppTheme::setRole(l, role);
     return l;
 }
 

@@ -28,12 +28,11 @@ QLabel* cardLabel(const QString& value, const QString& name, QWidget* parent)
     return label;
 }
 
-QFrame* listCard(QWidget* parent, const QString& name, const QString& border)
+QFrame* listCard(QWidget* parent, const QString& name, bool selected)
 {
     auto* card = new QFrame(parent);
     card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 10px; }")
-                            .arg(name, border));
+    AppTheme::setRole(card, selected ? AppTheme::Role::selectedCard : AppTheme::Role::card);
     return card;
 }
 

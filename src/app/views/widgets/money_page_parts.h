@@ -26,8 +26,9 @@ QLabel* wrappingLabel(const QString& value, const QString& name, QWidget* parent
 /// edge instead of widening every card past the page and hiding their buttons and amounts.
 QLabel* cardLabel(const QString& value, const QString& name, QWidget* parent);
 
-/// A list card: a white frame with rounded corners and a thin border (grey unless given), named `name`.
-QFrame* listCard(QWidget* parent, const QString& name, const QString& border = QStringLiteral("#dde5e8"));
+/// A list card named `name`: a white frame with rounded corners and a thin grey border, or the look of the
+/// chosen card.
+QFrame* listCard(QWidget* parent, const QString& name, bool selected = false);
 
 /// Takes every item of `layout` but its last `keepLast` out. Their widgets leave the tree at once (a search by
 /// name finds only what replaces them) but are deleted later: the event that rebuilds a list may still be

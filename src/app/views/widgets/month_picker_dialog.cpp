@@ -1,5 +1,7 @@
 #include "views/widgets/month_picker_dialog.h"
 
+#include "ui/app_theme.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +16,7 @@ MonthPickerDialog::MonthPickerDialog(int year, int month, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Select Expire Month"));
     title->setObjectName(QStringLiteral("monthPickerTitle"));
-    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14pt;"));
+    AppTheme::setRole(title, AppTheme::Role::pageHeading);
     layout->addWidget(title);
     m_year = new QComboBox;
     m_year->setObjectName(QStringLiteral("monthPickerYear"));

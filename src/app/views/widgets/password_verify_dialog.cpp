@@ -64,8 +64,8 @@ PasswordVerifyDialog::PasswordVerifyDialog(QWidget* parent)
     m_message->setObjectName(QStringLiteral("passwordVerifyMessage"));
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
-    m_message->setStyleSheet(QStringLiteral("QLabel#passwordVerifyMessage { background: #323232; color: white; "
-                                            "padding: 10px 14px; border-radius: 4px; }"));
+    m_message->setMargin(10);
+    AppTheme::setRole(m_message, AppTheme::Role::snack);
     m_message->setVisible(false);
     layout->addWidget(m_message);
     m_messageTimer = new QTimer(this);

@@ -160,8 +160,7 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
     m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     m_ok->setObjectName(QStringLiteral("dialogOk"));
     // A style of the application may paint every button alike: a disabled OK must look disabled.
-    m_ok->setStyleSheet(QStringLiteral("QPushButton:disabled { color: #9e9e9e; background: #eeeeee; "
-                                       "border: 1px solid #e0e0e0; }"));
+    AppTheme::setRole(m_ok, AppTheme::Role::okButton);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (canAccept())
             accept();
@@ -242,7 +241,7 @@ void PaymentMethodDialog::buildRefundTotals(QVBoxLayout* layout)
     addWarning(layout,
                QStringLiteral("Refunded amount exceeds refundable amount.\nCurrent due cannot be collected in full."));
     m_error->setAlignment(Qt::AlignCenter);
-    m_error->setStyleSheet(QStringLiteral("color: #c62828; border-top: 1px solid #c62828; padding-top: 4px;"));
+    AppTheme::setRole(m_error, AppTheme::Role::errorNote);
 }
 
 double PaymentMethodDialog::refundFieldTotal(int skip) const
@@ -432,13 +431,12 @@ void PaymentMethodDialog::recompute()
     if (m_policy.limit == Policy::Limit::Transfer) {
         const bool below = t < m_payable;
         m_paidValue->setText(Amounts::inputEcho(t));
-        const QString colour = below ? QStringLiteral("#c62828") : QStringLiteral("#2e7d32");
-        m_paidValue->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(colour));
-        m_methodTotalBox->setStyleSheet(
-            QStringLiteral("#dialogMethodTotalBox { border: 1px solid %1; border-radius: 6px; }").arg(colour));
+        AppTheme::setRole(m_paidValue, below ? AppTheme::Role::strongErrorText : AppTheme::Role::strongGainText);
+        m_methodTotalBox->setProperty("short", below);
+        AppTheme::setRole(m_methodTotalBox, AppTheme::Role::totalBox);
         for (QLineEdit* input : std::as_const(m_inputs)) {
             input->setEnabled(!m_noAmount);
-            input->setStyleSheet(below ? QStringLiteral("QLineEdit { border: 1px solid #c62828; }") : QString());
+            AppTheme::setFieldError(input, below);
         }
         m_error->setVisible(below && !m_noAmount);
         m_ok->setEnabled(canAccept());

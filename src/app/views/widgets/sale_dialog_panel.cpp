@@ -36,12 +36,11 @@ QLabel* addBox(QHBoxLayout* row, const QString& caption, const QString& objectNa
     v->setSpacing(2);
     auto* cap = new QLabel(caption);
     cap->setAlignment(Qt::AlignCenter);
-    cap->setStyleSheet(QStringLiteral("font-size: 11px; color: #555;"));
+    AppTheme::setRole(cap, AppTheme::Role::fieldCaption);
     auto* value = new QLabel;
     value->setObjectName(objectName);
     value->setAlignment(Qt::AlignCenter);
-    value->setStyleSheet(
-        QStringLiteral("border: 1px solid #9aa; border-radius: 4px; padding: 4px; font-weight: bold;"));
+    AppTheme::setRole(value, AppTheme::Role::outlined);
     v->addWidget(cap);
     v->addWidget(value);
     row->addWidget(box, 1);
@@ -67,8 +66,7 @@ SaleDialogPanel::SaleDialogPanel(const SaleDialogItem& item, CounterBackend* bac
     setFixedWidth(kWidth);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    setStyleSheet(
-        QStringLiteral("#saleDialogPanel { background: white; border: 1px solid #7a9; border-radius: 8px; }"));
+    AppTheme::setRole(this, AppTheme::Role::card);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);

@@ -58,7 +58,7 @@ SalesReturnDialog::SalesReturnDialog(const DashboardCardData& card, QWidget* par
     divider();
     auto* profit = new QLabel(QStringLiteral("Total Sales Profit : ") + Amounts::groupedTotal(card.salesProfit), body);
     profit->setObjectName(QStringLiteral("salesReturnProfit"));
-    profit->setStyleSheet(QStringLiteral("font-weight: 700; color: #2E7D32;"));
+    AppTheme::setRole(profit, AppTheme::Role::strongGainText);
     lines->addWidget(profit);
     lines->addStretch(1);
     scroll->setWidget(body);

@@ -29,7 +29,8 @@ ShopTextDialog::ShopTextDialog(const QString& title, const QString& text, const 
     m_snack = new QLabel;
     m_snack->setObjectName(QStringLiteral("shopTextError"));
     m_snack->setWordWrap(true);
-    m_snack->setStyleSheet(QStringLiteral("background: #323232; color: white; padding: 6px; border-radius: 4px;"));
+    m_snack->setMargin(6);
+    AppTheme::setRole(m_snack, AppTheme::Role::snack);
     m_snack->hide();
     layout->addWidget(m_snack);
     auto* buttons = new QDialogButtonBox;

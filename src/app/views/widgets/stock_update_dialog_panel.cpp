@@ -43,7 +43,7 @@ QWidget* valueBox(const QString& caption, QWidget* value)
     col->setSpacing(2);
     auto* cap = new QLabel(caption);
     cap->setAlignment(Qt::AlignCenter);
-    cap->setStyleSheet(QStringLiteral("color: #555; font-size: 11px;"));
+    AppTheme::setRole(cap, AppTheme::Role::fieldCaption);
     col->addWidget(cap);
     col->addWidget(value);
     return box;
@@ -55,7 +55,7 @@ QLabel* borderedValue(const QString& name, const QString& text)
     l->setObjectName(name);
     l->setAlignment(Qt::AlignCenter);
     l->setMinimumHeight(30);
-    l->setStyleSheet(QStringLiteral("border: 1px solid #bbb; border-radius: 4px; padding: 2px;"));
+    AppTheme::setRole(l, AppTheme::Role::outlined);
     return l;
 }
 
@@ -68,7 +68,7 @@ StockUpdateDialogPanel::StockUpdateDialogPanel(StockUpdatePanelParams params, QW
     setObjectName(QStringLiteral("stockUpdateDialogPanel"));
     setFixedWidth(kWidth);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("#stockUpdateDialogPanel { background: white; border-radius: 10px; }"));
+    AppTheme::setRole(this, AppTheme::Role::raisedCard);
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 3);
@@ -107,7 +107,7 @@ StockUpdateDialogPanel::StockUpdateDialogPanel(StockUpdatePanelParams params, QW
     m_name->setObjectName(QStringLiteral("panelItemName"));
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setWordWrap(true);
-    m_name->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold;"));
+    AppTheme::setRole(m_name, AppTheme::Role::screenTitle);
     layout->addWidget(m_name);
 
     m_modeRow = new QWidget;
@@ -121,7 +121,7 @@ StockUpdateDialogPanel::StockUpdateDialogPanel(StockUpdatePanelParams params, QW
     modeLayout->addWidget(m_modeCheck);
     m_modeLabel = new QLabel(QStringLiteral("Have total buy price for each items"));
     m_modeLabel->setObjectName(QStringLiteral("panelModeLabel"));
-    m_modeLabel->setStyleSheet(QStringLiteral("color: #1565c0; text-decoration: underline;"));
+    AppTheme::setRole(m_modeLabel, AppTheme::Role::linkText);
     m_modeLabel->installEventFilter(this);
     modeLayout->addWidget(m_modeLabel, 1);
     layout->addWidget(m_modeRow);
@@ -141,8 +141,7 @@ StockUpdateDialogPanel::StockUpdateDialogPanel(StockUpdatePanelParams params, QW
     m_add = new QPushButton;
     m_add->setObjectName(QStringLiteral("panelAddButton"));
     m_add->setMinimumHeight(38);
-    m_add->setStyleSheet(QStringLiteral("QPushButton { background: #2e7d32; color: white; font-weight: bold; "
-                                        "border-radius: 6px; } QPushButton:disabled { background: #81c784; }"));
+    AppTheme::setRole(m_add, AppTheme::Role::saveButton);
     auto* addLayout = new QHBoxLayout(m_add);
     addLayout->setContentsMargins(0, 0, 0, 0);
     m_addBusy = new BusyIndicator(m_add);
@@ -154,8 +153,7 @@ StockUpdateDialogPanel::StockUpdateDialogPanel(StockUpdatePanelParams params, QW
     m_close = new QPushButton(QStringLiteral("CLOSE"));
     m_close->setObjectName(QStringLiteral("panelCloseButton"));
     m_close->setMinimumHeight(34);
-    m_close->setStyleSheet(
-        QStringLiteral("QPushButton { background: #c62828; color: white; font-weight: bold; border-radius: 6px; }"));
+    AppTheme::setRole(m_close, AppTheme::Role::dangerButton);
     layout->addWidget(m_close);
 
     connect(m_add, &QPushButton::clicked, this, [this] {
@@ -419,7 +417,7 @@ BuyPriceInfoDialog::BuyPriceInfoDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     m_title = new QLabel;
     m_title->setObjectName(QStringLiteral("buyPriceInfoTitle"));
-    m_title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold;"));
+    AppTheme::setRole(m_title, AppTheme::Role::pageHeading);
     layout->addWidget(m_title);
     m_text = new QTextEdit;
     m_text->setObjectName(QStringLiteral("buyPriceInfoText"));

@@ -1,5 +1,7 @@
 #include "views/widgets/supplier_selector.h"
 
+#include "ui/app_theme.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,8 +22,7 @@ QLabel* chip(qint64 count, QWidget* parent = nullptr)
 {
     auto* l = new QLabel(QString::number(count), parent);
     l->setObjectName(QStringLiteral("supplierChip"));
-    l->setStyleSheet(QStringLiteral("background: #e3ecff; color: #1a3d8f; border-radius: 8px; padding: 1px 7px; "
-                                    "font-weight: bold;"));
+    AppTheme::setRole(l, AppTheme::Role::countBadge);
     return l;
 }
 
@@ -38,8 +39,7 @@ SupplierSelector::SupplierSelector(Fetch fetch, QWidget* parent)
     m_button->setObjectName(QStringLiteral("supplierSelectorButton"));
     m_button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_button->setMinimumHeight(36);
-    m_button->setStyleSheet(
-        QStringLiteral("QToolButton { border: 1px solid #bbb; border-radius: 6px; background: white; }"));
+    AppTheme::setRole(m_button, AppTheme::Role::pickerButton);
     auto* inner = new QHBoxLayout(m_button);
     inner->setContentsMargins(10, 2, 10, 2);
     m_name = new QLabel(m_button);

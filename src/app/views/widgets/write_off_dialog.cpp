@@ -29,7 +29,7 @@ WriteOffDialog::WriteOffDialog(const QString& title, const QString& itemName, bo
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("writeOffDialogTitle"));
-    heading->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15pt;"));
+    AppTheme::setRole(heading, AppTheme::Role::screenTitle);
     layout->addWidget(heading);
     auto* name = new QLabel(itemName.isEmpty() ? QStringLiteral("Item") : itemName);
     name->setObjectName(QStringLiteral("writeOffItemName"));
@@ -46,7 +46,7 @@ WriteOffDialog::WriteOffDialog(const QString& title, const QString& itemName, bo
         layout->addWidget(new QLabel(QStringLiteral("Select New Expire Month")));
         m_month = new QPushButton;
         m_month->setObjectName(QStringLiteral("writeOffMonth"));
-        m_month->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
+        AppTheme::setRole(m_month, AppTheme::Role::listButton);
         m_month->setIcon(NavIcons::icon(QStringLiteral("calendar"), QColor(0x1e, 0x63, 0xd6)));
         layout->addWidget(m_month);
         connect(m_month, &QPushButton::clicked, this, &WriteOffDialog::openMonthPicker);

@@ -7,6 +7,7 @@
 #include "platform/preferences.h"
 #include "shared/item_record.h"
 #include "test_env.h"
+#include "ui/app_theme.h"
 #include "views/counter/home_view.h"
 #include "views/widgets/item_card.h"
 #include "views/widgets/sale_dialog_panel.h"
@@ -51,6 +52,9 @@ class TstHomeView : public QObject
 {
     Q_OBJECT
 private slots:
+    // The cards are measured in the program's own look: their sizes come from the theme.
+    void initTestCase() { AppTheme::apply(*qApp); }
+
     void init()
     {
         MemoDB::close();

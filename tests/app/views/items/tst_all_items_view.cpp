@@ -113,10 +113,16 @@ private slots:
         QTest::keyClicks(expiry, "5");
         QCOMPARE(expiry->text(), QString("2026-02-05"));
         QVERIFY(m_view->isExpiryValid());
+        QVERIFY(!expiry->property("fieldError").toBool());
         QTest::keyClick(expiry, Qt::Key_Backspace);
         QCOMPARE(expiry->text(), QString("2026-02-0"));
         QVERIFY(!m_view->isExpiryValid());
         QVERIFY(m_view->findChild<QLabel*>("editExpireDateError")->isVisibleTo(m_view.get()));
+        // The field wears the refused input's red frame until the date is whole again.
+        QVERIFY(expiry->property("fieldError").toBool());
+        QTest::keyClicks(expiry, "5");
+        QVERIFY(m_view->isExpiryValid());
+        QVERIFY(!expiry->property("fieldError").toBool());
     }
 
     // --- search ---

@@ -2,6 +2,7 @@
 
 #include "core/log_categories.h"
 #include "services/corvanta_print_service.h"
+#include "ui/app_theme.h"
 #include "views/widgets/printing/outside_click_closer.h"
 
 #include <QDebug>
@@ -36,7 +37,7 @@ PrinterSelectionDialog::PrinterSelectionDialog(QWidget* parent)
     m_emptyLabel = new QLabel("No printer found", content);
     m_emptyLabel->setObjectName("noPrinterLabel");
     m_emptyLabel->setAlignment(Qt::AlignCenter);
-    m_emptyLabel->setStyleSheet("color: grey;");
+    AppTheme::setRole(m_emptyLabel, AppTheme::Role::mutedText);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_emptyLabel, 1);
 
