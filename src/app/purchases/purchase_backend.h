@@ -8,6 +8,10 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
 /// What the purchase, return and transfer pages ask of the backend. The program uses SupabasePurchaseBackend;
 /// tests put one of their own in its place to control answers and timing.
 class CORVANTA_CORE_EXPORT PurchaseBackend
@@ -32,12 +36,19 @@ public:
     virtual QCoro::Task<> insertInvoice(QJsonObject row) = 0;
     /// Whether the account already has a `cli_invoice` row with exactly these values.
     virtual QCoro::Task<bool> hasInvoice(QJsonObject row) = 0;
+    /// The client the purchase's payment bookings go to; null books nothing (as when nobody is signed in).
+    virtual backend::SupabaseClient* client() const { return nullptr; }
 };
 
-/// The purchase backend over the shared backend client.
+/// The purchase backend over a backend client; a null client answers nobody signed in.
 class CORVANTA_CORE_EXPORT SupabasePurchaseBackend : public PurchaseBackend
 {
 public:
+    explicit SupabasePurchaseBackend(backend::SupabaseClient* client)
+        : m_client(client)
+    {
+    }
+
     QString ownerUid() const override;
     QCoro::Task<QJsonArray> searchItems(QString ownerUid, QString cleanedQuery) override;
     QCoro::Task<QJsonArray> searchItemsByPrefix(QString ownerUid, QString prefix, int limit) override;
@@ -45,4 +56,8 @@ public:
     QCoro::Task<> applyStockAction(QJsonObject args) override;
     QCoro::Task<> insertInvoice(QJsonObject row) override;
     QCoro::Task<bool> hasInvoice(QJsonObject row) override;
+    backend::SupabaseClient* client() const override { return m_client; }
+
+private:
+    backend::SupabaseClient* m_client;
 };

@@ -4,14 +4,13 @@
 
 QString SupabasePurchaseBackend::ownerUid() const
 {
-    return backend::hasSupabase() ? supabase().auth().currentUserId() : QString();
+    return m_client ? m_client->auth().currentUserId() : QString();
 }
 
 QCoro::Task<QJsonArray> SupabasePurchaseBackend::searchItems(QString ownerUid, QString cleanedQuery)
 {
     // The query holds only letters, digits and ".", so the pattern has no wildcard of its own.
-    co_return co_await supabase()
-        .from(QStringLiteral("all_client_data"))
+    co_return co_await m_client->from(QStringLiteral("all_client_data"))
         .select(QStringLiteral("item_id,htl,jfx,data,updated_at"))
         .eq(QStringLiteral("owner_uid"), ownerUid)
         .ilike(QStringLiteral("data->>isr"), cleanedQuery + u'%')
@@ -28,8 +27,7 @@ QCoro::Task<QJsonArray> SupabasePurchaseBackend::searchItemsByPrefix(QString own
             literal += u'\\';
         literal += c;
     }
-    co_return co_await supabase()
-        .from(QStringLiteral("all_client_data"))
+    co_return co_await m_client->from(QStringLiteral("all_client_data"))
         .select(QStringLiteral("item_id,htl,jfx,data"))
         .eq(QStringLiteral("owner_uid"), ownerUid)
         .ilike(QStringLiteral("data->>isr"), literal + u'%')
@@ -39,8 +37,7 @@ QCoro::Task<QJsonArray> SupabasePurchaseBackend::searchItemsByPrefix(QString own
 
 QCoro::Task<QJsonArray> SupabasePurchaseBackend::readItem(QString ownerUid, QString itemId)
 {
-    co_return co_await supabase()
-        .from(QStringLiteral("all_client_data"))
+    co_return co_await m_client->from(QStringLiteral("all_client_data"))
         .select(QStringLiteral("item_id,htl,data"))
         .eq(QStringLiteral("owner_uid"), ownerUid)
         .eq(QStringLiteral("item_id"), itemId)
@@ -50,17 +47,17 @@ QCoro::Task<QJsonArray> SupabasePurchaseBackend::readItem(QString ownerUid, QStr
 
 QCoro::Task<> SupabasePurchaseBackend::applyStockAction(QJsonObject args)
 {
-    co_await supabase().rpc(QStringLiteral("apply_stock_action2"), args);
+    co_await m_client->rpc(QStringLiteral("apply_stock_action2"), args);
 }
 
 QCoro::Task<> SupabasePurchaseBackend::insertInvoice(QJsonObject row)
 {
-    co_await supabase().from(QStringLiteral("cli_invoice")).insert(row).execute();
+    co_await m_client->from(QStringLiteral("cli_invoice")).insert(row).execute();
 }
 
 QCoro::Task<bool> SupabasePurchaseBackend::hasInvoice(QJsonObject row)
 {
-    auto query = supabase().from(QStringLiteral("cli_invoice")).select(QStringLiteral("id"));
+    auto query = m_client->from(QStringLiteral("cli_invoice")).select(QStringLiteral("id"));
     for (const char* column : { "won_uid", "date", "inv_id", "cname", "item_name" })
         query.eq(QString::fromLatin1(column), row.value(QLatin1String(column)).toString());
     const QJsonArray found = co_await query.limit(1).execute();

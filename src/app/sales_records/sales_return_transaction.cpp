@@ -59,8 +59,9 @@ QCoro::Task<> runBody(ResumableOperation& action, std::shared_ptr<SalesReturnTra
         const ResumableOperation::Entry& entry = action.entry();
         const QDateTime at
             = QDateTime::fromString(entry.values.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs);
-        co_await PaymentSplitService::book(QString(), entry.total, entry.amounts, at, PaymentSplitService::MoneyOut,
-                                           &Amounts::cleanSale, request.returnPrice, action.bookingLedger());
+        co_await PaymentSplitService::book(backend::hasSupabase() ? &supabase() : nullptr, QString(), entry.total,
+                                           entry.amounts, at, PaymentSplitService::MoneyOut, &Amounts::cleanSale,
+                                           request.returnPrice, action.bookingLedger());
     } catch (...) {
         outcome->bookingError = FailureText::of(std::current_exception());
         qCWarning(lcSalesRecords).noquote()

@@ -30,8 +30,9 @@ QCoro::Task<> steps(ResumableOperation& operation)
     };
     co_await operation.step(QStringLiteral("record"), send);
     const QDate day = QDate::fromString(operation.entry().values.value(kDay).toString(), Qt::ISODate);
-    co_await PaymentSplitService::bookEntries(operation.entry().amounts, day, PaymentSplitService::MoneyOut,
-                                              &Amounts::cleanMoney, operation.bookingLedger());
+    co_await PaymentSplitService::bookEntries(backend::hasSupabase() ? &supabase() : nullptr, operation.entry().amounts,
+                                              day, PaymentSplitService::MoneyOut, &Amounts::cleanMoney,
+                                              operation.bookingLedger());
 }
 
 } // namespace EmployeePay

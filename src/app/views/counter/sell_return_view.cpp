@@ -1,4 +1,5 @@
 #include "views/counter/sell_return_view.h"
+#include "app_context.h"
 
 #include "backend/failure_text.h"
 #include "core/log_categories.h"
@@ -543,8 +544,8 @@ private:
     QCoro::Task<> loadPaymentMethods()
     {
         QPointer<SavedMemoPreviewWidget> self(this);
-        const auto methods
-            = co_await PaymentSplitService::loadMethods(QStringLiteral("Return payment method RPC load error: "));
+        const auto methods = co_await PaymentSplitService::loadMethods(
+            AppContext::client(), QStringLiteral("Return payment method RPC load error: "));
         if (!self || !methods)
             co_return;
         m_methods = *methods;

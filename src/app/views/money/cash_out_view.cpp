@@ -1,4 +1,5 @@
 #include "views/money/cash_out_view.h"
+#include "app_context.h"
 
 #include "backend/failure_text.h"
 #include "backend/paged_read.h"
@@ -267,7 +268,7 @@ QCoro::Task<> CashOutView::loadPersons()
     const quint64 request = m_personsRequest.start();
     m_loading = true;
     rebuildPersons();
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(AppContext::client());
     if (uid.isEmpty()) {
         m_persons.clear();
         m_history.clear();
@@ -312,7 +313,7 @@ QCoro::Task<> CashOutView::loadHistory(QString pid)
     const quint64 request = m_historyRequest.start();
     m_historyLoading = true;
     rebuildHistory();
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(AppContext::client());
     std::exception_ptr failure;
     QJsonArray rows;
     if (!uid.isEmpty()) {
@@ -556,7 +557,7 @@ QCoro::Task<> CashOutView::addPerson()
     saving(true);
     std::exception_ptr failure;
     try {
-        const QString uid = PaymentSplitService::accountId();
+        const QString uid = PaymentSplitService::accountId(AppContext::client());
         if (uid.isEmpty())
             throw std::runtime_error(std::string("User not logged in"));
         // The key (uid, pid) refuses a mobile the account already has, so one balance row per person.
@@ -596,7 +597,7 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
     QPointer<CashOutView> self(this);
     if (!m_methodsLoaded) {
         const QString errorPrefix = QStringLiteral("Cash Out/In payment method load error: ");
-        const auto methods = co_await PaymentSplitService::loadMethods(errorPrefix);
+        const auto methods = co_await PaymentSplitService::loadMethods(AppContext::client(), errorPrefix);
         if (!self)
             co_return;
         if (methods) {
@@ -706,7 +707,7 @@ QCoro::Task<> cashSteps(ResumableOperation& action)
     const double total = entry.total;
     const QDateTime at = QDateTime::fromString(entry.values.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs);
     const QString day = at.date().toString(QStringLiteral("yyyy-MM-dd"));
-    co_await PaymentSplitService::bookEntries(entry.amounts, at.date(),
+    co_await PaymentSplitService::bookEntries(AppContext::client(), entry.amounts, at.date(),
                                               cashOut ? PaymentSplitService::MoneyOut : PaymentSplitService::MoneyIn,
                                               &Amounts::cleanMoney, action.bookingLedger());
 
@@ -799,7 +800,7 @@ QCoro::Task<> CashOutView::doCashAction(bool cashOut)
         showMsg(QStringLiteral("Warning"), QStringLiteral("Please enter reason"));
         co_return;
     }
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(AppContext::client());
     if (uid.isEmpty()) {
         showMsg(QStringLiteral("Warning"), QStringLiteral("User not logged in"));
         co_return;

@@ -1,4 +1,5 @@
 #include "views/money/company_view.h"
+#include "app_context.h"
 
 #include "backend/failure_text.h"
 #include "backend/paged_read.h"
@@ -63,8 +64,9 @@ QCoro::Task<> paymentSteps(ResumableOperation& action)
     };
     co_await action.step(QStringLiteral("due"), lowerDue);
     const QDate day = QDate::fromString(action.entry().values.value(QStringLiteral("day")).toString(), Qt::ISODate);
-    co_await PaymentSplitService::bookEntries(action.entry().amounts, day, PaymentSplitService::MoneyOut,
-                                              &Amounts::cleanMoney, action.bookingLedger());
+    co_await PaymentSplitService::bookEntries(AppContext::client(), action.entry().amounts, day,
+                                              PaymentSplitService::MoneyOut, &Amounts::cleanMoney,
+                                              action.bookingLedger());
 }
 
 /// What a payment sends, captured before its first call.
@@ -189,7 +191,7 @@ QCoro::Task<> CompanyView::loadCompanies()
     m_error.clear();
     m_refresh->setEnabled(false);
     showBody();
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(AppContext::client());
     if (uid.isEmpty()) {
         m_error = QStringLiteral("User not logged in.");
         m_all.clear();
@@ -496,7 +498,7 @@ QCoro::Task<> CompanyView::payDue()
         showMsg(QStringLiteral("Warning"), kTooMuch);
         co_return;
     }
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(AppContext::client());
     if (uid.isEmpty()) {
         showMsg(QStringLiteral("Payment Failed"), QStringLiteral("User not logged in."));
         co_return;

@@ -1,4 +1,5 @@
 #include "views/money/customers_due_view.h"
+#include "app_context.h"
 
 #include "backend/failure_text.h"
 #include "backend/paged_read.h"
@@ -102,8 +103,9 @@ QCoro::Task<> collectionSteps(ResumableOperation& operation)
 {
     co_await sendDueAction(operation, QStringLiteral("collect"));
     const QDate day = QDate::fromString(operation.entry().values.value(QStringLiteral("date")).toString(), Qt::ISODate);
-    co_await PaymentSplitService::bookEntries(operation.entry().amounts, day, PaymentSplitService::MoneyIn,
-                                              &Amounts::cleanMoney, operation.bookingLedger());
+    co_await PaymentSplitService::bookEntries(AppContext::client(), operation.entry().amounts, day,
+                                              PaymentSplitService::MoneyIn, &Amounts::cleanMoney,
+                                              operation.bookingLedger());
 }
 
 /// The step of a due addition: the method fields only make up the amount added; nothing is booked.
@@ -328,7 +330,7 @@ QCoro::Task<> CustomersDueView::loadCustomersDue()
     m_loading = true;
     m_error.clear();
     showBody();
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(AppContext::client());
     if (uid.isEmpty()) {
         m_error = QStringLiteral("User not logged in.");
         m_all.clear();
@@ -478,7 +480,7 @@ QCoro::Task<> CustomersDueView::loadHistory(QJsonObject customer)
     m_history.clear();
     showHistory();
     QList<QJsonObject> entries;
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(AppContext::client());
     if (!uid.isEmpty()) {
         try {
             const QJsonArray rows = co_await supabase()
@@ -665,7 +667,7 @@ QCoro::Task<> CustomersDueView::saveCustomer()
         snack(QStringLiteral("Please enter a valid previous due."), true);
         co_return;
     }
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(AppContext::client());
     if (uid.isEmpty()) {
         snack(QStringLiteral("User not logged in."), true);
         co_return;

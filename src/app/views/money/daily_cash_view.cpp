@@ -1,4 +1,5 @@
 #include "views/money/daily_cash_view.h"
+#include "app_context.h"
 
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
@@ -221,7 +222,7 @@ QCoro::Task<> DailyCashView::loadCashHistory(bool reset)
     const quint64 request = m_request.start();
     m_loading = true;
     rebuild();
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(AppContext::client());
     if (uid.isEmpty()) {
         m_rows.clear();
         m_loading = false;

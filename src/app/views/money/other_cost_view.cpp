@@ -1,4 +1,5 @@
 #include "views/money/other_cost_view.h"
+#include "app_context.h"
 
 #include "backend/failure_text.h"
 #include "backend/paged_read.h"
@@ -119,8 +120,8 @@ QCoro::Task<> costSteps(ResumableOperation& action)
             = co_await sendRecord(name, mobile, total, reason, day, action.idempotencyKey(QStringLiteral("record")));
         action.note(QStringLiteral("histId"), histId);
     }
-    co_await PaymentSplitService::bookEntries(entry.amounts, day, PaymentSplitService::MoneyOut, &Amounts::cleanMoney,
-                                              action.bookingLedger());
+    co_await PaymentSplitService::bookEntries(AppContext::client(), entry.amounts, day, PaymentSplitService::MoneyOut,
+                                              &Amounts::cleanMoney, action.bookingLedger());
 }
 
 } // namespace
@@ -329,7 +330,7 @@ QCoro::Task<> OtherCostView::loadHistory()
     QPointer<OtherCostView> self(this);
     m_loading = true;
     showBody();
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(AppContext::client());
     if (uid.isEmpty()) {
         m_all.clear();
         m_shown.clear();

@@ -1,5 +1,6 @@
 #include "views/purchases/stock_transfer_view.h"
 
+#include "app_context.h"
 #include "backend/supabase_client.h"
 #include "backend/value_text.h"
 #include "core/log_categories.h"
@@ -561,6 +562,7 @@ QCoro::Task<> StockTransferView::callTransferRpc()
             = TransferSave::entryOf(self->m_ownerUid, self->m_transferFor->text(), self->m_rows, self->m_split,
                                     self->m_noAmount, Clock::currentDateTime().date());
         TransferSave::Hooks hooks;
+        hooks.client = AppContext::client();
         hooks.clearList = [] { StockTransferDB::clearAll(); };
         co_await TransferSave::run(std::move(entry), hooks);
         if (!self)

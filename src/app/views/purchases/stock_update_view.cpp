@@ -1,4 +1,5 @@
 #include "views/purchases/stock_update_view.h"
+#include "app_context.h"
 
 #include "core/log_categories.h"
 #include "counter/counter_search.h"
@@ -127,7 +128,7 @@ StockUpdateView::StockUpdateView(PurchaseBackend* backend, Preferences* preferen
 {
     setObjectName(QStringLiteral("stockUpdateView"));
     if (!m_backend) {
-        m_ownBackend = std::make_unique<SupabasePurchaseBackend>();
+        m_ownBackend = std::make_unique<SupabasePurchaseBackend>(AppContext::client());
         m_backend = m_ownBackend.get();
     }
     m_percentTimer = new QTimer(this);
@@ -1055,7 +1056,7 @@ void StockUpdateView::updateMethodButton()
 QCoro::Task<> StockUpdateView::loadPaymentMethods()
 {
     QPointer<StockUpdateView> self(this);
-    auto methods = co_await PaymentSplitService::loadMethods(m_variant.methodsLoadError);
+    auto methods = co_await PaymentSplitService::loadMethods(AppContext::client(), m_variant.methodsLoadError);
     if (!self || !methods)
         co_return;
     m_methods = *methods;

@@ -1,4 +1,5 @@
 #include "views/settings/payment_method_view.h"
+#include "app_context.h"
 
 #include "backend/failure_text.h"
 #include "backend/value_text.h"
@@ -147,7 +148,7 @@ QCoro::Task<QList<QJsonObject>> PaymentMethodView::fetchMethods(QString defaultM
 {
     const QString uid = co_await LocalSession::signedInUid();
     // The page also makes sure the account has its cash row, as every money screen does.
-    co_await PaymentSplitService::ensureCashRow(uid);
+    co_await PaymentSplitService::ensureCashRow(AppContext::client(), uid);
     const QJsonObject answer = co_await UserManageService::loadPaymentMethods(uid);
     if (statusOf(answer) != QLatin1String("ok"))
         throw ScreenError(messageOr(answer, defaultMessage));

@@ -1,4 +1,5 @@
 #include "views/staff/employees_view.h"
+#include "app_context.h"
 
 #include "backend/failure_text.h"
 #include "backend/paged_read.h"
@@ -325,7 +326,7 @@ QCoro::Task<> EmployeesView::loadEmployees()
         co_return;
     m_loading = true;
     rebuildList();
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(AppContext::client());
     if (uid.isEmpty()) {
         m_employees.clear();
         m_selected.reset();
@@ -379,7 +380,7 @@ QCoro::Task<> EmployeesView::loadEmployeeHistory(QString empId)
     m_historyLoading = true;
     m_history.clear();
     rebuildHistory();
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(AppContext::client());
     QList<QJsonObject> rows;
     if (!uid.isEmpty()) {
         try {
@@ -412,8 +413,8 @@ QCoro::Task<> EmployeesView::loadEmployeeHistory(QString empId)
 QCoro::Task<> EmployeesView::loadPaymentMethods()
 {
     QPointer<EmployeesView> self(this);
-    const auto methods
-        = co_await PaymentSplitService::loadMethods(QStringLiteral("Employee salary payment method load error: "));
+    const auto methods = co_await PaymentSplitService::loadMethods(
+        AppContext::client(), QStringLiteral("Employee salary payment method load error: "));
     if (!self)
         co_return;
     if (methods)
@@ -722,7 +723,7 @@ QCoro::Task<> EmployeesView::save()
     if (!dialog || m_saving)
         co_return;
     const EmployeeDialog::Mode mode = dialog->mode();
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(AppContext::client());
     if (uid.isEmpty()) {
         snack(QStringLiteral("User not logged in"), true);
         co_return;

@@ -315,7 +315,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
         m_memo->setPreviousDue(0);
         co_return;
     }
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_memo->setPreviousDue(0);
         co_return;
@@ -346,7 +346,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
 QCoro::Task<> MemoBlankPanel::loadPaymentMethods()
 {
     QPointer<MemoBlankPanel> self(this);
-    const auto methods = co_await PaymentSplitService::loadMethods();
+    const auto methods = co_await PaymentSplitService::loadMethods(m_client);
     if (!self || !methods)
         co_return;
     m_memo->setPaymentMethods(*methods);
@@ -380,7 +380,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoId()
 {
     QPointer<MemoBlankPanel> self(this);
     try {
-        const QString uid = PaymentSplitService::accountId();
+        const QString uid = PaymentSplitService::accountId(m_client);
         if (uid.isEmpty())
             co_return;
         const qint64 counter = co_await MemoNumber::fetchCounter(uid);
@@ -428,7 +428,7 @@ QCoro::Task<bool> MemoBlankPanel::ensureMemoIdLocked()
 QCoro::Task<> MemoBlankPanel::loadShopCondition()
 {
     QPointer<MemoBlankPanel> self(this);
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         qCDebug(lcCounter).noquote() << QStringLiteral("SHOP CONDITION LOAD: UID NULL");
         co_return;
@@ -576,6 +576,9 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
         co_return;
     }
 
+    // The sale date in force now, when the cashier pressed save: a date changed while the number is reserved or
+    // the save runs belongs to the next memo.
+    const QString sellDate = Preferences::instance().stringOr(QStringLiteral("memo_sell_date"));
     self->setSaving(true);
     if (!self->validateBeforePrintOrNew()) {
         self->setSaving(false);
@@ -591,6 +594,7 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
         if (!locked || !self)
             throw std::runtime_error(kNoMemoNumberText.toStdString());
         memo = self->m_memo->checkoutMemo(self->createMemoSnapshot());
+        memo->sellDate = sellDate;
         self->clearUiInstantly();
         // Shown for as long as the save runs.
         self->showSnack(kSavingText, 0);
@@ -620,7 +624,7 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
 
 QCoro::Task<> MemoBlankPanel::runSaveProcess(QPointer<MemoBlankPanel> self, CheckoutMemo memo)
 {
-    SupabaseCounterBackend backend;
+    SupabaseCounterBackend backend(self ? self->m_client : nullptr);
     CheckoutPipeline pipeline(backend);
     pipeline.setStartNew([self] {
         if (self)

@@ -1,4 +1,5 @@
 #include "views/widgets/memo_price_section.h"
+#include "app_context.h"
 
 #include "core/log_categories.h"
 #include "counter/customer_due_lookup.h"
@@ -327,7 +328,7 @@ QCoro::Task<> MemoPriceSection::lookupCustomer(QString mobile, quint64 sequence)
     std::optional<CustomerDueLookup::Customer> customer;
     bool failed = false;
     try {
-        customer = co_await CustomerDueLookup::find(PaymentSplitService::accountId(), mobile);
+        customer = co_await CustomerDueLookup::find(PaymentSplitService::accountId(AppContext::client()), mobile);
     } catch (const std::exception& e) {
         qCDebug(lcCounter).noquote() << QStringLiteral("Customer lookup error: ") + QString::fromUtf8(e.what());
         failed = true;

@@ -1,4 +1,5 @@
 #include "views/widgets/money_page_parts.h"
+#include "app_context.h"
 
 #include "shared/payment_split_service.h"
 #include "ui/busy_button.h"
@@ -74,7 +75,7 @@ QCoro::Task<bool> methodsReady(QPointer<QObject> owner, QList<QVariantMap>* meth
 {
     if (!methods->isEmpty())
         co_return true;
-    const auto loaded = co_await PaymentSplitService::loadMethods();
+    const auto loaded = co_await PaymentSplitService::loadMethods(AppContext::client());
     if (!owner)
         co_return false;
     if (loaded)

@@ -20,6 +20,7 @@ class TstAddItemEndToEnd : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ClientBackendFixture> m_fx;
+    backend::SupabaseClient* m_client = nullptr;
 
     static void saveScreenshot(QWidget& view, const QString& stage)
     {
@@ -76,9 +77,13 @@ private slots:
         m_fx = std::make_unique<ClientBackendFixture>();
         QVERIFY(m_fx->started);
         Preferences::instance().clear();
-        m_fx->signInDemoShop();
+        m_client = m_fx->signInDemoShop();
     }
-    void cleanup() { m_fx.reset(); }
+    void cleanup()
+    {
+        m_client = nullptr;
+        m_fx.reset();
+    }
 
     void addFindAndRefuseAgain()
     {
@@ -120,7 +125,7 @@ private slots:
         QCOMPARE(data.value("bis_cat").toString(), QStringLiteral("pharmacy"));
 
         // The counter's search finds the new item under its id.
-        SupabaseCounterBackend counter;
+        SupabaseCounterBackend counter(m_client);
         const QJsonArray found = awaitOk(counter.searchItems(uid, CounterSearch::cleanQuery("omenix 20")));
         QCOMPARE(found.size(), 1);
         QCOMPARE(found.first().toObject().value("item_id").toString(), QStringLiteral("omenix20mgcapsulepcs"));
