@@ -284,7 +284,7 @@ QWidget* AppShell::buildContent()
     case AppPage::dashboard2:
         return new DashboardView2;
     case AppPage::shortExpiry:
-        return new ShortExpiryView;
+        return new ShortExpiryView(nullptr, AppContext::client());
     case AppPage::company:
         return new CompanyView;
     case AppPage::lowstock:
@@ -300,9 +300,9 @@ QWidget* AppShell::buildContent()
     case AppPage::stockTransfer:
         return new StockTransferView;
     case AppPage::damageEntry:
-        return new DamageEntryView;
+        return new DamageEntryView(nullptr, AppContext::client());
     case AppPage::expiredEntry:
-        return new ExpiredEntryView;
+        return new ExpiredEntryView(nullptr, AppContext::client());
     case AppPage::customersDue:
         return new CustomersDueView;
     case AppPage::employees:
