@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     }
     std::printf("counter rows of the account: %d (%d days, every kind)\n", written, 3 * 365);
 
-    auto backend = std::make_shared<SupabaseDashboardBackend>();
+    auto backend = std::make_shared<SupabaseDashboardBackend>(client);
     // Warm up the connection and the statements.
     awaitOk(DashboardLoader::loadDashboard(backend, owner, today));
 
@@ -115,6 +115,5 @@ int main(int argc, char** argv)
                 median(full), worst(full), median(full) / std::max(median(single), 1e-9));
     std::printf("30-day chart load (%d rows): median %.2f ms, worst %.2f ms (%.1f x the baseline)\n", bars,
                 median(chart), worst(chart), median(chart) / std::max(median(single), 1e-9));
-    Q_UNUSED(client);
     return 0;
 }

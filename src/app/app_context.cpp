@@ -3,6 +3,7 @@
 #include "app_update/pages/update_service_about_check.h"
 #include "backend/supabase_client.h"
 #include "layout/app_shell.h"
+#include "platform/preferences.h"
 #include "services/mobile_scanner_service.h"
 #include "services/scanner_bridge.h"
 #include "utils/supervision.h"
@@ -32,12 +33,13 @@ public:
 
 // Access supervision moves the main frame: home when access is granted, the account-status page while
 // it is restricted.
-AppContext::AppContext(ScannerBridge* scannerBridge)
+AppContext::AppContext(ScannerBridge* scannerBridge, Preferences* preferences)
     : m_supervision(std::make_unique<Supervision>(
         Supervision::Frame { &AppShell::gotoHome, &AppShell::gotoAccountStatus, &AppShell::accountStatusShown }))
     , m_ownBridge(scannerBridge ? nullptr : std::make_unique<MobileScannerBridge>())
     , m_scannerBridge(scannerBridge ? scannerBridge : m_ownBridge.get())
     , m_aboutUpdateCheck(std::make_unique<UpdateServiceAboutCheck>())
+    , m_preferences(preferences ? preferences : &Preferences::instance())
 {
 }
 

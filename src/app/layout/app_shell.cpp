@@ -4,7 +4,11 @@
 #include "app_update/pages/app_live_update_guard.h"
 #include "core/log_categories.h"
 #include "core/route_navigator.h"
+#include "dashboard/dashboard_backend.h"
+#include "items/items_backend.h"
 #include "layout/side_nav.h"
+#include "platform/preferences.h"
+#include "sales_records/sales_records_backend.h"
 #include "screens/account_status_screen.h"
 #include "screens/user_manage_screen.h"
 #include "ui/app_theme.h"
@@ -275,16 +279,19 @@ void AppShell::updateContent()
 
 QWidget* AppShell::buildContent()
 {
+    backend::SupabaseClient* client = AppContext::client();
+    const auto dashboard = [client] { return std::make_shared<SupabaseDashboardBackend>(client); };
+    const auto salesRecords = [client] { return std::make_shared<SupabaseSalesRecordsBackend>(client); };
     switch (m_current) {
     case AppPage::settings:
-        return new SettingsView(AppContext::client(), nullptr, m_context ? m_context->sessionGuard() : nullptr,
+        return new SettingsView(client, nullptr, m_context ? m_context->sessionGuard() : nullptr,
                                 m_context ? m_context->accessGuard() : nullptr);
     case AppPage::home:
         return buildHomeView();
     case AppPage::dashboard2:
-        return new DashboardView2;
+        return new DashboardView2(dashboard());
     case AppPage::shortExpiry:
-        return new ShortExpiryView(nullptr, AppContext::client());
+        return new ShortExpiryView(nullptr, client);
     case AppPage::company:
         return new CompanyView;
     case AppPage::lowstock:
@@ -300,17 +307,18 @@ QWidget* AppShell::buildContent()
     case AppPage::stockTransfer:
         return new StockTransferView;
     case AppPage::damageEntry:
-        return new DamageEntryView(nullptr, AppContext::client());
+        return new DamageEntryView(nullptr, client);
     case AppPage::expiredEntry:
-        return new ExpiredEntryView(nullptr, AppContext::client());
+        return new ExpiredEntryView(nullptr, client);
     case AppPage::customersDue:
         return new CustomersDueView;
     case AppPage::employees:
         return new EmployeesView;
     case AppPage::addItems:
-        return new AddItemsView;
+        return new AddItemsView(std::make_shared<SupabaseItemsBackend>(client),
+                                m_context ? m_context->preferences() : &Preferences::instance());
     case AppPage::allItems:
-        return new AllItemsView(AppContext::client());
+        return new AllItemsView(client);
     case AppPage::sellReturn:
         return new SellReturnView;
     case AppPage::cashOut:
@@ -324,26 +332,26 @@ QWidget* AppShell::buildContent()
     case AppPage::about:
         return new AboutView(m_context ? m_context->aboutUpdateCheck() : nullptr);
     case AppPage::allDays:
-        return new DashboardDetailView(QStringLiteral("all_days"));
+        return new DashboardDetailView(QStringLiteral("all_days"), dashboard());
     case AppPage::allMonths:
-        return new DashboardDetailView(QStringLiteral("all_months"));
+        return new DashboardDetailView(QStringLiteral("all_months"), dashboard());
     case AppPage::allYears:
-        return new DashboardDetailView(QStringLiteral("all_years"));
+        return new DashboardDetailView(QStringLiteral("all_years"), dashboard());
     case AppPage::todayItemSales:
-        return new DaySellItemsView;
+        return new DaySellItemsView(salesRecords());
     case AppPage::itemTotalMonthlySales:
-        return new ItemBasedTotalSalesView;
+        return new ItemBasedTotalSalesView(dashboard());
     case AppPage::todaySalesHistory:
-        return new SellHistoryView;
+        return new SellHistoryView(salesRecords());
     case AppPage::todaySalesHistoryReturn:
-        return new SellHistoryReturnView;
+        return new SellHistoryReturnView(salesRecords());
     // Both are whole-window pages and never reach the content area; built here only so that the
     // switch covers every value.
     case AppPage::userManage:
         return new UserManageScreen(false, false, m_context ? m_context->sessionGuard() : nullptr,
                                     m_context ? m_context->accessGuard() : nullptr);
     case AppPage::accountStatus:
-        return new AccountStatusScreen(AppContext::client(), m_status);
+        return new AccountStatusScreen(client, m_status);
     }
     return buildHomeView();
 }

@@ -776,7 +776,7 @@ private:
 
 SellReturnView::SellReturnView(QWidget* parent)
     : SellReturnView(
-        std::make_shared<SupabaseSalesRecordsBackend>(),
+        std::make_shared<SupabaseSalesRecordsBackend>(AppContext::client()),
         [](QObject* context, QVariantMap memo, QList<QVariantMap> items) {
             return CorvantaPrintService::printSavedMemo(context, std::move(memo), std::move(items));
         },

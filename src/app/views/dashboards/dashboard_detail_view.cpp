@@ -54,11 +54,6 @@ DashboardCategories::Options dialogOptions()
 
 } // namespace
 
-DashboardDetailView::DashboardDetailView(const QString& mode, QWidget* parent)
-    : DashboardDetailView(mode, std::make_shared<SupabaseDashboardBackend>(), parent)
-{
-}
-
 DashboardDetailView::DashboardDetailView(const QString& mode, std::shared_ptr<DashboardBackend> backend,
                                          QWidget* parent)
     : QWidget(parent)

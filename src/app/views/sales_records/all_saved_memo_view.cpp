@@ -1,5 +1,6 @@
 #include "views/sales_records/all_saved_memo_view.h"
 
+#include "app_context.h"
 #include "backend/failure_text.h"
 #include "sales_records/memo_archive.h"
 #include "sales_records/memo_archive_rules.h"
@@ -70,7 +71,7 @@ QLabel* centred(const QString& text, const QString& name)
 
 AllSavedMemoView::AllSavedMemoView(QWidget* parent)
     : AllSavedMemoView(
-        std::make_shared<SupabaseSalesRecordsBackend>(),
+        std::make_shared<SupabaseSalesRecordsBackend>(AppContext::client()),
         [](QObject* context, QVariantMap memo, QList<QVariantMap> items) {
             return CorvantaPrintService::printSavedMemo(context, std::move(memo), std::move(items));
         },

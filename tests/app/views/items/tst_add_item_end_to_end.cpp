@@ -7,6 +7,7 @@
 #include "core/app_paths.h"
 #include "counter/counter_search.h"
 #include "counter/supabase_counter_backend.h"
+#include "items/items_backend.h"
 #include "platform/preferences.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -14,6 +15,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TstAddItemEndToEnd : public QObject
@@ -21,6 +23,8 @@ class TstAddItemEndToEnd : public QObject
     Q_OBJECT
     std::unique_ptr<ClientBackendFixture> m_fx;
     backend::SupabaseClient* m_client = nullptr;
+    QTemporaryDir m_prefsDir;
+    std::unique_ptr<Preferences> m_prefs;
 
     static void saveScreenshot(QWidget& view, const QString& stage)
     {
@@ -76,18 +80,20 @@ private slots:
     {
         m_fx = std::make_unique<ClientBackendFixture>();
         QVERIFY(m_fx->started);
-        Preferences::instance().clear();
+        m_prefs = std::make_unique<Preferences>(m_prefsDir.filePath("page-prefs.json"));
         m_client = m_fx->signInDemoShop();
     }
     void cleanup()
     {
         m_client = nullptr;
+        m_prefs.reset();
+        QFile::remove(m_prefsDir.filePath("page-prefs.json"));
         m_fx.reset();
     }
 
     void addFindAndRefuseAgain()
     {
-        AddItemsView view;
+        AddItemsView view(std::make_shared<SupabaseItemsBackend>(m_client), m_prefs.get());
         view.resize(1000, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -155,7 +161,7 @@ private slots:
 
     void pickACatalogueHitAndAdd()
     {
-        AddItemsView view;
+        AddItemsView view(std::make_shared<SupabaseItemsBackend>(m_client), m_prefs.get());
         view.resize(1000, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -214,7 +220,7 @@ private slots:
 
     void overtakenSearchAgainstTheBackend()
     {
-        AddItemsView view;
+        AddItemsView view(std::make_shared<SupabaseItemsBackend>(m_client), m_prefs.get());
         view.resize(1000, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
