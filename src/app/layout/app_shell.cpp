@@ -240,7 +240,8 @@ void AppShell::updateContent()
             }
         } else if (!qobject_cast<UserManageScreen*>(m_wholePage.data())) {
             release(m_wholePage);
-            auto* userManage = new UserManageScreen(true, true, m_context ? m_context->sessionGuard() : nullptr,
+            auto* userManage = new UserManageScreen(AppContext::client(), true, true,
+                                                    m_context ? m_context->sessionGuard() : nullptr,
                                                     m_context ? m_context->accessGuard() : nullptr);
             // Back leads to the account-status page that opened the screen.
             connect(userManage, &UserManageScreen::backRequested, this, [this] { openAccountStatus(m_status); });
@@ -348,7 +349,7 @@ QWidget* AppShell::buildContent()
     // Both are whole-window pages and never reach the content area; built here only so that the
     // switch covers every value.
     case AppPage::userManage:
-        return new UserManageScreen(false, false, m_context ? m_context->sessionGuard() : nullptr,
+        return new UserManageScreen(client, false, false, m_context ? m_context->sessionGuard() : nullptr,
                                     m_context ? m_context->accessGuard() : nullptr);
     case AppPage::accountStatus:
         return new AccountStatusScreen(client, m_status);

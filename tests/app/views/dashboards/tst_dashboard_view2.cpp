@@ -280,7 +280,7 @@ private slots:
     void counterChangesOfTheAccountReloadThePage()
     {
         const QString other = m_backend->createUser("other@example.com", "secret-pass-1");
-        auto view = std::make_unique<DashboardView2>();
+        auto view = std::make_unique<DashboardView2>(std::make_shared<SupabaseDashboardBackend>(m_client));
         QTRY_VERIFY(!view->isLoading());
         QTRY_VERIFY(channelsJoined());
         QStringList names;
