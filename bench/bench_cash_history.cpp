@@ -4,8 +4,8 @@
 // - a change of the type filter to "Cash Out" (read again from ten rows).
 #include "backend/supabase_client.h"
 #include "bench_support.h"
+#include "common/cash_record.h"
 #include "local_backend/local_store.h"
-#include "money/cash_record.h"
 #include "views/money/daily_cash_view.h"
 
 #include <QApplication>
@@ -58,14 +58,14 @@ int main(int argc, char** argv)
     backend::SupabaseClient& client = local.signIn();
 
     printFigure("page opened to its first cards", timeRuns(10, [&] {
-                    DailyCashView view;
+                    DailyCashView view(&supabase());
                     view.resize(1000, 800);
                     view.show();
                     if (!waitLoaded(view))
                         std::printf("the page did not load within 20 s\n");
                 }));
 
-    DailyCashView view;
+    DailyCashView view(&supabase());
     view.resize(1000, 800);
     view.show();
     waitLoaded(view);

@@ -8,6 +8,7 @@
 // - the resident memory with 100,000 items cached.
 #include "backend/supabase_client.h"
 #include "bench_support.h"
+#include "common/sqlite_db.h"
 #include "counter/counter_search.h"
 #include "counter/counter_search_runner.h"
 #include "counter/supabase_counter_backend.h"
@@ -18,7 +19,6 @@
 #include "local_backend/local_store.h"
 #include "local_backend/sale_procedures.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "test_env.h"
 #include "views/counter/home_view.h"
 #include "views/widgets/memo_blank_panel.h"
@@ -357,14 +357,14 @@ QList<double> scanToMemoLine(const QStringList& barcodes, int rounds, QList<doub
 
 QList<double> wholeSearch(const QString& q, int runs)
 {
-    SupabaseCounterBackend counterBackend;
+    SupabaseCounterBackend counterBackend(&supabase());
     CounterSearchRunner runner(&counterBackend);
     return timeRuns(runs, [&] { QCoro::waitFor(runner.search(q)); });
 }
 
 QList<double> backendAlone(const QString& owner, const QString& q, int runs)
 {
-    SupabaseCounterBackend counterBackend;
+    SupabaseCounterBackend counterBackend(&supabase());
     return timeRuns(runs, [&] { QCoro::waitFor(counterBackend.searchItems(owner, q)); });
 }
 

@@ -9,8 +9,8 @@
 #include "memo_list_rows.h"
 #include "test_env.h"
 
+#include "common/sqlite_db.h"
 #include "db/final_memo_db.h"
-#include "platform/sqlite_db.h"
 #include "sales_records/memo_archive.h"
 #include "sales_records/memo_archive_rules.h"
 #include "views/sales_records/all_saved_memo_view.h"

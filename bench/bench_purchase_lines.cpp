@@ -71,8 +71,7 @@ int main(int argc, char** argv)
     std::vector<double> wholeBurst;
     std::vector<double> bareRewrite;
     for (int run = 0; run < kRuns; ++run) {
-        total->clear();
-        view.onPaidChanged(); // settle the emptied field before the burst
+        total->clear(); // the emptied field settles before the burst
         QCoreApplication::processEvents();
 
         const QString typed = QString::number(100000 + run * 3917);

@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         = bench::timeRuns(kRuns, [&] { awaitOk(backend->counterRow("daily_other_record", "charta", dayKey, owner)); });
     qsizetype items = 0;
     const QList<double> totals = bench::timeRuns(kRuns, [&] {
-        ItemBasedTotalSalesView page;
+        ItemBasedTotalSalesView page(backend);
         page.resize(1000, 800);
         page.show();
         waitShown(page);
@@ -100,13 +100,13 @@ int main(int argc, char** argv)
     });
     qsizetype days = 0;
     const QList<double> daily = bench::timeRuns(kRuns, [&] {
-        DashboardDetailView page("all_days");
+        DashboardDetailView page("all_days", backend);
         page.resize(1000, 800);
         page.show();
         waitShown(page);
         days = page.keys().size();
     });
-    DashboardDetailView page("all_days");
+    DashboardDetailView page("all_days", backend);
     page.resize(1000, 800);
     page.show();
     waitShown(page);

@@ -7,9 +7,9 @@
 
 #include "bench_figures.h"
 
+#include "common/sqlite_db.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
-#include "platform/sqlite_db.h"
 #include "test_env.h"
 
 #include <QCommandLineParser>

@@ -1,10 +1,10 @@
 #include "bench_support.h"
 
 #include "backend/supabase_client.h"
+#include "common/sqlite_db.h"
 #include "db/final_memo_db.h"
 #include "fake_sales_records_backend.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -3,10 +3,12 @@
 // Total Buy show the new value (the change event travels over the realtime socket, the stream hands the page the
 // account's rows, the line is rewritten and the list re-read). The first delivery after opening (the paged read of
 // all 20,000 rows) is timed too.
+#include "app_context.h"
 #include "client_backend_fixture.h"
 #include "db/line_list_store.h"
 #include "local_backend/local_store.h"
 #include "platform/preferences.h"
+#include "purchases/purchase_backend.h"
 #include "purchases/transfer_lines.h"
 #include "shared/amounts.h"
 #include "shared/operation_step_log.h"
@@ -81,7 +83,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer opening;
     opening.start();
-    StockTransferView view;
+    StockTransferView view(std::make_unique<SupabasePurchaseBackend>(AppContext::client()));
     view.resize(1000, 800);
     view.show();
     while (view.liveValues().size() != kLines || !view.isQueueIdle())

@@ -36,24 +36,84 @@ set(CORVANTA_TEST_PCH_HEADERS
     <QPointer> <QTimer> <QJsonArray> <QJsonDocument> <QJsonObject> <QJsonValue> <qcorotask.h> <functional>
     <memory> <optional> <QApplication> <QWidget> <QLabel> <QLineEdit> <QPushButton>)
 
-# One Qt Test executable per tests/**/tst_*.cpp; widgets run offscreen, and the program's log lines are off
-# (a test that reads them switches its categories on, see tests/support/log_category_switch.h).
+# The classes of one tests/ folder link into one program (compiling and linking a program per class was most of
+# a clean build). CTest runs each class as its own test, in a process of its own, under the file's name tst_xxx; a
+# link bin/tst_xxx and a target tst_xxx stand for it as before. A file with a main of its own (QTEST_MAIN or
+# `int main`) stays a program by itself. Widgets run offscreen, and the program's log lines are off (a test that
+# reads them switches its categories on, see tests/support/log_category_switch.h).
+set(CORVANTA_TEST_ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;CORVANTA_BACKEND_URL=;CORVANTA_ANON_KEY=;QT_LOGGING_RULES=corvanta.*=false")
+# A test file's classes are compiled in batches of this many per translation unit (0: one file per unit).
+set(CORVANTA_TEST_UNITY_BATCH 0 CACHE STRING "Test files compiled together in one unit (0 keeps one per unit)")
+
 function(corvanta_add_tests root)
     file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${root}/tst_*.cpp")
     set(_pch_owner "")
+    set(_suites "")
     foreach(_t IN LISTS _tests)
         get_filename_component(_name "${_t}" NAME_WE)
-        add_executable(${_name} "${_t}")
-        target_link_libraries(${_name} PRIVATE corvanta_testsupport)
-        if(_pch_owner)
-            target_precompile_headers(${_name} REUSE_FROM ${_pch_owner})
+        file(READ "${_t}" _text)
+        if(_text MATCHES "QTEST_(GUILESS_|APPLESS_)?MAIN\\(|\nint main\\(")
+            add_executable(${_name} "${_t}")
+            set(_target ${_name})
+            set(_command ${_name})
+            list(APPEND _standalone ${_name})
         else()
-            target_precompile_headers(${_name} PRIVATE ${CORVANTA_TEST_PCH_HEADERS})
-            set(_pch_owner ${_name})
+            get_filename_component(_dir "${_t}" DIRECTORY)
+            file(RELATIVE_PATH _rel "${root}" "${_dir}")
+            string(REPLACE "/" "_" _suite "tests_${_rel}")
+            if(_rel STREQUAL "")
+                set(_suite tests_top)
+            endif()
+            if(NOT _suite IN_LIST _suites)
+                list(APPEND _suites ${_suite})
+                add_executable(${_suite} ${root}/tools/test_suite_main.cpp)
+            endif()
+            target_sources(${_suite} PRIVATE "${_t}")
+            set_property(TARGET ${_suite} APPEND PROPERTY CORVANTA_SUITE_TESTS ${_name})
+            # The name a script builds and runs, as when each class was a program of its own.
+            add_custom_target(${_name} DEPENDS ${_suite})
+            set(_target ${_suite})
+            set(_command ${_suite} ${_name})
         endif()
-        add_test(NAME ${_name} COMMAND ${_name})
-        set_tests_properties(${_name} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CORVANTA_BACKEND_URL=;CORVANTA_ANON_KEY=;QT_LOGGING_RULES=corvanta.*=false"
-            TIMEOUT 300)
+        set_property(GLOBAL PROPERTY CORVANTA_TEST_TARGET_${_name} ${_target})
+        add_test(NAME ${_name} COMMAND ${_command})
+        set_tests_properties(${_name} PROPERTIES ENVIRONMENT "${CORVANTA_TEST_ENVIRONMENT}" TIMEOUT 300)
     endforeach()
+    foreach(_target IN LISTS _suites _standalone)
+        target_link_libraries(${_target} PRIVATE corvanta_testsupport)
+        # A result the test ignores (a wait that timed out, say) is a build error, not a silent pass.
+        target_compile_options(${_target} PRIVATE -Werror=unused-result)
+        # Moc of a test file needs no built library: it can run while the libraries still compile.
+        set_target_properties(${_target} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF)
+        # The test files include their own moc output, so the program's moc unit is empty: loading the large
+        # precompiled header into it cost more than any test file.
+        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${_target}_autogen/mocs_compilation.cpp
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        if(_pch_owner)
+            target_precompile_headers(${_target} REUSE_FROM ${_pch_owner})
+        else()
+            target_precompile_headers(${_target} PRIVATE ${CORVANTA_TEST_PCH_HEADERS})
+            set(_pch_owner ${_target})
+        endif()
+    endforeach()
+    foreach(_suite IN LISTS _suites)
+        if(CORVANTA_TEST_UNITY_BATCH GREATER 0)
+            set_target_properties(${_suite} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CORVANTA_TEST_UNITY_BATCH})
+            set_source_files_properties(${root}/tools/test_suite_main.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+        get_target_property(_names ${_suite} CORVANTA_SUITE_TESTS)
+        set(_links "")
+        foreach(_name IN LISTS _names)
+            list(APPEND _links COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE_NAME:${_suite}>
+                 $<TARGET_FILE_DIR:${_suite}>/${_name})
+        endforeach()
+        add_custom_command(TARGET ${_suite} POST_BUILD ${_links} VERBATIM)
+    endforeach()
+endfunction()
+
+# The program that holds test tst_xxx (its folder's program, or its own), for settings that test needs.
+function(corvanta_test_target name out)
+    get_property(_target GLOBAL PROPERTY CORVANTA_TEST_TARGET_${name})
+    set(${out} "${_target}" PARENT_SCOPE)
 endfunction()

@@ -4,35 +4,75 @@
 #   account-inactive page), each at the default window size 1000x800 and at the smallest, 420x800. They are built
 #   against an in-process local backend with its demo shop (tests/tools/screen_gallery_main.cpp);
 # - the real program's window: the main frame at 1000x800 and 600x800, and the first screen a user without a
-#   session sees. The program grabs its own window (see ScreenshotHook), so nothing waits on window names.
+#   session sees. The program grabs its own window (see ScreenshotHook), so nothing waits on window names;
+# - every page of the README's page index in the real program, signed in to the demo shop of a local backend
+#   started here with --demo, at 1000x800 and 420x800: page-<AppPage value>-<width>x<height>.png.
+#   PAGES="stockUpdate cashOut" shoots only those pages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 OUT_DIR=${OUT_DIR:-$BUILD_DIR/screenshots}
 BIN="$BUILD_DIR/bin/corvanta-tavo"
 GALLERY="$BUILD_DIR/bin/screen_gallery"
-if [ ! -x "$GALLERY" ] || [ ! -x "$BIN" ]; then
+SIGN_IN="$BUILD_DIR/bin/screenshot_sign_in"
+BACKEND="$BUILD_DIR/bin/corvanta-local-backend"
+if [ ! -x "$GALLERY" ] || [ ! -x "$BIN" ] || [ ! -x "$SIGN_IN" ] || [ ! -x "$BACKEND" ]; then
     [ -f "$BUILD_DIR/build.ninja" ] || cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
-    cmake --build "$BUILD_DIR" --target screen_gallery corvanta-tavo -j"${JOBS:-3}"
+    cmake --build "$BUILD_DIR" --target screen_gallery screenshot_sign_in corvanta-tavo corvanta-local-backend \
+        -j"${JOBS:-3}"
 fi
 mkdir -p "$OUT_DIR"
 OUT_DIR=$(cd "$OUT_DIR" && pwd)
 # A throwaway home: no stored session or preferences of the user's leak into the pictures.
 SHOT_HOME=$(mktemp -d)
-trap 'rm -rf "$SHOT_HOME"' EXIT
+BACKEND_PID=
+cleanup() {
+    [ -n "$BACKEND_PID" ] && kill "$BACKEND_PID" 2>/dev/null
+    rm -rf "$SHOT_HOME"
+}
+trap cleanup EXIT
+in_home() {
+    HOME="$SHOT_HOME" XDG_CONFIG_HOME="$SHOT_HOME/.config" XDG_DATA_HOME="$SHOT_HOME/.local/share" "$@"
+}
 
-HOME="$SHOT_HOME" XDG_CONFIG_HOME="$SHOT_HOME/.config" XDG_DATA_HOME="$SHOT_HOME/.local/share" \
-QT_QPA_PLATFORM=xcb CORVANTA_BACKEND_URL= CORVANTA_ANON_KEY= \
+in_home env QT_QPA_PLATFORM=xcb CORVANTA_BACKEND_URL= CORVANTA_ANON_KEY= \
     timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" "$GALLERY" "$OUT_DIR"
 
-shoot() { # name size route
-  local name=$1 size=$2 route=$3
-  HOME="$SHOT_HOME" XDG_CONFIG_HOME="$SHOT_HOME/.config" XDG_DATA_HOME="$SHOT_HOME/.local/share" \
-  CORVANTA_SCREENSHOT="$OUT_DIR/$name.png" CORVANTA_SCREENSHOT_SIZE="$size" CORVANTA_SCREENSHOT_ROUTE="$route" \
-    timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" "$BIN" >"$OUT_DIR/$name.log" 2>&1
-  echo "$OUT_DIR/$name.png"
+shoot() { # name size route [page]
+  local name=$1 size=$2 route=$3 page=${4:-}
+  in_home env CORVANTA_SCREENSHOT="$OUT_DIR/$name.png" CORVANTA_SCREENSHOT_SIZE="$size" \
+      CORVANTA_SCREENSHOT_ROUTE="$route" CORVANTA_SCREENSHOT_PAGE="$page" \
+    timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" "$BIN" >"$OUT_DIR/$name.log" 2>&1 \
+    && echo "$OUT_DIR/$name.png" || { echo "FAILED $name (see $OUT_DIR/$name.log)"; return 1; }
 }
 
 shoot frame-1000x800 1000x800 /home
 shoot frame-600x800 600x800 /home
 shoot start-1000x800 1000x800 ""
+
+# The pages: a local backend with its demo shop, and the program signed in to it as the demo shop's first user
+# (the owner) with the sign-in page's own steps, so every start opens the main frame.
+BACKEND_LOG="$SHOT_HOME/backend.log"
+"$BACKEND" --data "$SHOT_HOME/backend" --port 0 --demo >"$BACKEND_LOG" 2>&1 &
+BACKEND_PID=$!
+for _ in $(seq 1 300); do
+    grep -q '^demo users: ' "$BACKEND_LOG" && break
+    kill -0 "$BACKEND_PID" 2>/dev/null || { cat "$BACKEND_LOG"; exit 1; }
+    sleep 0.1
+done
+field() { sed -n "s/^$1: //p" "$BACKEND_LOG"; }
+export CORVANTA_BACKEND_URL=$(field url) CORVANTA_ANON_KEY=$(field "anon key")
+in_home "$SIGN_IN" "$(field "demo e-mail")" "$(field "demo password")" "$(field "demo users" | cut -d, -f1)"
+
+# Every AppPage value named in the README's page index (its "page" column).
+if [ -z "${PAGES:-}" ]; then
+    PAGES=$(sed -n '/^## Page index/,/^## Layout/p' README.md | awk -F'|' 'NF > 3 { print $3 }' \
+        | grep -o '`[A-Za-z0-9]*`' | tr -d '`' | tr '\n' ' ')
+fi
+failed=0
+for size in 1000x800 420x800; do
+    for page in $PAGES; do
+        shoot "page-$page-$size" "$size" "" "$page" || failed=1
+    done
+done
+exit $failed

@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 t0=$(date +%s)
 scripts/install-deps.sh
 t1=$(date +%s)
-scripts/build.sh
+# The benchmarks are left out: CTest never runs them, and they were a good part of a clean build.
+scripts/build.sh -DCORVANTA_BUILD_BENCHMARKS=OFF
 t2=$(date +%s)
 BUILD_DIR=${BUILD_DIR:-build}
 export BUILD_DIR

@@ -2,8 +2,8 @@
 
 #include "app_update/pages/update_service_about_check.h"
 #include "backend/supabase_client.h"
-#include "layout/app_shell.h"
 #include "platform/preferences.h"
+#include "services/account_check_service.h"
 #include "services/mobile_scanner_service.h"
 #include "services/scanner_bridge.h"
 #include "utils/supervision.h"
@@ -32,15 +32,24 @@ public:
 } // namespace
 
 // Access supervision moves the main frame: home when access is granted, the account-status page while
-// it is restricted.
+// it is restricted. The frame is above the context, so it installs its moves (setFrame) when it is built.
 AppContext::AppContext(ScannerBridge* scannerBridge, Preferences* preferences)
     : m_supervision(std::make_unique<Supervision>(
-        Supervision::Frame { &AppShell::gotoHome, &AppShell::gotoAccountStatus, &AppShell::accountStatusShown }))
+        Supervision::Frame { [this] {
+                                if (m_frame.gotoHome)
+                                    m_frame.gotoHome();
+                            },
+                             [this](const QString& status) {
+                                 if (m_frame.gotoAccountStatus)
+                                     m_frame.gotoAccountStatus(status);
+                             },
+                             [this] { return m_frame.accountStatusShown && m_frame.accountStatusShown(); } }))
     , m_ownBridge(scannerBridge ? nullptr : std::make_unique<MobileScannerBridge>())
     , m_scannerBridge(scannerBridge ? scannerBridge : m_ownBridge.get())
     , m_aboutUpdateCheck(std::make_unique<UpdateServiceAboutCheck>())
     , m_preferences(preferences ? preferences : &Preferences::instance())
 {
+    m_supervision->access().setRoleCheck(&AccountCheckService::check);
 }
 
 AppContext::~AppContext() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/supervision.h"
+
 #include <memory>
 
 namespace backend {
@@ -11,7 +13,6 @@ class AccessGuard;
 class Preferences;
 class ScannerBridge;
 class SessionGuard;
-class Supervision;
 
 /// The services the screens are given, created once at start-up and living as long as the window:
 /// the supervision of the signed-in user, the phone scanner bridge and the about page's update check. Screens take what
@@ -28,6 +29,9 @@ public:
     AppContext& operator=(const AppContext&) = delete;
 
     Supervision* supervision() const { return m_supervision.get(); }
+    /// How supervision moves the main frame: the frame installs it when it is built with this context. Until
+    /// then supervision moves nothing.
+    void setFrame(Supervision::Frame frame) { m_frame = std::move(frame); }
     /// The supervision's two guards, for the screens that start, stop or suspend it.
     SessionGuard* sessionGuard() const;
     AccessGuard* accessGuard() const;
@@ -39,6 +43,7 @@ public:
     static backend::SupabaseClient* client();
 
 private:
+    Supervision::Frame m_frame;
     std::unique_ptr<Supervision> m_supervision;
     std::unique_ptr<ScannerBridge> m_ownBridge;
     ScannerBridge* m_scannerBridge;

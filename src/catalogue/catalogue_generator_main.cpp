@@ -1,6 +1,6 @@
 // Writes the medicine catalogue the program ships: corvanta-catalogue-generator PATH [SEED] [ROWS].
 #include "catalogue/medicine_catalogue.h"
-#include "platform/sqlite_db.h"
+#include "common/sqlite_db.h"
 
 #include <QDir>
 #include <QFileInfo>

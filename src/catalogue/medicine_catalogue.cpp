@@ -1,9 +1,9 @@
 #include "catalogue/medicine_catalogue.h"
 
+#include "common/sqlite_db.h"
 #include "items/add_item_search.h"
 #include "items/add_item_suggestions.h"
 #include "items/item_id.h"
-#include "platform/sqlite_db.h"
 #include "utils/sqlite_database_helper.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "local_backend/http_response.h"
 #include "local_backend/jwt_codec.h"
 
-#include "platform/sqlite_db.h"
+#include "common/sqlite_db.h"
 
 #include <QJsonObject>
 #include <QObject>

@@ -1,10 +1,10 @@
 #include "local_backend/demo_shop_seeder.h"
 
 #include "catalogue/medicine_catalogue.h"
+#include "common/cash_record.h"
 #include "local_backend/local_store.h"
 #include "local_backend/staff_procedures.h"
 #include "local_backend/stock_alert_procedures.h"
-#include "money/cash_record.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/http_request_head.h"
+#include "common/http_request_head.h"
 
 #include <QByteArray>
 #include <QString>

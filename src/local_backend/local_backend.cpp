@@ -1,6 +1,6 @@
 #include "local_backend/local_backend.h"
 
-#include "core/log_categories.h"
+#include "common/log_categories.h"
 #include "local_backend/auth_service.h"
 #include "local_backend/builtin_procedures.h"
 #include "local_backend/demo_shop_seeder.h"

@@ -1,6 +1,6 @@
 #include "local_backend/local_store.h"
 
-#include "core/log_categories.h"
+#include "common/log_categories.h"
 #include "local_backend/column_path.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/sql_filter.h"

@@ -5,7 +5,7 @@
 #include "local_backend/row_order.h"
 #include "local_backend/table_schema.h"
 
-#include "platform/sqlite_db.h"
+#include "common/sqlite_db.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "core/log_categories.h"
+#include "common/log_categories.h"
 #include "local_backend/local_backend.h"
 
 #include <QCommandLineParser>

@@ -1,4 +1,5 @@
 #include "local_backend/memo_procedures.h"
+#include "local_backend/applied_keys.h"
 
 #include "local_backend/local_backend.h"
 #include "local_backend/staff_session.h"
@@ -83,17 +84,26 @@ QJsonValue getOrCreateCounter(CallContext& ctx, const QJsonObject& args)
 QJsonValue incrementCounter(CallContext& ctx, const QJsonObject& args)
 {
     const QString owner = ownerOf(ctx, args);
-    // Runs in one step on the event loop: two computers of the account never receive the same number.
-    const QJsonArray rows = ctx.backend->rows(kTotals, counterMatch(owner));
-    if (rows.isEmpty()) {
-        QJsonObject row = counterMatch(owner);
-        row.insert(QStringLiteral("cnta"), 1);
-        ctx.backend->insertRow(kTotals, row);
-        return 1;
-    }
-    const double next = std::floor(rows.first().toObject().value(QStringLiteral("cnta")).toDouble()) + 1;
-    ctx.backend->updateRows(kTotals, counterMatch(owner), { { QStringLiteral("cnta"), next } });
-    return next;
+    const QString procedure = QStringLiteral("increment_memo_counter");
+    // A caller that lost the answer asks again with the same key and is given the number it reserved then.
+    if (const auto known = AppliedKeys::findRepeat(ctx, args, procedure))
+        return known->value(QStringLiteral("effect")).toObject().value(QStringLiteral("number"));
+    return AppliedKeys::runOnce(
+        ctx, args, procedure, [&owner](CallContext& c, const QJsonObject&, QJsonObject& effect) {
+            // Runs in one step on the event loop: two computers of the account never receive the same number.
+            const QJsonArray rows = c.backend->rows(kTotals, counterMatch(owner));
+            double next = 1;
+            if (rows.isEmpty()) {
+                QJsonObject row = counterMatch(owner);
+                row.insert(QStringLiteral("cnta"), next);
+                c.backend->insertRow(kTotals, row);
+            } else {
+                next = std::floor(rows.first().toObject().value(QStringLiteral("cnta")).toDouble()) + 1;
+                c.backend->updateRows(kTotals, counterMatch(owner), { { QStringLiteral("cnta"), next } });
+            }
+            effect.insert(QStringLiteral("number"), next);
+            return QJsonValue(next);
+        });
 }
 
 QJsonValue updateShopCondition(CallContext& ctx, const QJsonObject& args)

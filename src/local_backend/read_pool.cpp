@@ -1,6 +1,6 @@
 #include "local_backend/read_pool.h"
 
-#include "core/log_categories.h"
+#include "common/log_categories.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 #include "local_backend/rest_handler.h"

@@ -218,5 +218,6 @@ void TstAppStartup::closeStopsScannerThenDestroys()
     QTRY_COMPARE(wm.calls, (QStringList { "scannerStop", "destroy" }));
 }
 
-QTEST_MAIN(TstAppStartup)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAppStartup)
 #include "tst_app_startup.moc"

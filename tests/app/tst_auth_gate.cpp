@@ -123,5 +123,6 @@ void TstAuthGate::navigatorRoutes()
     QVERIFY(!routes.navigator.pop()); // the last route stays
 }
 
-QTEST_MAIN(TstAuthGate)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAuthGate)
 #include "tst_auth_gate.moc"

@@ -1,5 +1,7 @@
-// The first screens a new shop sees, at the default window size and at the smallest: every label and button that
-// is on screen shows its whole text (it fits, or it wraps into the room it has), and no two of them overlap.
+// The first screens a new shop sees and every page of the side navigation, at the default window size and at the
+// smallest: nothing is wider than the window (no sideways scrolling), every label and button that is on screen
+// shows its whole text (it fits, or it wraps into the room it has), no control is cut off by what holds it, and no
+// two of them overlap.
 
 #include "screen_gallery.h"
 #include "test_env.h"
@@ -7,9 +9,17 @@
 #include "ui/app_theme.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <memory>
@@ -64,15 +74,105 @@ QString textOf(QWidget* w)
     return {};
 }
 
+// Passing messages are placed by their own rules and gone after a few seconds.
+bool isSnack(QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (w->objectName() == QLatin1String("snackBar"))
+            return true;
+    return false;
+}
+
+bool isInput(QWidget* w)
+{
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)
+        || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractItemView*>(w);
+}
+
 QList<QWidget*> textWidgets(QWidget* window)
 {
     QList<QWidget*> found;
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if ((qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) && !textOf(w).trimmed().isEmpty()
-            && onScreen(w, window))
+            && !isSnack(w) && onScreen(w, window))
             found << w;
     }
     return found;
+}
+
+// What the user reads or presses: texts, buttons (also those with only an icon) and inputs. A control's own parts
+// (the arrows of a spin box, the editor of a combo box) are part of it.
+QList<QWidget*> controls(QWidget* window)
+{
+    QList<QWidget*> found = textWidgets(window);
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (found.contains(w) || isSnack(w) || !onScreen(w, window))
+            continue;
+        if (!qobject_cast<QAbstractButton*>(w) && !isInput(w))
+            continue;
+        bool part = false;
+        for (QWidget* p = w->parentWidget(); p && p != window && !part; p = p->parentWidget())
+            part = isInput(p) && !qobject_cast<QAbstractItemView*>(p);
+        if (!part)
+            found << w;
+    }
+    return found;
+}
+
+// The strips made to scroll sideways: the settings' chip row, the dashboard's period strip and its ranking chart.
+bool isSidewaysStrip(const QWidget* area)
+{
+    for (const QWidget* w = area; w; w = w->parentWidget()) {
+        const QString name = w->objectName();
+        if (name == QLatin1String("settingsChipRow") || name == QLatin1String("periodStrip")
+            || name == QLatin1String("salesRankingChart"))
+            return true;
+    }
+    return false;
+}
+
+// Floating over the list they scroll, as drawn: the side navigation's scroll arrows.
+bool isDrawnOver(const QWidget* w)
+{
+    return w->objectName() == QLatin1String("navScrollUp") || w->objectName() == QLatin1String("navScrollDown");
+}
+
+// Every other area on screen that scrolls sideways: the page row of the main frame, a table, a card list.
+QStringList sidewaysFaults(QWidget* window)
+{
+    QStringList faults;
+    for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>()) {
+        if (!area->isVisibleTo(window) || area->visibleRegion().isEmpty() || isSidewaysStrip(area))
+            continue;
+        if (const int extra = area->horizontalScrollBar()->maximum(); extra > 0)
+            faults << QStringLiteral("%1 scrolls sideways by %2 px")
+                          .arg(area->objectName().isEmpty() ? QString::fromLatin1(area->metaObject()->className())
+                                                            : area->objectName())
+                          .arg(extra);
+    }
+    return faults;
+}
+
+// The first holder that cuts the control off, or null. Inside a list that scrolls up and down, a row scrolled
+// part-way out is not cut off; one that reaches past the list's side is (but not in a strip made to scroll so).
+QWidget* clippingHolder(QWidget* w, QWidget* window)
+{
+    QRect mine = onWindow(w, window);
+    for (QWidget* holder = w->parentWidget(); holder; holder = holder->parentWidget()) {
+        const QRect room = onWindow(holder, window);
+        if (!room.adjusted(-1, -1, 1, 1).contains(mine)) {
+            const auto* area
+                = holder->parentWidget() ? qobject_cast<QAbstractScrollArea*>(holder->parentWidget()) : nullptr;
+            const bool scrolls = area && area->viewport() == holder;
+            const bool cutAtSide = mine.left() < room.left() - 1 || mine.right() > room.right() + 1;
+            if (!scrolls || (cutAtSide && !isSidewaysStrip(area)))
+                return holder;
+            mine = mine.intersected(room);
+        }
+        if (holder == window)
+            break;
+    }
+    return nullptr;
 }
 
 QString describe(QWidget* w)
@@ -89,6 +189,9 @@ QString clipping(QWidget* w)
 {
     w->ensurePolished();
     if (auto* label = qobject_cast<QLabel*>(w)) {
+        // A label made to end its text with an ellipsis when the room is short is never clipped.
+        if (label->property("elides").toBool())
+            return {};
         const QFontMetrics fm(label->font());
         const int m = label->margin();
         const QRect room = label->contentsRect().adjusted(m, m, -m, -m);
@@ -144,7 +247,7 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QSize>("size");
         for (const QSize size : { QSize(1000, 800), QSize(420, 800) })
-            for (const QString& name : ScreenGallery::shotNames())
+            for (const QString& name : ScreenGallery::shotNames() + ScreenGallery::pageShotNames())
                 QTest::addRow("%s %dx%d", qPrintable(name), size.width(), size.height()) << name << size;
     }
 
@@ -158,26 +261,43 @@ private slots:
         const QList<QWidget*> texts = textWidgets(window);
         QVERIFY2(!texts.isEmpty(), "nothing on screen");
 
-        QStringList faults;
+        QStringList faults = sidewaysFaults(window);
         for (QWidget* w : texts) {
             const QString why = clipping(w);
             if (!why.isEmpty())
                 faults << describe(w) + QStringLiteral(" is clipped: ") + why;
         }
-        for (int i = 0; i < texts.size(); ++i) {
-            for (int j = i + 1; j < texts.size(); ++j) {
-                QWidget* a = texts[i];
-                QWidget* b = texts[j];
-                if (a->isAncestorOf(b) || b->isAncestorOf(a))
+        const QList<QWidget*> shown = controls(window);
+        for (QWidget* w : shown) {
+            if (QWidget* holder = clippingHolder(w, window))
+                faults << describe(w) + QStringLiteral(" is cut off by ") + describe(holder);
+        }
+        for (int i = 0; i < shown.size(); ++i) {
+            for (int j = i + 1; j < shown.size(); ++j) {
+                QWidget* a = shown[i];
+                QWidget* b = shown[j];
+                if (a->isAncestorOf(b) || b->isAncestorOf(a) || isDrawnOver(a) || isDrawnOver(b))
                     continue;
                 const QRect common = shownPart(a, window).intersected(shownPart(b, window));
                 if (common.width() > 1 && common.height() > 1)
                     faults << describe(a) + QStringLiteral(" overlaps ") + describe(b);
             }
         }
+        expectKnownFaults();
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+    }
+
+private:
+    // Screens that do not fit yet. Each mark goes when its page is made to fit (a page that fits with its mark
+    // still here fails as an unexpected pass).
+    void expectKnownFaults()
+    {
+        QEXPECT_FAIL("settings-print-barcode 420x800", "the list and the selection stand side by side, cut off", Abort);
+        QEXPECT_FAIL("page-home 420x800", "the results and the memo column need more than 420 px side by side", Abort);
+        QEXPECT_FAIL("page-customersDue 420x800", "the customer list is 5 px wider than its room", Abort);
     }
 };
 
-QTEST_MAIN(TstFirstScreensLayout)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstFirstScreensLayout)
 #include "tst_first_screens_layout.moc"

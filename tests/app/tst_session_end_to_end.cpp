@@ -8,7 +8,7 @@
 #include "layout/app_shell.h"
 #include "screens/account_status_screen.h"
 
-#include "screens/home_screen.h"
+#include "layout/home_screen.h"
 #include "screens/log_in_screen.h"
 #include "screens/no_internet_screen.h"
 #include "screens/ph_sign_screen.h"
@@ -205,5 +205,6 @@ void TstSessionEndToEnd::signInAfterACleanSignOutAsksNothing()
     RouteNavigator::setInstance(nullptr);
 }
 
-QTEST_MAIN(TstSessionEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstSessionEndToEnd)
 #include "tst_session_end_to_end.moc"

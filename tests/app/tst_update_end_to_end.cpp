@@ -6,8 +6,8 @@
 #include "app_update/pages/app_live_update_guard.h"
 #include "app_update/update_config.h"
 #include "layout/app_shell.h"
+#include "layout/home_screen.h"
 #include "my_app.h"
-#include "screens/home_screen.h"
 #include "services/about_update_check.h"
 #include "ui/navigator.h"
 #include "views/settings/about_view.h"
@@ -123,5 +123,6 @@ void TstUpdateEndToEnd::aboutCheckPutsTheForcedPageOverTheFrame()
     backend::setSupabase(nullptr);
 }
 
-QTEST_MAIN(TstUpdateEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstUpdateEndToEnd)
 #include "tst_update_end_to_end.moc"

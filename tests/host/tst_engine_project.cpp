@@ -78,5 +78,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstEngineProject)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstEngineProject)
 #include "tst_engine_project.moc"

@@ -206,5 +206,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstQtEngine)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstQtEngine)
 #include "tst_qt_engine.moc"

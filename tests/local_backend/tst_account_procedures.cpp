@@ -4,8 +4,8 @@
 #include "message_log_capture.h"
 #include "session_fixture.h"
 
+#include "common/sqlite_db.h"
 #include "local_backend/local_store.h"
-#include "platform/sqlite_db.h"
 
 #include <QtTest>
 
@@ -495,5 +495,6 @@ void TstAccountProcedures::theHeaderIsNeverLogged()
     QVERIFY(!log.mentions("mirpur-secret-9"));
 }
 
-QTEST_MAIN(TstAccountProcedures)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAccountProcedures)
 #include "tst_account_procedures.moc"

@@ -466,5 +466,6 @@ private:
     backend::SupabaseClient* m_client = nullptr;
 };
 
-QTEST_MAIN(TstCheckoutProcedures)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCheckoutProcedures)
 #include "tst_checkout_procedures.moc"

@@ -314,5 +314,6 @@ void TstClientWriteRules::keysWithoutFingerprintStayAnsweredAsDone()
     QCOMPARE(books(), before);
 }
 
-QTEST_GUILESS_MAIN(TstClientWriteRules)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstClientWriteRules)
 #include "tst_client_write_rules.moc"

@@ -163,5 +163,6 @@ private:
     DemoShop m_shop;
 };
 
-QTEST_MAIN(TstDashboardProcedures)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstDashboardProcedures)
 #include "tst_dashboard_procedures.moc"

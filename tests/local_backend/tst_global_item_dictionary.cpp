@@ -75,5 +75,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstGlobalItemDictionary)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstGlobalItemDictionary)
 #include "tst_global_item_dictionary.moc"

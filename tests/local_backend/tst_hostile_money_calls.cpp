@@ -261,5 +261,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstHostileMoneyCalls)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstHostileMoneyCalls)
 #include "tst_hostile_money_calls.moc"

@@ -302,5 +302,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstItemProcedures)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstItemProcedures)
 #include "tst_item_procedures.moc"

@@ -85,5 +85,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstLabelProcedures)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstLabelProcedures)
 #include "tst_label_procedures.moc"

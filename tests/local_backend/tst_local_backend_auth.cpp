@@ -328,5 +328,6 @@ void TstLocalBackendAuth::signedOutTokenIsRefusedEverywhere()
     QCOMPARE(f.get("/rest/v1/control_client?select=uid", otherDevice).status, 401);
 }
 
-QTEST_GUILESS_MAIN(TstLocalBackendAuth)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstLocalBackendAuth)
 #include "tst_local_backend_auth.moc"

@@ -250,5 +250,6 @@ void TstLocalBackendCalls::commandLinePrintsAndSeedsDemoShop()
     QVERIFY(process.waitForFinished(5000));
 }
 
-QTEST_GUILESS_MAIN(TstLocalBackendCalls)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstLocalBackendCalls)
 #include "tst_local_backend_calls.moc"

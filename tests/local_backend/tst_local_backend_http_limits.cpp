@@ -330,5 +330,6 @@ void TstLocalBackendHttpLimits::silentRealtimeSocketIsClosed()
     QCOMPARE(beating.socket.state(), QAbstractSocket::ConnectedState);
 }
 
-QTEST_GUILESS_MAIN(TstLocalBackendHttpLimits)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstLocalBackendHttpLimits)
 #include "tst_local_backend_http_limits.moc"

@@ -1,6 +1,6 @@
 #include "test_env.h"
 
-#include "platform/sqlite_db.h"
+#include "common/sqlite_db.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -199,5 +199,6 @@ void TstLocalBackendKill::acknowledgedWritesSurviveAKill()
     server.process->waitForFinished(5000);
 }
 
-QTEST_GUILESS_MAIN(TstLocalBackendKill)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstLocalBackendKill)
 #include "tst_local_backend_kill.moc"

@@ -112,5 +112,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstLocalBackendReaders)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstLocalBackendReaders)
 #include "tst_local_backend_readers.moc"

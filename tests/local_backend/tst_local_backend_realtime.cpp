@@ -440,5 +440,6 @@ void TstLocalBackendRealtime::bindingsPerJoinAreCapped()
     QCOMPARE(third.value("payload").toObject().value("status").toString(), QString("error"));
 }
 
-QTEST_GUILESS_MAIN(TstLocalBackendRealtime)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstLocalBackendRealtime)
 #include "tst_local_backend_realtime.moc"

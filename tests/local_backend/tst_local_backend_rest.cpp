@@ -408,5 +408,6 @@ void TstLocalBackendRest::readsAreCappedAt1000Rows()
     QCOMPARE(m_f->get(base + "&limit=7", m_token).array().size(), 7);
 }
 
-QTEST_GUILESS_MAIN(TstLocalBackendRest)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstLocalBackendRest)
 #include "tst_local_backend_rest.moc"

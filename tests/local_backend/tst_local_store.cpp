@@ -1,9 +1,9 @@
 #include "backend_fixture.h"
 #include "test_env.h"
 
+#include "common/sqlite_db.h"
 #include "local_backend/local_store.h"
 #include "local_backend/row_filter.h"
-#include "platform/sqlite_db.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -477,5 +477,6 @@ void TstLocalStore::callLogKeepsOnlyTheLatestCalls()
     QCOMPARE(log.at(log.size() - 2).args.toObject().value("username").toString(), QString("eq.n4198"));
 }
 
-QTEST_GUILESS_MAIN(TstLocalStore)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstLocalStore)
 #include "tst_local_store.moc"

@@ -304,5 +304,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstMoneyProcedures)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstMoneyProcedures)
 #include "tst_money_procedures.moc"

@@ -490,5 +490,6 @@ private:
     backend::SupabaseClient* m_client = nullptr;
 };
 
-QTEST_MAIN(TstPurchaseProcedures)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstPurchaseProcedures)
 #include "tst_purchase_procedures.moc"

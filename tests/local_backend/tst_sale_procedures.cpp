@@ -131,5 +131,6 @@ private:
     backend::SupabaseClient* m_client = nullptr;
 };
 
-QTEST_GUILESS_MAIN(TstSaleProcedures)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstSaleProcedures)
 #include "tst_sale_procedures.moc"

@@ -844,5 +844,6 @@ private:
     SupabaseClient* m_client = nullptr;
 };
 
-QTEST_MAIN(TstSalesRecordProcedures)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstSalesRecordProcedures)
 #include "tst_sales_record_procedures.moc"

@@ -166,5 +166,6 @@ void TstSessionProcedures::deactivatedUserKeepsTheSessionForTheAccessCheck()
     QCOMPARE(refused.value("reason").toString(), QStringLiteral("This user has been deactivated"));
 }
 
-QTEST_MAIN(TstSessionProcedures)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstSessionProcedures)
 #include "tst_session_procedures.moc"

@@ -256,7 +256,7 @@ private slots:
             server->injectAnswerHold("increment_client_payment_method", 1500);
             client->setDefaultTimeoutMs(300);
         }
-        const QString firstFailure = failureOf(action.run(entry, &EmployeePay::steps)).message();
+        const QString firstFailure = failureOf(action.run(entry, EmployeePay::steps(*client))).message();
         QVERIFY(!firstFailure.isEmpty());
         client->setDefaultTimeoutMs(SupabaseClient::kDefaultTimeoutMs);
         server->clearInjections();
@@ -266,7 +266,7 @@ private slots:
         if (refused)
             server->updateRows("client_payment_method", { { "uid", shop.uid }, { "method_key", "bank-away" } },
                                { { "method_key", "bank" } });
-        QVERIFY(awaitOk(action.run(entry, &EmployeePay::steps)));
+        QVERIFY(awaitOk(action.run(entry, EmployeePay::steps(*client))));
         QVERIFY(!action.pending(mobile).has_value());
         QCOMPARE(history(mobile).size(), 1);
         QCOMPARE(employee(mobile).value("slp").toDouble(), 1000.0);
@@ -296,5 +296,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstStaffProcedures)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstStaffProcedures)
 #include "tst_staff_procedures.moc"

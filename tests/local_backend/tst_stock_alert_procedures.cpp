@@ -341,5 +341,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstStockAlertProcedures)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstStockAlertProcedures)
 #include "tst_stock_alert_procedures.moc"

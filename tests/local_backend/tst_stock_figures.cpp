@@ -1,7 +1,7 @@
 #include "backend_fixture.h"
 
+#include "common/sqlite_db.h"
 #include "local_backend/local_store.h"
-#include "platform/sqlite_db.h"
 
 #include <QTest>
 
@@ -203,5 +203,6 @@ private:
     QString m_b;
 };
 
-QTEST_GUILESS_MAIN(TstStockFigures)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstStockFigures)
 #include "tst_stock_figures.moc"

@@ -1,10 +1,10 @@
 #include "end_to_end_fixture.h"
 
+#include "common/sqlite_db.h"
 #include "db/all_item_db.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "shared/operation_step_log.h"
 #include "shop_rows.h"
 #include "utils/local_session.h"

@@ -15,6 +15,7 @@ QCoro::Task<QJsonArray> FakePurchaseBackend::searchItems(QString ownerUid, QStri
     const QString error = searchError;
     const QJsonArray rows = searchRows.value(cleanedQuery);
     co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
+    answered << cleanedQuery;
     if (!error.isEmpty())
         throw std::runtime_error(error.toStdString());
     co_return rows;
@@ -64,4 +65,11 @@ QCoro::Task<bool> FakePurchaseBackend::hasInvoice(QJsonObject row)
 {
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     co_return invoices.contains(row);
+}
+
+backend::TableStream* FakePurchaseBackend::streamItems(QString ownerUid)
+{
+    return supabase().stream(QStringLiteral("all_client_data"),
+                             { QStringLiteral("owner_uid"), QStringLiteral("item_id") }, QStringLiteral("owner_uid"),
+                             ownerUid);
 }

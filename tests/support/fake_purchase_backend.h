@@ -32,6 +32,8 @@ public:
     QString invoiceError;
     /// The invoice row is stored, but the answer fails with this text.
     QString invoiceAnswerLost;
+    /// The search queries answered so far (a row list or an error), in the order the answers left.
+    QStringList answered;
 
     QString ownerUid() const override { return owner; }
     QCoro::Task<QJsonArray> searchItems(QString ownerUid, QString cleanedQuery) override;
@@ -40,4 +42,9 @@ public:
     QCoro::Task<> applyStockAction(QJsonObject args) override;
     QCoro::Task<> insertInvoice(QJsonObject row) override;
     QCoro::Task<bool> hasInvoice(QJsonObject row) override;
+    /// The live rows come from the shared client, as the program's do.
+    backend::TableStream* streamItems(QString ownerUid) override;
+    /// Where the page's payment methods are read and booked; none reads none.
+    backend::SupabaseClient* paymentClient = nullptr;
+    backend::SupabaseClient* client() const override { return paymentClient; }
 };

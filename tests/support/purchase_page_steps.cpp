@@ -49,15 +49,16 @@ PaymentMethodDialog* openMethodDialog(QWidget* page)
 {
     QTest::mouseClick(page->findChild<QPushButton*>("purchaseMethodButton"), Qt::LeftButton);
     PaymentMethodDialog* d = nullptr;
-    QTest::qWaitFor(
-        [page, &d] {
-            d = nullptr;
-            for (auto* c : page->findChildren<PaymentMethodDialog*>())
-                if (c->isVisible())
-                    d = c;
-            return d != nullptr;
-        },
-        5000);
+    if (!QTest::qWaitFor(
+            [page, &d] {
+                d = nullptr;
+                for (auto* c : page->findChildren<PaymentMethodDialog*>())
+                    if (c->isVisible())
+                        d = c;
+                return d != nullptr;
+            },
+            5000))
+        return nullptr;
     return d;
 }
 

@@ -15,8 +15,7 @@ bool ScannerPhoneClient::open(const QUrl& url, int timeoutMs)
 {
     m_failed = false;
     m_socket.open(url);
-    QTest::qWaitFor([this] { return isConnected() || m_failed; }, timeoutMs);
-    return isConnected();
+    return QTest::qWaitFor([this] { return isConnected() || m_failed; }, timeoutMs) && isConnected();
 }
 
 void ScannerPhoneClient::sendReady()

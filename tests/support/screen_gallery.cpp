@@ -3,16 +3,18 @@
 
 #include "backend/supabase_client.h"
 #include "layout/app_shell.h"
-#include "screens/home_screen.h"
+#include "layout/home_screen.h"
 #include "screens/log_in_screen.h"
 #include "screens/no_internet_screen.h"
 #include "screens/ph_sign_screen.h"
+#include "ui/common/busy_indicator.h"
 #include "ui/navigator.h"
 #include "utils/local_session.h"
 #include "views/settings/settings_view.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -22,10 +24,28 @@
 namespace {
 
 const QString kSettingsPrefix = QStringLiteral("settings-");
+const QString kPagePrefix = QStringLiteral("page-");
 
 QString chipShot(const QString& label)
 {
     return kSettingsPrefix + label.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
+// The pages that fill the window on their own, entered from elsewhere than the navigation.
+bool isWholeWindowPage(AppPage page)
+{
+    return page == AppPage::userManage || page == AppPage::accountStatus;
+}
+
+bool showsBusy(QWidget* window)
+{
+    for (QWidget* w : window->findChildren<BusyIndicator*>())
+        if (w->isVisible())
+            return true;
+    for (QWidget* w : window->findChildren<QProgressBar*>())
+        if (w->isVisible())
+            return true;
+    return false;
 }
 
 // Lets layouts, first frames and the pages' first loads settle before the screen is looked at.
@@ -81,6 +101,15 @@ QStringList ScreenGallery::shotNames()
     return names;
 }
 
+QStringList ScreenGallery::pageShotNames()
+{
+    QStringList names;
+    for (AppPage page : allAppPages())
+        if (!isWholeWindowPage(page))
+            names << kPagePrefix + appPageName(page);
+    return names;
+}
+
 QWidget* ScreenGallery::window() const
 {
     return m_stack.get();
@@ -105,11 +134,16 @@ void ScreenGallery::reset(const QSize& size)
     RouteNavigator::setInstance(m_navigator.get());
     m_stack->resize(size);
     m_stack->show();
-    QTest::qWaitForWindowExposed(m_stack.get());
+    if (!QTest::qWaitForWindowExposed(m_stack.get()))
+        qWarning("screen gallery: the window was never shown, so its pictures are blank");
 }
 
 QWidget* ScreenGallery::show(const QString& name, const QSize& size)
 {
+    if (pageShotNames().contains(name)) {
+        reset(size);
+        return showPage(*appPageFromName(name.mid(kPagePrefix.size())));
+    }
     if (!shotNames().contains(name))
         return nullptr;
     reset(size);
@@ -152,5 +186,20 @@ QWidget* ScreenGallery::showFrame(const QString& name)
         }
     }
     settle(800);
+    return window();
+}
+
+QWidget* ScreenGallery::showPage(AppPage page)
+{
+    m_navigator->pushNamed(QStringLiteral("/home"));
+    if (!QTest::qWaitFor([] { return AppShell::current() != nullptr; }, 5000))
+        return window();
+    settle(300);
+    AppShell::current()->selectPage(page);
+    // A page is looked at once its first loads are done: nothing on it turns any more.
+    settle(300);
+    if (!QTest::qWaitFor([this] { return !showsBusy(window()); }, 10000))
+        qWarning("screen gallery: page %s still shows a busy indicator", qPrintable(appPageName(page)));
+    settle(500);
     return window();
 }

@@ -2,6 +2,8 @@
 
 #include "demo_shop_session.h"
 
+#include "core/app_page.h"
+
 #include <QPointer>
 #include <QSize>
 #include <QStringList>
@@ -14,7 +16,8 @@ class QWidget;
 
 /// The first screens a new shop sees, each built in a window of a given size against the in-process local backend
 /// with its demo shop, signed in as the owner: the splash one second in, sign-up, sign-in, settings with each of
-/// its chips, the about page and the account-inactive page. The screenshot tool and the layout test share it.
+/// its chips, the about page and the account-inactive page; and every page of the side navigation in the main
+/// frame, once its first loads are done. The screenshot tool and the layout test share it.
 /// Create it after the process's TestEnv.
 class ScreenGallery
 {
@@ -27,6 +30,8 @@ public:
 
     /// The shots, in order: "splash-1s", "sign-up", "sign-in", "settings-profile", ..., "about", "account-inactive".
     static QStringList shotNames();
+    /// "page-" and the `AppPage` value of each page the side navigation opens: "page-settings", "page-home", ...
+    static QStringList pageShotNames();
     /// The window at `size` showing the named screen once it has settled; null for an unknown name.
     QWidget* show(const QString& name, const QSize& size);
     QWidget* window() const;
@@ -34,6 +39,7 @@ public:
 private:
     void reset(const QSize& size);
     QWidget* showFrame(const QString& name);
+    QWidget* showPage(AppPage page);
 
     std::unique_ptr<DemoShopSession> m_shop;
     std::unique_ptr<QStackedWidget> m_stack;

@@ -6,6 +6,7 @@
 #include "client_backend_fixture.h"
 
 #include "core/route_navigator.h"
+#include "services/account_check_service.h"
 #include "ui/navigator.h"
 #include "utils/access_guard.h"
 #include "utils/local_session.h"
@@ -52,6 +53,7 @@ public:
     {
         shop = server->seedDemo();
         main = client(QStringLiteral("main"));
+        access.setRoleCheck(&AccountCheckService::check);
         backend::setSupabase(main);
     }
     ~SessionFixture()

@@ -1,7 +1,7 @@
 #include "backend/failure_text.h"
 
 #include "backend/supabase_client.h"
-#include "printing/print_error.h"
+#include "core/message_error.h"
 
 QString FailureText::of(std::exception_ptr error, const QString& unknown)
 {
@@ -18,8 +18,8 @@ QString FailureText::of(const std::exception& error)
 {
     if (const auto* b = dynamic_cast<const backend::BackendError*>(&error))
         return b->message();
-    if (const auto* p = dynamic_cast<const PrintError*>(&error))
-        return p->message();
+    if (const auto* m = dynamic_cast<const MessageError*>(&error))
+        return m->message();
     return QString::fromUtf8(error.what());
 }
 

@@ -6,8 +6,8 @@
 
 #include <exception>
 
-/// The message a caught failure carries: a backend or print error's own message, else what() of a standard
-/// exception, else `unknown`. The one place that turns a failure into text.
+/// The message a caught failure carries: a backend error's or a MessageError's (a print error's) own message,
+/// else what() of a standard exception, else `unknown`. The one place that turns a failure into text.
 class CORVANTA_CORE_EXPORT FailureText
 {
 public:

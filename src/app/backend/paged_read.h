@@ -14,8 +14,12 @@ class CORVANTA_CORE_EXPORT PagedRead
 {
 public:
     static constexpr int kPageSize = 1000;
+    /// Ranges read at the same time after the first one.
+    static constexpr int kParallelRanges = 4;
 
     /// The query must order its rows by something unique (a key column last): without a stable order rows
-    /// move between ranges and are read twice or not at all. Throws what a range's read throws.
-    static QCoro::Task<QJsonArray> all(backend::TableQuery query, int pageSize = kPageSize);
+    /// move between ranges and are read twice or not at all. After the first range, `parallel` ranges are asked
+    /// for at once, each as large as the first answer was. Throws what a range's read throws.
+    static QCoro::Task<QJsonArray> all(backend::TableQuery query, int pageSize = kPageSize,
+                                       int parallel = kParallelRanges);
 };

@@ -16,9 +16,3 @@ Q_LOGGING_CATEGORY(lcPrint, "corvanta.print")
 Q_LOGGING_CATEGORY(lcScanner, "corvanta.scanner")
 Q_LOGGING_CATEGORY(lcBackend, "corvanta.backend")
 Q_LOGGING_CATEGORY(lcRealtime, "corvanta.backend.realtime")
-Q_LOGGING_CATEGORY(lcLocalBackend, "corvanta.localbackend")
-
-void installPlainLogPattern()
-{
-    qSetMessagePattern(QStringLiteral("%{message}"));
-}

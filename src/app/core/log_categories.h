@@ -1,10 +1,16 @@
 #pragma once
 
+#include "common/log_categories.h"
 #include "core_export.h"
 
 #include <QLoggingCategory>
 
-// One logging category per area. Lines are printed as their text alone (see installPlainLogPattern), and
+/// A category as the feature that runs a shared routine hands it over (`&lcPurchases`), so that the routine's
+/// lines are the feature's.
+using LogCategory = const QLoggingCategory& (*)();
+
+// One logging category per area of the program (the local server's and the line pattern are in
+// common/log_categories.h). Lines are printed as their text alone (see installPlainLogPattern), and
 // QT_LOGGING_RULES switches them: "corvanta.*=false" silences the program, "corvanta.session=true" brings
 // one area back. Never log a token, password or key.
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcUpdate(); // corvanta.update: version checks, update gate
@@ -23,7 +29,3 @@ CORVANTA_CORE_EXPORT const QLoggingCategory& lcPrint(); // corvanta.print: print
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcScanner(); // corvanta.scanner: the phone scanner bridge
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcBackend(); // corvanta.backend: connection and channels
 CORVANTA_CORE_EXPORT const QLoggingCategory& lcRealtime(); // corvanta.backend.realtime: the socket itself
-CORVANTA_CORE_EXPORT const QLoggingCategory& lcLocalBackend(); // corvanta.localbackend: the local server
-
-/// Prints each log line as its text alone, without category or level. QT_MESSAGE_PATTERN still overrides it.
-CORVANTA_CORE_EXPORT void installPlainLogPattern();

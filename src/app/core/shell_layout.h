@@ -2,13 +2,15 @@
 
 #include "core_export.h"
 
-/// The main frame's width rules. A page is never laid out narrower than 720 logical pixels; a
-/// narrower window scrolls the frame sideways. Below 720 the navigation hides itself once, and it
-/// comes back by itself once the window is wide again; in between it stays as the user set it.
+/// The main frame's width rules. Below 720 logical pixels the navigation hides itself once, and it comes back by
+/// itself once the window is wide again; in between it stays as the user set it. A page is never laid out narrower
+/// than the smallest window (420): with the navigation hidden it always gets the window's whole width, so no
+/// window the user can make scrolls the page sideways; only the navigation shown in a very narrow window does.
 class CORVANTA_CORE_EXPORT ShellLayout
 {
 public:
-    static constexpr int kMinimumPageWidth = 720;
+    static constexpr int kWideWidth = 720;
+    static constexpr int kMinimumPageWidth = 420;
     static constexpr int kNavigationWidth = 200;
     static constexpr int kNavigationGap = 6;
     static constexpr int kNavigationColumn = kNavigationWidth + kNavigationGap;
@@ -17,13 +19,13 @@ public:
     /// crossed 720 since the previous layout.
     void layout(int availableWidth);
 
-    static bool isNarrow(int availableWidth) { return availableWidth < kMinimumPageWidth; }
+    static bool isNarrow(int availableWidth) { return availableWidth < kWideWidth; }
 
     bool navigationShown() const { return m_navigationShown; }
     void setNavigationShown(bool shown) { m_navigationShown = shown; }
     bool lastLayoutWide() const { return m_lastWide; }
 
-    /// 926 with the navigation shown, 720 without.
+    /// 626 with the navigation shown, 420 without.
     int minimumRowWidth() const;
     /// The width of the frame's row at this available width: never below the minimum.
     int rowWidth(int availableWidth) const;

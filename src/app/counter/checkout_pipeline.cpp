@@ -1,9 +1,9 @@
 #include "counter/checkout_pipeline.h"
 
-#include "backend/failure_text.h"
 #include "backend/supabase_client.h"
-#include "backend/value_text.h"
+#include "common/sqlite_db.h"
 #include "core/log_categories.h"
+#include "counter/checkout_sale.h"
 #include "counter/counter_backend.h"
 #include "counter/memo_draft_fields.h"
 #include "counter/memo_lines.h"
@@ -13,7 +13,6 @@
 #include "db/memo_notifier.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "shared/amounts.h"
 #include "shared/operation_step_log.h"
 #include "shared/payment_split_service.h"
@@ -120,7 +119,8 @@ ResumableOperation::Entry CheckoutPipeline::captureEntry(const ResumableOperatio
                                                          const CheckoutMemo& memo) const
 {
     const QString memoKey = memo.memoIdText.trimmed();
-    const QString fingerprint = CheckoutRules::fingerprint(memo);
+    const CheckoutSale sale(memo);
+    const QString fingerprint = CheckoutRules::fingerprint(sale);
     // The same lines and amounts make it the same sale: it goes on with what its first attempt captured, even
     // when another staff user of the account, another day or a restarted program presses Save & New.
     if (const auto earlier = operation.pending(memoKey);
@@ -132,7 +132,7 @@ ResumableOperation::Entry CheckoutPipeline::captureEntry(const ResumableOperatio
     ResumableOperation::Entry entry;
     entry.subject = memoKey;
     entry.amounts = memo.paymentSplit;
-    entry.total = CheckoutRules::settle(memo).paid;
+    entry.total = sale.paid().value();
     entry.values
         = QJsonObject { { kFingerprint, fingerprint },
                         { kDateTime, memo.memoDateTime.toString(Qt::ISODateWithMs) },
@@ -165,6 +165,7 @@ QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
 
     try {
         ResumableOperation operation(kKind);
+        operation.setLogCategory(&lcCheckout);
         const ResumableOperation::Entry entry = captureEntry(operation, memo);
         applyEntry(entry, memo);
         const ResumableOperation::Body body = [this, memo](ResumableOperation& op) { return saveSteps(op, memo); };
@@ -174,10 +175,8 @@ QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
         if (m_focusSearch)
             m_focusSearch();
     } catch (const std::exception&) {
+        // The operation has logged the failure with the step it stopped at.
         m_operation = nullptr;
-        log(QStringLiteral("================ SAVE ERROR ================"));
-        log(FailureText::of(std::current_exception()));
-        log(QStringLiteral("============================================"));
         throw;
     }
 }
@@ -185,22 +184,15 @@ QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
 QCoro::Task<> CheckoutPipeline::saveSteps(ResumableOperation& operation, CheckoutMemo memo)
 {
     m_operation = &operation;
-    const CheckoutRules::Settled settled = CheckoutRules::settle(memo);
+    // Read once: every step below works on these figures.
+    const CheckoutSale sale(memo);
 
-    log(QStringLiteral("SAVE STEP 1: save_sell_history_and_amount"));
-    co_await saveSellHistoryAndAmount(memo, settled);
-
+    // Each step logs its own line, in this order.
+    co_await saveSellHistoryAndAmount(sale);
     co_await updatePaymentMethodStats(memo);
-
-    co_await applyCompanyItemDayMonthLfstAmountUpdates(memo);
-    log(QStringLiteral("SAVE STEP 4 OK"));
-
-    co_await saveCustomerDueAndRecordIfNeeded(memo, settled);
-    log(QStringLiteral("SAVE STEP 2 OK"));
-
-    saveFinalMemoToFinalDb(memo, settled);
-    log(QStringLiteral("SAVE STEP 7 OK"));
-    log(QStringLiteral("SAVE ALL SUCCESS"));
+    co_await applyCompanyItemDayMonthLfstAmountUpdates(sale);
+    co_await saveCustomerDueAndRecordIfNeeded(sale);
+    saveFinalMemoToFinalDb(sale);
 
     // Still inside the save: a program killed before the save is forgotten finds it at start-up and finishes it.
     handleStartNew(memo);
@@ -213,46 +205,33 @@ QCoro::Task<> CheckoutPipeline::sendStep(QString procedure, QJsonObject args, QS
     co_await m_backend.callRpc(procedure, args);
 }
 
-QCoro::Task<> CheckoutPipeline::saveSellHistoryAndAmount(const CheckoutMemo& memo,
-                                                         const CheckoutRules::Settled& settled)
+QCoro::Task<> CheckoutPipeline::saveSellHistoryAndAmount(const CheckoutSale& sale)
 {
+    const CheckoutMemo& memo = sale.memo();
     if (memo.lines.isEmpty() || m_operation->current().doneSteps.contains(kStepSellHistory))
         co_return;
-    const QJsonArray items = CheckoutRules::sellHistoryItems(memo);
+    const QJsonArray items = CheckoutRules::sellHistoryItems(sale);
     const QString memoId = memo.memoIdText.trimmed();
     const QString dateTime = memo.memoDateTime.toString(QStringLiteral("dd-MM-yyyy hh:mm AP"));
-    const double s = Amounts::cleanSale(memo.subTotal);
-    const double d = Amounts::cleanSale(memo.discountAmount);
-    const double p = Amounts::cleanSale(memo.previousDue);
+    const QString s = sale.subTotal().recordText();
+    const QString d = sale.discount().recordText();
+    const QString p = sale.previousDue().recordText();
+    const QString payable = sale.payable().recordText();
+    const QString paid = sale.paid().recordText();
+    const QString due = sale.due().recordText();
     const QString mobile = memo.customerMobile.trimmed();
     const QString name = memo.customerName.trimmed();
-
-    log(QStringLiteral("========================================"));
-    log(QStringLiteral("SAVE SELL HISTORY + MEMO"));
-    log(QStringLiteral("MEMO ID: ") + memoId);
-    log(QStringLiteral("MEMO DATE/TIME: ") + dateTime);
-    log(QStringLiteral("ADJ DATE: "));
-    log(QStringLiteral("SUB TOTAL: ") + Amounts::numberText(s));
-    log(QStringLiteral("DISCOUNT: ") + Amounts::numberText(d));
-    log(QStringLiteral("PREVIOUS DUE: ") + Amounts::numberText(p));
-    log(QStringLiteral("PAYABLE: ") + Amounts::numberText(settled.payable));
-    log(QStringLiteral("PAID: ") + Amounts::numberText(settled.paid));
-    log(QStringLiteral("DUE: ") + Amounts::numberText(settled.due));
-    log(QStringLiteral("MOBILE: ") + mobile);
-    log(QStringLiteral("CUSTOMER NAME: ") + name);
-    log(QStringLiteral("ITEM COUNT: ") + QString::number(items.size()));
-    log(QStringLiteral("========================================"));
 
     const QJsonObject args {
         { QStringLiteral("p_items"), items },
         { QStringLiteral("p_memo_id"), memoId },
         { QStringLiteral("p_adj_date"), QString() },
-        { QStringLiteral("p_sub_total"), Amounts::numberText(s) },
-        { QStringLiteral("p_disc"), Amounts::numberText(d) },
-        { QStringLiteral("p_prev_due"), Amounts::numberText(p) },
-        { QStringLiteral("p_payable"), Amounts::numberText(settled.payable) },
-        { QStringLiteral("p_paid"), Amounts::numberText(settled.paid) },
-        { QStringLiteral("p_due"), Amounts::numberText(settled.due) },
+        { QStringLiteral("p_sub_total"), s },
+        { QStringLiteral("p_disc"), d },
+        { QStringLiteral("p_prev_due"), p },
+        { QStringLiteral("p_payable"), payable },
+        { QStringLiteral("p_paid"), paid },
+        { QStringLiteral("p_due"), due },
         { QStringLiteral("p_mobile"), mobile },
         { QStringLiteral("p_name"), name },
         { QStringLiteral("p_date_time"), dateTime },
@@ -267,20 +246,15 @@ QCoro::Task<> CheckoutPipeline::sendSellHistory(QJsonObject args, QString key)
 {
     args.insert(QStringLiteral("p_idempotency_key"), key);
     try {
-        const QJsonValue answer = co_await m_backend.callRpc(QStringLiteral("save_sell_history_and_memo"), args);
-        log(QStringLiteral("RPC SUCCESS: save_sell_history_and_memo"));
-        log(QStringLiteral("RPC RESULT: ") + ValueText::of(answer));
+        co_await m_backend.callRpc(QStringLiteral("save_sell_history_and_memo"), args);
     } catch (const backend::BackendError& e) {
         // A backend that keeps no idempotency keys refuses the same memo sent again with the memo's own unique
         // key: the answer to an earlier attempt was lost on the way back. Any other refusal, a unique violation
         // of another constraint included, is a failure.
-        if (!CheckoutRules::isMemoAlreadySaved(e.code(), e.message())) {
-            log(QStringLiteral("RPC FAILED: save_sell_history_and_memo"));
-            log(QStringLiteral("RPC ERROR: ") + e.message());
+        if (!CheckoutRules::isMemoAlreadySaved(e.code(), e.message()))
             throw;
-        }
-        log(QStringLiteral("RPC SUCCESS: save_sell_history_and_memo"));
-        log(QStringLiteral("RPC RESULT: already saved (") + e.message() + QLatin1Char(')'));
+        log(QStringLiteral("save_sell_history_and_memo: saved by an earlier attempt (") + e.message()
+            + QLatin1Char(')'));
     }
 }
 
@@ -293,24 +267,22 @@ QCoro::Task<> CheckoutPipeline::updatePaymentMethodStats(const CheckoutMemo& mem
                                        std::nullopt, ledger);
 }
 
-QCoro::Task<> CheckoutPipeline::applyCompanyItemDayMonthLfstAmountUpdates(const CheckoutMemo& memo)
+QCoro::Task<> CheckoutPipeline::applyCompanyItemDayMonthLfstAmountUpdates(const CheckoutSale& sale)
 {
-    if (memo.lines.isEmpty() || m_operation->current().doneSteps.contains(kStepItemTotals))
+    if (sale.memo().lines.isEmpty() || m_operation->current().doneSteps.contains(kStepItemTotals))
         co_return;
-    const QJsonArray items = CheckoutRules::itemTotalItems(memo);
+    const QJsonArray items = CheckoutRules::itemTotalItems(sale);
     if (items.isEmpty())
         co_return;
-    const double byp = Amounts::cleanSale(memo.totalBuy);
-    const double mrp = Amounts::cleanSale(memo.totalMrp);
-    const double csp = Amounts::cleanSale(Amounts::cleanSale(memo.subTotal) - Amounts::cleanSale(memo.discountAmount));
+    const SaleAmount byp = sale.totalBuy();
+    const SaleAmount mrp = sale.totalMrp();
+    const SaleAmount csp = sale.subTotal() - sale.discount();
     const QString today = m_today;
 
-    log(QStringLiteral("BYP: ") + Amounts::numberText(byp) + QStringLiteral(" | MRP: ") + Amounts::numberText(mrp)
-        + QStringLiteral(" | Payable: ") + Amounts::numberText(csp) + QStringLiteral(" | Date: ") + today);
     const QJsonObject args { { QStringLiteral("p_items"), items },
-                             { QStringLiteral("p_byp"), byp },
-                             { QStringLiteral("p_mrp"), mrp },
-                             { QStringLiteral("p_csp"), csp },
+                             { QStringLiteral("p_byp"), byp.json() },
+                             { QStringLiteral("p_mrp"), mrp.json() },
+                             { QStringLiteral("p_csp"), csp.json() },
                              { QStringLiteral("p_today"), today } };
     const std::function<QCoro::Task<>(QString)> send
         = [this, args](QString key) { return sendItemTotals(args, std::move(key)); };
@@ -320,34 +292,25 @@ QCoro::Task<> CheckoutPipeline::applyCompanyItemDayMonthLfstAmountUpdates(const 
 QCoro::Task<> CheckoutPipeline::sendItemTotals(QJsonObject args, QString key)
 {
     args.insert(QStringLiteral("p_idempotency_key"), key);
-    try {
-        const QJsonValue answer
-            = co_await m_backend.callRpc(QStringLiteral("apply_company_itemdaymonthlfst_amount_updates"), args);
-        log(QStringLiteral("RPC SUCCESS: apply_company_itemdaymonthlfst_amount_updates"));
-        log(QStringLiteral("RPC RESULT: ") + ValueText::of(answer));
-    } catch (const std::exception&) {
-        log(QStringLiteral("RPC FAILED: apply_company_itemdaymonthlfst_amount_updates"));
-        log(QStringLiteral("RPC ERROR: ") + FailureText::of(std::current_exception()));
-        throw;
-    }
+    co_await m_backend.callRpc(QStringLiteral("apply_company_itemdaymonthlfst_amount_updates"), args);
 }
 
-QCoro::Task<> CheckoutPipeline::saveCustomerDueAndRecordIfNeeded(const CheckoutMemo& memo,
-                                                                 const CheckoutRules::Settled& settled)
+QCoro::Task<> CheckoutPipeline::saveCustomerDueAndRecordIfNeeded(const CheckoutSale& sale)
 {
+    const CheckoutMemo& memo = sale.memo();
     const QString mobile = memo.customerMobile.trimmed();
     const QString name = memo.customerName.trimmed();
-    const double previous = Amounts::cleanSale(memo.previousDue);
-    if (mobile.isEmpty() && (previous > 0 || settled.due > 0))
+    const bool owes = sale.previousDue().isPositive() || sale.due().isPositive();
+    if (mobile.isEmpty() && owes)
         throw std::runtime_error(kDueWithoutMobile.toStdString());
     if (mobile.isEmpty() || m_operation->current().doneSteps.contains(kStepDueRecord))
         co_return;
-    const QString record = CheckoutRules::customerRecordText(memo, settled);
-    if (previous > 0 || settled.due > 0) {
+    const QString record = CheckoutRules::customerRecordText(sale);
+    if (owes) {
         const QJsonObject args { { QStringLiteral("p_mobile"), mobile },
                                  { QStringLiteral("p_customer_name"), name },
-                                 { QStringLiteral("p_previous_due"), previous },
-                                 { QStringLiteral("p_current_due"), settled.due },
+                                 { QStringLiteral("p_previous_due"), sale.previousDue().json() },
+                                 { QStringLiteral("p_current_due"), sale.due().json() },
                                  { QStringLiteral("p_record_text"), record },
                                  { QStringLiteral("p_perform_by"), memo.userName },
                                  { QStringLiteral("p_record_date_time"), m_dueRecordTime } };
@@ -358,8 +321,9 @@ QCoro::Task<> CheckoutPipeline::saveCustomerDueAndRecordIfNeeded(const CheckoutM
     }
 }
 
-void CheckoutPipeline::saveFinalMemoToFinalDb(const CheckoutMemo& memo, const CheckoutRules::Settled& settled)
+void CheckoutPipeline::saveFinalMemoToFinalDb(const CheckoutSale& sale)
 {
+    const CheckoutMemo& memo = sale.memo();
     if (memo.lines.isEmpty())
         return;
     if (memo.storedRows.isEmpty())
@@ -382,15 +346,15 @@ void CheckoutPipeline::saveFinalMemoToFinalDb(const CheckoutMemo& memo, const Ch
         record.displayMemoId = memoId;
         record.customerName = memo.customerName.trimmed();
         record.customerMobile = memo.customerMobile.trimmed();
-        record.totalPrice = Amounts::cleanSale(memo.subTotal);
-        record.discount = Amounts::cleanSale(memo.discountAmount);
-        record.previousDue = Amounts::cleanSale(memo.previousDue);
-        record.payable = settled.payable;
-        record.paid = settled.paid;
-        record.currentDue = settled.due;
+        record.totalPrice = sale.subTotal().value();
+        record.discount = sale.discount().value();
+        record.previousDue = sale.previousDue().value();
+        record.payable = sale.payable().value();
+        record.paid = sale.paid().value();
+        record.currentDue = sale.due().value();
         record.conditionText = memo.conditionText.trimmed();
         record.shopInfo = memo.shopInfo;
-        record.items = CheckoutRules::finalMemoItems(memo, memoId);
+        record.items = CheckoutRules::finalMemoItems(sale, memoId);
         record.memoDate = memo.memoDateTime.date().toString(QStringLiteral("yyyy-MM-dd"));
         try {
             FinalMemoDB::saveFinalMemo(record);
@@ -402,6 +366,9 @@ void CheckoutPipeline::saveFinalMemoToFinalDb(const CheckoutMemo& memo, const Ch
                 throw;
         }
         m_operation->note(kFinalMemoNote, true);
+        m_operation->logStep(kFinalMemoNote, QStringLiteral("done"));
+    } else {
+        m_operation->logStep(kFinalMemoNote, QStringLiteral("already done"));
     }
     deleteSavedLines(memo.storedRows);
 }
@@ -423,6 +390,7 @@ void CheckoutPipeline::finishInterrupted()
     const QString userName = prefs.stringOr(QStringLiteral("username"));
     bool changed = false;
     ResumableOperation operation(kKind, uid);
+    operation.setLogCategory(&lcCheckout);
     for (const ResumableOperation::Record& record : operation.unfinished()) {
         if (!record.notes.value(kFinalMemoNote).toBool())
             continue; // a save to be retried: its lines and number are still the open memo's
@@ -443,7 +411,7 @@ void CheckoutPipeline::finishInterrupted()
             prefs.removeAll(openMemoPreferenceKeys());
             changed = true;
         }
-        log(QStringLiteral("SAVE FINISHED AFTER RESTART: ") + memoId);
+        log(record.operationId + QStringLiteral(" finished after a restart"));
         // Every backend step is done; resuming with nothing left to do forgets the save.
         const ResumableOperation::Body nothingLeft = [](ResumableOperation&) -> QCoro::Task<> { co_return; };
         QCoro::waitFor(operation.resume(memoId, nothingLeft));

@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class CheckoutSale;
 class CounterBackend;
 
 /// Turns a memo taken from the panel into a stored sale: sale history and memo, payment booking, per-item and
@@ -59,14 +60,14 @@ private:
     void applyEntry(const ResumableOperation::Entry& entry, CheckoutMemo& memo);
 
     QCoro::Task<> saveSteps(ResumableOperation& operation, CheckoutMemo memo);
-    QCoro::Task<> saveSellHistoryAndAmount(const CheckoutMemo& memo, const CheckoutRules::Settled& settled);
+    QCoro::Task<> saveSellHistoryAndAmount(const CheckoutSale& sale);
     QCoro::Task<> sendSellHistory(QJsonObject args, QString key);
     QCoro::Task<> updatePaymentMethodStats(const CheckoutMemo& memo);
-    QCoro::Task<> applyCompanyItemDayMonthLfstAmountUpdates(const CheckoutMemo& memo);
+    QCoro::Task<> applyCompanyItemDayMonthLfstAmountUpdates(const CheckoutSale& sale);
     QCoro::Task<> sendItemTotals(QJsonObject args, QString key);
-    QCoro::Task<> saveCustomerDueAndRecordIfNeeded(const CheckoutMemo& memo, const CheckoutRules::Settled& settled);
+    QCoro::Task<> saveCustomerDueAndRecordIfNeeded(const CheckoutSale& sale);
     QCoro::Task<> sendStep(QString procedure, QJsonObject args, QString key);
-    void saveFinalMemoToFinalDb(const CheckoutMemo& memo, const CheckoutRules::Settled& settled);
+    void saveFinalMemoToFinalDb(const CheckoutSale& sale);
     void handleStartNew(const CheckoutMemo& memo);
 
     CounterBackend& m_backend;

@@ -1,27 +1,11 @@
 #include "counter/checkout_rules.h"
 
-#include "counter/memo_lines.h"
+#include "counter/checkout_sale.h"
 #include "counter/memo_price.h"
-#include "shared/amounts.h"
 
 #include <QCryptographicHash>
 #include <QJsonObject>
 #include <QStringList>
-
-namespace {
-
-QString textOf(const QVariantMap& line, const char* key)
-{
-    const QVariant v = line.value(QString::fromLatin1(key));
-    return v.isNull() ? QString() : v.toString();
-}
-
-double lineValue(const QVariantMap& line, const char* key)
-{
-    return Amounts::cleanSale(MemoLines::number(line.value(QString::fromLatin1(key))));
-}
-
-} // namespace
 
 CheckoutRules::Settled CheckoutRules::settle(const CheckoutMemo& memo)
 {
@@ -41,36 +25,33 @@ std::optional<QString> CheckoutRules::validationError(bool hasLines, double subT
     // A negative payable would store a negative sale.
     if (settled.payable < 0)
         return kNegativePayable;
-    if ((Amounts::cleanSale(previousDue) > 0 || settled.due > 0) && mobile.trimmed().isEmpty())
+    if ((SaleAmount::of(previousDue).isPositive() || settled.due > 0) && mobile.trimmed().isEmpty())
         return QStringLiteral("Must keep record for due. Input mobile number to print and keep record.");
     return std::nullopt;
 }
 
-double CheckoutRules::charged(double totalPrice, double subTotal, double discount)
-{
-    const double s = Amounts::cleanSale(subTotal);
-    const double d = Amounts::cleanSale(discount);
-    const double tp = Amounts::cleanSale(totalPrice);
-    const double share = (s > 0 && d > 0) ? Amounts::cleanSale(tp * (d / s)) : 0;
-    return Amounts::cleanSale(tp - share);
-}
-
 QJsonArray CheckoutRules::sellHistoryItems(const CheckoutMemo& memo)
 {
+    return sellHistoryItems(CheckoutSale(memo));
+}
+
+QJsonArray CheckoutRules::sellHistoryItems(const CheckoutSale& sale)
+{
+    const CheckoutMemo& memo = sale.memo();
     const QString dateTime = memo.memoDateTime.toString(QStringLiteral("dd-MM-yyyy hh:mm AP"));
     QJsonArray items;
-    for (const QVariantMap& line : memo.lines) {
+    for (const CheckoutSale::Line& line : sale.lines()) {
         items.append(QJsonObject {
-            { QStringLiteral("item_id"), textOf(line, "item_id") },
-            { QStringLiteral("history_id"), textOf(line, "history_id") },
-            { QStringLiteral("sell_date"), textOf(line, "sell_date") },
-            { QStringLiteral("name"), textOf(line, "name") },
-            { QStringLiteral("company"), textOf(line, "company") },
+            { QStringLiteral("item_id"), line.text("item_id") },
+            { QStringLiteral("history_id"), line.text("history_id") },
+            { QStringLiteral("sell_date"), line.text("sell_date") },
+            { QStringLiteral("name"), line.text("name") },
+            { QStringLiteral("company"), line.text("company") },
             { QStringLiteral("date_time"), dateTime },
-            { QStringLiteral("qty"), lineValue(line, "qty") },
-            { QStringLiteral("bby"), lineValue(line, "bby") },
-            { QStringLiteral("bmp"), lineValue(line, "bmp") },
-            { QStringLiteral("csp"), charged(lineValue(line, "tp"), memo.subTotal, memo.discountAmount) },
+            { QStringLiteral("qty"), line.qty.json() },
+            { QStringLiteral("bby"), line.bby.json() },
+            { QStringLiteral("bmp"), line.bmp.json() },
+            { QStringLiteral("csp"), sale.charged(line.tp).json() },
             { QStringLiteral("snm"), memo.userName },
         });
     }
@@ -79,69 +60,78 @@ QJsonArray CheckoutRules::sellHistoryItems(const CheckoutMemo& memo)
 
 QJsonArray CheckoutRules::itemTotalItems(const CheckoutMemo& memo)
 {
+    return itemTotalItems(CheckoutSale(memo));
+}
+
+QJsonArray CheckoutRules::itemTotalItems(const CheckoutSale& sale)
+{
     QJsonArray items;
-    for (const QVariantMap& line : memo.lines) {
-        const QString itemId = textOf(line, "item_id").trimmed();
-        const QString name = textOf(line, "name").trimmed();
-        const QString sellDate = textOf(line, "sell_date").trimmed();
-        const QString company = textOf(line, "company").trimmed();
-        const double qty = lineValue(line, "qty");
-        const double up = lineValue(line, "up");
-        const double sfx = lineValue(line, "sfx");
-        const double tp = lineValue(line, "tp");
-        if (itemId.isEmpty() || name.isEmpty() || sellDate.isEmpty() || !(qty > 0))
+    for (const CheckoutSale::Line& line : sale.lines()) {
+        const QString itemId = line.text("item_id").trimmed();
+        const QString name = line.text("name").trimmed();
+        const QString sellDate = line.text("sell_date").trimmed();
+        const QString company = line.text("company").trimmed();
+        if (itemId.isEmpty() || name.isEmpty() || sellDate.isEmpty() || !line.qty.isPositive())
             continue;
         items.append(QJsonObject {
             { QStringLiteral("item_id"), itemId },
             { QStringLiteral("name"), name },
-            { QStringLiteral("qty"), qty },
-            { QStringLiteral("bby"), Amounts::cleanSale(qty * sfx) },
-            { QStringLiteral("bmp"), Amounts::cleanSale(up * qty) },
-            { QStringLiteral("csp"), charged(tp, memo.subTotal, memo.discountAmount) },
+            { QStringLiteral("qty"), line.qty.json() },
+            { QStringLiteral("bby"), (line.qty * line.sfx).json() },
+            { QStringLiteral("bmp"), (line.up * line.qty).json() },
+            { QStringLiteral("csp"), sale.charged(line.tp).json() },
             { QStringLiteral("sell_date"), sellDate },
             { QStringLiteral("company_name"), company },
-            { QStringLiteral("tp"), tp },
-            { QStringLiteral("sfx"), sfx },
+            { QStringLiteral("tp"), line.tp.json() },
+            { QStringLiteral("sfx"), line.sfx.json() },
         });
     }
     return items;
 }
 
-QString CheckoutRules::customerRecordText(const CheckoutMemo& memo, const Settled& settled)
+QString CheckoutRules::customerRecordText(const CheckoutMemo& memo, const Settled&)
+{
+    return customerRecordText(CheckoutSale(memo));
+}
+
+QString CheckoutRules::customerRecordText(const CheckoutSale& sale)
 {
     QStringList out;
-    for (const QVariantMap& line : memo.lines) {
-        out << textOf(line, "name").trimmed();
-        out << Amounts::numberText(lineValue(line, "qty")) + QStringLiteral(" * ")
-                + Amounts::numberText(lineValue(line, "up")) + QStringLiteral(" = ")
-                + Amounts::numberText(lineValue(line, "tp"));
+    for (const CheckoutSale::Line& line : sale.lines()) {
+        out << line.text("name").trimmed();
+        out << line.qty.recordText() + QStringLiteral(" * ") + line.up.recordText() + QStringLiteral(" = ")
+                + line.tp.recordText();
     }
     out << QString();
-    out << QStringLiteral("Sub Total: ") + Amounts::numberText(Amounts::cleanSale(memo.subTotal));
-    out << QStringLiteral("Discount: ") + Amounts::numberText(Amounts::cleanSale(memo.discountAmount));
-    out << QStringLiteral("Previous due: ") + Amounts::numberText(Amounts::cleanSale(memo.previousDue));
-    out << QStringLiteral("Payable: ") + Amounts::numberText(settled.payable);
-    out << QStringLiteral("Paid: ") + Amounts::numberText(settled.paid);
-    out << QStringLiteral("Due: ") + Amounts::numberText(settled.due);
+    out << QStringLiteral("Sub Total: ") + sale.subTotal().recordText();
+    out << QStringLiteral("Discount: ") + sale.discount().recordText();
+    out << QStringLiteral("Previous due: ") + sale.previousDue().recordText();
+    out << QStringLiteral("Payable: ") + sale.payable().recordText();
+    out << QStringLiteral("Paid: ") + sale.paid().recordText();
+    out << QStringLiteral("Due: ") + sale.due().recordText();
     return out.join(QLatin1Char('\n')).trimmed();
 }
 
-QVariantList CheckoutRules::finalMemoItems(const CheckoutMemo& memo, const QString& memoIdText)
+QVariantList CheckoutRules::finalMemoItems(const CheckoutSale& sale, const QString& memoIdText)
 {
     QVariantList items;
-    for (const QVariantMap& row : memo.storedRows) {
+    for (const CheckoutSale::Line& row : sale.storedRows()) {
         // Keys in the order the saved memo keeps them.
         QVariantMap item;
         item.insert(QStringLiteral("memo_id"), memoIdText);
-        item.insert(QStringLiteral("history_id"), row.value(QStringLiteral("history_id")));
-        item.insert(QStringLiteral("item_id"), row.value(QStringLiteral("item_id")));
-        item.insert(QStringLiteral("name"), row.value(QStringLiteral("name")));
-        item.insert(QStringLiteral("company"), textOf(row, "company"));
-        for (const char* key : { "qty", "up", "sfx", "tp", "bby", "bmp" })
-            item.insert(QString::fromLatin1(key), lineValue(row, key));
-        item.insert(QStringLiteral("csp"), charged(lineValue(row, "tp"), memo.subTotal, memo.discountAmount));
-        item.insert(QStringLiteral("sell_date"), row.value(QStringLiteral("sell_date")));
-        item.insert(QStringLiteral("created_at"), row.value(QStringLiteral("created_at")));
+        item.insert(QStringLiteral("history_id"), row.stored("history_id"));
+        item.insert(QStringLiteral("item_id"), row.stored("item_id"));
+        item.insert(QStringLiteral("name"), row.stored("name"));
+        item.insert(QStringLiteral("company"), row.text("company"));
+        item.insert(QStringLiteral("qty"), row.qty.variant());
+        item.insert(QStringLiteral("up"), row.up.variant());
+        item.insert(QStringLiteral("sfx"), row.sfx.variant());
+        item.insert(QStringLiteral("tp"), row.tp.variant());
+        item.insert(QStringLiteral("bby"), row.bby.variant());
+        item.insert(QStringLiteral("bmp"), row.bmp.variant());
+        item.insert(QStringLiteral("csp"), sale.charged(row.tp).variant());
+        item.insert(QStringLiteral("sell_date"), row.stored("sell_date"));
+        item.insert(QStringLiteral("created_at"), row.stored("created_at"));
         items.append(item);
     }
     return items;
@@ -154,36 +144,35 @@ bool CheckoutRules::isMemoAlreadySaved(const QString& code, const QString& messa
 
 QString CheckoutRules::fingerprint(const CheckoutMemo& memo)
 {
+    return fingerprint(CheckoutSale(memo));
+}
+
+QString CheckoutRules::fingerprint(const CheckoutSale& sale)
+{
     // Everything the backend steps send, except the moments they are dated with: the same fingerprint means the
     // same sale, so a retry may skip what an earlier attempt completed.
+    const CheckoutMemo& memo = sale.memo();
     QCryptographicHash hash(QCryptographicHash::Sha256);
     const auto add = [&hash](const QString& text) {
         hash.addData(text.toUtf8());
         hash.addData("|");
     };
-    const auto amount = [&add](double v) { add(Amounts::numberText(Amounts::cleanSale(v))); };
-    static const QStringList texts {
-        QStringLiteral("id"),   QStringLiteral("history_id"), QStringLiteral("item_id"),
-        QStringLiteral("name"), QStringLiteral("company"),    QStringLiteral("sell_date")
-    };
-    static const QStringList numbers { QStringLiteral("qty"), QStringLiteral("up"),  QStringLiteral("sfx"),
-                                       QStringLiteral("tp"),  QStringLiteral("bby"), QStringLiteral("bmp"),
-                                       QStringLiteral("csp") };
-    for (const QVariantMap& row : memo.storedRows) {
-        for (const QString& t : texts)
-            add(row.value(t).toString());
-        for (const QString& n : numbers)
-            amount(MemoLines::number(row.value(n)));
+    const auto amount = [&add](SaleAmount v) { add(v.recordText()); };
+    for (const CheckoutSale::Line& row : sale.storedRows()) {
+        for (const char* key : { "id", "history_id", "item_id", "name", "company", "sell_date" })
+            add(row.stored(key).toString());
+        for (SaleAmount v : { row.qty, row.up, row.sfx, row.tp, row.bby, row.bmp, row.csp })
+            amount(v);
         hash.addData("\n");
     }
-    const Settled s = settle(memo);
-    for (double v : { memo.subTotal, memo.discountAmount, memo.previousDue, memo.totalBuy, memo.totalMrp, s.paid })
+    for (SaleAmount v :
+         { sale.subTotal(), sale.discount(), sale.previousDue(), sale.totalBuy(), sale.totalMrp(), sale.paid() })
         amount(v);
     add(memo.customerMobile.trimmed());
     add(memo.customerName.trimmed());
     for (const QPair<QString, double>& entry : memo.paymentSplit) {
         add(entry.first.trimmed());
-        amount(entry.second);
+        amount(SaleAmount::of(entry.second));
     }
     return QString::fromLatin1(hash.result().toHex().left(32));
 }

@@ -1,7 +1,7 @@
 #include "counter/counter_search.h"
 
+#include "common/sqlite_db.h"
 #include "db/all_item_db.h"
-#include "platform/sqlite_db.h"
 #include "shared/item_record.h"
 
 #include <QHash>

@@ -1,11 +1,11 @@
 #include "counter/counter_search_runner.h"
 
+#include "common/sqlite_db.h"
 #include "core/log_categories.h"
 #include "counter/counter_backend.h"
 #include "counter/counter_search.h"
 #include "db/all_item_db.h"
 #include "db/memo_db.h"
-#include "platform/sqlite_db.h"
 #include "shared/item_record.h"
 
 #include <QDebug>

@@ -1,9 +1,9 @@
 #include "counter/memo_draft_fields.h"
 
+#include "common/sqlite_db.h"
 #include "core/log_categories.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "shared/amounts.h"
 
 #include <QDebug>
@@ -26,14 +26,16 @@ const QStringList& MemoDraftFields::keys()
 
 void MemoDraftFields::save(const Values& values)
 {
-    auto& prefs = Preferences::instance();
-    prefs.setString(kName, values.customerName);
-    prefs.setString(kMobile, values.customerMobile);
-    prefs.setString(kDiscount, values.discount);
-    prefs.setString(kPaid, values.paid);
-    prefs.setDouble(kPreviousDue, values.previousDue);
-    prefs.setString(kCondition, values.condition);
-    prefs.setString(kMethods, PaymentSplitService::toJson(values.split));
+    // One write for the whole memo: each write of the file is a sync to disk on the window's thread.
+    Preferences::instance().setValues({
+        { kName, values.customerName },
+        { kMobile, values.customerMobile },
+        { kDiscount, values.discount },
+        { kPaid, values.paid },
+        { kPreviousDue, values.previousDue },
+        { kCondition, values.condition },
+        { kMethods, PaymentSplitService::toJson(values.split) },
+    });
 }
 
 MemoDraftFields::Values MemoDraftFields::load()

@@ -1,9 +1,10 @@
 #include "counter/memo_lines.h"
 
 #include "backend/supabase_client.h"
+#include "common/sqlite_db.h"
 #include "db/memo_db.h"
-#include "platform/sqlite_db.h"
 #include "shared/amounts.h"
+#include "shared/sale_amount.h"
 #include "utils/memo_running_mode.h"
 
 #include <QStringList>
@@ -12,9 +13,9 @@
 
 namespace {
 
-double cleaned(const QVariantMap& line, const char* key)
+SaleAmount figure(const QVariantMap& line, const char* key)
 {
-    return Amounts::cleanSale(MemoLines::number(line.value(QString::fromLatin1(key))));
+    return SaleAmount::fromRecord(line.value(QString::fromLatin1(key)));
 }
 
 const QStringList kAmountColumns { QStringLiteral("qty"), QStringLiteral("up"),  QStringLiteral("sfx"),
@@ -32,9 +33,7 @@ QCoro::Task<> sendUpdate(QJsonObject params)
 
 double MemoLines::number(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull())
-        return 0;
-    return Amounts::parseOr(value.toString(), 0.0);
+    return Amounts::toDouble(value);
 }
 
 QList<QVariantMap> MemoLines::readAll()
@@ -44,59 +43,56 @@ QList<QVariantMap> MemoLines::readAll()
 
 MemoLines::Totals MemoLines::totals(const QList<QVariantMap>& rows)
 {
-    Totals t;
+    SaleAmount subTotal;
+    SaleAmount totalBuy;
+    SaleAmount totalMrp;
+    SaleAmount totalCharged;
     for (const auto& row : rows) {
-        t.subTotal = Amounts::cleanSale(t.subTotal + cleaned(row, "tp"));
-        t.totalBuy = Amounts::cleanSale(t.totalBuy + cleaned(row, "bby"));
-        t.totalMrp = Amounts::cleanSale(t.totalMrp + cleaned(row, "bmp"));
-        t.totalCharged = Amounts::cleanSale(t.totalCharged + cleaned(row, "csp"));
+        subTotal += figure(row, "tp");
+        totalBuy += figure(row, "bby");
+        totalMrp += figure(row, "bmp");
+        totalCharged += figure(row, "csp");
     }
-    return t;
+    return { subTotal.value(), totalBuy.value(), totalMrp.value(), totalCharged.value() };
 }
 
 std::optional<double> MemoLines::acceptQuantity(const QString& text)
 {
-    double v = 0;
+    double typed = 0;
     // A zero, negative or unreadable quantity would keep a line that sells nothing, or sells stock back.
-    if (!Amounts::parse(text, &v))
+    if (!Amounts::parse(text, &typed))
         return std::nullopt;
-    v = Amounts::cleanSale(v);
-    if (!(v > 0))
+    const SaleAmount qty = SaleAmount::of(typed);
+    if (!qty.isPositive())
         return std::nullopt;
-    return v;
+    return qty.value();
 }
 
 std::optional<MemoLines::Change> MemoLines::change(const QVariantMap& line, double q, double c)
 {
-    q = Amounts::cleanSale(q);
-    c = Amounts::cleanSale(c);
-    const double q0 = cleaned(line, "qty");
-    const double b0 = cleaned(line, "bby");
-    const double m0 = cleaned(line, "bmp");
-    const double c0 = cleaned(line, "csp");
-    const double up = cleaned(line, "up");
-    const double buy = cleaned(line, "sfx");
-    const double b1 = Amounts::cleanSale(buy * q);
-    const double m1 = Amounts::cleanSale(q * up);
-    const double dq = Amounts::cleanSale(q - q0);
-    const double db = Amounts::cleanSale(b1 - b0);
-    const double dm = Amounts::cleanSale(m1 - m0);
-    const double dc = Amounts::cleanSale(c - c0);
-    if (dq == 0 && db == 0 && dm == 0 && dc == 0)
+    const SaleAmount qty = SaleAmount::of(q);
+    const SaleAmount charge = SaleAmount::of(c);
+    const SaleAmount buy = figure(line, "sfx") * qty;
+    const SaleAmount mrp = qty * figure(line, "up");
+    const SaleAmount dq = qty - figure(line, "qty");
+    const SaleAmount db = buy - figure(line, "bby");
+    const SaleAmount dm = mrp - figure(line, "bmp");
+    const SaleAmount dc = charge - figure(line, "csp");
+    if (dq.isZero() && db.isZero() && dm.isZero() && dc.isZero())
         return std::nullopt;
     Change ch;
     ch.params = { { QStringLiteral("p_item_id"), line.value(QStringLiteral("item_id")).toString() },
                   { QStringLiteral("p_name"), line.value(QStringLiteral("name")).toString() },
                   { QStringLiteral("p_sell_date"), line.value(QStringLiteral("sell_date")).toString() },
-                  { QStringLiteral("p_qty"), dq },
-                  { QStringLiteral("p_bby"), db },
-                  { QStringLiteral("p_bmp"), dm },
-                  { QStringLiteral("p_csp"), dc } };
-    ch.values = { { QStringLiteral("qty"), q },
-                  { QStringLiteral("tp"), m1 },
-                  { QStringLiteral("bby"), b1 },
-                  { QStringLiteral("bmp"), m1 },
-                  { QStringLiteral("csp"), c } };
+                  { QStringLiteral("p_qty"), dq.json() },
+                  { QStringLiteral("p_bby"), db.json() },
+                  { QStringLiteral("p_bmp"), dm.json() },
+                  { QStringLiteral("p_csp"), dc.json() } };
+    ch.values = { { QStringLiteral("qty"), qty.variant() },
+                  { QStringLiteral("tp"), mrp.variant() },
+                  { QStringLiteral("bby"), buy.variant() },
+                  { QStringLiteral("bmp"), mrp.variant() },
+                  { QStringLiteral("csp"), charge.variant() } };
     return ch;
 }
 
@@ -105,10 +101,10 @@ QJsonObject MemoLines::removal(const QVariantMap& line)
     return { { QStringLiteral("p_item_id"), line.value(QStringLiteral("item_id")).toString() },
              { QStringLiteral("p_name"), line.value(QStringLiteral("name")).toString() },
              { QStringLiteral("p_sell_date"), line.value(QStringLiteral("sell_date")).toString() },
-             { QStringLiteral("p_qty"), Amounts::cleanSale(-cleaned(line, "qty")) },
-             { QStringLiteral("p_bby"), Amounts::cleanSale(-cleaned(line, "bby")) },
-             { QStringLiteral("p_bmp"), Amounts::cleanSale(-cleaned(line, "bmp")) },
-             { QStringLiteral("p_csp"), Amounts::cleanSale(-cleaned(line, "csp")) } };
+             { QStringLiteral("p_qty"), (-figure(line, "qty")).json() },
+             { QStringLiteral("p_bby"), (-figure(line, "bby")).json() },
+             { QStringLiteral("p_bmp"), (-figure(line, "bmp")).json() },
+             { QStringLiteral("p_csp"), (-figure(line, "csp")).json() } };
 }
 
 bool MemoLines::isMemoOnly()
@@ -123,10 +119,9 @@ QString MemoLines::changeKey(const QVariantMap& line, double q, double c)
     const int done = MemoDB::database()
                          .scalar(QStringLiteral("SELECT COUNT(*) FROM memo_line_change WHERE history_id = ?"), { id })
                          .toInt();
-    return id + QStringLiteral(":change:") + QString::number(done + 1) + u':'
-        + Amounts::numberText(cleaned(line, "qty")) + QStringLiteral(">") + Amounts::numberText(Amounts::cleanSale(q))
-        + u':' + Amounts::numberText(cleaned(line, "csp")) + QStringLiteral(">")
-        + Amounts::numberText(Amounts::cleanSale(c));
+    return id + QStringLiteral(":change:") + QString::number(done + 1) + u':' + figure(line, "qty").recordText()
+        + QStringLiteral(">") + SaleAmount::of(q).recordText() + u':' + figure(line, "csp").recordText()
+        + QStringLiteral(">") + SaleAmount::of(c).recordText();
 }
 
 QCoro::Task<bool> MemoLines::applyChange(QVariantMap line, double q, double c)
@@ -188,7 +183,7 @@ QList<QVariantMap> MemoLines::storedRows()
         for (const QString& col : kAmountColumns) {
             const QVariant v = row.value(col);
             if (v.isValid() && !v.isNull() && !v.toString().isEmpty())
-                row.insert(col, Amounts::cleanSale(number(v)));
+                row.insert(col, SaleAmount::fromRecord(v).variant());
         }
         out << row;
     }

@@ -3,10 +3,12 @@
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "platform/preferences.h"
+#include "shared/resumable_operation.h"
 
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUuid>
 
 #include <cmath>
 
@@ -92,9 +94,18 @@ QCoro::Task<std::optional<qint64>> MemoNumber::reserve(QString accountId)
         qCDebug(lcCounter).noquote() << QStringLiteral("Increment memo id failed: user not logged in.");
         co_return std::nullopt;
     }
+    auto& prefs = Preferences::instance();
+    const QString prefix = accountId + u'|';
+    QString pending = prefs.stringOr(kPendingKey);
+    if (!pending.startsWith(prefix) || pending.size() == prefix.size()) {
+        pending = prefix + QStringLiteral("memo-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        prefs.setString(kPendingKey, pending);
+    }
     try {
-        const QJsonObject args { { QStringLiteral("p_owner_uid"), accountId } };
+        const QJsonObject args { { QStringLiteral("p_owner_uid"), accountId },
+                                 { QStringLiteral("p_idempotency_key"), pending.mid(prefix.size()) } };
         const QJsonValue answer = co_await supabase().rpc(QStringLiteral("increment_memo_counter"), args);
+        prefs.remove(kPendingKey);
         const auto n = toInt(answer);
         if (!n || *n < 1) {
             const QString raw = answer.isString() ? answer.toString() : answer.toVariant().toString();
@@ -104,6 +115,10 @@ QCoro::Task<std::optional<qint64>> MemoNumber::reserve(QString accountId)
         qCDebug(lcCounter).noquote() << QStringLiteral("MEMO ID RESERVED FROM SERVER: ") + QString::number(*n);
         co_return n;
     } catch (const std::exception& e) {
+        // A refusal reserved nothing; without an answer the number may be taken, and the next try asks for it
+        // again with the same key.
+        if (ResumableOperation::wasRefused(std::current_exception()))
+            prefs.remove(kPendingKey);
         qCDebug(lcCounter).noquote() << QStringLiteral("Increment memo id error: ") + QString::fromUtf8(e.what());
     }
     co_return std::nullopt;

@@ -42,11 +42,14 @@ public:
     /// `get_or_create_memo_counter`; an answer that gives no integer counts as 1. Raises backend errors.
     static QCoro::Task<qint64> fetchCounter(QString accountId);
     /// `increment_memo_counter`; nothing (and a log line) without an account, for an error or for an answer that
-    /// is not a number of at least 1.
+    /// is not a number of at least 1. The call carries a key kept on disk until it is answered: a reservation whose
+    /// answer was lost is asked again with the same key and gets the same number, so no number is skipped.
     static QCoro::Task<std::optional<qint64>> reserve(QString accountId);
 
     static inline const QString kLockedKey = QStringLiteral("memo_is_locked");
     static inline const QString kNumberKey = QStringLiteral("memo_locked_no");
     static inline const QString kAccountKey = QStringLiteral("memo_locked_uid");
     static inline const QString kUserKey = QStringLiteral("memo_locked_user");
+    /// "<account>|<key>" of the reservation call still waiting for its answer.
+    static inline const QString kPendingKey = QStringLiteral("memo_reserve_key");
 };

@@ -46,7 +46,7 @@ QString MemoPrice::percentText(double subTotal, double discount)
 {
     if (!(subTotal > 0) || !(discount > 0))
         return {};
-    return QString::number(discount / subTotal * 100.0, 'f', 2) + u'%';
+    return Amounts::percentFigure(discount / subTotal * 100.0) + u'%';
 }
 
 double MemoPrice::percentDiscount(double subTotal, int percent)
@@ -58,7 +58,7 @@ QStringList MemoPrice::percentRows(double subTotal)
 {
     QStringList rows;
     for (int p = 1; p <= 10; ++p)
-        rows << QStringLiteral("%1% = %2").arg(p).arg(QString::number(percentDiscount(subTotal, p), 'f', 0));
+        rows << QStringLiteral("%1% = %2").arg(p).arg(Amounts::wholeFigure(percentDiscount(subTotal, p)));
     return rows;
 }
 

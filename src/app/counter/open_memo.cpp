@@ -90,7 +90,7 @@ bool OpenMemo::setLines(const QList<QVariantMap>& rows)
     }
     if (m_paidText.isEmpty()) {
         const double p = payable();
-        m_paidText = Amounts::numberText(p);
+        m_paidText = Amounts::inputEcho(p);
         m_paidAmount = p;
     }
     finish();
@@ -128,7 +128,7 @@ void OpenMemo::finishDiscount(const QString& text)
     if (!MemoPrice::isDiscountAllowed(m_subTotal, v))
         v = clean(std::max(m_subTotal, 0.0));
     m_discountAmount = v;
-    m_discountText = Amounts::numberText(v);
+    m_discountText = Amounts::inputEcho(v);
     updatePercentText();
     finish();
 }
@@ -136,7 +136,7 @@ void OpenMemo::finishDiscount(const QString& text)
 void OpenMemo::setDiscountPercent(int percent)
 {
     m_discountAmount = MemoPrice::percentDiscount(m_subTotal, percent);
-    m_discountText = QString::number(m_discountAmount, 'f', 0);
+    m_discountText = Amounts::wholeFigure(m_discountAmount);
     updatePercentText();
     finish();
 }
@@ -148,7 +148,7 @@ bool OpenMemo::capDiscountToSubTotal()
     if (m_lines.isEmpty() || MemoPrice::isDiscountAllowed(m_subTotal, m_discountAmount))
         return false;
     m_discountAmount = clean(std::max(m_subTotal, 0.0));
-    m_discountText = Amounts::numberText(m_discountAmount);
+    m_discountText = Amounts::inputEcho(m_discountAmount);
     saveDraftFields();
     return true;
 }
@@ -186,7 +186,7 @@ void OpenMemo::editPaid(const QString& text)
     double v = clean(Amounts::parseOr(text, 0.0));
     m_paidText = text;
     if (v > p) {
-        m_paidText = Amounts::numberText(clean(p));
+        m_paidText = Amounts::inputEcho(clean(p));
         v = clean(p);
     }
     m_paidAmount = v;
@@ -204,7 +204,7 @@ void OpenMemo::settlePaid()
         m_lastPayable = p;
     } else if (*m_lastPayable != p) {
         m_paidAmount = p;
-        m_paidText = Amounts::numberText(p);
+        m_paidText = Amounts::inputEcho(p);
         m_lastPayable = p;
         // The kept Paid follows, so a restart shows the Paid, Due and method that were on screen. Not before the
         // kept fields were read back: the inputs are still empty then.
@@ -299,7 +299,7 @@ void OpenMemo::setPaymentSplit(const PaymentSplit& split, double total)
 {
     m_split = split;
     m_paidAmount = clean(total);
-    m_paidText = Amounts::numberText(m_paidAmount);
+    m_paidText = Amounts::inputEcho(m_paidAmount);
     updateMethodLabel();
     settlePaid();
     saveDraftFields();
@@ -446,7 +446,7 @@ bool OpenMemo::applyDraftFields(const MemoDraftFields::Values& kept)
     m_lastPayable = payable();
     if (kept.paid.trimmed().isEmpty()) {
         m_paidAmount = *m_lastPayable;
-        m_paidText = Amounts::numberText(m_paidAmount);
+        m_paidText = Amounts::inputEcho(m_paidAmount);
     }
     m_draftFieldsLoaded = true;
     const bool lowered = capDiscountToSubTotal();

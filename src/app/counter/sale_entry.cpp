@@ -1,16 +1,41 @@
 #include "counter/sale_entry.h"
 
+#include "common/sqlite_db.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "shared/sale_numbers.h"
 #include "utils/memo_running_mode.h"
 
 #include <stdexcept>
 
 namespace {
+
 const QString kSellDateKey = QStringLiteral("memo_sell_date");
+
+/// A typed or item text read as a number, 0 when it is no number.
+double typed(const QString& text)
+{
+    return SaleNumbers::parseQty(text).value_or(0.0);
 }
+
+/// The dialog's four figures, read once; a line and its procedure's parameters are worked out from the same ones.
+struct Figures
+{
+    double qty;
+    double taka;
+    double mrp;
+    double byp;
+
+    explicit Figures(const SaleEntryInput& input)
+        : qty(typed(input.qtyText))
+        , taka(typed(input.takaText))
+        , mrp(typed(input.mrp))
+        , byp(typed(input.byp))
+    {
+    }
+};
+
+} // namespace
 
 std::optional<QString> SaleEntry::checkSale(const SaleEntryInput& input)
 {
@@ -30,9 +55,9 @@ std::optional<QString> SaleEntry::checkSale(const SaleEntryInput& input)
         return QStringLiteral("Item ID is missing.");
     if (input.itemName.trimmed().isEmpty())
         return QStringLiteral("Item name is missing.");
-    if (!(SaleNumbers::parseOrZero(input.mrp) > 0))
+    if (!(typed(input.mrp) > 0))
         return QStringLiteral("Invalid MRP value.");
-    if (SaleNumbers::parseOrZero(input.byp) < 0)
+    if (typed(input.byp) < 0)
         return QStringLiteral("Invalid BYP value.");
     return std::nullopt;
 }
@@ -43,9 +68,9 @@ std::optional<QString> SaleEntry::checkMemoOnly(const SaleEntryInput& input)
     const QString taka = SaleNumbers::normalizeNumber(input.takaText);
     if (qty.isEmpty() || taka.isEmpty())
         return QStringLiteral("Please fill both Qty and Taka fields.");
-    if (!(SaleNumbers::parseOrZero(qty) > 0) || !(SaleNumbers::parseOrZero(taka) > 0))
+    if (!(typed(qty) > 0) || !(typed(taka) > 0))
         return QStringLiteral("Qty and Taka must be greater than 0.");
-    return quantityTooLarge(SaleNumbers::parseOrZero(qty));
+    return quantityTooLarge(typed(qty));
 }
 
 std::optional<QString> SaleEntry::quantityTooLarge(double qty)
@@ -77,10 +102,7 @@ QString SaleEntry::lineName(const SaleEntryInput& input)
 QVariantMap SaleEntry::buildLine(const SaleEntryInput& input, const QString& userName, const QString& sellDate,
                                  const QDateTime& now)
 {
-    const double q = SaleNumbers::parseOrZero(input.qtyText);
-    const double t = SaleNumbers::parseOrZero(input.takaText);
-    const double m = SaleNumbers::parseOrZero(input.mrp);
-    const double b = SaleNumbers::parseOrZero(input.byp);
+    const Figures f(input);
     const QString lineId = userName + QString::number(now.toMSecsSinceEpoch());
     return {
         { QStringLiteral("memo_id"), lineId },
@@ -88,13 +110,13 @@ QVariantMap SaleEntry::buildLine(const SaleEntryInput& input, const QString& use
         { QStringLiteral("item_id"), input.itemId },
         { QStringLiteral("company"), input.company },
         { QStringLiteral("name"), lineName(input) },
-        { QStringLiteral("qty"), q },
-        { QStringLiteral("up"), m },
-        { QStringLiteral("sfx"), b },
-        { QStringLiteral("tp"), q * m },
-        { QStringLiteral("bby"), q * b },
-        { QStringLiteral("bmp"), q * m },
-        { QStringLiteral("csp"), t },
+        { QStringLiteral("qty"), f.qty },
+        { QStringLiteral("up"), f.mrp },
+        { QStringLiteral("sfx"), f.byp },
+        { QStringLiteral("tp"), f.qty * f.mrp },
+        { QStringLiteral("bby"), f.qty * f.byp },
+        { QStringLiteral("bmp"), f.qty * f.mrp },
+        { QStringLiteral("csp"), f.taka },
         { QStringLiteral("sell_date"), sellDate },
         { QStringLiteral("created_at"), now.toString(Qt::ISODateWithMs) },
     };
@@ -102,17 +124,14 @@ QVariantMap SaleEntry::buildLine(const SaleEntryInput& input, const QString& use
 
 QJsonObject SaleEntry::sellParams(const SaleEntryInput& input)
 {
-    const double q = SaleNumbers::parseOrZero(input.qtyText);
-    const double t = SaleNumbers::parseOrZero(input.takaText);
-    const double m = SaleNumbers::parseOrZero(input.mrp);
-    const double b = SaleNumbers::parseOrZero(input.byp);
+    const Figures f(input);
     return {
         { QStringLiteral("p_item_id"), input.itemId },
         { QStringLiteral("p_name"), input.itemName },
-        { QStringLiteral("p_qty"), q },
-        { QStringLiteral("p_bby"), q * b },
-        { QStringLiteral("p_bmp"), q * m },
-        { QStringLiteral("p_csp"), t },
+        { QStringLiteral("p_qty"), f.qty },
+        { QStringLiteral("p_bby"), f.qty * f.byp },
+        { QStringLiteral("p_bmp"), f.qty * f.mrp },
+        { QStringLiteral("p_csp"), f.taka },
     };
 }
 

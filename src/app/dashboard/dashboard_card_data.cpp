@@ -1,4 +1,5 @@
 #include "dashboard/dashboard_card_data.h"
+#include "shared/amounts.h"
 
 #include <cmath>
 
@@ -7,7 +8,7 @@ QString DashboardCardData::stockProfitPercentText() const
     const double percent = stockMrp > 0 ? stockProfit() / stockMrp * 100 : 0;
     if (!std::isfinite(percent))
         return QStringLiteral("0.00%");
-    return QString::number(percent == 0 ? 0.0 : percent, 'f', 2) + QLatin1Char('%');
+    return Amounts::percentFigure(percent == 0 ? 0.0 : percent) + QLatin1Char('%');
 }
 
 void DashboardCardData::derive()

@@ -40,7 +40,7 @@ const QString DashboardCategories::kMoney = QStringLiteral("৳ ");
 DashboardCategories::Options DashboardCategories::summary()
 {
     Options o;
-    o.percentText = [](double v) { return Amounts::grouped(v); };
+    o.percentText = [](double v) { return Amounts::groupedTotal(v); };
     return o;
 }
 

@@ -1,6 +1,7 @@
 #include "dashboard/sales_ranking.h"
 
 #include "dashboard/dashboard_figures.h"
+#include "shared/amounts.h"
 
 #include <QJsonObject>
 
@@ -56,7 +57,7 @@ QList<SalesRanking::Bar> SalesRanking::bars(const QJsonArray& rows, Arrangement 
         b.height = std::max(double(kMinBarHeight), b.value / maximum * kMaxBarHeight);
         b.color = blend(ratio);
         b.today = b.recordDate.startsWith(todayKey);
-        b.valueText = QString::number(b.value, 'f', 0);
+        b.valueText = Amounts::wholeFigure(b.value);
         b.dateText = b.recordDate.size() >= 10 ? b.recordDate.mid(5) : b.recordDate;
     }
 

@@ -1,8 +1,8 @@
 #include "db/all_item_db.h"
 
+#include "common/sqlite_db.h"
 #include "core/log_categories.h"
 #include "db/counter_data_folder.h"
-#include "platform/sqlite_db.h"
 
 #include <QDateTime>
 #include <QDebug>

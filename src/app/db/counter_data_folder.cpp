@@ -1,6 +1,6 @@
 #include "db/counter_data_folder.h"
 
-#include "platform/sqlite_db.h"
+#include "common/sqlite_db.h"
 
 #include <QDir>
 #include <QStandardPaths>

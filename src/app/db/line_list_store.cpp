@@ -1,7 +1,7 @@
 #include "db/line_list_store.h"
 
+#include "common/sqlite_db.h"
 #include "core/log_categories.h"
-#include "platform/sqlite_db.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "db/memo_db.h"
 
+#include "common/sqlite_db.h"
 #include "db/counter_data_folder.h"
-#include "platform/sqlite_db.h"
 
 #include <QDir>
 

@@ -96,7 +96,7 @@ std::optional<QString> AddItemRules::alertFromStock(const QString& stockText)
     const double level = std::max(std::floor(stock / 4), 10.0);
     if (level >= 9007199254740992.0) // beyond exact whole numbers (only an exponent text gets here)
         return std::nullopt;
-    return QString::number(level, 'f', 0);
+    return Amounts::wholeFigure(level);
 }
 
 std::optional<QString> AddItemRules::buyFromMrpUse(const QString& mrpText, const QString& useText)
@@ -108,7 +108,7 @@ std::optional<QString> AddItemRules::buyFromMrpUse(const QString& mrpText, const
     const double byp = mrp - use * mrp / 100;
     if (byp < 0)
         return std::nullopt;
-    return Amounts::shortText(byp);
+    return Amounts::shortEcho(byp);
 }
 
 std::optional<QString> AddItemRules::usePercent(const QString& totalMrpText, const QString& totalBypText)
@@ -117,7 +117,7 @@ std::optional<QString> AddItemRules::usePercent(const QString& totalMrpText, con
     const double byp = Amounts::parseOr(totalBypText, 0);
     if (mrp <= 0 || byp <= 0)
         return std::nullopt;
-    return QString::number((mrp - byp) / mrp * 100, 'f', 2);
+    return Amounts::percentFigure((mrp - byp) / mrp * 100);
 }
 
 QJsonObject AddItemRules::parameters(const AddItemForm& form, const QString& itemId, const QString& businessCategory,

@@ -8,9 +8,9 @@
 #include "items/items_backend.h"
 #include "layout/side_nav.h"
 #include "platform/preferences.h"
+#include "purchases/purchase_backend.h"
 #include "sales_records/sales_records_backend.h"
 #include "screens/account_status_screen.h"
-#include "screens/user_manage_screen.h"
 #include "ui/app_theme.h"
 #include "ui/nav_icons.h"
 #include "views/counter/home_view.h"
@@ -40,6 +40,7 @@
 #include "views/sales_records/sell_history_view.h"
 #include "views/settings/about_view.h"
 #include "views/settings/settings_view.h"
+#include "views/settings/user_manage_screen.h"
 #include "views/staff/employees_view.h"
 
 #include <QDebug>
@@ -80,6 +81,8 @@ AppShell::AppShell(AppContext* context, QWidget* parent)
 {
     setObjectName(QStringLiteral("appShell"));
     shownShell() = this;
+    if (m_context)
+        m_context->setFrame({ &AppShell::gotoHome, &AppShell::gotoAccountStatus, &AppShell::accountStatusShown });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -236,7 +239,10 @@ void AppShell::updateContent()
                 status->setStatus(m_status);
             } else {
                 release(m_wholePage);
-                m_wholePage = new AccountStatusScreen(AppContext::client(), m_status);
+                auto* statusPage = new AccountStatusScreen(AppContext::client(), m_status);
+                connect(statusPage, &AccountStatusScreen::homeRequested, this, &AppShell::openHome);
+                connect(statusPage, &AccountStatusScreen::userManageRequested, this, &AppShell::openUserManage);
+                m_wholePage = statusPage;
             }
         } else if (!qobject_cast<UserManageScreen*>(m_wholePage.data())) {
             release(m_wholePage);
@@ -275,6 +281,10 @@ void AppShell::updateContent()
     }
     m_showMenuButton->setVisible(!navigationShown());
     m_showMenuButton->raise();
+    // The menu button floats over the page's top-left corner: pages start below it so that it never covers a
+    // title or a control. The sales page makes room for it itself, beside its search box.
+    const bool roomForMenu = !navigationShown() && m_current != AppPage::home;
+    m_contentArea->layout()->setContentsMargins(0, roomForMenu ? kMenuButtonInset + kMenuButtonSize : 0, 0, 0);
     layoutRow();
 }
 
@@ -294,7 +304,7 @@ QWidget* AppShell::buildContent()
     case AppPage::shortExpiry:
         return new ShortExpiryView(nullptr, client);
     case AppPage::company:
-        return new CompanyView;
+        return new CompanyView(client);
     case AppPage::lowstock:
         return new LowStockListView;
     case AppPage::allInvoices:
@@ -302,19 +312,21 @@ QWidget* AppShell::buildContent()
     case AppPage::todayInvoices:
         return new TodayInvoicesView;
     case AppPage::stockUpdate:
-        return new StockUpdateView;
+        return new StockUpdateView(std::make_unique<SupabasePurchaseBackend>(client),
+                                   &Preferences::instance());
     case AppPage::purchaseReturn:
-        return new PurchaseReturnView;
+        return new PurchaseReturnView(std::make_unique<SupabasePurchaseBackend>(client),
+                                      &Preferences::instance());
     case AppPage::stockTransfer:
-        return new StockTransferView;
+        return new StockTransferView(std::make_unique<SupabasePurchaseBackend>(client));
     case AppPage::damageEntry:
         return new DamageEntryView(nullptr, client);
     case AppPage::expiredEntry:
         return new ExpiredEntryView(nullptr, client);
     case AppPage::customersDue:
-        return new CustomersDueView;
+        return new CustomersDueView(client);
     case AppPage::employees:
-        return new EmployeesView;
+        return new EmployeesView(client);
     case AppPage::addItems:
         return new AddItemsView(std::make_shared<SupabaseItemsBackend>(client),
                                 m_context ? m_context->preferences() : &Preferences::instance());
@@ -323,11 +335,11 @@ QWidget* AppShell::buildContent()
     case AppPage::sellReturn:
         return new SellReturnView;
     case AppPage::cashOut:
-        return new CashOutView;
+        return new CashOutView(client);
     case AppPage::dailyCash:
-        return new DailyCashView;
+        return new DailyCashView(client);
     case AppPage::otherCost:
-        return new OtherCostView;
+        return new OtherCostView(client);
     case AppPage::allSavedMemo:
         return new AllSavedMemoView;
     case AppPage::about:

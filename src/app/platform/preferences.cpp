@@ -210,9 +210,25 @@ bool Preferences::clear()
 
 bool Preferences::store(const QString& key, const QVariant& value)
 {
-    m_values.insert(key, value);
-    const bool ok = save();
-    emit changed(key);
+    return setValues({ { key, value } });
+}
+
+bool Preferences::setValues(const QList<QPair<QString, QVariant>>& values)
+{
+    // A value that is already there costs no write: the file is synced to disk on every save. Listeners hear
+    // of every key set, as before.
+    bool differs = false;
+    for (const auto& [key, value] : values) {
+        const auto it = m_values.constFind(key);
+        if (it != m_values.cend() && it->typeId() == value.typeId() && *it == value)
+            continue;
+        m_values.insert(key, value);
+        differs = true;
+    }
+    // After a failed write the file is behind the values: the next set writes whatever it holds.
+    const bool ok = (!differs && !m_unsaved) || save();
+    for (const auto& entry : values)
+        emit changed(entry.first);
     return ok;
 }
 
@@ -223,10 +239,12 @@ bool Preferences::save()
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         root.insert(it.key(), encode(it.value()));
     QSaveFile f(m_path);
+    m_unsaved = true;
     if (!f.open(QIODevice::WriteOnly))
         return false;
     // The file holds the auth session: only its owner may read it.
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     f.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-    return f.commit();
+    m_unsaved = !f.commit();
+    return !m_unsaved;
 }

@@ -44,6 +44,8 @@ public:
     bool setDouble(const QString& key, double value);
     bool setBool(const QString& key, bool value);
     bool setStringList(const QString& key, const QStringList& value);
+    /// Several keys in one write of the file (each value a QString, qint64, double, bool or QStringList).
+    bool setValues(const QList<QPair<QString, QVariant>>& values);
     bool remove(const QString& key);
     bool removeAll(const QStringList& keys);
     bool clear();
@@ -60,4 +62,5 @@ private:
 
     QString m_path;
     QHash<QString, QVariant> m_values;
+    bool m_unsaved = false;
 };

@@ -126,11 +126,19 @@ QByteArray EscPosGenerator::text(const QString& text, Style style)
     return out;
 }
 
-QByteArray EscPosGenerator::textBlock(const QString& text, Style style)
+QStringList EscPosGenerator::printedLines(const QString& text)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = text.split(lineBreak);
+    for (QString& line : lines)
+        line = PlainText::singleLine(line);
+    return lines;
+}
+
+QByteArray EscPosGenerator::textBlock(const QString& text, Style style)
+{
     QByteArray out;
-    for (const QString& line : text.split(lineBreak))
+    for (const QString& line : printedLines(text))
         out += this->text(line, style);
     return out;
 }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 /// Builds ESC/POS byte streams for thermal receipt printers on a 12-unit column grid.
 ///
@@ -92,6 +93,9 @@ public:
     double gridFrom(int start) const;
     double gridTo(int end) const;
 
+    /// The lines a text block prints, as text: broken where the text breaks its lines, each line without control
+    /// characters (tabs become blanks). What shows a printed text on screen shows it this way.
+    static QStringList printedLines(const QString& text);
     /// WPC1252 bytes for the printer, control characters left out (line breaks and tabs become blanks).
     /// Typographic characters get their plain equivalents; any other character the code page can't
     /// show becomes "?" so one odd letter never stops a receipt.

@@ -1,22 +1,11 @@
 #pragma once
 
+#include "core/message_error.h"
 #include "core_export.h"
 
-#include <QString>
-
-#include <stdexcept>
-
 /// A failure to build or send a print job; the message is meant for the cashier.
-class CORVANTA_CORE_EXPORT PrintError : public std::runtime_error
+class CORVANTA_CORE_EXPORT PrintError : public MessageError
 {
 public:
-    explicit PrintError(const QString& message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {
-    }
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using MessageError::MessageError;
 };

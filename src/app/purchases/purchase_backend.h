@@ -10,7 +10,8 @@
 
 namespace backend {
 class SupabaseClient;
-}
+class TableStream;
+} // namespace backend
 
 /// What the purchase, return and transfer pages ask of the backend. The program uses SupabasePurchaseBackend;
 /// tests put one of their own in its place to control answers and timing.
@@ -36,18 +37,19 @@ public:
     virtual QCoro::Task<> insertInvoice(QJsonObject row) = 0;
     /// Whether the account already has a `cli_invoice` row with exactly these values.
     virtual QCoro::Task<bool> hasInvoice(QJsonObject row) = 0;
+    /// A live stream of the account's `all_client_data` rows (keyed by owner_uid and item_id), read in pages so that
+    /// an account larger than the server's row cap comes whole. The caller owns it.
+    virtual backend::TableStream* streamItems(QString ownerUid) = 0;
     /// The client the purchase's payment bookings go to; null books nothing (as when nobody is signed in).
     virtual backend::SupabaseClient* client() const { return nullptr; }
 };
 
-/// The purchase backend over a backend client; a null client answers nobody signed in.
+/// The purchase backend over the program's backend client.
 class CORVANTA_CORE_EXPORT SupabasePurchaseBackend : public PurchaseBackend
 {
 public:
-    explicit SupabasePurchaseBackend(backend::SupabaseClient* client)
-        : m_client(client)
-    {
-    }
+    /// `client` null: nobody can be signed in (the account id is empty). A given client must outlive the backend.
+    explicit SupabasePurchaseBackend(backend::SupabaseClient* client);
 
     QString ownerUid() const override;
     QCoro::Task<QJsonArray> searchItems(QString ownerUid, QString cleanedQuery) override;
@@ -56,8 +58,11 @@ public:
     QCoro::Task<> applyStockAction(QJsonObject args) override;
     QCoro::Task<> insertInvoice(QJsonObject row) override;
     QCoro::Task<bool> hasInvoice(QJsonObject row) override;
+    backend::TableStream* streamItems(QString ownerUid) override;
     backend::SupabaseClient* client() const override { return m_client; }
 
 private:
+    backend::SupabaseClient& signedInClient() const;
+
     backend::SupabaseClient* m_client;
 };

@@ -2,28 +2,43 @@
 
 #include "shared/amounts.h"
 #include "shared/item_record.h"
+#include "shared/sale_amount.h"
 
 #include <cmath>
 
 namespace {
 
-// Products like 9.001 x 3 land a hair above or below their exact 3-decimal value in binary; the roundings below
-// look through that noise so 27.003 stays 27.003 instead of becoming 27.004 (or 27.002).
-constexpr double kNoise = 1e-7;
-
-double floor3(double v)
+/// One line row read once: the four figures the arithmetic uses.
+struct LineFigures
 {
-    return std::floor(v * 1000.0 + kNoise) / 1000.0;
-}
+    double qty;
+    double mrp;
+    double percent;
+    double tbuy;
 
-double ceil3(double v)
-{
-    return std::ceil(v * 1000.0 - kNoise) / 1000.0;
-}
+    explicit LineFigures(const QVariantMap& row)
+        : qty(PurchaseLines::number(row, QStringLiteral("qty")))
+        , mrp(PurchaseLines::number(row, QStringLiteral("dialog_mrp")))
+        , percent(PurchaseLines::number(row, QStringLiteral("percent_text")))
+        , tbuy(PurchaseLines::number(row, QStringLiteral("tbuy")))
+    {
+    }
+};
 
-double readBack3(double v)
+/// The unit buy price of a line (see calcUnitBuy).
+double unitBuyOf(const LineFigures& line)
 {
-    return QString::number(v, 'f', 3).toDouble();
+    const double q = line.qty;
+    const double m = line.mrp;
+    double unit = 0;
+    if (line.tbuy > 0 && q > 0) {
+        unit = PurchaseLines::unitStep(line.tbuy / q);
+    } else if (q > 0 && m > 0) {
+        const double total = PurchaseLines::unitStep(m * q - line.percent * (m * q) / 100.0);
+        unit = PurchaseLines::unitStep(total / q);
+    }
+    // A step lands a hair off its thousandths; the unit price keeps exactly three decimals.
+    return SaleAmount::of(unit).value();
 }
 
 } // namespace
@@ -36,8 +51,7 @@ double PurchaseLines::number(const QVariantMap& row, const QString& column)
 
 double PurchaseLines::textNumber(const QString& text)
 {
-    const double v = Amounts::parseOr(text, 0.0);
-    return std::isfinite(v) ? v : 0.0;
+    return Amounts::parseOr(text, 0.0);
 }
 
 QString PurchaseLines::leadingNumber(const QString& text)
@@ -57,21 +71,11 @@ QString PurchaseLines::leadingNumber(const QString& text)
     return out;
 }
 
-double PurchaseLines::cut3(double value)
-{
-    return std::trunc(value * 1000.0) / 1000.0;
-}
-
-QString PurchaseLines::cut3Text(double value)
-{
-    return QString::number(cut3(value), 'f', 3);
-}
-
 double PurchaseLines::unitStep(double value)
 {
     if (!(value > 0))
         return 0;
-    return floor3(value) + 0.001;
+    return Amounts::floorThousandth(value) + 0.001;
 }
 
 double PurchaseLines::totalMrp(const QList<QVariantMap>& rows)
@@ -101,44 +105,33 @@ std::optional<QString> PurchaseLines::percentText(double totalMrp, const QString
 {
     if (!(totalMrp > 0))
         return std::nullopt;
-    const double b = textNumber(totalBuyText);
+    const double b = Amounts::parseOr(totalBuyText, 0.0);
     double p = (totalMrp - b) / totalMrp * 100.0;
     if (!std::isfinite(p))
         p = 0;
     p = std::clamp(p, 0.0, 100.0);
-    return cut3Text(p);
+    return Amounts::purchaseFigure(Amounts::truncThousandth(p));
 }
 
 double PurchaseLines::calcUnitBuy(const QVariantMap& row)
 {
-    const double q = number(row, QStringLiteral("qty"));
-    const double m = number(row, QStringLiteral("dialog_mrp"));
-    const double p = number(row, QStringLiteral("percent_text"));
-    const double t = number(row, QStringLiteral("tbuy"));
-    double unit = 0;
-    if (t > 0 && q > 0) {
-        unit = unitStep(t / q);
-    } else if (q > 0 && m > 0) {
-        const double line = unitStep(m * q - p * (m * q) / 100.0);
-        unit = unitStep(line / q);
-    }
-    return readBack3(unit);
+    return unitBuyOf(LineFigures(row));
 }
 
 QString PurchaseLines::netPayText(const QList<QVariantMap>& rows)
 {
     double sum = 0;
     for (const auto& r : rows) {
-        const double q = number(r, QStringLiteral("qty"));
-        if (q > 0)
-            sum += ceil3(calcUnitBuy(r) * q);
+        const LineFigures line(r);
+        if (line.qty > 0)
+            sum += Amounts::ceilThousandth(unitBuyOf(line) * line.qty);
     }
-    return QString::number(ceil3(sum), 'f', 3);
+    return Amounts::purchaseFigure(Amounts::ceilThousandth(sum));
 }
 
 QString PurchaseLines::pmrpText(const QString& mrpText, const QString& currentDpr)
 {
-    return QString::number(textNumber(mrpText) - textNumber(currentDpr), 'f', 2);
+    return Amounts::listAmount(Amounts::parseOr(mrpText, 0.0) - Amounts::parseOr(currentDpr, 0.0));
 }
 
 QString PurchaseLines::displayName(const QVariantMap& record)

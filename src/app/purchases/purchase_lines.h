@@ -10,23 +10,20 @@
 
 /// The arithmetic of an open purchase (or purchase return) list, over its rows as the line list store reads
 /// them. A line is in total-buy mode when its `tbuy` is above 0, else in estimated mode; the newest line (the first
-/// row) fixes the mode of the whole list. Texts that are missing or not numbers count as 0.
+/// row) fixes the mode of the whole list. A row's figures are read once, as numbers; texts that are missing or not
+/// numbers count as 0.
 class CORVANTA_CORE_EXPORT PurchaseLines
 {
 public:
     /// A row value read as a number (0 when missing or not a number).
     static double number(const QVariantMap& row, const QString& column);
-    /// A money text read as a number: trimmed, 0 when empty or not a number.
+    /// Old name of Amounts::parseOr(text, 0), kept while the purchase page still calls it; to be removed.
     static double textNumber(const QString& text);
 
     /// The leading part of a typed text that reads as digits, at most one decimal point, digits: what the
     /// quantity and money fields keep ("12.5.1" gives "12.5", "a5" gives "").
     static QString leadingNumber(const QString& text);
 
-    /// Cut toward zero to 3 decimals.
-    static double cut3(double value);
-    /// cut3 written with exactly 3 decimals.
-    static QString cut3Text(double value);
     /// 0 when not above 0; otherwise rounded down to 3 decimals and then raised by 0.001 (25 gives 25.001).
     static double unitStep(double value);
 

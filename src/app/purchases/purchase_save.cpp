@@ -50,7 +50,7 @@ PurchaseInvoice PurchaseInvoice::from(const QList<QVariantMap>& rows, const Purc
         const double q = PurchaseLines::number(row, QStringLiteral("qty"));
         line.hasBuy = b > 0 && q > 0;
         // The exact unit price, not the unit buy price sent with the stock.
-        line.buy = line.hasBuy ? QString::number(b / q, 'f', 3) : QString();
+        line.buy = line.hasBuy ? Amounts::purchaseFigure(b / q) : QString();
         inv.lines << line;
     }
     inv.totalBuy = orZero(texts.totalBuy);
@@ -111,7 +111,7 @@ PurchaseInvoice PurchaseInvoice::fromJson(const QJsonObject& o)
 
 QJsonValue PurchaseSave::quantityValue(const QString& qtyText)
 {
-    const double q = PurchaseLines::textNumber(qtyText);
+    const double q = Amounts::parseOr(qtyText, 0.0);
     // A whole quantity goes as an integer; one with decimals keeps them.
     if (std::floor(q) == q && std::abs(q) < 9.0e15)
         return QJsonValue(qint64(q));
@@ -128,7 +128,7 @@ QJsonObject PurchaseSave::stockActionArgs(const QString& ownerUid, const QList<Q
         const QJsonValue qty = quantityValue(rowText(row, QStringLiteral("qty")));
         // A return's quantity goes negated as a decimal number: 5 is sent as -5.0 and 2.5 as -2.5.
         const QJsonValue dqty = isReturn
-            ? QJsonValue(-std::abs(PurchaseLines::textNumber(rowText(row, QStringLiteral("qty")))))
+            ? QJsonValue(-std::abs(Amounts::parseOr(rowText(row, QStringLiteral("qty")), 0.0)))
             : qty.isDouble() && qty.toDouble() < 0 ? QJsonValue(-qty.toDouble())
                                                    : qty;
         items.append(QJsonObject {
@@ -141,11 +141,11 @@ QJsonObject PurchaseSave::stockActionArgs(const QString& ownerUid, const QList<Q
              { QStringLiteral("p_comid"), PurchaseLines::normalizeCompany(texts.company) },
              { QStringLiteral("p_company_name"), texts.company.trimmed() },
              { QStringLiteral("p_items"), items },
-             { QStringLiteral("p_net_pay"), std::abs(PurchaseLines::textNumber(netPayText)) },
-             { QStringLiteral("p_paid_amount"), std::abs(PurchaseLines::textNumber(texts.totalBuy)) },
-             { QStringLiteral("p_paid_given"), std::abs(PurchaseLines::textNumber(texts.paid)) },
-             { QStringLiteral("p_due"), (isReturn ? -1 : 1) * std::abs(PurchaseLines::textNumber(texts.due)) },
-             { QStringLiteral("p_adjust"), std::abs(PurchaseLines::textNumber(texts.adjust)) },
+             { QStringLiteral("p_net_pay"), std::abs(Amounts::parseOr(netPayText, 0.0)) },
+             { QStringLiteral("p_paid_amount"), std::abs(Amounts::parseOr(texts.totalBuy, 0.0)) },
+             { QStringLiteral("p_paid_given"), std::abs(Amounts::parseOr(texts.paid, 0.0)) },
+             { QStringLiteral("p_due"), (isReturn ? -1 : 1) * std::abs(Amounts::parseOr(texts.due, 0.0)) },
+             { QStringLiteral("p_adjust"), std::abs(Amounts::parseOr(texts.adjust, 0.0)) },
              { QStringLiteral("p_reason"), isReturn ? QStringLiteral("Purchase Return") : QStringLiteral("Purchase") },
              { QStringLiteral("p_today"), today.toString(QStringLiteral("yyyy-MM-dd")) } };
 }
@@ -153,6 +153,7 @@ QJsonObject PurchaseSave::stockActionArgs(const QString& ownerUid, const QList<Q
 ResumableOperation PurchaseSave::operation(Flow flow, const QString& account)
 {
     ResumableOperation op(kindOf(flow), account.isEmpty() ? std::nullopt : std::optional<QString>(account));
+    op.setLogCategory(&lcPurchases);
     // The backend has no take-back for a stock change.
     op.setChangedEntry(ResumableOperation::ChangedEntry::FinishCaptured);
     return op;
@@ -219,7 +220,6 @@ std::function<QCoro::Task<>(QString)> stockWork(PurchaseBackend* backend, QJsonO
         QJsonObject sent = args;
         sent.insert(QStringLiteral("p_idempotency_key"), key);
         co_await backend->applyStockAction(sent);
-        qCDebug(lcPurchases).noquote() << QStringLiteral("Purchase stock applied: ") + key;
     };
 }
 

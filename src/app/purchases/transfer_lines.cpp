@@ -15,11 +15,6 @@ double textNumber(const QString& text)
     return Amounts::parseOr(text, 0.0);
 }
 
-QString fixed(double value, int decimals)
-{
-    return QString::number(value, 'f', decimals);
-}
-
 double strictNumber(const QVariantMap& row, const QString& column)
 {
     double value = 0;
@@ -44,10 +39,10 @@ LineListEntry TransferLines::entry(const QVariantMap& item, const QString& qty, 
     e.itemId = ItemRecord::text(item, QStringLiteral("iid"));
     e.fullName = PurchaseLines::displayName(item);
     e.qty = qty;
-    e.dialogMrp = fixed(q * textNumber(currentDpr), 2);
-    e.tbuy = fixed(q * textNumber(currentSfx), 3);
+    e.dialogMrp = Amounts::listAmount(q * textNumber(currentDpr));
+    e.tbuy = Amounts::purchaseFigure(q * textNumber(currentSfx));
     // The MRP of a transfer is the item's own: the change against it is always nothing.
-    e.pmrp = fixed(0.0, 2);
+    e.pmrp = Amounts::listAmount(0.0);
     e.percentText = supplierKey(item);
     e.currentHtl = currentHtl;
     e.currentDpr = currentDpr;
@@ -60,11 +55,11 @@ LineListTransferFields TransferLines::liveFields(const QString& qtyText, double 
 {
     const double q = textNumber(qtyText);
     LineListTransferFields f;
-    f.dialogMrp = fixed(q * mrp, 2);
-    f.tbuy = fixed(q * unitBuy, 3);
+    f.dialogMrp = Amounts::listAmount(q * mrp);
+    f.tbuy = Amounts::purchaseFigure(q * unitBuy);
     f.currentHtl = stockText;
-    f.currentDpr = Amounts::numberText(mrp);
-    f.currentSfx = Amounts::numberText(unitBuy);
+    f.currentDpr = Amounts::inputEcho(mrp);
+    f.currentSfx = Amounts::inputEcho(unitBuy);
     return f;
 }
 
@@ -73,7 +68,7 @@ QString TransferLines::totalMrpText(const QList<QVariantMap>& rows)
     double sum = 0;
     for (const QVariantMap& row : rows)
         sum += textNumber(row.value(QStringLiteral("dialog_mrp")).toString());
-    return fixed(sum, 2);
+    return Amounts::listAmount(sum);
 }
 
 QString TransferLines::totalBuyText(const QList<QVariantMap>& rows)
@@ -81,7 +76,7 @@ QString TransferLines::totalBuyText(const QList<QVariantMap>& rows)
     double sum = 0;
     for (const QVariantMap& row : rows)
         sum += textNumber(row.value(QStringLiteral("tbuy")).toString());
-    return fixed(Amounts::cleanSale(sum), 3);
+    return Amounts::purchaseFigure(Amounts::cleanSale(sum));
 }
 
 QJsonArray TransferLines::transferItems(const QList<QVariantMap>& rows)

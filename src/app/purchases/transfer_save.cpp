@@ -7,6 +7,8 @@
 
 #include <QJsonArray>
 
+#include <stdexcept>
+
 const QString TransferSave::kKind = QStringLiteral("transfer");
 
 const QString TransferSave::kSubject = QStringLiteral("open-list");
@@ -22,6 +24,7 @@ QJsonObject TransferSave::transferArgs(const QString& ownerUid, const QString& t
 ResumableOperation TransferSave::operation(const QString& account)
 {
     ResumableOperation op(kKind, account.isEmpty() ? std::nullopt : std::optional<QString>(account));
+    op.setLogCategory(&lcPurchases);
     // The backend has no take-back for a stock change.
     op.setChangedEntry(ResumableOperation::ChangedEntry::FinishCaptured);
     return op;
@@ -68,9 +71,10 @@ std::function<QCoro::Task<>(QString)> stockWork(backend::SupabaseClient* client,
         sent.insert(QStringLiteral("p_idempotency_key"), key);
         if (apply)
             co_await apply(sent);
-        else
+        else if (client)
             co_await client->rpc(QStringLiteral("apply_transfer_stock"), sent);
-        qCDebug(lcPurchases).noquote() << QStringLiteral("Transfer stock applied: ") + key;
+        else
+            throw std::runtime_error("The backend client is not available");
     };
 }
 

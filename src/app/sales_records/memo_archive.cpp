@@ -1,12 +1,12 @@
 #include "sales_records/memo_archive.h"
 
 #include "backend/failure_text.h"
+#include "common/sqlite_db.h"
 #include "core/log_categories.h"
 #include "db/final_memo_db.h"
-#include "platform/sqlite_db.h"
 #include "sales_records/memo_archive_rules.h"
 #include "sales_records/sales_records_backend.h"
-#include "shared/shop_texts.h"
+#include "sales_records/saved_memo_source.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -35,9 +35,23 @@ QVariantMap markedLocal(QVariantMap record)
 MemoArchive::MemoArchive(SalesRecordsBackend& backend, QObject* parent)
     : QObject(parent)
     , m_backend(backend)
-    , m_shopInfo(ShopTexts::kDefaultShopInfo)
-    , m_condition(ShopTexts::kDefaultCondition)
+    , m_source(new SavedMemoSource(backend, this))
 {
+    connect(m_source, &SavedMemoSource::textsLoaded, this, [this] {
+        qCDebug(lcSalesRecords).noquote() << QStringLiteral("SHOP CONDITION LOADED: shopinfo=") + shopInfo()
+                + QStringLiteral(" | condition=") + conditionText();
+        emit changed();
+    });
+}
+
+QString MemoArchive::shopInfo() const
+{
+    return m_source->shopInfo();
+}
+
+QString MemoArchive::conditionText() const
+{
+    return m_source->conditionText();
 }
 
 bool MemoArchive::isSelected(const QVariantMap& memo) const
@@ -207,16 +221,8 @@ QCoro::Task<QVariantMap> MemoArchive::prepareDatabaseMemoForLocal(QVariantMap he
     if (const auto copy = FinalMemoDB::getFinalMemoByMemoId(uid, memoId))
         co_return markedLocal(*copy);
 
-    // The texts are taken before the await: the page may be gone when the answer comes.
-    const QString condition = m_condition;
-    const QString shopInfo = m_shopInfo;
-    const QJsonValue answer = co_await m_backend.sellHistoryMemoById(memoId);
-    if (answer.isNull() || answer.isUndefined())
-        throw std::runtime_error("Memo not found");
-    if (!answer.isObject())
-        throw std::runtime_error("Memo data is not a record");
-
-    const FinalMemo memo = Rules::fromServerMemo(header, answer.toObject(), uid, condition, shopInfo);
+    // Nothing of this archive is touched after the download: a page load may outlive it.
+    const FinalMemo memo = co_await m_source->fetchServerMemo(header, memoId, uid);
     try {
         FinalMemoDB::saveFinalMemo(memo);
     } catch (const SqliteError&) {
@@ -310,9 +316,7 @@ QCoro::Task<> MemoArchive::selectMemo(QVariantMap memo)
         co_await loadShopCondition();
         if (!self)
             co_return;
-        record.insert(QStringLiteral("shop_info"), m_shopInfo);
-        record.insert(QStringLiteral("condition_text"), m_condition);
-        record.insert(Rules::kSourceKey, Rules::kLocal);
+        record = m_source->opened(std::move(record));
         m_selected = record;
         m_selectedItems = Rules::decodeItems(text(record, QStringLiteral("items_json")));
 
@@ -340,17 +344,7 @@ QCoro::Task<> MemoArchive::selectMemo(QVariantMap memo)
 
 QCoro::Task<> MemoArchive::loadShopCondition()
 {
-    QPointer<MemoArchive> self(this);
-    const std::optional<ShopTexts::Texts> texts = co_await loadShopTexts(m_backend);
-    if (!self || !texts)
-        co_return;
-    if (texts->shopInfo)
-        m_shopInfo = *texts->shopInfo;
-    if (texts->condition)
-        m_condition = *texts->condition;
-    qCDebug(lcSalesRecords).noquote() << QStringLiteral("SHOP CONDITION LOADED: shopinfo=") + m_shopInfo
-            + QStringLiteral(" | condition=") + m_condition;
-    emit changed();
+    return m_source->loadShopCondition();
 }
 
 QCoro::Task<> MemoArchive::deleteMemo(QVariantMap memo)

@@ -13,6 +13,7 @@
 #include <qcorotask.h>
 
 class SalesRecordsBackend;
+class SavedMemoSource;
 
 /// The state of the saved memo archive: the master list of every listable memo (records kept on this computer
 /// and the server's headers without a local copy), the memos brought into view ten at a time, the search over
@@ -36,8 +37,8 @@ public:
     bool isPageLoading() const { return m_pageLoading; }
     bool hasMore() const { return m_hasMore; }
     int nextIndex() const { return m_nextIndex; }
-    QString shopInfo() const { return m_shopInfo; }
-    QString conditionText() const { return m_condition; }
+    QString shopInfo() const;
+    QString conditionText() const;
     /// Whether this loaded memo is the one in the preview (same memo id and account).
     bool isSelected(const QVariantMap& memo) const;
 
@@ -81,6 +82,5 @@ private:
     bool m_pageLoading = false;
     bool m_hasMore = false;
     QSet<QString> m_inFlight;
-    QString m_shopInfo;
-    QString m_condition;
+    SavedMemoSource* m_source = nullptr;
 };

@@ -596,7 +596,7 @@ QString MemoArchiveRules::valueText(const QVariant& value)
         return value.toString();
     case QMetaType::Double:
     case QMetaType::Float:
-        return Amounts::numberText(value.toDouble());
+        return Amounts::recordText(value.toDouble());
     case QMetaType::QString:
         return value.toString();
     default:

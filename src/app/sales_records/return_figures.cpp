@@ -35,7 +35,7 @@ QString firstNonEmpty(const QVariantMap& m, std::initializer_list<const char*> k
 
 QString money(double v)
 {
-    return QString::number(Amounts::cleanSale(v), 'f', 2);
+    return Amounts::listAmount(Amounts::cleanSale(v));
 }
 
 } // namespace
@@ -236,7 +236,7 @@ QString ReturnFigures::dueRecordText(const Entry& entry, const Figures& f)
             continue;
         any = true;
         const QString name = firstNonEmpty(entry.lines.at(i), { "item_name", "name", "ans", "item" });
-        const QString qty = QString::number(returnQuantity(entry, i), 'f', 2);
+        const QString qty = Amounts::listAmount(returnQuantity(entry, i));
         t += (name.isEmpty() ? QStringLiteral("Item: Unknown") : name) + QStringLiteral(" | Qty: ") + qty
             + QLatin1Char('\n');
     }

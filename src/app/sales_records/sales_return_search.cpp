@@ -6,7 +6,7 @@
 #include "sales_records/memo_archive_rules.h"
 #include "sales_records/return_figures.h"
 #include "sales_records/sales_records_backend.h"
-#include "shared/shop_texts.h"
+#include "sales_records/saved_memo_source.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -85,9 +85,19 @@ QVariantMap recordOf(const FinalMemo& memo)
 SalesReturnSearch::SalesReturnSearch(SalesRecordsBackend& backend, QObject* parent)
     : QObject(parent)
     , m_backend(backend)
-    , m_shopInfo(ShopTexts::kDefaultShopInfo)
-    , m_condition(ShopTexts::kDefaultCondition)
+    , m_source(new SavedMemoSource(backend, this))
 {
+    connect(m_source, &SavedMemoSource::textsLoaded, this, &SalesReturnSearch::changed);
+}
+
+QString SalesReturnSearch::shopInfo() const
+{
+    return m_source->shopInfo();
+}
+
+QString SalesReturnSearch::conditionText() const
+{
+    return m_source->conditionText();
 }
 
 void SalesReturnSearch::onSearchChanged(const QString& text)
@@ -243,16 +253,9 @@ QCoro::Task<QVariantMap> SalesReturnSearch::prepareDatabaseMemoForLocal(QVariant
     if (Rules::isReturnMemo(memoId))
         throw std::runtime_error(QStringLiteral("Return memo is not allowed: %1").arg(memoId).toStdString());
     const QString uid = m_backend.ownerUid().trimmed();
-    // The texts are taken before the await: the page may be gone when the answer comes.
-    const QString condition = m_condition;
-    const QString shopInfo = m_shopInfo;
-    const QJsonValue answer = co_await m_backend.sellHistoryMemoById(memoId);
-    if (answer.isNull() || answer.isUndefined())
-        throw std::runtime_error("Memo not found");
-    if (!answer.isObject())
-        throw std::runtime_error("Memo data is not a record");
     // The conversion gives every line its final ids (swapped, as the server names them) and derived figures.
-    const FinalMemo memo = Rules::fromServerMemo(header, answer.toObject(), uid, condition, shopInfo);
+    // Nothing of this search is touched after the download: the page may be gone when the answer comes.
+    const FinalMemo memo = co_await m_source->fetchServerMemo(header, memoId, uid);
     try {
         FinalMemoDB::saveFinalMemo(memo);
     } catch (...) {
@@ -285,10 +288,7 @@ QCoro::Task<> SalesReturnSearch::selectMemo(QVariantMap memo)
         QList<QVariantMap> lines;
         if (const auto read = storedLines(record))
             lines = *read;
-        record.insert(QStringLiteral("shop_info"), m_shopInfo);
-        record.insert(QStringLiteral("condition_text"), m_condition);
-        record.insert(Rules::kSourceKey, Rules::kLocal);
-        m_selected = record;
+        m_selected = m_source->opened(std::move(record));
         m_selectedLines = lines;
         emit changed();
     } catch (...) {
@@ -300,13 +300,5 @@ QCoro::Task<> SalesReturnSearch::selectMemo(QVariantMap memo)
 
 QCoro::Task<> SalesReturnSearch::loadShopCondition()
 {
-    QPointer<SalesReturnSearch> self(this);
-    const std::optional<ShopTexts::Texts> texts = co_await loadShopTexts(m_backend);
-    if (!self || !texts)
-        co_return;
-    if (texts->shopInfo)
-        m_shopInfo = *texts->shopInfo;
-    if (texts->condition)
-        m_condition = *texts->condition;
-    emit changed();
+    return m_source->loadShopCondition();
 }

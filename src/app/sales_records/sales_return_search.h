@@ -14,6 +14,7 @@
 #include <qcorotask.h>
 
 class SalesRecordsBackend;
+class SavedMemoSource;
 
 /// The memo search of the sales return screen: the memos of this computer whose id contains the query (3
 /// characters or more) are listed at once; the server's memos that match and have no local copy are downloaded
@@ -36,8 +37,8 @@ public:
     QString query() const { return m_query; }
     /// Whether background downloads of the current search are still running.
     bool isDownloading() const { return m_backgroundRuns > 0; }
-    QString shopInfo() const { return m_shopInfo; }
-    QString conditionText() const { return m_condition; }
+    QString shopInfo() const;
+    QString conditionText() const;
 
     /// Every change of the search field: a query of 3 characters or more starts a search, a shorter one drops
     /// every running search and empties the list.
@@ -69,6 +70,5 @@ private:
     QString m_query;
     QSet<QString> m_downloading;
     int m_backgroundRuns = 0;
-    QString m_shopInfo;
-    QString m_condition;
+    SavedMemoSource* m_source = nullptr;
 };

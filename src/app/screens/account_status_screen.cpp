@@ -2,7 +2,6 @@
 
 #include "backend/supabase_client.h"
 #include "core/route_navigator.h"
-#include "layout/app_shell.h"
 #include "ui/nav_icons.h"
 #include "utils/local_session.h"
 #include "views/widgets/password_verify_dialog.h"
@@ -116,7 +115,7 @@ AccountStatusScreen::AccountStatusScreen(backend::SupabaseClient* client, const 
 
     connect(m_assignOwner, &QPushButton::clicked, this, [this] { assignOwner(); });
     // The sales page comes back and starts the session guard, whose start checks access afresh.
-    connect(m_refresh, &QPushButton::clicked, this, [] { AppShell::gotoHome(); });
+    connect(m_refresh, &QPushButton::clicked, this, &AccountStatusScreen::homeRequested);
     connect(m_logOut, &QPushButton::clicked, this, [this] { logOut(); });
 
     row->addWidget(card, 100);
@@ -145,7 +144,7 @@ QCoro::Task<> AccountStatusScreen::assignOwner()
     QPointer<AccountStatusScreen> self(this);
     const bool verified = co_await PasswordVerifyDialog::show(this);
     if (verified && self)
-        AppShell::gotoUserManage();
+        emit userManageRequested();
 }
 
 QCoro::Task<> AccountStatusScreen::logOut()

@@ -31,6 +31,12 @@ public:
     static QString titleFor(const QString& status);
     static QString messageFor(const QString& status);
 
+signals:
+    /// "Refresh": the frame shows the sales page again.
+    void homeRequested();
+    /// The password was verified after "Assign Owner": the frame opens the accounts management.
+    void userManageRequested();
+
 private:
     QCoro::Task<> assignOwner();
     QCoro::Task<> logOut();

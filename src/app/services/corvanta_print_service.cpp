@@ -10,6 +10,7 @@
 #include "printing/tcp_printer_client.h"
 #include "printing/windows_printer_scanner.h"
 #include "sales_records/memo_archive_rules.h"
+#include "shared/amounts.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -265,7 +266,7 @@ QString CorvantaPrintService::quantityText(const QVariant& qty)
 
 QString CorvantaPrintService::amountText(double value)
 {
-    return QString::number(value, 'f', 2);
+    return Amounts::receiptAmount(value);
 }
 
 QByteArray CorvantaPrintService::buildReceipt(const ReceiptContent& c, double due, double payable,

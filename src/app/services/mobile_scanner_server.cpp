@@ -1,8 +1,8 @@
 #include "services/mobile_scanner_server.h"
 
 #include "backend/value_text.h"
+#include "common/http_request_head.h"
 #include "core/log_categories.h"
-#include "platform/http_request_head.h"
 #include "platform/preferences.h"
 #include "services/scanner_relay_socket.h"
 #include "services/windows_keyboard_service.h"

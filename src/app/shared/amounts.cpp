@@ -82,6 +82,10 @@ QString trimmedDecimals(double value, int decimals)
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
+/// How far, in thousandths, a product of three-decimal figures may land off its exact value in binary. Far above
+/// that noise, far below a thousandth that a figure could really hold.
+constexpr double kThousandthHair = 1e-7;
+
 } // namespace
 
 double Amounts::cleanSale(double value)
@@ -101,17 +105,19 @@ double Amounts::cleanMoney(double value)
     return roundDecimals(value, 2);
 }
 
-QString Amounts::numberText(double value)
+double Amounts::floorThousandth(double value)
 {
-    if (value == 0)
-        return QStringLiteral("0.0"); // also -0
-    if (!std::isfinite(value))
-        return QString::number(value);
-    // Fixed notation: a large amount is written out in full (2500000.0), never as an exponent.
-    QString s = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    if (!s.contains(u'.'))
-        s += QStringLiteral(".0");
-    return s;
+    return std::floor(value * 1000.0 + kThousandthHair) / 1000.0;
+}
+
+double Amounts::ceilThousandth(double value)
+{
+    return std::ceil(value * 1000.0 - kThousandthHair) / 1000.0;
+}
+
+double Amounts::truncThousandth(double value)
+{
+    return std::trunc(value * 1000.0) / 1000.0;
 }
 
 bool Amounts::parse(const QString& text, double* out)
@@ -161,17 +167,17 @@ bool Amounts::parseCapped(const QString& text, double* out)
     return true;
 }
 
-QString Amounts::twoDecimals(double value)
+QString Amounts::moneyText(double value)
 {
     const double v = roundDecimals(value, 2);
     return QString::number(v == 0 ? 0.0 : v, 'f', 2);
 }
 
-QString Amounts::grouped(double value)
+QString Amounts::groupedTotal(double value)
 {
     if (!std::isfinite(value))
         return QString::number(value);
-    QString text = twoDecimals(value);
+    QString text = moneyText(value);
     const bool negative = text.startsWith(QLatin1Char('-'));
     if (negative)
         text.remove(0, 1);
@@ -215,7 +221,7 @@ double Amounts::toDouble(const QVariant& value)
     return parse(value.toString(), &out) ? out : 0;
 }
 
-QString Amounts::numText(const QVariant& value)
+QString Amounts::cardPrice(const QVariant& value)
 {
     const double x = toDouble(value);
     if (x == std::floor(x) && std::fabs(x) < 1e15)
@@ -223,7 +229,7 @@ QString Amounts::numText(const QVariant& value)
     return QString::number(x, 'f', 2);
 }
 
-QString Amounts::shortText(double value)
+QString Amounts::shortEcho(double value)
 {
     if (!std::isfinite(value))
         return QString::number(value);
@@ -237,7 +243,7 @@ QString Amounts::shortText(double value)
     return QString::number(value, 'f', 2);
 }
 
-QString Amounts::trimmedText(double value)
+QString Amounts::reportText(double value)
 {
     return trimmedDecimals(value, 3);
 }
@@ -245,4 +251,62 @@ QString Amounts::trimmedText(double value)
 QString Amounts::historyText(double value)
 {
     return trimmedDecimals(value, 2);
+}
+
+QString Amounts::inputEcho(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0.0"); // also -0
+    if (!std::isfinite(value))
+        return QString::number(value);
+    // Fixed notation: a large amount is written out in full (2500000.0), never as an exponent.
+    QString s = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!s.contains(u'.'))
+        s += QStringLiteral(".0");
+    return s;
+}
+
+QString Amounts::recordText(double value)
+{
+    return inputEcho(value);
+}
+
+QString Amounts::purchaseFigure(double value)
+{
+    return QString::number(value, 'f', 3);
+}
+
+QString Amounts::listAmount(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+QString Amounts::receiptAmount(double value)
+{
+    return listAmount(value);
+}
+
+QString Amounts::percentFigure(double value)
+{
+    return listAmount(value);
+}
+
+QString Amounts::wholeFigure(double value)
+{
+    return QString::number(value, 'f', 0);
+}
+
+QString Amounts::dialogFigure(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return text;
+    QString s = QString::number(v, 'f', 3);
+    // Trailing zeros go, then a point left bare; "0.000" is "0".
+    while (s.contains(u'.') && s.endsWith(u'0'))
+        s.chop(1);
+    if (s.endsWith(u'.'))
+        s.chop(1);
+    return s;
 }

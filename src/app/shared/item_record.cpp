@@ -119,8 +119,8 @@ ItemRecord::StockBadge ItemRecord::stockBadge(const QVariantMap& record, const Q
 {
     if (ExpiryRule::isExpired(text(record, QStringLiteral("cdt")), today))
         return StockBadge::Expired;
-    const double stock = SaleNumbers::parseOrZero(text(record, QStringLiteral("htl")));
-    const double alert = SaleNumbers::parseOrZero(text(record, QStringLiteral("hal")));
+    const double stock = SaleNumbers::parseQty(text(record, QStringLiteral("htl"))).value_or(0.0);
+    const double alert = SaleNumbers::parseQty(text(record, QStringLiteral("hal"))).value_or(0.0);
     return stock <= alert ? StockBadge::LowStock : StockBadge::InStock;
 }
 

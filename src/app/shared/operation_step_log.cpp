@@ -1,7 +1,7 @@
 #include "shared/operation_step_log.h"
 
+#include "common/sqlite_db.h"
 #include "db/counter_data_folder.h"
-#include "platform/sqlite_db.h"
 
 #include <QDateTime>
 #include <QDir>

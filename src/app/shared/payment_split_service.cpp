@@ -1,7 +1,6 @@
 #include "shared/payment_split_service.h"
 
 #include "backend/supabase_client.h"
-#include "core/log_categories.h"
 #include "shared/amounts.h"
 
 #include <QDebug>
@@ -15,7 +14,6 @@
 namespace {
 
 const QString kCash = QStringLiteral("cash");
-const QString kRule = QStringLiteral("========================================");
 
 QString splitText(const PaymentSplit& split)
 {
@@ -25,6 +23,11 @@ QString splitText(const PaymentSplit& split)
     return u'{' + parts.join(QStringLiteral(", ")) + u'}';
 }
 
+const QLoggingCategory& categoryOf(const PaymentSplitService::BookingLedger& ledger)
+{
+    return ledger.logCategory ? ledger.logCategory() : lcMoney();
+}
+
 } // namespace
 
 QString PaymentSplitService::accountId(backend::SupabaseClient* client)
@@ -32,7 +35,8 @@ QString PaymentSplitService::accountId(backend::SupabaseClient* client)
     return client ? client->auth().currentUserId() : QString();
 }
 
-QCoro::Task<> PaymentSplitService::ensureCashRow(backend::SupabaseClient* client, QString accountId)
+QCoro::Task<> PaymentSplitService::ensureCashRow(backend::SupabaseClient* client, QString accountId,
+                                                 LogCategory category)
 {
     try {
         if (!client)
@@ -52,7 +56,7 @@ QCoro::Task<> PaymentSplitService::ensureCashRow(backend::SupabaseClient* client
             co_await client->from(QStringLiteral("client_payment_method")).insert(cashRow).execute();
         }
     } catch (const std::exception& e) {
-        qCDebug(lcCheckout).noquote() << QStringLiteral("Cash method create/check failed: ")
+        qCDebug(category).noquote() << QStringLiteral("Cash method create/check failed: ")
                 + QString::fromUtf8(e.what());
     }
 }
@@ -73,23 +77,23 @@ QCoro::Task<QList<QVariantMap>> PaymentSplitService::fetchMethods(backend::Supab
     co_return methods;
 }
 
-QCoro::Task<std::optional<QList<QVariantMap>>> PaymentSplitService::loadMethods(backend::SupabaseClient* client,
-                                                                                QString errorPrefix)
+QCoro::Task<std::optional<QList<QVariantMap>>>
+PaymentSplitService::loadMethods(backend::SupabaseClient* client, QString errorPrefix, LogCategory category)
 {
     const QString uid = accountId(client);
     if (uid.isEmpty())
         co_return std::nullopt;
-    co_await ensureCashRow(client, uid);
+    co_await ensureCashRow(client, uid, category);
     try {
         auto methods = co_await fetchMethods(client);
         QStringList shown;
         for (const auto& m : methods)
             shown << QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(m)).toJson(QJsonDocument::Compact));
-        qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHODS LOADED BY RPC: [")
-                + shown.join(QStringLiteral(", ")) + u']';
+        qCDebug(category).noquote() << QStringLiteral("Payment methods loaded: [") + shown.join(QStringLiteral(", "))
+                + u']';
         co_return methods;
     } catch (const std::exception& e) {
-        qCDebug(lcCheckout).noquote() << errorPrefix + QString::fromUtf8(e.what());
+        qCDebug(category).noquote() << errorPrefix + QString::fromUtf8(e.what());
     }
     co_return std::nullopt;
 }
@@ -170,7 +174,8 @@ PaymentSplit PaymentSplitService::fromJson(const QString& text, const CleanRule&
     return split;
 }
 
-PaymentSplit PaymentSplitService::bookingsFor(double paid, const PaymentSplit& split, const CleanRule& clean)
+PaymentSplit PaymentSplitService::bookingsFor(double paid, const PaymentSplit& split, const CleanRule& clean,
+                                              const QLoggingCategory& category)
 {
     PaymentSplit booking;
     double total = 0;
@@ -182,13 +187,11 @@ PaymentSplit PaymentSplitService::bookingsFor(double paid, const PaymentSplit& s
         booking.append({ key, amount });
         total = clean(total + amount);
     }
-    qCDebug(lcCheckout).noquote() << QStringLiteral("SNAPSHOT METHOD VALUES: ") + splitText(booking);
-    qCDebug(lcCheckout).noquote() << QStringLiteral("SNAPSHOT METHOD TOTAL: ") + QString::number(total);
     if (total != paid) {
-        qCDebug(lcCheckout).noquote() << QStringLiteral("METHOD TOTAL MISMATCH: ") + QString::number(total)
-                + QStringLiteral(" != ") + QString::number(paid);
+        qCDebug(category).noquote() << QStringLiteral("Payment split ") + splitText(booking)
+                + QStringLiteral(" does not add up to the paid ") + QString::number(paid)
+                + QStringLiteral(": booked as cash");
         booking = { { kCash, paid } };
-        qCDebug(lcCheckout).noquote() << QStringLiteral("METHOD VALUES RESET TO CASH: ") + splitText(booking);
     }
     return booking;
 }
@@ -197,31 +200,25 @@ QCoro::Task<> PaymentSplitService::book(backend::SupabaseClient* client, QString
                                         PaymentSplit split, QDateTime dateTime, Sign sign, CleanRule clean,
                                         std::optional<double> cap, BookingLedger ledger)
 {
-    qCDebug(lcCheckout).noquote() << kRule;
-    qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD STATS START");
-    qCDebug(lcCheckout).noquote() << kRule;
+    const QLoggingCategory& category = categoryOf(ledger);
     const QString uid = accountId(client);
     if (uid.isEmpty()) {
-        qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD STATS SKIPPED: UID NULL");
+        qCDebug(category).noquote() << QStringLiteral("Payment not booked: nobody is signed in");
         co_return;
     }
     double paid = clean(Amounts::parseOr(paidText, paidAmount));
     // What is booked must match what the sale records as paid, which never exceeds the payable.
     if (cap && paid > clean(*cap))
         paid = clean(*cap);
-    qCDebug(lcCheckout).noquote() << QStringLiteral("FINAL PAID FIELD AMOUNT: ") + QString::number(paid);
     if (!(paid > 0)) {
-        qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD STATS SKIPPED: PAID <= 0");
+        qCDebug(category).noquote() << QStringLiteral("Payment not booked: nothing paid");
         co_return;
     }
 
-    PaymentSplit booking = bookingsFor(paid, split, clean);
+    PaymentSplit booking = bookingsFor(paid, split, clean, category);
     for (auto& entry : booking)
         entry.second = entry.second * static_cast<int>(sign);
     co_await sendBookings(client, booking, dateTime.toLocalTime().date(), ledger);
-    qCDebug(lcCheckout).noquote() << kRule;
-    qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD STATS END");
-    qCDebug(lcCheckout).noquote() << kRule;
 }
 
 PaymentSplit PaymentSplitService::entriesToBook(const PaymentSplit& split, const CleanRule& clean)
@@ -240,7 +237,7 @@ QCoro::Task<> PaymentSplitService::bookEntries(backend::SupabaseClient* client, 
                                                Sign sign, CleanRule clean, BookingLedger ledger)
 {
     if (accountId(client).isEmpty()) {
-        qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD STATS SKIPPED: UID NULL");
+        qCDebug(categoryOf(ledger)).noquote() << QStringLiteral("Payment not booked: nobody is signed in");
         co_return;
     }
     // The entries are cleaned already; the sign comes last, so a rule that keeps only amounts above 0 (money)
@@ -260,34 +257,22 @@ QCoro::Task<> PaymentSplitService::sendBookings(backend::SupabaseClient* client,
     // Plain pair access: g++ 12 does not keep a structured binding alive across a co_await.
     for (const QPair<QString, double>& entry : booking) {
         const QString key = entry.first;
-        if (ledger.isBooked && ledger.isBooked(key)) {
-            qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD ALREADY BOOKED -> key=") + key;
+        // The ledger logs a booking it already knows and each one it records.
+        if (ledger.isBooked && ledger.isBooked(key))
             continue;
-        }
         const double signedAmount = entry.second;
-        const QString what
-            = QStringLiteral("key=") + key + QStringLiteral(" | amount=") + QString::number(signedAmount);
-        qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD FINAL -> ") + what;
-        try {
-            QJsonObject args { { QStringLiteral("p_method_key"), key },
-                               { QStringLiteral("p_amount"), signedAmount },
-                               { QStringLiteral("p_day"), dayText },
-                               { QStringLiteral("p_month"), monthText },
-                               { QStringLiteral("p_year"), yearText } };
-            if (ledger.idempotencyKey)
-                args.insert(QStringLiteral("p_idempotency_key"), ledger.idempotencyKey(key));
-            const QJsonValue answer = co_await client->rpc(QStringLiteral("increment_client_payment_method"), args);
-            const QString answerText = answer.isObject() || answer.isArray()
-                ? QString::fromUtf8(QJsonDocument::fromVariant(answer.toVariant()).toJson(QJsonDocument::Compact))
-                : answer.toVariant().toString();
-            qCDebug(lcCheckout).noquote()
-                << QStringLiteral("PAYMENT METHOD RPC SUCCESS -> ") + what + QStringLiteral(" | result=") + answerText;
-        } catch (const std::exception& e) {
-            qCDebug(lcCheckout).noquote() << QStringLiteral("PAYMENT METHOD RPC FAILED -> ") + what;
-            qCDebug(lcCheckout).noquote() << QString::fromUtf8(e.what());
-            throw;
-        }
+        QJsonObject args { { QStringLiteral("p_method_key"), key },
+                           { QStringLiteral("p_amount"), signedAmount },
+                           { QStringLiteral("p_day"), dayText },
+                           { QStringLiteral("p_month"), monthText },
+                           { QStringLiteral("p_year"), yearText } };
+        if (ledger.idempotencyKey)
+            args.insert(QStringLiteral("p_idempotency_key"), ledger.idempotencyKey(key));
+        co_await client->rpc(QStringLiteral("increment_client_payment_method"), args);
         if (ledger.markBooked)
             ledger.markBooked(key);
+        else
+            qCDebug(categoryOf(ledger)).noquote()
+                << QStringLiteral("Payment ") + key + u' ' + QString::number(signedAmount) + QStringLiteral(" booked");
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/log_categories.h"
 #include "core_export.h"
 
 #include <QDateTime>
@@ -36,15 +37,17 @@ public:
     /// The signed-in account id of the client, empty without one.
     static QString accountId(backend::SupabaseClient* client);
 
-    /// Makes sure the account has its "cash" row. Failures are logged, never raised.
-    static QCoro::Task<> ensureCashRow(backend::SupabaseClient* client, QString accountId);
+    /// Makes sure the account has its "cash" row. Failures are logged in `category`, never raised.
+    static QCoro::Task<> ensureCashRow(backend::SupabaseClient* client, QString accountId,
+                                       LogCategory category = &lcCheckout);
     /// `get_client_payment_methods`; raises a backend error, or std::runtime_error when the answer is not a list.
     static QCoro::Task<QList<QVariantMap>> fetchMethods(backend::SupabaseClient* client);
     /// ensureCashRow, then fetchMethods. Without a signed-in user: nothing. A failed list load is logged after
-    /// `errorPrefix` and answers nothing, so the caller keeps its old list.
+    /// `errorPrefix`, in the caller's `category`, and answers nothing, so the caller keeps its old list.
     static QCoro::Task<std::optional<QList<QVariantMap>>>
     loadMethods(backend::SupabaseClient* client,
-                QString errorPrefix = QStringLiteral("Payment method RPC load error: "));
+                QString errorPrefix = QStringLiteral("Payment method RPC load error: "),
+                LogCategory category = &lcCheckout);
 
     /// "Multiple" for two or more amounts above 0; for one, the listed method's name (its key when the method is
     /// not listed or has no name); "Cash" for none.
@@ -72,6 +75,9 @@ public:
         /// The idempotency key sent with the method's booking, when the caller keeps them; called just before
         /// the booking is sent.
         std::function<QString(const QString& key)> idempotencyKey;
+        /// The caller's log category, where the booking's lines go (money's when none is given). A ledger that
+        /// keeps steps logs each method's booking as its step; the booking logs only what it decides.
+        std::function<const QLoggingCategory&()> logCategory;
     };
 
     /// Books a paid amount into the methods' running totals with `increment_client_payment_method`.
@@ -102,5 +108,6 @@ private:
 
     /// What a paid amount is booked as: the split's entries (keys trimmed, blank keys and amounts not above 0
     /// dropped) when they add up to paid, otherwise the whole paid amount as "cash".
-    static PaymentSplit bookingsFor(double paid, const PaymentSplit& split, const CleanRule& clean);
+    static PaymentSplit bookingsFor(double paid, const PaymentSplit& split, const CleanRule& clean,
+                                    const QLoggingCategory& category);
 };

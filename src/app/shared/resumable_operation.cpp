@@ -1,7 +1,7 @@
 #include "shared/resumable_operation.h"
 
+#include "backend/failure_text.h"
 #include "backend/supabase_client.h"
-#include "core/log_categories.h"
 #include "shared/operation_step_log.h"
 
 #include <QJsonArray>
@@ -128,9 +128,10 @@ QCoro::Task<> ResumableOperation::takeBack(Record record)
     std::reverse(sent.begin(), sent.end());
     for (const QString& step : sent) {
         const QString key = keyOf(record.operationId, step);
-        qCInfo(lcMoney) << "Taking back" << key;
         co_await m_revert(key); // a failure keeps the operation and its remaining sent steps on disk
         OperationStepLog::forgetSent(kind, record.operationId, step);
+        qCInfo(m_logCategory).noquote() << record.operationId + QStringLiteral(" step ") + step
+                + QStringLiteral(" taken back");
     }
     OperationStepLog::clear(kind, record.operationId);
 }
@@ -170,10 +171,11 @@ QCoro::Task<bool> ResumableOperation::execute(Entry entry, bool resumeOnly, Body
     const bool bound = earlier && m_changedEntry == ChangedEntry::FinishCaptured && !earlier->sentSteps.isEmpty();
     if (earlier && !takingBack && (resumeOnly || bound || earlier->entry == entry)) {
         m_record = *earlier;
-        qCDebug(lcMoney) << "Resuming" << m_record.operationId << "after steps" << m_record.doneSteps.values();
+        qCDebug(m_logCategory).noquote() << m_record.operationId + QStringLiteral(" resumed");
     } else {
         if (earlier) {
-            qCInfo(lcMoney) << "The entry of" << earlier->operationId << "changed: its sent steps are taken back";
+            qCInfo(m_logCategory).noquote()
+                << earlier->operationId + QStringLiteral(" changed: its sent steps are taken back");
             co_await takeBack(*earlier);
         }
         m_record = Record {
@@ -183,13 +185,21 @@ QCoro::Task<bool> ResumableOperation::execute(Entry entry, bool resumeOnly, Body
     }
 
     std::exception_ptr failure;
-    QString failedStep;
+    m_runningStep.clear();
     try {
         co_await body(*this);
     } catch (...) {
         failure = std::current_exception();
     }
     const QString kind = logKind();
+    if (failure) {
+        const QString why = FailureText::of(failure);
+        if (m_runningStep.isEmpty())
+            qCWarning(m_logCategory).noquote() << m_record.operationId + QStringLiteral(" failed: ") + why;
+        else
+            logStep(m_runningStep, QStringLiteral("failed: ") + why);
+        m_runningStep.clear();
+    }
     if (!failure) {
         OperationStepLog::clear(kind, m_record.operationId);
         co_return true;
@@ -209,7 +219,7 @@ QCoro::Task<bool> ResumableOperation::execute(Entry entry, bool resumeOnly, Body
 QCoro::Task<> ResumableOperation::step(QString name, std::function<QCoro::Task<>(QString)> work)
 {
     if (m_record.doneSteps.contains(name)) {
-        qCDebug(lcMoney) << "Step already done:" << name;
+        logStep(name, QStringLiteral("already done"));
         co_return;
     }
     const QString kind = logKind();
@@ -217,9 +227,17 @@ QCoro::Task<> ResumableOperation::step(QString name, std::function<QCoro::Task<>
     OperationStepLog::markSent(kind, m_record.operationId, name);
     if (!m_record.sentSteps.contains(name))
         m_record.sentSteps << name;
+    m_runningStep = name;
     co_await work(idempotencyKey(name));
     OperationStepLog::markDone(kind, m_record.operationId, m_record.operationId, name);
     m_record.doneSteps.insert(name);
+    m_runningStep.clear();
+    logStep(name, QStringLiteral("done"));
+}
+
+void ResumableOperation::logStep(const QString& name, const QString& outcome) const
+{
+    qCDebug(m_logCategory).noquote() << m_record.operationId + QStringLiteral(" step ") + name + u' ' + outcome;
 }
 
 void ResumableOperation::note(const QString& name, const QJsonValue& value)
@@ -232,19 +250,29 @@ PaymentSplitService::BookingLedger ResumableOperation::bookingLedger(const QStri
 {
     PaymentSplitService::BookingLedger ledger;
     const auto stepOf = [stepPrefix](const QString& key) { return stepPrefix + u':' + key; };
-    ledger.isBooked = [this, stepOf](const QString& key) { return m_record.doneSteps.contains(stepOf(key)); };
+    ledger.isBooked = [this, stepOf](const QString& key) {
+        const QString step = stepOf(key);
+        const bool booked = m_record.doneSteps.contains(step);
+        if (booked)
+            logStep(step, QStringLiteral("already done"));
+        return booked;
+    };
     ledger.idempotencyKey = [this, stepOf](const QString& key) {
         const QString step = stepOf(key);
         OperationStepLog::markSent(logKind(), m_record.operationId, step);
         if (!m_record.sentSteps.contains(step))
             m_record.sentSteps << step;
+        m_runningStep = step;
         return idempotencyKey(step);
     };
     ledger.markBooked = [this, stepOf](const QString& key) {
         const QString step = stepOf(key);
         OperationStepLog::markDone(logKind(), m_record.operationId, m_record.operationId, step);
         m_record.doneSteps.insert(step);
+        m_runningStep.clear();
+        logStep(step, QStringLiteral("done"));
     };
+    ledger.logCategory = m_logCategory;
     return ledger;
 }
 

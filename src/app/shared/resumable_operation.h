@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/log_categories.h"
 #include "core_export.h"
 #include "shared/payment_split_service.h"
 
@@ -73,6 +74,9 @@ public:
     explicit ResumableOperation(QString kind, std::optional<QString> account = std::nullopt, Revert revert = {});
 
     void setChangedEntry(ChangedEntry rule) { m_changedEntry = rule; }
+    /// The category of the feature that runs the operation, where its lines go (money's unless set).
+    void setLogCategory(LogCategory category) { m_logCategory = category; }
+    LogCategory logCategory() const { return m_logCategory; }
 
     bool isRunning() const { return m_running; }
     const QString& kind() const { return m_kind; }
@@ -101,7 +105,11 @@ public:
     /// Inside a body: keeps a value a step needs on its retry (written to disk at once).
     void note(const QString& name, const QJsonValue& value);
     QJsonValue noted(const QString& name) const { return m_record.notes.value(name); }
-    /// Inside a body: a booking ledger that books each method of the split once over all attempts.
+    /// Inside a body: the one line of a step in the feature's log, "<operation id> step <name> <outcome>". step()
+    /// and the booking ledger write their own; a body writes it for a step it does itself.
+    void logStep(const QString& name, const QString& outcome) const;
+    /// Inside a body: a booking ledger that books each method of the split once over all attempts, logging each
+    /// method's booking as a step.
     PaymentSplitService::BookingLedger bookingLedger(const QString& stepPrefix = QStringLiteral("book"));
 
     /// The key of a step of the running operation: `<operation id>:<step>`.
@@ -123,6 +131,8 @@ private:
     std::optional<QString> m_account;
     Revert m_revert;
     ChangedEntry m_changedEntry = ChangedEntry::TakeBack;
+    LogCategory m_logCategory = &lcMoney;
     bool m_running = false;
+    QString m_runningStep; // the step whose call is out, named in the failure's line
     Record m_record;
 };

@@ -1,10 +1,5 @@
 #include "shared/sale_numbers.h"
 
-#include "shared/amounts.h"
-
-#include <QLocale>
-#include <QRegularExpression>
-
 #include <cmath>
 
 QString SaleNumbers::normalizeNumber(const QString& text)
@@ -36,30 +31,6 @@ std::optional<double> SaleNumbers::parseQty(const QString& text)
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
-}
-
-double SaleNumbers::parseOrZero(const QString& text)
-{
-    return parseQty(text).value_or(0.0);
-}
-
-QString SaleNumbers::fmt3(const QString& text)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return text;
-    static const QRegularExpression trailing(QStringLiteral("\\.?0+$"));
-    QString s = QString::number(v, 'f', 3);
-    const auto m = trailing.match(s);
-    if (m.hasMatch())
-        s.truncate(m.capturedStart());
-    return s;
-}
-
-QString SaleNumbers::withFraction(double value)
-{
-    return Amounts::numberText(value);
 }
 
 bool SaleNumbers::isQtyChar(QChar c)

@@ -1,6 +1,7 @@
 #include "staff/employee_pay.h"
 
 #include "backend/supabase_client.h"
+#include "money/steps_on_client.h"
 #include "shared/amounts.h"
 
 namespace EmployeePay {
@@ -8,6 +9,16 @@ namespace EmployeePay {
 namespace {
 const QString kArgs = QStringLiteral("args");
 const QString kDay = QStringLiteral("day");
+
+QCoro::Task<> run(backend::SupabaseClient* client, ResumableOperation& operation)
+{
+    co_await keyedCallStep(operation, QStringLiteral("record"), client, QStringLiteral("update_employee_with_history"),
+                           argsOf(operation.entry()));
+    const QDate day = QDate::fromString(operation.entry().values.value(kDay).toString(), Qt::ISODate);
+    co_await PaymentSplitService::bookEntries(client, operation.entry().amounts, day, PaymentSplitService::MoneyOut,
+                                              &Amounts::cleanMoney, operation.bookingLedger());
+}
+
 } // namespace
 
 ResumableOperation::Entry entry(QString empId, QJsonObject args, PaymentSplit split, double total, QDate day)
@@ -20,19 +31,9 @@ QJsonObject argsOf(const ResumableOperation::Entry& entry)
     return entry.values.value(kArgs).toObject();
 }
 
-QCoro::Task<> steps(ResumableOperation& operation)
+ResumableOperation::Body steps(backend::SupabaseClient& client)
 {
-    const QJsonObject args = argsOf(operation.entry());
-    const std::function<QCoro::Task<>(QString)> send = [args](QString key) -> QCoro::Task<> {
-        QJsonObject keyed = args;
-        keyed.insert(QStringLiteral("p_idempotency_key"), key);
-        co_await supabase().rpc(QStringLiteral("update_employee_with_history"), keyed);
-    };
-    co_await operation.step(QStringLiteral("record"), send);
-    const QDate day = QDate::fromString(operation.entry().values.value(kDay).toString(), Qt::ISODate);
-    co_await PaymentSplitService::bookEntries(backend::hasSupabase() ? &supabase() : nullptr, operation.entry().amounts,
-                                              day, PaymentSplitService::MoneyOut, &Amounts::cleanMoney,
-                                              operation.bookingLedger());
+    return stepsOnClient(client, &run);
 }
 
 } // namespace EmployeePay

@@ -104,12 +104,12 @@ QString monthlyText(const QString& text)
     double value = 0;
     if (!Amounts::parse(text, &value))
         value = 0;
-    return Amounts::numberText(value);
+    return Amounts::inputEcho(value);
 }
 
 QString chipText(const QString& label, const QJsonValue& amount)
 {
-    return label + QStringLiteral(": ") + QString::number(numValue(amount), 'f', 2);
+    return label + QStringLiteral(": ") + Amounts::listAmount(numValue(amount));
 }
 
 QString sanitizeMobile(const QString& text)

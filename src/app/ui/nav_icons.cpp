@@ -108,12 +108,19 @@ QIcon NavIcons::icon(const QString& name, const QColor& color)
 
 QIcon NavIcons::icon(const QString& name, const QColor& color, const QColor& selectedColor)
 {
+    // Drawn once per name and colours: a page asks for the same icons every time it is built, and drawing ten
+    // pixmaps from SVG each time was a good part of building one. Icons are only made on the window's thread.
+    static QHash<QString, QIcon> drawn;
+    const QString key = name + u'|' + color.name(QColor::HexArgb) + u'|' + selectedColor.name(QColor::HexArgb);
+    if (const auto it = drawn.constFind(key); it != drawn.cend())
+        return *it;
     const QString shape = shapes().value(name, shapes().value(QStringLiteral("document")));
     QIcon icon;
     for (int size : { 16, 20, 24, 32, 48 }) {
         icon.addPixmap(render(shape, color, size), QIcon::Normal);
         icon.addPixmap(render(shape, selectedColor, size), QIcon::Selected);
     }
+    drawn.insert(key, icon);
     return icon;
 }
 

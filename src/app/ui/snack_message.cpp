@@ -1,4 +1,5 @@
 #include "ui/snack_message.h"
+#include "ui/common/snack_placement.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -51,7 +52,7 @@ void SnackMessage::place()
     const int width = qMin(window->width() - 2 * kMargin, 560);
     setFixedWidth(qMax(width, 120));
     adjustSize();
-    move((window->width() - this->width()) / 2, window->height() - height() - kMargin);
+    move(SnackPlacement::place(this, size(), kMargin).topLeft());
 }
 
 bool SnackMessage::eventFilter(QObject* watched, QEvent* event)

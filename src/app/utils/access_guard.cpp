@@ -5,13 +5,13 @@
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "core/route_navigator.h"
-#include "services/account_check_service.h"
 #include "utils/local_session.h"
 
 #include <QDebug>
 #include <QTimer>
 
 #include <exception>
+#include <stdexcept>
 
 AccessGuard::AccessGuard(QObject* parent)
     : QObject(parent)
@@ -193,7 +193,11 @@ QCoro::Task<> AccessGuard::check(QObject* screenObject)
         if (accountId.isEmpty() || userName.isEmpty())
             co_return;
 
-        const QJsonObject answer = co_await AccountCheckService::check(accountId, userName);
+        // A copy: the guard may go while the answer is awaited.
+        const RoleCheck roleCheck = m_roleCheck;
+        if (!roleCheck)
+            throw std::logic_error("no role check installed");
+        const QJsonObject answer = co_await roleCheck(accountId, userName);
         if (!self)
             co_return;
         const QJsonValue statusValue = answer.value(QStringLiteral("status"));

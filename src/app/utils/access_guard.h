@@ -3,6 +3,7 @@
 #include "core_export.h"
 #include "utils/access_check.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -46,6 +47,10 @@ public:
         std::function<bool()> accountStatusShown;
     };
 
+    /// Asks the backend what the staff user of the account may do: the decoded answer of check_owner_role
+    /// (`status`, `role`); throws when the call fails.
+    using RoleCheck = std::function<QCoro::Task<QJsonObject>(const QString& accountId, const QString& userName)>;
+
     explicit AccessGuard(QObject* parent = nullptr);
     /// Stops the checks and closes the channel.
     ~AccessGuard() override;
@@ -53,6 +58,9 @@ public:
     void setTiming(const Timing& timing);
     Timing timing() const { return m_timing; }
     void setActions(Actions actions);
+    /// Installed by whoever builds the guard (the program's is AccountCheckService::check); until then every
+    /// check fails and moves nothing.
+    void setRoleCheck(RoleCheck roleCheck) { m_roleCheck = std::move(roleCheck); }
     /// Back to the defaults: no frame operations, the guard's own log-out.
     void resetActions();
 
@@ -94,6 +102,7 @@ private:
 
     Timing m_timing;
     Actions m_actions;
+    RoleCheck m_roleCheck;
     QTimer* m_periodic = nullptr;
     QTimer* m_debounce = nullptr;
     QPointer<QObject> m_screen;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/sqlite_db.h"
 #include "core_export.h"
 #include "models/sqlite_item_model.h"
-#include "platform/sqlite_db.h"
 
 #include <QIODevice>
 #include <QList>

@@ -107,5 +107,6 @@ void TstAppUpdateResult::textsAndFlagsReadStrictly()
     QCOMPARE(r.updateUrl, QString(" https://x/y.exe "));
 }
 
-QTEST_GUILESS_MAIN(TstAppUpdateResult)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstAppUpdateResult)
 #include "tst_app_update_result.moc"

@@ -444,5 +444,6 @@ void TstAppUpdateService::cleanupDeletesFilesKeepsFolders()
     QCOMPARE(prefs.stringOr("local_device_id"), QString("1234567890123456"));
 }
 
-QTEST_MAIN(TstAppUpdateService)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAppUpdateService)
 #include "tst_app_update_service.moc"

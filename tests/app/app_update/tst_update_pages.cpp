@@ -321,5 +321,6 @@ void TstUpdatePages::inAppPageShowsFailureAndRetries()
     QTRY_COMPARE(m_navigator->topRouteName(), QString("/home"));
 }
 
-QTEST_MAIN(TstUpdatePages)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstUpdatePages)
 #include "tst_update_pages.moc"

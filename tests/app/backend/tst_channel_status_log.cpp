@@ -47,5 +47,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstChannelStatusLog)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstChannelStatusLog)
 #include "tst_channel_status_log.moc"

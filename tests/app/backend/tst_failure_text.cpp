@@ -76,5 +76,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstFailureText)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstFailureText)
 #include "tst_failure_text.moc"

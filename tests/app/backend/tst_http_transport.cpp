@@ -110,5 +110,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstHttpTransport)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstHttpTransport)
 #include "tst_http_transport.moc"

@@ -72,12 +72,14 @@ private slots:
         sorted.sort();
         sorted.removeDuplicates();
         QCOMPARE(ids, sorted); // in order and each once
-        // One read past the end says that nothing more is there.
+        // At least one read past the end says that nothing more is there; ranges asked for together may all lie
+        // past it, but no more than one set of them.
         int reads = 0;
         for (const auto& call : m_fx->server->callLog())
             reads += call.kind == "rest" ? 1 : 0;
         const int perRead = int(qMin<qint64>(cap, pageSize));
-        QCOMPARE(reads, (total + perRead - 1) / perRead + 1);
+        const int needed = (total + perRead - 1) / perRead;
+        QVERIFY2(reads > needed && reads <= needed + PagedRead::kParallelRanges, qPrintable(QString::number(reads)));
     }
 
     void plainReadGetsTheCap()
@@ -121,5 +123,6 @@ private:
     std::unique_ptr<ClientBackendFixture> m_fx;
 };
 
-QTEST_MAIN(TstPagedRead)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstPagedRead)
 #include "tst_paged_read.moc"

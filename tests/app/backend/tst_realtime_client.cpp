@@ -192,5 +192,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstRealtimeClient)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstRealtimeClient)
 #include "tst_realtime_client.moc"

@@ -177,5 +177,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstSupabaseAuth)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstSupabaseAuth)
 #include "tst_supabase_auth.moc"

@@ -271,5 +271,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstTableQuery)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstTableQuery)
 #include "tst_table_query.moc"

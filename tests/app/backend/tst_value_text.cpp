@@ -75,5 +75,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstValueText)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstValueText)
 #include "tst_value_text.moc"

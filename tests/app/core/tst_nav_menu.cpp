@@ -128,5 +128,6 @@ void TstNavMenu::closedGroupKeepsOnlyTheCurrentEntryVisible()
     QCOMPARE(menu.visibleChildren(products, AppPage::home).size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TstNavMenu)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstNavMenu)
 #include "tst_nav_menu.moc"

@@ -3,10 +3,10 @@
 // shows as one JSON line, then presses Save & New. The kill test stops it with SIGKILL in the middle of the save
 // and starts it again.
 #include "backend/supabase_client.h"
+#include "common/sqlite_db.h"
 #include "counter/checkout_pipeline.h"
 #include "db/memo_db.h"
 #include "kill_child_harness.h"
-#include "platform/sqlite_db.h"
 #include "views/widgets/memo_blank_panel.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
+#include "common/sqlite_db.h"
 #include "counter/memo_number.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
 #include "kill_child_harness.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "test_env.h"
 
 #include <QJsonArray>
@@ -128,5 +128,6 @@ private:
     int m_run = 0;
 };
 
-QTEST_MAIN(TstCheckoutKill)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCheckoutKill)
 #include "tst_checkout_kill.moc"

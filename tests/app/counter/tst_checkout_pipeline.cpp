@@ -1,6 +1,7 @@
 #include "backend/supabase_client.h"
 #include "checkout_memo_rows.h"
 #include "client_backend_fixture.h"
+#include "common/sqlite_db.h"
 #include "counter/checkout_pipeline.h"
 #include "counter/checkout_rules.h"
 #include "counter/memo_number.h"
@@ -11,7 +12,6 @@
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "shared/amounts.h"
 #include "shared/operation_step_log.h"
 #include "task_error.h"
@@ -168,6 +168,21 @@ private slots:
                  QString());
         QCOMPARE(taskError(pipeline.run(memo)), QString());
         QCOMPARE(m_backend->rows("sell_history").size(), 2);
+    }
+
+    void lostAnswerOfTheNumberReservationSkipsNoNumber()
+    {
+        const double before = QCoro::waitFor(MemoNumber::fetchCounter(m_shop.uid));
+        // The backend takes the next number, but its answer never comes back.
+        m_backend->injectAnswerHold("increment_memo_counter", 1500);
+        m_client->setDefaultTimeoutMs(300);
+        QCOMPARE(QCoro::waitFor(MemoNumber::reserve(m_shop.uid)), std::optional<qint64>());
+        m_client->setDefaultTimeoutMs(SupabaseClient::kDefaultTimeoutMs);
+        m_backend->clearInjections();
+        QVERIFY(QTest::qWaitFor([&] { return QCoro::waitFor(MemoNumber::fetchCounter(m_shop.uid)) == before + 1; }));
+        // Asked again, the same number comes back; the next memo gets the one after it.
+        QCOMPARE(QCoro::waitFor(MemoNumber::reserve(m_shop.uid)), std::optional<qint64>(before + 1));
+        QCOMPARE(QCoro::waitFor(MemoNumber::reserve(m_shop.uid)), std::optional<qint64>(before + 2));
     }
 
     void lineSoldDuringTheSaveIsKept()
@@ -404,7 +419,7 @@ private:
         memo.discountAmount = 10;
         memo.previousDue = 5;
         const double paid = Amounts::cleanSale(memo.subTotal - 10 + 5 - 20);
-        memo.paidText = Amounts::numberText(paid);
+        memo.paidText = Amounts::inputEcho(paid);
         memo.paidAmount = paid;
         memo.customerMobile = "01711";
         memo.customerName = "Rahim";
@@ -447,5 +462,6 @@ private:
     backend::SupabaseClient* m_client = nullptr;
 };
 
-QTEST_MAIN(TstCheckoutPipeline)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCheckoutPipeline)
 #include "tst_checkout_pipeline.moc"

@@ -135,5 +135,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstCheckoutRules)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCheckoutRules)
 #include "tst_checkout_rules.moc"

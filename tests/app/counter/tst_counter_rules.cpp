@@ -1,10 +1,11 @@
+#include "common/sqlite_db.h"
 #include "counter/counter_key_routing.h"
 #include "counter/counter_search.h"
 #include "counter/sale_entry.h"
 #include "db/all_item_db.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
+#include "shared/amounts.h"
 #include "shared/expiry_rule.h"
 #include "shared/item_record.h"
 #include "shared/sale_numbers.h"
@@ -201,14 +202,14 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        QCOMPARE(SaleNumbers::fmt3(text), shown);
+        QCOMPARE(Amounts::dialogFigure(text), shown);
     }
 
     void fractionText()
     {
-        QCOMPARE(SaleNumbers::withFraction(1), QString("1.0"));
-        QCOMPARE(SaleNumbers::withFraction(2.5), QString("2.5"));
-        QCOMPARE(SaleNumbers::withFraction(12), QString("12.0"));
+        QCOMPARE(Amounts::inputEcho(1), QString("1.0"));
+        QCOMPARE(Amounts::inputEcho(2.5), QString("2.5"));
+        QCOMPARE(Amounts::inputEcho(12), QString("12.0"));
     }
 
     void keyRouting_data()
@@ -490,5 +491,6 @@ private:
     std::unique_ptr<TestEnv> m_env;
 };
 
-QTEST_GUILESS_MAIN(TstCounterRules)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstCounterRules)
 #include "tst_counter_rules.moc"

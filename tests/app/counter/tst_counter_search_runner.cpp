@@ -1,9 +1,9 @@
+#include "common/sqlite_db.h"
 #include "counter/counter_item_checks.h"
 #include "counter/counter_search_runner.h"
 #include "db/all_item_db.h"
 #include "db/memo_db.h"
 #include "fake_counter_backend.h"
-#include "platform/sqlite_db.h"
 #include "test_env.h"
 
 #include <QSignalSpy>
@@ -215,5 +215,6 @@ private:
     std::unique_ptr<TestEnv> m_env;
 };
 
-QTEST_GUILESS_MAIN(TstCounterSearchRunner)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstCounterSearchRunner)
 #include "tst_counter_search_runner.moc"

@@ -1,11 +1,11 @@
 // The memo panel's rules that live in core: memo number, line changes, price arithmetic, kept fields, shop texts.
+#include "common/sqlite_db.h"
 #include "counter/memo_draft_fields.h"
 #include "counter/memo_lines.h"
 #include "counter/memo_number.h"
 #include "counter/memo_price.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "shared/shop_texts.h"
 #include "task_error.h"
 #include "test_env.h"
@@ -287,5 +287,6 @@ private:
     std::unique_ptr<TestEnv> m_env;
 };
 
-QTEST_GUILESS_MAIN(TstMemoRules)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstMemoRules)
 #include "tst_memo_rules.moc"

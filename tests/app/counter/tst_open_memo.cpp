@@ -57,7 +57,7 @@ private slots:
         QCOMPARE(m_memo->subTotal(), 58.333);
         QCOMPARE(m_memo->totalBuy(), 37.5);
         // An empty Paid starts at the payable.
-        QCOMPARE(m_memo->paidText(), Amounts::numberText(58.333));
+        QCOMPARE(m_memo->paidText(), Amounts::inputEcho(58.333));
         QCOMPARE(m_memo->paidAmount(), 58.333);
         QCOMPARE(m_memo->due(), 0.0);
     }
@@ -325,5 +325,6 @@ private:
     std::unique_ptr<OpenMemo> m_memo;
 };
 
-QTEST_GUILESS_MAIN(TstOpenMemo)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstOpenMemo)
 #include "tst_open_memo.moc"

@@ -333,7 +333,7 @@ private slots:
     {
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(Amounts::grouped(value), text);
+        QCOMPARE(Amounts::groupedTotal(value), text);
     }
 
     void periodKeys()
@@ -462,5 +462,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstDashboardFigures)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstDashboardFigures)
 #include "tst_dashboard_figures.moc"

@@ -1,8 +1,8 @@
+#include "common/sqlite_db.h"
 #include "db/all_item_db.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
 #include "db/memo_notifier.h"
-#include "platform/sqlite_db.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -393,5 +393,6 @@ private:
     std::unique_ptr<TestEnv> m_env;
 };
 
-QTEST_GUILESS_MAIN(TstCounterStores)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstCounterStores)
 #include "tst_counter_stores.moc"

@@ -1,5 +1,5 @@
+#include "common/sqlite_db.h"
 #include "db/line_list_store.h"
-#include "platform/sqlite_db.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -277,5 +277,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLineListStore)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TestLineListStore)
 #include "tst_line_list_store.moc"

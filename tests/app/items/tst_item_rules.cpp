@@ -66,13 +66,13 @@ private slots:
         QCOMPARE(Amounts::toDouble(QVariant(QStringLiteral(" 12.5 "))), 12.5);
         QCOMPARE(Amounts::toDouble(QVariant(QStringLiteral("abc"))), 0.0);
         QCOMPARE(Amounts::toDouble(QVariant(qint64(3))), 3.0);
-        QCOMPARE(Amounts::numText(QVariant(12)), QStringLiteral("12"));
-        QCOMPARE(Amounts::numText(QVariant(12.5)), QStringLiteral("12.50"));
-        QCOMPARE(Amounts::numText(QVariant(QStringLiteral("12.5"))), QStringLiteral("12.50"));
-        QCOMPARE(Amounts::shortText(88), QStringLiteral("88"));
-        QCOMPARE(Amounts::shortText(7 - 10 * 7 / 100.0), QStringLiteral("6.3"));
-        QCOMPARE(Amounts::shortText(6.139), QStringLiteral("6.14"));
-        QCOMPARE(Amounts::shortText(231.25), QStringLiteral("231.25"));
+        QCOMPARE(Amounts::cardPrice(QVariant(12)), QStringLiteral("12"));
+        QCOMPARE(Amounts::cardPrice(QVariant(12.5)), QStringLiteral("12.50"));
+        QCOMPARE(Amounts::cardPrice(QVariant(QStringLiteral("12.5"))), QStringLiteral("12.50"));
+        QCOMPARE(Amounts::shortEcho(88), QStringLiteral("88"));
+        QCOMPARE(Amounts::shortEcho(7 - 10 * 7 / 100.0), QStringLiteral("6.3"));
+        QCOMPARE(Amounts::shortEcho(6.139), QStringLiteral("6.14"));
+        QCOMPARE(Amounts::shortEcho(231.25), QStringLiteral("231.25"));
     }
 
     void recordNumbers()
@@ -422,5 +422,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstItemRules)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstItemRules)
 #include "tst_item_rules.moc"

@@ -2,10 +2,10 @@
 #include "layout/side_nav.h"
 #include "log_category_switch.h"
 #include "screens/account_status_screen.h"
-#include "screens/user_manage_screen.h"
 #include "test_env.h"
 #include "views/counter/home_view.h"
 #include "views/dashboards/dashboard_detail_view.h"
+#include "views/settings/user_manage_screen.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,7 +35,8 @@ class TstAppShell : public QObject
 private slots:
     void resizeSequences_data();
     void resizeSequences();
-    void narrowWindowScrollsWithVisibleThumb();
+    void narrowWindowFitsPageAndScrollsOnlyForNavigation();
+    void menuButtonLeavesThePageUncovered();
     void collapseButtonHidesAndShowMenuBringsBack();
     void staticOperationsWithoutFrameDoNothing();
     void accountStatusThenHomeGivesFreshSalesPage();
@@ -55,16 +56,17 @@ void TstAppShell::resizeSequences_data()
     QTest::addColumn<int>("contentWidth");
 
     QTest::newRow("wide start") << QStringList { "w1000" } << true << 1000 << 794;
-    QTest::newRow("600 hides navigation") << QStringList { "w600" } << false << 720 << 720;
-    QTest::newRow("600 then show menu") << QStringList { "w600", "show" } << true << 926 << 720;
-    QTest::newRow("exactly 720 is wide") << QStringList { "w720" } << true << 926 << 720;
-    QTest::newRow("719 is narrow") << QStringList { "w719" } << false << 720 << 720;
+    QTest::newRow("600 hides navigation, page gets the window") << QStringList { "w600" } << false << 600 << 600;
+    QTest::newRow("smallest window") << QStringList { "w420" } << false << 420 << 420;
+    QTest::newRow("600 then show menu") << QStringList { "w600", "show" } << true << 626 << 420;
+    QTest::newRow("exactly 720 is wide") << QStringList { "w720" } << true << 720 << 514;
+    QTest::newRow("719 is narrow") << QStringList { "w719" } << false << 719 << 719;
     QTest::newRow("user hide survives wide resizes")
         << QStringList { "w1000", "hide", "w1200", "w800" } << false << 800 << 800;
     QTest::newRow("narrow then wide shows it again")
         << QStringList { "w1000", "hide", "w600", "w1000" } << true << 1000 << 794;
     QTest::newRow("shown while narrow stays through narrow resizes")
-        << QStringList { "w600", "show", "w500" } << true << 926 << 720;
+        << QStringList { "w600", "show", "w500" } << true << 626 << 420;
 }
 
 void TstAppShell::resizeSequences()
@@ -99,7 +101,7 @@ void TstAppShell::resizeSequences()
     QCOMPARE(shell.currentPageWidget()->width(), contentWidth);
 }
 
-void TstAppShell::narrowWindowScrollsWithVisibleThumb()
+void TstAppShell::narrowWindowFitsPageAndScrollsOnlyForNavigation()
 {
     TestEnv env;
     AppShell shell;
@@ -108,17 +110,42 @@ void TstAppShell::narrowWindowScrollsWithVisibleThumb()
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
     settle();
     QScrollBar* bar = shell.scrollArea()->horizontalScrollBar();
-    QVERIFY(bar->isVisible());
-    QCOMPARE(bar->maximum(), 120);
+    QCOMPARE(bar->maximum(), 0);
+    QVERIFY(!bar->isVisible());
     QCOMPARE(showMenuButton(shell)->toolTip(), QString("Show menu"));
     QCOMPARE(showMenuButton(shell)->geometry(), QRect(6, 6, 30, 30));
 
     QTest::mouseClick(showMenuButton(shell), Qt::LeftButton);
     settle();
     QVERIFY(bar->isVisible());
-    QCOMPARE(bar->maximum(), 326);
+    QCOMPARE(bar->maximum(), 26);
     // The page row keeps the full height: the thumb does not push the page off the window.
     QCOMPARE(shell.currentPageWidget()->height(), shell.scrollArea()->viewport()->height());
+}
+
+// The floating menu button never covers a page: other pages start below it; the sales page makes room beside its
+// search box itself and keeps the full height.
+void TstAppShell::menuButtonLeavesThePageUncovered()
+{
+    TestEnv env;
+    AppShell shell;
+    shell.resize(420, 800);
+    shell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shell));
+    settle();
+    QCOMPARE(shell.currentPageWidget()->y(), 0);
+
+    shell.selectPage(AppPage::allMonths);
+    settle();
+    QToolButton* menu = showMenuButton(shell);
+    QVERIFY(menu->isVisible());
+    QWidget* page = shell.currentPageWidget();
+    QCOMPARE(page->width(), 420);
+    QVERIFY(page->geometry().top() >= menu->geometry().bottom() + 1);
+
+    QTest::mouseClick(menu, Qt::LeftButton);
+    settle();
+    QCOMPARE(shell.currentPageWidget()->y(), 0);
 }
 
 void TstAppShell::collapseButtonHidesAndShowMenuBringsBack()
@@ -334,5 +361,6 @@ void TstAppShell::firstFrameHookRunsOnce()
     }
 }
 
-QTEST_MAIN(TstAppShell)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAppShell)
 #include "tst_app_shell.moc"

@@ -384,5 +384,6 @@ void TstSideNav::arrowsFollowScrolling()
     QCOMPARE(tallBar->value(), 0);
 }
 
-QTEST_MAIN(TstSideNav)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstSideNav)
 #include "tst_side_nav.moc"

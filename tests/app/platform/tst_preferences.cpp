@@ -50,6 +50,34 @@ private slots:
         QVERIFY(Preferences(path).keys().isEmpty());
     }
 
+    void severalKeysInOneWriteAndNoWriteForTheSameValue()
+    {
+        TestEnv env;
+        const QString path = env.path() + "/p.json";
+        Preferences p(path);
+        QSignalSpy spy(&p, &Preferences::changed);
+        QVERIFY(
+            p.setValues({ { "name", QString("Rahim") }, { "due", 12.5 }, { "n", QVariant::fromValue<qlonglong>(3) } }));
+        QCOMPARE(spy.count(), 3);
+        {
+            Preferences reopened(path);
+            QCOMPARE(reopened.getString("name"), std::optional<QString>("Rahim"));
+            QCOMPARE(reopened.getDouble("due"), std::optional<double>(12.5));
+            QCOMPARE(reopened.getInt("n"), std::optional<qint64>(3));
+        }
+        // The same values again: nothing to write (the file, taken away, is not written back), listeners still hear.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(p.setValues({ { "name", QString("Rahim") }, { "due", 12.5 } }));
+        QVERIFY(p.setString("name", "Rahim"));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(spy.count(), 6);
+        // A changed value writes everything held.
+        QVERIFY(p.setString("name", "Karim"));
+        Preferences reopened(path);
+        QCOMPARE(reopened.getString("name"), std::optional<QString>("Karim"));
+        QCOMPARE(reopened.getDouble("due"), std::optional<double>(12.5));
+    }
+
     void fileIsReadableByOwnerOnly()
     {
         TestEnv env;
@@ -76,5 +104,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstPreferences)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstPreferences)
 #include "tst_preferences.moc"

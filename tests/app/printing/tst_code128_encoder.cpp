@@ -131,5 +131,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCode128Encoder)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstCode128Encoder)
 #include "tst_code128_encoder.moc"

@@ -182,5 +182,6 @@ private:
     QProcess m_cupsd;
 };
 
-QTEST_GUILESS_MAIN(TestCupsPrinterSystem)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TestCupsPrinterSystem)
 #include "tst_cups_printer_system.moc"

@@ -173,5 +173,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTcpPrinterClient)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TestTcpPrinterClient)
 #include "tst_tcp_printer_client.moc"

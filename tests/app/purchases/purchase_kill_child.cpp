@@ -1,9 +1,12 @@
 // The purchase page in a process of its own, against the backend given on the command line. It prints what the page
 // shows after its start as one JSON line; then it finishes a save left half done, or pays the open list in cash and
 // saves it. The kill test stops it with SIGKILL in the middle of the save and starts it again.
+#include "app_context.h"
 #include "backend/supabase_client.h"
 #include "db/line_list_store.h"
 #include "kill_child_harness.h"
+#include "platform/preferences.h"
+#include "purchases/purchase_backend.h"
 #include "ui/common/message_dialog.h"
 #include "views/purchases/stock_update_view.h"
 #include "views/widgets/payment_method_dialog.h"
@@ -24,7 +27,7 @@ int main(int argc, char* argv[])
     if (session.failure() != 0)
         return session.failure();
 
-    StockUpdateView view;
+    StockUpdateView view(std::make_unique<SupabasePurchaseBackend>(AppContext::client()), &Preferences::instance());
     view.show();
     QTest::qWait(100);
     const QJsonObject shown { { "lines", int(view.lineRows().size()) }, { "readOnly", view.isListReadOnly() } };

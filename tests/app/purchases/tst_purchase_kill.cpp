@@ -115,5 +115,6 @@ private:
     int m_run = 0;
 };
 
-QTEST_MAIN(TstPurchaseKill)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstPurchaseKill)
 #include "tst_purchase_kill.moc"

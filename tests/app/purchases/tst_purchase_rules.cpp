@@ -244,5 +244,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPurchaseRules)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TestPurchaseRules)
 #include "tst_purchase_rules.moc"

@@ -2,13 +2,15 @@
 // "Bank"): the split dialog on the page, the bookings, and a save failing at each of its steps and finished by Save
 // again, counted on the backend: the stock and the supplier's due applied once, each method booked once, one
 // invoice row.
+#include "app_context.h"
 #include "client_backend_fixture.h"
+#include "common/sqlite_db.h"
 #include "db/all_item_db.h"
 #include "db/line_list_store.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "purchase_page_steps.h"
+#include "purchases/purchase_backend.h"
 #include "save_failures.h"
 #include "shared/operation_step_log.h"
 #include "shop_rows.h"
@@ -41,7 +43,8 @@ class TstPurchaseSave : public QObject
 
     void build()
     {
-        m_view = std::make_unique<StockUpdateView>();
+        m_view = std::make_unique<StockUpdateView>(std::make_unique<SupabasePurchaseBackend>(AppContext::client()),
+                                                   &Preferences::instance());
         m_view->resize(1000, 800);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -217,5 +220,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstPurchaseSave)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstPurchaseSave)
 #include "tst_purchase_save.moc"

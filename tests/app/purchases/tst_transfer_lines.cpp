@@ -178,5 +178,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstTransferLines)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstTransferLines)
 #include "tst_transfer_lines.moc"

@@ -195,5 +195,6 @@ private:
     bool m_failClear = false;
 };
 
-QTEST_MAIN(TstTransferSave)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstTransferSave)
 #include "tst_transfer_save.moc"

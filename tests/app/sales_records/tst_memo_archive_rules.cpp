@@ -502,5 +502,6 @@ private:
     std::unique_ptr<FakeSalesRecordsBackend> m_backend;
 };
 
-QTEST_GUILESS_MAIN(TstMemoArchiveRules)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstMemoArchiveRules)
 #include "tst_memo_archive_rules.moc"

@@ -315,5 +315,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstReturnFigures)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstReturnFigures)
 #include "tst_return_figures.moc"

@@ -158,5 +158,6 @@ void TstAccountStatusScreen::assignOwnerNeedsThePassword()
     backend::setSupabase(nullptr);
 }
 
-QTEST_MAIN(TstAccountStatusScreen)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAccountStatusScreen)
 #include "tst_account_status_screen.moc"

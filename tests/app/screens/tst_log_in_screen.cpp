@@ -336,5 +336,6 @@ void TstLogInScreen::typingAfterASignOutReachesTheEmailField()
     QCOMPARE(email->text(), QString("demo@corvanta.local"));
 }
 
-QTEST_MAIN(TstLogInScreen)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstLogInScreen)
 #include "tst_log_in_screen.moc"

@@ -127,5 +127,6 @@ void TstNoInternetScreen::backendBackWhileShownLeadsHome()
     QVERIFY(LocalSession::loadNow());
 }
 
-QTEST_MAIN(TstNoInternetScreen)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstNoInternetScreen)
 #include "tst_no_internet_screen.moc"

@@ -200,5 +200,6 @@ void TstPhSignScreen::splashGoesAfterItsTime()
     QVERIFY(p.page->form()->isEnabled());
 }
 
-QTEST_MAIN(TstPhSignScreen)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstPhSignScreen)
 #include "tst_ph_sign_screen.moc"

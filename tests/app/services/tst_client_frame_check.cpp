@@ -77,5 +77,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstClientFrameCheck)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstClientFrameCheck)
 #include "tst_client_frame_check.moc"

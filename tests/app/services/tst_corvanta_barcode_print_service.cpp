@@ -332,5 +332,6 @@ private:
     std::shared_ptr<FakePrintUi> m_ui;
 };
 
-QTEST_MAIN(TstCorvantaBarcodePrintService)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCorvantaBarcodePrintService)
 #include "tst_corvanta_barcode_print_service.moc"

@@ -846,5 +846,6 @@ private:
     std::shared_ptr<RecordingPrinterSystem> m_system;
 };
 
-QTEST_MAIN(TestCorvantaPrintService)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TestCorvantaPrintService)
 #include "tst_corvanta_print_service.moc"

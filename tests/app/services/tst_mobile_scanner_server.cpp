@@ -47,12 +47,13 @@ QByteArray rawExchange(quint16 port, const QByteArray& request)
         return {};
     socket.write(request);
     QByteArray answer;
-    QTest::qWaitFor(
-        [&] {
-            answer += socket.readAll();
-            return socket.state() == QAbstractSocket::UnconnectedState;
-        },
-        5000);
+    if (!QTest::qWaitFor(
+            [&] {
+                answer += socket.readAll();
+                return socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            5000))
+        return {};
     return answer + socket.readAll();
 }
 
@@ -679,5 +680,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstMobileScannerServer)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstMobileScannerServer)
 #include "tst_mobile_scanner_server.moc"

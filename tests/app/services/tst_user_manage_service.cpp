@@ -305,5 +305,6 @@ void TstUserManageService::answersAsTextOrObject()
     }
 }
 
-QTEST_MAIN(TstUserManageService)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstUserManageService)
 #include "tst_user_manage_service.moc"

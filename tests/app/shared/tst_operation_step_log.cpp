@@ -1,7 +1,7 @@
 // The step log of multi-step saves: kinds kept apart, values captured beside the steps, the checkout's older rows
 // carried over.
+#include "common/sqlite_db.h"
 #include "db/counter_data_folder.h"
-#include "platform/sqlite_db.h"
 #include "shared/operation_step_log.h"
 #include "test_env.h"
 
@@ -96,5 +96,6 @@ private:
     std::unique_ptr<TestEnv> m_env;
 };
 
-QTEST_GUILESS_MAIN(TstOperationStepLog)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstOperationStepLog)
 #include "tst_operation_step_log.moc"

@@ -1,4 +1,5 @@
 // The payment-method routines against the in-process local backend and its demo shop.
+#include "core/log_categories.h"
 #include "demo_shop_session.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
@@ -6,6 +7,7 @@
 #include "shared/amounts.h"
 #include "shared/operation_step_log.h"
 #include "shared/payment_split_service.h"
+#include "shared/resumable_operation.h"
 #include "task_error.h"
 #include "test_env.h"
 
@@ -188,6 +190,24 @@ private slots:
         QCOMPARE(marked.size(), calls.size());
     }
 
+    // Booked through an operation's ledger, each method's booking is one line named from its step, in the order
+    // booked, in the category of the feature that books (a purchase here, not the checkout).
+    void aLedgersBookingsAreStepLinesInTheCallersCategory()
+    {
+        ResumableOperation op("purchase");
+        op.setLogCategory(&lcPurchases);
+        const PaymentSplit split { { "cash", 100 }, { "bkash", 50 } };
+        backend::SupabaseClient* client = &m_session->client();
+        const ResumableOperation::Body body = [client, split](ResumableOperation& running) {
+            return PaymentSplitService::bookEntries(client, split, QDate(2024, 3, 31), PaymentSplitService::MoneyOut,
+                                                    kSale, running.bookingLedger("pay"));
+        };
+        MessageLogCapture log({ "corvanta.purchases" });
+        QVERIFY(QCoro::waitFor(op.run({ "P-1", split, 150, {} }, body)));
+        const QString id = op.current().operationId;
+        QCOMPARE(log.lines(), (QStringList { id + " step pay:cash done", id + " step pay:bkash done" }));
+    }
+
     void bookEntriesSkipsWhatTheLedgerKnows()
     {
         QStringList booked { "cash" };
@@ -257,5 +277,6 @@ private:
     std::unique_ptr<DemoShopSession> m_session;
 };
 
-QTEST_GUILESS_MAIN(TstPaymentSplitService)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstPaymentSplitService)
 #include "tst_payment_split_service.moc"

@@ -1,4 +1,6 @@
 #include "backend/supabase_client.h"
+#include "core/log_categories.h"
+#include "message_log_capture.h"
 #include "shared/operation_step_log.h"
 #include "shared/resumable_operation.h"
 #include "test_env.h"
@@ -153,6 +155,36 @@ private slots:
             QVERIFY2(key.startsWith(kept->operationId + ':'), qPrintable(key));
         QVERIFY(backend.reverted.isEmpty());
         QVERIFY(!op->pending("017"));
+    }
+
+    // Each step is one line named from the step, in the order the steps ran, in the category of the feature that
+    // runs the operation: a failure names the step it stopped at, a resumed run the steps it skips.
+    void eachStepIsOneLineInTheFeaturesCategory_data()
+    {
+        QTest::addColumn<bool>("purchases");
+        QTest::newRow("the feature's category") << true;
+        QTest::newRow("money's unless set") << false;
+    }
+    void eachStepIsOneLineInTheFeaturesCategory()
+    {
+        QFETCH(bool, purchases);
+        Backend backend;
+        backend.loseAnswerOf = "book:cash";
+        ResumableOperation op("purchase", "acct-1", backend.revert());
+        if (purchases)
+            op.setLogCategory(&lcPurchases);
+        MessageLogCapture log({ purchases ? "corvanta.purchases" : "corvanta.money" });
+        QCOMPARE(failureOf(op.run(entry(150), backend.body())), QString("Request timed out"));
+        const QString id = op.pending("017")->operationId;
+        QCOMPARE(log.lines(),
+                 (QStringList { id + " step due done", id + " step book:cash failed: Request timed out" }));
+
+        log.clear();
+        backend.loseAnswerOf.clear();
+        QCOMPARE(failureOf(op.run(entry(150), backend.body())), QString());
+        QCOMPARE(log.lines(),
+                 (QStringList { id + " resumed", id + " step due already done", id + " step book:cash done",
+                                id + " step daily done" }));
     }
 
     // A run for the same subject with the same entry is the same action: it resumes.
@@ -355,5 +387,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstResumableOperation)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstResumableOperation)
 #include "tst_resumable_operation.moc"

@@ -173,5 +173,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstEmployeeRules)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstEmployeeRules)
 #include "tst_employee_rules.moc"

@@ -108,5 +108,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstFocusWidgetKeyInjector)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstFocusWidgetKeyInjector)
 #include "tst_focus_widget_key_injector.moc"

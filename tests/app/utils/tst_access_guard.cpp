@@ -85,6 +85,7 @@ void TstAccessGuard::init()
     m_guard = std::make_unique<AccessGuard>();
     AccessGuard& guard = *m_guard;
     guard.setTiming({ 60000, 300, 0 });
+    guard.setRoleCheck(&AccountCheckService::check);
     guard.setActions(
         { [this] { m_nav << "home"; }, [this](const QString& status) { m_nav << "status:" + status; }, {} });
     m_status = "ok";
@@ -398,5 +399,6 @@ void TstAccessGuard::ownerRoleFunctionAnswers()
     QCOMPARE(answer.value("status").toString(), status);
 }
 
-QTEST_MAIN(TstAccessGuard)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAccessGuard)
 #include "tst_access_guard.moc"

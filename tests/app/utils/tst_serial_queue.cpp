@@ -85,5 +85,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstSerialQueue)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstSerialQueue)
 #include "tst_serial_queue.moc"

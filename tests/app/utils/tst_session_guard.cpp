@@ -2,6 +2,7 @@
 
 #include "message_log_capture.h"
 #include "recording_access_check.h"
+#include "services/account_check_service.h"
 #include "utils/access_guard.h"
 #include "utils/supervision.h"
 
@@ -111,7 +112,7 @@ void TstSessionGuard::offlineTimeline()
 
     f.server->setOffline(true);
     QTRY_VERIFY_WITH_TIMEOUT(f.sessionGuard.hasOfflineCountdown(), 2000);
-    QTest::qWait(400); // further failures keep the first countdown
+    QTest::qWait(f.sessionGuard.timing().offlineMs / 2); // the failures of further polls keep the first countdown
     QCOMPARE(routes.top(), QStringLiteral("/home"));
     QTRY_COMPARE_WITH_TIMEOUT(routes.top(), QStringLiteral("/no-internet"), 2000);
     QVERIFY(f.sessionGuard.wentOffline());
@@ -186,7 +187,7 @@ void TstSessionGuard::otherStaffUserChangeCausesNoCheck()
                          { { "role", "manager" } });
     QTRY_VERIFY_WITH_TIMEOUT(f.calls("check_login_session") >= 1, 2000);
     QCOMPARE(f.calls("check_login_session"), 1);
-    QTest::qWait(200);
+    QTest::qWait(200); // a log-out would follow the check at once: none comes
     QCOMPARE(routes.top(), QStringLiteral("/home")); // "staylogin"
 }
 
@@ -222,7 +223,7 @@ void TstSessionGuard::authUserMismatchLogsOutUnlessSwitching()
     QVERIFY(!f.sessionGuard.isSupervising());
     f.signedIn(f.main, QStringLiteral("branch@example.com"));
     QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
-    QTest::qWait(400);
+    QTest::qWait(2 * f.sessionGuard.timing().pollMs); // polls meanwhile see the other account and log nobody out
     QCOMPARE(routes.top(), QStringLiteral("/home"));
     QVERIFY(LocalSession::loadNow());
 
@@ -271,6 +272,7 @@ void TstSessionGuard::staffChangesReachTheAccessGuardOverOneChannel()
     QStringList pages;
     Supervision supervision({ [&pages] { pages << "home"; }, [&pages](const QString& status) { pages << status; } });
     AccessGuard& access = supervision.access();
+    access.setRoleCheck(&AccountCheckService::check);
     SessionGuard& guard = supervision.session();
     AccessGuard::Timing accessTiming = f.access.timing(); // the shortened debounce
     accessTiming.checkIntervalMs = 60000; // only changes and starts check
@@ -325,10 +327,11 @@ void TstSessionGuard::stopEndsTimersAndChannels()
     QVERIFY(!f.sessionGuard.hasOfflineCountdown());
     QVERIFY(f.sessionGuard.channelNames().isEmpty());
     QVERIFY(f.main->channels().isEmpty());
-    QTest::qWait(f.sessionGuard.timing().offlineMs + 300);
+    QTest::qWait(f.sessionGuard.timing().offlineMs + 300); // past the stopped countdown: nothing fires
     QCOMPARE(routes.top(), QStringLiteral("/home"));
     QVERIFY(!f.sessionGuard.hasOfflineCountdown());
 }
 
-QTEST_MAIN(TstSessionGuard)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstSessionGuard)
 #include "tst_session_guard.moc"

@@ -280,5 +280,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstSqliteDatabaseHelper)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstSqliteDatabaseHelper)
 #include "tst_sqlite_database_helper.moc"

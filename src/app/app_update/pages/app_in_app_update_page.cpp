@@ -1,6 +1,7 @@
 #include "app_update/pages/app_in_app_update_page.h"
 
 #include "app_update/app_update_service.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/navigator.h"
 #include "ui/snack_message.h"
@@ -41,7 +42,7 @@ AppInAppUpdatePage::AppInAppUpdatePage(AppUpdateService* service, const AppUpdat
     connect(m_backArrow, &QToolButton::clicked, this, &AppInAppUpdatePage::goBack);
     barLayout->addWidget(m_backArrow);
     auto* barTitle = new QLabel(QStringLiteral("App Update"), appBar);
-    barTitle->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    AppTheme::setRole(barTitle, AppTheme::Role::dialogHeading);
     barLayout->addWidget(barTitle, 1);
     outer->addWidget(appBar);
 

@@ -8,6 +8,7 @@
 #include "backend/channel_status_log.h"
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
+#include "ui/app_theme.h"
 #include "ui/navigator.h"
 #include "ui/snack_message.h"
 
@@ -58,7 +59,7 @@ QDialog* buildOfferDialog(QWidget* parent, const AppUpdateResult& result)
     auto* layout = new QVBoxLayout(dialog);
     auto* titleLabel = new QLabel(title, dialog);
     titleLabel->setObjectName(QStringLiteral("updateOfferTitle"));
-    titleLabel->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    AppTheme::setRole(titleLabel, AppTheme::Role::dialogHeading);
     layout->addWidget(titleLabel);
     auto* content
         = new QLabel(result.message + QStringLiteral("\n\nLatest version: ") + result.latestVersionName

@@ -1,4 +1,5 @@
 #include "app_update/pages/update_method_dialog.h"
+#include "ui/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +16,7 @@ UpdateMethodDialog::UpdateMethodDialog(QWidget* parent)
     setWindowTitle(QStringLiteral("Choose Update Method"));
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Choose Update Method"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    AppTheme::setRole(title, AppTheme::Role::dialogHeading);
     layout->addWidget(title);
     layout->addWidget(
         new QLabel(QStringLiteral("1. Manual Download & Install using Browser\n\n2. In-App Download & Install"), this));

@@ -1,4 +1,5 @@
 #include "ui/common/snack_bar.h"
+#include "ui/common/snack_placement.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -10,6 +11,8 @@ SnackBar::SnackBar(QWidget* page)
     setObjectName(QStringLiteral("snackBar"));
     setWordWrap(true);
     setMargin(12);
+    // Shown for seconds over a page the user goes on using: a click meant for what lies under it must get there.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &QWidget::hide);
     page->installEventFilter(this);
@@ -46,7 +49,7 @@ void SnackBar::place()
     const int width = std::max(120, std::min(page->width() - 32, 560));
     setFixedWidth(width);
     adjustSize();
-    move((page->width() - width) / 2, std::max(0, page->height() - height() - 16));
+    move(SnackPlacement::place(this, size(), 16).topLeft());
 }
 
 bool SnackBar::eventFilter(QObject* watched, QEvent* event)

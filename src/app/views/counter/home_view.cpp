@@ -4,6 +4,7 @@
 #include "core/log_categories.h"
 #include "utils/session_guard.h"
 
+#include "common/sqlite_db.h"
 #include "counter/counter_backend.h"
 #include "counter/counter_item_checks.h"
 #include "counter/counter_key_routing.h"
@@ -12,7 +13,6 @@
 #include "counter/supabase_counter_backend.h"
 #include "db/memo_db.h"
 #include "db/memo_notifier.h"
-#include "platform/sqlite_db.h"
 #include "shared/item_record.h"
 #include "shared/sale_numbers.h"
 #include "views/widgets/item_card.h"

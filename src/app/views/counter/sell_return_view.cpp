@@ -8,9 +8,9 @@
 #include "sales_records/sales_records_backend.h"
 #include "sales_records/sales_return_search.h"
 #include "sales_records/sales_return_transaction.h"
-#include "services/corvanta_print_service.h"
 #include "shared/amounts.h"
 #include "shared/payment_split_service.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -29,11 +29,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -52,10 +50,8 @@ QString two(double v)
     return QString::number(v, 'f', 2);
 }
 
-QLabel* centred(const QString& text, const QString& name)
-{
-    return MemoListParts::centredMessage(text, name);
-}
+const MemoListParts::PaneNames kPaneNames { QStringLiteral("returnListPane"), QStringLiteral("returnMemoList"),
+                                            QStringLiteral("returnMemoListBody"), true, 2 };
 
 /// A right-aligned summary row of the return summary.
 QLabel* addSummaryRow(QGridLayout* grid, const QString& label, const QString& valueName)
@@ -123,7 +119,7 @@ public:
     static inline const QString kPendingNote
         = QStringLiteral("The return was sent but not confirmed. Press CONFIRM RETURN again to finish it.");
 
-    SavedMemoPreviewWidget(SellReturnView* page, TextMeasure measure)
+    SavedMemoPreviewWidget(SellReturnView* page, MemoListParts::TextMeasure measure)
         : m_page(page)
         , m_measure(std::move(measure))
     {
@@ -163,18 +159,7 @@ private:
 
     void build()
     {
-        auto* v = new QVBoxLayout(this);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(6);
-        v->addWidget(MemoPreviewBlocks::titleBar([this] { m_page->printSelected(); }));
-        auto* scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("previewScroll"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        auto* column = new QWidget;
-        m_column = new QVBoxLayout(column);
-        m_column->setContentsMargins(0, 0, 4, 0);
-        m_column->setSpacing(6);
+        m_column = MemoPreviewBlocks::scrollingColumn(this, [this] { m_page->printSelected(); });
         m_headerBox = new QVBoxLayout;
         m_column->addLayout(m_headerBox);
         m_itemBox = new QVBoxLayout;
@@ -188,7 +173,7 @@ private:
         m_pendingNote = new QLabel;
         m_pendingNote->setObjectName(QStringLiteral("returnPendingNote"));
         m_pendingNote->setWordWrap(true);
-        m_pendingNote->setStyleSheet(QStringLiteral("color: #b26a00;"));
+        AppTheme::setRole(m_pendingNote, AppTheme::Role::pendingText);
         m_pendingNote->hide();
         m_column->addWidget(m_pendingNote);
         m_confirm = new QPushButton(QStringLiteral("CONFIRM RETURN"));
@@ -200,8 +185,6 @@ private:
         connect(m_confirm, &QPushButton::clicked, this, [this] { confirmReturn(); });
         m_column->addWidget(m_confirm);
         m_column->addStretch(1);
-        scroll->setWidget(column);
-        v->addWidget(scroll, 1);
     }
 
     QWidget* buildReturnSummary()
@@ -278,7 +261,7 @@ private:
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(4);
         if (m_lines.isEmpty()) {
-            v->addWidget(centred(QStringLiteral("No items found"), QStringLiteral("noItems")));
+            v->addWidget(MemoListParts::centredMessage(QStringLiteral("No items found"), QStringLiteral("noItems")));
             m_itemBox->addWidget(MemoPreviewBlocks::framed(table));
             return;
         }
@@ -545,7 +528,7 @@ private:
     {
         QPointer<SavedMemoPreviewWidget> self(this);
         const auto methods = co_await PaymentSplitService::loadMethods(
-            AppContext::client(), QStringLiteral("Return payment method RPC load error: "));
+            AppContext::client(), QStringLiteral("Return payment method RPC load error: "), &lcSalesRecords);
         if (!self || !methods)
             co_return;
         m_methods = *methods;
@@ -735,7 +718,7 @@ private:
     }
 
     SellReturnView* m_page;
-    TextMeasure m_measure;
+    MemoListParts::TextMeasure m_measure;
     QVariantMap m_memo;
     QList<QVariantMap> m_lines;
 
@@ -775,21 +758,17 @@ private:
 };
 
 SellReturnView::SellReturnView(QWidget* parent)
-    : SellReturnView(
-        std::make_shared<SupabaseSalesRecordsBackend>(AppContext::client()),
-        [](QObject* context, QVariantMap memo, QList<QVariantMap> items) {
-            return CorvantaPrintService::printSavedMemo(context, std::move(memo), std::move(items));
-        },
-        parent)
+    : SellReturnView(std::make_shared<SupabaseSalesRecordsBackend>(AppContext::client()), MemoListParts::programPrint(),
+                     parent)
 {
 }
 
-SellReturnView::SellReturnView(std::shared_ptr<SalesRecordsBackend> backend, PrintAction print, QWidget* parent,
-                               TextMeasure measure)
+SellReturnView::SellReturnView(std::shared_ptr<SalesRecordsBackend> backend, MemoListParts::PrintAction print,
+                               QWidget* parent, MemoListParts::TextMeasure measure)
     : QWidget(parent)
     , m_backend(std::move(backend))
     , m_print(std::move(print))
-    , m_measure(measure ? std::move(measure) : TextMeasure(&CorvantaPrintService::measureTextWidth))
+    , m_measure(MemoListParts::measureOrProgram(std::move(measure)))
 {
     setObjectName(QStringLiteral("sellReturnView"));
     m_search = new SalesReturnSearch(*m_backend, this);
@@ -798,7 +777,7 @@ SellReturnView::SellReturnView(std::shared_ptr<SalesRecordsBackend> backend, Pri
     build();
     refresh();
     m_search->loadShopCondition();
-    connect(m_searchInput, &QLineEdit::textChanged, m_search, &SalesReturnSearch::onSearchChanged);
+    connect(m_bar.input, &QLineEdit::textChanged, m_search, &SalesReturnSearch::onSearchChanged);
 }
 
 SellReturnView::~SellReturnView()
@@ -820,88 +799,34 @@ QWidget* SellReturnView::preview() const
 
 void SellReturnView::build()
 {
-    auto* h = new QBoxLayout(QBoxLayout::LeftToRight, this);
-    m_panes = h;
-    h->setContentsMargins(8, 8, 8, 8);
-    h->setSpacing(8);
-
-    auto* left = new QWidget;
-    left->setObjectName(QStringLiteral("returnListPane"));
-    left->setMinimumWidth(150);
-    left->setAttribute(Qt::WA_StyledBackground);
-    left->setStyleSheet(QStringLiteral("#returnListPane { background: #f3f4f6; border-radius: 6px; }"));
-    auto* lv = new QVBoxLayout(left);
-    lv->setContentsMargins(6, 6, 6, 6);
-    lv->setSpacing(6);
-    lv->addWidget(buildSearchBar());
-    m_listScroll = new QScrollArea;
-    m_listScroll->setObjectName(QStringLiteral("returnMemoList"));
-    m_listScroll->setWidgetResizable(true);
-    m_listScroll->setFrameShape(QFrame::NoFrame);
-    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("returnMemoListBody"));
-    body->setStyleSheet(QStringLiteral("#returnMemoListBody { background: transparent; }")
-                        + MemoListParts::rowStyleSheet());
-    m_listLayout = new QVBoxLayout(body);
-    m_listLayout->setContentsMargins(0, 0, 4, 0);
-    m_listLayout->setSpacing(2);
-    m_listScroll->setWidget(body);
-    lv->addWidget(m_listScroll, 1);
-    h->addWidget(left, 1);
-
-    m_previewPane = new QWidget;
-    m_previewPane->setObjectName(QStringLiteral("previewPane"));
-    m_previewPane->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    m_previewLayout = new QVBoxLayout(m_previewPane);
-    m_previewLayout->setContentsMargins(0, 0, 0, 0);
-    m_placeholder = centred(QStringLiteral("Select a memo to preview"), QStringLiteral("previewPlaceholder"));
-    m_previewLayout->addWidget(m_placeholder);
+    m_bar = MemoListParts::searchBar(QStringLiteral("return"), QStringLiteral("Search by memo ID (mini 3 characters)"));
+    connect(m_bar.refresh, &QPushButton::clicked, m_bar.input, &QLineEdit::clear);
+    m_panes = MemoListParts::twoPanes(this, m_bar.bar, kPaneNames);
+    m_placeholder = MemoListParts::centredMessage(QStringLiteral("Select a memo to preview"),
+                                                  QStringLiteral("previewPlaceholder"));
+    m_panes.previewLayout->addWidget(m_placeholder);
     m_preview = new SavedMemoPreviewWidget(this, m_measure);
     m_preview->hide();
-    m_previewLayout->addWidget(m_preview, 1);
-    h->addWidget(m_previewPane, 1);
-    placePanes();
-}
-
-void SellReturnView::placePanes()
-{
-    // Side by side with a preview 400 wide; in a narrow window the preview goes under the list, full width.
-    const bool narrow = width() < kSideBySideWidth;
-    m_panes->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    m_previewPane->setMaximumWidth(narrow ? QWIDGETSIZE_MAX : 400);
-    m_panes->setStretchFactor(m_previewPane, narrow ? 2 : 1);
+    m_panes.previewLayout->addWidget(m_preview, 1);
+    MemoListParts::placePanes(m_panes, kPaneNames, width());
 }
 
 void SellReturnView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    placePanes();
-}
-
-QWidget* SellReturnView::buildSearchBar()
-{
-    const MemoListParts::SearchBar bar
-        = MemoListParts::searchBar(QStringLiteral("return"), QStringLiteral("Search by memo ID (mini 3 characters)"));
-    m_searchInput = bar.input;
-    m_clear = bar.clear;
-    m_refresh = bar.refresh;
-    m_refreshBusy = bar.busy;
-    connect(m_refresh, &QPushButton::clicked, m_searchInput, &QLineEdit::clear);
-    return bar.bar;
+    MemoListParts::placePanes(m_panes, kPaneNames, width());
 }
 
 void SellReturnView::refresh()
 {
-    MemoListParts::setRefreshLoading({ nullptr, m_searchInput, m_clear, m_refresh, m_refreshBusy },
-                                     m_search->isLoading());
+    MemoListParts::setRefreshLoading(m_bar, m_search->isLoading());
     rebuildList();
     updatePreview();
 }
 
 void SellReturnView::rebuildList()
 {
-    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
+    while (QLayoutItem* item = m_panes.listLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
@@ -910,30 +835,29 @@ void SellReturnView::rebuildList()
     if (s.isLoading()) {
         auto* busy = new BusyIndicator;
         busy->setObjectName(QStringLiteral("returnListBusy"));
-        m_listLayout->addWidget(busy, 0, Qt::AlignHCenter);
+        m_panes.listLayout->addWidget(busy, 0, Qt::AlignHCenter);
     } else if (query.isEmpty()) {
-        m_listLayout->addWidget(centred(QStringLiteral("Search memo ID"), QStringLiteral("returnListMessage")));
+        m_panes.listLayout->addWidget(
+            MemoListParts::centredMessage(QStringLiteral("Search memo ID"), QStringLiteral("returnListMessage")));
     } else if (query.size() < SalesReturnSearch::kMinQuery) {
-        m_listLayout->addWidget(
-            centred(QStringLiteral("Type minimum 3 characters to search"), QStringLiteral("returnListMessage")));
+        m_panes.listLayout->addWidget(MemoListParts::centredMessage(
+            QStringLiteral("Type minimum 3 characters to search"), QStringLiteral("returnListMessage")));
     } else if (s.shownMemos().isEmpty()) {
-        m_listLayout->addWidget(centred(QStringLiteral("No memo found"), QStringLiteral("returnListMessage")));
+        m_panes.listLayout->addWidget(
+            MemoListParts::centredMessage(QStringLiteral("No memo found"), QStringLiteral("returnListMessage")));
     } else {
         const QString selectedId = s.selectedMemo() ? Rules::valueText(s.selectedMemo()->value("memo_id")) : QString();
         for (const QVariantMap& memo : s.shownMemos()) {
             const QString title = Rules::shownMemoNumber(memo);
-            m_listLayout->addWidget(buildRow(memo, s.selectedMemo().has_value() && selectedId == title));
+            m_panes.listLayout->addWidget(buildRow(memo, s.selectedMemo().has_value() && selectedId == title));
         }
     }
-    m_listLayout->addStretch(1);
+    m_panes.listLayout->addStretch(1);
 }
 
 QWidget* SellReturnView::buildRow(const QVariantMap& memo, bool selected)
 {
-    auto* row = new MemoListParts::TapFrame([this, memo] { m_search->selectMemo(memo); });
-    row->setObjectName(QStringLiteral("memoRow"));
-    row->setProperty("memoId", Rules::memoIdOf(memo));
-    row->setProperty("selected", selected);
+    auto* row = MemoListParts::memoRow(memo, selected, [this, memo] { m_search->selectMemo(memo); });
     auto* v = new QVBoxLayout(row);
     v->setContentsMargins(10, 6, 6, 6);
     v->setSpacing(1);

@@ -8,21 +8,13 @@
 #include <QVariantMap>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 #include <qcorotask.h>
 
 class SalesRecordsBackend;
 class SalesReturnSearch;
-class BusyIndicator;
-class QBoxLayout;
 class QLabel;
-class QLineEdit;
-class QPushButton;
-class QScrollArea;
-class QToolButton;
-class QVBoxLayout;
 
 /// Sales Return: find a saved memo by its id (the memos of this computer at once, the server's in the background),
 /// type the quantities that come back, settle the refund and its payment methods, and confirm the return.
@@ -30,14 +22,10 @@ class SellReturnView : public QWidget
 {
     Q_OBJECT
 public:
-    /// Prints a saved memo again; the program's is CorvantaPrintService::printSavedMemo.
-    using PrintAction = MemoListParts::PrintAction;
-    using TextMeasure = std::function<int(const QString&)>;
-
-    /// With the program's backend and printing service.
+    /// With the program's backend and printing service (MemoListParts::programPrint).
     explicit SellReturnView(QWidget* parent = nullptr);
-    SellReturnView(std::shared_ptr<SalesRecordsBackend> backend, PrintAction print, QWidget* parent = nullptr,
-                   TextMeasure measure = {});
+    SellReturnView(std::shared_ptr<SalesRecordsBackend> backend, MemoListParts::PrintAction print,
+                   QWidget* parent = nullptr, MemoListParts::TextMeasure measure = {});
     ~SellReturnView() override;
 
     SalesReturnSearch& search() const { return *m_search; }
@@ -58,11 +46,7 @@ protected:
 private:
     /// The return preview: the memo with a return quantity field per line, the return summary and its refund.
     class SavedMemoPreviewWidget;
-    static constexpr int kSideBySideWidth = 760;
-
     void build();
-    QWidget* buildSearchBar();
-    void placePanes();
     void refresh();
     void rebuildList();
     void updatePreview();
@@ -71,20 +55,13 @@ private:
     void showNextMessage();
 
     std::shared_ptr<SalesRecordsBackend> m_backend;
-    PrintAction m_print;
-    TextMeasure m_measure;
+    MemoListParts::PrintAction m_print;
+    MemoListParts::TextMeasure m_measure;
     SalesReturnSearch* m_search = nullptr;
     bool m_printing = false;
 
-    QLineEdit* m_searchInput = nullptr;
-    QToolButton* m_clear = nullptr;
-    QPushButton* m_refresh = nullptr;
-    BusyIndicator* m_refreshBusy = nullptr;
-    QScrollArea* m_listScroll = nullptr;
-    QVBoxLayout* m_listLayout = nullptr;
-    QBoxLayout* m_panes = nullptr;
-    QWidget* m_previewPane = nullptr;
-    QVBoxLayout* m_previewLayout = nullptr;
+    MemoListParts::SearchBar m_bar;
+    MemoListParts::Panes m_panes;
     QLabel* m_placeholder = nullptr;
     SavedMemoPreviewWidget* m_preview = nullptr;
 

@@ -10,13 +10,17 @@
 #include "views/widgets/dashboard_category_card.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QMouseEvent>
-#include <QPushButton>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -46,10 +50,66 @@ DashboardCardData finiteFigures(DashboardCardData card)
 DashboardCategories::Options dialogOptions()
 {
     DashboardCategories::Options o;
-    o.percentText = [](double v) { return Amounts::trimmedText(v); };
+    o.percentText = [](double v) { return Amounts::reportText(v); };
     o.cashFlowLabels = true;
     o.cashBoxCategory = true;
     return o;
+}
+
+/// One record tile drawn by the list: a calendar, the day, month or year, and a chevron. A shop with years of days
+/// has a thousand tiles and more, so none of them is a widget of its own.
+class RecordTileDelegate : public QStyledItemDelegate
+{
+public:
+    explicit RecordTileDelegate(QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_calendar(NavIcons::icon(QStringLiteral("calendar"), AppTheme::accent()).pixmap(20, 20))
+        , m_chevron(NavIcons::icon(QStringLiteral("chevronRight"), AppTheme::mutedText()).pixmap(18, 18))
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return { option.rect.width(), kTileHeight + kTileGap };
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF tile = QRectF(option.rect.adjusted(0, 0, -4, -kTileGap)).adjusted(0.5, 0.5, -0.5, -0.5);
+        const bool hot = option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus);
+        painter->setPen(QPen(hot ? AppTheme::accent() : AppTheme::cardBorder(), 1));
+        painter->setBrush(Qt::white);
+        painter->drawRoundedRect(tile, 8, 8);
+        const QRect inner = tile.toRect().adjusted(12, 6, -12, -6);
+        const int iconDpr = int(m_calendar.devicePixelRatio());
+        const QSize iconSize = m_calendar.size() / std::max(1, iconDpr);
+        painter->drawPixmap(inner.left(), inner.center().y() - iconSize.height() / 2, m_calendar);
+        const QSize chevronSize = m_chevron.size() / std::max(1, int(m_chevron.devicePixelRatio()));
+        painter->drawPixmap(inner.right() - chevronSize.width(), inner.center().y() - chevronSize.height() / 2,
+                            m_chevron);
+        QFont font = option.font;
+        font.setPixelSize(15);
+        font.setWeight(QFont::DemiBold);
+        painter->setFont(font);
+        painter->setPen(AppTheme::titleText());
+        const QRect text = inner.adjusted(iconSize.width() + 8, 0, -(chevronSize.width() + 8), 0);
+        painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                          QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        painter->restore();
+    }
+
+    static constexpr int kTileHeight = 48;
+
+private:
+    QPixmap m_calendar;
+    QPixmap m_chevron;
+};
+
+bool activatesOnClick(const QWidget* view)
+{
+    return view->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, view) != 0;
 }
 
 } // namespace
@@ -95,22 +155,30 @@ void DashboardDetailView::buildLayout()
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_body->addWidget(m_empty);
-    auto* scroll = new QScrollArea(m_body);
-    scroll->setObjectName(QStringLiteral("recordList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* tiles = new QWidget(scroll);
-    // One style sheet for every tile: a sheet of each tile's own costs its polish a thousand times over.
-    tiles->setStyleSheet(
-        QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 8px; "
-                       "text-align: left; } QPushButton:hover { border-color: %2; } "
-                       "QLabel#recordKey { font-size: 15px; font-weight: 600; color: %3; }")
-            .arg(AppTheme::cardBorder().name(), AppTheme::accent().name(), AppTheme::titleText().name()));
-    m_tiles = new QVBoxLayout(tiles);
-    m_tiles->setContentsMargins(0, 0, 4, 0);
-    m_tiles->setSpacing(kTileGap);
-    scroll->setWidget(tiles);
-    m_body->addWidget(scroll);
+    m_list = new QListView(m_body);
+    m_list->setObjectName(QStringLiteral("recordList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setUniformItemSizes(true);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setMouseTracking(true);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_list->setCursor(Qt::PointingHandCursor);
+    m_list->setItemDelegate(new RecordTileDelegate(m_list));
+    m_model = new QStringListModel(m_list);
+    m_list->setModel(m_model);
+    // A tap on a tile, or Enter on the focused one, opens its record (once: a style that activates on a single
+    // click reports the tap as both).
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton || activatesOnClick(m_list))
+            showSelectedDashboardDetail(index.data().toString());
+    });
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (!activatesOnClick(m_list))
+            showSelectedDashboardDetail(index.data().toString());
+    });
+    m_body->addWidget(m_list);
     outer->addWidget(m_body, 1);
     if (m_config)
         m_empty->setText(m_config->emptyText);
@@ -161,10 +229,7 @@ void DashboardDetailView::showList()
         m_body->setCurrentIndex(BusyPage);
         return;
     }
-    while (QLayoutItem* item = m_tiles->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    m_model->setStringList(m_keys);
     if (m_keys.isEmpty()) {
         // A failed read is not an account without records: the empty-list text would say so falsely.
         if (m_listFailed)
@@ -174,34 +239,6 @@ void DashboardDetailView::showList()
         m_body->setCurrentIndex(EmptyPage);
         return;
     }
-    QWidget* parent = m_tiles->parentWidget();
-    // Drawn once for every tile: a shop with years of days has a thousand tiles and more.
-    const QPixmap calendar = NavIcons::icon(QStringLiteral("calendar"), AppTheme::accent()).pixmap(20, 20);
-    const QPixmap chevronRight = NavIcons::icon(QStringLiteral("chevronRight"), AppTheme::mutedText()).pixmap(18, 18);
-    parent->setUpdatesEnabled(false);
-    for (const QString& key : m_keys) {
-        auto* tile = new QPushButton(parent);
-        tile->setObjectName(QStringLiteral("recordTile_") + key);
-        tile->setCursor(Qt::PointingHandCursor);
-        tile->setMinimumHeight(48);
-        auto* row = new QHBoxLayout(tile);
-        row->setContentsMargins(12, 6, 12, 6);
-        auto* icon = new QLabel(tile);
-        icon->setPixmap(calendar);
-        auto* text = new QLabel(key, tile);
-        text->setObjectName(QStringLiteral("recordKey"));
-        auto* chevron = new QLabel(tile);
-        chevron->setPixmap(chevronRight);
-        for (QLabel* l : { icon, text, chevron })
-            l->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(icon);
-        row->addWidget(text, 1);
-        row->addWidget(chevron);
-        connect(tile, &QPushButton::clicked, this, [this, key] { showSelectedDashboardDetail(key); });
-        m_tiles->addWidget(tile);
-    }
-    m_tiles->addStretch(1);
-    parent->setUpdatesEnabled(true);
     m_body->setCurrentIndex(ListPage);
 }
 
@@ -368,7 +405,7 @@ void DashboardDetailView::rebuildDialogBody()
     }
     DashboardCategoryCard::Style style;
     style.collapsible = false;
-    style.valueText = [](double v) { return Amounts::trimmedText(v); };
+    style.valueText = [](double v) { return Amounts::reportText(v); };
     QWidget* parent = m_dialogCards->parentWidget();
     for (const DashboardCategory& category : DashboardCategories::build(*m_selectedCard, dialogOptions())) {
         auto* card = new DashboardCategoryCard(style, parent);

@@ -15,6 +15,8 @@
 #include <optional>
 
 class QLabel;
+class QListView;
+class QStringListModel;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -32,6 +34,8 @@ public:
     bool isLoading() const { return m_loading; }
     /// The tiles' keys, in the order shown.
     QStringList keys() const { return m_keys; }
+    /// The list of tiles (one row per key).
+    QListView* recordList() const { return m_list; }
 
     /// Opens the record dialog of a key, as a tap on its tile does.
     void showSelectedDashboardDetail(const QString& key);
@@ -72,7 +76,8 @@ private:
     QLabel* m_title = nullptr;
     QStackedWidget* m_body = nullptr;
     QLabel* m_empty = nullptr;
-    QVBoxLayout* m_tiles = nullptr;
+    QListView* m_list = nullptr;
+    QStringListModel* m_model = nullptr;
     QPointer<QWidget> m_dialog;
     QStackedWidget* m_dialogBody = nullptr;
     QVBoxLayout* m_dialogCards = nullptr;

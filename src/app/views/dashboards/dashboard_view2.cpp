@@ -34,7 +34,7 @@ namespace {
 const QString kSalesReturn = QStringLiteral("Sales & Return");
 const QString kCurrentStock = QStringLiteral("Current Stock");
 constexpr int kStripMinWidth = 4 * DashboardView2::kColumnWidth + 3 * DashboardView2::kColumnGap; // 1396
-constexpr int kHeaderOneRowWidth = 640;
+constexpr int kPageMargin = 12;
 
 const QStringList& periodTitles()
 {
@@ -89,7 +89,7 @@ DashboardView2::DashboardView2(std::shared_ptr<DashboardBackend> backend, QWidge
     auto* content = new QWidget(m_pageScroll);
     content->setObjectName(QStringLiteral("dashboardContent"));
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(12, 12, 12, 12);
+    column->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
     column->setSpacing(12);
     buildHeader(content, column);
     m_views = new QStackedWidget(content);
@@ -162,7 +162,8 @@ void DashboardView2::buildHeader(QWidget* parent, QVBoxLayout* layout)
     help->setStyleSheet(
         QStringLiteral("QToolButton { border: 1px solid #BBDEFB; border-radius: 18px; background: white; }"));
     connect(help, &QToolButton::clicked, this, &DashboardView2::showFinancialTermsDialog);
-    m_headerGrid->addWidget(help, 0, 5, Qt::AlignRight | Qt::AlignVCenter);
+    m_headerGrid->addWidget(help, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+    m_headerHelp = help;
     layout->addWidget(header);
     layoutHeader();
     updateHeaderButtons();
@@ -170,25 +171,48 @@ void DashboardView2::buildHeader(QWidget* parent, QVBoxLayout* layout)
 
 void DashboardView2::layoutHeader()
 {
-    // The four buttons stay centred and wrap to two rows when the page is narrow.
-    const bool oneRow = width() >= kHeaderOneRowWidth;
-    for (QPushButton* b : std::as_const(m_headerButtons))
-        m_headerGrid->removeWidget(b);
-    for (int i = 0; i < m_headerButtons.size(); ++i) {
-        const int row = oneRow ? 0 : i / 2;
-        const int col = oneRow ? i + 1 : i % 2 + 1;
-        m_headerGrid->addWidget(m_headerButtons.at(i), row, col);
+    // The four buttons stay centred and wrap onto as many rows as the page's width needs; the help icon keeps the
+    // right end of the first row.
+    const int spacing = m_headerGrid->horizontalSpacing();
+    QWidget* help = m_headerHelp;
+    const int room = std::max(0, width() - 2 * kPageMargin - help->width() - 2 * spacing);
+    QList<QList<QPushButton*>> rows;
+    int used = 0;
+    for (QPushButton* b : std::as_const(m_headerButtons)) {
+        const int w = b->sizeHint().width();
+        if (!rows.isEmpty() && used + spacing + w <= room) {
+            rows.last() << b;
+            used += spacing + w;
+        } else {
+            rows.append({ b });
+            used = w;
+        }
     }
-    for (int c = 0; c < 6; ++c)
-        m_headerGrid->setColumnStretch(c, 0);
+    if (rows.size() == m_headerRowSizes.size()) {
+        bool same = true;
+        for (qsizetype i = 0; i < rows.size() && same; ++i)
+            same = rows.at(i).size() == m_headerRowSizes.at(i);
+        if (same)
+            return;
+    }
+    m_headerRowSizes.clear();
+    for (QHBoxLayout* line : std::as_const(m_headerRows)) {
+        m_headerGrid->removeItem(line);
+        delete line;
+    }
+    m_headerRows.clear();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(spacing);
+        line->addStretch(1);
+        for (QPushButton* b : rows.at(i))
+            line->addWidget(b);
+        line->addStretch(1);
+        m_headerGrid->addLayout(line, int(i), 0);
+        m_headerRows << line;
+        m_headerRowSizes << int(rows.at(i).size());
+    }
     m_headerGrid->setColumnStretch(0, 1);
-    m_headerGrid->setColumnStretch(oneRow ? 5 : 3, 1);
-    if (QLayoutItem* help = m_headerGrid->itemAtPosition(0, 5)) {
-        QWidget* w = help->widget();
-        m_headerGrid->removeWidget(w);
-        m_headerGrid->addWidget(w, 0, 5, Qt::AlignRight | Qt::AlignVCenter);
-    }
-    m_headerGrid->setColumnStretch(5, 1);
 }
 
 void DashboardView2::updateHeaderButtons()

@@ -15,6 +15,7 @@
 
 class QComboBox;
 class QGridLayout;
+class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -104,6 +105,9 @@ private:
     QScrollArea* m_pageScroll = nullptr;
     QGridLayout* m_headerGrid = nullptr;
     QList<QPushButton*> m_headerButtons;
+    QWidget* m_headerHelp = nullptr;
+    QList<QHBoxLayout*> m_headerRows; // one line of header buttons each
+    QList<int> m_headerRowSizes;
     QPushButton* m_summaryButton = nullptr;
     QPushButton* m_rankingButton = nullptr;
     QStackedWidget* m_views = nullptr;

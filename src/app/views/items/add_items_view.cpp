@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "shared/amounts.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -46,13 +47,6 @@
 #include <qcorotimer.h>
 
 namespace {
-
-const char* kFieldStyle
-    = "QLineEdit { min-height: 34px; max-height: 34px; border: 1px solid #b0bec5; border-radius: 6px;"
-      " padding: 6px 8px; background: white; }";
-const char* kErrorStyle
-    = "QLineEdit { min-height: 34px; max-height: 34px; border: 1px solid #c62828; border-radius: 6px;"
-      " padding: 6px 8px; background: #ffebee; }";
 
 bool numberChar(QChar c)
 {
@@ -205,7 +199,7 @@ QLineEdit* AddItemsView::makeEdit(const QString& name, const QString& hint)
     auto* edit = new QLineEdit(this);
     edit->setObjectName(name);
     edit->setPlaceholderText(hint);
-    edit->setStyleSheet(QLatin1String(kFieldStyle));
+    AppTheme::setRole(edit, AppTheme::Role::formInput);
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
         if (QLineEdit* next = m_enterTargets.value(edit)) {
@@ -580,7 +574,7 @@ void AddItemsView::handleExpireDateChanged(const QString& text)
     if (change.selectDay)
         m_expiry->setSelection(int(change.text.size()) - 2, 2);
     m_expiryValid = change.valid;
-    m_expiry->setStyleSheet(QLatin1String(m_expiryValid ? kFieldStyle : kErrorStyle));
+    AppTheme::setFieldError(m_expiry, !m_expiryValid);
 }
 
 void AddItemsView::onCompanyTyped()
@@ -613,7 +607,7 @@ QCoro::Task<> AddItemsView::loadUsePercentFromCompanyAndApply()
     const double percent = Amounts::toDouble(percents->toVariant());
     if (percent <= 0)
         co_return;
-    m_use->setText(Amounts::shortText(percent));
+    m_use->setText(Amounts::shortEcho(percent));
     m_use->setCursorPosition(int(m_use->text().size()));
     tryFillBuyFromMrpUse();
 }
@@ -692,7 +686,7 @@ QDialog* AddItemsView::showUseHelpDialog()
     dialog->setFixedWidth(450);
     auto* outer = new QVBoxLayout(dialog);
     auto* title = new QLabel(QStringLiteral("Use (%) Information"), dialog);
-    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+    AppTheme::setRole(title, AppTheme::Role::sectionTitle);
     outer->addWidget(title);
     auto* scroll = new QScrollArea(dialog);
     scroll->setWidgetResizable(true);
@@ -721,12 +715,12 @@ QDialog* AddItemsView::showUseHelpDialog()
     totalByp->setPlaceholderText(QStringLiteral("Total BYP"));
     for (const auto& [edit, label] : { std::pair { totalMrp, "Total MRP" }, std::pair { totalByp, "Total BYP" } }) {
         layout->addWidget(new QLabel(QString::fromLatin1(label), body));
-        edit->setStyleSheet(QLatin1String(kFieldStyle));
+        AppTheme::setRole(edit, AppTheme::Role::formInput);
         layout->addWidget(edit);
     }
     auto* result = new QLabel(body);
     result->setObjectName(QStringLiteral("useCalcResult"));
-    result->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(result, AppTheme::Role::strong);
     const auto redraw = [this, result] {
         result->setText(QStringLiteral("Calculated Use: ") + m_use->text() + QStringLiteral(" %"));
     };
@@ -778,7 +772,7 @@ QDialog* AddItemsView::showItemGuideDialog()
     dialog->resize(600, 560);
     auto* layout = new QVBoxLayout(dialog);
     auto* title = new QLabel(QStringLiteral("Item Entry Guide"), dialog);
-    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+    AppTheme::setRole(title, AppTheme::Role::sectionTitle);
     layout->addWidget(title);
     auto* text = new QTextEdit(dialog);
     text->setObjectName(QStringLiteral("itemGuideText"));

@@ -206,10 +206,8 @@ QCoro::Task<> AllItemsView::searchItems(QString text)
     if (q.size() < ItemPages::kMinSearch) {
         m_list.cancel();
         m_loading = false;
-        m_loadingMore = false;
         m_records.clear();
-        m_offset = 0;
-        m_morePages = false;
+        m_pages.restart(false);
         m_listMessage = kMinimumMessage;
         showList();
         emit listSettled();
@@ -223,14 +221,12 @@ QCoro::Task<> AllItemsView::readFirstPage(QString search)
 {
     const quint64 list = m_list.start();
     m_loading = true;
-    m_loadingMore = false;
-    m_morePages = true;
-    m_offset = 0;
+    m_pages.restart(true);
     m_records.clear();
     const QString uid = accountId();
     if (uid.isEmpty()) {
         m_loading = false;
-        m_morePages = false;
+        m_pages.end();
         m_listMessage = QStringLiteral("User not found");
         showList();
         emit listSettled();
@@ -243,9 +239,7 @@ QCoro::Task<> AllItemsView::readFirstPage(QString search)
         const QList<QVariantMap> got = co_await ItemPages::read(client(), uid, search, 0);
         if (!self || !m_list.isLatest(list))
             co_return;
-        m_records = got;
-        m_offset = int(got.size());
-        m_morePages = got.size() == ItemPages::kPageSize;
+        m_pages.take(m_records, got, true);
         m_loading = false;
         if (got.isEmpty())
             m_listMessage = searching ? QStringLiteral("No item found") : QStringLiteral("No items found");
@@ -253,7 +247,7 @@ QCoro::Task<> AllItemsView::readFirstPage(QString search)
         if (!self || !m_list.isLatest(list))
             co_return;
         m_loading = false;
-        m_morePages = false;
+        m_pages.end();
         m_listMessage = QStringLiteral("Error loading items");
         SnackBar::show(
             this,
@@ -267,15 +261,14 @@ QCoro::Task<> AllItemsView::readFirstPage(QString search)
 
 QCoro::Task<> AllItemsView::loadMoreItems()
 {
-    if (m_loading || m_loadingMore || !m_morePages)
+    if (m_loading || m_pages.loadingMore || !m_pages.hasMore)
         co_return;
     // The list this page belongs to: a first page or search started meanwhile makes it stale.
     const quint64 list = m_list.start();
-    m_loadingMore = true;
+    m_pages.loadingMore = true;
     const QString uid = accountId();
     if (uid.isEmpty()) {
-        m_loadingMore = false;
-        m_morePages = false;
+        m_pages.end();
         showList();
         emit listSettled();
         co_return;
@@ -284,17 +277,14 @@ QCoro::Task<> AllItemsView::loadMoreItems()
     const QString search = m_searchText.size() >= ItemPages::kMinSearch ? m_searchText : QString();
     QPointer<AllItemsView> self(this);
     try {
-        const QList<QVariantMap> got = co_await ItemPages::read(client(), uid, search, m_offset);
+        const QList<QVariantMap> got = co_await ItemPages::read(client(), uid, search, m_pages.offset);
         if (!self || !m_list.isLatest(list))
             co_return;
-        m_records.append(got);
-        m_offset += int(got.size());
-        m_morePages = got.size() == ItemPages::kPageSize;
-        m_loadingMore = false;
+        m_pages.take(m_records, got, false);
     } catch (const std::exception& e) {
         if (!self || !m_list.isLatest(list))
             co_return;
-        m_loadingMore = false;
+        m_pages.loadingMore = false;
         SnackBar::show(this, QStringLiteral("Failed to load more items: ") + FailureText::of(e), SnackBar::Kind::Error);
     }
     showList();
@@ -324,7 +314,7 @@ void AllItemsView::clearSearch()
 
 QString AllItemsView::endRowText() const
 {
-    return (!m_loadingMore && !m_morePages) ? m_endLabel->text() : QString();
+    return (!m_pages.loadingMore && !m_pages.hasMore) ? m_endLabel->text() : QString();
 }
 
 void AllItemsView::showList()
@@ -349,9 +339,9 @@ void AllItemsView::showList()
     }
     const bool grew = m_records.size() > m_shownCards;
     m_shownCards = int(m_records.size());
-    if (m_loadingMore)
+    if (m_pages.loadingMore)
         m_endRow->setCurrentIndex(0);
-    else if (m_morePages)
+    else if (m_pages.hasMore)
         m_endRow->setCurrentIndex(1);
     else
         m_endRow->setCurrentIndex(2);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "items/item_pages.h"
+#include "items/page_cursor.h"
 #include "utils/latest_request.h"
 
 #include <QList>
@@ -62,10 +64,10 @@ public:
 
     // What the page holds, for the tests.
     QList<QVariantMap> records() const { return m_records; }
-    int offset() const { return m_offset; }
-    bool hasMorePages() const { return m_morePages; }
+    int offset() const { return m_pages.offset; }
+    bool hasMorePages() const { return m_pages.hasMore; }
     bool isLoading() const { return m_loading; }
-    bool isLoadingMore() const { return m_loadingMore; }
+    bool isLoadingMore() const { return m_pages.loadingMore; }
     QString searchText() const { return m_searchText; }
     QString listMessage() const { return m_listMessage; }
     bool isPanelOpen() const { return m_panelOpen && m_selected.has_value(); }
@@ -129,10 +131,8 @@ private:
 
     backend::SupabaseClient* m_client = nullptr;
     QList<QVariantMap> m_records;
-    int m_offset = 0;
-    bool m_morePages = true;
+    PageCursor m_pages { ItemPages::kPageSize };
     bool m_loading = true;
-    bool m_loadingMore = false;
     QString m_searchText;
     QString m_listMessage;
     bool m_panelOpen = false;

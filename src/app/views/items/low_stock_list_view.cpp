@@ -6,17 +6,16 @@
 #include "platform/clock.h"
 #include "shared/amounts.h"
 #include "shared/item_record.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/snack_bar.h"
+#include "views/widgets/card_list_area.h"
 #include "views/widgets/item_card.h"
-#include "views/widgets/scroll_paging.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -26,7 +25,6 @@
 
 namespace {
 
-enum BodyPage { Busy = 0, Message = 1, List = 2 };
 enum EndPage { EndBusy = 0, EndGap = 1, EndText = 2 };
 
 ItemCard::Options cardOptions()
@@ -54,7 +52,7 @@ LowStockListView::LowStockListView(QWidget* parent, backend::SupabaseClient* cli
     layout->setContentsMargins(12, 12, 12, 12);
     auto* title = new QLabel(QStringLiteral("Low Stock Products"), this);
     title->setObjectName(QStringLiteral("pageTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::pageHeading);
     layout->addWidget(title);
 
     m_selector = new SupplierSelector([this](QString search) { return fetchCompanies(std::move(search)); }, this);
@@ -62,35 +60,20 @@ LowStockListView::LowStockListView(QWidget* parent, backend::SupabaseClient* cli
     connect(m_selector, &SupplierSelector::chosen, this, [this](const SupplierRow& row) { chooseSupplier(row); });
     m_companyErrorLabel = new QLabel(this);
     m_companyErrorLabel->setObjectName(QStringLiteral("lowStockCompanyError"));
-    m_companyErrorLabel->setStyleSheet(QStringLiteral("color: red;"));
+    AppTheme::setRole(m_companyErrorLabel, AppTheme::Role::alertText);
     m_companyErrorLabel->setWordWrap(true);
     m_companyErrorLabel->setVisible(false);
     layout->addWidget(m_companyErrorLabel);
 
-    m_body = new QStackedWidget(this);
-    m_body->setObjectName(QStringLiteral("lowStockBody"));
-    auto* busyPage = new QWidget;
-    auto* busyLayout = new QVBoxLayout(busyPage);
-    auto* busy = new BusyIndicator(busyPage);
-    busy->setObjectName(QStringLiteral("lowStockBusy"));
-    busyLayout->addWidget(busy, 0, Qt::AlignCenter);
-    m_body->addWidget(busyPage);
-    m_message = new QLabel;
-    m_message->setObjectName(QStringLiteral("lowStockMessage"));
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    m_body->addWidget(m_message);
-
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("lowStockList"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 4, 0);
-    m_cards = new QVBoxLayout;
-    m_cards->setSpacing(6);
-    contentLayout->addLayout(m_cards);
+    CardListArea::Layout bodyLayout;
+    bodyLayout.nearEndDistance = kNearEnd;
+    bodyLayout.pullMessage = false;
+    m_body = new CardListArea({ QStringLiteral("lowStockBody"), QStringLiteral("lowStockBusy"),
+                                QStringLiteral("lowStockList"), QStringLiteral("lowStockMessageScroll"),
+                                QStringLiteral("lowStockMessage") },
+                              bodyLayout, this);
+    connect(m_body, &CardListArea::nearEnd, this, &LowStockListView::onScroll);
+    connect(m_body, &CardListArea::refreshRequested, this, [this] { loadInitialItems(); });
     m_endRow = new QStackedWidget;
     m_endRow->setObjectName(QStringLiteral("lowStockEndRow"));
     m_endRow->setFixedHeight(48);
@@ -105,20 +88,13 @@ LowStockListView::LowStockListView(QWidget* parent, backend::SupabaseClient* cli
     m_endLabel->setObjectName(QStringLiteral("lowStockEndText"));
     m_endLabel->setAlignment(Qt::AlignCenter);
     m_endRow->addWidget(m_endLabel);
-    contentLayout->addWidget(m_endRow);
-    contentLayout->addStretch(1);
-    m_scroll->setWidget(content);
-    m_body->addWidget(m_scroll);
+    m_body->addFooter(m_endRow);
     layout->addWidget(m_body, 1);
 
     m_refresh = new QPushButton(QStringLiteral("Refresh"), this);
     m_refresh->setObjectName(QStringLiteral("lowStockRefresh"));
     layout->addWidget(m_refresh);
     connect(m_refresh, &QPushButton::clicked, this, [this] { loadInitialItems(); });
-
-    m_paging = new ScrollPaging(m_scroll, kNearEnd);
-    connect(m_paging, &ScrollPaging::nearEnd, this, &LowStockListView::onScroll);
-    connect(m_paging, &ScrollPaging::refreshRequested, this, [this] { loadInitialItems(); });
 
     showState();
     loadCompanies();
@@ -227,15 +203,14 @@ QCoro::Task<> LowStockListView::loadInitialItems()
     qCDebug(lcItems).noquote() << "LoadInitial = " + m_selection;
     const quint64 list = m_list.start();
     m_loading = true;
-    m_loadingMore = false;
+    m_pages.loadingMore = false;
     m_error.clear();
     m_shownCards = -1;
     showState();
     const QString uid = accountId();
     if (uid.isEmpty()) {
         m_error = QStringLiteral("User not logged in.");
-        m_offset = 0;
-        m_hasMore = true;
+        m_pages.restart(true);
         m_items.clear();
         m_loading = false;
         showState();
@@ -248,10 +223,8 @@ QCoro::Task<> LowStockListView::loadInitialItems()
         const QList<QVariantMap> page = co_await readPage(uid, company, 0);
         if (!self || !m_list.isLatest(list))
             co_return;
-        m_items = page;
+        m_pages.take(m_items, page, true);
         m_shownCards = -1;
-        m_offset = int(page.size());
-        m_hasMore = page.size() == kPageSize;
         m_loading = false;
     } catch (const std::exception& e) {
         if (!self || !m_list.isLatest(list))
@@ -262,27 +235,26 @@ QCoro::Task<> LowStockListView::loadInitialItems()
     }
     showState();
     emit listSettled();
-    if (m_hasMore && m_error.isEmpty())
-        m_paging->check();
+    if (m_pages.hasMore && m_error.isEmpty())
+        m_body->paging()->check();
 }
 
 void LowStockListView::onScroll()
 {
-    if (m_body->currentIndex() == List && isVisible())
+    if (m_body->cardsShown() && isVisible())
         loadMoreItems();
 }
 
 QCoro::Task<> LowStockListView::loadMoreItems()
 {
-    if (m_loading || m_loadingMore || !m_hasMore)
+    if (m_loading || m_pages.loadingMore || !m_pages.hasMore)
         co_return;
     const quint64 list = m_list.start();
-    m_loadingMore = true;
+    m_pages.loadingMore = true;
     showState();
     const QString uid = accountId();
     if (uid.isEmpty()) {
-        m_loadingMore = false;
-        m_hasMore = false;
+        m_pages.end();
         showState();
         emit listSettled();
         co_return;
@@ -290,17 +262,14 @@ QCoro::Task<> LowStockListView::loadMoreItems()
     const QString company = m_selection == SupplierSelector::kAllCompany ? QString() : m_selection;
     QPointer<LowStockListView> self(this);
     try {
-        const QList<QVariantMap> page = co_await readPage(uid, company, m_offset);
+        const QList<QVariantMap> page = co_await readPage(uid, company, m_pages.offset);
         if (!self || !m_list.isLatest(list))
             co_return;
-        m_items.append(page);
-        m_offset += int(page.size());
-        m_hasMore = page.size() == kPageSize;
-        m_loadingMore = false;
+        m_pages.take(m_items, page, false);
     } catch (const std::exception& e) {
         if (!self || !m_list.isLatest(list))
             co_return;
-        m_loadingMore = false;
+        m_pages.loadingMore = false;
         SnackBar::show(this, QStringLiteral("Failed to load more items: ") + FailureText::of(e), SnackBar::Kind::Error);
     }
     showState();
@@ -310,16 +279,15 @@ QCoro::Task<> LowStockListView::loadMoreItems()
 QCoro::Task<> LowStockListView::chooseSupplier(SupplierRow row)
 {
     m_selection = row.cname;
-    m_offset = 0;
+    m_pages.restart(true);
     m_items.clear();
-    m_hasMore = true;
     m_selector->setRows(m_companies, m_selection);
     co_await loadInitialItems();
 }
 
 QString LowStockListView::endRowText() const
 {
-    return (!m_loadingMore && !m_hasMore) ? m_endLabel->text() : QString();
+    return (!m_pages.loadingMore && !m_pages.hasMore) ? m_endLabel->text() : QString();
 }
 
 void LowStockListView::showState()
@@ -328,38 +296,31 @@ void LowStockListView::showState()
     m_companyErrorLabel->setVisible(!m_companyError.isEmpty());
     m_refresh->setEnabled(!m_loading);
     if (m_loading) {
-        m_body->setCurrentIndex(Busy);
+        m_body->showBusy();
         return;
     }
     if (!m_error.isEmpty()) {
-        m_message->setText(m_error);
-        m_message->setStyleSheet(QStringLiteral("color: red;"));
-        m_body->setCurrentIndex(Message);
+        m_body->showMessage(m_error, AppTheme::Role::alertText);
         return;
     }
     if (m_items.isEmpty()) {
-        m_message->setText(QStringLiteral("No low stock item found."));
-        m_message->setStyleSheet(QString());
-        m_body->setCurrentIndex(Message);
+        m_body->showMessage(QStringLiteral("No low stock item found."));
         return;
     }
     buildCards();
-    m_endRow->setCurrentIndex(m_loadingMore ? EndBusy : m_hasMore ? EndGap : EndText);
-    m_body->setCurrentIndex(List);
+    m_endRow->setCurrentIndex(m_pages.loadingMore ? EndBusy : m_pages.hasMore ? EndGap : EndText);
+    m_body->showCards();
 }
 
 void LowStockListView::buildCards()
 {
     // Cards already shown stay when a further page is appended; a first page starts the list again.
     if (m_shownCards < 0 || m_shownCards > m_items.size()) {
-        while (QLayoutItem* item = m_cards->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        m_body->clearCards();
         m_shownCards = 0;
     }
     const QDate today = Clock::currentDateTime().date();
     for (int i = m_shownCards; i < m_items.size(); ++i)
-        m_cards->addWidget(new ItemCard(m_items.at(i), today, cardOptions()));
+        m_body->appendCard(new ItemCard(m_items.at(i), today, cardOptions()));
     m_shownCards = int(m_items.size());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "items/page_cursor.h"
 #include "utils/latest_request.h"
 #include "views/widgets/supplier_selector.h"
 
@@ -10,12 +11,10 @@
 
 #include <qcorotask.h>
 
+class CardListArea;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
-class ScrollPaging;
 
 namespace backend {
 class SupabaseClient;
@@ -44,10 +43,10 @@ public:
     QList<QVariantMap> items() const { return m_items; }
     QList<SupplierRow> companies() const { return m_companies; }
     QString selection() const { return m_selection; }
-    int offset() const { return m_offset; }
-    bool hasMore() const { return m_hasMore; }
+    int offset() const { return m_pages.offset; }
+    bool hasMore() const { return m_pages.hasMore; }
     bool isLoading() const { return m_loading; }
-    bool isLoadingMore() const { return m_loadingMore; }
+    bool isLoadingMore() const { return m_pages.loadingMore; }
     QString errorText() const { return m_error; }
     QString companyError() const { return m_companyError; }
     /// The text of the list's last row: "No more items" once the list has ended, else empty.
@@ -77,10 +76,8 @@ private:
     QList<SupplierRow> m_companies;
     QString m_selection;
     QList<QVariantMap> m_items;
-    int m_offset = 0;
+    PageCursor m_pages { kPageSize };
     bool m_loading = true;
-    bool m_loadingMore = false;
-    bool m_hasMore = true;
     QString m_error;
     QString m_companyError;
     // Each first page and each further page takes a number: an answer for an earlier selection or an earlier
@@ -90,12 +87,8 @@ private:
 
     SupplierSelector* m_selector = nullptr;
     QLabel* m_companyErrorLabel = nullptr;
-    QStackedWidget* m_body = nullptr;
-    QLabel* m_message = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QVBoxLayout* m_cards = nullptr;
+    CardListArea* m_body = nullptr;
     QStackedWidget* m_endRow = nullptr;
     QLabel* m_endLabel = nullptr;
     QPushButton* m_refresh = nullptr;
-    ScrollPaging* m_paging = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "backend/failure_text.h"
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
+#include "ui/app_theme.h"
 #include "views/widgets/card_list_area.h"
 #include "views/widgets/item_card.h"
 
@@ -148,12 +149,12 @@ void ShortExpiryView::showState()
         return;
     }
     if (!m_error.isEmpty()) {
-        m_body->showMessage(m_error, QStringLiteral("color: red;"));
+        m_body->showMessage(m_error, AppTheme::Role::alertText);
         return;
     }
     if (m_records.isEmpty()) {
         m_body->showMessage(ShortExpiryList::emptyText(m_type, m_type == WindowType::Day ? m_dayCount : m_monthCount),
-                            QStringLiteral("font-weight: bold;"));
+                            AppTheme::Role::strong);
         return;
     }
     showCards();

@@ -6,11 +6,12 @@
 #include "core/log_categories.h"
 #include "platform/clock.h"
 #include "shared/item_record.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/snack_bar.h"
 #include "utils/local_session.h"
+#include "views/widgets/card_list_area.h"
 #include "views/widgets/item_card.h"
-#include "views/widgets/scroll_paging.h"
 #include "views/widgets/write_off_dialog.h"
 
 #include <QHBoxLayout>
@@ -27,8 +28,6 @@
 #include <stdexcept>
 
 namespace {
-
-enum BodyPage { Busy = 0, Message = 1, ErrorCard = 2, List = 3 };
 
 ItemCard::Options cardOptions()
 {
@@ -105,7 +104,7 @@ WriteOffView::WriteOffView(WriteOffConfig config, QWidget* parent, backend::Supa
     layout->setContentsMargins(12, 12, 12, 12);
     auto* title = new QLabel(m_config.title, this);
     title->setObjectName(QStringLiteral("pageTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::pageHeading);
     layout->addWidget(title);
 
     m_search = new QLineEdit(this);
@@ -115,22 +114,17 @@ WriteOffView::WriteOffView(WriteOffConfig config, QWidget* parent, backend::Supa
     layout->addWidget(m_search);
     connect(m_search, &QLineEdit::textChanged, this, &WriteOffView::onSearchChanged);
 
-    m_body = new QStackedWidget(this);
-    m_body->setObjectName(QStringLiteral("writeOffBody"));
-    auto* busyPage = new QWidget;
-    auto* busyLayout = new QVBoxLayout(busyPage);
-    auto* busy = new BusyIndicator(busyPage);
-    busy->setObjectName(QStringLiteral("writeOffBusy"));
-    busyLayout->addWidget(busy, 0, Qt::AlignCenter);
-    m_body->addWidget(busyPage);
-    m_message = new QLabel;
-    m_message->setObjectName(QStringLiteral("writeOffMessage"));
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    m_body->addWidget(m_message);
+    CardListArea::Layout bodyLayout;
+    bodyLayout.nearEndDistance = kNearEnd;
+    bodyLayout.pullMessage = false;
+    m_body = new CardListArea({ QStringLiteral("writeOffBody"), QStringLiteral("writeOffBusy"),
+                                QStringLiteral("writeOffList"), QStringLiteral("writeOffMessageScroll"),
+                                QStringLiteral("writeOffMessage") },
+                              bodyLayout, this);
+    connect(m_body, &CardListArea::nearEnd, this, &WriteOffView::onScroll);
 
-    auto* errorPage = new QWidget;
-    auto* errorLayout = new QVBoxLayout(errorPage);
+    m_errorPage = new QWidget;
+    auto* errorLayout = new QVBoxLayout(m_errorPage);
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("writeOffErrorCard"));
     card->setStyleSheet(
@@ -150,21 +144,7 @@ WriteOffView::WriteOffView(WriteOffConfig config, QWidget* parent, backend::Supa
     errorLayout->addStretch(1);
     errorLayout->addWidget(card);
     errorLayout->addStretch(1);
-    m_body->addWidget(errorPage);
-
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("writeOffList"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 4, 0);
-    m_cards = new QVBoxLayout;
-    m_cards->setSpacing(6);
-    contentLayout->addLayout(m_cards);
-    contentLayout->addStretch(1);
-    m_scroll->setWidget(content);
-    m_body->addWidget(m_scroll);
+    m_body->addPage(m_errorPage);
     layout->addWidget(m_body, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -179,9 +159,6 @@ WriteOffView::WriteOffView(WriteOffConfig config, QWidget* parent, backend::Supa
     layout->addLayout(buttons);
     connect(m_recordsButton, &QPushButton::clicked, this, &WriteOffView::showRecordsMode);
     connect(m_entryButton, &QPushButton::clicked, this, &WriteOffView::showEntryMode);
-
-    m_paging = new ScrollPaging(m_scroll, kNearEnd);
-    connect(m_paging, &ScrollPaging::nearEnd, this, &WriteOffView::onScroll);
 
     showState();
     start();
@@ -375,7 +352,7 @@ QCoro::Task<> WriteOffView::loadPage(Mode mode, bool more)
     emit listSettled();
     // A list still shorter than its view asks for its next page at once; a failed page waits for a scroll.
     if (arrived && m_hasMore)
-        m_paging->check();
+        m_body->paging()->check();
 }
 
 // --- modes, search and paging ----------------------------------------------------------------------
@@ -418,7 +395,7 @@ void WriteOffView::onSearchChanged(const QString& text)
 
 void WriteOffView::onScroll()
 {
-    if (m_body->currentIndex() != List)
+    if (!m_body->cardsShown())
         return;
     loadPage(Mode(m_mode), true);
 }
@@ -440,24 +417,23 @@ void WriteOffView::showState()
     if (m_mode == Records && m_error) {
         m_errorTitleLabel->setText(m_errorTitle);
         m_errorDetailLabel->setText(m_errorDetail);
-        m_body->setCurrentIndex(ErrorCard);
+        m_body->setCurrentWidget(m_errorPage);
         return;
     }
     const bool progress = m_config.progressOnEveryLoad ? m_loading : (m_mode == Records && m_firstPageLoading);
     if (progress) {
-        m_body->setCurrentIndex(Busy);
+        m_body->showBusy();
         return;
     }
     const QList<QVariantMap>& list = m_mode == Records ? m_records : m_items;
     if (list.isEmpty()) {
         const bool shortSearch = m_search->text().trimmed().size() < WriteOffRules::kMinSearch;
         const bool quiet = m_mode == Entry && !m_config.progressOnEveryLoad && m_firstPageLoading && !shortSearch;
-        m_message->setText(quiet ? QString() : m_mode == Records ? m_config.emptyRecords : m_config.emptyEntry);
-        m_body->setCurrentIndex(Message);
+        m_body->showMessage(quiet ? QString() : m_mode == Records ? m_config.emptyRecords : m_config.emptyEntry);
         return;
     }
     buildList();
-    m_body->setCurrentIndex(List);
+    m_body->showCards();
 }
 
 void WriteOffView::buildList()
@@ -465,23 +441,20 @@ void WriteOffView::buildList()
     const QList<QVariantMap>& list = m_mode == Records ? m_records : m_items;
     // A next page adds its cards under those shown; anything else builds the list again.
     const bool append = m_shownMode == m_mode && m_shownCount >= 0 && m_shownCount <= list.size()
-        && m_cards->count() == m_shownCount && m_loadingMore == false && m_offset > 0;
+        && m_body->cardCount() == m_shownCount && m_loadingMore == false && m_offset > 0;
     if (!append) {
-        while (QLayoutItem* item = m_cards->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        m_body->clearCards();
         m_shownCount = 0;
     }
     const QDate today = Clock::currentDateTime().date();
     for (int i = m_shownCount; i < list.size(); ++i) {
         if (m_mode == Records) {
-            m_cards->addWidget(recordCard(list.at(i)));
+            m_body->appendCard(recordCard(list.at(i)));
         } else {
             auto* card = new ItemCard(list.at(i), today, cardOptions());
             const QVariantMap item = list.at(i);
             connect(card, &ItemCard::clicked, this, [this, item] { showWriteOffDialog(item); });
-            m_cards->addWidget(card);
+            m_body->appendCard(card);
         }
     }
     m_shownMode = m_mode;

@@ -11,13 +11,10 @@
 
 #include <qcorotask.h>
 
+class CardListArea;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
-class ScrollPaging;
 
 namespace backend {
 class SupabaseClient;
@@ -145,13 +142,10 @@ private:
     int m_shownCount = -1;
 
     QLineEdit* m_search = nullptr;
-    QStackedWidget* m_body = nullptr;
-    QLabel* m_message = nullptr;
+    CardListArea* m_body = nullptr;
+    QWidget* m_errorPage = nullptr;
     QLabel* m_errorTitleLabel = nullptr;
     QLabel* m_errorDetailLabel = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QVBoxLayout* m_cards = nullptr;
     QPushButton* m_recordsButton = nullptr;
     QPushButton* m_entryButton = nullptr;
-    ScrollPaging* m_paging = nullptr;
 };

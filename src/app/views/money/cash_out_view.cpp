@@ -1,17 +1,19 @@
 #include "views/money/cash_out_view.h"
-#include "app_context.h"
 
 #include "backend/failure_text.h"
 #include "backend/paged_read.h"
 #include "backend/supabase_client.h"
+#include "common/cash_record.h"
 #include "core/log_categories.h"
-#include "money/cash_record.h"
+#include "money/cash_booking.h"
+#include "money/money_rows.h"
 #include "platform/clock.h"
-#include "shared/amounts.h"
+#include "ui/app_theme.h"
 #include "ui/busy_button.h"
-#include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "utils/local_session.h"
+#include "views/widgets/card_column.h"
+#include "views/widgets/list_states.h"
 #include "views/widgets/method_amount_fields.h"
 #include "views/widgets/money_page_parts.h"
 
@@ -23,74 +25,40 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace {
 
-using MoneyPageParts::rowText;
+using CashBooking::kPersons;
 using MoneyPageParts::wrappingLabel;
+using MoneyRows::text;
 
-const QString kPersons = QStringLiteral("cash_outin");
-const QString kHistory = QStringLiteral("cash_outin_history");
-const QString kCashOutValue = QStringLiteral("cashOut");
-const QString kReasonValue = QStringLiteral("reason");
 const char* const kPersonProperty = "personRow";
-const char* const kGreen = "#2e7d32";
-const char* const kRed = "#c62828";
+/// Persons and a person's history are listed whole.
+constexpr int kAll = std::numeric_limits<int>::max();
 
 QString pidOf(const QJsonObject& row)
 {
-    return rowText(row, "pid");
+    return text(row, "pid");
 }
 
-/// A balance as a number: a number, or a text that reads as one; otherwise 0.
-double balanceOf(const QJsonValue& v)
+const char* amountRole(const QJsonValue& v)
 {
-    if (v.isDouble())
-        return std::isfinite(v.toDouble()) ? v.toDouble() : 0;
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0;
-}
-
-QString amountColour(const QJsonValue& v)
-{
-    return QStringLiteral("color: %1;").arg(QLatin1String(balanceOf(v) < 0 ? kRed : kGreen));
-}
-
-QScrollArea* scrolling(QWidget* content, QWidget* parent)
-{
-    auto* area = new QScrollArea(parent);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidget(content);
-    return area;
-}
-
-void clearLayout(QVBoxLayout* layout)
-{
-    while (layout->count() > 0) {
-        QLayoutItem* item = layout->takeAt(0);
-        if (QWidget* w = item->widget()) {
-            // Out of the tree at once, so a search for a card finds the new one.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    return CashBooking::balanceOf(v) < 0 ? AppTheme::Role::errorText : AppTheme::Role::gainText;
 }
 
 } // namespace
 
-CashOutView::CashOutView(QWidget* parent)
+CashOutView::CashOutView(backend::SupabaseClient* client, QWidget* parent)
     : QWidget(parent)
+    , m_client(client)
+    , m_cashSteps(client ? CashBooking::steps(*client) : ResumableOperation::Body())
 {
     setObjectName(QStringLiteral("cashOutView"));
     auto* outer = new QHBoxLayout(this);
@@ -103,7 +71,7 @@ CashOutView::CashOutView(QWidget* parent)
     persons->setContentsMargins(0, 0, 0, 0);
     auto* titleRow = new QHBoxLayout;
     auto* title = wrappingLabel(QStringLiteral("Add Cash Out/In Records"), QStringLiteral("pageTitle"), m_personsPane);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::sectionTitle);
     auto* help = new QToolButton(m_personsPane);
     help->setObjectName(QStringLiteral("helpButton"));
     help->setText(QStringLiteral("?"));
@@ -111,17 +79,10 @@ CashOutView::CashOutView(QWidget* parent)
     titleRow->addWidget(title, 1);
     titleRow->addWidget(help);
     persons->addLayout(titleRow);
-    m_personsBody = new QStackedWidget(m_personsPane);
-    m_personsBody->addWidget(new BusyIndicator(m_personsBody));
-    auto* cards = new QWidget;
-    m_personsLayout = new QVBoxLayout(cards);
-    m_personsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* cardsScroll = scrolling(cards, m_personsBody);
-    cardsScroll->setObjectName(QStringLiteral("personsList"));
-    m_personsBody->addWidget(cardsScroll);
-    m_noPersons = wrappingLabel(QStringLiteral("No person found"), QStringLiteral("noPersons"), m_personsBody);
-    m_noPersons->setAlignment(Qt::AlignCenter);
-    m_personsBody->addWidget(m_noPersons);
+    m_personsBody = new ListStates({}, {}, m_personsPane);
+    m_personsList = new CardColumn(QStringLiteral("personsList"), {}, kAll, m_personsBody);
+    m_personsBody->addList(m_personsList);
+    m_personsBody->addEmpty(QStringLiteral("No person found"), QStringLiteral("noPersons"));
     persons->addWidget(m_personsBody, 1);
     auto* add = new QPushButton(QStringLiteral("+  Add"), m_personsPane);
     add->setObjectName(QStringLiteral("addPersonButton"));
@@ -149,12 +110,12 @@ CashOutView::CashOutView(QWidget* parent)
     m_backButton->setObjectName(QStringLiteral("historyBackButton"));
     m_backButton->setFixedWidth(36);
     auto* historyTitle = wrappingLabel(QStringLiteral("History"), QStringLiteral("historyTitle"), shown);
-    historyTitle->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(historyTitle, AppTheme::Role::sectionTitle);
     headRow->addWidget(m_backButton);
     headRow->addWidget(historyTitle, 1);
     shownLayout->addLayout(headRow);
     m_historyName = wrappingLabel(QString(), QStringLiteral("historyName"), shown);
-    m_historyName->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(m_historyName, AppTheme::Role::strong);
     m_historyMobile = wrappingLabel(QString(), QStringLiteral("historyMobile"), shown);
     m_historyAmount = wrappingLabel(QString(), QStringLiteral("historyAmount"), shown);
     shownLayout->addWidget(m_historyName);
@@ -168,18 +129,11 @@ CashOutView::CashOutView(QWidget* parent)
     historyButtons->addWidget(m_historyCashButton);
     historyButtons->addWidget(m_refreshHistoryButton);
     shownLayout->addLayout(historyButtons);
-    m_historyList = new QStackedWidget(shown);
-    m_historyList->addWidget(new BusyIndicator(m_historyList));
-    auto* noHistory = wrappingLabel(QStringLiteral("No history found"), QStringLiteral("noHistory"), m_historyList);
-    noHistory->setAlignment(Qt::AlignCenter);
-    m_historyList->addWidget(noHistory);
-    auto* rows = new QWidget;
-    m_historyLayout = new QVBoxLayout(rows);
-    m_historyLayout->setContentsMargins(0, 0, 0, 0);
-    auto* rowsScroll = scrolling(rows, m_historyList);
-    rowsScroll->setObjectName(QStringLiteral("historyList"));
-    m_historyList->addWidget(rowsScroll);
-    shownLayout->addWidget(m_historyList, 1);
+    m_historyStates = new ListStates({}, {}, shown);
+    m_historyStates->addEmpty(QStringLiteral("No history found"), QStringLiteral("noHistory"));
+    m_historyRows = new CardColumn(QStringLiteral("historyList"), {}, kAll, m_historyStates);
+    m_historyStates->addList(m_historyRows);
+    shownLayout->addWidget(m_historyStates, 1);
     m_historyBody->addWidget(shown);
     historyOuter->addWidget(m_historyBody);
     outer->addWidget(m_historyPane, 5);
@@ -268,7 +222,7 @@ QCoro::Task<> CashOutView::loadPersons()
     const quint64 request = m_personsRequest.start();
     m_loading = true;
     rebuildPersons();
-    const QString uid = PaymentSplitService::accountId(AppContext::client());
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_persons.clear();
         m_history.clear();
@@ -279,30 +233,21 @@ QCoro::Task<> CashOutView::loadPersons()
         emit personsLoaded();
         co_return;
     }
-    std::exception_ptr failure;
-    QJsonArray rows;
-    try {
-        rows = co_await PagedRead::all(supabase()
-                                           .from(kPersons)
-                                           .select(QStringLiteral("*"))
-                                           .eq(QStringLiteral("uid"), uid)
-                                           .order(QStringLiteral("name"))
-                                           .order(QStringLiteral("pid")));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const MoneyRows::Read read = co_await MoneyRows::readAll(m_client->from(kPersons)
+                                                                 .select(QStringLiteral("*"))
+                                                                 .eq(QStringLiteral("uid"), uid)
+                                                                 .order(QStringLiteral("name"))
+                                                                 .order(QStringLiteral("pid")));
     if (!self || !m_personsRequest.isLatest(request))
         co_return;
     m_loading = false;
-    if (failure) {
+    if (read.failure) {
         rebuildPersons();
-        showMsg(QStringLiteral("Load failed"), FailureText::of(failure));
+        showMsg(QStringLiteral("Load failed"), FailureText::of(read.failure));
         emit personsLoaded();
         co_return;
     }
-    m_persons.clear();
-    for (const QJsonValue& v : rows)
-        m_persons << v.toObject();
+    m_persons = read.rows;
     rebuildPersons();
     emit personsLoaded();
 }
@@ -313,43 +258,34 @@ QCoro::Task<> CashOutView::loadHistory(QString pid)
     const quint64 request = m_historyRequest.start();
     m_historyLoading = true;
     rebuildHistory();
-    const QString uid = PaymentSplitService::accountId(AppContext::client());
-    std::exception_ptr failure;
-    QJsonArray rows;
-    if (!uid.isEmpty()) {
-        try {
-            rows = co_await PagedRead::all(supabase()
-                                               .from(kHistory)
+    const QString uid = PaymentSplitService::accountId(m_client);
+    MoneyRows::Read read;
+    if (!uid.isEmpty())
+        read = co_await MoneyRows::readAll(m_client->from(CashBooking::kHistory)
                                                .select(QStringLiteral("*"))
                                                .eq(QStringLiteral("uid"), uid)
                                                .eq(QStringLiteral("pid"), pid)
                                                .order(QStringLiteral("created_at"), false)
                                                .order(QStringLiteral("id"), false));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
     if (!self || !m_historyRequest.isLatest(request))
         co_return;
     m_historyLoading = false;
-    if (failure) {
+    if (read.failure) {
         rebuildHistory();
-        showMsg(QStringLiteral("History load failed"), FailureText::of(failure));
+        showMsg(QStringLiteral("History load failed"), FailureText::of(read.failure));
         emit historyLoaded();
         co_return;
     }
-    m_history.clear();
-    for (const QJsonValue& v : rows)
-        m_history << v.toObject();
+    m_history = read.rows;
     rebuildHistory();
     emit historyLoaded();
 }
 
 // --- the panes ---------------------------------------------------------------------------------------------
 
-QFrame* CashOutView::personCard(const QJsonObject& person)
+QFrame* CashOutView::personCard(const QJsonObject& person, QWidget* parent)
 {
-    auto* card = new QFrame;
+    auto* card = new QFrame(parent);
     const QString pid = pidOf(person);
     card->setObjectName(QStringLiteral("personCard_") + pid);
     const bool selected = m_selected && pidOf(*m_selected) == pid;
@@ -357,7 +293,7 @@ QFrame* CashOutView::personCard(const QJsonObject& person)
     card->setStyleSheet(selected ? QStringLiteral("QFrame#personCard_%1 { background: #e3f2fd; }").arg(pid)
                                  : QString());
     auto* row = new QHBoxLayout(card);
-    const QString name = rowText(person, "name");
+    const QString name = text(person, "name");
     auto* badge = new QLabel(name.trimmed().isEmpty() ? QStringLiteral("?") : name.trimmed().left(1).toUpper(), card);
     badge->setObjectName(QStringLiteral("personBadge"));
     badge->setFixedSize(36, 36);
@@ -367,7 +303,7 @@ QFrame* CashOutView::personCard(const QJsonObject& person)
     auto* col = new QVBoxLayout;
     auto* nameLabel = new QLabel(card);
     nameLabel->setObjectName(QStringLiteral("personName"));
-    nameLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(nameLabel, AppTheme::Role::strong);
     nameLabel->setText(nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, 220));
     nameLabel->setToolTip(name);
     col->addWidget(nameLabel);
@@ -375,7 +311,7 @@ QFrame* CashOutView::personCard(const QJsonObject& person)
     const QJsonValue balance = person.value(QStringLiteral("amount"));
     auto* amount
         = wrappingLabel(QStringLiteral("Amount: ") + formatAmount(balance), QStringLiteral("personAmount"), card);
-    amount->setStyleSheet(amountColour(balance));
+    AppTheme::setRole(amount, amountRole(balance));
     col->addWidget(amount);
     row->addLayout(col, 1);
     auto* cash = new QPushButton(QStringLiteral("Add Cash Out/In"), card);
@@ -402,14 +338,12 @@ bool CashOutView::eventFilter(QObject* watched, QEvent* event)
 void CashOutView::rebuildPersons()
 {
     if (m_loading) {
-        m_personsBody->setCurrentIndex(0);
+        m_personsBody->showLoading();
         return;
     }
-    clearLayout(m_personsLayout);
-    for (const QJsonObject& person : std::as_const(m_persons))
-        m_personsLayout->addWidget(personCard(person));
-    m_personsLayout->addStretch(1);
-    m_personsBody->setCurrentIndex(m_persons.isEmpty() ? 2 : 1);
+    m_personsList->reset(int(m_persons.size()),
+                         [this](int i, QWidget* parent) { return personCard(m_persons.at(i), parent); });
+    m_personsBody->showRows(m_persons.size());
 }
 
 void CashOutView::rebuildHistory()
@@ -421,33 +355,35 @@ void CashOutView::rebuildHistory()
     m_historyBody->setCurrentIndex(1);
     const QJsonObject& person = *m_selected;
     m_backButton->setVisible(isNarrow());
-    m_historyName->setText(rowText(person, "name"));
+    m_historyName->setText(text(person, "name"));
     m_historyMobile->setText(QStringLiteral("Mobile: ") + pidOf(person));
     const QJsonValue balance = person.value(QStringLiteral("amount"));
     m_historyAmount->setText(QStringLiteral("Amount: ") + formatAmount(balance));
-    m_historyAmount->setStyleSheet(amountColour(balance));
+    AppTheme::setRole(m_historyAmount, amountRole(balance));
     m_historyCashButton->setEnabled(!m_busy);
     m_refreshHistoryButton->setEnabled(!m_busy);
     if (m_historyLoading) {
-        m_historyList->setCurrentIndex(0);
+        m_historyStates->showLoading();
         return;
     }
-    clearLayout(m_historyLayout);
-    for (const QJsonObject& row : std::as_const(m_history)) {
-        auto* card = new QFrame;
-        card->setObjectName(QStringLiteral("historyCard"));
-        card->setFrameShape(QFrame::StyledPanel);
-        auto* col = new QVBoxLayout(card);
-        const QString date = rowText(row, "date");
-        if (!date.isEmpty())
-            col->addWidget(wrappingLabel(QStringLiteral("Date: ") + date, QStringLiteral("historyDate"), card));
-        auto* record = wrappingLabel(rowText(row, "history"), QStringLiteral("historyText"), card);
-        record->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        col->addWidget(record);
-        m_historyLayout->addWidget(card);
-    }
-    m_historyLayout->addStretch(1);
-    m_historyList->setCurrentIndex(m_history.isEmpty() ? 1 : 2);
+    m_historyRows->reset(int(m_history.size()),
+                         [this](int i, QWidget* parent) { return historyCard(m_history.at(i), parent); });
+    m_historyStates->showRows(m_history.size());
+}
+
+QFrame* CashOutView::historyCard(const QJsonObject& row, QWidget* parent)
+{
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("historyCard"));
+    card->setFrameShape(QFrame::StyledPanel);
+    auto* col = new QVBoxLayout(card);
+    const QString date = text(row, "date");
+    if (!date.isEmpty())
+        col->addWidget(wrappingLabel(QStringLiteral("Date: ") + date, QStringLiteral("historyDate"), card));
+    auto* record = wrappingLabel(text(row, "history"), QStringLiteral("historyText"), card);
+    record->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    col->addWidget(record);
+    return card;
 }
 
 void CashOutView::selectPerson(const QJsonObject& person)
@@ -505,7 +441,7 @@ void CashOutView::openAddPersonDialog()
     m_addDialog = dialog;
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = wrappingLabel(QStringLiteral("Add Person"), QStringLiteral("addPersonTitle"), dialog);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(heading, AppTheme::Role::sectionTitle);
     layout->addWidget(heading);
     m_nameField = new QLineEdit(dialog);
     m_nameField->setObjectName(QStringLiteral("personNameField"));
@@ -557,7 +493,7 @@ QCoro::Task<> CashOutView::addPerson()
     saving(true);
     std::exception_ptr failure;
     try {
-        const QString uid = PaymentSplitService::accountId(AppContext::client());
+        const QString uid = PaymentSplitService::accountId(m_client);
         if (uid.isEmpty())
             throw std::runtime_error(std::string("User not logged in"));
         // The key (uid, pid) refuses a mobile the account already has, so one balance row per person.
@@ -565,7 +501,7 @@ QCoro::Task<> CashOutView::addPerson()
                                 { QStringLiteral("pid"), mobile },
                                 { QStringLiteral("name"), name },
                                 { QStringLiteral("amount"), 0 } };
-        co_await supabase().from(kPersons).insert(row).execute();
+        co_await m_client->from(kPersons).insert(row).execute();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -597,7 +533,7 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
     QPointer<CashOutView> self(this);
     if (!m_methodsLoaded) {
         const QString errorPrefix = QStringLiteral("Cash Out/In payment method load error: ");
-        const auto methods = co_await PaymentSplitService::loadMethods(AppContext::client(), errorPrefix);
+        const auto methods = co_await PaymentSplitService::loadMethods(m_client, errorPrefix, &lcMoney);
         if (!self)
             co_return;
         if (methods) {
@@ -611,14 +547,14 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
     const QString pid = pidOf(person);
     auto* dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("cashDialog"));
-    const QString name = rowText(person, "name");
+    const QString name = text(person, "name");
     dialog->setWindowTitle(name.isEmpty() ? QStringLiteral("Person") : name);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setMinimumWidth(360);
     m_cashDialog = dialog;
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = wrappingLabel(dialog->windowTitle(), QStringLiteral("cashDialogTitle"), dialog);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(heading, AppTheme::Role::sectionTitle);
     layout->addWidget(heading);
     auto* box = new QFrame(dialog);
     box->setFrameShape(QFrame::StyledPanel);
@@ -629,12 +565,12 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
     layout->addWidget(box);
     auto* fill
         = wrappingLabel(QStringLiteral("Fill up amount as Payment Method"), QStringLiteral("fillUpLabel"), dialog);
-    fill->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(fill, AppTheme::Role::strong);
     layout->addWidget(fill);
     const QList<QVariantMap> listed = MoneyPageParts::keyedMethods(m_methods);
     // A booking of this person that stopped part-way comes back with its amounts and reason, to be finished.
     const auto pending = m_action.pending(pid);
-    m_pendingOut = pending ? std::optional<bool>(pending->entry.values.value(kCashOutValue).toBool()) : std::nullopt;
+    m_pendingOut = pending ? std::optional<bool>(CashBooking::isCashOut(pending->entry)) : std::nullopt;
     m_unfinishedNote = MoneyPageParts::unfinishedNote(dialog);
     m_unfinishedNote->setVisible(pending.has_value());
     layout->addWidget(m_unfinishedNote);
@@ -648,7 +584,7 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
     m_reasonField->setPlaceholderText(QStringLiteral("Reason"));
     m_reasonField->setFixedHeight(m_reasonField->fontMetrics().lineSpacing() * 2 + 16);
     if (pending) {
-        m_reasonField->setPlainText(pending->entry.values.value(kReasonValue).toString());
+        m_reasonField->setPlainText(CashBooking::reasonOf(pending->entry));
         m_reasonField->setReadOnly(true);
     }
     layout->addWidget(m_reasonField);
@@ -658,11 +594,11 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
     m_closeCashButton->setAutoDefault(false);
     m_cashOutButton = new BusyButton(QStringLiteral("Cash Out"), QStringLiteral("Cash Out"), dialog);
     m_cashOutButton->setObjectName(QStringLiteral("cashOutButton"));
-    m_cashOutButton->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kRed)));
+    AppTheme::setRole(m_cashOutButton, AppTheme::Role::errorText);
     m_cashOutButton->setAutoDefault(false);
     m_cashInButton = new BusyButton(QStringLiteral("Cash In"), QStringLiteral("Cash In"), dialog);
     m_cashInButton->setObjectName(QStringLiteral("cashInButton"));
-    m_cashInButton->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kGreen)));
+    AppTheme::setRole(m_cashInButton, AppTheme::Role::gainText);
     m_cashInButton->setAutoDefault(false);
     buttons->addWidget(m_closeCashButton);
     buttons->addWidget(m_cashOutButton);
@@ -693,92 +629,6 @@ void CashOutView::setDialogBusy(bool busy)
     }
 }
 
-namespace {
-
-/// The steps of one booking, each done once over all attempts and sending what the entry captured: the methods
-/// (money out negative, money in positive), the person's balance (read again just before it changes, so another
-/// computer's booking in between is kept), the history row and the day's counters.
-QCoro::Task<> cashSteps(ResumableOperation& action)
-{
-    const ResumableOperation::Entry entry = action.entry();
-    const QString uid = entry.values.value(QStringLiteral("uid")).toString();
-    const QString pid = entry.subject;
-    const bool cashOut = entry.values.value(kCashOutValue).toBool();
-    const double total = entry.total;
-    const QDateTime at = QDateTime::fromString(entry.values.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs);
-    const QString day = at.date().toString(QStringLiteral("yyyy-MM-dd"));
-    co_await PaymentSplitService::bookEntries(AppContext::client(), entry.amounts, at.date(),
-                                              cashOut ? PaymentSplitService::MoneyOut : PaymentSplitService::MoneyIn,
-                                              &Amounts::cleanMoney, action.bookingLedger());
-
-    ResumableOperation* operation = &action;
-    const std::function<QCoro::Task<>(QString)> balance
-        = [operation, uid, pid, total, cashOut](QString) -> QCoro::Task<> {
-        auto read = supabase().from(kPersons).select(QStringLiteral("amount"));
-        read.eq(QStringLiteral("uid"), uid).eq(QStringLiteral("pid"), pid);
-        const QJsonArray rows = co_await read.execute();
-        if (rows.size() != 1)
-            throw std::runtime_error(std::string("Person not found"));
-        const double now = balanceOf(rows.first().toObject().value(QStringLiteral("amount")));
-        // The balance a lost answer already wrote is not changed a second time.
-        const QJsonValue written = operation->noted(QStringLiteral("balanceAfter"));
-        if (written.isDouble() && std::abs(written.toDouble() - now) < 0.005)
-            co_return;
-        const double after = std::round((now + (cashOut ? -total : total)) * 100.0) / 100.0;
-        operation->note(QStringLiteral("balanceAfter"), after);
-        const QJsonObject change { { QStringLiteral("amount"), after } };
-        auto update = supabase().from(kPersons).update(change);
-        update.eq(QStringLiteral("uid"), uid).eq(QStringLiteral("pid"), pid);
-        co_await update.execute();
-    };
-    co_await action.step(QStringLiteral("balance"), balance);
-
-    const QString record = CashRecord::text(at, entry.values.value(QStringLiteral("name")).toString(), pid, total,
-                                            cashOut, entry.values.value(kReasonValue).toString());
-    const QString histId = CashRecord::histId(entry.values.value(QStringLiteral("userName")).toString(), at);
-    const std::function<QCoro::Task<>(QString)> history = [uid, day, pid, histId, record](QString) -> QCoro::Task<> {
-        // A row a lost answer already wrote is not written twice.
-        auto read = supabase().from(kHistory).select(QStringLiteral("hist_id"));
-        read.eq(QStringLiteral("uid"), uid).eq(QStringLiteral("hist_id"), histId);
-        if (!(co_await read.execute()).isEmpty())
-            co_return;
-        const QJsonObject row { { QStringLiteral("uid"), uid },
-                                { QStringLiteral("date"), day },
-                                { QStringLiteral("pid"), pid },
-                                { QStringLiteral("hist_id"), histId },
-                                { QStringLiteral("history"), record } };
-        co_await supabase().from(kHistory).insert(row).execute();
-    };
-    co_await action.step(QStringLiteral("history"), history);
-
-    const std::function<QCoro::Task<>(QString)> daily = [total, cashOut, day](QString key) -> QCoro::Task<> {
-        const QJsonObject args { { QStringLiteral("p_amount"), total },
-                                 { QStringLiteral("p_is_cash_out"), cashOut },
-                                 { QStringLiteral("p_date"), day },
-                                 { QStringLiteral("p_idempotency_key"), key } };
-        co_await supabase().rpc(QStringLiteral("update_daily_cash_outin"), args);
-    };
-    co_await action.step(QStringLiteral("daily"), daily);
-}
-
-/// What a booking sends, captured before its first call (built outside a coroutine: g++ 12 mishandles braced
-/// lists there).
-ResumableOperation::Entry cashEntry(const QString& pid, const PaymentSplit& amounts, double total, const QString& uid,
-                                    bool cashOut, const QString& name, const QString& reason, const QString& userName)
-{
-    return { pid,
-             amounts,
-             total,
-             { { QStringLiteral("uid"), uid },
-               { kCashOutValue, cashOut },
-               { QStringLiteral("name"), name },
-               { kReasonValue, reason },
-               { QStringLiteral("userName"), userName },
-               { QStringLiteral("at"), Clock::currentDateTime().toString(Qt::ISODateWithMs) } } };
-}
-
-} // namespace
-
 QCoro::Task<> CashOutView::doCashAction(bool cashOut)
 {
     if (m_busy || m_action.isRunning() || !m_amountFields || !m_reasonField)
@@ -787,11 +637,10 @@ QCoro::Task<> CashOutView::doCashAction(bool cashOut)
     const QString pid = pidOf(m_dialogPerson);
     // An unfinished booking goes on with what it captured, in the direction it started in.
     const auto pending = m_action.pending(pid);
-    if (pending && pending->entry.values.value(kCashOutValue).toBool() != cashOut)
+    if (pending && CashBooking::isCashOut(pending->entry) != cashOut)
         co_return;
     const double total = pending ? pending->entry.total : m_amountFields->total();
-    const QString reason
-        = pending ? pending->entry.values.value(kReasonValue).toString() : m_reasonField->toPlainText().trimmed();
+    const QString reason = pending ? CashBooking::reasonOf(pending->entry) : m_reasonField->toPlainText().trimmed();
     if (!(total > 0)) {
         showMsg(QStringLiteral("Warning"), QStringLiteral("Please enter payment amount"));
         co_return;
@@ -800,19 +649,20 @@ QCoro::Task<> CashOutView::doCashAction(bool cashOut)
         showMsg(QStringLiteral("Warning"), QStringLiteral("Please enter reason"));
         co_return;
     }
-    const QString uid = PaymentSplitService::accountId(AppContext::client());
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         showMsg(QStringLiteral("Warning"), QStringLiteral("User not logged in"));
         co_return;
     }
-    const ResumableOperation::Entry entry = pending ? pending->entry
-                                                    : cashEntry(pid, m_amountFields->amounts(), total, uid, cashOut,
-                                                                rowText(m_dialogPerson, "name"), reason, m_userName);
+    const ResumableOperation::Entry entry = pending
+        ? pending->entry
+        : CashBooking::entry(pid, m_amountFields->amounts(), total, uid, cashOut, text(m_dialogPerson, "name"), reason,
+                             m_userName, Clock::currentDateTime());
     setDialogBusy(true);
     setBusy(true);
     std::exception_ptr failure;
     try {
-        co_await m_action.run(entry, &cashSteps);
+        co_await m_action.run(entry, m_cashSteps);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -15,8 +15,13 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
 class BusyButton;
-class BusyIndicator;
+class CardColumn;
+class ListStates;
 class MethodAmountFields;
 class QFrame;
 class QLabel;
@@ -24,7 +29,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
 
 /// Cash Out/In: persons kept by name and mobile with a running balance; a cash out or cash in for one person,
 /// split over the payment methods with a reason, booked into the methods, the balance, the person's history and
@@ -36,7 +40,8 @@ public:
     /// Below this window width the history pane lies over the persons pane instead of beside it.
     static constexpr int kWideLayout = 900;
 
-    explicit CashOutView(QWidget* parent = nullptr);
+    /// `client`: the backend the persons are read from and bookings are sent to.
+    explicit CashOutView(backend::SupabaseClient* client, QWidget* parent = nullptr);
 
     /// A number, or a text that reads as one, with two decimals; anything else "0.00".
     static QString formatAmount(const QJsonValue& value);
@@ -53,7 +58,8 @@ public:
     QList<QVariantMap> paymentMethods() const { return m_methods; }
     /// Whether the narrow layout shows the history over the persons.
     bool isHistoryShown() const { return m_historyShown; }
-    bool isNarrow() const { return width() < kWideLayout; }
+    /// Measured on the window, not the page: beside the navigation a 1000-wide window still shows both panes.
+    bool isNarrow() const { return window()->width() < kWideLayout; }
     QDialog* addDialog() const { return m_addDialog; }
     QDialog* cashDialog() const { return m_cashDialog; }
     MethodAmountFields* amountFields() const;
@@ -93,8 +99,11 @@ private:
     void rebuildPersons();
     void rebuildHistory();
     void applyLayout();
-    QFrame* personCard(const QJsonObject& person);
+    QFrame* personCard(const QJsonObject& person, QWidget* parent);
+    QFrame* historyCard(const QJsonObject& row, QWidget* parent);
 
+    backend::SupabaseClient* m_client;
+    ResumableOperation::Body m_cashSteps;
     bool m_loading = true;
     bool m_historyLoading = false;
     bool m_busy = false;
@@ -117,9 +126,8 @@ private:
     QWidget* m_personsPane = nullptr;
     QFrame* m_divider = nullptr;
     QWidget* m_historyPane = nullptr;
-    QStackedWidget* m_personsBody = nullptr;
-    QVBoxLayout* m_personsLayout = nullptr;
-    QLabel* m_noPersons = nullptr;
+    ListStates* m_personsBody = nullptr;
+    CardColumn* m_personsList = nullptr;
     QStackedWidget* m_historyBody = nullptr;
     QPushButton* m_backButton = nullptr;
     QLabel* m_historyName = nullptr;
@@ -127,8 +135,8 @@ private:
     QLabel* m_historyAmount = nullptr;
     QPushButton* m_historyCashButton = nullptr;
     QPushButton* m_refreshHistoryButton = nullptr;
-    QStackedWidget* m_historyList = nullptr;
-    QVBoxLayout* m_historyLayout = nullptr;
+    ListStates* m_historyStates = nullptr;
+    CardColumn* m_historyRows = nullptr;
 
     QPointer<QDialog> m_addDialog;
     QPointer<QLineEdit> m_nameField;

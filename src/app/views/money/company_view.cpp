@@ -1,111 +1,54 @@
 #include "views/money/company_view.h"
-#include "app_context.h"
 
 #include "backend/failure_text.h"
 #include "backend/paged_read.h"
 #include "backend/supabase_client.h"
-#include "core/log_categories.h"
+#include "money/money_rows.h"
+#include "money/supplier_payment.h"
+#include "money/unfinished_actions.h"
 #include "shared/amounts.h"
+#include "ui/app_theme.h"
 #include "ui/busy_button.h"
-#include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "views/purchases/company_invoice_list_view.h"
+#include "views/widgets/card_column.h"
+#include "views/widgets/list_states.h"
 #include "views/widgets/method_amount_fields.h"
 #include "views/widgets/money_page_parts.h"
 #include "views/widgets/scroll_paging.h"
 
 #include <QDialog>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
 
 using MoneyPageParts::cardLabel;
-using MoneyPageParts::rowText;
+using MoneyRows::text;
 
-const QString kTable = QStringLiteral("cli_company");
 const QString kTooMuch = QStringLiteral("Payment cannot be greater than company due.");
-
-/// The supplier's due as the backend holds it now.
-QCoro::Task<double> freshDue(QString uid, QString comid)
-{
-    const QJsonArray rows = co_await supabase()
-                                .from(kTable)
-                                .select(QStringLiteral("due"))
-                                .eq(QStringLiteral("won_uid"), uid)
-                                .eq(QStringLiteral("comid"), comid)
-                                .limit(1)
-                                .execute();
-    if (rows.isEmpty())
-        throw backend::BackendError(QStringLiteral("Company not found."), 404);
-    co_return CompanyView::dueOf(rows.first().toObject().value(QStringLiteral("due")));
-}
-
-/// The steps of a supplier payment: the due goes down by the payment on the server, which checks it against the
-/// due as it stands then (another computer's payment or purchase in between is kept, never undone); then each
-/// method's share is booked as money out. A retry skips what an earlier attempt did, and the keys make a repeat
-/// whose answer was lost count once.
-QCoro::Task<> paymentSteps(ResumableOperation& action)
-{
-    const QString comid = action.entry().subject;
-    const double total = action.entry().total;
-    const std::function<QCoro::Task<>(QString)> lowerDue = [comid, total](QString key) -> QCoro::Task<> {
-        const QJsonObject args { { QStringLiteral("p_comid"), comid },
-                                 { QStringLiteral("p_amount"), total },
-                                 { QStringLiteral("p_idempotency_key"), key } };
-        co_await supabase().rpc(QStringLiteral("pay_company_due"), args);
-    };
-    co_await action.step(QStringLiteral("due"), lowerDue);
-    const QDate day = QDate::fromString(action.entry().values.value(QStringLiteral("day")).toString(), Qt::ISODate);
-    co_await PaymentSplitService::bookEntries(AppContext::client(), action.entry().amounts, day,
-                                              PaymentSplitService::MoneyOut, &Amounts::cleanMoney,
-                                              action.bookingLedger());
-}
-
-/// What a payment sends, captured before its first call.
-ResumableOperation::Entry paymentEntry(const QString& comid, const PaymentSplit& amounts, double total)
-{
-    return { comid, amounts, total, { { QStringLiteral("day"), QDate::currentDate().toString(Qt::ISODate) } } };
-}
+const QString kBusy = QStringLiteral("Another payment is in progress.");
+const QString kWhat = QStringLiteral("supplier payment");
 
 } // namespace
 
-CompanyView::CompanyView(QWidget* parent)
+CompanyView::CompanyView(backend::SupabaseClient* client, QWidget* parent)
     : QWidget(parent)
+    , m_client(client)
+    , m_paymentSteps(client ? SupplierPayment::steps(*client) : ResumableOperation::Body())
 {
     setObjectName(QStringLiteral("companyView"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 8, 12, 8);
 
-    m_body = new QStackedWidget(this);
-    m_body->setObjectName(QStringLiteral("companyBody"));
+    m_body = new ListStates(QStringLiteral("companyBody"), QStringLiteral("companyLoading"), this);
+    m_body->addError(QStringLiteral("companyError"));
+    m_body->addEmpty(QStringLiteral("No company found."), QStringLiteral("noCompanyLabel"));
     outer->addWidget(m_body, 1);
-
-    auto* loadingPage = new QWidget(m_body);
-    auto* loadingLayout = new QVBoxLayout(loadingPage);
-    m_loadingIndicator = new BusyIndicator(loadingPage);
-    m_loadingIndicator->setObjectName(QStringLiteral("companyLoading"));
-    loadingLayout->addWidget(m_loadingIndicator, 0, Qt::AlignCenter);
-    m_body->addWidget(loadingPage);
-
-    m_errorLabel = new QLabel(m_body);
-    m_errorLabel->setObjectName(QStringLiteral("companyError"));
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: #c62828;"));
-    m_body->addWidget(m_errorLabel);
-
-    auto* none = new QLabel(QStringLiteral("No company found."), m_body);
-    none->setObjectName(QStringLiteral("noCompanyLabel"));
-    none->setAlignment(Qt::AlignCenter);
-    m_body->addWidget(none);
 
     auto* listPage = new QWidget(m_body);
     auto* listLayout = new QVBoxLayout(listPage);
@@ -115,20 +58,9 @@ CompanyView::CompanyView(QWidget* parent)
     m_search->setPlaceholderText(QStringLiteral("Search Company..."));
     m_search->setClearButtonEnabled(true);
     listLayout->addWidget(m_search);
-    m_listScroll = new QScrollArea(listPage);
-    m_listScroll->setObjectName(QStringLiteral("companyList"));
-    m_listScroll->setWidgetResizable(true);
-    m_listScroll->setFrameShape(QFrame::NoFrame);
-    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_cards = new QWidget;
-    m_cards->setObjectName(QStringLiteral("companyCards"));
-    m_cardsLayout = new QVBoxLayout(m_cards);
-    m_cardsLayout->setContentsMargins(0, 0, 4, 0);
-    m_cardsLayout->setSpacing(10);
-    m_cardsLayout->addStretch();
-    m_listScroll->setWidget(m_cards);
-    listLayout->addWidget(m_listScroll, 1);
-    m_body->addWidget(listPage);
+    m_list = new CardColumn(QStringLiteral("companyList"), QStringLiteral("companyCards"), kWindowStep, listPage, 10);
+    listLayout->addWidget(m_list, 1);
+    m_body->addList(listPage);
 
     m_refresh = new QPushButton(QStringLiteral("Refresh"), this);
     m_refresh->setObjectName(QStringLiteral("refreshCompaniesButton"));
@@ -139,9 +71,8 @@ CompanyView::CompanyView(QWidget* parent)
 
     connect(m_search, &QLineEdit::textChanged, this, &CompanyView::searchCompany);
     connect(m_refresh, &QPushButton::clicked, this, &CompanyView::reload);
-    auto* paging = new ScrollPaging(m_listScroll);
-    connect(paging, &ScrollPaging::refreshRequested, this, &CompanyView::reload);
-    connect(paging, &ScrollPaging::nearEnd, this, &CompanyView::showMoreCards);
+    connect(m_list->paging(), &ScrollPaging::refreshRequested, this, &CompanyView::reload);
+    connect(m_list->paging(), &ScrollPaging::nearEnd, this, &CompanyView::showMoreCards);
 
     loadCompanies();
     resumeUnfinished();
@@ -162,12 +93,7 @@ QString CompanyView::formatNum(const QJsonValue& value)
 
 double CompanyView::dueOf(const QJsonValue& value)
 {
-    if (value.isDouble())
-        return std::isfinite(value.toDouble()) ? value.toDouble() : 0;
-    double n = 0;
-    if (value.isString() && Amounts::parse(value.toString().trimmed(), &n) && std::isfinite(n))
-        return n;
-    return 0;
+    return SupplierPayment::dueOf(value);
 }
 
 void CompanyView::reload()
@@ -191,7 +117,7 @@ QCoro::Task<> CompanyView::loadCompanies()
     m_error.clear();
     m_refresh->setEnabled(false);
     showBody();
-    const QString uid = PaymentSplitService::accountId(AppContext::client());
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_error = QStringLiteral("User not logged in.");
         m_all.clear();
@@ -200,17 +126,14 @@ QCoro::Task<> CompanyView::loadCompanies()
         try {
             // Every supplier of the account, whatever the server's cap on one read.
             const QJsonArray rows
-                = co_await PagedRead::all(supabase()
-                                              .from(kTable)
+                = co_await PagedRead::all(m_client->from(SupplierPayment::kTable)
                                               .select(QStringLiteral("won_uid, comid, cname, bby, bmp, due"))
                                               .eq(QStringLiteral("won_uid"), uid)
                                               .order(QStringLiteral("cname"))
                                               .order(QStringLiteral("comid")));
             if (!self)
                 co_return;
-            m_all.clear();
-            for (const QJsonValue& v : rows)
-                m_all << v.toObject();
+            m_all = MoneyRows::objects(rows);
             // A search text left in the field applies again at its next change.
             m_filtered = m_all;
         } catch (...) {
@@ -236,61 +159,49 @@ void CompanyView::searchCompany(const QString& value)
     } else {
         m_filtered.clear();
         for (const QJsonObject& row : std::as_const(m_all))
-            if (rowText(row, "cname").toLower().contains(query))
+            if (text(row, "cname").toLower().contains(query))
                 m_filtered << row;
     }
     rebuildCards();
-    m_listScroll->verticalScrollBar()->setValue(0);
+    m_list->verticalScrollBar()->setValue(0);
 }
 
 void CompanyView::showBody()
 {
     if (m_loading)
-        m_body->setCurrentIndex(0);
-    else if (!m_error.isEmpty()) {
-        m_errorLabel->setText(m_error);
-        m_body->setCurrentIndex(1);
-    } else if (m_all.isEmpty())
-        m_body->setCurrentIndex(2);
+        m_body->showLoading();
+    else if (!m_error.isEmpty())
+        m_body->showError(m_error);
+    else if (m_all.isEmpty())
+        m_body->showEmpty();
     else
-        m_body->setCurrentIndex(3);
+        m_body->showList();
 }
 
 void CompanyView::rebuildCards()
 {
-    m_cards->setUpdatesEnabled(false);
-    MoneyPageParts::removeCards(m_cardsLayout);
-    m_visibleCount = kWindowStep;
-    const int to = qMin<int>(m_visibleCount, m_filtered.size());
-    for (int i = 0; i < to; ++i)
-        m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, companyCard(m_filtered.at(i)));
-    m_cards->setUpdatesEnabled(true);
+    m_list->reset(int(m_filtered.size()),
+                  [this](int i, QWidget* parent) { return companyCard(m_filtered.at(i), parent); });
 }
 
 void CompanyView::showMoreCards()
 {
-    if (m_visibleCount >= m_filtered.size())
-        return;
-    const int from = cardCount();
-    m_visibleCount += kWindowStep;
-    const int to = qMin<int>(m_visibleCount, m_filtered.size());
-    for (int i = from; i < to; ++i)
-        m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, companyCard(m_filtered.at(i)));
+    m_list->showMore();
 }
 
 int CompanyView::cardCount() const
 {
-    return m_cardsLayout->count() - 1;
+    return m_list->cardCount();
 }
 
-QWidget* CompanyView::companyCard(const QJsonObject& company)
+QWidget* CompanyView::companyCard(const QJsonObject& company, QWidget* parent)
 {
-    auto* card = MoneyPageParts::listCard(m_cards, QStringLiteral("companyCard_") + rowText(company, "comid"));
+    auto* card = MoneyPageParts::listCard(parent, QStringLiteral("companyCard_") + text(company, "comid"));
     auto* layout = new QVBoxLayout(card);
     layout->setSpacing(4);
-    const QString name = rowText(company, "cname");
+    const QString name = text(company, "cname");
     auto* title = cardLabel(name.isEmpty() ? QStringLiteral("No Name") : name, QStringLiteral("companyName"), card);
-    title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::cardTitle);
     layout->addWidget(title);
     layout->addWidget(cardLabel(QStringLiteral("Total Mrp Price = ") + formatNum(company.value(QStringLiteral("bmp"))),
                                 QStringLiteral("companyMrp"), card));
@@ -302,7 +213,7 @@ QWidget* CompanyView::companyCard(const QJsonObject& company)
     if (due > 0) {
         auto* dueLine = cardLabel(QStringLiteral("Due to this Company = ") + Amounts::twoDecimals(due),
                                   QStringLiteral("companyDue"), card);
-        dueLine->setStyleSheet(QStringLiteral("font-weight: bold; color: #c62828;"));
+        AppTheme::setRole(dueLine, AppTheme::Role::strongErrorText);
         layout->addWidget(dueLine);
         auto* pay = new QPushButton(QStringLiteral("Pay Due"), card);
         pay->setObjectName(QStringLiteral("payDueButton"));
@@ -346,15 +257,15 @@ QCoro::Task<> CompanyView::openPaymentDialog(QJsonObject company)
         m_payDialog->deleteLater();
     m_payCompany = company;
     m_dialogDue = Amounts::cleanMoney(dueOf(company.value(QStringLiteral("due"))));
-    const QString comid = rowText(company, "comid");
+    const QString comid = text(company, "comid");
 
     auto* dialog
         = MoneyPageParts::titledDialog(this, QStringLiteral("Pay Company Due"), QStringLiteral("payCompanyDueDialog"),
                                        qMin(420, qMax(300, width() - 24)));
     m_payDialog = dialog;
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
-    auto* who = cardLabel(rowText(company, "cname"), QStringLiteral("payCompanyName"), dialog);
-    who->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    auto* who = cardLabel(text(company, "cname"), QStringLiteral("payCompanyName"), dialog);
+    AppTheme::setRole(who, AppTheme::Role::strong);
     layout->addWidget(who);
     layout->addWidget(cardLabel(QStringLiteral("Current Due = ") + Amounts::twoDecimals(m_dialogDue),
                                 QStringLiteral("payCurrentDue"), dialog));
@@ -373,10 +284,10 @@ QCoro::Task<> CompanyView::openPaymentDialog(QJsonObject company)
     layout->addWidget(m_amountFields);
 
     m_paymentLine = cardLabel(QString(), QStringLiteral("payPaymentLine"), dialog);
-    m_paymentLine->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(m_paymentLine, AppTheme::Role::strong);
     layout->addWidget(m_paymentLine);
     m_remainingLine = cardLabel(QString(), QStringLiteral("payRemainingLine"), dialog);
-    m_remainingLine->setStyleSheet(QStringLiteral("font-weight: bold; color: #c62828;"));
+    AppTheme::setRole(m_remainingLine, AppTheme::Role::strongErrorText);
     layout->addWidget(m_remainingLine);
 
     const auto buttons
@@ -406,40 +317,13 @@ void CompanyView::setDialogBusy(bool busy)
     MoneyPageParts::setCloseAndActionBusy(m_payButton, m_closeButton, busy);
 }
 
-QCoro::Task<> CompanyView::finishUnfinished(QString except)
-{
-    for (const ResumableOperation::Record& left : m_payment.unfinished()) {
-        if (left.entry.subject == except)
-            continue;
-        qCInfo(lcMoney) << "Finishing an unfinished supplier payment" << left.operationId << "after steps"
-                        << left.doneSteps.values();
-        try {
-            if (!co_await m_payment.resume(left.entry.subject, &paymentSteps))
-                throw backend::BackendError(QStringLiteral("Another payment is in progress."));
-        } catch (...) {
-            // A refusal freed it (nothing of it is left on the server); anything else keeps it for later.
-            if (m_payment.pending(left.entry.subject))
-                throw;
-            qCWarning(lcMoney) << "An unfinished supplier payment was refused:"
-                               << FailureText::of(std::current_exception());
-        }
-    }
-}
-
 QCoro::Task<> CompanyView::resumeUnfinished()
 {
     if (m_paying || m_payment.unfinished().isEmpty())
         co_return;
     QPointer<CompanyView> self(this);
     m_paying = true;
-    bool finished = true;
-    try {
-        co_await finishUnfinished();
-    } catch (...) {
-        finished = false;
-        qCWarning(lcMoney) << "An unfinished supplier payment could not be finished yet:"
-                           << FailureText::of(std::current_exception());
-    }
+    const bool finished = co_await UnfinishedActions::finishAtOpening(m_payment, m_paymentSteps, kWhat, kBusy);
     if (!self)
         co_return;
     m_paying = false;
@@ -466,13 +350,13 @@ QCoro::Task<> CompanyView::payDue()
                 view->m_paying = false;
         }
     } release { self };
-    const QString comid = rowText(m_payCompany, "comid");
+    const QString comid = text(m_payCompany, "comid");
     // A payment of another supplier that an earlier attempt left part-way is finished before this one starts.
     if (m_payment.unfinished().size() > (m_payment.pending(comid) ? 1 : 0)) {
         setDialogBusy(true);
         std::exception_ptr earlier;
         try {
-            co_await finishUnfinished(comid);
+            co_await UnfinishedActions::finish(m_payment, m_paymentSteps, kWhat, kBusy, comid);
         } catch (...) {
             earlier = std::current_exception();
         }
@@ -498,7 +382,7 @@ QCoro::Task<> CompanyView::payDue()
         showMsg(QStringLiteral("Warning"), kTooMuch);
         co_return;
     }
-    const QString uid = PaymentSplitService::accountId(AppContext::client());
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         showMsg(QStringLiteral("Payment Failed"), QStringLiteral("User not logged in."));
         co_return;
@@ -510,16 +394,17 @@ QCoro::Task<> CompanyView::payDue()
         // A new payment is held against the due as it stands now, not as the card showed it: another computer
         // may have paid or bought since. The server checks it once more as it lowers the due.
         if (!pending) {
-            const double fresh = co_await freshDue(uid, comid);
+            const double fresh = co_await SupplierPayment::freshDue(*m_client, uid, comid);
             if (!self)
                 co_return;
             tooMuchNow = total > Amounts::cleanMoney(fresh) + 1e-9;
         }
         if (!tooMuchNow) {
-            const ResumableOperation::Entry entry
-                = pending ? pending->entry : paymentEntry(comid, m_amountFields->amounts(), total);
-            if (!co_await m_payment.run(entry, &paymentSteps))
-                throw backend::BackendError(QStringLiteral("Another payment is in progress."));
+            const ResumableOperation::Entry entry = pending
+                ? pending->entry
+                : SupplierPayment::entry(comid, m_amountFields->amounts(), total, QDate::currentDate());
+            if (!co_await m_payment.run(entry, m_paymentSteps))
+                throw backend::BackendError(kBusy);
         }
     } catch (...) {
         failure = std::current_exception();

@@ -12,16 +12,18 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
 class BusyButton;
-class BusyIndicator;
+class CardColumn;
+class ListStates;
 class MethodAmountFields;
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
 
 /// Companies / Suppliers: the account's suppliers with their totals at MRP and at buy price and what the shop
 /// still owes each; paying a supplier's due over the payment methods (money out), and the supplier's purchase
@@ -33,7 +35,8 @@ public:
     /// Cards are made this many at a time, more as the list is scrolled near its end.
     static constexpr int kWindowStep = 50;
 
-    explicit CompanyView(QWidget* parent = nullptr);
+    /// `client`: the backend the list is read from and payments are sent to.
+    explicit CompanyView(backend::SupabaseClient* client, QWidget* parent = nullptr);
 
     /// A total on a card: "0" when missing, else the value (a number, or a text read as one, unreadable as 0)
     /// with two decimals.
@@ -73,23 +76,21 @@ private:
     void searchCompany(const QString& text);
     void showBody();
     void rebuildCards();
-    QWidget* companyCard(const QJsonObject& company);
+    QWidget* companyCard(const QJsonObject& company, QWidget* parent);
     QCoro::Task<> openPaymentDialog(QJsonObject company);
     void updatePaymentLines();
     void setDialogBusy(bool busy);
     QCoro::Task<> payDue();
-    /// Finishes the payments earlier attempts left part-way (of every supplier but `except`) with their own
-    /// amounts and keys; raises the first failure that keeps one. A refusal frees its payment.
-    QCoro::Task<> finishUnfinished(QString except = {});
     /// At opening: finishes a payment left part-way by an earlier run, then shows the list as it now stands.
     QCoro::Task<> resumeUnfinished();
     void showMsg(const QString& title, const QString& message);
 
+    backend::SupabaseClient* m_client;
+    ResumableOperation::Body m_paymentSteps;
     bool m_loading = true;
     QString m_error;
     QList<QJsonObject> m_all;
     QList<QJsonObject> m_filtered;
-    int m_visibleCount = kWindowStep;
     QList<QVariantMap> m_methods;
     QString m_lastTitle;
     QString m_lastMessage;
@@ -102,13 +103,9 @@ private:
     bool m_paying = false;
     double m_dialogDue = 0;
 
-    QStackedWidget* m_body = nullptr;
-    BusyIndicator* m_loadingIndicator = nullptr;
-    QLabel* m_errorLabel = nullptr;
+    ListStates* m_body = nullptr;
     QLineEdit* m_search = nullptr;
-    QScrollArea* m_listScroll = nullptr;
-    QWidget* m_cards = nullptr;
-    QVBoxLayout* m_cardsLayout = nullptr;
+    CardColumn* m_list = nullptr;
     QPushButton* m_refresh = nullptr;
 
     QPointer<QDialog> m_payDialog;

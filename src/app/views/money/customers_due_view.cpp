@@ -1,16 +1,19 @@
 #include "views/money/customers_due_view.h"
-#include "app_context.h"
 
 #include "backend/failure_text.h"
 #include "backend/paged_read.h"
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
+#include "money/customer_due_action.h"
+#include "money/money_rows.h"
 #include "shared/amounts.h"
-#include "shared/operation_step_log.h"
+#include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/snack_bar.h"
 #include "utils/local_session.h"
+#include "views/widgets/card_column.h"
+#include "views/widgets/list_states.h"
 #include "views/widgets/method_amount_fields.h"
 #include "views/widgets/money_page_parts.h"
 #include "views/widgets/scroll_paging.h"
@@ -30,22 +33,18 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
+using CustomerDueAction::kTable;
 using MoneyPageParts::wrappingLabel;
 
-const QString kTable = QStringLiteral("customer_due");
 const char* const kCustomerProperty = "customerRow";
 
 QString field(const QJsonObject& row, const char* name)
 {
-    const QJsonValue v = row.value(QLatin1String(name));
-    if (v.isString())
-        return v.toString().trimmed();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
-    return {};
+    return MoneyRows::text(row, name).trimmed();
 }
 
 QString mobileOf(const QJsonObject& row)
@@ -65,85 +64,25 @@ bool isDuplicate(std::exception_ptr error)
     }
 }
 
-/// What a collection or due addition sends, captured before its first call: the customer, the performer and
-/// the date of the record and its bookings, so a retry sends exactly what the first attempt sent.
-ResumableOperation::Entry dueEntry(const QString& mobile, const PaymentSplit& amounts, double total,
-                                   const QString& performer)
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return { mobile,
-             amounts,
-             total,
-             { { QStringLiteral("performer"), performer },
-               { QStringLiteral("date"), now.toString(QStringLiteral("yyyy-MM-dd")) },
-               { QStringLiteral("dateTime"), CustomersDueView::dateTimeText(now) } } };
-}
-
-/// `customer_due_action` for the operation's customer: "collect" lowers the due, "due" raises it.
-QCoro::Task<> sendDueAction(ResumableOperation& operation, QString action)
-{
-    const ResumableOperation::Entry entry = operation.entry();
-    const std::function<QCoro::Task<>(QString)> send = [entry, action](QString key) -> QCoro::Task<> {
-        QJsonObject args;
-        args.insert(QStringLiteral("p_mobile"), entry.subject);
-        args.insert(QStringLiteral("p_amount"), entry.total);
-        args.insert(QStringLiteral("p_action"), action);
-        args.insert(QStringLiteral("p_record_date"), entry.values.value(QStringLiteral("date")));
-        args.insert(QStringLiteral("p_record_date_time"), entry.values.value(QStringLiteral("dateTime")));
-        args.insert(QStringLiteral("p_perform_by"), entry.values.value(QStringLiteral("performer")));
-        args.insert(QStringLiteral("p_idempotency_key"), key);
-        co_await supabase().rpc(QStringLiteral("customer_due_action"), args);
-    };
-    co_await operation.step(QStringLiteral("due"), send);
-}
-
-/// The steps of a collection: the due goes down, then each method's amount is booked as money in (positive, on
-/// the day of the record, never moved to cash).
-QCoro::Task<> collectionSteps(ResumableOperation& operation)
-{
-    co_await sendDueAction(operation, QStringLiteral("collect"));
-    const QDate day = QDate::fromString(operation.entry().values.value(QStringLiteral("date")).toString(), Qt::ISODate);
-    co_await PaymentSplitService::bookEntries(AppContext::client(), operation.entry().amounts, day,
-                                              PaymentSplitService::MoneyIn, &Amounts::cleanMoney,
-                                              operation.bookingLedger());
-}
-
-/// The step of a due addition: the method fields only make up the amount added; nothing is booked.
-QCoro::Task<> dueSteps(ResumableOperation& operation)
-{
-    co_await sendDueAction(operation, QStringLiteral("due"));
-}
-
 } // namespace
 
-CustomersDueView::CustomersDueView(QWidget* parent)
+CustomersDueView::CustomersDueView(backend::SupabaseClient* client, QWidget* parent)
     : QWidget(parent)
+    , m_client(client)
+    , m_collectionSteps(client ? CustomerDueAction::collectionSteps(*client) : ResumableOperation::Body())
+    , m_additionSteps(client ? CustomerDueAction::additionSteps(*client) : ResumableOperation::Body())
 {
     setObjectName(QStringLiteral("customersDueView"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 8, 12, 8);
     auto* title = new QLabel(QStringLiteral("Customers / Due"), this);
     title->setObjectName(QStringLiteral("pageTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::pageHeading);
     outer->addWidget(title);
 
-    m_body = new QStackedWidget(this);
-    m_body->setObjectName(QStringLiteral("customersDueBody"));
+    m_body = new ListStates(QStringLiteral("customersDueBody"), QStringLiteral("customersDueLoading"), this);
+    m_body->addError(QStringLiteral("customersDueError"));
     outer->addWidget(m_body, 1);
-
-    auto* loadingPage = new QWidget(m_body);
-    auto* loadingLayout = new QVBoxLayout(loadingPage);
-    m_loadingIndicator = new BusyIndicator(loadingPage);
-    m_loadingIndicator->setObjectName(QStringLiteral("customersDueLoading"));
-    loadingLayout->addWidget(m_loadingIndicator, 0, Qt::AlignCenter);
-    m_body->addWidget(loadingPage);
-
-    m_errorLabel = new QLabel(m_body);
-    m_errorLabel->setObjectName(QStringLiteral("customersDueError"));
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: #c62828;"));
-    m_body->addWidget(m_errorLabel);
 
     auto* panels = new QWidget(m_body);
     auto* panelsLayout = new QHBoxLayout(panels);
@@ -174,22 +113,12 @@ CustomersDueView::CustomersDueView(QWidget* parent)
     m_noCustomers->setAlignment(Qt::AlignCenter);
     m_noCustomers->hide();
     leftLayout->addWidget(m_noCustomers);
-    m_listScroll = new QScrollArea(left);
-    m_listScroll->setObjectName(QStringLiteral("customerList"));
-    m_listScroll->setWidgetResizable(true);
-    m_listScroll->setFrameShape(QFrame::NoFrame);
-    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_cards = new QWidget;
-    m_cards->setObjectName(QStringLiteral("customerCards"));
-    m_cardsLayout = new QVBoxLayout(m_cards);
-    m_cardsLayout->setContentsMargins(0, 0, 4, 0);
-    m_cardsLayout->addStretch();
-    m_listScroll->setWidget(m_cards);
-    leftLayout->addWidget(m_listScroll, 1);
+    m_list = new CardColumn(QStringLiteral("customerList"), QStringLiteral("customerCards"), kWindowStep, left, -1,
+                            kLoadMoreDistance);
+    leftLayout->addWidget(m_list, 1);
     auto* add = new QPushButton(QStringLiteral("Add Customer"), left);
     add->setObjectName(QStringLiteral("addCustomerButton"));
-    add->setStyleSheet(QStringLiteral("QPushButton { background: #08AFA0; color: white; padding: 8px; "
-                                      "border-radius: 8px; font-weight: bold; }"));
+    AppTheme::setRole(add, AppTheme::Role::addButton);
     leftLayout->addWidget(add);
 
     // Right: the selected customer's history.
@@ -201,12 +130,12 @@ CustomersDueView::CustomersDueView(QWidget* parent)
     m_historyPlaceholder->setObjectName(QStringLiteral("historyPlaceholder"));
     auto* placeholderLayout = new QVBoxLayout(m_historyPlaceholder);
     auto* select = new QLabel(QStringLiteral("Select a customer"), m_historyPlaceholder);
-    select->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(select, AppTheme::Role::strong);
     select->setAlignment(Qt::AlignCenter);
     auto* appear = new QLabel(QStringLiteral("Customer history will appear here"), m_historyPlaceholder);
     appear->setAlignment(Qt::AlignCenter);
     appear->setWordWrap(true);
-    appear->setStyleSheet(QStringLiteral("color: #5f6b70;"));
+    AppTheme::setRole(appear, AppTheme::Role::secondaryText);
     placeholderLayout->addStretch();
     placeholderLayout->addWidget(select);
     placeholderLayout->addWidget(appear);
@@ -238,30 +167,20 @@ CustomersDueView::CustomersDueView(QWidget* parent)
     m_noHistory->setAlignment(Qt::AlignCenter);
     m_noHistory->setWordWrap(true);
     rightLayout->addWidget(m_noHistory);
-    m_historyScroll = new QScrollArea(right);
-    m_historyScroll->setObjectName(QStringLiteral("historyList"));
-    m_historyScroll->setWidgetResizable(true);
-    m_historyScroll->setFrameShape(QFrame::NoFrame);
-    m_historyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* entries = new QWidget;
-    entries->setObjectName(QStringLiteral("historyEntries"));
-    m_historyLayout = new QVBoxLayout(entries);
-    m_historyLayout->setContentsMargins(0, 0, 4, 0);
-    m_historyLayout->addStretch();
-    m_historyScroll->setWidget(entries);
-    rightLayout->addWidget(m_historyScroll, 1);
+    // Every entry of the selected customer at once: a customer's history is short.
+    m_historyList = new CardColumn(QStringLiteral("historyList"), QStringLiteral("historyEntries"),
+                                   std::numeric_limits<int>::max(), right);
+    rightLayout->addWidget(m_historyList, 1);
 
     panelsLayout->addWidget(left, 1);
     panelsLayout->addWidget(right, 1);
-    m_body->addWidget(panels);
+    m_body->addList(panels);
 
     connect(m_search, &QLineEdit::textChanged, this, &CustomersDueView::filterByMobile);
     connect(refresh, &QToolButton::clicked, this, &CustomersDueView::reload);
     connect(add, &QPushButton::clicked, this, &CustomersDueView::showAddCustomerDialog);
     connect(clear, &QToolButton::clicked, this, &CustomersDueView::clearHistory);
-    auto* paging = new ScrollPaging(m_listScroll, kLoadMoreDistance);
-    paging->setParent(this);
-    connect(paging, &ScrollPaging::nearEnd, this, &CustomersDueView::loadMoreCustomers);
+    connect(m_list->paging(), &ScrollPaging::nearEnd, this, &CustomersDueView::loadMoreCustomers);
 
     showHistory();
     showBody();
@@ -285,12 +204,17 @@ QString CustomersDueView::amountText(const QJsonValue& value)
 
 QString CustomersDueView::dateTimeText(const QDateTime& at)
 {
-    return at.toString(QStringLiteral("yyyy-MM-dd / hh:mm AP"));
+    return CustomerDueAction::dateTimeText(at);
+}
+
+int CustomersDueView::visibleCount() const
+{
+    return m_list->windowSize();
 }
 
 QList<QJsonObject> CustomersDueView::visibleCustomers() const
 {
-    return m_filtered.mid(0, m_visibleCount);
+    return m_filtered.mid(0, m_list->windowSize());
 }
 
 QString CustomersDueView::selectedMobile() const
@@ -330,7 +254,7 @@ QCoro::Task<> CustomersDueView::loadCustomersDue()
     m_loading = true;
     m_error.clear();
     showBody();
-    const QString uid = PaymentSplitService::accountId(AppContext::client());
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_error = QStringLiteral("User not logged in.");
         m_all.clear();
@@ -343,8 +267,7 @@ QCoro::Task<> CustomersDueView::loadCustomersDue()
     try {
         // Every "person" row of the account, whatever the server's cap on one read.
         const QJsonArray rows
-            = co_await PagedRead::all(supabase()
-                                          .from(kTable)
+            = co_await PagedRead::all(m_client->from(kTable)
                                           .select(QStringLiteral("uid, mobile, customer, name, amount"))
                                           .eq(QStringLiteral("uid"), uid)
                                           .eq(QStringLiteral("customer"), QStringLiteral("person"))
@@ -352,12 +275,9 @@ QCoro::Task<> CustomersDueView::loadCustomersDue()
                                           .order(QStringLiteral("id")));
         if (!self)
             co_return;
-        m_all.clear();
-        for (const QJsonValue& v : rows)
-            m_all << v.toObject();
+        m_all = MoneyRows::objects(rows);
         // The search text stays in its field and applies again at its next change.
         m_filtered = m_all;
-        m_visibleCount = kWindowStep;
     } catch (...) {
         if (!self)
             co_return;
@@ -366,7 +286,7 @@ QCoro::Task<> CustomersDueView::loadCustomersDue()
         m_filtered.clear();
     }
     m_loading = false;
-    applyVisibleLimit();
+    rebuildCards();
     showBody();
     emit customersLoaded();
 }
@@ -374,7 +294,6 @@ QCoro::Task<> CustomersDueView::loadCustomersDue()
 void CustomersDueView::filterByMobile(const QString& text)
 {
     const QString query = text.trimmed();
-    m_visibleCount = kWindowStep;
     if (query.isEmpty()) {
         m_filtered = m_all;
     } else {
@@ -383,48 +302,37 @@ void CustomersDueView::filterByMobile(const QString& text)
             if (mobileOf(row).contains(query))
                 m_filtered << row;
     }
-    applyVisibleLimit();
-    m_listScroll->verticalScrollBar()->setValue(0);
+    rebuildCards();
+    m_list->verticalScrollBar()->setValue(0);
 }
 
 void CustomersDueView::loadMoreCustomers()
 {
-    if (m_visibleCount >= m_filtered.size())
-        return;
-    m_visibleCount += kWindowStep;
-    applyVisibleLimit();
-}
-
-void CustomersDueView::applyVisibleLimit()
-{
-    rebuildCards();
+    m_list->showMore();
 }
 
 void CustomersDueView::showBody()
 {
     if (m_loading)
-        m_body->setCurrentIndex(0);
-    else if (!m_error.isEmpty()) {
-        m_errorLabel->setText(m_error);
-        m_body->setCurrentIndex(1);
-    } else
-        m_body->setCurrentIndex(2);
+        m_body->showLoading();
+    else if (!m_error.isEmpty())
+        m_body->showError(m_error);
+    else
+        m_body->showList();
 }
 
 void CustomersDueView::rebuildCards()
 {
-    MoneyPageParts::removeCards(m_cardsLayout);
-    const QList<QJsonObject> visible = visibleCustomers();
-    for (const QJsonObject& customer : visible)
-        m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, customerCard(customer));
-    m_noCustomers->setVisible(visible.isEmpty());
-    m_listScroll->setVisible(!visible.isEmpty());
+    m_list->reset(int(m_filtered.size()),
+                  [this](int i, QWidget* parent) { return customerCard(m_filtered.at(i), parent); });
+    m_noCustomers->setVisible(m_filtered.isEmpty());
+    m_list->setVisible(!m_filtered.isEmpty());
 }
 
-QWidget* CustomersDueView::customerCard(const QJsonObject& customer)
+QWidget* CustomersDueView::customerCard(const QJsonObject& customer, QWidget* parent)
 {
     const QString mobile = mobileOf(customer);
-    auto* card = MoneyPageParts::listCard(m_cards, QStringLiteral("customerCard_") + mobile);
+    auto* card = MoneyPageParts::listCard(parent, QStringLiteral("customerCard_") + mobile);
     card->setProperty(kCustomerProperty, customer.toVariantMap());
     card->setCursor(Qt::PointingHandCursor);
     auto* layout = new QVBoxLayout(card);
@@ -434,7 +342,7 @@ QWidget* CustomersDueView::customerCard(const QJsonObject& customer)
         wrappingLabel(QStringLiteral("Name: ") + field(customer, "name"), QStringLiteral("customerName"), card));
     auto* due = wrappingLabel(QStringLiteral("Due: ") + amountText(customer.value(QStringLiteral("amount"))),
                               QStringLiteral("customerDue"), card);
-    due->setStyleSheet(QStringLiteral("font-weight: bold; color: #c62828;"));
+    AppTheme::setRole(due, AppTheme::Role::strongErrorText);
     layout->addWidget(due);
     auto* buttons = new QHBoxLayout;
     auto* edit = new QPushButton(QStringLiteral("Edit"), card);
@@ -480,11 +388,10 @@ QCoro::Task<> CustomersDueView::loadHistory(QJsonObject customer)
     m_history.clear();
     showHistory();
     QList<QJsonObject> entries;
-    const QString uid = PaymentSplitService::accountId(AppContext::client());
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (!uid.isEmpty()) {
         try {
-            const QJsonArray rows = co_await supabase()
-                                        .from(kTable)
+            const QJsonArray rows = co_await m_client->from(kTable)
                                         .select(QStringLiteral("uid, mobile, customer, name, amount, buy_hist"))
                                         .eq(QStringLiteral("uid"), uid)
                                         .eq(QStringLiteral("mobile"), mobileOf(customer))
@@ -527,56 +434,56 @@ void CustomersDueView::clearHistory()
 
 void CustomersDueView::showHistory()
 {
-    while (m_historyLayout->count() > 1) {
-        QLayoutItem* item = m_historyLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
     const bool selected = m_selected.has_value();
     m_historyPlaceholder->setVisible(!selected);
     m_historyHeader->setVisible(selected);
     m_historyBusy->setVisible(selected && m_historyLoading);
     m_noHistory->setVisible(selected && !m_historyLoading && m_history.isEmpty());
-    m_historyScroll->setVisible(selected && !m_historyLoading && !m_history.isEmpty());
-    if (!selected)
+    m_historyList->setVisible(selected && !m_historyLoading && !m_history.isEmpty());
+    if (!selected) {
+        m_historyList->reset(0, {});
         return;
+    }
     const QString name = field(*m_selected, "name");
     m_historyName->setText(name.isEmpty() ? QStringLiteral("Customer History") : name);
     const QString mobile = mobileOf(*m_selected);
     m_historyMobile->setText(mobile);
     m_historyMobile->setVisible(!mobile.isEmpty());
-    for (const QJsonObject& entry : std::as_const(m_history)) {
-        auto* card = new QFrame;
-        card->setObjectName(QStringLiteral("historyEntry"));
-        card->setStyleSheet(QStringLiteral("QFrame#historyEntry { background: #f6f9fa; border-radius: 8px; }"));
-        auto* layout = new QVBoxLayout(card);
-        layout->setSpacing(2);
-        const QString date = field(entry, "date");
-        if (!date.isEmpty()) {
-            auto* label = wrappingLabel(date, QStringLiteral("historyDate"), card);
-            label->setStyleSheet(QStringLiteral("font-weight: bold;"));
-            layout->addWidget(label);
-            auto* rule = new QFrame(card);
-            rule->setFrameShape(QFrame::HLine);
-            rule->setStyleSheet(QStringLiteral("color: #cfd8dc;"));
-            layout->addWidget(rule);
-        }
-        const QString record = field(entry, "record");
-        if (!record.isEmpty()) {
-            auto* label = wrappingLabel(record, QStringLiteral("historyRecord"), card);
-            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            layout->addWidget(label);
-        }
-        const QString action = field(entry, "action");
-        if (!action.isEmpty())
-            layout->addWidget(
-                wrappingLabel(QStringLiteral("Action: ") + action, QStringLiteral("historyAction"), card));
-        const QString perform = field(entry, "perform");
-        if (!perform.isEmpty())
-            layout->addWidget(
-                wrappingLabel(QStringLiteral("Perform by: ") + perform, QStringLiteral("historyPerform"), card));
-        m_historyLayout->insertWidget(m_historyLayout->count() - 1, card);
+    m_historyList->reset(int(m_history.size()),
+                         [this](int i, QWidget* parent) { return historyCard(m_history.at(i), parent); });
+}
+
+QWidget* CustomersDueView::historyCard(const QJsonObject& entry, QWidget* parent)
+{
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("historyEntry"));
+    card->setStyleSheet(QStringLiteral("QFrame#historyEntry { background: #f6f9fa; border-radius: 8px; }"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setSpacing(2);
+    const QString date = field(entry, "date");
+    if (!date.isEmpty()) {
+        auto* label = wrappingLabel(date, QStringLiteral("historyDate"), card);
+        AppTheme::setRole(label, AppTheme::Role::strong);
+        layout->addWidget(label);
+        auto* rule = new QFrame(card);
+        rule->setFrameShape(QFrame::HLine);
+        AppTheme::setRole(rule, AppTheme::Role::divider);
+        layout->addWidget(rule);
     }
+    const QString record = field(entry, "record");
+    if (!record.isEmpty()) {
+        auto* label = wrappingLabel(record, QStringLiteral("historyRecord"), card);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(label);
+    }
+    const QString action = field(entry, "action");
+    if (!action.isEmpty())
+        layout->addWidget(wrappingLabel(QStringLiteral("Action: ") + action, QStringLiteral("historyAction"), card));
+    const QString perform = field(entry, "perform");
+    if (!perform.isEmpty())
+        layout->addWidget(
+            wrappingLabel(QStringLiteral("Perform by: ") + perform, QStringLiteral("historyPerform"), card));
+    return card;
 }
 
 void CustomersDueView::snack(const QString& text, bool error)
@@ -617,18 +524,11 @@ void CustomersDueView::showAddCustomerDialog()
                           QStringLiteral("previousDueField"));
     m_dueField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_dueField->setText(QStringLiteral("0"));
-    auto* buttons = new QHBoxLayout;
-    m_cancelAddButton = new QPushButton(QStringLiteral("Cancel"), dialog);
-    m_cancelAddButton->setObjectName(QStringLiteral("cancelAddCustomerButton"));
-    m_cancelAddButton->setAutoDefault(false);
-    m_saveButton = new BusyButton(QStringLiteral("Save"), QStringLiteral("Save"), dialog);
-    m_saveButton->setObjectName(QStringLiteral("saveCustomerButton"));
-    m_saveButton->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(m_cancelAddButton);
-    buttons->addWidget(m_saveButton);
-    layout->addLayout(buttons);
-    connect(m_cancelAddButton, &QPushButton::clicked, dialog, &QDialog::reject);
+    const auto buttons
+        = MoneyPageParts::addCloseAndAction(dialog, QStringLiteral("cancelAddCustomerButton"), QStringLiteral("Save"),
+                                            QStringLiteral("saveCustomerButton"), QStringLiteral("Cancel"));
+    m_cancelAddButton = buttons.close;
+    m_saveButton = buttons.action;
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveCustomer(); });
     connect(m_dueField, &QLineEdit::returnPressed, this, [this] { saveCustomer(); });
     m_saving = false;
@@ -638,12 +538,7 @@ void CustomersDueView::showAddCustomerDialog()
 void CustomersDueView::setSaving(bool saving)
 {
     m_saving = saving;
-    if (m_saveButton) {
-        m_saveButton->setBusy(saving);
-        m_saveButton->setEnabled(!saving);
-    }
-    if (m_cancelAddButton)
-        m_cancelAddButton->setEnabled(!saving);
+    MoneyPageParts::setCloseAndActionBusy(m_saveButton, m_cancelAddButton, saving);
 }
 
 QCoro::Task<> CustomersDueView::saveCustomer()
@@ -667,15 +562,14 @@ QCoro::Task<> CustomersDueView::saveCustomer()
         snack(QStringLiteral("Please enter a valid previous due."), true);
         co_return;
     }
-    const QString uid = PaymentSplitService::accountId(AppContext::client());
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         snack(QStringLiteral("User not logged in."), true);
         co_return;
     }
     setSaving(true);
     try {
-        const QJsonArray existing = co_await supabase()
-                                        .from(kTable)
+        const QJsonArray existing = co_await m_client->from(kTable)
                                         .select(QStringLiteral("id"))
                                         .eq(QStringLiteral("uid"), uid)
                                         .eq(QStringLiteral("customer"), QStringLiteral("person"))
@@ -695,7 +589,7 @@ QCoro::Task<> CustomersDueView::saveCustomer()
         row.insert(QStringLiteral("mobile"), mobile);
         row.insert(QStringLiteral("name"), name);
         row.insert(QStringLiteral("amount"), opening);
-        co_await supabase().from(kTable).insert(row).execute();
+        co_await m_client->from(kTable).insert(row).execute();
         if (!self)
             co_return;
     } catch (...) {
@@ -740,7 +634,7 @@ QCoro::Task<> CustomersDueView::openCollectionDialog(QJsonObject customer)
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     auto* who = wrappingLabel(field(customer, "name") + QStringLiteral("  ") + mobileOf(customer),
                               QStringLiteral("collectionCustomer"), dialog);
-    who->setStyleSheet(QStringLiteral("color: #5f6b70;"));
+    AppTheme::setRole(who, AppTheme::Role::secondaryText);
     layout->addWidget(who);
     layout->addWidget(new QLabel(QStringLiteral("Fill up amount as Payment Method"), dialog));
     m_amountFields = new MethodAmountFields(dialog);
@@ -784,12 +678,12 @@ void CustomersDueView::setActionButtonsEnabled(bool enabled)
 
 QCoro::Task<> CustomersDueView::collectDue()
 {
-    co_await runAction(m_collection, &collectionSteps, QStringLiteral("Collection completed successfully."));
+    co_await runAction(m_collection, m_collectionSteps, QStringLiteral("Collection completed successfully."));
 }
 
 QCoro::Task<> CustomersDueView::addDue()
 {
-    co_await runAction(m_dueAddition, &dueSteps, QStringLiteral("Due added successfully."));
+    co_await runAction(m_dueAddition, m_additionSteps, QStringLiteral("Due added successfully."));
 }
 
 QCoro::Task<> CustomersDueView::runAction(ResumableOperation& operation, ResumableOperation::Body body, QString done)
@@ -800,8 +694,10 @@ QCoro::Task<> CustomersDueView::runAction(ResumableOperation& operation, Resumab
     const QString mobile = mobileOf(m_collectionCustomer);
     // An unfinished action goes on with what it captured, whatever the fields hold.
     const auto pending = operation.pending(mobile);
-    const ResumableOperation::Entry entry
-        = pending ? pending->entry : dueEntry(mobile, m_amountFields->amounts(), m_amountFields->total(), m_userName);
+    const ResumableOperation::Entry entry = pending
+        ? pending->entry
+        : CustomerDueAction::entry(mobile, m_amountFields->amounts(), m_amountFields->total(), m_userName,
+                                   QDateTime::currentDateTime());
     if (!(entry.total > 0)) {
         snack(QStringLiteral("Please enter a valid amount."), true);
         co_return;

@@ -14,16 +14,18 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
 class BusyButton;
 class BusyIndicator;
+class CardColumn;
+class ListStates;
 class MethodAmountFields;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QToolButton;
-class QVBoxLayout;
 
 /// Customers / Due: the account's credit customers with their current due, found by mobile number; adding a
 /// customer with an opening due; a customer's due history; and the collection dialog that collects a payment of
@@ -36,7 +38,8 @@ public:
     /// The list shows more cards when scrolled to within this many pixels of its end.
     static constexpr int kLoadMoreDistance = 100;
 
-    explicit CustomersDueView(QWidget* parent = nullptr);
+    /// `client`: the backend the customers are read from and their dues are changed on.
+    explicit CustomersDueView(backend::SupabaseClient* client, QWidget* parent = nullptr);
 
     /// A due as the card shows it: "0" when missing or not a number, whole digits when it has no fraction, else
     /// two decimals (150.5 is "150.50").
@@ -49,7 +52,7 @@ public:
     QString userName() const { return m_userName; }
     QList<QJsonObject> allCustomers() const { return m_all; }
     QList<QJsonObject> filteredCustomers() const { return m_filtered; }
-    int visibleCount() const { return m_visibleCount; }
+    int visibleCount() const;
     /// The customers the list shows as cards.
     QList<QJsonObject> visibleCustomers() const;
     /// The mobile of the customer whose history the right panel shows, empty for none.
@@ -85,12 +88,12 @@ private:
     QCoro::Task<> init();
     QCoro::Task<> loadCustomersDue();
     void filterByMobile(const QString& text);
-    void applyVisibleLimit();
     void showBody();
     void rebuildCards();
-    QWidget* customerCard(const QJsonObject& customer);
+    QWidget* customerCard(const QJsonObject& customer, QWidget* parent);
     QCoro::Task<> loadHistory(QJsonObject customer);
     void showHistory();
+    QWidget* historyCard(const QJsonObject& entry, QWidget* parent);
     void clearHistory();
     QCoro::Task<> saveCustomer();
     void setSaving(bool saving);
@@ -102,13 +105,16 @@ private:
     void setActionButtonsEnabled(bool enabled);
     void snack(const QString& text, bool error);
 
+    backend::SupabaseClient* m_client;
+    ResumableOperation::Body m_collectionSteps;
+    ResumableOperation::Body m_additionSteps;
+
     // State of the list.
     bool m_loading = true;
     QString m_error;
     QString m_userName;
     QList<QJsonObject> m_all;
     QList<QJsonObject> m_filtered;
-    int m_visibleCount = kWindowStep;
     QList<QVariantMap> m_methods;
     QString m_lastMessage;
 
@@ -125,13 +131,9 @@ private:
     Unfinished m_unfinished = Unfinished::None; // of the customer whose dialog is open
     bool m_saving = false;
 
-    QStackedWidget* m_body = nullptr;
-    BusyIndicator* m_loadingIndicator = nullptr;
-    QLabel* m_errorLabel = nullptr;
+    ListStates* m_body = nullptr;
     QLineEdit* m_search = nullptr;
-    QScrollArea* m_listScroll = nullptr;
-    QWidget* m_cards = nullptr;
-    QVBoxLayout* m_cardsLayout = nullptr;
+    CardColumn* m_list = nullptr;
     QLabel* m_noCustomers = nullptr;
 
     QWidget* m_historyPlaceholder = nullptr;
@@ -140,8 +142,7 @@ private:
     QLabel* m_historyMobile = nullptr;
     BusyIndicator* m_historyBusy = nullptr;
     QLabel* m_noHistory = nullptr;
-    QScrollArea* m_historyScroll = nullptr;
-    QVBoxLayout* m_historyLayout = nullptr;
+    CardColumn* m_historyList = nullptr;
 
     QPointer<QDialog> m_addDialog;
     QPointer<QLineEdit> m_nameField;

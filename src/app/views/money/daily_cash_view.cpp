@@ -2,12 +2,15 @@
 #include "app_context.h"
 
 #include "backend/supabase_client.h"
+#include "common/cash_record.h"
 #include "core/log_categories.h"
-#include "money/cash_record.h"
+#include "money/cash_booking.h"
 #include "platform/clock.h"
 #include "shared/payment_split_service.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
+#include "views/widgets/money_page_parts.h"
 #include "views/widgets/scroll_paging.h"
 
 #include <QCalendarWidget>
@@ -31,7 +34,6 @@
 
 namespace {
 
-const QString kHistory = QStringLiteral("cash_outin_history");
 const QString kOut = QStringLiteral("out");
 const QString kIn = QStringLiteral("in");
 
@@ -62,8 +64,9 @@ QLabel* label(const QString& text, const QString& name, QWidget* parent)
 const QDate DailyCashView::kFirstDay(2024, 1, 1);
 const QDate DailyCashView::kLastDay(2100, 1, 1);
 
-DailyCashView::DailyCashView(QWidget* parent)
+DailyCashView::DailyCashView(backend::SupabaseClient* client, QWidget* parent)
     : QWidget(parent)
+    , m_client(client)
     , m_pickedDate(Clock::currentDateTime().date())
 {
     setObjectName(QStringLiteral("dailyCashView"));
@@ -72,7 +75,7 @@ DailyCashView::DailyCashView(QWidget* parent)
 
     auto* bar = new QHBoxLayout;
     m_title = label(titleText(m_type), QStringLiteral("pageTitle"), this);
-    m_title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(m_title, AppTheme::Role::sectionTitle);
     auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
     refresh->setObjectName(QStringLiteral("refreshButton"));
     bar->addWidget(m_title, 1);
@@ -234,7 +237,7 @@ QCoro::Task<> DailyCashView::loadCashHistory(bool reset)
     const int limit = m_limit;
     const QString minText = m_minText;
     const QString maxText = m_maxText;
-    auto query = supabase().from(kHistory).select(QStringLiteral("*")).eq(QStringLiteral("uid"), uid);
+    auto query = m_client->from(CashBooking::kHistory).select(QStringLiteral("*")).eq(QStringLiteral("uid"), uid);
     const QString day = m_dateField->text().trimmed();
     if (!day.isEmpty())
         query.eq(QStringLiteral("date"), day);
@@ -303,7 +306,7 @@ QWidget* DailyCashView::buildItem(const QJsonObject& row)
     auto* col = new QVBoxLayout(card);
     const QString name = value("Name");
     auto* nameLabel = label(name.isEmpty() ? QStringLiteral("No Name") : name, QStringLiteral("cardName"), card);
-    nameLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(nameLabel, AppTheme::Role::strong);
     col->addWidget(nameLabel);
     const QString mobile = value("Mobile");
     col->addWidget(label(QStringLiteral("Mobile: ") + (mobile.isEmpty() ? QStringLiteral("-") : mobile),
@@ -314,10 +317,10 @@ QWidget* DailyCashView::buildItem(const QJsonObject& row)
     const bool green = number(amount).value_or(0) >= 0 && !out;
     auto* amountLabel = label(QStringLiteral("Amount: ") + (amount.isEmpty() ? QStringLiteral("0.00") : amount),
                               QStringLiteral("cardAmount"), card);
-    amountLabel->setStyleSheet(green ? QStringLiteral("color: #2e7d32;") : QStringLiteral("color: #c62828;"));
+    AppTheme::setRole(amountLabel, green ? AppTheme::Role::gainText : AppTheme::Role::errorText);
     col->addWidget(amountLabel);
     auto* typeLabel = label(type.isEmpty() ? QStringLiteral("-") : type, QStringLiteral("cardType"), card);
-    typeLabel->setStyleSheet(out ? QStringLiteral("color: #c62828;") : QStringLiteral("color: #2e7d32;"));
+    AppTheme::setRole(typeLabel, out ? AppTheme::Role::errorText : AppTheme::Role::gainText);
     col->addWidget(typeLabel);
     const QString reason = value("Reason");
     if (!reason.isEmpty())
@@ -339,16 +342,7 @@ void DailyCashView::rebuild()
             m_body->setCurrentIndex(0);
         return;
     }
-    while (m_listLayout->count() > 0) {
-        QLayoutItem* item = m_listLayout->takeAt(0);
-        if (QWidget* w = item->widget()) {
-            // Out of the tree at once, so a search for a card finds the new one.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    MoneyPageParts::takeOutWidgets(m_listLayout);
     for (const QJsonObject& row : std::as_const(m_rows))
         m_listLayout->addWidget(buildItem(row));
     m_listLayout->addStretch(1);
@@ -361,7 +355,8 @@ void DailyCashView::applyFilterLayout()
     m_filters->removeWidget(m_dateBox);
     m_filters->removeWidget(m_typeButton);
     m_filters->removeWidget(m_amountButton);
-    if (width() < kWideFilters) {
+    // The window's width decides, not the page's: the navigation beside the page must not fold the filters.
+    if (window()->width() < kWideFilters) {
         m_filters->addWidget(m_dateBox, 0, 0, 1, 2);
         m_filters->addWidget(m_typeButton, 1, 0);
         m_filters->addWidget(m_amountButton, 1, 1);
@@ -464,7 +459,7 @@ void DailyCashView::openAmountFilterPanel()
     layout->addWidget(minField);
     layout->addWidget(maxField);
     auto* header = label(QString(), QStringLiteral("presetHeader"), panel);
-    header->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(header, AppTheme::Role::strong);
     auto* presets = new QListWidget(panel);
     presets->setObjectName(QStringLiteral("presetList"));
     presets->setMaximumHeight(160);

@@ -13,6 +13,10 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
 class BusyIndicator;
 class QGridLayout;
 class QLabel;
@@ -38,7 +42,8 @@ public:
     static const QDate kFirstDay;
     static const QDate kLastDay;
 
-    explicit DailyCashView(QWidget* parent = nullptr);
+    /// `client`: the backend the bookings are read from.
+    explicit DailyCashView(backend::SupabaseClient* client, QWidget* parent = nullptr);
 
     /// The amount button's text from the min and max texts (trimmed).
     static QString amountLabel(const QString& minText, const QString& maxText);
@@ -88,6 +93,7 @@ private:
 
     QList<QJsonObject> m_rows;
     QString m_type = QStringLiteral("all");
+    backend::SupabaseClient* m_client;
     QDate m_pickedDate;
     bool m_picking = false;
     QString m_minText;

@@ -1,14 +1,17 @@
 #include "views/money/other_cost_view.h"
-#include "app_context.h"
 
 #include "backend/failure_text.h"
 #include "backend/paged_read.h"
 #include "backend/supabase_client.h"
-#include "core/log_categories.h"
+#include "money/money_rows.h"
+#include "money/other_cost_record.h"
+#include "money/unfinished_actions.h"
 #include "shared/amounts.h"
+#include "ui/app_theme.h"
 #include "ui/busy_button.h"
-#include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
+#include "views/widgets/card_column.h"
+#include "views/widgets/list_states.h"
 #include "views/widgets/method_amount_fields.h"
 #include "views/widgets/money_page_parts.h"
 #include "views/widgets/scroll_paging.h"
@@ -20,27 +23,21 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace {
 
 using MoneyPageParts::cardLabel;
-using MoneyPageParts::rowText;
+using MoneyRows::text;
 
-const QString kTable = QStringLiteral("other_cost");
 const char* const kHistIdProperty = "costHistId";
 
 /// The widest an amount badge gets; a longer amount is shortened with "…" and shown whole in its tool tip.
@@ -59,75 +56,18 @@ const QList<QPair<QString, QString>>& filterEntries()
     return entries;
 }
 
-QCoro::Task<QString> sendRecord(QString name, QString mobile, double amount, QString reason, QDate day, QString key)
-{
-    const QJsonObject args { { QStringLiteral("p_name"), name },
-                             { QStringLiteral("p_mobile"), mobile },
-                             { QStringLiteral("p_amount"), amount },
-                             { QStringLiteral("p_reason"), reason },
-                             { QStringLiteral("p_date"), day.toString(QStringLiteral("yyyy-MM-dd")) },
-                             { QStringLiteral("p_idempotency_key"), key } };
-    const QJsonValue answer = co_await supabase().rpc(QStringLiteral("add_other_cost_record"), args);
-    if (answer.isString())
-        co_return answer.toString();
-    if (answer.isDouble())
-        co_return QString::number(answer.toDouble(), 'g', 17);
-    co_return QString::fromUtf8(QJsonDocument::fromVariant(answer.toVariant()).toJson(QJsonDocument::Compact));
-}
+using OtherCostRecord::kSubject;
+using OtherCostRecord::valueText;
 
-/// The subject of every cost: one cost is saved at a time, and one left part-way is finished before another.
-const QString kCostSubject = QStringLiteral("cost");
-
-QString valueText(const ResumableOperation::Entry& entry, const char* name)
-{
-    return entry.values.value(QLatin1String(name)).toString();
-}
-
-/// What a cost sends, captured before its first call.
-ResumableOperation::Entry costEntry(const PaymentSplit& amounts, double total, const QString& name,
-                                    const QString& mobile, const QString& reason)
-{
-    return { kCostSubject,
-             amounts,
-             total,
-             { { QStringLiteral("name"), name },
-               { QStringLiteral("mobile"), mobile },
-               { QStringLiteral("reason"), reason },
-               { QStringLiteral("day"), QDate::currentDate().toString(Qt::ISODate) } } };
-}
-
-/// The steps of a cost, sending what its entry captured: the record, then each method's share booked as money out
-/// on the record's day. The history id the record answers is noted, so a finished cost can show it.
-QCoro::Task<> costSteps(ResumableOperation& action)
-{
-    const ResumableOperation::Entry entry = action.entry();
-    const QString name = valueText(entry, "name");
-    const QString mobile = valueText(entry, "mobile");
-    const QString reason = valueText(entry, "reason");
-    const QDate day = QDate::fromString(valueText(entry, "day"), Qt::ISODate);
-    const double total = entry.total;
-    ResumableOperation* operation = &action;
-    const std::function<QCoro::Task<>(QString)> record
-        = [operation, name, mobile, total, reason, day](QString key) -> QCoro::Task<> {
-        const QString histId = co_await sendRecord(name, mobile, total, reason, day, key);
-        operation->note(QStringLiteral("histId"), histId);
-    };
-    co_await action.step(QStringLiteral("record"), record);
-    if (action.noted(QStringLiteral("histId")).toString().isEmpty()) {
-        // The record was made by an earlier attempt whose answer was lost: the same key answers the same history
-        // id again and makes nothing.
-        const QString histId
-            = co_await sendRecord(name, mobile, total, reason, day, action.idempotencyKey(QStringLiteral("record")));
-        action.note(QStringLiteral("histId"), histId);
-    }
-    co_await PaymentSplitService::bookEntries(AppContext::client(), entry.amounts, day, PaymentSplitService::MoneyOut,
-                                              &Amounts::cleanMoney, action.bookingLedger());
-}
+const QString kBusy = QStringLiteral("Another cost is being saved.");
+const QString kWhat = QStringLiteral("cost");
 
 } // namespace
 
-OtherCostView::OtherCostView(QWidget* parent)
+OtherCostView::OtherCostView(backend::SupabaseClient* client, QWidget* parent)
     : QWidget(parent)
+    , m_client(client)
+    , m_costSteps(client ? OtherCostRecord::steps(*client) : ResumableOperation::Body())
 {
     setObjectName(QStringLiteral("otherCostView"));
     auto* outer = new QVBoxLayout(this);
@@ -166,81 +106,34 @@ OtherCostView::OtherCostView(QWidget* parent)
     topBar->addWidget(m_refresh);
     outer->addLayout(topBar);
 
-    m_body = new QStackedWidget(this);
-    m_body->setObjectName(QStringLiteral("costBody"));
+    m_body = new ListStates(QStringLiteral("costBody"), QStringLiteral("costLoading"), this);
+    m_body->addEmpty(QStringLiteral("No cost history found"), QStringLiteral("noCostLabel"));
+    m_list = new CardColumn(QStringLiteral("costList"), QStringLiteral("costCards"), kWindowStep, m_body, 10);
+    m_body->addList(m_list);
     outer->addWidget(m_body, 1);
-    auto* loadingPage = new QWidget(m_body);
-    auto* loadingLayout = new QVBoxLayout(loadingPage);
-    m_loadingIndicator = new BusyIndicator(loadingPage);
-    m_loadingIndicator->setObjectName(QStringLiteral("costLoading"));
-    loadingLayout->addWidget(m_loadingIndicator, 0, Qt::AlignCenter);
-    m_body->addWidget(loadingPage);
-    auto* none = new QLabel(QStringLiteral("No cost history found"), m_body);
-    none->setObjectName(QStringLiteral("noCostLabel"));
-    none->setAlignment(Qt::AlignCenter);
-    m_body->addWidget(none);
-    m_listScroll = new QScrollArea(m_body);
-    m_listScroll->setObjectName(QStringLiteral("costList"));
-    m_listScroll->setWidgetResizable(true);
-    m_listScroll->setFrameShape(QFrame::NoFrame);
-    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_cards = new QWidget;
-    m_cards->setObjectName(QStringLiteral("costCards"));
-    m_cardsLayout = new QVBoxLayout(m_cards);
-    m_cardsLayout->setContentsMargins(0, 0, 4, 0);
-    m_cardsLayout->setSpacing(10);
-    m_cardsLayout->addStretch();
-    m_listScroll->setWidget(m_cards);
-    m_body->addWidget(m_listScroll);
 
     auto* add = new QPushButton(QStringLiteral("Add Cost"), this);
     add->setObjectName(QStringLiteral("addCostButton"));
-    add->setStyleSheet(QStringLiteral("QPushButton { background: #08AFA0; color: white; padding: 8px; "
-                                      "border-radius: 8px; font-weight: bold; }"));
+    AppTheme::setRole(add, AppTheme::Role::addButton);
     outer->addWidget(add);
 
     connect(m_search, &QLineEdit::textChanged, this, &OtherCostView::applyFilters);
     connect(m_refresh, &QPushButton::clicked, this, &OtherCostView::reload);
     connect(add, &QPushButton::clicked, this, &OtherCostView::showAddDialog);
-    auto* paging = new ScrollPaging(m_listScroll);
-    connect(paging, &ScrollPaging::refreshRequested, this, &OtherCostView::reload);
-    connect(paging, &ScrollPaging::nearEnd, this, &OtherCostView::showMoreCards);
+    connect(m_list->paging(), &ScrollPaging::refreshRequested, this, &OtherCostView::reload);
+    connect(m_list->paging(), &ScrollPaging::nearEnd, this, &OtherCostView::showMoreCards);
 
     loadHistory();
     resumeUnfinished();
 }
 
-QCoro::Task<> OtherCostView::finishUnfinished()
-{
-    const auto left = m_action.pending(kCostSubject);
-    if (!left)
-        co_return;
-    qCInfo(lcMoney) << "Finishing an unfinished cost" << left->operationId << "after steps" << left->doneSteps.values();
-    try {
-        if (!co_await m_action.resume(kCostSubject, &costSteps))
-            throw backend::BackendError(QStringLiteral("Another cost is being saved."));
-    } catch (...) {
-        // A refusal freed it (nothing of it is left on the server); anything else keeps it for later.
-        if (m_action.pending(kCostSubject))
-            throw;
-        qCWarning(lcMoney) << "An unfinished cost was refused:" << FailureText::of(std::current_exception());
-    }
-}
-
 QCoro::Task<> OtherCostView::resumeUnfinished()
 {
-    if (m_saving || !m_action.pending(kCostSubject))
+    if (m_saving || !m_action.pending(kSubject))
         co_return;
     QPointer<OtherCostView> self(this);
     m_saving = true;
-    bool finished = true;
-    try {
-        co_await finishUnfinished();
-    } catch (...) {
-        finished = false;
-        qCWarning(lcMoney) << "An unfinished cost could not be finished yet:"
-                           << FailureText::of(std::current_exception());
-    }
+    const bool finished = co_await UnfinishedActions::finishAtOpening(m_action, m_costSteps, kWhat, kBusy);
     if (!self)
         co_return;
     m_saving = false;
@@ -254,61 +147,28 @@ QCoro::Task<> OtherCostView::resumeUnfinished()
 
 double OtherCostView::toNum(const QJsonValue& value)
 {
-    double n = 0;
-    if (value.isDouble())
-        n = value.toDouble();
-    else if (!value.isString() || !Amounts::parse(value.toString().trimmed(), &n))
-        return 0;
-    return std::isfinite(n) ? n : 0;
+    return OtherCostRecord::toNum(value);
 }
 
 QString OtherCostView::extractValue(const QString& details, const QString& label)
 {
-    const QString prefix = label.toLower() + u':';
-    const QStringList lines = details.split(u'\n');
-    for (const QString& line : lines) {
-        if (line.toLower().startsWith(prefix))
-            return line.mid(line.indexOf(u':') + 1).trimmed();
-    }
-    return {};
+    return OtherCostRecord::extractValue(details, label);
 }
 
 bool OtherCostView::passesAmountFilter(double amount, const QString& filter)
 {
-    if (filter == QLatin1String("0-100"))
-        return amount >= 0 && amount <= 100;
-    if (filter == QLatin1String("101-500"))
-        return amount >= 101 && amount <= 500;
-    if (filter == QLatin1String("501-1000"))
-        return amount >= 501 && amount <= 1000;
-    if (filter == QLatin1String("1001+"))
-        return amount >= 1001;
-    return true;
+    return OtherCostRecord::passesAmountFilter(amount, filter);
 }
 
 QList<QJsonObject> OtherCostView::filterRecords(const QList<QJsonObject>& rows, const QString& query,
                                                 const QString& filter)
 {
-    QList<QJsonObject> out;
-    for (const QJsonObject& row : rows) {
-        if (!query.isEmpty()) {
-            const QString details = rowText(row, "details");
-            const bool found = rowText(row, "date").toLower().contains(query)
-                || rowText(row, "hist_id").toLower().contains(query)
-                || extractValue(details, QStringLiteral("Mobile")).toLower().contains(query)
-                || details.toLower().contains(query);
-            if (!found)
-                continue;
-        }
-        if (passesAmountFilter(toNum(row.value(QStringLiteral("amount"))), filter))
-            out << row;
-    }
-    return out;
+    return OtherCostRecord::filterRecords(rows, query, filter);
 }
 
 int OtherCostView::cardCount() const
 {
-    return m_cardsLayout->count() - 1;
+    return m_list->cardCount();
 }
 
 void OtherCostView::reload()
@@ -330,7 +190,7 @@ QCoro::Task<> OtherCostView::loadHistory()
     QPointer<OtherCostView> self(this);
     m_loading = true;
     showBody();
-    const QString uid = PaymentSplitService::accountId(AppContext::client());
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_all.clear();
         m_shown.clear();
@@ -339,8 +199,7 @@ QCoro::Task<> OtherCostView::loadHistory()
             // Every record of the account, newest day first and the later of one day first, whatever the
             // server's cap on one read.
             const QJsonArray rows
-                = co_await PagedRead::all(supabase()
-                                              .from(kTable)
+                = co_await PagedRead::all(m_client->from(OtherCostRecord::kTable)
                                               .select(QStringLiteral("uid, date, hist_id, details, amount, created_at"))
                                               .eq(QStringLiteral("uid"), uid)
                                               .order(QStringLiteral("date"), false)
@@ -348,10 +207,7 @@ QCoro::Task<> OtherCostView::loadHistory()
                                               .order(QStringLiteral("id"), false));
             if (!self)
                 co_return;
-            m_all.clear();
-            m_all.reserve(rows.size());
-            for (const QJsonValue& v : rows)
-                m_all << v.toObject();
+            m_all = MoneyRows::objects(rows);
         } catch (...) {
             if (!self)
                 co_return;
@@ -367,9 +223,9 @@ QCoro::Task<> OtherCostView::loadHistory()
 void OtherCostView::applyFilters()
 {
     m_shown = filterRecords(m_all, m_search->text().trimmed().toLower(), m_filter);
-    m_visibleCount = kWindowStep;
-    rebuildCards();
-    m_listScroll->verticalScrollBar()->setValue(0);
+    forgetHiddenExpanded();
+    m_list->reset(int(m_shown.size()), [this](int i, QWidget* parent) { return costCard(m_shown.at(i), parent); });
+    m_list->verticalScrollBar()->setValue(0);
     showBody();
 }
 
@@ -385,48 +241,35 @@ void OtherCostView::setAmountFilter(const QString& filter)
 void OtherCostView::showBody()
 {
     if (m_loading)
-        m_body->setCurrentIndex(0);
+        m_body->showLoading();
     else if (m_shown.isEmpty())
-        m_body->setCurrentIndex(1);
+        m_body->showEmpty();
     else
-        m_body->setCurrentIndex(2);
+        m_body->showList();
 }
 
 void OtherCostView::showMoreCards()
 {
-    if (m_visibleCount >= m_shown.size())
-        return;
-    const int from = cardCount();
-    m_visibleCount += kWindowStep;
-    const int to = qMin<int>(m_visibleCount, m_shown.size());
-    for (int i = from; i < to; ++i)
-        m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, costCard(m_shown.at(i)));
+    m_list->showMore();
 }
 
-void OtherCostView::rebuildCards()
+void OtherCostView::forgetHiddenExpanded()
 {
-    m_cards->setUpdatesEnabled(false);
-    MoneyPageParts::removeCards(m_cardsLayout);
     // The expanded record stays expanded while it is shown; hidden or gone, nothing is expanded.
-    if (!m_expanded.isEmpty()) {
-        bool shown = false;
-        for (const QJsonObject& r : std::as_const(m_shown))
-            shown = shown || rowText(r, "hist_id") == m_expanded;
-        if (!shown)
-            m_expanded.clear();
-    }
-    const int to = qMin<int>(m_visibleCount, m_shown.size());
-    for (int i = 0; i < to; ++i)
-        m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, costCard(m_shown.at(i)));
-    m_cards->setUpdatesEnabled(true);
+    if (m_expanded.isEmpty())
+        return;
+    for (const QJsonObject& r : std::as_const(m_shown))
+        if (text(r, "hist_id") == m_expanded)
+            return;
+    m_expanded.clear();
 }
 
-QWidget* OtherCostView::costCard(const QJsonObject& record)
+QWidget* OtherCostView::costCard(const QJsonObject& record, QWidget* parent)
 {
-    const QString histId = rowText(record, "hist_id");
-    const QString details = rowText(record, "details");
+    const QString histId = text(record, "hist_id");
+    const QString details = text(record, "details");
     const bool expanded = !histId.isEmpty() && histId == m_expanded;
-    auto* card = MoneyPageParts::listCard(m_cards, QStringLiteral("costCard_") + histId,
+    auto* card = MoneyPageParts::listCard(parent, QStringLiteral("costCard_") + histId,
                                           expanded ? QStringLiteral("#08AFA0") : QStringLiteral("#dde5e8"));
     card->setProperty(kHistIdProperty, histId);
     card->setCursor(Qt::PointingHandCursor);
@@ -435,7 +278,7 @@ QWidget* OtherCostView::costCard(const QJsonObject& record)
     auto* head = new QHBoxLayout;
     const QString name = extractValue(details, QStringLiteral("Name"));
     auto* title = cardLabel(name.isEmpty() ? QStringLiteral("No Name") : name, QStringLiteral("costName"), card);
-    title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::cardTitle);
     head->addWidget(title, 1);
     const QString amount
         = QStringLiteral("\u09F3 ") + Amounts::twoDecimals(toNum(record.value(QStringLiteral("amount"))));
@@ -452,7 +295,7 @@ QWidget* OtherCostView::costCard(const QJsonObject& record)
     layout->addLayout(head);
     layout->addWidget(cardLabel(QStringLiteral("Mobile: ") + extractValue(details, QStringLiteral("Mobile")),
                                 QStringLiteral("costMobile"), card));
-    layout->addWidget(cardLabel(QStringLiteral("Date: ") + rowText(record, "date"), QStringLiteral("costDate"), card));
+    layout->addWidget(cardLabel(QStringLiteral("Date: ") + text(record, "date"), QStringLiteral("costDate"), card));
     const QString reason = extractValue(details, QStringLiteral("Cost reason"));
     layout->addWidget(cardLabel(QStringLiteral("Reason: ") + (reason.isEmpty() ? QStringLiteral("-") : reason),
                                 QStringLiteral("costReason"), card));
@@ -481,9 +324,9 @@ bool OtherCostView::eventFilter(QObject* watched, QEvent* event)
 void OtherCostView::toggleCard(const QString& histId)
 {
     m_expanded = m_expanded == histId ? QString() : histId;
-    const int scroll = m_listScroll->verticalScrollBar()->value();
-    rebuildCards();
-    m_listScroll->verticalScrollBar()->setValue(scroll);
+    const int scroll = m_list->verticalScrollBar()->value();
+    m_list->rebuild();
+    m_list->verticalScrollBar()->setValue(scroll);
 }
 
 // --- adding a cost -----------------------------------------------------------------------------------------
@@ -525,7 +368,7 @@ QCoro::Task<> OtherCostView::openAddDialog()
     m_amountFields->setTotalVisible(false);
     // A cost that stopped part-way (in this run or an earlier one) is finished with what it started with: its
     // texts and amounts come back locked, and the retry makes no second record and books no method twice.
-    const auto pending = m_action.pending(kCostSubject);
+    const auto pending = m_action.pending(kSubject);
     m_unfinishedNote = MoneyPageParts::unfinishedNote(dialog);
     m_unfinishedNote->setVisible(pending.has_value());
     layout->insertWidget(1, m_unfinishedNote);
@@ -583,11 +426,12 @@ QCoro::Task<> OtherCostView::saveCost()
         }
     } release { self };
     // An unfinished cost goes on with what it captured, whatever the fields hold.
-    const auto pending = m_action.pending(kCostSubject);
+    const auto pending = m_action.pending(kSubject);
     const ResumableOperation::Entry entry = pending
         ? pending->entry
-        : costEntry(m_amountFields->amounts(), m_amountFields->total(), m_nameField->text().trimmed(),
-                    m_mobileField->text().trimmed(), m_reasonField->toPlainText().trimmed());
+        : OtherCostRecord::entry(m_amountFields->amounts(), m_amountFields->total(), m_nameField->text().trimmed(),
+                                 m_mobileField->text().trimmed(), m_reasonField->toPlainText().trimmed(),
+                                 QDate::currentDate());
     const QString warning = QStringLiteral("Warning");
     if (!(entry.total > 0)) {
         showMsg(warning, QStringLiteral("Please enter payment amount"));
@@ -609,12 +453,13 @@ QCoro::Task<> OtherCostView::saveCost()
     auto histId = std::make_shared<QString>();
     std::exception_ptr failure;
     try {
-        const ResumableOperation::Body body = [histId](ResumableOperation& action) -> QCoro::Task<> {
-            co_await costSteps(action);
-            *histId = action.noted(QStringLiteral("histId")).toString();
+        const ResumableOperation::Body steps = m_costSteps;
+        const ResumableOperation::Body body = [histId, steps](ResumableOperation& action) -> QCoro::Task<> {
+            co_await steps(action);
+            *histId = OtherCostRecord::histIdOf(action);
         };
         if (!co_await m_action.run(entry, body))
-            throw backend::BackendError(QStringLiteral("Another cost is being saved."));
+            throw backend::BackendError(kBusy);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -623,7 +468,7 @@ QCoro::Task<> OtherCostView::saveCost()
     if (failure) {
         // A refusal freed the cost: the entries may be changed and tried again. Any other failure may have
         // reached the server, so the cost stays this one (same keys) until it is finished.
-        if (m_action.pending(kCostSubject))
+        if (m_action.pending(kSubject))
             lockInputs();
         setDialogBusy(false);
         showMsg(QStringLiteral("Failed"), FailureText::of(failure));

@@ -16,18 +16,20 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
 class BusyButton;
-class BusyIndicator;
+class CardColumn;
+class ListStates;
 class MethodAmountFields;
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QScrollArea;
-class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
 
 /// Other Cost: the account's other costs (rent, bills and the like), newest first, searched and narrowed to an
 /// amount range on the loaded rows; adding a cost records it and books its amounts as money out over the payment
@@ -39,7 +41,8 @@ public:
     /// Cards are made this many at a time, more as the list is scrolled near its end.
     static constexpr int kWindowStep = 50;
 
-    explicit OtherCostView(QWidget* parent = nullptr);
+    /// `client`: the backend the costs are read from and saved to.
+    explicit OtherCostView(backend::SupabaseClient* client, QWidget* parent = nullptr);
 
     /// The value's text read as a number; 0 when missing or unreadable.
     static double toNum(const QJsonValue& value);
@@ -89,25 +92,23 @@ private:
     QCoro::Task<> loadHistory();
     void applyFilters();
     void showBody();
-    void rebuildCards();
-    QWidget* costCard(const QJsonObject& record);
+    void forgetHiddenExpanded();
+    QWidget* costCard(const QJsonObject& record, QWidget* parent);
     QCoro::Task<> openAddDialog();
     void setDialogBusy(bool busy);
     void lockInputs();
     QCoro::Task<> saveCost();
-    /// Finishes the cost an earlier attempt left part-way with its own texts, amounts and keys; raises the
-    /// failure when it cannot. A refusal frees it.
-    QCoro::Task<> finishUnfinished();
     /// At opening: finishes a cost left part-way by an earlier run, then shows the list as it now stands.
     QCoro::Task<> resumeUnfinished();
     void showMsg(const QString& title, const QString& message);
 
+    backend::SupabaseClient* m_client;
+    ResumableOperation::Body m_costSteps;
     bool m_loading = true;
     QString m_filter = QStringLiteral("All");
     QList<QJsonObject> m_all;
     QList<QJsonObject> m_shown;
     QString m_expanded;
-    int m_visibleCount = kWindowStep;
     QList<QVariantMap> m_methods;
     QString m_lastTitle;
     QString m_lastMessage;
@@ -121,11 +122,8 @@ private:
     QLineEdit* m_search = nullptr;
     QToolButton* m_filterButton = nullptr;
     QPushButton* m_refresh = nullptr;
-    QStackedWidget* m_body = nullptr;
-    BusyIndicator* m_loadingIndicator = nullptr;
-    QScrollArea* m_listScroll = nullptr;
-    QWidget* m_cards = nullptr;
-    QVBoxLayout* m_cardsLayout = nullptr;
+    ListStates* m_body = nullptr;
+    CardColumn* m_list = nullptr;
 
     QPointer<QDialog> m_addDialog;
     QPointer<QLineEdit> m_nameField;

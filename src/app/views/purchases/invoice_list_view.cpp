@@ -3,6 +3,7 @@
 #include "backend/failure_text.h"
 #include "backend/supabase_client.h"
 #include "purchases/invoice_lists.h"
+#include "ui/app_theme.h"
 #include "ui/navigator.h"
 #include "views/widgets/card_list_area.h"
 
@@ -172,7 +173,7 @@ void InvoiceListView::showState()
     }
     if (!m_error.isEmpty() || m_rows.isEmpty()) {
         m_body->showMessage(m_error.isEmpty() ? m_texts.emptyText : m_error,
-                            m_error.isEmpty() ? QString() : QStringLiteral("color: red;"));
+                            m_error.isEmpty() ? nullptr : AppTheme::Role::alertText);
         return;
     }
     m_body->clearCards();

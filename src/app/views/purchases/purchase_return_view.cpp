@@ -1,50 +1,57 @@
 #include "views/purchases/purchase_return_view.h"
 
 #include "db/line_list_store.h"
-#include "platform/preferences.h"
-
-PurchaseReturnView::PurchaseReturnView(QWidget* parent)
-    : PurchaseReturnView(nullptr, &Preferences::instance(), parent)
-{
-}
+#include "purchases/purchase_backend.h"
 
 PurchaseReturnView::PurchaseReturnView(PurchaseBackend* backend, Preferences* preferences, QWidget* parent)
-    : StockUpdateView(backend, preferences, variant(), parent)
+    : StockUpdateView(nullptr, backend, preferences, setup(), parent)
 {
     setObjectName(QStringLiteral("purchaseReturnView"));
 }
 
-StockUpdateView::Variant PurchaseReturnView::variant()
+PurchaseReturnView::PurchaseReturnView(std::unique_ptr<PurchaseBackend> backend, Preferences* preferences,
+                                       QWidget* parent)
+    : StockUpdateView(std::move(backend), nullptr, preferences, setup(), parent)
 {
-    Variant v;
-    v.store = []() -> LineListStore& { return PurchReturnDb::store(); };
-    v.companyPreference = QStringLiteral("purchase_return_current_company");
-    v.emptyListText = QStringLiteral("Search and add items for this purchase return.\nAdded items will appear here.");
-    v.addButtonText = QStringLiteral("Add to Purchase Return List");
-    v.listName = QStringLiteral("purchase return list");
-    // A return sends back at the item's own MRP.
-    v.mrpEditable = false;
+    setObjectName(QStringLiteral("purchaseReturnView"));
+}
+
+StockUpdateView::Setup PurchaseReturnView::setup()
+{
+    Setup s;
+    s.store = []() -> LineListStore& { return PurchReturnDb::store(); };
+    s.companyPreference = QStringLiteral("purchase_return_current_company");
+    s.list.store = s.store;
+    s.list.emptyListText
+        = QStringLiteral("Search and add items for this purchase return.\nAdded items will appear here.");
+    s.list.listName = QStringLiteral("purchase return list");
     // Stock and alert level count as whole numbers (7.5 counts as 0); only a "yyyy-MM" expiry can be past.
-    v.cardOptions.stockReading = ItemCard::Options::StockReading::WholeNumber;
-    v.cardOptions.expiryMode = ExpiryRule::Mode::MonthOnly;
-    v.saveButtonText = QStringLiteral("Save Purchase Return");
-    v.confirmTitle = QStringLiteral("Confirm Purchase Return");
-    v.confirmText = QStringLiteral("Are you sure you want to save this purchase return?");
-    v.savedText = QStringLiteral("✅ Purchase Return saved successfully.");
-    v.failedText = QStringLiteral("Purchase Return saved failed.: ");
-    v.helpTooltip = QStringLiteral("Purchase Return Guide");
-    v.helpTitle = QStringLiteral("How to Add a Purchase return");
-    v.helpText = helpText();
-    v.methodsLoadedLog = QStringLiteral("RETURN PAYMENT METHODS LOADED: ");
-    v.methodsLoadError = QStringLiteral("Purchase Return payment method load error: ");
-    v.flow = PurchaseSave::Flow::Return;
-    v.prefixSearch = true;
-    v.searchLimit = 20;
-    v.selectAtOnce = true;
-    v.splitFollowsPaid = true;
-    v.percentOnAdjust = true;
-    v.methodArrow = true;
-    return v;
+    s.list.cardOptions.stockReading = ItemCard::Options::StockReading::WholeNumber;
+    s.list.cardOptions.expiryMode = ExpiryRule::Mode::MonthOnly;
+    // The search takes the typed text literally, from the backend alone; a pick opens the panel at once.
+    s.list.prefixSearch = true;
+    s.list.searchLimit = 20;
+    s.list.selectAtOnce = true;
+    s.list.addButtonText = QStringLiteral("Add to Purchase Return List");
+    // A return sends back at the item's own MRP.
+    s.list.mrpEditable = false;
+    s.list.helpTooltip = QStringLiteral("Purchase Return Guide");
+    s.list.helpTitle = QStringLiteral("How to Add a Purchase return");
+    s.list.helpText = helpText();
+    s.money.saveButtonText = QStringLiteral("Save Purchase Return");
+    s.money.methodsLoadError = QStringLiteral("Purchase Return payment method load error: ");
+    s.money.methodsLoadedLog = QStringLiteral("RETURN PAYMENT METHODS LOADED: ");
+    // The money is received from the supplier: the split follows Paid Amount and may not exceed the maximum.
+    s.money.splitFollowsPaid = true;
+    s.money.methodArrow = true;
+    s.waitForMethods = true;
+    s.percentOnAdjust = true;
+    s.flow = PurchaseSave::Flow::Return;
+    s.confirmTitle = QStringLiteral("Confirm Purchase Return");
+    s.confirmText = QStringLiteral("Are you sure you want to save this purchase return?");
+    s.savedText = QStringLiteral("✅ Purchase Return saved successfully.");
+    s.failedText = QStringLiteral("Purchase Return saved failed.: ");
+    return s;
 }
 
 QString PurchaseReturnView::helpText()

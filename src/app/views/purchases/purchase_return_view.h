@@ -2,16 +2,21 @@
 
 #include "views/purchases/stock_update_view.h"
 
-/// Purchase Return: goods sent back to the supplier they were bought from. The purchase page with the return's
-/// list, supplier preference and texts; its save takes the quantities off the stock and books the money received.
+/// Purchase Return: goods sent back to the supplier they were bought from. The purchase page over the return's
+/// list and supplier preference, with the return's texts: the search takes the typed text literally and opens the
+/// panel at once, a line keeps the item's MRP, and the money received follows Paid Amount over the payment methods.
+/// Its save takes the quantities off the stock and books the money received.
 class PurchaseReturnView : public StockUpdateView
 {
     Q_OBJECT
 public:
-    explicit PurchaseReturnView(QWidget* parent = nullptr);
-    /// The same page over a given backend and preference store (tests); the view takes neither.
+    /// Over `backend` and `preferences`, neither of which the page takes; both must outlive it.
     PurchaseReturnView(PurchaseBackend* backend, Preferences* preferences, QWidget* parent = nullptr);
+    /// Over a backend the page owns.
+    PurchaseReturnView(std::unique_ptr<PurchaseBackend> backend, Preferences* preferences, QWidget* parent = nullptr);
 
-    static Variant variant();
     static QString helpText();
+
+private:
+    static Setup setup();
 };

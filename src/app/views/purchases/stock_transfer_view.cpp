@@ -6,7 +6,7 @@
 #include "core/log_categories.h"
 #include "db/line_list_store.h"
 #include "platform/clock.h"
-#include "platform/preferences.h"
+#include "purchases/purchase_backend.h"
 #include "purchases/transfer_lines.h"
 #include "purchases/transfer_save.h"
 #include "shared/amounts.h"
@@ -14,17 +14,14 @@
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "utils/serial_queue.h"
+#include "views/purchases/transfer_totals_part.h"
 #include "views/widgets/payment_method_dialog.h"
 #include "views/widgets/printing/outside_click_closer.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
-#include <QPushButton>
+#include <QJsonObject>
 #include <QSet>
-#include <QSvgRenderer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -32,22 +29,6 @@
 namespace {
 
 const QString kCash = QStringLiteral("cash");
-
-// A wallet, and two arrows passing each other: drawn here so they show on every platform.
-const char kWalletSvg[]
-    = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill="#1565c0" d="M3 6.5A2.5 2.5 0 0 1 5.5 4H18v3h1.5A1.5 1.5 0 0 1 21 8.5v10a1.5 1.5 0 0 1-1.5 1.5h-14A2.5 2.5 0 0 1 3 17.5z"/><rect x="14" y="11" width="7" height="4" rx="1" fill="#90caf9"/><circle cx="16.5" cy="13" r="0.9" fill="#1565c0"/></svg>)";
-const char kTransferSvg[]
-    = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path fill="none" stroke="#ffffff" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round" d="M4 8h14M14 4l4 4-4 4M20 16H6M10 12l-4 4 4 4"/></svg>)";
-
-QPixmap svgPixmap(const char* svg, int size)
-{
-    QSvgRenderer renderer { QByteArray(svg) };
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    return pixmap;
-}
 
 double cleanNumber(const QString& text)
 {
@@ -62,49 +43,72 @@ void clearFocus()
 
 } // namespace
 
-StockTransferView::StockTransferView(QWidget* parent)
-    : StockTransferView(nullptr, &Preferences::instance(), parent)
+StockTransferView::StockTransferView(PurchaseBackend* backend, QWidget* parent)
+    : QWidget(parent)
+    , m_backend(backend)
 {
+    build();
 }
 
-StockTransferView::StockTransferView(PurchaseBackend* backend, Preferences* preferences, QWidget* parent)
-    : StockUpdateView(backend, preferences, variant(), parent)
+StockTransferView::StockTransferView(std::unique_ptr<PurchaseBackend> backend, QWidget* parent)
+    : QWidget(parent)
+    , m_ownBackend(std::move(backend))
+    , m_backend(m_ownBackend.get())
+{
+    build();
+}
+
+void StockTransferView::build()
 {
     setObjectName(QStringLiteral("stockTransferView"));
     m_queue = new SerialQueue(this);
-    setBottomBlock(buildTransferBottomFields());
+    StockListPart::Options list;
+    list.store = []() -> LineListStore& { return StockTransferDB::store(); };
+    list.emptyListText = QStringLiteral("Search and add items for stock transfer.\nAdded items will appear here.");
+    list.listName = QStringLiteral("transfer list");
+    // The search takes the typed text literally, from the backend alone; a pick opens the panel at once.
+    list.prefixSearch = true;
+    list.searchLimit = 20;
+    list.selectAtOnce = true;
+    list.addButtonText = QStringLiteral("Add to Transfer List");
+    // Stock leaves at the item's own MRP, valued at its unit buy price.
+    list.mrpEditable = false;
+    list.hideTotalBuyOption = true;
+    list.helpTooltip = QStringLiteral("Stock Transfer Guide");
+    list.helpTitle = QStringLiteral("How to Transfer Stock");
+    list.helpText = helpText();
+    m_list = new StockListPart(*m_backend, std::move(list));
+    // One transfer may hold items of several suppliers: every item is accepted.
+    QPointer<StockTransferView> self(this);
+    m_list->setActions({
+        [self](QString qty, QString mrp, QString totalBuy, bool mode) -> QCoro::Task<> {
+            if (self)
+                co_await self->handlePerform(qty, mrp, totalBuy, mode);
+        },
+        [this](qint64 id) { deleteLine(id); },
+        {},
+    });
+    connect(m_list, &StockListPart::refused, this,
+            [this](const QString& message) { SnackBar::show(this, message, SnackBar::Kind::Error); });
+    m_totals = new TransferTotalsPart;
+    connect(m_totals, &TransferTotalsPart::paymentClicked, this, [this] { showTransferPaymentMethodDialog(); });
+    connect(m_totals, &TransferTotalsPart::saveClicked, this, [this] { saveTransfer(); });
+    m_list->addRightBottom(m_totals, false);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_list);
+
+    m_ownerUid = m_backend->ownerUid();
+    m_list->setOwnerUid(m_ownerUid);
     // The kept lines are shown at once; the live stream starts and the totals put the split on cash.
     loadSqliteItems();
     restorePendingTransfer();
+    QTimer::singleShot(0, m_list, &StockListPart::focusSearch);
 }
 
 StockTransferView::~StockTransferView()
 {
     dispose();
-}
-
-StockUpdateView::Variant StockTransferView::variant()
-{
-    Variant v;
-    v.store = []() -> LineListStore& { return StockTransferDB::store(); };
-    // One transfer may hold items of several suppliers: no supplier lock.
-    v.companyPreference.clear();
-    v.emptyListText = QStringLiteral("Search and add items for stock transfer.\nAdded items will appear here.");
-    v.addButtonText = QStringLiteral("Add to Transfer List");
-    v.noteText.clear();
-    v.listName = QStringLiteral("transfer list");
-    // Stock leaves at the item's own MRP, valued at its unit buy price.
-    v.mrpEditable = false;
-    v.hideTotalBuyOption = true;
-    v.helpTooltip = QStringLiteral("Stock Transfer Guide");
-    v.helpTitle = QStringLiteral("How to Transfer Stock");
-    v.helpText = helpText();
-    v.methodsLoadError = QStringLiteral("Transfer payment method load error: ");
-    v.prefixSearch = true;
-    v.searchLimit = 20;
-    v.selectAtOnce = true;
-    v.purchaseMoney = false;
-    return v;
 }
 
 QString StockTransferView::helpText()
@@ -132,128 +136,31 @@ bool StockTransferView::isQueueIdle() const
     return m_queue->isIdle() && !m_liveQueued;
 }
 
-// ---------------------------------------------------------------- bottom fields
-
-QWidget* StockTransferView::buildTransferBottomFields()
+void StockTransferView::setSaveBusy(bool busy)
 {
-    auto* block = new QWidget;
-    block->setObjectName(QStringLiteral("transferBottomFields"));
-    auto* col = new QVBoxLayout(block);
-    col->setContentsMargins(0, 6, 0, 0);
-    col->setSpacing(6);
-
-    auto* totals = new QHBoxLayout;
-    m_totalBuyLabel = new QLabel;
-    m_totalBuyLabel->setObjectName(QStringLiteral("transferTotalBuy"));
-    m_totalBuyLabel->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    m_totalMrpLabel = new QLabel;
-    m_totalMrpLabel->setObjectName(QStringLiteral("transferTotalMrp"));
-    m_totalMrpLabel->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    m_totalMrpLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    totals->addWidget(m_totalBuyLabel);
-    totals->addStretch(1);
-    totals->addWidget(m_totalMrpLabel);
-    col->addLayout(totals);
-
-    auto* forLabel = new QLabel(QStringLiteral("Transfer For"));
-    forLabel->setStyleSheet(QStringLiteral("font-size: 11px; color: #444;"));
-    col->addWidget(forLabel);
-    m_transferFor = new QLineEdit;
-    m_transferFor->setObjectName(QStringLiteral("transferForInput"));
-    m_transferFor->setPlaceholderText(QStringLiteral("Branch-2 / Self Use / Box to pcs"));
-    m_transferFor->setMinimumHeight(32);
-    col->addWidget(m_transferFor);
-    m_transferForErrorLabel = new QLabel(QStringLiteral("Please enter transfer destination."));
-    m_transferForErrorLabel->setObjectName(QStringLiteral("transferForError"));
-    m_transferForErrorLabel->setStyleSheet(QStringLiteral("color: #c62828; font-size: 11px;"));
-    m_transferForErrorLabel->hide();
-    col->addWidget(m_transferForErrorLabel);
-
-    m_payBox = new QPushButton;
-    m_payBox->setObjectName(QStringLiteral("transferPaymentBox"));
-    m_payBox->setMinimumHeight(40);
-    m_payBox->setCursor(Qt::PointingHandCursor);
-    auto* payRow = new QHBoxLayout(m_payBox);
-    payRow->setContentsMargins(10, 4, 10, 4);
-    auto* method = new QLabel(QStringLiteral("Method:"));
-    method->setStyleSheet(QStringLiteral("color: #555;"));
-    auto* paidBy = new QLabel(QStringLiteral("Paid by:"));
-    paidBy->setStyleSheet(QStringLiteral("color: #555;"));
-    m_payLabel = new QLabel;
-    m_payLabel->setObjectName(QStringLiteral("transferMethodLabel"));
-    m_payTotal = new QLabel;
-    m_payTotal->setObjectName(QStringLiteral("transferMethodTotal"));
-    // Bold once here: a colour change then never changes a label's width.
-    QFont bold = m_payLabel->font();
-    bold.setBold(true);
-    m_payLabel->setFont(bold);
-    m_payTotal->setFont(bold);
-    auto* wallet = new QLabel;
-    wallet->setObjectName(QStringLiteral("transferWalletIcon"));
-    wallet->setPixmap(svgPixmap(kWalletSvg, 22));
-    for (QLabel* l : { method, paidBy, m_payLabel, m_payTotal, wallet })
-        l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    payRow->addWidget(method);
-    payRow->addWidget(paidBy);
-    payRow->addWidget(m_payLabel);
-    payRow->addStretch(1);
-    payRow->addWidget(m_payTotal);
-    payRow->addWidget(wallet);
-    connect(m_payBox, &QPushButton::clicked, this, [this] { showTransferPaymentMethodDialog(); });
-    col->addWidget(m_payBox);
-
-    m_saveButton = new QPushButton(QStringLiteral("Save Transfer"));
-    m_saveButton->setObjectName(QStringLiteral("transferSaveButton"));
-    m_saveButton->setIcon(QIcon(svgPixmap(kTransferSvg, 20)));
-    m_saveButton->setMinimumHeight(36);
-    m_saveButton->setStyleSheet(QStringLiteral("QPushButton { background: #2e7d32; color: white; font-weight: bold; "
-                                               "border-radius: 6px; } QPushButton:disabled { background: #a5d6a7; }"));
-    connect(m_saveButton, &QPushButton::clicked, this, [this] { saveTransfer(); });
-    col->addWidget(m_saveButton);
-
-    m_pendingNote = new QLabel(QStringLiteral("This transfer was sent and did not finish. Press \"Save Transfer\" "
-                                              "to finish it."));
-    m_pendingNote->setObjectName(QStringLiteral("transferPendingNote"));
-    m_pendingNote->setWordWrap(true);
-    m_pendingNote->setStyleSheet(QStringLiteral("color: #c62828;"));
-    m_pendingNote->hide();
-    col->addWidget(m_pendingNote);
-    return block;
+    m_saveBusy = busy;
+    m_totals->setSaveBusy(busy);
 }
 
-void StockTransferView::setTransferForError(bool error)
+bool StockTransferView::hasTransferForError() const
 {
-    m_transferForError = error;
-    m_transferForErrorLabel->setVisible(error);
-    m_transferFor->setProperty("fieldError", error);
-    m_transferFor->setStyleSheet(error ? QStringLiteral("QLineEdit { border: 1px solid #d32f2f; border-radius: 3px; }")
-                                       : QString());
+    return m_totals->hasTransferForError();
 }
 
 void StockTransferView::updatePaymentBox()
 {
-    double splitTotal = 0;
-    for (const auto& [key, amount] : std::as_const(m_split))
-        splitTotal += amount;
-    splitTotal = Amounts::cleanSale(splitTotal);
-    const bool marked = !m_noAmount && std::abs(splitTotal - cleanNumber(m_totalBuyText)) > 1e-9;
-    m_payLabel->setText(m_noAmount ? QStringLiteral("Not Paid") : m_methodLabel);
-    m_payTotal->setText(m_split.isEmpty() ? QString() : Amounts::numberText(splitTotal));
-    m_payTotal->setVisible(!m_split.isEmpty());
-    const QString tone = marked ? QStringLiteral("#c62828") : QStringLiteral("#1565c0");
-    m_payLabel->setStyleSheet(QStringLiteral("color: %1;").arg(tone));
-    m_payTotal->setStyleSheet(
-        QStringLiteral("color: %1;").arg(marked ? QStringLiteral("#c62828") : QStringLiteral("#2e7d32")));
-    m_payBox->setProperty("marked", marked);
-    m_payBox->setStyleSheet(QStringLiteral("#transferPaymentBox { background: white; border: 1px solid %1; "
-                                           "border-radius: 6px; text-align: left; }")
-                                .arg(marked ? QStringLiteral("#c62828") : QStringLiteral("#bdbdbd")));
+    m_totals->showPayment(m_split, m_methodLabel, m_noAmount, cleanNumber(m_totalBuyText));
 }
 
-void StockTransferView::setSaveBusy(bool busy)
+QCoro::Task<> StockTransferView::loadPaymentMethods()
 {
-    m_saveBusy = busy;
-    m_saveButton->setEnabled(!busy);
+    QPointer<StockTransferView> self(this);
+    auto methods = co_await PaymentSplitService::loadMethods(
+        m_backend->client(), QStringLiteral("Transfer payment method load error: "), &lcPurchases);
+    if (!self || !methods)
+        co_return;
+    m_methods = *methods;
+    m_methodLabel = PaymentSplitService::label(m_split, m_methods);
 }
 
 // ---------------------------------------------------------------- lines and totals
@@ -263,13 +170,14 @@ QCoro::Task<> StockTransferView::handlePerform(QString qty, QString mrp, QString
     Q_UNUSED(mrp) // the MRP of a transfer is the item's own
     Q_UNUSED(totalBuy)
     Q_UNUSED(totalBuyMode)
-    if (!m_selectedItem)
+    const std::optional<PickedItem>& picked = m_list->picked();
+    if (!picked)
         co_return;
     if (m_transferPending) {
-        SnackBar::show(this, m_pendingNote->text(), SnackBar::Kind::Error, 4000);
+        SnackBar::show(this, m_totals->pendingText(), SnackBar::Kind::Error, 4000);
         co_return;
     }
-    const LineListEntry entry = TransferLines::entry(*m_selectedItem, qty, m_selectedHtl, m_selectedDpr, m_selectedSfx);
+    const LineListEntry entry = TransferLines::entry(picked->record, qty, picked->htl, picked->dpr, picked->sfx);
     QPointer<StockTransferView> self(this);
     // The job is a named local: a lambda made inside a co_await expression is destroyed twice by this compiler.
     SerialQueue::Job add = [self, entry]() -> QCoro::Task<> {
@@ -287,14 +195,14 @@ QCoro::Task<> StockTransferView::handlePerform(QString qty, QString mrp, QString
     }
     if (!self)
         co_return;
-    clearSearchAfterAdd();
+    m_list->clearSearchAfterAdd();
     SnackBar::show(this, QStringLiteral("Item added to transfer list."), SnackBar::Kind::Success, 4000);
 }
 
 void StockTransferView::deleteLine(qint64 id)
 {
     if (m_transferPending) {
-        SnackBar::show(this, m_pendingNote->text(), SnackBar::Kind::Error, 4000);
+        SnackBar::show(this, m_totals->pendingText(), SnackBar::Kind::Error, 4000);
         return;
     }
     QPointer<StockTransferView> self(this);
@@ -325,24 +233,18 @@ void StockTransferView::reloadLines(bool restartStream)
         qCWarning(lcPurchases).noquote() << QStringLiteral("Transfer list read failed: ") + QString::fromUtf8(e.what());
         return;
     }
-    showLines();
+    m_list->setLines(m_rows, false);
     if (restartStream)
         startSqlLiveStream();
-    updateNetPmrpCtrl();
-    updateNetPayCtrl();
+    updateTotals();
 }
 
-void StockTransferView::updateNetPmrpCtrl()
-{
-    m_totalMrpText = TransferLines::totalMrpText(m_rows);
-    m_totalMrpLabel->setText(QStringLiteral("Total MRP: ") + m_totalMrpText);
-}
-
-void StockTransferView::updateNetPayCtrl()
+void StockTransferView::updateTotals()
 {
     const double before = cleanNumber(m_totalBuyText);
+    m_totalMrpText = TransferLines::totalMrpText(m_rows);
     m_totalBuyText = TransferLines::totalBuyText(m_rows);
-    m_totalBuyLabel->setText(QStringLiteral("Total Buy Price : ") + m_totalBuyText);
+    m_totals->setTotals(m_totalBuyText, m_totalMrpText);
     const double now = cleanNumber(m_totalBuyText);
     // An unfinished transfer books the split it captured, whatever the lines read now: the box shows that split.
     if (m_transferPending) {
@@ -395,9 +297,7 @@ void StockTransferView::startSqlLiveStream()
     if (m_disposed || m_ownerUid.isEmpty() || ids.isEmpty())
         return;
     // The account's item rows, read in pages: an account larger than the server's row cap comes whole.
-    m_stream = supabase().stream(QStringLiteral("all_client_data"),
-                                 { QStringLiteral("owner_uid"), QStringLiteral("item_id") },
-                                 QStringLiteral("owner_uid"), m_ownerUid);
+    m_stream = m_backend->streamItems(m_ownerUid);
     connect(m_stream, &backend::TableStream::rowsChanged, this, &StockTransferView::onLiveRows);
     connect(m_stream, &backend::TableStream::failed, this, [](const QString& message) {
         qCDebug(lcPurchases).noquote() << QStringLiteral("Transfer live stream error: ") + message;
@@ -480,7 +380,7 @@ QCoro::Task<> StockTransferView::showTransferPaymentMethodDialog()
 {
     // The unfinished transfer's split was captured with it: a new one would never be booked.
     if (m_transferPending) {
-        SnackBar::show(this, m_pendingNote->text(), SnackBar::Kind::Error, 4000);
+        SnackBar::show(this, m_totals->pendingText(), SnackBar::Kind::Error, 4000);
         co_return;
     }
     QPointer<StockTransferView> self(this);
@@ -507,7 +407,7 @@ QCoro::Task<> StockTransferView::showTransferPaymentMethodDialog()
             m_methodLabel = QStringLiteral("Cash");
         } else {
             m_split = dialog->split();
-            updateSelectedPaymentMethodLabel();
+            m_methodLabel = PaymentSplitService::label(m_split, m_methods);
         }
         updatePaymentBox();
     });
@@ -527,12 +427,12 @@ QCoro::Task<> StockTransferView::saveTransfer()
             SnackBar::show(this, QStringLiteral("Please add at least one item."), SnackBar::Kind::Error, 4000);
             co_return;
         }
-        if (m_transferFor->text().trimmed().isEmpty()) {
-            setTransferForError(true);
+        if (m_totals->transferFor().trimmed().isEmpty()) {
+            m_totals->setTransferForError(true);
             co_return;
         }
     }
-    setTransferForError(false);
+    m_totals->setTransferForError(false);
     // Busy before the first await: a second press cannot start a second transfer.
     setSaveBusy(true);
     QPointer<StockTransferView> self(this);
@@ -559,10 +459,10 @@ QCoro::Task<> StockTransferView::callTransferRpc()
             co_return;
         self->reloadLines(false);
         ResumableOperation::Entry entry
-            = TransferSave::entryOf(self->m_ownerUid, self->m_transferFor->text(), self->m_rows, self->m_split,
+            = TransferSave::entryOf(self->m_ownerUid, self->m_totals->transferFor(), self->m_rows, self->m_split,
                                     self->m_noAmount, Clock::currentDateTime().date());
         TransferSave::Hooks hooks;
-        hooks.client = AppContext::client();
+        hooks.client = self->m_backend->client();
         hooks.clearList = [] { StockTransferDB::clearAll(); };
         co_await TransferSave::run(std::move(entry), hooks);
         if (!self)
@@ -571,8 +471,8 @@ QCoro::Task<> StockTransferView::callTransferRpc()
         self->m_methodLabel = QStringLiteral("Cash");
         self->m_noAmount = false;
         self->m_transferPending = false;
-        self->m_pendingNote->hide();
-        self->m_transferFor->clear();
+        self->m_totals->setPendingShown(false);
+        self->m_totals->setTransferFor(QString());
         self->m_totalBuyText = QStringLiteral("0.000");
         self->m_totalMrpText = QStringLiteral("0.00");
         self->reloadLines(true);
@@ -593,7 +493,7 @@ QCoro::Task<> StockTransferView::callTransferRpc()
         } catch (const std::exception&) {
         }
         m_transferPending = pending && TransferSave::mustFinish(*pending);
-        m_pendingNote->setVisible(m_transferPending);
+        m_totals->setPendingShown(m_transferPending);
         if (m_transferPending) {
             m_pendingSplit = pending->entry.amounts;
             m_pendingNoAmount = TransferSave::noAmountOf(pending->entry);
@@ -621,11 +521,11 @@ void StockTransferView::restorePendingTransfer()
         return;
     // The rest of that save goes out with the values it captured: show them.
     const QJsonObject args = pending->entry.values.value(QStringLiteral("args")).toObject();
-    m_transferFor->setText(args.value(QStringLiteral("p_transfer_for")).toString());
+    m_totals->setTransferFor(args.value(QStringLiteral("p_transfer_for")).toString());
     m_pendingNoAmount = TransferSave::noAmountOf(pending->entry);
     m_pendingSplit = pending->entry.amounts;
     m_transferPending = true;
-    m_pendingNote->show();
+    m_totals->setPendingShown(true);
     holdPendingPayment();
 }
 

@@ -1,37 +1,44 @@
 #pragma once
 
-#include "views/purchases/stock_update_view.h"
+#include "shared/payment_split_service.h"
+#include "views/purchases/stock_list_part.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QPointer>
+#include <QWidget>
+
+#include <memory>
 
 namespace backend {
 class TableStream;
 }
-class QLabel;
-class QLineEdit;
-class QPushButton;
+class Preferences;
+class PurchaseBackend;
+class QStackedWidget;
 class SerialQueue;
+class StockUpdateDialogPanel;
+class TransferTotalsPart;
 
 /// Transfer Stock: stock moved out of the account's items (to another branch, a warehouse, the shop's own use or a
-/// repack). The purchase page with the transfer list: items of any supplier, the item's own MRP, each line holding
-/// its whole MRP and buy value, kept in step with the backend's live item rows while the page is open. Under the
-/// list: the two totals, "Transfer For", the payment split (or "Transfer with no amount") and "Save Transfer".
+/// repack). The item search and the transfer list of the purchase page: items of any supplier, the item's own MRP,
+/// each line holding its whole MRP and buy value, kept in step with the backend's live item rows while the page is
+/// open. Under the list: the two totals, "Transfer For", the payment split (or "Transfer with no amount") and
+/// "Save Transfer".
 ///
 /// Every change of the stored lines runs in one queue, one at a time: an added or deleted line, a rewrite with the
 /// latest live values and the save. So a rewrite never interleaves with another or with the user's changes, and
 /// the lines a save sends are the lines stored and shown when it starts.
-class StockTransferView : public StockUpdateView
+class StockTransferView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit StockTransferView(QWidget* parent = nullptr);
-    /// The same page over a given backend and preference store (tests); the view takes neither.
-    StockTransferView(PurchaseBackend* backend, Preferences* preferences, QWidget* parent = nullptr);
+    /// Over `backend`, which the page does not take; it must outlive the page.
+    explicit StockTransferView(PurchaseBackend* backend, QWidget* parent = nullptr);
+    /// Over a backend the page owns.
+    explicit StockTransferView(std::unique_ptr<PurchaseBackend> backend, QWidget* parent = nullptr);
     ~StockTransferView() override;
 
-    static Variant variant();
     static QString helpText();
 
     struct LiveValues
@@ -41,10 +48,21 @@ public:
         QString sfx;
     };
 
+    bool isLoaded() const { return true; }
+    bool isSearchBusy() const { return m_list->isSearchBusy(); }
+    const QList<QVariantMap>& results() const { return m_list->results(); }
+    QString searchMessage() const { return m_list->searchMessage(); }
+    const QList<QVariantMap>& lineRows() const { return m_rows; }
+    std::optional<QVariantMap> selectedItem() const { return m_list->selectedItem(); }
+    bool isPanelShown() const { return m_list->isPanelShown(); }
+    StockUpdateDialogPanel* panel() const { return m_list->panel(); }
+    const PaymentSplit& paymentSplit() const { return m_split; }
+    QString methodLabel() const { return m_methodLabel; }
+
     QString totalBuyText() const { return m_totalBuyText; }
     QString totalMrpText() const { return m_totalMrpText; }
     bool transferWithNoAmount() const { return m_noAmount; }
-    bool hasTransferForError() const { return m_transferForError; }
+    bool hasTransferForError() const;
     bool isSaveBusy() const { return m_saveBusy; }
     /// A save took the stock off (or sent it without an answer) and did not finish: Save finishes it with the values
     /// it captured, and the list keeps its lines until then.
@@ -55,10 +73,14 @@ public:
     /// No change of the stored lines is running or waiting.
     bool isQueueIdle() const;
 
-    QCoro::Task<> handlePerform(QString qty, QString mrp, QString totalBuy, bool totalBuyMode) override;
+    QCoro::Task<> searchItems(QString text) { return m_list->searchItems(std::move(text)); }
+    QCoro::Task<> onCardTapped(QVariantMap record) { return m_list->onCardTapped(std::move(record)); }
+    QCoro::Task<> selectItem(QVariantMap record) { return m_list->selectItem(std::move(record)); }
+    /// The panel's add: a line of `qty` of the picked item at its own MRP and buy price.
+    QCoro::Task<> handlePerform(QString qty, QString mrp, QString totalBuy, bool totalBuyMode);
     /// Re-reads the lines, restarts the live stream and recomputes both totals.
-    void loadSqliteItems() override;
-    void deleteLine(qint64 id) override;
+    void loadSqliteItems();
+    void deleteLine(qint64 id);
     /// "Save Transfer": the checks, "Complete Transfer", then the save.
     QCoro::Task<> saveTransfer();
     QCoro::Task<> callTransferRpc();
@@ -75,21 +97,25 @@ signals:
     void liveValuesApplied();
 
 private:
-    QWidget* buildTransferBottomFields();
     void startSqlLiveStream();
     void stopLiveStream();
     void updateSqliteLiveValues();
     /// Reads the lines, shows them and recomputes both totals; `restartStream` rebuilds the live subscription.
     void reloadLines(bool restartStream);
-    void updateNetPmrpCtrl();
-    void updateNetPayCtrl();
+    void updateTotals();
     void updatePaymentBox();
-    void setTransferForError(bool error);
     void setSaveBusy(bool busy);
     void restorePendingTransfer();
     /// Shows the split and "Transfer with no amount" that the unfinished transfer captured.
     void holdPendingPayment();
+    QCoro::Task<> loadPaymentMethods();
+    void build();
 
+    std::unique_ptr<PurchaseBackend> m_ownBackend;
+    PurchaseBackend* m_backend = nullptr;
+    QString m_ownerUid;
+    StockListPart* m_list = nullptr;
+    TransferTotalsPart* m_totals = nullptr;
     SerialQueue* m_queue = nullptr;
     QPointer<backend::TableStream> m_stream;
     QStringList m_liveIds;
@@ -97,22 +123,15 @@ private:
     bool m_liveQueued = false;
     bool m_disposed = false;
 
+    QList<QVariantMap> m_rows;
+    PaymentSplit m_split;
+    QList<QVariantMap> m_methods;
+    QString m_methodLabel = QStringLiteral("Cash");
     QString m_totalBuyText;
     QString m_totalMrpText;
     bool m_noAmount = false;
-    bool m_transferForError = false;
     bool m_saveBusy = false;
     bool m_transferPending = false;
     PaymentSplit m_pendingSplit;
     bool m_pendingNoAmount = false;
-
-    QLabel* m_totalBuyLabel = nullptr;
-    QLabel* m_totalMrpLabel = nullptr;
-    QLineEdit* m_transferFor = nullptr;
-    QLabel* m_transferForErrorLabel = nullptr;
-    QPushButton* m_payBox = nullptr;
-    QLabel* m_payLabel = nullptr;
-    QLabel* m_payTotal = nullptr;
-    QPushButton* m_saveButton = nullptr;
-    QLabel* m_pendingNote = nullptr;
 };

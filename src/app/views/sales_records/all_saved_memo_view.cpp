@@ -5,7 +5,6 @@
 #include "sales_records/memo_archive.h"
 #include "sales_records/memo_archive_rules.h"
 #include "sales_records/sales_records_backend.h"
-#include "services/corvanta_print_service.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -38,53 +37,32 @@ QWidget* buildSavedMemoPreview(const QVariantMap& memo, const QList<QVariantMap>
 {
     auto* preview = new QWidget;
     preview->setObjectName(QStringLiteral("memoPreview"));
-    auto* v = new QVBoxLayout(preview);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(6);
-    v->addWidget(MemoPreviewBlocks::titleBar(onPrint));
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("previewScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // In a narrow window the blocks keep their width and the column scrolls sideways.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* column = new QWidget;
-    auto* cv = new QVBoxLayout(column);
-    cv->setContentsMargins(0, 0, 4, 0);
-    cv->setSpacing(6);
-    cv->addWidget(MemoPreviewBlocks::framed(MemoPreviewBlocks::headerBlock(memo, &Rules::formatDateTime)));
-    cv->addWidget(MemoPreviewBlocks::framed(MemoPreviewBlocks::itemTable(items, measure)));
-    cv->addWidget(MemoPreviewBlocks::framed(MemoPreviewBlocks::conditionBlock(memo)));
-    cv->addWidget(MemoPreviewBlocks::framed(MemoPreviewBlocks::summaryBlock(memo)));
-    cv->addStretch(1);
-    scroll->setWidget(column);
-    v->addWidget(scroll, 1);
+    QVBoxLayout* column = MemoPreviewBlocks::scrollingColumn(preview, onPrint);
+    column->addWidget(MemoPreviewBlocks::framed(MemoPreviewBlocks::headerBlock(memo, &Rules::formatDateTime)));
+    column->addWidget(MemoPreviewBlocks::framed(MemoPreviewBlocks::itemTable(items, measure)));
+    column->addWidget(MemoPreviewBlocks::framed(MemoPreviewBlocks::conditionBlock(memo)));
+    column->addWidget(MemoPreviewBlocks::framed(MemoPreviewBlocks::summaryBlock(memo)));
+    column->addStretch(1);
     return preview;
 }
 
-QLabel* centred(const QString& text, const QString& name)
-{
-    return MemoListParts::centredMessage(text, name);
-}
+const MemoListParts::PaneNames kPaneNames { QStringLiteral("memoListPane"), QStringLiteral("memoList"),
+                                            QStringLiteral("memoListBody") };
 
 } // namespace
 
 AllSavedMemoView::AllSavedMemoView(QWidget* parent)
-    : AllSavedMemoView(
-        std::make_shared<SupabaseSalesRecordsBackend>(AppContext::client()),
-        [](QObject* context, QVariantMap memo, QList<QVariantMap> items) {
-            return CorvantaPrintService::printSavedMemo(context, std::move(memo), std::move(items));
-        },
-        parent)
+    : AllSavedMemoView(std::make_shared<SupabaseSalesRecordsBackend>(AppContext::client()),
+                       MemoListParts::programPrint(), parent)
 {
 }
 
-AllSavedMemoView::AllSavedMemoView(std::shared_ptr<SalesRecordsBackend> backend, PrintAction print, QWidget* parent,
-                                   TextMeasure measure)
+AllSavedMemoView::AllSavedMemoView(std::shared_ptr<SalesRecordsBackend> backend, MemoListParts::PrintAction print,
+                                   QWidget* parent, MemoListParts::TextMeasure measure)
     : QWidget(parent)
     , m_backend(std::move(backend))
     , m_print(std::move(print))
-    , m_measure(measure ? std::move(measure) : TextMeasure(&CorvantaPrintService::measureTextWidth))
+    , m_measure(MemoListParts::measureOrProgram(std::move(measure)))
 {
     setObjectName(QStringLiteral("allSavedMemoView"));
     m_archive = new MemoArchive(*m_backend, this);
@@ -94,7 +72,8 @@ AllSavedMemoView::AllSavedMemoView(std::shared_ptr<SalesRecordsBackend> backend,
     refresh();
     m_archive->loadMemos();
     m_archive->loadShopCondition();
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_archive->onSearchChanged(text); });
+    connect(m_bar.input, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_archive->onSearchChanged(text); });
 }
 
 AllSavedMemoView::~AllSavedMemoView()
@@ -106,70 +85,20 @@ AllSavedMemoView::~AllSavedMemoView()
 
 void AllSavedMemoView::build()
 {
-    auto* h = new QBoxLayout(QBoxLayout::LeftToRight, this);
-    m_panes = h;
-    h->setContentsMargins(8, 8, 8, 8);
-    h->setSpacing(8);
-
-    auto* left = new QWidget;
-    left->setObjectName(QStringLiteral("memoListPane"));
-    left->setMinimumWidth(150);
-    auto* lv = new QVBoxLayout(left);
-    lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(6);
-    lv->addWidget(buildSearchBar());
-    m_listScroll = new QScrollArea;
-    m_listScroll->setObjectName(QStringLiteral("memoList"));
-    m_listScroll->setWidgetResizable(true);
-    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_listBody = new QWidget;
-    m_listBody->setObjectName(QStringLiteral("memoListBody"));
-    // One style sheet for every row: a sheet per row costs more than the row itself.
-    m_listBody->setStyleSheet(MemoListParts::rowStyleSheet());
+    m_bar = MemoListParts::searchBar(QStringLiteral("memo"), QStringLiteral("Search by mobile, name, memo id....)"));
+    connect(m_bar.refresh, &QPushButton::clicked, this, [this] {
+        m_bar.input->clear();
+        m_archive->loadMemos();
+    });
+    m_panes = MemoListParts::twoPanes(this, m_bar.bar, kPaneNames);
     m_trashIcon = NavIcons::icon(QStringLiteral("trash"), QColor("#c62828"));
-    m_listLayout = new QVBoxLayout(m_listBody);
-    m_listLayout->setContentsMargins(0, 0, 4, 0);
-    m_listLayout->setSpacing(2);
-    m_listScroll->setWidget(m_listBody);
-    lv->addWidget(m_listScroll, 1);
-    h->addWidget(left, 1);
-
-    m_previewPane = new QWidget;
-    m_previewPane->setObjectName(QStringLiteral("previewPane"));
-    m_previewPane->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    m_previewLayout = new QVBoxLayout(m_previewPane);
-    m_previewLayout->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(m_previewPane, 1);
-    placePanes();
-}
-
-void AllSavedMemoView::placePanes()
-{
-    // Side by side with a preview 400 wide; in a narrow window the preview goes under the list, full width.
-    const bool narrow = width() < kSideBySideWidth;
-    m_panes->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    m_previewPane->setMaximumWidth(narrow ? QWIDGETSIZE_MAX : 400);
+    MemoListParts::placePanes(m_panes, kPaneNames, width());
 }
 
 void AllSavedMemoView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    placePanes();
-}
-
-QWidget* AllSavedMemoView::buildSearchBar()
-{
-    const MemoListParts::SearchBar bar
-        = MemoListParts::searchBar(QStringLiteral("memo"), QStringLiteral("Search by mobile, name, memo id....)"));
-    m_search = bar.input;
-    m_clear = bar.clear;
-    m_refresh = bar.refresh;
-    m_refreshBusy = bar.busy;
-    connect(m_refresh, &QPushButton::clicked, this, [this] {
-        m_search->clear();
-        m_archive->loadMemos();
-    });
-    return bar.bar;
+    MemoListParts::placePanes(m_panes, kPaneNames, width());
 }
 
 void AllSavedMemoView::scheduleRefresh()
@@ -186,7 +115,7 @@ void AllSavedMemoView::scheduleRefresh()
 
 void AllSavedMemoView::refresh()
 {
-    MemoListParts::setRefreshLoading({ nullptr, m_search, m_clear, m_refresh, m_refreshBusy }, m_archive->isLoading());
+    MemoListParts::setRefreshLoading(m_bar, m_archive->isLoading());
     rebuildList();
     rebuildPreview();
 }
@@ -215,9 +144,9 @@ QString rowKey(const QVariantMap& memo)
 
 void AllSavedMemoView::rebuildList()
 {
-    const int scrollPos = m_listScroll->verticalScrollBar()->value();
+    const int scrollPos = m_panes.listScroll->verticalScrollBar()->value();
     // Rows are taken out of the layout and kept; everything else in it goes.
-    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
+    while (QLayoutItem* item = m_panes.listLayout->takeAt(0)) {
         QWidget* w = item->widget();
         if (w && w->objectName() != QLatin1String("memoRow"))
             delete w;
@@ -229,14 +158,16 @@ void AllSavedMemoView::rebuildList()
     if (a.isLoading()) {
         auto* busy = new BusyIndicator;
         busy->setObjectName(QStringLiteral("memoListBusy"));
-        m_listLayout->addWidget(busy, 0, Qt::AlignHCenter);
+        m_panes.listLayout->addWidget(busy, 0, Qt::AlignHCenter);
     } else if (a.loadedList().isEmpty()) {
-        m_listLayout->addWidget(centred(QStringLiteral("No saved memo found"), QStringLiteral("memoListMessage")));
+        m_panes.listLayout->addWidget(
+            MemoListParts::centredMessage(QStringLiteral("No saved memo found"), QStringLiteral("memoListMessage")));
     } else if (a.query().size() == 1) {
-        m_listLayout->addWidget(
-            centred(QStringLiteral("Type minimum 2 characters to search"), QStringLiteral("memoListMessage")));
+        m_panes.listLayout->addWidget(MemoListParts::centredMessage(
+            QStringLiteral("Type minimum 2 characters to search"), QStringLiteral("memoListMessage")));
     } else if (a.shownList().isEmpty()) {
-        m_listLayout->addWidget(centred(QStringLiteral("No memo found"), QStringLiteral("memoListMessage")));
+        m_panes.listLayout->addWidget(
+            MemoListParts::centredMessage(QStringLiteral("No memo found"), QStringLiteral("memoListMessage")));
     } else {
         for (const QVariantMap& memo : a.shownList()) {
             const QString key = rowKey(memo);
@@ -253,7 +184,7 @@ void AllSavedMemoView::rebuildList()
             m_rows.insert(key, row);
             // Its place on the list (rows are reused, so their creation order says nothing).
             row->setProperty("rowIndex", int(m_rows.size()) - 1);
-            m_listLayout->addWidget(row);
+            m_panes.listLayout->addWidget(row);
             row->show();
         }
         if (a.hasMore()) {
@@ -267,7 +198,7 @@ void AllSavedMemoView::rebuildList()
                 l->addWidget(new BusyIndicator, 0, Qt::AlignCenter);
             }
             connect(more, &QPushButton::clicked, this, [this] { m_archive->loadMore(); });
-            m_listLayout->addWidget(more);
+            m_panes.listLayout->addWidget(more);
         }
     }
     // Rows of loaded memos that the search leaves out are kept hidden for the next change of the search; only
@@ -283,19 +214,15 @@ void AllSavedMemoView::rebuildList()
             delete it.value();
         }
     }
-    m_listLayout->addStretch(1);
-    QTimer::singleShot(0, m_listScroll,
-                       [scroll = m_listScroll, scrollPos] { scroll->verticalScrollBar()->setValue(scrollPos); });
+    m_panes.listLayout->addStretch(1);
+    QTimer::singleShot(0, m_panes.listScroll,
+                       [scroll = m_panes.listScroll, scrollPos] { scroll->verticalScrollBar()->setValue(scrollPos); });
 }
 
 QWidget* AllSavedMemoView::buildRow(const QVariantMap& memo)
 {
-    auto* row = new MemoListParts::TapFrame([this, memo] { m_archive->selectMemo(memo); });
-    row->setObjectName(QStringLiteral("memoRow"));
-    row->setProperty("memoId", Rules::memoIdOf(memo));
-    const bool selected = m_archive->isSelected(memo);
-    // Styled by the list's style sheet through this property.
-    row->setProperty("selected", selected);
+    auto* row
+        = MemoListParts::memoRow(memo, m_archive->isSelected(memo), [this, memo] { m_archive->selectMemo(memo); });
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(10, 6, 4, 6);
     auto* texts = new QVBoxLayout;
@@ -319,12 +246,13 @@ void AllSavedMemoView::rebuildPreview()
         delete m_preview;
     const auto& selected = m_archive->selectedMemo();
     if (!selected) {
-        m_preview = centred(QStringLiteral("Select a memo to preview"), QStringLiteral("previewPlaceholder"));
+        m_preview = MemoListParts::centredMessage(QStringLiteral("Select a memo to preview"),
+                                                  QStringLiteral("previewPlaceholder"));
     } else {
         m_preview
             = buildSavedMemoPreview(*selected, m_archive->selectedItems(), m_measure, [this] { printSelected(); });
     }
-    m_previewLayout->addWidget(m_preview);
+    m_panes.previewLayout->addWidget(m_preview);
 }
 
 QCoro::Task<> AllSavedMemoView::printSelected()

@@ -118,8 +118,8 @@ ItemBasedTotalSalesView::ItemBasedTotalSalesView(std::shared_ptr<DashboardBacken
 
 QStringList ItemBasedTotalSalesView::valueCells(const ItemTotal& total)
 {
-    return { QString::number(total.qty), Amounts::trimmedText(total.bmp), Amounts::trimmedText(total.bby),
-             Amounts::trimmedText(total.csp) };
+    return { QString::number(total.qty), Amounts::reportText(total.bmp), Amounts::reportText(total.bby),
+             Amounts::reportText(total.csp) };
 }
 
 void ItemBasedTotalSalesView::buildLayout()
@@ -135,7 +135,7 @@ void ItemBasedTotalSalesView::buildLayout()
     auto* heading = new QLabel(QStringLiteral("Item Based Total Sales\nClick to show Monthly Sales Records"), this);
     heading->setObjectName(QStringLiteral("itemTotalsHeading"));
     heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::mutedText().name()));
+    AppTheme::setRole(heading, AppTheme::Role::mutedText);
     outer->addWidget(heading);
 
     m_body = new QStackedWidget(this);
@@ -200,7 +200,7 @@ void ItemBasedTotalSalesView::buildMonthPanel()
     texts->addWidget(m_panelTitle);
     for (const QString& line : { QStringLiteral("Monthly sell record"), QStringLiteral("Order by QTY-MRP-BYP-SLP") }) {
         auto* l = new QLabel(line, m_panelCard);
-        l->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::mutedText().name()));
+        AppTheme::setRole(l, AppTheme::Role::mutedText);
         texts->addWidget(l);
     }
     header->addLayout(texts, 1);
@@ -376,7 +376,7 @@ void ItemBasedTotalSalesView::showMonthPanel()
             auto* month = new QLabel(row.name, card);
             month->setObjectName(QStringLiteral("monthKey"));
             month->setAlignment(Qt::AlignCenter);
-            month->setStyleSheet(QStringLiteral("font-weight: bold;"));
+            AppTheme::setRole(month, AppTheme::Role::strong);
             v->addWidget(month);
             QWidget* values = cellRow(valueCells(row), false, false, card);
             values->setObjectName(QStringLiteral("monthValues"));

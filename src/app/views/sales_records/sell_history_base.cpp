@@ -381,7 +381,7 @@ QStringList SellHistoryBase::valueTexts(const QJsonObject& row) const
     QStringList out;
     for (const char* key : { "aqn", "bby", "bmp", "csp" }) {
         const double v = readNum(row.value(QLatin1String(key)));
-        out << (m_config.salesRecords ? Amounts::trimmedText(v) : Amounts::historyText(v));
+        out << (m_config.salesRecords ? Amounts::reportText(v) : Amounts::historyText(v));
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #include "platform/external_links.h"
 #include "printing/print_error.h"
 #include "services/about_update_check.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/snack_bar.h"
 #include "ui/nav_icons.h"
@@ -203,7 +204,7 @@ void AboutView::showUpdateDialog(const QString& title, const QString& message, c
     auto* layout = new QVBoxLayout(dialog);
     auto* titleLabel = new QLabel(shownTitle, dialog);
     titleLabel->setObjectName(QStringLiteral("updateDialogTitle"));
-    titleLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+    AppTheme::setRole(titleLabel, AppTheme::Role::sectionTitle);
     auto* messageLabel = new QLabel(
         message.isEmpty() ? QStringLiteral("A new version is available. Please update your app.") : message, dialog);
     messageLabel->setObjectName(QStringLiteral("updateDialogMessage"));
@@ -237,7 +238,7 @@ void AboutView::openHelpDialog()
     auto* layout = new QVBoxLayout(dialog);
     auto* title = new QLabel(QStringLiteral("Write your problem"), dialog);
     title->setObjectName(QStringLiteral("helpRequestTitle"));
-    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+    AppTheme::setRole(title, AppTheme::Role::sectionTitle);
     auto* text = new QPlainTextEdit(dialog);
     text->setObjectName(QStringLiteral("helpProblemText"));
     text->setPlaceholderText(QStringLiteral("Describe your problem here..."));

@@ -85,11 +85,11 @@ PaymentMethodView::PaymentMethodView(backend::SupabaseClient* client, QWidget* p
     auto* headText = new QVBoxLayout;
     auto* title = new QLabel(QStringLiteral("Payment Methods"), card);
     title->setObjectName(QStringLiteral("paymentMethodsTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::panelTitle);
     auto* subtitle = new QLabel(QStringLiteral("Manage payment methods used for sales and transactions."), card);
     subtitle->setObjectName(QStringLiteral("paymentMethodsSubtitle"));
     subtitle->setWordWrap(true);
-    subtitle->setStyleSheet(QStringLiteral("color: #5f6b70;"));
+    AppTheme::setRole(subtitle, AppTheme::Role::secondaryText);
     headText->addWidget(title);
     headText->addWidget(subtitle);
     head->addLayout(headText, 1);
@@ -261,7 +261,7 @@ void PaymentMethodView::showOwnerOnlyAlert()
     auto* title = new QLabel(QStringLiteral("Access Restricted"), dialog);
     title->setObjectName(QStringLiteral("paymentOwnerOnlyTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::sectionTitle);
     auto* text = new QLabel(QStringLiteral("Only the account owner can add payment methods."), dialog);
     text->setObjectName(QStringLiteral("paymentOwnerOnlyText"));
     text->setAlignment(Qt::AlignCenter);
@@ -284,7 +284,7 @@ void PaymentMethodView::showAddPaymentMethodDialog()
     dialog->setModal(true);
     auto* layout = new QVBoxLayout(dialog);
     auto* title = new QLabel(QStringLiteral("Add Payment Method"), dialog);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::sectionTitle);
     layout->addWidget(title);
     auto* fieldLabel = new QLabel(QStringLiteral("Payment Method Name"), dialog);
     layout->addWidget(fieldLabel);
@@ -408,10 +408,10 @@ void PaymentMethodView::showMethods()
         auto* texts = new QVBoxLayout;
         auto* name = new QLabel(method.value(QStringLiteral("method_name")).toString(), row);
         name->setObjectName(QStringLiteral("paymentMethodName"));
-        name->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        AppTheme::setRole(name, AppTheme::Role::strong);
         auto* totals = new QLabel(totalsText(method), row);
         totals->setObjectName(QStringLiteral("paymentMethodTotals"));
-        totals->setStyleSheet(QStringLiteral("color: #5f6b70;"));
+        AppTheme::setRole(totals, AppTheme::Role::secondaryText);
         texts->addWidget(name);
         texts->addWidget(totals);
         layout->addLayout(texts, 1);

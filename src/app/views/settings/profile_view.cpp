@@ -6,6 +6,7 @@
 #include "core/route_navigator.h"
 #include "services/owner_call.h"
 #include "services/sign_in_service.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -62,7 +63,7 @@ ProfileView::ProfileView(backend::SupabaseClient* client, SessionGuard* session,
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Profile"), this);
     title->setObjectName(QStringLiteral("profileTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::screenTitle);
     layout->addWidget(title);
     m_progress = new BusyIndicator(this);
     m_progress->setObjectName(QStringLiteral("profileLoading"));
@@ -339,7 +340,7 @@ QCoro::Task<bool> ProfileView::showDeleteAllPasswordDialog()
     dialog->setMinimumWidth(320);
     auto* layout = new QVBoxLayout(dialog);
     auto* title = new QLabel(QStringLiteral("Enter Password"), dialog);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::panelTitle);
     layout->addWidget(title);
     auto* field = new QLineEdit(dialog);
     field->setObjectName(QStringLiteral("deleteAllPasswordField"));

@@ -1,7 +1,7 @@
 #include "views/settings/settings_view.h"
 
-#include "screens/user_manage_screen.h"
 #include "services/settings_role_check.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/nav_icons.h"
 #include "utils/access_guard.h"
@@ -10,6 +10,7 @@
 #include "views/settings/mobile_scanner_settings_view.h"
 #include "views/settings/payment_method_view.h"
 #include "views/settings/profile_view.h"
+#include "views/settings/user_manage_screen.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -109,7 +110,7 @@ void SettingsView::showOwnerOnlyAlert()
     auto* title = new QLabel(QStringLiteral("Access Restricted"), dialog);
     title->setObjectName(QStringLiteral("ownerOnlyAlertTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+    AppTheme::setRole(title, AppTheme::Role::sectionTitle);
     auto* text = new QLabel(QStringLiteral("Only owner can access other pages."), dialog);
     text->setObjectName(QStringLiteral("ownerOnlyAlertText"));
     text->setAlignment(Qt::AlignCenter);
@@ -146,7 +147,7 @@ void SettingsView::buildShell()
     header->setSpacing(16);
     auto* title = new QLabel(QStringLiteral("Settings"), shell);
     title->setObjectName(QStringLiteral("settingsTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::screenTitle);
     header->addWidget(title);
 
     m_chipScroll = new QScrollArea(shell);

@@ -1,24 +1,27 @@
 #include "views/staff/employees_view.h"
-#include "app_context.h"
 
 #include "backend/failure_text.h"
 #include "backend/paged_read.h"
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
+#include "money/money_rows.h"
 #include "shared/amounts.h"
 #include "shared/payment_split_service.h"
 #include "staff/employee_pay.h"
 #include "staff/employee_rules.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "utils/local_session.h"
+#include "views/widgets/money_page_parts.h"
 
 #include <QDate>
 #include <QDialog>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -37,14 +40,7 @@ namespace {
 const QString kEmployee = QStringLiteral("employee");
 const char* const kRowProperty = "employeeRow";
 
-QString textOf(const QJsonValue& v)
-{
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
-    return {};
-}
+using MoneyRows::textOf;
 
 QString empIdOf(const QJsonObject& row)
 {
@@ -59,18 +55,14 @@ QLabel* label(const QString& text, const QString& name, QWidget* parent)
     return l;
 }
 
-void clearLayout(QVBoxLayout* layout, int keepLast)
+/// A name or value wraps inside the room it is given: however long it is, it never widens the list or the panel.
+QLabel* wrappingText(const QString& text, const QString& name, QWidget* parent)
 {
-    while (layout->count() > keepLast) {
-        QLayoutItem* item = layout->takeAt(0);
-        // Out of the tree at once (a lookup by name never finds it again), deleted once its events are done.
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    QLabel* l = label(text, name, parent);
+    QSizePolicy policy = l->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    l->setSizePolicy(policy);
+    return l;
 }
 
 /// A card of the details tab: a bold title over rows of "label:" and a value ("-" when empty).
@@ -80,27 +72,30 @@ QFrame* infoCard(const QString& title, const QString& name, const QList<QPair<QS
     card->setObjectName(name);
     card->setFrameShape(QFrame::StyledPanel);
     card->setMaximumWidth(850);
-    auto* layout = new QVBoxLayout(card);
+    // The labels share the width of the widest one; the values wrap in the rest and never widen the panel.
+    auto* layout = new QGridLayout(card);
     auto* heading = new QLabel(title, card);
-    heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    layout->addWidget(heading);
+    AppTheme::setRole(heading, AppTheme::Role::strong);
+    layout->addWidget(heading, 0, 0, 1, 2);
+    int at = 1;
     for (const auto& [key, value] : rows) {
-        auto* line = new QHBoxLayout;
         auto* k = new QLabel(key + QLatin1Char(':'), card);
-        k->setMinimumWidth(130);
-        auto* v = label(value.isEmpty() ? QStringLiteral("-") : value, QStringLiteral("value_") + key, card);
+        auto* v = wrappingText(value.isEmpty() ? QStringLiteral("-") : value, QStringLiteral("value_") + key, card);
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        line->addWidget(k);
-        line->addWidget(v, 1);
-        layout->addLayout(line);
+        layout->addWidget(k, at, 0, Qt::AlignTop);
+        layout->addWidget(v, at, 1);
+        ++at;
     }
+    layout->setColumnStretch(1, 1);
     return card;
 }
 
 } // namespace
 
-EmployeesView::EmployeesView(QWidget* parent)
+EmployeesView::EmployeesView(backend::SupabaseClient* client, QWidget* parent)
     : QWidget(parent)
+    , m_client(client)
+    , m_paySteps(client ? EmployeePay::steps(*client) : ResumableOperation::Body())
 {
     setObjectName(QStringLiteral("employeesView"));
     setMinimumWidth(420);
@@ -111,7 +106,7 @@ EmployeesView::EmployeesView(QWidget* parent)
     auto* list = new QVBoxLayout(m_listPanel);
     auto* bar = new QHBoxLayout;
     m_title = label(QStringLiteral("Employees (0)"), QStringLiteral("employeesTitle"), m_listPanel);
-    m_title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(m_title, AppTheme::Role::sectionTitle);
     m_refresh = new QToolButton(m_listPanel);
     m_refresh->setObjectName(QStringLiteral("refreshButton"));
     m_refresh->setText(QStringLiteral("⟳"));
@@ -162,8 +157,8 @@ EmployeesView::EmployeesView(QWidget* parent)
     m_back->setObjectName(QStringLiteral("backButton"));
     m_back->setText(QStringLiteral("←"));
     m_back->setToolTip(QStringLiteral("Back"));
-    m_detailsName = label(QString(), QStringLiteral("detailsName"), shown);
-    m_detailsName->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    m_detailsName = wrappingText(QString(), QStringLiteral("detailsName"), shown);
+    AppTheme::setRole(m_detailsName, AppTheme::Role::sectionTitle);
     auto* update = new QPushButton(QStringLiteral("Update"), shown);
     update->setObjectName(QStringLiteral("updateButton"));
     header->addWidget(m_back);
@@ -307,8 +302,8 @@ QCoro::Task<> EmployeesView::loadLocal()
             co_return;
         qCWarning(lcMoney) << "Local session load failed:" << FailureText::of(std::current_exception());
     }
-    if (name.isEmpty() && backend::hasSupabase()) {
-        if (const auto session = supabase().auth().currentSession()) {
+    if (name.isEmpty() && m_client) {
+        if (const auto session = m_client->auth().currentSession()) {
             const QJsonObject meta = session->user.value(QStringLiteral("user_metadata")).toObject();
             name = textOf(meta.value(QStringLiteral("username")));
             if (name.isEmpty())
@@ -326,7 +321,7 @@ QCoro::Task<> EmployeesView::loadEmployees()
         co_return;
     m_loading = true;
     rebuildList();
-    const QString uid = PaymentSplitService::accountId(AppContext::client());
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_employees.clear();
         m_selected.reset();
@@ -338,18 +333,14 @@ QCoro::Task<> EmployeesView::loadEmployees()
     }
     try {
         // Every employee of the account, newest first, whatever the server's cap on one read.
-        const QJsonArray rows = co_await PagedRead::all(supabase()
-                                                            .from(kEmployee)
+        const QJsonArray rows = co_await PagedRead::all(m_client->from(kEmployee)
                                                             .select(QStringLiteral("*"))
                                                             .eq(QStringLiteral("uid"), uid)
                                                             .order(QStringLiteral("created_at"), false)
                                                             .order(QStringLiteral("emp_id")));
         if (!self)
             co_return;
-        QList<QJsonObject> list;
-        for (const QJsonValue& v : rows)
-            list << v.toObject();
-        m_employees = list;
+        m_employees = MoneyRows::objects(rows);
         // The selection stays on the same employee while its row is there; else the first row.
         if (m_employees.isEmpty()) {
             m_selected.reset();
@@ -380,31 +371,20 @@ QCoro::Task<> EmployeesView::loadEmployeeHistory(QString empId)
     m_historyLoading = true;
     m_history.clear();
     rebuildHistory();
-    const QString uid = PaymentSplitService::accountId(AppContext::client());
-    QList<QJsonObject> rows;
-    if (!uid.isEmpty()) {
-        try {
-            const QJsonArray answer
-                = co_await PagedRead::all(supabase()
-                                              .from(QStringLiteral("employee_history"))
-                                              .select(QStringLiteral("history_id, created_at, history"))
-                                              .eq(QStringLiteral("uid"), uid)
-                                              .eq(QStringLiteral("emp_id"), empId)
-                                              .order(QStringLiteral("created_at"), false)
-                                              .order(QStringLiteral("history_id")));
-            if (!self || !m_historyRequest.isLatest(request))
-                co_return;
-            for (const QJsonValue& v : answer)
-                rows << v.toObject();
-        } catch (...) {
-            if (!self || !m_historyRequest.isLatest(request))
-                co_return;
-            snack(QStringLiteral("History load failed: ") + FailureText::of(std::current_exception()), true);
-        }
-    }
+    const QString uid = PaymentSplitService::accountId(m_client);
+    MoneyRows::Read read;
+    if (!uid.isEmpty())
+        read = co_await MoneyRows::readAll(m_client->from(QStringLiteral("employee_history"))
+                                               .select(QStringLiteral("history_id, created_at, history"))
+                                               .eq(QStringLiteral("uid"), uid)
+                                               .eq(QStringLiteral("emp_id"), empId)
+                                               .order(QStringLiteral("created_at"), false)
+                                               .order(QStringLiteral("history_id")));
     if (!self || !m_historyRequest.isLatest(request))
         co_return;
-    m_history = rows;
+    if (read.failure)
+        snack(QStringLiteral("History load failed: ") + FailureText::of(read.failure), true);
+    m_history = read.rows;
     m_historyLoading = false;
     rebuildHistory();
     emit historyLoaded();
@@ -414,7 +394,7 @@ QCoro::Task<> EmployeesView::loadPaymentMethods()
 {
     QPointer<EmployeesView> self(this);
     const auto methods = co_await PaymentSplitService::loadMethods(
-        AppContext::client(), QStringLiteral("Employee salary payment method load error: "));
+        m_client, QStringLiteral("Employee salary payment method load error: "), &lcMoney);
     if (!self)
         co_return;
     if (methods)
@@ -430,7 +410,7 @@ void EmployeesView::rebuildList()
         m_listStack->setCurrentIndex(0);
         return;
     }
-    clearLayout(m_tiles, 1);
+    MoneyPageParts::takeOutWidgets(m_tiles, 1);
     if (m_employees.isEmpty()) {
         m_listStack->setCurrentIndex(1);
         return;
@@ -457,8 +437,8 @@ QWidget* EmployeesView::employeeTile(const QJsonObject& row)
     auto* layout = new QVBoxLayout(tile);
     const QString name = textOf(row.value(QStringLiteral("emp_name")));
     auto* nameLabel
-        = label(name.isEmpty() ? QStringLiteral("Unnamed Employee") : name, QStringLiteral("tileName"), tile);
-    nameLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        = wrappingText(name.isEmpty() ? QStringLiteral("Unnamed Employee") : name, QStringLiteral("tileName"), tile);
+    AppTheme::setRole(nameLabel, AppTheme::Role::strong);
     layout->addWidget(nameLabel);
     layout->addWidget(label(QStringLiteral("Mobile: ") + id, QStringLiteral("tileMobile"), tile));
     layout->addWidget(label(QStringLiteral("Monthly....."), QStringLiteral("tileMonthly"), tile));
@@ -556,7 +536,7 @@ void EmployeesView::rebuildDetails()
     m_detailsStack->setCurrentIndex(1);
     const QString name = textOf(row.value(QStringLiteral("emp_name")));
     m_detailsName->setText(name.isEmpty() ? QStringLiteral("Employee Details") : name);
-    clearLayout(m_detailsBody, 1);
+    MoneyPageParts::takeOutWidgets(m_detailsBody, 1);
     QWidget* body = m_detailsBody->parentWidget();
     m_detailsBody->insertWidget(
         0,
@@ -574,7 +554,7 @@ void EmployeesView::rebuildDetails()
     detailsCard->setMaximumWidth(850);
     auto* detailsLayout = new QVBoxLayout(detailsCard);
     auto* heading = new QLabel(QStringLiteral("Details"), detailsCard);
-    heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(heading, AppTheme::Role::strong);
     detailsLayout->addWidget(heading);
     const QString details = EmployeeRules::detailsToText(row.value(QStringLiteral("details")));
     auto* detailsText = label(details.isEmpty() ? QStringLiteral("No details added") : details,
@@ -601,7 +581,7 @@ void EmployeesView::rebuildHistory()
         m_historyStack->setCurrentIndex(0);
         return;
     }
-    clearLayout(m_historyList, 1);
+    MoneyPageParts::takeOutWidgets(m_historyList, 1);
     if (m_history.isEmpty()) {
         m_historyStack->setCurrentIndex(1);
         return;
@@ -628,7 +608,7 @@ void EmployeesView::showFullHistory(const QJsonObject& row)
     dialog->setMinimumWidth(340);
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = new QLabel(QStringLiteral("History Details"), dialog);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(heading, AppTheme::Role::sectionTitle);
     layout->addWidget(heading);
     layout->addWidget(label(QStringLiteral("Created: ") + textOf(row.value(QStringLiteral("created_at"))),
                             QStringLiteral("historyCreated"), dialog));
@@ -713,7 +693,7 @@ QCoro::Task<> EmployeesView::updateEmployeeSafe(QJsonObject employee, QString na
     const QDate today = QDate::currentDate();
     const QJsonObject args = EmployeeRules::payRecordArgs(newId, name.trimmed(), s, b, o, reason.trimmed(), userName,
                                                           today.toString(QStringLiteral("yyyy-MM-dd")));
-    co_await m_payRecord.run(EmployeePay::entry(newId, args, split, total, today), &EmployeePay::steps);
+    co_await m_payRecord.run(EmployeePay::entry(newId, args, split, total, today), m_paySteps);
 }
 
 QCoro::Task<> EmployeesView::save()
@@ -723,7 +703,7 @@ QCoro::Task<> EmployeesView::save()
     if (!dialog || m_saving)
         co_return;
     const EmployeeDialog::Mode mode = dialog->mode();
-    const QString uid = PaymentSplitService::accountId(AppContext::client());
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         snack(QStringLiteral("User not logged in"), true);
         co_return;
@@ -784,7 +764,7 @@ QCoro::Task<> EmployeesView::save()
     try {
         if (mode == EmployeeDialog::Mode::PayRecord && m_payRecord.pending(empIdOf(employee))) {
             // An unfinished pay record is finished with what it captured, never with the dialog's texts.
-            co_await m_payRecord.resume(empIdOf(employee), &EmployeePay::steps);
+            co_await m_payRecord.resume(empIdOf(employee), m_paySteps);
         } else if (mode == EmployeeDialog::Mode::PayRecord) {
             co_await updateEmployeeSafe(employee, dialog->nameText(), dialog->mobileText(), dialog->salaryText(),
                                         dialog->bonusText(), dialog->othersText(), dialog->reasonText(), m_userName,
@@ -797,8 +777,7 @@ QCoro::Task<> EmployeesView::save()
                                  { QStringLiteral("mdbc"), EmployeeRules::monthlyText(dialog->monthlyOtherText()) },
                                  { QStringLiteral("details"), details } };
             if (mode == EmployeeDialog::Mode::Update) {
-                co_await supabase()
-                    .from(kEmployee)
+                co_await m_client->from(kEmployee)
                     .update(values)
                     .eq(QStringLiteral("uid"), uid)
                     .eq(QStringLiteral("emp_id"), empIdOf(employee))
@@ -808,7 +787,7 @@ QCoro::Task<> EmployeesView::save()
                 values.insert(QStringLiteral("slp"), 0);
                 values.insert(QStringLiteral("bnp"), 0);
                 values.insert(QStringLiteral("dbc"), 0);
-                co_await supabase().from(kEmployee).insert(values).execute();
+                co_await m_client->from(kEmployee).insert(values).execute();
             }
         }
     } catch (...) {

@@ -14,6 +14,10 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
 class BusyIndicator;
 class QLabel;
 class QPropertyAnimation;
@@ -29,12 +33,13 @@ class EmployeesView : public QWidget
 {
     Q_OBJECT
 public:
-    /// From this width on the list and the details stand side by side.
+    /// From this window width on the list and the details stand side by side.
     static constexpr int kDesktopWidth = 900;
     static constexpr int kListWidth = 430;
     static constexpr int kSlideMs = 260;
 
-    explicit EmployeesView(QWidget* parent = nullptr);
+    /// `client`: the backend the employees are read from and saved to.
+    explicit EmployeesView(backend::SupabaseClient* client, QWidget* parent = nullptr);
 
     enum class Tab { Details, History };
 
@@ -42,7 +47,8 @@ public:
     QList<QJsonObject> employees() const { return m_employees; }
     std::optional<QJsonObject> selected() const { return m_selected; }
     QString selectedEmpId() const;
-    bool isDesktopLayout() const { return width() >= kDesktopWidth; }
+    /// Measured on the window, not the page, so that the navigation beside the page does not change the layout.
+    bool isDesktopLayout() const { return window()->width() >= kDesktopWidth; }
     bool isPanelOpen() const { return m_panelOpen; }
     Tab tab() const { return m_tab; }
     bool isHistoryLoading() const { return m_historyLoading; }
@@ -92,6 +98,8 @@ private:
     QWidget* employeeTile(const QJsonObject& row);
     void snack(const QString& text, bool error);
 
+    backend::SupabaseClient* m_client;
+    ResumableOperation::Body m_paySteps;
     bool m_loading = true;
     QList<QJsonObject> m_employees;
     std::optional<QJsonObject> m_selected;

@@ -3,6 +3,7 @@
 #include "backend/failure_text.h"
 #include "services/staff_rules.h"
 #include "services/user_manage_service.h"
+#include "ui/app_theme.h"
 #include "ui/auth_form.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -29,10 +30,10 @@ AddAccountDialog::AddAccountDialog(backend::SupabaseClient* client, AccessCheck 
     setMinimumWidth(340);
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Add Account"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::sectionTitle);
     layout->addWidget(title);
     auto* line = new QLabel(QStringLiteral("Create another account / branch"), this);
-    line->setStyleSheet(QStringLiteral("color: #5f6b70;"));
+    AppTheme::setRole(line, AppTheme::Role::secondaryText);
     layout->addWidget(line);
 
     m_form = new AuthForm(this, layout, [this](const QString& heading, const QString& message) {
@@ -66,7 +67,7 @@ AddAccountDialog::AddAccountDialog(backend::SupabaseClient* client, AccessCheck 
     auto* note = new QLabel(QStringLiteral("Only the account owner can add another account."), this);
     note->setObjectName(QStringLiteral("addAccountNote"));
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: #8a6d00;"));
+    AppTheme::setRole(note, AppTheme::Role::noteText);
     layout->addWidget(note);
 
     m_submit = m_form->addSubmitButton(QStringLiteral("Sign Up"), QStringLiteral("addAccountSignUpButton"),

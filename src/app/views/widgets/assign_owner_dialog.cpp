@@ -2,6 +2,7 @@
 
 #include "backend/failure_text.h"
 #include "services/user_manage_service.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -37,7 +38,7 @@ AssignOwnerDialog::AssignOwnerDialog(backend::SupabaseClient* client, const QJso
     setMinimumWidth(340);
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Assign First Owner"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::pageHeading);
     layout->addWidget(title);
 
     m_username = new QLineEdit(user.value(QStringLiteral("username")).toString(), this);
@@ -47,7 +48,7 @@ AssignOwnerDialog::AssignOwnerDialog(backend::SupabaseClient* client, const QJso
     layout->addWidget(m_username);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("assignOwnerError"));
-    m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
+    AppTheme::setRole(m_error, AppTheme::Role::errorText);
     m_error->hide();
     layout->addWidget(m_error);
     layout->addWidget(fixedLine(QStringLiteral("Role"), QStringLiteral("Owner"), this));

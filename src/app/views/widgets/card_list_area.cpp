@@ -1,5 +1,6 @@
 #include "views/widgets/card_list_area.h"
 
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 
 #include <QFrame>
@@ -60,8 +61,10 @@ CardListArea::CardListArea(const Names& names, Layout layout, QWidget* parent)
     m_paging = new ScrollPaging(m_listScroll, layout.nearEndDistance);
     connect(m_paging, &ScrollPaging::nearEnd, this, &CardListArea::nearEnd);
     connect(m_paging, &ScrollPaging::refreshRequested, this, &CardListArea::refreshRequested);
-    auto* messagePaging = new ScrollPaging(m_messageScroll, layout.nearEndDistance);
-    connect(messagePaging, &ScrollPaging::refreshRequested, this, &CardListArea::refreshRequested);
+    if (layout.pullMessage) {
+        auto* messagePaging = new ScrollPaging(m_messageScroll, layout.nearEndDistance);
+        connect(messagePaging, &ScrollPaging::refreshRequested, this, &CardListArea::refreshRequested);
+    }
 }
 
 void CardListArea::showBusy()
@@ -69,16 +72,21 @@ void CardListArea::showBusy()
     setCurrentWidget(m_busyPage);
 }
 
-void CardListArea::showMessage(const QString& text, const QString& styleSheet)
+void CardListArea::showMessage(const QString& text, const char* role)
 {
     m_message->setText(text);
-    m_message->setStyleSheet(styleSheet);
+    AppTheme::setRole(m_message, role);
     setCurrentWidget(m_messageScroll);
 }
 
 void CardListArea::showCards()
 {
     setCurrentWidget(m_listScroll);
+}
+
+bool CardListArea::cardsShown() const
+{
+    return currentWidget() == m_listScroll;
 }
 
 void CardListArea::insertCard(int index, QWidget* card)

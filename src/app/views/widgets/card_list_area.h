@@ -31,15 +31,18 @@ public:
         int nearEndDistance = ScrollPaging::kDefaultDistance;
         /// Space above the message; negative centres the message in the page.
         int messageTopGap = -1;
+        /// Whether pulling the message down asks for a refresh as pulling the cards does.
+        bool pullMessage = true;
     };
 
     explicit CardListArea(const Names& names, QWidget* parent = nullptr);
     CardListArea(const Names& names, Layout layout, QWidget* parent = nullptr);
 
     void showBusy();
-    /// The message alone, with its own style sheet (none: the page's).
-    void showMessage(const QString& text, const QString& styleSheet = {});
+    /// The message alone, in the look of an AppTheme role (none: the page's).
+    void showMessage(const QString& text, const char* role = nullptr);
     void showCards();
+    bool cardsShown() const;
 
     /// Cards are inserted above anything added with addFooter().
     void insertCard(int index, QWidget* card);
@@ -49,6 +52,8 @@ public:
     int cardCount() const { return m_cardCount; }
     /// A row below the last card (the list's end row).
     void addFooter(QWidget* footer);
+    /// Another page of the area in place of the list (a page's error card), shown with setCurrentWidget().
+    void addPage(QWidget* page) { addWidget(page); }
 
     QLabel* messageLabel() const { return m_message; }
     ScrollPaging* paging() const { return m_paging; }

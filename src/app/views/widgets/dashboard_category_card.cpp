@@ -93,7 +93,7 @@ QString DashboardCategoryCard::metricText(const DashboardMetric& metric,
                                           const std::function<QString(double)>& valueText)
 {
     QString text
-        = metric.prefix + (valueText ? valueText(metric.value) : Amounts::grouped(metric.value)) + metric.suffix;
+        = metric.prefix + (valueText ? valueText(metric.value) : Amounts::groupedTotal(metric.value)) + metric.suffix;
     if (metric.countText)
         text += QStringLiteral(" (") + *metric.countText + QLatin1Char(')');
     return text;

@@ -3,6 +3,7 @@
 #include "backend/failure_text.h"
 #include "services/staff_rules.h"
 #include "services/user_manage_service.h"
+#include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -47,7 +48,7 @@ EditUserDialog::EditUserDialog(backend::SupabaseClient* client, const QJsonObjec
 
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Edit User"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::sectionTitle);
     layout->addWidget(title);
 
     layout->addWidget(new QLabel(QStringLiteral("Username"), this));
@@ -74,7 +75,7 @@ EditUserDialog::EditUserDialog(backend::SupabaseClient* client, const QJsonObjec
                                              : QStringLiteral("Owner is already assigned."),
                                 this);
         note->setObjectName(QStringLiteral("editUserRoleNote"));
-        note->setStyleSheet(QStringLiteral("color: #8a6d00;"));
+        AppTheme::setRole(note, AppTheme::Role::noteText);
         layout->addWidget(note);
     }
 

@@ -1,7 +1,9 @@
 #include "views/widgets/employee_dialog.h"
 
+#include "money/money_rows.h"
 #include "shared/amounts.h"
 #include "staff/employee_rules.h"
+#include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/amount_field_validator.h"
 #include "views/widgets/method_amount_fields.h"
@@ -24,17 +26,10 @@ const QString kCash = QStringLiteral("cash");
 
 QString monthlyShown(const QJsonObject& row, const char* column)
 {
-    return QString::number(EmployeeRules::numValue(row.value(QLatin1String(column))), 'f', 2);
+    return Amounts::listAmount(EmployeeRules::numValue(row.value(QLatin1String(column))));
 }
 
-QString textOf(const QJsonValue& v)
-{
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
-    return {};
-}
+using MoneyRows::textOf;
 
 /// Digits with at most one point.
 QValidator* decimalValidator(QObject* parent)
@@ -70,7 +65,7 @@ EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QLi
     auto* outer = new QVBoxLayout(this);
     auto* heading = new QLabel(title(mode), this);
     heading->setObjectName(QStringLiteral("employeeDialogTitle"));
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(heading, AppTheme::Role::sectionTitle);
     outer->addWidget(heading);
 
     auto* scroll = new QScrollArea(this);
@@ -96,7 +91,7 @@ EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QLi
         m_unfinishedNote->setVisible(pending.has_value());
         body->layout()->addWidget(m_unfinishedNote);
         const auto shown = [&pending](double Unfinished::*amount) {
-            return pending ? Amounts::twoDecimals((*pending).*amount) : QStringLiteral("0");
+            return pending ? Amounts::moneyText((*pending).*amount) : QStringLiteral("0");
         };
         m_salary = addField(QStringLiteral("Salary Amount"), QStringLiteral("salaryAmountField"),
                             shown(&Unfinished::salary));
@@ -115,7 +110,7 @@ EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QLi
         }
         m_total = new QLabel(body);
         m_total->setObjectName(QStringLiteral("totalAmountLabel"));
-        m_total->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        AppTheme::setRole(m_total, AppTheme::Role::strong);
         body->layout()->addWidget(m_total);
 
         // Only methods with a key get a field; a pay record that stopped part-way shows its amounts locked.
@@ -307,11 +302,11 @@ void EmployeeDialog::recompute()
     if (!m_total)
         return;
     const double t = total();
-    m_total->setText(QStringLiteral("Total Amount: ") + Amounts::twoDecimals(t));
+    m_total->setText(QStringLiteral("Total Amount: ") + Amounts::moneyText(t));
     // Until a method amount is typed, the whole total is paid in cash.
     if (!m_splitEdited && m_amountFields) {
         if (QLineEdit* cash = m_amountFields->field(kCash)) {
-            const QString text = Amounts::twoDecimals(t);
+            const QString text = Amounts::moneyText(t);
             if (cash->text() != text)
                 cash->setText(text);
         }
@@ -324,9 +319,8 @@ void EmployeeDialog::updateMismatch()
     if (!m_amountFields)
         return;
     const bool mismatch = !qFuzzyCompare(1.0 + paymentTotal(), 1.0 + total());
-    const QString style = mismatch ? QStringLiteral("QLineEdit { border: 2px solid #d32f2f; }") : QString();
     for (QLineEdit* f : m_amountFields->findChildren<QLineEdit*>())
-        f->setStyleSheet(style);
+        AppTheme::setSplitMismatch(f, mismatch);
     setProperty("mismatch", mismatch);
 }
 

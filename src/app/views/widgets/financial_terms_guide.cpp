@@ -23,7 +23,7 @@ QLabel* titleLabel(QWidget* parent)
     auto* title = new QLabel(FinancialTerms::title(), parent);
     title->setObjectName(QStringLiteral("termsTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
+    AppTheme::setRole(title, AppTheme::Role::cardTitle);
     return title;
 }
 
@@ -40,7 +40,7 @@ QWidget* buildTile(const TermData& term, const QColor& color, QWidget* parent)
     h->addWidget(arrow, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* head = new QLabel(term.code + QStringLiteral(" (") + term.fullName + QLatin1Char(')'), row);
-    head->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    AppTheme::setRole(head, AppTheme::Role::strong);
     head->setWordWrap(true);
     auto* english = new QLabel(QStringLiteral("➡️ ") + term.english, row);
     english->setWordWrap(true);

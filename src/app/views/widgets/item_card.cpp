@@ -5,6 +5,7 @@
 #include "shared/expiry_rule.h"
 #include "shared/item_record.h"
 #include "shared/sale_numbers.h"
+#include "ui/app_theme.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,6 +32,8 @@ public:
     {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setToolTip(text);
+        // Cut with an ellipsis on purpose: layout checks must not take the shortened text for a clipped one.
+        setProperty("elides", true);
     }
 
     QSize minimumSizeHint() const override
@@ -87,7 +90,8 @@ bool ItemCard::lowStock(const QVariantMap& record, const Options& options)
     const QVariant alert = record.value(QStringLiteral("hal"));
     if (options.stockReading == Options::StockReading::WholeNumber)
         return Amounts::toInt(stock) <= Amounts::toInt(alert);
-    return SaleNumbers::parseOrZero(ValueText::of(stock)) <= SaleNumbers::parseOrZero(ValueText::of(alert));
+    return SaleNumbers::parseQty(ValueText::of(stock)).value_or(0.0)
+        <= SaleNumbers::parseQty(ValueText::of(alert)).value_or(0.0);
 }
 
 QString ItemCard::stockText(const QVariantMap& record, const Options& options)
@@ -97,7 +101,7 @@ QString ItemCard::stockText(const QVariantMap& record, const Options& options)
     case Options::StockText::WholeNumber:
         return QString::number(Amounts::toInt(stock));
     case Options::StockText::WithFraction:
-        return Amounts::numberText(Amounts::toDouble(stock));
+        return Amounts::inputEcho(Amounts::toDouble(stock));
     case Options::StockText::AsStored:
         break;
     }
@@ -117,7 +121,7 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, const Options&
     const auto t = [&](const char* key) { return ItemRecord::text(record, QString::fromLatin1(key)); };
     const bool stockLayout = options.layout == Options::Layout::Stock;
     const QString price = options.priceText == Options::PriceText::NumberText
-        ? Amounts::numText(record.value(QStringLiteral("dpr")))
+        ? Amounts::cardPrice(record.value(QStringLiteral("dpr")))
         : t("dpr");
 
     auto* outer = new QHBoxLayout(this);
@@ -177,7 +181,7 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, const Options&
     right->addWidget(m_memoBadge, 0, Qt::AlignRight);
     auto* expiry = new QLabel(t("cdt"));
     expiry->setObjectName(QStringLiteral("cardExpiry"));
-    expiry->setStyleSheet(m_expired ? QStringLiteral("color: red;") : QStringLiteral("color: green;"));
+    AppTheme::setRole(expiry, m_expired ? AppTheme::Role::alertText : AppTheme::Role::fineText);
     right->addWidget(expiry, 0, Qt::AlignRight);
     auto* stockRow = new QHBoxLayout;
     auto* stock = new QLabel(stockText(record, options));
@@ -199,8 +203,8 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, const Options&
                          0, Qt::AlignRight);
     right->addStretch(1);
     if (options.bottomLine) {
-        auto* small
-            = new QLabel(QStringList { t("iid"), t("kdt"), Amounts::numText(record.value(QStringLiteral("sfx"))) }.join(
+        auto* small = new QLabel(
+            QStringList { t("iid"), t("kdt"), Amounts::cardPrice(record.value(QStringLiteral("sfx"))) }.join(
                 QStringLiteral("  ")));
         small->setObjectName(QStringLiteral("cardBottomLine"));
         small->setStyleSheet(QStringLiteral("color: #666; font-size: 9px;"));

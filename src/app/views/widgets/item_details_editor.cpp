@@ -1,5 +1,6 @@
 #include "views/widgets/item_details_editor.h"
 
+#include "ui/app_theme.h"
 #include "ui/nav_icons.h"
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ ItemDetailsEditor::ItemDetailsEditor(QWidget* parent)
     m_body->setContentsMargins(0, 0, 0, 0);
     auto* head = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Item Details"), this);
-    title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::strong);
     head->addWidget(title);
     head->addStretch();
     m_mode->setObjectName(QStringLiteral("itemDetailsMode"));

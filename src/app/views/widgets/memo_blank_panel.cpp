@@ -2,6 +2,7 @@
 
 #include "backend/failure_text.h"
 #include "backend/supabase_client.h"
+#include "common/sqlite_db.h"
 #include "core/log_categories.h"
 #include "counter/checkout_pipeline.h"
 #include "counter/customer_due_lookup.h"
@@ -14,10 +15,10 @@
 #include "db/memo_notifier.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "services/corvanta_print_service.h"
 #include "shared/amounts.h"
 #include "shared/shop_texts.h"
+#include "ui/app_theme.h"
 #include "utils/memo_running_mode.h"
 #include "views/widgets/memo_line_list.h"
 #include "views/widgets/memo_price_section.h"
@@ -43,7 +44,7 @@ QFrame* divider()
 {
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #cfd8dc;"));
+    AppTheme::setRole(line, AppTheme::Role::divider);
     return line;
 }
 
@@ -162,7 +163,7 @@ void MemoBlankPanel::rebuildLines()
 
 void MemoBlankPanel::showLoweredDiscount()
 {
-    showSnack(QStringLiteral("Discount lowered to the sub total (%1).").arg(Amounts::twoDecimals(m_memo->subTotal())),
+    showSnack(QStringLiteral("Discount lowered to the sub total (%1).").arg(Amounts::moneyText(m_memo->subTotal())),
               3000);
 }
 

@@ -5,6 +5,8 @@
 #include "counter/sale_entry.h"
 #include "services/corvanta_print_service.h"
 #include "shared/amounts.h"
+#include "ui/app_theme.h"
+#include "utils/plain_text.h"
 #include "views/widgets/memo_price_section.h"
 #include "views/widgets/memo_widget_parts.h"
 
@@ -12,6 +14,8 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -109,7 +113,7 @@ MemoLineList::MemoLineList(const OpenMemo& memo, QWidget* parent)
     v->addWidget(m_header);
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #cfd8dc;"));
+    AppTheme::setRole(line, AppTheme::Role::divider);
     v->addWidget(line);
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("memoLineList"));
@@ -151,8 +155,8 @@ QList<int> MemoLineList::columnWidths() const
     int tp = measureTextWidth(QStringLiteral("T.P"));
     for (const auto& line : m_memo.lines()) {
         qty = std::max(qty, measureTextWidth(line.qtyText()));
-        up = std::max(up, measureTextWidth(QString::number(line.unitPrice, 'f', 2)));
-        tp = std::max(tp, measureTextWidth(QString::number(line.totalPrice, 'f', 2)));
+        up = std::max(up, measureTextWidth(Amounts::listAmount(line.unitPrice)));
+        tp = std::max(tp, measureTextWidth(Amounts::listAmount(line.totalPrice)));
     }
     return { qty + 10, up + 10, tp + 10 };
 }
@@ -160,33 +164,64 @@ QList<int> MemoLineList::columnWidths() const
 void MemoLineList::rebuild()
 {
     const QList<int> widths = columnWidths();
-    // header row
-    auto* hl = static_cast<QHBoxLayout*>(m_header->layout());
-    while (auto* item = hl->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const QString bold = QStringLiteral("font-weight: bold; font-size: 13px;");
-    hl->addWidget(label(QStringLiteral("Product Name"), {}, bold), 1);
-    const QStringList heads { QStringLiteral("Qty"), QStringLiteral("U.P"), QStringLiteral("T.P") };
-    for (int i = 0; i < 3; ++i) {
-        auto* l = label(heads.at(i), {}, bold);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setFixedWidth(widths.at(i));
-        hl->addWidget(l);
+    if (widths != m_headerWidths) {
+        m_headerWidths = widths;
+        auto* hl = static_cast<QHBoxLayout*>(m_header->layout());
+        while (auto* item = hl->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        const QString bold = QStringLiteral("font-weight: bold; font-size: 13px;");
+        hl->addWidget(label(QStringLiteral("Product Name"), {}, bold), 1);
+        const QStringList heads { QStringLiteral("Qty"), QStringLiteral("U.P"), QStringLiteral("T.P") };
+        for (int i = 0; i < 3; ++i) {
+            auto* l = label(heads.at(i), {}, bold);
+            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            l->setFixedWidth(widths.at(i));
+            hl->addWidget(l);
+        }
     }
 
+    // A line whose text, numbers, column widths and open state are as they were keeps its row: a sale changes
+    // one line, and building every row again (with its style polish) costs a frame at the counter.
     const int scrollPos = m_scroll->verticalScrollBar()->value();
-    while (auto* item = m_layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    QHash<QString, Row> kept;
+    while (auto* item = m_layout->takeAt(0))
+        delete item; // the rows themselves stay in m_rows until they are reused or go
+    for (const auto& line : m_memo.lines()) {
+        const QString signature = rowSignature(line, widths);
+        Row row = m_rows.take(line.historyId);
+        if (!row.widget || row.signature != signature) {
+            delete row.widget;
+            row = { buildItem(line, widths), signature };
+        }
+        m_layout->addWidget(row.widget);
+        row.widget->raise(); // the children's order follows the lines', as when every row was new
+        kept.insert(line.historyId, row);
     }
-    for (const auto& line : m_memo.lines())
-        m_layout->addWidget(buildItem(line, widths));
+    for (const Row& gone : std::as_const(m_rows))
+        delete gone.widget;
+    m_rows = std::move(kept);
     m_layout->addStretch(1);
     m_noItems->setVisible(!m_memo.hasLines());
     m_scroll->setVisible(m_memo.hasLines());
     m_scroll->verticalScrollBar()->setValue(scrollPos);
+}
+
+QString MemoLineList::rowSignature(const MemoLine& line, const QList<int>& widths) const
+{
+    const bool open = m_selectedLine == line.historyId;
+    QStringList parts {
+        line.name, line.qtyText(), QString::number(line.unitPrice, 'g', 17), QString::number(line.totalPrice, 'g', 17),
+        // the row the editor's buttons send back
+        QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(line.row)).toJson(QJsonDocument::Compact)),
+        open ? QStringLiteral("open") : QString()
+    };
+    for (int w : widths)
+        parts.append(QString::number(w));
+    if (open) // the editor's texts are the tapped line's own
+        parts << m_qtyTexts.value(line.historyId) << m_chargeTexts.value(line.historyId);
+    return parts.join(QChar(0x1f));
 }
 
 QWidget* MemoLineList::buildItem(const MemoLine& line, const QList<int>& widths)
@@ -213,15 +248,15 @@ QWidget* MemoLineList::buildItem(const MemoLine& line, const QList<int>& widths)
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     // At most two lines, cut with an ellipsis, in the width the number columns leave; the whole name is the
-    // tooltip.
-    const QString fullName = line.name;
+    // tooltip. As on paper, a line break or control character in a name is no part of it.
+    const QString fullName = PlainText::singleLine(line.name);
     auto* name = new TwoLineLabel(fullName);
     name->setObjectName(QStringLiteral("lineName"));
     name->setStyleSheet(QStringLiteral("font-size: 13px;"));
     name->setToolTip(fullName);
     h->addWidget(name, 1);
-    const QStringList numbers { line.qtyText(), QString::number(clean(line.unitPrice), 'f', 2),
-                                QString::number(line.totalPrice, 'f', 2) };
+    const QStringList numbers { line.qtyText(), Amounts::listAmount(clean(line.unitPrice)),
+                                Amounts::listAmount(line.totalPrice) };
     const QStringList names { QStringLiteral("lineQty"), QStringLiteral("lineUp"), QStringLiteral("lineTp") };
     for (int i = 0; i < 3; ++i) {
         auto* l = label(numbers.at(i), names.at(i), QStringLiteral("font-size: 13px;"));
@@ -249,7 +284,7 @@ QWidget* MemoLineList::buildItem(const MemoLine& line, const QList<int>& widths)
     qty->setObjectName(QStringLiteral("lineQtyInput"));
     qty->setPlaceholderText(QStringLiteral("Qty"));
     qty->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    qty->setStyleSheet(MemoPriceSection::kInputStyle);
+    AppTheme::setRole(qty, AppTheme::Role::memoInput);
     e->addWidget(bin);
     e->addWidget(update);
     e->addWidget(qty, 1);
@@ -261,7 +296,7 @@ QWidget* MemoLineList::buildItem(const MemoLine& line, const QList<int>& widths)
         m_qtyTexts.insert(id, text);
         const double q = clean(Amounts::parseOr(text, 0.0));
         const double up = clean(unitPrice);
-        m_chargeTexts.insert(id, Amounts::numberText(clean(q * up)));
+        m_chargeTexts.insert(id, Amounts::inputEcho(clean(q * up)));
     });
     connect(update, &QPushButton::clicked, this, [this, id, lineCopy] {
         const QString qtyText = m_qtyTexts.value(id).trimmed();

@@ -42,7 +42,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Row
+    {
+        QWidget* widget = nullptr;
+        QString signature;
+    };
+
     QWidget* buildItem(const MemoLine& line, const QList<int>& widths);
+    /// What a line's row shows: a row is built again only when this changes.
+    QString rowSignature(const MemoLine& line, const QList<int>& widths) const;
     void toggle(const QString& historyId);
     static int measureTextWidth(const QString& text);
 
@@ -55,4 +63,6 @@ private:
     QWidget* m_container = nullptr;
     QVBoxLayout* m_layout = nullptr;
     QLabel* m_noItems = nullptr;
+    QHash<QString, Row> m_rows; // by the line's history id
+    QList<int> m_headerWidths;
 };

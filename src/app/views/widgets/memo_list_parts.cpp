@@ -2,6 +2,7 @@
 
 #include "backend/failure_text.h"
 #include "sales_records/memo_archive_rules.h"
+#include "services/corvanta_print_service.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/nav_icons.h"
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,6 +40,18 @@ QCoro::Task<> printOnce(QWidget* page, bool* printing, PrintAction print, QVaria
         MessageDialog::inform(page, QStringLiteral("Alert"), error);
 }
 
+PrintAction programPrint()
+{
+    return [](QObject* context, QVariantMap memo, QList<QVariantMap> items) {
+        return CorvantaPrintService::printSavedMemo(context, std::move(memo), std::move(items));
+    };
+}
+
+TextMeasure measureOrProgram(TextMeasure measure)
+{
+    return measure ? std::move(measure) : TextMeasure(&CorvantaPrintService::measureTextWidth);
+}
+
 using Rules = MemoArchiveRules;
 
 TapFrame::TapFrame(std::function<void()> onTap)
@@ -51,6 +65,15 @@ void TapFrame::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
         m_onTap();
     QFrame::mouseReleaseEvent(event);
+}
+
+TapFrame* memoRow(const QVariantMap& memo, bool selected, std::function<void()> onTap)
+{
+    auto* row = new TapFrame(std::move(onTap));
+    row->setObjectName(QStringLiteral("memoRow"));
+    row->setProperty("memoId", Rules::memoIdOf(memo));
+    row->setProperty("selected", selected);
+    return row;
 }
 
 QLabel* centredMessage(const QString& text, const QString& objectName)
@@ -143,6 +166,60 @@ void setRefreshLoading(const SearchBar& bar, bool loading)
     bar.refresh->setEnabled(!loading);
     bar.refresh->setIcon(loading ? QIcon() : NavIcons::icon(QStringLiteral("refresh"), QColor("#1565c0")));
     bar.busy->setVisible(loading);
+}
+
+Panes twoPanes(QWidget* page, QWidget* searchBar, const PaneNames& names)
+{
+    Panes p;
+    p.panes = new QBoxLayout(QBoxLayout::LeftToRight, page);
+    p.panes->setContentsMargins(8, 8, 8, 8);
+    p.panes->setSpacing(8);
+
+    auto* left = new QWidget;
+    left->setObjectName(names.listPane);
+    left->setMinimumWidth(150);
+    auto* lv = new QVBoxLayout(left);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(6);
+    lv->addWidget(searchBar);
+    p.listScroll = new QScrollArea;
+    p.listScroll->setObjectName(names.list);
+    p.listScroll->setWidgetResizable(true);
+    p.listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    p.listBody = new QWidget;
+    p.listBody->setObjectName(names.listBody);
+    // One style sheet for every row: a sheet per row costs more than the row itself.
+    QString bodyStyle = rowStyleSheet();
+    if (names.shadedList) {
+        left->setAttribute(Qt::WA_StyledBackground);
+        left->setStyleSheet(QStringLiteral("#%1 { background: #f3f4f6; border-radius: 6px; }").arg(names.listPane));
+        lv->setContentsMargins(6, 6, 6, 6);
+        p.listScroll->setFrameShape(QFrame::NoFrame);
+        bodyStyle.prepend(QStringLiteral("#%1 { background: transparent; }").arg(names.listBody));
+    }
+    p.listBody->setStyleSheet(bodyStyle);
+    p.listLayout = new QVBoxLayout(p.listBody);
+    p.listLayout->setContentsMargins(0, 0, 4, 0);
+    p.listLayout->setSpacing(2);
+    p.listScroll->setWidget(p.listBody);
+    lv->addWidget(p.listScroll, 1);
+    p.panes->addWidget(left, 1);
+
+    p.previewPane = new QWidget;
+    p.previewPane->setObjectName(QStringLiteral("previewPane"));
+    p.previewPane->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    p.previewLayout = new QVBoxLayout(p.previewPane);
+    p.previewLayout->setContentsMargins(0, 0, 0, 0);
+    p.panes->addWidget(p.previewPane, 1);
+    return p;
+}
+
+void placePanes(const Panes& panes, const PaneNames& names, int pageWidth)
+{
+    const bool narrow = pageWidth < kSideBySideWidth;
+    panes.panes->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    panes.previewPane->setMaximumWidth(narrow ? QWIDGETSIZE_MAX : 400);
+    panes.panes->setStretchFactor(panes.previewPane, narrow ? names.narrowPreviewStretch : 1);
 }
 
 } // namespace MemoListParts

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,6 +51,26 @@ QWidget* MemoPreviewBlocks::framed(QWidget* content)
     l->setContentsMargins(8, 8, 8, 8);
     l->addWidget(content);
     return box;
+}
+
+QVBoxLayout* MemoPreviewBlocks::scrollingColumn(QWidget* preview, const std::function<void()>& onPrint)
+{
+    auto* v = new QVBoxLayout(preview);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    v->addWidget(titleBar(onPrint));
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("previewScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* column = new QWidget;
+    auto* cv = new QVBoxLayout(column);
+    cv->setContentsMargins(0, 0, 4, 0);
+    cv->setSpacing(6);
+    scroll->setWidget(column);
+    v->addWidget(scroll, 1);
+    return cv;
 }
 
 QWidget* MemoPreviewBlocks::titleBar(const std::function<void()>& onPrint)
@@ -147,7 +168,7 @@ QWidget* MemoPreviewBlocks::memoItemRow(const QVariantMap& item, int index,
     nv->addWidget(name);
     const double disc = Amounts::toDouble(item.value(QStringLiteral("disc")));
     if (disc > 0)
-        nv->addWidget(label(QStringLiteral("Discount: ") + QString::number(disc, 'f', 2),
+        nv->addWidget(label(QStringLiteral("Discount: ") + Amounts::listAmount(disc),
                             QStringLiteral("color: #c62828; font-size: 12px;"), QStringLiteral("previewItemDiscount")));
     h->addWidget(nameCol, 1);
 
@@ -167,7 +188,7 @@ QWidget* MemoPreviewBlocks::memoItemRow(const QVariantMap& item, int index,
     tv->addWidget(cell(numberCell(item, QStringLiteral("tp")), widths.tp, QStringLiteral("previewTp")));
     const double green = Amounts::toDouble(item.value(QStringLiteral("green_tp")));
     if (green > 0) {
-        auto* g = label(QString::number(green, 'f', 2), QStringLiteral("color: #2e7d32; font-size: 12px;"),
+        auto* g = label(Amounts::listAmount(green), QStringLiteral("color: #2e7d32; font-size: 12px;"),
                         QStringLiteral("previewGreenTp"));
         g->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         tv->addWidget(g);

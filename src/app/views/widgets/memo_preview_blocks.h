@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QVBoxLayout;
 class QWidget;
 
 /// The blocks of a final memo's preview, in the layout of its receipt: the title bar with "Print", the header
@@ -19,6 +20,9 @@ public:
     using TextMeasure = std::function<int(const QString&)>;
     using DateText = std::function<QString(const QString&)>;
 
+    /// Fills `preview` with the title bar over a scrolling column and answers the column, where the page puts the
+    /// blocks 6 apart. In a narrow window the blocks keep their width and the column scrolls sideways.
+    static QVBoxLayout* scrollingColumn(QWidget* preview, const std::function<void()>& onPrint);
     /// "Memo Preview" and a small "Print" button (objectName "previewPrintButton") that runs `onPrint`.
     static QWidget* titleBar(const std::function<void()>& onPrint);
     /// Shop information (when not blank), "Cash Memo ID: " + number and "Date & Time: " + date, centred.

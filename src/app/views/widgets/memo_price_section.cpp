@@ -7,6 +7,7 @@
 #include "counter/open_memo.h"
 #include "shared/amounts.h"
 #include "shared/payment_split_service.h"
+#include "ui/app_theme.h"
 #include "views/widgets/memo_widget_parts.h"
 #include "views/widgets/mobile_tooltip_bubble.h"
 
@@ -28,9 +29,6 @@ using MemoWidgetParts::label;
 
 } // namespace
 
-const QString MemoPriceSection::kInputStyle = QStringLiteral(
-    "QLineEdit { border: 1px solid #9e9e9e; border-radius: 4px; padding: 2px 4px; background: white; }");
-
 MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget* parent)
     : QWidget(parent)
     , m_memo(memo)
@@ -51,7 +49,7 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget
     m_customerNameCtrl->setPlaceholderText(QStringLiteral("Name"));
     m_customerNameCtrl->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z ]*")), m_customerNameCtrl));
-    m_customerNameCtrl->setStyleSheet(MemoPriceSection::kInputStyle);
+    AppTheme::setRole(m_customerNameCtrl, AppTheme::Role::memoInput);
     connect(m_customerNameCtrl, &QLineEdit::textChanged, &m_memo, &OpenMemo::setCustomerName);
     left->addWidget(m_customerNameCtrl);
     m_customerMobileCtrl = new QLineEdit;
@@ -75,7 +73,7 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget
     m_discountCtrl->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_discountCtrl->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*\\.?\\d{0,3}")), m_discountCtrl));
-    m_discountCtrl->setStyleSheet(MemoPriceSection::kInputStyle);
+    AppTheme::setRole(m_discountCtrl, AppTheme::Role::memoInput);
     m_discountCtrl->installEventFilter(this);
     connect(m_discountCtrl, &QLineEdit::textEdited, this, &MemoPriceSection::onDiscountEdited);
     left->addWidget(m_discountCtrl);
@@ -89,7 +87,7 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget
 
     auto* sep = new QFrame;
     sep->setFrameShape(QFrame::VLine);
-    sep->setStyleSheet(QStringLiteral("color: #cfd8dc;"));
+    AppTheme::setRole(sep, AppTheme::Role::divider);
 
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
@@ -124,7 +122,7 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget
         m_paidCtrl->setMinimumWidth(30);
         m_paidCtrl->setMaximumWidth(90);
         m_paidCtrl->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        m_paidCtrl->setStyleSheet(MemoPriceSection::kInputStyle);
+        AppTheme::setRole(m_paidCtrl, AppTheme::Role::memoInput);
         m_paidCtrl->installEventFilter(this);
         connect(m_paidCtrl, &QLineEdit::textEdited, this, &MemoPriceSection::onPaidEdited);
         h->addWidget(m_paidCtrl);
@@ -186,15 +184,15 @@ void MemoPriceSection::refresh()
     if (!m_methodRow)
         return; // still being built
     const OpenMemo& m = m_memo;
-    m_subTotalValue->setText(Amounts::twoDecimals(m.subTotal()));
-    m_discountValue->setText(Amounts::twoDecimals(m.discountAmount()));
+    m_subTotalValue->setText(Amounts::moneyText(m.subTotal()));
+    m_discountValue->setText(Amounts::moneyText(m.discountAmount()));
     m_discountRow->setVisible(m.discountAmount() != 0);
-    m_prevDueValue->setText(Amounts::twoDecimals(m.previousDue()));
+    m_prevDueValue->setText(Amounts::moneyText(m.previousDue()));
     m_prevDueRow->setVisible(!m.customerMobile().trimmed().isEmpty());
-    m_payableValue->setText(Amounts::twoDecimals(m.payable()));
-    m_dueValue->setText(Amounts::twoDecimals(m.due()));
-    m_profitLabel->setText(QStringLiteral("BYP / Profit: ") + Amounts::twoDecimals(m.totalBuy()) + QStringLiteral(" / ")
-                           + Amounts::twoDecimals(clean(m.totalMrp() - m.totalBuy())));
+    m_payableValue->setText(Amounts::moneyText(m.payable()));
+    m_dueValue->setText(Amounts::moneyText(m.due()));
+    m_profitLabel->setText(QStringLiteral("BYP / Profit: ") + Amounts::moneyText(m.totalBuy()) + QStringLiteral(" / ")
+                           + Amounts::moneyText(clean(m.totalMrp() - m.totalBuy())));
     m_methodRow->setText(QStringLiteral("Method:   Paid by: ") + m.methodLabel());
     m_percentLabel->setText(m.percentText());
     m_percentLabel->setVisible(!m.percentText().isEmpty());
@@ -212,7 +210,7 @@ void MemoPriceSection::onDiscountEdited(const QString& text)
 {
     if (!m_memo.editDiscount(text)) {
         emit notice(QStringLiteral("Discount cannot be more than the sub total (%1).")
-                        .arg(Amounts::twoDecimals(m_memo.subTotal())));
+                        .arg(Amounts::moneyText(m_memo.subTotal())));
         return;
     }
     showDiscountOverlay();

@@ -21,8 +21,6 @@ class MemoPriceSection : public QWidget
 {
     Q_OBJECT
 public:
-    static const QString kInputStyle;
-
     /// The percentage list and the bubble are drawn on `overlayHost`, above the rest of the memo.
     MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget* parent = nullptr);
     ~MemoPriceSection() override;

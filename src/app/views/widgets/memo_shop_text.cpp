@@ -1,6 +1,7 @@
 #include "views/widgets/memo_shop_text.h"
 
 #include "counter/open_memo.h"
+#include "printing/esc_pos_generator.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -10,6 +11,12 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// As the receipt prints it: a control character in a shop's text is no part of it on paper, nor here.
+QString printed(const QString& text)
+{
+    return EscPosGenerator::printedLines(text).join(QLatin1Char('\n'));
+}
 
 QLabel* label(const QString& text, const QString& name, const QString& style = {})
 {
@@ -83,10 +90,10 @@ void MemoShopText::refresh()
     m_foldHint->setVisible(!m_shown);
     m_unfolded->setVisible(m_shown);
     if (m_kind == Condition) {
-        m_text->setText(m_memo.condition());
+        m_text->setText(printed(m_memo.condition()));
         return;
     }
-    m_text->setText(m_memo.shopInfo());
+    m_text->setText(printed(m_memo.shopInfo()));
     m_memoId->setText(QStringLiteral("Cash Memo ID: ") + m_memo.memoNumberText());
     m_dateTime->setText(
         QStringLiteral("Date & Time: ")

@@ -1,6 +1,7 @@
 #include "views/widgets/method_amount_fields.h"
 
 #include "shared/amounts.h"
+#include "ui/app_theme.h"
 #include "ui/common/amount_field_validator.h"
 
 #include <QDoubleValidator>
@@ -35,10 +36,10 @@ MethodAmountFields::MethodAmountFields(QWidget* parent)
     auto* totalRow = new QHBoxLayout;
     m_caption = new QLabel(QStringLiteral("Payment Total:"), this);
     m_caption->setObjectName(QStringLiteral("paymentTotalCaption"));
-    m_caption->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    m_total = new QLabel(Amounts::twoDecimals(0), this);
+    AppTheme::setRole(m_caption, AppTheme::Role::strong);
+    m_total = new QLabel(Amounts::moneyText(0), this);
     m_total->setObjectName(QStringLiteral("paymentTotalValue"));
-    m_total->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(m_total, AppTheme::Role::strong);
     // The total takes the rest of the row, so a longer figure never waits for a new layout to fit.
     m_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     totalRow->addWidget(m_caption);
@@ -67,7 +68,7 @@ void MethodAmountFields::setMethods(const QList<QVariantMap>& methods, const Pay
         edit->setValidator(new AmountFieldValidator(AmountFieldValidator::Filter::None, edit));
         const double amount = Amounts::cleanMoney(PaymentSplitService::amountOf(start, key).value_or(0));
         if (amount > 0)
-            edit->setText(Amounts::twoDecimals(amount));
+            edit->setText(Amounts::moneyText(amount));
         edit->setReadOnly(m_locked);
         connect(edit, &QLineEdit::textChanged, this, &MethodAmountFields::updateTotal);
         auto* caption = new QLabel(text, this);
@@ -119,6 +120,6 @@ void MethodAmountFields::setTotalVisible(bool visible)
 void MethodAmountFields::updateTotal()
 {
     const double sum = total();
-    m_total->setText(Amounts::twoDecimals(sum));
+    m_total->setText(Amounts::moneyText(sum));
     emit totalChanged(sum);
 }

@@ -2,27 +2,17 @@
 #include "app_context.h"
 
 #include "shared/payment_split_service.h"
+#include "ui/app_theme.h"
 #include "ui/busy_button.h"
 
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QJsonValue>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace MoneyPageParts {
-
-QString rowText(const QJsonObject& row, const char* name)
-{
-    const QJsonValue v = row.value(QLatin1String(name));
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
-    return {};
-}
 
 QLabel* wrappingLabel(const QString& value, const QString& name, QWidget* parent)
 {
@@ -48,11 +38,15 @@ QFrame* listCard(QWidget* parent, const QString& name, const QString& border)
     return card;
 }
 
-void removeCards(QVBoxLayout* cards)
+void takeOutWidgets(QBoxLayout* layout, int keepLast)
 {
-    while (cards->count() > 1) {
-        QLayoutItem* item = cards->takeAt(0);
-        delete item->widget();
+    while (layout->count() > keepLast) {
+        QLayoutItem* item = layout->takeAt(0);
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete item;
     }
 }
@@ -66,7 +60,7 @@ QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name
     dialog->setMinimumWidth(minimumWidth);
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = new QLabel(title, dialog);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(heading, AppTheme::Role::sectionTitle);
     layout->addWidget(heading);
     return dialog;
 }
@@ -93,11 +87,11 @@ QList<QVariantMap> keyedMethods(const QList<QVariantMap>& methods)
 }
 
 CloseAndAction addCloseAndAction(QDialog* dialog, const QString& closeName, const QString& actionText,
-                                 const QString& actionName)
+                                 const QString& actionName, const QString& closeText)
 {
     CloseAndAction row;
     auto* buttons = new QHBoxLayout;
-    row.close = new QPushButton(QStringLiteral("Close"), dialog);
+    row.close = new QPushButton(closeText, dialog);
     row.close->setObjectName(closeName);
     row.close->setAutoDefault(false);
     row.action = new BusyButton(actionText, actionText, dialog);
@@ -127,6 +121,6 @@ QLabel* MoneyPageParts::unfinishedNote(QWidget* parent)
 {
     auto* note = wrappingLabel(QStringLiteral("An earlier record is being finished with the amounts it started with."),
                                QStringLiteral("unfinishedNote"), parent);
-    note->setStyleSheet(QStringLiteral("color: #b26a00;"));
+    AppTheme::setRole(note, AppTheme::Role::pendingText);
     return note;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -8,6 +7,7 @@
 #include <qcorotask.h>
 
 class BusyButton;
+class QBoxLayout;
 class QDialog;
 class QFrame;
 class QVBoxLayout;
@@ -19,9 +19,6 @@ class QWidget;
 /// labels, a titled dialog, the methods a dialog offers and its Close + action button row.
 namespace MoneyPageParts {
 
-/// A row's value as text: a string as it is, a number in full (17 significant digits), anything else empty.
-QString rowText(const QJsonObject& row, const char* name);
-
 /// A word-wrapping label with an object name.
 QLabel* wrappingLabel(const QString& value, const QString& name, QWidget* parent);
 
@@ -32,8 +29,10 @@ QLabel* cardLabel(const QString& value, const QString& name, QWidget* parent);
 /// A list card: a white frame with rounded corners and a thin border (grey unless given), named `name`.
 QFrame* listCard(QWidget* parent, const QString& name, const QString& border = QStringLiteral("#dde5e8"));
 
-/// Deletes every card of a card column, keeping its last item (the stretch below the cards).
-void removeCards(QVBoxLayout* cards);
+/// Takes every item of `layout` but its last `keepLast` out. Their widgets leave the tree at once (a search by
+/// name finds only what replaces them) but are deleted later: the event that rebuilds a list may still be
+/// delivered to one of them.
+void takeOutWidgets(QBoxLayout* layout, int keepLast = 0);
 
 /// A dialog that deletes itself when closed: its title as a bold heading on top of a vertical layout.
 QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name, int minimumWidth);
@@ -51,9 +50,10 @@ struct CloseAndAction
     BusyButton* action = nullptr;
 };
 
-/// A right-aligned row of "Close" (rejects the dialog) and a busy action button, added to the dialog's layout.
+/// A right-aligned row of "Close" (or `closeText`; it rejects the dialog) and a busy action button, added to the
+/// dialog's layout.
 CloseAndAction addCloseAndAction(QDialog* dialog, const QString& closeName, const QString& actionText,
-                                 const QString& actionName);
+                                 const QString& actionName, const QString& closeText = QStringLiteral("Close"));
 
 /// The line a dialog shows above its locked fields while it finishes an earlier record that stopped part-way.
 QLabel* unfinishedNote(QWidget* parent);

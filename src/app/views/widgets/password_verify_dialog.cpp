@@ -2,6 +2,7 @@
 
 #include "services/sign_in_service.h"
 
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/nav_icons.h"
 #include "utils/local_session.h"
@@ -30,7 +31,7 @@ PasswordVerifyDialog::PasswordVerifyDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Verify Password"), this);
     title->setObjectName(QStringLiteral("passwordVerifyTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    AppTheme::setRole(title, AppTheme::Role::dialogHeading);
     layout->addWidget(title);
     auto* line = new QLabel(QStringLiteral("Please enter your account password to continue."), this);
     line->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "views/widgets/payment_method_dialog.h"
 
 #include "shared/amounts.h"
+#include "ui/app_theme.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -69,7 +70,7 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
 
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Payment Method"));
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::sectionTitle);
     layout->addWidget(title);
     if (transfer) {
         m_noAmountBox = new QCheckBox(QStringLiteral("Transfer with no amount"));
@@ -92,19 +93,19 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
             const bool emptySplit = split.isEmpty();
             const double first = emptySplit ? (key.compare(kCash, Qt::CaseInsensitive) == 0 ? paidAmount : 0)
                                             : PaymentSplitService::amountOf(split, key).value_or(0);
-            firstText = Amounts::numberText(Amounts::cleanSale(first));
+            firstText = Amounts::inputEcho(Amounts::cleanSale(first));
         } else if (transfer) {
             // The whole Total Buy on cash when nothing is split yet; every other method at its amount, "0.0" for
             // none.
             double first = PaymentSplitService::amountOf(split, key).value_or(0);
             if (split.isEmpty() && key.toLower() == kCash)
                 first = limit;
-            firstText = Amounts::numberText(Amounts::cleanSale(first));
+            firstText = Amounts::inputEcho(Amounts::cleanSale(first));
             if (nameText.isEmpty())
                 nameText = key;
         } else if (maxPaid) {
             const double a = PaymentSplitService::amountOf(m_working, key).value_or(0);
-            firstText = a > 0 ? Amounts::numberText(a) : QString();
+            firstText = a > 0 ? Amounts::inputEcho(a) : QString();
             if (nameText.isEmpty())
                 nameText = key;
         } else {
@@ -113,7 +114,7 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
                 first = *a;
             else if (key == kCash)
                 first = paidAmount;
-            firstText = Amounts::numberText(Amounts::cleanSale(first));
+            firstText = Amounts::inputEcho(Amounts::cleanSale(first));
         }
         auto* name = new QLabel(nameText);
         auto* input = new QLineEdit(firstText);
@@ -182,8 +183,8 @@ void PaymentMethodDialog::buildMemoTotals(QVBoxLayout* layout)
     for (QLabel* l : { m_payableValue, m_paidValue, m_dueValue })
         l->setAlignment(Qt::AlignRight);
     auto* paidLabel = new QLabel(QStringLiteral("Paid:"));
-    paidLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    m_paidValue->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(paidLabel, AppTheme::Role::strong);
+    AppTheme::setRole(m_paidValue, AppTheme::Role::strong);
     totals->addRow(QStringLiteral("Payable:"), m_payableValue);
     totals->addRow(paidLabel, m_paidValue);
     totals->addRow(QStringLiteral("Due:"), m_dueValue);
@@ -197,15 +198,15 @@ void PaymentMethodDialog::buildMaxPaidTotals(QVBoxLayout* layout)
     auto* totals = new QFormLayout;
     m_paidValue = new QLabel;
     m_paidValue->setObjectName(QStringLiteral("dialogPaymentTotal"));
-    m_paidValue->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    m_payableValue = new QLabel(QString::number(m_payable, 'f', 3));
+    AppTheme::setRole(m_paidValue, AppTheme::Role::strong);
+    m_payableValue = new QLabel(Amounts::purchaseFigure(m_payable));
     m_payableValue->setObjectName(QStringLiteral("dialogMaxPaid"));
     for (QLabel* l : { m_payableValue, m_paidValue })
         l->setAlignment(Qt::AlignRight);
     totals->addRow(QStringLiteral("Payment Total:"), m_paidValue);
     totals->addRow(QStringLiteral("Max Paid Amount:"), m_payableValue);
     if (m_policy.returnTotals) {
-        m_payableValue->setText(QString::number(m_payable, 'f', 2));
+        m_payableValue->setText(Amounts::listAmount(m_payable));
         m_dueValue = new QLabel;
         m_dueValue->setObjectName(QStringLiteral("dialogDue"));
         m_dueValue->setAlignment(Qt::AlignRight);
@@ -223,18 +224,18 @@ void PaymentMethodDialog::buildMaxPaidTotals(QVBoxLayout* layout)
 void PaymentMethodDialog::buildRefundTotals(QVBoxLayout* layout)
 {
     auto* totals = new QFormLayout;
-    m_payableValue = new QLabel(QString::number(Amounts::cleanSale(m_policy.refundable), 'f', 2));
+    m_payableValue = new QLabel(Amounts::listAmount(Amounts::cleanSale(m_policy.refundable)));
     m_payableValue->setObjectName(QStringLiteral("dialogRefundable"));
     m_paidValue = new QLabel;
     m_paidValue->setObjectName(QStringLiteral("dialogRefunded"));
     for (QLabel* l : { m_payableValue, m_paidValue }) {
         l->setAlignment(Qt::AlignRight);
-        l->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        AppTheme::setRole(l, AppTheme::Role::strong);
     }
     auto* refundable = new QLabel(QStringLiteral("Refundable:"));
     auto* refunded = new QLabel(QStringLiteral("Refunded:"));
     for (QLabel* l : { refundable, refunded })
-        l->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        AppTheme::setRole(l, AppTheme::Role::strong);
     totals->addRow(refundable, m_payableValue);
     totals->addRow(refunded, m_paidValue);
     layout->addLayout(totals);
@@ -263,7 +264,7 @@ void PaymentMethodDialog::onRefundEdited(int index)
     const double v = Amounts::cleanSale(Amounts::parseOr(input->text(), 0.0));
     const double cap = std::max(Amounts::cleanSale(m_payable - refundFieldTotal(index)), 0.0);
     if (v > cap) {
-        const QString capText = Amounts::numberText(cap);
+        const QString capText = Amounts::inputEcho(cap);
         const QSignalBlocker quiet(input);
         input->setText(capText);
         input->setCursorPosition(int(capText.size()));
@@ -278,7 +279,7 @@ void PaymentMethodDialog::buildTransferTotals(QVBoxLayout* layout)
 {
     auto* totalRow = new QHBoxLayout;
     totalRow->addWidget(new QLabel(QStringLiteral("Total Buy Price:")));
-    m_payableValue = new QLabel(Amounts::numberText(m_payable));
+    m_payableValue = new QLabel(Amounts::inputEcho(m_payable));
     m_payableValue->setObjectName(QStringLiteral("dialogTotalBuy"));
     m_payableValue->setAlignment(Qt::AlignRight);
     totalRow->addWidget(m_payableValue, 1);
@@ -310,7 +311,7 @@ void PaymentMethodDialog::addWarning(QVBoxLayout* layout, const QString& text)
 {
     m_error = new QLabel(text);
     m_error->setObjectName(QStringLiteral("dialogError"));
-    m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
+    AppTheme::setRole(m_error, AppTheme::Role::errorText);
     // The warning's line stays reserved while it is hidden, so the dialog does not jump when it comes and goes.
     QSizePolicy keep = m_error->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
@@ -347,7 +348,7 @@ void PaymentMethodDialog::onMaxPaidEdited(int index)
         if (v > cap) {
             setWorking(key, Amounts::cleanSale(cap));
             const QString capText
-                = cap > 0 ? Amounts::numberText(cap) : (m_policy.returnTotals ? QString() : QStringLiteral("0"));
+                = cap > 0 ? Amounts::inputEcho(cap) : (m_policy.returnTotals ? QString() : QStringLiteral("0"));
             if (input->text() != capText) {
                 const QSignalBlocker quiet(input);
                 input->setText(capText);
@@ -424,13 +425,13 @@ void PaymentMethodDialog::recompute()
 {
     const double t = total();
     if (m_policy.limit == Policy::Limit::Refund) {
-        m_paidValue->setText(QString::number(t, 'f', 2));
+        m_paidValue->setText(Amounts::listAmount(t));
         m_error->setVisible(t > Amounts::cleanSale(m_policy.refundable));
         return;
     }
     if (m_policy.limit == Policy::Limit::Transfer) {
         const bool below = t < m_payable;
-        m_paidValue->setText(Amounts::numberText(t));
+        m_paidValue->setText(Amounts::inputEcho(t));
         const QString colour = below ? QStringLiteral("#c62828") : QStringLiteral("#2e7d32");
         m_paidValue->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(colour));
         m_methodTotalBox->setStyleSheet(
@@ -444,15 +445,15 @@ void PaymentMethodDialog::recompute()
         return;
     }
     if (m_policy.limit == Policy::Limit::MaxPaid) {
-        m_paidValue->setText(QString::number(t, 'f', m_policy.returnTotals ? 2 : 3));
+        m_paidValue->setText(m_policy.returnTotals ? Amounts::listAmount(t) : Amounts::purchaseFigure(t));
         if (m_dueValue)
-            m_dueValue->setText(QString::number(std::max(m_payable - t, 0.0), 'f', 2));
+            m_dueValue->setText(Amounts::listAmount(std::max(m_payable - t, 0.0)));
         m_error->setVisible(m_policy.returnTotals ? !canAccept() : std::abs(t - m_payable) > kSlack);
         return;
     }
-    m_payableValue->setText(Amounts::numberText(m_payable));
-    m_paidValue->setText(Amounts::numberText(t));
-    m_dueValue->setText(Amounts::numberText(Amounts::cleanSale(std::max(m_payable - t, 0.0))));
+    m_payableValue->setText(Amounts::inputEcho(m_payable));
+    m_paidValue->setText(Amounts::inputEcho(t));
+    m_dueValue->setText(Amounts::inputEcho(Amounts::cleanSale(std::max(m_payable - t, 0.0))));
     const bool ok = canAccept();
     m_error->setVisible(!ok);
     m_ok->setEnabled(ok);

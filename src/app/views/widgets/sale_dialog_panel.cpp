@@ -6,7 +6,9 @@
 #include "counter/sale_entry.h"
 #include "db/memo_notifier.h"
 #include "platform/preferences.h"
+#include "shared/amounts.h"
 #include "shared/sale_numbers.h"
+#include "ui/app_theme.h"
 #include "utils/memo_running_mode.h"
 
 #include <QDebug>
@@ -80,7 +82,7 @@ SaleDialogPanel::SaleDialogPanel(const SaleDialogItem& item, CounterBackend* bac
     m_title->setObjectName(QStringLiteral("saleTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(m_title, AppTheme::Role::strong);
     layout->addWidget(m_title);
 
     m_qty = new QLineEdit;
@@ -120,7 +122,7 @@ SaleDialogPanel::SaleDialogPanel(const SaleDialogItem& item, CounterBackend* bac
     connect(m_memoOnly, &QPushButton::clicked, this, &SaleDialogPanel::handleOnlyMemo);
     // 3. Prefill the minimum sale quantity.
     if (const auto minSell = SaleNumbers::parseQty(m_item.minSell); minSell && *minSell > 0) {
-        m_qty->setText(SaleNumbers::withFraction(*minSell));
+        m_qty->setText(Amounts::inputEcho(*minSell));
         m_qty->selectAll();
         m_replace = true;
     }
@@ -139,9 +141,9 @@ SaleDialogPanel::~SaleDialogPanel()
 
 void SaleDialogPanel::fillBoxes()
 {
-    m_stock->setText(SaleNumbers::fmt3(m_item.stock));
-    m_mrp->setText(SaleNumbers::fmt3(m_item.mrp));
-    m_byp->setText(SaleNumbers::fmt3(m_item.byp));
+    m_stock->setText(Amounts::dialogFigure(m_item.stock));
+    m_mrp->setText(Amounts::dialogFigure(m_item.mrp));
+    m_byp->setText(Amounts::dialogFigure(m_item.byp));
     m_title->setText(titleOf(m_item));
 }
 
@@ -160,7 +162,7 @@ void SaleDialogPanel::focusQty()
 void SaleDialogPanel::recomputeTaka()
 {
     const double q = SaleNumbers::parseQty(m_qty->text()).value_or(0.0);
-    m_taka->setText(QString::number(q * m_price, 'f', 2));
+    m_taka->setText(Amounts::listAmount(q * m_price));
 }
 
 void SaleDialogPanel::typeKey(const QString& key)

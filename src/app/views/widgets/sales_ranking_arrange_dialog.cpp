@@ -1,4 +1,5 @@
 #include "views/widgets/sales_ranking_arrange_dialog.h"
+#include "ui/app_theme.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -16,12 +17,12 @@ SalesRankingArrangeDialog::SalesRankingArrangeDialog(SalesRanking::Arrangement a
     setWindowTitle(QStringLiteral("Sales Ranking Arrange"));
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Sales Ranking Arrange"), this);
-    title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
+    AppTheme::setRole(title, AppTheme::Role::cardTitle);
     layout->addWidget(title);
 
     const auto heading = [this, layout](const QString& text) {
         auto* l = new QLabel(text, this);
-        l->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        AppTheme::setRole(l, AppTheme::Role::semiStrong);
         layout->addWidget(l);
     };
     const auto choice = [this, layout](const QString& text, const QString& name, QButtonGroup* group) {

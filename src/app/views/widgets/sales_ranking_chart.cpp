@@ -114,7 +114,7 @@ SalesRankingChart::SalesRankingChart(QWidget* parent)
     m_empty = new QLabel(QStringLiteral("No sales record found"), m_stack);
     m_empty->setObjectName(QStringLiteral("chartEmptyText"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::mutedText().name()));
+    AppTheme::setRole(m_empty, AppTheme::Role::mutedText);
     m_stack->addWidget(m_empty);
 
     m_scroll = new QScrollArea(m_stack);

@@ -1,6 +1,7 @@
 #include "views/widgets/sales_return_dialog.h"
 
 #include "shared/amounts.h"
+#include "ui/app_theme.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -15,7 +16,7 @@ SalesReturnDialog::SalesReturnDialog(const DashboardCardData& card, QWidget* par
     setWindowTitle(QStringLiteral("Sales & Return"));
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Sales & Return"), this);
-    title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px;"));
+    AppTheme::setRole(title, AppTheme::Role::sectionTitle);
     layout->addWidget(title);
 
     auto* scroll = new QScrollArea(this);
@@ -26,12 +27,12 @@ SalesReturnDialog::SalesReturnDialog(const DashboardCardData& card, QWidget* par
     auto* lines = new QVBoxLayout(body);
     const auto heading = [body, lines](const QString& text) {
         auto* l = new QLabel(text, body);
-        l->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        AppTheme::setRole(l, AppTheme::Role::strong);
         lines->addWidget(l);
     };
     int n = 0;
     const auto line = [body, lines, &n](const QString& label, double value) {
-        auto* l = new QLabel(label + Amounts::grouped(value), body);
+        auto* l = new QLabel(label + Amounts::groupedTotal(value), body);
         l->setObjectName(QStringLiteral("salesReturnLine%1").arg(n++));
         lines->addWidget(l);
     };
@@ -55,7 +56,7 @@ SalesReturnDialog::SalesReturnDialog(const DashboardCardData& card, QWidget* par
     line(QStringLiteral("BYP : "), card.netByp);
     line(QStringLiteral("SLP : "), card.netSales);
     divider();
-    auto* profit = new QLabel(QStringLiteral("Total Sales Profit : ") + Amounts::grouped(card.salesProfit), body);
+    auto* profit = new QLabel(QStringLiteral("Total Sales Profit : ") + Amounts::groupedTotal(card.salesProfit), body);
     profit->setObjectName(QStringLiteral("salesReturnProfit"));
     profit->setStyleSheet(QStringLiteral("font-weight: 700; color: #2E7D32;"));
     lines->addWidget(profit);

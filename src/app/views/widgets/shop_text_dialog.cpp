@@ -1,4 +1,5 @@
 #include "views/widgets/shop_text_dialog.h"
+#include "ui/app_theme.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -18,7 +19,7 @@ ShopTextDialog::ShopTextDialog(const QString& title, const QString& text, const 
     setMinimumWidth(360);
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(title);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setRole(heading, AppTheme::Role::sectionTitle);
     layout->addWidget(heading);
     m_input = new QPlainTextEdit(text);
     m_input->setObjectName(QStringLiteral("shopTextInput"));

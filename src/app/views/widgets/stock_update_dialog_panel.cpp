@@ -2,6 +2,7 @@
 
 #include "purchases/purchase_lines.h"
 #include "shared/amounts.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 
@@ -99,7 +100,7 @@ StockUpdateDialogPanel::StockUpdateDialogPanel(StockUpdatePanelParams params, QW
     m_note->setObjectName(QStringLiteral("panelNote"));
     m_note->setAlignment(Qt::AlignCenter);
     m_note->setWordWrap(true);
-    m_note->setStyleSheet(QStringLiteral("color: red;"));
+    AppTheme::setRole(m_note, AppTheme::Role::alertText);
     layout->addWidget(m_note);
 
     m_name = new QLabel;

@@ -2,6 +2,7 @@
 
 #include "backend/failure_text.h"
 #include "items/write_off_rules.h"
+#include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/snack_bar.h"
 #include "ui/nav_icons.h"
@@ -32,7 +33,7 @@ WriteOffDialog::WriteOffDialog(const QString& title, const QString& itemName, bo
     layout->addWidget(heading);
     auto* name = new QLabel(itemName.isEmpty() ? QStringLiteral("Item") : itemName);
     name->setObjectName(QStringLiteral("writeOffItemName"));
-    name->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(name, AppTheme::Role::strong);
     name->setWordWrap(true);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
     layout->addWidget(name);

@@ -4,11 +4,11 @@
 // sale history and the payment-method totals. CTest runs it offscreen and, where xvfb-run exists, on a real X
 // display as well; scripts/e2e-checkout.sh does the latter by hand and keeps a screenshot.
 // CORVANTA_UPDATE_GOLDEN=1 writes the kept receipt anew (look at it before committing it).
+#include "common/sqlite_db.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
 #include "end_to_end_fixture.h"
 #include "mock_clock.h"
-#include "platform/sqlite_db.h"
 #include "services/corvanta_print_service.h"
 #include "stand_in_tcp_printer.h"
 #include "views/counter/home_view.h"
@@ -130,5 +130,6 @@ private:
     std::unique_ptr<EndToEndFixture> m_fx;
 };
 
-QTEST_MAIN(TstCheckoutEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCheckoutEndToEnd)
 #include "tst_checkout_end_to_end.moc"

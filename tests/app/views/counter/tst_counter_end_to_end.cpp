@@ -2,12 +2,12 @@
 // scripts/e2e-counter.sh runs this same test on a real X display (Xvfb).
 #include "backend/supabase_client.h"
 #include "client_backend_fixture.h"
+#include "common/sqlite_db.h"
 #include "db/all_item_db.h"
 #include "db/memo_db.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/sale_procedures.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "scanner_phone_client.h"
 #include "services/mobile_scanner_service.h"
 #include "test_env.h"
@@ -223,5 +223,6 @@ private:
     backend::SupabaseClient* m_client = nullptr;
 };
 
-QTEST_MAIN(TstCounterEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCounterEndToEnd)
 #include "tst_counter_end_to_end.moc"

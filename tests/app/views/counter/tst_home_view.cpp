@@ -1,9 +1,9 @@
+#include "common/sqlite_db.h"
 #include "db/all_item_db.h"
 #include "db/memo_db.h"
 #include "db/memo_notifier.h"
 #include "fake_counter_backend.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "shared/item_record.h"
 #include "test_env.h"
 #include "views/counter/home_view.h"
@@ -451,5 +451,6 @@ private:
     QLineEdit* m_search = nullptr;
 };
 
-QTEST_MAIN(TstHomeView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstHomeView)
 #include "tst_home_view.moc"

@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(person.first().toObject().value("amount").toDouble(), 0.0);
         // The return's record is on the customer's history in Customers/Due, performed by the signed-in user.
         {
-            CustomersDueView dues;
+            CustomersDueView dues(&supabase());
             dues.resize(1000, 800);
             dues.show();
             QTRY_VERIFY_WITH_TIMEOUT(!dues.isLoading(), 10000);
@@ -167,5 +167,6 @@ private:
     std::unique_ptr<EndToEndFixture> m_fx;
 };
 
-QTEST_MAIN(TstSalesReturnEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstSalesReturnEndToEnd)
 #include "tst_sales_return_end_to_end.moc"

@@ -770,5 +770,6 @@ private:
     std::unique_ptr<SellReturnView> m_view;
 };
 
-QTEST_MAIN(TstSellReturnView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstSellReturnView)
 #include "tst_sell_return_view.moc"

@@ -3,6 +3,7 @@
 
 #include "client_backend_fixture.h"
 #include "fake_dashboard_backend.h"
+#include "list_view_clicks.h"
 #include "local_backend/local_store.h"
 #include "message_log_capture.h"
 #include "mock_clock.h"
@@ -105,7 +106,8 @@ private slots:
         QCOMPARE(view.keys(), keys);
         QCOMPARE(view.findChild<QLabel*>("pageTitle")->text(), title);
         for (const QString& key : keys)
-            QVERIFY(view.findChild<QPushButton*>("recordTile_" + key));
+            QVERIFY(rowWithText(view.recordList(), key).isValid());
+        QCOMPARE(view.recordList()->model()->rowCount(), keys.size());
     }
 
     void emptyOrFailedListShowsTheEmptyText_data()
@@ -151,7 +153,7 @@ private slots:
         QTRY_VERIFY(!view.isLoading());
         QVERIFY(view.keys().contains("2024-05-01")); // beside the demo shop's own days
         m_backend->clearCallLog();
-        QTest::mouseClick(view.findChild<QPushButton*>("recordTile_2024-05-01"), Qt::LeftButton);
+        QVERIFY(clickRowWithText(view.recordList(), "2024-05-01"));
         QVERIFY(view.recordDialog());
         QCOMPARE(view.recordDialog()->findChild<QLabel*>("recordDialogTitle")->text(),
                  QString::fromUtf8("Day — 2024-05-01"));
@@ -299,5 +301,6 @@ private:
     DemoShop m_shop;
 };
 
-QTEST_MAIN(TstDashboardDetailView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstDashboardDetailView)
 #include "tst_dashboard_detail_view.moc"

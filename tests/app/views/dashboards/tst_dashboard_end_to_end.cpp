@@ -47,7 +47,7 @@ private slots:
             const QJsonObject sales = counter(table, "charta", key);
             const QJsonObject counts = counter(table, "chart_counta", key);
             const QString expected = QStringLiteral("৳ %1 (%2)")
-                                         .arg(Amounts::grouped(sales.value("cntc").toDouble()))
+                                         .arg(Amounts::groupedTotal(sales.value("cntc").toDouble()))
                                          .arg(qint64(counts.value("cnth").toDouble()));
             QCOMPARE(figure(view, period, "Sales"), expected);
         }
@@ -205,5 +205,6 @@ private:
     DemoShop m_shop;
 };
 
-QTEST_MAIN(TstDashboardEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstDashboardEndToEnd)
 #include "tst_dashboard_end_to_end.moc"

@@ -424,5 +424,6 @@ private:
     DemoShop m_shop;
 };
 
-QTEST_MAIN(TstDashboardView2)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstDashboardView2)
 #include "tst_dashboard_view2.moc"

@@ -4,6 +4,7 @@
 // month panel. CTest runs it offscreen; scripts/e2e-reports.sh runs it on a real X display (Xvfb) and keeps
 // screenshots of every page at 1000x800 and 420x800.
 #include "client_backend_fixture.h"
+#include "list_view_clicks.h"
 #include "shared/amounts.h"
 #include "views/dashboards/dashboard_detail_view.h"
 #include "views/sales_records/day_sell_items_view.h"
@@ -108,13 +109,13 @@ private slots:
         QVERIFY(!day.isEmpty());
         const QJsonArray counts = m_backend->rows(
             "daily_other_record", { { "owner_uid", m_shop.uid }, { "chart", "chart_counta" }, { "record_date", day } });
-        QTest::mouseClick(daily.findChild<QPushButton*>("recordTile_" + day), Qt::LeftButton);
+        QVERIFY(clickRowWithText(daily.recordList(), day));
         QTRY_VERIFY_WITH_TIMEOUT(daily.recordDialog() && !daily.isDialogLoading(), 10000);
         auto* value = daily.recordDialog()->findChild<QLabel*>("metricValue_sales");
         QVERIFY(value);
         QCOMPARE(value->text(),
                  QString::fromUtf8("৳ %1 (%2)")
-                     .arg(Amounts::trimmedText(sales.value("cntc").toDouble()))
+                     .arg(Amounts::reportText(sales.value("cntc").toDouble()))
                      .arg(qint64(counts.first().toObject().value("cnth").toDouble())));
         screenshots(daily, "daily-record-dialog");
         auto* scroll = daily.recordDialog()->findChild<QScrollArea*>("recordDialogScroll");
@@ -276,5 +277,6 @@ private:
     DemoShop m_shop;
 };
 
-QTEST_MAIN(TstReportsEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstReportsEndToEnd)
 #include "tst_reports_end_to_end.moc"

@@ -240,5 +240,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstAddItemEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAddItemEndToEnd)
 #include "tst_add_item_end_to_end.moc"

@@ -386,5 +386,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstAddItemsSearch)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAddItemsSearch)
 #include "tst_add_items_search.moc"

@@ -534,5 +534,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstAddItemsView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAddItemsView)
 #include "tst_add_items_view.moc"

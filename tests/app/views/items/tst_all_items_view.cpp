@@ -570,5 +570,6 @@ private:
     std::unique_ptr<AllItemsView> m_view;
 };
 
-QTEST_MAIN(TstAllItemsView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAllItemsView)
 #include "tst_all_items_view.moc"

@@ -399,5 +399,6 @@ private:
     std::shared_ptr<FakePrintUi> m_ui;
 };
 
-QTEST_MAIN(TstBarcodeView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstBarcodeView)
 #include "tst_barcode_view.moc"

@@ -169,5 +169,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstExpiryInvoicesEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstExpiryInvoicesEndToEnd)
 #include "tst_expiry_invoices_end_to_end.moc"

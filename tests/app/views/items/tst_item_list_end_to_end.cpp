@@ -84,12 +84,10 @@ private slots:
         kShots.save(view, "panel");
         // At the narrowest window the open panel takes the page, and closing it brings the list back.
         view.resize(420, 800);
-        QTest::qWait(50);
-        QVERIFY(!view.findChild<QWidget*>("itemListPane")->isVisible());
+        QTRY_VERIFY(!view.findChild<QWidget*>("itemListPane")->isVisible());
         kShots.save(view, "panel-narrow");
         view.resize(1000, 800);
-        QTest::qWait(50);
-        QVERIFY(view.findChild<QWidget*>("itemListPane")->isVisible());
+        QTRY_VERIFY(view.findChild<QWidget*>("itemListPane")->isVisible());
 
         mrp->selectAll();
         QTest::keyClicks(mrp, "1.5");
@@ -138,5 +136,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstItemListEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstItemListEndToEnd)
 #include "tst_item_list_end_to_end.moc"

@@ -360,5 +360,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstLowStockListView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstLowStockListView)
 #include "tst_low_stock_list_view.moc"

@@ -2,6 +2,7 @@
 #include "mock_clock.h"
 
 #include "items/short_expiry_list.h"
+#include "ui/app_theme.h"
 #include "views/items/short_expiry_view.h"
 #include "views/widgets/item_card.h"
 #include "views/widgets/scroll_paging.h"
@@ -150,7 +151,8 @@ private slots:
             QVERIFY2(card, qPrintable(name));
             QCOMPARE(labelText(card, "cardStock"), "Expired");
             QVERIFY(card->findChild<QLabel*>("cardExpBadge"));
-            QCOMPARE(card->findChild<QLabel*>("cardExpiry")->styleSheet(), "color: red;");
+            QCOMPARE(card->findChild<QLabel*>("cardExpiry")->property("role").toString(),
+                     QString(AppTheme::Role::alertText));
         }
         for (const QString& name : { "Today", "Month" }) {
             ItemCard* card = cardFor(m_view.get(), name);
@@ -420,5 +422,6 @@ private:
     std::unique_ptr<ShortExpiryView> m_view;
 };
 
-QTEST_MAIN(TstShortExpiryView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstShortExpiryView)
 #include "tst_short_expiry_view.moc"

@@ -103,5 +103,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstStockAlertsEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstStockAlertsEndToEnd)
 #include "tst_stock_alerts_end_to_end.moc"

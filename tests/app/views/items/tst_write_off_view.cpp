@@ -602,5 +602,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstWriteOffView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstWriteOffView)
 #include "tst_write_off_view.moc"

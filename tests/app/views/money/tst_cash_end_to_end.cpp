@@ -76,7 +76,7 @@ private slots:
         const double outBefore = todays("chartb", "cntd");
         const double inBefore = todays("chartb", "cnte");
 
-        CashOutView view;
+        CashOutView view(&supabase());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!view.userName().isEmpty(), 10000);
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(todays("chartb", "cntd") - outBefore, 300.0);
         QCOMPARE(todays("chartb", "cnte") - inBefore, 1000.0);
 
-        DailyCashView browser;
+        DailyCashView browser(&supabase());
         browser.resize(1000, 800);
         browser.show();
         QTRY_VERIFY_WITH_TIMEOUT(!browser.isLoading(), 10000);
@@ -138,5 +138,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstCashEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCashEndToEnd)
 #include "tst_cash_end_to_end.moc"

@@ -4,13 +4,15 @@
 #include "mock_clock.h"
 #include "shared/operation_step_log.h"
 
-#include "money/cash_record.h"
+#include "common/cash_record.h"
+#include "ui/app_theme.h"
 #include "utils/local_session.h"
 #include "views/money/cash_out_view.h"
 #include "views/widgets/method_amount_fields.h"
 
 #include <QDialog>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,7 +33,7 @@ class TstCashOutView : public QObject
 
     void openView(int width = 1000)
     {
-        view = std::make_unique<CashOutView>();
+        view = std::make_unique<CashOutView>(client);
         view->resize(width, 800);
         view->show();
         QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 10000);
@@ -86,7 +88,8 @@ class TstCashOutView : public QObject
     MethodAmountFields* openCash()
     {
         view->openCashDialog(person());
-        QTest::qWaitFor([&] { return view->cashDialog() && view->cashDialog()->isVisible(); }, 10000);
+        if (!QTest::qWaitFor([&] { return view->cashDialog() && view->cashDialog()->isVisible(); }, 10000))
+            return nullptr;
         return view->amountFields();
     }
 
@@ -236,7 +239,7 @@ private slots:
         QVERIFY(card);
         QLabel* amount = card->findChild<QLabel*>("personAmount");
         QCOMPARE(amount->text(), QString("Amount: -150.00"));
-        QVERIFY(amount->styleSheet().contains("#c62828"));
+        QCOMPARE(amount->property("role").toString(), QString(AppTheme::Role::errorText));
     }
 
     void aRetryFinishesWithoutRepeatingDoneSteps()
@@ -306,6 +309,27 @@ private slots:
         QVERIFY(view->findChild<QWidget*>("personsPane")->isVisible());
     }
 
+    // Beside the side navigation a 1000-wide window gives the page only 794 pixels: the window decides.
+    void theWindowWidthDecidesTheLayout()
+    {
+        addPersonOnServer();
+        QWidget frame;
+        frame.resize(1000, 800);
+        auto* layout = new QHBoxLayout(&frame);
+        layout->setContentsMargins(206, 0, 0, 0);
+        auto* page = new CashOutView(client);
+        layout->addWidget(page);
+        frame.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 10000);
+        QCOMPARE(page->width(), 794);
+        QVERIFY(!page->isNarrow());
+        QVERIFY(page->findChild<QWidget*>("personsPane")->isVisible());
+        QVERIFY(page->findChild<QWidget*>("historyPane")->isVisible());
+        frame.resize(899, 800);
+        QTRY_VERIFY(!page->findChild<QWidget*>("historyPane")->isVisible());
+        QVERIFY(page->isNarrow());
+    }
+
     void helpTextHasItsFiveLines()
     {
         const QStringList lines = CashOutView::helpText().split('\n');
@@ -316,5 +340,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstCashOutView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCashOutView)
 #include "tst_cash_out_view.moc"

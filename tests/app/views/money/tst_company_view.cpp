@@ -61,7 +61,7 @@ class TstCompanyView : public QObject
 
     CompanyView& openView()
     {
-        view = std::make_unique<CompanyView>();
+        view = std::make_unique<CompanyView>(client);
         view->resize(1000, 760);
         view->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 10000); }();
@@ -76,7 +76,8 @@ class TstCompanyView : public QObject
         if (!c || !c->findChild<QPushButton*>("payDueButton"))
             return nullptr;
         QTest::mouseClick(c->findChild<QPushButton*>("payDueButton"), Qt::LeftButton);
-        QTest::qWaitFor([&] { return view->paymentDialog() && view->paymentDialog()->isVisible(); }, 10000);
+        if (!QTest::qWaitFor([&] { return view->paymentDialog() && view->paymentDialog()->isVisible(); }, 10000))
+            return nullptr;
         return view->paymentDialog() ? view->paymentDialog()->findChild<MethodAmountFields*>() : nullptr;
     }
 
@@ -444,7 +445,7 @@ private slots:
         view.reset();
         unfinished::leave("company-pay", "another-account", { "acmelabs", { { "bank", 20 } }, 20, {} });
         openView();
-        QTest::qWait(200);
+        QTest::qWait(200); // time to resume, were it this account's: nothing may be booked
         QVERIFY(!view->isPaying());
         QCOMPARE(calls("increment_client_payment_method"), 1);
         QCOMPARE(methodAmount("bank"), bankBefore - 50);
@@ -507,5 +508,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstCompanyView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCompanyView)
 #include "tst_company_view.moc"

@@ -44,7 +44,7 @@ private slots:
         const QMap<QString, double> before = EndToEndFixture::methodTotals();
         QVERIFY(before.contains("cash") && before.contains("bank"));
 
-        CustomersDueView view;
+        CustomersDueView view(&supabase());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
         QCOMPARE(view.allCustomers().size(), 12);
@@ -103,5 +103,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstCustomerDuesEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCustomerDuesEndToEnd)
 #include "tst_customer_dues_end_to_end.moc"

@@ -38,9 +38,9 @@ class TstCustomersDueView : public QObject
     localbackend::DemoShop shop;
     std::unique_ptr<CustomersDueView> view;
 
-    CustomersDueView& openView()
+    CustomersDueView& openView(SupabaseClient* signedIn = nullptr)
     {
-        view = std::make_unique<CustomersDueView>();
+        view = std::make_unique<CustomersDueView>(signedIn ? signedIn : client);
         view->resize(1000, 760);
         view->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 10000); }();
@@ -86,7 +86,8 @@ class TstCustomersDueView : public QObject
         if (!c)
             return nullptr;
         QTest::mouseClick(c->findChild<QPushButton*>("collectionButton"), Qt::LeftButton);
-        QTest::qWaitFor([&] { return view->collectionDialog() && view->collectionDialog()->isVisible(); }, 10000);
+        if (!QTest::qWaitFor([&] { return view->collectionDialog() && view->collectionDialog()->isVisible(); }, 10000))
+            return nullptr;
         return view->collectionDialog() ? view->collectionDialog()->findChild<MethodAmountFields*>() : nullptr;
     }
 
@@ -163,11 +164,9 @@ private slots:
     {
         SupabaseClient* other = fx->client("other");
         fx->signedIn(other, "empty-shop@example.com");
-        backend::setSupabase(other);
-        openView();
+        openView(other);
         QVERIFY(view->findChild<QLabel*>("noCustomersLabel")->isVisible());
         QVERIFY(view->findChild<QWidget*>("historyPlaceholder")->isVisible());
-        backend::setSupabase(client);
     }
 
     void theWindowGrowsByTenNearTheEnd()
@@ -550,7 +549,7 @@ private slots:
         server->clearInjections();
         view->showCustomerRecords(person("01820300102"));
         QTRY_VERIFY(!view->isHistoryLoading());
-        QTest::qWait(500);
+        QTest::qWait(500); // the first, slow answer lands meanwhile and must change nothing
         QCOMPARE(view->selectedMobile(), QString("01820300102"));
         QCOMPARE(view->historyEntries().size(), 1);
         QCOMPARE(view->findChild<QLabel*>("historyName")->text(), QString("Fatema Khatun"));
@@ -582,5 +581,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstCustomersDueView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCustomersDueView)
 #include "tst_customers_due_view.moc"

@@ -3,8 +3,8 @@
 #include "client_backend_fixture.h"
 #include "mock_clock.h"
 
+#include "common/cash_record.h"
 #include "local_backend/local_store.h"
-#include "money/cash_record.h"
 #include "views/money/daily_cash_view.h"
 
 #include <QDialog>
@@ -39,7 +39,7 @@ class TstDailyCashView : public QObject
 
     void openView()
     {
-        view = std::make_unique<DailyCashView>();
+        view = std::make_unique<DailyCashView>(client);
         view->resize(1000, 800);
         view->show();
         waitLoaded();
@@ -303,5 +303,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstDailyCashView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstDailyCashView)
 #include "tst_daily_cash_view.moc"

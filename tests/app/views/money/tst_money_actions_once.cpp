@@ -300,7 +300,10 @@ class TstMoneyActionsOnce : public QObject
 
     template <typename View> View* show(std::unique_ptr<View>& view)
     {
-        view = std::make_unique<View>();
+        if constexpr (std::is_constructible_v<View, SupabaseClient*>)
+            view = std::make_unique<View>(client);
+        else
+            view = std::make_unique<View>();
         view->resize(1000, 760);
         view->show();
         return view.get();
@@ -349,8 +352,9 @@ class TstMoneyActionsOnce : public QObject
             if (!card)
                 return false;
             QTest::mouseClick(card->findChild<QPushButton*>("collectionButton"), Qt::LeftButton);
-            QTest::qWaitFor([&] { return dueView->collectionDialog() && dueView->collectionDialog()->isVisible(); },
-                            10000);
+            if (!QTest::qWaitFor(
+                    [&] { return dueView->collectionDialog() && dueView->collectionDialog()->isVisible(); }, 10000))
+                return false;
             dialog = dueView->collectionDialog();
             break;
         }
@@ -359,14 +363,17 @@ class TstMoneyActionsOnce : public QObject
             for (const QJsonObject& person : cashView->persons())
                 if (person.value("pid").toString() == kPerson)
                     cashView->openCashDialog(person);
-            QTest::qWaitFor([&] { return cashView->cashDialog() && cashView->cashDialog()->isVisible(); }, 10000);
+            if (!QTest::qWaitFor([&] { return cashView->cashDialog() && cashView->cashDialog()->isVisible(); }, 10000))
+                return false;
             dialog = cashView->cashDialog();
             break;
         case Action::EmployeePay:
             for (const QJsonObject& row : employeesView->employees())
                 if (row.value("emp_id").toString() == kEmployee)
                     employeesView->openPayRecordDialog(row);
-            QTest::qWaitFor([&] { return employeesView->dialog() && employeesView->dialog()->isVisible(); }, 10000);
+            if (!QTest::qWaitFor([&] { return employeesView->dialog() && employeesView->dialog()->isVisible(); },
+                                 10000))
+                return false;
             dialog = employeesView->dialog();
             break;
         case Action::SupplierPay: {
@@ -374,27 +381,30 @@ class TstMoneyActionsOnce : public QObject
             if (!card)
                 return false;
             QTest::mouseClick(card->findChild<QPushButton*>("payDueButton"), Qt::LeftButton);
-            QTest::qWaitFor([&] { return companyView->paymentDialog() && companyView->paymentDialog()->isVisible(); },
-                            10000);
+            if (!QTest::qWaitFor(
+                    [&] { return companyView->paymentDialog() && companyView->paymentDialog()->isVisible(); }, 10000))
+                return false;
             dialog = companyView->paymentDialog();
             break;
         }
         case Action::OtherCost:
             costView->findChild<QPushButton*>("addCostButton")->click();
-            QTest::qWaitFor([&] { return costView->addDialog() && costView->addDialog()->isVisible(); }, 10000);
+            if (!QTest::qWaitFor([&] { return costView->addDialog() && costView->addDialog()->isVisible(); }, 10000))
+                return false;
             dialog = costView->addDialog();
             break;
         case Action::SalesReturn: {
             returnView->findChild<QLineEdit*>("returnSearchInput")->setText(kMemo.right(4));
             QWidget* row = nullptr;
-            QTest::qWaitFor(
-                [&] {
-                    for (QWidget* r : returnView->findChildren<QWidget*>("memoRow"))
-                        if (r->property("memoId").toString() == kMemo)
-                            row = r;
-                    return row != nullptr;
-                },
-                10000);
+            if (!QTest::qWaitFor(
+                    [&] {
+                        for (QWidget* r : returnView->findChildren<QWidget*>("memoRow"))
+                            if (r->property("memoId").toString() == kMemo)
+                                row = r;
+                        return row != nullptr;
+                    },
+                    10000))
+                return false;
             if (!row)
                 return false;
             QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(10, 10));
@@ -643,5 +653,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstMoneyActionsOnce)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstMoneyActionsOnce)
 #include "tst_money_actions_once.moc"

@@ -63,7 +63,7 @@ class TstOtherCostView : public QObject
 
     OtherCostView& openView()
     {
-        view = std::make_unique<OtherCostView>();
+        view = std::make_unique<OtherCostView>(client);
         view->resize(1000, 760);
         view->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 10000); }();
@@ -83,7 +83,8 @@ class TstOtherCostView : public QObject
     MethodAmountFields* openAdd()
     {
         view->findChild<QPushButton*>("addCostButton")->click();
-        QTest::qWaitFor([&] { return view->addDialog() && view->addDialog()->isVisible(); }, 10000);
+        if (!QTest::qWaitFor([&] { return view->addDialog() && view->addDialog()->isVisible(); }, 10000))
+            return nullptr;
         return view->addDialog() ? view->addDialog()->findChild<MethodAmountFields*>() : nullptr;
     }
 
@@ -497,7 +498,7 @@ private slots:
                             20,
                             { { "name", "N" }, { "mobile", "1" }, { "reason", "R" }, { "day", "2026-12-15" } } });
         openView();
-        QTest::qWait(200);
+        QTest::qWait(200); // time to resume, were it this account's: nothing may be booked
         QVERIFY(!view->isSaving());
         QCOMPARE(callArgs("increment_client_payment_method").size(), 1);
         fields = openAdd();
@@ -524,5 +525,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstOtherCostView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstOtherCostView)
 #include "tst_other_cost_view.moc"

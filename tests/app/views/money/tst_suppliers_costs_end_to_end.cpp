@@ -56,7 +56,7 @@ private slots:
         window.resize(1000, 800);
         Navigator navigator(&window);
         RouteNavigator::setInstance(&navigator);
-        auto* companies = new CompanyView;
+        auto* companies = new CompanyView(&supabase());
         navigator.push(companies);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -107,7 +107,7 @@ private slots:
         RouteNavigator::setInstance(nullptr);
 
         // An other cost over two methods, then found by its history id.
-        OtherCostView costs;
+        OtherCostView costs(&supabase());
         QVERIFY(e2e::shown(costs));
         QTRY_VERIFY_WITH_TIMEOUT(!costs.isLoading(), 10000);
         QTest::mouseClick(costs.findChild<QPushButton*>("addCostButton"), Qt::LeftButton);
@@ -143,5 +143,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstSuppliersCostsEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstSuppliersCostsEndToEnd)
 #include "tst_suppliers_costs_end_to_end.moc"

@@ -351,5 +351,6 @@ private:
     std::unique_ptr<InvoiceListView> m_view;
 };
 
-QTEST_MAIN(TstInvoiceListViews)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstInvoiceListViews)
 #include "tst_invoice_list_views.moc"

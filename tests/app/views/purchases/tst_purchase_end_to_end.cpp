@@ -3,9 +3,12 @@
 // page is built again as after a restart; then a purchase paid over "Cash" and "Bank" and saved; then part of a
 // purchased item sent back to its supplier on the Purchase Return page, the money received on "Cash" and "Bank".
 // CTest runs it offscreen; scripts/e2e-purchase.sh runs it on a real X display and keeps screenshots.
+#include "app_context.h"
 #include "db/all_item_db.h"
 #include "db/line_list_store.h"
 #include "end_to_end_fixture.h"
+#include "platform/preferences.h"
+#include "purchases/purchase_backend.h"
 #include "shared/operation_step_log.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -119,7 +122,8 @@ private slots:
     void oneSupplierPerListSurvivesARestart()
     {
         {
-            StockUpdateView view;
+            StockUpdateView view(std::make_unique<SupabasePurchaseBackend>(AppContext::client()),
+                                 &Preferences::instance());
             QVERIFY(e2e::shown(view));
             QTRY_VERIFY(view.isLoaded());
 
@@ -151,7 +155,8 @@ private slots:
         }
         // As after a restart: the store's handle is opened again and the page built anew.
         StockUpdateDB::store().close();
-        StockUpdateView again;
+        StockUpdateView again(std::make_unique<SupabasePurchaseBackend>(AppContext::client()),
+                              &Preferences::instance());
         again.resize(1000, 800);
         again.show();
         QTRY_VERIFY(again.isLoaded());
@@ -174,7 +179,7 @@ private slots:
         const double bankBefore = m_fx->methodAmount("bank");
         const double dueBefore = supplierDue("squarepharmaceuticalsplc");
 
-        StockUpdateView view;
+        StockUpdateView view(std::make_unique<SupabasePurchaseBackend>(AppContext::client()), &Preferences::instance());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY(view.isLoaded());
         pick(view, "xeldrin");
@@ -250,7 +255,8 @@ private slots:
         QString itemId;
         {
             // Bought first: 10 on the purchase page, 60 invoiced, 40 paid in cash.
-            StockUpdateView purchase;
+            StockUpdateView purchase(std::make_unique<SupabasePurchaseBackend>(AppContext::client()),
+                                     &Preferences::instance());
             purchase.resize(1000, 800);
             purchase.show();
             QTRY_VERIFY(purchase.isLoaded());
@@ -271,7 +277,8 @@ private slots:
         QCOMPARE(due, dueBeforePurchase + 20); // the purchase left 20 owed to the supplier
 
         // 4 of the 10 go back: 24 invoiced, 10 received in cash and 8 by bank, 6 set against the supplier's due.
-        PurchaseReturnView view;
+        PurchaseReturnView view(std::make_unique<SupabasePurchaseBackend>(AppContext::client()),
+                                &Preferences::instance());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY(view.isLoaded());
         pick(view, "xeldrin");
@@ -328,5 +335,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstPurchaseEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstPurchaseEndToEnd)
 #include "tst_purchase_end_to_end.moc"

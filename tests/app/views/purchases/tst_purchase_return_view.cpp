@@ -1,13 +1,14 @@
 // The purchase return page against the in-process demo shop ("Cash" and "Bank"): the split following Paid Amount,
 // the split dialog's limits, the negated save with the money received booked, the literal search, the pick that
 // opens at once, the page's own supplier preference, and a save failing at each step finished by Save again.
+#include "app_context.h"
 #include "client_backend_fixture.h"
+#include "common/sqlite_db.h"
 #include "db/all_item_db.h"
 #include "db/line_list_store.h"
 #include "fake_purchase_backend.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "purchase_page_steps.h"
 #include "save_failures.h"
 #include "shared/operation_step_log.h"
@@ -57,7 +58,8 @@ class TstPurchaseReturnView : public QObject
     void build(bool fake = false)
     {
         m_view = fake ? std::make_unique<PurchaseReturnView>(&m_fake, &Preferences::instance())
-                      : std::make_unique<PurchaseReturnView>();
+                      : std::make_unique<PurchaseReturnView>(
+                          std::make_unique<SupabasePurchaseBackend>(AppContext::client()), &Preferences::instance());
         m_view->resize(1000, 800);
         m_view->show();
         QTRY_VERIFY_WITH_TIMEOUT(m_view->isLoaded(), 10000);
@@ -117,6 +119,7 @@ private slots:
         StockUpdateDB::clearAll();
         m_fake = FakePurchaseBackend();
         m_fake.owner = m_shop.uid;
+        m_fake.paymentClient = m_client;
         shoprows::ensureBankMethod(*m_server, m_shop.uid);
         shoprows::addStockedItems(*m_server, m_shop.uid, { { "alpha", 10 }, { "beta", 6 } });
     }
@@ -481,5 +484,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstPurchaseReturnView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstPurchaseReturnView)
 #include "tst_purchase_return_view.moc"

@@ -2,14 +2,15 @@
 // writes, the live item values written back into them (one queue with adds, deletes and the save; paged reads;
 // the stream ended on dispose), the transfer's payment split dialog, the checks of Save Transfer, the save with its
 // bookings and counter rows, a double press, and a save failing at each step and finished by Save again.
+#include "app_context.h"
 #include "client_backend_fixture.h"
+#include "common/sqlite_db.h"
 #include "db/line_list_store.h"
 #include "fake_purchase_backend.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 #include "message_log_capture.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "purchases/transfer_lines.h"
 #include "shared/operation_step_log.h"
 #include "ui/common/message_dialog.h"
@@ -91,8 +92,9 @@ class TstStockTransferView : public QObject
     }
     void build(bool fake = false)
     {
-        m_view = fake ? std::make_unique<StockTransferView>(&m_fake, &Preferences::instance())
-                      : std::make_unique<StockTransferView>();
+        m_view = fake
+            ? std::make_unique<StockTransferView>(&m_fake)
+            : std::make_unique<StockTransferView>(std::make_unique<SupabasePurchaseBackend>(AppContext::client()));
         m_view->resize(1000, 800);
         m_view->show();
         QTRY_VERIFY_WITH_TIMEOUT(m_view->isLoaded(), 10000);
@@ -123,15 +125,16 @@ class TstStockTransferView : public QObject
     {
         QTest::mouseClick(m_view->findChild<QPushButton*>("transferPaymentBox"), Qt::LeftButton);
         PaymentMethodDialog* d = nullptr;
-        QTest::qWaitFor(
-            [this, &d] {
-                d = nullptr;
-                for (auto* c : m_view->findChildren<PaymentMethodDialog*>())
-                    if (c->isVisible())
-                        d = c;
-                return d != nullptr;
-            },
-            5000);
+        if (!QTest::qWaitFor(
+                [this, &d] {
+                    d = nullptr;
+                    for (auto* c : m_view->findChildren<PaymentMethodDialog*>())
+                        if (c->isVisible())
+                            d = c;
+                    return d != nullptr;
+                },
+                5000))
+            return nullptr;
         return d;
     }
     QString snack()
@@ -802,5 +805,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstStockTransferView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstStockTransferView)
 #include "tst_stock_transfer_view.moc"

@@ -1,8 +1,8 @@
+#include "common/sqlite_db.h"
 #include "db/all_item_db.h"
 #include "db/line_list_store.h"
 #include "fake_purchase_backend.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "purchases/purchase_lines.h"
 #include "shared/operation_step_log.h"
 #include "test_env.h"
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(m_view->isSearchBusy());
         QTRY_VERIFY(!m_view->isSearchBusy());
         QCOMPARE(m_view->results().first().value("iid").toString(), QStringLiteral("napx"));
-        QTest::qWait(200); // the older answer has landed by now
+        QTRY_VERIFY(m_backend.answered.contains("napa")); // the older answer has landed
         QCOMPARE(m_view->results().size(), 1);
         QCOMPARE(m_view->results().first().value("iid").toString(), QStringLiteral("napx"));
         // An older answer landing while a newer search runs leaves that search busy, without results.
@@ -198,7 +198,7 @@ private slots:
         m_backend.searchDelayMs.insert("slow2", 600);
         m_view->searchItems("slow1");
         m_view->searchItems("slow2");
-        QTest::qWait(200);
+        QTRY_VERIFY(m_backend.answered.contains("slow1"));
         QVERIFY(m_view->isSearchBusy());
         QCOMPARE(m_view->results().size(), 0);
         QTRY_VERIFY(!m_view->isSearchBusy());
@@ -375,7 +375,7 @@ private slots:
         // The file becomes unwritable under the open handle: every write now fails.
         StockUpdateDB::database().exec("PRAGMA query_only = ON");
         edit("purchaseTotalBuyPrice")->setText("27");
-        QTest::qWait(20);
+        QTest::qWait(20); // lets the shares be worked out (a zero timer); their write fails and changes nothing
         QCOMPARE(m_view->lineRows().first().value("percent_text").toString(), QStringLiteral("0"));
         m_view->deleteLine(m_view->lineRows().first().value("id").toLongLong());
         QCOMPARE(m_view->lineRows().size(), 1);
@@ -635,5 +635,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStockUpdateView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TestStockUpdateView)
 #include "tst_stock_update_view.moc"

@@ -2,8 +2,10 @@
 // items transferred to "Branch-2" paid over "Cash" and "Bank" (their stock falls, both method totals rise, the list
 // empties); then, with a new list open, a price change made by a second client reaches the listed line within
 // seconds. CTest runs it offscreen; scripts/e2e-transfer.sh runs it on a real X display and keeps screenshots.
+#include "app_context.h"
 #include "db/line_list_store.h"
 #include "end_to_end_fixture.h"
+#include "purchases/purchase_backend.h"
 #include "shared/operation_step_log.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -79,7 +81,7 @@ private slots:
         const double cashBefore = m_fx->methodAmount("cash");
         const double bankBefore = m_fx->methodAmount("bank");
 
-        StockTransferView view;
+        StockTransferView view(std::make_unique<SupabasePurchaseBackend>(AppContext::client()));
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY(view.isLoaded());
         kShots.save(view, "empty-1000");
@@ -147,7 +149,7 @@ private slots:
 
     void aSecondClientsPriceChangeReachesTheListedLine()
     {
-        StockTransferView view;
+        StockTransferView view(std::make_unique<SupabasePurchaseBackend>(AppContext::client()));
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY(view.isLoaded());
         pick(view, "xetril");
@@ -177,5 +179,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstTransferEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstTransferEndToEnd)
 #include "tst_transfer_end_to_end.moc"

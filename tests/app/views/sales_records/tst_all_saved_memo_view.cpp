@@ -6,9 +6,9 @@
 #include "recording_printer_system.h"
 #include "test_env.h"
 
+#include "common/sqlite_db.h"
 #include "db/final_memo_db.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "printing/print_error.h"
 #include "printing/print_ui.h"
 #include "sales_records/memo_archive.h"
@@ -331,5 +331,6 @@ private:
     QString m_printError;
 };
 
-QTEST_MAIN(TstAllSavedMemoView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAllSavedMemoView)
 #include "tst_all_saved_memo_view.moc"

@@ -233,5 +233,6 @@ private:
     DemoShop m_shop;
 };
 
-QTEST_MAIN(TstItemBasedTotalSalesView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstItemBasedTotalSalesView)
 #include "tst_item_based_total_sales_view.moc"

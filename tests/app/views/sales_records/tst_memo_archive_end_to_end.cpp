@@ -142,5 +142,6 @@ private:
     std::unique_ptr<ClientBackendFixture> m_fx;
 };
 
-QTEST_MAIN(TstMemoArchiveEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstMemoArchiveEndToEnd)
 #include "tst_memo_archive_end_to_end.moc"

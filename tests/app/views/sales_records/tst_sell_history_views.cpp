@@ -407,5 +407,6 @@ private:
     std::unique_ptr<MockClock> m_clock;
 };
 
-QTEST_MAIN(TstSellHistoryViews)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstSellHistoryViews)
 #include "tst_sell_history_views.moc"

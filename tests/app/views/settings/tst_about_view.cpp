@@ -195,5 +195,6 @@ private:
     RecordingSystemOpener m_links;
 };
 
-QTEST_MAIN(TstAboutView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAboutView)
 #include "tst_about_view.moc"

@@ -7,14 +7,14 @@
 
 #include "session_fixture.h"
 
+#include "common/sqlite_db.h"
 #include "db/memo_db.h"
-#include "platform/sqlite_db.h"
-#include "screens/user_manage_screen.h"
 #include "services/user_manage_service.h"
 #include "ui/common/message_dialog.h"
 #include "utils/access_guard.h"
 #include "utils/session_guard.h"
 #include "views/settings/profile_view.h"
+#include "views/settings/user_manage_screen.h"
 #include "views/widgets/assign_owner_dialog.h"
 
 #include <QApplication>
@@ -205,5 +205,6 @@ void TstAccountsEndToEnd::switchAssignSwitchBackAndDeleteAll()
     f.sessionGuard.setAccessCheck(nullptr);
 }
 
-QTEST_MAIN(TstAccountsEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAccountsEndToEnd)
 #include "tst_accounts_end_to_end.moc"

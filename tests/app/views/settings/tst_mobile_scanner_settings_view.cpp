@@ -139,5 +139,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstMobileScannerSettingsView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstMobileScannerSettingsView)
 #include "tst_mobile_scanner_settings_view.moc"

@@ -309,5 +309,6 @@ void TstPaymentMethodView::loadFailures()
     QCOMPARE(snackText(&view), kind == "refused" ? QString("Exception: Failed to refresh payment methods.") : snack);
 }
 
-QTEST_MAIN(TstPaymentMethodView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstPaymentMethodView)
 #include "tst_payment_method_view.moc"

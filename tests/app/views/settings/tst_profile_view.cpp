@@ -244,5 +244,6 @@ void TstProfileView::passwordOfAnotherAccountDeletesNothing()
     QVERIFY(!f.server->rows("all_client_data", { { "owner_uid", f.shop.uid } }).isEmpty());
 }
 
-QTEST_MAIN(TstProfileView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstProfileView)
 #include "tst_profile_view.moc"

@@ -2,12 +2,12 @@
 #include "client_backend_fixture.h"
 #include "message_log_capture.h"
 
-#include "screens/user_manage_screen.h"
 #include "services/settings_role_check.h"
 #include "views/items/barcode_view.h"
 #include "views/settings/payment_method_view.h"
 #include "views/settings/profile_view.h"
 #include "views/settings/settings_view.h"
+#include "views/settings/user_manage_screen.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -222,5 +222,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstSettingsView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstSettingsView)
 #include "tst_settings_view.moc"

@@ -27,7 +27,8 @@ class TstEmployeesEndToEnd : public QObject
 
     static EmployeeDialog* waitDialog(EmployeesView& view)
     {
-        QTest::qWaitFor([&] { return view.dialog() && view.dialog()->isVisible(); }, 10000);
+        if (!QTest::qWaitFor([&] { return view.dialog() && view.dialog()->isVisible(); }, 10000))
+            return nullptr;
         return view.dialog();
     }
 
@@ -48,7 +49,7 @@ private slots:
     void addAnEmployeeAndRecordAPay()
     {
         const QMap<QString, double> before = EndToEndFixture::methodTotals();
-        EmployeesView view;
+        EmployeesView view(&supabase());
         view.resize(1000, 800);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading() && !view.employees().isEmpty(), 10000);
@@ -114,5 +115,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstEmployeesEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstEmployeesEndToEnd)
 #include "tst_employees_end_to_end.moc"

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -30,7 +32,7 @@ class TstEmployeesView : public QObject
 
     EmployeesView& openView(int width = 1000)
     {
-        view = std::make_unique<EmployeesView>();
+        view = std::make_unique<EmployeesView>(client);
         view->resize(width, 760);
         view->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading() && !view->employees().isEmpty(), 10000); }();
@@ -64,7 +66,8 @@ class TstEmployeesView : public QObject
 
     EmployeeDialog* waitDialog()
     {
-        QTest::qWaitFor([&] { return view->dialog() && view->dialog()->isVisible(); }, 10000);
+        if (!QTest::qWaitFor([&] { return view->dialog() && view->dialog()->isVisible(); }, 10000))
+            return nullptr;
         return view->dialog();
     }
 
@@ -105,7 +108,8 @@ private slots:
 
     void firstLoadSelectsTheNewest()
     {
-        QTest::qWait(5); // a later creation time than the demo rows
+        const qint64 seeded = QDateTime::currentMSecsSinceEpoch();
+        QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() > seeded); // a later creation time than the demo rows
         server->insertRow("employee", { { "uid", shop.uid }, { "emp_id", "01799000001" }, { "emp_name", "Newest" } });
         openView();
         QCOMPARE(view->employees().size(), 4);
@@ -173,6 +177,38 @@ private slots:
         }
     }
 
+    void aLongNameNeverWidensTheList_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("name");
+        const QString oneWord(300, QLatin1Char('W'));
+        const QString words = QStringLiteral("Abdul Karim ").repeated(25);
+        QTest::newRow("420, one word") << 420 << oneWord;
+        QTest::newRow("420, words") << 420 << words;
+        QTest::newRow("1000, one word") << 1000 << oneWord;
+    }
+    void aLongNameNeverWidensTheList()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, name);
+        server->insertRow("employee", { { "uid", shop.uid }, { "emp_id", "01799000003" }, { "emp_name", name } });
+        openView(width);
+        auto* scroll = in<QScrollArea>(view.get(), "employeeListScroll");
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        const QRect room(scroll->viewport()->mapTo(view.get(), QPoint(0, 0)), scroll->viewport()->size());
+        for (const QString& tileName : { QStringLiteral("employeeTile_01799000003"), "employeeTile_" + rahim }) {
+            auto* tile = view->findChild<QFrame*>(tileName);
+            QVERIFY(tile);
+            for (const char* button : { "detailsButton", "addRecordButton" }) {
+                QWidget* b = in<QPushButton>(tile, button);
+                QVERIFY2(room.contains(QRect(b->mapTo(view.get(), QPoint(0, 0)), b->size())), button);
+            }
+        }
+        view->openDetails(row("01799000003"));
+        QWidget* update = in<QPushButton>(view.get(), "updateButton");
+        QTRY_VERIFY(update->mapTo(view.get(), QPoint(update->width(), 0)).x() <= view->width());
+    }
+
     void tilesAndDetailsShowTheRow()
     {
         server->insertRow("employee",
@@ -219,7 +255,8 @@ private slots:
         // Another employee opened while the first one's history is on its way: the answer is set aside.
         view->showHistoryTab();
         view->openDetails(row("01711000102"));
-        QTest::qWait(300);
+        QTRY_VERIFY(calls("employee_history").size() >= 2);
+        QTest::qWait(200); // the late answer lands meanwhile and must change nothing
         QCOMPARE(loaded.size(), 1);
         QVERIFY(view->history().isEmpty());
         QCOMPARE(view->tab(), EmployeesView::Tab::Details);
@@ -315,8 +352,8 @@ private slots:
         QVERIFY(dialog->splitEdited());
         QCOMPARE(dialog->amountFields()->field("cash")->text(), QString("1250.00"));
         QCOMPARE(dialog->paymentTotal(), 1750.0);
-        QVERIFY(bank->styleSheet().contains("2px solid"));
-        QVERIFY(dialog->amountFields()->field("cash")->styleSheet().contains("2px solid"));
+        QVERIFY(bank->property("splitMismatch").toBool());
+        QVERIFY(dialog->amountFields()->field("cash")->property("splitMismatch").toBool());
         server->clearCallLog();
         save();
         QTRY_VERIFY(warning());
@@ -326,7 +363,7 @@ private slots:
         QVERIFY(server->callLog().isEmpty());
         // A matching split takes the red frames away.
         dialog->amountFields()->field("cash")->setText("750");
-        QVERIFY(!bank->styleSheet().contains("2px solid"));
+        QVERIFY(!bank->property("splitMismatch").toBool());
     }
 
     void amountsKeepTwelveWholeDigits()
@@ -471,5 +508,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstEmployeesView)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstEmployeesView)
 #include "tst_employees_view.moc"

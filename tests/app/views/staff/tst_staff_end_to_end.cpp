@@ -6,11 +6,11 @@
 
 #include "session_fixture.h"
 
-#include "screens/user_manage_screen.h"
 #include "services/settings_role_check.h"
 #include "ui/common/snack_bar.h"
 #include "views/settings/payment_method_view.h"
 #include "views/settings/settings_view.h"
+#include "views/settings/user_manage_screen.h"
 #include "views/widgets/add_account_dialog.h"
 #include "views/widgets/edit_user_dialog.h"
 
@@ -179,5 +179,6 @@ void TstStaffEndToEnd::ownerManagesPaymentMethodsUsersAndAccounts()
     backend::setSupabase(f.main);
 }
 
-QTEST_MAIN(TstStaffEndToEnd)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstStaffEndToEnd)
 #include "tst_staff_end_to_end.moc"

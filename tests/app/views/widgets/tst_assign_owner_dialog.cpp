@@ -3,9 +3,9 @@
 
 #include "session_fixture.h"
 
-#include "screens/user_manage_screen.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
+#include "views/settings/user_manage_screen.h"
 #include "views/widgets/assign_owner_dialog.h"
 
 #include <QApplication>
@@ -262,5 +262,6 @@ void TstAssignOwnerDialog::afterwards()
     }
 }
 
-QTEST_MAIN(TstAssignOwnerDialog)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstAssignOwnerDialog)
 #include "tst_assign_owner_dialog.moc"

@@ -1,3 +1,4 @@
+#include "ui/app_theme.h"
 #include "views/widgets/card_list_area.h"
 
 #include <QLabel>
@@ -53,14 +54,14 @@ private slots:
     {
         QCOMPARE(m_area->objectName(), QString("area"));
         QVERIFY(m_area->findChild<QWidget*>("busy")->isVisible()); // busy until told otherwise
-        m_area->showMessage("Error <b>loading</b>", "color: red;");
+        m_area->showMessage("Error <b>loading</b>", AppTheme::Role::alertText);
         auto* message = m_area->findChild<QLabel*>("message");
         QVERIFY(message->isVisible());
         QCOMPARE(message->text(), QString("Error <b>loading</b>"));
         QCOMPARE(message->textFormat(), Qt::PlainText); // a backend's text is never read as markup
-        QCOMPARE(message->styleSheet(), QString("color: red;"));
+        QCOMPARE(message->property("role").toString(), QString(AppTheme::Role::alertText));
         m_area->showMessage("Nothing found");
-        QVERIFY(message->styleSheet().isEmpty());
+        QVERIFY(message->property("role").toString().isEmpty());
         m_area->showCards();
         QVERIFY(m_area->findChild<QScrollArea*>("list")->isVisible());
         QVERIFY(!message->isVisible());
@@ -107,7 +108,39 @@ private slots:
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
         QVERIFY(!nearEnd.isEmpty());
     }
+
+    void listsWhoseMessageIsNotPulledAndAPageOfTheirOwn()
+    {
+        CardListArea::Layout layout;
+        layout.pullMessage = false;
+        CardListArea area({ "area", "busy", "list", "messageScroll", "message" }, layout);
+        area.resize(300, 400);
+        area.show();
+        area.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&area));
+        QSignalSpy refresh(&area, &CardListArea::refreshRequested);
+        area.showMessage("No low stock item found.");
+        auto* messageScroll = area.findChild<QScrollArea*>("messageScroll");
+        messageScroll->setFocus();
+        QTest::keyClick(messageScroll, Qt::Key_F5);
+        QCOMPARE(refresh.size(), 0);
+        area.showCards();
+        QVERIFY(area.cardsShown());
+        auto* list = area.findChild<QScrollArea*>("list");
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F5);
+        QCOMPARE(refresh.size(), 1);
+
+        // A page's own card (an error card) in place of the list: the list no longer counts as shown.
+        auto* errorCard = card("errorCard");
+        area.addPage(errorCard);
+        area.setCurrentWidget(errorCard);
+        QVERIFY(errorCard->isVisible());
+        QVERIFY(!list->isVisible());
+        QVERIFY(!area.cardsShown());
+    }
 };
 
-QTEST_MAIN(TstCardListArea)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstCardListArea)
 #include "tst_card_list_area.moc"

@@ -1,3 +1,4 @@
+#include "ui/app_theme.h"
 #include "views/widgets/item_card.h"
 
 #include <QLabel>
@@ -46,8 +47,8 @@ private slots:
         ItemCard card(record, today, ItemCard::Options::stockList());
         QCOMPARE(card.isExpired(), past);
         QCOMPARE(labelText(card, "cardExpiry"), cdt);
-        const QString style = card.findChild<QLabel*>("cardExpiry")->styleSheet();
-        QVERIFY2(style.contains(past ? "red" : "green"), qPrintable(style));
+        QCOMPARE(card.findChild<QLabel*>("cardExpiry")->property("role").toString(),
+                 QString(past ? AppTheme::Role::alertText : AppTheme::Role::fineText));
         QCOMPARE(hasLabel(card, "cardExpBadge"), past);
         if (past)
             QCOMPARE(labelText(card, "cardExpBadge"), QString("Exp"));
@@ -153,5 +154,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestItemCard)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TestItemCard)
 #include "tst_item_card.moc"

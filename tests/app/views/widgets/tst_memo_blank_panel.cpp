@@ -1,6 +1,7 @@
 // The memo panel against the in-process local backend and its demo shop. scripts/e2e-memo.sh runs this same
 // test on a real X display and keeps a screenshot of the panel.
 #include "backend/supabase_client.h"
+#include "common/sqlite_db.h"
 #include "counter/checkout_pipeline.h"
 #include "counter/memo_number.h"
 #include "db/final_memo_db.h"
@@ -9,7 +10,6 @@
 #include "demo_shop_session.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "services/corvanta_print_service.h"
 #include "shared/amounts.h"
 #include "shared/operation_step_log.h"
@@ -267,7 +267,7 @@ private slots:
         auto* paid = child<QLineEdit>("paidInput");
         paid->selectAll();
         QTest::keyClicks(paid, "99999");
-        QCOMPARE(paid->text(), Amounts::numberText(m_panel->payable()));
+        QCOMPARE(paid->text(), Amounts::inputEcho(m_panel->payable()));
         QCOMPARE(m_panel->paymentSplit(), (PaymentSplit { { "cash", m_panel->payable() } }));
         QCOMPARE(m_panel->methodLabel(), QString("Cash"));
         // Leaving an empty discount input writes 0.0.
@@ -958,5 +958,6 @@ private:
     std::unique_ptr<MemoBlankPanel> m_panel;
 };
 
-QTEST_MAIN(TstMemoBlankPanel)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstMemoBlankPanel)
 #include "tst_memo_blank_panel.moc"

@@ -131,6 +131,27 @@ private slots:
         QCOMPARE(edit.size(), 1);
     }
 
+    /// Control characters in a name or a shop text are shown as the receipt prints them: left out, a line break
+    /// inside a name or line turned into a blank, the shop text's own lines kept.
+    void controlCharactersShowAsPrinted()
+    {
+        OpenMemo memo;
+        memo.setUserName("owner");
+        memo.setLines({ row("a", QString::fromUtf8("Na\x1bpa\tExtra\u200b\nSyrup"), 1, 10) });
+        memo.setShopTexts(QString::fromUtf8("My\x07 Shop\r\nRoad\x1b 5\u202e"), QString("No\x7f return\x0cnow"));
+        MemoLineList lines(memo);
+        MemoShopText shop(MemoShopText::ShopInfo, memo);
+        MemoShopText condition(MemoShopText::Condition, memo);
+        lines.resize(320, 400);
+        lines.show();
+        lines.rebuild();
+        shop.refresh();
+        condition.refresh();
+        QCOMPARE(lines.findChild<QWidget*>("lineName")->toolTip(), QString("Napa Extra Syrup"));
+        QCOMPARE(shop.findChild<QLabel*>("shopInfoText")->text(), QString("My Shop\nRoad 5"));
+        QCOMPARE(condition.findChild<QLabel*>("conditionText")->text(), QString("No return now"));
+    }
+
     /// A customer looked up on an empty memo is not kept: a counter page opened again does not add their due.
     void reopenedEmptyMemoHasNoPreviousDue()
     {
@@ -163,5 +184,6 @@ private:
     std::unique_ptr<TestEnv> m_env;
 };
 
-QTEST_MAIN(TstMemoPanelParts)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstMemoPanelParts)
 #include "tst_memo_panel_parts.moc"

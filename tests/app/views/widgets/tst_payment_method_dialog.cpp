@@ -119,5 +119,6 @@ private:
     }
 };
 
-QTEST_MAIN(TstPaymentMethodDialog)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstPaymentMethodDialog)
 #include "tst_payment_method_dialog.moc"

@@ -1,9 +1,9 @@
+#include "common/sqlite_db.h"
 #include "counter/memo_save_lock.h"
 #include "db/memo_db.h"
 #include "db/memo_notifier.h"
 #include "fake_counter_backend.h"
 #include "platform/preferences.h"
-#include "platform/sqlite_db.h"
 #include "test_env.h"
 #include "utils/memo_running_mode.h"
 #include "views/widgets/sale_dialog_panel.h"
@@ -280,5 +280,6 @@ private:
     int m_changed = 0;
 };
 
-QTEST_MAIN(TstSaleDialogPanel)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstSaleDialogPanel)
 #include "tst_sale_dialog_panel.moc"

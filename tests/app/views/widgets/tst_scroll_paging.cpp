@@ -91,5 +91,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstScrollPaging)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstScrollPaging)
 #include "tst_scroll_paging.moc"

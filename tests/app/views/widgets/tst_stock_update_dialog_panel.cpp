@@ -402,5 +402,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStockUpdateDialogPanel)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TestStockUpdateDialogPanel)
 #include "tst_stock_update_dialog_panel.moc"

@@ -2,8 +2,10 @@
 
 #include "core/log_categories.h"
 #include "platform/clock.h"
+#include "printing/esc_pos_generator.h"
 #include "printing/print_error.h"
 #include "services/corvanta_print_service.h"
+#include "ui/app_theme.h"
 #include "utils/plain_text.h"
 #include "views/widgets/printing/outside_click_closer.h"
 
@@ -242,13 +244,14 @@ void PrintPreviewDialog::buildTable(QVBoxLayout* layout)
 void PrintPreviewDialog::buildContent(QVBoxLayout* layout)
 {
     const ReceiptContent& c = m_request.content;
-    for (const QString& line : c.shopInfo.split('\n')) {
+    // Every text as the printer gets it: its lines kept, control characters left out.
+    for (const QString& line : EscPosGenerator::printedLines(c.shopInfo)) {
         QLabel* l = label(line, true, Qt::AlignHCenter);
         l->setObjectName("previewShopLine");
         layout->addWidget(l);
     }
     layout->addSpacing(4);
-    QLabel* memo = label("Cash Memo ID: " + c.memoId, false, Qt::AlignHCenter);
+    QLabel* memo = label(PlainText::singleLine("Cash Memo ID: " + c.memoId), false, Qt::AlignHCenter);
     memo->setObjectName("previewMemoId");
     layout->addWidget(memo);
     QLabel* date = label("Date & Time: " + CorvantaPrintService::formatDateTime(m_openedAt), false, Qt::AlignHCenter);
@@ -272,18 +275,18 @@ void PrintPreviewDialog::buildContent(QVBoxLayout* layout)
     }
     layout->addWidget(divider(nullptr));
     if (!c.customerName.isEmpty()) {
-        QLabel* l = label("Name: " + c.customerName);
+        QLabel* l = label(PlainText::singleLine("Name: " + c.customerName));
         l->setObjectName("previewCustomerName");
         layout->addWidget(l);
     }
     if (!c.customerMobile.isEmpty()) {
-        QLabel* l = label("Mobile: " + c.customerMobile);
+        QLabel* l = label(PlainText::singleLine("Mobile: " + c.customerMobile));
         l->setObjectName("previewCustomerMobile");
         layout->addWidget(l);
     }
     layout->addWidget(divider(nullptr));
     if (!c.conditionText.isEmpty()) {
-        QLabel* l = label(c.conditionText, false, Qt::AlignHCenter);
+        QLabel* l = label(EscPosGenerator::printedLines(c.conditionText).join('\n'), false, Qt::AlignHCenter);
         l->setObjectName("previewCondition");
         layout->addWidget(l);
     }
@@ -308,7 +311,7 @@ void PrintPreviewDialog::buildPrinterBlock()
     if (!m_savedPrinter) {
         QLabel* none = label("Printer: Not Selected", true);
         none->setObjectName("printerNotSelectedLabel");
-        none->setStyleSheet("color: red;");
+        AppTheme::setRole(none, AppTheme::Role::alertText);
         m_printerBlockLayout->addWidget(none);
         return;
     }
@@ -325,7 +328,7 @@ void PrintPreviewDialog::buildPrinterBlock()
     m_printerBlockLayout->addWidget(type);
     m_statusLabel = label(QString::fromUtf8("\u25CF Not Connected"));
     m_statusLabel->setObjectName("printerStatusLabel");
-    m_statusLabel->setStyleSheet("color: red;");
+    AppTheme::setRole(m_statusLabel, AppTheme::Role::alertText);
     m_printerBlockLayout->addWidget(m_statusLabel);
 }
 
@@ -356,7 +359,7 @@ QCoro::Task<void> PrintPreviewDialog::checkStatus()
     if (!self || generation != m_statusGeneration || !m_statusLabel)
         co_return;
     m_statusLabel->setText(QString::fromUtf8(connected ? "\u25CF Connected" : "\u25CF Not Connected"));
-    m_statusLabel->setStyleSheet(connected ? "color: green;" : "color: red;");
+    AppTheme::setRole(m_statusLabel, connected ? AppTheme::Role::fineText : AppTheme::Role::alertText);
     emit printerStatusChecked(connected);
 }
 

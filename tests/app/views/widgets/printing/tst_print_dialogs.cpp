@@ -149,6 +149,24 @@ private slots:
                     && !text(&dialog, "printerStatusLabel").contains("Not"));
     }
 
+    /// The preview shows every text as the printer gets it: control characters left out, the shop text's lines kept.
+    void previewShowsTextsAsPrinted()
+    {
+        ReceiptPreviewRequest r = request(58);
+        r.content.shopInfo = QString::fromUtf8("Corvanta\x1b Pharmacy\r\nDha\u200bka\t1209");
+        r.content.lines[0]["name"] = QString::fromUtf8("Na\x1dpa\n500");
+        r.content.customerName = QString::fromUtf8("Rahim\x07 Uddin");
+        r.content.conditionText = QString::fromUtf8("No\x7f return\nafter\x1b 7 days");
+        PrintPreviewDialog dialog(nullptr, r);
+        QStringList shopLines;
+        for (const QLabel* l : dialog.findChildren<QLabel*>("previewShopLine"))
+            shopLines << l->text();
+        QCOMPARE(shopLines, QStringList({ "Corvanta Pharmacy", "Dhaka 1209" }));
+        QCOMPARE(dialog.findChildren<QLabel*>("previewItemName").value(0)->text(), QString("Napa 500"));
+        QCOMPARE(text(&dialog, "previewCustomerName"), QString("Name: Rahim Uddin"));
+        QCOMPARE(text(&dialog, "previewCondition"), QString("No return\nafter 7 days"));
+    }
+
     void previewWithoutPrinterSaysSo()
     {
         PrintPreviewDialog dialog(nullptr, request(58));
@@ -384,5 +402,6 @@ private:
     std::shared_ptr<RecordingPrinterSystem> m_system;
 };
 
-QTEST_MAIN(TestPrintDialogs)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TestPrintDialogs)
 #include "tst_print_dialogs.moc"

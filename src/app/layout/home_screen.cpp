@@ -1,4 +1,4 @@
-#include "screens/home_screen.h"
+#include "layout/home_screen.h"
 
 #include "app_context.h"
 #include "layout/app_shell.h"

@@ -1,4 +1,4 @@
-#include "platform/http_request_head.h"
+#include "common/http_request_head.h"
 
 #include <QtTest>
 
@@ -96,5 +96,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstHttpRequestHead)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstHttpRequestHead)
 #include "tst_http_request_head.moc"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core_export.h"
+#include "common/common_export.h"
 
 #include <QDateTime>
 #include <QString>
@@ -9,7 +9,7 @@
 /// history browser. Lines joined by a single line feed:
 ///   "yyyy-MM-dd hh:mm AP" (12-hour clock), "Name: ", "Mobile: ", "Amount: " (two decimals, positive),
 ///   "Type: Cash Out" or "Type: Cash In", "Reason: " (trimmed; a reason of several lines keeps its breaks).
-class CORVANTA_CORE_EXPORT CashRecord
+class CORVANTA_COMMON_EXPORT CashRecord
 {
 public:
     static const QString kCashOut; // "Cash Out"

@@ -1,4 +1,4 @@
-#include "platform/sqlite_db.h"
+#include "common/sqlite_db.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,14 +2,14 @@
 
 #include "session_fixture.h"
 
+#include "common/sqlite_db.h"
 #include "counter/memo_save_lock.h"
 #include "db/memo_db.h"
 #include "local_backend/local_store.h"
-#include "platform/sqlite_db.h"
-#include "screens/user_manage_screen.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "utils/access_guard.h"
+#include "views/settings/user_manage_screen.h"
 #include "views/widgets/add_account_dialog.h"
 #include "views/widgets/edit_user_dialog.h"
 
@@ -563,7 +563,8 @@ void TstUserManageScreen::renamingOneselfWarnsThenRechecksAccess()
     };
     const auto openEdit = [&] {
         rowButton(screen, "OWNER")->click();
-        QTest::qWaitFor([&] { return shownEdit() != nullptr; }, 1000);
+        if (!QTest::qWaitFor([&] { return shownEdit() != nullptr; }, 1000))
+            return static_cast<EditUserDialog*>(nullptr);
         return shownEdit();
     };
     EditUserDialog* dialog = openEdit();
@@ -687,5 +688,6 @@ void TstUserManageScreen::addAccountFieldsInOrder()
     QCOMPARE(dropdown->itemText(2), QString("Uttara Branch"));
 }
 
-QTEST_MAIN(TstUserManageScreen)
+#include "test_main.h"
+CORVANTA_TEST_MAIN(TstUserManageScreen)
 #include "tst_user_manage_screen.moc"

@@ -1,4 +1,4 @@
-#include "money/cash_record.h"
+#include "common/cash_record.h"
 
 #include <QtTest>
 
@@ -93,5 +93,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCashRecord)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstCashRecord)
 #include "tst_cash_record.moc"

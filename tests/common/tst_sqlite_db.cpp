@@ -1,4 +1,4 @@
-#include "platform/sqlite_db.h"
+#include "common/sqlite_db.h"
 #include "test_env.h"
 
 #include <QtTest>
@@ -68,5 +68,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstSqliteDb)
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstSqliteDb)
 #include "tst_sqlite_db.moc"

@@ -1,14 +1,15 @@
-#include "screens/user_manage_screen.h"
+#include "views/settings/user_manage_screen.h"
 
 #include "backend/failure_text.h"
 #include "backend/supabase_client.h"
+#include "common/sqlite_db.h"
 #include "core/log_categories.h"
 #include "counter/memo_save_lock.h"
 #include "db/memo_db.h"
-#include "platform/sqlite_db.h"
 #include "services/sign_in_service.h"
 #include "services/staff_rules.h"
 #include "services/user_manage_service.h"
+#include "ui/app_theme.h"
 #include "ui/auth_form.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
@@ -86,7 +87,7 @@ UserManageScreen::UserManageScreen(backend::SupabaseClient* client, bool firstOw
         firstOwnerMode ? QStringLiteral("Assign First Owner") : QStringLiteral("Accounts & User Management"), this);
     title->setObjectName(QStringLiteral("userManageTitle"));
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    AppTheme::setRole(title, AppTheme::Role::pageHeading);
     bar->addWidget(title, 1);
     m_addAccountButton = new QPushButton(QStringLiteral("Add Account"), this);
     m_addAccountButton->setObjectName(QStringLiteral("addAccountButton"));
@@ -119,7 +120,7 @@ UserManageScreen::UserManageScreen(backend::SupabaseClient* client, bool firstOw
     auto* accountRow = new QVBoxLayout;
     accountRow->setSpacing(4);
     auto* accountLabel = new QLabel(QStringLiteral("Account"), this);
-    accountLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    AppTheme::setRole(accountLabel, AppTheme::Role::strong);
     accountRow->addWidget(accountLabel);
     m_accountDropdown = new QComboBox(this);
     m_accountDropdown->setObjectName(QStringLiteral("accountDropdown"));
@@ -513,7 +514,7 @@ void UserManageScreen::buildAccountLoginOverlay()
     auto* hint = new QLabel(QStringLiteral("Enter your username and password to continue."), card);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color: #5f6b70;"));
+    AppTheme::setRole(hint, AppTheme::Role::secondaryText);
     form->addWidget(hint);
 
     AuthForm& fields

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core_export.h"
+#include "common/common_export.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -9,7 +9,7 @@
 namespace http {
 
 /// The head of one HTTP/1.x request; header names are kept in lower case.
-struct CORVANTA_CORE_EXPORT RequestHead
+struct CORVANTA_COMMON_EXPORT RequestHead
 {
     QByteArray method;
     QByteArray target; // exactly as sent, query included
@@ -26,7 +26,7 @@ struct CORVANTA_CORE_EXPORT RequestHead
 /// The one reader of request heads for the servers of this program (the local backend and the scanner bridge).
 /// Strict: what a proxy and this server could read differently (bare line feeds, folded or duplicate length
 /// headers, both a length and a transfer coding) is refused rather than guessed.
-class CORVANTA_CORE_EXPORT RequestHeadParser
+class CORVANTA_COMMON_EXPORT RequestHeadParser
 {
 public:
     /// Looks at the head bytes received so far (up to `end`, the index of the blank line, or all of them when

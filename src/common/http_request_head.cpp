@@ -1,4 +1,4 @@
-#include "platform/http_request_head.h"
+#include "common/http_request_head.h"
 
 #include <QByteArrayView>
 #include <QList>

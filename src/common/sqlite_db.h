@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core_export.h"
+#include "common/common_export.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -16,7 +16,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 /// A failed SQLite call; the message is SQLite's own.
-class CORVANTA_CORE_EXPORT SqliteError : public std::runtime_error
+class CORVANTA_COMMON_EXPORT SqliteError : public std::runtime_error
 {
 public:
     explicit SqliteError(const QString& message)
@@ -27,7 +27,7 @@ public:
 };
 
 /// One prepared statement. Values are always bound, never spliced into the SQL text.
-class CORVANTA_CORE_EXPORT SqliteStatement
+class CORVANTA_COMMON_EXPORT SqliteStatement
 {
 public:
     SqliteStatement(sqlite3* db, const QString& sql);
@@ -65,7 +65,7 @@ private:
 };
 
 /// An open SQLite database file; closed when destroyed.
-class CORVANTA_CORE_EXPORT SqliteDb
+class CORVANTA_COMMON_EXPORT SqliteDb
 {
 public:
     SqliteDb() = default;
@@ -110,7 +110,7 @@ private:
 };
 
 /// Commits on commit(), rolls back when left without it.
-class CORVANTA_CORE_EXPORT SqliteTransaction
+class CORVANTA_COMMON_EXPORT SqliteTransaction
 {
 public:
     explicit SqliteTransaction(SqliteDb& db);

@@ -1,4 +1,4 @@
-#include "money/cash_record.h"
+#include "common/cash_record.h"
 
 #include <QLocale>
 #include <QStringList>

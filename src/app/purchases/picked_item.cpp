@@ -1,0 +1,59 @@
+#include "purchases/picked_item.h"
+
+#include "counter/counter_search.h"
+#include "purchases/purchase_lines.h"
+#include "shared/item_record.h"
+
+PickedItem PickedItem::fromSearch(const QVariantMap& record)
+{
+    PickedItem p;
+    p.record = record;
+    p.itemId = ItemRecord::text(record, QStringLiteral("iid"));
+    p.htl = ItemRecord::text(record, QStringLiteral("htl"));
+    p.dpr = ItemRecord::text(record, QStringLiteral("dpr"));
+    p.sfx = ItemRecord::text(record, QStringLiteral("sfx"));
+    return p;
+}
+
+std::optional<PickedItem> PickedItem::checkedFromBackend(const QVariantMap& record, const QString& itemId,
+                                                         const QJsonObject& row)
+{
+    const QVariantMap data = ItemRecord::decodeData(row.value(QStringLiteral("data")));
+    const QString dpr = ItemRecord::text(data, QStringLiteral("dpr")).trimmed();
+    const QString sfx = ItemRecord::text(data, QStringLiteral("sfx")).trimmed();
+    if (!CounterSearch::pricesValid(dpr, sfx))
+        return std::nullopt;
+    QVariantMap merged = record;
+    for (auto it = data.constBegin(); it != data.constEnd(); ++it)
+        merged.insert(it.key(), it.value());
+    const QString htl = ItemRecord::textOr(row.toVariantMap(), QStringLiteral("htl"), QStringLiteral("0"));
+    merged.insert(QStringLiteral("iid"), itemId);
+    merged.insert(QStringLiteral("htl"), htl);
+    merged.insert(QStringLiteral("dpr"), dpr);
+    merged.insert(QStringLiteral("sfx"), sfx);
+    PickedItem p;
+    p.record = merged;
+    p.itemId = itemId;
+    p.htl = htl;
+    p.dpr = dpr;
+    p.sfx = sfx;
+    return p;
+}
+
+void PickedItem::refreshFrom(const QJsonObject& row)
+{
+    const QVariantMap data = ItemRecord::decodeData(row.value(QStringLiteral("data")));
+    htl = ItemRecord::text(row.toVariantMap(), QStringLiteral("htl"));
+    dpr = ItemRecord::text(data, QStringLiteral("dpr"));
+    sfx = ItemRecord::text(data, QStringLiteral("sfx"));
+}
+
+QString PickedItem::company() const
+{
+    return ItemRecord::text(record, QStringLiteral("bbg")).trimmed();
+}
+
+QString PickedItem::displayName() const
+{
+    return PurchaseLines::displayName(record);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core_export.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+/// The item picked for the line panel of the purchase, return and transfer pages: its record as the search gave it
+/// and the stock, MRP and unit buy price texts the line is written with, read once from the backend's row.
+struct CORVANTA_CORE_EXPORT PickedItem
+{
+    QVariantMap record;
+    QString itemId;
+    QString htl;
+    QString dpr;
+    QString sfx;
+
+    /// The search row's own values (`iid`, `htl`, `dpr`, `sfx`).
+    static PickedItem fromSearch(const QVariantMap& record);
+    /// The search row merged with the backend's current row of the item (its `data` over the record, `htl`, `dpr`
+    /// and `sfx` trimmed, stock "0" when missing); none when the row's MRP or buy price is missing or invalid.
+    static std::optional<PickedItem> checkedFromBackend(const QVariantMap& record, const QString& itemId,
+                                                        const QJsonObject& row);
+    /// The stock, MRP and buy price taken over from the backend's current row of the item, as they are.
+    void refreshFrom(const QJsonObject& row);
+
+    /// The supplier name the item carries (`bbg`, trimmed).
+    QString company() const;
+    /// Name, strength, form and size, then the unit in brackets: the line's `full_name`.
+    QString displayName() const;
+};

@@ -1,0 +1,55 @@
+#include "ui/common/dialog_frame.h"
+
+#include "ui/common/modal_shade.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QFrame>
+
+namespace {
+
+const QString kEdgeName = QStringLiteral("dialogEdge");
+
+// A line over the dialog's border, above its content: the dialog's own background may be the page's colour.
+QFrame* edge(QDialog* dialog)
+{
+    if (auto* found = dialog->findChild<QFrame*>(kEdgeName, Qt::FindDirectChildrenOnly))
+        return found;
+    auto* line = new QFrame(dialog);
+    line->setObjectName(kEdgeName);
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->setStyleSheet(QStringLiteral("QFrame#dialogEdge { border: 1px solid #8a9aa5; background: transparent; }"));
+    return line;
+}
+
+} // namespace
+
+void DialogFrame::install(QApplication& app)
+{
+    if (app.findChild<DialogFrame*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    app.installEventFilter(new DialogFrame(&app));
+}
+
+QWidget* DialogFrame::edgeOf(const QDialog* dialog)
+{
+    return dialog ? dialog->findChild<QFrame*>(kEdgeName, Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+bool DialogFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Resize)
+        return false;
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (!dialog || !dialog->isWindow())
+        return false;
+    QFrame* line = edge(dialog);
+    line->setGeometry(dialog->rect());
+    line->show();
+    line->raise();
+    if (type == QEvent::Show && dialog->windowModality() != Qt::NonModal)
+        ModalShade::cover(dialog);
+    return false;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+class QApplication;
+class QDialog;
+
+/// Every dialog of the program gets a visible edge, and a modal one dims the window behind it (ModalShade). Done
+/// once for the whole program, so a dialog built anywhere looks the same without asking for it.
+class DialogFrame : public QObject
+{
+    Q_OBJECT
+public:
+    /// Watches the application's dialogs from now on; a second call does nothing.
+    static void install(QApplication& app);
+    /// The edge drawn along the dialog's border, or null before the dialog was first shown.
+    static QWidget* edgeOf(const QDialog* dialog);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    using QObject::QObject;
+};

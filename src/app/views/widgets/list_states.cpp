@@ -1,0 +1,81 @@
+#include "views/widgets/list_states.h"
+
+#include "ui/app_theme.h"
+#include "ui/common/busy_indicator.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+ListStates::ListStates(const QString& name, const QString& loadingName, QWidget* parent)
+    : QStackedWidget(parent)
+{
+    if (!name.isEmpty())
+        setObjectName(name);
+    m_loading = new QWidget(this);
+    auto* layout = new QVBoxLayout(m_loading);
+    auto* indicator = new BusyIndicator(m_loading);
+    if (!loadingName.isEmpty())
+        indicator->setObjectName(loadingName);
+    layout->addWidget(indicator, 0, Qt::AlignCenter);
+    addWidget(m_loading);
+}
+
+QLabel* ListStates::addError(const QString& name)
+{
+    m_error = new QLabel(this);
+    m_error->setObjectName(name);
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    AppTheme::setRole(m_error, AppTheme::Role::errorText);
+    addWidget(m_error);
+    return m_error;
+}
+
+QLabel* ListStates::addEmpty(const QString& text, const QString& name)
+{
+    m_empty = new QLabel(text, this);
+    m_empty->setObjectName(name);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    addWidget(m_empty);
+    return m_empty;
+}
+
+void ListStates::addList(QWidget* list)
+{
+    m_list = list;
+    addWidget(list);
+}
+
+void ListStates::showLoading()
+{
+    setCurrentWidget(m_loading);
+}
+
+void ListStates::showError(const QString& text)
+{
+    if (!m_error)
+        return;
+    m_error->setText(text);
+    setCurrentWidget(m_error);
+}
+
+void ListStates::showEmpty()
+{
+    if (m_empty)
+        setCurrentWidget(m_empty);
+}
+
+void ListStates::showList()
+{
+    if (m_list)
+        setCurrentWidget(m_list);
+}
+
+void ListStates::showRows(qsizetype count)
+{
+    if (count == 0)
+        showEmpty();
+    else
+        showList();
+}

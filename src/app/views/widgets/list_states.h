@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QStackedWidget>
+
+class BusyIndicator;
+class QLabel;
+
+/// The body of a list page: a busy indicator while the list loads, the failure (red, centred), the text shown
+/// when there is nothing to list, or the list itself. A page adds the states it has.
+class ListStates : public QStackedWidget
+{
+    Q_OBJECT
+public:
+    /// `name` names the body (when given), `loadingName` its busy indicator (when given).
+    ListStates(const QString& name, const QString& loadingName, QWidget* parent);
+
+    /// The failure's label, named `name`.
+    QLabel* addError(const QString& name);
+    /// The centred, word-wrapping text for an empty list, named `name`.
+    QLabel* addEmpty(const QString& text, const QString& name);
+    /// The list (or whatever the page shows once loaded).
+    void addList(QWidget* list);
+
+    void showLoading();
+    void showError(const QString& text);
+    void showEmpty();
+    void showList();
+    /// The list, or the empty text when it has no rows.
+    void showRows(qsizetype count);
+
+private:
+    QWidget* m_loading;
+    QLabel* m_error = nullptr;
+    QLabel* m_empty = nullptr;
+    QWidget* m_list = nullptr;
+};
