@@ -293,6 +293,7 @@ QWidget* AppShell::buildContent()
     backend::SupabaseClient* client = AppContext::client();
     const auto dashboard = [client] { return std::make_shared<SupabaseDashboardBackend>(client); };
     const auto salesRecords = [client] { return std::make_shared<SupabaseSalesRecordsBackend>(client); };
+    Preferences* preferences = m_context ? m_context->preferences() : &Preferences::instance();
     switch (m_current) {
     case AppPage::settings:
         return new SettingsView(client, nullptr, m_context ? m_context->sessionGuard() : nullptr,
@@ -306,17 +307,15 @@ QWidget* AppShell::buildContent()
     case AppPage::company:
         return new CompanyView(client);
     case AppPage::lowstock:
-        return new LowStockListView;
+        return new LowStockListView(nullptr, client);
     case AppPage::allInvoices:
-        return new AllInvoicesView;
+        return new AllInvoicesView(nullptr, client);
     case AppPage::todayInvoices:
-        return new TodayInvoicesView;
+        return new TodayInvoicesView(nullptr, client);
     case AppPage::stockUpdate:
-        return new StockUpdateView(std::make_unique<SupabasePurchaseBackend>(client),
-                                   &Preferences::instance());
+        return new StockUpdateView(std::make_unique<SupabasePurchaseBackend>(client), preferences);
     case AppPage::purchaseReturn:
-        return new PurchaseReturnView(std::make_unique<SupabasePurchaseBackend>(client),
-                                      &Preferences::instance());
+        return new PurchaseReturnView(std::make_unique<SupabasePurchaseBackend>(client), preferences);
     case AppPage::stockTransfer:
         return new StockTransferView(std::make_unique<SupabasePurchaseBackend>(client));
     case AppPage::damageEntry:
@@ -328,12 +327,11 @@ QWidget* AppShell::buildContent()
     case AppPage::employees:
         return new EmployeesView(client);
     case AppPage::addItems:
-        return new AddItemsView(std::make_shared<SupabaseItemsBackend>(client),
-                                m_context ? m_context->preferences() : &Preferences::instance());
+        return new AddItemsView(std::make_shared<SupabaseItemsBackend>(client), preferences);
     case AppPage::allItems:
         return new AllItemsView(client);
     case AppPage::sellReturn:
-        return new SellReturnView;
+        return new SellReturnView(salesRecords(), MemoListParts::programPrint());
     case AppPage::cashOut:
         return new CashOutView(client);
     case AppPage::dailyCash:
@@ -341,7 +339,7 @@ QWidget* AppShell::buildContent()
     case AppPage::otherCost:
         return new OtherCostView(client);
     case AppPage::allSavedMemo:
-        return new AllSavedMemoView;
+        return new AllSavedMemoView(salesRecords(), MemoListParts::programPrint());
     case AppPage::about:
         return new AboutView(m_context ? m_context->aboutUpdateCheck() : nullptr);
     case AppPage::allDays:

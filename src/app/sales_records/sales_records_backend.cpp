@@ -14,7 +14,7 @@ SupabaseSalesRecordsBackend::SupabaseSalesRecordsBackend(backend::SupabaseClient
 {
 }
 
-backend::SupabaseClient& SupabaseSalesRecordsBackend::client() const
+backend::SupabaseClient& SupabaseSalesRecordsBackend::signedInClient() const
 {
     if (!m_client)
         throw std::runtime_error("Not connected to the backend.");
@@ -31,7 +31,7 @@ QCoro::Task<QJsonValue> SupabaseSalesRecordsBackend::sellHistoryMemos(QString ui
     QJsonObject args;
     args.insert(QStringLiteral("p_uid"), uid);
     args.insert(QStringLiteral("p_all"), all);
-    const QJsonValue answer = co_await client().rpc(QStringLiteral("get_sell_history_memos"), args);
+    const QJsonValue answer = co_await signedInClient().rpc(QStringLiteral("get_sell_history_memos"), args);
     co_return answer;
 }
 
@@ -39,13 +39,13 @@ QCoro::Task<QJsonValue> SupabaseSalesRecordsBackend::sellHistoryMemoById(QString
 {
     QJsonObject args;
     args.insert(QStringLiteral("p_memo_id"), memoId);
-    const QJsonValue answer = co_await client().rpc(QStringLiteral("get_sell_history_memo_by_id"), args);
+    const QJsonValue answer = co_await signedInClient().rpc(QStringLiteral("get_sell_history_memo_by_id"), args);
     co_return answer;
 }
 
 QCoro::Task<QJsonArray> SupabaseSalesRecordsBackend::memoReturnRows(QString uid, QString memoId)
 {
-    const QJsonArray rows = co_await client()
+    const QJsonArray rows = co_await signedInClient()
                                 .from(QStringLiteral("sell_history"))
                                 .select(QStringLiteral("id,due"))
                                 .eq(QStringLiteral("woner_uid"), uid)
@@ -64,7 +64,7 @@ QCoro::Task<ShopTexts::Texts> SupabaseSalesRecordsBackend::shopTexts(QString uid
 
 QCoro::Task<std::optional<QJsonValue>> SupabaseSalesRecordsBackend::accountValues(QString uid)
 {
-    const std::optional<QJsonObject> row = co_await client()
+    const std::optional<QJsonObject> row = co_await signedInClient()
                                                .from(QStringLiteral("control_client"))
                                                .select(QStringLiteral("values"))
                                                .eq(QStringLiteral("uid"), uid)
@@ -80,7 +80,7 @@ QCoro::Task<QJsonValue> SupabaseSalesRecordsBackend::historyPage(QString procedu
     args.insert(QStringLiteral("p_selected_date"), day);
     args.insert(QStringLiteral("p_offset"), offset);
     args.insert(QStringLiteral("p_limit"), limit);
-    const QJsonValue answer = co_await client().rpc(procedure, args);
+    const QJsonValue answer = co_await signedInClient().rpc(procedure, args);
     co_return answer;
 }
 

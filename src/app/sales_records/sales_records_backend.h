@@ -41,6 +41,9 @@ public:
     /// `get_return_history_page`) with `p_selected_date`, `p_offset` and `p_limit`, as answered. Throws the
     /// backend's error.
     virtual QCoro::Task<QJsonValue> historyPage(QString procedure, QString day, int offset, int limit) = 0;
+    /// The client a return's payment methods and bookings go through; null reaches none (as when nobody is signed
+    /// in).
+    virtual backend::SupabaseClient* client() const { return nullptr; }
 };
 
 /// The signed-in account's shop heading and condition texts; nothing when nobody is signed in or the read failed
@@ -60,9 +63,10 @@ public:
     QCoro::Task<ShopTexts::Texts> shopTexts(QString uid) override;
     QCoro::Task<std::optional<QJsonValue>> accountValues(QString uid) override;
     QCoro::Task<QJsonValue> historyPage(QString procedure, QString day, int offset, int limit) override;
+    backend::SupabaseClient* client() const override { return m_client; }
 
 private:
-    backend::SupabaseClient& client() const;
+    backend::SupabaseClient& signedInClient() const;
 
     backend::SupabaseClient* m_client;
 };

@@ -528,7 +528,7 @@ private:
     {
         QPointer<SavedMemoPreviewWidget> self(this);
         const auto methods = co_await PaymentSplitService::loadMethods(
-            AppContext::client(), QStringLiteral("Return payment method RPC load error: "), &lcSalesRecords);
+            m_page->m_backend->client(), QStringLiteral("Return payment method RPC load error: "), &lcSalesRecords);
         if (!self || !methods)
             co_return;
         m_methods = *methods;
@@ -665,7 +665,7 @@ private:
         std::exception_ptr failure;
         const std::shared_ptr<ResumableOperation> returns = m_returns;
         try {
-            if (!co_await returns->run(entry, SalesReturnTransaction::body(outcome)))
+            if (!co_await returns->run(entry, SalesReturnTransaction::body(m_page->m_backend->client(), outcome)))
                 throw std::runtime_error("Another return is being saved.");
         } catch (...) {
             failure = std::current_exception();

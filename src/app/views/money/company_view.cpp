@@ -233,7 +233,7 @@ void CompanyView::showInvoiceList(const QString& name)
     // Over the main frame, whose back arrow returns to this page as it was; a page shown on its own (no frame
     // around it) opens the list in a window of its own.
     if (!CompanyInvoiceListView::openOverFrame(name)) {
-        auto* list = new CompanyInvoiceListView(name);
+        auto* list = new CompanyInvoiceListView(name, nullptr, m_client);
         list->setAttribute(Qt::WA_DeleteOnClose);
         connect(list, &InvoiceListView::backRequested, list, &QWidget::close);
         list->resize(size());
@@ -251,7 +251,7 @@ void CompanyView::showCompanyDuePaymentDialog(const QJsonObject& company)
 
 QCoro::Task<> CompanyView::openPaymentDialog(QJsonObject company)
 {
-    if (!co_await MoneyPageParts::methodsReady(this, &m_methods))
+    if (!co_await MoneyPageParts::methodsReady(m_client, this, &m_methods))
         co_return;
     if (m_payDialog)
         m_payDialog->deleteLater();

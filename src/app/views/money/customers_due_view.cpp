@@ -623,7 +623,7 @@ void CustomersDueView::showCollectionDialog(const QJsonObject& customer)
 
 QCoro::Task<> CustomersDueView::openCollectionDialog(QJsonObject customer)
 {
-    if (!co_await MoneyPageParts::methodsReady(this, &m_methods))
+    if (!co_await MoneyPageParts::methodsReady(m_client, this, &m_methods))
         co_return;
     if (m_collectionDialog)
         m_collectionDialog->deleteLater();

@@ -1,5 +1,4 @@
 #include "views/money/daily_cash_view.h"
-#include "app_context.h"
 
 #include "backend/supabase_client.h"
 #include "common/cash_record.h"
@@ -225,7 +224,7 @@ QCoro::Task<> DailyCashView::loadCashHistory(bool reset)
     const quint64 request = m_request.start();
     m_loading = true;
     rebuild();
-    const QString uid = PaymentSplitService::accountId(AppContext::client());
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_rows.clear();
         m_loading = false;

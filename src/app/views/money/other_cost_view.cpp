@@ -338,7 +338,7 @@ void OtherCostView::showAddDialog()
 
 QCoro::Task<> OtherCostView::openAddDialog()
 {
-    if (!co_await MoneyPageParts::methodsReady(this, &m_methods))
+    if (!co_await MoneyPageParts::methodsReady(m_client, this, &m_methods))
         co_return;
     if (m_addDialog)
         m_addDialog->deleteLater();

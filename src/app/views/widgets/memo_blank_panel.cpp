@@ -123,7 +123,7 @@ void MemoBlankPanel::build()
     connect(m_lines, &MemoLineList::removeRequested, this, [this](QVariantMap line) { removeItem(line); });
     connect(m_lines, &MemoLineList::refused, this,
             [this](const QString& text) { showMessage(QStringLiteral("Alert"), text); });
-    m_price = new MemoPriceSection(*m_memo, this, this);
+    m_price = new MemoPriceSection(*m_memo, this, m_client, this);
     connect(m_price, &MemoPriceSection::methodClicked, this, &MemoBlankPanel::showPaymentMethodDialog);
     connect(m_price, &MemoPriceSection::notice, this, [this](const QString& text) { showSnack(text, 3000); });
     m_condition = new MemoShopText(MemoShopText::Condition, *m_memo, this);
@@ -327,7 +327,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
         co_return;
     }
     try {
-        const auto customer = co_await CustomerDueLookup::find(uid, mobile);
+        const auto customer = co_await CustomerDueLookup::find(m_client, uid, mobile);
         if (!self)
             co_return;
         if (!customer)

@@ -1,5 +1,4 @@
 #include "views/widgets/money_page_parts.h"
-#include "app_context.h"
 
 #include "shared/payment_split_service.h"
 #include "ui/app_theme.h"
@@ -65,11 +64,11 @@ QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name
     return dialog;
 }
 
-QCoro::Task<bool> methodsReady(QPointer<QObject> owner, QList<QVariantMap>* methods)
+QCoro::Task<bool> methodsReady(backend::SupabaseClient* client, QPointer<QObject> owner, QList<QVariantMap>* methods)
 {
     if (!methods->isEmpty())
         co_return true;
-    const auto loaded = co_await PaymentSplitService::loadMethods(AppContext::client());
+    const auto loaded = co_await PaymentSplitService::loadMethods(client);
     if (!owner)
         co_return false;
     if (loaded)
