@@ -1,7 +1,7 @@
 #include "views/counter/sell_return_view.h"
-#include "app_context.h"
 
 #include "backend/failure_text.h"
+#include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "sales_records/memo_archive_rules.h"
 #include "sales_records/return_figures.h"
@@ -758,8 +758,8 @@ private:
 };
 
 SellReturnView::SellReturnView(QWidget* parent)
-    : SellReturnView(std::make_shared<SupabaseSalesRecordsBackend>(AppContext::client()), MemoListParts::programPrint(),
-                     parent)
+    : SellReturnView(std::make_shared<SupabaseSalesRecordsBackend>(backend::hasSupabase() ? &supabase() : nullptr),
+                     MemoListParts::programPrint(), parent)
 {
 }
 

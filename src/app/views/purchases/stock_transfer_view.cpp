@@ -1,6 +1,5 @@
 #include "views/purchases/stock_transfer_view.h"
 
-#include "app_context.h"
 #include "backend/supabase_client.h"
 #include "backend/value_text.h"
 #include "core/log_categories.h"
