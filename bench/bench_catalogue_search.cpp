@@ -5,6 +5,7 @@
 #include "catalogue/medicine_catalogue.h"
 #include "client_backend_fixture.h"
 #include "core/app_paths.h"
+#include "items/items_backend.h"
 #include "platform/preferences.h"
 #include "test_env.h"
 #include "utils/sqlite_database_helper.h"
@@ -96,8 +97,8 @@ int main(int argc, char** argv)
     ClientBackendFixture fx;
     if (!fx.started)
         return 1;
-    fx.signInDemoShop();
-    AddItemsView view;
+    backend::SupabaseClient* client = fx.signInDemoShop();
+    AddItemsView view(std::make_shared<SupabaseItemsBackend>(client), &Preferences::instance());
     view.resize(1000, 800);
     view.show();
     QTest::qWaitForWindowExposed(&view);

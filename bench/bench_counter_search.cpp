@@ -357,14 +357,14 @@ QList<double> scanToMemoLine(const QStringList& barcodes, int rounds, QList<doub
 
 QList<double> wholeSearch(const QString& q, int runs)
 {
-    SupabaseCounterBackend counterBackend;
+    SupabaseCounterBackend counterBackend(&supabase());
     CounterSearchRunner runner(&counterBackend);
     return timeRuns(runs, [&] { QCoro::waitFor(runner.search(q)); });
 }
 
 QList<double> backendAlone(const QString& owner, const QString& q, int runs)
 {
-    SupabaseCounterBackend counterBackend;
+    SupabaseCounterBackend counterBackend(&supabase());
     return timeRuns(runs, [&] { QCoro::waitFor(counterBackend.searchItems(owner, q)); });
 }
 

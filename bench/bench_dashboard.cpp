@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     }
     std::printf("counter rows of the account: %d (%d days, every kind)\n", written, 3 * 365);
 
-    auto backend = std::make_shared<SupabaseDashboardBackend>();
+    auto backend = std::make_shared<SupabaseDashboardBackend>(client);
     // Warm up the connection and the statements.
     awaitOk(DashboardLoader::loadDashboard(backend, owner, today));
 
@@ -134,7 +134,7 @@ int main(int argc, char** argv)
         meter.start();
         QElapsedTimer t;
         t.start();
-        auto* page = new DashboardView2(&window);
+        auto* page = new DashboardView2(std::make_shared<SupabaseDashboardBackend>(client), &window);
         page->resize(window.size());
         page->show();
         click << bench::msSince(t);
@@ -152,6 +152,5 @@ int main(int argc, char** argv)
                 median(shown), worst(shown), median(full));
     std::printf("page: longest pause of the window: median %.1f ms, worst %.1f ms (goal 50 ms)\n", median(pauses),
                 worst(pauses));
-    Q_UNUSED(client);
     return 0;
 }

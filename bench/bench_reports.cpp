@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     ClientBackendFixture fx;
     if (!fx.started)
         return 1;
-    fx.signInDemoShop();
+    SupabaseClient* client = fx.signInDemoShop();
     const QString owner = fx.demoShop.uid;
     const QDate today = QDate::currentDate();
     {
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     std::printf("lfst_item_sell rows: 20000 (4000 items); daily counter rows: %d (%d days)\n",
                 3 * 365 * int(DashboardFigures::cardCharts().size()), 3 * 365);
 
-    auto backend = std::make_shared<SupabaseDashboardBackend>();
+    auto backend = std::make_shared<SupabaseDashboardBackend>(client);
     const QString dayKey = DashboardFigures::dayKey(today.addDays(-100));
     awaitOk(backend->counterRow("daily_other_record", "charta", dayKey, owner)); // warm up
 
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         = bench::timeRuns(kRuns, [&] { awaitOk(backend->counterRow("daily_other_record", "charta", dayKey, owner)); });
     qsizetype items = 0;
     const QList<double> totals = bench::timeRuns(kRuns, [&] {
-        ItemBasedTotalSalesView page;
+        ItemBasedTotalSalesView page(backend);
         page.resize(1000, 800);
         page.show();
         waitShown(page);
@@ -100,13 +100,13 @@ int main(int argc, char** argv)
     });
     qsizetype days = 0;
     const QList<double> daily = bench::timeRuns(kRuns, [&] {
-        DashboardDetailView page("all_days");
+        DashboardDetailView page("all_days", backend);
         page.resize(1000, 800);
         page.show();
         waitShown(page);
         days = page.keys().size();
     });
-    DashboardDetailView page("all_days");
+    DashboardDetailView page("all_days", backend);
     page.resize(1000, 800);
     page.show();
     waitShown(page);

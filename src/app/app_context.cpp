@@ -2,6 +2,7 @@
 
 #include "app_update/pages/update_service_about_check.h"
 #include "backend/supabase_client.h"
+#include "platform/preferences.h"
 #include "services/account_check_service.h"
 #include "services/mobile_scanner_service.h"
 #include "services/scanner_bridge.h"
@@ -32,7 +33,7 @@ public:
 
 // Access supervision moves the main frame: home when access is granted, the account-status page while
 // it is restricted. The frame is above the context, so it installs its moves (setFrame) when it is built.
-AppContext::AppContext(ScannerBridge* scannerBridge)
+AppContext::AppContext(ScannerBridge* scannerBridge, Preferences* preferences)
     : m_supervision(std::make_unique<Supervision>(
         Supervision::Frame { [this] {
                                 if (m_frame.gotoHome)
@@ -46,6 +47,7 @@ AppContext::AppContext(ScannerBridge* scannerBridge)
     , m_ownBridge(scannerBridge ? nullptr : std::make_unique<MobileScannerBridge>())
     , m_scannerBridge(scannerBridge ? scannerBridge : m_ownBridge.get())
     , m_aboutUpdateCheck(std::make_unique<UpdateServiceAboutCheck>())
+    , m_preferences(preferences ? preferences : &Preferences::instance())
 {
     m_supervision->access().setRoleCheck(&AccountCheckService::check);
 }

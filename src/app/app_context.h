@@ -10,6 +10,7 @@ class SupabaseClient;
 
 class AboutUpdateCheck;
 class AccessGuard;
+class Preferences;
 class ScannerBridge;
 class SessionGuard;
 
@@ -20,8 +21,9 @@ class AppContext
 {
 public:
     /// scannerBridge: the bridge start-up starts and the window's close stops; none means the
-    /// program's own (the mobile scanner service). A given one must outlive the context.
-    explicit AppContext(ScannerBridge* scannerBridge = nullptr);
+    /// program's own (the mobile scanner service). preferences: the store the pages read and write; none means the
+    /// program's own. Given ones must outlive the context.
+    explicit AppContext(ScannerBridge* scannerBridge = nullptr, Preferences* preferences = nullptr);
     ~AppContext();
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
@@ -35,6 +37,7 @@ public:
     AccessGuard* accessGuard() const;
     ScannerBridge* scannerBridge() const { return m_scannerBridge; }
     AboutUpdateCheck* aboutUpdateCheck() const { return m_aboutUpdateCheck.get(); }
+    Preferences* preferences() const { return m_preferences; }
     /// The one backend client the screens are given: start-up creates it, so routes ask for it when they
     /// build a page; null before then.
     static backend::SupabaseClient* client();
@@ -45,4 +48,5 @@ private:
     std::unique_ptr<ScannerBridge> m_ownBridge;
     ScannerBridge* m_scannerBridge;
     std::unique_ptr<AboutUpdateCheck> m_aboutUpdateCheck;
+    Preferences* m_preferences;
 };

@@ -90,7 +90,7 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QString, firstIdPrefix);
         QFETCH(int, count);
-        SupabaseCounterBackend counter;
+        SupabaseCounterBackend counter(m_client);
         QCOMPARE(counter.ownerUid(), m_shop.uid);
         const QJsonArray rows = QCoro::waitFor(counter.searchItems(counter.ownerUid(), query));
         QCOMPARE(rows.size(), count);
@@ -102,7 +102,7 @@ private slots:
 
     void priceReadAnswersJsonPathsAsText()
     {
-        SupabaseCounterBackend counter;
+        SupabaseCounterBackend counter(m_client);
         const QString id = itemIdStartingWith("seclo");
         const QJsonArray rows
             = QCoro::waitFor(counter.readItem(counter.ownerUid(), id, "item_id,updated_at,data->>dpr,data->>sfx"));

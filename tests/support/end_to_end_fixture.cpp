@@ -65,7 +65,7 @@ double EndToEndFixture::stockOf(const QString& itemId) const
 
 QMap<QString, double> EndToEndFixture::methodTotals()
 {
-    PaymentMethodView page;
+    PaymentMethodView page(&supabase());
     page.show();
     [&] { QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 10000); }();
     QMap<QString, double> out;

@@ -36,7 +36,7 @@ public:
     /// An item's stock on the server.
     double stockOf(const QString& itemId) const;
 
-    /// The payment-method page's amount of each method, as the page lists them.
+    /// The payment-method page's amount of each method, as the page lists them over the app-wide client.
     static QMap<QString, double> methodTotals();
 
 private:

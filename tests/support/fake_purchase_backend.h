@@ -44,4 +44,7 @@ public:
     QCoro::Task<bool> hasInvoice(QJsonObject row) override;
     /// The live rows come from the shared client, as the program's do.
     backend::TableStream* streamItems(QString ownerUid) override;
+    /// Where the page's payment methods are read and booked; none reads none.
+    backend::SupabaseClient* paymentClient = nullptr;
+    backend::SupabaseClient* client() const override { return paymentClient; }
 };

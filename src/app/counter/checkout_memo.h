@@ -15,6 +15,9 @@ struct CheckoutMemo : MemoSaveSnapshot
     /// The name the reserved number carries: the staff user who reserved it, who may have signed out since.
     QString numberUserName;
     QString shopInfo;
+    /// The memo's sale date ("memo_sell_date") as it stood when the cashier pressed save; blank: the day the save
+    /// is captured.
+    QString sellDate;
     /// The panel's reserved number, used when `lockedNo` is empty.
     std::optional<qint64> panelReservedNo;
 };

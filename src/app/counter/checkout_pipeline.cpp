@@ -126,7 +126,7 @@ ResumableOperation::Entry CheckoutPipeline::captureEntry(const ResumableOperatio
     if (const auto earlier = operation.pending(memoKey);
         earlier && earlier->entry.values.value(kFingerprint).toString() == fingerprint)
         return earlier->entry;
-    QString today = Preferences::instance().stringOr(QStringLiteral("memo_sell_date"));
+    QString today = memo.sellDate;
     if (today.trimmed().isEmpty())
         today = Clock::currentDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
     ResumableOperation::Entry entry;
@@ -262,8 +262,9 @@ QCoro::Task<> CheckoutPipeline::updatePaymentMethodStats(const CheckoutMemo& mem
 {
     // Each method is recorded as booked before the next one is asked for, so a retry books only what is left.
     const PaymentSplitService::BookingLedger ledger = m_operation->bookingLedger(QStringLiteral("payment"));
-    co_await PaymentSplitService::book(memo.paidText, memo.paidAmount, memo.paymentSplit, memo.memoDateTime,
-                                       PaymentSplitService::MoneyIn, &Amounts::cleanSale, std::nullopt, ledger);
+    co_await PaymentSplitService::book(m_backend.client(), memo.paidText, memo.paidAmount, memo.paymentSplit,
+                                       memo.memoDateTime, PaymentSplitService::MoneyIn, &Amounts::cleanSale,
+                                       std::nullopt, ledger);
 }
 
 QCoro::Task<> CheckoutPipeline::applyCompanyItemDayMonthLfstAmountUpdates(const CheckoutSale& sale)

@@ -9,6 +9,10 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
 /// What the counter asks of the backend. The program uses SupabaseCounterBackend; tests may put a backend of
 /// their own in its place to control timing.
 class CORVANTA_CORE_EXPORT CounterBackend
@@ -26,4 +30,6 @@ public:
     virtual QCoro::Task<QJsonArray> readItem(QString ownerUid, QString itemId, QString columns) = 0;
     /// A remote procedure call; throws on failure with the backend's message.
     virtual QCoro::Task<QJsonValue> callRpc(QString name, QJsonObject args) = 0;
+    /// The client the sale's payment bookings go to; null books nothing (as when nobody is signed in).
+    virtual backend::SupabaseClient* client() const { return nullptr; }
 };

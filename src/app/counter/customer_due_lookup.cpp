@@ -7,12 +7,12 @@
 
 #include <stdexcept>
 
-QCoro::Task<std::optional<CustomerDueLookup::Customer>> CustomerDueLookup::find(QString accountId, QString mobile)
+QCoro::Task<std::optional<CustomerDueLookup::Customer>> CustomerDueLookup::find(backend::SupabaseClient* client,
+                                                                                QString accountId, QString mobile)
 {
-    if (!backend::hasSupabase())
+    if (!client)
         throw std::runtime_error("Not connected to the backend.");
-    const auto row = co_await supabase()
-                         .from(QStringLiteral("customer_due"))
+    const auto row = co_await client->from(QStringLiteral("customer_due"))
                          .select(QStringLiteral("name, amount"))
                          .eq(QStringLiteral("uid"), accountId)
                          .eq(QStringLiteral("customer"), QStringLiteral("person"))

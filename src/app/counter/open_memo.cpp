@@ -1,5 +1,6 @@
 #include "counter/open_memo.h"
 
+#include "backend/supabase_client.h"
 #include "backend/value_text.h"
 #include "counter/checkout_rules.h"
 #include "counter/memo_lines.h"
@@ -362,13 +363,15 @@ void OpenMemo::releaseReservation()
 
 void OpenMemo::saveReservation() const
 {
-    MemoNumber::saveReservation({ m_reserved, m_reservedNo, reservedUserName() }, PaymentSplitService::accountId(),
+    MemoNumber::saveReservation({ m_reserved, m_reservedNo, reservedUserName() },
+                                PaymentSplitService::accountId(backend::hasSupabase() ? &supabase() : nullptr),
                                 m_userName);
 }
 
 void OpenMemo::loadReservation()
 {
-    const auto r = MemoNumber::loadReservation(PaymentSplitService::accountId(), m_userName);
+    const auto r = MemoNumber::loadReservation(
+        PaymentSplitService::accountId(backend::hasSupabase() ? &supabase() : nullptr), m_userName);
     setReservation(r.isReserved(), r.number, r.userName);
 }
 
@@ -377,7 +380,8 @@ QCoro::Task<bool> OpenMemo::reserveNumber()
     if (isReserved())
         co_return true;
     QPointer<OpenMemo> self(this);
-    const auto n = co_await MemoNumber::reserve(PaymentSplitService::accountId());
+    const auto n
+        = co_await MemoNumber::reserve(PaymentSplitService::accountId(backend::hasSupabase() ? &supabase() : nullptr));
     if (!n || !self)
         co_return false;
     setReserved(*n);

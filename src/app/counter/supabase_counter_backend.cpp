@@ -5,12 +5,12 @@
 
 QString SupabaseCounterBackend::ownerUid() const
 {
-    return backend::hasSupabase() ? supabase().auth().currentUserId() : QString();
+    return m_client ? m_client->auth().currentUserId() : QString();
 }
 
 bool SupabaseCounterBackend::hasSession() const
 {
-    return backend::hasSupabase() && supabase().auth().currentSession().has_value();
+    return m_client && m_client->auth().currentSession().has_value();
 }
 
 QCoro::Task<QJsonArray> SupabaseCounterBackend::searchItems(QString ownerUid, QString cleanedQuery)
@@ -21,8 +21,7 @@ QCoro::Task<QJsonArray> SupabaseCounterBackend::searchItems(QString ownerUid, QS
         backend::TableQuery::Condition { QStringLiteral("data->>isr"), backend::FilterOp::ILike, pattern },
         backend::TableQuery::Condition { QStringLiteral("data->>barcode"), backend::FilterOp::ILike, pattern }
     };
-    co_return co_await supabase()
-        .from(QStringLiteral("all_client_data"))
+    co_return co_await m_client->from(QStringLiteral("all_client_data"))
         .select(QStringLiteral("item_id,htl,jfx,updated_at,data"))
         .eq(QStringLiteral("owner_uid"), ownerUid)
         .orFilter(either)
@@ -32,8 +31,7 @@ QCoro::Task<QJsonArray> SupabaseCounterBackend::searchItems(QString ownerUid, QS
 
 QCoro::Task<QJsonArray> SupabaseCounterBackend::readItem(QString ownerUid, QString itemId, QString columns)
 {
-    co_return co_await supabase()
-        .from(QStringLiteral("all_client_data"))
+    co_return co_await m_client->from(QStringLiteral("all_client_data"))
         .select(columns)
         .eq(QStringLiteral("owner_uid"), ownerUid)
         .eq(QStringLiteral("item_id"), itemId)
@@ -43,5 +41,5 @@ QCoro::Task<QJsonArray> SupabaseCounterBackend::readItem(QString ownerUid, QStri
 
 QCoro::Task<QJsonValue> SupabaseCounterBackend::callRpc(QString name, QJsonObject args)
 {
-    co_return co_await supabase().rpc(name, args);
+    co_return co_await m_client->rpc(name, args);
 }

@@ -15,6 +15,10 @@
 #include <functional>
 #include <optional>
 
+namespace backend {
+class SupabaseClient;
+}
+
 /// What the dashboard pages ask of the backend. The program uses SupabaseDashboardBackend; a test may put one of its
 /// own in its place. Every request throws the backend's error.
 class CORVANTA_CORE_EXPORT DashboardBackend
@@ -48,10 +52,12 @@ public:
     virtual void stopListening() = 0;
 };
 
-/// The dashboard backend over the shared backend client.
+/// The dashboard backend over a backend client.
 class CORVANTA_CORE_EXPORT SupabaseDashboardBackend : public DashboardBackend
 {
 public:
+    /// client: must outlive the backend; none answers no account and fails every request.
+    explicit SupabaseDashboardBackend(backend::SupabaseClient* client);
     ~SupabaseDashboardBackend() override;
     QString ownerUid() const override;
     QCoro::Task<std::optional<QJsonObject>> counterRow(QString table, QString chart, QString periodKey,
@@ -68,5 +74,8 @@ public:
     static const QList<QPair<QString, QString>>& channels();
 
 private:
+    backend::SupabaseClient& client() const;
+
+    backend::SupabaseClient* m_client;
     QList<QPointer<QObject>> m_channels;
 };

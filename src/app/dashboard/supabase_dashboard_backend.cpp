@@ -2,20 +2,34 @@
 #include "backend/supabase_client.h"
 #include "dashboard/dashboard_backend.h"
 
+#include <stdexcept>
+
+SupabaseDashboardBackend::SupabaseDashboardBackend(backend::SupabaseClient* client)
+    : m_client(client)
+{
+}
+
 SupabaseDashboardBackend::~SupabaseDashboardBackend()
 {
     stopListening();
 }
 
+backend::SupabaseClient& SupabaseDashboardBackend::client() const
+{
+    if (!m_client)
+        throw std::runtime_error("Not connected to the backend.");
+    return *m_client;
+}
+
 QString SupabaseDashboardBackend::ownerUid() const
 {
-    return backend::hasSupabase() ? supabase().auth().currentUserId() : QString();
+    return m_client ? m_client->auth().currentUserId() : QString();
 }
 
 QCoro::Task<std::optional<QJsonObject>> SupabaseDashboardBackend::counterRow(QString table, QString chart,
                                                                              QString periodKey, QString ownerUid)
 {
-    co_return co_await supabase()
+    co_return co_await client()
         .from(table)
         .select()
         .eq(QStringLiteral("owner_uid"), ownerUid)
@@ -27,12 +41,12 @@ QCoro::Task<std::optional<QJsonObject>> SupabaseDashboardBackend::counterRow(QSt
 
 QCoro::Task<QJsonValue> SupabaseDashboardBackend::stockSalesOverview()
 {
-    co_return co_await supabase().rpc(QStringLiteral("get_stock_sales_overview"));
+    co_return co_await client().rpc(QStringLiteral("get_stock_sales_overview"));
 }
 
 QCoro::Task<QJsonArray> SupabaseDashboardBackend::salesDays(QString ownerUid, QString firstDay, QString lastDay)
 {
-    co_return co_await supabase()
+    co_return co_await client()
         .from(QStringLiteral("daily_other_record"))
         .select(QStringLiteral("record_date, chart, cntc"))
         .eq(QStringLiteral("owner_uid"), ownerUid)
@@ -46,7 +60,7 @@ QCoro::Task<QJsonArray> SupabaseDashboardBackend::salesDays(QString ownerUid, QS
 QCoro::Task<QJsonArray> SupabaseDashboardBackend::recordListRows(QString table, QString ownerUid)
 {
     // (record_date, chart) is unique within an account, so the ranges of the read never overlap.
-    co_return co_await PagedRead::all(supabase()
+    co_return co_await PagedRead::all(client()
                                           .from(table)
                                           .select()
                                           .eq(QStringLiteral("owner_uid"), ownerUid)
@@ -58,7 +72,7 @@ QCoro::Task<QJsonArray> SupabaseDashboardBackend::itemTotalRows(QString ownerUid
 {
     // The item id last makes the order unique (one row per bucket and item).
     co_return co_await PagedRead::all(
-        supabase()
+        client()
             .from(QStringLiteral("lfst_item_sell"))
             .select(QStringLiteral("owner_uid, sell_lfst, item_id, ans, qty, bby, bmp, csp"))
             .eq(QStringLiteral("owner_uid"), ownerUid)
@@ -70,7 +84,7 @@ QCoro::Task<QJsonArray> SupabaseDashboardBackend::itemTotalRows(QString ownerUid
 QCoro::Task<QJsonArray> SupabaseDashboardBackend::monthItemRows(QString ownerUid, QString itemId)
 {
     co_return co_await PagedRead::all(
-        supabase()
+        client()
             .from(QStringLiteral("month_item_sell"))
             .select(QStringLiteral("owner_uid, sell_month, item_id, ans, qty, bby, bmp, csp"))
             .eq(QStringLiteral("owner_uid"), ownerUid)
@@ -92,10 +106,10 @@ const QList<QPair<QString, QString>>& SupabaseDashboardBackend::channels()
 void SupabaseDashboardBackend::listenCounters(QString ownerUid, std::function<void()> onChange)
 {
     stopListening();
-    if (!backend::hasSupabase() || ownerUid.isEmpty())
+    if (!m_client || ownerUid.isEmpty())
         return;
     for (const auto& [prefix, table] : channels()) {
-        auto* channel = supabase().channel(prefix + ownerUid);
+        auto* channel = client().channel(prefix + ownerUid);
         channel->onPostgresChanges(backend::ChangeEvent::All, table, QStringLiteral("owner_uid=eq.") + ownerUid,
                                    [onChange](const backend::RealtimeChange&) { onChange(); });
         channel->subscribe();
@@ -106,10 +120,10 @@ void SupabaseDashboardBackend::listenCounters(QString ownerUid, std::function<vo
 void SupabaseDashboardBackend::stopListening()
 {
     const QList<QPointer<QObject>> open = std::exchange(m_channels, {});
-    if (!backend::hasSupabase())
+    if (!m_client)
         return;
     for (const QPointer<QObject>& c : open) {
         if (auto* channel = qobject_cast<backend::RealtimeChannel*>(c.data()))
-            supabase().removeChannel(channel);
+            client().removeChannel(channel);
     }
 }

@@ -13,6 +13,10 @@
 #include <functional>
 #include <optional>
 
+namespace backend {
+class SupabaseClient;
+}
+
 /// What the add-item page asks of the backend. The program uses SupabaseItemsBackend; tests put one of their
 /// own in its place to control answers and timing.
 class CORVANTA_CORE_EXPORT ItemsBackend
@@ -40,10 +44,12 @@ public:
     virtual QCoro::Task<QJsonArray> searchGlobalItems(QString prefix) = 0;
 };
 
-/// The items backend over the shared backend client.
+/// The items backend over a backend client.
 class CORVANTA_CORE_EXPORT SupabaseItemsBackend : public ItemsBackend
 {
 public:
+    /// client: must outlive the backend; none answers no account and fails every request.
+    explicit SupabaseItemsBackend(backend::SupabaseClient* client);
     ~SupabaseItemsBackend() override;
     QString ownerUid() const override;
     QCoro::Task<bool> itemExists(QString ownerUid, QString itemId) override;
@@ -56,5 +62,8 @@ public:
     QCoro::Task<QJsonArray> searchGlobalItems(QString prefix) override;
 
 private:
+    backend::SupabaseClient& client() const;
+
+    backend::SupabaseClient* m_client;
     QPointer<QObject> m_channel;
 };

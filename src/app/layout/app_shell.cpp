@@ -4,9 +4,12 @@
 #include "app_update/pages/app_live_update_guard.h"
 #include "core/log_categories.h"
 #include "core/route_navigator.h"
+#include "dashboard/dashboard_backend.h"
+#include "items/items_backend.h"
 #include "layout/side_nav.h"
 #include "platform/preferences.h"
 #include "purchases/purchase_backend.h"
+#include "sales_records/sales_records_backend.h"
 #include "screens/account_status_screen.h"
 #include "ui/app_theme.h"
 #include "ui/nav_icons.h"
@@ -243,7 +246,8 @@ void AppShell::updateContent()
             }
         } else if (!qobject_cast<UserManageScreen*>(m_wholePage.data())) {
             release(m_wholePage);
-            auto* userManage = new UserManageScreen(true, true, m_context ? m_context->sessionGuard() : nullptr,
+            auto* userManage = new UserManageScreen(AppContext::client(), true, true,
+                                                    m_context ? m_context->sessionGuard() : nullptr,
                                                     m_context ? m_context->accessGuard() : nullptr);
             // Back leads to the account-status page that opened the screen.
             connect(userManage, &UserManageScreen::backRequested, this, [this] { openAccountStatus(m_status); });
@@ -286,77 +290,79 @@ void AppShell::updateContent()
 
 QWidget* AppShell::buildContent()
 {
+    backend::SupabaseClient* client = AppContext::client();
+    const auto dashboard = [client] { return std::make_shared<SupabaseDashboardBackend>(client); };
+    const auto salesRecords = [client] { return std::make_shared<SupabaseSalesRecordsBackend>(client); };
+    Preferences* preferences = m_context ? m_context->preferences() : &Preferences::instance();
     switch (m_current) {
     case AppPage::settings:
-        return new SettingsView(AppContext::client(), nullptr, m_context ? m_context->sessionGuard() : nullptr,
+        return new SettingsView(client, nullptr, m_context ? m_context->sessionGuard() : nullptr,
                                 m_context ? m_context->accessGuard() : nullptr);
     case AppPage::home:
         return buildHomeView();
     case AppPage::dashboard2:
-        return new DashboardView2;
+        return new DashboardView2(dashboard());
     case AppPage::shortExpiry:
-        return new ShortExpiryView;
+        return new ShortExpiryView(nullptr, client);
     case AppPage::company:
-        return new CompanyView(AppContext::client());
+        return new CompanyView(client);
     case AppPage::lowstock:
-        return new LowStockListView;
+        return new LowStockListView(nullptr, client);
     case AppPage::allInvoices:
-        return new AllInvoicesView;
+        return new AllInvoicesView(nullptr, client);
     case AppPage::todayInvoices:
-        return new TodayInvoicesView;
+        return new TodayInvoicesView(nullptr, client);
     case AppPage::stockUpdate:
-        return new StockUpdateView(std::make_unique<SupabasePurchaseBackend>(AppContext::client()),
-                                   &Preferences::instance());
+        return new StockUpdateView(std::make_unique<SupabasePurchaseBackend>(client), preferences);
     case AppPage::purchaseReturn:
-        return new PurchaseReturnView(std::make_unique<SupabasePurchaseBackend>(AppContext::client()),
-                                      &Preferences::instance());
+        return new PurchaseReturnView(std::make_unique<SupabasePurchaseBackend>(client), preferences);
     case AppPage::stockTransfer:
-        return new StockTransferView(std::make_unique<SupabasePurchaseBackend>(AppContext::client()));
+        return new StockTransferView(std::make_unique<SupabasePurchaseBackend>(client));
     case AppPage::damageEntry:
-        return new DamageEntryView;
+        return new DamageEntryView(nullptr, client);
     case AppPage::expiredEntry:
-        return new ExpiredEntryView;
+        return new ExpiredEntryView(nullptr, client);
     case AppPage::customersDue:
-        return new CustomersDueView(AppContext::client());
+        return new CustomersDueView(client);
     case AppPage::employees:
-        return new EmployeesView(AppContext::client());
+        return new EmployeesView(client);
     case AppPage::addItems:
-        return new AddItemsView;
+        return new AddItemsView(std::make_shared<SupabaseItemsBackend>(client), preferences);
     case AppPage::allItems:
-        return new AllItemsView(AppContext::client());
+        return new AllItemsView(client);
     case AppPage::sellReturn:
-        return new SellReturnView;
+        return new SellReturnView(salesRecords(), MemoListParts::programPrint());
     case AppPage::cashOut:
-        return new CashOutView(AppContext::client());
+        return new CashOutView(client);
     case AppPage::dailyCash:
-        return new DailyCashView(AppContext::client());
+        return new DailyCashView(client);
     case AppPage::otherCost:
-        return new OtherCostView(AppContext::client());
+        return new OtherCostView(client);
     case AppPage::allSavedMemo:
-        return new AllSavedMemoView;
+        return new AllSavedMemoView(salesRecords(), MemoListParts::programPrint());
     case AppPage::about:
         return new AboutView(m_context ? m_context->aboutUpdateCheck() : nullptr);
     case AppPage::allDays:
-        return new DashboardDetailView(QStringLiteral("all_days"));
+        return new DashboardDetailView(QStringLiteral("all_days"), dashboard());
     case AppPage::allMonths:
-        return new DashboardDetailView(QStringLiteral("all_months"));
+        return new DashboardDetailView(QStringLiteral("all_months"), dashboard());
     case AppPage::allYears:
-        return new DashboardDetailView(QStringLiteral("all_years"));
+        return new DashboardDetailView(QStringLiteral("all_years"), dashboard());
     case AppPage::todayItemSales:
-        return new DaySellItemsView;
+        return new DaySellItemsView(salesRecords());
     case AppPage::itemTotalMonthlySales:
-        return new ItemBasedTotalSalesView;
+        return new ItemBasedTotalSalesView(dashboard());
     case AppPage::todaySalesHistory:
-        return new SellHistoryView;
+        return new SellHistoryView(salesRecords());
     case AppPage::todaySalesHistoryReturn:
-        return new SellHistoryReturnView;
+        return new SellHistoryReturnView(salesRecords());
     // Both are whole-window pages and never reach the content area; built here only so that the
     // switch covers every value.
     case AppPage::userManage:
-        return new UserManageScreen(false, false, m_context ? m_context->sessionGuard() : nullptr,
+        return new UserManageScreen(client, false, false, m_context ? m_context->sessionGuard() : nullptr,
                                     m_context ? m_context->accessGuard() : nullptr);
     case AppPage::accountStatus:
-        return new AccountStatusScreen(AppContext::client(), m_status);
+        return new AccountStatusScreen(client, m_status);
     }
     return buildHomeView();
 }

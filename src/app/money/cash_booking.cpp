@@ -30,7 +30,7 @@ QCoro::Task<> run(backend::SupabaseClient* client, ResumableOperation& action)
     const double total = entry.total;
     const QDateTime at = QDateTime::fromString(entry.values.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs);
     const QString day = at.date().toString(QStringLiteral("yyyy-MM-dd"));
-    co_await PaymentSplitService::bookEntries(entry.amounts, at.date(),
+    co_await PaymentSplitService::bookEntries(client, entry.amounts, at.date(),
                                               cashOut ? PaymentSplitService::MoneyOut : PaymentSplitService::MoneyIn,
                                               &Amounts::cleanMoney, action.bookingLedger());
 

@@ -30,7 +30,7 @@ QCoro::Task<> collect(backend::SupabaseClient* client, ResumableOperation& opera
 {
     co_await sendDueAction(client, operation, QStringLiteral("collect"));
     const QDate day = QDate::fromString(operation.entry().values.value(QStringLiteral("date")).toString(), Qt::ISODate);
-    co_await PaymentSplitService::bookEntries(operation.entry().amounts, day, PaymentSplitService::MoneyIn,
+    co_await PaymentSplitService::bookEntries(client, operation.entry().amounts, day, PaymentSplitService::MoneyIn,
                                               &Amounts::cleanMoney, operation.bookingLedger());
 }
 

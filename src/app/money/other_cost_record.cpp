@@ -57,8 +57,8 @@ QCoro::Task<> run(backend::SupabaseClient* client, ResumableOperation& action)
                                                    action.idempotencyKey(QStringLiteral("record")));
         action.note(kHistId, histId);
     }
-    co_await PaymentSplitService::bookEntries(entry.amounts, day, PaymentSplitService::MoneyOut, &Amounts::cleanMoney,
-                                              action.bookingLedger());
+    co_await PaymentSplitService::bookEntries(client, entry.amounts, day, PaymentSplitService::MoneyOut,
+                                              &Amounts::cleanMoney, action.bookingLedger());
 }
 
 } // namespace

@@ -24,7 +24,7 @@ QCoro::Task<> run(backend::SupabaseClient* client, ResumableOperation& action)
     const QJsonObject args { { QStringLiteral("p_comid"), comid }, { QStringLiteral("p_amount"), total } };
     co_await keyedCallStep(action, QStringLiteral("due"), client, QStringLiteral("pay_company_due"), args);
     const QDate day = QDate::fromString(action.entry().values.value(kDay).toString(), Qt::ISODate);
-    co_await PaymentSplitService::bookEntries(action.entry().amounts, day, PaymentSplitService::MoneyOut,
+    co_await PaymentSplitService::bookEntries(client, action.entry().amounts, day, PaymentSplitService::MoneyOut,
                                               &Amounts::cleanMoney, action.bookingLedger());
 }
 

@@ -40,6 +40,8 @@ public:
     /// A live stream of the account's `all_client_data` rows (keyed by owner_uid and item_id), read in pages so that
     /// an account larger than the server's row cap comes whole. The caller owns it.
     virtual backend::TableStream* streamItems(QString ownerUid) = 0;
+    /// The client the purchase's payment bookings go to; null books nothing (as when nobody is signed in).
+    virtual backend::SupabaseClient* client() const { return nullptr; }
 };
 
 /// The purchase backend over the program's backend client.
@@ -57,9 +59,10 @@ public:
     QCoro::Task<> insertInvoice(QJsonObject row) override;
     QCoro::Task<bool> hasInvoice(QJsonObject row) override;
     backend::TableStream* streamItems(QString ownerUid) override;
+    backend::SupabaseClient* client() const override { return m_client; }
 
 private:
-    backend::SupabaseClient& client() const;
+    backend::SupabaseClient& signedInClient() const;
 
     backend::SupabaseClient* m_client;
 };

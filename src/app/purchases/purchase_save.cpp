@@ -250,10 +250,10 @@ QCoro::Task<> purchaseSteps(ResumableOperation& op, PurchaseBackend* backend, Pu
     co_await op.step(QString::fromLatin1(PurchaseSave::kStepStock), stockWork(backend, args));
 
     const QDate day = QDate::fromString(args.value(QStringLiteral("p_today")).toString(), Qt::ISODate);
-    co_await PaymentSplitService::bookEntries(entry.amounts, day.isValid() ? day : QDate::currentDate(),
-                                              flow == PurchaseSave::Flow::Return ? PaymentSplitService::MoneyIn
-                                                                                 : PaymentSplitService::MoneyOut,
-                                              &Amounts::cleanSale, op.bookingLedger(QStringLiteral("pay")));
+    co_await PaymentSplitService::bookEntries(
+        backend->client(), entry.amounts, day.isValid() ? day : QDate::currentDate(),
+        flow == PurchaseSave::Flow::Return ? PaymentSplitService::MoneyIn : PaymentSplitService::MoneyOut,
+        &Amounts::cleanSale, op.bookingLedger(QStringLiteral("pay")));
 
     if (hooks.booked)
         hooks.booked(PurchaseSave::invoiceOf(entry));

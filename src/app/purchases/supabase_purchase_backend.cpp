@@ -9,7 +9,7 @@ SupabasePurchaseBackend::SupabasePurchaseBackend(backend::SupabaseClient* client
 {
 }
 
-backend::SupabaseClient& SupabasePurchaseBackend::client() const
+backend::SupabaseClient& SupabasePurchaseBackend::signedInClient() const
 {
     // Without a client nobody is signed in, and the pages ask for nothing but the account id.
     if (!m_client)
@@ -25,7 +25,7 @@ QString SupabasePurchaseBackend::ownerUid() const
 QCoro::Task<QJsonArray> SupabasePurchaseBackend::searchItems(QString ownerUid, QString cleanedQuery)
 {
     // The query holds only letters, digits and ".", so the pattern has no wildcard of its own.
-    co_return co_await client()
+    co_return co_await signedInClient()
         .from(QStringLiteral("all_client_data"))
         .select(QStringLiteral("item_id,htl,jfx,data,updated_at"))
         .eq(QStringLiteral("owner_uid"), ownerUid)
@@ -43,7 +43,7 @@ QCoro::Task<QJsonArray> SupabasePurchaseBackend::searchItemsByPrefix(QString own
             literal += u'\\';
         literal += c;
     }
-    co_return co_await client()
+    co_return co_await signedInClient()
         .from(QStringLiteral("all_client_data"))
         .select(QStringLiteral("item_id,htl,jfx,data"))
         .eq(QStringLiteral("owner_uid"), ownerUid)
@@ -54,7 +54,7 @@ QCoro::Task<QJsonArray> SupabasePurchaseBackend::searchItemsByPrefix(QString own
 
 QCoro::Task<QJsonArray> SupabasePurchaseBackend::readItem(QString ownerUid, QString itemId)
 {
-    co_return co_await client()
+    co_return co_await signedInClient()
         .from(QStringLiteral("all_client_data"))
         .select(QStringLiteral("item_id,htl,data"))
         .eq(QStringLiteral("owner_uid"), ownerUid)
@@ -65,17 +65,17 @@ QCoro::Task<QJsonArray> SupabasePurchaseBackend::readItem(QString ownerUid, QStr
 
 QCoro::Task<> SupabasePurchaseBackend::applyStockAction(QJsonObject args)
 {
-    co_await client().rpc(QStringLiteral("apply_stock_action2"), args);
+    co_await signedInClient().rpc(QStringLiteral("apply_stock_action2"), args);
 }
 
 QCoro::Task<> SupabasePurchaseBackend::insertInvoice(QJsonObject row)
 {
-    co_await client().from(QStringLiteral("cli_invoice")).insert(row).execute();
+    co_await signedInClient().from(QStringLiteral("cli_invoice")).insert(row).execute();
 }
 
 QCoro::Task<bool> SupabasePurchaseBackend::hasInvoice(QJsonObject row)
 {
-    auto query = client().from(QStringLiteral("cli_invoice")).select(QStringLiteral("id"));
+    auto query = signedInClient().from(QStringLiteral("cli_invoice")).select(QStringLiteral("id"));
     for (const char* column : { "won_uid", "date", "inv_id", "cname", "item_name" })
         query.eq(QString::fromLatin1(column), row.value(QLatin1String(column)).toString());
     const QJsonArray found = co_await query.limit(1).execute();
@@ -84,7 +84,7 @@ QCoro::Task<bool> SupabasePurchaseBackend::hasInvoice(QJsonObject row)
 
 backend::TableStream* SupabasePurchaseBackend::streamItems(QString ownerUid)
 {
-    return client().stream(QStringLiteral("all_client_data"),
+    return signedInClient().stream(QStringLiteral("all_client_data"),
                            { QStringLiteral("owner_uid"), QStringLiteral("item_id") }, QStringLiteral("owner_uid"),
                            ownerUid);
 }

@@ -7,6 +7,8 @@
 
 #include <QJsonArray>
 
+#include <stdexcept>
+
 const QString TransferSave::kKind = QStringLiteral("transfer");
 
 const QString TransferSave::kSubject = QStringLiteral("open-list");
@@ -61,15 +63,18 @@ bool TransferSave::stockApplied(const ResumableOperation::Record& record)
 
 namespace {
 
-std::function<QCoro::Task<>(QString)> stockWork(std::function<QCoro::Task<>(QJsonObject)> apply, QJsonObject args)
+std::function<QCoro::Task<>(QString)> stockWork(backend::SupabaseClient* client,
+                                                std::function<QCoro::Task<>(QJsonObject)> apply, QJsonObject args)
 {
-    return [apply, args](QString key) -> QCoro::Task<> {
+    return [client, apply, args](QString key) -> QCoro::Task<> {
         QJsonObject sent = args;
         sent.insert(QStringLiteral("p_idempotency_key"), key);
         if (apply)
             co_await apply(sent);
+        else if (client)
+            co_await client->rpc(QStringLiteral("apply_transfer_stock"), sent);
         else
-            co_await supabase().rpc(QStringLiteral("apply_transfer_stock"), sent);
+            throw std::runtime_error("The backend client is not available");
     };
 }
 
@@ -85,15 +90,16 @@ std::function<QCoro::Task<>(QString)> clearWork(std::function<void()> clear)
 QCoro::Task<> transferSteps(ResumableOperation& op, TransferSave::Hooks hooks)
 {
     const ResumableOperation::Entry entry = op.entry();
-    co_await op.step(QString::fromLatin1(TransferSave::kStepStock),
-                     stockWork(hooks.applyTransfer, entry.values.value(QStringLiteral("args")).toObject()));
+    co_await op.step(
+        QString::fromLatin1(TransferSave::kStepStock),
+        stockWork(hooks.client, hooks.applyTransfer, entry.values.value(QStringLiteral("args")).toObject()));
     if (TransferSave::noAmountOf(entry)) {
         qCDebug(lcPurchases).noquote() << QStringLiteral("TRANSFER PAYMENT METHOD SKIPPED: NO AMOUNT");
     } else {
         const QDate day = QDate::fromString(entry.values.value(QStringLiteral("day")).toString(), Qt::ISODate);
-        co_await PaymentSplitService::bookEntries(entry.amounts, day.isValid() ? day : QDate::currentDate(),
-                                                  PaymentSplitService::MoneyIn, &Amounts::cleanSale,
-                                                  op.bookingLedger(QStringLiteral("pay")));
+        co_await PaymentSplitService::bookEntries(
+            hooks.client, entry.amounts, day.isValid() ? day : QDate::currentDate(), PaymentSplitService::MoneyIn,
+            &Amounts::cleanSale, op.bookingLedger(QStringLiteral("pay")));
     }
     co_await op.step(QString::fromLatin1(TransferSave::kStepClear), clearWork(hooks.clearList));
 }

@@ -52,7 +52,10 @@ public:
 
     struct Hooks
     {
-        /// Calls `apply_transfer_stock` with these arguments; raises the backend's error. Unset: the shared client.
+        /// The client the stock step (when `applyTransfer` is unset) and the payment bookings go to; null books
+        /// nothing.
+        backend::SupabaseClient* client = nullptr;
+        /// Calls `apply_transfer_stock` with these arguments; raises the backend's error. Unset: `client`.
         std::function<QCoro::Task<>(QJsonObject)> applyTransfer;
         /// Empties the open list; a throw fails the save.
         std::function<void()> clearList;

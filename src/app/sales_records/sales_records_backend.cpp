@@ -9,44 +9,43 @@
 
 #include <stdexcept>
 
-namespace {
-
-void requireClient()
+SupabaseSalesRecordsBackend::SupabaseSalesRecordsBackend(backend::SupabaseClient* client)
+    : m_client(client)
 {
-    if (!backend::hasSupabase())
-        throw std::runtime_error("Not connected to the backend.");
 }
 
-} // namespace
+backend::SupabaseClient& SupabaseSalesRecordsBackend::signedInClient() const
+{
+    if (!m_client)
+        throw std::runtime_error("Not connected to the backend.");
+    return *m_client;
+}
 
 QString SupabaseSalesRecordsBackend::ownerUid() const
 {
-    return backend::hasSupabase() ? supabase().auth().currentUserId() : QString();
+    return m_client ? m_client->auth().currentUserId() : QString();
 }
 
 QCoro::Task<QJsonValue> SupabaseSalesRecordsBackend::sellHistoryMemos(QString uid, bool all)
 {
-    requireClient();
     QJsonObject args;
     args.insert(QStringLiteral("p_uid"), uid);
     args.insert(QStringLiteral("p_all"), all);
-    const QJsonValue answer = co_await supabase().rpc(QStringLiteral("get_sell_history_memos"), args);
+    const QJsonValue answer = co_await signedInClient().rpc(QStringLiteral("get_sell_history_memos"), args);
     co_return answer;
 }
 
 QCoro::Task<QJsonValue> SupabaseSalesRecordsBackend::sellHistoryMemoById(QString memoId)
 {
-    requireClient();
     QJsonObject args;
     args.insert(QStringLiteral("p_memo_id"), memoId);
-    const QJsonValue answer = co_await supabase().rpc(QStringLiteral("get_sell_history_memo_by_id"), args);
+    const QJsonValue answer = co_await signedInClient().rpc(QStringLiteral("get_sell_history_memo_by_id"), args);
     co_return answer;
 }
 
 QCoro::Task<QJsonArray> SupabaseSalesRecordsBackend::memoReturnRows(QString uid, QString memoId)
 {
-    requireClient();
-    const QJsonArray rows = co_await supabase()
+    const QJsonArray rows = co_await signedInClient()
                                 .from(QStringLiteral("sell_history"))
                                 .select(QStringLiteral("id,due"))
                                 .eq(QStringLiteral("woner_uid"), uid)
@@ -65,8 +64,7 @@ QCoro::Task<ShopTexts::Texts> SupabaseSalesRecordsBackend::shopTexts(QString uid
 
 QCoro::Task<std::optional<QJsonValue>> SupabaseSalesRecordsBackend::accountValues(QString uid)
 {
-    requireClient();
-    const std::optional<QJsonObject> row = co_await supabase()
+    const std::optional<QJsonObject> row = co_await signedInClient()
                                                .from(QStringLiteral("control_client"))
                                                .select(QStringLiteral("values"))
                                                .eq(QStringLiteral("uid"), uid)
@@ -78,12 +76,11 @@ QCoro::Task<std::optional<QJsonValue>> SupabaseSalesRecordsBackend::accountValue
 
 QCoro::Task<QJsonValue> SupabaseSalesRecordsBackend::historyPage(QString procedure, QString day, int offset, int limit)
 {
-    requireClient();
     QJsonObject args;
     args.insert(QStringLiteral("p_selected_date"), day);
     args.insert(QStringLiteral("p_offset"), offset);
     args.insert(QStringLiteral("p_limit"), limit);
-    const QJsonValue answer = co_await supabase().rpc(procedure, args);
+    const QJsonValue answer = co_await signedInClient().rpc(procedure, args);
     co_return answer;
 }
 

@@ -11,6 +11,10 @@
 
 #include <optional>
 
+namespace backend {
+class SupabaseClient;
+}
+
 /// What the saved memo archive (and the sales return screen) asks of the backend. The program uses
 /// SupabaseSalesRecordsBackend; tests put their own in its place.
 class CORVANTA_CORE_EXPORT SalesRecordsBackend
@@ -37,16 +41,21 @@ public:
     /// `get_return_history_page`) with `p_selected_date`, `p_offset` and `p_limit`, as answered. Throws the
     /// backend's error.
     virtual QCoro::Task<QJsonValue> historyPage(QString procedure, QString day, int offset, int limit) = 0;
+    /// The client a return's payment methods and bookings go through; null reaches none (as when nobody is signed
+    /// in).
+    virtual backend::SupabaseClient* client() const { return nullptr; }
 };
 
-/// The archive's backend through the shared backend client.
 /// The signed-in account's shop heading and condition texts; nothing when nobody is signed in or the read failed
 /// (both said on the debug console).
 CORVANTA_CORE_EXPORT QCoro::Task<std::optional<ShopTexts::Texts>> loadShopTexts(SalesRecordsBackend& backend);
 
+/// The archive's backend through a backend client.
 class CORVANTA_CORE_EXPORT SupabaseSalesRecordsBackend : public SalesRecordsBackend
 {
 public:
+    /// client: must outlive the backend; none answers no account and fails every request.
+    explicit SupabaseSalesRecordsBackend(backend::SupabaseClient* client);
     QString ownerUid() const override;
     QCoro::Task<QJsonValue> sellHistoryMemos(QString uid, bool all) override;
     QCoro::Task<QJsonValue> sellHistoryMemoById(QString memoId) override;
@@ -54,4 +63,10 @@ public:
     QCoro::Task<ShopTexts::Texts> shopTexts(QString uid) override;
     QCoro::Task<std::optional<QJsonValue>> accountValues(QString uid) override;
     QCoro::Task<QJsonValue> historyPage(QString procedure, QString day, int offset, int limit) override;
+    backend::SupabaseClient* client() const override { return m_client; }
+
+private:
+    backend::SupabaseClient& signedInClient() const;
+
+    backend::SupabaseClient* m_client;
 };

@@ -8,12 +8,16 @@
 #include <QDateTime>
 #include <QJsonDocument>
 
+#include <stdexcept>
+
 namespace {
 
-QCoro::Task<> callWithKey(QString procedure, QJsonObject args, QString key)
+QCoro::Task<> callWithKey(backend::SupabaseClient* client, QString procedure, QJsonObject args, QString key)
 {
+    if (!client)
+        throw std::runtime_error("Not connected to the backend.");
     args.insert(QStringLiteral("p_idempotency_key"), key);
-    const QJsonValue answer = co_await supabase().rpc(procedure, args);
+    const QJsonValue answer = co_await client->rpc(procedure, args);
     if (procedure == QLatin1String("process_return_transaction_from_memo"))
         qCDebug(lcSalesRecords).noquote() << QStringLiteral("RETURN RPC SUCCESS => ")
                 + QString::fromUtf8(QJsonDocument(answer.isObject()
@@ -22,13 +26,14 @@ QCoro::Task<> callWithKey(QString procedure, QJsonObject args, QString key)
                                         .toJson(QJsonDocument::Compact));
 }
 
-QCoro::Task<> runBody(ResumableOperation& action, std::shared_ptr<SalesReturnTransaction::Outcome> outcome)
+QCoro::Task<> runBody(backend::SupabaseClient* client, ResumableOperation& action,
+                      std::shared_ptr<SalesReturnTransaction::Outcome> outcome)
 {
     using T = SalesReturnTransaction;
     *outcome = {};
     const T::Request request = T::requestOf(action.entry());
-    const std::function<QCoro::Task<>(QString)> sendReturn = [args = request.returnArgs](QString key) {
-        return callWithKey(QStringLiteral("process_return_transaction_from_memo"), args, key);
+    const std::function<QCoro::Task<>(QString)> sendReturn = [client, args = request.returnArgs](QString key) {
+        return callWithKey(client, QStringLiteral("process_return_transaction_from_memo"), args, key);
     };
     co_await action.step(T::kReturnStep, sendReturn);
 
@@ -40,8 +45,8 @@ QCoro::Task<> runBody(ResumableOperation& action, std::shared_ptr<SalesReturnTra
                 << QStringLiteral("RETURN DUE COLLECT RECORD ERROR: ") + outcome->dueRefused;
         } else {
             try {
-                const std::function<QCoro::Task<>(QString)> sendDue = [dueArgs](QString key) {
-                    return callWithKey(QStringLiteral("save_customer_due_return_record"), dueArgs, key);
+                const std::function<QCoro::Task<>(QString)> sendDue = [client, dueArgs](QString key) {
+                    return callWithKey(client, QStringLiteral("save_customer_due_return_record"), dueArgs, key);
                 };
                 co_await action.step(T::kDueStep, sendDue);
                 qCDebug(lcSalesRecords).noquote() << QStringLiteral("RETURN DUE COLLECT RECORD SAVED");
@@ -59,8 +64,9 @@ QCoro::Task<> runBody(ResumableOperation& action, std::shared_ptr<SalesReturnTra
         const ResumableOperation::Entry& entry = action.entry();
         const QDateTime at
             = QDateTime::fromString(entry.values.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs);
-        co_await PaymentSplitService::book(QString(), entry.total, entry.amounts, at, PaymentSplitService::MoneyOut,
-                                           &Amounts::cleanSale, request.returnPrice, action.bookingLedger());
+        co_await PaymentSplitService::book(client, QString(), entry.total, entry.amounts, at,
+                                           PaymentSplitService::MoneyOut, &Amounts::cleanSale, request.returnPrice,
+                                           action.bookingLedger());
     } catch (...) {
         outcome->bookingError = FailureText::of(std::current_exception());
         qCWarning(lcSalesRecords).noquote()
@@ -104,7 +110,7 @@ QJsonObject SalesReturnTransaction::shownOf(const ResumableOperation::Entry& ent
     return entry.values.value(QStringLiteral("shown")).toObject();
 }
 
-ResumableOperation::Body SalesReturnTransaction::body(std::shared_ptr<Outcome> outcome)
+ResumableOperation::Body SalesReturnTransaction::body(backend::SupabaseClient* client, std::shared_ptr<Outcome> outcome)
 {
-    return [outcome](ResumableOperation& action) { return runBody(action, outcome); };
+    return [client, outcome](ResumableOperation& action) { return runBody(client, action, outcome); };
 }

@@ -60,6 +60,7 @@ public:
     static Request requestOf(const ResumableOperation::Entry& entry);
     static QJsonObject shownOf(const ResumableOperation::Entry& entry);
 
-    /// The body of the operation, sending its captured entry.
-    static ResumableOperation::Body body(std::shared_ptr<Outcome> outcome);
+    /// The body of the operation, sending its captured entry on `client` (which outlives every run of it; null
+    /// fails the return as not connected).
+    static ResumableOperation::Body body(backend::SupabaseClient* client, std::shared_ptr<Outcome> outcome);
 };

@@ -2,6 +2,8 @@
 
 #include "utils/local_session.h"
 
+#include <stdexcept>
+
 const QByteArray OwnerCall::kHeader = QByteArrayLiteral("x-staff-session");
 
 backend::RequestHeaders OwnerCall::headers()
@@ -13,12 +15,16 @@ backend::RequestHeaders OwnerCall::headers()
     return { { kHeader, token.toUtf8() } };
 }
 
-QCoro::Task<QJsonValue> OwnerCall::rpc(QString name, QJsonObject params, int timeoutMs)
+QCoro::Task<QJsonValue> OwnerCall::rpc(backend::SupabaseClient* client, QString name, QJsonObject params, int timeoutMs)
 {
-    co_return co_await supabase().rpc(name, params, timeoutMs, headers());
+    if (!client)
+        throw std::runtime_error("Not connected to the backend.");
+    co_return co_await client->rpc(name, params, timeoutMs, headers());
 }
 
-QCoro::Task<QJsonValue> OwnerCall::function(QString name, QJsonObject body)
+QCoro::Task<QJsonValue> OwnerCall::function(backend::SupabaseClient* client, QString name, QJsonObject body)
 {
-    co_return co_await supabase().invokeFunction(name, body, 0, headers());
+    if (!client)
+        throw std::runtime_error("Not connected to the backend.");
+    co_return co_await client->invokeFunction(name, body, 0, headers());
 }

@@ -23,7 +23,8 @@ public:
     /// then refuses the call).
     static backend::RequestHeaders headers();
 
-    /// `timeoutMs` 0 keeps the client's default limit.
-    static QCoro::Task<QJsonValue> rpc(QString name, QJsonObject params, int timeoutMs = 0);
-    static QCoro::Task<QJsonValue> function(QString name, QJsonObject body);
+    /// Through `client`, which must outlive the call; none fails it. `timeoutMs` 0 keeps the client's default limit.
+    static QCoro::Task<QJsonValue> rpc(backend::SupabaseClient* client, QString name, QJsonObject params,
+                                       int timeoutMs = 0);
+    static QCoro::Task<QJsonValue> function(backend::SupabaseClient* client, QString name, QJsonObject body);
 };

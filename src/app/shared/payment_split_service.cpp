@@ -30,16 +30,18 @@ const QLoggingCategory& categoryOf(const PaymentSplitService::BookingLedger& led
 
 } // namespace
 
-QString PaymentSplitService::accountId()
+QString PaymentSplitService::accountId(backend::SupabaseClient* client)
 {
-    return backend::hasSupabase() ? supabase().auth().currentUserId() : QString();
+    return client ? client->auth().currentUserId() : QString();
 }
 
-QCoro::Task<> PaymentSplitService::ensureCashRow(QString accountId, LogCategory category)
+QCoro::Task<> PaymentSplitService::ensureCashRow(backend::SupabaseClient* client, QString accountId,
+                                                 LogCategory category)
 {
     try {
-        const auto row = co_await supabase()
-                             .from(QStringLiteral("client_payment_method"))
+        if (!client)
+            co_return;
+        const auto row = co_await client->from(QStringLiteral("client_payment_method"))
                              .select(QStringLiteral("uid, method_key"))
                              .eq(QStringLiteral("uid"), accountId)
                              .eq(QStringLiteral("method_key"), kCash)
@@ -51,7 +53,7 @@ QCoro::Task<> PaymentSplitService::ensureCashRow(QString accountId, LogCategory 
                                         { QStringLiteral("method_name"), QStringLiteral("Cash") },
                                         { QStringLiteral("amount"), 0 },
                                         { QStringLiteral("count"), 0 } };
-            co_await supabase().from(QStringLiteral("client_payment_method")).insert(cashRow).execute();
+            co_await client->from(QStringLiteral("client_payment_method")).insert(cashRow).execute();
         }
     } catch (const std::exception& e) {
         qCDebug(category).noquote() << QStringLiteral("Cash method create/check failed: ")
@@ -59,9 +61,11 @@ QCoro::Task<> PaymentSplitService::ensureCashRow(QString accountId, LogCategory 
     }
 }
 
-QCoro::Task<QList<QVariantMap>> PaymentSplitService::fetchMethods()
+QCoro::Task<QList<QVariantMap>> PaymentSplitService::fetchMethods(backend::SupabaseClient* client)
 {
-    const QJsonValue answer = co_await supabase().rpc(QStringLiteral("get_client_payment_methods"));
+    if (!client)
+        throw std::runtime_error("get_client_payment_methods without a backend client");
+    const QJsonValue answer = co_await client->rpc(QStringLiteral("get_client_payment_methods"));
     if (!answer.isArray())
         throw std::runtime_error("get_client_payment_methods did not answer a list");
     QList<QVariantMap> methods;
@@ -73,15 +77,15 @@ QCoro::Task<QList<QVariantMap>> PaymentSplitService::fetchMethods()
     co_return methods;
 }
 
-QCoro::Task<std::optional<QList<QVariantMap>>> PaymentSplitService::loadMethods(QString errorPrefix,
-                                                                                LogCategory category)
+QCoro::Task<std::optional<QList<QVariantMap>>>
+PaymentSplitService::loadMethods(backend::SupabaseClient* client, QString errorPrefix, LogCategory category)
 {
-    const QString uid = accountId();
+    const QString uid = accountId(client);
     if (uid.isEmpty())
         co_return std::nullopt;
-    co_await ensureCashRow(uid, category);
+    co_await ensureCashRow(client, uid, category);
     try {
-        auto methods = co_await fetchMethods();
+        auto methods = co_await fetchMethods(client);
         QStringList shown;
         for (const auto& m : methods)
             shown << QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(m)).toJson(QJsonDocument::Compact));
@@ -192,11 +196,12 @@ PaymentSplit PaymentSplitService::bookingsFor(double paid, const PaymentSplit& s
     return booking;
 }
 
-QCoro::Task<> PaymentSplitService::book(QString paidText, double paidAmount, PaymentSplit split, QDateTime dateTime,
-                                        Sign sign, CleanRule clean, std::optional<double> cap, BookingLedger ledger)
+QCoro::Task<> PaymentSplitService::book(backend::SupabaseClient* client, QString paidText, double paidAmount,
+                                        PaymentSplit split, QDateTime dateTime, Sign sign, CleanRule clean,
+                                        std::optional<double> cap, BookingLedger ledger)
 {
     const QLoggingCategory& category = categoryOf(ledger);
-    const QString uid = accountId();
+    const QString uid = accountId(client);
     if (uid.isEmpty()) {
         qCDebug(category).noquote() << QStringLiteral("Payment not booked: nobody is signed in");
         co_return;
@@ -213,7 +218,7 @@ QCoro::Task<> PaymentSplitService::book(QString paidText, double paidAmount, Pay
     PaymentSplit booking = bookingsFor(paid, split, clean, category);
     for (auto& entry : booking)
         entry.second = entry.second * static_cast<int>(sign);
-    co_await sendBookings(booking, dateTime.toLocalTime().date(), ledger);
+    co_await sendBookings(client, booking, dateTime.toLocalTime().date(), ledger);
 }
 
 PaymentSplit PaymentSplitService::entriesToBook(const PaymentSplit& split, const CleanRule& clean)
@@ -228,10 +233,10 @@ PaymentSplit PaymentSplitService::entriesToBook(const PaymentSplit& split, const
     return entries;
 }
 
-QCoro::Task<> PaymentSplitService::bookEntries(PaymentSplit split, QDate day, Sign sign, CleanRule clean,
-                                               BookingLedger ledger)
+QCoro::Task<> PaymentSplitService::bookEntries(backend::SupabaseClient* client, PaymentSplit split, QDate day,
+                                               Sign sign, CleanRule clean, BookingLedger ledger)
 {
-    if (accountId().isEmpty()) {
+    if (accountId(client).isEmpty()) {
         qCDebug(categoryOf(ledger)).noquote() << QStringLiteral("Payment not booked: nobody is signed in");
         co_return;
     }
@@ -240,10 +245,11 @@ QCoro::Task<> PaymentSplitService::bookEntries(PaymentSplit split, QDate day, Si
     PaymentSplit booking = entriesToBook(split, clean);
     for (auto& entry : booking)
         entry.second = entry.second * static_cast<int>(sign);
-    co_await sendBookings(booking, day, ledger);
+    co_await sendBookings(client, booking, day, ledger);
 }
 
-QCoro::Task<> PaymentSplitService::sendBookings(PaymentSplit booking, QDate day, BookingLedger ledger)
+QCoro::Task<> PaymentSplitService::sendBookings(backend::SupabaseClient* client, PaymentSplit booking, QDate day,
+                                                BookingLedger ledger)
 {
     const QString dayText = day.toString(QStringLiteral("yyyy-MM-dd"));
     const QString monthText = day.toString(QStringLiteral("yyyy-MM"));
@@ -262,7 +268,7 @@ QCoro::Task<> PaymentSplitService::sendBookings(PaymentSplit booking, QDate day,
                            { QStringLiteral("p_year"), yearText } };
         if (ledger.idempotencyKey)
             args.insert(QStringLiteral("p_idempotency_key"), ledger.idempotencyKey(key));
-        co_await supabase().rpc(QStringLiteral("increment_client_payment_method"), args);
+        co_await client->rpc(QStringLiteral("increment_client_payment_method"), args);
         if (ledger.markBooked)
             ledger.markBooked(key);
         else

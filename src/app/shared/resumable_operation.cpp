@@ -64,7 +64,8 @@ ResumableOperation::ResumableOperation(QString kind, std::optional<QString> acco
 QString ResumableOperation::logKind() const
 {
     // The account is part of the kind, so another account signed in on this computer never lists it.
-    return m_kind + u'@' + m_account.value_or(PaymentSplitService::accountId());
+    return m_kind + u'@'
+        + m_account.value_or(PaymentSplitService::accountId(backend::hasSupabase() ? &supabase() : nullptr));
 }
 
 QString ResumableOperation::keyOf(const QString& operationId, const QString& step)

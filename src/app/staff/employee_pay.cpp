@@ -15,7 +15,7 @@ QCoro::Task<> run(backend::SupabaseClient* client, ResumableOperation& operation
     co_await keyedCallStep(operation, QStringLiteral("record"), client, QStringLiteral("update_employee_with_history"),
                            argsOf(operation.entry()));
     const QDate day = QDate::fromString(operation.entry().values.value(kDay).toString(), Qt::ISODate);
-    co_await PaymentSplitService::bookEntries(operation.entry().amounts, day, PaymentSplitService::MoneyOut,
+    co_await PaymentSplitService::bookEntries(client, operation.entry().amounts, day, PaymentSplitService::MoneyOut,
                                               &Amounts::cleanMoney, operation.bookingLedger());
 }
 

@@ -47,7 +47,7 @@ private slots:
         const CheckoutMemo memo = storeMemo();
         int startedNew = 0;
         int focused = 0;
-        SupabaseCounterBackend counter;
+        SupabaseCounterBackend counter(m_client);
         CheckoutPipeline pipeline(counter);
         pipeline.setStartNew([&] { ++startedNew; });
         pipeline.setFocusSearch([&] { ++focused; });
@@ -72,6 +72,32 @@ private slots:
         QVERIFY(CheckoutPipeline::unfinishedMemoIds().isEmpty());
     }
 
+    void saleDayIsTheOneInForceWhenSaveWasPressed_data()
+    {
+        QTest::addColumn<QString>("captured");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("captured date") << "2025-03-04"
+                                       << "2025-03-04";
+        QTest::newRow("none captured: today") << "  " << QDate::currentDate().toString("yyyy-MM-dd");
+    }
+    void saleDayIsTheOneInForceWhenSaveWasPressed()
+    {
+        QFETCH(QString, captured);
+        QFETCH(QString, sent);
+        CheckoutMemo memo = storeMemo();
+        memo.sellDate = captured;
+        // Changed after the cashier pressed save: the next memo's date, not this sale's.
+        Preferences::instance().setString("memo_sell_date", "2019-01-01");
+        SupabaseCounterBackend counter(m_client);
+        CheckoutPipeline pipeline(counter);
+        QCOMPARE(taskError(pipeline.run(memo)), QString());
+        QStringList days;
+        for (const CallRecord& c : m_backend->callLog())
+            if (c.name == "apply_company_itemdaymonthlfst_amount_updates")
+                days << c.args.toObject().value("p_today").toString();
+        QCOMPARE(days, QStringList { sent });
+    }
+
     void failureAtEachStepKeepsEarlierStepsAndRetryAddsNothingTwice_data()
     {
         QTest::addColumn<QString>("failing");
@@ -87,7 +113,7 @@ private slots:
         const QStringList order { "save_sell_history_and_memo", "increment_client_payment_method",
                                   "apply_company_itemdaymonthlfst_amount_updates", "save_customer_due_record" };
         const CheckoutMemo memo = storeMemo();
-        SupabaseCounterBackend counter;
+        SupabaseCounterBackend counter(m_client);
         CheckoutPipeline pipeline(counter);
         if (failing.isEmpty()) {
             // A memo of this number already in the local history: the local insert is refused.
@@ -133,7 +159,7 @@ private slots:
     void lostAnswerOfTheSaleHistoryCountsAsSaved()
     {
         const CheckoutMemo memo = storeMemo();
-        SupabaseCounterBackend counter;
+        SupabaseCounterBackend counter(m_client);
         CheckoutPipeline pipeline(counter);
         // The backend stored the sale, but the answer never reached the counter (no step recorded).
         QCOMPARE(taskError(counter.callRpc(
@@ -162,7 +188,7 @@ private slots:
     void lineSoldDuringTheSaveIsKept()
     {
         const CheckoutMemo memo = storeMemo();
-        SupabaseCounterBackend counter;
+        SupabaseCounterBackend counter(m_client);
         CheckoutPipeline pipeline(counter);
         m_backend->injectDelay("apply_company_itemdaymonthlfst_amount_updates", 200);
         QTimer::singleShot(50, [] {
@@ -196,7 +222,7 @@ private slots:
                              { { "uid", m_shop.uid }, { "method_key", "card" }, { "method_name", "Card" } });
         const Totals before = totals();
         storeMemo();
-        SupabaseCounterBackend counter;
+        SupabaseCounterBackend counter(m_client);
         CheckoutPipeline pipeline(counter);
         if (failing == "card")
             m_backend->store().deleteRows("client_payment_method", { { "uid", m_shop.uid }, { "method_key", "card" } });
@@ -256,7 +282,7 @@ private slots:
     void everyMoneyStepCarriesItsKeyAndARepeatIsDone()
     {
         const CheckoutMemo memo = storeMemo();
-        SupabaseCounterBackend counter;
+        SupabaseCounterBackend counter(m_client);
         CheckoutPipeline pipeline(counter);
         QCOMPARE(taskError(pipeline.run(memo)), QString());
         QMap<QString, QJsonObject> sent;
@@ -289,7 +315,7 @@ private slots:
             throw Fault(409, "duplicate key value violates unique constraint \"sell_history_pkey\"", "23505",
                         "Key (id)=(1) already exists.");
         });
-        SupabaseCounterBackend counter;
+        SupabaseCounterBackend counter(m_client);
         CheckoutPipeline pipeline(counter);
         QCOMPARE(taskError(pipeline.run(memo)),
                  QString("duplicate key value violates unique constraint \"sell_history_pkey\""));
@@ -313,7 +339,7 @@ private slots:
         Preferences::instance().setString("username", "admin");
         // The program dies once the local history holds the memo, before the next memo is started: its lines
         // and its reservation are still where the save found them.
-        SupabaseCounterBackend counter;
+        SupabaseCounterBackend counter(m_client);
         CheckoutPipeline pipeline(counter);
         pipeline.setStartNew([] { throw std::runtime_error("killed"); });
         QCOMPARE(taskError(pipeline.run(memo)), QString("killed"));

@@ -428,7 +428,7 @@ private slots:
             backend->updateRows("year_other_record", yearRow, { { "cnth", 42 } });
         }
         backend->clearCallLog();
-        auto dashboard = std::make_shared<SupabaseDashboardBackend>();
+        auto dashboard = std::make_shared<SupabaseDashboardBackend>(client);
         const DashboardSnapshot s
             = awaitOk(DashboardLoader::loadDashboard(dashboard, shop.uid, Clock::currentDateTime().date()));
         QCOMPARE(s.today.salesSlp, 1000.0);

@@ -44,6 +44,7 @@ class TstTransferSave : public QObject
     TransferSave::Hooks hooks()
     {
         TransferSave::Hooks h;
+        h.client = m_client;
         h.clearList = [this] {
             if (m_failClear)
                 throw std::runtime_error("list is read-only");

@@ -200,10 +200,11 @@ void TstUserManageService::ownerCallsCarryTheStaffSession()
 
     // Against the real procedures: the owner's calls succeed, and the token reaches no log on either side.
     MessageLogCapture log({ "corvanta.*" });
-    const QJsonObject added = QCoro::waitFor(UserManageService::addPaymentMethod("  Nagad  ", f.shop.uid));
+    const QJsonObject added = QCoro::waitFor(UserManageService::addPaymentMethod(f.main, "  Nagad  ", f.shop.uid));
     QCOMPARE(added.value("status").toString(), QString("ok"));
     QCOMPARE(f.server->rows("client_payment_method", { { "uid", f.shop.uid }, { "method_key", "nagad" } }).size(), 1);
-    const QJsonObject edited = QCoro::waitFor(UserManageService::editUser(" manager ", "USER2", "USER2", f.shop.uid));
+    const QJsonObject edited
+        = QCoro::waitFor(UserManageService::editUser(f.main, " manager ", "USER2", "USER2", f.shop.uid));
     QCOMPARE(edited.value("status").toString(), QString("ok"));
     QVERIFY(!log.mentions(token));
     for (const localbackend::CallRecord& r : f.server->callLog())
@@ -212,13 +213,13 @@ void TstUserManageService::ownerCallsCarryTheStaffSession()
     // Without a session record the header is left out, and the server refuses.
     LocalSession::clearNow();
     QVERIFY(OwnerCall::headers().isEmpty());
-    const QJsonObject refused = QCoro::waitFor(UserManageService::addPaymentMethod("bKash", f.shop.uid));
+    const QJsonObject refused = QCoro::waitFor(UserManageService::addPaymentMethod(f.main, "bKash", f.shop.uid));
     QCOMPARE(refused.value("status").toString(), QString("owner_blocked"));
 
     // Reads carry no staff session.
     f.signInMain("OWNER");
     const auto seen = intercept(*f.server, true, "manage_users", QJsonObject { { "status", "ok" } });
-    QCoro::waitFor(UserManageService::loadUsers(f.shop.uid, QString("OWNER")));
+    QCoro::waitFor(UserManageService::loadUsers(f.main, f.shop.uid, QString("OWNER")));
     QVERIFY(seen->staffSession.isEmpty());
 }
 
@@ -229,7 +230,7 @@ void TstUserManageService::bodiesAsSent()
     const QJsonObject ok { { "status", "ok" } };
 
     auto seen = intercept(*f.server, true, "edit_user", ok);
-    QCoro::waitFor(UserManageService::editUser(" salesman ", " a   b ", "  USER2\t ", f.shop.uid));
+    QCoro::waitFor(UserManageService::editUser(f.main, " salesman ", " a   b ", "  USER2\t ", f.shop.uid));
     QCOMPARE(seen->args,
              (QJsonObject { { "uid", f.shop.uid },
                             { "target_username", "USER2" },
@@ -238,7 +239,8 @@ void TstUserManageService::bodiesAsSent()
     QCOMPARE(seen->staffSession, token);
 
     seen = intercept(*f.server, true, "add_client_account", ok);
-    QCoro::waitFor(UserManageService::addClientAccount(" Pharmacy ", f.shop.uid, " b@x.io ", "  123456  ", " Banani "));
+    QCoro::waitFor(
+        UserManageService::addClientAccount(f.main, " Pharmacy ", f.shop.uid, " b@x.io ", "  123456  ", " Banani "));
     QCOMPARE(seen->args,
              (QJsonObject { { "current_uid", f.shop.uid },
                             { "device", "pc" },
@@ -249,26 +251,26 @@ void TstUserManageService::bodiesAsSent()
     QCOMPARE(seen->staffSession, token);
 
     seen = intercept(*f.server, true, "manage_users", ok);
-    QCoro::waitFor(UserManageService::assignFirstOwner(" New  Owner ", " USER2 ", f.shop.uid));
+    QCoro::waitFor(UserManageService::assignFirstOwner(f.main, " New  Owner ", " USER2 ", f.shop.uid));
     QCOMPARE(seen->args,
              (QJsonObject { { "action", "assign_first_owner" },
                             { "uid", f.shop.uid },
                             { "old_username", "USER2" },
                             { "new_username", "New Owner" } }));
     QCOMPARE(seen->staffSession, token);
-    QCoro::waitFor(UserManageService::loadUsers(f.shop.uid, std::nullopt));
+    QCoro::waitFor(UserManageService::loadUsers(f.main, f.shop.uid, std::nullopt));
     QCOMPARE(seen->args,
              (QJsonObject { { "action", "load_users" }, { "uid", f.shop.uid }, { "username", QJsonValue::Null } }));
-    QCoro::waitFor(UserManageService::loadUsers(f.shop.uid, QString(" OWNER ")));
+    QCoro::waitFor(UserManageService::loadUsers(f.main, f.shop.uid, QString(" OWNER ")));
     QCOMPARE(seen->args.value("username").toString(), QString("OWNER"));
 
     seen = intercept(*f.server, false, "add_client_payment_method", ok);
-    QCoro::waitFor(UserManageService::addPaymentMethod(" Nagad ", f.shop.uid));
+    QCoro::waitFor(UserManageService::addPaymentMethod(f.main, " Nagad ", f.shop.uid));
     QCOMPARE(seen->args, (QJsonObject { { "p_uid", f.shop.uid }, { "p_method_name", "Nagad" } }));
     QCOMPARE(seen->staffSession, token);
 
     seen = intercept(*f.server, false, "get_client_accounts", ok);
-    QCoro::waitFor(UserManageService::loadAccounts(f.shop.uid));
+    QCoro::waitFor(UserManageService::loadAccounts(f.main, f.shop.uid));
     QCOMPARE(seen->args, (QJsonObject { { "p_uid", f.shop.uid } }));
 }
 
@@ -293,11 +295,11 @@ void TstUserManageService::answersAsTextOrObject()
     f.signInMain("OWNER");
     intercept(*f.server, false, "get_client_payment_methods", answer);
     intercept(*f.server, true, "manage_users", answer);
-    const BackendError error = failureOf(UserManageService::loadPaymentMethods(f.shop.uid));
+    const BackendError error = failureOf(UserManageService::loadPaymentMethods(f.main, f.shop.uid));
     QCOMPARE(!error.message().isEmpty(), fails);
-    QCOMPARE(!failureOf(UserManageService::loadUsers(f.shop.uid, std::nullopt)).message().isEmpty(), fails);
+    QCOMPARE(!failureOf(UserManageService::loadUsers(f.main, f.shop.uid, std::nullopt)).message().isEmpty(), fails);
     if (!fails) {
-        const QJsonObject decoded = QCoro::waitFor(UserManageService::loadPaymentMethods(f.shop.uid));
+        const QJsonObject decoded = QCoro::waitFor(UserManageService::loadPaymentMethods(f.main, f.shop.uid));
         QCOMPARE(decoded.value("status").toString(), QString("ok"));
         QCOMPARE(decoded.value("methods").toArray().first().toObject().value("method_key").toString(), QString("cash"));
     }

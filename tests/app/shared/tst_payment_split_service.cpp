@@ -136,7 +136,7 @@ private slots:
         QFETCH(double, cap);
         QFETCH(QStringList, calls);
         const std::optional<double> capValue = cap < 0 ? std::nullopt : std::optional<double>(cap);
-        QCOMPARE(taskError(PaymentSplitService::book(paidText, paidAmount, split, kMemoTime,
+        QCOMPARE(taskError(PaymentSplitService::book(&m_session->client(), paidText, paidAmount, split, kMemoTime,
                                                      PaymentSplitService::Sign(sign), kSale, capValue)),
                  QString());
         QStringList made;
@@ -176,8 +176,8 @@ private slots:
         ledger.isBooked = [&marked](const QString& key) { return key == "bkash" && marked.contains("done-before"); };
         ledger.markBooked = [&marked](const QString& key) { marked << key; };
         ledger.idempotencyKey = [](const QString& key) { return "purchase:P1:pay:" + key; };
-        QCOMPARE(taskError(PaymentSplitService::bookEntries(split, QDate(2024, 3, 31), PaymentSplitService::MoneyOut,
-                                                            kSale, ledger)),
+        QCOMPARE(taskError(PaymentSplitService::bookEntries(&m_session->client(), split, QDate(2024, 3, 31),
+                                                            PaymentSplitService::MoneyOut, kSale, ledger)),
                  QString());
         QStringList made;
         for (const QJsonObject& args : m_session->rpcCalls("increment_client_payment_method")) {
@@ -197,9 +197,10 @@ private slots:
         ResumableOperation op("purchase");
         op.setLogCategory(&lcPurchases);
         const PaymentSplit split { { "cash", 100 }, { "bkash", 50 } };
-        const ResumableOperation::Body body = [split](ResumableOperation& running) {
-            return PaymentSplitService::bookEntries(split, QDate(2024, 3, 31), PaymentSplitService::MoneyOut, kSale,
-                                                    running.bookingLedger("pay"));
+        backend::SupabaseClient* client = &m_session->client();
+        const ResumableOperation::Body body = [client, split](ResumableOperation& running) {
+            return PaymentSplitService::bookEntries(client, split, QDate(2024, 3, 31), PaymentSplitService::MoneyOut,
+                                                    kSale, running.bookingLedger("pay"));
         };
         MessageLogCapture log({ "corvanta.purchases" });
         QVERIFY(QCoro::waitFor(op.run({ "P-1", split, 150, {} }, body)));
@@ -214,8 +215,8 @@ private slots:
         ledger.isBooked = [&booked](const QString& key) { return booked.contains(key); };
         ledger.markBooked = [&booked](const QString& key) { booked << key; };
         const PaymentSplit split { { "cash", 100 }, { "bkash", 50 } };
-        QCOMPARE(taskError(PaymentSplitService::bookEntries(split, QDate(2024, 3, 31), PaymentSplitService::MoneyOut,
-                                                            kSale, ledger)),
+        QCOMPARE(taskError(PaymentSplitService::bookEntries(&m_session->client(), split, QDate(2024, 3, 31),
+                                                            PaymentSplitService::MoneyOut, kSale, ledger)),
                  QString());
         const auto made = m_session->rpcCalls("increment_client_payment_method");
         QCOMPARE(made.size(), 1);
@@ -232,9 +233,9 @@ private slots:
             return QJsonObject { { "ok", true } };
         });
         const PaymentSplit split { { "cash", 50 }, { "bkash", 50 }, { "card", 50 } };
-        QCOMPARE(
-            taskError(PaymentSplitService::book("150", 150, split, kMemoTime, PaymentSplitService::MoneyIn, kSale)),
-            QString("bKash is closed"));
+        QCOMPARE(taskError(PaymentSplitService::book(&m_session->client(), "150", 150, split, kMemoTime,
+                                                     PaymentSplitService::MoneyIn, kSale)),
+                 QString("bKash is closed"));
         const auto made = m_session->rpcCalls("increment_client_payment_method");
         QCOMPARE(made.size(), 2);
         QCOMPARE(made.at(0).value("p_method_key").toString(), QString("cash"));
@@ -247,7 +248,7 @@ private slots:
         const QString uid = m_session->shop().uid;
         QCOMPARE(backend.rows("client_payment_method", { { "uid", uid }, { "method_key", "cash" } }).size(), 1);
         backend.store().deleteRows("client_payment_method", { { "uid", uid }, { "method_key", "cash" } });
-        const auto methods = QCoro::waitFor(PaymentSplitService::loadMethods());
+        const auto methods = QCoro::waitFor(PaymentSplitService::loadMethods(&m_session->client()));
         QVERIFY(methods.has_value());
         QCOMPARE(backend.rows("client_payment_method", { { "uid", uid }, { "method_key", "cash" } }).size(), 1);
         QStringList keys;
@@ -263,9 +264,11 @@ private slots:
                                              return QJsonObject { { "cash", "Cash" } };
                                          });
         MessageLogCapture log({ "corvanta.checkout" });
-        QVERIFY(!QCoro::waitFor(PaymentSplitService::loadMethods("Purchase payment method load error: ")).has_value());
+        QVERIFY(!QCoro::waitFor(
+                     PaymentSplitService::loadMethods(&m_session->client(), "Purchase payment method load error: "))
+                     .has_value());
         QVERIFY(log.hasLineStartingWith("Purchase payment method load error: "));
-        QCOMPARE(taskError(PaymentSplitService::fetchMethods()),
+        QCOMPARE(taskError(PaymentSplitService::fetchMethods(&m_session->client())),
                  QString("get_client_payment_methods did not answer a list"));
     }
 

@@ -91,7 +91,7 @@ HomeView::HomeView(bool sideNavVisible, backend::SupabaseClient* client, Counter
     , m_session(session)
 {
     if (!m_backend) {
-        m_ownedBackend = std::make_unique<SupabaseCounterBackend>();
+        m_ownedBackend = std::make_unique<SupabaseCounterBackend>(m_client);
         m_backend = m_ownedBackend.get();
     }
     setObjectName(QStringLiteral("homeView"));

@@ -1,6 +1,7 @@
 #include "views/counter/sell_return_view.h"
 
 #include "backend/failure_text.h"
+#include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "sales_records/memo_archive_rules.h"
 #include "sales_records/return_figures.h"
@@ -521,7 +522,7 @@ private:
     {
         QPointer<SavedMemoPreviewWidget> self(this);
         const auto methods = co_await PaymentSplitService::loadMethods(
-            QStringLiteral("Return payment method RPC load error: "), &lcSalesRecords);
+            m_page->m_backend->client(), QStringLiteral("Return payment method RPC load error: "), &lcSalesRecords);
         if (!self || !methods)
             co_return;
         m_methods = *methods;
@@ -658,7 +659,7 @@ private:
         std::exception_ptr failure;
         const std::shared_ptr<ResumableOperation> returns = m_returns;
         try {
-            if (!co_await returns->run(entry, SalesReturnTransaction::body(outcome)))
+            if (!co_await returns->run(entry, SalesReturnTransaction::body(m_page->m_backend->client(), outcome)))
                 throw std::runtime_error("Another return is being saved.");
         } catch (...) {
             failure = std::current_exception();
@@ -751,7 +752,8 @@ private:
 };
 
 SellReturnView::SellReturnView(QWidget* parent)
-    : SellReturnView(std::make_shared<SupabaseSalesRecordsBackend>(), MemoListParts::programPrint(), parent)
+    : SellReturnView(std::make_shared<SupabaseSalesRecordsBackend>(backend::hasSupabase() ? &supabase() : nullptr),
+                     MemoListParts::programPrint(), parent)
 {
 }
 

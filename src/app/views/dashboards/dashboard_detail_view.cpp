@@ -114,11 +114,6 @@ bool activatesOnClick(const QWidget* view)
 
 } // namespace
 
-DashboardDetailView::DashboardDetailView(const QString& mode, QWidget* parent)
-    : DashboardDetailView(mode, std::make_shared<SupabaseDashboardBackend>(), parent)
-{
-}
-
 DashboardDetailView::DashboardDetailView(const QString& mode, std::shared_ptr<DashboardBackend> backend,
                                          QWidget* parent)
     : QWidget(parent)

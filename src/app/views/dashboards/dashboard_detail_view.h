@@ -27,7 +27,6 @@ class DashboardDetailView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DashboardDetailView(const QString& mode, QWidget* parent = nullptr);
     DashboardDetailView(const QString& mode, std::shared_ptr<DashboardBackend> backend, QWidget* parent = nullptr);
     ~DashboardDetailView() override;
 

@@ -53,11 +53,6 @@ const QStringList& periodNames()
 
 } // namespace
 
-DashboardView2::DashboardView2(QWidget* parent)
-    : DashboardView2(std::make_shared<SupabaseDashboardBackend>(), parent)
-{
-}
-
 DashboardView2::DashboardView2(std::shared_ptr<DashboardBackend> backend, QWidget* parent)
     : QWidget(parent)
     , m_backend(std::move(backend))

@@ -36,8 +36,6 @@ public:
     static constexpr int kStripStep = 352;
     static constexpr int kStripMs = 280;
 
-    /// Over the shared backend client.
-    explicit DashboardView2(QWidget* parent = nullptr);
     explicit DashboardView2(std::shared_ptr<DashboardBackend> backend, QWidget* parent = nullptr);
     ~DashboardView2() override;
 

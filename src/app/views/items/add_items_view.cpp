@@ -136,21 +136,21 @@ private:
 
 } // namespace
 
-AddItemsView::AddItemsView(QWidget* parent)
-    : AddItemsView(nullptr, &Preferences::instance(), parent)
-{
-}
-
-AddItemsView::AddItemsView(ItemsBackend* backend, Preferences* preferences, QWidget* parent)
-    : AddItemsView(backend, preferences, &SQLiteDatabaseHelper::instance(), parent)
+AddItemsView::AddItemsView(std::shared_ptr<ItemsBackend> backend, Preferences* preferences, QWidget* parent)
+    : AddItemsView(std::move(backend), preferences, &SQLiteDatabaseHelper::instance(), parent)
 {
 }
 
 AddItemsView::AddItemsView(ItemsBackend* backend, Preferences* preferences, SQLiteDatabaseHelper* catalogue,
                            QWidget* parent)
+    : AddItemsView(std::shared_ptr<ItemsBackend>(backend, [](ItemsBackend*) {}), preferences, catalogue, parent)
+{
+}
+
+AddItemsView::AddItemsView(std::shared_ptr<ItemsBackend> backend, Preferences* preferences,
+                           SQLiteDatabaseHelper* catalogue, QWidget* parent)
     : QWidget(parent)
-    , m_backendRef(backend ? std::shared_ptr<ItemsBackend>(backend, [](ItemsBackend*) {})
-                           : std::shared_ptr<ItemsBackend>(std::make_shared<SupabaseItemsBackend>()))
+    , m_backendRef(std::move(backend))
     , m_backend(m_backendRef.get())
     , m_preferences(preferences)
     , m_catalogue(catalogue)

@@ -37,10 +37,9 @@ class AddItemsView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AddItemsView(QWidget* parent = nullptr);
-    /// The same page over a given backend and preference store (tests); the view takes neither.
-    AddItemsView(ItemsBackend* backend, Preferences* preferences, QWidget* parent = nullptr);
-    /// The same over a given medicine catalogue, which the view does not take either.
+    /// backend: shared with saves in progress; preferences: not taken, must outlive the view.
+    AddItemsView(std::shared_ptr<ItemsBackend> backend, Preferences* preferences, QWidget* parent = nullptr);
+    /// The same over a given medicine catalogue; the view takes none of the three.
     AddItemsView(ItemsBackend* backend, Preferences* preferences, SQLiteDatabaseHelper* catalogue,
                  QWidget* parent = nullptr);
     ~AddItemsView() override;
@@ -73,6 +72,9 @@ signals:
     void searchTextEdited(const QString& text);
 
 private:
+    AddItemsView(std::shared_ptr<ItemsBackend> backend, Preferences* preferences, SQLiteDatabaseHelper* catalogue,
+                 QWidget* parent);
+
     void enterSearchMode(bool focusName);
     void buildLayout();
     QWidget* buildField(const QString& label, const QString& hint, QLineEdit* edit, QWidget* extra = nullptr);

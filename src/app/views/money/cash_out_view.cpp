@@ -222,7 +222,7 @@ QCoro::Task<> CashOutView::loadPersons()
     const quint64 request = m_personsRequest.start();
     m_loading = true;
     rebuildPersons();
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_persons.clear();
         m_history.clear();
@@ -258,7 +258,7 @@ QCoro::Task<> CashOutView::loadHistory(QString pid)
     const quint64 request = m_historyRequest.start();
     m_historyLoading = true;
     rebuildHistory();
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(m_client);
     MoneyRows::Read read;
     if (!uid.isEmpty())
         read = co_await MoneyRows::readAll(m_client->from(CashBooking::kHistory)
@@ -492,7 +492,7 @@ QCoro::Task<> CashOutView::addPerson()
     saving(true);
     std::exception_ptr failure;
     try {
-        const QString uid = PaymentSplitService::accountId();
+        const QString uid = PaymentSplitService::accountId(m_client);
         if (uid.isEmpty())
             throw std::runtime_error(std::string("User not logged in"));
         // The key (uid, pid) refuses a mobile the account already has, so one balance row per person.
@@ -532,7 +532,7 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
     QPointer<CashOutView> self(this);
     if (!m_methodsLoaded) {
         const QString errorPrefix = QStringLiteral("Cash Out/In payment method load error: ");
-        const auto methods = co_await PaymentSplitService::loadMethods(errorPrefix, &lcMoney);
+        const auto methods = co_await PaymentSplitService::loadMethods(m_client, errorPrefix, &lcMoney);
         if (!self)
             co_return;
         if (methods) {
@@ -648,7 +648,7 @@ QCoro::Task<> CashOutView::doCashAction(bool cashOut)
         showMsg(QStringLiteral("Warning"), QStringLiteral("Please enter reason"));
         co_return;
     }
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         showMsg(QStringLiteral("Warning"), QStringLiteral("User not logged in"));
         co_return;

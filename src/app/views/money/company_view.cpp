@@ -115,7 +115,7 @@ QCoro::Task<> CompanyView::loadCompanies()
     m_error.clear();
     m_refresh->setEnabled(false);
     showBody();
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_error = QStringLiteral("User not logged in.");
         m_all.clear();
@@ -231,7 +231,7 @@ void CompanyView::showInvoiceList(const QString& name)
     // Over the main frame, whose back arrow returns to this page as it was; a page shown on its own (no frame
     // around it) opens the list in a window of its own.
     if (!CompanyInvoiceListView::openOverFrame(name)) {
-        auto* list = new CompanyInvoiceListView(name);
+        auto* list = new CompanyInvoiceListView(name, nullptr, m_client);
         list->setAttribute(Qt::WA_DeleteOnClose);
         connect(list, &InvoiceListView::backRequested, list, &QWidget::close);
         list->resize(size());
@@ -249,7 +249,7 @@ void CompanyView::showCompanyDuePaymentDialog(const QJsonObject& company)
 
 QCoro::Task<> CompanyView::openPaymentDialog(QJsonObject company)
 {
-    if (!co_await MoneyPageParts::methodsReady(this, &m_methods))
+    if (!co_await MoneyPageParts::methodsReady(m_client, this, &m_methods))
         co_return;
     if (m_payDialog)
         m_payDialog->deleteLater();
@@ -380,7 +380,7 @@ QCoro::Task<> CompanyView::payDue()
         showMsg(QStringLiteral("Warning"), kTooMuch);
         co_return;
     }
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         showMsg(QStringLiteral("Payment Failed"), QStringLiteral("User not logged in."));
         co_return;

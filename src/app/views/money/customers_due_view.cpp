@@ -256,7 +256,7 @@ QCoro::Task<> CustomersDueView::loadCustomersDue()
     m_loading = true;
     m_error.clear();
     showBody();
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_error = QStringLiteral("User not logged in.");
         m_all.clear();
@@ -414,7 +414,7 @@ QCoro::Task<> CustomersDueView::loadHistory(QJsonObject customer)
     m_history.clear();
     showHistory();
     QList<QJsonObject> entries;
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (!uid.isEmpty()) {
         try {
             const QJsonArray rows = co_await m_client->from(kTable)
@@ -588,7 +588,7 @@ QCoro::Task<> CustomersDueView::saveCustomer()
         snack(QStringLiteral("Please enter a valid previous due."), true);
         co_return;
     }
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         snack(QStringLiteral("User not logged in."), true);
         co_return;
@@ -649,7 +649,7 @@ void CustomersDueView::showCollectionDialog(const QJsonObject& customer)
 
 QCoro::Task<> CustomersDueView::openCollectionDialog(QJsonObject customer)
 {
-    if (!co_await MoneyPageParts::methodsReady(this, &m_methods))
+    if (!co_await MoneyPageParts::methodsReady(m_client, this, &m_methods))
         co_return;
     if (m_collectionDialog)
         m_collectionDialog->deleteLater();

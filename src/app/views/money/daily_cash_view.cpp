@@ -224,7 +224,7 @@ QCoro::Task<> DailyCashView::loadCashHistory(bool reset)
     const quint64 request = m_request.start();
     m_loading = true;
     rebuild();
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_rows.clear();
         m_loading = false;

@@ -190,7 +190,7 @@ QCoro::Task<> OtherCostView::loadHistory()
     QPointer<OtherCostView> self(this);
     m_loading = true;
     showBody();
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_all.clear();
         m_shown.clear();
@@ -337,7 +337,7 @@ void OtherCostView::showAddDialog()
 
 QCoro::Task<> OtherCostView::openAddDialog()
 {
-    if (!co_await MoneyPageParts::methodsReady(this, &m_methods))
+    if (!co_await MoneyPageParts::methodsReady(m_client, this, &m_methods))
         co_return;
     if (m_addDialog)
         m_addDialog->deleteLater();

@@ -48,9 +48,11 @@ void putText(QLineEdit* edit, const QString& text)
 
 } // namespace
 
-PurchaseMoneyPart::PurchaseMoneyPart(Options options, QLineEdit* company, QWidget* parent)
+PurchaseMoneyPart::PurchaseMoneyPart(Options options, QLineEdit* company, backend::SupabaseClient* client,
+                                     QWidget* parent)
     : QWidget(parent)
     , m_options(std::move(options))
+    , m_client(client)
     , m_company(company)
 {
     setObjectName(QStringLiteral("purchaseMoneyBlock"));
@@ -281,7 +283,7 @@ void PurchaseMoneyPart::updateMethodButton()
 QCoro::Task<> PurchaseMoneyPart::loadPaymentMethods()
 {
     QPointer<PurchaseMoneyPart> self(this);
-    auto methods = co_await PaymentSplitService::loadMethods(m_options.methodsLoadError, &lcPurchases);
+    auto methods = co_await PaymentSplitService::loadMethods(m_client, m_options.methodsLoadError, &lcPurchases);
     if (!self || !methods)
         co_return;
     m_methods = *methods;

@@ -10,6 +10,10 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -36,8 +40,9 @@ public:
         bool methodArrow = false;
     };
 
-    /// `company` is the header's Company field: it is checked and locked with the money fields.
-    PurchaseMoneyPart(Options options, QLineEdit* company, QWidget* parent = nullptr);
+    /// `company` is the header's Company field: it is checked and locked with the money fields. `client` is where the
+    /// payment methods are read; null reads none (nobody signed in).
+    PurchaseMoneyPart(Options options, QLineEdit* company, backend::SupabaseClient* client, QWidget* parent = nullptr);
 
     bool hasFieldError(Field field) const { return m_fieldErrors.value(int(field), false); }
     /// The required fields: each empty one is marked.
@@ -90,6 +95,7 @@ private:
     void updateMethodButton();
 
     Options m_options;
+    backend::SupabaseClient* m_client;
     QLineEdit* m_company = nullptr;
     QLineEdit* m_totalBuy = nullptr;
     QLineEdit* m_paid = nullptr;

@@ -154,8 +154,8 @@ void StockTransferView::updatePaymentBox()
 QCoro::Task<> StockTransferView::loadPaymentMethods()
 {
     QPointer<StockTransferView> self(this);
-    auto methods = co_await PaymentSplitService::loadMethods(QStringLiteral("Transfer payment method load error: "),
-                                                             &lcPurchases);
+    auto methods = co_await PaymentSplitService::loadMethods(
+        m_backend->client(), QStringLiteral("Transfer payment method load error: "), &lcPurchases);
     if (!self || !methods)
         co_return;
     m_methods = *methods;
@@ -461,6 +461,7 @@ QCoro::Task<> StockTransferView::callTransferRpc()
             = TransferSave::entryOf(self->m_ownerUid, self->m_totals->transferFor(), self->m_rows, self->m_split,
                                     self->m_noAmount, Clock::currentDateTime().date());
         TransferSave::Hooks hooks;
+        hooks.client = self->m_backend->client();
         hooks.clearList = [] { StockTransferDB::clearAll(); };
         co_await TransferSave::run(std::move(entry), hooks);
         if (!self)

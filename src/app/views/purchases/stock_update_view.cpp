@@ -120,7 +120,7 @@ StockUpdateView::StockUpdateView(std::unique_ptr<PurchaseBackend> ownBackend, Pu
 
     m_list = new StockListPart(*m_backend, m_setup.list);
     m_header = new SupplierHeaderPart(*m_prefs, m_setup.companyPreference);
-    m_money = new PurchaseMoneyPart(m_setup.money, m_header->companyField());
+    m_money = new PurchaseMoneyPart(m_setup.money, m_header->companyField(), m_backend->client());
     // Under the results the list's totals and its money would be covered: they show while no result is listed.
     m_list->addLeftBottom(m_header, true);
     m_list->addRightBottom(m_money, true);

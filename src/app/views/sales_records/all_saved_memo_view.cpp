@@ -1,6 +1,7 @@
 #include "views/sales_records/all_saved_memo_view.h"
 
 #include "backend/failure_text.h"
+#include "backend/supabase_client.h"
 #include "sales_records/memo_archive.h"
 #include "sales_records/memo_archive_rules.h"
 #include "sales_records/sales_records_backend.h"
@@ -51,7 +52,8 @@ const MemoListParts::PaneNames kPaneNames { QStringLiteral("memoListPane"), QStr
 } // namespace
 
 AllSavedMemoView::AllSavedMemoView(QWidget* parent)
-    : AllSavedMemoView(std::make_shared<SupabaseSalesRecordsBackend>(), MemoListParts::programPrint(), parent)
+    : AllSavedMemoView(std::make_shared<SupabaseSalesRecordsBackend>(backend::hasSupabase() ? &supabase() : nullptr),
+                       MemoListParts::programPrint(), parent)
 {
 }
 

@@ -1,10 +1,5 @@
 #include "views/sales_records/day_sell_items_view.h"
 
-DaySellItemsView::DaySellItemsView(QWidget* parent)
-    : DaySellItemsView(std::make_shared<SupabaseSalesRecordsBackend>(), parent)
-{
-}
-
 DaySellItemsView::DaySellItemsView(std::shared_ptr<SalesRecordsBackend> backend, QWidget* parent)
     : SellHistoryBase(salesRecordsConfig(), std::move(backend), parent)
 {

@@ -7,6 +7,5 @@ class DaySellItemsView : public SellHistoryBase
 {
     Q_OBJECT
 public:
-    explicit DaySellItemsView(QWidget* parent = nullptr);
     explicit DaySellItemsView(std::shared_ptr<SalesRecordsBackend> backend, QWidget* parent = nullptr);
 };

@@ -104,11 +104,6 @@ public:
 
 } // namespace
 
-ItemBasedTotalSalesView::ItemBasedTotalSalesView(QWidget* parent)
-    : ItemBasedTotalSalesView(std::make_shared<SupabaseDashboardBackend>(), parent)
-{
-}
-
 ItemBasedTotalSalesView::ItemBasedTotalSalesView(std::shared_ptr<DashboardBackend> backend, QWidget* parent)
     : QWidget(parent)
     , m_backend(std::move(backend))

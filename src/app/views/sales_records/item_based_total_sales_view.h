@@ -23,7 +23,6 @@ class ItemBasedTotalSalesView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ItemBasedTotalSalesView(QWidget* parent = nullptr);
     explicit ItemBasedTotalSalesView(std::shared_ptr<DashboardBackend> backend, QWidget* parent = nullptr);
 
     bool isLoading() const { return m_loading; }

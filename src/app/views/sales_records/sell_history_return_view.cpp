@@ -1,10 +1,5 @@
 #include "views/sales_records/sell_history_return_view.h"
 
-SellHistoryReturnView::SellHistoryReturnView(QWidget* parent)
-    : SellHistoryReturnView(std::make_shared<SupabaseSalesRecordsBackend>(), parent)
-{
-}
-
 SellHistoryReturnView::SellHistoryReturnView(std::shared_ptr<SalesRecordsBackend> backend, QWidget* parent)
     : SellHistoryBase(returnHistoryConfig(), std::move(backend), parent)
 {

@@ -7,6 +7,5 @@ class SellHistoryReturnView : public SellHistoryBase
 {
     Q_OBJECT
 public:
-    explicit SellHistoryReturnView(QWidget* parent = nullptr);
     explicit SellHistoryReturnView(std::shared_ptr<SalesRecordsBackend> backend, QWidget* parent = nullptr);
 };

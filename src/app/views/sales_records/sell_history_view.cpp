@@ -1,10 +1,5 @@
 #include "views/sales_records/sell_history_view.h"
 
-SellHistoryView::SellHistoryView(QWidget* parent)
-    : SellHistoryView(std::make_shared<SupabaseSalesRecordsBackend>(), parent)
-{
-}
-
 SellHistoryView::SellHistoryView(std::shared_ptr<SalesRecordsBackend> backend, QWidget* parent)
     : SellHistoryBase(sellHistoryConfig(), std::move(backend), parent)
 {

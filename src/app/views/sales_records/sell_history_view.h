@@ -7,6 +7,5 @@ class SellHistoryView : public SellHistoryBase
 {
     Q_OBJECT
 public:
-    explicit SellHistoryView(QWidget* parent = nullptr);
     explicit SellHistoryView(std::shared_ptr<SalesRecordsBackend> backend, QWidget* parent = nullptr);
 };

@@ -50,8 +50,9 @@ QLabel* iconLabel(const QString& name, int size, QWidget* parent)
 
 } // namespace
 
-PaymentMethodView::PaymentMethodView(QWidget* parent)
+PaymentMethodView::PaymentMethodView(backend::SupabaseClient* client, QWidget* parent)
     : QWidget(parent)
+    , m_client(client)
 {
     setObjectName(QStringLiteral("paymentMethodView"));
     auto* outer = new QVBoxLayout(this);
@@ -141,10 +142,12 @@ QString PaymentMethodView::totalsText(const QJsonObject& method)
 
 QCoro::Task<QList<QJsonObject>> PaymentMethodView::fetchMethods(QString defaultMessage)
 {
+    // Read before the first wait: the page may be gone when the wait ends.
+    backend::SupabaseClient* client = m_client;
     const QString uid = co_await LocalSession::signedInUid();
     // The page also makes sure the account has its cash row, as every money screen does.
-    co_await PaymentSplitService::ensureCashRow(uid);
-    const QJsonObject answer = co_await UserManageService::loadPaymentMethods(uid);
+    co_await PaymentSplitService::ensureCashRow(client, uid);
+    const QJsonObject answer = co_await UserManageService::loadPaymentMethods(client, uid);
     if (statusOf(answer) != QLatin1String("ok"))
         throw ScreenError(messageOr(answer, defaultMessage));
     QList<QJsonObject> methods;
@@ -208,6 +211,7 @@ QCoro::Task<> PaymentMethodView::addPaymentMethod()
     if (m_checking)
         co_return;
     QPointer<PaymentMethodView> self(this);
+    backend::SupabaseClient* client = m_client;
     m_checking = true;
     m_addButton->setBusy(true);
     bool owner = false;
@@ -222,7 +226,7 @@ QCoro::Task<> PaymentMethodView::addPaymentMethod()
             throw ScreenError(QStringLiteral("Current user UID not found."));
         if (username.isEmpty())
             throw ScreenError(QStringLiteral("Current username not found."));
-        const auto row = co_await UserManageService::loadStaffRow(uid, username);
+        const auto row = co_await UserManageService::loadStaffRow(client, uid, username);
         owner = row && StaffRules::isActiveOwner(*row);
     } catch (...) {
         failure = std::current_exception();
@@ -328,6 +332,7 @@ QCoro::Task<> PaymentMethodView::savePaymentMethod()
     if (m_saving || !m_dialog || !m_nameField)
         co_return;
     QPointer<PaymentMethodView> self(this);
+    backend::SupabaseClient* client = m_client;
     QPointer<QDialog> dialog = m_dialog;
     const QString name = m_nameField->text().trimmed();
     if (name.isEmpty()) {
@@ -337,7 +342,7 @@ QCoro::Task<> PaymentMethodView::savePaymentMethod()
     setSaving(true);
     try {
         const QString uid = co_await LocalSession::signedInUid();
-        const QJsonObject answer = co_await UserManageService::addPaymentMethod(name, uid);
+        const QJsonObject answer = co_await UserManageService::addPaymentMethod(client, name, uid);
         if (!self)
             co_return;
         const QString status = statusOf(answer);

@@ -7,6 +7,10 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
 class BusyButton;
 class BusyIndicator;
 class QDialog;
@@ -21,7 +25,8 @@ class PaymentMethodView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit PaymentMethodView(QWidget* parent = nullptr);
+    /// client: the page's reads and the add go through it; must outlive the page.
+    explicit PaymentMethodView(backend::SupabaseClient* client, QWidget* parent = nullptr);
 
     bool isLoading() const { return m_loading; }
     bool isRefreshing() const { return m_refreshing; }
@@ -54,6 +59,7 @@ private:
     void reportFailure(const QString& logPrefix, std::exception_ptr error);
 
     QList<QJsonObject> m_methods;
+    backend::SupabaseClient* m_client;
     bool m_loading = true;
     bool m_refreshing = false;
     bool m_checking = false;

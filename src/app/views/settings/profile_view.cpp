@@ -428,8 +428,8 @@ QCoro::Task<> ProfileView::deleteAllDataUnderUid()
     QString failure;
     bool deleted = false;
     try {
-        const QJsonObject answer
-            = backend::SupabaseClient::asObject(co_await OwnerCall::rpc(procedure, params, kDeleteAllTimeoutMs));
+        const QJsonObject answer = backend::SupabaseClient::asObject(
+            co_await OwnerCall::rpc(m_client, procedure, params, kDeleteAllTimeoutMs));
         deleted = answer.value(QStringLiteral("status")).toString() == QLatin1String("ok");
         if (!deleted) {
             failure = answer.value(QStringLiteral("message")).toString();

@@ -242,9 +242,9 @@ QWidget* SettingsView::buildPage(int index) const
     case 2:
         return new MobileScannerSettingsView;
     case 3:
-        return new UserManageScreen(false, false, m_session, m_access);
+        return new UserManageScreen(m_client, false, false, m_session, m_access);
     case 4:
-        return new PaymentMethodView;
+        return new PaymentMethodView(m_client);
     default:
         return new ProfileView(m_client, m_session);
     }

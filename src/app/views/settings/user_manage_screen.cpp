@@ -59,9 +59,10 @@ QList<QJsonObject> objectsOf(const QJsonValue& list)
 
 } // namespace
 
-UserManageScreen::UserManageScreen(bool firstOwnerMode, bool allowBack, SessionGuard* session, AccessGuard* access,
-                                   QWidget* parent)
+UserManageScreen::UserManageScreen(backend::SupabaseClient* client, bool firstOwnerMode, bool allowBack,
+                                   SessionGuard* session, AccessGuard* access, QWidget* parent)
     : QWidget(parent)
+    , m_client(client)
     , m_firstOwnerMode(firstOwnerMode)
     , m_allowBack(allowBack)
     , m_session(session)
@@ -204,7 +205,7 @@ QCoro::Task<> UserManageScreen::loadAccounts()
         if (!self)
             co_return;
         m_currentAccountId = uid;
-        const QJsonObject answer = co_await UserManageService::loadAccounts(uid);
+        const QJsonObject answer = co_await UserManageService::loadAccounts(m_client, uid);
         if (answer.value(QStringLiteral("status")).toString() != QLatin1String("ok")) {
             const QString message = answer.value(QStringLiteral("message")).toString();
             throw ScreenError(message.isEmpty() ? QStringLiteral("Failed to load accounts.") : message);
@@ -257,7 +258,7 @@ QCoro::Task<> UserManageScreen::loadUsers()
             if (!m_firstOwnerMode)
                 username = record->value(LocalSession::kUsername).trimmed();
             const QJsonObject answer
-                = co_await UserManageService::loadUsers(record->value(LocalSession::kUid), username);
+                = co_await UserManageService::loadUsers(m_client, record->value(LocalSession::kUid), username);
             if (answer.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
                 throw ScreenError(answer.value(QStringLiteral("message")).toString());
             if (self) {
@@ -324,7 +325,7 @@ QCoro::Task<> UserManageScreen::editUser(QJsonObject user)
     const QString oldName = user.value(QStringLiteral("username")).toString().trimmed();
     const bool editingOwner = user.value(QStringLiteral("role")).toString().trimmed() == QLatin1String("owner");
     const QStringList allowed = StaffRules::allowedRoles(editingOwner, m_hasOwner);
-    QPointer<EditUserDialog> dialog(new EditUserDialog(user, allowed, m_hasOwner, this));
+    QPointer<EditUserDialog> dialog(new EditUserDialog(m_client, user, allowed, m_hasOwner, this));
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)
@@ -341,7 +342,7 @@ QCoro::Task<> UserManageScreen::editUser(QJsonObject user)
         co_await m_access->check(this);
 }
 
-QCoro::Task<QString> UserManageScreen::canAddAccount()
+QCoro::Task<QString> UserManageScreen::canAddAccount(backend::SupabaseClient* client)
 {
     try {
         const auto record = co_await LocalSession::load();
@@ -351,7 +352,7 @@ QCoro::Task<QString> UserManageScreen::canAddAccount()
         const QString username = record->value(LocalSession::kUsername).trimmed();
         if (uid.isEmpty() || username.isEmpty())
             co_return QStringLiteral("failed");
-        const auto row = co_await UserManageService::loadStaffRow(uid, username);
+        const auto row = co_await UserManageService::loadStaffRow(client, uid, username);
         if (!row)
             co_return QStringLiteral("failed");
         co_return StaffRules::isActiveOwner(*row) ? QStringLiteral("allowed") : QStringLiteral("owner_blocked");
@@ -365,7 +366,7 @@ QCoro::Task<QString> UserManageScreen::canAddAccount()
 QCoro::Task<> UserManageScreen::addAccount()
 {
     QPointer<UserManageScreen> self(this);
-    const QString result = co_await canAddAccount();
+    const QString result = co_await canAddAccount(m_client);
     if (!self)
         co_return;
     if (result == QLatin1String("owner_blocked"))
@@ -378,7 +379,8 @@ QCoro::Task<> UserManageScreen::addAccount()
 
 void UserManageScreen::showAddAccountDialog()
 {
-    auto* dialog = new AddAccountDialog(&UserManageScreen::canAddAccount, this);
+    auto* dialog = new AddAccountDialog(
+        m_client, [client = m_client] { return canAddAccount(client); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<UserManageScreen> self(this);
     connect(dialog, &AddAccountDialog::accessRefused, this, [this](const QString& result) {
@@ -737,7 +739,7 @@ QCoro::Task<> UserManageScreen::closeAccountLoginOverlay()
 QCoro::Task<> UserManageScreen::assignOwner(QJsonObject user)
 {
     QPointer<UserManageScreen> self(this);
-    const bool assigned = co_await AssignOwnerDialog::show(this, user);
+    const bool assigned = co_await AssignOwnerDialog::show(m_client, this, user);
     if (!self || !assigned)
         co_return;
     const auto record = co_await LocalSession::load();

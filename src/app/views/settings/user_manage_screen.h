@@ -19,6 +19,10 @@ class QTableWidget;
 class QToolButton;
 class SessionGuard;
 
+namespace backend {
+class SupabaseClient;
+}
+
 /// Accounts, users and roles. The account's owner edits users (name and role) and adds accounts (branches); the
 /// account drop-down lists the accounts of the signed-in account's group. In first-owner mode the screen exists to
 /// name the account's first owner: each user row offers "Assign" instead of "Edit".
@@ -28,8 +32,9 @@ class UserManageScreen : public QWidget
 public:
     /// session: the supervision an account switch suspends and restarts; access: the check run when the
     /// signed-in user's own row changes (none: no supervision, no check).
-    UserManageScreen(bool firstOwnerMode, bool allowBack, SessionGuard* session = nullptr,
-                     AccessGuard* access = nullptr, QWidget* parent = nullptr);
+    /// client: the screen's reads and changes go through it; must outlive the screen.
+    UserManageScreen(backend::SupabaseClient* client, bool firstOwnerMode, bool allowBack,
+                     SessionGuard* session = nullptr, AccessGuard* access = nullptr, QWidget* parent = nullptr);
     ~UserManageScreen() override;
 
     bool firstOwnerMode() const { return m_firstOwnerMode; }
@@ -55,7 +60,7 @@ public:
 
     /// "allowed" when the signed-in staff user's row is the account's active owner, "owner_blocked" for anyone
     /// else, "failed" without a session record or row, or on an error.
-    static QCoro::Task<QString> canAddAccount();
+    static QCoro::Task<QString> canAddAccount(backend::SupabaseClient* client);
 
 signals:
     /// The back control was used (only offered when back is allowed).
@@ -111,6 +116,7 @@ private:
     bool m_signInBusy = false;
     /// A switch began (supervision suspended) and has not succeeded yet.
     bool m_switchPending = false;
+    backend::SupabaseClient* m_client;
     QPointer<SessionGuard> m_session;
     QPointer<AccessGuard> m_access;
     QJsonObject m_chosenAccount;

@@ -321,7 +321,7 @@ QCoro::Task<> EmployeesView::loadEmployees()
         co_return;
     m_loading = true;
     rebuildList();
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_employees.clear();
         m_selected.reset();
@@ -371,7 +371,7 @@ QCoro::Task<> EmployeesView::loadEmployeeHistory(QString empId)
     m_historyLoading = true;
     m_history.clear();
     rebuildHistory();
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(m_client);
     MoneyRows::Read read;
     if (!uid.isEmpty())
         read = co_await MoneyRows::readAll(m_client->from(QStringLiteral("employee_history"))
@@ -394,7 +394,7 @@ QCoro::Task<> EmployeesView::loadPaymentMethods()
 {
     QPointer<EmployeesView> self(this);
     const auto methods = co_await PaymentSplitService::loadMethods(
-        QStringLiteral("Employee salary payment method load error: "), &lcMoney);
+        m_client, QStringLiteral("Employee salary payment method load error: "), &lcMoney);
     if (!self)
         co_return;
     if (methods)
@@ -702,7 +702,7 @@ QCoro::Task<> EmployeesView::save()
     if (!dialog || m_saving)
         co_return;
     const EmployeeDialog::Mode mode = dialog->mode();
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         snack(QStringLiteral("User not logged in"), true);
         co_return;

@@ -19,8 +19,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-AddAccountDialog::AddAccountDialog(AccessCheck canAddAccount, QWidget* parent)
+AddAccountDialog::AddAccountDialog(backend::SupabaseClient* client, AccessCheck canAddAccount, QWidget* parent)
     : QDialog(parent)
+    , m_client(client)
     , m_canAddAccount(std::move(canAddAccount))
 {
     setObjectName(QStringLiteral("addAccountDialog"));
@@ -122,7 +123,8 @@ QCoro::Task<> AddAccountDialog::signUp()
             throw ScreenError(QStringLiteral("Only the account owner can add another account."));
         if (again != QLatin1String("allowed"))
             throw ScreenError(QStringLiteral("Unable to verify account access."));
-        const QJsonObject answer = co_await UserManageService::addClientAccount(category, uid, email, password, name);
+        const QJsonObject answer
+            = co_await UserManageService::addClientAccount(m_client, category, uid, email, password, name);
         if (!self)
             co_return;
         if (answer.value(QStringLiteral("status")).toString() != QLatin1String("ok")) {

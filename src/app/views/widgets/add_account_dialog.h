@@ -10,6 +10,10 @@ class AuthForm;
 class QLineEdit;
 class QPushButton;
 
+namespace backend {
+class SupabaseClient;
+}
+
 /// "Add Account": another account (branch) with its name, business category, e-mail and password. "Sign Up"
 /// checks the owner right, then the fields, then the right once more before the backend creates the account; it
 /// closes with Accepted once the account exists. A failed right check closes it with accessRefused().
@@ -20,7 +24,8 @@ public:
     /// Answers "allowed", "owner_blocked" or "failed".
     using AccessCheck = std::function<QCoro::Task<QString>()>;
 
-    AddAccountDialog(AccessCheck canAddAccount, QWidget* parent = nullptr);
+    /// client: the account is added through it; must outlive the dialog.
+    AddAccountDialog(backend::SupabaseClient* client, AccessCheck canAddAccount, QWidget* parent = nullptr);
 
     bool isBusy() const { return m_busy; }
 
@@ -32,6 +37,7 @@ private:
     QCoro::Task<> signUp();
     void setBusy(bool busy);
 
+    backend::SupabaseClient* m_client;
     AccessCheck m_canAddAccount;
     bool m_busy = false;
     bool m_checking = false;

@@ -27,8 +27,9 @@ QLabel* fixedLine(const QString& label, const QString& value, QWidget* parent)
 
 } // namespace
 
-AssignOwnerDialog::AssignOwnerDialog(const QJsonObject& user, QWidget* parent)
+AssignOwnerDialog::AssignOwnerDialog(backend::SupabaseClient* client, const QJsonObject& user, QWidget* parent)
     : QDialog(parent)
+    , m_client(client)
     , m_user(user)
 {
     setObjectName(QStringLiteral("assignOwnerDialog"));
@@ -87,9 +88,9 @@ AssignOwnerDialog::AssignOwnerDialog(const QJsonObject& user, QWidget* parent)
     m_username->setFocus();
 }
 
-QCoro::Task<bool> AssignOwnerDialog::show(QWidget* screen, QJsonObject user)
+QCoro::Task<bool> AssignOwnerDialog::show(backend::SupabaseClient* client, QWidget* screen, QJsonObject user)
 {
-    QPointer<AssignOwnerDialog> dialog = new AssignOwnerDialog(user, screen ? screen->window() : nullptr);
+    QPointer<AssignOwnerDialog> dialog = new AssignOwnerDialog(client, user, screen ? screen->window() : nullptr);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)
@@ -180,7 +181,8 @@ QCoro::Task<> AssignOwnerDialog::assignOwner()
     std::exception_ptr failure;
     QJsonObject answer;
     try {
-        answer = co_await UserManageService::assignFirstOwner(newName, oldName, record->value(LocalSession::kUid));
+        answer = co_await UserManageService::assignFirstOwner(m_client, newName, oldName,
+                                                              record->value(LocalSession::kUid));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -10,6 +10,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace backend {
+class SupabaseClient;
+}
+
 /// Makes a user of an account without owner its first owner, under the same or a new user name, after a
 /// confirmation worded for who is assigned and whether the name changes. Closes with true once the server
 /// confirmed the assignment.
@@ -17,10 +21,11 @@ class AssignOwnerDialog : public QDialog
 {
     Q_OBJECT
 public:
-    AssignOwnerDialog(const QJsonObject& user, QWidget* parent = nullptr);
+    /// client: the assignment goes through it; must outlive the dialog.
+    AssignOwnerDialog(backend::SupabaseClient* client, const QJsonObject& user, QWidget* parent = nullptr);
 
     /// Opens the dialog for the user row; true after a successful assignment, false after "Cancel".
-    static QCoro::Task<bool> show(QWidget* screen, QJsonObject user);
+    static QCoro::Task<bool> show(backend::SupabaseClient* client, QWidget* screen, QJsonObject user);
 
     /// The field's check on the trimmed text: empty when it passes.
     static QString validate(const QString& username);
@@ -34,6 +39,7 @@ private:
     QCoro::Task<bool> showAssignConfirm(bool self, QString newName, QString oldName, bool changed);
     void setBusy(bool busy);
 
+    backend::SupabaseClient* m_client;
     QJsonObject m_user;
     QLineEdit* m_username;
     QLabel* m_error;

@@ -31,9 +31,10 @@ QString normalised(const QString& text)
 
 } // namespace
 
-EditUserDialog::EditUserDialog(const QJsonObject& user, const QStringList& allowedRoles, bool accountHasOwner,
-                               QWidget* parent)
+EditUserDialog::EditUserDialog(backend::SupabaseClient* client, const QJsonObject& user,
+                               const QStringList& allowedRoles, bool accountHasOwner, QWidget* parent)
     : QDialog(parent)
+    , m_client(client)
     , m_oldName(user.value(QStringLiteral("username")).toString().trimmed())
     , m_oldRole(user.value(QStringLiteral("role")).toString().trimmed())
     , m_allowed(allowedRoles)
@@ -171,8 +172,8 @@ QCoro::Task<> EditUserDialog::save()
         setSaving(true);
         if (!record)
             throw ScreenError(QStringLiteral("Session not found."));
-        const QJsonObject answer
-            = co_await UserManageService::editUser(role, userName, m_oldName, record->value(LocalSession::kUid));
+        const QJsonObject answer = co_await UserManageService::editUser(m_client, role, userName, m_oldName,
+                                                                        record->value(LocalSession::kUid));
         if (!self)
             co_return;
         if (answer.value(QStringLiteral("status")).toString() != QLatin1String("ok")) {

@@ -13,6 +13,10 @@ class QLineEdit;
 class QPushButton;
 class QStringListModel;
 
+namespace backend {
+class SupabaseClient;
+}
+
 /// "Edit User": a new user name and a role picked from the allowed roles (a searchable field: typing filters the
 /// roles that contain the text). Save checks both, warns before the signed-in user's own name changes (that user
 /// is signed out and must sign in with the new name), and asks the backend; it closes with Accepted once the
@@ -21,8 +25,9 @@ class EditUserDialog : public QDialog
 {
     Q_OBJECT
 public:
-    EditUserDialog(const QJsonObject& user, const QStringList& allowedRoles, bool accountHasOwner,
-                   QWidget* parent = nullptr);
+    /// client: the change goes through it; must outlive the dialog.
+    EditUserDialog(backend::SupabaseClient* client, const QJsonObject& user, const QStringList& allowedRoles,
+                   bool accountHasOwner, QWidget* parent = nullptr);
 
     QString oldUserName() const { return m_oldName; }
     QString selectedRole() const { return m_selectedRole; }
@@ -37,6 +42,7 @@ private:
     void setSaving(bool saving);
     void onRoleTextChanged(const QString& text);
 
+    backend::SupabaseClient* m_client;
     QString m_oldName;
     QString m_oldRole;
     QStringList m_allowed;

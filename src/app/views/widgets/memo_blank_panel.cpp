@@ -123,7 +123,7 @@ void MemoBlankPanel::build()
     connect(m_lines, &MemoLineList::removeRequested, this, [this](QVariantMap line) { removeItem(line); });
     connect(m_lines, &MemoLineList::refused, this,
             [this](const QString& text) { showMessage(QStringLiteral("Alert"), text); });
-    m_price = new MemoPriceSection(*m_memo, this, this);
+    m_price = new MemoPriceSection(*m_memo, this, m_client, this);
     connect(m_price, &MemoPriceSection::methodClicked, this, &MemoBlankPanel::showPaymentMethodDialog);
     connect(m_price, &MemoPriceSection::notice, this, [this](const QString& text) { showSnack(text, 3000); });
     m_condition = new MemoShopText(MemoShopText::Condition, *m_memo, this);
@@ -314,7 +314,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
         m_memo->setPreviousDue(0);
         co_return;
     }
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         m_memo->setPreviousDue(0);
         co_return;
@@ -325,7 +325,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
         co_return;
     }
     try {
-        const auto customer = co_await CustomerDueLookup::find(uid, mobile);
+        const auto customer = co_await CustomerDueLookup::find(m_client, uid, mobile);
         if (!self)
             co_return;
         if (!customer)
@@ -345,7 +345,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
 QCoro::Task<> MemoBlankPanel::loadPaymentMethods()
 {
     QPointer<MemoBlankPanel> self(this);
-    const auto methods = co_await PaymentSplitService::loadMethods();
+    const auto methods = co_await PaymentSplitService::loadMethods(m_client);
     if (!self || !methods)
         co_return;
     m_memo->setPaymentMethods(*methods);
@@ -379,7 +379,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoId()
 {
     QPointer<MemoBlankPanel> self(this);
     try {
-        const QString uid = PaymentSplitService::accountId();
+        const QString uid = PaymentSplitService::accountId(m_client);
         if (uid.isEmpty())
             co_return;
         const qint64 counter = co_await MemoNumber::fetchCounter(uid);
@@ -427,7 +427,7 @@ QCoro::Task<bool> MemoBlankPanel::ensureMemoIdLocked()
 QCoro::Task<> MemoBlankPanel::loadShopCondition()
 {
     QPointer<MemoBlankPanel> self(this);
-    const QString uid = PaymentSplitService::accountId();
+    const QString uid = PaymentSplitService::accountId(m_client);
     if (uid.isEmpty()) {
         qCDebug(lcCounter).noquote() << QStringLiteral("SHOP CONDITION LOAD: UID NULL");
         co_return;
@@ -575,6 +575,9 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
         co_return;
     }
 
+    // The sale date in force now, when the cashier pressed save: a date changed while the number is reserved or
+    // the save runs belongs to the next memo.
+    const QString sellDate = Preferences::instance().stringOr(QStringLiteral("memo_sell_date"));
     self->setSaving(true);
     if (!self->validateBeforePrintOrNew()) {
         self->setSaving(false);
@@ -590,6 +593,7 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
         if (!locked || !self)
             throw std::runtime_error(kNoMemoNumberText.toStdString());
         memo = self->m_memo->checkoutMemo(self->createMemoSnapshot());
+        memo->sellDate = sellDate;
         self->clearUiInstantly();
         // Shown for as long as the save runs.
         self->showSnack(kSavingText, 0);
@@ -619,7 +623,7 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
 
 QCoro::Task<> MemoBlankPanel::runSaveProcess(QPointer<MemoBlankPanel> self, CheckoutMemo memo)
 {
-    SupabaseCounterBackend backend;
+    SupabaseCounterBackend backend(self ? self->m_client : nullptr);
     CheckoutPipeline pipeline(backend);
     pipeline.setStartNew([self] {
         if (self)

@@ -28,9 +28,11 @@ using MemoWidgetParts::label;
 
 } // namespace
 
-MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget* parent)
+MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, backend::SupabaseClient* client,
+                                   QWidget* parent)
     : QWidget(parent)
     , m_memo(memo)
+    , m_client(client)
     , m_host(overlayHost)
 {
     setObjectName(QStringLiteral("memoPriceSection"));
@@ -324,7 +326,7 @@ QCoro::Task<> MemoPriceSection::lookupCustomer(QString mobile, quint64 sequence)
     std::optional<CustomerDueLookup::Customer> customer;
     bool failed = false;
     try {
-        customer = co_await CustomerDueLookup::find(PaymentSplitService::accountId(), mobile);
+        customer = co_await CustomerDueLookup::find(m_client, PaymentSplitService::accountId(m_client), mobile);
     } catch (const std::exception& e) {
         qCDebug(lcCounter).noquote() << QStringLiteral("Customer lookup error: ") + QString::fromUtf8(e.what());
         failed = true;

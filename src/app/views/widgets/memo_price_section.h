@@ -6,6 +6,10 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
 class MobileTooltipBubble;
 class OpenMemo;
 class QFrame;
@@ -22,7 +26,8 @@ class MemoPriceSection : public QWidget
     Q_OBJECT
 public:
     /// The percentage list and the bubble are drawn on `overlayHost`, above the rest of the memo.
-    MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, QWidget* parent = nullptr);
+    /// `client`: where the customer's due is looked up; null looks up nothing.
+    MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, backend::SupabaseClient* client, QWidget* parent = nullptr);
     ~MemoPriceSection() override;
 
     /// Puts the memo's texts into the inputs and shows its amounts.
@@ -56,6 +61,7 @@ private:
     void restyleMobile();
 
     OpenMemo& m_memo;
+    backend::SupabaseClient* m_client;
     QWidget* m_host = nullptr;
     quint64 m_lookupSequence = 0;
     QLineEdit* m_customerNameCtrl = nullptr;

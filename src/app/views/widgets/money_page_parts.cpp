@@ -63,11 +63,11 @@ QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name
     return dialog;
 }
 
-QCoro::Task<bool> methodsReady(QPointer<QObject> owner, QList<QVariantMap>* methods)
+QCoro::Task<bool> methodsReady(backend::SupabaseClient* client, QPointer<QObject> owner, QList<QVariantMap>* methods)
 {
     if (!methods->isEmpty())
         co_return true;
-    const auto loaded = co_await PaymentSplitService::loadMethods();
+    const auto loaded = co_await PaymentSplitService::loadMethods(client);
     if (!owner)
         co_return false;
     if (loaded)

@@ -17,6 +17,10 @@ class QWidget;
 
 /// Pieces the money pages (suppliers, costs, customer dues, cash out/in) build alike: row texts, card and dialog
 /// labels, a titled dialog, the methods a dialog offers and its Close + action button row.
+namespace backend {
+class SupabaseClient;
+}
+
 namespace MoneyPageParts {
 
 /// A word-wrapping label with an object name.
@@ -38,9 +42,9 @@ void takeOutWidgets(QBoxLayout* layout, int keepLast = 0);
 /// A dialog that deletes itself when closed: its title as a bold heading on top of a vertical layout.
 QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name, int minimumWidth);
 
-/// Loads the payment methods into `methods` when it holds none yet. False when `owner`, which holds `methods`,
-/// went away meanwhile (`methods` is then left alone); a failed load leaves `methods` empty.
-QCoro::Task<bool> methodsReady(QPointer<QObject> owner, QList<QVariantMap>* methods);
+/// Loads the payment methods from `client` into `methods` when it holds none yet. False when `owner`, which holds
+/// `methods`, went away meanwhile (`methods` is then left alone); a failed load leaves `methods` empty.
+QCoro::Task<bool> methodsReady(backend::SupabaseClient* client, QPointer<QObject> owner, QList<QVariantMap>* methods);
 
 /// The payment methods that get an amount field: only those with a key.
 QList<QVariantMap> keyedMethods(const QList<QVariantMap>& methods);

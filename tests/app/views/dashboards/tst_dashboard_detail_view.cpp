@@ -147,7 +147,7 @@ private slots:
         counter("charta", { { "cnta", 60 }, { "cntb", 130 }, { "cntc", 120 } });
         counter("chart_counta", { { "cnth", 3 } });
 
-        DashboardDetailView view("all_days");
+        DashboardDetailView view("all_days", std::make_shared<SupabaseDashboardBackend>(m_client));
         view.resize(1000, 800);
         view.show();
         QTRY_VERIFY(!view.isLoading());
@@ -176,7 +176,7 @@ private slots:
         QVERIFY(dialog->findChild<QWidget*>("categoryCard_cashbox"));
         QCOMPARE(view.selectedCard()->dcl, 100.0);
 
-        DashboardView2 summary;
+        DashboardView2 summary(std::make_shared<SupabaseDashboardBackend>(m_client));
         summary.show();
         QTRY_VERIFY_WITH_TIMEOUT(!summary.isLoading(), 10000);
         QCOMPARE(summaryFigure(summary, "DCL"), QString::fromUtf8("৳ 40.00 (1)"));
@@ -187,7 +187,7 @@ private slots:
     void recordWithoutSalesRowShowsZeros()
     {
         counter("chartb", { { "cnta", 5 } });
-        DashboardDetailView view("all_days");
+        DashboardDetailView view("all_days", std::make_shared<SupabaseDashboardBackend>(m_client));
         view.show();
         QTRY_VERIFY(!view.isLoading());
         view.showSelectedDashboardDetail("2024-05-01");
@@ -200,7 +200,7 @@ private slots:
     void failedRowReadShowsNoRecordFound()
     {
         counter("charta", { { "cntc", 120 } });
-        DashboardDetailView view("all_days");
+        DashboardDetailView view("all_days", std::make_shared<SupabaseDashboardBackend>(m_client));
         view.show();
         QTRY_VERIFY(!view.isLoading());
         MessageLogCapture log({ "corvanta.dashboard" });
@@ -263,7 +263,7 @@ private slots:
                 m_backend->store().insertRow(
                     "daily_other_record", { { "owner_uid", m_shop.uid }, { "chart", chart }, { "record_date", day } });
         }
-        DashboardDetailView view("all_days");
+        DashboardDetailView view("all_days", std::make_shared<SupabaseDashboardBackend>(m_client));
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         // The demo shop's own days (this year's) come first, newest first as every key.

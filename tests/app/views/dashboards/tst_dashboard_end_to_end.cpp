@@ -35,7 +35,7 @@ private slots:
     void summaryFollowsTheShopsSales()
     {
         const QDate today = QDate::currentDate();
-        DashboardView2 view;
+        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
         view.resize(1000, 800);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 15000);

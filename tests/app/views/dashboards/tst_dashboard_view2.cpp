@@ -76,7 +76,7 @@ private slots:
                                { "chart", "sell_items" },
                                { "record_date", "2026-03-10" },
                                { "cnta", 12 } });
-        DashboardView2 view;
+        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
         view.resize(1000, 800);
         view.show();
         QVERIFY(view.isLoading());
@@ -104,7 +104,7 @@ private slots:
         m_backend->injectError("get_stock_sales_overview", "boom");
         sales("daily_other_record", "2026-03-10", 300, 2);
         {
-            DashboardView2 view;
+            DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
             QTRY_VERIFY(!view.isLoading());
             QCOMPARE(figure(view, "today", "Sales"), QString("৳ 0.00 (0)"));
             QCOMPARE(figure(view, "today", "Sales Profit"), QString("৳ 0.00 (0.00%)"));
@@ -112,7 +112,7 @@ private slots:
             QCOMPARE(view.productCount(), qint64(0));
         }
         m_backend->clearInjections();
-        DashboardView2 view;
+        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
         QTRY_VERIFY(!view.isLoading());
         QTRY_COMPARE(figure(view, "today", "Sales"), QString("৳ 300.00 (2)"));
         const qint64 products = view.productCount();
@@ -134,7 +134,7 @@ private slots:
 
     void oneExpandedStateForAllColumns()
     {
-        DashboardView2 view;
+        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
         QTRY_VERIFY(!view.isLoading());
         for (const QString& period : { "today", "month", "year", "total" }) {
             auto* column = view.findChild<QWidget*>("periodColumn_" + period);
@@ -192,7 +192,7 @@ private slots:
                                                    { "2026-02-20", 70 } };
         for (const auto& [day, value] : days)
             sales("daily_other_record", day, value, 1);
-        DashboardView2 view;
+        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
         QTRY_VERIFY(!view.isLoading());
         m_backend->clearCallLog();
         QTest::mouseClick(view.findChild<QPushButton*>("rankingViewButton"), Qt::LeftButton);
@@ -242,7 +242,7 @@ private slots:
 
     void chartLoadErrorIsLoggedAndLeavesTheChartEmpty()
     {
-        DashboardView2 view;
+        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
         QTRY_VERIFY(!view.isLoading());
         MessageLogCapture log({ "corvanta.dashboard" });
         m_backend->setOffline(true);
@@ -265,7 +265,7 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(QString, shown);
-        DashboardView2 view;
+        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
         view.resize(width, 800);
         view.show();
         QTRY_VERIFY(!view.isLoading());
@@ -280,7 +280,7 @@ private slots:
     void aNewerLoadIsNotOverwrittenByAnOlderOne()
     {
         sales("daily_other_record", "2026-03-10", 100, 1);
-        DashboardView2 view;
+        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
         QTRY_VERIFY(!view.isLoading());
         QTRY_VERIFY(channelsJoined());
         QCOMPARE(figure(view, "today", "Sales"), QString("৳ 100.00 (1)"));
@@ -307,7 +307,7 @@ private slots:
     void counterChangesOfTheAccountReloadThePage()
     {
         const QString other = m_backend->createUser("other@example.com", "secret-pass-1");
-        auto view = std::make_unique<DashboardView2>();
+        auto view = std::make_unique<DashboardView2>(std::make_shared<SupabaseDashboardBackend>(m_client));
         QTRY_VERIFY(!view->isLoading());
         QTRY_VERIFY(channelsJoined());
         QStringList names;

@@ -43,7 +43,7 @@ private slots:
     {
         const QString name = saleAndReturnToday();
 
-        DaySellItemsView records;
+        DaySellItemsView records(std::make_shared<SupabaseSalesRecordsBackend>(m_client));
         records.resize(1000, 800);
         records.show();
         QTRY_VERIFY_WITH_TIMEOUT(!records.isLoading(), 10000);
@@ -54,7 +54,7 @@ private slots:
         QVERIFY(cardTexts(records).contains(name));
         screenshots(records, "sales-records");
 
-        SellHistoryView history;
+        SellHistoryView history(std::make_shared<SupabaseSalesRecordsBackend>(m_client));
         history.resize(1000, 800);
         history.show();
         QTRY_VERIFY_WITH_TIMEOUT(!history.isLoading(), 10000);
@@ -62,7 +62,7 @@ private slots:
         QVERIFY(cardTexts(history).contains("Sold by: USER2"));
         screenshots(history, "sales-history");
 
-        SellHistoryReturnView returns;
+        SellHistoryReturnView returns(std::make_shared<SupabaseSalesRecordsBackend>(m_client));
         returns.resize(1000, 800);
         returns.show();
         QTRY_VERIFY_WITH_TIMEOUT(!returns.isLoading(), 10000);
@@ -87,7 +87,7 @@ private slots:
             days.insert(v.toObject().value("record_date").toString());
         QVERIFY(days.size() > 30);
 
-        DashboardDetailView daily("all_days");
+        DashboardDetailView daily("all_days", std::make_shared<SupabaseDashboardBackend>(m_client));
         daily.resize(1000, 800);
         daily.show();
         QTRY_VERIFY_WITH_TIMEOUT(!daily.isLoading(), 10000);
@@ -124,7 +124,7 @@ private slots:
         screenshots(daily, "daily-record-dialog-end");
         daily.closeRecordDialog();
 
-        DashboardDetailView yearly("all_years");
+        DashboardDetailView yearly("all_years", std::make_shared<SupabaseDashboardBackend>(m_client));
         yearly.resize(1000, 800);
         yearly.show();
         QTRY_VERIFY_WITH_TIMEOUT(!yearly.isLoading(), 10000);
@@ -133,7 +133,7 @@ private slots:
         QSet<QString> items;
         for (const QJsonValue& v : m_backend->rows("lfst_item_sell", { { "owner_uid", m_shop.uid } }))
             items.insert(v.toObject().value("item_id").toString());
-        ItemBasedTotalSalesView totals;
+        ItemBasedTotalSalesView totals(std::make_shared<SupabaseDashboardBackend>(m_client));
         totals.resize(1000, 800);
         totals.show();
         QTRY_VERIFY_WITH_TIMEOUT(!totals.isLoading(), 10000);

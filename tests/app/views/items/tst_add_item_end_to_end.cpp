@@ -8,6 +8,7 @@
 #include "core/app_paths.h"
 #include "counter/counter_search.h"
 #include "counter/supabase_counter_backend.h"
+#include "items/items_backend.h"
 #include "platform/preferences.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -15,12 +16,16 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TstAddItemEndToEnd : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ClientBackendFixture> m_fx;
+    backend::SupabaseClient* m_client = nullptr;
+    QTemporaryDir m_prefsDir;
+    std::unique_ptr<Preferences> m_prefs;
 
     static void saveScreenshot(QWidget& view, const QString& stage)
     {
@@ -78,14 +83,20 @@ private slots:
     {
         m_fx = std::make_unique<ClientBackendFixture>();
         QVERIFY(m_fx->started);
-        Preferences::instance().clear();
-        m_fx->signInDemoShop();
+        m_prefs = std::make_unique<Preferences>(m_prefsDir.filePath("page-prefs.json"));
+        m_client = m_fx->signInDemoShop();
     }
-    void cleanup() { m_fx.reset(); }
+    void cleanup()
+    {
+        m_client = nullptr;
+        m_prefs.reset();
+        QFile::remove(m_prefsDir.filePath("page-prefs.json"));
+        m_fx.reset();
+    }
 
     void addFindAndRefuseAgain()
     {
-        AddItemsView view;
+        AddItemsView view(std::make_shared<SupabaseItemsBackend>(m_client), m_prefs.get());
         view.resize(1000, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -122,7 +133,7 @@ private slots:
         QCOMPARE(data.value("bis_cat").toString(), QStringLiteral("pharmacy"));
 
         // The counter's search finds the new item under its id.
-        SupabaseCounterBackend counter;
+        SupabaseCounterBackend counter(m_client);
         const QJsonArray found = awaitOk(counter.searchItems(uid, CounterSearch::cleanQuery("omenix 20")));
         QCOMPARE(found.size(), 1);
         QCOMPARE(found.first().toObject().value("item_id").toString(), QStringLiteral("omenix20mgcapsulepcs"));
@@ -152,7 +163,7 @@ private slots:
 
     void pickACatalogueHitAndAdd()
     {
-        AddItemsView view;
+        AddItemsView view(std::make_shared<SupabaseItemsBackend>(m_client), m_prefs.get());
         view.resize(1000, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -210,7 +221,7 @@ private slots:
 
     void overtakenSearchAgainstTheBackend()
     {
-        AddItemsView view;
+        AddItemsView view(std::make_shared<SupabaseItemsBackend>(m_client), m_prefs.get());
         view.resize(1000, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

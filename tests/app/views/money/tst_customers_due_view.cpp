@@ -39,9 +39,9 @@ class TstCustomersDueView : public QObject
     localbackend::DemoShop shop;
     std::unique_ptr<CustomersDueView> view;
 
-    CustomersDueView& openView()
+    CustomersDueView& openView(SupabaseClient* signedIn = nullptr)
     {
-        view = std::make_unique<CustomersDueView>(client);
+        view = std::make_unique<CustomersDueView>(signedIn ? signedIn : client);
         view->resize(1000, 760);
         view->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 10000); }();
@@ -165,11 +165,9 @@ private slots:
     {
         SupabaseClient* other = fx->client("other");
         fx->signedIn(other, "empty-shop@example.com");
-        backend::setSupabase(other);
-        openView();
+        openView(other);
         QVERIFY(view->findChild<QLabel*>("noCustomersLabel")->isVisible());
         QVERIFY(view->findChild<QWidget*>("historyPlaceholder")->isVisible());
-        backend::setSupabase(client);
     }
 
     void theWindowGrowsByTenNearTheEnd()

@@ -119,6 +119,7 @@ private slots:
         StockUpdateDB::clearAll();
         m_fake = FakePurchaseBackend();
         m_fake.owner = m_shop.uid;
+        m_fake.paymentClient = m_client;
         shoprows::ensureBankMethod(*m_server, m_shop.uid);
         shoprows::addStockedItems(*m_server, m_shop.uid, { { "alpha", 10 }, { "beta", 6 } });
     }

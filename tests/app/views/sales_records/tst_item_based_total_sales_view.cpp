@@ -190,7 +190,7 @@ private slots:
                                { "item_id", "napa-500" },
                                { "ans", "Napa" },
                                { "qty", 10 } });
-        ItemBasedTotalSalesView view;
+        ItemBasedTotalSalesView view(std::make_shared<SupabaseDashboardBackend>(m_client));
         view.resize(1000, 800);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
@@ -216,7 +216,7 @@ private slots:
                                                { "qty", 1 },
                                                { "bby", 0.5 } });
         }
-        ItemBasedTotalSalesView view;
+        ItemBasedTotalSalesView view(std::make_shared<SupabaseDashboardBackend>(m_client));
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
         QCOMPARE(view.totals().size(), 500);

@@ -390,7 +390,7 @@ private slots:
         DemoShop shop;
         QVERIFY(ClientBackendFixture::startDemoShop(fx, backend, client, shop));
         {
-            SellHistoryView view;
+            SellHistoryView view(std::make_shared<SupabaseSalesRecordsBackend>(client));
             view.show();
             QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
             QCOMPARE(view.itemDay(), 30);

@@ -112,7 +112,7 @@ void TstAccountsEndToEnd::switchAssignSwitchBackAndDeleteAll()
 
     // The owner adds a branch.
     const QJsonObject added = awaitOk(UserManageService::addClientAccount(
-        "Pharmacy", f.shop.uid, "uttara@corvanta.local", "uttara-pass", "Corvanta Uttara"));
+        f.main, "Pharmacy", f.shop.uid, "uttara@corvanta.local", "uttara-pass", "Corvanta Uttara"));
     QCOMPARE(added.value("status").toString(), QString("ok"));
     const QString branch = added.value("account_uid").toString();
 
@@ -120,7 +120,7 @@ void TstAccountsEndToEnd::switchAssignSwitchBackAndDeleteAll()
     window.setObjectName("accountsWindow");
     window.setStyleSheet("QWidget#accountsWindow { background: #f2f5f7; }");
     auto* layout = new QVBoxLayout(&window);
-    auto* screen = new UserManageScreen(false, false, &f.sessionGuard, &f.access);
+    auto* screen = new UserManageScreen(f.main, false, false, &f.sessionGuard, &f.access);
     layout->addWidget(screen);
     window.resize(1000, 800);
     window.show();
@@ -138,7 +138,7 @@ void TstAccountsEndToEnd::switchAssignSwitchBackAndDeleteAll()
     QTRY_COMPARE(status, QString("no_owner"));
 
     // The first-owner screen: Kiosk assigns themself.
-    auto* firstOwner = new UserManageScreen(true, true, &f.sessionGuard, &f.access);
+    auto* firstOwner = new UserManageScreen(f.main, true, true, &f.sessionGuard, &f.access);
     layout->addWidget(firstOwner);
     QTRY_COMPARE(firstOwner->users().size(), 1);
     firstOwner->findChild<QPushButton*>("assignUserButton")->click();

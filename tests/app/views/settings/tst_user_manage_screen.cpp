@@ -107,7 +107,7 @@ void TstUserManageScreen::rows()
     SessionFixture f;
     f.signInMain("OWNER");
     answerUsers(*f.server, { { "status", "ok" }, { "has_owner", true }, { "users", QJsonArray { user } } });
-    UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
+    UserManageScreen screen(f.main, false, false, &f.sessionGuard, &f.access);
     QTRY_COMPARE(screen.users().size(), 1);
     auto* table = screen.findChild<QTableWidget*>("usersTable");
     QCOMPARE(screen.findChild<QStackedWidget*>("usersStack")->currentWidget(), table);
@@ -126,7 +126,7 @@ void TstUserManageScreen::noRows()
     SessionFixture f;
     f.signInMain("OWNER");
     answerUsers(*f.server, { { "status", "ok" } });
-    UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
+    UserManageScreen screen(f.main, false, false, &f.sessionGuard, &f.access);
     screen.show();
     QSignalSpy loaded(&screen, &UserManageScreen::usersLoaded);
     QTRY_COMPARE(loaded.size(), 1);
@@ -149,7 +149,7 @@ void TstUserManageScreen::bothModes()
     f.signInMain("USER2");
     f.server->clearCallLog();
     {
-        UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
+        UserManageScreen screen(f.main, false, false, &f.sessionGuard, &f.access);
         QTRY_COMPARE(screen.users().size(), 3);
         QCOMPARE(screen.findChild<QLabel*>("userManageTitle")->text(), QString("Accounts & User Management"));
         QVERIFY(!screen.findChild<QToolButton*>("userManageBackButton"));
@@ -166,7 +166,7 @@ void TstUserManageScreen::bothModes()
     };
     QCOMPARE(lastUsersCall().value("username").toString(), QString("USER2"));
 
-    UserManageScreen firstOwner(true, true, &f.sessionGuard, &f.access);
+    UserManageScreen firstOwner(f.main, true, true, &f.sessionGuard, &f.access);
     QSignalSpy back(&firstOwner, &UserManageScreen::backRequested);
     QSignalSpy assign(&firstOwner, &UserManageScreen::assignRequested);
     QTRY_COMPARE(firstOwner.users().size(), 3);
@@ -188,7 +188,7 @@ void TstUserManageScreen::accountsOfTheGroup()
 {
     SessionFixture f;
     f.signInMain("OWNER");
-    UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
+    UserManageScreen screen(f.main, false, false, &f.sessionGuard, &f.access);
     auto* dropdown = screen.findChild<QComboBox*>("accountDropdown");
     QTRY_COMPARE(dropdown->count(), 2);
     QCOMPARE(screen.currentAccountId(), f.shop.uid);
@@ -225,7 +225,7 @@ namespace {
 struct SwitchScreen
 {
     explicit SwitchScreen(SessionFixture& f)
-        : screen(false, false, &f.sessionGuard, &f.access)
+        : screen(f.main, false, false, &f.sessionGuard, &f.access)
     {
     }
     UserManageScreen screen;
@@ -484,7 +484,7 @@ void TstUserManageScreen::roleSearchInTheDialog()
                     { { "status", "ok" },
                       { "users", QJsonArray { QJsonObject { { "username", "USER2" }, { "role", "salesman" } } } } });
     }
-    UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
+    UserManageScreen screen(f.main, false, false, &f.sessionGuard, &f.access);
     screen.show();
     QTRY_VERIFY(rowButton(screen, user));
     rowButton(screen, user)->click();
@@ -514,7 +514,7 @@ void TstUserManageScreen::userNameChecksAndTheSentName()
 {
     SessionFixture f;
     f.signInMain("OWNER");
-    UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
+    UserManageScreen screen(f.main, false, false, &f.sessionGuard, &f.access);
     screen.show();
     QTRY_VERIFY(rowButton(screen, "USER2"));
     rowButton(screen, "USER2")->click();
@@ -564,7 +564,7 @@ void TstUserManageScreen::renamingOneselfWarnsThenRechecksAccess()
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
     f.signInMain("OWNER");
-    UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
+    UserManageScreen screen(f.main, false, false, &f.sessionGuard, &f.access);
     screen.show();
     QTRY_VERIFY(rowButton(screen, "OWNER"));
     const auto shownEdit = [&]() -> EditUserDialog* {
@@ -633,7 +633,7 @@ void TstUserManageScreen::addAccountGate()
         f.server->updateRows("control_logusers", ownerRow, { { "active", false } });
     if (setup == "Owner ")
         f.server->updateRows("control_logusers", ownerRow, { { "role", "Owner " } });
-    UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
+    UserManageScreen screen(f.main, false, false, &f.sessionGuard, &f.access);
     screen.show();
     QTRY_VERIFY(!screen.isLoadingUsers());
     if (setup == "no record")
@@ -659,7 +659,7 @@ void TstUserManageScreen::addAccountFieldsInOrder()
 {
     SessionFixture f;
     f.signInMain("OWNER");
-    UserManageScreen screen(false, false, &f.sessionGuard, &f.access);
+    UserManageScreen screen(f.main, false, false, &f.sessionGuard, &f.access);
     screen.show();
     QTRY_VERIFY(!screen.isLoadingUsers());
     screen.findChild<QPushButton*>("addAccountButton")->click();

@@ -48,7 +48,7 @@ private slots:
     {
         QWidget host;
         OpenMemo memo;
-        auto* section = new MemoPriceSection(memo, &host, &host);
+        auto* section = new MemoPriceSection(memo, &host, nullptr, &host);
         connect(&memo, &OpenMemo::changed, section, &MemoPriceSection::showMemo);
         host.resize(320, 300);
         host.show();
