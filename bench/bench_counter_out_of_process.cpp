@@ -13,11 +13,13 @@
 #include "backend/supabase_client.h"
 #include "bench_support.h"
 #include "common/sqlite_db.h"
+#include "dashboard/dashboard_backend.h"
 #include "db/all_item_db.h"
 #include "db/memo_db.h"
 #include "db/memo_notifier.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
+#include "sales_records/sales_records_backend.h"
 #include "platform/preferences.h"
 #include "test_env.h"
 #include "views/counter/home_view.h"
@@ -210,15 +212,17 @@ QList<double> scanToMemoLine(HomeView& view, const QStringList& barcodes, int ro
 }
 
 /// Opens each back-office page in turn, lets it load for a while and closes it.
-void visitBackOffice()
+void visitBackOffice(backend::SupabaseClient* client)
 {
+    const auto dashboard = [client] { return std::make_shared<SupabaseDashboardBackend>(client); };
+    const auto records = [client] { return std::make_shared<SupabaseSalesRecordsBackend>(client); };
     const QList<std::function<QWidget*()>> pages {
-        [] { return new DashboardView2; },
-        [] { return new DashboardDetailView(QStringLiteral("all_days")); },
-        [] { return new DashboardDetailView(QStringLiteral("all_months")); },
-        [] { return new AllSavedMemoView; },
-        [] { return new SellHistoryView; },
-        [] { return new ItemBasedTotalSalesView; },
+        [&] { return new DashboardView2(dashboard()); },
+        [&] { return new DashboardDetailView(QStringLiteral("all_days"), dashboard()); },
+        [&] { return new DashboardDetailView(QStringLiteral("all_months"), dashboard()); },
+        [&] { return new AllSavedMemoView(records(), MemoListParts::programPrint()); },
+        [&] { return new SellHistoryView(records()); },
+        [&] { return new ItemBasedTotalSalesView(dashboard()); },
     };
     for (const auto& make : pages) {
         std::unique_ptr<QWidget> page(make());
@@ -301,7 +305,7 @@ bool runShop(const QString& dataDir, int items, int rounds, ShopFigures& out)
         out.rssCounter = rssMbOf(QStringLiteral("/proc/self/status"));
         out.rssServer = server.rssMb();
     }
-    visitBackOffice();
+    visitBackOffice(server.client.get());
     out.rssAfterPages = rssMbOf(QStringLiteral("/proc/self/status"));
     return !out.toLine.isEmpty();
 }

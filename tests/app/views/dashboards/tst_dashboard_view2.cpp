@@ -167,7 +167,7 @@ private slots:
     void theClickReturnsBeforeThePageIsMadeAndEarlyRequestsHold()
     {
         sales("daily_other_record", "2026-03-09", 100, 1);
-        DashboardView2 view;
+        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
         view.resize(1000, 800);
         view.show();
         QVERIFY(view.findChildren<DashboardCategoryCard*>().isEmpty());
