@@ -85,6 +85,6 @@ QCoro::Task<bool> SupabasePurchaseBackend::hasInvoice(QJsonObject row)
 backend::TableStream* SupabasePurchaseBackend::streamItems(QString ownerUid)
 {
     return signedInClient().stream(QStringLiteral("all_client_data"),
-                           { QStringLiteral("owner_uid"), QStringLiteral("item_id") }, QStringLiteral("owner_uid"),
-                           ownerUid);
+                                   { QStringLiteral("owner_uid"), QStringLiteral("item_id") },
+                                   QStringLiteral("owner_uid"), ownerUid);
 }

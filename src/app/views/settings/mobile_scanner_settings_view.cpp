@@ -118,8 +118,8 @@ void MobileScannerSettingsView::buildContent()
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(textLabel(QStringLiteral("Mobile Scanner"), QStringLiteral("scannerHeading"),
-                                AppTheme::Role::heroTitle));
+    layout->addWidget(
+        textLabel(QStringLiteral("Mobile Scanner"), QStringLiteral("scannerHeading"), AppTheme::Role::heroTitle));
     layout->addWidget(textLabel(QStringLiteral("Use an Android phone as a wireless barcode scanner for this PC."),
                                 QStringLiteral("scannerSubtitle"), AppTheme::Role::secondaryText));
     layout->addWidget(buildPairingCard());
