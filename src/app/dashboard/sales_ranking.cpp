@@ -10,9 +10,9 @@
 
 namespace {
 
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kYellow(0xEA, 0xB3, 0x08);
-const QColor kRed(0xEF, 0x44, 0x44);
+const QColor kRankGreen(0x16, 0xA3, 0x4A);
+const QColor kRankYellow(0xEA, 0xB3, 0x08);
+const QColor kRankRed(0xEF, 0x44, 0x44);
 
 QColor mix(const QColor& from, const QColor& to, double t)
 {
@@ -26,8 +26,8 @@ QColor SalesRanking::blend(double ratio)
 {
     const double r = std::isfinite(ratio) ? std::clamp(ratio, 0.0, 1.0) : 0.0;
     if (r >= 0.5)
-        return mix(kYellow, kGreen, (r - 0.5) / 0.5);
-    return mix(kRed, kYellow, r / 0.5);
+        return mix(kRankYellow, kRankGreen, (r - 0.5) / 0.5);
+    return mix(kRankRed, kRankYellow, r / 0.5);
 }
 
 QList<SalesRanking::Bar> SalesRanking::bars(const QJsonArray& rows, Arrangement arrangement, bool ascending,

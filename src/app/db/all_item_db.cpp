@@ -18,7 +18,7 @@
 
 namespace {
 
-std::unique_ptr<SqliteDb>& handle()
+std::unique_ptr<SqliteDb>& itemDbHandle()
 {
     static std::unique_ptr<SqliteDb> db;
     return db;
@@ -296,7 +296,7 @@ QVariantMap AllItemRow::toMap() const
 
 SqliteDb& AllItemDB::database()
 {
-    auto& db = handle();
+    auto& db = itemDbHandle();
     if (db)
         return *db;
     const QString path = QDir(CounterDataFolder::ensure()).filePath(QStringLiteral("all_item.db"));
@@ -331,7 +331,7 @@ SqliteDb& AllItemDB::database()
 
 void AllItemDB::close()
 {
-    handle().reset();
+    itemDbHandle().reset();
 }
 
 void AllItemDB::upsertItem(const QVariantMap& record, const QString& itemId, const QString& ownerUid,

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::unique_ptr<SqliteDb>& handle()
+std::unique_ptr<SqliteDb>& finalMemoDbHandle()
 {
     static std::unique_ptr<SqliteDb> db;
     return db;
@@ -109,7 +109,7 @@ QString nowIso()
 
 SqliteDb& FinalMemoDB::database()
 {
-    auto& db = handle();
+    auto& db = finalMemoDbHandle();
     if (db)
         return *db;
     SqliteDb(QStringLiteral(":memory:")).close();
@@ -132,7 +132,7 @@ SqliteDb& FinalMemoDB::database()
 
 void FinalMemoDB::close()
 {
-    handle().reset();
+    finalMemoDbHandle().reset();
 }
 
 qint64 FinalMemoDB::saveFinalMemo(const FinalMemo& memo)

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::unique_ptr<SqliteDb>& handle()
+std::unique_ptr<SqliteDb>& memoDbHandle()
 {
     static std::unique_ptr<SqliteDb> db;
     return db;
@@ -27,7 +27,7 @@ void createSchema(SqliteDb& db)
 
 SqliteDb& MemoDB::database()
 {
-    auto& db = handle();
+    auto& db = memoDbHandle();
     if (db)
         return *db;
     // Loads the SQLite library before the file is touched; a broken library fails here, not half-way.
@@ -52,5 +52,5 @@ SqliteDb& MemoDB::database()
 
 void MemoDB::close()
 {
-    handle().reset();
+    memoDbHandle().reset();
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-QString textOf(const QVariant& v)
+QString figureText(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return {};
@@ -20,7 +20,7 @@ QString textOf(const QVariant& v)
 
 QString field(const QVariantMap& m, const char* key)
 {
-    return textOf(m.value(QString::fromLatin1(key)));
+    return figureText(m.value(QString::fromLatin1(key)));
 }
 
 QString firstNonEmpty(const QVariantMap& m, std::initializer_list<const char*> keys)
@@ -43,7 +43,7 @@ QString money(double v)
 double ReturnFigures::number(const QVariant& value)
 {
     bool ok = false;
-    const double d = textOf(value).trimmed().toDouble(&ok);
+    const double d = figureText(value).trimmed().toDouble(&ok);
     return ok && std::isfinite(d) ? d : 0;
 }
 

@@ -30,7 +30,7 @@
 
 namespace {
 
-enum BodyPage { BusyPage, EmptyPage, ListPage };
+enum DetailBodyPage { DetailBusyPage, DetailEmptyPage, DetailListPage };
 enum DialogPage { DialogBusyPage, DialogEmptyPage, DialogCardsPage };
 
 constexpr int kTileGap = 10;
@@ -226,7 +226,7 @@ QCoro::Task<> DashboardDetailView::openAllList()
 void DashboardDetailView::showList()
 {
     if (m_loading) {
-        m_body->setCurrentIndex(BusyPage);
+        m_body->setCurrentIndex(DetailBusyPage);
         return;
     }
     m_model->setStringList(m_keys);
@@ -236,10 +236,10 @@ void DashboardDetailView::showList()
             m_empty->setText(QStringLiteral("Could not load the records.\nOpen the page again to retry."));
         else if (m_config)
             m_empty->setText(m_config->emptyText);
-        m_body->setCurrentIndex(EmptyPage);
+        m_body->setCurrentIndex(DetailEmptyPage);
         return;
     }
-    m_body->setCurrentIndex(ListPage);
+    m_body->setCurrentIndex(DetailListPage);
 }
 
 QSize DashboardDetailView::dialogSize(const QSize& window)

@@ -49,7 +49,7 @@ constexpr int barcodeBoxHeight = 90;
 constexpr int barcodeDrawingHeight = 78;
 constexpr int barcodeDrawingWidth = 300;
 
-enum ListPage { BusyPage, ItemsPage, MessagePage };
+enum BarcodeListPage { BarcodeBusyPage, BarcodeItemsPage, BarcodeMessagePage };
 
 [[noreturn]] void fail(const char* message)
 {
@@ -672,15 +672,15 @@ void BarcodeView::placeColumns()
 void BarcodeView::refreshList()
 {
     if (m_loading) {
-        m_listStack->setCurrentIndex(BusyPage);
+        m_listStack->setCurrentIndex(BarcodeBusyPage);
         return;
     }
     if (m_pageItems.isEmpty()) {
         m_listMessageLabel->setText(m_listMessage);
-        m_listStack->setCurrentIndex(MessagePage);
+        m_listStack->setCurrentIndex(BarcodeMessagePage);
         return;
     }
-    m_listStack->setCurrentIndex(ItemsPage);
+    m_listStack->setCurrentIndex(BarcodeItemsPage);
     {
         const QSignalBlocker block(m_selectAll);
         m_selectAll->setChecked(everyPageItemPicked());

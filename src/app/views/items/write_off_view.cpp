@@ -29,7 +29,7 @@
 
 namespace {
 
-ItemCard::Options cardOptions()
+ItemCard::Options writeOffCardOptions()
 {
     ItemCard::Options o;
     o.layout = ItemCard::Options::Layout::Stock;
@@ -447,7 +447,7 @@ void WriteOffView::buildList()
         if (m_mode == Records) {
             m_body->appendCard(recordCard(list.at(i)));
         } else {
-            auto* card = new ItemCard(list.at(i), today, cardOptions());
+            auto* card = new ItemCard(list.at(i), today, writeOffCardOptions());
             const QVariantMap item = list.at(i);
             connect(card, &ItemCard::clicked, this, [this, item] { showWriteOffDialog(item); });
             m_body->appendCard(card);

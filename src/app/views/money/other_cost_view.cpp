@@ -59,8 +59,8 @@ const QList<QPair<QString, QString>>& filterEntries()
 using OtherCostRecord::kSubject;
 using OtherCostRecord::valueText;
 
-const QString kBusy = QStringLiteral("Another cost is being saved.");
-const QString kWhat = QStringLiteral("cost");
+const QString kCostBusy = QStringLiteral("Another cost is being saved.");
+const QString kCostWhat = QStringLiteral("cost");
 
 } // namespace
 
@@ -133,7 +133,7 @@ QCoro::Task<> OtherCostView::resumeUnfinished()
         co_return;
     QPointer<OtherCostView> self(this);
     m_saving = true;
-    const bool finished = co_await UnfinishedActions::finishAtOpening(m_action, m_costSteps, kWhat, kBusy);
+    const bool finished = co_await UnfinishedActions::finishAtOpening(m_action, m_costSteps, kCostWhat, kCostBusy);
     if (!self)
         co_return;
     m_saving = false;
@@ -458,7 +458,7 @@ QCoro::Task<> OtherCostView::saveCost()
             *histId = OtherCostRecord::histIdOf(action);
         };
         if (!co_await m_action.run(entry, body))
-            throw backend::BackendError(kBusy);
+            throw backend::BackendError(kCostBusy);
     } catch (...) {
         failure = std::current_exception();
     }

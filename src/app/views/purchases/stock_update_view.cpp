@@ -25,7 +25,7 @@
 
 namespace {
 
-void clearLayout(QVBoxLayout* layout)
+void clearLineLayout(QVBoxLayout* layout)
 {
     while (layout->count() > 0) {
         QLayoutItem* item = layout->takeAt(0);
@@ -377,7 +377,7 @@ void StockUpdateView::buildSuccessInvoice(const PurchaseInvoice& invoice)
 void StockUpdateView::buildInvoicePreviewCard()
 {
     auto* layout = qobject_cast<QVBoxLayout*>(m_list->previewCard()->layout());
-    clearLayout(layout);
+    clearLineLayout(layout);
     if (!m_preview)
         return;
     const auto add = [layout](const QString& text, const QString& name, const char* role = nullptr) {

@@ -23,9 +23,9 @@
 
 namespace {
 
-enum BodyPage { BusyPage, EmptyPage, ListPage };
+enum HistoryBodyPage { HistoryBusyPage, HistoryEmptyPage, HistoryListPage };
 
-constexpr int kCardGap = 10;
+constexpr int kHistoryCardGap = 10;
 
 QLabel* label(const QString& text, const QString& name, const char* role, QWidget* parent)
 {
@@ -151,7 +151,7 @@ void SellHistoryBase::buildLayout()
     auto* cards = new QWidget(m_scroll);
     m_cards = new QVBoxLayout(cards);
     m_cards->setContentsMargins(0, 0, 4, 0);
-    m_cards->setSpacing(kCardGap);
+    m_cards->setSpacing(kHistoryCardGap);
     m_scroll->setWidget(cards);
     m_body->addWidget(m_scroll);
     outer->addWidget(m_body, 1);
@@ -327,7 +327,7 @@ void SellHistoryBase::showBody()
 {
     m_hint->setVisible(!m_loading && (!m_config.salesRecords || !m_rows.isEmpty()));
     if (m_loading) {
-        m_body->setCurrentIndex(BusyPage);
+        m_body->setCurrentIndex(HistoryBusyPage);
         return;
     }
     while (QLayoutItem* item = m_cards->takeAt(0)) {
@@ -341,7 +341,7 @@ void SellHistoryBase::showBody()
             m_empty->setText(QStringLiteral("Could not load this day's records.\nChoose the day again to retry."));
         else
             m_empty->setText(isTodaySelected() ? m_config.todayEmptyText : m_config.emptyText);
-        m_body->setCurrentIndex(EmptyPage);
+        m_body->setCurrentIndex(HistoryEmptyPage);
         return;
     }
     QWidget* parent = m_cards->parentWidget();
@@ -355,7 +355,7 @@ void SellHistoryBase::showBody()
         m_cards->addWidget(m_moreRow);
     }
     m_cards->addStretch(1);
-    m_body->setCurrentIndex(ListPage);
+    m_body->setCurrentIndex(HistoryListPage);
 }
 
 double SellHistoryBase::readNum(const QJsonValue& value)

@@ -47,7 +47,7 @@ namespace {
 const QColor kAccent(0x08, 0xAF, 0xA0);
 const QColor kSignedInGreen(0x2e, 0x7d, 0x32);
 
-enum UsersPage { LoadingPage, TablePage, EmptyPage };
+enum UsersPage { UsersLoadingPage, UsersTablePage, UsersEmptyPage };
 
 QList<QJsonObject> objectsOf(const QJsonValue& list)
 {
@@ -181,7 +181,7 @@ void UserManageScreen::setLoadingUsers(bool loading)
     m_addAccountButton->setEnabled(!loading);
     m_refreshButton->setEnabled(!loading);
     if (loading)
-        m_usersStack->setCurrentIndex(LoadingPage);
+        m_usersStack->setCurrentIndex(UsersLoadingPage);
 }
 
 QCoro::Task<> UserManageScreen::refresh()
@@ -284,7 +284,7 @@ void UserManageScreen::buildDesktop()
     m_table->setRowCount(m_users.size());
     for (int i = 0; i < m_users.size(); ++i)
         buildDesktopRow(i, m_users[i]);
-    m_usersStack->setCurrentIndex(m_users.isEmpty() ? EmptyPage : TablePage);
+    m_usersStack->setCurrentIndex(m_users.isEmpty() ? UsersEmptyPage : UsersTablePage);
 }
 
 void UserManageScreen::buildDesktopRow(int index, const QJsonObject& user)

@@ -14,7 +14,7 @@ namespace {
 
 using Rules = MemoArchiveRules;
 
-QLabel* label(const QString& text, const char* role, const QString& name = {})
+QLabel* previewLabel(const QString& text, const char* role, const QString& name = {})
 {
     auto* l = new QLabel(text);
     AppTheme::setRole(l, role);
@@ -79,7 +79,7 @@ QWidget* MemoPreviewBlocks::titleBar(const std::function<void()>& onPrint)
     bar->setObjectName(QStringLiteral("previewTitleBar"));
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(label(QStringLiteral("Memo Preview"), AppTheme::Role::sectionTitle, QStringLiteral("previewTitle")),
+    h->addWidget(previewLabel(QStringLiteral("Memo Preview"), AppTheme::Role::sectionTitle, QStringLiteral("previewTitle")),
                  1);
     auto* print = new QPushButton(QStringLiteral("Print"));
     print->setObjectName(QStringLiteral("previewPrintButton"));
@@ -101,13 +101,13 @@ QWidget* MemoPreviewBlocks::headerBlock(const QVariantMap& memo, const DateText&
     v->setSpacing(2);
     const QString shopInfo = textOf(memo, QStringLiteral("shop_info"));
     if (!shopInfo.trimmed().isEmpty()) {
-        auto* info = label(shopInfo, AppTheme::Role::memoText, QStringLiteral("previewShopInfo"));
+        auto* info = previewLabel(shopInfo, AppTheme::Role::memoText, QStringLiteral("previewShopInfo"));
         info->setAlignment(Qt::AlignCenter);
         info->setWordWrap(true);
         v->addWidget(info);
         v->addSpacing(4);
     }
-    auto* number = label(QStringLiteral("Cash Memo ID: ") + Rules::shownMemoNumber(memo), nullptr,
+    auto* number = previewLabel(QStringLiteral("Cash Memo ID: ") + Rules::shownMemoNumber(memo), nullptr,
                          QStringLiteral("previewMemoNumber"));
     number->setAlignment(Qt::AlignCenter);
     v->addWidget(number);
@@ -118,7 +118,7 @@ QWidget* MemoPreviewBlocks::headerBlock(const QVariantMap& memo, const DateText&
         dateSource = textOf(memo, QStringLiteral("created_at"));
     else
         dateSource = textOf(memo, QStringLiteral("memo_date"));
-    auto* date = label(QStringLiteral("Date & Time: ") + dateText(dateSource), nullptr, QStringLiteral("previewDate"));
+    auto* date = previewLabel(QStringLiteral("Date & Time: ") + dateText(dateSource), nullptr, QStringLiteral("previewDate"));
     date->setAlignment(Qt::AlignCenter);
     v->addWidget(date);
     return w;
@@ -132,12 +132,12 @@ QWidget* MemoPreviewBlocks::memoHeader(const MemoArchiveRules::ColumnWidths& wid
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     const char* bold = AppTheme::Role::lineHeading;
-    h->addWidget(label(QStringLiteral("Product Name"), bold), 1);
+    h->addWidget(previewLabel(QStringLiteral("Product Name"), bold), 1);
     const QList<QPair<QString, int>> heads { { QStringLiteral("Qty"), widths.qty },
                                              { QStringLiteral("U.P"), widths.up },
                                              { QStringLiteral("T.P"), widths.tp } };
     for (const auto& [text, width] : heads) {
-        auto* l = label(text, bold, QStringLiteral("previewHeading") + QString(text).remove(u'.'));
+        auto* l = previewLabel(text, bold, QStringLiteral("previewHeading") + QString(text).remove(u'.'));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setFixedWidth(width);
         h->addWidget(l);
@@ -160,18 +160,18 @@ QWidget* MemoPreviewBlocks::memoItemRow(const QVariantMap& item, int index,
     nv->setContentsMargins(0, 0, 4, 0);
     nv->setSpacing(0);
     auto* name
-        = label(textOf(item, QStringLiteral("name")), AppTheme::Role::lineText, QStringLiteral("previewItemName"));
+        = previewLabel(textOf(item, QStringLiteral("name")), AppTheme::Role::lineText, QStringLiteral("previewItemName"));
     name->setWordWrap(true);
     name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 4);
     nv->addWidget(name);
     const double disc = Amounts::toDouble(item.value(QStringLiteral("disc")));
     if (disc > 0)
-        nv->addWidget(label(QStringLiteral("Discount: ") + Amounts::listAmount(disc), AppTheme::Role::errorCaption,
+        nv->addWidget(previewLabel(QStringLiteral("Discount: ") + Amounts::listAmount(disc), AppTheme::Role::errorCaption,
                             QStringLiteral("previewItemDiscount")));
     h->addWidget(nameCol, 1);
 
     const auto cell = [&](const QString& text, int width, const QString& objectName) {
-        auto* l = label(text, AppTheme::Role::lineText, objectName);
+        auto* l = previewLabel(text, AppTheme::Role::lineText, objectName);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setFixedWidth(width);
         return l;
@@ -186,7 +186,7 @@ QWidget* MemoPreviewBlocks::memoItemRow(const QVariantMap& item, int index,
     tv->addWidget(cell(numberCell(item, QStringLiteral("tp")), widths.tp, QStringLiteral("previewTp")));
     const double green = Amounts::toDouble(item.value(QStringLiteral("green_tp")));
     if (green > 0) {
-        auto* g = label(Amounts::listAmount(green), AppTheme::Role::gainCaption, QStringLiteral("previewGreenTp"));
+        auto* g = previewLabel(Amounts::listAmount(green), AppTheme::Role::gainCaption, QStringLiteral("previewGreenTp"));
         g->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         tv->addWidget(g);
     }
@@ -207,7 +207,7 @@ QWidget* MemoPreviewBlocks::itemTable(const QList<QVariantMap>& items, const Tex
     AppTheme::setRole(divider, AppTheme::Role::divider);
     v->addWidget(divider);
     if (items.isEmpty()) {
-        auto* none = label(QStringLiteral("No items found"), nullptr, QStringLiteral("previewNoItems"));
+        auto* none = previewLabel(QStringLiteral("No items found"), nullptr, QStringLiteral("previewNoItems"));
         none->setAlignment(Qt::AlignCenter);
         v->addWidget(none);
     }
@@ -219,7 +219,7 @@ QWidget* MemoPreviewBlocks::itemTable(const QList<QVariantMap>& items, const Tex
 QWidget* MemoPreviewBlocks::conditionBlock(const QVariantMap& memo)
 {
     const QString text = textOf(memo, QStringLiteral("condition_text"));
-    auto* l = label(text.isEmpty() ? QStringLiteral("-") : text, AppTheme::Role::memoText,
+    auto* l = previewLabel(text.isEmpty() ? QStringLiteral("-") : text, AppTheme::Role::memoText,
                     QStringLiteral("previewCondition"));
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
@@ -235,8 +235,8 @@ QWidget* MemoPreviewBlocks::summaryRow(const QString& labelText, const QString& 
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
     h->addStretch(1);
-    h->addWidget(label(labelText, AppTheme::Role::memoText, QStringLiteral("summaryLabel")));
-    h->addWidget(label(value, AppTheme::Role::memoTotal, QStringLiteral("summaryValue")));
+    h->addWidget(previewLabel(labelText, AppTheme::Role::memoText, QStringLiteral("summaryLabel")));
+    h->addWidget(previewLabel(value, AppTheme::Role::memoTotal, QStringLiteral("summaryValue")));
     return row;
 }
 

@@ -19,7 +19,7 @@ QString printed(const QString& text)
     return EscPosGenerator::printedLines(text).join(QLatin1Char('\n'));
 }
 
-QLabel* label(const QString& text, const QString& name, const char* role = nullptr)
+QLabel* shopLabel(const QString& text, const QString& name, const char* role = nullptr)
 {
     auto* l = new QLabel(text);
     l->setObjectName(name);
@@ -42,7 +42,7 @@ MemoShopText::MemoShopText(Kind kind, const OpenMemo& memo, QWidget* parent)
     if (shop)
         v->setSpacing(2);
     m_foldHint
-        = label(shop ? QStringLiteral("Click arrow to show shop info  \u25BC")
+        = shopLabel(shop ? QStringLiteral("Click arrow to show shop info  \u25BC")
                      : QStringLiteral("Click arrow to show condition  \u25BC"),
                 shop ? QStringLiteral("shopInfoToggle") : QStringLiteral("conditionToggle"), AppTheme::Role::mutedText);
     m_foldHint->setAlignment(Qt::AlignCenter);
@@ -52,7 +52,7 @@ MemoShopText::MemoShopText(Kind kind, const OpenMemo& memo, QWidget* parent)
 
     m_unfolded = new QWidget;
     auto* row = new QHBoxLayout;
-    m_text = label(QString(), shop ? QStringLiteral("shopInfoText") : QStringLiteral("conditionText"),
+    m_text = shopLabel(QString(), shop ? QStringLiteral("shopInfoText") : QStringLiteral("conditionText"),
                    shop ? AppTheme::Role::strong : nullptr);
     if (shop)
         m_text->setAlignment(Qt::AlignCenter);
@@ -74,8 +74,8 @@ MemoShopText::MemoShopText(Kind kind, const OpenMemo& memo, QWidget* parent)
         u->setContentsMargins(0, 0, 0, 0);
         u->setSpacing(2);
         u->addLayout(row);
-        m_memoId = label(QString(), QStringLiteral("memoIdLabel"));
-        m_dateTime = label(QString(), QStringLiteral("memoDateTimeLabel"));
+        m_memoId = shopLabel(QString(), QStringLiteral("memoIdLabel"));
+        m_dateTime = shopLabel(QString(), QStringLiteral("memoDateTimeLabel"));
         u->addWidget(m_memoId);
         u->addWidget(m_dateTime);
     } else {
