@@ -48,45 +48,6 @@
 
 namespace {
 
-double rssMbOf(const QString& statusFile)
-{
-    QFile f(statusFile);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-QJsonObject benchItem(int i)
-{
-    const QString isr = QStringLiteral("item%1n%2").arg(i % 5000, 4, 10, QChar(u'0')).arg(i);
-    return QJsonObject { { "isr", isr },
-                         { "ans", QStringLiteral("Item %1").arg(i) },
-                         { "str", "500 mg" },
-                         { "bfs", "Tablet" },
-                         { "siz", "10x10" },
-                         { "unt", "pcs" },
-                         { "bbg", "Bench Pharmaceuticals Ltd." },
-                         { "bgn", "Benchamol" },
-                         { "dpr", 1 + i % 90 },
-                         { "sfx", 0.8 + i % 70 },
-                         { "cdt", "2030-12-31" },
-                         { "hal", 10 },
-                         { "min_sell", 1 },
-                         { "locat", "Z9" },
-                         { "cat", "Medicine" },
-                         { "details", "Benchamol 500 mg" },
-                         { "barcode", QString::number(8942200000000LL + i) } };
-}
-
-QString benchItemId(int i)
-{
-    return QStringLiteral("bench%1").arg(i);
-}
-
 /// The demo shop and `items` more items in a data folder, written before any server holds it.
 localbackend::DemoShop seed(const QString& dataDir, int items)
 {
@@ -106,9 +67,9 @@ localbackend::DemoShop seed(const QString& dataDir, int items)
     for (int i = 0; i < items; ++i) {
         QJsonObject row = base;
         row.insert("owner_uid", shop.uid);
-        row.insert("item_id", benchItemId(i));
+        row.insert("item_id", bench::benchItemId(i));
         row.insert("htl", 1000);
-        row.insert("data", benchItem(i));
+        row.insert("data", bench::benchItem(i));
         store.insertRow("all_client_data", row);
     }
     tx.commit();
@@ -120,11 +81,11 @@ void fillCache(const QString& owner, int items)
 {
     SqliteTransaction tx(AllItemDB::database());
     for (int i = 0; i < items; ++i) {
-        QJsonObject rec = benchItem(i);
-        rec.insert("iid", benchItemId(i));
+        QJsonObject rec = bench::benchItem(i);
+        rec.insert("iid", bench::benchItemId(i));
         rec.insert("htl", "1000");
         rec.insert("jfx", "");
-        AllItemDB::upsertItem(rec.toVariantMap(), benchItemId(i), owner, "2025-01-01T00:00:00+00:00");
+        AllItemDB::upsertItem(rec.toVariantMap(), bench::benchItemId(i), owner, "2025-01-01T00:00:00+00:00");
     }
     tx.commit();
 }
@@ -162,7 +123,7 @@ struct Server
         return !client->auth().currentUserId().isEmpty();
     }
 
-    double rssMb() const { return rssMbOf(QStringLiteral("/proc/%1/status").arg(process.processId())); }
+    double rssMb() const { return bench::rssMbOf(QStringLiteral("/proc/%1/status").arg(process.processId())); }
 
     ~Server()
     {
@@ -302,11 +263,11 @@ bool runShop(const QString& dataDir, int items, int rounds, ShopFigures& out)
         QList<double> warm;
         scanToMemoLine(view, demoCodes.mid(0, 1), 1, &warm);
         out.toLine = scanToMemoLine(view, demoCodes, rounds, &out.toDialog);
-        out.rssCounter = rssMbOf(QStringLiteral("/proc/self/status"));
+        out.rssCounter = bench::rssMbOf(QStringLiteral("/proc/self/status"));
         out.rssServer = server.rssMb();
     }
     visitBackOffice(server.client.get());
-    out.rssAfterPages = rssMbOf(QStringLiteral("/proc/self/status"));
+    out.rssAfterPages = bench::rssMbOf(QStringLiteral("/proc/self/status"));
     return !out.toLine.isEmpty();
 }
 

@@ -54,58 +54,17 @@ void printFigure(const char* what, const QList<double>& ms, const char* baseline
                 baselineName, baseline, baseline > 0 ? m / baseline : 0.0);
 }
 
-double rssMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-/// The item record of bench item i: search key "item<i mod 5000, 4 digits>n<i>", so "ite" matches every item,
-/// "item0" a fifth of them and "item0042" twenty; the barcode is 13 digits beginning with 8942200.
-QJsonObject benchItem(int i)
-{
-    const QString isr = QStringLiteral("item%1n%2").arg(i % 5000, 4, 10, QChar(u'0')).arg(i);
-    return QJsonObject { { "isr", isr },
-                         { "ans", QStringLiteral("Item %1").arg(i) },
-                         { "str", "500 mg" },
-                         { "bfs", "Tablet" },
-                         { "siz", "10x10" },
-                         { "unt", "pcs" },
-                         { "bbg", "Bench Pharmaceuticals Ltd." },
-                         { "bgn", "Benchamol" },
-                         { "dpr", 1 + i % 90 },
-                         { "sfx", 0.8 + i % 70 },
-                         { "cdt", "2030-12-31" },
-                         { "hal", 10 },
-                         { "min_sell", 1 },
-                         { "locat", "Z9" },
-                         { "cat", "Medicine" },
-                         { "details", "Benchamol 500 mg" },
-                         { "barcode", QString::number(8942200000000LL + i) } };
-}
-
-QString benchItemId(int i)
-{
-    return QStringLiteral("bench%1").arg(i);
-}
-
 void fillCache(const QString& owner)
 {
     QElapsedTimer fill;
     fill.start();
     SqliteTransaction tx(AllItemDB::database());
     for (int i = 0; i < kItems; ++i) {
-        QJsonObject rec = benchItem(i);
-        rec.insert("iid", benchItemId(i));
+        QJsonObject rec = bench::benchItem(i);
+        rec.insert("iid", bench::benchItemId(i));
         rec.insert("htl", "1000");
         rec.insert("jfx", "");
-        AllItemDB::upsertItem(rec.toVariantMap(), benchItemId(i), owner, "2025-01-01T00:00:00+00:00");
+        AllItemDB::upsertItem(rec.toVariantMap(), bench::benchItemId(i), owner, "2025-01-01T00:00:00+00:00");
     }
     tx.commit();
     std::printf("cache fill: %d items in %.0f ms\n", kItems, double(fill.elapsed()));
@@ -170,7 +129,7 @@ private:
 void benchCache()
 {
     const QString owner = QStringLiteral("bench-owner");
-    const double rssBefore = rssMb();
+    const double rssBefore = bench::rssMbOf();
     fillCache(owner);
     sqlite3* raw = AllItemDB::database().handle();
     const QByteArray ownerUtf8 = owner.toUtf8();
@@ -195,7 +154,7 @@ void benchCache()
     const auto mergeMs = timeRuns(20, [&] {
         QJsonArray rows;
         for (int k = 0; k < 10; ++k) {
-            QJsonObject data = benchItem(kItems + round * 10 + k);
+            QJsonObject data = bench::benchItem(kItems + round * 10 + k);
             rows.append(QJsonObject { { "item_id", QStringLiteral("merge%1-%2").arg(round).arg(k) },
                                       { "htl", 5 },
                                       { "jfx", "" },
@@ -214,7 +173,7 @@ void benchCache()
                                       { "htl", 5 },
                                       { "jfx", "" },
                                       { "updated_at", "2025-02-01T00:00:00+00:00" },
-                                      { "data", benchItem(kItems + k) } });
+                                      { "data", bench::benchItem(kItems + k) } });
         }
         const auto cached = AllItemDB::searchItems(owner, QStringLiteral("nomatchatall"));
         CounterSearch::mergeResults(owner, rows, cached);
@@ -230,7 +189,7 @@ void benchCache()
                            -1, &st, nullptr);
         for (int k = 0; k < 10; ++k) {
             const QByteArray id = QStringLiteral("bare%1-%2").arg(bareRound).arg(k).toUtf8();
-            const QJsonObject data = benchItem(kItems + 500 + k);
+            const QJsonObject data = bench::benchItem(kItems + 500 + k);
             const QByteArray json = QJsonDocument(data).toJson(QJsonDocument::Compact);
             const QByteArray isr = data.value("isr").toString().toUtf8();
             const QByteArray barcode = data.value("barcode").toString().toUtf8();
@@ -250,7 +209,7 @@ void benchCache()
     printFigure("merge, 10 new rows written", mergeMs, "10 bare inserts, 1 commit", median(bareInsertMs));
     printFigure("merge, 10 rows cached and unchanged", sameMs, "10 bare inserts, 1 commit", median(bareInsertMs));
 
-    std::printf("\nRSS with %d items cached: %.1f MB (%.1f MB before the fill; target < 120 MB)\n", kItems, rssMb(),
+    std::printf("\nRSS with %d items cached: %.1f MB (%.1f MB before the fill; target < 120 MB)\n", kItems, bench::rssMbOf(),
                 rssBefore);
 }
 
@@ -274,9 +233,9 @@ void loadItemsIntoStore(const QString& dir, const QString& uid, const QJsonObjec
     for (int i = 0; i < kItems; ++i) {
         QJsonObject row = base;
         row.insert("owner_uid", uid);
-        row.insert("item_id", benchItemId(i));
+        row.insert("item_id", bench::benchItemId(i));
         row.insert("htl", 1000);
-        row.insert("data", benchItem(i));
+        row.insert("data", bench::benchItem(i));
         store.insertRow("all_client_data", row);
     }
     tx.commit();

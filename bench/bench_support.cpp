@@ -1,5 +1,7 @@
 #include "bench_support.h"
 
+#include <QFile>
+
 #include "backend/supabase_client.h"
 #include "common/sqlite_db.h"
 #include "db/final_memo_db.h"
@@ -139,6 +141,45 @@ std::shared_ptr<FakeSalesRecordsBackend> serverMemos(const QString& owner, int c
     }
     backend->headers = headers;
     return backend;
+}
+
+double rssMbOf(const QString& statusFile)
+{
+    QFile f(statusFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+QJsonObject benchItem(int i)
+{
+    const QString isr = QStringLiteral("item%1n%2").arg(i % 5000, 4, 10, QChar(u'0')).arg(i);
+    return QJsonObject { { "isr", isr },
+                         { "ans", QStringLiteral("Item %1").arg(i) },
+                         { "str", "500 mg" },
+                         { "bfs", "Tablet" },
+                         { "siz", "10x10" },
+                         { "unt", "pcs" },
+                         { "bbg", "Bench Pharmaceuticals Ltd." },
+                         { "bgn", "Benchamol" },
+                         { "dpr", 1 + i % 90 },
+                         { "sfx", 0.8 + i % 70 },
+                         { "cdt", "2030-12-31" },
+                         { "hal", 10 },
+                         { "min_sell", 1 },
+                         { "locat", "Z9" },
+                         { "cat", "Medicine" },
+                         { "details", "Benchamol 500 mg" },
+                         { "barcode", QString::number(8942200000000LL + i) } };
+}
+
+QString benchItemId(int i)
+{
+    return QStringLiteral("bench%1").arg(i);
 }
 
 } // namespace bench

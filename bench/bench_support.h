@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QTimer>
@@ -104,6 +105,14 @@ private:
 };
 
 /// Runs the event loop until `done` holds; false after 60 s.
+/// The resident memory of a process in MB, from its /proc status file.
+double rssMbOf(const QString& statusFile = QStringLiteral("/proc/self/status"));
+
+/// The item record of bench item i: search key "item<i mod 5000, 4 digits>n<i>", so "ite" matches every item,
+/// "item0" a fifth of them and "item0042" twenty; the barcode is 13 digits beginning with 8942200.
+QJsonObject benchItem(int i);
+QString benchItemId(int i);
+
 bool spinUntil(const std::function<bool()>& done);
 
 /// Saves `count` memos of `owner` in this computer's store in one transaction: memo `i` has the id `memoId(i)`,

@@ -79,8 +79,8 @@ QWidget* MemoPreviewBlocks::titleBar(const std::function<void()>& onPrint)
     bar->setObjectName(QStringLiteral("previewTitleBar"));
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(previewLabel(QStringLiteral("Memo Preview"), AppTheme::Role::sectionTitle, QStringLiteral("previewTitle")),
-                 1);
+    h->addWidget(
+        previewLabel(QStringLiteral("Memo Preview"), AppTheme::Role::sectionTitle, QStringLiteral("previewTitle")), 1);
     auto* print = new QPushButton(QStringLiteral("Print"));
     print->setObjectName(QStringLiteral("previewPrintButton"));
     print->setFixedHeight(28);
@@ -108,7 +108,7 @@ QWidget* MemoPreviewBlocks::headerBlock(const QVariantMap& memo, const DateText&
         v->addSpacing(4);
     }
     auto* number = previewLabel(QStringLiteral("Cash Memo ID: ") + Rules::shownMemoNumber(memo), nullptr,
-                         QStringLiteral("previewMemoNumber"));
+                                QStringLiteral("previewMemoNumber"));
     number->setAlignment(Qt::AlignCenter);
     v->addWidget(number);
     QString dateSource;
@@ -118,7 +118,8 @@ QWidget* MemoPreviewBlocks::headerBlock(const QVariantMap& memo, const DateText&
         dateSource = textOf(memo, QStringLiteral("created_at"));
     else
         dateSource = textOf(memo, QStringLiteral("memo_date"));
-    auto* date = previewLabel(QStringLiteral("Date & Time: ") + dateText(dateSource), nullptr, QStringLiteral("previewDate"));
+    auto* date
+        = previewLabel(QStringLiteral("Date & Time: ") + dateText(dateSource), nullptr, QStringLiteral("previewDate"));
     date->setAlignment(Qt::AlignCenter);
     v->addWidget(date);
     return w;
@@ -159,15 +160,15 @@ QWidget* MemoPreviewBlocks::memoItemRow(const QVariantMap& item, int index,
     auto* nv = new QVBoxLayout(nameCol);
     nv->setContentsMargins(0, 0, 4, 0);
     nv->setSpacing(0);
-    auto* name
-        = previewLabel(textOf(item, QStringLiteral("name")), AppTheme::Role::lineText, QStringLiteral("previewItemName"));
+    auto* name = previewLabel(textOf(item, QStringLiteral("name")), AppTheme::Role::lineText,
+                              QStringLiteral("previewItemName"));
     name->setWordWrap(true);
     name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 4);
     nv->addWidget(name);
     const double disc = Amounts::toDouble(item.value(QStringLiteral("disc")));
     if (disc > 0)
-        nv->addWidget(previewLabel(QStringLiteral("Discount: ") + Amounts::listAmount(disc), AppTheme::Role::errorCaption,
-                            QStringLiteral("previewItemDiscount")));
+        nv->addWidget(previewLabel(QStringLiteral("Discount: ") + Amounts::listAmount(disc),
+                                   AppTheme::Role::errorCaption, QStringLiteral("previewItemDiscount")));
     h->addWidget(nameCol, 1);
 
     const auto cell = [&](const QString& text, int width, const QString& objectName) {
@@ -186,7 +187,8 @@ QWidget* MemoPreviewBlocks::memoItemRow(const QVariantMap& item, int index,
     tv->addWidget(cell(numberCell(item, QStringLiteral("tp")), widths.tp, QStringLiteral("previewTp")));
     const double green = Amounts::toDouble(item.value(QStringLiteral("green_tp")));
     if (green > 0) {
-        auto* g = previewLabel(Amounts::listAmount(green), AppTheme::Role::gainCaption, QStringLiteral("previewGreenTp"));
+        auto* g
+            = previewLabel(Amounts::listAmount(green), AppTheme::Role::gainCaption, QStringLiteral("previewGreenTp"));
         g->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         tv->addWidget(g);
     }
@@ -220,7 +222,7 @@ QWidget* MemoPreviewBlocks::conditionBlock(const QVariantMap& memo)
 {
     const QString text = textOf(memo, QStringLiteral("condition_text"));
     auto* l = previewLabel(text.isEmpty() ? QStringLiteral("-") : text, AppTheme::Role::memoText,
-                    QStringLiteral("previewCondition"));
+                           QStringLiteral("previewCondition"));
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
     return l;

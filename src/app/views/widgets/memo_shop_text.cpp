@@ -41,10 +41,10 @@ MemoShopText::MemoShopText(Kind kind, const OpenMemo& memo, QWidget* parent)
     v->setContentsMargins(0, 0, 0, 0);
     if (shop)
         v->setSpacing(2);
-    m_foldHint
-        = shopLabel(shop ? QStringLiteral("Click arrow to show shop info  \u25BC")
-                     : QStringLiteral("Click arrow to show condition  \u25BC"),
-                shop ? QStringLiteral("shopInfoToggle") : QStringLiteral("conditionToggle"), AppTheme::Role::mutedText);
+    m_foldHint = shopLabel(shop ? QStringLiteral("Click arrow to show shop info  \u25BC")
+                                : QStringLiteral("Click arrow to show condition  \u25BC"),
+                           shop ? QStringLiteral("shopInfoToggle") : QStringLiteral("conditionToggle"),
+                           AppTheme::Role::mutedText);
     m_foldHint->setAlignment(Qt::AlignCenter);
     m_foldHint->setCursor(Qt::PointingHandCursor);
     m_foldHint->installEventFilter(this);
@@ -53,7 +53,7 @@ MemoShopText::MemoShopText(Kind kind, const OpenMemo& memo, QWidget* parent)
     m_unfolded = new QWidget;
     auto* row = new QHBoxLayout;
     m_text = shopLabel(QString(), shop ? QStringLiteral("shopInfoText") : QStringLiteral("conditionText"),
-                   shop ? AppTheme::Role::strong : nullptr);
+                       shop ? AppTheme::Role::strong : nullptr);
     if (shop)
         m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);
