@@ -209,8 +209,8 @@ void benchCache()
     printFigure("merge, 10 new rows written", mergeMs, "10 bare inserts, 1 commit", median(bareInsertMs));
     printFigure("merge, 10 rows cached and unchanged", sameMs, "10 bare inserts, 1 commit", median(bareInsertMs));
 
-    std::printf("\nRSS with %d items cached: %.1f MB (%.1f MB before the fill; target < 120 MB)\n", kItems, bench::rssMbOf(),
-                rssBefore);
+    std::printf("\nRSS with %d items cached: %.1f MB (%.1f MB before the fill; target < 120 MB)\n", kItems,
+                bench::rssMbOf(), rssBefore);
 }
 
 /// Writes bench items straight into the local backend's store file while no backend has it open: inserting them
