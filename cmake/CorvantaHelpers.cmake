@@ -44,7 +44,7 @@ set(CORVANTA_TEST_PCH_HEADERS
 set(CORVANTA_TEST_ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;CORVANTA_BACKEND_URL=;CORVANTA_ANON_KEY=;QT_LOGGING_RULES=corvanta.*=false")
 # A test file's classes are compiled in batches of this many per translation unit (0: one file per unit).
-set(CORVANTA_TEST_UNITY_BATCH 0 CACHE STRING "Test files compiled together in one unit (0 keeps one per unit)")
+set(CORVANTA_TEST_UNITY_BATCH 4 CACHE STRING "Test files compiled together in one unit (0 keeps one per unit)")
 
 function(corvanta_add_tests root)
     file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${root}/tst_*.cpp")

@@ -15,7 +15,7 @@
 
 namespace {
 
-void settle()
+void sideNavSettle()
 {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -193,13 +193,13 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
     // Start elsewhere so that every entry, Sales too, really switches the page.
     shell.selectPage(AppPage::settings);
-    settle();
+    sideNavSettle();
 
     SideNav* nav = shell.sideNav();
     if (!groupTitle.isEmpty()) {
         QVERIFY(tile(nav, SideNav::groupObjectName(groupTitle)));
         QTest::mouseClick(tile(nav, SideNav::groupObjectName(groupTitle)), Qt::LeftButton);
-        settle();
+        sideNavSettle();
     }
     const AppPage expected = *appPageFromName(page);
     NavTile* item = entry(nav, expected);
@@ -210,7 +210,7 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
     if (expected != AppPage::settings)
         QTest::ignoreMessage(QtDebugMsg, qPrintable("BUILD PAGE = AppPage." + page));
     QTest::mouseClick(item, Qt::LeftButton);
-    settle();
+    sideNavSettle();
 
     QCOMPARE(shell.currentPage(), expected);
     QWidget* shown = shell.currentPageWidget();
@@ -280,7 +280,7 @@ void TstSideNav::groupTapsInTheFrame()
     QVERIFY(!entry(nav, AppPage::addItems)->isVisible());
 
     QTest::mouseClick(entry(nav, AppPage::allDays), Qt::LeftButton);
-    settle();
+    sideNavSettle();
     QCOMPARE(shell.currentPage(), AppPage::allDays);
     QVERIFY(group(nav, "Dashboard Summary Records")->isOpen());
     QVERIFY(!group(nav, "Products")->isOpen());
@@ -299,7 +299,7 @@ void TstSideNav::groupTapsInTheFrame()
     QVERIFY(!group(nav, "Dashboard Summary Records")->isOpen());
     QTest::mouseClick(group(nav, "Products"), Qt::LeftButton);
     QTest::mouseClick(entry(nav, AppPage::home), Qt::LeftButton);
-    settle();
+    sideNavSettle();
     QVERIFY(group(nav, "Products")->isOpen());
     QVERIFY(!group(nav, "Purchase & Transfer")->isOpen());
 }

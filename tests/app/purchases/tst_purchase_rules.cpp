@@ -12,7 +12,7 @@
 
 namespace {
 
-QVariantMap line(const QString& qty, const QString& mrp, const QString& tbuy, const QString& percent = "0")
+QVariantMap ruleLine(const QString& qty, const QString& mrp, const QString& tbuy, const QString& percent = "0")
 {
     return { { "qty", qty }, { "dialog_mrp", mrp }, { "tbuy", tbuy }, { "percent_text", percent } };
 }
@@ -90,7 +90,7 @@ private slots:
         QFETCH(QString, percent);
         QFETCH(double, unitBuy);
         QFETCH(QString, netPay);
-        const QVariantMap row = line(qty, mrp, tbuy, percent);
+        const QVariantMap row = ruleLine(qty, mrp, tbuy, percent);
         QCOMPARE(PurchaseLines::calcUnitBuy(row), unitBuy);
         QCOMPARE(PurchaseLines::netPayText({ row }), netPay);
     }
@@ -138,14 +138,14 @@ private slots:
 
     void estimatedListEndToEndAndALaterLineKeepsZero()
     {
-        QList<QVariantMap> rows { line("3", "10", "0") };
+        QList<QVariantMap> rows { ruleLine("3", "10", "0") };
         QCOMPARE(PurchaseLines::totalMrp(rows), 30.0);
         const QString percent = *PurchaseLines::percentText(PurchaseLines::totalMrp(rows), "27");
         rows[0]["percent_text"] = percent;
         QCOMPARE(percent, QStringLiteral("10.000"));
         QCOMPARE(PurchaseLines::netPayText(rows), QStringLiteral("27.003"));
         // A line added afterwards starts at "0" until Total Buy Price changes again: its unit buy is near its MRP.
-        rows.prepend(line("2", "5", "0"));
+        rows.prepend(ruleLine("2", "5", "0"));
         QCOMPARE(PurchaseLines::calcUnitBuy(rows.first()), 5.001);
         QCOMPARE(PurchaseLines::netPayText(rows), QStringLiteral("37.005"));
     }
@@ -153,9 +153,9 @@ private slots:
     void modesAndTotals()
     {
         QVERIFY(!PurchaseLines::fixedHasTotalBuyMode({}));
-        QCOMPARE(PurchaseLines::fixedHasTotalBuyMode({ line("1", "1", "0"), line("1", "1", "50") }), false);
-        QCOMPARE(PurchaseLines::fixedHasTotalBuyMode({ line("1", "1", "50"), line("1", "1", "0") }), true);
-        QCOMPARE(PurchaseLines::totalTbuy({ line("1", "1", "50"), line("1", "1", "12.5") }), 62.5);
+        QCOMPARE(PurchaseLines::fixedHasTotalBuyMode({ ruleLine("1", "1", "0"), ruleLine("1", "1", "50") }), false);
+        QCOMPARE(PurchaseLines::fixedHasTotalBuyMode({ ruleLine("1", "1", "50"), ruleLine("1", "1", "0") }), true);
+        QCOMPARE(PurchaseLines::totalTbuy({ ruleLine("1", "1", "50"), ruleLine("1", "1", "12.5") }), 62.5);
         QCOMPARE(PurchaseLines::pmrpText("10.5", "10"), QStringLiteral("0.50"));
         QCOMPARE(PurchaseLines::pmrpText("abc", "10"), QStringLiteral("-10.00"));
     }

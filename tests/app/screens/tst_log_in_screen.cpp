@@ -13,7 +13,7 @@
 
 namespace {
 
-MessageDialog* openDialog()
+MessageDialog* logInMessage()
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* d = qobject_cast<MessageDialog*>(w);
@@ -190,8 +190,8 @@ void TstLogInScreen::answers()
     s.press();
 
     if (script.first().toObject().value("status") == QLatin1String("confirm")) {
-        QTRY_VERIFY(openDialog());
-        MessageDialog* question = openDialog();
+        QTRY_VERIFY(logInMessage());
+        MessageDialog* question = logInMessage();
         QCOMPARE(question->title(), QStringLiteral("Warning"));
         QVERIFY(question->message().startsWith("You are logging in using an already logged-in user name."));
         QTest::mouseClick(
@@ -214,7 +214,7 @@ void TstLogInScreen::answers()
     QCOMPARE(s.routes.top(), route);
     QCOMPARE(f.calls("logout"), signOuts);
     QCOMPARE(f.main->auth().currentSession().has_value(), saved);
-    MessageDialog* shown = openDialog();
+    MessageDialog* shown = logInMessage();
     QCOMPARE(shown ? shown->title() : QString(), title);
     QCOMPARE(shown ? shown->message() : QString(), message);
 
@@ -261,9 +261,9 @@ void TstLogInScreen::missingInputAndPrivacyCallNothing()
     f.server->clearCallLog();
     s.fill(email, "corvanta-demo", user);
     s.press();
-    QTRY_VERIFY(openDialog());
-    QCOMPARE(openDialog()->title(), QStringLiteral("Warning"));
-    QCOMPARE(openDialog()->message(), message);
+    QTRY_VERIFY(logInMessage());
+    QCOMPARE(logInMessage()->title(), QStringLiteral("Warning"));
+    QCOMPARE(logInMessage()->message(), message);
     // The warning comes from the check before anything is sent, and nothing is sent after it.
     QVERIFY(f.server->callLog().isEmpty());
 }
@@ -274,9 +274,9 @@ void TstLogInScreen::wrongPasswordShowsTheServersText()
     Screen s;
     s.fill(f.shop.email, "not-the-password", "USER2");
     s.press();
-    QTRY_VERIFY(openDialog());
-    QCOMPARE(openDialog()->title(), QStringLiteral("Login Failed"));
-    QCOMPARE(openDialog()->message(), QStringLiteral("Invalid login credentials"));
+    QTRY_VERIFY(logInMessage());
+    QCOMPARE(logInMessage()->title(), QStringLiteral("Login Failed"));
+    QCOMPARE(logInMessage()->message(), QStringLiteral("Invalid login credentials"));
     QCOMPARE(f.calls("login_user_check"), 0);
     QVERIFY(!LocalSession::loadNow());
     QVERIFY(!s.screen->isBusy());
@@ -288,14 +288,14 @@ void TstLogInScreen::passwordReset()
     Screen s;
     auto* link = s.screen->findChild<QPushButton*>("resetPasswordLink");
     QTest::mouseClick(link, Qt::LeftButton);
-    QTRY_VERIFY(openDialog());
-    QCOMPARE(openDialog()->message(), QStringLiteral("Please enter your Gmail first"));
+    QTRY_VERIFY(logInMessage());
+    QCOMPARE(logInMessage()->message(), QStringLiteral("Please enter your Gmail first"));
     closeDialogs();
 
     s.screen->findChild<QLineEdit*>("emailField")->setText("  " + f.shop.email + " ");
     QTest::mouseClick(link, Qt::LeftButton);
-    QTRY_VERIFY(openDialog());
-    QCOMPARE(openDialog()->title(), QStringLiteral("Reset Mail Sent"));
+    QTRY_VERIFY(logInMessage());
+    QCOMPARE(logInMessage()->title(), QStringLiteral("Reset Mail Sent"));
     bool sent = false;
     for (const auto& r : f.server->callLog()) {
         if (r.name == "recover") {

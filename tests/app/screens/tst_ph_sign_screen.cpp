@@ -14,7 +14,7 @@
 
 namespace {
 
-MessageDialog* openDialog()
+MessageDialog* phSignMessage()
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* d = qobject_cast<MessageDialog*>(w);
@@ -122,8 +122,8 @@ void TstPhSignScreen::category()
     f.server->clearCallLog();
     p.press();
     if (sent.isEmpty()) {
-        QTRY_VERIFY(openDialog());
-        QCOMPARE(openDialog()->message(), QStringLiteral("Please fill up all fields"));
+        QTRY_VERIFY(phSignMessage());
+        QCOMPARE(phSignMessage()->message(), QStringLiteral("Please fill up all fields"));
         QCOMPARE(f.server->callLog().size(), 0);
         return;
     }
@@ -175,9 +175,9 @@ void TstPhSignScreen::failures()
     p.fill("Bakery", {}, "Sweet Home", email, "pass-word-1", privacy);
     f.server->clearCallLog();
     p.press();
-    QTRY_VERIFY(openDialog());
-    QCOMPARE(openDialog()->title(), title);
-    QCOMPARE(openDialog()->message(), message);
+    QTRY_VERIFY(phSignMessage());
+    QCOMPARE(phSignMessage()->title(), title);
+    QCOMPARE(phSignMessage()->message(), message);
     QCOMPARE(f.calls("signup"), signUps);
     QCOMPARE(p.routes.top(), QStringLiteral("/signup"));
     QTRY_VERIFY(!p.page->isBusy());

@@ -24,7 +24,7 @@
 
 namespace {
 
-const e2e::Screenshots kShots("CORVANTA_SALES_RETURN_SCREENSHOTS", "sales-return-", 150);
+const e2e::Screenshots kReturnShots("CORVANTA_SALES_RETURN_SCREENSHOTS", "sales-return-", 150);
 
 } // namespace
 
@@ -98,14 +98,14 @@ private slots:
         auto* bank = dialog->findChild<QLineEdit*>("methodInput_bank");
         bank->selectAll();
         QTest::keyClicks(bank, QString::number(toBank));
-        kShots.save(*dialog, "split");
+        kReturnShots.save(*dialog, "split");
         QTest::mouseClick(dialog->findChild<QPushButton*>("dialogOk"), Qt::LeftButton);
         QTRY_VERIFY(!view.findChild<PaymentMethodDialog*>());
         QCOMPARE(text(view, "newDueValue"), QString("0.00"));
         QCOMPARE(view.findChild<QPushButton*>("refundMethodButton")->text(), QString("Refunded by: Multiple"));
-        kShots.save(view, "summary");
+        kReturnShots.save(view, "summary");
         view.resize(420, 800);
-        kShots.save(view, "summary-narrow");
+        kReturnShots.save(view, "summary-narrow");
         view.resize(1000, 800);
 
         confirm(view);
@@ -142,7 +142,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view.lastMessage().startsWith("Return failed: "), 10000);
         QCOMPARE(m_fx->stockOf(itemId), stockAfterSale + 2);
         QCOMPARE(m_fx->methodAmount("bank"), -toBank);
-        kShots.save(view, "refused");
+        kReturnShots.save(view, "refused");
     }
 
 private:

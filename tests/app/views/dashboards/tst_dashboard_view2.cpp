@@ -26,7 +26,7 @@ using namespace localbackend;
 
 namespace {
 
-const QDate kToday(2026, 3, 10);
+const QDate kDashboardToday(2026, 3, 10);
 
 QString figure(DashboardView2& view, const QString& period, const QString& label)
 {
@@ -58,7 +58,7 @@ class TstDashboardView2 : public QObject
 private slots:
     void init()
     {
-        m_clock = std::make_unique<MockClock>(QDateTime(kToday, QTime(10, 30)));
+        m_clock = std::make_unique<MockClock>(QDateTime(kDashboardToday, QTime(10, 30)));
         QVERIFY(ClientBackendFixture::startDemoShop(m_fx, m_backend, m_client, m_shop));
     }
     void cleanup()

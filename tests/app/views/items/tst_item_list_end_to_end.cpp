@@ -18,7 +18,7 @@
 
 namespace {
 
-const e2e::Screenshots kShots("CORVANTA_ITEM_LIST_SCREENSHOTS", "item-list-", 50);
+const e2e::Screenshots kItemListShots("CORVANTA_ITEM_LIST_SCREENSHOTS", "item-list-", 50);
 
 } // namespace
 
@@ -66,7 +66,7 @@ private slots:
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
         QCOMPARE(view.records().size(), 10);
-        kShots.save(view, "first-page");
+        kItemListShots.save(view, "first-page");
 
         QTest::keyClicks(view.findChild<QLineEdit*>("itemSearchInput"), "napa");
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
@@ -80,11 +80,11 @@ private slots:
         QCOMPARE(mrp->text(), QString("1.2"));
         QCOMPARE(view.findChild<QLineEdit*>("editStock")->text(), QString("850"));
         QTRY_COMPARE(view.barcodeText(), QString("8941100500019")); // the item's own, without a request
-        kShots.save(view, "panel");
+        kItemListShots.save(view, "panel");
         // At the narrowest window the open panel takes the page, and closing it brings the list back.
         view.resize(420, 800);
         QTRY_VERIFY(!view.findChild<QWidget*>("itemListPane")->isVisible());
-        kShots.save(view, "panel-narrow");
+        kItemListShots.save(view, "panel-narrow");
         view.resize(1000, 800);
         QTRY_VERIFY(view.findChild<QWidget*>("itemListPane")->isVisible());
 
@@ -101,10 +101,10 @@ private slots:
         QVERIFY(card);
         QVERIFY(card->findChild<QLabel*>("cardPrice")->text().startsWith("1.5 Tk"));
         QCOMPARE(storedData(id).value("dpr").toDouble(), 1.5);
-        kShots.save(view, "updated");
+        kItemListShots.save(view, "updated");
 
         view.resize(420, 800);
-        kShots.save(view, "narrow");
+        kItemListShots.save(view, "narrow");
     }
 
     void anItemWithoutBarcodeGetsOne()
@@ -125,7 +125,7 @@ private slots:
         const QString code = view.barcodeText();
         QVERIFY(!code.isEmpty());
         QCOMPARE(storedData(id).value("barcode").toString(), code);
-        kShots.save(view, "barcode");
+        kItemListShots.save(view, "barcode");
 
         QWidget* box = view.findChild<QWidget*>("itemBarcodeBox");
         QVERIFY(box && box->isVisible());

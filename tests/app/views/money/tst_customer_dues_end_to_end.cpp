@@ -16,7 +16,7 @@
 
 namespace {
 
-const e2e::Screenshots kShots("CORVANTA_CUSTOMER_DUES_SCREENSHOTS", "customer-dues-", 100);
+const e2e::Screenshots kDuesShots("CORVANTA_CUSTOMER_DUES_SCREENSHOTS", "customer-dues-", 100);
 
 } // namespace
 
@@ -48,7 +48,7 @@ private slots:
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
         QCOMPARE(view.allCustomers().size(), 12);
-        kShots.save(view, "list");
+        kDuesShots.save(view, "list");
 
         QTest::mouseClick(view.findChild<QPushButton*>("addCustomerButton"), Qt::LeftButton);
         QDialog* add = view.addDialog();
@@ -58,7 +58,7 @@ private slots:
         QLineEdit* due = add->findChild<QLineEdit*>("previousDueField");
         due->selectAll();
         QTest::keyClicks(due, "500");
-        kShots.save(*add, "add-dialog");
+        kDuesShots.save(*add, "add-dialog");
         QTest::keyClick(due, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(view.lastMessage(), QString("Customer added successfully."), 10000);
 
@@ -75,7 +75,7 @@ private slots:
         QTest::keyClicks(fields->field("cash"), "100");
         QTest::keyClicks(fields->field("bank"), "50.25");
         QCOMPARE(view.collectionDialog()->findChild<QLabel*>("paymentTotalValue")->text(), QString("150.25"));
-        kShots.save(*view.collectionDialog(), "collection-dialog");
+        kDuesShots.save(*view.collectionDialog(), "collection-dialog");
         QTest::mouseClick(view.collectionDialog()->findChild<QPushButton*>("collectDueButton"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(view.lastMessage(), QString("Collection completed successfully."), 10000);
 
@@ -90,9 +90,9 @@ private slots:
         QCOMPARE(view.historyEntries().first().value("action").toString(), QString("collect"));
         QVERIFY(view.historyEntries().first().value("record").toString().contains("150.25"));
         QCOMPARE(view.findChildren<QFrame*>("historyEntry").size(), 1);
-        kShots.save(view, "collected");
+        kDuesShots.save(view, "collected");
         view.resize(420, 800);
-        kShots.save(view, "collected-narrow");
+        kDuesShots.save(view, "collected-narrow");
 
         const QMap<QString, double> after = EndToEndFixture::methodTotals();
         QCOMPARE(after.value("cash") - before.value("cash"), 100.0);
