@@ -380,18 +380,21 @@ void TstLocalBackendRealtime::expiredTokenClosesItsChannel()
     const auto [uid, token] = f.signUp("a@example.com");
     RealtimeProbe probe(*f.backend);
     QVERIFY(probe.waitConnected());
-    QCOMPARE(probe.join("short", { binding("cash_outin") }, f.backend->issueAccessToken(uid, 1))
+    // Renewed in time: kept. Its first token is issued before the short channel's, so once the short one has
+    // expired that token has too, and only the renewal can keep the channel; a few seconds leave a loaded machine
+    // time to join and renew before either expires.
+    const QString firstToken = f.backend->issueAccessToken(uid, 3);
+    probe.join("renewed", { binding("cash_outin") }, firstToken);
+    probe.sendFrame({ { "topic", "realtime:renewed" },
+                      { "event", "access_token" },
+                      { "payload", QJsonObject { { "access_token", token } } },
+                      { "ref", "20" } });
+    QCOMPARE(probe.join("short", { binding("cash_outin") }, f.backend->issueAccessToken(uid, 3))
                  .value("payload")
                  .toObject()
                  .value("status")
                  .toString(),
              QString("ok"));
-    // Renewed in time: kept; the long token keeps the second channel past the first one's expiry.
-    probe.join("renewed", { binding("cash_outin") }, f.backend->issueAccessToken(uid, 1));
-    probe.sendFrame({ { "topic", "realtime:renewed" },
-                      { "event", "access_token" },
-                      { "payload", QJsonObject { { "access_token", token } } },
-                      { "ref", "20" } });
     const QJsonObject system = probe.waitFor(
         [](const QJsonObject& fr) {
             return fr.value("event") == QLatin1String("system")
