@@ -134,44 +134,6 @@ struct Server
     }
 };
 
-void clearMemo()
-{
-    MemoDB::database().exec(QStringLiteral("DELETE FROM memo_draft"));
-    MemoNotifier::instance().notify();
-}
-
-/// Milliseconds from Enter after a typed barcode until the memo shows its line (SALE by Enter in the quantity).
-QList<double> scanToMemoLine(HomeView& view, const QStringList& barcodes, int rounds, QList<double>* toDialog)
-{
-    auto* search = view.findChild<QLineEdit*>("searchBox");
-    QList<double> ms;
-    for (int r = 0; r < rounds; ++r) {
-        for (const QString& code : barcodes) {
-            clearMemo();
-            search->clear();
-            QTest::qWait(5);
-            QTest::keyClicks(search, code);
-            QElapsedTimer t;
-            t.start();
-            QTest::keyClick(search, Qt::Key_Return);
-            while (!view.saleDialog() && t.elapsed() < 10000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            if (!view.saleDialog()) {
-                std::printf("   %s: no sale dialog\n", qPrintable(code));
-                continue;
-            }
-            *toDialog << bench::msSince(t);
-            auto* qty = view.saleDialog()->findChild<QLineEdit*>("qtyInput");
-            QTest::keyClick(qty, Qt::Key_Return);
-            while (view.memoPanel()->findChildren<QFrame*>("memoLine").isEmpty() && t.elapsed() < 10000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            ms << bench::msSince(t);
-        }
-    }
-    clearMemo();
-    return ms;
-}
-
 /// Opens each back-office page in turn, lets it load for a while and closes it.
 void visitBackOffice(backend::SupabaseClient* client)
 {
@@ -261,8 +223,8 @@ bool runShop(const QString& dataDir, int items, int rounds, ShopFigures& out)
             return false;
         // One scan first: the connection and the statements warm up as they do in a shop's first minute.
         QList<double> warm;
-        scanToMemoLine(view, demoCodes.mid(0, 1), 1, &warm);
-        out.toLine = scanToMemoLine(view, demoCodes, rounds, &out.toDialog);
+        bench::scanToMemoLine(view, demoCodes.mid(0, 1), 1, &warm);
+        out.toLine = bench::scanToMemoLine(view, demoCodes, rounds, &out.toDialog);
         out.rssCounter = bench::rssMbOf(QStringLiteral("/proc/self/status"));
         out.rssServer = server.rssMb();
     }

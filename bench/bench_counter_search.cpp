@@ -271,13 +271,7 @@ std::unique_ptr<BackendRun> startBackend(const QString& dir)
     return run;
 }
 
-void clearMemo()
-{
-    MemoDB::database().exec(QStringLiteral("DELETE FROM memo_draft"));
-    MemoNotifier::instance().notify();
-}
-
-/// Milliseconds from Enter after a typed barcode until the memo shows its line (SALE by Enter in the quantity).
+/// Milliseconds from Enter after a typed barcode until the memo shows its line, on a counter of its own.
 QList<double> scanToMemoLine(const QStringList& barcodes, int rounds, QList<double>* toDialog)
 {
     HomeView view(true, &supabase());
@@ -285,33 +279,7 @@ QList<double> scanToMemoLine(const QStringList& barcodes, int rounds, QList<doub
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))
         std::printf("window not exposed\n");
-    auto* search = view.findChild<QLineEdit*>("searchBox");
-    QList<double> ms;
-    for (int r = 0; r < rounds; ++r) {
-        for (const QString& code : barcodes) {
-            clearMemo();
-            search->clear();
-            QTest::qWait(5);
-            QTest::keyClicks(search, code);
-            QElapsedTimer t;
-            t.start();
-            QTest::keyClick(search, Qt::Key_Return);
-            while (!view.saleDialog() && t.elapsed() < 10000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            if (!view.saleDialog()) {
-                std::printf("   %s: no sale dialog\n", qPrintable(code));
-                continue;
-            }
-            *toDialog << t.nsecsElapsed() / 1e6;
-            auto* qty = view.saleDialog()->findChild<QLineEdit*>("qtyInput");
-            QTest::keyClick(qty, Qt::Key_Return);
-            while (view.memoPanel()->findChildren<QFrame*>("memoLine").isEmpty() && t.elapsed() < 10000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            ms << t.nsecsElapsed() / 1e6;
-        }
-    }
-    clearMemo();
-    return ms;
+    return bench::scanToMemoLine(view, barcodes, rounds, toDialog);
 }
 
 QList<double> wholeSearch(const QString& q, int runs)

@@ -1,4 +1,12 @@
 #include "bench_support.h"
+#include "db/memo_db.h"
+#include "db/memo_notifier.h"
+#include "views/counter/home_view.h"
+#include "views/widgets/memo_blank_panel.h"
+#include "views/widgets/sale_dialog_panel.h"
+#include <QFrame>
+#include <QLineEdit>
+#include <QTest>
 
 #include <QFile>
 
@@ -180,6 +188,43 @@ QJsonObject benchItem(int i)
 QString benchItemId(int i)
 {
     return QStringLiteral("bench%1").arg(i);
+}
+
+void clearMemo()
+{
+    MemoDB::database().exec(QStringLiteral("DELETE FROM memo_draft"));
+    MemoNotifier::instance().notify();
+}
+
+QList<double> scanToMemoLine(HomeView& view, const QStringList& barcodes, int rounds, QList<double>* toDialog)
+{
+    auto* search = view.findChild<QLineEdit*>("searchBox");
+    QList<double> ms;
+    for (int r = 0; r < rounds; ++r) {
+        for (const QString& code : barcodes) {
+            clearMemo();
+            search->clear();
+            QTest::qWait(5);
+            QTest::keyClicks(search, code);
+            QElapsedTimer t;
+            t.start();
+            QTest::keyClick(search, Qt::Key_Return);
+            while (!view.saleDialog() && t.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (!view.saleDialog()) {
+                std::printf("   %s: no sale dialog\n", qPrintable(code));
+                continue;
+            }
+            *toDialog << bench::msSince(t);
+            auto* qty = view.saleDialog()->findChild<QLineEdit*>("qtyInput");
+            QTest::keyClick(qty, Qt::Key_Return);
+            while (view.memoPanel()->findChildren<QFrame*>("memoLine").isEmpty() && t.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            ms << bench::msSince(t);
+        }
+    }
+    clearMemo();
+    return ms;
 }
 
 } // namespace bench

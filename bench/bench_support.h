@@ -25,6 +25,8 @@ namespace backend {
 class SupabaseClient;
 }
 
+class HomeView;
+
 namespace bench {
 
 /// The benchmark's application: only critical and fatal messages reach stderr, and the platform is offscreen unless
@@ -112,6 +114,13 @@ double rssMbOf(const QString& statusFile = QStringLiteral("/proc/self/status"));
 /// "item0" a fifth of them and "item0042" twenty; the barcode is 13 digits beginning with 8942200.
 QJsonObject benchItem(int i);
 QString benchItemId(int i);
+
+/// Empties the counter's memo draft and tells the open memo panels.
+void clearMemo();
+
+/// Milliseconds from Enter after each typed barcode until the counter's memo shows its line (SALE by Enter in the
+/// quantity), `rounds` times over; `toDialog` gets the part up to the sale dialog.
+QList<double> scanToMemoLine(HomeView& view, const QStringList& barcodes, int rounds, QList<double>* toDialog);
 
 bool spinUntil(const std::function<bool()>& done);
 
