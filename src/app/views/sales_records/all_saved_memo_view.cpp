@@ -167,16 +167,7 @@ bool AllSavedMemoView::appendRows()
     for (qsizetype i = m_rowOrder.size(); i < shown.size(); ++i) {
         const QVariantMap& memo = shown.at(i);
         const QString key = rowKey(memo);
-        QWidget* row = m_hiddenRows.take(key);
-        const QString signature = rowSignature(memo, a.isSelected(memo));
-        if (row && row->property("signature").toString() != signature) {
-            delete row;
-            row = nullptr;
-        }
-        if (!row) {
-            row = buildRow(memo);
-            row->setProperty("signature", signature);
-        }
+        QWidget* row = keptOrNewRow(memo, a.isSelected(memo), m_hiddenRows.take(key));
         m_rows.insert(key, row);
         m_rowOrder << key;
         row->setProperty("rowIndex", int(i));
@@ -238,16 +229,7 @@ void AllSavedMemoView::rebuildList()
     } else {
         for (const QVariantMap& memo : a.shownList()) {
             const QString key = rowKey(memo);
-            const QString signature = rowSignature(memo, a.isSelected(memo));
-            QWidget* row = unused.take(key);
-            if (row && row->property("signature").toString() != signature) {
-                delete row;
-                row = nullptr;
-            }
-            if (!row) {
-                row = buildRow(memo);
-                row->setProperty("signature", signature);
-            }
+            QWidget* row = keptOrNewRow(memo, a.isSelected(memo), unused.take(key));
             m_rows.insert(key, row);
             m_rowOrder << key;
             // Its place on the list (rows are reused, so their creation order says nothing).
@@ -273,6 +255,18 @@ void AllSavedMemoView::rebuildList()
     m_panes.listLayout->addStretch(1);
     QTimer::singleShot(0, m_panes.listScroll,
                        [scroll = m_panes.listScroll, scrollPos] { scroll->verticalScrollBar()->setValue(scrollPos); });
+}
+
+// A kept row serves again while it shows the same memo the same way; otherwise a new one is built.
+QWidget* AllSavedMemoView::keptOrNewRow(const QVariantMap& memo, bool selected, QWidget* kept)
+{
+    const QString signature = rowSignature(memo, selected);
+    if (kept && kept->property("signature").toString() == signature)
+        return kept;
+    delete kept;
+    QWidget* row = buildRow(memo);
+    row->setProperty("signature", signature);
+    return row;
 }
 
 QWidget* AllSavedMemoView::buildRow(const QVariantMap& memo)

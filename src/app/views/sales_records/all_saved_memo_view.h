@@ -47,6 +47,7 @@ private:
     bool appendRows();
     void addLoadMore();
     void rebuildPreview();
+    QWidget* keptOrNewRow(const QVariantMap& memo, bool selected, QWidget* kept);
     QWidget* buildRow(const QVariantMap& memo);
     QCoro::Task<> confirmDeleteMemo(QVariantMap memo);
     void showNotice(const QString& text, bool isError);
