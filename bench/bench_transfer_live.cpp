@@ -83,7 +83,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer opening;
     opening.start();
-    StockTransferView view(std::make_unique<SupabasePurchaseBackend>(AppContext::client()));
+    StockTransferView view(std::make_unique<SupabasePurchaseBackend>(&supabase()));
     view.resize(1000, 800);
     view.show();
     while (view.liveValues().size() != kLines || !view.isQueueIdle())

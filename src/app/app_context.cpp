@@ -2,6 +2,8 @@
 
 #include "app_update/pages/update_service_about_check.h"
 #include "backend/supabase_client.h"
+#include "db/memo_notifier.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
 #include "services/account_check_service.h"
 #include "services/mobile_scanner_service.h"
@@ -33,7 +35,12 @@ public:
 
 // Access supervision moves the main frame: home when access is granted, the account-status page while
 // it is restricted. The frame is above the context, so it installs its moves (setFrame) when it is built.
-AppContext::AppContext(ScannerBridge* scannerBridge, Preferences* preferences)
+AppContext::AppContext()
+    : AppContext(Parts {})
+{
+}
+
+AppContext::AppContext(Parts parts)
     : m_supervision(std::make_unique<Supervision>(
         Supervision::Frame { [this] {
                                 if (m_frame.gotoHome)
@@ -44,10 +51,13 @@ AppContext::AppContext(ScannerBridge* scannerBridge, Preferences* preferences)
                                      m_frame.gotoAccountStatus(status);
                              },
                              [this] { return m_frame.accountStatusShown && m_frame.accountStatusShown(); } }))
-    , m_ownBridge(scannerBridge ? nullptr : std::make_unique<MobileScannerBridge>())
-    , m_scannerBridge(scannerBridge ? scannerBridge : m_ownBridge.get())
+    , m_ownBridge(parts.scannerBridge ? nullptr : std::make_unique<MobileScannerBridge>())
+    , m_scannerBridge(parts.scannerBridge ? parts.scannerBridge : m_ownBridge.get())
     , m_aboutUpdateCheck(std::make_unique<UpdateServiceAboutCheck>())
-    , m_preferences(preferences ? preferences : &Preferences::instance())
+    , m_preferences(parts.preferences ? parts.preferences : &Preferences::instance())
+    , m_client(parts.client ? parts.client : &backend::initializeSupabase())
+    , m_clock(parts.clock ? parts.clock : &Clock::real())
+    , m_memoNotifier(&MemoNotifier::instance())
 {
     m_supervision->access().setRoleCheck(&AccountCheckService::check);
 }
@@ -62,9 +72,4 @@ SessionGuard* AppContext::sessionGuard() const
 AccessGuard* AppContext::accessGuard() const
 {
     return &m_supervision->access();
-}
-
-backend::SupabaseClient* AppContext::client()
-{
-    return backend::hasSupabase() ? &supabase() : nullptr;
 }

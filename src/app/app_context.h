@@ -10,20 +10,32 @@ class SupabaseClient;
 
 class AboutUpdateCheck;
 class AccessGuard;
+class Clock;
+class MemoNotifier;
 class Preferences;
 class ScannerBridge;
 class SessionGuard;
 
-/// The services the screens are given, created once at start-up and living as long as the window:
-/// the supervision of the signed-in user, the phone scanner bridge and the about page's update check. Screens take what
-/// they use through their constructors; tests build their own or pass none.
+/// The composition root: the services the screens are given, created once at start-up and living as long
+/// as the window. The backend client, the preference store, the clock, the open memo's change signal, the
+/// supervision of the signed-in user, the phone scanner bridge and the about page's update check. Screens
+/// and services take what they use through their constructors and never reach for a global.
 class AppContext
 {
 public:
-    /// scannerBridge: the bridge start-up starts and the window's close stops; none means the
-    /// program's own (the mobile scanner service). preferences: the store the pages read and write; none means the
-    /// program's own. Given ones must outlive the context.
-    explicit AppContext(ScannerBridge* scannerBridge = nullptr, Preferences* preferences = nullptr);
+    /// What a context is built over. A part left null is the program's own: the backend the build or the
+    /// environment names, the preference file in the application-data folder, the real clock, the mobile
+    /// scanner service. Given parts must outlive the context.
+    struct Parts
+    {
+        backend::SupabaseClient* client = nullptr;
+        Preferences* preferences = nullptr;
+        const Clock* clock = nullptr;
+        ScannerBridge* scannerBridge = nullptr;
+    };
+
+    AppContext();
+    explicit AppContext(Parts parts);
     ~AppContext();
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
@@ -38,9 +50,11 @@ public:
     ScannerBridge* scannerBridge() const { return m_scannerBridge; }
     AboutUpdateCheck* aboutUpdateCheck() const { return m_aboutUpdateCheck.get(); }
     Preferences* preferences() const { return m_preferences; }
-    /// The one backend client the screens are given: start-up creates it, so routes ask for it when they
-    /// build a page; null before then.
-    static backend::SupabaseClient* client();
+    /// The one backend client every page and service is given.
+    backend::SupabaseClient* client() const { return m_client; }
+    const Clock* clock() const { return m_clock; }
+    /// The open memo's change signal, shared by whoever changes the memo's lines and whoever shows them.
+    MemoNotifier* memoNotifier() const { return m_memoNotifier; }
 
 private:
     Supervision::Frame m_frame;
@@ -49,4 +63,7 @@ private:
     ScannerBridge* m_scannerBridge;
     std::unique_ptr<AboutUpdateCheck> m_aboutUpdateCheck;
     Preferences* m_preferences;
+    backend::SupabaseClient* m_client;
+    const Clock* m_clock;
+    MemoNotifier* m_memoNotifier;
 };

@@ -23,7 +23,8 @@ AppStartup::AppStartup(WindowManager* windowManager, MainWindow* window, AppCont
     , m_windowManager(windowManager)
     , m_window(window)
     , m_context(context)
-    , m_steps { &AppStartup::prepareSqlite, &AppStartup::initializeBackend, &AppStartup::clearDownloadedUpdates }
+    , m_steps { &AppStartup::prepareSqlite, [context] { return initializeBackend(context); },
+                &AppStartup::clearDownloadedUpdates }
 {
 }
 
@@ -34,10 +35,10 @@ void AppStartup::prepareSqlite()
     probe.close();
 }
 
-QCoro::Task<> AppStartup::initializeBackend()
+QCoro::Task<> AppStartup::initializeBackend(AppContext* context)
 {
-    backend::initializeSupabase();
-    co_await supabase().auth().restoreSession();
+    backend::SupabaseClient& client = context ? *context->client() : backend::initializeSupabase();
+    co_await client.auth().restoreSession();
 }
 
 QCoro::Task<> AppStartup::clearDownloadedUpdates()

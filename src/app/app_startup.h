@@ -43,7 +43,8 @@ public:
     MyApp* root() const { return m_root; }
 
     static void prepareSqlite();
-    static QCoro::Task<> initializeBackend();
+    /// Restores the signed-in session of the context's client (none: of the program's own client).
+    static QCoro::Task<> initializeBackend(AppContext* context);
     static QCoro::Task<> clearDownloadedUpdates();
 
 private:

@@ -28,18 +28,18 @@ MyApp::MyApp(WindowManager* windowManager, AppContext* context, QWidget* parent)
     layout->addWidget(m_stack);
 
     m_navigator = new Navigator(m_stack, this);
-    // Each page is given the backend client as start-up left it when the page is built.
-    m_navigator->addRoute(QStringLiteral("/signup"), [] { return new PhSignScreen(AppContext::client()); });
-    m_navigator->addRoute(QStringLiteral("/login"), [] { return new LogInScreen(AppContext::client()); });
+    backend::SupabaseClient* client = context ? context->client() : nullptr;
+    m_navigator->addRoute(QStringLiteral("/signup"), [client] { return new PhSignScreen(client); });
+    m_navigator->addRoute(QStringLiteral("/login"), [client] { return new LogInScreen(client); });
     m_navigator->addRoute(QStringLiteral("/home"), [context] { return new HomeScreen(context); });
-    m_navigator->addRoute(QStringLiteral("/no-internet"), [context] {
-        return new NoInternetScreen(AppContext::client(), context ? context->sessionGuard() : nullptr);
+    m_navigator->addRoute(QStringLiteral("/no-internet"), [context, client] {
+        return new NoInternetScreen(client, context ? context->sessionGuard() : nullptr);
     });
     RouteNavigator::setInstance(m_navigator);
 
     Navigator* navigator = m_navigator;
     m_navigator->push(new AppUpdateGatePage(
-        [navigator] { return new AuthGate(AuthGate::clientSession(AppContext::client()), navigator); }, navigator));
+        [navigator, client] { return new AuthGate(AuthGate::clientSession(client), navigator); }, navigator));
 
     if (m_windowManager) {
         connect(m_windowManager, &WindowManager::closeRequested, this, [this] { onWindowClose(); });

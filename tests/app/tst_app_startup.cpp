@@ -115,7 +115,7 @@ void TstAppStartup::scannerFailureIsWrittenAndStartupGoesOn()
     RecordingWindowManager wm;
     MainWindow window;
     FakeScannerBridge bridge;
-    AppContext context(&bridge);
+    AppContext context({ .scannerBridge = &bridge });
     AppStartup startup(&wm, &window, &context);
     QStringList order;
     startup.setSteps({ [&] { order << "sqlite"; },
@@ -168,7 +168,7 @@ void TstAppStartup::failedStepShowsErrorPage()
     wm.failInit = failing == "window";
     MainWindow window;
     FakeScannerBridge bridge;
-    AppContext context(&bridge);
+    AppContext context({ .scannerBridge = &bridge });
     AppStartup startup(&wm, &window, &context);
     startup.setSteps({ [failing] {
                           if (failing == "sqlite")
@@ -210,7 +210,7 @@ void TstAppStartup::closeStopsScannerThenDestroys()
             throw std::runtime_error("not running");
     };
     const LogCategorySwitch logged({ "corvanta.scanner" });
-    AppContext context(&bridge);
+    AppContext context({ .scannerBridge = &bridge });
     MyApp root(&wm, &context);
     QTest::ignoreMessage(
         QtDebugMsg, stopFails ? "Scanner Server AUTO STOP ERROR: not running" : "Corvanta Scanner Server AUTO STOPPED");

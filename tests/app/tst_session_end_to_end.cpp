@@ -43,11 +43,12 @@ void TstSessionEndToEnd::signUpSignInAndTakeOver()
 
     QStackedWidget stack;
     Navigator navigator(&stack);
-    navigator.addRoute("/signup", [] { return new PhSignScreen(AppContext::client()); });
-    navigator.addRoute("/login", [] { return new LogInScreen(AppContext::client()); });
+    navigator.addRoute("/signup", [] { return new PhSignScreen((backend::hasSupabase() ? &supabase() : nullptr)); });
+    navigator.addRoute("/login", [] { return new LogInScreen((backend::hasSupabase() ? &supabase() : nullptr)); });
     navigator.addRoute("/home", [&context] { return new HomeScreen(&context); });
-    navigator.addRoute("/no-internet",
-                       [&context] { return new NoInternetScreen(AppContext::client(), context.sessionGuard()); });
+    navigator.addRoute("/no-internet", [&context] {
+        return new NoInternetScreen((backend::hasSupabase() ? &supabase() : nullptr), context.sessionGuard());
+    });
     RouteNavigator::setInstance(&navigator);
     stack.resize(1000, 800);
     stack.show();
@@ -120,10 +121,11 @@ void TstSessionEndToEnd::deactivatedUserSeesAccountInactive()
 
     QStackedWidget stack;
     Navigator navigator(&stack);
-    navigator.addRoute("/login", [] { return new LogInScreen(AppContext::client()); });
+    navigator.addRoute("/login", [] { return new LogInScreen((backend::hasSupabase() ? &supabase() : nullptr)); });
     navigator.addRoute("/home", [&context] { return new HomeScreen(&context); });
-    navigator.addRoute("/no-internet",
-                       [&context] { return new NoInternetScreen(AppContext::client(), context.sessionGuard()); });
+    navigator.addRoute("/no-internet", [&context] {
+        return new NoInternetScreen((backend::hasSupabase() ? &supabase() : nullptr), context.sessionGuard());
+    });
     RouteNavigator::setInstance(&navigator);
     stack.resize(1000, 800);
     stack.show();
@@ -183,7 +185,7 @@ void TstSessionEndToEnd::signInAfterACleanSignOutAsksNothing()
 
     QStackedWidget stack;
     Navigator navigator(&stack);
-    navigator.addRoute("/login", [] { return new LogInScreen(AppContext::client()); });
+    navigator.addRoute("/login", [] { return new LogInScreen((backend::hasSupabase() ? &supabase() : nullptr)); });
     navigator.addRoute("/home", [] {
         auto* page = new QWidget;
         page->setObjectName("/home");

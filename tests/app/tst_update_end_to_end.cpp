@@ -41,7 +41,9 @@ void TstUpdateEndToEnd::forcedUpdateWhileRunningTakesTheWindow()
     row.insert("min_version_code", 0);
     fx.server->insertRow("app_update_control", row);
 
-    MyApp root(nullptr);
+    installAppServices();
+    AppContext context({ .client = client });
+    MyApp root(nullptr, &context);
     root.resize(1000, 800);
     root.show();
     Navigator* navigator = root.navigator();
@@ -80,7 +82,7 @@ void TstUpdateEndToEnd::aboutCheckPutsTheForcedPageOverTheFrame()
     fx.signedIn(client);
     backend::setSupabase(client);
     installAppServices();
-    AppContext context;
+    AppContext context({ .client = client });
     AppLiveUpdateGuard::timing() = { 60000, 60000 };
     const QJsonObject build { { "app_name", update_config::appName() }, { "platform", "pc" }, { "build_type", "app" } };
     QJsonObject row = build;

@@ -12,8 +12,7 @@ public:
     {
     }
 
-protected:
-    QDateTime currentDateTimeImpl() const override { return m_now->toLocalTime(); }
+    QDateTime now() const override { return m_now->toLocalTime(); }
 
 private:
     std::shared_ptr<QDateTime> m_now;

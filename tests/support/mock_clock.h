@@ -1,25 +1,26 @@
 #pragma once
 
+#include "platform/clock.h"
+
 #include <QDateTime>
 
 #include <memory>
 
-/// Holds Clock::currentDateTime() at a chosen moment while it lives, and puts the real clock back when
-/// it goes. One at a time.
-class MockClock
+/// A clock held at a chosen moment, given to what reads the time. While it lives it also answers
+/// Clock::currentDateTime(), and puts the real clock back when it goes. One at a time.
+class MockClock : public Clock
 {
 public:
-    /// Installs the mock at `now`; a moment in another time spec is answered as local time.
+    /// Holds the clock at `now`; a moment in another time spec is answered as local time.
     explicit MockClock(const QDateTime& now);
-    ~MockClock();
-    MockClock(const MockClock&) = delete;
-    MockClock& operator=(const MockClock&) = delete;
+    ~MockClock() override;
 
     void set(const QDateTime& now);
     void advanceSeconds(qint64 seconds);
-    QDateTime now() const;
+    QDateTime now() const override;
 
 private:
-    // Shared with the source the clock owns: setting the moment stays safe after another clock replaced it.
+    // Shared with the stand-in the global answers through: setting the moment stays safe after another
+    // clock replaced it.
     std::shared_ptr<QDateTime> m_now;
 };

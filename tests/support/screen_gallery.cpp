@@ -77,6 +77,7 @@ ScreenGallery::ScreenGallery(const QString& folder)
         LocalSession::saveNow(shop.uid, answer.value(QStringLiteral("user_key")).toString(),
                               answer.value(QStringLiteral("username")).toString(), shop.email,
                               answer.value(QStringLiteral("session")).toString());
+        m_context = std::make_unique<AppContext>(AppContext::Parts { .client = &m_shop->client() });
         m_ready = true;
     } catch (const std::exception& e) {
         m_error = QString::fromUtf8(e.what());
@@ -127,10 +128,12 @@ void ScreenGallery::reset(const QSize& size)
     m_stack->setObjectName(QStringLiteral("routeStack"));
     m_stack->setWindowTitle(QStringLiteral("Corvanta Tavo"));
     m_navigator = std::make_unique<Navigator>(m_stack.get());
-    m_navigator->addRoute(QStringLiteral("/signup"), [] { return new PhSignScreen(AppContext::client()); });
-    m_navigator->addRoute(QStringLiteral("/login"), [] { return new LogInScreen(AppContext::client()); });
-    m_navigator->addRoute(QStringLiteral("/home"), [] { return new HomeScreen; });
-    m_navigator->addRoute(QStringLiteral("/no-internet"), [] { return new NoInternetScreen(AppContext::client()); });
+    AppContext* context = m_context.get();
+    backend::SupabaseClient* client = context ? context->client() : nullptr;
+    m_navigator->addRoute(QStringLiteral("/signup"), [client] { return new PhSignScreen(client); });
+    m_navigator->addRoute(QStringLiteral("/login"), [client] { return new LogInScreen(client); });
+    m_navigator->addRoute(QStringLiteral("/home"), [context] { return new HomeScreen(context); });
+    m_navigator->addRoute(QStringLiteral("/no-internet"), [client] { return new NoInternetScreen(client); });
     RouteNavigator::setInstance(m_navigator.get());
     m_stack->resize(size);
     m_stack->show();

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class AppContext;
+
 class Navigator;
 class QStackedWidget;
 class QWidget;
@@ -43,6 +45,8 @@ private:
     QWidget* showPage(AppPage page);
 
     std::unique_ptr<DemoShopSession> m_shop;
+    // The root the pages are built from, over the demo shop's client.
+    std::unique_ptr<AppContext> m_context;
     std::unique_ptr<QStackedWidget> m_stack;
     std::unique_ptr<Navigator> m_navigator;
     bool m_ready = false;

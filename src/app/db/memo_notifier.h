@@ -4,19 +4,22 @@
 
 #include <QObject>
 
-/// The process-wide change signal of the open memo's lines. Whoever changes `memo_draft` calls notify();
-/// the counter screen and the memo panel connect to notified() while they are shown.
+/// The change signal of the open memo's lines. The composition root holds one and hands it to whoever
+/// changes `memo_draft` (they call notify()) and to the counter screen and memo panel (they connect to
+/// notified() while they are shown).
 class CORVANTA_CORE_EXPORT MemoNotifier : public QObject
 {
     Q_OBJECT
 public:
+    explicit MemoNotifier(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
+    /// The one the program's root hands out until every holder is given it.
     static MemoNotifier& instance();
 
     void notify() { emit notified(); }
 
 signals:
     void notified();
-
-private:
-    MemoNotifier() = default;
 };

@@ -239,14 +239,14 @@ void AppShell::updateContent()
                 status->setStatus(m_status);
             } else {
                 release(m_wholePage);
-                auto* statusPage = new AccountStatusScreen(AppContext::client(), m_status);
+                auto* statusPage = new AccountStatusScreen((m_context ? m_context->client() : nullptr), m_status);
                 connect(statusPage, &AccountStatusScreen::homeRequested, this, &AppShell::openHome);
                 connect(statusPage, &AccountStatusScreen::userManageRequested, this, &AppShell::openUserManage);
                 m_wholePage = statusPage;
             }
         } else if (!qobject_cast<UserManageScreen*>(m_wholePage.data())) {
             release(m_wholePage);
-            auto* userManage = new UserManageScreen(AppContext::client(), true, true,
+            auto* userManage = new UserManageScreen((m_context ? m_context->client() : nullptr), true, true,
                                                     m_context ? m_context->sessionGuard() : nullptr,
                                                     m_context ? m_context->accessGuard() : nullptr);
             // Back leads to the account-status page that opened the screen.
@@ -290,7 +290,7 @@ void AppShell::updateContent()
 
 QWidget* AppShell::buildContent()
 {
-    backend::SupabaseClient* client = AppContext::client();
+    backend::SupabaseClient* client = (m_context ? m_context->client() : nullptr);
     const auto dashboard = [client] { return std::make_shared<SupabaseDashboardBackend>(client); };
     const auto salesRecords = [client] { return std::make_shared<SupabaseSalesRecordsBackend>(client); };
     Preferences* preferences = m_context ? m_context->preferences() : &Preferences::instance();
@@ -369,7 +369,7 @@ QWidget* AppShell::buildContent()
 
 QWidget* AppShell::buildHomeView()
 {
-    backend::SupabaseClient* client = AppContext::client();
+    backend::SupabaseClient* client = (m_context ? m_context->client() : nullptr);
     auto* home = new HomeView(navigationShown(), client, nullptr, m_context ? m_context->sessionGuard() : nullptr);
     AppLiveUpdateGuard::attachTo(home, client);
     // No auth session shortly after the sales page opened: back to sign-in.

@@ -12,14 +12,20 @@ std::unique_ptr<Clock>& replacement()
 
 Clock::~Clock() = default;
 
-QDateTime Clock::currentDateTime()
-{
-    return instance().currentDateTimeImpl();
-}
-
-QDateTime Clock::currentDateTimeImpl() const
+QDateTime Clock::now() const
 {
     return QDateTime::currentDateTime();
+}
+
+const Clock& Clock::real()
+{
+    static const Clock clock;
+    return clock;
+}
+
+QDateTime Clock::currentDateTime()
+{
+    return instance().now();
 }
 
 void Clock::setInstance(std::unique_ptr<Clock> clock)
@@ -34,7 +40,6 @@ void Clock::resetInstance()
 
 const Clock& Clock::instance()
 {
-    static const Clock real;
     const auto& other = replacement();
-    return other ? *other : real;
+    return other ? *other : real();
 }

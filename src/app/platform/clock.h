@@ -6,25 +6,27 @@
 
 #include <memory>
 
-/// Where the program asks for "now", so that tests can hold time still or move it on. The real clock
-/// answers unless another was put in place.
+/// Where the program asks for "now". The composition root hands one clock to whoever reads the time;
+/// tests give a clock held at a chosen moment.
 class CORVANTA_CORE_EXPORT Clock
 {
 public:
+    Clock() = default;
     virtual ~Clock();
+    Clock(const Clock&) = delete;
+    Clock& operator=(const Clock&) = delete;
 
-    /// The present moment in local time.
+    /// The present moment in local time; this one answers the real time.
+    virtual QDateTime now() const;
+
+    /// The clock that answers the real time, for the composition root.
+    static const Clock& real();
+
+    /// The moment from the clock put in place by setInstance(), else the real time. Code still reading this
+    /// has not been given a clock yet.
     static QDateTime currentDateTime();
-
-    /// Puts another source of time in place; null puts the real clock back. Replace it only while no
-    /// other thread asks for the time.
     static void setInstance(std::unique_ptr<Clock> clock);
     static void resetInstance();
-
-protected:
-    Clock() = default;
-
-    virtual QDateTime currentDateTimeImpl() const;
 
 private:
     static const Clock& instance();

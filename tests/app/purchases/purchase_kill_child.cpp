@@ -27,7 +27,7 @@ int main(int argc, char* argv[])
     if (session.failure() != 0)
         return session.failure();
 
-    StockUpdateView view(std::make_unique<SupabasePurchaseBackend>(AppContext::client()), &Preferences::instance());
+    StockUpdateView view(std::make_unique<SupabasePurchaseBackend>(&supabase()), &Preferences::instance());
     view.show();
     if (!QTest::qWaitFor([&view] { return view.isLoaded(); }, 10000))
         std::fprintf(stderr, "the page did not load\n");

@@ -43,7 +43,7 @@ class TstPurchaseSave : public QObject
 
     void build()
     {
-        m_view = std::make_unique<StockUpdateView>(std::make_unique<SupabasePurchaseBackend>(AppContext::client()),
+        m_view = std::make_unique<StockUpdateView>(std::make_unique<SupabasePurchaseBackend>(&supabase()),
                                                    &Preferences::instance());
         m_view->resize(1000, 800);
         m_view->show();

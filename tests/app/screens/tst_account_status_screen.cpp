@@ -76,7 +76,8 @@ void TstAccountStatusScreen::textsAndButtons()
     QFETCH(QString, title);
     QFETCH(QString, messageStart);
     QFETCH(bool, assign);
-    AccountStatusScreen screen(AppContext::client(), status == "no_owner" ? "inactive" : "no_owner");
+    AccountStatusScreen screen((backend::hasSupabase() ? &supabase() : nullptr),
+                               status == "no_owner" ? "inactive" : "no_owner");
     screen.setStatus(status); // the frame reuses the page for a new status
     screen.show();
     QCOMPARE(screen.findChild<QLabel*>("accountStatusTitle")->text(), title);

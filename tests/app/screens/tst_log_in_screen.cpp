@@ -39,7 +39,8 @@ struct Screen
 
     Screen()
     {
-        routes.navigator.addRoute("/login", [] { return new LogInScreen(AppContext::client()); });
+        routes.navigator.addRoute("/login",
+                                  [] { return new LogInScreen((backend::hasSupabase() ? &supabase() : nullptr)); });
         routes.navigator.pushNamed("/login");
         screen = qobject_cast<LogInScreen*>(routes.navigator.top());
     }
@@ -318,7 +319,8 @@ void TstLogInScreen::typingAfterASignOutReachesTheEmailField()
         field->setObjectName("homeField");
         return page;
     });
-    routes.navigator.addRoute("/login", [] { return new LogInScreen(AppContext::client()); });
+    routes.navigator.addRoute("/login",
+                              [] { return new LogInScreen((backend::hasSupabase() ? &supabase() : nullptr)); });
     routes.navigator.pushNamed("/home");
     QVERIFY(QTest::qWaitForWindowExposed(&routes.stack));
     routes.stack.activateWindow();

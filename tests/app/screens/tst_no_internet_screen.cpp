@@ -67,8 +67,9 @@ void TstNoInternetScreen::probeRowDecidesOnline()
                          { { "name", name } });
     NoInternetScreen::timing().retryMs = 60000;
     SessionRoutes routes;
-    routes.navigator.addRoute("/no-internet",
-                              [&f] { return new NoInternetScreen(AppContext::client(), &f.sessionGuard); });
+    routes.navigator.addRoute("/no-internet", [&f] {
+        return new NoInternetScreen((backend::hasSupabase() ? &supabase() : nullptr), &f.sessionGuard);
+    });
     routes.navigator.pushNamed("/no-internet");
     const QPointer<NoInternetScreen> screen = qobject_cast<NoInternetScreen*>(routes.navigator.top());
     QVERIFY(screen);
@@ -81,8 +82,9 @@ void TstNoInternetScreen::retryGoesHomeAtOnce()
     Fixture f;
     f.server->setOffline(true);
     SessionRoutes routes;
-    routes.navigator.addRoute("/no-internet",
-                              [&f] { return new NoInternetScreen(AppContext::client(), &f.sessionGuard); });
+    routes.navigator.addRoute("/no-internet", [&f] {
+        return new NoInternetScreen((backend::hasSupabase() ? &supabase() : nullptr), &f.sessionGuard);
+    });
     routes.navigator.pushNamed("/no-internet");
     QTest::mouseClick(routes.navigator.top()->findChild<QPushButton*>("retryButton"), Qt::LeftButton);
     QCOMPARE(routes.top(), QStringLiteral("/home"));
@@ -97,7 +99,7 @@ void TstNoInternetScreen::fiveRetriesOpenThePageAfresh()
     SessionRoutes routes;
     routes.navigator.addRoute("/no-internet", [&pages, &f] {
         ++pages;
-        return new NoInternetScreen(AppContext::client(), &f.sessionGuard);
+        return new NoInternetScreen((backend::hasSupabase() ? &supabase() : nullptr), &f.sessionGuard);
     });
     routes.navigator.pushNamed("/no-internet");
     QPointer<QWidget> first = routes.navigator.top();
@@ -116,8 +118,9 @@ void TstNoInternetScreen::backendBackWhileShownLeadsHome()
     Fixture f;
     f.signInMain();
     SessionRoutes routes;
-    routes.navigator.addRoute("/no-internet",
-                              [&f] { return new NoInternetScreen(AppContext::client(), &f.sessionGuard); });
+    routes.navigator.addRoute("/no-internet", [&f] {
+        return new NoInternetScreen((backend::hasSupabase() ? &supabase() : nullptr), &f.sessionGuard);
+    });
     routes.navigator.pushNamed("/home");
     QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
     f.server->setOffline(true);

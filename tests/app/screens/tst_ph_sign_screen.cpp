@@ -31,7 +31,8 @@ struct Page
 
     Page()
     {
-        routes.navigator.addRoute("/signup", [] { return new PhSignScreen(AppContext::client()); });
+        routes.navigator.addRoute("/signup",
+                                  [] { return new PhSignScreen((backend::hasSupabase() ? &supabase() : nullptr)); });
         routes.navigator.pushNamed("/signup");
         page = qobject_cast<PhSignScreen*>(routes.navigator.top());
     }

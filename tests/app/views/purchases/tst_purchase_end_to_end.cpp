@@ -122,8 +122,7 @@ private slots:
     void oneSupplierPerListSurvivesARestart()
     {
         {
-            StockUpdateView view(std::make_unique<SupabasePurchaseBackend>(AppContext::client()),
-                                 &Preferences::instance());
+            StockUpdateView view(std::make_unique<SupabasePurchaseBackend>(&supabase()), &Preferences::instance());
             QVERIFY(e2e::shown(view));
             QTRY_VERIFY(view.isLoaded());
 
@@ -155,8 +154,7 @@ private slots:
         }
         // As after a restart: the store's handle is opened again and the page built anew.
         StockUpdateDB::store().close();
-        StockUpdateView again(std::make_unique<SupabasePurchaseBackend>(AppContext::client()),
-                              &Preferences::instance());
+        StockUpdateView again(std::make_unique<SupabasePurchaseBackend>(&supabase()), &Preferences::instance());
         again.resize(1000, 800);
         again.show();
         QTRY_VERIFY(again.isLoaded());
@@ -179,7 +177,7 @@ private slots:
         const double bankBefore = m_fx->methodAmount("bank");
         const double dueBefore = supplierDue("squarepharmaceuticalsplc");
 
-        StockUpdateView view(std::make_unique<SupabasePurchaseBackend>(AppContext::client()), &Preferences::instance());
+        StockUpdateView view(std::make_unique<SupabasePurchaseBackend>(&supabase()), &Preferences::instance());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY(view.isLoaded());
         pick(view, "xeldrin");
@@ -255,8 +253,7 @@ private slots:
         QString itemId;
         {
             // Bought first: 10 on the purchase page, 60 invoiced, 40 paid in cash.
-            StockUpdateView purchase(std::make_unique<SupabasePurchaseBackend>(AppContext::client()),
-                                     &Preferences::instance());
+            StockUpdateView purchase(std::make_unique<SupabasePurchaseBackend>(&supabase()), &Preferences::instance());
             purchase.resize(1000, 800);
             purchase.show();
             QTRY_VERIFY(purchase.isLoaded());
@@ -277,8 +274,7 @@ private slots:
         QCOMPARE(due, dueBeforePurchase + 20); // the purchase left 20 owed to the supplier
 
         // 4 of the 10 go back: 24 invoiced, 10 received in cash and 8 by bank, 6 set against the supplier's due.
-        PurchaseReturnView view(std::make_unique<SupabasePurchaseBackend>(AppContext::client()),
-                                &Preferences::instance());
+        PurchaseReturnView view(std::make_unique<SupabasePurchaseBackend>(&supabase()), &Preferences::instance());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY(view.isLoaded());
         pick(view, "xeldrin");

@@ -58,8 +58,8 @@ class TstPurchaseReturnView : public QObject
     void build(bool fake = false)
     {
         m_view = fake ? std::make_unique<PurchaseReturnView>(&m_fake, &Preferences::instance())
-                      : std::make_unique<PurchaseReturnView>(
-                          std::make_unique<SupabasePurchaseBackend>(AppContext::client()), &Preferences::instance());
+                      : std::make_unique<PurchaseReturnView>(std::make_unique<SupabasePurchaseBackend>(&supabase()),
+                                                             &Preferences::instance());
         m_view->resize(1000, 800);
         m_view->show();
         QTRY_VERIFY_WITH_TIMEOUT(m_view->isLoaded(), 10000);

@@ -93,9 +93,8 @@ class TstStockTransferView : public QObject
     }
     void build(bool fake = false)
     {
-        m_view = fake
-            ? std::make_unique<StockTransferView>(&m_fake)
-            : std::make_unique<StockTransferView>(std::make_unique<SupabasePurchaseBackend>(AppContext::client()));
+        m_view = fake ? std::make_unique<StockTransferView>(&m_fake)
+                      : std::make_unique<StockTransferView>(std::make_unique<SupabasePurchaseBackend>(&supabase()));
         m_view->resize(1000, 800);
         m_view->show();
         QTRY_VERIFY_WITH_TIMEOUT(m_view->isLoaded(), 10000);

@@ -81,7 +81,7 @@ private slots:
         const double cashBefore = m_fx->methodAmount("cash");
         const double bankBefore = m_fx->methodAmount("bank");
 
-        StockTransferView view(std::make_unique<SupabasePurchaseBackend>(AppContext::client()));
+        StockTransferView view(std::make_unique<SupabasePurchaseBackend>(&supabase()));
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY(view.isLoaded());
         kShots.save(view, "empty-1000");
@@ -149,7 +149,7 @@ private slots:
 
     void aSecondClientsPriceChangeReachesTheListedLine()
     {
-        StockTransferView view(std::make_unique<SupabasePurchaseBackend>(AppContext::client()));
+        StockTransferView view(std::make_unique<SupabasePurchaseBackend>(&supabase()));
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY(view.isLoaded());
         pick(view, "xetril");
