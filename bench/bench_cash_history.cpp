@@ -3,6 +3,7 @@
 // - each of ten growths of the limit by ten (scrolled to the end), the list read again from the newest row;
 // - a change of the type filter to "Cash Out" (read again from ten rows).
 #include "backend/supabase_client.h"
+#include "platform/clock.h"
 #include "bench_support.h"
 #include "common/cash_record.h"
 #include "local_backend/local_store.h"
@@ -58,14 +59,14 @@ int main(int argc, char** argv)
     backend::SupabaseClient& client = local.signIn();
 
     printFigure("page opened to its first cards", timeRuns(10, [&] {
-                    DailyCashView view(&supabase());
+                    DailyCashView view(&client, Clock::real());
                     view.resize(1000, 800);
                     view.show();
                     if (!waitLoaded(view))
                         std::printf("the page did not load within 20 s\n");
                 }));
 
-    DailyCashView view(&supabase());
+    DailyCashView view(&client, Clock::real());
     view.resize(1000, 800);
     view.show();
     waitLoaded(view);
@@ -80,6 +81,5 @@ int main(int argc, char** argv)
                     waitLoaded(view);
                 }));
     std::printf("  (last filter showed %lld cards)\n", static_cast<long long>(view.rows().size()));
-    backend::setSupabase(nullptr);
     return 0;
 }

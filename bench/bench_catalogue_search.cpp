@@ -3,6 +3,7 @@
 // and the time from the last keystroke to the listed hits against the local backend (the 180 ms wait included).
 // Not a test: run bin/bench_catalogue_search.
 #include "catalogue/medicine_catalogue.h"
+#include "platform/clock.h"
 #include "client_backend_fixture.h"
 #include "core/app_paths.h"
 #include "items/items_backend.h"
@@ -98,7 +99,8 @@ int main(int argc, char** argv)
     if (!fx.started)
         return 1;
     backend::SupabaseClient* client = fx.signInDemoShop();
-    AddItemsView view(std::make_shared<SupabaseItemsBackend>(client), &Preferences::instance());
+    Preferences prefs(fx.env.path() + "/page-prefs.json");
+    AddItemsView view(std::make_shared<SupabaseItemsBackend>(client), &prefs, Clock::real());
     view.resize(1000, 800);
     view.show();
     QTest::qWaitForWindowExposed(&view);

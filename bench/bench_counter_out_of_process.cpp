@@ -11,6 +11,7 @@
 //   bench_counter_out_of_process [--items N] [--rounds N]
 
 #include "backend/supabase_client.h"
+#include "platform/clock.h"
 #include "bench_support.h"
 #include "common/sqlite_db.h"
 #include "dashboard/dashboard_backend.h"
@@ -140,11 +141,11 @@ void visitBackOffice(backend::SupabaseClient* client)
     const auto dashboard = [client] { return std::make_shared<SupabaseDashboardBackend>(client); };
     const auto records = [client] { return std::make_shared<SupabaseSalesRecordsBackend>(client); };
     const QList<std::function<QWidget*()>> pages {
-        [&] { return new DashboardView2(dashboard()); },
+        [&] { return new DashboardView2(dashboard(), Clock::real()); },
         [&] { return new DashboardDetailView(QStringLiteral("all_days"), dashboard()); },
         [&] { return new DashboardDetailView(QStringLiteral("all_months"), dashboard()); },
         [&] { return new AllSavedMemoView(records(), MemoListParts::programPrint()); },
-        [&] { return new SellHistoryView(records()); },
+        [&] { return new SellHistoryView(records(), Clock::real()); },
         [&] { return new ItemBasedTotalSalesView(dashboard()); },
     };
     for (const auto& make : pages) {

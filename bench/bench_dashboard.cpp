@@ -4,6 +4,7 @@
 // the navigation's click (the page made and shown) to its figures on screen, with the longest pause of the window
 // meanwhile, beside the figures' load alone.
 #include "bench_support.h"
+#include "platform/clock.h"
 #include "client_backend_fixture.h"
 #include "dashboard/dashboard_backend.h"
 #include "dashboard/dashboard_figures.h"
@@ -134,7 +135,7 @@ int main(int argc, char** argv)
         meter.start();
         QElapsedTimer t;
         t.start();
-        auto* page = new DashboardView2(std::make_shared<SupabaseDashboardBackend>(client), &window);
+        auto* page = new DashboardView2(std::make_shared<SupabaseDashboardBackend>(client), Clock::real(), &window);
         page->resize(window.size());
         page->show();
         click << bench::msSince(t);

@@ -4,6 +4,7 @@
 // - a PagedRead of every item of the account in ranges of 1000 (the server's row cap), with rows per second;
 // - the page itself: from creating AllItemsView to its first page shown.
 #include "backend/paged_read.h"
+#include "platform/clock.h"
 #include "backend/supabase_client.h"
 #include "bench_support.h"
 #include "items/item_pages.h"
@@ -102,13 +103,12 @@ int main(int argc, char** argv)
     std::printf("  (%lld rows, %.0f rows/s)\n", static_cast<long long>(all), all / (median(paged) / 1000.0));
 
     const auto view = timeRuns(10, [&] {
-        AllItemsView page(&client);
+        AllItemsView page(&client, Clock::real());
         page.resize(1000, 800);
         page.show();
         if (!QTest::qWaitFor([&] { return !page.isLoading(); }, 10000))
             std::printf("the page did not load within 10 s\n");
     });
     printFigure("item list page to its first page shown", view, "first page", median(firstPage));
-    backend::setSupabase(nullptr);
     return 0;
 }

@@ -5,6 +5,7 @@
 // - against a bare ten-row read of the same table without any filter or order, as the floor of one request;
 // - the page itself: from creating LowStockListView to its first page shown.
 #include "backend/supabase_client.h"
+#include "platform/clock.h"
 #include "bench_support.h"
 #include "local_backend/local_store.h"
 #include "views/items/low_stock_list_view.h"
@@ -104,13 +105,12 @@ int main(int argc, char** argv)
     printFigure("low-stock page to its first page shown",
                 timeRuns(10,
                          [&] {
-                             LowStockListView view;
+                             LowStockListView view(&client, Clock::real());
                              view.resize(1000, 800);
                              view.show();
                              if (!QTest::qWaitFor([&] { return !view.isLoading(); }, 10000))
                                  std::printf("the page did not load within 10 s\n");
                          }),
                 baseline);
-    backend::setSupabase(nullptr);
     return 0;
 }

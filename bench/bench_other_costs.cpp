@@ -63,7 +63,7 @@ int main(int argc, char** argv)
 
     qsizetype listed = 0;
     printFigure("costs page opened to its first cards", timeRuns(10, [&] {
-                    OtherCostView view(&supabase());
+                    OtherCostView view(&client);
                     view.resize(1000, 800);
                     view.show();
                     if (!QTest::qWaitFor([&] { return !view.isLoading(); }, 20000))
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
                 }));
     std::printf("  (listed %lld cost records)\n", static_cast<long long>(listed));
 
-    OtherCostView view(&supabase());
+    OtherCostView view(&client);
     view.resize(1000, 800);
     view.show();
     QTest::qWaitFor([&] { return !view.isLoading(); }, 20000);
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     std::printf("  (last search kept %lld records)\n", static_cast<long long>(shown));
 
     printFigure("suppliers page opened to its cards", timeRuns(10, [&] {
-                    CompanyView page(&supabase());
+                    CompanyView page(&client);
                     page.resize(1000, 800);
                     page.show();
                     if (!QTest::qWaitFor([&] { return !page.isLoading(); }, 20000))
@@ -105,6 +105,5 @@ int main(int argc, char** argv)
                     listed = page.allCompanies().size();
                 }));
     std::printf("  (listed %lld suppliers)\n", static_cast<long long>(listed));
-    backend::setSupabase(nullptr);
     return 0;
 }

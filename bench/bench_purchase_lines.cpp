@@ -2,6 +2,7 @@
 // until every row holds the final percent and the net pay is computed, beside the bare rewrite of the 200 rows in
 // one transaction (the floor of what any re-percenting costs) and the whole burst from the first keystroke.
 #include "db/line_list_store.h"
+#include "platform/clock.h"
 #include "fake_purchase_backend.h"
 #include "platform/preferences.h"
 #include "purchases/purchase_lines.h"
@@ -61,7 +62,7 @@ int main(int argc, char** argv)
         StockUpdateDB::insertItem(e);
     }
 
-    StockUpdateView view(&backend, &prefs);
+    StockUpdateView view(&backend, &prefs, Clock::real());
     view.resize(1000, 800);
     view.show();
     auto* total = view.findChild<QLineEdit*>(QStringLiteral("purchaseTotalBuyPrice"));

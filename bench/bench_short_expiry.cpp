@@ -46,7 +46,7 @@ int main(int argc, char** argv)
         return 1;
     localbackend::LocalBackend& server = local.server();
     const localbackend::DemoShop& shop = local.shop();
-    const QDate today = Clock::currentDateTime().date();
+    const QDate today = Clock::real().now().date();
     {
         QElapsedTimer t;
         t.start();
@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     const auto pageOpen = timeRuns(5, [&] {
         QEventLoop loop;
         QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-        auto* page = new ShortExpiryView;
+        auto* page = new ShortExpiryView(&client, Clock::real());
         QObject::connect(page, &ShortExpiryView::listSettled, &loop, &QEventLoop::quit);
         page->resize(1000, 800);
         page->show();
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     });
     printFigure("page open to cards, this month", pageOpen, "paged read", median(paged));
     std::printf("  (%d cards)\n", cards);
-    ShortExpiryView page;
+    ShortExpiryView page(&client, Clock::real());
     page.resize(1000, 800);
     page.show();
     settle(page, [] {});
@@ -132,6 +132,5 @@ int main(int argc, char** argv)
     cards = int(page.findChildren<ItemCard*>().size());
     printFigure("10-day window chosen to its cards", dayWindow, "paged read", median(paged));
     std::printf("  (%d cards)\n", cards);
-    backend::setSupabase(nullptr);
     return 0;
 }

@@ -4,6 +4,7 @@
 // account's rows, the line is rewritten and the list re-read). The first delivery after opening (the paged read of
 // all 20,000 rows) is timed too.
 #include "app_context.h"
+#include "platform/clock.h"
 #include "client_backend_fixture.h"
 #include "db/line_list_store.h"
 #include "local_backend/local_store.h"
@@ -53,8 +54,7 @@ int main(int argc, char** argv)
     ClientBackendFixture fx;
     if (!fx.started)
         return 1;
-    fx.signInDemoShop();
-    Preferences::instance().clear();
+    backend::SupabaseClient* client = fx.signInDemoShop();
     StockTransferDB::clearAll();
     const QString uid = fx.demoShop.uid;
 
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer opening;
     opening.start();
-    StockTransferView view(std::make_unique<SupabasePurchaseBackend>(&supabase()));
+    StockTransferView view(std::make_unique<SupabasePurchaseBackend>(client), Clock::real());
     view.resize(1000, 800);
     view.show();
     while (view.liveValues().size() != kLines || !view.isQueueIdle())

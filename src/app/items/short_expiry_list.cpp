@@ -1,7 +1,6 @@
 #include "items/short_expiry_list.h"
 
 #include "backend/paged_read.h"
-#include "platform/clock.h"
 #include "shared/expiry_rule.h"
 #include "shared/item_record.h"
 
@@ -46,11 +45,6 @@ QString ShortExpiryList::label(WindowType type, int count)
 QString ShortExpiryList::emptyText(WindowType type, int count)
 {
     return QStringLiteral("No item found for ") + label(type, count).toLower() + u'.';
-}
-
-QDate ShortExpiryList::today()
-{
-    return Clock::currentDateTime().date();
 }
 
 QDate ShortExpiryList::monthOnly(const QDate& date)

@@ -33,8 +33,6 @@ public:
     /// "No item found for " and the label in lower case and a full stop.
     static QString emptyText(WindowType type, int count);
 
-    /// Today's local date, from Clock.
-    static QDate today();
     /// The first day of the date's month.
     static QDate monthOnly(const QDate& date);
     /// The first day of the month `n` months after the date's (n is 0 or more).

@@ -7,6 +7,7 @@
 #include "dashboard/dashboard_backend.h"
 #include "items/items_backend.h"
 #include "layout/side_nav.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
 #include "purchases/purchase_backend.h"
 #include "sales_records/sales_records_backend.h"
@@ -294,6 +295,7 @@ QWidget* AppShell::buildContent()
     const auto dashboard = [client] { return std::make_shared<SupabaseDashboardBackend>(client); };
     const auto salesRecords = [client] { return std::make_shared<SupabaseSalesRecordsBackend>(client); };
     Preferences* preferences = m_context ? m_context->preferences() : &Preferences::instance();
+    const Clock& clock = m_context ? *m_context->clock() : Clock::real();
     switch (m_current) {
     case AppPage::settings:
         return new SettingsView(client, nullptr, m_context ? m_context->sessionGuard() : nullptr,
@@ -301,41 +303,41 @@ QWidget* AppShell::buildContent()
     case AppPage::home:
         return buildHomeView();
     case AppPage::dashboard2:
-        return new DashboardView2(dashboard());
+        return new DashboardView2(dashboard(), clock);
     case AppPage::shortExpiry:
-        return new ShortExpiryView(nullptr, client);
+        return new ShortExpiryView(client, clock);
     case AppPage::company:
         return new CompanyView(client);
     case AppPage::lowstock:
-        return new LowStockListView(nullptr, client);
+        return new LowStockListView(client, clock);
     case AppPage::allInvoices:
-        return new AllInvoicesView(nullptr, client);
+        return new AllInvoicesView(client);
     case AppPage::todayInvoices:
-        return new TodayInvoicesView(nullptr, client);
+        return new TodayInvoicesView(client, clock);
     case AppPage::stockUpdate:
-        return new StockUpdateView(std::make_unique<SupabasePurchaseBackend>(client), preferences);
+        return new StockUpdateView(std::make_unique<SupabasePurchaseBackend>(client), preferences, clock);
     case AppPage::purchaseReturn:
-        return new PurchaseReturnView(std::make_unique<SupabasePurchaseBackend>(client), preferences);
+        return new PurchaseReturnView(std::make_unique<SupabasePurchaseBackend>(client), preferences, clock);
     case AppPage::stockTransfer:
-        return new StockTransferView(std::make_unique<SupabasePurchaseBackend>(client));
+        return new StockTransferView(std::make_unique<SupabasePurchaseBackend>(client), clock);
     case AppPage::damageEntry:
-        return new DamageEntryView(nullptr, client);
+        return new DamageEntryView(client, clock);
     case AppPage::expiredEntry:
-        return new ExpiredEntryView(nullptr, client);
+        return new ExpiredEntryView(client, clock);
     case AppPage::customersDue:
         return new CustomersDueView(client);
     case AppPage::employees:
         return new EmployeesView(client);
     case AppPage::addItems:
-        return new AddItemsView(std::make_shared<SupabaseItemsBackend>(client), preferences);
+        return new AddItemsView(std::make_shared<SupabaseItemsBackend>(client), preferences, clock);
     case AppPage::allItems:
-        return new AllItemsView(client);
+        return new AllItemsView(client, clock);
     case AppPage::sellReturn:
         return new SellReturnView(salesRecords(), MemoListParts::programPrint());
     case AppPage::cashOut:
-        return new CashOutView(client);
+        return new CashOutView(client, clock);
     case AppPage::dailyCash:
-        return new DailyCashView(client);
+        return new DailyCashView(client, clock);
     case AppPage::otherCost:
         return new OtherCostView(client);
     case AppPage::allSavedMemo:
@@ -349,13 +351,13 @@ QWidget* AppShell::buildContent()
     case AppPage::allYears:
         return new DashboardDetailView(QStringLiteral("all_years"), dashboard());
     case AppPage::todayItemSales:
-        return new DaySellItemsView(salesRecords());
+        return new DaySellItemsView(salesRecords(), clock);
     case AppPage::itemTotalMonthlySales:
         return new ItemBasedTotalSalesView(dashboard());
     case AppPage::todaySalesHistory:
-        return new SellHistoryView(salesRecords());
+        return new SellHistoryView(salesRecords(), clock);
     case AppPage::todaySalesHistoryReturn:
-        return new SellHistoryReturnView(salesRecords());
+        return new SellHistoryReturnView(salesRecords(), clock);
     // Both are whole-window pages and never reach the content area; built here only so that the
     // switch covers every value.
     case AppPage::userManage:

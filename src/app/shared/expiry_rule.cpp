@@ -1,7 +1,5 @@
 #include "shared/expiry_rule.h"
 
-#include "platform/clock.h"
-
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -66,9 +64,4 @@ bool ExpiryRule::isExpired(const QString& cdt, const QDate& today, Mode mode)
     const qint64 expiryMonth = qint64(*year) * 12 + (*month - 1);
     const qint64 currentMonth = qint64(today.year()) * 12 + (today.month() - 1);
     return expiryMonth < currentMonth;
-}
-
-bool ExpiryRule::isExpiredToday(const QString& cdt, Mode mode)
-{
-    return isExpired(cdt, Clock::currentDateTime().date(), mode);
 }

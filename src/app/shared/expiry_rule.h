@@ -30,6 +30,4 @@ public:
     /// Expired when the expiry date lies before today; an item expiring today is still sellable.
     static bool isExpired(const QString& cdt, const QDate& today);
     static bool isExpired(const QString& cdt, const QDate& today, Mode mode);
-    /// The same against today's date from Clock.
-    static bool isExpiredToday(const QString& cdt, Mode mode = Mode::ExactDay);
 };

@@ -3,7 +3,6 @@
 #include "items/expire_date_input.h"
 #include "items/item_details.h"
 #include "items/item_id.h"
-#include "mock_clock.h"
 #include "shared/amounts.h"
 #include "shared/expiry_rule.h"
 #include "shared/item_record.h"
@@ -168,12 +167,12 @@ private slots:
         QFETCH(bool, byMonth);
         QFETCH(bool, byCheckedMonth);
         QFETCH(bool, monthOnly);
-        MockClock clock(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
+        const QDate today(2024, 6, 15);
         using M = ExpiryRule::Mode;
-        QCOMPARE(ExpiryRule::isExpiredToday(cdt, M::ExactDay), exactDay);
-        QCOMPARE(ExpiryRule::isExpiredToday(cdt, M::ByMonth), byMonth);
-        QCOMPARE(ExpiryRule::isExpiredToday(cdt, M::ByCheckedMonth), byCheckedMonth);
-        QCOMPARE(ExpiryRule::isExpiredToday(cdt, M::MonthOnly), monthOnly);
+        QCOMPARE(ExpiryRule::isExpired(cdt, today, M::ExactDay), exactDay);
+        QCOMPARE(ExpiryRule::isExpired(cdt, today, M::ByMonth), byMonth);
+        QCOMPARE(ExpiryRule::isExpired(cdt, today, M::ByCheckedMonth), byCheckedMonth);
+        QCOMPARE(ExpiryRule::isExpired(cdt, today, M::MonthOnly), monthOnly);
     }
 
     void alertFromStock_data()

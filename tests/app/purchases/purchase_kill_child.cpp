@@ -1,10 +1,10 @@
 // The purchase page in a process of its own, against the backend given on the command line. It prints what the page
 // shows after its start as one JSON line; then it finishes a save left half done, or pays the open list in cash and
 // saves it. The kill test stops it with SIGKILL in the middle of the save and starts it again.
-#include "app_context.h"
 #include "backend/supabase_client.h"
 #include "db/line_list_store.h"
 #include "kill_child_harness.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
 #include "purchases/purchase_backend.h"
 #include "ui/common/message_dialog.h"
@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -27,7 +28,9 @@ int main(int argc, char* argv[])
     if (session.failure() != 0)
         return session.failure();
 
-    StockUpdateView view(std::make_unique<SupabasePurchaseBackend>(&supabase()), &Preferences::instance());
+    // The page's preferences: the file the test wrote the open list's supplier to.
+    Preferences prefs(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/page-prefs.json");
+    StockUpdateView view(std::make_unique<SupabasePurchaseBackend>(&session.client()), &prefs, Clock::real());
     view.show();
     if (!QTest::qWaitFor([&view] { return view.isLoaded(); }, 10000))
         std::fprintf(stderr, "the page did not load\n");

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <memory>
@@ -96,7 +97,8 @@ private:
         e.currentDpr = "30";
         e.currentSfx = "20";
         StockUpdateDB::insertItem(e);
-        Preferences& prefs = Preferences::instance();
+        // The child page's preferences (its folders are the test's).
+        Preferences prefs(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/page-prefs.json");
         prefs.clear();
         prefs.setString("purchase_current_company", "Acme");
         OperationStepLog::close();

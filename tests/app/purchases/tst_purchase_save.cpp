@@ -2,12 +2,12 @@
 // "Bank"): the split dialog on the page, the bookings, and a save failing at each of its steps and finished by Save
 // again, counted on the backend: the stock and the supplier's due applied once, each method booked once, one
 // invoice row.
-#include "app_context.h"
 #include "client_backend_fixture.h"
 #include "common/sqlite_db.h"
 #include "db/all_item_db.h"
 #include "db/line_list_store.h"
 #include "local_backend/local_backend.h"
+#include "mock_clock.h"
 #include "platform/preferences.h"
 #include "purchase_page_steps.h"
 #include "purchases/purchase_backend.h"
@@ -39,12 +39,14 @@ class TstPurchaseSave : public QObject
     localbackend::LocalBackend* m_server = nullptr;
     backend::SupabaseClient* m_client = nullptr;
     localbackend::DemoShop m_shop;
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<MockClock> m_clock;
     std::unique_ptr<StockUpdateView> m_view;
 
     void build()
     {
-        m_view = std::make_unique<StockUpdateView>(std::make_unique<SupabasePurchaseBackend>(&supabase()),
-                                                   &Preferences::instance());
+        m_view = std::make_unique<StockUpdateView>(std::make_unique<SupabasePurchaseBackend>(m_client), m_prefs.get(),
+                                                   m_clock ? static_cast<const Clock&>(*m_clock) : Clock::real());
         m_view->resize(1000, 800);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -71,7 +73,7 @@ class TstPurchaseSave : public QObject
     {
         StockUpdateDB::insertItem(line("alpha", "4", "30", "100"));
         StockUpdateDB::insertItem(line("beta", "2.5", "10"));
-        Preferences::instance().setString("purchase_current_company", "Acme Pharma");
+        m_prefs->setString("purchase_current_company", "Acme Pharma");
         build();
         type("purchaseTotalBuyPrice", "1000");
         type("purchaseAdjustAmount", "50");
@@ -107,7 +109,7 @@ private slots:
     void init()
     {
         QVERIFY(ClientBackendFixture::startDemoShop(m_fx, m_server, m_client, m_shop));
-        Preferences::instance().clear();
+        m_prefs = std::make_unique<Preferences>(m_fx->env.path() + "/page-prefs.json");
         StockUpdateDB::clearAll();
         // The demo shop's second method (seeded with its past sales, which these tests do without).
         shoprows::ensureBankMethod(*m_server, m_shop.uid);
@@ -116,9 +118,11 @@ private slots:
     void cleanup()
     {
         m_view.reset();
+        m_clock.reset();
         OperationStepLog::close();
         StockUpdateDB::store().close();
         AllItemDB::close();
+        m_prefs.reset();
         m_fx.reset();
     }
 
@@ -161,6 +165,7 @@ private slots:
     {
         const double cash = methodAmount("cash");
         const double bank = methodAmount("bank");
+        m_clock = std::make_unique<MockClock>(QDateTime(QDate(2026, 2, 3), QTime(23, 50)));
         preparePurchase();
         pressSave(true);
         QCOMPARE(item("alpha").value("htl").toDouble(), 14.0);
@@ -169,9 +174,13 @@ private slots:
         QCOMPARE(methodAmount("cash"), cash - 500);
         QCOMPARE(methodAmount("bank"), bank - 400);
         QCOMPARE(invoiceRows(), 1);
+        // The invoice is dated by the page's clock.
+        const QJsonArray invoice
+            = m_server->rows("cli_invoice", { { "won_uid", m_shop.uid }, { "inv_id", "A-77" } });
+        QCOMPARE(invoice.first().toObject().value("date").toString(), QString("2026-02-03"));
         QCOMPARE(m_view->methodLabel(), QString("Cash"));
         QVERIFY(m_view->paymentSplit().isEmpty());
-        QVERIFY(!Preferences::instance().contains("purchase_current_company"));
+        QVERIFY(!m_prefs->contains("purchase_current_company"));
         QVERIFY(OperationStepLog::ids("purchase@" + m_shop.uid).isEmpty());
     }
 
@@ -179,7 +188,7 @@ private slots:
     {
         const double cash = methodAmount("cash");
         StockUpdateDB::insertItem(line("alpha", "4", "30", "100"));
-        Preferences::instance().setString("purchase_current_company", "Acme Pharma");
+        m_prefs->setString("purchase_current_company", "Acme Pharma");
         build();
         type("purchasePaidAmount", "60");
         type("purchaseInvoiceId", "A-77");

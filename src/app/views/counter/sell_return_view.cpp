@@ -1,7 +1,6 @@
 #include "views/counter/sell_return_view.h"
 
 #include "backend/failure_text.h"
-#include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "sales_records/memo_archive_rules.h"
 #include "sales_records/return_figures.h"
@@ -750,12 +749,6 @@ private:
     std::shared_ptr<ResumableOperation> m_returns
         = std::make_shared<ResumableOperation>(QStringLiteral("sales-return"));
 };
-
-SellReturnView::SellReturnView(QWidget* parent)
-    : SellReturnView(std::make_shared<SupabaseSalesRecordsBackend>(backend::hasSupabase() ? &supabase() : nullptr),
-                     MemoListParts::programPrint(), parent)
-{
-}
 
 SellReturnView::SellReturnView(std::shared_ptr<SalesRecordsBackend> backend, MemoListParts::PrintAction print,
                                QWidget* parent, MemoListParts::TextMeasure measure)

@@ -22,8 +22,6 @@ class SellReturnView : public QWidget
 {
     Q_OBJECT
 public:
-    /// With the program's backend and printing service (MemoListParts::programPrint).
-    explicit SellReturnView(QWidget* parent = nullptr);
     SellReturnView(std::shared_ptr<SalesRecordsBackend> backend, MemoListParts::PrintAction print,
                    QWidget* parent = nullptr, MemoListParts::TextMeasure measure = {});
     ~SellReturnView() override;

@@ -53,9 +53,10 @@ const QStringList& periodNames()
 
 } // namespace
 
-DashboardView2::DashboardView2(std::shared_ptr<DashboardBackend> backend, QWidget* parent)
+DashboardView2::DashboardView2(std::shared_ptr<DashboardBackend> backend, const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_backend(std::move(backend))
+    , m_clock(clock)
 {
     setObjectName(QStringLiteral("dashboardView2"));
     m_expanded.insert(kSalesReturn, true);
@@ -536,7 +537,7 @@ QCoro::Task<> DashboardView2::loadDashboard()
     const quint64 ticket = m_loads.start();
     std::optional<DashboardSnapshot> snapshot;
     try {
-        snapshot = co_await DashboardLoader::loadDashboard(backend, owner, Clock::currentDateTime().date());
+        snapshot = co_await DashboardLoader::loadDashboard(backend, owner, m_clock.now().date());
     } catch (const std::exception&) {
         // A failed load keeps the figures shown; the next change or refresh loads again.
     }
@@ -555,7 +556,7 @@ QCoro::Task<> DashboardView2::load7DaysChart()
     const quint64 ticket = m_chartLoads.start();
     m_chartLoading = true;
     m_chart->setLoading(true);
-    const QDateTime now = Clock::currentDateTime();
+    const QDateTime now = m_clock.now();
     const QString owner = m_backend->ownerUid();
     QJsonArray rows;
     if (!owner.isEmpty()) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 
+class Clock;
 class QComboBox;
 class QGridLayout;
 class QHBoxLayout;
@@ -36,7 +37,8 @@ public:
     static constexpr int kStripStep = 352;
     static constexpr int kStripMs = 280;
 
-    explicit DashboardView2(std::shared_ptr<DashboardBackend> backend, QWidget* parent = nullptr);
+    /// clock: "today" for the figures and the sales chart; it must outlive the page.
+    DashboardView2(std::shared_ptr<DashboardBackend> backend, const Clock& clock, QWidget* parent = nullptr);
     ~DashboardView2() override;
 
     bool isLoading() const { return m_loading; }
@@ -92,6 +94,7 @@ protected:
 
 private:
     std::shared_ptr<DashboardBackend> m_backend;
+    const Clock& m_clock;
     std::array<DashboardCardData, 5> m_records {};
     qint64 m_products = 0;
     qint64 m_suppliers = 0;

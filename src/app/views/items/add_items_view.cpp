@@ -136,23 +136,26 @@ private:
 
 } // namespace
 
-AddItemsView::AddItemsView(std::shared_ptr<ItemsBackend> backend, Preferences* preferences, QWidget* parent)
-    : AddItemsView(std::move(backend), preferences, &SQLiteDatabaseHelper::instance(), parent)
-{
-}
-
-AddItemsView::AddItemsView(ItemsBackend* backend, Preferences* preferences, SQLiteDatabaseHelper* catalogue,
+AddItemsView::AddItemsView(std::shared_ptr<ItemsBackend> backend, Preferences* preferences, const Clock& clock,
                            QWidget* parent)
-    : AddItemsView(std::shared_ptr<ItemsBackend>(backend, [](ItemsBackend*) {}), preferences, catalogue, parent)
+    : AddItemsView(std::move(backend), preferences, clock, &SQLiteDatabaseHelper::instance(), parent)
 {
 }
 
-AddItemsView::AddItemsView(std::shared_ptr<ItemsBackend> backend, Preferences* preferences,
+AddItemsView::AddItemsView(ItemsBackend* backend, Preferences* preferences, const Clock& clock,
+                           SQLiteDatabaseHelper* catalogue, QWidget* parent)
+    : AddItemsView(std::shared_ptr<ItemsBackend>(backend, [](ItemsBackend*) {}), preferences, clock, catalogue,
+                   parent)
+{
+}
+
+AddItemsView::AddItemsView(std::shared_ptr<ItemsBackend> backend, Preferences* preferences, const Clock& clock,
                            SQLiteDatabaseHelper* catalogue, QWidget* parent)
     : QWidget(parent)
     , m_backendRef(std::move(backend))
     , m_backend(m_backendRef.get())
     , m_preferences(preferences)
+    , m_clock(clock)
     , m_catalogue(catalogue)
 {
     setObjectName(QStringLiteral("addItemsView"));
@@ -921,7 +924,7 @@ QCoro::Task<> AddItemsView::addItem()
         if (!f.company.trimmed().isEmpty()) {
             try {
                 co_await m_backend->upsertSupplier(
-                    AddItemRules::supplierRow(owner, f.company, f.use, Clock::currentDateTime()));
+                    AddItemRules::supplierRow(owner, f.company, f.use, m_clock.now()));
             } catch (...) {
                 // The supplier's percent is a convenience; the item is saved either way.
             }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class Clock;
 class ItemsBackend;
 class SQLiteDatabaseHelper;
 class QKeyEvent;
@@ -37,10 +38,12 @@ class AddItemsView : public QWidget
 {
     Q_OBJECT
 public:
-    /// backend: shared with saves in progress; preferences: not taken, must outlive the view.
-    AddItemsView(std::shared_ptr<ItemsBackend> backend, Preferences* preferences, QWidget* parent = nullptr);
-    /// The same over a given medicine catalogue; the view takes none of the three.
-    AddItemsView(ItemsBackend* backend, Preferences* preferences, SQLiteDatabaseHelper* catalogue,
+    /// backend: shared with saves in progress; preferences and clock (when a supplier's row is stamped): not
+    /// taken, must outlive the view.
+    AddItemsView(std::shared_ptr<ItemsBackend> backend, Preferences* preferences, const Clock& clock,
+                 QWidget* parent = nullptr);
+    /// The same over a given medicine catalogue; the view takes none of them.
+    AddItemsView(ItemsBackend* backend, Preferences* preferences, const Clock& clock, SQLiteDatabaseHelper* catalogue,
                  QWidget* parent = nullptr);
     ~AddItemsView() override;
 
@@ -72,8 +75,8 @@ signals:
     void searchTextEdited(const QString& text);
 
 private:
-    AddItemsView(std::shared_ptr<ItemsBackend> backend, Preferences* preferences, SQLiteDatabaseHelper* catalogue,
-                 QWidget* parent);
+    AddItemsView(std::shared_ptr<ItemsBackend> backend, Preferences* preferences, const Clock& clock,
+                 SQLiteDatabaseHelper* catalogue, QWidget* parent);
 
     void enterSearchMode(bool focusName);
     void buildLayout();
@@ -130,6 +133,7 @@ private:
     std::shared_ptr<ItemsBackend> m_backendRef;
     ItemsBackend* m_backend;
     Preferences* m_preferences;
+    const Clock& m_clock;
 
     QLineEdit* m_name = nullptr;
     QLineEdit* m_location = nullptr;

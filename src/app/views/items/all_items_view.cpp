@@ -163,9 +163,10 @@ std::optional<QString> AllItemsView::validateEditInputs(const QHash<QString, QSt
     return std::nullopt;
 }
 
-AllItemsView::AllItemsView(backend::SupabaseClient* client, QWidget* parent)
+AllItemsView::AllItemsView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
+    , m_clock(clock)
 {
     setObjectName(QStringLiteral("allItemsView"));
     buildLayout();
@@ -327,7 +328,7 @@ void AllItemsView::showList()
     }
     ItemCard::Options options = ItemCard::Options::stockList();
     options.emptyName = QStringLiteral("No Name");
-    const QDate today = Clock::currentDateTime().date();
+    const QDate today = m_clock.now().date();
     for (int i = m_shownCards; i < m_records.size(); ++i) {
         auto* card = new ItemCard(m_records.at(i), today, options);
         card->setObjectName(QStringLiteral("itemListCard"));

@@ -21,6 +21,7 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class CardListArea;
+class Clock;
 class BusyButton;
 class ItemCard;
 
@@ -35,9 +36,9 @@ class AllItemsView : public QWidget
 {
     Q_OBJECT
 public:
-    /// client: the backend client to use; the shared one when null.
     /// client: the backend the list reads and updates; null means none (the list says "User not found").
-    explicit AllItemsView(backend::SupabaseClient* client, QWidget* parent = nullptr);
+    /// clock: what "today" is for the cards' expiry badges; it must outlive the page.
+    AllItemsView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent = nullptr);
     ~AllItemsView() override;
 
     static constexpr int kLeftWidth = 400;
@@ -130,6 +131,7 @@ private:
     void clearSearch();
 
     backend::SupabaseClient* m_client = nullptr;
+    const Clock& m_clock;
     QList<QVariantMap> m_records;
     PageCursor m_pages { ItemPages::kPageSize };
     bool m_loading = true;

@@ -1,6 +1,6 @@
 #include "views/items/damage_entry_view.h"
 
-DamageEntryView::DamageEntryView(QWidget* parent, backend::SupabaseClient* client)
-    : WriteOffView(WriteOffConfig::damaged(), parent, client)
+DamageEntryView::DamageEntryView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent)
+    : WriteOffView(WriteOffConfig::damaged(), client, clock, parent)
 {
 }

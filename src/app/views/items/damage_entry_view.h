@@ -7,5 +7,5 @@ class DamageEntryView : public WriteOffView
 {
     Q_OBJECT
 public:
-    explicit DamageEntryView(QWidget* parent = nullptr, backend::SupabaseClient* client = nullptr);
+    DamageEntryView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent = nullptr);
 };

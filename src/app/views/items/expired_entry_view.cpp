@@ -1,6 +1,6 @@
 #include "views/items/expired_entry_view.h"
 
-ExpiredEntryView::ExpiredEntryView(QWidget* parent, backend::SupabaseClient* client)
-    : WriteOffView(WriteOffConfig::expired(), parent, client)
+ExpiredEntryView::ExpiredEntryView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent)
+    : WriteOffView(WriteOffConfig::expired(), client, clock, parent)
 {
 }

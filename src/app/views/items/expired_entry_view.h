@@ -7,5 +7,5 @@ class ExpiredEntryView : public WriteOffView
 {
     Q_OBJECT
 public:
-    explicit ExpiredEntryView(QWidget* parent = nullptr, backend::SupabaseClient* client = nullptr);
+    ExpiredEntryView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent = nullptr);
 };

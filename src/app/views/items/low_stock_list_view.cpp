@@ -43,9 +43,10 @@ ItemCard::Options cardOptions()
 
 } // namespace
 
-LowStockListView::LowStockListView(QWidget* parent, backend::SupabaseClient* client)
+LowStockListView::LowStockListView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
+    , m_clock(clock)
 {
     setObjectName(QStringLiteral("lowStockListView"));
     auto* layout = new QVBoxLayout(this);
@@ -104,12 +105,12 @@ LowStockListView::~LowStockListView() = default;
 
 backend::SupabaseClient& LowStockListView::client() const
 {
-    return m_client ? *m_client : supabase();
+    return *m_client;
 }
 
 QString LowStockListView::accountId() const
 {
-    if (!m_client && !backend::hasSupabase())
+    if (!m_client)
         return {};
     return client().auth().currentUserId();
 }
@@ -319,7 +320,7 @@ void LowStockListView::buildCards()
         m_body->clearCards();
         m_shownCards = 0;
     }
-    const QDate today = Clock::currentDateTime().date();
+    const QDate today = m_clock.now().date();
     for (int i = m_shownCards; i < m_items.size(); ++i)
         m_body->appendCard(new ItemCard(m_items.at(i), today, cardOptions()));
     m_shownCards = int(m_items.size());

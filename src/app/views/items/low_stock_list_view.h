@@ -12,6 +12,7 @@
 #include <qcorotask.h>
 
 class CardListArea;
+class Clock;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -29,8 +30,9 @@ public:
     static constexpr int kPageSize = 10;
     static constexpr int kNearEnd = 200;
 
-    /// client: the backend client to use; the shared one when null.
-    explicit LowStockListView(QWidget* parent = nullptr, backend::SupabaseClient* client = nullptr);
+    /// client: the backend client to use; with none the page shows no account's items. clock: what "today" is
+    /// for the cards' expiry badges; it must outlive the page.
+    LowStockListView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent = nullptr);
     ~LowStockListView() override;
 
     /// Backend rows to item records: `data` with `iid`, `htl` and `jfx` from the row's columns. Throws when a
@@ -73,6 +75,7 @@ private:
     void buildCards();
 
     backend::SupabaseClient* m_client = nullptr;
+    const Clock& m_clock;
     QList<SupplierRow> m_companies;
     QString m_selection;
     QList<QVariantMap> m_items;

@@ -3,6 +3,7 @@
 #include "backend/failure_text.h"
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
+#include "platform/clock.h"
 #include "ui/app_theme.h"
 #include "views/widgets/card_list_area.h"
 #include "views/widgets/item_card.h"
@@ -29,9 +30,10 @@ ItemCard::Options ShortExpiryView::cardOptions()
     return o;
 }
 
-ShortExpiryView::ShortExpiryView(QWidget* parent, backend::SupabaseClient* client)
+ShortExpiryView::ShortExpiryView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
+    , m_clock(clock)
 {
     setObjectName(QStringLiteral("shortExpiryView"));
     buildLayout();
@@ -41,9 +43,7 @@ ShortExpiryView::ShortExpiryView(QWidget* parent, backend::SupabaseClient* clien
 
 backend::SupabaseClient* ShortExpiryView::client() const
 {
-    if (m_client)
-        return m_client;
-    return backend::hasSupabase() ? &supabase() : nullptr;
+    return m_client;
 }
 
 QString ShortExpiryView::accountId() const
@@ -99,7 +99,7 @@ QCoro::Task<> ShortExpiryView::loadExpiryItems()
     const int count = type == WindowType::Day ? m_dayCount : m_monthCount;
     QPointer<ShortExpiryView> self(this);
     try {
-        QList<QVariantMap> got = co_await ShortExpiryList::load(*client(), uid, type, count, ShortExpiryList::today());
+        QList<QVariantMap> got = co_await ShortExpiryList::load(*client(), uid, type, count, m_clock.now().date());
         if (!self || !m_load.isLatest(load))
             co_return;
         m_records = std::move(got);
@@ -164,7 +164,7 @@ void ShortExpiryView::showState()
 void ShortExpiryView::showCards()
 {
     m_body->clearCards();
-    const QDate today = ShortExpiryList::today();
+    const QDate today = m_clock.now().date();
     const ItemCard::Options options = cardOptions();
     for (const QVariantMap& record : m_records)
         m_body->appendCard(new ItemCard(record, today, options));

@@ -13,6 +13,7 @@
 class QMenu;
 class QPushButton;
 class CardListArea;
+class Clock;
 
 namespace backend {
 class SupabaseClient;
@@ -26,8 +27,9 @@ class ShortExpiryView : public QWidget
 public:
     using WindowType = ShortExpiryList::WindowType;
 
-    /// client: the backend client to use; the shared one when null.
-    explicit ShortExpiryView(QWidget* parent = nullptr, backend::SupabaseClient* client = nullptr);
+    /// client: the backend client to use; with none the page says no one is logged in. clock: what "today" is
+    /// for the expiry window and the cards; it must outlive the page.
+    ShortExpiryView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent = nullptr);
 
     static constexpr int kButtonHeight = 42;
     static constexpr int kTypeButtonWidth = 100;
@@ -67,6 +69,7 @@ private:
     void showCards();
 
     backend::SupabaseClient* m_client;
+    const Clock& m_clock;
     LatestRequest m_load;
     bool m_loading = true;
     QString m_error;

@@ -94,10 +94,12 @@ WriteOffConfig WriteOffConfig::damaged()
     return c;
 }
 
-WriteOffView::WriteOffView(WriteOffConfig config, QWidget* parent, backend::SupabaseClient* client)
+WriteOffView::WriteOffView(WriteOffConfig config, backend::SupabaseClient* client, const Clock& clock,
+                           QWidget* parent)
     : QWidget(parent)
     , m_config(std::move(config))
     , m_client(client)
+    , m_clock(clock)
 {
     setObjectName(m_config.name);
     auto* layout = new QVBoxLayout(this);
@@ -167,12 +169,12 @@ WriteOffView::~WriteOffView() = default;
 
 backend::SupabaseClient& WriteOffView::client() const
 {
-    return m_client ? *m_client : supabase();
+    return *m_client;
 }
 
 bool WriteOffView::hasClient() const
 {
-    return m_client || backend::hasSupabase();
+    return m_client != nullptr;
 }
 
 QString WriteOffView::accountId() const
@@ -442,7 +444,7 @@ void WriteOffView::buildList()
         m_body->clearCards();
         m_shownCount = 0;
     }
-    const QDate today = Clock::currentDateTime().date();
+    const QDate today = m_clock.now().date();
     for (int i = m_shownCount; i < list.size(); ++i) {
         if (m_mode == Records) {
             m_body->appendCard(recordCard(list.at(i)));
@@ -520,7 +522,7 @@ QCoro::Task<> WriteOffView::showWriteOffDialog(QVariantMap item)
     if (m_dialog)
         m_dialog->close();
     auto* dialog
-        = new WriteOffDialog(m_config.dialogTitle, itemName, m_config.monthPicker, Clock::currentDateTime(), this);
+        = new WriteOffDialog(m_config.dialogTitle, itemName, m_config.monthPicker, m_clock.now(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setCheck([this] {
         return m_userNameKey.isEmpty() || m_performer.isEmpty() ? QStringLiteral("User information is missing")
@@ -535,10 +537,10 @@ QCoro::Task<> WriteOffView::showWriteOffDialog(QVariantMap item)
         WriteOffRules::Entry e;
         e.uid = uid;
         e.itemType = m_config.itemType;
-        e.createdAt = WriteOffRules::createdAt(m_config.monthPicker ? chosen.date() : Clock::currentDateTime().date());
+        e.createdAt = WriteOffRules::createdAt(m_config.monthPicker ? chosen.date() : m_clock.now().date());
         const bool repeat = !lastSent->histId.isEmpty() && lastSent->qty == qty && lastSent->createdAt == e.createdAt;
         e.histId = repeat ? lastSent->histId
-                          : WriteOffRules::histId(m_userNameKey, Clock::currentDateTime().toMSecsSinceEpoch());
+                          : WriteOffRules::histId(m_userNameKey, m_clock.now().toMSecsSinceEpoch());
         e.itemId = itemId;
         e.qty = qty;
         e.unitBuy = unitBuy;

@@ -12,6 +12,7 @@
 #include <qcorotask.h>
 
 class CardListArea;
+class Clock;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -64,8 +65,10 @@ public:
     enum Mode { Records = 0, Entry = 1 };
     static constexpr int kNearEnd = 100;
 
-    /// client: the backend client to use; the shared one when null.
-    WriteOffView(WriteOffConfig config, QWidget* parent = nullptr, backend::SupabaseClient* client = nullptr);
+    /// client: the backend client to use; with none the page says no one is logged in. clock: the moment a
+    /// write-off is dated and keyed by, and "today" for the cards; it must outlive the page.
+    WriteOffView(WriteOffConfig config, backend::SupabaseClient* client, const Clock& clock,
+                 QWidget* parent = nullptr);
     ~WriteOffView() override;
 
     const WriteOffConfig& config() const { return m_config; }
@@ -121,6 +124,7 @@ private:
 
     WriteOffConfig m_config;
     backend::SupabaseClient* m_client = nullptr;
+    const Clock& m_clock;
     int m_mode = Records;
     QList<QVariantMap> m_records;
     QList<QVariantMap> m_items;

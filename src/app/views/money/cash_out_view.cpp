@@ -55,10 +55,11 @@ const char* amountRole(const QJsonValue& v)
 
 } // namespace
 
-CashOutView::CashOutView(backend::SupabaseClient* client, QWidget* parent)
+CashOutView::CashOutView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
     , m_cashSteps(client ? CashBooking::steps(*client) : ResumableOperation::Body())
+    , m_clock(clock)
 {
     setObjectName(QStringLiteral("cashOutView"));
     auto* outer = new QHBoxLayout(this);
@@ -656,7 +657,7 @@ QCoro::Task<> CashOutView::doCashAction(bool cashOut)
     const ResumableOperation::Entry entry = pending
         ? pending->entry
         : CashBooking::entry(pid, m_amountFields->amounts(), total, uid, cashOut, text(m_dialogPerson, "name"), reason,
-                             m_userName, Clock::currentDateTime());
+                             m_userName, m_clock.now());
     setDialogBusy(true);
     setBusy(true);
     std::exception_ptr failure;

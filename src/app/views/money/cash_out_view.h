@@ -20,6 +20,7 @@ class SupabaseClient;
 }
 
 class BusyButton;
+class Clock;
 class CardColumn;
 class ListStates;
 class MethodAmountFields;
@@ -40,8 +41,9 @@ public:
     /// Below this window width the history pane lies over the persons pane instead of beside it.
     static constexpr int kWideLayout = 900;
 
-    /// `client`: the backend the persons are read from and bookings are sent to.
-    explicit CashOutView(backend::SupabaseClient* client, QWidget* parent = nullptr);
+    /// `client`: the backend the persons are read from and bookings are sent to. `clock`: the moment a booking
+    /// is dated; it must outlive the page.
+    CashOutView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent = nullptr);
 
     /// A number, or a text that reads as one, with two decimals; anything else "0.00".
     static QString formatAmount(const QJsonValue& value);
@@ -104,6 +106,7 @@ private:
 
     backend::SupabaseClient* m_client;
     ResumableOperation::Body m_cashSteps;
+    const Clock& m_clock;
     bool m_loading = true;
     bool m_historyLoading = false;
     bool m_busy = false;

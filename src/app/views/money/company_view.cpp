@@ -230,8 +230,8 @@ void CompanyView::showInvoiceList(const QString& name)
 {
     // Over the main frame, whose back arrow returns to this page as it was; a page shown on its own (no frame
     // around it) opens the list in a window of its own.
-    if (!CompanyInvoiceListView::openOverFrame(name)) {
-        auto* list = new CompanyInvoiceListView(name, nullptr, m_client);
+    if (!CompanyInvoiceListView::openOverFrame(name, m_client)) {
+        auto* list = new CompanyInvoiceListView(name, m_client);
         list->setAttribute(Qt::WA_DeleteOnClose);
         connect(list, &InvoiceListView::backRequested, list, &QWidget::close);
         list->resize(size());

@@ -63,10 +63,11 @@ QLabel* label(const QString& text, const QString& name, QWidget* parent)
 const QDate DailyCashView::kFirstDay(2024, 1, 1);
 const QDate DailyCashView::kLastDay(2100, 1, 1);
 
-DailyCashView::DailyCashView(backend::SupabaseClient* client, QWidget* parent)
+DailyCashView::DailyCashView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
-    , m_pickedDate(Clock::currentDateTime().date())
+    , m_clock(clock)
+    , m_pickedDate(clock.now().date())
 {
     setObjectName(QStringLiteral("dailyCashView"));
     auto* outer = new QVBoxLayout(this);
@@ -392,7 +393,7 @@ void DailyCashView::pickDate()
         return;
     m_picking = true;
     if (m_dateField->text().isEmpty()) {
-        m_pickedDate = Clock::currentDateTime().date();
+        m_pickedDate = m_clock.now().date();
         m_dateField->setText(m_pickedDate.toString(QStringLiteral("yyyy-MM-dd")));
     }
     auto* dialog = new QDialog(this);

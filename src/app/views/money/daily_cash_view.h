@@ -18,6 +18,7 @@ class SupabaseClient;
 }
 
 class BusyIndicator;
+class Clock;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -42,8 +43,9 @@ public:
     static const QDate kFirstDay;
     static const QDate kLastDay;
 
-    /// `client`: the backend the bookings are read from.
-    explicit DailyCashView(backend::SupabaseClient* client, QWidget* parent = nullptr);
+    /// `client`: the backend the bookings are read from. `clock`: the day the page opens on; it must outlive the
+    /// page.
+    DailyCashView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent = nullptr);
 
     /// The amount button's text from the min and max texts (trimmed).
     static QString amountLabel(const QString& minText, const QString& maxText);
@@ -94,6 +96,7 @@ private:
     QList<QJsonObject> m_rows;
     QString m_type = QStringLiteral("all");
     backend::SupabaseClient* m_client;
+    const Clock& m_clock;
     QDate m_pickedDate;
     bool m_picking = false;
     QString m_minText;

@@ -20,10 +20,10 @@ InvoiceListView::Texts texts()
 
 } // namespace
 
-AllInvoicesView::AllInvoicesView(QWidget* parent, backend::SupabaseClient* client)
+AllInvoicesView::AllInvoicesView(backend::SupabaseClient* client, QWidget* parent)
     : InvoiceListView(
         QStringLiteral("allInvoicesView"), texts(),
         [](backend::SupabaseClient& c, QString uid) { return InvoiceLists::read(c, InvoiceLists::Kind::All, uid); },
-        parent, client)
+        client, parent)
 {
 }

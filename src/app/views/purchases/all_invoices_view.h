@@ -7,6 +7,6 @@ class AllInvoicesView : public InvoiceListView
 {
     Q_OBJECT
 public:
-    /// client: the backend client to use; the shared one when null.
-    explicit AllInvoicesView(QWidget* parent = nullptr, backend::SupabaseClient* client = nullptr);
+    /// client: the backend client to use; with none the list says no one is logged in.
+    explicit AllInvoicesView(backend::SupabaseClient* client, QWidget* parent = nullptr);
 };

@@ -22,23 +22,23 @@ InvoiceListView::Texts texts(const QString& companyName)
 
 } // namespace
 
-CompanyInvoiceListView::CompanyInvoiceListView(const QString& companyName, QWidget* parent,
-                                               backend::SupabaseClient* client)
+CompanyInvoiceListView::CompanyInvoiceListView(const QString& companyName, backend::SupabaseClient* client,
+                                               QWidget* parent)
     : InvoiceListView(
         QStringLiteral("companyInvoiceListView"), texts(companyName),
         [companyName](backend::SupabaseClient& c, QString uid) {
             return InvoiceLists::read(c, InvoiceLists::Kind::Company, uid, {}, companyName);
         },
-        parent, client)
+        client, parent)
     , m_companyName(companyName)
 {
 }
 
-bool CompanyInvoiceListView::openOverFrame(const QString& companyName)
+bool CompanyInvoiceListView::openOverFrame(const QString& companyName, backend::SupabaseClient* client)
 {
     Navigator* navigator = Navigator::root();
     if (!navigator)
         return false;
-    navigator->push(new CompanyInvoiceListView(companyName));
+    navigator->push(new CompanyInvoiceListView(companyName, client));
     return true;
 }

@@ -64,8 +64,8 @@ QString orFallback(const QString& text, const QString& fallback)
 
 } // namespace
 
-InvoiceListView::InvoiceListView(const QString& objectName, Texts texts, Reader reader, QWidget* parent,
-                                 backend::SupabaseClient* client)
+InvoiceListView::InvoiceListView(const QString& objectName, Texts texts, Reader reader,
+                                 backend::SupabaseClient* client, QWidget* parent)
     : QWidget(parent)
     , m_texts(std::move(texts))
     , m_reader(std::move(reader))
@@ -79,9 +79,7 @@ InvoiceListView::InvoiceListView(const QString& objectName, Texts texts, Reader 
 
 backend::SupabaseClient* InvoiceListView::client() const
 {
-    if (m_client)
-        return m_client;
-    return backend::hasSupabase() ? &supabase() : nullptr;
+    return m_client;
 }
 
 QCoro::Task<> InvoiceListView::loadInvoices()

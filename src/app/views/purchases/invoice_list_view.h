@@ -64,9 +64,10 @@ signals:
     void backRequested();
 
 protected:
-    /// client: the backend client to use; the shared one when null. The first load starts at once.
-    InvoiceListView(const QString& objectName, Texts texts, Reader reader, QWidget* parent,
-                    backend::SupabaseClient* client);
+    /// client: the backend client to use; with none the list says no one is logged in. The first load starts
+    /// at once.
+    InvoiceListView(const QString& objectName, Texts texts, Reader reader, backend::SupabaseClient* client,
+                    QWidget* parent);
 
 private:
     backend::SupabaseClient* client() const;

@@ -3,15 +3,16 @@
 #include "db/line_list_store.h"
 #include "purchases/purchase_backend.h"
 
-PurchaseReturnView::PurchaseReturnView(PurchaseBackend* backend, Preferences* preferences, QWidget* parent)
-    : StockUpdateView(nullptr, backend, preferences, setup(), parent)
+PurchaseReturnView::PurchaseReturnView(PurchaseBackend* backend, Preferences* preferences, const Clock& clock,
+                                       QWidget* parent)
+    : StockUpdateView(nullptr, backend, preferences, clock, setup(), parent)
 {
     setObjectName(QStringLiteral("purchaseReturnView"));
 }
 
 PurchaseReturnView::PurchaseReturnView(std::unique_ptr<PurchaseBackend> backend, Preferences* preferences,
-                                       QWidget* parent)
-    : StockUpdateView(std::move(backend), nullptr, preferences, setup(), parent)
+                                       const Clock& clock, QWidget* parent)
+    : StockUpdateView(std::move(backend), nullptr, preferences, clock, setup(), parent)
 {
     setObjectName(QStringLiteral("purchaseReturnView"));
 }

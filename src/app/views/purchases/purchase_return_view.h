@@ -10,10 +10,12 @@ class PurchaseReturnView : public StockUpdateView
 {
     Q_OBJECT
 public:
-    /// Over `backend` and `preferences`, neither of which the page takes; both must outlive it.
-    PurchaseReturnView(PurchaseBackend* backend, Preferences* preferences, QWidget* parent = nullptr);
+    /// Over `backend`, `preferences` and `clock`, none of which the page takes; all must outlive it.
+    PurchaseReturnView(PurchaseBackend* backend, Preferences* preferences, const Clock& clock,
+                       QWidget* parent = nullptr);
     /// Over a backend the page owns.
-    PurchaseReturnView(std::unique_ptr<PurchaseBackend> backend, Preferences* preferences, QWidget* parent = nullptr);
+    PurchaseReturnView(std::unique_ptr<PurchaseBackend> backend, Preferences* preferences, const Clock& clock,
+                       QWidget* parent = nullptr);
 
     static QString helpText();
 

@@ -48,9 +48,10 @@ void clearLayout(QVBoxLayout* layout)
 
 } // namespace
 
-StockListPart::StockListPart(PurchaseBackend& backend, Options options, QWidget* parent)
+StockListPart::StockListPart(PurchaseBackend& backend, const Clock& clock, Options options, QWidget* parent)
     : QWidget(parent)
     , m_backend(backend)
+    , m_clock(clock)
     , m_options(std::move(options))
 {
     auto* halves = new QBoxLayout(QBoxLayout::LeftToRight, this);
@@ -319,7 +320,7 @@ QCoro::Task<> StockListPart::searchItems(QString text)
 void StockListPart::showResults()
 {
     clearLayout(m_resultsList);
-    const QDate today = Clock::currentDateTime().date();
+    const QDate today = m_clock.now().date();
     for (const QVariantMap& record : std::as_const(m_results)) {
         auto* card = new ItemCard(record, today, m_options.cardOptions);
         const QString iid = ItemRecord::text(record, QStringLiteral("iid"));

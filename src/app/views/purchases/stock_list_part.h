@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class Clock;
 class LineListStore;
 class PurchaseBackend;
 class QBoxLayout;
@@ -64,7 +65,8 @@ public:
         std::function<bool(const QVariantMap& record)> accepts;
     };
 
-    StockListPart(PurchaseBackend& backend, Options options, QWidget* parent = nullptr);
+    /// clock: what "today" is for the result cards; it must outlive the part.
+    StockListPart(PurchaseBackend& backend, const Clock& clock, Options options, QWidget* parent = nullptr);
     ~StockListPart() override;
 
     void setActions(Actions actions) { m_actions = std::move(actions); }
@@ -120,6 +122,7 @@ private:
     QCoro::Task<> selectItemAtOnce(QVariantMap record);
 
     PurchaseBackend& m_backend;
+    const Clock& m_clock;
     Options m_options;
     Actions m_actions;
     QString m_ownerUid;

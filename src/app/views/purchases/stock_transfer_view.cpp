@@ -42,17 +42,20 @@ void clearFocus()
 
 } // namespace
 
-StockTransferView::StockTransferView(PurchaseBackend* backend, QWidget* parent)
+StockTransferView::StockTransferView(PurchaseBackend* backend, const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_backend(backend)
+    , m_clock(clock)
 {
     build();
 }
 
-StockTransferView::StockTransferView(std::unique_ptr<PurchaseBackend> backend, QWidget* parent)
+StockTransferView::StockTransferView(std::unique_ptr<PurchaseBackend> backend, const Clock& clock,
+                                     QWidget* parent)
     : QWidget(parent)
     , m_ownBackend(std::move(backend))
     , m_backend(m_ownBackend.get())
+    , m_clock(clock)
 {
     build();
 }
@@ -76,7 +79,7 @@ void StockTransferView::build()
     list.helpTooltip = QStringLiteral("Stock Transfer Guide");
     list.helpTitle = QStringLiteral("How to Transfer Stock");
     list.helpText = helpText();
-    m_list = new StockListPart(*m_backend, std::move(list));
+    m_list = new StockListPart(*m_backend, m_clock, std::move(list));
     // One transfer may hold items of several suppliers: every item is accepted.
     QPointer<StockTransferView> self(this);
     m_list->setActions({
@@ -459,7 +462,7 @@ QCoro::Task<> StockTransferView::callTransferRpc()
         self->reloadLines(false);
         ResumableOperation::Entry entry
             = TransferSave::entryOf(self->m_ownerUid, self->m_totals->transferFor(), self->m_rows, self->m_split,
-                                    self->m_noAmount, Clock::currentDateTime().date());
+                                    self->m_noAmount, self->m_clock.now().date());
         TransferSave::Hooks hooks;
         hooks.client = self->m_backend->client();
         hooks.clearList = [] { StockTransferDB::clearAll(); };

@@ -13,6 +13,7 @@
 namespace backend {
 class TableStream;
 }
+class Clock;
 class Preferences;
 class PurchaseBackend;
 class QStackedWidget;
@@ -33,10 +34,11 @@ class StockTransferView : public QWidget
 {
     Q_OBJECT
 public:
-    /// Over `backend`, which the page does not take; it must outlive the page.
-    explicit StockTransferView(PurchaseBackend* backend, QWidget* parent = nullptr);
+    /// Over `backend` and `clock` (the day a transfer is dated), which the page does not take; both must outlive
+    /// the page.
+    StockTransferView(PurchaseBackend* backend, const Clock& clock, QWidget* parent = nullptr);
     /// Over a backend the page owns.
-    explicit StockTransferView(std::unique_ptr<PurchaseBackend> backend, QWidget* parent = nullptr);
+    StockTransferView(std::unique_ptr<PurchaseBackend> backend, const Clock& clock, QWidget* parent = nullptr);
     ~StockTransferView() override;
 
     static QString helpText();
@@ -113,6 +115,7 @@ private:
 
     std::unique_ptr<PurchaseBackend> m_ownBackend;
     PurchaseBackend* m_backend = nullptr;
+    const Clock& m_clock;
     QString m_ownerUid;
     StockListPart* m_list = nullptr;
     TransferTotalsPart* m_totals = nullptr;

@@ -90,22 +90,25 @@ double StockUpdateView::cleanPaymentAmount(double value)
     return PurchaseMoney::clean(value);
 }
 
-StockUpdateView::StockUpdateView(PurchaseBackend* backend, Preferences* preferences, QWidget* parent)
-    : StockUpdateView(nullptr, backend, preferences, purchase(), parent)
+StockUpdateView::StockUpdateView(PurchaseBackend* backend, Preferences* preferences, const Clock& clock,
+                                 QWidget* parent)
+    : StockUpdateView(nullptr, backend, preferences, clock, purchase(), parent)
 {
 }
 
-StockUpdateView::StockUpdateView(std::unique_ptr<PurchaseBackend> backend, Preferences* preferences, QWidget* parent)
-    : StockUpdateView(std::move(backend), nullptr, preferences, purchase(), parent)
+StockUpdateView::StockUpdateView(std::unique_ptr<PurchaseBackend> backend, Preferences* preferences,
+                                 const Clock& clock, QWidget* parent)
+    : StockUpdateView(std::move(backend), nullptr, preferences, clock, purchase(), parent)
 {
 }
 
 StockUpdateView::StockUpdateView(std::unique_ptr<PurchaseBackend> ownBackend, PurchaseBackend* backend,
-                                 Preferences* preferences, Setup setup, QWidget* parent)
+                                 Preferences* preferences, const Clock& clock, Setup setup, QWidget* parent)
     : QWidget(parent)
     , m_ownBackend(std::move(ownBackend))
     , m_backend(m_ownBackend ? m_ownBackend.get() : backend)
     , m_prefs(preferences)
+    , m_clock(clock)
     , m_setup(std::move(setup))
 {
     setObjectName(QStringLiteral("stockUpdateView"));
@@ -118,7 +121,7 @@ StockUpdateView::StockUpdateView(std::unique_ptr<PurchaseBackend> ownBackend, Pu
     loadingLayout->addWidget(new BusyIndicator, 0, Qt::AlignCenter);
     m_pages->addWidget(loading);
 
-    m_list = new StockListPart(*m_backend, m_setup.list);
+    m_list = new StockListPart(*m_backend, m_clock, m_setup.list);
     m_header = new SupplierHeaderPart(*m_prefs, m_setup.companyPreference);
     m_money = new PurchaseMoneyPart(m_setup.money, m_header->companyField(), m_backend->client());
     // Under the results the list's totals and its money would be covered: they show while no result is listed.
@@ -335,7 +338,7 @@ QCoro::Task<> StockUpdateView::callStockActionRpc()
     try {
         ResumableOperation::Entry entry
             = PurchaseSave::entryOf(m_ownerUid, m_rows, texts, m_netPay, m_money->paymentSplit(),
-                                    Clock::currentDateTime().date(), m_setup.flow);
+                                    m_clock.now().date(), m_setup.flow);
         PurchaseSave::Hooks hooks;
         hooks.booked = [self](const PurchaseInvoice& invoice) {
             if (!self)

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class Clock;
 class LineListStore;
 class Preferences;
 class PurchaseBackend;
@@ -36,10 +37,12 @@ class StockUpdateView : public QWidget
 public:
     using Field = PurchaseMoneyPart::Field;
 
-    /// Over `backend` and `preferences`, neither of which the page takes; both must outlive it.
-    StockUpdateView(PurchaseBackend* backend, Preferences* preferences, QWidget* parent = nullptr);
+    /// Over `backend`, `preferences` and `clock` (the day a save is dated), none of which the page takes; all must
+    /// outlive it.
+    StockUpdateView(PurchaseBackend* backend, Preferences* preferences, const Clock& clock, QWidget* parent = nullptr);
     /// Over a backend the page owns.
-    StockUpdateView(std::unique_ptr<PurchaseBackend> backend, Preferences* preferences, QWidget* parent = nullptr);
+    StockUpdateView(std::unique_ptr<PurchaseBackend> backend, Preferences* preferences, const Clock& clock,
+                    QWidget* parent = nullptr);
     ~StockUpdateView() override;
 
     static QString purchaseHelpText();
@@ -99,7 +102,7 @@ protected:
     };
     /// `ownBackend`, when given, is the backend.
     StockUpdateView(std::unique_ptr<PurchaseBackend> ownBackend, PurchaseBackend* backend, Preferences* preferences,
-                    Setup setup, QWidget* parent);
+                    const Clock& clock, Setup setup, QWidget* parent);
 
 private:
     static Setup purchase();
@@ -119,6 +122,7 @@ private:
     std::unique_ptr<PurchaseBackend> m_ownBackend;
     PurchaseBackend* m_backend = nullptr;
     Preferences* m_prefs = nullptr;
+    const Clock& m_clock;
     Setup m_setup;
     QString m_ownerUid;
 

@@ -19,13 +19,13 @@ InvoiceListView::Texts texts()
 
 } // namespace
 
-TodayInvoicesView::TodayInvoicesView(QWidget* parent, backend::SupabaseClient* client)
+TodayInvoicesView::TodayInvoicesView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent)
     : InvoiceListView(
         QStringLiteral("todayInvoicesView"), texts(),
-        [](backend::SupabaseClient& c, QString uid) {
+        [&clock](backend::SupabaseClient& c, QString uid) {
             // Today as of this load: a list loaded before midnight keeps its day until reloaded.
-            return InvoiceLists::read(c, InvoiceLists::Kind::Today, uid, Clock::currentDateTime().date());
+            return InvoiceLists::read(c, InvoiceLists::Kind::Today, uid, clock.now().date());
         },
-        parent, client)
+        client, parent)
 {
 }

@@ -1,7 +1,6 @@
 #include "views/sales_records/all_saved_memo_view.h"
 
 #include "backend/failure_text.h"
-#include "backend/supabase_client.h"
 #include "sales_records/memo_archive.h"
 #include "sales_records/memo_archive_rules.h"
 #include "sales_records/sales_records_backend.h"
@@ -50,12 +49,6 @@ const MemoListParts::PaneNames kPaneNames { QStringLiteral("memoListPane"), QStr
                                             QStringLiteral("memoListBody") };
 
 } // namespace
-
-AllSavedMemoView::AllSavedMemoView(QWidget* parent)
-    : AllSavedMemoView(std::make_shared<SupabaseSalesRecordsBackend>(backend::hasSupabase() ? &supabase() : nullptr),
-                       MemoListParts::programPrint(), parent)
-{
-}
 
 AllSavedMemoView::AllSavedMemoView(std::shared_ptr<SalesRecordsBackend> backend, MemoListParts::PrintAction print,
                                    QWidget* parent, MemoListParts::TextMeasure measure)

@@ -23,8 +23,6 @@ class AllSavedMemoView : public QWidget
 {
     Q_OBJECT
 public:
-    /// With the program's backend and printing service (MemoListParts::programPrint).
-    explicit AllSavedMemoView(QWidget* parent = nullptr);
     AllSavedMemoView(std::shared_ptr<SalesRecordsBackend> backend, MemoListParts::PrintAction print,
                      QWidget* parent = nullptr, MemoListParts::TextMeasure measure = {});
     ~AllSavedMemoView() override;

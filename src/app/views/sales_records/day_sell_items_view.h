@@ -7,5 +7,5 @@ class DaySellItemsView : public SellHistoryBase
 {
     Q_OBJECT
 public:
-    explicit DaySellItemsView(std::shared_ptr<SalesRecordsBackend> backend, QWidget* parent = nullptr);
+    DaySellItemsView(std::shared_ptr<SalesRecordsBackend> backend, const Clock& clock, QWidget* parent = nullptr);
 };

@@ -69,14 +69,16 @@ SellHistoryBase::Config SellHistoryBase::returnHistoryConfig()
     return c;
 }
 
-SellHistoryBase::SellHistoryBase(const Config& config, std::shared_ptr<SalesRecordsBackend> backend, QWidget* parent)
+SellHistoryBase::SellHistoryBase(const Config& config, std::shared_ptr<SalesRecordsBackend> backend,
+                                 const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_config(config)
     , m_backend(std::move(backend))
+    , m_clock(clock)
 {
     setObjectName(config.objectName);
     if (!config.salesRecords)
-        m_selected = Clock::currentDateTime();
+        m_selected = m_clock.now();
     buildLayout();
     showBody();
     initialize();
@@ -200,7 +202,7 @@ QCoro::Task<> SellHistoryBase::loadItemDay()
 
 void SellHistoryBase::createDateOptions()
 {
-    const QDateTime now = Clock::currentDateTime();
+    const QDateTime now = m_clock.now();
     const QDate today = now.date();
     // Calendar days back from today: a day of 23 or 25 hours never repeats or skips a date.
     m_dayOptions = SellHistoryRules::dayOptions(today, m_itemDay);
@@ -320,7 +322,7 @@ QCoro::Task<> SellHistoryBase::loadItems(bool loadMore)
 
 bool SellHistoryBase::isTodaySelected() const
 {
-    return m_selected && m_selected->date() == Clock::currentDateTime().date();
+    return m_selected && m_selected->date() == m_clock.now().date();
 }
 
 void SellHistoryBase::showBody()

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class Clock;
 class QComboBox;
 class QLabel;
 class QScrollArea;
@@ -47,7 +48,9 @@ public:
     static Config sellHistoryConfig();
     static Config returnHistoryConfig();
 
-    SellHistoryBase(const Config& config, std::shared_ptr<SalesRecordsBackend> backend, QWidget* parent = nullptr);
+    /// clock: "now" for the day options and a day's first page; it must outlive the page.
+    SellHistoryBase(const Config& config, std::shared_ptr<SalesRecordsBackend> backend, const Clock& clock,
+                    QWidget* parent = nullptr);
     ~SellHistoryBase() override;
 
     const Config& config() const { return m_config; }
@@ -85,6 +88,7 @@ private:
 
     const Config m_config;
     std::shared_ptr<SalesRecordsBackend> m_backend;
+    const Clock& m_clock;
 
     int m_itemDay = 1;
     QList<QDate> m_dayOptions;

@@ -7,5 +7,5 @@ class SellHistoryReturnView : public SellHistoryBase
 {
     Q_OBJECT
 public:
-    explicit SellHistoryReturnView(std::shared_ptr<SalesRecordsBackend> backend, QWidget* parent = nullptr);
+    SellHistoryReturnView(std::shared_ptr<SalesRecordsBackend> backend, const Clock& clock, QWidget* parent = nullptr);
 };

@@ -7,5 +7,5 @@ class SellHistoryView : public SellHistoryBase
 {
     Q_OBJECT
 public:
-    explicit SellHistoryView(std::shared_ptr<SalesRecordsBackend> backend, QWidget* parent = nullptr);
+    SellHistoryView(std::shared_ptr<SalesRecordsBackend> backend, const Clock& clock, QWidget* parent = nullptr);
 };

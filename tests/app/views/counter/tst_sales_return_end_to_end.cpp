@@ -7,6 +7,7 @@
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
 #include "end_to_end_fixture.h"
+#include "sales_records/sales_records_backend.h"
 #include "sales_records/sales_return_search.h"
 #include "utils/local_session.h"
 #include "views/counter/home_view.h"
@@ -77,7 +78,7 @@ private slots:
 
         // --- the return, by the cashier signed in on this computer ---
         QVERIFY(LocalSession::saveNow(uid, "key-1", "cashier1", m_fx->demoShop.email, "session-1"));
-        SellReturnView view;
+        SellReturnView view(std::make_shared<SupabaseSalesRecordsBackend>(&supabase()), MemoListParts::programPrint());
         QVERIFY(e2e::shown(view));
         QTest::keyClicks(view.findChild<QLineEdit*>("returnSearchInput"), "001");
         QTRY_COMPARE_WITH_TIMEOUT(view.findChildren<QWidget*>("memoRow").size(), 1, 10000);

@@ -6,7 +6,7 @@
 #include "test_env.h"
 
 #include "db/final_memo_db.h"
-#include "platform/preferences.h"
+#include "sales_records/sales_records_backend.h"
 #include "sales_records/sales_return_search.h"
 #include "shared/operation_step_log.h"
 #include "utils/local_session.h"
@@ -514,7 +514,8 @@ private slots:
         m_view.reset();
         OperationStepLog::close();
         m_server->clearInjections();
-        m_view = std::make_unique<SellReturnView>();
+        m_view = std::make_unique<SellReturnView>(std::make_shared<SupabaseSalesRecordsBackend>(m_client),
+                                                  MemoListParts::programPrint());
         m_view->resize(1000, 800);
         m_view->show();
         openMemo("S-00007");
@@ -596,7 +597,7 @@ private:
     {
         m_env = std::make_unique<TestEnv>();
         FinalMemoDB::close();
-        Preferences::instance().clear();
+        QCoro::waitFor(LocalSession::clear()); // no one signed in on this computer
         m_fake = std::make_shared<FakeSalesRecordsBackend>();
         m_view = std::make_unique<SellReturnView>(m_fake, nullptr);
         m_view->resize(1000, 800);
@@ -616,7 +617,8 @@ private:
         QVERIFY(ClientBackendFixture::startDemoShop(m_fx, m_server, m_client, m_shop));
         FinalMemoDB::close();
         QVERIFY(LocalSession::saveNow(m_shop.uid, "key-1", "cashier1", m_shop.email, "session-1"));
-        m_view = std::make_unique<SellReturnView>();
+        m_view = std::make_unique<SellReturnView>(std::make_shared<SupabaseSalesRecordsBackend>(m_client),
+                                                  MemoListParts::programPrint());
         m_view->resize(1000, 800);
         m_view->show();
     }

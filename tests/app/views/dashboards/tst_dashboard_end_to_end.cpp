@@ -4,6 +4,7 @@
 // real X display (Xvfb) and keeps screenshots of both views at 1000x800 and 420x800.
 #include "client_backend_fixture.h"
 #include "dashboard/dashboard_figures.h"
+#include "platform/clock.h"
 #include "shared/amounts.h"
 #include "views/dashboards/dashboard_view2.h"
 #include "views/widgets/dashboard_category_card.h"
@@ -35,7 +36,7 @@ private slots:
     void summaryFollowsTheShopsSales()
     {
         const QDate today = QDate::currentDate();
-        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
+        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client), Clock::real());
         view.resize(1000, 800);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 15000);

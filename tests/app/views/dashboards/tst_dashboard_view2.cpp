@@ -76,7 +76,7 @@ private slots:
                                { "chart", "sell_items" },
                                { "record_date", "2026-03-10" },
                                { "cnta", 12 } });
-        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
+        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client), *m_clock);
         view.resize(1000, 800);
         view.show();
         QVERIFY(view.isLoading());
@@ -104,7 +104,7 @@ private slots:
         m_backend->injectError("get_stock_sales_overview", "boom");
         sales("daily_other_record", "2026-03-10", 300, 2);
         {
-            DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
+            DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client), *m_clock);
             QTRY_VERIFY(!view.isLoading());
             QCOMPARE(figure(view, "today", "Sales"), QString("৳ 0.00 (0)"));
             QCOMPARE(figure(view, "today", "Sales Profit"), QString("৳ 0.00 (0.00%)"));
@@ -112,7 +112,7 @@ private slots:
             QCOMPARE(view.productCount(), qint64(0));
         }
         m_backend->clearInjections();
-        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
+        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client), *m_clock);
         QTRY_VERIFY(!view.isLoading());
         QTRY_COMPARE(figure(view, "today", "Sales"), QString("৳ 300.00 (2)"));
         const qint64 products = view.productCount();
@@ -134,7 +134,7 @@ private slots:
 
     void oneExpandedStateForAllColumns()
     {
-        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
+        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client), *m_clock);
         QTRY_VERIFY(!view.isLoading());
         for (const QString& period : { "today", "month", "year", "total" }) {
             auto* column = view.findChild<QWidget*>("periodColumn_" + period);
@@ -167,7 +167,7 @@ private slots:
     void theClickReturnsBeforeThePageIsMadeAndEarlyRequestsHold()
     {
         sales("daily_other_record", "2026-03-09", 100, 1);
-        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
+        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client), *m_clock);
         view.resize(1000, 800);
         view.show();
         QVERIFY(view.findChildren<DashboardCategoryCard*>().isEmpty());
@@ -192,7 +192,7 @@ private slots:
                                                    { "2026-02-20", 70 } };
         for (const auto& [day, value] : days)
             sales("daily_other_record", day, value, 1);
-        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
+        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client), *m_clock);
         QTRY_VERIFY(!view.isLoading());
         m_backend->clearCallLog();
         QTest::mouseClick(view.findChild<QPushButton*>("rankingViewButton"), Qt::LeftButton);
@@ -242,7 +242,7 @@ private slots:
 
     void chartLoadErrorIsLoggedAndLeavesTheChartEmpty()
     {
-        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
+        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client), *m_clock);
         QTRY_VERIFY(!view.isLoading());
         MessageLogCapture log({ "corvanta.dashboard" });
         m_backend->setOffline(true);
@@ -265,7 +265,7 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(QString, shown);
-        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
+        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client), *m_clock);
         view.resize(width, 800);
         view.show();
         QTRY_VERIFY(!view.isLoading());
@@ -280,7 +280,7 @@ private slots:
     void aNewerLoadIsNotOverwrittenByAnOlderOne()
     {
         sales("daily_other_record", "2026-03-10", 100, 1);
-        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client));
+        DashboardView2 view(std::make_shared<SupabaseDashboardBackend>(m_client), *m_clock);
         QTRY_VERIFY(!view.isLoading());
         QTRY_VERIFY(channelsJoined());
         QCOMPARE(figure(view, "today", "Sales"), QString("৳ 100.00 (1)"));
@@ -307,7 +307,7 @@ private slots:
     void counterChangesOfTheAccountReloadThePage()
     {
         const QString other = m_backend->createUser("other@example.com", "secret-pass-1");
-        auto view = std::make_unique<DashboardView2>(std::make_shared<SupabaseDashboardBackend>(m_client));
+        auto view = std::make_unique<DashboardView2>(std::make_shared<SupabaseDashboardBackend>(m_client), *m_clock);
         QTRY_VERIFY(!view->isLoading());
         QTRY_VERIFY(channelsJoined());
         QStringList names;
@@ -347,7 +347,7 @@ private slots:
         const QJsonArray newer { QJsonObject { { "record_date", "2026-03-10" }, { "cntc", 7 } } };
         fake->chartAnswers = { { older, 600 }, { newer, 0 } };
         {
-            DashboardView2 view(fake);
+            DashboardView2 view(fake, *m_clock);
             QTRY_VERIFY(!view.isLoading());
             QCOMPARE(fake->listenedOwner, fake->owner);
             view.selectView(1); // 7 days, answered late
@@ -373,7 +373,7 @@ private slots:
     void wheelOverTheStripScrollsThePageAndPullingAtTheTopReloads()
     {
         auto fake = std::make_shared<FakeDashboardBackend>();
-        DashboardView2 view(fake);
+        DashboardView2 view(fake, *m_clock);
         view.resize(1000, 600);
         view.show();
         QTRY_VERIFY(!view.isLoading());
@@ -404,7 +404,7 @@ private slots:
     {
         auto fake = std::make_shared<FakeDashboardBackend>();
         fake->owner.clear();
-        DashboardView2 view(fake);
+        DashboardView2 view(fake, *m_clock);
         QVERIFY(view.isLoading());
         QVERIFY(fake->counterReads.isEmpty());
         QVERIFY(!fake->onChange); // no channel either

@@ -5,6 +5,7 @@
 // screenshots of every page at 1000x800 and 420x800.
 #include "client_backend_fixture.h"
 #include "list_view_clicks.h"
+#include "platform/clock.h"
 #include "shared/amounts.h"
 #include "views/dashboards/dashboard_detail_view.h"
 #include "views/sales_records/day_sell_items_view.h"
@@ -43,7 +44,7 @@ private slots:
     {
         const QString name = saleAndReturnToday();
 
-        DaySellItemsView records(std::make_shared<SupabaseSalesRecordsBackend>(m_client));
+        DaySellItemsView records(std::make_shared<SupabaseSalesRecordsBackend>(m_client), Clock::real());
         records.resize(1000, 800);
         records.show();
         QTRY_VERIFY_WITH_TIMEOUT(!records.isLoading(), 10000);
@@ -54,7 +55,7 @@ private slots:
         QVERIFY(cardTexts(records).contains(name));
         screenshots(records, "sales-records");
 
-        SellHistoryView history(std::make_shared<SupabaseSalesRecordsBackend>(m_client));
+        SellHistoryView history(std::make_shared<SupabaseSalesRecordsBackend>(m_client), Clock::real());
         history.resize(1000, 800);
         history.show();
         QTRY_VERIFY_WITH_TIMEOUT(!history.isLoading(), 10000);
@@ -62,7 +63,7 @@ private slots:
         QVERIFY(cardTexts(history).contains("Sold by: USER2"));
         screenshots(history, "sales-history");
 
-        SellHistoryReturnView returns(std::make_shared<SupabaseSalesRecordsBackend>(m_client));
+        SellHistoryReturnView returns(std::make_shared<SupabaseSalesRecordsBackend>(m_client), Clock::real());
         returns.resize(1000, 800);
         returns.show();
         QTRY_VERIFY_WITH_TIMEOUT(!returns.isLoading(), 10000);

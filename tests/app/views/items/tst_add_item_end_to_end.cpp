@@ -9,6 +9,7 @@
 #include "counter/counter_search.h"
 #include "counter/supabase_counter_backend.h"
 #include "items/items_backend.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -96,7 +97,7 @@ private slots:
 
     void addFindAndRefuseAgain()
     {
-        AddItemsView view(std::make_shared<SupabaseItemsBackend>(m_client), m_prefs.get());
+        AddItemsView view(std::make_shared<SupabaseItemsBackend>(m_client), m_prefs.get(), Clock::real());
         view.resize(1000, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -163,7 +164,7 @@ private slots:
 
     void pickACatalogueHitAndAdd()
     {
-        AddItemsView view(std::make_shared<SupabaseItemsBackend>(m_client), m_prefs.get());
+        AddItemsView view(std::make_shared<SupabaseItemsBackend>(m_client), m_prefs.get(), Clock::real());
         view.resize(1000, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -221,13 +222,13 @@ private slots:
 
     void overtakenSearchAgainstTheBackend()
     {
-        AddItemsView view(std::make_shared<SupabaseItemsBackend>(m_client), m_prefs.get());
+        AddItemsView view(std::make_shared<SupabaseItemsBackend>(m_client), m_prefs.get(), Clock::real());
         view.resize(1000, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         const QString brand = brandInBothCatalogues();
         // The first search's shared-catalogue answer comes only after the second search listed its hits.
-        AnswerWatch answers(&supabase());
+        AnswerWatch answers(m_client);
         const auto asked = [this] {
             int n = 0;
             for (const auto& call : m_fx->server->callLog())

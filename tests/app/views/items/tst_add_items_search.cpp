@@ -4,6 +4,7 @@
 #include "fake_items_backend.h"
 #include "items/add_item_search.h"
 #include "message_log_capture.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
 #include "test_env.h"
 #include "ui/common/snack_bar.h"
@@ -77,7 +78,7 @@ class TstAddItemsSearch : public QObject
         view.reset();
         catalogue = std::make_unique<SQLiteDatabaseHelper>(
             SQLiteDatabaseHelper::Options { documents.isEmpty() ? env->documentsDir() : documents, asset });
-        view = std::make_unique<AddItemsView>(backend.get(), prefs.get(), catalogue.get());
+        view = std::make_unique<AddItemsView>(backend.get(), prefs.get(), Clock::real(), catalogue.get());
         view->resize(1000, 800);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));

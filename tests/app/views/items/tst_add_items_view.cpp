@@ -25,6 +25,7 @@ class TstAddItemsView : public QObject
     Q_OBJECT
     std::unique_ptr<TestEnv> env;
     std::unique_ptr<Preferences> prefs;
+    std::unique_ptr<MockClock> clock;
     std::unique_ptr<FakeItemsBackend> backend;
     std::unique_ptr<SQLiteDatabaseHelper> catalogue;
     std::unique_ptr<AddItemsView> view;
@@ -68,7 +69,7 @@ class TstAddItemsView : public QObject
         // A small medicine catalogue of its own, so the page opens one without a failure bar.
         catalogue = std::make_unique<SQLiteDatabaseHelper>(
             SQLiteDatabaseHelper::Options { env->documentsDir(), catalogueAsset() });
-        view = std::make_unique<AddItemsView>(backend.get(), prefs.get(), catalogue.get());
+        view = std::make_unique<AddItemsView>(backend.get(), prefs.get(), *clock, catalogue.get());
         view->resize(1000, 800);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -90,6 +91,7 @@ private slots:
     {
         env = std::make_unique<TestEnv>();
         prefs = std::make_unique<Preferences>(env->path() + "/prefs.json");
+        clock = std::make_unique<MockClock>(QDateTime(QDate(2026, 3, 10), QTime(9, 5, 7, 250)));
         backend = std::make_unique<FakeItemsBackend>();
         backend->plan = QJsonObject { { "extra6", "pharmacy" } };
         newView();
@@ -99,6 +101,7 @@ private slots:
         view.reset();
         catalogue.reset();
         backend.reset();
+        clock.reset();
         prefs.reset();
         env.reset();
     }
@@ -369,6 +372,7 @@ private slots:
         QTRY_COMPARE(backend->supplierRows.size(), 1);
         QCOMPARE(backend->supplierRows.first().value("comid").toString(), QStringLiteral("p&g"));
         QCOMPARE(backend->supplierRows.first().value("percents").toDouble(), 0.0);
+        QCOMPARE(backend->supplierRows.first().value("updated_at").toString(), QStringLiteral("2026-03-10T09:05:07.250"));
         QTRY_VERIFY(!view->isBusy());
         auto* bar = view->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
         Q_UNUSED(bar);

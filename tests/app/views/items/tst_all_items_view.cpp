@@ -42,6 +42,7 @@ private slots:
     void cleanup()
     {
         m_view.reset();
+        m_clock.reset();
         ClientBackendFixture::stopDemoShop(m_fx, m_server, m_client);
     }
 
@@ -508,7 +509,7 @@ private slots:
 
     void cardsReadAMonthExpiryAgainstTheClock()
     {
-        MockClock clock(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
+        m_clock = std::make_unique<MockClock>(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
         addItem("zexp", "zexp", {}, QJsonObject { { "ans", "Zexp" }, { "cdt", "2024-05" }, { "hal", "5" } }, 5);
         openView();
         m_view->findChild<QLineEdit*>("itemSearchInput")->setText("zexp");
@@ -523,7 +524,8 @@ private slots:
 private:
     void openView()
     {
-        m_view = std::make_unique<AllItemsView>(m_client);
+        m_view = std::make_unique<AllItemsView>(m_client,
+                                                m_clock ? static_cast<const Clock&>(*m_clock) : Clock::real());
         m_view->resize(1000, 800);
         m_view->show();
         QTRY_VERIFY(!m_view->isLoading());
@@ -585,6 +587,7 @@ private:
     LocalBackend* m_server = nullptr;
     SupabaseClient* m_client = nullptr;
     localbackend::DemoShop m_shop;
+    std::unique_ptr<MockClock> m_clock;
     std::unique_ptr<AllItemsView> m_view;
 };
 

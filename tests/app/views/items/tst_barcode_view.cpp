@@ -51,7 +51,6 @@ private slots:
         Preferences::instance().clear();
         m_client = m_fx->client();
         m_uid = m_fx->signedIn(m_client);
-        backend::setSupabase(m_client);
         m_system = std::make_shared<RecordingPrinterSystem>();
         PrinterSystem::setCurrent(m_system);
         m_ui = std::make_shared<FakePrintUi>();
@@ -59,7 +58,6 @@ private slots:
     }
     void cleanup()
     {
-        backend::setSupabase(nullptr);
         PrinterSystem::setCurrent(nullptr);
         CorvantaPrintService::setUi(nullptr);
         m_fx.reset();

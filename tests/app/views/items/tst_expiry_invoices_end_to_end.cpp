@@ -64,8 +64,8 @@ private slots:
 
     void shortExpiryThisMonthThenADay()
     {
-        const QDate today = Clock::currentDateTime().date();
-        ShortExpiryView view;
+        const QDate today = Clock::real().now().date();
+        ShortExpiryView view(m_client, Clock::real());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 15000);
         const QStringList month = names(view.records());
@@ -98,7 +98,7 @@ private slots:
     void savedPurchaseShowsOnTheLists()
     {
         // The row the purchase save writes, sent by the signed-in shop.
-        const QString today = InvoiceLists::dayText(Clock::currentDateTime().date());
+        const QString today = InvoiceLists::dayText(Clock::real().now().date());
         const QString text = "Purchase\n\nSeclo 20 mg Capsule 10x6 | Qty: 60 | Buy: 5.100\nAce 500 mg Tablet 10x20 | "
                              "Qty: 200\n\nInvoice Cost : 546\nPaid Amount  : 500\nDue Amount   : 46.00\n"
                              "Adjustment   : 0\nInvoice ID   : SQ-E2E-1";
@@ -110,7 +110,7 @@ private slots:
                                           { "item_name", text } })
                     .execute());
 
-        AllInvoicesView all;
+        AllInvoicesView all(m_client);
         QVERIFY(e2e::shown(all));
         QTRY_VERIFY_WITH_TIMEOUT(!all.isLoading(), 15000);
         QVERIFY(all.rows().size() > 1);
@@ -129,7 +129,7 @@ private slots:
         all.resize(420, 800);
         kShots.save(all, "invoices-all-narrow");
 
-        TodayInvoicesView todays;
+        TodayInvoicesView todays(m_client, Clock::real());
         todays.resize(1000, 800);
         todays.show();
         QTRY_VERIFY_WITH_TIMEOUT(!todays.isLoading(), 15000);
@@ -145,7 +145,7 @@ private slots:
 
     void supplierPageListsItsInvoices()
     {
-        CompanyInvoiceListView square("Square");
+        CompanyInvoiceListView square("Square", m_client);
         square.resize(1000, 800);
         square.show();
         QTRY_VERIFY_WITH_TIMEOUT(!square.isLoading(), 15000);

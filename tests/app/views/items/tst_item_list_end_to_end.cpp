@@ -4,6 +4,7 @@
 // scripts/e2e-item-list.sh runs it on a real X display and keeps screenshots.
 #include "barcode_reader.h"
 #include "end_to_end_fixture.h"
+#include "platform/clock.h"
 #include "ui/common/snack_bar.h"
 #include "views/items/all_items_view.h"
 #include "views/widgets/item_card.h"
@@ -62,7 +63,7 @@ private slots:
 
     void searchOpenChangeTheMrpAndUpdate()
     {
-        AllItemsView view(m_client);
+        AllItemsView view(m_client, Clock::real());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
         QCOMPARE(view.records().size(), 10);
@@ -111,7 +112,7 @@ private slots:
     {
         if (!BarcodeReader::available())
             QSKIP("zbarimg is not installed (scripts/install-deps.sh installs it)");
-        AllItemsView view(m_client);
+        AllItemsView view(m_client, Clock::real());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
         QTest::keyClicks(view.findChild<QLineEdit*>("itemSearchInput"), "napasyrup");

@@ -22,6 +22,7 @@ class TstLowStockListView : public QObject
     LocalBackend* m_server = nullptr;
     SupabaseClient* m_client = nullptr;
     localbackend::DemoShop m_shop;
+    std::unique_ptr<MockClock> m_clock;
     std::unique_ptr<LowStockListView> m_view;
 
     /// Replaces the demo's items by `count` low items of one supplier, stock 1 to count.
@@ -68,9 +69,11 @@ class TstLowStockListView : public QObject
         return out;
     }
 
+    /// Over the demo shop's signed-in client unless another is given.
     void openView(SupabaseClient* client = nullptr)
     {
-        m_view = std::make_unique<LowStockListView>(nullptr, client);
+        m_view = std::make_unique<LowStockListView>(client ? client : m_client,
+                                                    m_clock ? static_cast<const Clock&>(*m_clock) : Clock::real());
         m_view->resize(1000, 800);
         m_view->show();
         QTRY_VERIFY(!m_view->isLoading());
@@ -93,6 +96,7 @@ private slots:
     void cleanup()
     {
         m_view.reset();
+        m_clock.reset();
         ClientBackendFixture::stopDemoShop(m_fx, m_server, m_client);
     }
 
@@ -207,7 +211,7 @@ private slots:
         QFETCH(bool, exp);
         QFETCH(QString, badge);
         QFETCH(QString, stock);
-        MockClock clock(QDateTime(today, QTime(10, 0)));
+        m_clock = std::make_unique<MockClock>(QDateTime(today, QTime(10, 0)));
         scriptPages(
             { QJsonArray { row("x", htl, { { "cdt", cdt }, { "hal", hal }, { "dpr", 12 }, { "sfx", 9.5 } }) } });
         openView();
@@ -329,7 +333,7 @@ private slots:
     {
         AnswerWatch answers(m_client);
         m_server->injectDelay("get_low_stock_items", 800);
-        m_view = std::make_unique<LowStockListView>();
+        m_view = std::make_unique<LowStockListView>(m_client, Clock::real());
         QTRY_COMPARE(lowStockCalls().size(), 1); // the all-suppliers page is on its way, slowly
         m_server->clearInjections();
         QSignalSpy settled(m_view.get(), &LowStockListView::listSettled);

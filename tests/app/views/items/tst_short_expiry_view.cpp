@@ -388,7 +388,8 @@ private:
 
     void openView()
     {
-        m_view = std::make_unique<ShortExpiryView>();
+        m_view = std::make_unique<ShortExpiryView>(m_client,
+                                                   m_clock ? static_cast<const Clock&>(*m_clock) : Clock::real());
         m_view->resize(1000, 800);
         m_view->show();
         QTRY_VERIFY_WITH_TIMEOUT(!m_view->isLoading(), 15000);

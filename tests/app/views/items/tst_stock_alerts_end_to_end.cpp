@@ -3,6 +3,7 @@
 // are written off, its stock on the backend falls by two and the write-off shows under "Expired Stock". CTest runs
 // it offscreen; scripts/e2e-stock-alerts.sh runs it on a real X display and keeps screenshots.
 #include "end_to_end_fixture.h"
+#include "platform/clock.h"
 #include "ui/common/snack_bar.h"
 #include "views/items/expired_entry_view.h"
 #include "views/items/low_stock_list_view.h"
@@ -25,19 +26,21 @@ class TstStockAlertsEndToEnd : public QObject
 {
     Q_OBJECT
     std::unique_ptr<EndToEndFixture> m_fx;
+    SupabaseClient* m_client = nullptr;
 
 private slots:
     void init()
     {
         m_fx = std::make_unique<EndToEndFixture>();
-        QVERIFY(m_fx->signIn());
+        m_client = m_fx->signIn();
+        QVERIFY(m_client);
         QVERIFY(m_fx->saveOwnerSession());
     }
     void cleanup() { m_fx.reset(); }
 
     void lowStockListNarrowsToOneSupplier()
     {
-        LowStockListView view;
+        LowStockListView view(m_client, Clock::real());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
         QVERIFY(view.items().size() >= 5);
@@ -68,7 +71,7 @@ private slots:
     {
         const QString id = QStringLiteral("fenadin120mgtablet10x5pcs");
         const double before = m_fx->stockOf(id);
-        ExpiredEntryView view;
+        ExpiredEntryView view(m_client, Clock::real());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading() && !view.performer().isEmpty(), 10000);
         QVERIFY(!view.records().isEmpty()); // the demo's earlier write-offs

@@ -30,7 +30,10 @@ class TstWriteOffView : public QObject
     LocalBackend* m_server = nullptr;
     SupabaseClient* m_client = nullptr;
     localbackend::DemoShop m_shop;
+    std::unique_ptr<MockClock> m_clock;
     std::unique_ptr<WriteOffView> m_view;
+
+    const Clock& clock() const { return m_clock ? static_cast<const Clock&>(*m_clock) : Clock::real(); }
 
     QList<QJsonObject> calls(const QString& name) const
     {
@@ -43,12 +46,12 @@ class TstWriteOffView : public QObject
 
     void openExpired(int height = 800)
     {
-        m_view = std::make_unique<ExpiredEntryView>();
+        m_view = std::make_unique<ExpiredEntryView>(m_client, clock());
         settle(height);
     }
     void openDamaged()
     {
-        m_view = std::make_unique<DamageEntryView>();
+        m_view = std::make_unique<DamageEntryView>(m_client, clock());
         settle();
     }
     void settle(int height = 800)
@@ -133,6 +136,7 @@ private slots:
     void cleanup()
     {
         m_view.reset();
+        m_clock.reset();
         ClientBackendFixture::stopDemoShop(m_fx, m_server, m_client);
     }
 
@@ -350,7 +354,7 @@ private slots:
     void expiredWriteOffSendsItsElevenParameters()
     {
         const QDateTime now(QDate(2026, 4, 15), QTime(16, 30));
-        MockClock clock(now);
+        m_clock = std::make_unique<MockClock>(now);
         QVERIFY(LocalSession::saveNow(m_shop.uid, "key", "Shop Admin_2", m_shop.email, "session"));
         addParacetamol();
         openExpired();
@@ -389,7 +393,7 @@ private slots:
 
     void pickedMonthDatesTheWriteOff()
     {
-        MockClock clock(QDateTime(QDate(2026, 4, 15), QTime(9, 0)));
+        m_clock = std::make_unique<MockClock>(QDateTime(QDate(2026, 4, 15), QTime(9, 0)));
         addParacetamol();
         openExpired();
         WriteOffDialog* dialog = openParacetamolDialog();
@@ -427,7 +431,7 @@ private slots:
 
     void saveSentAgainAfterAFailureKeepsItsHistoryId()
     {
-        MockClock clock(QDateTime(QDate(2026, 4, 15), QTime(9, 0)));
+        m_clock = std::make_unique<MockClock>(QDateTime(QDate(2026, 4, 15), QTime(9, 0)));
         addParacetamol();
         openExpired();
         WriteOffDialog* dialog = openParacetamolDialog();
@@ -441,7 +445,7 @@ private slots:
         QTest::mouseClick(save, Qt::LeftButton);
         QTRY_COMPARE(saved.size(), 1);
         m_server->clearInjections();
-        clock.set(QDateTime(QDate(2026, 4, 15), QTime(9, 1)));
+        m_clock->set(QDateTime(QDate(2026, 4, 15), QTime(9, 1)));
         QTest::mouseClick(save, Qt::LeftButton);
         QTRY_COMPARE(calls("add_item_expire_damage_stock").size(), 2);
         const QList<QJsonObject> sent = calls("add_item_expire_damage_stock");
@@ -451,7 +455,7 @@ private slots:
 
     void changedQuantityAfterAFailureIsANewWriteOff()
     {
-        MockClock clock(QDateTime(QDate(2026, 4, 15), QTime(9, 0)));
+        m_clock = std::make_unique<MockClock>(QDateTime(QDate(2026, 4, 15), QTime(9, 0)));
         addParacetamol();
         openExpired();
         WriteOffDialog* dialog = openParacetamolDialog();
@@ -460,7 +464,7 @@ private slots:
         dialog->findChild<QLineEdit*>("writeOffQty")->setText("41");
         QTest::mouseClick(dialog->findChild<QPushButton*>("writeOffSave"), Qt::LeftButton);
         QTRY_COMPARE(saved.size(), 1);
-        clock.set(QDateTime(QDate(2026, 4, 15), QTime(9, 1)));
+        m_clock->set(QDateTime(QDate(2026, 4, 15), QTime(9, 1)));
         dialog->findChild<QLineEdit*>("writeOffQty")->setText("4");
         QTest::mouseClick(dialog->findChild<QPushButton*>("writeOffSave"), Qt::LeftButton);
         QTRY_COMPARE(calls("add_item_expire_damage_stock").size(), 2);
@@ -477,7 +481,7 @@ private slots:
 
     void damageWriteOffIsDatedTheDayOfSaving()
     {
-        MockClock clock(QDateTime(QDate(2026, 4, 15), QTime(9, 0)));
+        m_clock = std::make_unique<MockClock>(QDateTime(QDate(2026, 4, 15), QTime(9, 0)));
         openDamaged();
         QTest::mouseClick(button("writeOffEntryButton"), Qt::LeftButton);
         QTest::keyClicks(search(), "napa");
@@ -485,7 +489,7 @@ private slots:
         QTest::mouseClick(m_view->findChild<ItemCard*>(), Qt::LeftButton);
         QTRY_VERIFY(m_view->dialog());
         QVERIFY(!m_view->dialog()->findChild<QPushButton*>("writeOffMonth"));
-        clock.set(QDateTime(QDate(2026, 4, 16), QTime(8, 0)));
+        m_clock->set(QDateTime(QDate(2026, 4, 16), QTime(8, 0)));
         m_view->dialog()->findChild<QLineEdit*>("writeOffQty")->setText("1");
         QTest::mouseClick(m_view->dialog()->findChild<QPushButton*>("writeOffSave"), Qt::LeftButton);
         QTRY_COMPARE(calls("add_item_expire_damage_stock").size(), 1);

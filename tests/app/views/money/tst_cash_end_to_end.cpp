@@ -4,6 +4,7 @@
 // offscreen; scripts/e2e-cash.sh runs it on a real X display and keeps screenshots.
 #include "end_to_end_fixture.h"
 #include "local_backend/local_store.h"
+#include "platform/clock.h"
 #include "views/money/cash_out_view.h"
 #include "views/money/daily_cash_view.h"
 #include "views/widgets/method_amount_fields.h"
@@ -27,6 +28,7 @@ class TstCashEndToEnd : public QObject
 {
     Q_OBJECT
     std::unique_ptr<EndToEndFixture> m_fx;
+    SupabaseClient* m_client = nullptr;
 
     double todays(const QString& chart, const QString& column)
     {
@@ -63,7 +65,8 @@ private slots:
     void init()
     {
         m_fx = std::make_unique<EndToEndFixture>();
-        QVERIFY(m_fx->signIn());
+        m_client = m_fx->signIn();
+        QVERIFY(m_client);
         QVERIFY(m_fx->saveOwnerSession());
         m_fx->ensureBankMethod();
         m_fx->server->store().deleteRows("cash_outin_history", { { "uid", m_fx->demoShop.uid } });
@@ -76,7 +79,7 @@ private slots:
         const double outBefore = todays("chartb", "cntd");
         const double inBefore = todays("chartb", "cnte");
 
-        CashOutView view(&supabase());
+        CashOutView view(m_client, Clock::real());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!view.userName().isEmpty(), 10000);
@@ -115,7 +118,7 @@ private slots:
         QCOMPARE(todays("chartb", "cntd") - outBefore, 300.0);
         QCOMPARE(todays("chartb", "cnte") - inBefore, 1000.0);
 
-        DailyCashView browser(&supabase());
+        DailyCashView browser(m_client, Clock::real());
         browser.resize(1000, 800);
         browser.show();
         QTRY_VERIFY_WITH_TIMEOUT(!browser.isLoading(), 10000);

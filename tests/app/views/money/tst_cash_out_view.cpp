@@ -33,7 +33,7 @@ class TstCashOutView : public QObject
 
     void openView(int width = 1000)
     {
-        view = std::make_unique<CashOutView>(client);
+        view = std::make_unique<CashOutView>(client, *clock);
         view->resize(width, 800);
         view->show();
         QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 10000);
@@ -317,7 +317,7 @@ private slots:
         frame.resize(1000, 800);
         auto* layout = new QHBoxLayout(&frame);
         layout->setContentsMargins(206, 0, 0, 0);
-        auto* page = new CashOutView(client);
+        auto* page = new CashOutView(client, *clock);
         layout->addWidget(page);
         frame.show();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 10000);

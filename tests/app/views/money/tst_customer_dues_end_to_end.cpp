@@ -24,12 +24,14 @@ class TstCustomerDuesEndToEnd : public QObject
 {
     Q_OBJECT
     std::unique_ptr<EndToEndFixture> m_fx;
+    SupabaseClient* m_client = nullptr;
 
 private slots:
     void init()
     {
         m_fx = std::make_unique<EndToEndFixture>();
-        QVERIFY(m_fx->signIn());
+        m_client = m_fx->signIn();
+        QVERIFY(m_client);
         QVERIFY(m_fx->saveOwnerSession());
         m_fx->ensureBankMethod();
     }
@@ -44,7 +46,7 @@ private slots:
         const QMap<QString, double> before = EndToEndFixture::methodTotals();
         QVERIFY(before.contains("cash") && before.contains("bank"));
 
-        CustomersDueView view(&supabase());
+        CustomersDueView view(m_client);
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
         QCOMPARE(view.allCustomers().size(), 12);

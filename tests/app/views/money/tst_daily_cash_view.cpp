@@ -39,7 +39,7 @@ class TstDailyCashView : public QObject
 
     void openView()
     {
-        view = std::make_unique<DailyCashView>(client);
+        view = std::make_unique<DailyCashView>(client, *clock);
         view->resize(1000, 800);
         view->show();
         waitLoaded();

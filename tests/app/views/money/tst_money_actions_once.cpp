@@ -5,6 +5,8 @@
 #include "client_backend_fixture.h"
 
 #include "db/final_memo_db.h"
+#include "platform/clock.h"
+#include "sales_records/sales_records_backend.h"
 #include "shared/operation_step_log.h"
 #include "utils/local_session.h"
 #include "views/counter/sell_return_view.h"
@@ -14,6 +16,7 @@
 #include "views/money/other_cost_view.h"
 #include "views/staff/employees_view.h"
 #include "views/widgets/employee_dialog.h"
+#include "views/widgets/memo_list_parts.h"
 #include "views/widgets/method_amount_fields.h"
 
 #include <QDialog>
@@ -300,10 +303,13 @@ class TstMoneyActionsOnce : public QObject
 
     template <typename View> View* show(std::unique_ptr<View>& view)
     {
-        if constexpr (std::is_constructible_v<View, SupabaseClient*>)
+        if constexpr (std::is_constructible_v<View, SupabaseClient*, const Clock&>)
+            view = std::make_unique<View>(client, Clock::real());
+        else if constexpr (std::is_constructible_v<View, SupabaseClient*>)
             view = std::make_unique<View>(client);
         else
-            view = std::make_unique<View>();
+            view = std::make_unique<View>(std::make_shared<SupabaseSalesRecordsBackend>(client),
+                                          MemoListParts::programPrint());
         view->resize(1000, 760);
         view->show();
         return view.get();

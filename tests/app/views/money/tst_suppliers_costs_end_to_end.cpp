@@ -31,12 +31,14 @@ class TstSuppliersCostsEndToEnd : public QObject
 {
     Q_OBJECT
     std::unique_ptr<EndToEndFixture> m_fx;
+    SupabaseClient* m_client = nullptr;
 
 private slots:
     void init()
     {
         m_fx = std::make_unique<EndToEndFixture>();
-        QVERIFY(m_fx->signIn());
+        m_client = m_fx->signIn();
+        QVERIFY(m_client);
         QVERIFY(m_fx->saveOwnerSession());
         m_fx->ensureBankMethod();
     }
@@ -56,7 +58,7 @@ private slots:
         window.resize(1000, 800);
         Navigator navigator(&window);
         RouteNavigator::setInstance(&navigator);
-        auto* companies = new CompanyView(&supabase());
+        auto* companies = new CompanyView(m_client);
         navigator.push(companies);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -107,7 +109,7 @@ private slots:
         RouteNavigator::setInstance(nullptr);
 
         // An other cost over two methods, then found by its history id.
-        OtherCostView costs(&supabase());
+        OtherCostView costs(m_client);
         QVERIFY(e2e::shown(costs));
         QTRY_VERIFY_WITH_TIMEOUT(!costs.isLoading(), 10000);
         QTest::mouseClick(costs.findChild<QPushButton*>("addCostButton"), Qt::LeftButton);

@@ -295,7 +295,7 @@ private slots:
         navigator.push(frame, "/home");
         stack.resize(1000, 800);
         stack.show();
-        QVERIFY(CompanyInvoiceListView::openOverFrame("Square"));
+        QVERIFY(CompanyInvoiceListView::openOverFrame("Square", m_client));
         QCOMPARE(navigator.depth(), 2);
         auto* list = qobject_cast<CompanyInvoiceListView*>(navigator.top());
         QVERIFY(list);
@@ -329,13 +329,13 @@ private:
         m_view.reset();
         switch (page) {
         case Page::All:
-            m_view = std::make_unique<AllInvoicesView>();
+            m_view = std::make_unique<AllInvoicesView>(m_client);
             break;
         case Page::Today:
-            m_view = std::make_unique<TodayInvoicesView>();
+            m_view = std::make_unique<TodayInvoicesView>(m_client, *m_clock);
             break;
         case Page::Company:
-            m_view = std::make_unique<CompanyInvoiceListView>(company);
+            m_view = std::make_unique<CompanyInvoiceListView>(company, m_client);
             break;
         }
         m_view->resize(1000, 800);

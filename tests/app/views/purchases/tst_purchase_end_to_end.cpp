@@ -3,7 +3,7 @@
 // page is built again as after a restart; then a purchase paid over "Cash" and "Bank" and saved; then part of a
 // purchased item sent back to its supplier on the Purchase Return page, the money received on "Cash" and "Bank".
 // CTest runs it offscreen; scripts/e2e-purchase.sh runs it on a real X display and keeps screenshots.
-#include "app_context.h"
+#include "platform/clock.h"
 #include "db/all_item_db.h"
 #include "db/line_list_store.h"
 #include "end_to_end_fixture.h"
@@ -32,6 +32,8 @@ class TstPurchaseEndToEnd : public QObject
 {
     Q_OBJECT
     std::unique_ptr<EndToEndFixture> m_fx;
+    SupabaseClient* m_client = nullptr;
+    std::unique_ptr<Preferences> m_prefs;
 
     static QLineEdit* edit(QWidget& view, const char* name) { return view.findChild<QLineEdit*>(QLatin1String(name)); }
 
@@ -67,7 +69,9 @@ class TstPurchaseEndToEnd : public QObject
     {
         cleanup();
         m_fx = std::make_unique<EndToEndFixture>(true);
-        QVERIFY(m_fx->signIn());
+        m_client = m_fx->signIn();
+        QVERIFY(m_client);
+        m_prefs = std::make_unique<Preferences>(m_fx->env.path() + "/page-prefs.json");
         StockUpdateDB::clearAll();
         PurchReturnDb::store().clearAll();
     }
@@ -106,7 +110,9 @@ private slots:
     void init()
     {
         m_fx = std::make_unique<EndToEndFixture>();
-        QVERIFY(m_fx->signIn());
+        m_client = m_fx->signIn();
+        QVERIFY(m_client);
+        m_prefs = std::make_unique<Preferences>(m_fx->env.path() + "/page-prefs.json");
         StockUpdateDB::clearAll();
     }
 
@@ -116,13 +122,14 @@ private slots:
         StockUpdateDB::store().close();
         PurchReturnDb::store().close();
         AllItemDB::close();
+        m_prefs.reset();
         m_fx.reset();
     }
 
     void oneSupplierPerListSurvivesARestart()
     {
         {
-            StockUpdateView view(std::make_unique<SupabasePurchaseBackend>(&supabase()), &Preferences::instance());
+            StockUpdateView view(std::make_unique<SupabasePurchaseBackend>(m_client), m_prefs.get(), Clock::real());
             QVERIFY(e2e::shown(view));
             QTRY_VERIFY(view.isLoaded());
 
@@ -154,7 +161,7 @@ private slots:
         }
         // As after a restart: the store's handle is opened again and the page built anew.
         StockUpdateDB::store().close();
-        StockUpdateView again(std::make_unique<SupabasePurchaseBackend>(&supabase()), &Preferences::instance());
+        StockUpdateView again(std::make_unique<SupabasePurchaseBackend>(m_client), m_prefs.get(), Clock::real());
         again.resize(1000, 800);
         again.show();
         QTRY_VERIFY(again.isLoaded());
@@ -177,7 +184,7 @@ private slots:
         const double bankBefore = m_fx->methodAmount("bank");
         const double dueBefore = supplierDue("squarepharmaceuticalsplc");
 
-        StockUpdateView view(std::make_unique<SupabasePurchaseBackend>(&supabase()), &Preferences::instance());
+        StockUpdateView view(std::make_unique<SupabasePurchaseBackend>(m_client), m_prefs.get(), Clock::real());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY(view.isLoaded());
         pick(view, "xeldrin");
@@ -253,7 +260,7 @@ private slots:
         QString itemId;
         {
             // Bought first: 10 on the purchase page, 60 invoiced, 40 paid in cash.
-            StockUpdateView purchase(std::make_unique<SupabasePurchaseBackend>(&supabase()), &Preferences::instance());
+            StockUpdateView purchase(std::make_unique<SupabasePurchaseBackend>(m_client), m_prefs.get(), Clock::real());
             purchase.resize(1000, 800);
             purchase.show();
             QTRY_VERIFY(purchase.isLoaded());
@@ -274,7 +281,7 @@ private slots:
         QCOMPARE(due, dueBeforePurchase + 20); // the purchase left 20 owed to the supplier
 
         // 4 of the 10 go back: 24 invoiced, 10 received in cash and 8 by bank, 6 set against the supplier's due.
-        PurchaseReturnView view(std::make_unique<SupabasePurchaseBackend>(&supabase()), &Preferences::instance());
+        PurchaseReturnView view(std::make_unique<SupabasePurchaseBackend>(m_client), m_prefs.get(), Clock::real());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY(view.isLoaded());
         pick(view, "xeldrin");

@@ -1,13 +1,13 @@
 // The purchase return page against the in-process demo shop ("Cash" and "Bank"): the split following Paid Amount,
 // the split dialog's limits, the negated save with the money received booked, the literal search, the pick that
 // opens at once, the page's own supplier preference, and a save failing at each step finished by Save again.
-#include "app_context.h"
 #include "client_backend_fixture.h"
 #include "common/sqlite_db.h"
 #include "db/all_item_db.h"
 #include "db/line_list_store.h"
 #include "fake_purchase_backend.h"
 #include "local_backend/local_backend.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
 #include "purchase_page_steps.h"
 #include "save_failures.h"
@@ -53,13 +53,14 @@ class TstPurchaseReturnView : public QObject
     backend::SupabaseClient* m_client = nullptr;
     localbackend::DemoShop m_shop;
     FakePurchaseBackend m_fake;
+    std::unique_ptr<Preferences> m_prefs;
     std::unique_ptr<PurchaseReturnView> m_view;
 
     void build(bool fake = false)
     {
-        m_view = fake ? std::make_unique<PurchaseReturnView>(&m_fake, &Preferences::instance())
-                      : std::make_unique<PurchaseReturnView>(std::make_unique<SupabasePurchaseBackend>(&supabase()),
-                                                             &Preferences::instance());
+        m_view = fake ? std::make_unique<PurchaseReturnView>(&m_fake, m_prefs.get(), Clock::real())
+                      : std::make_unique<PurchaseReturnView>(std::make_unique<SupabasePurchaseBackend>(m_client),
+                                                             m_prefs.get(), Clock::real());
         m_view->resize(1000, 800);
         m_view->show();
         QTRY_VERIFY_WITH_TIMEOUT(m_view->isLoaded(), 10000);
@@ -96,7 +97,7 @@ class TstPurchaseReturnView : public QObject
     {
         PurchReturnDb::insertItem(line("alpha", "2.5", "30"));
         PurchReturnDb::insertItem(line("beta", "5", "10"));
-        Preferences::instance().setString("purchase_return_current_company", "Acme Pharma");
+        m_prefs->setString("purchase_return_current_company", "Acme Pharma");
         build();
         type("purchaseTotalBuyPrice", "102.5");
         type("purchaseInvoiceId", "R-9");
@@ -114,7 +115,7 @@ private slots:
     void init()
     {
         QVERIFY(ClientBackendFixture::startDemoShop(m_fx, m_server, m_client, m_shop));
-        Preferences::instance().clear();
+        m_prefs = std::make_unique<Preferences>(m_fx->env.path() + "/page-prefs.json");
         PurchReturnDb::store().clearAll();
         StockUpdateDB::clearAll();
         m_fake = FakePurchaseBackend();
@@ -130,6 +131,7 @@ private slots:
         PurchReturnDb::store().close();
         StockUpdateDB::store().close();
         AllItemDB::close();
+        m_prefs.reset();
         m_fx.reset();
     }
 
@@ -201,7 +203,7 @@ private slots:
     void splitAboveMaximumRefusesTheSaveWithAMessage()
     {
         PurchReturnDb::insertItem(line("alpha", "1", "30"));
-        Preferences::instance().setString("purchase_return_current_company", "Acme Pharma");
+        m_prefs->setString("purchase_return_current_company", "Acme Pharma");
         build(true);
         type("purchaseTotalBuyPrice", "10.0006");
         type("purchasePaidAmount", "10.0006");
@@ -250,7 +252,7 @@ private slots:
         QVERIFY(invoices().first().toObject().value("item_name").toString().startsWith("Purchase Return\n"));
         QVERIFY(m_view->lineRows().isEmpty());
         QVERIFY(m_view->paymentSplit().isEmpty());
-        QVERIFY(!Preferences::instance().contains("purchase_return_current_company"));
+        QVERIFY(!m_prefs->contains("purchase_return_current_company"));
         QVERIFY(OperationStepLog::ids("purchase_return@" + m_shop.uid).isEmpty());
     }
 
@@ -272,7 +274,7 @@ private slots:
         const double cash = methodAmount("cash");
         const double bank = methodAmount("bank");
         PurchReturnDb::insertItem(line("alpha", "2", "30"));
-        Preferences::instance().setString("purchase_return_current_company", "Acme Pharma");
+        m_prefs->setString("purchase_return_current_company", "Acme Pharma");
         build();
         type("purchaseTotalBuyPrice", "60");
         type("purchasePaidAmount", "45");
@@ -422,14 +424,14 @@ private slots:
     void supplierPreferencesStayApart()
     {
         StockUpdateDB::insertItem(line("other", "1", "30"));
-        Preferences::instance().setString("purchase_current_company", "Other Supplier");
+        m_prefs->setString("purchase_current_company", "Other Supplier");
         build(true);
         QVariantMap record { { "iid", "alpha" }, { "ans", "alpha" }, { "htl", "4" },
                              { "dpr", "30" },    { "sfx", "20" },    { "bbg", "Acme Pharma" } };
         QCoro::waitFor(m_view->onCardTapped(record));
         QVERIFY(m_view->isPanelShown());
-        QCOMPARE(Preferences::instance().stringOr("purchase_return_current_company"), QString("Acme Pharma"));
-        QCOMPARE(Preferences::instance().stringOr("purchase_current_company"), QString("Other Supplier"));
+        QCOMPARE(m_prefs->stringOr("purchase_return_current_company"), QString("Acme Pharma"));
+        QCOMPARE(m_prefs->stringOr("purchase_current_company"), QString("Other Supplier"));
     }
 
     void aLostAnswerThenAChangedSaveReturnsOnce()

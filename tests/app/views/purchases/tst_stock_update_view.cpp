@@ -3,6 +3,7 @@
 #include "db/line_list_store.h"
 #include "fake_purchase_backend.h"
 #include "message_log_capture.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
 #include "purchases/purchase_lines.h"
 #include "shared/operation_step_log.h"
@@ -68,7 +69,7 @@ private:
 
     void build()
     {
-        m_view = std::make_unique<StockUpdateView>(&m_backend, m_prefs.get());
+        m_view = std::make_unique<StockUpdateView>(&m_backend, m_prefs.get(), Clock::real());
         m_view->resize(1000, 800);
         m_view->show();
     }
@@ -174,7 +175,7 @@ private slots:
         QCOMPARE(m_backend.searches, QStringList { "nap" });
         QVERIFY(AllItemDB::findItem("napa", "owner-1")); // cached on the way
         m_backend.owner.clear();
-        StockUpdateView noUser(&m_backend, m_prefs.get());
+        StockUpdateView noUser(&m_backend, m_prefs.get(), Clock::real());
         QCoro::waitFor(noUser.searchItems("napa"));
         QCOMPARE(noUser.searchMessage(), QStringLiteral("User not found"));
     }

@@ -2,7 +2,7 @@
 // items transferred to "Branch-2" paid over "Cash" and "Bank" (their stock falls, both method totals rise, the list
 // empties); then, with a new list open, a price change made by a second client reaches the listed line within
 // seconds. CTest runs it offscreen; scripts/e2e-transfer.sh runs it on a real X display and keeps screenshots.
-#include "app_context.h"
+#include "platform/clock.h"
 #include "db/line_list_store.h"
 #include "end_to_end_fixture.h"
 #include "purchases/purchase_backend.h"
@@ -28,6 +28,7 @@ class TstTransferEndToEnd : public QObject
 {
     Q_OBJECT
     std::unique_ptr<EndToEndFixture> m_fx;
+    SupabaseClient* m_client = nullptr;
 
     static QLineEdit* edit(QWidget& view, const char* name) { return view.findChild<QLineEdit*>(QLatin1String(name)); }
 
@@ -65,7 +66,8 @@ private slots:
     {
         // The lived-in demo shop: with its past sales it also has its "Bank" method.
         m_fx = std::make_unique<EndToEndFixture>(true);
-        QVERIFY(m_fx->signIn());
+        m_client = m_fx->signIn();
+        QVERIFY(m_client);
         StockTransferDB::clearAll();
     }
 
@@ -81,7 +83,7 @@ private slots:
         const double cashBefore = m_fx->methodAmount("cash");
         const double bankBefore = m_fx->methodAmount("bank");
 
-        StockTransferView view(std::make_unique<SupabasePurchaseBackend>(&supabase()));
+        StockTransferView view(std::make_unique<SupabasePurchaseBackend>(m_client), Clock::real());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY(view.isLoaded());
         kShots.save(view, "empty-1000");
@@ -149,7 +151,7 @@ private slots:
 
     void aSecondClientsPriceChangeReachesTheListedLine()
     {
-        StockTransferView view(std::make_unique<SupabasePurchaseBackend>(&supabase()));
+        StockTransferView view(std::make_unique<SupabasePurchaseBackend>(m_client), Clock::real());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY(view.isLoaded());
         pick(view, "xetril");

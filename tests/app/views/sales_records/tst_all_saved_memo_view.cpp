@@ -8,7 +8,6 @@
 
 #include "common/sqlite_db.h"
 #include "db/final_memo_db.h"
-#include "platform/preferences.h"
 #include "printing/print_error.h"
 #include "printing/print_ui.h"
 #include "sales_records/memo_archive.h"
@@ -90,7 +89,6 @@ private slots:
     {
         FinalMemoDB::close();
         m_env = std::make_unique<TestEnv>();
-        Preferences::instance().clear();
         m_backend = std::make_shared<FakeSalesRecordsBackend>();
         m_backend->owner = kOwner;
         m_printed.clear();

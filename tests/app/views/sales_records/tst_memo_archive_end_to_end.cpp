@@ -6,13 +6,14 @@
 #include "client_backend_fixture.h"
 #include "db/final_memo_db.h"
 #include "memo_list_rows.h"
-#include "platform/preferences.h"
+#include "sales_records/sales_records_backend.h"
 #include "sales_records/memo_archive.h"
 #include "services/corvanta_print_service.h"
 #include "stand_in_tcp_printer.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "views/sales_records/all_saved_memo_view.h"
+#include "views/widgets/memo_list_parts.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -31,9 +32,7 @@ private slots:
         FinalMemoDB::close();
         m_fx = std::make_unique<ClientBackendFixture>(true);
         QVERIFY(m_fx->started);
-        Preferences::instance().clear();
-        Preferences::instance().setString("username", "owner");
-        m_fx->signInDemoShop();
+        m_client = m_fx->signInDemoShop();
     }
     void cleanup()
     {
@@ -53,7 +52,7 @@ private slots:
                   .toInt();
         QVERIFY(serverMemos > 20);
 
-        AllSavedMemoView view;
+        AllSavedMemoView view(std::make_shared<SupabaseSalesRecordsBackend>(m_client), MemoListParts::programPrint());
         view.resize(1000, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -140,6 +139,7 @@ private:
     }
 
     std::unique_ptr<ClientBackendFixture> m_fx;
+    SupabaseClient* m_client = nullptr;
 };
 
 #include "test_main.h"

@@ -39,13 +39,14 @@ QJsonArray rows(int count, const QString& prefix = "Item")
     return out;
 }
 
-std::unique_ptr<SellHistoryBase> makePage(const QString& kind, std::shared_ptr<FakeSalesRecordsBackend> fake)
+std::unique_ptr<SellHistoryBase> makePage(const QString& kind, std::shared_ptr<FakeSalesRecordsBackend> fake,
+                                          const Clock& clock)
 {
     if (kind == "records")
-        return std::make_unique<DaySellItemsView>(fake);
+        return std::make_unique<DaySellItemsView>(fake, clock);
     if (kind == "history")
-        return std::make_unique<SellHistoryView>(fake);
-    return std::make_unique<SellHistoryReturnView>(fake);
+        return std::make_unique<SellHistoryView>(fake, clock);
+    return std::make_unique<SellHistoryReturnView>(fake, clock);
 }
 
 QStringList optionTexts(SellHistoryBase& page)
@@ -98,7 +99,7 @@ private slots:
         for (const QString kind : { "records", "history", "returns" }) {
             auto fake = std::make_shared<FakeSalesRecordsBackend>();
             fake->values = values;
-            auto page = makePage(kind, fake);
+            auto page = makePage(kind, fake, *m_clock);
             QTRY_VERIFY(!page->isLoading());
             const int expected = kind == "records" ? records : history;
             QCOMPARE(page->itemDay(), expected);
@@ -113,7 +114,7 @@ private slots:
         for (const QString kind : { "records", "history" }) {
             auto fake = std::make_shared<FakeSalesRecordsBackend>();
             fake->valuesError = "down";
-            auto page = makePage(kind, fake);
+            auto page = makePage(kind, fake, *m_clock);
             QTRY_VERIFY(!page->isLoading());
             QCOMPARE(page->dayOptions().size(), 1);
         }
@@ -183,7 +184,7 @@ private slots:
         QFETCH(QList<int>, offsets);
         auto fake = std::make_shared<FakeSalesRecordsBackend>();
         fake->dayRows.insert("2026-03-10", rows(count));
-        auto page = makePage(kind, fake);
+        auto page = makePage(kind, fake, *m_clock);
         page->resize(600, 420);
         page->show();
         QTRY_VERIFY(!page->isLoading());
@@ -218,7 +219,7 @@ private slots:
             fake->dayRows.insert("2026-03-10", rows(4, "Today"));
             fake->dayRows.insert("2026-03-09", rows(2, "Yesterday"));
             fake->dayDelayMs.insert("2026-03-10", 150);
-            auto page = makePage(kind, fake);
+            auto page = makePage(kind, fake, *m_clock);
             page->show();
             QTRY_VERIFY(!fake->historyCalls.isEmpty()); // today's first page is on its way
             page->changeDay(QDate(2026, 3, 9));
@@ -320,7 +321,7 @@ private slots:
         QFETCH(bool, hint);
         auto fake = std::make_shared<FakeSalesRecordsBackend>();
         fake->values = QJsonObject { { "item_day", 2 } };
-        auto page = makePage(kind, fake);
+        auto page = makePage(kind, fake, *m_clock);
         page->show();
         QTRY_VERIFY(!page->isLoading());
         auto* empty = page->findChild<QLabel*>("emptyText");
@@ -338,7 +339,7 @@ private slots:
         for (const QString kind : { "records", "history", "returns" }) {
             auto fake = std::make_shared<FakeSalesRecordsBackend>();
             fake->dayRows.insert("2026-03-10", rows(10));
-            auto page = makePage(kind, fake);
+            auto page = makePage(kind, fake, *m_clock);
             page->resize(600, 420);
             page->show();
             QTRY_VERIFY(!page->isLoading());
@@ -365,7 +366,7 @@ private slots:
             auto fake = std::make_shared<FakeSalesRecordsBackend>();
             fake->dayRows.insert("2026-03-10", rows(3));
             fake->historyError = "offline";
-            auto page = makePage(kind, fake);
+            auto page = makePage(kind, fake, *m_clock);
             page->show();
             QTRY_VERIFY(!page->isLoading());
             auto* empty = page->findChild<QLabel*>("emptyText");
@@ -390,7 +391,7 @@ private slots:
         DemoShop shop;
         QVERIFY(ClientBackendFixture::startDemoShop(fx, backend, client, shop));
         {
-            SellHistoryView view(std::make_shared<SupabaseSalesRecordsBackend>(client));
+            SellHistoryView view(std::make_shared<SupabaseSalesRecordsBackend>(client), Clock::real());
             view.show();
             QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
             QCOMPARE(view.itemDay(), 30);

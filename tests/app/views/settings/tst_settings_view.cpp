@@ -98,7 +98,7 @@ private slots:
         QFETCH(bool, owner);
         g_role = role;
         MessageLogCapture log({ "corvanta.access" });
-        SettingsView view((backend::hasSupabase() ? &supabase() : nullptr), &g_check);
+        SettingsView view(nullptr, &g_check);
         // Until the role is known the page is only a progress indicator.
         QVERIFY(view.isLoading());
         QCOMPARE(view.findChild<QStackedWidget*>("settingsStack")->currentIndex(), 0);
@@ -118,7 +118,7 @@ private slots:
     {
         TestEnv env;
         g_role = "owner";
-        SettingsView view((backend::hasSupabase() ? &supabase() : nullptr), &g_check);
+        SettingsView view(nullptr, &g_check);
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
         chip(view, "Print Barcode")->click();
         QVERIFY(qobject_cast<BarcodeView*>(view.currentSettingsPage()));
@@ -137,7 +137,7 @@ private slots:
     {
         TestEnv env;
         g_role = "salesman";
-        SettingsView view((backend::hasSupabase() ? &supabase() : nullptr), &g_check);
+        SettingsView view(nullptr, &g_check);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
         chip(view, "Mobile Barcode Scanner")->click();
@@ -176,7 +176,7 @@ private slots:
         if (kind == 2)
             g_check.account = &failingCheck;
         MessageLogCapture log({ "corvanta.access" });
-        SettingsView view((backend::hasSupabase() ? &supabase() : nullptr), &g_check);
+        SettingsView view(nullptr, &g_check);
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
         QVERIFY(!view.isOwner());
         QVERIFY2(log.contains(logLine), qPrintable(log.lines().join('\n')));

@@ -24,6 +24,7 @@ class TstEmployeesEndToEnd : public QObject
 {
     Q_OBJECT
     std::unique_ptr<EndToEndFixture> m_fx;
+    SupabaseClient* m_client = nullptr;
 
     static EmployeeDialog* waitDialog(EmployeesView& view)
     {
@@ -36,7 +37,8 @@ private slots:
     void init()
     {
         m_fx = std::make_unique<EndToEndFixture>();
-        QVERIFY(m_fx->signIn());
+        m_client = m_fx->signIn();
+        QVERIFY(m_client);
         QVERIFY(m_fx->saveOwnerSession());
         m_fx->ensureBankMethod();
     }
@@ -49,7 +51,7 @@ private slots:
     void addAnEmployeeAndRecordAPay()
     {
         const QMap<QString, double> before = EndToEndFixture::methodTotals();
-        EmployeesView view(&supabase());
+        EmployeesView view(m_client);
         view.resize(1000, 800);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading() && !view.employees().isEmpty(), 10000);
