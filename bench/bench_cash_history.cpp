@@ -3,10 +3,10 @@
 // - each of ten growths of the limit by ten (scrolled to the end), the list read again from the newest row;
 // - a change of the type filter to "Cash Out" (read again from ten rows).
 #include "backend/supabase_client.h"
-#include "platform/clock.h"
 #include "bench_support.h"
 #include "common/cash_record.h"
 #include "local_backend/local_store.h"
+#include "platform/clock.h"
 #include "views/money/daily_cash_view.h"
 
 #include <QApplication>

@@ -3,10 +3,10 @@
 // and the time from the last keystroke to the listed hits against the local backend (the 180 ms wait included).
 // Not a test: run bin/bench_catalogue_search.
 #include "catalogue/medicine_catalogue.h"
-#include "platform/clock.h"
 #include "client_backend_fixture.h"
 #include "core/app_paths.h"
 #include "items/items_backend.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
 #include "test_env.h"
 #include "utils/sqlite_database_helper.h"

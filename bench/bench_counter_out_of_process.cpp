@@ -11,7 +11,6 @@
 //   bench_counter_out_of_process [--items N] [--rounds N]
 
 #include "backend/supabase_client.h"
-#include "platform/clock.h"
 #include "bench_support.h"
 #include "common/sqlite_db.h"
 #include "dashboard/dashboard_backend.h"
@@ -20,6 +19,7 @@
 #include "db/memo_notifier.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
 #include "sales_records/sales_records_backend.h"
 #include "test_env.h"

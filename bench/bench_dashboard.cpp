@@ -4,12 +4,12 @@
 // the navigation's click (the page made and shown) to its figures on screen, with the longest pause of the window
 // meanwhile, beside the figures' load alone.
 #include "bench_support.h"
-#include "platform/clock.h"
 #include "client_backend_fixture.h"
 #include "dashboard/dashboard_backend.h"
 #include "dashboard/dashboard_figures.h"
 #include "dashboard/dashboard_loader.h"
 #include "local_backend/local_store.h"
+#include "platform/clock.h"
 #include "views/dashboards/dashboard_view2.h"
 
 #include <QCoreApplication>

@@ -4,11 +4,11 @@
 // - a PagedRead of every item of the account in ranges of 1000 (the server's row cap), with rows per second;
 // - the page itself: from creating AllItemsView to its first page shown.
 #include "backend/paged_read.h"
-#include "platform/clock.h"
 #include "backend/supabase_client.h"
 #include "bench_support.h"
 #include "items/item_pages.h"
 #include "local_backend/local_store.h"
+#include "platform/clock.h"
 #include "views/items/all_items_view.h"
 
 #include <QApplication>

@@ -5,9 +5,9 @@
 // - against a bare ten-row read of the same table without any filter or order, as the floor of one request;
 // - the page itself: from creating LowStockListView to its first page shown.
 #include "backend/supabase_client.h"
-#include "platform/clock.h"
 #include "bench_support.h"
 #include "local_backend/local_store.h"
+#include "platform/clock.h"
 #include "views/items/low_stock_list_view.h"
 
 #include <QApplication>

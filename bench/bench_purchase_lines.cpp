@@ -2,8 +2,8 @@
 // until every row holds the final percent and the net pay is computed, beside the bare rewrite of the 200 rows in
 // one transaction (the floor of what any re-percenting costs) and the whole burst from the first keystroke.
 #include "db/line_list_store.h"
-#include "platform/clock.h"
 #include "fake_purchase_backend.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
 #include "purchases/purchase_lines.h"
 #include "test_env.h"

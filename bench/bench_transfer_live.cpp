@@ -4,10 +4,10 @@
 // account's rows, the line is rewritten and the list re-read). The first delivery after opening (the paged read of
 // all 20,000 rows) is timed too.
 #include "app_context.h"
-#include "platform/clock.h"
 #include "client_backend_fixture.h"
 #include "db/line_list_store.h"
 #include "local_backend/local_store.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
 #include "purchases/purchase_backend.h"
 #include "purchases/transfer_lines.h"

@@ -429,8 +429,7 @@ private slots:
         }
         backend->clearCallLog();
         auto dashboard = std::make_shared<SupabaseDashboardBackend>(client);
-        const DashboardSnapshot s
-            = awaitOk(DashboardLoader::loadDashboard(dashboard, shop.uid, clock.now().date()));
+        const DashboardSnapshot s = awaitOk(DashboardLoader::loadDashboard(dashboard, shop.uid, clock.now().date()));
         QCOMPARE(s.today.salesSlp, 1000.0);
         QCOMPARE(s.today.salesProfit, 400.0);
         QCOMPARE(s.month.salesSlp, 0.0);

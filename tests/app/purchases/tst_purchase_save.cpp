@@ -175,8 +175,7 @@ private slots:
         QCOMPARE(methodAmount("bank"), bank - 400);
         QCOMPARE(invoiceRows(), 1);
         // The invoice is dated by the page's clock.
-        const QJsonArray invoice
-            = m_server->rows("cli_invoice", { { "won_uid", m_shop.uid }, { "inv_id", "A-77" } });
+        const QJsonArray invoice = m_server->rows("cli_invoice", { { "won_uid", m_shop.uid }, { "inv_id", "A-77" } });
         QCOMPARE(invoice.first().toObject().value("date").toString(), QString("2026-02-03"));
         QCOMPARE(m_view->methodLabel(), QString("Cash"));
         QVERIFY(m_view->paymentSplit().isEmpty());

@@ -144,8 +144,7 @@ AddItemsView::AddItemsView(std::shared_ptr<ItemsBackend> backend, Preferences* p
 
 AddItemsView::AddItemsView(ItemsBackend* backend, Preferences* preferences, const Clock& clock,
                            SQLiteDatabaseHelper* catalogue, QWidget* parent)
-    : AddItemsView(std::shared_ptr<ItemsBackend>(backend, [](ItemsBackend*) {}), preferences, clock, catalogue,
-                   parent)
+    : AddItemsView(std::shared_ptr<ItemsBackend>(backend, [](ItemsBackend*) {}), preferences, clock, catalogue, parent)
 {
 }
 
@@ -923,8 +922,7 @@ QCoro::Task<> AddItemsView::addItem()
         snackBar(AddItemRules::successMessage(answer));
         if (!f.company.trimmed().isEmpty()) {
             try {
-                co_await m_backend->upsertSupplier(
-                    AddItemRules::supplierRow(owner, f.company, f.use, m_clock.now()));
+                co_await m_backend->upsertSupplier(AddItemRules::supplierRow(owner, f.company, f.use, m_clock.now()));
             } catch (...) {
                 // The supplier's percent is a convenience; the item is saved either way.
             }

@@ -94,8 +94,7 @@ WriteOffConfig WriteOffConfig::damaged()
     return c;
 }
 
-WriteOffView::WriteOffView(WriteOffConfig config, backend::SupabaseClient* client, const Clock& clock,
-                           QWidget* parent)
+WriteOffView::WriteOffView(WriteOffConfig config, backend::SupabaseClient* client, const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_config(std::move(config))
     , m_client(client)
@@ -521,8 +520,7 @@ QCoro::Task<> WriteOffView::showWriteOffDialog(QVariantMap item)
     }
     if (m_dialog)
         m_dialog->close();
-    auto* dialog
-        = new WriteOffDialog(m_config.dialogTitle, itemName, m_config.monthPicker, m_clock.now(), this);
+    auto* dialog = new WriteOffDialog(m_config.dialogTitle, itemName, m_config.monthPicker, m_clock.now(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setCheck([this] {
         return m_userNameKey.isEmpty() || m_performer.isEmpty() ? QStringLiteral("User information is missing")
@@ -539,8 +537,7 @@ QCoro::Task<> WriteOffView::showWriteOffDialog(QVariantMap item)
         e.itemType = m_config.itemType;
         e.createdAt = WriteOffRules::createdAt(m_config.monthPicker ? chosen.date() : m_clock.now().date());
         const bool repeat = !lastSent->histId.isEmpty() && lastSent->qty == qty && lastSent->createdAt == e.createdAt;
-        e.histId = repeat ? lastSent->histId
-                          : WriteOffRules::histId(m_userNameKey, m_clock.now().toMSecsSinceEpoch());
+        e.histId = repeat ? lastSent->histId : WriteOffRules::histId(m_userNameKey, m_clock.now().toMSecsSinceEpoch());
         e.itemId = itemId;
         e.qty = qty;
         e.unitBuy = unitBuy;

@@ -67,8 +67,7 @@ public:
 
     /// client: the backend client to use; with none the page says no one is logged in. clock: the moment a
     /// write-off is dated and keyed by, and "today" for the cards; it must outlive the page.
-    WriteOffView(WriteOffConfig config, backend::SupabaseClient* client, const Clock& clock,
-                 QWidget* parent = nullptr);
+    WriteOffView(WriteOffConfig config, backend::SupabaseClient* client, const Clock& clock, QWidget* parent = nullptr);
     ~WriteOffView() override;
 
     const WriteOffConfig& config() const { return m_config; }

@@ -64,8 +64,8 @@ QString orFallback(const QString& text, const QString& fallback)
 
 } // namespace
 
-InvoiceListView::InvoiceListView(const QString& objectName, Texts texts, Reader reader,
-                                 backend::SupabaseClient* client, QWidget* parent)
+InvoiceListView::InvoiceListView(const QString& objectName, Texts texts, Reader reader, backend::SupabaseClient* client,
+                                 QWidget* parent)
     : QWidget(parent)
     , m_texts(std::move(texts))
     , m_reader(std::move(reader))

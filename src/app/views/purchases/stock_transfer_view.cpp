@@ -50,8 +50,7 @@ StockTransferView::StockTransferView(PurchaseBackend* backend, const Clock& cloc
     build();
 }
 
-StockTransferView::StockTransferView(std::unique_ptr<PurchaseBackend> backend, const Clock& clock,
-                                     QWidget* parent)
+StockTransferView::StockTransferView(std::unique_ptr<PurchaseBackend> backend, const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_ownBackend(std::move(backend))
     , m_backend(m_ownBackend.get())

@@ -96,8 +96,8 @@ StockUpdateView::StockUpdateView(PurchaseBackend* backend, Preferences* preferen
 {
 }
 
-StockUpdateView::StockUpdateView(std::unique_ptr<PurchaseBackend> backend, Preferences* preferences,
-                                 const Clock& clock, QWidget* parent)
+StockUpdateView::StockUpdateView(std::unique_ptr<PurchaseBackend> backend, Preferences* preferences, const Clock& clock,
+                                 QWidget* parent)
     : StockUpdateView(std::move(backend), nullptr, preferences, clock, purchase(), parent)
 {
 }
@@ -336,9 +336,8 @@ QCoro::Task<> StockUpdateView::callStockActionRpc()
     }
     setSaveBusy(true);
     try {
-        ResumableOperation::Entry entry
-            = PurchaseSave::entryOf(m_ownerUid, m_rows, texts, m_netPay, m_money->paymentSplit(),
-                                    m_clock.now().date(), m_setup.flow);
+        ResumableOperation::Entry entry = PurchaseSave::entryOf(
+            m_ownerUid, m_rows, texts, m_netPay, m_money->paymentSplit(), m_clock.now().date(), m_setup.flow);
         PurchaseSave::Hooks hooks;
         hooks.booked = [self](const PurchaseInvoice& invoice) {
             if (!self)

@@ -69,8 +69,8 @@ SellHistoryBase::Config SellHistoryBase::returnHistoryConfig()
     return c;
 }
 
-SellHistoryBase::SellHistoryBase(const Config& config, std::shared_ptr<SalesRecordsBackend> backend,
-                                 const Clock& clock, QWidget* parent)
+SellHistoryBase::SellHistoryBase(const Config& config, std::shared_ptr<SalesRecordsBackend> backend, const Clock& clock,
+                                 QWidget* parent)
     : QWidget(parent)
     , m_config(config)
     , m_backend(std::move(backend))

@@ -176,7 +176,7 @@ private slots:
         QVERIFY(dialog->findChild<QWidget*>("categoryCard_cashbox"));
         QCOMPARE(view.selectedCard()->dcl, 100.0);
 
-        DashboardView2 summary(std::make_shared<SupabaseDashboardBackend>(m_client));
+        DashboardView2 summary(std::make_shared<SupabaseDashboardBackend>(m_client), *m_clock);
         summary.show();
         QTRY_VERIFY_WITH_TIMEOUT(!summary.isLoading(), 10000);
         QCOMPARE(summaryFigure(summary, "DCL"), QString::fromUtf8("৳ 40.00 (1)"));

@@ -372,7 +372,8 @@ private slots:
         QTRY_COMPARE(backend->supplierRows.size(), 1);
         QCOMPARE(backend->supplierRows.first().value("comid").toString(), QStringLiteral("p&g"));
         QCOMPARE(backend->supplierRows.first().value("percents").toDouble(), 0.0);
-        QCOMPARE(backend->supplierRows.first().value("updated_at").toString(), QStringLiteral("2026-03-10T09:05:07.250"));
+        QCOMPARE(backend->supplierRows.first().value("updated_at").toString(),
+                 QStringLiteral("2026-03-10T09:05:07.250"));
         QTRY_VERIFY(!view->isBusy());
         auto* bar = view->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
         Q_UNUSED(bar);

@@ -524,8 +524,8 @@ private slots:
 private:
     void openView()
     {
-        m_view = std::make_unique<AllItemsView>(m_client,
-                                                m_clock ? static_cast<const Clock&>(*m_clock) : Clock::real());
+        m_view
+            = std::make_unique<AllItemsView>(m_client, m_clock ? static_cast<const Clock&>(*m_clock) : Clock::real());
         m_view->resize(1000, 800);
         m_view->show();
         QTRY_VERIFY(!m_view->isLoading());

@@ -3,10 +3,10 @@
 // page is built again as after a restart; then a purchase paid over "Cash" and "Bank" and saved; then part of a
 // purchased item sent back to its supplier on the Purchase Return page, the money received on "Cash" and "Bank".
 // CTest runs it offscreen; scripts/e2e-purchase.sh runs it on a real X display and keeps screenshots.
-#include "platform/clock.h"
 #include "db/all_item_db.h"
 #include "db/line_list_store.h"
 #include "end_to_end_fixture.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
 #include "purchases/purchase_backend.h"
 #include "shared/operation_step_log.h"

@@ -3,7 +3,6 @@
 // the stream ended on dispose), the transfer's payment split dialog, the checks of Save Transfer, the save with its
 // bookings and counter rows, a double press, and a save failing at each step and finished by Save again.
 #include "answer_watch.h"
-#include "platform/clock.h"
 #include "client_backend_fixture.h"
 #include "common/sqlite_db.h"
 #include "db/line_list_store.h"
@@ -11,6 +10,7 @@
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 #include "message_log_capture.h"
+#include "platform/clock.h"
 #include "purchases/transfer_lines.h"
 #include "shared/operation_step_log.h"
 #include "ui/common/message_dialog.h"
@@ -92,9 +92,9 @@ class TstStockTransferView : public QObject
     }
     void build(bool fake = false)
     {
-        m_view = fake ? std::make_unique<StockTransferView>(&m_fake, Clock::real())
-                      : std::make_unique<StockTransferView>(std::make_unique<SupabasePurchaseBackend>(m_client),
-                                                            Clock::real());
+        m_view = fake
+            ? std::make_unique<StockTransferView>(&m_fake, Clock::real())
+            : std::make_unique<StockTransferView>(std::make_unique<SupabasePurchaseBackend>(m_client), Clock::real());
         m_view->resize(1000, 800);
         m_view->show();
         QTRY_VERIFY_WITH_TIMEOUT(m_view->isLoaded(), 10000);

@@ -2,9 +2,9 @@
 // items transferred to "Branch-2" paid over "Cash" and "Bank" (their stock falls, both method totals rise, the list
 // empties); then, with a new list open, a price change made by a second client reaches the listed line within
 // seconds. CTest runs it offscreen; scripts/e2e-transfer.sh runs it on a real X display and keeps screenshots.
-#include "platform/clock.h"
 #include "db/line_list_store.h"
 #include "end_to_end_fixture.h"
+#include "platform/clock.h"
 #include "purchases/purchase_backend.h"
 #include "shared/operation_step_log.h"
 #include "ui/common/message_dialog.h"

@@ -128,8 +128,8 @@ private slots:
         m_clock->set(QDateTime(QDate(2026, 1, 2), QTime(9, 0)));
         auto fake = std::make_shared<FakeSalesRecordsBackend>();
         fake->values = QJsonObject { { "item_day", 5 } };
-        DaySellItemsView records(fake);
-        SellHistoryReturnView returns(fake);
+        DaySellItemsView records(fake, *m_clock);
+        SellHistoryReturnView returns(fake, *m_clock);
         QTRY_VERIFY(!records.isLoading() && !returns.isLoading());
         QCOMPARE(optionTexts(records),
                  (QStringList { "Today's Sales", "2026-01-01", "2025-12-31", "2025-12-30", "2025-12-29" }));
@@ -148,8 +148,8 @@ private slots:
         auto fake = std::make_shared<FakeSalesRecordsBackend>();
         fake->values = QJsonObject { { "item_day", 4 } };
         {
-            SellHistoryView history(fake);
-            DaySellItemsView records(fake);
+            SellHistoryView history(fake, *m_clock);
+            DaySellItemsView records(fake, *m_clock);
             QTRY_VERIFY(!history.isLoading() && !records.isLoading());
             const QList<QDate> expected { QDate(2026, 3, 30), QDate(2026, 3, 29), QDate(2026, 3, 28),
                                           QDate(2026, 3, 27) };
@@ -237,8 +237,8 @@ private slots:
     void changingToTheSameDay()
     {
         auto fake = std::make_shared<FakeSalesRecordsBackend>();
-        DaySellItemsView records(fake);
-        SellHistoryView history(fake);
+        DaySellItemsView records(fake, *m_clock);
+        SellHistoryView history(fake, *m_clock);
         QTRY_VERIFY(!records.isLoading() && !history.isLoading());
         fake->historyCalls.clear();
         records.changeDay(QDate(2026, 3, 10)); // "Sales Records" reloads the same day
@@ -259,8 +259,8 @@ private slots:
                                 { "history_date", "2026-03-10" } };
         auto fake = std::make_shared<FakeSalesRecordsBackend>();
         fake->dayRows.insert("2026-03-10", QJsonArray { row });
-        DaySellItemsView records(fake);
-        SellHistoryView history(fake);
+        DaySellItemsView records(fake, *m_clock);
+        SellHistoryView history(fake, *m_clock);
         records.show();
         history.show();
         QTRY_VERIFY(!records.isLoading() && !history.isLoading());
