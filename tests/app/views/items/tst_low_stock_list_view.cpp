@@ -288,10 +288,22 @@ private slots:
         QCOMPARE(lowStockCalls().first().value("p_search").toString(), QString());
     }
 
+    void nobodySignedInShowsTheMessageInsteadOfSpinning_data()
+    {
+        QTest::addColumn<bool>("withClient");
+        QTest::newRow("signed out") << true;
+        QTest::newRow("no client") << false;
+    }
     void nobodySignedInShowsTheMessageInsteadOfSpinning()
     {
-        SupabaseClient* anonymous = m_fx->client("anonymous");
-        openView(anonymous);
+        QFETCH(bool, withClient);
+        if (withClient) {
+            openView(m_fx->client("anonymous"));
+        } else {
+            m_view = std::make_unique<LowStockListView>(nullptr, Clock::real());
+            m_view->show();
+            QTRY_VERIFY(!m_view->isLoading());
+        }
         QCOMPARE(m_view->errorText(), QStringLiteral("User not logged in."));
         QCOMPARE(m_view->findChild<QLabel*>("lowStockMessage")->text(), QStringLiteral("User not logged in."));
         QCOMPARE(m_view->companies().first().cname, QStringLiteral("All Company"));

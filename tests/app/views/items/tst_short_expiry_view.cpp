@@ -342,12 +342,22 @@ private slots:
 
     // --- errors ---
 
+    void signedOutShowsTheMessage_data()
+    {
+        QTest::addColumn<bool>("withClient");
+        QTest::newRow("signed out") << true;
+        QTest::newRow("no client") << false;
+    }
     void signedOutShowsTheMessage()
     {
-        awaitOk(m_client->auth().signOut());
-        openView();
+        QFETCH(bool, withClient);
+        if (withClient)
+            awaitOk(m_client->auth().signOut());
+        m_server->clearCallLog();
+        openView(withClient ? m_client : nullptr);
         QCOMPARE(labelText(m_view.get(), "shortExpiryMessage"), "User not logged in.");
         QVERIFY(m_view->records().isEmpty());
+        QVERIFY(m_server->callLog().isEmpty());
     }
 
     void failedReadShowsTheError()
@@ -386,10 +396,11 @@ private:
                 QJsonObject { { "ans", name }, { "cdt", cdt }, { "hal", alert }, { "dpr", 12.5 }, { "sfx", 10 } } } });
     }
 
-    void openView()
+    void openView() { openView(m_client); }
+    void openView(SupabaseClient* client)
     {
-        m_view = std::make_unique<ShortExpiryView>(m_client,
-                                                   m_clock ? static_cast<const Clock&>(*m_clock) : Clock::real());
+        m_view
+            = std::make_unique<ShortExpiryView>(client, m_clock ? static_cast<const Clock&>(*m_clock) : Clock::real());
         m_view->resize(1000, 800);
         m_view->show();
         QTRY_VERIFY_WITH_TIMEOUT(!m_view->isLoading(), 15000);

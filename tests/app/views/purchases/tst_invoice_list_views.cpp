@@ -222,16 +222,24 @@ private slots:
     void signedOut_data()
     {
         QTest::addColumn<Page>("page");
-        QTest::newRow("all") << Page::All;
-        QTest::newRow("today") << Page::Today;
-        QTest::newRow("supplier") << Page::Company;
+        QTest::addColumn<bool>("withClient");
+        QTest::newRow("all") << Page::All << true;
+        QTest::newRow("today") << Page::Today << true;
+        QTest::newRow("supplier") << Page::Company << true;
+        QTest::newRow("all, no client") << Page::All << false;
+        QTest::newRow("today, no client") << Page::Today << false;
+        QTest::newRow("supplier, no client") << Page::Company << false;
     }
 
     void signedOut()
     {
         QFETCH(Page, page);
-        awaitOk(m_client->auth().signOut());
-        openPage(page, "Square");
+        QFETCH(bool, withClient);
+        if (withClient)
+            awaitOk(m_client->auth().signOut());
+        m_server->clearCallLog();
+        openPage(page, "Square", withClient ? m_client : nullptr);
+        QVERIFY(m_server->callLog().isEmpty());
         QCOMPARE(labelText(m_view.get(), "invoiceMessage"), "User not logged in.");
         QVERIFY(m_view->rows().isEmpty());
         QVERIFY(m_view->findChild<QPushButton*>("invoiceRefreshButton")->isEnabled());
@@ -324,18 +332,19 @@ private:
         m_server->insertRow("cli_invoice", row);
     }
 
-    void openPage(Page page, const QString& company = QStringLiteral("Acme"))
+    void openPage(Page page, const QString& company = QStringLiteral("Acme")) { openPage(page, company, m_client); }
+    void openPage(Page page, const QString& company, SupabaseClient* client)
     {
         m_view.reset();
         switch (page) {
         case Page::All:
-            m_view = std::make_unique<AllInvoicesView>(m_client);
+            m_view = std::make_unique<AllInvoicesView>(client);
             break;
         case Page::Today:
-            m_view = std::make_unique<TodayInvoicesView>(m_client, *m_clock);
+            m_view = std::make_unique<TodayInvoicesView>(client, *m_clock);
             break;
         case Page::Company:
-            m_view = std::make_unique<CompanyInvoiceListView>(company, m_client);
+            m_view = std::make_unique<CompanyInvoiceListView>(company, client);
             break;
         }
         m_view->resize(1000, 800);
