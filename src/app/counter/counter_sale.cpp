@@ -2,6 +2,7 @@
 
 #include "core/log_categories.h"
 #include "counter/counter_backend.h"
+#include "platform/clock.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -11,10 +12,10 @@
 
 namespace {
 
-QVariantMap writeLine(const SaleEntryInput& input, const QString& userName,
-                      const QDateTime& now = QDateTime::currentDateTime())
+QVariantMap writeLine(Preferences& preferences, const SaleEntryInput& input, const QString& userName,
+                      const QDateTime& now)
 {
-    const QString sellDate = SaleEntry::memoSellDate(now.date());
+    const QString sellDate = SaleEntry::memoSellDate(preferences, now.date());
     QVariantMap line = SaleEntry::buildLine(input, userName, sellDate, now);
     SaleEntry::insertLine(line);
     return line;
@@ -22,10 +23,11 @@ QVariantMap writeLine(const SaleEntryInput& input, const QString& userName,
 
 } // namespace
 
-QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, SaleEntryInput input, QString userName)
+QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, CounterServices services, SaleEntryInput input,
+                                           QString userName)
 {
     // The line's id is fixed before the stock is taken: it keys the stock step, so a repeated call takes it once.
-    const QDateTime soldAt = QDateTime::currentDateTime();
+    const QDateTime soldAt = services.clock->now();
     const QString lineId
         = SaleEntry::buildLine(input, userName, QString(), soldAt).value(QStringLiteral("history_id")).toString();
     QJsonObject params = SaleEntry::sellParams(input);
@@ -35,7 +37,7 @@ QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, SaleEntryInp
     QString localError;
     QVariantMap line;
     try {
-        line = writeLine(input, userName, soldAt);
+        line = writeLine(*services.preferences, input, userName, soldAt);
     } catch (const std::exception& e) {
         localError = QString::fromUtf8(e.what());
     }
@@ -43,7 +45,7 @@ QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, SaleEntryInp
         co_return line;
 
     // The backend has taken the stock but the memo has no line for it: give it back before reporting.
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = services.clock->now();
     QVariantMap lost = SaleEntry::buildLine(input, userName, now.date().toString(QStringLiteral("yyyy-MM-dd")), now);
     lost.insert(QStringLiteral("name"), input.itemName);
     QString giveBackError;
@@ -67,7 +69,7 @@ QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, SaleEntryInp
                                  .toStdString());
 }
 
-QVariantMap CounterSale::memoOnly(const SaleEntryInput& input, const QString& userName)
+QVariantMap CounterSale::memoOnly(const CounterServices& services, const SaleEntryInput& input, const QString& userName)
 {
-    return writeLine(input, userName);
+    return writeLine(*services.preferences, input, userName, services.clock->now());
 }
