@@ -2,7 +2,6 @@
 
 #include "core/log_categories.h"
 #include "counter/counter_backend.h"
-#include "platform/clock.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -13,7 +12,7 @@
 namespace {
 
 QVariantMap writeLine(Preferences& preferences, const SaleEntryInput& input, const QString& userName,
-                      const QDateTime& now)
+                      const QDateTime& now = QDateTime::currentDateTime())
 {
     const QString sellDate = SaleEntry::memoSellDate(preferences, now.date());
     QVariantMap line = SaleEntry::buildLine(input, userName, sellDate, now);
@@ -23,11 +22,13 @@ QVariantMap writeLine(Preferences& preferences, const SaleEntryInput& input, con
 
 } // namespace
 
-QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, CounterServices services, SaleEntryInput input,
+QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, Preferences* preferences, SaleEntryInput input,
                                            QString userName)
 {
     // The line's id is fixed before the stock is taken: it keys the stock step, so a repeated call takes it once.
-    const QDateTime soldAt = services.clock->now();
+    // It is made of the moment of the sale, so it is read from the system, never from a clock held still: two
+    // lines sold at one held moment would share the key and the second would never take its stock.
+    const QDateTime soldAt = QDateTime::currentDateTime();
     const QString lineId
         = SaleEntry::buildLine(input, userName, QString(), soldAt).value(QStringLiteral("history_id")).toString();
     QJsonObject params = SaleEntry::sellParams(input);
@@ -37,7 +38,7 @@ QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, CounterServi
     QString localError;
     QVariantMap line;
     try {
-        line = writeLine(*services.preferences, input, userName, soldAt);
+        line = writeLine(*preferences, input, userName, soldAt);
     } catch (const std::exception& e) {
         localError = QString::fromUtf8(e.what());
     }
@@ -45,7 +46,7 @@ QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, CounterServi
         co_return line;
 
     // The backend has taken the stock but the memo has no line for it: give it back before reporting.
-    const QDateTime now = services.clock->now();
+    const QDateTime now = QDateTime::currentDateTime();
     QVariantMap lost = SaleEntry::buildLine(input, userName, now.date().toString(QStringLiteral("yyyy-MM-dd")), now);
     lost.insert(QStringLiteral("name"), input.itemName);
     QString giveBackError;
@@ -69,7 +70,7 @@ QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, CounterServi
                                  .toStdString());
 }
 
-QVariantMap CounterSale::memoOnly(const CounterServices& services, const SaleEntryInput& input, const QString& userName)
+QVariantMap CounterSale::memoOnly(Preferences& preferences, const SaleEntryInput& input, const QString& userName)
 {
-    return writeLine(*services.preferences, input, userName, services.clock->now());
+    return writeLine(preferences, input, userName);
 }

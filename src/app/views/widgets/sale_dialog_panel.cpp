@@ -254,7 +254,7 @@ QCoro::Task<> SaleDialogPanel::handleSale()
     const CounterServices services = m_services;
     QString error;
     try {
-        co_await CounterSale::sell(m_backend, services, input, m_userName);
+        co_await CounterSale::sell(m_backend, services.preferences, input, m_userName);
         if (self && m_onMemoChanged)
             m_onMemoChanged();
         if (self && m_onClose) {
@@ -290,7 +290,7 @@ void SaleDialogPanel::handleOnlyMemo()
         }
         m_busy = true;
         m_sale->setEnabled(false);
-        CounterSale::memoOnly(services, input, m_userName);
+        CounterSale::memoOnly(*services.preferences, input, m_userName);
         if (m_onMemoChanged)
             m_onMemoChanged();
         if (self && m_onClose) {

@@ -38,8 +38,8 @@ class SaleDialogPanel : public QFrame
 public:
     static constexpr int kWidth = 304;
 
-    /// services: the preferences the staff user and the memo's mode and sale day are read from and kept in, the
-    /// clock the line is dated by, and the memo signal given after a line was added.
+    /// services: the preferences the staff user and the memo's mode and sale day are read from and kept in, and
+    /// the memo signal given after a line was added.
     SaleDialogPanel(const SaleDialogItem& item, CounterBackend* backend, CounterServices services,
                     std::function<void()> onClose, std::function<void()> onMemoChanged, QWidget* parent = nullptr);
     ~SaleDialogPanel() override;

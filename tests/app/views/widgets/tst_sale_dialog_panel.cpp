@@ -4,7 +4,6 @@
 #include "db/memo_db.h"
 #include "db/memo_notifier.h"
 #include "fake_counter_backend.h"
-#include "mock_clock.h"
 #include "platform/preferences.h"
 #include "test_env.h"
 #include "utils/memo_running_mode.h"
@@ -127,32 +126,6 @@ private slots:
         QCOMPARE(m_changed, 1);
         QCOMPARE(notified.count(), 2); // through the counter and directly
         QCOMPARE(MemoRunningMode::getMode(m_counter->preferences()), std::optional<QString>("sell"));
-    }
-
-    void lineIsDatedByTheGivenClock_data()
-    {
-        QTest::addColumn<bool>("sale");
-        QTest::newRow("sale") << true;
-        QTest::newRow("memo only") << false;
-    }
-    void lineIsDatedByTheGivenClock()
-    {
-        QFETCH(bool, sale);
-        const MockClock clock(QDateTime(QDate(2024, 2, 29), QTime(23, 50)));
-        m_counter->setClock(&clock);
-        makePanel(napa());
-        m_panel->findChild<QLineEdit*>("qtyInput")->setText("2");
-        if (sale)
-            QCoro::waitFor(m_panel->handleSale());
-        else
-            m_panel->handleOnlyMemo();
-        const auto rows = MemoDB::database().query("SELECT sell_date, created_at FROM memo_draft");
-        QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].value("sell_date").toString(), QString("2024-02-29"));
-        QVERIFY2(rows[0].value("created_at").toString().startsWith("2024-02-29"),
-                 qPrintable(rows[0].value("created_at").toString()));
-        // The memo's sale day is kept for the lines after it.
-        QCOMPARE(m_counter->preferences().stringOr("memo_sell_date"), QString("2024-02-29"));
     }
 
     void notEnoughStockLeavesTheMemoUnchanged()
