@@ -119,7 +119,6 @@ struct Server
         }
         prefs = std::make_unique<Preferences>(dataDir + "/client-prefs.json");
         client = std::make_unique<backend::SupabaseClient>(url, anonKey, prefs.get());
-        backend::setSupabase(client.get());
         QCoro::waitFor(client->auth().signInWithPassword(shop.email, shop.password));
         return !client->auth().currentUserId().isEmpty();
     }
@@ -128,7 +127,6 @@ struct Server
 
     ~Server()
     {
-        backend::setSupabase(nullptr);
         client.reset();
         process.terminate();
         process.waitForFinished(5000);
@@ -172,7 +170,6 @@ int prepare(int argc, char** argv)
 {
     bench::Application app(argc, argv);
     QStandardPaths::setTestModeEnabled(true); // the parent's TestEnv folders, passed on in the environment
-    Preferences::instance().setString("username", "bench");
     const int items = QString::fromLocal8Bit(argv[3]).toInt();
     const localbackend::DemoShop shop = seed(QString::fromLocal8Bit(argv[2]), items);
     if (shop.uid.isEmpty())
@@ -217,15 +214,16 @@ bool runShop(const QString& dataDir, int items, int rounds, ShopFigures& out)
     }
     const QStringList demoCodes { "8941100500040", "8941100500019", "8941100500057", "8941100500071" };
     {
-        HomeView view(true, &supabase());
+        const bench::CounterParts counter(dataDir, server.client.get());
+        HomeView view(true, counter.services());
         view.resize(1100, 800);
         view.show();
         if (!QTest::qWaitForWindowExposed(&view))
             return false;
         // One scan first: the connection and the statements warm up as they do in a shop's first minute.
         QList<double> warm;
-        bench::scanToMemoLine(view, demoCodes.mid(0, 1), 1, &warm);
-        out.toLine = bench::scanToMemoLine(view, demoCodes, rounds, &out.toDialog);
+        bench::scanToMemoLine(view, counter.memoNotifier(), demoCodes.mid(0, 1), 1, &warm);
+        out.toLine = bench::scanToMemoLine(view, counter.memoNotifier(), demoCodes, rounds, &out.toDialog);
         out.rssCounter = bench::rssMbOf(QStringLiteral("/proc/self/status"));
         out.rssServer = server.rssMb();
     }
@@ -273,7 +271,6 @@ int main(int argc, char** argv)
     const int rounds = parser.value(roundsOpt).toInt();
 
     TestEnv env;
-    Preferences::instance().setString("username", "bench");
     ShopFigures small;
     ShopFigures large;
     if (!runShop(env.path() + "/small", 0, rounds, small))

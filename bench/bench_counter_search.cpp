@@ -266,32 +266,34 @@ std::unique_ptr<BackendRun> startBackend(const QString& dir)
     run->prefs = std::make_unique<Preferences>(dir + "/client-prefs.json");
     run->client
         = std::make_unique<backend::SupabaseClient>(run->backend->url(), run->backend->anonKey(), run->prefs.get());
-    backend::setSupabase(run->client.get());
     QCoro::waitFor(run->client->auth().signInWithPassword(run->shop.email, run->shop.password));
     return run;
 }
 
-/// Milliseconds from Enter after a typed barcode until the memo shows its line, on a counter of its own.
-QList<double> scanToMemoLine(const QStringList& barcodes, int rounds, QList<double>* toDialog)
+/// Milliseconds from Enter after a typed barcode until the memo shows its line, on a counter of its own over the
+/// run's client.
+QList<double> scanToMemoLine(const QString& dir, BackendRun& run, const QStringList& barcodes, int rounds,
+                             QList<double>* toDialog)
 {
-    HomeView view(true, &supabase());
+    const bench::CounterParts counter(dir, run.client.get());
+    HomeView view(true, counter.services());
     view.resize(1100, 800);
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))
         std::printf("window not exposed\n");
-    return bench::scanToMemoLine(view, barcodes, rounds, toDialog);
+    return bench::scanToMemoLine(view, counter.memoNotifier(), barcodes, rounds, toDialog);
 }
 
-QList<double> wholeSearch(const QString& q, int runs)
+QList<double> wholeSearch(BackendRun& run, const QString& q, int runs)
 {
-    SupabaseCounterBackend counterBackend(&supabase());
+    SupabaseCounterBackend counterBackend(run.client.get());
     CounterSearchRunner runner(&counterBackend);
     return timeRuns(runs, [&] { QCoro::waitFor(runner.search(q)); });
 }
 
-QList<double> backendAlone(const QString& owner, const QString& q, int runs)
+QList<double> backendAlone(BackendRun& run, const QString& owner, const QString& q, int runs)
 {
-    SupabaseCounterBackend counterBackend(&supabase());
+    SupabaseCounterBackend counterBackend(run.client.get());
     return timeRuns(runs, [&] { QCoro::waitFor(counterBackend.searchItems(owner, q)); });
 }
 
@@ -304,8 +306,7 @@ void benchAgainstBackend(const QString& dir)
         auto run = startBackend(dir);
         if (!run)
             return;
-        scan46 = scanToMemoLine(demoCodes, 5, &dialog46);
-        backend::setSupabase(nullptr);
+        scan46 = scanToMemoLine(dir, *run, demoCodes, 5, &dialog46);
     }
     // The client cache at 100k items holds every item, as after weeks of searches.
     QString uid;
@@ -314,7 +315,6 @@ void benchAgainstBackend(const QString& dir)
         auto run = startBackend(dir);
         uid = run->shop.uid;
         templateRow = run->backend->rows("all_client_data").first().toObject();
-        backend::setSupabase(nullptr);
     }
     loadItemsIntoStore(dir, uid, templateRow);
     fillCache(uid);
@@ -325,19 +325,18 @@ void benchAgainstBackend(const QString& dir)
     std::printf("\n-- against the local backend, %d items served --\n", served);
 
     for (const QString& q : { QStringLiteral("ite"), QStringLiteral("item0042"), QStringLiteral("8942200054321") }) {
-        const auto alone = backendAlone(uid, q, 10);
-        const auto whole = wholeSearch(q, 10);
+        const auto alone = backendAlone(*run, uid, q, 10);
+        const auto whole = wholeSearch(*run, q, 10);
         const QByteArray label = QStringLiteral("whole search \"%1\" at 100k").arg(q).toUtf8();
         printFigure(label.constData(), whole, "backend request alone", median(alone));
     }
 
     QList<double> dialog100k;
-    const auto scan100k = scanToMemoLine(demoCodes, 5, &dialog100k);
+    const auto scan100k = scanToMemoLine(dir, *run, demoCodes, 5, &dialog100k);
     printFigure("Enter to sale dialog at 100k items", dialog100k, "same at 46 items", median(dialog46));
     printFigure("scan-to-memo-line (Enter) at 100k items", scan100k, "same at 46 items", median(scan46));
     std::printf("%-52s median %8.3f ms (target < 30 ms at 100k)\n", "scan-to-memo-line (Enter) at 46 items",
                 median(scan46));
-    backend::setSupabase(nullptr);
 }
 
 } // namespace
@@ -347,7 +346,6 @@ int main(int argc, char** argv)
     // Only the figures: the program's own debug lines would drown them.
     bench::Application app(argc, argv);
     TestEnv env;
-    Preferences::instance().setString("username", "bench");
     const bool onlyCache = app.arguments().contains(QStringLiteral("--cache-only"));
     benchCache();
     AllItemDB::close();

@@ -14,6 +14,7 @@
 #include "common/sqlite_db.h"
 #include "db/final_memo_db.h"
 #include "fake_sales_records_backend.h"
+#include "platform/clock.h"
 #include "platform/preferences.h"
 
 #include <QCoreApplication>
@@ -190,19 +191,35 @@ QString benchItemId(int i)
     return QStringLiteral("bench%1").arg(i);
 }
 
-void clearMemo()
+CounterParts::CounterParts(const QString& folder, backend::SupabaseClient* client)
+    : m_preferences(std::make_unique<Preferences>(folder + QStringLiteral("/counter-prefs.json")))
+    , m_memoNotifier(std::make_unique<MemoNotifier>())
+    , m_client(client)
 {
-    MemoDB::database().exec(QStringLiteral("DELETE FROM memo_draft"));
-    MemoNotifier::instance().notify();
+    m_preferences->setString(QStringLiteral("username"), QStringLiteral("bench"));
 }
 
-QList<double> scanToMemoLine(HomeView& view, const QStringList& barcodes, int rounds, QList<double>* toDialog)
+CounterParts::~CounterParts() = default;
+
+CounterServices CounterParts::services() const
+{
+    return { m_client, m_preferences.get(), &Clock::real(), m_memoNotifier.get() };
+}
+
+void clearMemo(MemoNotifier& memoNotifier)
+{
+    MemoDB::database().exec(QStringLiteral("DELETE FROM memo_draft"));
+    memoNotifier.notify();
+}
+
+QList<double> scanToMemoLine(HomeView& view, MemoNotifier& memoNotifier, const QStringList& barcodes, int rounds,
+                             QList<double>* toDialog)
 {
     auto* search = view.findChild<QLineEdit*>("searchBox");
     QList<double> ms;
     for (int r = 0; r < rounds; ++r) {
         for (const QString& code : barcodes) {
-            clearMemo();
+            clearMemo(memoNotifier);
             search->clear();
             QTest::qWait(5);
             QTest::keyClicks(search, code);
@@ -223,7 +240,7 @@ QList<double> scanToMemoLine(HomeView& view, const QStringList& barcodes, int ro
             ms << bench::msSince(t);
         }
     }
-    clearMemo();
+    clearMemo(memoNotifier);
     return ms;
 }
 

@@ -4,6 +4,7 @@
 // shop and a signed-in client, the figure lines, and the event-loop wait.
 
 #include "bench_figures.h"
+#include "counter/counter_services.h"
 
 #include "local_backend/local_backend.h"
 #include "test_env.h"
@@ -26,6 +27,7 @@ class SupabaseClient;
 }
 
 class HomeView;
+class MemoNotifier;
 
 namespace bench {
 
@@ -115,12 +117,29 @@ double rssMbOf(const QString& statusFile = QStringLiteral("/proc/self/status"));
 QJsonObject benchItem(int i);
 QString benchItemId(int i);
 
-/// Empties the counter's memo draft and tells the open memo panels.
-void clearMemo();
+/// What a bench's counter is built over: a preference file in `folder` naming the staff user "bench", a memo signal
+/// of its own and the real clock, with `client`.
+class CounterParts
+{
+public:
+    CounterParts(const QString& folder, backend::SupabaseClient* client);
+    ~CounterParts();
+    CounterServices services() const;
+    MemoNotifier& memoNotifier() const { return *m_memoNotifier; }
+
+private:
+    std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<MemoNotifier> m_memoNotifier;
+    backend::SupabaseClient* m_client;
+};
+
+/// Empties the counter's memo draft and tells the open memo panels through `memoNotifier`.
+void clearMemo(MemoNotifier& memoNotifier);
 
 /// Milliseconds from Enter after each typed barcode until the counter's memo shows its line (SALE by Enter in the
-/// quantity), `rounds` times over; `toDialog` gets the part up to the sale dialog.
-QList<double> scanToMemoLine(HomeView& view, const QStringList& barcodes, int rounds, QList<double>* toDialog);
+/// quantity), `rounds` times over; `toDialog` gets the part up to the sale dialog. `memoNotifier` is the counter's.
+QList<double> scanToMemoLine(HomeView& view, MemoNotifier& memoNotifier, const QStringList& barcodes, int rounds,
+                             QList<double>* toDialog);
 
 bool spinUntil(const std::function<bool()>& done);
 

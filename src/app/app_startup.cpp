@@ -7,7 +7,10 @@
 #include "common/sqlite_db.h"
 #include "core/log_categories.h"
 #include "counter/checkout_pipeline.h"
+#include "db/memo_notifier.h"
 #include "my_app.h"
+#include "platform/clock.h"
+#include "platform/preferences.h"
 #include "platform/window_manager.h"
 #include "platform/window_setup.h"
 #include "screens/startup_error_screen.h"
@@ -79,7 +82,12 @@ QCoro::Task<> AppStartup::run()
 
     // A save cut off by the end of the program is finished before the counter reads the open memo.
     try {
-        CheckoutPipeline::finishInterrupted();
+        const AppContext* context = self->m_context;
+        CheckoutPipeline::finishInterrupted(context ? CounterServices { context->client(), context->preferences(),
+                                                                        context->clock(), context->memoNotifier() }
+                                                    : CounterServices { backend::hasSupabase() ? &supabase() : nullptr,
+                                                                        &Preferences::instance(), &Clock::real(),
+                                                                        &MemoNotifier::instance() });
     } catch (const std::exception& e) {
         qCDebug(lcCheckout).noquote() << QStringLiteral("Interrupted save check failed: ")
                 + QString::fromUtf8(e.what());

@@ -41,6 +41,11 @@ KillChildSession::~KillChildSession()
         backend::setSupabase(nullptr);
 }
 
+QString KillChildSession::screenPreferencesPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/screen-prefs.json";
+}
+
 void KillChildSession::printShown(const QJsonObject& shown)
 {
     std::printf("%s\n", QJsonDocument(shown).toJson(QJsonDocument::Compact).constData());

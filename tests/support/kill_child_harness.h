@@ -34,6 +34,9 @@ public:
 
     /// What the screen shows, as one JSON line on stdout.
     static void printShown(const QJsonObject& shown);
+    /// The preference file the screen keeps its open work in, the same for the test and its child once the
+    /// child's folders are set up.
+    static QString screenPreferencesPath();
 
 private:
     std::unique_ptr<Preferences> m_prefs;

@@ -79,8 +79,9 @@ QSet<QString> historyIdsOfFinalMemo(const QVariantMap& finalMemo)
 
 } // namespace
 
-CheckoutPipeline::CheckoutPipeline(CounterBackend& backend)
+CheckoutPipeline::CheckoutPipeline(CounterBackend& backend, CounterServices services)
     : m_backend(backend)
+    , m_services(services)
 {
 }
 
@@ -99,18 +100,18 @@ const QStringList& CheckoutPipeline::openMemoPreferenceKeys()
     return keys;
 }
 
-bool CheckoutPipeline::dueRecordMayBeApplied()
+bool CheckoutPipeline::dueRecordMayBeApplied(backend::SupabaseClient* client)
 {
-    for (const ResumableOperation::Record& record : ResumableOperation(kKind).unfinished())
+    for (const ResumableOperation::Record& record : ResumableOperation(kKind, client).unfinished())
         if (record.sentSteps.contains(kStepDueRecord))
             return true;
     return false;
 }
 
-QStringList CheckoutPipeline::unfinishedMemoIds()
+QStringList CheckoutPipeline::unfinishedMemoIds(backend::SupabaseClient* client)
 {
     QStringList ids;
-    for (const ResumableOperation::Record& record : ResumableOperation(kKind).unfinished())
+    for (const ResumableOperation::Record& record : ResumableOperation(kKind, client).unfinished())
         ids << record.entry.subject;
     return ids;
 }
@@ -128,7 +129,7 @@ ResumableOperation::Entry CheckoutPipeline::captureEntry(const ResumableOperatio
         return earlier->entry;
     QString today = memo.sellDate;
     if (today.trimmed().isEmpty())
-        today = Clock::currentDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+        today = m_services.clock->now().date().toString(QStringLiteral("yyyy-MM-dd"));
     ResumableOperation::Entry entry;
     entry.subject = memoKey;
     entry.amounts = memo.paymentSplit;
@@ -138,7 +139,7 @@ ResumableOperation::Entry CheckoutPipeline::captureEntry(const ResumableOperatio
                         { kDateTime, memo.memoDateTime.toString(Qt::ISODateWithMs) },
                         { kUser, memo.userName },
                         { kToday, today },
-                        { kDueTime, Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd / hh:mm AP")) } };
+                        { kDueTime, m_services.clock->now().toString(QStringLiteral("yyyy-MM-dd / hh:mm AP")) } };
     return entry;
 }
 
@@ -164,7 +165,7 @@ QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
     } release { m_running };
 
     try {
-        ResumableOperation operation(kKind);
+        ResumableOperation operation(kKind, m_services.client);
         operation.setLogCategory(&lcCheckout);
         const ResumableOperation::Entry entry = captureEntry(operation, memo);
         applyEntry(entry, memo);
@@ -375,21 +376,21 @@ void CheckoutPipeline::saveFinalMemoToFinalDb(const CheckoutSale& sale)
 
 void CheckoutPipeline::handleStartNew(const CheckoutMemo& memo)
 {
-    Preferences::instance().removeAll(openMemoPreferenceKeys());
+    m_services.preferences->removeAll(openMemoPreferenceKeys());
     deleteSavedLines(memo.storedRows);
     MemoLines::forgetChangesOfRemovedLines();
     if (m_startNew)
         m_startNew();
-    MemoNotifier::instance().notify();
+    m_services.memoNotifier->notify();
 }
 
-void CheckoutPipeline::finishInterrupted()
+void CheckoutPipeline::finishInterrupted(const CounterServices& services)
 {
-    Preferences& prefs = Preferences::instance();
+    Preferences& prefs = *services.preferences;
     const QString uid = prefs.stringOr(QStringLiteral("uid"));
     const QString userName = prefs.stringOr(QStringLiteral("username"));
     bool changed = false;
-    ResumableOperation operation(kKind, uid);
+    ResumableOperation operation(kKind, services.client, uid);
     operation.setLogCategory(&lcCheckout);
     for (const ResumableOperation::Record& record : operation.unfinished()) {
         if (!record.notes.value(kFinalMemoNote).toBool())
@@ -406,7 +407,7 @@ void CheckoutPipeline::finishInterrupted()
             deleteSavedLines(lines);
             changed = changed || !lines.isEmpty();
         }
-        const MemoNumber::Reservation reservation = MemoNumber::loadReservation(uid, userName);
+        const MemoNumber::Reservation reservation = MemoNumber::loadReservation(prefs, uid, userName);
         if (reservation.isReserved() && MemoNumber::format(reservation.userName, *reservation.number) == memoId) {
             prefs.removeAll(openMemoPreferenceKeys());
             changed = true;
@@ -417,5 +418,5 @@ void CheckoutPipeline::finishInterrupted()
         QCoro::waitFor(operation.resume(memoId, nothingLeft));
     }
     if (changed)
-        MemoNotifier::instance().notify();
+        services.memoNotifier->notify();
 }

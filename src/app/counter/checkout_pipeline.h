@@ -3,6 +3,7 @@
 #include "core_export.h"
 #include "counter/checkout_memo.h"
 #include "counter/checkout_rules.h"
+#include "counter/counter_services.h"
 #include "shared/resumable_operation.h"
 
 #include <QDateTime>
@@ -29,7 +30,9 @@ class CounterBackend;
 class CORVANTA_CORE_EXPORT CheckoutPipeline
 {
 public:
-    explicit CheckoutPipeline(CounterBackend& backend);
+    /// The save is kept under the account signed in on the services' client; its date and sale day come from
+    /// their clock and preferences, and the memo signal tells the screen the memo was cleared.
+    CheckoutPipeline(CounterBackend& backend, CounterServices services);
 
     /// The screen's part of starting the next memo (date-time, printed mark, number text); runs after the stores
     /// and preferences were cleared and before the memo signal.
@@ -44,14 +47,14 @@ public:
     /// Finishes a save that was cut off after its final memo was stored (the program was killed): releases the
     /// memo number and the open memo's preferences when they still belong to it, removes its saved lines from
     /// `memo_draft`, and forgets the save. Called once at start-up, before the memo panel loads.
-    static void finishInterrupted();
+    static void finishInterrupted(const CounterServices& services);
 
     static const QStringList& openMemoPreferenceKeys();
 
     /// Whether a save that stopped part-way may have written a customer's due record (its step was sent).
-    static bool dueRecordMayBeApplied();
-    /// The memo numbers whose save of the signed-in account is unfinished.
-    static QStringList unfinishedMemoIds();
+    static bool dueRecordMayBeApplied(backend::SupabaseClient* client);
+    /// The memo numbers whose save of the account signed in on `client` is unfinished.
+    static QStringList unfinishedMemoIds(backend::SupabaseClient* client);
 
 private:
     /// What the retry of a sale sends again: the captured entry of the unfinished save of this memo number when
@@ -71,6 +74,7 @@ private:
     void handleStartNew(const CheckoutMemo& memo);
 
     CounterBackend& m_backend;
+    CounterServices m_services;
     std::function<void()> m_startNew;
     std::function<void()> m_focusSearch;
     bool m_running = false;

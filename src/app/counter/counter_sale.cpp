@@ -11,10 +11,10 @@
 
 namespace {
 
-QVariantMap writeLine(const SaleEntryInput& input, const QString& userName,
+QVariantMap writeLine(Preferences& preferences, const SaleEntryInput& input, const QString& userName,
                       const QDateTime& now = QDateTime::currentDateTime())
 {
-    const QString sellDate = SaleEntry::memoSellDate(now.date());
+    const QString sellDate = SaleEntry::memoSellDate(preferences, now.date());
     QVariantMap line = SaleEntry::buildLine(input, userName, sellDate, now);
     SaleEntry::insertLine(line);
     return line;
@@ -22,9 +22,12 @@ QVariantMap writeLine(const SaleEntryInput& input, const QString& userName,
 
 } // namespace
 
-QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, SaleEntryInput input, QString userName)
+QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, Preferences* preferences, SaleEntryInput input,
+                                           QString userName)
 {
     // The line's id is fixed before the stock is taken: it keys the stock step, so a repeated call takes it once.
+    // It is made of the moment of the sale, so it is read from the system, never from a clock held still: two
+    // lines sold at one held moment would share the key and the second would never take its stock.
     const QDateTime soldAt = QDateTime::currentDateTime();
     const QString lineId
         = SaleEntry::buildLine(input, userName, QString(), soldAt).value(QStringLiteral("history_id")).toString();
@@ -35,7 +38,7 @@ QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, SaleEntryInp
     QString localError;
     QVariantMap line;
     try {
-        line = writeLine(input, userName, soldAt);
+        line = writeLine(*preferences, input, userName, soldAt);
     } catch (const std::exception& e) {
         localError = QString::fromUtf8(e.what());
     }
@@ -67,7 +70,7 @@ QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, SaleEntryInp
                                  .toStdString());
 }
 
-QVariantMap CounterSale::memoOnly(const SaleEntryInput& input, const QString& userName)
+QVariantMap CounterSale::memoOnly(Preferences& preferences, const SaleEntryInput& input, const QString& userName)
 {
-    return writeLine(input, userName);
+    return writeLine(preferences, input, userName);
 }

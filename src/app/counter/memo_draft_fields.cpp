@@ -24,10 +24,10 @@ const QStringList& MemoDraftFields::keys()
     return all;
 }
 
-void MemoDraftFields::save(const Values& values)
+void MemoDraftFields::save(Preferences& preferences, const Values& values)
 {
     // One write for the whole memo: each write of the file is a sync to disk on the window's thread.
-    Preferences::instance().setValues({
+    preferences.setValues({
         { kName, values.customerName },
         { kMobile, values.customerMobile },
         { kDiscount, values.discount },
@@ -38,9 +38,8 @@ void MemoDraftFields::save(const Values& values)
     });
 }
 
-MemoDraftFields::Values MemoDraftFields::load()
+MemoDraftFields::Values MemoDraftFields::load(const Preferences& prefs)
 {
-    const auto& prefs = Preferences::instance();
     Values v;
     v.customerName = prefs.stringOr(kName);
     v.customerMobile = prefs.stringOr(kMobile);
@@ -60,14 +59,14 @@ MemoDraftFields::Values MemoDraftFields::load()
     return v;
 }
 
-void MemoDraftFields::clear()
+void MemoDraftFields::clear(Preferences& preferences)
 {
-    Preferences::instance().removeAll(keys());
+    preferences.removeAll(keys());
 }
 
-void MemoDraftFields::savePreviousDue(double previousDue)
+void MemoDraftFields::savePreviousDue(Preferences& preferences, double previousDue)
 {
-    Preferences::instance().setDouble(kPreviousDue, previousDue);
+    preferences.setDouble(kPreviousDue, previousDue);
 }
 
 bool MemoDraftFields::memoHasLines()

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class Preferences;
+
 /// The open memo's header fields kept in preferences while the memo has lines, so that an interrupted memo
 /// survives a restart.
 class CORVANTA_CORE_EXPORT MemoDraftFields
@@ -22,12 +24,12 @@ public:
     };
 
     /// Writes all seven keys in their order.
-    static void save(const Values& values);
+    static void save(Preferences& preferences, const Values& values);
     /// Reads the seven keys with their defaults; a kept split that is not a JSON object is logged and dropped.
-    static Values load();
+    static Values load(const Preferences& preferences);
     /// Removes all seven keys.
-    static void clear();
-    static void savePreviousDue(double previousDue);
+    static void clear(Preferences& preferences);
+    static void savePreviousDue(Preferences& preferences, double previousDue);
     /// True when `memo_draft` holds at least one row.
     static bool memoHasLines();
 

@@ -22,11 +22,11 @@ const QStringList kAmountColumns { QStringLiteral("qty"), QStringLiteral("up"), 
                                    QStringLiteral("tp"),  QStringLiteral("bby"), QStringLiteral("bmp"),
                                    QStringLiteral("csp") };
 
-QCoro::Task<> sendUpdate(QJsonObject params)
+QCoro::Task<> sendUpdate(backend::SupabaseClient* client, QJsonObject params)
 {
-    if (!backend::hasSupabase())
+    if (!client)
         throw std::runtime_error("Not connected to the backend.");
-    co_await supabase().rpc(QStringLiteral("process_sell_transaction_update"), params);
+    co_await client->rpc(QStringLiteral("process_sell_transaction_update"), params);
 }
 
 } // namespace
@@ -107,9 +107,9 @@ QJsonObject MemoLines::removal(const QVariantMap& line)
              { QStringLiteral("p_csp"), (-figure(line, "csp")).json() } };
 }
 
-bool MemoLines::isMemoOnly()
+bool MemoLines::isMemoOnly(const Preferences& preferences)
 {
-    return MemoRunningMode::getMode() == MemoRunningMode::kMemo;
+    return MemoRunningMode::getMode(preferences) == MemoRunningMode::kMemo;
 }
 
 QString MemoLines::changeKey(const QVariantMap& line, double q, double c)
@@ -124,17 +124,18 @@ QString MemoLines::changeKey(const QVariantMap& line, double q, double c)
         + QStringLiteral(">") + SaleAmount::of(c).recordText();
 }
 
-QCoro::Task<bool> MemoLines::applyChange(QVariantMap line, double q, double c)
+QCoro::Task<bool> MemoLines::applyChange(backend::SupabaseClient* client, const Preferences* preferences,
+                                         QVariantMap line, double q, double c)
 {
     const auto ch = change(line, q, c);
     if (!ch)
         co_return false;
     const QString key = changeKey(line, q, c);
     // A memo-only line never took stock, so there is nothing to give back or take again.
-    if (!isMemoOnly()) {
+    if (!isMemoOnly(*preferences)) {
         QJsonObject params = ch->params;
         params.insert(QStringLiteral("p_idempotency_key"), key);
-        co_await sendUpdate(params);
+        co_await sendUpdate(client, params);
     }
     const QVariantMap& v = ch->values;
     SqliteDb& db = MemoDB::database();
@@ -163,14 +164,14 @@ void MemoLines::ensureChangeTable()
         "CREATE TABLE IF NOT EXISTS memo_line_change (history_id TEXT NOT NULL, step_key TEXT NOT NULL)"));
 }
 
-QCoro::Task<> MemoLines::applyRemoval(QVariantMap line)
+QCoro::Task<> MemoLines::applyRemoval(backend::SupabaseClient* client, const Preferences* preferences, QVariantMap line)
 {
-    if (!isMemoOnly()) {
+    if (!isMemoOnly(*preferences)) {
         // Removing a line gives its stock back once, also when the removal is repeated after a lost answer.
         QJsonObject params = removal(line);
         params.insert(QStringLiteral("p_idempotency_key"),
                       line.value(QStringLiteral("history_id")).toString() + QStringLiteral(":remove"));
-        co_await sendUpdate(params);
+        co_await sendUpdate(client, params);
     }
     MemoDB::database().run(QStringLiteral("DELETE FROM memo_draft WHERE history_id = ?"),
                            { line.value(QStringLiteral("history_id")) });

@@ -11,6 +11,12 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
+class Preferences;
+
 /// The open memo's lines in `memo_draft`: their totals and the change and removal of one line, which give the
 /// line's stock difference back to the backend with `process_sell_transaction_update`.
 class CORVANTA_CORE_EXPORT MemoLines
@@ -46,13 +52,16 @@ public:
     static QJsonObject removal(const QVariantMap& line);
 
     /// True while the open memo is built with MEMO ONLY: its lines took nothing off the stock.
-    static bool isMemoOnly();
+    static bool isMemoOnly(const Preferences& preferences);
 
-    /// Sends the change (unless the memo is memo-only) and writes the row. Nothing for no difference. Raises the
-    /// backend's or the store's error; the row is only written after the backend accepted the change.
-    static QCoro::Task<bool> applyChange(QVariantMap line, double q, double c);
+    /// Sends the change to `client` (unless the memo is memo-only) and writes the row. Nothing for no difference.
+    /// Raises the backend's or the store's error, and fails without a client when the change is to be sent; the row
+    /// is only written after the backend accepted the change. Both must outlive the call.
+    static QCoro::Task<bool> applyChange(backend::SupabaseClient* client, const Preferences* preferences,
+                                         QVariantMap line, double q, double c);
     /// Gives the line back (unless the memo is memo-only) and deletes its rows. Raises like applyChange.
-    static QCoro::Task<> applyRemoval(QVariantMap line);
+    static QCoro::Task<> applyRemoval(backend::SupabaseClient* client, const Preferences* preferences,
+                                      QVariantMap line);
 
     /// The idempotency key of a line change: the line, the number of its changes so far plus one, and the change's
     /// old and new quantity and charge. A change repeated after a lost answer has the same key; a later change of

@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <cmath>
+#include <stdexcept>
 
 QString MemoNumber::format(const QString& userName, std::optional<qint64> number)
 {
@@ -44,9 +45,9 @@ std::optional<qint64> MemoNumber::toInt(const QJsonValue& value)
     return n;
 }
 
-MemoNumber::Reservation MemoNumber::loadReservation(const QString& accountId, const QString& userName)
+MemoNumber::Reservation MemoNumber::loadReservation(const Preferences& prefs, const QString& accountId,
+                                                    const QString& userName)
 {
-    const auto& prefs = Preferences::instance();
     Reservation r;
     const bool locked = prefs.boolOr(kLockedKey, false);
     const auto number = prefs.getInt(kNumberKey);
@@ -65,9 +66,9 @@ MemoNumber::Reservation MemoNumber::loadReservation(const QString& accountId, co
     return r;
 }
 
-bool MemoNumber::saveReservation(const Reservation& reservation, const QString& accountId, const QString& userName)
+bool MemoNumber::saveReservation(Preferences& prefs, const Reservation& reservation, const QString& accountId,
+                                 const QString& userName)
 {
-    auto& prefs = Preferences::instance();
     bool ok = prefs.setBool(kLockedKey, reservation.locked);
     ok = (reservation.number ? prefs.setInt(kNumberKey, *reservation.number) : prefs.remove(kNumberKey)) && ok;
     ok = prefs.setString(kAccountKey, accountId) && ok;
@@ -75,26 +76,29 @@ bool MemoNumber::saveReservation(const Reservation& reservation, const QString& 
     return ok;
 }
 
-void MemoNumber::clearReservation()
+void MemoNumber::clearReservation(Preferences& preferences)
 {
-    Preferences::instance().removeAll({ kLockedKey, kNumberKey, kAccountKey, kUserKey });
+    preferences.removeAll({ kLockedKey, kNumberKey, kAccountKey, kUserKey });
 }
 
-QCoro::Task<qint64> MemoNumber::fetchCounter(QString accountId)
+QCoro::Task<qint64> MemoNumber::fetchCounter(backend::SupabaseClient* client, QString accountId)
 {
+    if (!client)
+        throw std::runtime_error("Not connected to the backend.");
     // Arguments are built before the co_await: g++ 12 rejects an initializer list inside the awaited expression.
     const QJsonObject args { { QStringLiteral("p_owner_uid"), accountId } };
-    const QJsonValue answer = co_await supabase().rpc(QStringLiteral("get_or_create_memo_counter"), args);
+    const QJsonValue answer = co_await client->rpc(QStringLiteral("get_or_create_memo_counter"), args);
     co_return toInt(answer).value_or(1);
 }
 
-QCoro::Task<std::optional<qint64>> MemoNumber::reserve(QString accountId)
+QCoro::Task<std::optional<qint64>> MemoNumber::reserve(backend::SupabaseClient* client, Preferences* preferences,
+                                                       QString accountId)
 {
-    if (accountId.isEmpty()) {
+    if (accountId.isEmpty() || !client) {
         qCDebug(lcCounter).noquote() << QStringLiteral("Increment memo id failed: user not logged in.");
         co_return std::nullopt;
     }
-    auto& prefs = Preferences::instance();
+    Preferences& prefs = *preferences;
     const QString prefix = accountId + u'|';
     QString pending = prefs.stringOr(kPendingKey);
     if (!pending.startsWith(prefix) || pending.size() == prefix.size()) {
@@ -104,7 +108,7 @@ QCoro::Task<std::optional<qint64>> MemoNumber::reserve(QString accountId)
     try {
         const QJsonObject args { { QStringLiteral("p_owner_uid"), accountId },
                                  { QStringLiteral("p_idempotency_key"), pending.mid(prefix.size()) } };
-        const QJsonValue answer = co_await supabase().rpc(QStringLiteral("increment_memo_counter"), args);
+        const QJsonValue answer = co_await client->rpc(QStringLiteral("increment_memo_counter"), args);
         prefs.remove(kPendingKey);
         const auto n = toInt(answer);
         if (!n || *n < 1) {

@@ -9,6 +9,12 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
+class Preferences;
+
 /// The memo number: the staff user's name in upper case, "-" and the account's counter padded to 5 digits. The
 /// open memo shows the counter plus one until its first Print or Save & New reserves a number, which is kept in
 /// preferences until the memo is saved.
@@ -33,18 +39,24 @@ public:
 
     /// The kept reservation, when it was made for this account (by any of its staff users; `userName` stands for
     /// a reservation kept without one); an unreserved state otherwise.
-    static Reservation loadReservation(const QString& accountId, const QString& userName);
+    static Reservation loadReservation(const Preferences& preferences, const QString& accountId,
+                                       const QString& userName);
     /// Keeps the reservation with the account and the user it was made by (`reservation.userName`, else
     /// `userName`); a missing number removes the number key.
-    static bool saveReservation(const Reservation& reservation, const QString& accountId, const QString& userName);
-    static void clearReservation();
+    static bool saveReservation(Preferences& preferences, const Reservation& reservation, const QString& accountId,
+                                const QString& userName);
+    static void clearReservation(Preferences& preferences);
 
-    /// `get_or_create_memo_counter`; an answer that gives no integer counts as 1. Raises backend errors.
-    static QCoro::Task<qint64> fetchCounter(QString accountId);
-    /// `increment_memo_counter`; nothing (and a log line) without an account, for an error or for an answer that
-    /// is not a number of at least 1. The call carries a key kept on disk until it is answered: a reservation whose
-    /// answer was lost is asked again with the same key and gets the same number, so no number is skipped.
-    static QCoro::Task<std::optional<qint64>> reserve(QString accountId);
+    /// `get_or_create_memo_counter`; an answer that gives no integer counts as 1. Raises backend errors, and fails
+    /// without a client.
+    static QCoro::Task<qint64> fetchCounter(backend::SupabaseClient* client, QString accountId);
+    /// `increment_memo_counter`; nothing (and a log line) without an account or a client, for an error or for an
+    /// answer that
+    /// is not a number of at least 1. The call carries a key kept in `preferences` until it is answered: a
+    /// reservation whose answer was lost is asked again with the same key and gets the same number, so no number is
+    /// skipped. Both must outlive the call.
+    static QCoro::Task<std::optional<qint64>> reserve(backend::SupabaseClient* client, Preferences* preferences,
+                                                      QString accountId);
 
     static inline const QString kLockedKey = QStringLiteral("memo_is_locked");
     static inline const QString kNumberKey = QStringLiteral("memo_locked_no");

@@ -59,8 +59,10 @@ QString MemoLine::chargedText() const
 
 // ---------------------------------------------------------------- OpenMemo
 
-OpenMemo::OpenMemo(QObject* parent)
+OpenMemo::OpenMemo(backend::SupabaseClient* client, Preferences& preferences, QObject* parent)
     : QObject(parent)
+    , m_client(client)
+    , m_preferences(preferences)
 {
     settlePaid();
 }
@@ -276,7 +278,7 @@ void OpenMemo::applyKeptCustomer(const std::optional<QString>& name, double due,
         m_customerStatus = kFound;
     }
     if (answered)
-        MemoDraftFields::savePreviousDue(m_previousDue);
+        MemoDraftFields::savePreviousDue(m_preferences, m_previousDue);
     updatePercentText();
     finish();
 }
@@ -361,17 +363,20 @@ void OpenMemo::releaseReservation()
     emit changed();
 }
 
+QString OpenMemo::accountId() const
+{
+    return PaymentSplitService::accountId(m_client);
+}
+
 void OpenMemo::saveReservation() const
 {
-    MemoNumber::saveReservation({ m_reserved, m_reservedNo, reservedUserName() },
-                                PaymentSplitService::accountId(backend::hasSupabase() ? &supabase() : nullptr),
+    MemoNumber::saveReservation(m_preferences, { m_reserved, m_reservedNo, reservedUserName() }, accountId(),
                                 m_userName);
 }
 
 void OpenMemo::loadReservation()
 {
-    const auto r = MemoNumber::loadReservation(
-        PaymentSplitService::accountId(backend::hasSupabase() ? &supabase() : nullptr), m_userName);
+    const auto r = MemoNumber::loadReservation(m_preferences, accountId(), m_userName);
     setReservation(r.isReserved(), r.number, r.userName);
 }
 
@@ -380,8 +385,7 @@ QCoro::Task<bool> OpenMemo::reserveNumber()
     if (isReserved())
         co_return true;
     QPointer<OpenMemo> self(this);
-    const auto n
-        = co_await MemoNumber::reserve(PaymentSplitService::accountId(backend::hasSupabase() ? &supabase() : nullptr));
+    const auto n = co_await MemoNumber::reserve(m_client, &m_preferences, accountId());
     if (!n || !self)
         co_return false;
     setReserved(*n);
@@ -425,7 +429,7 @@ void OpenMemo::saveDraftFields() const
 {
     if (m_lines.isEmpty())
         return;
-    MemoDraftFields::save(draftValues());
+    MemoDraftFields::save(m_preferences, draftValues());
 }
 
 bool OpenMemo::applyDraftFields(const MemoDraftFields::Values& kept)

@@ -18,6 +18,12 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
+class Preferences;
+
 /// One line of the open memo as `memo_draft` holds it.
 struct CORVANTA_CORE_EXPORT MemoLine
 {
@@ -56,7 +62,9 @@ public:
     static inline const QString kFound = QStringLiteral("Found");
     static inline const QString kNoCustomer = QStringLiteral("No customer found");
 
-    explicit OpenMemo(QObject* parent = nullptr);
+    /// The memo number is reserved on `client` for the account signed in there (none without a client); the
+    /// reservation and the header fields are kept in `preferences`. Both must outlive the memo.
+    OpenMemo(backend::SupabaseClient* client, Preferences& preferences, QObject* parent = nullptr);
 
     // --- lines and totals
     const QList<MemoLine>& lines() const { return m_lines; }
@@ -187,6 +195,10 @@ private:
     void settlePaid();
     void finish();
 
+    QString accountId() const;
+
+    backend::SupabaseClient* m_client;
+    Preferences& m_preferences;
     QList<MemoLine> m_lines;
     double m_subTotal = 0;
     double m_totalBuy = 0;

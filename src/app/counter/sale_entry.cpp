@@ -149,9 +149,8 @@ QJsonObject SaleEntry::reverseParams(const QVariantMap& line)
     };
 }
 
-QString SaleEntry::memoSellDate(const QDate& today)
+QString SaleEntry::memoSellDate(Preferences& prefs, const QDate& today)
 {
-    auto& prefs = Preferences::instance();
     const QString stored = prefs.stringOr(kSellDateKey).trimmed();
     if (!stored.isEmpty())
         return stored;

@@ -10,6 +10,8 @@
 #include <optional>
 
 /// What the sale dialog knows of the item and what the cashier typed.
+class Preferences;
+
 struct SaleEntryInput
 {
     QString itemId;
@@ -49,7 +51,7 @@ public:
     static QJsonObject reverseParams(const QVariantMap& line);
 
     /// The memo's sale date: the preference `memo_sell_date`, or today stored there by the first line.
-    static QString memoSellDate(const QDate& today);
+    static QString memoSellDate(Preferences& preferences, const QDate& today);
     static qint64 memoLineCount();
     static void insertLine(const QVariantMap& line);
 };

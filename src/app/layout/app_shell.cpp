@@ -5,6 +5,7 @@
 #include "core/log_categories.h"
 #include "core/route_navigator.h"
 #include "dashboard/dashboard_backend.h"
+#include "db/memo_notifier.h"
 #include "items/items_backend.h"
 #include "layout/side_nav.h"
 #include "platform/clock.h"
@@ -372,7 +373,10 @@ QWidget* AppShell::buildContent()
 QWidget* AppShell::buildHomeView()
 {
     backend::SupabaseClient* client = (m_context ? m_context->client() : nullptr);
-    auto* home = new HomeView(navigationShown(), client, nullptr, m_context ? m_context->sessionGuard() : nullptr);
+    const CounterServices services = m_context
+        ? CounterServices { client, m_context->preferences(), m_context->clock(), m_context->memoNotifier() }
+        : CounterServices { nullptr, &Preferences::instance(), &Clock::real(), &MemoNotifier::instance() };
+    auto* home = new HomeView(navigationShown(), services, nullptr, m_context ? m_context->sessionGuard() : nullptr);
     AppLiveUpdateGuard::attachTo(home, client);
     // No auth session shortly after the sales page opened: back to sign-in.
     connect(home, &HomeView::loginRequired, this, [] {

@@ -58,7 +58,7 @@ QCoro::Task<QJsonArray> SupabaseSalesRecordsBackend::memoReturnRows(QString uid,
 
 QCoro::Task<ShopTexts::Texts> SupabaseSalesRecordsBackend::shopTexts(QString uid)
 {
-    const ShopTexts::Texts texts = co_await ShopTexts::load(uid);
+    const ShopTexts::Texts texts = co_await ShopTexts::load(m_client, uid);
     co_return texts;
 }
 

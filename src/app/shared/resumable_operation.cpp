@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -38,11 +39,13 @@ PaymentSplit splitFromJson(const QJsonArray& array)
     return out;
 }
 
-QCoro::Task<> revertOnBackend(QString key)
+QCoro::Task<> revertOnBackend(backend::SupabaseClient* client, QString key)
 {
+    if (!client)
+        throw std::runtime_error("Not connected to the backend.");
     QJsonObject args;
     args.insert(QStringLiteral("p_idempotency_key"), key);
-    co_await supabase().rpc(QStringLiteral("revert_checkout_step"), args);
+    co_await client->rpc(QStringLiteral("revert_checkout_step"), args);
 }
 
 } // namespace
@@ -54,18 +57,37 @@ bool ResumableOperation::Entry::operator==(const Entry& other) const
         && QJsonValue(total) == QJsonValue(other.total) && values == other.values;
 }
 
+ResumableOperation::ResumableOperation(QString kind, backend::SupabaseClient* client, std::optional<QString> account,
+                                       Revert revert)
+    : m_kind(std::move(kind))
+    , m_client(client)
+    , m_account(std::move(account))
+    , m_revert(revert ? std::move(revert) : Revert([client](QString key) { return revertOnBackend(client, key); }))
+{
+}
+
 ResumableOperation::ResumableOperation(QString kind, std::optional<QString> account, Revert revert)
     : m_kind(std::move(kind))
+    , m_sharedClient(true)
     , m_account(std::move(account))
-    , m_revert(revert ? std::move(revert) : Revert(&revertOnBackend))
+    , m_revert(revert ? std::move(revert) : Revert([](QString key) {
+        return revertOnBackend(backend::hasSupabase() ? &supabase() : nullptr, key);
+    }))
 {
 }
 
 QString ResumableOperation::logKind() const
 {
     // The account is part of the kind, so another account signed in on this computer never lists it.
-    return m_kind + u'@'
-        + m_account.value_or(PaymentSplitService::accountId(backend::hasSupabase() ? &supabase() : nullptr));
+    return m_kind + u'@' + m_account.value_or(PaymentSplitService::accountId(client()));
+}
+
+backend::SupabaseClient* ResumableOperation::client() const
+{
+    // The shared client is looked up at each use, as it may be installed after the operation was made.
+    if (m_sharedClient)
+        return backend::hasSupabase() ? &supabase() : nullptr;
+    return m_client;
 }
 
 QString ResumableOperation::keyOf(const QString& operationId, const QString& step)

@@ -16,6 +16,10 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
 /// One action that changes money or stock through several backend steps (a due collection, a cash entry, a
 /// supplier payment, a pay record, a sales return, ...), booked exactly once whatever fails on the way.
 ///
@@ -69,8 +73,11 @@ public:
     using Revert = std::function<QCoro::Task<>(QString idempotencyKey)>;
 
     /// `kind` names the action in its operation ids and its place in the step log ("due-collect", "cash", ...).
-    /// `account` is where it is kept; by default the signed-in account. `revert` defaults to the backend's
-    /// `revert_checkout_step`.
+    /// `account` is where it is kept; by default the account signed in on `client` (none without a client).
+    /// `revert` defaults to `revert_checkout_step` on `client`, which fails without one.
+    ResumableOperation(QString kind, backend::SupabaseClient* client, std::optional<QString> account = std::nullopt,
+                       Revert revert = {});
+    /// Over the program's shared client, for the callers not yet given one.
     explicit ResumableOperation(QString kind, std::optional<QString> account = std::nullopt, Revert revert = {});
 
     void setChangedEntry(ChangedEntry rule) { m_changedEntry = rule; }
@@ -121,6 +128,7 @@ public:
     static bool wasRefused(std::exception_ptr failure);
 
 private:
+    backend::SupabaseClient* client() const;
     QString logKind() const;
     std::optional<Record> load(const QString& id) const;
     void save(const Record& record) const;
@@ -128,6 +136,8 @@ private:
     QCoro::Task<bool> execute(Entry entry, bool resumeOnly, Body body);
 
     QString m_kind;
+    backend::SupabaseClient* m_client = nullptr;
+    bool m_sharedClient = false;
     std::optional<QString> m_account;
     Revert m_revert;
     ChangedEntry m_changedEntry = ChangedEntry::TakeBack;

@@ -24,12 +24,11 @@ std::optional<QString> usable(const QJsonObject& o, const QString& key)
 
 } // namespace
 
-QCoro::Task<ShopTexts::Texts> ShopTexts::load(QString accountId)
+QCoro::Task<ShopTexts::Texts> ShopTexts::load(backend::SupabaseClient* client, QString accountId)
 {
-    if (!backend::hasSupabase())
+    if (!client)
         throw std::runtime_error("Not connected to the backend.");
-    const auto row = co_await supabase()
-                         .from(QStringLiteral("control_client"))
+    const auto row = co_await client->from(QStringLiteral("control_client"))
                          .select(QStringLiteral("shop_condition"))
                          .eq(QStringLiteral("uid"), accountId)
                          .maybeSingle();
@@ -50,12 +49,12 @@ QCoro::Task<ShopTexts::Texts> ShopTexts::load(QString accountId)
     co_return texts;
 }
 
-QCoro::Task<> ShopTexts::save(QString shopInfo, QString condition)
+QCoro::Task<> ShopTexts::save(backend::SupabaseClient* client, QString shopInfo, QString condition)
 {
-    if (!backend::hasSupabase())
+    if (!client)
         throw std::runtime_error("Not connected to the backend.");
     const QJsonObject args { { QStringLiteral("p_shopinfo"), shopInfo }, { QStringLiteral("p_condition"), condition } };
-    const QJsonValue answer = co_await supabase().rpc(QStringLiteral("update_client_shop_condition"), args);
+    const QJsonValue answer = co_await client->rpc(QStringLiteral("update_client_shop_condition"), args);
     qCDebug(lcCounter).noquote() << QStringLiteral("SHOP CONDITION RPC SAVED: ")
             + QString::fromUtf8(QJsonDocument::fromVariant(QVariantList { answer.toVariant() })
                                     .toJson(QJsonDocument::Compact));

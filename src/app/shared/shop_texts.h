@@ -8,6 +8,10 @@
 
 #include <qcorotask.h>
 
+namespace backend {
+class SupabaseClient;
+}
+
 /// The shop information and condition texts printed on receipts, kept in the account record
 /// (`control_client.shop_condition`).
 class CORVANTA_CORE_EXPORT ShopTexts
@@ -24,10 +28,11 @@ public:
         std::optional<QString> condition; // present and not blank
     };
 
-    /// Reads the account record; a row without an object in `shop_condition` gives nothing. Raises backend errors.
-    static QCoro::Task<Texts> load(QString accountId);
-    /// `update_client_shop_condition` with both texts; raises the backend's error.
-    static QCoro::Task<> save(QString shopInfo, QString condition);
+    /// Reads the account record; a row without an object in `shop_condition` gives nothing. Raises backend errors,
+    /// and fails without a client.
+    static QCoro::Task<Texts> load(backend::SupabaseClient* client, QString accountId);
+    /// `update_client_shop_condition` with both texts; raises the backend's error, and fails without a client.
+    static QCoro::Task<> save(backend::SupabaseClient* client, QString shopInfo, QString condition);
     /// The text stored for a condition typed into its dialog.
     static QString conditionToStore(const QString& typed);
     /// The text the condition dialog starts with.

@@ -8,18 +8,18 @@ namespace {
 const QString kKey = QStringLiteral("memo_running_mode");
 }
 
-std::optional<QString> MemoRunningMode::getMode()
+std::optional<QString> MemoRunningMode::getMode(const Preferences& preferences)
 {
-    return Preferences::instance().getString(kKey);
+    return preferences.getString(kKey);
 }
 
-void MemoRunningMode::setMode(const QString& mode)
+void MemoRunningMode::setMode(Preferences& preferences, const QString& mode)
 {
-    if (!Preferences::instance().setString(kKey, mode))
+    if (!preferences.setString(kKey, mode))
         throw std::runtime_error("Could not store the memo mode.");
 }
 
-void MemoRunningMode::clearMode()
+void MemoRunningMode::clearMode(Preferences& preferences)
 {
-    Preferences::instance().remove(kKey);
+    preferences.remove(kKey);
 }

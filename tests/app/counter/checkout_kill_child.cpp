@@ -7,7 +7,10 @@
 #include "common/sqlite_db.h"
 #include "counter/checkout_pipeline.h"
 #include "db/memo_db.h"
+#include "db/memo_notifier.h"
 #include "kill_child_harness.h"
+#include "platform/clock.h"
+#include "platform/preferences.h"
 #include "views/widgets/memo_blank_panel.h"
 
 #include <QApplication>
@@ -25,8 +28,11 @@ int main(int argc, char* argv[])
     if (session.failure() != 0)
         return session.failure();
 
-    CheckoutPipeline::finishInterrupted();
-    MemoBlankPanel panel(&session.client());
+    Preferences preferences(KillChildSession::screenPreferencesPath());
+    MemoNotifier memoNotifier;
+    const CounterServices services { &session.client(), &preferences, &Clock::real(), &memoNotifier };
+    CheckoutPipeline::finishInterrupted(services);
+    MemoBlankPanel panel(services);
     panel.show();
     // The panel's start-up loads: the number, the kept fields and the customer's due.
     const bool settled = QTest::qWaitFor(

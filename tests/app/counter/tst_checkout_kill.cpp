@@ -93,8 +93,7 @@ private slots:
                  40.0);
         QVERIFY(FinalMemoDB::getFinalMemoByMemoId(shop.uid, "ADMIN-00007"));
         QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 0);
-        Preferences::instance().reload();
-        QVERIFY(!Preferences::instance().contains("memo_locked_no"));
+        QVERIFY(!Preferences(KillChildSession::screenPreferencesPath()).contains("memo_locked_no"));
     }
 
 private:
@@ -108,11 +107,11 @@ private:
                    "sell_date, created_at) VALUES (?, ?, ?, 'Beximco', ?, 10, 8, ?, ?, ?, ?, '2025-03-04', "
                    "'2025-03-04T10:15:00')",
                    { h, item, item, qty, qty * 10, qty * 8, qty * 10, qty * 10 });
-        Preferences& prefs = Preferences::instance();
+        Preferences prefs(KillChildSession::screenPreferencesPath());
         prefs.clear();
         prefs.setString("uid", uid);
         prefs.setString("username", "admin");
-        MemoNumber::saveReservation({ true, 7 }, uid, "admin");
+        MemoNumber::saveReservation(prefs, { true, 7 }, uid, "admin");
         prefs.setString("memo_draft_paid", "60");
         prefs.setString("memo_draft_customer_mobile", "01711");
         prefs.setString("memo_draft_customer_name", "Rahim");

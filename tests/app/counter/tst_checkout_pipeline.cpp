@@ -7,10 +7,12 @@
 #include "counter/memo_number.h"
 #include "counter/memo_price.h"
 #include "counter/supabase_counter_backend.h"
+#include "counter_test_services.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
+#include "mock_clock.h"
 #include "platform/preferences.h"
 #include "shared/amounts.h"
 #include "shared/operation_step_log.h"
@@ -20,6 +22,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using namespace localbackend;
 using namespace checkoutrows;
@@ -32,13 +35,14 @@ private slots:
     {
         QVERIFY(ClientBackendFixture::startDemoShop(m_fx, m_backend, m_client, m_shop));
         MemoDB::database().run("DELETE FROM memo_draft");
-        Preferences::instance().clear();
+        m_counter = std::make_unique<CounterTestServices>(m_client);
     }
     void cleanup()
     {
         MemoDB::close();
         FinalMemoDB::close();
         OperationStepLog::close();
+        m_counter.reset();
         ClientBackendFixture::stopDemoShop(m_fx, m_backend, m_client);
     }
 
@@ -48,7 +52,7 @@ private slots:
         int startedNew = 0;
         int focused = 0;
         SupabaseCounterBackend counter(m_client);
-        CheckoutPipeline pipeline(counter);
+        CheckoutPipeline pipeline(counter, m_counter->services());
         pipeline.setStartNew([&] { ++startedNew; });
         pipeline.setFocusSearch([&] { ++focused; });
         QCOMPARE(taskError(pipeline.run(memo)), QString());
@@ -65,31 +69,39 @@ private slots:
         QCOMPARE(saved->value("current_due").toDouble(), 35.0);
         QCOMPARE(saved->value("memo_date").toString(), QString("2025-03-04"));
         QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 0);
-        QVERIFY(!Preferences::instance().contains("memo_locked_no"));
-        QVERIFY(!Preferences::instance().contains("memo_draft_paid"));
+        QVERIFY(!m_counter->preferences().contains("memo_locked_no"));
+        QVERIFY(!m_counter->preferences().contains("memo_draft_paid"));
         QCOMPARE(startedNew, 1);
         QCOMPARE(focused, 1);
-        QVERIFY(CheckoutPipeline::unfinishedMemoIds().isEmpty());
+        QVERIFY(CheckoutPipeline::unfinishedMemoIds(m_client).isEmpty());
     }
 
     void saleDayIsTheOneInForceWhenSaveWasPressed_data()
     {
         QTest::addColumn<QString>("captured");
+        QTest::addColumn<QDateTime>("clockAt"); // invalid: the real clock
         QTest::addColumn<QString>("sent");
-        QTest::newRow("captured date") << "2025-03-04"
-                                       << "2025-03-04";
-        QTest::newRow("none captured: today") << "  " << QDate::currentDate().toString("yyyy-MM-dd");
+        QTest::newRow("captured date") << "2025-03-04" << QDateTime() << "2025-03-04";
+        QTest::newRow("none captured: today") << "  " << QDateTime() << QDate::currentDate().toString("yyyy-MM-dd");
+        QTest::newRow("none captured: the given clock's day")
+            << "" << QDateTime(QDate(2024, 2, 29), QTime(23, 50)) << "2024-02-29";
     }
     void saleDayIsTheOneInForceWhenSaveWasPressed()
     {
         QFETCH(QString, captured);
+        QFETCH(QDateTime, clockAt);
         QFETCH(QString, sent);
+        std::optional<MockClock> clock;
+        if (clockAt.isValid()) {
+            clock.emplace(clockAt);
+            m_counter->setClock(&*clock);
+        }
         CheckoutMemo memo = storeMemo();
         memo.sellDate = captured;
         // Changed after the cashier pressed save: the next memo's date, not this sale's.
-        Preferences::instance().setString("memo_sell_date", "2019-01-01");
+        m_counter->preferences().setString("memo_sell_date", "2019-01-01");
         SupabaseCounterBackend counter(m_client);
-        CheckoutPipeline pipeline(counter);
+        CheckoutPipeline pipeline(counter, m_counter->services());
         QCOMPARE(taskError(pipeline.run(memo)), QString());
         QStringList days;
         for (const CallRecord& c : m_backend->callLog())
@@ -114,7 +126,7 @@ private slots:
                                   "apply_company_itemdaymonthlfst_amount_updates", "save_customer_due_record" };
         const CheckoutMemo memo = storeMemo();
         SupabaseCounterBackend counter(m_client);
-        CheckoutPipeline pipeline(counter);
+        CheckoutPipeline pipeline(counter, m_counter->services());
         if (failing.isEmpty()) {
             // A memo of this number already in the local history: the local insert is refused.
             FinalMemo other;
@@ -131,7 +143,7 @@ private slots:
         for (qsizetype k = 0; k < order.size(); ++k)
             QCOMPARE(calls(order[k]), k <= failedAt ? 1 : 0);
         QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 2); // lines stay
-        QVERIFY(Preferences::instance().contains("memo_locked_no"));
+        QVERIFY(m_counter->preferences().contains("memo_locked_no"));
 
         m_backend->clearInjections();
         if (failing.isEmpty())
@@ -160,7 +172,7 @@ private slots:
     {
         const CheckoutMemo memo = storeMemo();
         SupabaseCounterBackend counter(m_client);
-        CheckoutPipeline pipeline(counter);
+        CheckoutPipeline pipeline(counter, m_counter->services());
         // The backend stored the sale, but the answer never reached the counter (no step recorded).
         QCOMPARE(taskError(counter.callRpc(
                      "save_sell_history_and_memo",
@@ -172,24 +184,28 @@ private slots:
 
     void lostAnswerOfTheNumberReservationSkipsNoNumber()
     {
-        const double before = QCoro::waitFor(MemoNumber::fetchCounter(m_shop.uid));
+        const double before = QCoro::waitFor(MemoNumber::fetchCounter(m_client, m_shop.uid));
         // The backend takes the next number, but its answer never comes back.
         m_backend->injectAnswerHold("increment_memo_counter", 1500);
         m_client->setDefaultTimeoutMs(300);
-        QCOMPARE(QCoro::waitFor(MemoNumber::reserve(m_shop.uid)), std::optional<qint64>());
+        QCOMPARE(QCoro::waitFor(MemoNumber::reserve(m_client, &m_counter->preferences(), m_shop.uid)),
+                 std::optional<qint64>());
         m_client->setDefaultTimeoutMs(SupabaseClient::kDefaultTimeoutMs);
         m_backend->clearInjections();
-        QVERIFY(QTest::qWaitFor([&] { return QCoro::waitFor(MemoNumber::fetchCounter(m_shop.uid)) == before + 1; }));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return QCoro::waitFor(MemoNumber::fetchCounter(m_client, m_shop.uid)) == before + 1; }));
         // Asked again, the same number comes back; the next memo gets the one after it.
-        QCOMPARE(QCoro::waitFor(MemoNumber::reserve(m_shop.uid)), std::optional<qint64>(before + 1));
-        QCOMPARE(QCoro::waitFor(MemoNumber::reserve(m_shop.uid)), std::optional<qint64>(before + 2));
+        QCOMPARE(QCoro::waitFor(MemoNumber::reserve(m_client, &m_counter->preferences(), m_shop.uid)),
+                 std::optional<qint64>(before + 1));
+        QCOMPARE(QCoro::waitFor(MemoNumber::reserve(m_client, &m_counter->preferences(), m_shop.uid)),
+                 std::optional<qint64>(before + 2));
     }
 
     void lineSoldDuringTheSaveIsKept()
     {
         const CheckoutMemo memo = storeMemo();
         SupabaseCounterBackend counter(m_client);
-        CheckoutPipeline pipeline(counter);
+        CheckoutPipeline pipeline(counter, m_counter->services());
         m_backend->injectDelay("apply_company_itemdaymonthlfst_amount_updates", 200);
         QTimer::singleShot(50, [] {
             MemoDB::database().run("INSERT INTO memo_draft (history_id, item_id, name, qty, up, tp) "
@@ -223,7 +239,7 @@ private slots:
         const Totals before = totals();
         storeMemo();
         SupabaseCounterBackend counter(m_client);
-        CheckoutPipeline pipeline(counter);
+        CheckoutPipeline pipeline(counter, m_counter->services());
         if (failing == "card")
             m_backend->store().deleteRows("client_payment_method", { { "uid", m_shop.uid }, { "method_key", "card" } });
         else
@@ -276,14 +292,14 @@ private slots:
         // No sale stuck: nothing left of the save on this machine.
         QVERIFY(FinalMemoDB::getFinalMemoByMemoId(m_shop.uid, "ADMIN-00007"));
         QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 0);
-        QVERIFY(CheckoutPipeline::unfinishedMemoIds().isEmpty());
+        QVERIFY(CheckoutPipeline::unfinishedMemoIds(m_client).isEmpty());
     }
 
     void everyMoneyStepCarriesItsKeyAndARepeatIsDone()
     {
         const CheckoutMemo memo = storeMemo();
         SupabaseCounterBackend counter(m_client);
-        CheckoutPipeline pipeline(counter);
+        CheckoutPipeline pipeline(counter, m_counter->services());
         QCOMPARE(taskError(pipeline.run(memo)), QString());
         QMap<QString, QJsonObject> sent;
         for (const CallRecord& c : m_backend->callLog())
@@ -316,7 +332,7 @@ private slots:
                         "Key (id)=(1) already exists.");
         });
         SupabaseCounterBackend counter(m_client);
-        CheckoutPipeline pipeline(counter);
+        CheckoutPipeline pipeline(counter, m_counter->services());
         QCOMPARE(taskError(pipeline.run(memo)),
                  QString("duplicate key value violates unique constraint \"sell_history_pkey\""));
         QVERIFY(!FinalMemoDB::getFinalMemoByMemoId(m_shop.uid, "ADMIN-00007"));
@@ -335,26 +351,26 @@ private slots:
     void interruptedSaveIsFinishedAtStartUp()
     {
         const CheckoutMemo memo = storeMemo();
-        Preferences::instance().setString("uid", m_shop.uid);
-        Preferences::instance().setString("username", "admin");
+        m_counter->preferences().setString("uid", m_shop.uid);
+        m_counter->preferences().setString("username", "admin");
         // The program dies once the local history holds the memo, before the next memo is started: its lines
         // and its reservation are still where the save found them.
         SupabaseCounterBackend counter(m_client);
-        CheckoutPipeline pipeline(counter);
+        CheckoutPipeline pipeline(counter, m_counter->services());
         pipeline.setStartNew([] { throw std::runtime_error("killed"); });
         QCOMPARE(taskError(pipeline.run(memo)), QString("killed"));
         QVERIFY(FinalMemoDB::getFinalMemoByMemoId(m_shop.uid, "ADMIN-00007"));
-        QCOMPARE(CheckoutPipeline::unfinishedMemoIds(), QStringList { "ADMIN-00007" });
+        QCOMPARE(CheckoutPipeline::unfinishedMemoIds(m_client), QStringList { "ADMIN-00007" });
         storeMemo();
         MemoDB::database().run("INSERT INTO memo_draft (history_id, name) VALUES ('next', 'Ace')");
 
-        CheckoutPipeline::finishInterrupted();
+        CheckoutPipeline::finishInterrupted(m_counter->services());
         const auto left = MemoDB::database().query("SELECT history_id FROM memo_draft");
         QCOMPARE(left.size(), 1);
         QCOMPARE(left.first().value("history_id").toString(), QString("next"));
-        QVERIFY(!Preferences::instance().contains("memo_is_locked"));
-        QVERIFY(!Preferences::instance().contains("memo_locked_no"));
-        QVERIFY(CheckoutPipeline::unfinishedMemoIds().isEmpty());
+        QVERIFY(!m_counter->preferences().contains("memo_is_locked"));
+        QVERIFY(!m_counter->preferences().contains("memo_locked_no"));
+        QVERIFY(CheckoutPipeline::unfinishedMemoIds(m_client).isEmpty());
     }
 
 private:
@@ -436,8 +452,8 @@ private:
                                    { l["memo_id"], l["history_id"], l["item_id"], l["name"], l["company"], l["qty"],
                                      l["up"], l["sfx"], l["tp"], l["bby"], l["bmp"], l["csp"], l["sell_date"],
                                      l["created_at"] });
-        MemoNumber::saveReservation({ true, 7 }, m_shop.uid, "admin");
-        Preferences::instance().setString("memo_draft_paid", "60");
+        MemoNumber::saveReservation(m_counter->preferences(), { true, 7 }, m_shop.uid, "admin");
+        m_counter->preferences().setString("memo_draft_paid", "60");
         CheckoutMemo memo = memoOf({});
         for (const QVariantMap& row : MemoDB::database().query("SELECT * FROM memo_draft ORDER BY id")) {
             memo.lines.append(row);
@@ -460,6 +476,7 @@ private:
     LocalBackend* m_backend = nullptr;
     DemoShop m_shop;
     backend::SupabaseClient* m_client = nullptr;
+    std::unique_ptr<CounterTestServices> m_counter;
 };
 
 #include "test_main.h"

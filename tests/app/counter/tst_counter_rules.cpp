@@ -2,6 +2,7 @@
 #include "counter/counter_key_routing.h"
 #include "counter/counter_search.h"
 #include "counter/sale_entry.h"
+#include "counter_test_services.h"
 #include "db/all_item_db.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
@@ -33,12 +34,13 @@ private slots:
         AllItemDB::close();
         MemoDB::close();
         m_env = std::make_unique<TestEnv>();
-        Preferences::instance().removeAll({ "memo_sell_date", "memo_running_mode" });
+        m_counter = std::make_unique<CounterTestServices>();
     }
     void cleanup()
     {
         AllItemDB::close();
         MemoDB::close();
+        m_counter.reset();
         m_env.reset();
     }
 
@@ -481,14 +483,15 @@ private slots:
 
     void firstLineFixesTheSaleDate()
     {
-        QCOMPARE(SaleEntry::memoSellDate(QDate(2025, 3, 1)), QString("2025-03-01"));
-        QCOMPARE(SaleEntry::memoSellDate(QDate(2025, 3, 2)), QString("2025-03-01"));
-        Preferences::instance().setString("memo_sell_date", "  ");
-        QCOMPARE(SaleEntry::memoSellDate(QDate(2025, 3, 2)), QString("2025-03-02"));
+        QCOMPARE(SaleEntry::memoSellDate(m_counter->preferences(), QDate(2025, 3, 1)), QString("2025-03-01"));
+        QCOMPARE(SaleEntry::memoSellDate(m_counter->preferences(), QDate(2025, 3, 2)), QString("2025-03-01"));
+        m_counter->preferences().setString("memo_sell_date", "  ");
+        QCOMPARE(SaleEntry::memoSellDate(m_counter->preferences(), QDate(2025, 3, 2)), QString("2025-03-02"));
     }
 
 private:
     std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<CounterTestServices> m_counter;
 };
 
 #include "test_main.h"

@@ -4,6 +4,7 @@
 #include "counter/memo_lines.h"
 #include "counter/memo_number.h"
 #include "counter/memo_price.h"
+#include "counter_test_services.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
 #include "shared/shop_texts.h"
@@ -41,11 +42,12 @@ private slots:
     {
         MemoDB::close();
         m_env = std::make_unique<TestEnv>();
-        Preferences::instance().clear();
+        m_counter = std::make_unique<CounterTestServices>();
     }
     void cleanup()
     {
         MemoDB::close();
+        m_counter.reset();
         m_env.reset();
     }
 
@@ -89,21 +91,23 @@ private slots:
 
     void reservationBelongsToItsAccountAndKeepsItsUser()
     {
-        QVERIFY(MemoNumber::saveReservation({ true, 42 }, "acct-1", "owner"));
-        QCOMPARE(MemoNumber::loadReservation("acct-1", "owner").number, std::optional<qint64>(42));
-        QVERIFY(MemoNumber::loadReservation("acct-1", "owner").isReserved());
-        QVERIFY(!MemoNumber::loadReservation("acct-2", "owner").isReserved());
+        QVERIFY(MemoNumber::saveReservation(m_counter->preferences(), { true, 42 }, "acct-1", "owner"));
+        QCOMPARE(MemoNumber::loadReservation(m_counter->preferences(), "acct-1", "owner").number,
+                 std::optional<qint64>(42));
+        QVERIFY(MemoNumber::loadReservation(m_counter->preferences(), "acct-1", "owner").isReserved());
+        QVERIFY(!MemoNumber::loadReservation(m_counter->preferences(), "acct-2", "owner").isReserved());
         // Another staff user of the account takes the memo over with the number as it was reserved.
-        const MemoNumber::Reservation takenOver = MemoNumber::loadReservation("acct-1", "user2");
+        const MemoNumber::Reservation takenOver
+            = MemoNumber::loadReservation(m_counter->preferences(), "acct-1", "user2");
         QVERIFY(takenOver.isReserved());
         QCOMPARE(takenOver.number, std::optional<qint64>(42));
         QCOMPARE(takenOver.userName, QString("owner"));
         // Locked without a number is not reserved.
-        QVERIFY(MemoNumber::saveReservation({ true, std::nullopt }, "acct-1", "owner"));
-        QVERIFY(!Preferences::instance().contains(MemoNumber::kNumberKey));
-        QVERIFY(!MemoNumber::loadReservation("acct-1", "owner").isReserved());
-        MemoNumber::clearReservation();
-        QVERIFY(!Preferences::instance().contains(MemoNumber::kLockedKey));
+        QVERIFY(MemoNumber::saveReservation(m_counter->preferences(), { true, std::nullopt }, "acct-1", "owner"));
+        QVERIFY(!m_counter->preferences().contains(MemoNumber::kNumberKey));
+        QVERIFY(!MemoNumber::loadReservation(m_counter->preferences(), "acct-1", "owner").isReserved());
+        MemoNumber::clearReservation(m_counter->preferences());
+        QVERIFY(!m_counter->preferences().contains(MemoNumber::kLockedKey));
     }
 
     void changeSendsTheDifferences()
@@ -157,25 +161,25 @@ private slots:
 
     void memoOnlyLinesChangeWithoutTheBackend()
     {
-        // No backend client is installed: a call would fail the change.
-        MemoRunningMode::setMode(MemoRunningMode::kMemo);
+        // No backend client is given: a call would fail the change.
+        MemoRunningMode::setMode(m_counter->preferences(), MemoRunningMode::kMemo);
         const QVariantMap line = soldLine();
         MemoDB::database().run("INSERT INTO memo_draft (history_id, item_id, name, qty, up, sfx, tp, bby, bmp, csp) "
                                "VALUES ('h1','napa','Napa',2,10,7,20,14,20,20)");
-        QCOMPARE(taskError(MemoLines::applyChange(line, 3, 30)), QString());
+        QCOMPARE(taskError(MemoLines::applyChange(nullptr, &m_counter->preferences(), line, 3, 30)), QString());
         QCOMPARE(MemoDB::database().scalar("SELECT qty FROM memo_draft").toInt(), 3);
-        QCOMPARE(taskError(MemoLines::applyRemoval(line)), QString());
+        QCOMPARE(taskError(MemoLines::applyRemoval(nullptr, &m_counter->preferences(), line)), QString());
         QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 0);
         // A sold memo does need the backend.
-        MemoRunningMode::setMode(MemoRunningMode::kSell);
+        MemoRunningMode::setMode(m_counter->preferences(), MemoRunningMode::kSell);
         MemoDB::database().run("INSERT INTO memo_draft (history_id, qty) VALUES ('h1', 2)");
-        QVERIFY(!taskError(MemoLines::applyRemoval(line)).isEmpty());
+        QVERIFY(!taskError(MemoLines::applyRemoval(nullptr, &m_counter->preferences(), line)).isEmpty());
         QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 1);
     }
 
     void lineChangeKeysTellEveryChangeApart()
     {
-        MemoRunningMode::setMode(MemoRunningMode::kMemo);
+        MemoRunningMode::setMode(m_counter->preferences(), MemoRunningMode::kMemo);
         MemoDB::database().run("DELETE FROM memo_draft");
         MemoDB::database().run("INSERT INTO memo_draft (history_id, item_id, name, qty, up, sfx, tp, bby, bmp, csp) "
                                "VALUES ('h1','napa','Napa',2,10,7,20,14,20,20)");
@@ -183,13 +187,13 @@ private slots:
         // 2 -> 3, back to 2, and 3 again: the third change is a change of its own, not a repeat of the first.
         const QString first = MemoLines::changeKey(row(), 3, 30);
         QCOMPARE(first, MemoLines::changeKey(row(), 3, 30)); // the same change retried
-        QCOMPARE(taskError(MemoLines::applyChange(row(), 3, 30)), QString());
-        QCOMPARE(taskError(MemoLines::applyChange(row(), 2, 20)), QString());
+        QCOMPARE(taskError(MemoLines::applyChange(nullptr, &m_counter->preferences(), row(), 3, 30)), QString());
+        QCOMPARE(taskError(MemoLines::applyChange(nullptr, &m_counter->preferences(), row(), 2, 20)), QString());
         const QString third = MemoLines::changeKey(row(), 3, 30);
         QVERIFY(third != first);
         QVERIFY2(first.startsWith("h1:change:1:"), qPrintable(first));
         QVERIFY2(third.startsWith("h1:change:3:"), qPrintable(third));
-        MemoRunningMode::clearMode();
+        MemoRunningMode::clearMode(m_counter->preferences());
     }
 
     void totalsCleanEachValue()
@@ -258,19 +262,19 @@ private slots:
         v.previousDue = 250.5;
         v.condition = "No returns";
         v.split = { { "cash", 60 }, { "bkash", 40 } };
-        MemoDraftFields::save(v);
-        const auto back = MemoDraftFields::load();
+        MemoDraftFields::save(m_counter->preferences(), v);
+        const auto back = MemoDraftFields::load(m_counter->preferences());
         QCOMPARE(back.customerMobile, v.customerMobile);
         QCOMPARE(back.previousDue, 250.5);
         QCOMPARE(back.split, v.split);
-        Preferences::instance().setString("memo_draft_payment_methods", "not json");
-        const auto broken = MemoDraftFields::load();
+        m_counter->preferences().setString("memo_draft_payment_methods", "not json");
+        const auto broken = MemoDraftFields::load(m_counter->preferences());
         QVERIFY(broken.split.isEmpty());
         QCOMPARE(broken.condition, QString("No returns"));
-        MemoDraftFields::clear();
+        MemoDraftFields::clear(m_counter->preferences());
         for (const QString& key : MemoDraftFields::keys())
-            QVERIFY(!Preferences::instance().contains(key));
-        const auto defaults = MemoDraftFields::load();
+            QVERIFY(!m_counter->preferences().contains(key));
+        const auto defaults = MemoDraftFields::load(m_counter->preferences());
         QCOMPARE(defaults.discount, QString("0"));
         QCOMPARE(defaults.condition, QString("Condition (Tap to edit.)"));
     }
@@ -285,6 +289,7 @@ private slots:
 
 private:
     std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<CounterTestServices> m_counter;
 };
 
 #include "test_main.h"

@@ -1,6 +1,7 @@
 // The open memo without any widget: totals, discount, paid, previous due, split, number, save snapshot.
 #include "counter/memo_draft_fields.h"
 #include "counter/open_memo.h"
+#include "counter_test_services.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
 #include "shared/amounts.h"
@@ -31,13 +32,14 @@ private slots:
     {
         MemoDB::close();
         m_env = std::make_unique<TestEnv>();
-        Preferences::instance().clear();
-        m_memo = std::make_unique<OpenMemo>();
+        m_counter = std::make_unique<CounterTestServices>();
+        m_memo = std::make_unique<OpenMemo>(nullptr, m_counter->preferences());
     }
     void cleanup()
     {
         m_memo.reset();
         MemoDB::close();
+        m_counter.reset();
         m_env.reset();
     }
 
@@ -100,7 +102,7 @@ private slots:
         QCOMPARE(m_memo->discountAmount(), 1.2);
         QCOMPARE(m_memo->discountText(), QString("1.2"));
         QCOMPARE(m_memo->payable(), 0.0);
-        QCOMPARE(Preferences::instance().stringOr("memo_draft_discount"), QString("1.2"));
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_discount"), QString("1.2"));
         QVERIFY(!m_memo->validationError());
         // An emptied memo keeps its discount until the next lines and drops its split.
         m_memo->setPaymentSplit({ { "cash", 0 } }, 0);
@@ -132,16 +134,16 @@ private slots:
         m_memo->setLines({ row("h1", "Napa", 2, 10, 7) });
         m_memo->setDraftFieldsLoaded();
         m_memo->editPaid("15");
-        QCOMPARE(Preferences::instance().stringOr("memo_draft_paid"), QString("15"));
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("15"));
         m_memo->setLines({ row("h1", "Napa", 2, 10, 7), row("h2", "Ace XR", 1, 5, 3) });
         QCOMPARE(m_memo->paidText(), QString("25.0"));
-        QCOMPARE(Preferences::instance().stringOr("memo_draft_paid"), QString("25.0"));
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("25.0"));
         QVERIFY(m_memo->editDiscount("5"));
-        QCOMPARE(Preferences::instance().stringOr("memo_draft_paid"), QString("20.0"));
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("20.0"));
 
         // A restart takes the kept fields back with the kept Paid as it was.
-        const MemoDraftFields::Values kept = MemoDraftFields::load();
-        OpenMemo restarted;
+        const MemoDraftFields::Values kept = MemoDraftFields::load(m_counter->preferences());
+        OpenMemo restarted(nullptr, m_counter->preferences());
         restarted.setLines({ row("h1", "Napa", 2, 10, 7), row("h2", "Ace XR", 1, 5, 3) });
         QVERIFY(!restarted.applyDraftFields(kept));
         QCOMPARE(restarted.paidText(), QString("20.0"));
@@ -190,7 +192,7 @@ private slots:
         QCOMPARE(m_memo->previousDue(), 250.5);
         QCOMPARE(m_memo->payable(), 350.5);
         QCOMPARE(m_memo->paidAmount(), 350.5);
-        QCOMPARE(Preferences::instance().stringOr("memo_draft_customer_mobile"), QString("01711000000"));
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_customer_mobile"), QString("01711000000"));
 
         m_memo->applyCustomer(std::nullopt, 0);
         QCOMPARE(m_memo->customerName(), QString());
@@ -203,7 +205,7 @@ private slots:
         QCOMPARE(m_memo->customerName(), QString("Kept"));
         m_memo->applyKeptCustomer(QString("Rahim"), 300, true);
         QCOMPARE(m_memo->previousDue(), 300.0);
-        QCOMPARE(MemoDraftFields::load().previousDue, 300.0);
+        QCOMPARE(MemoDraftFields::load(m_counter->preferences()).previousDue, 300.0);
 
         m_memo->clearCustomer();
         QCOMPARE(m_memo->customerMobile(), QString());
@@ -235,7 +237,7 @@ private slots:
     void numberIsReservedOnce()
     {
         m_memo->setUserName("owner");
-        // Nobody signed in: the backend gives no number and the memo stays without one.
+        // No backend: it gives no number and the memo stays without one.
         QVERIFY(!QCoro::waitFor(m_memo->reserveNumber()));
         QVERIFY(!m_memo->isReserved());
         // A reserved memo keeps its number without asking again.
@@ -244,7 +246,7 @@ private slots:
         QCOMPARE(m_memo->memoNumberText(), QString("OWNER-00012"));
         // The kept reservation comes back for the same account and user.
         m_memo->saveReservation();
-        OpenMemo again;
+        OpenMemo again(nullptr, m_counter->preferences());
         again.setUserName("owner");
         again.loadReservation();
         QVERIFY(again.isReserved());
@@ -322,6 +324,7 @@ private slots:
 
 private:
     std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<CounterTestServices> m_counter;
     std::unique_ptr<OpenMemo> m_memo;
 };
 

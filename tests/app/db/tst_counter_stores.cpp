@@ -383,9 +383,10 @@ private slots:
 
     void notifierSignalsOncePerNotify()
     {
-        MemoNotifier::instance().notify(); // no listener: nothing happens
-        QSignalSpy spy(&MemoNotifier::instance(), &MemoNotifier::notified);
-        MemoNotifier::instance().notify();
+        MemoNotifier notifier;
+        notifier.notify(); // no listener: nothing happens
+        QSignalSpy spy(&notifier, &MemoNotifier::notified);
+        notifier.notify();
         QCOMPARE(spy.count(), 1);
     }
 

@@ -194,10 +194,10 @@ private slots:
     // booked, in the category of the feature that books (a purchase here, not the checkout).
     void aLedgersBookingsAreStepLinesInTheCallersCategory()
     {
-        ResumableOperation op("purchase");
+        backend::SupabaseClient* client = &m_session->client();
+        ResumableOperation op("purchase", client);
         op.setLogCategory(&lcPurchases);
         const PaymentSplit split { { "cash", 100 }, { "bkash", 50 } };
-        backend::SupabaseClient* client = &m_session->client();
         const ResumableOperation::Body body = [client, split](ResumableOperation& running) {
             return PaymentSplitService::bookEntries(client, split, QDate(2024, 3, 31), PaymentSplitService::MoneyOut,
                                                     kSale, running.bookingLedger("pay"));

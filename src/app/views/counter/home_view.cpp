@@ -82,12 +82,13 @@ SaleDialogItem dialogItemOf(const QVariantMap& rec)
 
 } // namespace
 
-HomeView::HomeView(bool sideNavVisible, backend::SupabaseClient* client, CounterBackend* backend, SessionGuard* session,
+HomeView::HomeView(bool sideNavVisible, CounterServices services, CounterBackend* backend, SessionGuard* session,
                    QWidget* parent)
     : QWidget(parent)
     , m_sideNavVisible(sideNavVisible)
     , m_backend(backend)
-    , m_client(client)
+    , m_services(services)
+    , m_client(services.client)
     , m_session(session)
 {
     if (!m_backend) {
@@ -100,7 +101,7 @@ HomeView::HomeView(bool sideNavVisible, backend::SupabaseClient* client, Counter
 
     // 1. Keyboard routing and the memo signal.
     qApp->installEventFilter(this);
-    connect(&MemoNotifier::instance(), &MemoNotifier::notified, this, [this] { reloadMemoItems(); });
+    connect(m_services.memoNotifier, &MemoNotifier::notified, this, [this] { reloadMemoItems(); });
     connect(m_runner, &CounterSearchRunner::changed, this, &HomeView::onRunnerChanged);
     connect(m_runner, &CounterSearchRunner::applied, this, &HomeView::onSearchApplied);
     // 2. Which items are on the memo already.
@@ -194,7 +195,7 @@ void HomeView::build()
     m_memoColumn->setObjectName(QStringLiteral("memoColumn"));
     auto* memoLayout = new QVBoxLayout(m_memoColumn);
     memoLayout->setContentsMargins(0, 0, 0, 0);
-    m_memoPanel = new MemoBlankPanel(m_client, [this] { focusSearch(); });
+    m_memoPanel = new MemoBlankPanel(m_services, [this] { focusSearch(); });
     memoLayout->addWidget(m_memoPanel);
     root->addWidget(m_memoColumn);
 
@@ -426,8 +427,10 @@ void HomeView::openDialogFor(const QVariantMap& record)
         m_dialog->hide();
         m_dialog->deleteLater();
     }
+    MemoNotifier* notifier = m_services.memoNotifier;
     m_dialog = new SaleDialogPanel(
-        item, m_backend, [this] { closeDialogToSearch(); }, [] { MemoNotifier::instance().notify(); }, m_memoColumn);
+        item, m_backend, m_services, [this] { closeDialogToSearch(); }, [notifier] { notifier->notify(); },
+        m_memoColumn);
     connect(this, &HomeView::numpadKey, m_dialog, &SaleDialogPanel::typeKey);
     placeDialog();
     m_dialog->adjustSize();

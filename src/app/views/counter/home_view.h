@@ -35,10 +35,11 @@ class HomeView : public QWidget
 {
     Q_OBJECT
 public:
-    /// client: the backend client the memo column and session supervision work with; backend: the
-    /// counter's calls (none: over the shared client); session: the supervision the page starts once
-    /// shown (none: no supervision); the view does not take ownership of any.
-    HomeView(bool sideNavVisible, backend::SupabaseClient* client, CounterBackend* backend = nullptr,
+    /// services: the backend client the memo column and session supervision work with, and the preferences,
+    /// clock and memo signal of the memo; backend: the counter's calls (none: over the services' client);
+    /// session: the supervision the page starts once shown (none: no supervision); the view does not take
+    /// ownership of any.
+    HomeView(bool sideNavVisible, CounterServices services, CounterBackend* backend = nullptr,
              SessionGuard* session = nullptr, QWidget* parent = nullptr);
     ~HomeView() override;
 
@@ -99,6 +100,7 @@ private:
     bool m_stacked = false;
     std::unique_ptr<CounterBackend> m_ownedBackend;
     CounterBackend* m_backend = nullptr;
+    CounterServices m_services;
     backend::SupabaseClient* m_client = nullptr;
     QPointer<SessionGuard> m_session;
     CounterSearchRunner* m_runner = nullptr;

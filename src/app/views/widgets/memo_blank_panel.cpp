@@ -69,21 +69,22 @@ QString saveFailureText()
 
 } // namespace
 
-MemoBlankPanel::MemoBlankPanel(backend::SupabaseClient* client, std::function<void()> focusSearch, QWidget* parent)
+MemoBlankPanel::MemoBlankPanel(CounterServices services, std::function<void()> focusSearch, QWidget* parent)
     : QFrame(parent)
     , m_focusSearch(std::move(focusSearch))
-    , m_memo(new OpenMemo(this))
-    , m_client(client)
+    , m_memo(new OpenMemo(services.client, *services.preferences, this))
+    , m_services(services)
+    , m_client(services.client)
 {
     setObjectName(QStringLiteral("memoBlankPanel"));
     setFixedWidth(kWidth);
-    m_memo->setMemoDateTime(Clock::currentDateTime());
+    m_memo->setMemoDateTime(m_services.clock->now());
     build();
 
     // _loadLocal: the staff user of this computer.
-    m_memo->setUserName(Preferences::instance().stringOr(QStringLiteral("username")));
+    m_memo->setUserName(m_services.preferences->stringOr(QStringLiteral("username")));
     connect(m_memo, &OpenMemo::changed, this, &MemoBlankPanel::showMemo);
-    connect(&MemoNotifier::instance(), &MemoNotifier::notified, this, [this] { loadMemo(); });
+    connect(m_services.memoNotifier, &MemoNotifier::notified, this, [this] { loadMemo(); });
 
     loadMemoId();
     loadMemo();
@@ -242,14 +243,16 @@ QCoro::Task<> MemoBlankPanel::loadMemo()
 QCoro::Task<> MemoBlankPanel::updateItem(QVariantMap line, double q, double c)
 {
     QPointer<MemoBlankPanel> self(this);
+    // Copied: the services outlive the panel, which may close while the change is out.
+    const CounterServices services = m_services;
     QString error;
     try {
-        const bool changed = co_await MemoLines::applyChange(line, q, c);
+        const bool changed = co_await MemoLines::applyChange(services.client, services.preferences, line, q, c);
         if (!changed)
             co_return;
         if (self)
             co_await loadMemo();
-        MemoNotifier::instance().notify();
+        services.memoNotifier->notify();
     } catch (const backend::BackendError& e) {
         error = e.message();
     } catch (const std::exception& e) {
@@ -266,12 +269,13 @@ QCoro::Task<> MemoBlankPanel::removeItem(QVariantMap line)
     m_lines->forget(id);
     m_memo->dropLine(id);
     rebuildLines();
+    const CounterServices services = m_services;
     QString error;
     try {
-        co_await MemoLines::applyRemoval(line);
+        co_await MemoLines::applyRemoval(services.client, services.preferences, line);
         if (self)
             co_await loadMemo();
-        MemoNotifier::instance().notify();
+        services.memoNotifier->notify();
         co_return;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
@@ -279,7 +283,7 @@ QCoro::Task<> MemoBlankPanel::removeItem(QVariantMap line)
     qCDebug(lcCounter).noquote() << QStringLiteral("Delete failed: ") + error;
     if (self)
         co_await loadMemo();
-    MemoNotifier::instance().notify();
+    services.memoNotifier->notify();
     if (self)
         showMessage(QStringLiteral("Stock Error"), FailureText::withoutExceptionPrefix(error));
 }
@@ -302,11 +306,11 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
         co_return;
     }
     if (!hasLines) {
-        MemoDraftFields::clear();
+        MemoDraftFields::clear(*m_services.preferences);
         m_memo->setDraftFieldsLoaded();
         co_return;
     }
-    if (m_memo->applyDraftFields(MemoDraftFields::load()))
+    if (m_memo->applyDraftFields(MemoDraftFields::load(*m_services.preferences)))
         showLoweredDiscount();
 
     const QString mobile = m_memo->customerMobile().trimmed();
@@ -319,7 +323,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoDraftFields()
         m_memo->setPreviousDue(0);
         co_return;
     }
-    if (CheckoutPipeline::dueRecordMayBeApplied()) {
+    if (CheckoutPipeline::dueRecordMayBeApplied(m_client)) {
         // A save of this memo that stopped part-way may already have written the customer's due, which then
         // holds this memo's due: the memo keeps the previous due it was being saved with.
         co_return;
@@ -382,7 +386,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoId()
         const QString uid = PaymentSplitService::accountId(m_client);
         if (uid.isEmpty())
             co_return;
-        const qint64 counter = co_await MemoNumber::fetchCounter(uid);
+        const qint64 counter = co_await MemoNumber::fetchCounter(m_client, uid);
         if (!self)
             co_return;
         m_memo->setCounter(counter);
@@ -433,7 +437,7 @@ QCoro::Task<> MemoBlankPanel::loadShopCondition()
         co_return;
     }
     try {
-        const ShopTexts::Texts texts = co_await ShopTexts::load(uid);
+        const ShopTexts::Texts texts = co_await ShopTexts::load(m_client, uid);
         if (!self)
             co_return;
         m_memo->setShopTexts(texts.shopInfo, texts.condition);
@@ -449,7 +453,8 @@ QCoro::Task<> MemoBlankPanel::saveShopCondition(std::optional<QString> shopInfo,
 {
     QPointer<MemoBlankPanel> self(this);
     try {
-        co_await ShopTexts::save(shopInfo.value_or(m_memo->shopInfo()), condition.value_or(m_memo->condition()));
+        co_await ShopTexts::save(m_client, shopInfo.value_or(m_memo->shopInfo()),
+                                 condition.value_or(m_memo->condition()));
     } catch (const std::exception& e) {
         qCDebug(lcCounter).noquote() << QStringLiteral("SHOP CONDITION RPC SAVE ERROR: ") + QString::fromUtf8(e.what());
         throw;
@@ -531,7 +536,7 @@ QCoro::Task<> MemoBlankPanel::handlePrint()
             co_await CorvantaPrintService::printDirect(CorvantaPrintService::convertPixelToEscWidth(widths), content,
                                                        paperSize, printer->type, printer->address);
         if (self) {
-            setMemoDateTime(Clock::currentDateTime());
+            setMemoDateTime(m_services.clock->now());
             m_printed = true;
         }
     } catch (const std::exception&) {
@@ -567,7 +572,8 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
     // From here to the end no line is added anywhere, whether or not this panel stays open.
     MemoSaveLock::Hold hold;
 
-    if (MemoRunningMode::getMode() == MemoRunningMode::kMemo) {
+    const CounterServices services = self->m_services;
+    if (MemoRunningMode::getMode(*services.preferences) == MemoRunningMode::kMemo) {
         self->setSaving(true);
         self->clearMemoOnly();
         if (self)
@@ -577,7 +583,7 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
 
     // The sale date in force now, when the cashier pressed save: a date changed while the number is reserved or
     // the save runs belongs to the next memo.
-    const QString sellDate = Preferences::instance().stringOr(QStringLiteral("memo_sell_date"));
+    const QString sellDate = services.preferences->stringOr(QStringLiteral("memo_sell_date"));
     self->setSaving(true);
     if (!self->validateBeforePrintOrNew()) {
         self->setSaving(false);
@@ -588,7 +594,7 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
     try {
         // A memo printed before keeps the date and time of its last Print.
         if (!self->m_printed)
-            self->setMemoDateTime(Clock::currentDateTime());
+            self->setMemoDateTime(services.clock->now());
         const bool locked = co_await self->ensureMemoIdLocked();
         if (!locked || !self)
             throw std::runtime_error(kNoMemoNumberText.toStdString());
@@ -597,7 +603,7 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
         self->clearUiInstantly();
         // Shown for as long as the save runs.
         self->showSnack(kSavingText, 0);
-        co_await runSaveProcess(self, *memo);
+        co_await runSaveProcess(self, services, *memo);
     } catch (const std::exception&) {
         error = saveFailureText();
     }
@@ -621,10 +627,10 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
         self->setSaving(false);
 }
 
-QCoro::Task<> MemoBlankPanel::runSaveProcess(QPointer<MemoBlankPanel> self, CheckoutMemo memo)
+QCoro::Task<> MemoBlankPanel::runSaveProcess(QPointer<MemoBlankPanel> self, CounterServices services, CheckoutMemo memo)
 {
     SupabaseCounterBackend backend(self ? self->m_client : nullptr);
-    CheckoutPipeline pipeline(backend);
+    CheckoutPipeline pipeline(backend, services);
     pipeline.setStartNew([self] {
         if (self)
             self->handleStartNew();
@@ -670,13 +676,13 @@ void MemoBlankPanel::restoreOnScreen(const MemoSaveSnapshot& s)
 {
     m_memo->restore(s);
     rebuildLines();
-    MemoNotifier::instance().notify();
+    m_services.memoNotifier->notify();
 }
 
 void MemoBlankPanel::handleStartNew()
 {
     // The pipeline has removed the open memo's preferences and lines; the screen follows.
-    setMemoDateTime(Clock::currentDateTime());
+    setMemoDateTime(m_services.clock->now());
     m_printed = false;
     m_memo->releaseReservation();
 }
@@ -703,17 +709,17 @@ void MemoBlankPanel::clearMemoAfterFinalSave()
     m_price->hideMobileOverlay();
     m_price->removeDiscountOverlay();
     m_memo->clearAfterSave();
-    MemoNotifier::instance().notify();
+    m_services.memoNotifier->notify();
 }
 
 void MemoBlankPanel::clearSavedMemoSellDate()
 {
-    Preferences::instance().remove(QStringLiteral("memo_sell_date"));
+    m_services.preferences->remove(QStringLiteral("memo_sell_date"));
 }
 
 void MemoBlankPanel::clearMemoDraftFields()
 {
-    MemoDraftFields::clear();
+    MemoDraftFields::clear(*m_services.preferences);
 }
 
 void MemoBlankPanel::setSaving(bool saving)

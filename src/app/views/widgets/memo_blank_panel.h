@@ -1,6 +1,7 @@
 #pragma once
 
 #include "counter/checkout_memo.h"
+#include "counter/counter_services.h"
 #include "counter/memo_save_snapshot.h"
 #include "counter/open_memo.h"
 #include "printing/receipt_content.h"
@@ -46,8 +47,10 @@ public:
     /// What the cashier reads when a save ended without the backend's answer.
     static QString notSavedText(const QString& reason);
 
-    /// client: the backend whose memo counter the panel follows (none: the panel does not follow it).
-    explicit MemoBlankPanel(backend::SupabaseClient* client, std::function<void()> focusSearch = {},
+    /// services.client: the backend whose memo counter the panel follows and the memo is saved to (none: the
+    /// panel follows nothing and saves nothing); the memo's kept fields, its date and its change signal come from
+    /// the services' preferences, clock and memo notifier.
+    explicit MemoBlankPanel(CounterServices services, std::function<void()> focusSearch = {},
                             QWidget* parent = nullptr);
     ~MemoBlankPanel() override;
 
@@ -92,7 +95,7 @@ public:
     QCoro::Task<> handleSaveAndNew();
     /// Clears a memo-only memo without sending anything to the backend.
     void clearMemoOnly();
-    static void clearSavedMemoSellDate();
+    void clearSavedMemoSellDate();
     bool isSaving() const { return m_saving; }
     bool isPrinting() const { return m_printing; }
     /// A Print of the open memo has completed.
@@ -141,7 +144,7 @@ private:
     void clearUiInstantly();
     void restoreOnScreen(const MemoSaveSnapshot& snapshot);
     static QCoro::Task<> saveAndNew(QPointer<MemoBlankPanel> self);
-    static QCoro::Task<> runSaveProcess(QPointer<MemoBlankPanel> self, CheckoutMemo memo);
+    static QCoro::Task<> runSaveProcess(QPointer<MemoBlankPanel> self, CounterServices services, CheckoutMemo memo);
     void handleStartNew();
     void clearMemoAfterFinalSave();
     void setSaving(bool saving);
@@ -152,6 +155,7 @@ private:
 
     OpenMemo* m_memo = nullptr;
 
+    CounterServices m_services;
     QPointer<backend::SupabaseClient> m_client;
     QPointer<backend::RealtimeChannel> m_counterChannel;
 

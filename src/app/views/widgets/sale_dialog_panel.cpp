@@ -54,11 +54,12 @@ QString titleOf(const SaleDialogItem& item)
 
 } // namespace
 
-SaleDialogPanel::SaleDialogPanel(const SaleDialogItem& item, CounterBackend* backend, std::function<void()> onClose,
-                                 std::function<void()> onMemoChanged, QWidget* parent)
+SaleDialogPanel::SaleDialogPanel(const SaleDialogItem& item, CounterBackend* backend, CounterServices services,
+                                 std::function<void()> onClose, std::function<void()> onMemoChanged, QWidget* parent)
     : QFrame(parent)
     , m_item(item)
     , m_backend(backend)
+    , m_services(services)
     , m_onClose(std::move(onClose))
     , m_onMemoChanged(std::move(onMemoChanged))
 {
@@ -129,7 +130,7 @@ SaleDialogPanel::SaleDialogPanel(const SaleDialogItem& item, CounterBackend* bac
     QTimer::singleShot(0, this, &SaleDialogPanel::focusQty);
     QTimer::singleShot(300, this, &SaleDialogPanel::focusQty);
     // 6. The staff user name prefixes every line id.
-    m_userName = Preferences::instance().stringOr(QStringLiteral("username"));
+    m_userName = m_services.preferences->stringOr(QStringLiteral("username"));
 }
 
 SaleDialogPanel::~SaleDialogPanel()
@@ -227,7 +228,7 @@ std::optional<QString> SaleDialogPanel::refusal(bool sale, const SaleEntryInput&
         return error;
     if (MemoSaveLock::instance().isHeld())
         return MemoSaveLock::kBusyMessage;
-    return SaleEntry::modeConflict(sale, MemoRunningMode::getMode(), SaleEntry::memoLineCount());
+    return SaleEntry::modeConflict(sale, MemoRunningMode::getMode(*m_services.preferences), SaleEntry::memoLineCount());
 }
 
 QCoro::Task<> SaleDialogPanel::handleSale()
@@ -249,9 +250,11 @@ QCoro::Task<> SaleDialogPanel::handleSale()
     m_busy = true;
     m_sale->setEnabled(false);
     QPointer<SaleDialogPanel> self(this);
+    // Copied: closing may delete the panel, and the memo signal and mode are given after that.
+    const CounterServices services = m_services;
     QString error;
     try {
-        co_await CounterSale::sell(m_backend, input, m_userName);
+        co_await CounterSale::sell(m_backend, services.preferences, input, m_userName);
         if (self && m_onMemoChanged)
             m_onMemoChanged();
         if (self && m_onClose) {
@@ -259,8 +262,8 @@ QCoro::Task<> SaleDialogPanel::handleSale()
             if (self)
                 m_closed = true;
         }
-        MemoNotifier::instance().notify();
-        MemoRunningMode::setMode(MemoRunningMode::kSell);
+        services.memoNotifier->notify();
+        MemoRunningMode::setMode(*services.preferences, MemoRunningMode::kSell);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
@@ -279,6 +282,7 @@ void SaleDialogPanel::handleOnlyMemo()
         return;
     const SaleEntryInput input = currentInput();
     QPointer<SaleDialogPanel> self(this);
+    const CounterServices services = m_services;
     try {
         if (const auto refused = refusal(false, input)) {
             showError(*refused);
@@ -286,7 +290,7 @@ void SaleDialogPanel::handleOnlyMemo()
         }
         m_busy = true;
         m_sale->setEnabled(false);
-        CounterSale::memoOnly(input, m_userName);
+        CounterSale::memoOnly(*services.preferences, input, m_userName);
         if (m_onMemoChanged)
             m_onMemoChanged();
         if (self && m_onClose) {
@@ -294,8 +298,8 @@ void SaleDialogPanel::handleOnlyMemo()
             if (self)
                 m_closed = true;
         }
-        MemoNotifier::instance().notify();
-        MemoRunningMode::setMode(MemoRunningMode::kMemo);
+        services.memoNotifier->notify();
+        MemoRunningMode::setMode(*services.preferences, MemoRunningMode::kMemo);
     } catch (const std::exception& e) {
         qCDebug(lcCheckout).noquote() << "Background only memo error: " + QString::fromUtf8(e.what());
         if (self) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "counter/counter_services.h"
 #include "counter/sale_entry.h"
 
 #include <QFrame>
@@ -37,8 +38,10 @@ class SaleDialogPanel : public QFrame
 public:
     static constexpr int kWidth = 304;
 
-    SaleDialogPanel(const SaleDialogItem& item, CounterBackend* backend, std::function<void()> onClose,
-                    std::function<void()> onMemoChanged, QWidget* parent = nullptr);
+    /// services: the preferences the staff user and the memo's mode and sale day are read from and kept in, and
+    /// the memo signal given after a line was added.
+    SaleDialogPanel(const SaleDialogItem& item, CounterBackend* backend, CounterServices services,
+                    std::function<void()> onClose, std::function<void()> onMemoChanged, QWidget* parent = nullptr);
     ~SaleDialogPanel() override;
 
     QString itemId() const { return m_item.itemId; }
@@ -70,6 +73,7 @@ private:
 
     SaleDialogItem m_item;
     CounterBackend* m_backend = nullptr;
+    CounterServices m_services;
     std::function<void()> m_onClose;
     std::function<void()> m_onMemoChanged;
     double m_price = 0;

@@ -5,6 +5,7 @@
 // display as well; scripts/e2e-checkout.sh does the latter by hand and keeps a screenshot.
 // CORVANTA_UPDATE_GOLDEN=1 writes the kept receipt anew (look at it before committing it).
 #include "common/sqlite_db.h"
+#include "counter_test_services.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
 #include "end_to_end_fixture.h"
@@ -37,20 +38,28 @@ private slots:
     void init()
     {
         m_fx = std::make_unique<EndToEndFixture>(false, EndToEndFixture::Stores::Counter);
-        QVERIFY(m_fx->signIn("owner"));
+        SupabaseClient* client = m_fx->signIn("owner");
+        QVERIFY(client);
+        m_counter = std::make_unique<CounterTestServices>(client);
+        m_counter->preferences().setString("username", "owner");
     }
-    void cleanup() { m_fx.reset(); }
+    void cleanup()
+    {
+        m_counter.reset();
+        m_fx.reset();
+    }
 
     void sellPrintAndSave()
     {
         MockClock clock(QDateTime(QDate(2026, 3, 5), QTime(9, 7, 30)));
+        m_counter->setClock(&clock);
         StandInTcpPrinter printer;
         QVERIFY(printer.isListening());
         CorvantaPrintService::saveSelectedPrinter({ "Counter Printer", "wifi", printer.address() });
         CorvantaPrintService::savePaperSize(58);
         const double cashBefore = m_fx->methodAmount("cash");
 
-        HomeView view(true, &supabase());
+        HomeView view(true, m_counter->services());
         QVERIFY(e2e::shown(view, 1100));
         e2e::sell(view, "Seclo", Qt::Key_2);
         e2e::sell(view, "Napa", Qt::Key_3);
@@ -128,6 +137,7 @@ private:
     }
 
     std::unique_ptr<EndToEndFixture> m_fx;
+    std::unique_ptr<CounterTestServices> m_counter;
 };
 
 #include "test_main.h"

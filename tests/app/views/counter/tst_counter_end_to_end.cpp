@@ -3,6 +3,7 @@
 #include "backend/supabase_client.h"
 #include "client_backend_fixture.h"
 #include "common/sqlite_db.h"
+#include "counter_test_services.h"
 #include "db/all_item_db.h"
 #include "db/memo_db.h"
 #include "local_backend/local_backend.h"
@@ -40,16 +41,17 @@ private slots:
         AllItemDB::close();
         m_fx = std::make_unique<ClientBackendFixture>();
         QVERIFY(m_fx->started);
-        Preferences::instance().removeAll({ "memo_sell_date", "memo_running_mode" });
-        Preferences::instance().setString("username", "owner");
         m_backend = m_fx->server.get();
         m_client = m_fx->signInDemoShop();
         m_shop = m_fx->demoShop;
+        m_counter = std::make_unique<CounterTestServices>(m_client);
+        m_counter->preferences().setString("username", "owner");
     }
     void cleanup()
     {
         MemoDB::close();
         AllItemDB::close();
+        m_counter.reset();
         m_client = nullptr;
         m_backend = nullptr;
         m_fx.reset();
@@ -64,7 +66,7 @@ private slots:
         MobileScannerService bridge(bridgePrefs, 0);
         QCOMPARE(QCoro::waitFor(bridge.start()), QString());
 
-        HomeView view(true, &supabase());
+        HomeView view(true, m_counter->services());
         view.resize(1100, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -93,7 +95,7 @@ private slots:
         const QString itemId = "seclo20mgcapsule10x6pcs";
         const double before = stockOf(itemId);
 
-        HomeView view(true, &supabase());
+        HomeView view(true, m_counter->services());
         view.resize(1100, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -122,7 +124,7 @@ private slots:
     // Three items sold by keyboard alone, with a scanner's code typed at full speed right after a SALE by Enter.
     void keyboardOnlySalesWithAFastScanBetween()
     {
-        HomeView view(true, &supabase());
+        HomeView view(true, m_counter->services());
         view.resize(1000, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -221,6 +223,7 @@ private:
     LocalBackend* m_backend = nullptr;
     DemoShop m_shop;
     backend::SupabaseClient* m_client = nullptr;
+    std::unique_ptr<CounterTestServices> m_counter;
 };
 
 #include "test_main.h"

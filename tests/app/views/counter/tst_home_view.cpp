@@ -1,5 +1,6 @@
 #include "common/sqlite_db.h"
 #include "counter/counter_search_runner.h"
+#include "counter_test_services.h"
 #include "db/all_item_db.h"
 #include "db/memo_db.h"
 #include "db/memo_notifier.h"
@@ -60,8 +61,8 @@ private slots:
         MemoDB::close();
         AllItemDB::close();
         m_env = std::make_unique<TestEnv>();
-        Preferences::instance().removeAll({ "memo_sell_date", "memo_running_mode" });
-        Preferences::instance().setString("username", "admin");
+        m_counter = std::make_unique<CounterTestServices>();
+        m_counter->preferences().setString("username", "admin");
         m_backend = std::make_unique<FakeCounterBackend>();
         const QJsonArray rows { itemRow("a", "napa", "123456789012"), itemRow("b", "napaextra"),
                                 itemRow("c", "napasyrup") };
@@ -69,7 +70,7 @@ private slots:
         m_backend->searchRows["123456789012"] = QJsonArray { rows.at(0), rows.at(1) };
         for (const auto& r : rows)
             m_backend->items[r.toObject().value("item_id").toString()] = r.toObject();
-        m_view = std::make_unique<HomeView>(true, nullptr, m_backend.get());
+        m_view = std::make_unique<HomeView>(true, m_counter->services(), m_backend.get());
         m_view->resize(1000, 800);
         m_view->show();
         QApplication::setActiveWindow(m_view.get());
@@ -81,6 +82,7 @@ private slots:
         m_view.reset();
         MemoDB::close();
         AllItemDB::close();
+        m_counter.reset();
         m_env.reset();
     }
 
@@ -103,7 +105,7 @@ private slots:
     void scannedBarcodeSelectsFirstItemNotOnMemo()
     {
         MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('a')");
-        MemoNotifier::instance().notify();
+        m_counter->notifier().notify();
         QTest::keyClicks(m_search, "123456789012");
         QTRY_VERIFY(m_view->saleDialog());
         QCOMPARE(m_view->saleDialog()->itemId(), QString("b"));
@@ -308,7 +310,7 @@ private slots:
         }
         m_backend->searchRows["napa"] = rows;
         MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('x')");
-        MemoNotifier::instance().notify();
+        m_counter->notifier().notify();
         m_view->resize(windowWidth, 800);
         QTest::keyClicks(m_search, "napa");
         QTRY_COMPARE(cards().size(), 10);
@@ -446,7 +448,7 @@ private slots:
     void noSessionAsksForSignIn()
     {
         m_backend->session = false;
-        HomeView view(false, nullptr, m_backend.get());
+        HomeView view(false, m_counter->services(), m_backend.get());
         QSignalSpy login(&view, &HomeView::loginRequired);
         QTest::qWait(300); // well inside the page's grace before it hands over
         QCOMPARE(login.count(), 0);
@@ -499,6 +501,7 @@ private:
     }
 
     std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<CounterTestServices> m_counter;
     std::unique_ptr<FakeCounterBackend> m_backend;
     std::unique_ptr<HomeView> m_view;
     QLineEdit* m_search = nullptr;

@@ -4,6 +4,7 @@
 // back, the customer's history shows the return's due record, the payment-method totals fall by the refund, and
 // returning the same line again is refused. CTest runs it offscreen and, where xvfb-run exists, on a real X display;
 // scripts/e2e-sales-return.sh does the latter and keeps screenshots.
+#include "counter_test_services.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
 #include "end_to_end_fixture.h"
@@ -36,9 +37,16 @@ private slots:
     void init()
     {
         m_fx = std::make_unique<EndToEndFixture>(false, EndToEndFixture::Stores::Counter);
-        QVERIFY(m_fx->signIn("owner"));
+        SupabaseClient* client = m_fx->signIn("owner");
+        QVERIFY(client);
+        m_counter = std::make_unique<CounterTestServices>(client);
+        m_counter->preferences().setString("username", "owner");
     }
-    void cleanup() { m_fx.reset(); }
+    void cleanup()
+    {
+        m_counter.reset();
+        m_fx.reset();
+    }
 
     void sellThenReturnOneLineWithASplitRefund()
     {
@@ -49,7 +57,7 @@ private slots:
 
         // --- the sale at the counter ---
         {
-            HomeView counter(true, &supabase());
+            HomeView counter(true, m_counter->services());
             QVERIFY(e2e::shown(counter, 1100));
             e2e::sell(counter, "Seclo", Qt::Key_2);
             e2e::sell(counter, "Napa", Qt::Key_3);
@@ -126,7 +134,7 @@ private slots:
         QCOMPARE(person.first().toObject().value("amount").toDouble(), 0.0);
         // The return's record is on the customer's history in Customers/Due, performed by the signed-in user.
         {
-            CustomersDueView dues(&supabase());
+            CustomersDueView dues(m_counter->services().client);
             dues.resize(1000, 800);
             dues.show();
             QTRY_VERIFY_WITH_TIMEOUT(!dues.isLoading(), 10000);
@@ -166,6 +174,7 @@ private:
     }
 
     std::unique_ptr<EndToEndFixture> m_fx;
+    std::unique_ptr<CounterTestServices> m_counter;
 };
 
 #include "test_main.h"

@@ -5,11 +5,13 @@
 #include "common/sqlite_db.h"
 #include "counter/checkout_pipeline.h"
 #include "counter/memo_number.h"
+#include "counter_test_services.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
 #include "db/memo_notifier.h"
 #include "demo_shop_session.h"
 #include "local_backend/local_backend.h"
+#include "mock_clock.h"
 #include "platform/preferences.h"
 #include "services/corvanta_print_service.h"
 #include "shared/amounts.h"
@@ -67,10 +69,11 @@ private slots:
     {
         MemoDB::close();
         m_env = std::make_unique<TestEnv>();
-        Preferences::instance().clear();
-        Preferences::instance().setString("username", "owner");
+        m_counter = std::make_unique<CounterTestServices>();
+        m_counter->preferences().setString("username", "owner");
         m_session = std::make_unique<DemoShopSession>(m_env->path());
         QVERIFY2(m_session->isReady(), qPrintable(m_session->error()));
+        m_counter->setClient(&m_session->client());
         m_session->backend().insertRow(
             "client_payment_method",
             { { "uid", m_session->shop().uid }, { "method_key", "bkash" }, { "method_name", "bKash" } });
@@ -84,6 +87,7 @@ private slots:
     void cleanup()
     {
         m_panel.reset();
+        m_counter.reset();
         m_session.reset();
         MemoDB::close();
         FinalMemoDB::close();
@@ -230,7 +234,7 @@ private slots:
         QCOMPARE(child<QLineEdit>("customerMobileInput")->property("statusColor").toString(),
                  QString(bubble == "Found" ? "#2e7d32" : "#c62828"));
         // The kept fields follow the lookup.
-        QCOMPARE(Preferences::instance().stringOr("memo_draft_customer_mobile"), mobile);
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_customer_mobile"), mobile);
         if (fail)
             m_session->backend().setOffline(false);
         // Clearing the number drops the customer.
@@ -308,7 +312,7 @@ private slots:
         QCOMPARE(m_panel->payable(), 0.0);
         QCOMPARE(child<QLabel>("payableValue")->text(), QString("0.00"));
         QCOMPARE(snack->text(), QString("Discount lowered to the sub total (1.20)."));
-        QCOMPARE(Preferences::instance().stringOr("memo_draft_discount"), QString("1.2"));
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_discount"), QString("1.2"));
         // The saved sale is never negative.
         QCoro::waitFor(m_panel->handleSaveAndNew());
         QVERIFY(!messageBox());
@@ -322,17 +326,17 @@ private slots:
         addLine("h1", kNapa, "Napa", 2, 10, 7);
         openPanel();
         typePaid("15");
-        QCOMPARE(Preferences::instance().stringOr("memo_draft_paid"), QString("15"));
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("15"));
         addLine("h2", "acexr", "Ace XR", 1, 5, 3);
-        MemoNotifier::instance().notify();
+        m_counter->notifier().notify();
         QTRY_COMPARE(m_panel->subTotal(), 25.0);
         QCOMPARE(child<QLineEdit>("paidInput")->text(), QString("25.0"));
-        QCOMPARE(Preferences::instance().stringOr("memo_draft_paid"), QString("25.0"));
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("25.0"));
         auto* discount = child<QLineEdit>("discountInput");
         discount->setFocus();
         discount->selectAll();
         QTest::keyClicks(discount, "5");
-        QCOMPARE(Preferences::instance().stringOr("memo_draft_paid"), QString("20.0"));
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("20.0"));
 
         // After a restart Paid and Due are what was on screen.
         m_panel.reset();
@@ -346,7 +350,7 @@ private slots:
         addLine("h1", kNapa, "Napa", 2, 10, 7);
         openPanel();
         QTRY_COMPARE(m_panel->memoNumberText(), QString("OWNER-00001"));
-        supabase().setDefaultTimeoutMs(700);
+        m_session->client().setDefaultTimeoutMs(700);
         m_session->backend().injectDelay("save_sell_history_and_memo", 60000);
         QString shownWhileSaving;
         QTimer::singleShot(400, m_panel.get(), [this, &shownWhileSaving] {
@@ -354,7 +358,7 @@ private slots:
             shownWhileSaving = snack->isVisible() ? snack->text() : QString();
         });
         QCoro::waitFor(m_panel->handleSaveAndNew());
-        supabase().setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
+        m_session->client().setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
         QCOMPARE(shownWhileSaving, QString("Saving..."));
         QMessageBox* box = messageBox();
         QVERIFY(box);
@@ -381,17 +385,17 @@ private slots:
     // Save & New finishes that save instead of booking the sale again under a new number.
     void partSavedMemoIsFinishedOnceByTheNextCashier()
     {
-        Preferences::instance().setString("username", "user2");
+        m_counter->preferences().setString("username", "user2");
         addLine("h1", kNapa, "Napa", 2, 10, 7);
         addLine("h2", "acexr", "Ace XR", 3, 7, 5);
         openPanel();
         QTRY_COMPARE(m_panel->memoNumberText(), QString("USER2-00001"));
         QCOMPARE(m_panel->payable(), 41.0);
         const double cashBefore = methodAmount("cash");
-        supabase().setDefaultTimeoutMs(700);
+        m_session->client().setDefaultTimeoutMs(700);
         m_session->backend().injectAnswerHold("increment_client_payment_method", 60000);
         QCoro::waitFor(m_panel->handleSaveAndNew());
-        supabase().setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
+        m_session->client().setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
         m_session->backend().clearInjections();
         QMessageBox* box = messageBox();
         QVERIFY(box);
@@ -401,7 +405,7 @@ private slots:
         QTRY_COMPARE(methodAmount("cash"), cashBefore + 41);
 
         m_panel.reset();
-        Preferences::instance().setString("username", "user3");
+        m_counter->preferences().setString("username", "user3");
         openPanel();
         QCOMPARE(m_panel->memoLines().size(), 2);
         QTRY_COMPARE(m_panel->memoNumberText(), QString("USER2-00001"));
@@ -414,7 +418,7 @@ private slots:
         QCOMPARE(methodAmount("cash"), cashBefore + 41);
         QCOMPARE(m_session->rpcCalls("increment_memo_counter").size(), 1);
         QVERIFY(FinalMemoDB::getFinalMemoByMemoId(m_session->shop().uid, "USER2-00001"));
-        QVERIFY(CheckoutPipeline::unfinishedMemoIds().isEmpty());
+        QVERIFY(CheckoutPipeline::unfinishedMemoIds(&m_session->client()).isEmpty());
         QCOMPARE(m_panel->memoNumberText(), QString("USER3-00002"));
     }
 
@@ -423,11 +427,11 @@ private slots:
         addLine("h1", kNapa, "Napa", 2, 10, 7);
         openPanel();
         QTRY_COMPARE(m_panel->memoNumberText(), QString("OWNER-00001"));
-        supabase().setDefaultTimeoutMs(500);
+        m_session->client().setDefaultTimeoutMs(500);
         m_session->backend().injectDelay("increment_memo_counter", 60000);
         m_session->backend().injectDelay("get_or_create_memo_counter", 60000);
         QCoro::waitFor(m_panel->handleSaveAndNew());
-        supabase().setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
+        m_session->client().setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
         m_session->backend().clearInjections();
         QMessageBox* box = messageBox();
         QVERIFY(box);
@@ -549,7 +553,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_panel->memoNumberText(), QString("OWNER-00007"), 5000);
         QVERIFY(QCoro::waitFor(m_panel->ensureMemoIdLocked()));
         QCOMPARE(m_panel->memoNumberText(), QString("OWNER-00007"));
-        QCOMPARE(Preferences::instance().intOr("memo_locked_no"), 7);
+        QCOMPARE(m_counter->preferences().intOr("memo_locked_no"), 7);
         // While reserved, counter changes leave the text alone.
         m_session->backend().updateRows(
             "total_other_record",
@@ -574,7 +578,7 @@ private slots:
         openPanel();
         QVERIFY(!QCoro::waitFor(m_panel->ensureMemoIdLocked()));
         QVERIFY(!m_panel->isReserved());
-        QVERIFY(!Preferences::instance().contains("memo_is_locked"));
+        QVERIFY(!m_counter->preferences().contains("memo_is_locked"));
     }
 
     void shopTexts()
@@ -613,11 +617,11 @@ private slots:
 
     void emptyMemoRemovesKeptFields()
     {
-        Preferences::instance().setString("memo_draft_customer_mobile", "01711000000");
-        Preferences::instance().setString("memo_draft_discount", "5");
+        m_counter->preferences().setString("memo_draft_customer_mobile", "01711000000");
+        m_counter->preferences().setString("memo_draft_discount", "5");
         openPanel();
-        QTRY_VERIFY(!Preferences::instance().contains("memo_draft_customer_mobile"));
-        QVERIFY(!Preferences::instance().contains("memo_draft_discount"));
+        QTRY_VERIFY(!m_counter->preferences().contains("memo_draft_customer_mobile"));
+        QVERIFY(!m_counter->preferences().contains("memo_draft_discount"));
     }
 
     /// The whole road: two lines, 5 % from the overlay, a split over two methods, a customer found by mobile, a
@@ -721,7 +725,7 @@ private slots:
         QVERIFY(m_panel->isPrinted());
         QVERIFY(m_panel->isReserved());
         QVERIFY(m_panel->memoDateTime() > earlier);
-        QCOMPARE(Preferences::instance().intOr("memo_locked_no"), 1);
+        QCOMPARE(m_counter->preferences().intOr("memo_locked_no"), 1);
         QCOMPARE(m_session->rpcCalls("increment_memo_counter").size(), 1);
         // A second Print keeps the number and moves the date-time to itself.
         m_panel->setMemoDateTime(earlier);
@@ -731,11 +735,38 @@ private slots:
         QCOMPARE(m_panel->memoNumberText(), QString("OWNER-00001"));
     }
 
+    // The memo's date, the sale day of a memo without one and the next memo's date are the given clock's.
+    void savedMemoIsDatedByTheGivenClock()
+    {
+        MockClock clock(QDateTime(QDate(2024, 2, 29), QTime(23, 50)));
+        m_counter->setClock(&clock);
+        addLine("h1", kNapa, "Napa", 2, 10, 7);
+        openPanel();
+        QCOMPARE(m_panel->memoDateTime(), clock.now());
+        typePaid("20");
+        QTest::mouseClick(child<QPushButton>("saveNewButton"), Qt::LeftButton);
+        QTRY_VERIFY(m_panel->memoLines().isEmpty());
+        clock.advanceSeconds(15 * 60); // the next memo opens on the next day
+        QTRY_VERIFY_WITH_TIMEOUT(!m_panel->isSaving(), 10000);
+        QVERIFY(!messageBox());
+
+        const auto sold = m_session->rpcCalls("save_sell_history_and_memo");
+        QCOMPARE(sold.size(), 1);
+        QCOMPARE(sold.first().value("p_date_time").toString(), QString("29-02-2024 11:50 PM"));
+        QCOMPARE(
+            m_session->rpcCalls("apply_company_itemdaymonthlfst_amount_updates").first().value("p_today").toString(),
+            QString("2024-02-29"));
+        const auto saved = FinalMemoDB::getFinalMemoByMemoId(m_session->shop().uid, "OWNER-00001");
+        QVERIFY(saved);
+        QCOMPARE(saved->value("memo_date").toString(), QString("2024-02-29"));
+        QCOMPARE(m_panel->memoDateTime(), QDateTime(QDate(2024, 3, 1), QTime(0, 5)));
+    }
+
     void saveAndNewStoresTheSaleAndStartsTheNextMemo()
     {
         addLine("h1", kNapa, "Napa", 2, 10, 7);
         addLine("h2", "acexr", "Ace XR", 4, 5, 3);
-        Preferences::instance().setString("memo_sell_date", "2025-03-04");
+        m_counter->preferences().setString("memo_sell_date", "2025-03-04");
         int focused = 0;
         openPanel([&] { ++focused; });
         QTest::keyClicks(child<QLineEdit>("customerMobileInput"), "01711000000");
@@ -780,7 +811,7 @@ private slots:
              { "memo_sell_date", "memo_running_mode", "memo_is_locked", "memo_locked_no", "memo_draft_customer_name",
                "memo_draft_customer_mobile", "memo_draft_discount", "memo_draft_paid", "memo_draft_previous_due",
                "memo_draft_condition", "memo_draft_payment_methods" })
-            QVERIFY2(!Preferences::instance().contains(key), qPrintable(key));
+            QVERIFY2(!m_counter->preferences().contains(key), qPrintable(key));
         QVERIFY(!m_panel->isReserved());
         QVERIFY(!m_panel->isPrinted());
         QCOMPARE(m_panel->memoNumberText(), QString("OWNER-00002"));
@@ -825,7 +856,7 @@ private slots:
         QVERIFY(m_panel->isReserved());
         QCOMPARE(m_panel->memoNumberText(), QString("OWNER-00001"));
         QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 2);
-        QCOMPARE(Preferences::instance().stringOr("memo_draft_paid"), QString("100"));
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("100"));
         box->close();
 
         m_session->backend().clearInjections();
@@ -850,16 +881,16 @@ private slots:
     void memoOnlySaveSendsNothing()
     {
         addLine("h1", kNapa, "Napa", 2, 10, 7);
-        MemoRunningMode::setMode(MemoRunningMode::kMemo);
-        Preferences::instance().setString("memo_sell_date", "2025-03-04");
+        MemoRunningMode::setMode(m_counter->preferences(), MemoRunningMode::kMemo);
+        m_counter->preferences().setString("memo_sell_date", "2025-03-04");
         openPanel();
         QCOMPARE(m_panel->memoLines().size(), 1);
         QCoro::waitFor(m_panel->handleSaveAndNew());
         QVERIFY(!messageBox());
         QTRY_VERIFY(m_panel->memoLines().isEmpty());
         QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 0);
-        QVERIFY(!Preferences::instance().contains("memo_sell_date"));
-        QCOMPARE(MemoRunningMode::getMode(), std::optional<QString>("memo"));
+        QVERIFY(!m_counter->preferences().contains("memo_sell_date"));
+        QCOMPARE(MemoRunningMode::getMode(m_counter->preferences()), std::optional<QString>("memo"));
         QVERIFY(m_session->rpcCalls("increment_memo_counter").isEmpty());
         for (const QString& step : kSteps)
             QVERIFY(m_session->rpcCalls(step).isEmpty());
@@ -896,7 +927,7 @@ private:
     {
         AnswerWatch answers(&m_session->client());
         const qsizetype asked = m_session->backend().callLog().size();
-        m_panel = std::make_unique<MemoBlankPanel>(&m_session->client(), std::move(focusSearch));
+        m_panel = std::make_unique<MemoBlankPanel>(m_counter->services(), std::move(focusSearch));
         m_panel->resize(MemoBlankPanel::kWidth, 900);
         m_panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
@@ -960,6 +991,7 @@ private:
 
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<DemoShopSession> m_session;
+    std::unique_ptr<CounterTestServices> m_counter;
     std::unique_ptr<MemoBlankPanel> m_panel;
 };
 

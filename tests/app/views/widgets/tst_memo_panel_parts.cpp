@@ -1,5 +1,6 @@
 // The memo panel's parts over an open memo, and the panel opened again on an empty memo.
 #include "counter/open_memo.h"
+#include "counter_test_services.h"
 #include "db/memo_db.h"
 #include "demo_shop_session.h"
 #include "platform/preferences.h"
@@ -36,18 +37,19 @@ private slots:
     {
         MemoDB::close();
         m_env = std::make_unique<TestEnv>();
-        Preferences::instance().clear();
+        m_counter = std::make_unique<CounterTestServices>();
     }
     void cleanup()
     {
         MemoDB::close();
+        m_counter.reset();
         m_env.reset();
     }
 
     void priceSectionShowsAndEditsTheMemo()
     {
         QWidget host;
-        OpenMemo memo;
+        OpenMemo memo(nullptr, m_counter->preferences());
         auto* section = new MemoPriceSection(memo, &host, nullptr, &host);
         connect(&memo, &OpenMemo::changed, section, &MemoPriceSection::showMemo);
         host.resize(320, 300);
@@ -88,7 +90,7 @@ private slots:
 
     void lineListAndShopTextsFollowTheMemo()
     {
-        OpenMemo memo;
+        OpenMemo memo(nullptr, m_counter->preferences());
         memo.setUserName("owner");
         memo.setCounter(4);
         MemoLineList lines(memo);
@@ -135,7 +137,7 @@ private slots:
     /// inside a name or line turned into a blank, the shop text's own lines kept.
     void controlCharactersShowAsPrinted()
     {
-        OpenMemo memo;
+        OpenMemo memo(nullptr, m_counter->preferences());
         memo.setUserName("owner");
         memo.setLines({ row("a", QString::fromUtf8("Na\x1bpa\tExtra\u200b\nSyrup"), 1, 10) });
         memo.setShopTexts(QString::fromUtf8("My\x07 Shop\r\nRoad\x1b 5\u202e"), QString("No\x7f return\x0cnow"));
@@ -155,23 +157,24 @@ private slots:
     /// A customer looked up on an empty memo is not kept: a counter page opened again does not add their due.
     void reopenedEmptyMemoHasNoPreviousDue()
     {
-        Preferences::instance().setString("username", "owner");
+        m_counter->preferences().setString("username", "owner");
         DemoShopSession session(m_env->path());
         QVERIFY2(session.isReady(), qPrintable(session.error()));
+        m_counter->setClient(&session.client());
         session.backend().insertRow("customer_due",
                                     { { "uid", session.shop().uid },
                                       { "customer", "person" },
                                       { "mobile", "01711000000" },
                                       { "name", "Rahim" },
                                       { "amount", 250.5 } });
-        auto panel = std::make_unique<MemoBlankPanel>(&session.client());
+        auto panel = std::make_unique<MemoBlankPanel>(m_counter->services());
         panel->show();
         QTest::keyClicks(panel->findChild<QLineEdit*>("customerMobileInput"), "01711000000");
         QTRY_COMPARE_WITH_TIMEOUT(panel->customerStatus(), QString("Found"), 8000);
         QCOMPARE(panel->previousDue(), 250.5);
         panel.reset();
 
-        panel = std::make_unique<MemoBlankPanel>(&session.client());
+        panel = std::make_unique<MemoBlankPanel>(m_counter->services());
         panel->show();
         QTRY_VERIFY_WITH_TIMEOUT(session.rpcCalls("get_client_payment_methods").size() > 1, 5000);
         QCOMPARE(panel->customerMobile(), QString());
@@ -182,6 +185,7 @@ private slots:
 
 private:
     std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<CounterTestServices> m_counter;
 };
 
 #include "test_main.h"

@@ -1,5 +1,6 @@
 #include "common/sqlite_db.h"
 #include "counter/memo_save_lock.h"
+#include "counter_test_services.h"
 #include "db/memo_db.h"
 #include "db/memo_notifier.h"
 #include "fake_counter_backend.h"
@@ -56,8 +57,8 @@ private slots:
     {
         MemoDB::close();
         m_env = std::make_unique<TestEnv>();
-        Preferences::instance().removeAll({ "memo_sell_date", "memo_running_mode" });
-        Preferences::instance().setString("username", "admin");
+        m_counter = std::make_unique<CounterTestServices>();
+        m_counter->preferences().setString("username", "admin");
         m_backend = std::make_unique<FakeCounterBackend>();
         m_closed = 0;
         m_changed = 0;
@@ -66,6 +67,7 @@ private slots:
     {
         m_panel.reset();
         MemoDB::close();
+        m_counter.reset();
         m_env.reset();
     }
 
@@ -102,7 +104,7 @@ private slots:
     void saleSendsUnroundedAmountsAndWritesTheLine()
     {
         makePanel(napa());
-        QSignalSpy notified(&MemoNotifier::instance(), &MemoNotifier::notified);
+        QSignalSpy notified(&m_counter->notifier(), &MemoNotifier::notified);
         m_panel->findChild<QLineEdit*>("qtyInput")->setText("3");
         QCOMPARE(m_panel->findChild<QLineEdit*>("takaInput")->text(), QString("10.00"));
         QCoro::waitFor(m_panel->handleSale());
@@ -123,7 +125,7 @@ private slots:
         QCOMPARE(m_closed, 1);
         QCOMPARE(m_changed, 1);
         QCOMPARE(notified.count(), 2); // through the counter and directly
-        QCOMPARE(MemoRunningMode::getMode(), std::optional<QString>("sell"));
+        QCOMPARE(MemoRunningMode::getMode(m_counter->preferences()), std::optional<QString>("sell"));
     }
 
     void notEnoughStockLeavesTheMemoUnchanged()
@@ -140,7 +142,7 @@ private slots:
         QCOMPARE(box->text(), QString("Not enough stock for napa500"));
         QVERIFY(m_panel->findChild<QPushButton*>("saleButton")->isEnabled());
         QVERIFY(!m_panel->isBusy());
-        QVERIFY(!MemoRunningMode::getMode());
+        QVERIFY(!MemoRunningMode::getMode(m_counter->preferences()));
     }
 
     void enterAndClickTogetherSellOnce()
@@ -197,7 +199,7 @@ private slots:
         QFETCH(bool, sale);
         QFETCH(QString, message);
         MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('other')");
-        MemoRunningMode::setMode(mode);
+        MemoRunningMode::setMode(m_counter->preferences(), mode);
         makePanel(napa());
         m_panel->findChild<QLineEdit*>("qtyInput")->setText("1");
         if (sale)
@@ -235,13 +237,13 @@ private slots:
 
     void memoOnlyWritesWithoutTheBackend()
     {
-        MemoRunningMode::setMode("sell"); // a stale mode blocks nothing on an empty memo
+        MemoRunningMode::setMode(m_counter->preferences(), "sell"); // a stale mode blocks nothing on an empty memo
         makePanel(napa());
         m_panel->findChild<QLineEdit*>("qtyInput")->setText("2");
         m_panel->findChild<QPushButton*>("memoOnlyButton")->click();
         QCOMPARE(lineCount(), 1);
         QVERIFY(m_backend->rpcCalls.isEmpty());
-        QCOMPARE(MemoRunningMode::getMode(), std::optional<QString>("memo"));
+        QCOMPARE(MemoRunningMode::getMode(m_counter->preferences()), std::optional<QString>("memo"));
         QCOMPARE(m_closed, 1);
     }
 
@@ -265,15 +267,16 @@ private:
     void makePanel(const SaleDialogItem& item)
     {
         m_panel = std::make_unique<SaleDialogPanel>(
-            item, m_backend.get(), [this] { ++m_closed; },
+            item, m_backend.get(), m_counter->services(), [this] { ++m_closed; },
             [this] {
                 ++m_changed;
-                MemoNotifier::instance().notify();
+                m_counter->notifier().notify();
             });
         m_panel->show();
     }
 
     std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<CounterTestServices> m_counter;
     std::unique_ptr<FakeCounterBackend> m_backend;
     std::unique_ptr<SaleDialogPanel> m_panel;
     int m_closed = 0;

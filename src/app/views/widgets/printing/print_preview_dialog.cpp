@@ -72,12 +72,12 @@ QString fitLines(const QString& text, const QFont& font, int width, int lines)
 
 } // namespace
 
-PrintPreviewDialog::PrintPreviewDialog(QWidget* parent, ReceiptPreviewRequest request)
+PrintPreviewDialog::PrintPreviewDialog(QWidget* parent, ReceiptPreviewRequest request, const Clock& clock)
     : QDialog(parent)
     , m_request(std::move(request))
     , m_paperSize(m_request.paperSize)
     , m_fontSize(fontSizeFor(m_request.paperSize))
-    , m_openedAt(Clock::currentDateTime())
+    , m_openedAt(clock.now())
 {
     setObjectName("printPreviewDialog");
     setWindowTitle("Print Preview");

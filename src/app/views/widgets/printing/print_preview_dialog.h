@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class Clock;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -29,7 +30,8 @@ public:
         double tp = 0;
     };
 
-    PrintPreviewDialog(QWidget* parent, ReceiptPreviewRequest request);
+    /// The receipt's date and time is what `clock` answers as the dialog opens.
+    PrintPreviewDialog(QWidget* parent, ReceiptPreviewRequest request, const Clock& clock);
 
     static int fontSizeFor(int paperSize) { return paperSize == 58 ? 10 : 13; }
     static int panelWidthFor(int paperSize) { return paperSize == 58 ? 300 : 380; }

@@ -9,9 +9,9 @@
 
 #include <qcorosignal.h>
 
-void WidgetPrintUi::install()
+void WidgetPrintUi::install(const Clock& clock)
 {
-    CorvantaPrintService::setUi(std::make_shared<WidgetPrintUi>());
+    CorvantaPrintService::setUi(std::make_shared<WidgetPrintUi>(clock));
 }
 
 QCoro::Task<std::optional<CorvantaPrinterDevice>> WidgetPrintUi::selectPrinter(QObject* context)
@@ -30,7 +30,7 @@ QCoro::Task<std::optional<CorvantaPrinterDevice>> WidgetPrintUi::selectPrinter(Q
 
 void WidgetPrintUi::showPreview(QObject* context, const ReceiptPreviewRequest& request)
 {
-    auto* dialog = new PrintPreviewDialog(qobject_cast<QWidget*>(context), request);
+    auto* dialog = new PrintPreviewDialog(qobject_cast<QWidget*>(context), request, m_clock);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show(); // modal through its outside-click closer
     dialog->raise();

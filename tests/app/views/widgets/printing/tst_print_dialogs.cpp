@@ -2,6 +2,7 @@
 #include "recording_printer_system.h"
 #include "test_env.h"
 
+#include "platform/clock.h"
 #include "platform/preferences.h"
 #include "services/corvanta_print_service.h"
 #include "views/widgets/printing/print_preview_dialog.h"
@@ -66,7 +67,7 @@ private slots:
         Preferences::instance().clear();
         m_system = std::make_shared<RecordingPrinterSystem>();
         PrinterSystem::setCurrent(m_system);
-        WidgetPrintUi::install();
+        WidgetPrintUi::install(Clock::real());
     }
     void cleanup()
     {
@@ -119,7 +120,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, font);
         QFETCH(double, extra);
-        PrintPreviewDialog dialog(nullptr, request(paper));
+        PrintPreviewDialog dialog(nullptr, request(paper), Clock::real());
         QCOMPARE(dialog.windowTitle(), QString("Print Preview"));
         QCOMPARE(dialog.findChild<QWidget*>("previewPanel")->width(), width);
         QCOMPARE(PrintPreviewDialog::fontSizeFor(paper), font);
@@ -134,8 +135,8 @@ private slots:
     void previewShowsReceiptAndPrinterState()
     {
         CorvantaPrintService::saveSelectedPrinter({ "POS-58", "usb", "POS-58" });
-        MockClock clock(QDateTime(QDate(2026, 3, 5), QTime(21, 7)));
-        PrintPreviewDialog dialog(nullptr, request(58));
+        const MockClock clock(QDateTime(QDate(2026, 3, 5), QTime(21, 7)));
+        PrintPreviewDialog dialog(nullptr, request(58), clock);
         QCOMPARE(text(&dialog, "previewMemoId"), QString("Cash Memo ID: ADMIN-00007"));
         QCOMPARE(text(&dialog, "previewDateTime"), QString("Date & Time: 05-03-2026  21:07"));
         QCOMPARE(dialog.findChildren<QLabel*>("previewShopLine").size(), 2);
@@ -157,7 +158,7 @@ private slots:
         r.content.lines[0]["name"] = QString::fromUtf8("Na\x1dpa\n500");
         r.content.customerName = QString::fromUtf8("Rahim\x07 Uddin");
         r.content.conditionText = QString::fromUtf8("No\x7f return\nafter\x1b 7 days");
-        PrintPreviewDialog dialog(nullptr, r);
+        PrintPreviewDialog dialog(nullptr, r, Clock::real());
         QStringList shopLines;
         for (const QLabel* l : dialog.findChildren<QLabel*>("previewShopLine"))
             shopLines << l->text();
@@ -169,7 +170,7 @@ private slots:
 
     void previewWithoutPrinterSaysSo()
     {
-        PrintPreviewDialog dialog(nullptr, request(58));
+        PrintPreviewDialog dialog(nullptr, request(58), Clock::real());
         QCOMPARE(text(&dialog, "printerNotSelectedLabel"), QString("Printer: Not Selected"));
         QCOMPARE(dialog.findChild<QPushButton*>("printerButton")->text(), QString("Select Printer Device"));
     }
@@ -177,7 +178,7 @@ private slots:
     void paperChoiceIsSavedAndPrintsOnThatProfile()
     {
         CorvantaPrintService::saveSelectedPrinter({ "POS-58", "usb", "POS-58" });
-        auto* dialog = new PrintPreviewDialog(nullptr, request(58));
+        auto* dialog = new PrintPreviewDialog(nullptr, request(58), Clock::real());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
         QSignalSpy printed(dialog, &PrintPreviewDialog::printFinished);
@@ -199,7 +200,7 @@ private slots:
     {
         CorvantaPrintService::saveSelectedPrinter({ "POS-58", "usb", "POS-58" });
         m_system->printers = { { "Back Office", "windows" } };
-        auto* dialog = new PrintPreviewDialog(nullptr, request(58, "usb", "POS-58"));
+        auto* dialog = new PrintPreviewDialog(nullptr, request(58, "usb", "POS-58"), Clock::real());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
         QSignalSpy printed(dialog, &PrintPreviewDialog::printFinished);
@@ -222,7 +223,7 @@ private slots:
         m_system->failing.insert("POS-58", "Failed to open printer");
         QWidget owner;
         owner.show();
-        auto* dialog = new PrintPreviewDialog(&owner, request(58));
+        auto* dialog = new PrintPreviewDialog(&owner, request(58), Clock::real());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
         QSignalSpy printed(dialog, &PrintPreviewDialog::printFinished);
@@ -289,7 +290,7 @@ private slots:
         owner.show();
         bool clicked = false;
         connect(behind, &QPushButton::clicked, this, [&clicked] { clicked = true; });
-        auto* dialog = new PrintPreviewDialog(&owner, request(58));
+        auto* dialog = new PrintPreviewDialog(&owner, request(58), Clock::real());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
         QSignalSpy finished(dialog, &QDialog::finished);
@@ -331,7 +332,7 @@ private slots:
         QTRY_VERIFY(done);
         QVERIFY(!chosen);
 
-        auto* preview = new PrintPreviewDialog(&owner, request(58));
+        auto* preview = new PrintPreviewDialog(&owner, request(58), Clock::real());
         preview->setAttribute(Qt::WA_DeleteOnClose);
         preview->show();
         QPointer<PrintPreviewDialog> alive(preview);
@@ -356,7 +357,7 @@ private slots:
     {
         QFETCH(int, paper);
         CorvantaPrintService::saveSelectedPrinter({ "POS-58 Counter", "usb", "POS-58 Counter" });
-        MockClock clock(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
+        const MockClock clock(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
         ReceiptPreviewRequest r = request(paper);
         r.content.shopInfo = "Corvanta Demo Pharmacy\nHouse 12, Road 5, Dhanmondi\nDhaka 1209";
         r.content.lines = {
@@ -372,7 +373,7 @@ private slots:
         r.content.conditionText = "Sold medicines are not returnable after 7 days.";
         r.payable = 2500012;
         r.due = 12;
-        PrintPreviewDialog dialog(nullptr, r);
+        PrintPreviewDialog dialog(nullptr, r, clock);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTRY_VERIFY(dialog.findChild<QLabel*>("printerStatusLabel")->text().contains("Connected"));
