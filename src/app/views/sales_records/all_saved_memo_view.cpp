@@ -154,7 +154,8 @@ void AllSavedMemoView::rebuildList()
         m_panes.listLayout->insertWidget(0, busy, 0, Qt::AlignHCenter);
         message = busy;
     } else if (a.loadedList().isEmpty()) {
-        message = MemoListParts::centredMessage(QStringLiteral("No saved memo found"), QStringLiteral("memoListMessage"));
+        message
+            = MemoListParts::centredMessage(QStringLiteral("No saved memo found"), QStringLiteral("memoListMessage"));
     } else if (a.query().size() == 1) {
         message = MemoListParts::centredMessage(QStringLiteral("Type minimum 2 characters to search"),
                                                 QStringLiteral("memoListMessage"));
@@ -166,6 +167,7 @@ void AllSavedMemoView::rebuildList()
             m_panes.listLayout->insertWidget(0, message);
         m_listMessage = message;
         m_model->show({}, false);
+        placeLoadMore();
         m_list->hide();
         return;
     }
@@ -186,25 +188,43 @@ void AllSavedMemoView::rebuildList()
 void AllSavedMemoView::placeLoadMore()
 {
     const MemoArchive& a = *m_archive;
-    if (!m_model->hasFooter())
+    QWidget* held = m_loadMoreRow;
+    if (!m_model->hasFooter()) {
+        // The row went with the last page: its button goes at once, not when the list gets round to it.
+        if (held) {
+            held->hide();
+            held->setParent(nullptr);
+            held->deleteLater();
+        }
         return;
-    auto* more = new QPushButton(a.isPageLoading() ? QString() : QStringLiteral("Load More"));
-    more->setObjectName(QStringLiteral("loadMoreButton"));
-    more->setMinimumHeight(36);
-    more->setEnabled(!a.isPageLoading());
-    if (a.isPageLoading()) {
+    }
+    const QModelIndex at = m_model->index(m_model->memoCount());
+    if (!held || m_list->indexWidget(at) != held) {
+        // One row, one button: a reset of the list takes its index widgets with it, so it is made again then.
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("loadMoreRow"));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 3, 0, 3);
+        auto* more = new QPushButton;
+        more->setObjectName(QStringLiteral("loadMoreButton"));
+        more->setMinimumHeight(36);
         auto* l = new QHBoxLayout(more);
         l->setContentsMargins(4, 4, 4, 4);
         l->addWidget(new BusyIndicator, 0, Qt::AlignCenter);
+        connect(more, &QPushButton::clicked, this, [this] { m_archive->loadMore(); });
+        h->addWidget(more);
+        if (held) {
+            held->hide();
+            held->setParent(nullptr);
+            held->deleteLater();
+        }
+        m_list->setIndexWidget(at, row);
+        m_loadMoreRow = row;
     }
-    connect(more, &QPushButton::clicked, this, [this] { m_archive->loadMore(); });
-    auto* holder = new QWidget;
-    holder->setObjectName(QStringLiteral("loadMoreRow"));
-    auto* h = new QHBoxLayout(holder);
-    h->setContentsMargins(0, 3, 4, 3);
-    h->addWidget(more);
-    // Replaces the button of the last refresh.
-    m_list->setIndexWidget(m_model->index(m_model->memoCount()), holder);
+    auto* more = m_loadMoreRow->findChild<QPushButton*>(QStringLiteral("loadMoreButton"));
+    more->setText(a.isPageLoading() ? QString() : QStringLiteral("Load More"));
+    more->setEnabled(!a.isPageLoading());
+    more->findChild<BusyIndicator*>()->setVisible(a.isPageLoading());
 }
 
 std::optional<QVariantMap> AllSavedMemoView::shownMemoAt(int row) const

@@ -64,4 +64,6 @@ private:
     QListView* m_list = nullptr;
     /// The progress indicator or the message shown in place of the list.
     QPointer<QWidget> m_listMessage;
+    /// The list's last row while more memos can be brought in: the "Load More" button.
+    QPointer<QWidget> m_loadMoreRow;
 };

@@ -82,8 +82,7 @@ QRect SavedMemoRowDelegate::deleteButtonRect(const QRect& rowRect)
     return QRect(card.right() - kButton - 2, card.center().y() - kButton / 2, kButton, kButton);
 }
 
-void SavedMemoRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index) const
+void SavedMemoRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (isFooter(index))
         return; // the row holds the "Load More" button
