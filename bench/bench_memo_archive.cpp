@@ -128,7 +128,7 @@ int main(int argc, char** argv)
         view.show();
         const bool shown = spinUntil([&] {
             const auto rows = shownMemoRows(&view);
-            return rows.size() == 10 && rows.last()->isVisible();
+            return rows.size() == 10 && rows.last().list->isVisible();
         });
         open << msSince(t);
         openPause << pauses.longest();
@@ -175,7 +175,7 @@ int main(int argc, char** argv)
         field->setText(query);
         spinUntil([&] {
             const auto rows = shownMemoRows(&view);
-            return rows.size() == matches && (rows.isEmpty() || rows.first()->isVisible());
+            return rows.size() == matches && (rows.isEmpty() || rows.first().list->isVisible());
         });
         typed << msSince(t);
     }

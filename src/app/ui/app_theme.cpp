@@ -268,6 +268,7 @@ QString AppTheme::styleSheet()
         QLabel[role="tag"] { background: #eef3f5; border-radius: 8px; padding: 2px 6px; }
         QPushButton[role="listButton"] { text-align: left; padding: 8px; }
         *[role="memoList"][shaded="true"] { background: transparent; }
+        *[role="memoList"] QListView#memoListView { background: transparent; border: none; }
         *[role="memoList"] #memoRow { background: white; border: 1px solid #e1e4e8; border-radius: 6px; }
         *[role="memoList"] #memoRow[selected="true"] { background: #e3f2fd; border: 1px solid #90caf9; }
         *[role="memoList"] #memoRowTitle { font-size: 14px; }

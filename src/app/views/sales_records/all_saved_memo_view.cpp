@@ -4,10 +4,11 @@
 #include "sales_records/memo_archive.h"
 #include "sales_records/memo_archive_rules.h"
 #include "sales_records/sales_records_backend.h"
+#include "sales_records/saved_memo_list_model.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
-#include "ui/nav_icons.h"
+#include "views/sales_records/saved_memo_row_delegate.h"
 #include "views/widgets/memo_list_parts.h"
 #include "views/widgets/memo_preview_blocks.h"
 
@@ -15,12 +16,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -84,7 +84,30 @@ void AllSavedMemoView::build()
         m_archive->loadMemos();
     });
     m_panes = MemoListParts::twoPanes(this, m_bar.bar, kPaneNames);
-    m_trashIcon = NavIcons::icon(QStringLiteral("trash"), QColor("#c62828"));
+    m_model = new SavedMemoListModel(this);
+    m_list = new QListView;
+    m_list->setObjectName(QStringLiteral("memoListView"));
+    m_list->setModel(m_model);
+    auto* rows = new SavedMemoRowDelegate(m_list);
+    m_list->setItemDelegate(rows);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setMouseTracking(true);
+    m_list->hide();
+    connect(rows, &SavedMemoRowDelegate::tapped, this, [this](int row) {
+        if (auto memo = shownMemoAt(row))
+            m_archive->selectMemo(*memo);
+    });
+    connect(rows, &SavedMemoRowDelegate::deleteRequested, this, [this](int row) {
+        if (auto memo = shownMemoAt(row))
+            confirmDeleteMemo(*memo);
+    });
+    m_panes.listLayout->addWidget(m_list, 1);
+    // Holds a message at the top while the list is hidden.
+    m_panes.listLayout->addStretch(0);
     MemoListParts::placePanes(m_panes, kPaneNames, width());
 }
 
@@ -113,174 +136,99 @@ void AllSavedMemoView::refresh()
     rebuildPreview();
 }
 
-namespace {
-
-/// What a row shows; a row whose signature is unchanged is kept as it is.
-QString rowSignature(const QVariantMap& memo, bool selected)
-{
-    QStringList parts;
-    for (const char* key :
-         { "display_memo_id", "memo_id", "created_at", "memo_date", "customer_name", "customer_mobile" }) {
-        const QString k = QString::fromLatin1(key);
-        parts << (memo.contains(k) ? QStringLiteral("+") + Rules::valueText(memo.value(k)) : QStringLiteral("-"));
-    }
-    parts << (selected ? QStringLiteral("1") : QStringLiteral("0"));
-    return parts.join(QChar(0x1F));
-}
-
-QString rowKey(const QVariantMap& memo)
-{
-    return Rules::memoKey(Rules::valueText(memo.value(QStringLiteral("uid"))), Rules::memoIdOf(memo));
-}
-
-} // namespace
-
-bool AllSavedMemoView::appendRows()
-{
-    // The usual changes of a long list: "Load More" pressed, then its memos added after those listed. The rows on the
-    // list stay in the layout as they are (taking a thousand rows out and back measures each of them again); only the
-    // new rows, the button and the closing stretch are laid out.
-    const MemoArchive& a = *m_archive;
-    if (m_rowOrder.isEmpty() || a.isLoading() || a.query().size() == 1 || a.shownList().size() < m_rowOrder.size())
-        return false;
-    const QList<QVariantMap>& shown = a.shownList();
-    for (qsizetype i = 0; i < m_rowOrder.size(); ++i) {
-        const QVariantMap& memo = shown.at(i);
-        const QString key = rowKey(memo);
-        QWidget* row = m_rows.value(key);
-        if (key != m_rowOrder.at(i) || !row
-            || row->property("signature").toString() != rowSignature(memo, a.isSelected(memo)))
-            return false;
-    }
-    while (m_panes.listLayout->count() > m_rowOrder.size()) {
-        QLayoutItem* item = m_panes.listLayout->takeAt(m_panes.listLayout->count() - 1);
-        delete item->widget();
-        delete item;
-    }
-    for (qsizetype i = m_rowOrder.size(); i < shown.size(); ++i) {
-        const QVariantMap& memo = shown.at(i);
-        const QString key = rowKey(memo);
-        QWidget* row = keptOrNewRow(memo, a.isSelected(memo), m_hiddenRows.take(key));
-        m_rows.insert(key, row);
-        m_rowOrder << key;
-        row->setProperty("rowIndex", int(i));
-        m_panes.listLayout->addWidget(row);
-        row->show();
-    }
-    addLoadMore();
-    m_panes.listLayout->addStretch(1);
-    return true;
-}
-
-void AllSavedMemoView::addLoadMore()
-{
-    const MemoArchive& a = *m_archive;
-    if (!a.hasMore())
-        return;
-    auto* more = new QPushButton(a.isPageLoading() ? QString() : QStringLiteral("Load More"));
-    more->setObjectName(QStringLiteral("loadMoreButton"));
-    more->setMinimumHeight(36);
-    more->setEnabled(!a.isPageLoading());
-    if (a.isPageLoading()) {
-        auto* l = new QHBoxLayout(more);
-        l->setContentsMargins(4, 4, 4, 4);
-        l->addWidget(new BusyIndicator, 0, Qt::AlignCenter);
-    }
-    connect(more, &QPushButton::clicked, this, [this] { m_archive->loadMore(); });
-    m_panes.listLayout->addWidget(more);
-}
-
 void AllSavedMemoView::rebuildList()
 {
-    if (appendRows())
-        return;
-    m_rowOrder.clear();
-    const int scrollPos = m_panes.listScroll->verticalScrollBar()->value();
-    // Rows are taken out of the layout and kept; everything else in it goes.
-    while (QLayoutItem* item = m_panes.listLayout->takeAt(0)) {
-        QWidget* w = item->widget();
-        if (w && w->objectName() != QLatin1String("memoRow"))
-            delete w;
-        delete item;
-    }
     const MemoArchive& a = *m_archive;
-    QHash<QString, QWidget*> unused = std::exchange(m_rows, {});
-    unused.insert(std::exchange(m_hiddenRows, {}));
+    delete m_listMessage;
+    QWidget* message = nullptr;
     if (a.isLoading()) {
         auto* busy = new BusyIndicator;
         busy->setObjectName(QStringLiteral("memoListBusy"));
-        m_panes.listLayout->addWidget(busy, 0, Qt::AlignHCenter);
+        m_panes.listLayout->insertWidget(0, busy, 0, Qt::AlignHCenter);
+        message = busy;
     } else if (a.loadedList().isEmpty()) {
-        m_panes.listLayout->addWidget(
-            MemoListParts::centredMessage(QStringLiteral("No saved memo found"), QStringLiteral("memoListMessage")));
+        message
+            = MemoListParts::centredMessage(QStringLiteral("No saved memo found"), QStringLiteral("memoListMessage"));
     } else if (a.query().size() == 1) {
-        m_panes.listLayout->addWidget(MemoListParts::centredMessage(
-            QStringLiteral("Type minimum 2 characters to search"), QStringLiteral("memoListMessage")));
+        message = MemoListParts::centredMessage(QStringLiteral("Type minimum 2 characters to search"),
+                                                QStringLiteral("memoListMessage"));
     } else if (a.shownList().isEmpty()) {
-        m_panes.listLayout->addWidget(
-            MemoListParts::centredMessage(QStringLiteral("No memo found"), QStringLiteral("memoListMessage")));
-    } else {
-        for (const QVariantMap& memo : a.shownList()) {
-            const QString key = rowKey(memo);
-            QWidget* row = keptOrNewRow(memo, a.isSelected(memo), unused.take(key));
-            m_rows.insert(key, row);
-            m_rowOrder << key;
-            // Its place on the list (rows are reused, so their creation order says nothing).
-            row->setProperty("rowIndex", int(m_rows.size()) - 1);
-            m_panes.listLayout->addWidget(row);
-            row->show();
-        }
-        addLoadMore();
+        message = MemoListParts::centredMessage(QStringLiteral("No memo found"), QStringLiteral("memoListMessage"));
     }
-    // Rows of loaded memos that the search leaves out are kept hidden for the next change of the search; only
-    // rows of memos gone from the loaded list are deleted.
-    QSet<QString> loadedKeys;
-    for (const QVariantMap& memo : a.loadedList())
-        loadedKeys.insert(rowKey(memo));
-    for (auto it = unused.begin(); it != unused.end(); ++it) {
-        if (loadedKeys.contains(it.key())) {
-            it.value()->hide();
-            m_hiddenRows.insert(it.key(), it.value());
-        } else {
-            delete it.value();
-        }
+    if (message) {
+        if (message->parent() == nullptr)
+            m_panes.listLayout->insertWidget(0, message);
+        m_listMessage = message;
+        m_model->show({}, false);
+        placeLoadMore();
+        m_list->hide();
+        return;
     }
-    m_panes.listLayout->addStretch(1);
-    QTimer::singleShot(0, m_panes.listScroll,
-                       [scroll = m_panes.listScroll, scrollPos] { scroll->verticalScrollBar()->setValue(scrollPos); });
+    QList<SavedMemoRow> rows;
+    rows.reserve(a.shownList().size());
+    for (const QVariantMap& memo : a.shownList())
+        rows << SavedMemoRow::of(memo, a.isSelected(memo));
+    const int scrollPos = m_list->verticalScrollBar()->value();
+    const bool wasEmpty = m_model->memoCount() == 0;
+    m_model->show(std::move(rows), a.hasMore());
+    m_list->show();
+    placeLoadMore();
+    // A list shown afresh (a search changed) keeps its place where it can.
+    if (!wasEmpty)
+        m_list->verticalScrollBar()->setValue(scrollPos);
 }
 
-// A kept row serves again while it shows the same memo the same way; otherwise a new one is built.
-QWidget* AllSavedMemoView::keptOrNewRow(const QVariantMap& memo, bool selected, QWidget* kept)
+void AllSavedMemoView::placeLoadMore()
 {
-    const QString signature = rowSignature(memo, selected);
-    if (kept && kept->property("signature").toString() == signature)
-        return kept;
-    delete kept;
-    QWidget* row = buildRow(memo);
-    row->setProperty("signature", signature);
-    return row;
+    const MemoArchive& a = *m_archive;
+    QWidget* held = m_loadMoreRow;
+    if (!m_model->hasFooter()) {
+        // The row went with the last page: its button goes at once, not when the list gets round to it.
+        if (held) {
+            held->hide();
+            held->setParent(nullptr);
+            held->deleteLater();
+        }
+        return;
+    }
+    const QModelIndex at = m_model->index(m_model->memoCount());
+    if (!held || m_list->indexWidget(at) != held) {
+        // One row, one button: a reset of the list takes its index widgets with it, so it is made again then.
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("loadMoreRow"));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 3, 0, 3);
+        auto* more = new QPushButton;
+        more->setObjectName(QStringLiteral("loadMoreButton"));
+        more->setMinimumHeight(36);
+        auto* l = new QHBoxLayout(more);
+        l->setContentsMargins(4, 4, 4, 4);
+        l->addWidget(new BusyIndicator, 0, Qt::AlignCenter);
+        connect(more, &QPushButton::clicked, this, [this] { m_archive->loadMore(); });
+        h->addWidget(more);
+        if (held) {
+            held->hide();
+            held->setParent(nullptr);
+            held->deleteLater();
+        }
+        m_list->setIndexWidget(at, row);
+        m_loadMoreRow = row;
+    }
+    auto* more = m_loadMoreRow->findChild<QPushButton*>(QStringLiteral("loadMoreButton"));
+    more->setText(a.isPageLoading() ? QString() : QStringLiteral("Load More"));
+    more->setEnabled(!a.isPageLoading());
+    more->findChild<BusyIndicator*>()->setVisible(a.isPageLoading());
 }
 
-QWidget* AllSavedMemoView::buildRow(const QVariantMap& memo)
+std::optional<QVariantMap> AllSavedMemoView::shownMemoAt(int row) const
 {
-    auto* row
-        = MemoListParts::memoRow(memo, m_archive->isSelected(memo), [this, memo] { m_archive->selectMemo(memo); });
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(10, 6, 4, 6);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    MemoListParts::addRowTexts(texts, memo);
-    h->addLayout(texts, 1);
-    auto* del = new QToolButton;
-    del->setObjectName(QStringLiteral("memoDeleteButton"));
-    del->setToolTip(QStringLiteral("Delete"));
-    del->setIcon(m_trashIcon);
-    del->setIconSize(QSize(20, 20));
-    del->setAutoRaise(true);
-    connect(del, &QToolButton::clicked, this, [this, memo] { confirmDeleteMemo(memo); });
-    h->addWidget(del, 0, Qt::AlignVCenter);
-    return row;
+    const SavedMemoRow* shown = m_model->memoAt(row);
+    if (!shown)
+        return std::nullopt;
+    for (const QVariantMap& memo : m_archive->shownList())
+        if (SavedMemoRow::of(memo, false).key == shown->key)
+            return memo;
+    return std::nullopt;
 }
 
 void AllSavedMemoView::rebuildPreview()

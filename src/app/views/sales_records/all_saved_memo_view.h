@@ -2,19 +2,20 @@
 
 #include "views/widgets/memo_list_parts.h"
 
-#include <QHash>
-#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 #include <qcorotask.h>
 
 class MemoArchive;
+class QListView;
 class SalesRecordsBackend;
+class SavedMemoListModel;
 
 /// All Saved Memo: the archive of finished memos, those kept on this computer and those the server lists, ten at
 /// a time and newest first; a search over the memos in view, the preview of the memo tapped with its reprint,
@@ -40,13 +41,10 @@ private:
     void scheduleRefresh();
     void refresh();
     void rebuildList();
-    /// Adds the memos that came after the listed ones without laying out the listed rows again; false when the
-    /// change is another one.
-    bool appendRows();
-    void addLoadMore();
+    void placeLoadMore();
     void rebuildPreview();
-    QWidget* keptOrNewRow(const QVariantMap& memo, bool selected, QWidget* kept);
-    QWidget* buildRow(const QVariantMap& memo);
+    /// The shown memo on `row` of the list, found by its key (the list may be a step behind the archive).
+    std::optional<QVariantMap> shownMemoAt(int row) const;
     QCoro::Task<> confirmDeleteMemo(QVariantMap memo);
     void showNotice(const QString& text, bool isError);
 
@@ -60,10 +58,10 @@ private:
     MemoListParts::SearchBar m_bar;
     MemoListParts::Panes m_panes;
     QPointer<QWidget> m_preview;
-    /// The rows on the list by memo key, reused while what they show is unchanged.
-    QHash<QString, QWidget*> m_rows;
-    QHash<QString, QWidget*> m_hiddenRows;
-    /// Keys of the rows in the list's layout, in their order; empty while the list shows no rows.
-    QStringList m_rowOrder;
-    QIcon m_trashIcon;
+    SavedMemoListModel* m_model = nullptr;
+    QListView* m_list = nullptr;
+    /// The progress indicator or the message shown in place of the list.
+    QPointer<QWidget> m_listMessage;
+    /// The list's last row while more memos can be brought in: the "Load More" button.
+    QPointer<QWidget> m_loadMoreRow;
 };

@@ -68,8 +68,8 @@ public:
 QStringList rowIds(QWidget* view)
 {
     QStringList out;
-    for (QWidget* row : shownMemoRows(view))
-        out << row->property("memoId").toString();
+    for (const ShownMemoRow& row : shownMemoRows(view))
+        out << row.memo.memoId;
     return out;
 }
 
@@ -147,7 +147,7 @@ private slots:
         // A tap shows the whole list again while the search text stays.
         search->setText("02-03");
         QTRY_COMPARE(rowIds(m_view.get()), QStringList({ "OWNER-00002" }));
-        QTest::mouseClick(shownMemoRows(m_view.get()).first(), Qt::LeftButton);
+        shownMemoRows(m_view.get()).first().tap();
         QTRY_COMPARE(rowIds(m_view.get()).size(), 2);
         QCOMPARE(search->text(), QString("02-03"));
     }
@@ -166,12 +166,12 @@ private slots:
         m_backend->texts.condition = QString("No returns after 7 days.");
         open();
         QTRY_COMPARE(rowIds(m_view.get()).size(), 2);
-        QWidget* row = shownMemoRows(m_view.get()).first();
-        QCOMPARE(labelText(row, "memoRowTitle"), QString("Counter 2"));
-        QTest::mouseClick(row, Qt::LeftButton);
+        const ShownMemoRow row = shownMemoRows(m_view.get()).first();
+        QCOMPARE(row.memo.title, QString("Counter 2"));
+        row.tap();
         QTRY_VERIFY(m_view->findChild<QWidget*>("memoPreview"));
-        QTRY_VERIFY(shownMemoRows(m_view.get()).first()->property("selected").toBool());
-        QVERIFY(!shownMemoRows(m_view.get()).last()->property("selected").toBool());
+        QTRY_VERIFY(shownMemoRows(m_view.get()).first().memo.selected);
+        QVERIFY(!shownMemoRows(m_view.get()).last().memo.selected);
 
         QWidget* preview = m_view->findChild<QWidget*>("memoPreview");
         QCOMPARE(labelText(preview, "previewShopInfo"), QString("Demo Pharmacy"));
@@ -203,7 +203,7 @@ private slots:
         FinalMemoDB::saveFinalMemo(saved("OWNER-00002", "2026-03-02", "Counter 2"));
         open();
         QTRY_COMPARE(rowIds(m_view.get()).size(), 1);
-        QTest::mouseClick(shownMemoRows(m_view.get()).first(), Qt::LeftButton);
+        shownMemoRows(m_view.get()).first().tap();
         QTRY_VERIFY(m_view->findChild<QPushButton*>("previewPrintButton"));
         QTest::mouseClick(m_view->findChild<QPushButton*>("previewPrintButton"), Qt::LeftButton);
         QTRY_COMPARE(m_printed.size(), 1);
@@ -216,7 +216,7 @@ private slots:
         m_printError = "Printer is out of paper";
         open();
         QTRY_COMPARE(rowIds(m_view.get()).size(), 1);
-        QTest::mouseClick(shownMemoRows(m_view.get()).first(), Qt::LeftButton);
+        shownMemoRows(m_view.get()).first().tap();
         QTRY_VERIFY(m_view->findChild<QPushButton*>("previewPrintButton"));
         QTest::mouseClick(m_view->findChild<QPushButton*>("previewPrintButton"), Qt::LeftButton);
         QTRY_VERIFY(m_view->findChild<MessageDialog*>());
@@ -278,8 +278,7 @@ private slots:
         QTRY_COMPARE(rowIds(m_view.get()), QStringList({ "S-1", "OWNER-00001" }));
         QCOMPARE(m_backend->memoCalls, QStringList({ "S-1" }));
 
-        QTest::mouseClick(shownMemoRows(m_view.get()).first()->findChild<QToolButton*>("memoDeleteButton"),
-                          Qt::LeftButton);
+        shownMemoRows(m_view.get()).first().tapDelete();
         QTRY_VERIFY(m_view->findChild<MessageDialog*>());
         auto* dialog = m_view->findChild<MessageDialog*>();
         QCOMPARE(dialog->title(), QString("Delete Memo"));

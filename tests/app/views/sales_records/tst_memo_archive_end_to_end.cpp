@@ -65,15 +65,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rows(view).size(), 20, 10000);
         QCOMPARE(FinalMemoDB::getAllFinalMemos(uid).size(), 20);
         // Newest first: the first row is the last memo the shop sold.
-        const QString newest = rows(view).first()->property("memoId").toString();
+        const QString newest = rows(view).first().memo.memoId;
         const auto stored = FinalMemoDB::getFinalMemoByMemoId(uid, newest);
         QVERIFY(stored);
         QVERIFY(!stored->value("memo_date").toString().isEmpty());
 
         // Open a memo into the preview.
-        QTest::mouseClick(rows(view).at(1), Qt::LeftButton);
+        rows(view).at(1).tap();
         QTRY_VERIFY_WITH_TIMEOUT(view.findChild<QWidget*>("memoPreview"), 5000);
-        const QString opened = rows(view).at(1)->property("memoId").toString();
+        const QString opened = rows(view).at(1).memo.memoId;
         QTRY_COMPARE(text(view, "previewMemoNumber"), "Cash Memo ID: " + opened);
         QTRY_VERIFY(text(view, "previewShopInfo").startsWith("Corvanta Demo Pharmacy"));
         QVERIFY(!view.findChildren<QWidget*>("previewItemRow").isEmpty());
@@ -91,8 +91,7 @@ private slots:
 
         // Delete the local copy of a server memo: the reload lists it again and downloads it again.
         const int callsBefore = byIdCalls(opened);
-        QWidget* row = rows(view).at(1);
-        QTest::mouseClick(row->findChild<QToolButton*>("memoDeleteButton"), Qt::LeftButton);
+        rows(view).at(1).tapDelete();
         QTRY_VERIFY(view.findChild<MessageDialog*>());
         QTest::mouseClick(view.findChild<MessageDialog*>()->findChild<QPushButton*>("dialogConfirmButton"),
                           Qt::LeftButton);
@@ -103,14 +102,14 @@ private slots:
         QCOMPARE(byIdCalls(opened), callsBefore + 1);
         QVERIFY(view.archive().masterList().size() == serverMemos);
 
-        QTest::mouseClick(rows(view).first(), Qt::LeftButton);
+        rows(view).first().tap();
         QTRY_VERIFY_WITH_TIMEOUT(view.findChild<QWidget*>("memoPreview"), 5000);
         view.resize(420, 800);
         saveScreenshot(view, "narrow");
     }
 
 private:
-    static QList<QWidget*> rows(QWidget& view) { return shownMemoRows(&view); }
+    static QList<ShownMemoRow> rows(QWidget& view) { return shownMemoRows(&view); }
 
     static QString text(QWidget& view, const char* name)
     {
