@@ -1,7 +1,7 @@
 #pragma once
 
-// The one shared backend client. Every screen, guard and service reaches the hosted backend
-// through supabase(): auth, tables, procedures, edge functions, realtime channels and streams.
+// The backend client: auth, tables, procedures, edge functions, realtime channels and streams. The
+// composition root makes the program's one and hands it to every screen, guard and service.
 //
 // Every operation is a QCoro::Task and reports failure by throwing BackendError, which carries
 // the server's message (and details, hint and code where given).

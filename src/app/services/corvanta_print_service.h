@@ -85,8 +85,7 @@ public:
 
     /// Builds the stream, dated `printedAt`, and sends it by printer type. Throws PrintError.
     static QCoro::Task<void> printNow(ReceiptContent content, double due, double payable, ReceiptGridWidths grid,
-                                      int paperSize, QString printerType, QString printerAddress,
-                                      QDateTime printedAt);
+                                      int paperSize, QString printerType, QString printerAddress, QDateTime printedAt);
 
     /// Sends finished bytes by printer type: the spooler types as one raw job; "wifi" through the spooler
     /// when it knows the address as a printer name, else over TCP to the address ("host", "host:port",

@@ -548,7 +548,8 @@ private slots:
     {
         ReceiptContent c = sample();
         c.lines = { line(QString::fromUtf8("\u09A8\u09BE\u09AA\u09BE"), 1, 2.0, 2.0) };
-        QCOMPARE(taskError(CorvantaPrintService::printDirect(Clock::real(), {}, c, 58, "windows", "Counter")), QString());
+        QCOMPARE(taskError(CorvantaPrintService::printDirect(Clock::real(), {}, c, 58, "windows", "Counter")),
+                 QString());
         QCOMPARE(m_system->jobs.size(), 1);
         QVERIFY(m_system->jobs[0].bytes.contains("????"));
     }
@@ -562,7 +563,8 @@ private slots:
     void spoolerTypesPrintAsOneRawJob()
     {
         QFETCH(QString, type);
-        QCOMPARE(taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 58, type, "POS-58 Counter")), QString());
+        QCOMPARE(taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 58, type, "POS-58 Counter")),
+                 QString());
         QCOMPARE(m_system->jobs.size(), 1);
         QCOMPARE(m_system->jobs[0].printer, QString("POS-58 Counter"));
         QCOMPARE(m_system->jobs[0].jobName, QString("Corvanta Receipt"));
@@ -574,7 +576,8 @@ private slots:
     {
         // A WSD or IP port gives "wifi", but the address is the spooler's name, not a host.
         m_system->printers = { { "EPSON TM-T20 (Network)", "wifi" } };
-        QCOMPARE(taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 80, "wifi", "EPSON TM-T20 (Network)")),
+        QCOMPARE(taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 80, "wifi",
+                                                             "EPSON TM-T20 (Network)")),
                  QString());
         QCOMPARE(m_system->jobs.size(), 1);
         QCOMPARE(m_system->jobs[0].printer, QString("EPSON TM-T20 (Network)"));
@@ -603,10 +606,12 @@ private slots:
         m_system->printers = { { "Counter", "usb" } };
         {
             MockClock clock(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 30)));
-            QCOMPARE(taskError(CorvantaPrintService::printDirect(clock, {}, sample(), 58, "usb", "Counter")), QString());
+            QCOMPARE(taskError(CorvantaPrintService::printDirect(clock, {}, sample(), 58, "usb", "Counter")),
+                     QString());
             // Forty-five seconds later it is another minute, day and year.
             clock.advanceSeconds(45);
-            QCOMPARE(taskError(CorvantaPrintService::printDirect(clock, {}, sample(), 58, "usb", "Counter")), QString());
+            QCOMPARE(taskError(CorvantaPrintService::printDirect(clock, {}, sample(), 58, "usb", "Counter")),
+                     QString());
         }
         QCOMPARE(m_system->jobs.size(), 2);
         QVERIFY(m_system->jobs[0].bytes.contains("Date & Time: 31-12-1999  23:59\n"));
@@ -615,7 +620,8 @@ private slots:
         // The real clock dates it now.
         const QDateTime before = QDateTime::currentDateTime();
         const QDateTime now = Clock::real().now();
-        QCOMPARE(taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 58, "usb", "Counter")), QString());
+        QCOMPARE(taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 58, "usb", "Counter")),
+                 QString());
         const QDateTime after = QDateTime::currentDateTime();
         QVERIFY2(before <= now && now <= after, qPrintable(now.toString(Qt::ISODateWithMs)));
         const QByteArray printed = m_system->jobs.value(2).bytes;
@@ -649,7 +655,8 @@ private slots:
         PrinterListener printer;
         if (!printer.listen(TcpPrinterClient::rawPort))
             QSKIP("port 9100 is taken on this machine");
-        QCOMPARE(taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 58, "wifi", "127.0.0.1")), QString());
+        QCOMPARE(taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 58, "wifi", "127.0.0.1")),
+                 QString());
         QTRY_VERIFY(printer.received.endsWith(QByteArray("\x1DV\0", 3)));
         QVERIFY(QCoro::waitFor(CorvantaPrintService::checkPrinterConnection({ "Net", "wifi", "127.0.0.1" })));
     }
@@ -670,7 +677,8 @@ private slots:
         // checks the error, only not where the job would have gone.
         PrinterListener printer;
         const bool watching = printer.listen(TcpPrinterClient::rawPort);
-        const QString error = taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 58, "wifi", address));
+        const QString error
+            = taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 58, "wifi", address));
         QVERIFY2(error.startsWith("Invalid printer address"), qPrintable(error));
         QVERIFY(error.contains(address));
         QVERIFY(!QCoro::waitFor(CorvantaPrintService::checkPrinterConnection({ "Net", "wifi", address })));
@@ -691,7 +699,8 @@ private slots:
 
     void unknownPrinterTypeIsAnError()
     {
-        QVERIFY(!taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 58, "serial", "x")).isEmpty());
+        QVERIFY(
+            !taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 58, "serial", "x")).isEmpty());
         QVERIFY(m_system->jobs.isEmpty());
         QVERIFY(!QCoro::waitFor(CorvantaPrintService::checkPrinterConnection({ "x", "serial", "x" })));
     }

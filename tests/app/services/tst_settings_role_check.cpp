@@ -26,7 +26,8 @@ void TstSettingsRoleCheck::asksItsClientForTheRecordInItsStore()
     QJsonObject seen;
     fx.server->registerFunction("check_owner_role", [&seen](auto&, const QJsonObject& args) -> QJsonValue {
         seen = args;
-        return QJsonObject { { "status", "ok" }, { "role", args.value("username") == "OWNER" ? " Owner " : "cashier" } };
+        return QJsonObject { { "status", "ok" },
+                             { "role", args.value("username") == "OWNER" ? " Owner " : "cashier" } };
     });
     Preferences prefs(fx.env.path() + "/session.json");
     QVERIFY(LocalSession::saveNow(prefs, uid, "key", "OWNER", "shop@example.com", "token"));

@@ -45,6 +45,7 @@ class TstSessionGuard : public QObject
 private slots:
     void startWithoutRecordSupervisesNothing();
     void startWithEmptySessionLogsOut();
+    void withoutClientNoAuthUserIsHeldSoStartLogsOutLocally();
     void supervisesFromTheRoutePage();
     void offlineTimeline();
     void successWithinCountdownCancelsIt();
@@ -83,6 +84,24 @@ void TstSessionGuard::startWithEmptySessionLogsOut()
     QVERIFY(!LocalSession::loadNow(f.prefs));
     QVERIFY(!f.main->auth().currentSession());
     QVERIFY(!f.sessionGuard.isSupervising());
+}
+
+// A guard given no client holds no auth user: a start ends the local session alone, opening no channel and
+// signing no client out.
+void TstSessionGuard::withoutClientNoAuthUserIsHeldSoStartLogsOutLocally()
+{
+    Fixture f;
+    SessionRoutes routes;
+    routes.navigator.pushNamed("/home");
+    f.signInMain();
+    SessionGuard guard(nullptr, f.prefs);
+    QCoro::waitFor(guard.start(routes.navigator.top()));
+    QCOMPARE(routes.top(), QStringLiteral("/login"));
+    QVERIFY(!LocalSession::loadNow(f.prefs));
+    QVERIFY(guard.channelNames().isEmpty());
+    QVERIFY(!guard.isSupervising());
+    QVERIFY(f.main->auth().currentSession());
+    QCOMPARE(f.calls("check_login_session"), 0);
 }
 
 void TstSessionGuard::supervisesFromTheRoutePage()
