@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "services/account_check_service.h"
+#include "services/mobile_scanner_server.h"
 #include "services/mobile_scanner_service.h"
 #include "services/scanner_bridge.h"
 #include "utils/supervision.h"
@@ -18,17 +19,24 @@ namespace {
 class MobileScannerBridge : public ScannerBridge
 {
 public:
+    explicit MobileScannerBridge(MobileScannerService& service)
+        : m_service(service)
+    {
+    }
     QCoro::Task<> start() override
     {
-        const QString error = co_await MobileScannerService::instance().start();
+        const QString error = co_await m_service.start();
         if (!error.isEmpty())
             throw std::runtime_error(error.toStdString());
     }
     QCoro::Task<> stop() override
     {
-        MobileScannerService::instance().stop();
+        m_service.stop();
         co_return;
     }
+
+private:
+    MobileScannerService& m_service;
 };
 
 } // namespace
@@ -41,25 +49,29 @@ AppContext::AppContext()
 }
 
 AppContext::AppContext(Parts parts)
-    : m_supervision(std::make_unique<Supervision>(
-        Supervision::Frame { [this] {
-                                if (m_frame.gotoHome)
-                                    m_frame.gotoHome();
-                            },
-                             [this](const QString& status) {
-                                 if (m_frame.gotoAccountStatus)
-                                     m_frame.gotoAccountStatus(status);
-                             },
-                             [this] { return m_frame.accountStatusShown && m_frame.accountStatusShown(); } }))
-    , m_ownBridge(parts.scannerBridge ? nullptr : std::make_unique<MobileScannerBridge>())
-    , m_scannerBridge(parts.scannerBridge ? parts.scannerBridge : m_ownBridge.get())
-    , m_aboutUpdateCheck(std::make_unique<UpdateServiceAboutCheck>())
-    , m_preferences(parts.preferences ? parts.preferences : &Preferences::instance())
+    : m_preferences(parts.preferences ? parts.preferences : &Preferences::instance())
     , m_client(parts.client ? parts.client : &backend::initializeSupabase())
     , m_clock(parts.clock ? parts.clock : &Clock::real())
     , m_memoNotifier(&MemoNotifier::instance())
+    , m_supervision(std::make_unique<Supervision>(
+          Supervision::Frame { [this] {
+                                  if (m_frame.gotoHome)
+                                      m_frame.gotoHome();
+                              },
+                               [this](const QString& status) {
+                                   if (m_frame.gotoAccountStatus)
+                                       m_frame.gotoAccountStatus(status);
+                               },
+                               [this] { return m_frame.accountStatusShown && m_frame.accountStatusShown(); } },
+          m_client, *m_preferences))
+    , m_mobileScanner(parts.scannerBridge
+                          ? nullptr
+                          : std::make_unique<MobileScannerService>(*m_preferences, MobileScannerServer::DefaultPort))
+    , m_ownBridge(m_mobileScanner ? std::make_unique<MobileScannerBridge>(*m_mobileScanner) : nullptr)
+    , m_scannerBridge(parts.scannerBridge ? parts.scannerBridge : m_ownBridge.get())
+    , m_aboutUpdateCheck(std::make_unique<UpdateServiceAboutCheck>(m_client, m_preferences))
 {
-    m_supervision->access().setRoleCheck(&AccountCheckService::check);
+    m_supervision->access().setRoleCheck(AccountCheckService::over(m_client));
 }
 
 AppContext::~AppContext() = default;

@@ -12,6 +12,7 @@ class AboutUpdateCheck;
 class AccessGuard;
 class Clock;
 class MemoNotifier;
+class MobileScannerService;
 class Preferences;
 class ScannerBridge;
 class SessionGuard;
@@ -48,6 +49,9 @@ public:
     SessionGuard* sessionGuard() const;
     AccessGuard* accessGuard() const;
     ScannerBridge* scannerBridge() const { return m_scannerBridge; }
+    /// The phone scanner service the program's bridge starts and stops, built over the context's preferences;
+    /// none when the context was given a bridge of its own.
+    MobileScannerService* mobileScannerService() const { return m_mobileScanner.get(); }
     AboutUpdateCheck* aboutUpdateCheck() const { return m_aboutUpdateCheck.get(); }
     Preferences* preferences() const { return m_preferences; }
     /// The one backend client every page and service is given.
@@ -57,13 +61,15 @@ public:
     MemoNotifier* memoNotifier() const { return m_memoNotifier; }
 
 private:
-    Supervision::Frame m_frame;
-    std::unique_ptr<Supervision> m_supervision;
-    std::unique_ptr<ScannerBridge> m_ownBridge;
-    ScannerBridge* m_scannerBridge;
-    std::unique_ptr<AboutUpdateCheck> m_aboutUpdateCheck;
+    // The client and the store come first: supervision and the scanner service are built over them.
     Preferences* m_preferences;
     backend::SupabaseClient* m_client;
     const Clock* m_clock;
     MemoNotifier* m_memoNotifier;
+    Supervision::Frame m_frame;
+    std::unique_ptr<Supervision> m_supervision;
+    std::unique_ptr<MobileScannerService> m_mobileScanner;
+    std::unique_ptr<ScannerBridge> m_ownBridge;
+    ScannerBridge* m_scannerBridge;
+    std::unique_ptr<AboutUpdateCheck> m_aboutUpdateCheck;
 };

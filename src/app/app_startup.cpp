@@ -27,7 +27,7 @@ AppStartup::AppStartup(WindowManager* windowManager, MainWindow* window, AppCont
     , m_window(window)
     , m_context(context)
     , m_steps { &AppStartup::prepareSqlite, [context] { return initializeBackend(context); },
-                &AppStartup::clearDownloadedUpdates }
+                [context] { return clearDownloadedUpdates(context); } }
 {
 }
 
@@ -40,15 +40,16 @@ void AppStartup::prepareSqlite()
 
 QCoro::Task<> AppStartup::initializeBackend(AppContext* context)
 {
-    backend::SupabaseClient& client = context ? *context->client() : backend::initializeSupabase();
-    co_await client.auth().restoreSession();
+    if (context && context->client())
+        co_await context->client()->auth().restoreSession();
 }
 
-QCoro::Task<> AppStartup::clearDownloadedUpdates()
+QCoro::Task<> AppStartup::clearDownloadedUpdates(AppContext* context)
 {
-    AppUpdateService service;
+    if (!context)
+        co_return;
+    AppUpdateService service(context->client(), context->preferences());
     service.clearAllInAppDownloadedUpdatesOnStart();
-    co_return;
 }
 
 QCoro::Task<> AppStartup::run()

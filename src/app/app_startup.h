@@ -43,9 +43,10 @@ public:
     MyApp* root() const { return m_root; }
 
     static void prepareSqlite();
-    /// Restores the signed-in session of the context's client (none: of the program's own client).
+    /// Restores the signed-in session of the context's client (no context: nothing to restore).
     static QCoro::Task<> initializeBackend(AppContext* context);
-    static QCoro::Task<> clearDownloadedUpdates();
+    /// Clears the update downloads and their record in the context's store (no context: nothing to clear).
+    static QCoro::Task<> clearDownloadedUpdates(AppContext* context);
 
 private:
     void showError(const QString& text);

@@ -1,6 +1,7 @@
 #include "my_app.h"
 
 #include "app_context.h"
+#include "app_update/app_update_service.h"
 #include "app_update/pages/app_update_gate_page.h"
 #include "auth_gate.h"
 #include "layout/home_screen.h"
@@ -29,8 +30,9 @@ MyApp::MyApp(WindowManager* windowManager, AppContext* context, QWidget* parent)
 
     m_navigator = new Navigator(m_stack, this);
     backend::SupabaseClient* client = context ? context->client() : nullptr;
+    Preferences* prefs = context ? context->preferences() : nullptr;
     m_navigator->addRoute(QStringLiteral("/signup"), [client] { return new PhSignScreen(client); });
-    m_navigator->addRoute(QStringLiteral("/login"), [client] { return new LogInScreen(client); });
+    m_navigator->addRoute(QStringLiteral("/login"), [client, prefs] { return new LogInScreen(client, prefs); });
     m_navigator->addRoute(QStringLiteral("/home"), [context] { return new HomeScreen(context); });
     m_navigator->addRoute(QStringLiteral("/no-internet"), [context, client] {
         return new NoInternetScreen(client, context ? context->sessionGuard() : nullptr);
@@ -38,8 +40,9 @@ MyApp::MyApp(WindowManager* windowManager, AppContext* context, QWidget* parent)
     RouteNavigator::setInstance(m_navigator);
 
     Navigator* navigator = m_navigator;
-    m_navigator->push(new AppUpdateGatePage(
-        [navigator, client] { return new AuthGate(AuthGate::clientSession(client), navigator); }, navigator));
+    m_navigator->push(
+        new AppUpdateGatePage([navigator, client] { return new AuthGate(AuthGate::clientSession(client), navigator); },
+                              navigator, new AppUpdateService(client, prefs)));
 
     if (m_windowManager) {
         connect(m_windowManager, &WindowManager::closeRequested, this, [this] { onWindowClose(); });

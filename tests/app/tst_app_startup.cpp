@@ -1,5 +1,6 @@
 #include "app_context.h"
 #include "app_startup.h"
+#include "app_update/app_update_service.h"
 #include "client_backend_fixture.h"
 #include "fake_scanner_bridge.h"
 #include "log_category_switch.h"
@@ -62,6 +63,20 @@ QCoro::Task<> noBackend()
     co_return;
 }
 
+/// Parts for a context whose client reaches no backend (the update gate's check fails at once), over a store
+/// of the test's own.
+struct OfflineParts
+{
+    Preferences prefs;
+    backend::SupabaseClient client;
+
+    explicit OfflineParts(const TestEnv& env)
+        : prefs(env.path() + "/program.json")
+        , client(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("anon"), &prefs)
+    {
+    }
+};
+
 } // namespace
 
 class TstAppStartup : public QObject
@@ -71,6 +86,7 @@ class TstAppStartup : public QObject
 private slots:
     void windowOptionsInOrder_data();
     void windowOptionsInOrder();
+    void defaultStepsWorkOnTheContextsClientAndStore();
     void scannerFailureIsWrittenAndStartupGoesOn();
     void failedStepShowsErrorPage_data();
     void failedStepShowsErrorPage();
@@ -107,15 +123,41 @@ void TstAppStartup::windowOptionsInOrder()
     QTRY_COMPARE(wm.calls, calls);
 }
 
+// The program's own steps restore the session of the client the context holds and clear the download record
+// of the store it holds; with no context they touch nothing.
+void TstAppStartup::defaultStepsWorkOnTheContextsClientAndStore()
+{
+    TestEnv env;
+    OfflineParts parts(env);
+    // A stored session that cannot be read: restoring it drops it from the client's store.
+    const QString sessionKey = parts.client.auth().storageKey();
+    parts.prefs.setString(sessionKey, "not a session");
+    for (const QString& key : AppUpdateService::downloadRecordKeys())
+        parts.prefs.setString(key, "left by an earlier download");
+    FakeScannerBridge bridge;
+    AppContext context({ .client = &parts.client, .preferences = &parts.prefs, .scannerBridge = &bridge });
+
+    QCoro::waitFor(AppStartup::initializeBackend(nullptr));
+    QCoro::waitFor(AppStartup::clearDownloadedUpdates(nullptr));
+    QVERIFY(parts.prefs.contains(sessionKey));
+    QVERIFY(parts.prefs.contains(AppUpdateService::downloadRecordKeys().first()));
+
+    QCoro::waitFor(AppStartup::initializeBackend(&context));
+    QCoro::waitFor(AppStartup::clearDownloadedUpdates(&context));
+    QVERIFY(!parts.prefs.contains(sessionKey));
+    for (const QString& key : AppUpdateService::downloadRecordKeys())
+        QVERIFY(!parts.prefs.contains(key));
+}
+
 void TstAppStartup::scannerFailureIsWrittenAndStartupGoesOn()
 {
     // The update gate asks the backend whether this build may run.
     ClientBackendFixture fx;
-    backend::setSupabase(fx.client());
+    Preferences prefs(fx.env.path() + "/program.json");
     RecordingWindowManager wm;
     MainWindow window;
     FakeScannerBridge bridge;
-    AppContext context({ .scannerBridge = &bridge });
+    AppContext context({ .client = fx.client(), .preferences = &prefs, .scannerBridge = &bridge });
     AppStartup startup(&wm, &window, &context);
     QStringList order;
     startup.setSteps({ [&] { order << "sqlite"; },
@@ -144,7 +186,6 @@ void TstAppStartup::scannerFailureIsWrittenAndStartupGoesOn()
     QTRY_COMPARE(navigator->topRouteName(), QString("/signup"));
     QVERIFY(qobject_cast<PhSignScreen*>(navigator->top()));
     QCOMPARE(navigator->depth(), 1);
-    backend::setSupabase(nullptr);
 }
 
 void TstAppStartup::failedStepShowsErrorPage_data()
@@ -168,7 +209,8 @@ void TstAppStartup::failedStepShowsErrorPage()
     wm.failInit = failing == "window";
     MainWindow window;
     FakeScannerBridge bridge;
-    AppContext context({ .scannerBridge = &bridge });
+    OfflineParts parts(env);
+    AppContext context({ .client = &parts.client, .preferences = &parts.prefs, .scannerBridge = &bridge });
     AppStartup startup(&wm, &window, &context);
     startup.setSteps({ [failing] {
                           if (failing == "sqlite")
@@ -210,7 +252,8 @@ void TstAppStartup::closeStopsScannerThenDestroys()
             throw std::runtime_error("not running");
     };
     const LogCategorySwitch logged({ "corvanta.scanner" });
-    AppContext context({ .scannerBridge = &bridge });
+    OfflineParts parts(env);
+    AppContext context({ .client = &parts.client, .preferences = &parts.prefs, .scannerBridge = &bridge });
     MyApp root(&wm, &context);
     QTest::ignoreMessage(
         QtDebugMsg, stopFails ? "Scanner Server AUTO STOP ERROR: not running" : "Corvanta Scanner Server AUTO STOPPED");

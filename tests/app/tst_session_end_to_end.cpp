@@ -5,6 +5,7 @@
 
 #include "app_context.h"
 #include "app_services.h"
+#include "fake_scanner_bridge.h"
 #include "layout/app_shell.h"
 #include "screens/account_status_screen.h"
 
@@ -36,19 +37,18 @@ private slots:
 void TstSessionEndToEnd::signUpSignInAndTakeOver()
 {
     SessionFixture f;
-    AppContext context;
+    FakeScannerBridge bridge;
+    AppContext context({ .client = f.main, .preferences = &f.prefs, .scannerBridge = &bridge });
     context.sessionGuard()->timing().pollMs = 1000;
     PhSignScreen::splashMs() = 0;
     LogInScreen::setPrivacyAccepted(false);
 
     QStackedWidget stack;
     Navigator navigator(&stack);
-    navigator.addRoute("/signup", [] { return new PhSignScreen((backend::hasSupabase() ? &supabase() : nullptr)); });
-    navigator.addRoute("/login", [] { return new LogInScreen((backend::hasSupabase() ? &supabase() : nullptr)); });
+    navigator.addRoute("/signup", [&f] { return new PhSignScreen(f.main); });
+    navigator.addRoute("/login", [&f] { return new LogInScreen(f.main, &f.prefs); });
     navigator.addRoute("/home", [&context] { return new HomeScreen(&context); });
-    navigator.addRoute("/no-internet", [&context] {
-        return new NoInternetScreen((backend::hasSupabase() ? &supabase() : nullptr), context.sessionGuard());
-    });
+    navigator.addRoute("/no-internet", [&f, &context] { return new NoInternetScreen(f.main, context.sessionGuard()); });
     RouteNavigator::setInstance(&navigator);
     stack.resize(1000, 800);
     stack.show();
@@ -77,7 +77,7 @@ void TstSessionEndToEnd::signUpSignInAndTakeOver()
     QTest::mouseClick(page->findChild<QPushButton*>("loginButton"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(navigator.topRouteName(), QStringLiteral("/home"), 5000);
     const QString uid = f.server->userIdByEmail(email);
-    QCOMPARE(LocalSession::loadNow()->value("username"), QStringLiteral("Rahim"));
+    QCOMPARE(LocalSession::loadNow(f.prefs)->value("username"), QStringLiteral("Rahim"));
     QTRY_VERIFY_WITH_TIMEOUT(context.sessionGuard()->isSupervising(), 5000);
     QCOMPARE(context.sessionGuard()->boundScreen(), navigator.top());
     // A few checks pass (the first has been answered once the second arrives): the session stays.
@@ -101,7 +101,7 @@ void TstSessionEndToEnd::signUpSignInAndTakeOver()
 
     QTRY_COMPARE_WITH_TIMEOUT(navigator.topRouteName(), QStringLiteral("/login"), 5000);
     QCOMPARE(navigator.depth(), 1);
-    QVERIFY(!LocalSession::loadNow());
+    QVERIFY(!LocalSession::loadNow(f.prefs));
     QVERIFY(!f.main->auth().currentSession());
     QVERIFY(!context.sessionGuard()->isSupervising());
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -114,18 +114,17 @@ void TstSessionEndToEnd::deactivatedUserSeesAccountInactive()
 {
     SessionFixture f;
     installAppServices();
-    AppContext context;
+    FakeScannerBridge bridge;
+    AppContext context({ .client = f.main, .preferences = &f.prefs, .scannerBridge = &bridge });
     context.sessionGuard()->timing().pollMs = 500;
     LogInScreen::setPrivacyAccepted(true);
     f.signInMain(QStringLiteral("USER3"));
 
     QStackedWidget stack;
     Navigator navigator(&stack);
-    navigator.addRoute("/login", [] { return new LogInScreen((backend::hasSupabase() ? &supabase() : nullptr)); });
+    navigator.addRoute("/login", [&f] { return new LogInScreen(f.main, &f.prefs); });
     navigator.addRoute("/home", [&context] { return new HomeScreen(&context); });
-    navigator.addRoute("/no-internet", [&context] {
-        return new NoInternetScreen((backend::hasSupabase() ? &supabase() : nullptr), context.sessionGuard());
-    });
+    navigator.addRoute("/no-internet", [&f, &context] { return new NoInternetScreen(f.main, context.sessionGuard()); });
     RouteNavigator::setInstance(&navigator);
     stack.resize(1000, 800);
     stack.show();
@@ -145,7 +144,7 @@ void TstSessionEndToEnd::deactivatedUserSeesAccountInactive()
     const int checks = f.calls("check_login_session");
     QTRY_VERIFY_WITH_TIMEOUT(f.calls("check_login_session") >= checks + 2, 5000);
     QCOMPARE(navigator.topRouteName(), QStringLiteral("/home"));
-    QVERIFY(LocalSession::loadNow());
+    QVERIFY(LocalSession::loadNow(f.prefs));
     QCOMPARE(AppShell::current()->currentPage(), AppPage::accountStatus);
 
     // "Log Out", then sign in again as the same user name: refused with the reason.
@@ -169,7 +168,7 @@ void TstSessionEndToEnd::deactivatedUserSeesAccountInactive()
     QCOMPARE(refused->message(), QStringLiteral("This user has been deactivated"));
     refused->reject();
     QCOMPARE(navigator.topRouteName(), QStringLiteral("/login"));
-    QVERIFY(!LocalSession::loadNow());
+    QVERIFY(!LocalSession::loadNow(f.prefs));
     RouteNavigator::setInstance(nullptr);
 }
 
@@ -181,11 +180,11 @@ void TstSessionEndToEnd::signInAfterACleanSignOutAsksNothing()
     LogInScreen::setPrivacyAccepted(true);
     f.signInMain(QStringLiteral("USER2"));
     awaitOk(f.main->auth().signOut()); // as the profile page's and the account-status page's "Log Out" do
-    LocalSession::clearNow();
+    LocalSession::clearNow(f.prefs);
 
     QStackedWidget stack;
     Navigator navigator(&stack);
-    navigator.addRoute("/login", [] { return new LogInScreen((backend::hasSupabase() ? &supabase() : nullptr)); });
+    navigator.addRoute("/login", [&f] { return new LogInScreen(f.main, &f.prefs); });
     navigator.addRoute("/home", [] {
         auto* page = new QWidget;
         page->setObjectName("/home");
@@ -201,7 +200,7 @@ void TstSessionEndToEnd::signInAfterACleanSignOutAsksNothing()
     QTest::keyClicks(login->findChild<QLineEdit*>("usernameField"), "USER2");
     QTest::mouseClick(login->findChild<QPushButton*>("loginButton"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(navigator.topRouteName(), QStringLiteral("/home"), 5000);
-    QCOMPARE(LocalSession::loadNow()->value("username"), QStringLiteral("USER2"));
+    QCOMPARE(LocalSession::loadNow(f.prefs)->value("username"), QStringLiteral("USER2"));
     for (QWidget* w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<MessageDialog*>(w) || !w->isVisible()); // no take-over question was asked
     RouteNavigator::setInstance(nullptr);

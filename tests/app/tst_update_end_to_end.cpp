@@ -32,6 +32,8 @@ void TstUpdateEndToEnd::forcedUpdateWhileRunningTakesTheWindow()
     ClientBackendFixture fx;
     SupabaseClient* client = fx.client();
     fx.signedIn(client);
+    Preferences prefs(fx.env.path() + "/program.json");
+    // The sales page of the main frame still asks the shared client.
     backend::setSupabase(client);
     // Start after 200 ms and re-check only rarely: the change event has to bring the page up.
     AppLiveUpdateGuard::timing() = { 60000, 200 };
@@ -42,7 +44,7 @@ void TstUpdateEndToEnd::forcedUpdateWhileRunningTakesTheWindow()
     fx.server->insertRow("app_update_control", row);
 
     installAppServices();
-    AppContext context({ .client = client });
+    AppContext context({ .client = client, .preferences = &prefs });
     MyApp root(nullptr, &context);
     root.resize(1000, 800);
     root.show();
@@ -80,9 +82,11 @@ void TstUpdateEndToEnd::aboutCheckPutsTheForcedPageOverTheFrame()
     ClientBackendFixture fx;
     SupabaseClient* client = fx.client();
     fx.signedIn(client);
+    Preferences prefs(fx.env.path() + "/program.json");
+    // The sales page of the main frame still asks the shared client.
     backend::setSupabase(client);
     installAppServices();
-    AppContext context({ .client = client });
+    AppContext context({ .client = client, .preferences = &prefs });
     AppLiveUpdateGuard::timing() = { 60000, 60000 };
     const QJsonObject build { { "app_name", update_config::appName() }, { "platform", "pc" }, { "build_type", "app" } };
     QJsonObject row = build;

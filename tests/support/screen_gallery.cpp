@@ -131,7 +131,8 @@ void ScreenGallery::reset(const QSize& size)
     AppContext* context = m_context.get();
     backend::SupabaseClient* client = context ? context->client() : nullptr;
     m_navigator->addRoute(QStringLiteral("/signup"), [client] { return new PhSignScreen(client); });
-    m_navigator->addRoute(QStringLiteral("/login"), [client] { return new LogInScreen(client); });
+    Preferences* prefs = context ? context->preferences() : nullptr;
+    m_navigator->addRoute(QStringLiteral("/login"), [client, prefs] { return new LogInScreen(client, prefs); });
     m_navigator->addRoute(QStringLiteral("/home"), [context] { return new HomeScreen(context); });
     m_navigator->addRoute(QStringLiteral("/no-internet"), [client] { return new NoInternetScreen(client); });
     RouteNavigator::setInstance(m_navigator.get());

@@ -43,17 +43,18 @@ class SessionFixture : public ClientBackendFixture
 {
 public:
     localbackend::DemoShop shop;
-    SupabaseClient* main = nullptr;
-    /// Guards of the test's own, idle until a test starts them: the access guard with its own log-out
-    /// and no frame, the session guard watching the staff users through it with no access check.
-    AccessGuard access;
-    SessionGuard sessionGuard { &access };
+    /// The store the local session record is kept in: the program's own, as the pages given none still read it.
+    Preferences& prefs = Preferences::instance();
+    SupabaseClient* main = client(QStringLiteral("main"));
+    /// Guards of the test's own over the shared client, idle until a test starts them: the access guard with
+    /// its own log-out and no frame, the session guard watching the staff users through it with no access check.
+    AccessGuard access { main, prefs };
+    SessionGuard sessionGuard { main, prefs, &access };
 
     SessionFixture()
     {
         shop = server->seedDemo();
-        main = client(QStringLiteral("main"));
-        access.setRoleCheck(&AccountCheckService::check);
+        access.setRoleCheck(AccountCheckService::over(main));
         backend::setSupabase(main);
     }
     ~SessionFixture()
@@ -82,7 +83,7 @@ public:
     QJsonObject signInMain(const QString& user = QStringLiteral("USER2"))
     {
         const QJsonObject answer = signInAs(main, user, true);
-        LocalSession::saveNow(shop.uid, answer.value("user_key").toString(), answer.value("username").toString(),
+        LocalSession::saveNow(prefs, shop.uid, answer.value("user_key").toString(), answer.value("username").toString(),
                               shop.email, answer.value("session").toString());
         return answer;
     }

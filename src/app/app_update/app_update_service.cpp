@@ -85,11 +85,6 @@ AppUpdateService::~AppUpdateService()
     }
 }
 
-Preferences& AppUpdateService::prefs() const
-{
-    return m_prefs ? *m_prefs : Preferences::instance();
-}
-
 const QStringList& AppUpdateService::downloadRecordKeys()
 {
     static const QStringList keys { kRecordPath, kRecordUrl, kRecordTime, kRecordVersion };
@@ -98,11 +93,11 @@ const QStringList& AppUpdateService::downloadRecordKeys()
 
 QString AppUpdateService::getDeviceId()
 {
-    const QString stored = prefs().stringOr(kDeviceIdKey);
+    const QString stored = m_prefs ? m_prefs->stringOr(kDeviceIdKey) : QString();
     if (!stored.isEmpty())
         return stored;
     const QString id = QString::number(QDateTime::currentMSecsSinceEpoch() * 1000);
-    if (!prefs().setString(kDeviceIdKey, id))
+    if (m_prefs && !m_prefs->setString(kDeviceIdKey, id))
         throw UpdateError(QStringLiteral("Could not store the device id"));
     return id;
 }
@@ -137,10 +132,9 @@ QCoro::Task<AppUpdateResult> AppUpdateService::checkAppAccess()
         { QStringLiteral("p_signature_hash"), update_config::signatureHash() },
         { QStringLiteral("p_device_id"), deviceId },
     };
-    if (!m_client && !backend::hasSupabase())
+    if (!m_client)
         throw backend::BackendError(QStringLiteral("The backend client is not set up"));
-    backend::SupabaseClient& client = m_client ? *m_client : supabase();
-    const QJsonValue answer = co_await client.rpc(QStringLiteral("check_app_access"), params);
+    const QJsonValue answer = co_await m_client->rpc(QStringLiteral("check_app_access"), params);
 
     const QByteArray raw = answer.isObject() ? QJsonDocument(answer.toObject()).toJson(QJsonDocument::Compact)
         : answer.isArray()                   ? QJsonDocument(answer.toArray()).toJson(QJsonDocument::Compact)
@@ -250,7 +244,7 @@ QCoro::Task<QString> AppUpdateService::downloadUpdatePackage(const QString& url,
     // Every hop of a redirect must meet the same rule as the first address.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     QPointer<QNetworkReply> reply = m_network->get(request);
-    Preferences* prefsUsed = &prefs();
+    Preferences* prefsUsed = m_prefs;
     const Timeouts timeouts = m_timeouts;
 
     QString failure;
@@ -323,10 +317,12 @@ QCoro::Task<QString> AppUpdateService::downloadUpdatePackage(const QString& url,
     if (!QFile::exists(path))
         throw UpdateError(QStringLiteral("Update file was not downloaded"));
 
-    prefsUsed->setString(kRecordPath, path);
-    prefsUsed->setString(kRecordUrl, address);
-    prefsUsed->setInt(kRecordTime, QDateTime::currentMSecsSinceEpoch());
-    prefsUsed->setInt(kRecordVersion, versionCode);
+    if (prefsUsed) {
+        prefsUsed->setString(kRecordPath, path);
+        prefsUsed->setString(kRecordUrl, address);
+        prefsUsed->setInt(kRecordTime, QDateTime::currentMSecsSinceEpoch());
+        prefsUsed->setInt(kRecordVersion, versionCode);
+    }
     co_return path;
 }
 
@@ -381,5 +377,6 @@ void AppUpdateService::clearAllInAppDownloadedUpdatesOnStart()
 
 void AppUpdateService::clearDownloadedUpdateRecordOnly()
 {
-    prefs().removeAll(downloadRecordKeys());
+    if (m_prefs)
+        m_prefs->removeAll(downloadRecordKeys());
 }

@@ -43,14 +43,17 @@ public:
     };
     using Progress = std::function<void(qint64 received, qint64 total, double fraction)>;
 
-    /// client: the backend client (the shared one when null); prefs: where the device id and the
-    /// download record live (the program's store when null); opener: what starts the installer and
-    /// opens the download page, signatures: what decides whether an installer may start (the system's
-    /// own when null). Given ones must outlive the service.
-    explicit AppUpdateService(backend::SupabaseClient* client = nullptr, Preferences* prefs = nullptr,
-                              SystemOpener* opener = nullptr, InstallerSignatureCheck* signatures = nullptr,
-                              QObject* parent = nullptr);
+    /// client: the backend client the check asks (none: the check fails); prefs: where the device id and
+    /// the download record live (none: the id is made afresh for each check and no record is kept); opener:
+    /// what starts the installer and opens the download page, signatures: what decides whether an installer
+    /// may start (the system's own when null). Given ones must outlive the service.
+    AppUpdateService(backend::SupabaseClient* client, Preferences* prefs, SystemOpener* opener = nullptr,
+                     InstallerSignatureCheck* signatures = nullptr, QObject* parent = nullptr);
     ~AppUpdateService() override;
+
+    /// What the service was built over, for the services and pages that follow from it.
+    backend::SupabaseClient* client() const { return m_client; }
+    Preferences* preferences() const { return m_prefs; }
 
     /// The running build's version; the build's own unless set.
     void setVersion(const Version& version) { m_version = version; }
@@ -95,8 +98,6 @@ public:
     static const QStringList& downloadRecordKeys();
 
 private:
-    Preferences& prefs() const;
-
     backend::SupabaseClient* m_client;
     Preferences* m_prefs;
     QNetworkAccessManager* m_network;

@@ -41,11 +41,12 @@ SupabaseClient::SupabaseClient(const QString& url, const QString& anonKey, Prefe
     : QObject(parent)
     , m_url(url.endsWith(QLatin1Char('/')) ? url.chopped(1) : url)
     , m_anonKey(anonKey)
-    , m_prefs(prefs ? prefs : &Preferences::instance())
+    , m_prefs(prefs)
     , m_network(new QNetworkAccessManager(this))
     , m_auth(nullptr)
     , m_realtime(nullptr)
 {
+    Q_ASSERT(prefs);
     m_auth = new SupabaseAuth(this);
     m_realtime = new RealtimeClient(this);
     // Joined channels follow the session: a new token after sign-in or refresh, the anon key after sign-out.
@@ -174,14 +175,19 @@ QJsonArray SupabaseClient::asArray(const QJsonValue& value)
     return {};
 }
 
+SupabaseClient* createConfiguredClient(Preferences* prefs, QObject* parent)
+{
+    const QString url = envOr("CORVANTA_BACKEND_URL", QStringLiteral(CORVANTA_DEFAULT_BACKEND_URL));
+    const QString key = envOr("CORVANTA_ANON_KEY", QStringLiteral(CORVANTA_DEFAULT_ANON_KEY));
+    return new SupabaseClient(url, key, prefs, parent);
+}
+
 SupabaseClient& initializeSupabase()
 {
     if (g_client)
         return *g_client;
-    const QString url = envOr("CORVANTA_BACKEND_URL", QStringLiteral(CORVANTA_DEFAULT_BACKEND_URL));
-    const QString key = envOr("CORVANTA_ANON_KEY", QStringLiteral(CORVANTA_DEFAULT_ANON_KEY));
     // Lives as long as the application object: destroying network objects after it is gone crashes.
-    g_client = new SupabaseClient(url, key, &Preferences::instance(), QCoreApplication::instance());
+    g_client = createConfiguredClient(&Preferences::instance(), QCoreApplication::instance());
     return *g_client;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The one shared backend client. Every screen, guard and service reaches the hosted backend
-// through supabase(): auth, tables, procedures, edge functions, realtime channels and streams.
+// The backend client: auth, tables, procedures, edge functions, realtime channels and streams. The
+// composition root makes the program's one and hands it to every screen, guard and service.
 //
 // Every operation is a QCoro::Task and reports failure by throwing BackendError, which carries
 // the server's message (and details, hint and code where given).
@@ -274,7 +274,8 @@ class CORVANTA_CORE_EXPORT SupabaseClient : public QObject
 {
     Q_OBJECT
 public:
-    /// url: project URL such as https://abc.supabase.co; prefs: where the auth session persists.
+    /// url: project URL such as https://abc.supabase.co; prefs: where the auth session persists (required; it
+    /// must outlive the client).
     SupabaseClient(const QString& url, const QString& anonKey, Preferences* prefs, QObject* parent = nullptr);
     ~SupabaseClient() override;
 
@@ -329,8 +330,10 @@ private:
     int m_defaultTimeoutMs = kDefaultTimeoutMs;
 };
 
-/// Creates the shared client (start-up does this once); the configuration comes from the build,
-/// overridden by CORVANTA_BACKEND_URL and CORVANTA_ANON_KEY in the environment.
+/// A client for the backend the build names, overridden by CORVANTA_BACKEND_URL and CORVANTA_ANON_KEY in the
+/// environment, keeping its session in `prefs`.
+CORVANTA_CORE_EXPORT SupabaseClient* createConfiguredClient(Preferences* prefs, QObject* parent = nullptr);
+/// Creates the shared client (start-up does this once) with createConfiguredClient over the program's store.
 CORVANTA_CORE_EXPORT SupabaseClient& initializeSupabase();
 /// Replaces the shared client (tests point it at an in-process local backend).
 CORVANTA_CORE_EXPORT void setSupabase(SupabaseClient* client);

@@ -241,7 +241,8 @@ void AppShell::updateContent()
                 status->setStatus(m_status);
             } else {
                 release(m_wholePage);
-                auto* statusPage = new AccountStatusScreen((m_context ? m_context->client() : nullptr), m_status);
+                auto* statusPage = new AccountStatusScreen(m_context ? m_context->client() : nullptr,
+                                                           m_context ? m_context->preferences() : nullptr, m_status);
                 connect(statusPage, &AccountStatusScreen::homeRequested, this, &AppShell::openHome);
                 connect(statusPage, &AccountStatusScreen::userManageRequested, this, &AppShell::openUserManage);
                 m_wholePage = statusPage;
@@ -365,7 +366,7 @@ QWidget* AppShell::buildContent()
         return new UserManageScreen(client, false, false, m_context ? m_context->sessionGuard() : nullptr,
                                     m_context ? m_context->accessGuard() : nullptr);
     case AppPage::accountStatus:
-        return new AccountStatusScreen(client, m_status);
+        return new AccountStatusScreen(client, preferences, m_status);
     }
     return buildHomeView();
 }

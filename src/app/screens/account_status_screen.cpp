@@ -48,9 +48,11 @@ QString AccountStatusScreen::messageFor(const QString& status)
     return QStringLiteral("Unable to access this account.");
 }
 
-AccountStatusScreen::AccountStatusScreen(backend::SupabaseClient* client, const QString& status, QWidget* parent)
+AccountStatusScreen::AccountStatusScreen(backend::SupabaseClient* client, Preferences* prefs, const QString& status,
+                                         QWidget* parent)
     : QWidget(parent)
     , m_client(client)
+    , m_prefs(prefs)
     , m_status(status)
 {
     setObjectName(QStringLiteral("accountStatusScreen"));
@@ -148,6 +150,7 @@ QCoro::Task<> AccountStatusScreen::assignOwner()
 QCoro::Task<> AccountStatusScreen::logOut()
 {
     QPointer<AccountStatusScreen> self(this);
+    Preferences* prefs = m_prefs; // the screen may be gone once the sign-out is answered
     bool signedOut = true;
     try {
         if (!m_client)
@@ -159,7 +162,8 @@ QCoro::Task<> AccountStatusScreen::logOut()
     // A failed sign-out leaves the record and the page as they were.
     if (!signedOut)
         co_return;
-    LocalSession::clearNow();
+    if (prefs)
+        LocalSession::clearNow(*prefs);
     if (!self)
         co_return;
     if (RouteNavigator* navigator = RouteNavigator::instance())

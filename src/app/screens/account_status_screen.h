@@ -9,6 +9,7 @@ namespace backend {
 class SupabaseClient;
 }
 
+class Preferences;
 class QLabel;
 class QPushButton;
 
@@ -18,8 +19,10 @@ class AccountStatusScreen : public QWidget
 {
     Q_OBJECT
 public:
-    /// client: the backend "Log out" signs out of.
-    AccountStatusScreen(backend::SupabaseClient* client, const QString& status, QWidget* parent = nullptr);
+    /// client: the backend "Log out" signs out of; prefs: the store whose local session record it clears (none:
+    /// nothing to clear). Both must outlive the screen.
+    AccountStatusScreen(backend::SupabaseClient* client, Preferences* prefs, const QString& status,
+                        QWidget* parent = nullptr);
 
     QString status() const { return m_status; }
     /// The frame shows a new status in the same page.
@@ -43,6 +46,7 @@ private:
     void refreshTexts();
 
     QPointer<backend::SupabaseClient> m_client;
+    Preferences* m_prefs;
     QString m_status;
     QLabel* m_title = nullptr;
     QLabel* m_message = nullptr;

@@ -49,9 +49,10 @@ void LogInScreen::setPrivacyAccepted(bool accepted)
     g_privacyAccepted = accepted;
 }
 
-LogInScreen::LogInScreen(backend::SupabaseClient* client, QWidget* parent)
+LogInScreen::LogInScreen(backend::SupabaseClient* client, Preferences* prefs, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
+    , m_prefs(prefs)
 {
     setObjectName(QStringLiteral("logInScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -149,10 +150,13 @@ QCoro::Task<> LogInScreen::login()
         co_return;
     setBusy(true);
 
+    // Copies: an "ok" sign-in is kept even when the screen goes while it is answered.
+    backend::SupabaseClient* client = m_client;
+    Preferences* prefs = m_prefs;
     // Named, not a temporary inside the awaited call: g++ 12 may destroy such a temporary twice.
     const SignInService::ConfirmTakeOver confirm
         = [this, self]() { return self ? confirmOverwrite() : SignInService::declined(); };
-    const SignInService::Result result = co_await SignInService::signIn(email, password, typedName, confirm);
+    const SignInService::Result result = co_await SignInService::signIn(client, email, password, typedName, confirm);
     std::optional<QPair<QString, QString>> message; // title, text
     std::exception_ptr failure = result.error;
     bool signedOut = !result.signOutFailed;
@@ -165,7 +169,7 @@ QCoro::Task<> LogInScreen::login()
             }
             co_return;
         };
-        const SignInService::Kept kept = co_await SignInService::keepSession(result, email, then);
+        const SignInService::Kept kept = co_await SignInService::keepSession(client, prefs, result, email, then);
         failure = kept.error;
         signedOut = kept.signedOut;
         break;

@@ -12,6 +12,7 @@ class SupabaseClient;
 class AuthForm;
 class QCheckBox;
 class QLineEdit;
+class Preferences;
 class QPushButton;
 
 /// The "/login" route: signs a staff user in with the account's e-mail, its password and a user
@@ -20,8 +21,9 @@ class LogInScreen : public QWidget
 {
     Q_OBJECT
 public:
-    /// client: the backend the password-reset mail is asked of.
-    explicit LogInScreen(backend::SupabaseClient* client, QWidget* parent = nullptr);
+    /// client: the backend the sign-in and the password-reset mail are asked of; prefs: where the signed-in
+    /// user is kept on this machine. Both must outlive the screen.
+    LogInScreen(backend::SupabaseClient* client, Preferences* prefs, QWidget* parent = nullptr);
 
     /// The privacy acceptance, one for the whole process and every sign-in screen.
     static bool privacyAccepted();
@@ -41,6 +43,7 @@ private:
     void setBusy(bool busy);
 
     backend::SupabaseClient* m_client;
+    Preferences* m_prefs;
     AuthForm* m_form;
     QLineEdit* m_email;
     QLineEdit* m_password;

@@ -1,6 +1,7 @@
 #include "services/corvanta_barcode_print_service.h"
 
 #include "core/log_categories.h"
+#include "platform/preferences.h"
 #include "printing/code128_encoder.h"
 #include "printing/esc_pos_generator.h"
 #include "printing/print_error.h"
@@ -53,6 +54,11 @@ QByteArray CorvantaBarcodePrintService::buildLabels(const QStringList& codes, in
 
 QCoro::Task<void> CorvantaBarcodePrintService::printBarcodes(QStringList codes, QObject* context)
 {
+    return printBarcodes(Preferences::instance(), std::move(codes), context);
+}
+
+QCoro::Task<void> CorvantaBarcodePrintService::printBarcodes(Preferences& prefs, QStringList codes, QObject* context)
+{
     // A control character in a code would be typed by the scanner that reads the label.
     QStringList cleaned;
     for (const QString& code : codes) {
@@ -64,17 +70,17 @@ QCoro::Task<void> CorvantaBarcodePrintService::printBarcodes(QStringList codes, 
         throw PrintError(QStringLiteral("No barcode available to print."));
     // Refused before anyone is asked for a printer.
     for (const QString& code : cleaned)
-        checkReadable(code, CorvantaPrintService::loadPaperSize());
+        checkReadable(code, CorvantaPrintService::loadPaperSize(prefs));
 
-    std::optional<CorvantaPrinterDevice> printer = CorvantaPrintService::loadSelectedPrinter();
+    std::optional<CorvantaPrinterDevice> printer = CorvantaPrintService::loadSelectedPrinter(prefs);
     if (!printer) {
         printer = co_await CorvantaPrintService::showPrinterSelectionDialog(context);
         if (!printer)
             throw PrintError(QStringLiteral("No printer selected."));
-        CorvantaPrintService::saveSelectedPrinter(*printer);
+        CorvantaPrintService::saveSelectedPrinter(prefs, *printer);
     }
 
-    const QByteArray bytes = buildLabels(cleaned, CorvantaPrintService::loadPaperSize());
+    const QByteArray bytes = buildLabels(cleaned, CorvantaPrintService::loadPaperSize(prefs));
     if (!co_await CorvantaPrintService::sendBytes(printer->type, printer->address, bytes, std::chrono::seconds(5)))
         throw PrintError(QStringLiteral("Unsupported printer type: ") + printer->type);
 }

@@ -12,12 +12,17 @@
 
 /// Prints one Code 128 label per code on the selected thermal printer. Shares the selected printer,
 /// the printer selection, the paper size and the raw spooler job with the receipt service.
+class Preferences;
+
 class CORVANTA_CORE_EXPORT CorvantaBarcodePrintService
 {
 public:
-    /// Trims the codes, drops empty ones, makes sure a printer is selected (asking with the printer
-    /// selection over `context` when none is saved) and sends all labels as one stream with one cut.
-    /// Completes once the bytes were handed over; throws PrintError otherwise.
+    /// Trims the codes, drops empty ones, makes sure a printer is selected in `prefs` (asking with the
+    /// printer selection over `context` when none is saved) and sends all labels as one stream with one
+    /// cut, sized by the paper saved there. Completes once the bytes were handed over; throws PrintError
+    /// otherwise. The store must outlive the print.
+    static QCoro::Task<void> printBarcodes(Preferences& prefs, QStringList codes, QObject* context);
+    /// The same over the program's own store, for the pages not yet handed theirs.
     static QCoro::Task<void> printBarcodes(QStringList codes, QObject* context);
 
     /// The narrowest bar a scanner still reads on a thermal label, in dots.

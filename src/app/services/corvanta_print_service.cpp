@@ -145,6 +145,16 @@ QCoro::Task<void> CorvantaPrintService::printReceipt(QObject* context, ReceiptCo
     dialogs->showPreview(context, request);
 }
 
+QCoro::Task<void> CorvantaPrintService::printDirect(const Clock& clock, ReceiptGridWidths grid, ReceiptContent content,
+                                                    int paperSize, QString printerType, QString printerAddress)
+{
+    // Read before any wait: the clock is the caller's.
+    const QDateTime printedAt = clock.now();
+    const Figures f = directFigures(content);
+    co_await printNow(std::move(content), f.due, f.payable, grid, paperSize, std::move(printerType),
+                      std::move(printerAddress), printedAt);
+}
+
 QCoro::Task<void> CorvantaPrintService::printDirect(ReceiptGridWidths grid, ReceiptContent content, int paperSize,
                                                     QString printerType, QString printerAddress)
 {
@@ -153,27 +163,47 @@ QCoro::Task<void> CorvantaPrintService::printDirect(ReceiptGridWidths grid, Rece
                       std::move(printerAddress));
 }
 
-int CorvantaPrintService::loadPaperSize()
+int CorvantaPrintService::loadPaperSize(const Preferences& prefs)
 {
-    return int(Preferences::instance().intOr(paperSizeKey, 58));
+    return int(prefs.intOr(paperSizeKey, 58));
 }
 
-void CorvantaPrintService::savePaperSize(int paperSize)
+void CorvantaPrintService::savePaperSize(Preferences& prefs, int paperSize)
 {
-    Preferences::instance().setInt(paperSizeKey, paperSize);
+    prefs.setInt(paperSizeKey, paperSize);
 }
 
-std::optional<CorvantaPrinterDevice> CorvantaPrintService::loadSelectedPrinter()
+std::optional<CorvantaPrinterDevice> CorvantaPrintService::loadSelectedPrinter(const Preferences& prefs)
 {
-    const std::optional<QString> text = Preferences::instance().getString(selectedPrinterKey);
+    const std::optional<QString> text = prefs.getString(selectedPrinterKey);
     if (!text)
         return std::nullopt;
     return CorvantaPrinterDevice::fromJsonText(text->toUtf8());
 }
 
+void CorvantaPrintService::saveSelectedPrinter(Preferences& prefs, const CorvantaPrinterDevice& printer)
+{
+    prefs.setString(selectedPrinterKey, QString::fromUtf8(printer.toJsonText()));
+}
+
+int CorvantaPrintService::loadPaperSize()
+{
+    return loadPaperSize(Preferences::instance());
+}
+
+void CorvantaPrintService::savePaperSize(int paperSize)
+{
+    savePaperSize(Preferences::instance(), paperSize);
+}
+
+std::optional<CorvantaPrinterDevice> CorvantaPrintService::loadSelectedPrinter()
+{
+    return loadSelectedPrinter(Preferences::instance());
+}
+
 void CorvantaPrintService::saveSelectedPrinter(const CorvantaPrinterDevice& printer)
 {
-    Preferences::instance().setString(selectedPrinterKey, QString::fromUtf8(printer.toJsonText()));
+    saveSelectedPrinter(Preferences::instance(), printer);
 }
 
 void CorvantaPrintService::printRawBytes(const QString& printerName, const QByteArray& bytes)
@@ -324,7 +354,15 @@ QCoro::Task<void> CorvantaPrintService::printNow(ReceiptContent content, double 
                                                  ReceiptGridWidths grid, int paperSize, QString printerType,
                                                  QString printerAddress)
 {
-    const QByteArray bytes = buildReceipt(content, due, payable, grid, paperSize, Clock::currentDateTime());
+    return printNow(std::move(content), due, payable, grid, paperSize, std::move(printerType),
+                    std::move(printerAddress), Clock::currentDateTime());
+}
+
+QCoro::Task<void> CorvantaPrintService::printNow(ReceiptContent content, double due, double payable,
+                                                 ReceiptGridWidths grid, int paperSize, QString printerType,
+                                                 QString printerAddress, QDateTime printedAt)
+{
+    const QByteArray bytes = buildReceipt(content, due, payable, grid, paperSize, printedAt);
     // Saying nothing for an unknown type would let the memo look printed when no byte left the machine.
     if (!co_await sendBytes(printerType, printerAddress, bytes, TcpPrinterClient::sendTimeout))
         throw PrintError(QStringLiteral("Unknown printer type \"%1\"").arg(printerType));

@@ -18,6 +18,9 @@
 #include <memory>
 #include <optional>
 
+class Clock;
+class Preferences;
+
 /// Turns one memo into a printed receipt: builds the ESC/POS stream and sends it through the print spooler or over
 /// TCP (port 9100 unless the printer address names another). It keeps no state apart from the selected printer and
 /// paper size preferences.
@@ -52,9 +55,9 @@ public:
     static QCoro::Task<void> printSavedMemo(QObject* context, QVariantMap memo, QList<QVariantMap> items,
                                             TextMeasure measure = {});
 
-    /// Builds and sends at once. Throws PrintError when building or sending fails.
-    static QCoro::Task<void> printDirect(ReceiptGridWidths grid, ReceiptContent content, int paperSize,
-                                         QString printerType, QString printerAddress);
+    /// Builds and sends at once, dated by `clock`. Throws PrintError when building or sending fails.
+    static QCoro::Task<void> printDirect(const Clock& clock, ReceiptGridWidths grid, ReceiptContent content,
+                                         int paperSize, QString printerType, QString printerAddress);
 
     /// The 12-unit grid from the on-screen widths of "qty", "up" and "tp" (40, 50, 60 when missing).
     static ReceiptGridWidths convertPixelToEscWidth(const QMap<QString, double>& rawColumnWidths);
@@ -63,11 +66,11 @@ public:
     static Figures previewFigures(const ReceiptContent& content);
     static Figures directFigures(const ReceiptContent& content);
 
-    static int loadPaperSize();
-    static void savePaperSize(int paperSize);
+    static int loadPaperSize(const Preferences& prefs);
+    static void savePaperSize(Preferences& prefs, int paperSize);
     /// Nothing when no printer is saved; throws PrintError when the stored record can't be decoded.
-    static std::optional<CorvantaPrinterDevice> loadSelectedPrinter();
-    static void saveSelectedPrinter(const CorvantaPrinterDevice& printer);
+    static std::optional<CorvantaPrinterDevice> loadSelectedPrinter(const Preferences& prefs);
+    static void saveSelectedPrinter(Preferences& prefs, const CorvantaPrinterDevice& printer);
 
     /// One raw spooler job; the label service prints this way. Throws PrintError.
     static void printRawBytes(const QString& printerName, const QByteArray& bytes);
@@ -80,9 +83,9 @@ public:
     /// Whether the printer looks reachable; the preview's status line.
     static QCoro::Task<bool> checkPrinterConnection(CorvantaPrinterDevice printer);
 
-    /// Builds the stream and sends it by printer type. Throws PrintError.
+    /// Builds the stream, dated `printedAt`, and sends it by printer type. Throws PrintError.
     static QCoro::Task<void> printNow(ReceiptContent content, double due, double payable, ReceiptGridWidths grid,
-                                      int paperSize, QString printerType, QString printerAddress);
+                                      int paperSize, QString printerType, QString printerAddress, QDateTime printedAt);
 
     /// Sends finished bytes by printer type: the spooler types as one raw job; "wifi" through the spooler
     /// when it knows the address as a printer name, else over TCP to the address ("host", "host:port",
@@ -99,6 +102,17 @@ public:
     /// A receipt line's quantity as printed: its plain text form.
     static QString quantityText(const QVariant& qty);
     static QString amountText(double value);
+
+    // The program's own store and clock, for the pages not yet handed theirs; these go with the process-wide
+    // store and clock.
+    static QCoro::Task<void> printDirect(ReceiptGridWidths grid, ReceiptContent content, int paperSize,
+                                         QString printerType, QString printerAddress);
+    static QCoro::Task<void> printNow(ReceiptContent content, double due, double payable, ReceiptGridWidths grid,
+                                      int paperSize, QString printerType, QString printerAddress);
+    static int loadPaperSize();
+    static void savePaperSize(int paperSize);
+    static std::optional<CorvantaPrinterDevice> loadSelectedPrinter();
+    static void saveSelectedPrinter(const CorvantaPrinterDevice& printer);
 
     static void setUi(std::shared_ptr<PrintUi> ui);
     static PrintUi* ui();

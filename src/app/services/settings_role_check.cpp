@@ -12,28 +12,50 @@
 
 #include <stdexcept>
 
+SettingsRoleCheck::SettingsRoleCheck()
+    : SettingsRoleCheck(nullptr, &Preferences::instance())
+{
+    m_sharedClient = true;
+}
+
+SettingsRoleCheck::SettingsRoleCheck(backend::SupabaseClient* client, Preferences* prefs)
+    : m_client(client)
+    , m_prefs(prefs)
+{
+}
+
+backend::SupabaseClient* SettingsRoleCheck::client() const
+{
+    if (m_sharedClient)
+        return backend::hasSupabase() ? &supabase() : nullptr;
+    return m_client;
+}
+
 SettingsRoleCheck& SettingsRoleCheck::program()
 {
     static SettingsRoleCheck check;
     return check;
 }
 
-std::optional<SettingsRoleCheck::Identity> SettingsRoleCheck::loadStoredIdentity()
+std::optional<SettingsRoleCheck::Identity> SettingsRoleCheck::loadStoredIdentity(const Preferences* prefs)
 {
-    const auto record = LocalSession::loadNow();
+    if (!prefs)
+        return std::nullopt;
+    const auto record = LocalSession::loadNow(*prefs);
     if (!record)
         return std::nullopt;
     return Identity { record->value(LocalSession::kUid), record->value(LocalSession::kUsername) };
 }
 
-QCoro::Task<QVariantMap> SettingsRoleCheck::checkOwnerRole(QString uid, QString username)
+QCoro::Task<QVariantMap> SettingsRoleCheck::checkOwnerRole(backend::SupabaseClient* client, QString uid,
+                                                           QString username)
 {
-    if (!backend::hasSupabase())
+    if (!client)
         throw std::runtime_error("Backend not available");
     QJsonObject body;
     body.insert("uid", uid);
     body.insert("username", username);
-    const QJsonValue answer = co_await supabase().invokeFunction(QStringLiteral("check_owner_role"), body);
+    const QJsonValue answer = co_await client->invokeFunction(QStringLiteral("check_owner_role"), body);
     if (answer.isObject())
         co_return answer.toObject().toVariantMap();
     if (answer.isString()) {

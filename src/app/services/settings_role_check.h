@@ -9,6 +9,12 @@
 
 #include <optional>
 
+class Preferences;
+
+namespace backend {
+class SupabaseClient;
+}
+
 /// Whether the signed-in staff user is the account's owner, as the settings shell decides it when it
 /// opens: the role that the access check of the backend reports for the stored account and user name.
 class CORVANTA_CORE_EXPORT SettingsRoleCheck
@@ -20,16 +26,21 @@ public:
         QString username;
     };
 
+    /// The check over the program's own client and store, for the pages not yet handed theirs.
+    SettingsRoleCheck();
+    /// The check over `client` and the store `prefs` holding the local session record (none: no identity, no
+    /// answer). Both must outlive the check.
+    SettingsRoleCheck(backend::SupabaseClient* client, Preferences* prefs);
     virtual ~SettingsRoleCheck() = default;
 
-    /// The account id and user name to check; nothing when no session is stored. The program's:
-    /// the five session keys in the preference store (all of them or none).
-    virtual std::optional<Identity> loadIdentity() { return loadStoredIdentity(); }
-    /// The access check's answer for an account id and user name; throws on failure. The program's:
-    /// the edge function "check_owner_role" on the shared backend client.
+    /// The account id and user name to check; nothing when no session is stored. The base check's: the five
+    /// session keys in its store (all of them or none).
+    virtual std::optional<Identity> loadIdentity() { return loadStoredIdentity(m_prefs); }
+    /// The access check's answer for an account id and user name; throws on failure. The base check's: the
+    /// edge function "check_owner_role" on its client.
     virtual QCoro::Task<QVariantMap> checkAccount(QString uid, QString username)
     {
-        return checkOwnerRole(std::move(uid), std::move(username));
+        return checkOwnerRole(client(), std::move(uid), std::move(username));
     }
 
     /// True only for the role "owner" (any case, blanks around it ignored). Every failure is written
@@ -38,8 +49,17 @@ public:
 
     /// The program's check, for pages given none.
     static SettingsRoleCheck& program();
-    /// The session record the program's check reads.
-    static std::optional<Identity> loadStoredIdentity();
-    /// Calls "check_owner_role" with {"uid", "username"}; an answer given as JSON text is decoded.
-    static QCoro::Task<QVariantMap> checkOwnerRole(QString uid, QString username);
+    /// The session record in `prefs`; nothing without a store.
+    static std::optional<Identity> loadStoredIdentity(const Preferences* prefs);
+    /// Calls "check_owner_role" with {"uid", "username"} through `client`; an answer given as JSON text is
+    /// decoded. Throws without a client.
+    static QCoro::Task<QVariantMap> checkOwnerRole(backend::SupabaseClient* client, QString uid, QString username);
+
+private:
+    backend::SupabaseClient* client() const;
+
+    backend::SupabaseClient* m_client;
+    Preferences* m_prefs;
+    /// The program's own check asks whatever shared client there is at the time of asking.
+    bool m_sharedClient = false;
 };

@@ -1,6 +1,7 @@
 #include "services/sign_in_service.h"
 
 #include "backend/supabase_client.h"
+#include "platform/preferences.h"
 #include "utils/local_session.h"
 
 #include <stdexcept>
@@ -11,6 +12,16 @@ namespace {
 std::runtime_error noUser()
 {
     return std::runtime_error("User ID not found after login.");
+}
+
+std::runtime_error notConnected()
+{
+    return std::runtime_error("Not connected to the backend.");
+}
+
+std::runtime_error noStore()
+{
+    return std::runtime_error("There is no local store for the session.");
 }
 
 std::runtime_error noSession()
@@ -70,13 +81,17 @@ QString SignInService::device()
     return QStringLiteral("pc");
 }
 
-QCoro::Task<SignInService::Result> SignInService::signIn(QString email, QString password, QString username,
-                                                         ConfirmTakeOver confirm)
+QCoro::Task<SignInService::Result> SignInService::signIn(backend::SupabaseClient* given, QString email,
+                                                         QString password, QString username, ConfirmTakeOver confirm)
 {
-    backend::SupabaseClient& client = supabase();
+    Result result;
+    if (!given) {
+        result.error = std::make_exception_ptr(notConnected());
+        co_return result;
+    }
+    backend::SupabaseClient& client = *given;
     const QString initName = kControlInit;
     const QString checkName = kLoginUserCheck;
-    Result result;
     try {
         const backend::AuthSession session = co_await client.auth().signInWithPassword(email, password);
         result.uid = session.userId;
@@ -125,34 +140,62 @@ QCoro::Task<SignInService::Result> SignInService::signIn(QString email, QString 
     co_return result;
 }
 
-QCoro::Task<QString> SignInService::verifyPassword(QString email, QString password)
+QCoro::Task<QString> SignInService::verifyPassword(backend::SupabaseClient* client, QString email, QString password)
 {
-    const backend::AuthSession session = co_await supabase().auth().signInWithPassword(email, password);
+    if (!client)
+        throw notConnected();
+    const backend::AuthSession session = co_await client->auth().signInWithPassword(email, password);
     co_return session.userId;
 }
 
-QCoro::Task<SignInService::Kept> SignInService::keepSession(Result result, QString email, AfterSignIn then)
+QCoro::Task<SignInService::Kept> SignInService::keepSession(backend::SupabaseClient* client, Preferences* prefs,
+                                                            Result result, QString email, AfterSignIn then)
 {
     Kept kept;
     try {
-        co_await LocalSession::save(result.uid, result.answer.value(QStringLiteral("user_key")).toString(),
+        if (!prefs)
+            throw noStore();
+        co_await LocalSession::save(*prefs, result.uid, result.answer.value(QStringLiteral("user_key")).toString(),
                                     result.answer.value(QStringLiteral("username")).toString().trimmed(), email,
                                     result.answer.value(QStringLiteral("session")).toString());
         co_await then();
     } catch (...) {
         kept.error = std::current_exception();
     }
-    if (kept.error && !co_await endSession())
+    if (kept.error && !co_await endSession(client))
         kept.signedOut = false;
     co_return kept;
 }
 
-QCoro::Task<bool> SignInService::endSession()
+QCoro::Task<bool> SignInService::endSession(backend::SupabaseClient* client)
 {
+    if (!client)
+        co_return false;
     try {
-        co_await supabase().auth().signOut();
+        co_await client->auth().signOut();
     } catch (...) {
         co_return false;
     }
     co_return true;
+}
+
+QCoro::Task<QString> SignInService::verifyPassword(QString email, QString password)
+{
+    return verifyPassword(&supabase(), std::move(email), std::move(password));
+}
+
+QCoro::Task<SignInService::Result> SignInService::signIn(QString email, QString password, QString username,
+                                                         ConfirmTakeOver confirm)
+{
+    return signIn(&supabase(), std::move(email), std::move(password), std::move(username), std::move(confirm));
+}
+
+QCoro::Task<SignInService::Kept> SignInService::keepSession(Result result, QString email, AfterSignIn then)
+{
+    return keepSession(&supabase(), &Preferences::instance(), std::move(result), std::move(email), std::move(then));
+}
+
+QCoro::Task<bool> SignInService::endSession()
+{
+    return endSession(&supabase());
 }

@@ -10,6 +10,12 @@
 #include <exception>
 #include <functional>
 
+class Preferences;
+
+namespace backend {
+class SupabaseClient;
+}
+
 /// The sign-in of a staff user, shared by the sign-in page and the account switch: password sign-in with the
 /// account's e-mail, `control_init`, then `login_user_check` for the user name, which may ask to take over a user
 /// name active on another device. Every outcome but "ok" leaves the backend signed out. It shows nothing: each
@@ -52,11 +58,13 @@ public:
     static QString device();
 
     /// The password check of a signed-in page: signs in again with the e-mail and the password and answers the
-    /// signed-in auth user's id (empty when there is none). A refused password fails with the client's error.
-    static QCoro::Task<QString> verifyPassword(QString email, QString password);
+    /// signed-in auth user's id (empty when there is none). A refused password fails with the client's error, a
+    /// missing client with "Not connected to the backend.".
+    static QCoro::Task<QString> verifyPassword(backend::SupabaseClient* client, QString email, QString password);
 
-    /// Runs the sequence on the shared backend client; never throws.
-    static QCoro::Task<Result> signIn(QString email, QString password, QString username, ConfirmTakeOver confirm);
+    /// Runs the sequence on `client`, which must outlive it; never throws. Without a client it fails at once.
+    static QCoro::Task<Result> signIn(backend::SupabaseClient* client, QString email, QString password,
+                                      QString username, ConfirmTakeOver confirm);
 
     /// The caller's own step after an "ok" sign-in's session is kept.
     using AfterSignIn = std::function<QCoro::Task<>()>;
@@ -69,11 +77,18 @@ public:
         bool signedOut = true;
     };
 
-    /// Keeps an "ok" result's session on this device (`LocalSession`), then runs `then`; when either fails, ends
-    /// the backend session. Never throws.
-    static QCoro::Task<Kept> keepSession(Result result, QString email, AfterSignIn then);
+    /// Keeps an "ok" result's session on this device (`LocalSession` in `prefs`), then runs `then`; when either
+    /// fails (or there is no store), ends the session of `client`. Never throws.
+    static QCoro::Task<Kept> keepSession(backend::SupabaseClient* client, Preferences* prefs, Result result,
+                                         QString email, AfterSignIn then);
 
     /// Ends the backend session after a step that followed an "ok" sign-in failed; false when the sign-out failed
-    /// too. Never throws.
+    /// too (or there is no client). Never throws.
+    static QCoro::Task<bool> endSession(backend::SupabaseClient* client);
+
+    // The program's own client and store, for the pages not yet handed theirs; these go with the shared client.
+    static QCoro::Task<QString> verifyPassword(QString email, QString password);
+    static QCoro::Task<Result> signIn(QString email, QString password, QString username, ConfirmTakeOver confirm);
+    static QCoro::Task<Kept> keepSession(Result result, QString email, AfterSignIn then);
     static QCoro::Task<bool> endSession();
 };

@@ -13,8 +13,10 @@
 #include <exception>
 #include <stdexcept>
 
-AccessGuard::AccessGuard(QObject* parent)
+AccessGuard::AccessGuard(backend::SupabaseClient* client, Preferences& prefs, QObject* parent)
     : QObject(parent)
+    , m_client(client)
+    , m_prefs(&prefs)
 {
     m_periodic = new QTimer(this);
     m_periodic->setInterval(m_timing.checkIntervalMs);
@@ -86,7 +88,7 @@ QCoro::Task<> AccessGuard::start(QObject* screen)
     m_screen = screen;
     if (!screen)
         co_return;
-    const auto record = LocalSession::loadNow();
+    const auto record = LocalSession::loadNow(*m_prefs);
     if (record && !record->value(LocalSession::kUid).isEmpty())
         openChannel(record->value(LocalSession::kUid));
     m_periodic->start();
@@ -128,9 +130,9 @@ void AccessGuard::openChannel(const QString& accountId)
     if (m_channel && m_channelAccount == accountId)
         return;
     closeChannel();
-    if (!backend::hasSupabase())
+    if (!m_client)
         return;
-    backend::RealtimeChannel* channel = supabase().channel(QStringLiteral("access-") + accountId);
+    backend::RealtimeChannel* channel = m_client->channel(QStringLiteral("access-") + accountId);
     channel->onPostgresChanges(backend::ChangeEvent::All, QStringLiteral("control_logusers"), QString(),
                                [self = QPointer<AccessGuard>(this)](const backend::RealtimeChange& change) {
                                    // Rows of this table carry session data: the event is written by its type only.
@@ -148,8 +150,8 @@ void AccessGuard::openChannel(const QString& accountId)
 
 void AccessGuard::closeChannel()
 {
-    if (m_channel && backend::hasSupabase())
-        supabase().removeChannel(m_channel);
+    if (m_channel && m_client)
+        m_client->removeChannel(m_channel);
     m_channel = nullptr;
     m_channelAccount.clear();
 }
@@ -185,7 +187,7 @@ QCoro::Task<> AccessGuard::check(QObject* screenObject)
 
     std::exception_ptr failure;
     try {
-        const auto record = LocalSession::loadNow();
+        const auto record = LocalSession::loadNow(*m_prefs);
         if (!record)
             co_return;
         const QString accountId = record->value(LocalSession::kUid);
@@ -251,15 +253,18 @@ QCoro::Task<> AccessGuard::check(QObject* screenObject)
 QCoro::Task<> AccessGuard::defaultForceLogout(QObject* screenObject)
 {
     QPointer<QObject> screen(screenObject);
+    // Copies: the guard may be gone once the sign-out is answered.
+    const QPointer<backend::SupabaseClient> client = m_client;
+    Preferences* prefs = m_prefs;
     stop();
-    if (backend::hasSupabase()) {
+    if (client) {
         try {
-            co_await supabase().auth().signOut();
+            co_await client->auth().signOut();
         } catch (...) {
             // A failed sign-out still ends the session here.
         }
     }
-    LocalSession::clearNow();
+    LocalSession::clearNow(*prefs);
     if (screen) {
         if (RouteNavigator* navigator = RouteNavigator::instance())
             navigator->removeAllAndPush(QStringLiteral("/login"));

@@ -12,11 +12,13 @@
 
 #include <functional>
 
+class Preferences;
 class QTimer;
 
 namespace backend {
 class RealtimeChannel;
-}
+class SupabaseClient;
+} // namespace backend
 
 /// Keeps the signed-in staff user within what the backend allows: asks check_owner_role every few
 /// seconds, shortly after every change of the staff-user table, and when asked; sends the user to
@@ -51,14 +53,16 @@ public:
     /// (`status`, `role`); throws when the call fails.
     using RoleCheck = std::function<QCoro::Task<QJsonObject>(const QString& accountId, const QString& userName)>;
 
-    explicit AccessGuard(QObject* parent = nullptr);
+    /// client: where the staff-user channel opens and the default log-out signs out (none: neither happens);
+    /// prefs: the store holding the local session record. Both must outlive the guard.
+    AccessGuard(backend::SupabaseClient* client, Preferences& prefs, QObject* parent = nullptr);
     /// Stops the checks and closes the channel.
     ~AccessGuard() override;
 
     void setTiming(const Timing& timing);
     Timing timing() const { return m_timing; }
     void setActions(Actions actions);
-    /// Installed by whoever builds the guard (the program's is AccountCheckService::check); until then every
+    /// Installed by whoever builds the guard (the program's is AccountCheckService over its client); until then every
     /// check fails and moves nothing.
     void setRoleCheck(RoleCheck roleCheck) { m_roleCheck = std::move(roleCheck); }
     /// Back to the defaults: no frame operations, the guard's own log-out.
@@ -100,6 +104,8 @@ private:
     void closeChannel();
     void holdNavigation();
 
+    QPointer<backend::SupabaseClient> m_client;
+    Preferences* m_prefs;
     Timing m_timing;
     Actions m_actions;
     RoleCheck m_roleCheck;

@@ -25,9 +25,8 @@ const QStringList& LocalSession::keys()
     return k;
 }
 
-std::optional<QMap<QString, QString>> LocalSession::loadNow()
+std::optional<QMap<QString, QString>> LocalSession::loadNow(const Preferences& prefs)
 {
-    Preferences& prefs = Preferences::instance();
     QMap<QString, QString> record;
     for (const QString& key : keys()) {
         const std::optional<QString> value = prefs.getString(key);
@@ -38,10 +37,9 @@ std::optional<QMap<QString, QString>> LocalSession::loadNow()
     return record;
 }
 
-bool LocalSession::saveNow(const QString& uid, const QString& userKey, const QString& username, const QString& usermail,
-                           const QString& session)
+bool LocalSession::saveNow(Preferences& prefs, const QString& uid, const QString& userKey, const QString& username,
+                           const QString& usermail, const QString& session)
 {
-    Preferences& prefs = Preferences::instance();
     bool ok = prefs.setString(kUid, uid);
     ok = prefs.setString(kUserKey, SecretProtector::protect(userKey)) && ok;
     ok = prefs.setString(kUsername, username) && ok;
@@ -50,36 +48,73 @@ bool LocalSession::saveNow(const QString& uid, const QString& userKey, const QSt
     return ok;
 }
 
-bool LocalSession::clearNow()
+bool LocalSession::clearNow(Preferences& prefs)
 {
-    return Preferences::instance().removeAll(keys());
+    return prefs.removeAll(keys());
 }
 
-QCoro::Task<std::optional<QMap<QString, QString>>> LocalSession::load()
+QCoro::Task<std::optional<QMap<QString, QString>>> LocalSession::load(Preferences& prefs)
 {
-    co_return loadNow();
+    co_return loadNow(prefs);
 }
 
-QCoro::Task<> LocalSession::save(const QString& uid, const QString& userKey, const QString& username,
-                                 const QString& usermail, const QString& session)
+QCoro::Task<> LocalSession::save(Preferences& prefs, const QString& uid, const QString& userKey,
+                                 const QString& username, const QString& usermail, const QString& session)
 {
-    saveNow(uid, userKey, username, usermail, session);
+    saveNow(prefs, uid, userKey, username, usermail, session);
     co_return;
 }
 
-QCoro::Task<> LocalSession::clear()
+QCoro::Task<> LocalSession::clear(Preferences& prefs)
 {
-    clearNow();
+    clearNow(prefs);
     co_return;
 }
 
-QCoro::Task<QString> LocalSession::signedInUid()
+QCoro::Task<QString> LocalSession::signedInUid(Preferences& prefs)
 {
-    const auto record = co_await load();
+    const auto record = loadNow(prefs);
     if (!record)
         throw ScreenError(QStringLiteral("Session not found."));
     const QString uid = record->value(kUid).trimmed();
     if (uid.isEmpty())
         throw ScreenError(QStringLiteral("Current user UID not found."));
     co_return uid;
+}
+
+QCoro::Task<std::optional<QMap<QString, QString>>> LocalSession::load()
+{
+    return load(Preferences::instance());
+}
+
+QCoro::Task<> LocalSession::save(const QString& uid, const QString& userKey, const QString& username,
+                                 const QString& usermail, const QString& session)
+{
+    return save(Preferences::instance(), uid, userKey, username, usermail, session);
+}
+
+QCoro::Task<> LocalSession::clear()
+{
+    return clear(Preferences::instance());
+}
+
+QCoro::Task<QString> LocalSession::signedInUid()
+{
+    return signedInUid(Preferences::instance());
+}
+
+std::optional<QMap<QString, QString>> LocalSession::loadNow()
+{
+    return loadNow(Preferences::instance());
+}
+
+bool LocalSession::saveNow(const QString& uid, const QString& userKey, const QString& username, const QString& usermail,
+                           const QString& session)
+{
+    return saveNow(Preferences::instance(), uid, userKey, username, usermail, session);
+}
+
+bool LocalSession::clearNow()
+{
+    return clearNow(Preferences::instance());
 }

@@ -10,9 +10,11 @@
 
 #include <optional>
 
+class Preferences;
+
 /// The signed-in staff user on this machine: five preference values written and removed together.
 /// `session` and `user_key` are secrets: they are kept protected for the user (see SecretProtector)
-/// and never written to the diagnostic console.
+/// and never written to the diagnostic console. Every operation works on the store it is given.
 class CORVANTA_CORE_EXPORT LocalSession
 {
 public:
@@ -25,15 +27,26 @@ public:
     static const QStringList& keys();
 
     /// The five values by key, or nothing when any of them is missing.
+    static QCoro::Task<std::optional<QMap<QString, QString>>> load(Preferences& prefs);
+    static QCoro::Task<> save(Preferences& prefs, const QString& uid, const QString& userKey, const QString& username,
+                              const QString& usermail, const QString& session);
+    static QCoro::Task<> clear(Preferences& prefs);
+    /// The signed-in user's auth id; throws a ScreenError "Session not found." when there is no record and
+    /// "Current user UID not found." when its id is blank.
+    static QCoro::Task<QString> signedInUid(Preferences& prefs);
+
+    // The same, without waiting: the store answers at once.
+    static std::optional<QMap<QString, QString>> loadNow(const Preferences& prefs);
+    static bool saveNow(Preferences& prefs, const QString& uid, const QString& userKey, const QString& username,
+                        const QString& usermail, const QString& session);
+    static bool clearNow(Preferences& prefs);
+
+    // The program's own store, for the pages not yet handed theirs; these go with the process-wide store.
     static QCoro::Task<std::optional<QMap<QString, QString>>> load();
     static QCoro::Task<> save(const QString& uid, const QString& userKey, const QString& username,
                               const QString& usermail, const QString& session);
     static QCoro::Task<> clear();
-    /// The signed-in user's auth id; throws a ScreenError "Session not found." when there is no record and
-    /// "Current user UID not found." when its id is blank.
     static QCoro::Task<QString> signedInUid();
-
-    // The same, without waiting: the store answers at once.
     static std::optional<QMap<QString, QString>> loadNow();
     static bool saveNow(const QString& uid, const QString& userKey, const QString& username, const QString& usermail,
                         const QString& session);

@@ -68,10 +68,10 @@ private:
     int m_lastId = 0;
 };
 
-void dropChannel(QPointer<backend::RealtimeChannel>& channel)
+void dropChannel(backend::SupabaseClient* client, QPointer<backend::RealtimeChannel>& channel)
 {
-    if (channel && backend::hasSupabase())
-        supabase().removeChannel(channel);
+    if (channel && client)
+        client->removeChannel(channel);
     channel = nullptr;
 }
 
@@ -97,17 +97,18 @@ QString answerWord(const QJsonValue& answer)
     return answer.isString() ? answer.toString().trimmed() : QString();
 }
 
-QCoro::Task<QString> askLoginSession(QString uid, QString username, QString session)
+QCoro::Task<QString> askLoginSession(backend::SupabaseClient* client, QString uid, QString username, QString session)
 {
+    if (!client)
+        throw backend::BackendError(QStringLiteral("Backend not available"));
     const QJsonObject params { { "p_uid", uid }, { "p_username", username }, { "p_session", session } };
-    const QJsonValue answer = co_await supabase().rpc(QString::fromLatin1("check_login_session"), params);
+    const QJsonValue answer = co_await client->rpc(QString::fromLatin1("check_login_session"), params);
     co_return answerWord(answer);
 }
 
-backend::TableQuery probeQuery(int timeoutMs)
+backend::TableQuery probeQuery(backend::SupabaseClient& client, int timeoutMs)
 {
-    return supabase()
-        .from(QStringLiteral("control_logusers_duplicate"))
+    return client.from(QStringLiteral("control_logusers_duplicate"))
         .select(QStringLiteral("name"))
         .eq(QStringLiteral("uid"), QStringLiteral("admin"))
         .eq(QStringLiteral("username"), QStringLiteral("data"))
@@ -118,6 +119,8 @@ backend::TableQuery probeQuery(int timeoutMs)
 
 struct SessionGuard::State
 {
+    QPointer<backend::SupabaseClient> client;
+    Preferences* prefs = nullptr;
     Timing timing;
     EventLoopTimers eventLoopTimers;
     Timers* timers = &eventLoopTimers;
@@ -142,10 +145,13 @@ struct SessionGuard::State
     quint64 generation = 0;
 };
 
-SessionGuard::SessionGuard(AccessGuard* staffWatch, QObject* parent)
+SessionGuard::SessionGuard(backend::SupabaseClient* client, Preferences& prefs, AccessGuard* staffWatch,
+                           QObject* parent)
     : QObject(parent)
     , m_state(std::make_unique<State>())
 {
+    m_state->client = client;
+    m_state->prefs = &prefs;
     m_state->staffWatch = staffWatch;
 }
 
@@ -180,7 +186,7 @@ void SessionGuard::setAccessCheck(AccessCheck* check)
 QCoro::Task<bool> SessionGuard::loadLocalSession()
 {
     QPointer<SessionGuard> self(this);
-    const auto record = co_await LocalSession::load();
+    const auto record = co_await LocalSession::load(*state().prefs);
     if (!self || !record)
         co_return false;
     State& s = state();
@@ -222,12 +228,12 @@ QCoro::Task<> SessionGuard::start(QObject* given)
 void SessionGuard::openChannels(QObject* screenObject)
 {
     State& s = state();
-    if (!backend::hasSupabase())
+    if (!s.client)
         return;
     QPointer<QObject> screen(screenObject);
     // Channel callbacks may outlive this guard when the client goes first.
     QPointer<SessionGuard> self(this);
-    backend::SupabaseClient& client = supabase();
+    backend::SupabaseClient& client = *s.client;
     const QString uidFilter = QStringLiteral("uid=eq.") + s.uid;
 
     s.sessionChannel = client.channel(QStringLiteral("session-") + s.uid + QLatin1Char('-') + s.username);
@@ -283,7 +289,7 @@ QCoro::Task<> SessionGuard::onSessionRowChanged(QObject* screenObject, QString u
     const quint64 generation = s.generation;
     QString word;
     try {
-        word = co_await askLoginSession(s.uid, s.username, s.session);
+        word = co_await askLoginSession(s.client, s.uid, s.username, s.session);
     } catch (...) {
         co_return; // the poll's own checks deal with an unreachable backend
     }
@@ -307,8 +313,8 @@ void SessionGuard::endSupervision()
     dropTimer(s.countdown);
     dropTimer(s.poll);
     dropTimer(s.navigatingHold);
-    dropChannel(s.sessionChannel);
-    dropChannel(s.pingChannel);
+    dropChannel(s.client, s.sessionChannel);
+    dropChannel(s.client, s.pingChannel);
     if (s.staffWatch)
         s.staffWatch->unwatchStaffUsers();
     s.screen = nullptr;
@@ -322,17 +328,20 @@ QCoro::Task<> SessionGuard::forceLogout(QObject* screenObject)
     if (s.loggingOut)
         co_return;
     QPointer<QObject> screen(screenObject);
+    // Copies: the guard may be gone once the sign-out is answered (the program closing).
+    const QPointer<backend::SupabaseClient> client = s.client;
+    Preferences* prefs = s.prefs;
     stop();
     s.loggingOut = true;
-    if (backend::hasSupabase()) {
+    if (client) {
         try {
-            co_await supabase().auth().signOut();
+            co_await client->auth().signOut();
         } catch (...) {
             // Signed out locally all the same; the record is cleared and "/login" opens.
         }
     }
-    // The guard may be gone by now (the program closing); the log-out completes all the same.
-    co_await LocalSession::clear();
+    // The log-out completes all the same when the guard is gone.
+    co_await LocalSession::clear(*prefs);
     if (screen) {
         if (RouteNavigator* navigator = RouteNavigator::instance())
             navigator->removeAllAndPush(QStringLiteral("/login"));
@@ -357,7 +366,7 @@ QCoro::Task<> SessionGuard::checkFallback(QObject* screenObject)
     }
     if (s.switching)
         co_return;
-    const QString authUid = backend::hasSupabase() ? supabase().auth().currentUserId() : QString();
+    const QString authUid = s.client ? s.client->auth().currentUserId() : QString();
     if (authUid.isEmpty() || authUid != s.uid) {
         co_await forceLogout(screen);
         co_return;
@@ -366,7 +375,8 @@ QCoro::Task<> SessionGuard::checkFallback(QObject* screenObject)
     bool failed = false;
     bool logOut = false;
     try {
-        const std::optional<QJsonObject> row = co_await probeQuery(s.timing.probeTimeoutMs).maybeSingle();
+        // The auth user was just read from the client, so it is there.
+        const std::optional<QJsonObject> row = co_await probeQuery(*s.client, s.timing.probeTimeoutMs).maybeSingle();
         if (!self || generation != s.generation)
             co_return;
         const QString name = row ? row->value(QStringLiteral("name")).toString() : QString();
@@ -381,7 +391,7 @@ QCoro::Task<> SessionGuard::checkFallback(QObject* screenObject)
             go(screen, QStringLiteral("/home"));
             co_return;
         }
-        const QString word = co_await askLoginSession(s.uid, s.username, s.session);
+        const QString word = co_await askLoginSession(s.client, s.uid, s.username, s.session);
         if (!self || generation != s.generation || s.switching)
             co_return;
         logOut = word != QLatin1String("staylogin");

@@ -13,6 +13,11 @@
 
 class AccessCheck;
 class AccessGuard;
+class Preferences;
+
+namespace backend {
+class SupabaseClient;
+}
 
 /// Supervises the signed-in staff user while the program runs: realtime channels on the account's
 /// staff users and on the online probe, a check every 3 s (auth user, online probe, the backend's
@@ -49,9 +54,12 @@ public:
         virtual void cancel(int id) = 0;
     };
 
-    /// staffWatch: the access guard whose channel watches the account's staff users while this
-    /// supervises; none when null. It must outlive this guard.
-    explicit SessionGuard(AccessGuard* staffWatch = nullptr, QObject* parent = nullptr);
+    /// client: whose auth user is checked, where the channels open and the log-out signs out (none: no
+    /// channels, no sign-out, and no auth user, so a start logs out); prefs: the store holding the local
+    /// session record. staffWatch: the access guard whose channel watches the account's staff users while
+    /// this supervises; none when null. All must outlive this guard.
+    SessionGuard(backend::SupabaseClient* client, Preferences& prefs, AccessGuard* staffWatch = nullptr,
+                 QObject* parent = nullptr);
     /// Ends supervision without the stop's diagnostic lines.
     ~SessionGuard() override;
 

@@ -1,8 +1,9 @@
 #include "utils/supervision.h"
 
-Supervision::Supervision(Frame frame, QObject* parent)
+Supervision::Supervision(Frame frame, backend::SupabaseClient* client, Preferences& prefs, QObject* parent)
     : QObject(parent)
-    , m_session(&m_access)
+    , m_access(client, prefs)
+    , m_session(client, prefs, &m_access)
 {
     m_access.setActions({ std::move(frame.gotoHome), std::move(frame.gotoAccountStatus),
                           [this](QObject* screen) { return m_session.forceLogout(screen); },

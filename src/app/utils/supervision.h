@@ -29,7 +29,9 @@ public:
         std::function<bool()> accountStatusShown;
     };
 
-    explicit Supervision(Frame frame, QObject* parent = nullptr);
+    /// client and prefs: the backend client and the store holding the local session record, which both
+    /// guards are given; they must outlive the supervision.
+    Supervision(Frame frame, backend::SupabaseClient* client, Preferences& prefs, QObject* parent = nullptr);
     ~Supervision() override;
 
     SessionGuard& session() { return m_session; }

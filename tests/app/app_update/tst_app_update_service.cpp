@@ -61,7 +61,8 @@ class TstAppUpdateService : public QObject
 private slots:
     void init()
     {
-        Preferences::instance().clear();
+        QFile::remove(m_env.path() + "/update.json");
+        m_prefs = std::make_unique<Preferences>(m_env.path() + "/update.json");
         m_opener = RecordingSystemOpener();
     }
 
@@ -85,10 +86,11 @@ private slots:
     void browserOpensOnlyWebPages_data();
     void browserOpensOnlyWebPages();
     void cleanupDeletesFilesKeepsFolders();
+    void withoutClientOrStoreNothingIsAskedOrKept();
 
 private:
-    // First: the process-wide preferences are opened inside this folder, never in the real home.
     TestEnv m_env;
+    std::unique_ptr<Preferences> m_prefs; // the service's store, fresh for each test
     RecordingSystemOpener m_opener;
 };
 
@@ -163,17 +165,17 @@ void TstAppUpdateService::checkSendsVersionAndDeviceId()
     SupabaseClient* client = fx.client();
     fx.signedIn(client);
     fx.server->clearCallLog();
-    AppUpdateService service(client, nullptr, &m_opener);
+    AppUpdateService service(client, m_prefs.get(), &m_opener);
     service.setVersion({ "2.3.0", buildNumber });
 
     const qint64 before = QDateTime::currentMSecsSinceEpoch() * 1000;
     const AppUpdateResult first = awaitOk(service.checkAppAccess());
     QVERIFY(first.canUse);
-    const QString id = Preferences::instance().stringOr("local_device_id");
+    const QString id = m_prefs->stringOr("local_device_id");
     QCOMPARE(id.size(), 16);
     QVERIFY(id.toLongLong() >= before);
     awaitOk(service.checkAppAccess());
-    AppUpdateService other(client, nullptr, &m_opener);
+    AppUpdateService other(client, m_prefs.get(), &m_opener);
     QCOMPARE(other.getDeviceId(), id);
 
     const auto calls = fx.server->callLog();
@@ -199,7 +201,7 @@ void TstAppUpdateService::checkFailsOnAnswerThatIsNoObject()
     fx.server->registerRpc("check_app_access", [](localbackend::CallContext&, const QJsonObject&) {
         return QJsonValue(QJsonArray { 1, 2 });
     });
-    AppUpdateService service(client, nullptr, &m_opener);
+    AppUpdateService service(client, m_prefs.get(), &m_opener);
     QCOMPARE(failureOf(service.checkAppAccess()).message(), QString("Invalid response from check_app_access"));
     fx.server->injectError("check_app_access", "backend down", 500);
     QCOMPARE(failureOf(service.checkAppAccess()).message(), QString("backend down"));
@@ -208,11 +210,11 @@ void TstAppUpdateService::checkFailsOnAnswerThatIsNoObject()
 void TstAppUpdateService::downloadReportsProgressAndRecords()
 {
     TestEnv env;
-    Preferences::instance().clear();
+    m_prefs->clear();
     ScriptedHttpServer server;
     const QByteArray body(2 * 1024 * 1024, 'x');
     server.setAnswer("/files/Setup.EXE", { 200, body, true, 8, {} });
-    AppUpdateService service(nullptr, nullptr, &m_opener);
+    AppUpdateService service(nullptr, m_prefs.get(), &m_opener);
 
     const Download d = QCoro::waitFor(download(service, "  " + server.url("/files/Setup.EXE?token=1") + "  ", 42));
     QCOMPARE(d.error, QString());
@@ -227,7 +229,7 @@ void TstAppUpdateService::downloadReportsProgressAndRecords()
     QCOMPARE(d.fractions.last(), 1.0);
     QCOMPARE(d.lastReceived, qint64(body.size()));
 
-    Preferences& prefs = Preferences::instance();
+    Preferences& prefs = *m_prefs;
     QCOMPARE(prefs.stringOr("last_downloaded_update_path"), d.path);
     QCOMPARE(prefs.stringOr("last_downloaded_update_url"), server.url("/files/Setup.EXE?token=1"));
     QCOMPARE(prefs.intOr("last_downloaded_update_version_code"), qint64(42));
@@ -239,7 +241,7 @@ void TstAppUpdateService::downloadWithoutLengthReportsZeroFractions()
     TestEnv env;
     ScriptedHttpServer server;
     server.setAnswer("/u.exe", { 200, QByteArray(50000, 'y'), false, 5, {} });
-    AppUpdateService service(nullptr, nullptr, &m_opener);
+    AppUpdateService service(nullptr, m_prefs.get(), &m_opener);
     const Download d = QCoro::waitFor(download(service, server.url("/u.exe"), 1));
     QCOMPARE(d.error, QString());
     QVERIFY(!d.fractions.isEmpty());
@@ -253,15 +255,15 @@ void TstAppUpdateService::downloadWithoutLengthReportsZeroFractions()
 void TstAppUpdateService::failedDownloadLeavesNoFileAndKeepsRecord()
 {
     TestEnv env;
-    Preferences::instance().clear();
-    Preferences::instance().setString("last_downloaded_update_path", "/earlier/x.exe");
+    m_prefs->clear();
+    m_prefs->setString("last_downloaded_update_path", "/earlier/x.exe");
     ScriptedHttpServer server;
     server.setAnswer("/gone.exe", { 404, QByteArray(1000, 'n'), true, 2, {} });
-    AppUpdateService service(nullptr, nullptr, &m_opener);
+    AppUpdateService service(nullptr, m_prefs.get(), &m_opener);
     const Download d = QCoro::waitFor(download(service, server.url("/gone.exe"), 3));
     QCOMPARE(d.error, QString("Update download failed with status 404"));
     QVERIFY(cacheEntries().isEmpty());
-    QCOMPARE(Preferences::instance().stringOr("last_downloaded_update_path"), QString("/earlier/x.exe"));
+    QCOMPARE(m_prefs->stringOr("last_downloaded_update_path"), QString("/earlier/x.exe"));
 }
 
 void TstAppUpdateService::maliciousNameStaysInCache_data()
@@ -277,7 +279,7 @@ void TstAppUpdateService::maliciousNameStaysInCache()
     TestEnv env;
     ScriptedHttpServer server;
     server.setAnswer(path, { 200, "MZ-installer", true, 1, {} });
-    AppUpdateService service(nullptr, nullptr, &m_opener);
+    AppUpdateService service(nullptr, m_prefs.get(), &m_opener);
     const Download d = QCoro::waitFor(download(service, server.url(path), 1));
     QCOMPARE(d.error, QString());
     QCOMPARE(QFileInfo(d.path).absolutePath(), QFileInfo(AppUpdateService::updateDirectory()).absoluteFilePath());
@@ -289,7 +291,7 @@ void TstAppUpdateService::maliciousNameStaysInCache()
 void TstAppUpdateService::refusedAddressesFetchNothing()
 {
     TestEnv env;
-    AppUpdateService service(nullptr, nullptr, &m_opener);
+    AppUpdateService service(nullptr, m_prefs.get(), &m_opener);
     QCOMPARE(QCoro::waitFor(download(service, "http://dl.example.com/x.exe", 1)).error,
              QString("Update downloads need an https address"));
     QCOMPARE(QCoro::waitFor(download(service, "not a url at all", 1)).error, QString("Invalid update URL"));
@@ -301,7 +303,7 @@ void TstAppUpdateService::redirectToPlainHttpElsewhereIsRefused()
     TestEnv env;
     ScriptedHttpServer server;
     server.setAnswer("/r.exe", { 302, {}, true, 1, "http://dl.example.com/evil.exe" });
-    AppUpdateService service(nullptr, nullptr, &m_opener);
+    AppUpdateService service(nullptr, m_prefs.get(), &m_opener);
     const Download d = QCoro::waitFor(download(service, server.url("/r.exe"), 1));
     QCOMPARE(d.error, QString("Update downloads need an https address"));
     QVERIFY(cacheEntries().isEmpty());
@@ -317,7 +319,7 @@ void TstAppUpdateService::downloadsFromLocalBackendFolder()
     installer.write(QByteArray(300000, 'z'));
     installer.close();
 
-    AppUpdateService service(nullptr, nullptr, &m_opener);
+    AppUpdateService service(nullptr, m_prefs.get(), &m_opener);
     const Download ok = QCoro::waitFor(download(service, fx.server->url() + "/downloads/CorvantaSetup-21.exe", 21));
     QCOMPARE(ok.error, QString());
     QCOMPARE(QFileInfo(ok.path).size(), qint64(300000));
@@ -367,7 +369,7 @@ void TstAppUpdateService::install()
     RefusingSignatureCheck refusing;
     m_opener.fileOutcome = { openerOk, openerMessage };
 
-    AppUpdateService service(nullptr, nullptr, &m_opener, signatureRefused ? &refusing : nullptr);
+    AppUpdateService service(nullptr, m_prefs.get(), &m_opener, signatureRefused ? &refusing : nullptr);
     const InstallLaunchResult result = service.installDownloadedUpdate(path);
     QCOMPARE(result.success, success);
     QCOMPARE(result.message, message);
@@ -401,7 +403,7 @@ void TstAppUpdateService::browserOpensOnlyWebPages()
     QFETCH(QString, error);
     QFETCH(QString, opened);
     m_opener.urlOutcome = launcherAnswer;
-    AppUpdateService service(nullptr, nullptr, &m_opener);
+    AppUpdateService service(nullptr, m_prefs.get(), &m_opener);
     QString raised;
     try {
         service.openUpdateInBrowser(url);
@@ -423,25 +425,43 @@ void TstAppUpdateService::browserOpensOnlyWebPages()
 void TstAppUpdateService::cleanupDeletesFilesKeepsFolders()
 {
     TestEnv env;
-    Preferences::instance().clear();
+    m_prefs->clear();
     const QString dir = AppUpdateService::updateDirectory();
     for (const char* name : { "/a.exe", "/b.msix" }) {
         QFile f(dir + name);
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     QVERIFY(QDir().mkpath(dir + "/keep"));
-    Preferences& prefs = Preferences::instance();
+    Preferences& prefs = *m_prefs;
     prefs.setString("last_downloaded_update_path", dir + "/a.exe");
     prefs.setString("last_downloaded_update_url", "https://x/a.exe");
     prefs.setInt("last_downloaded_update_time", 1);
     prefs.setInt("last_downloaded_update_version_code", 4);
     prefs.setString("local_device_id", "1234567890123456");
 
-    AppUpdateService().clearAllInAppDownloadedUpdatesOnStart();
+    AppUpdateService(nullptr, m_prefs.get()).clearAllInAppDownloadedUpdatesOnStart();
     QCOMPARE(cacheEntries(), QStringList { "keep" });
     for (const QString& key : AppUpdateService::downloadRecordKeys())
         QVERIFY(!prefs.contains(key));
     QCOMPARE(prefs.stringOr("local_device_id"), QString("1234567890123456"));
+}
+
+// A service given neither: the check fails without asking anyone, a download still works and is recorded nowhere.
+void TstAppUpdateService::withoutClientOrStoreNothingIsAskedOrKept()
+{
+    TestEnv env;
+    AppUpdateService service(nullptr, nullptr, &m_opener);
+    QCOMPARE(failureOf(service.checkAppAccess()).message(), QString("The backend client is not set up"));
+    QVERIFY(service.getDeviceId() != QString());
+
+    ScriptedHttpServer server;
+    server.setAnswer("/u.exe", { 200, QByteArray(1000, 'z'), true, 1, {} });
+    const Download d = QCoro::waitFor(download(service, server.url("/u.exe"), 9));
+    QCOMPARE(d.error, QString());
+    QCOMPARE(QFileInfo(d.path).size(), qint64(1000));
+    service.clearAllInAppDownloadedUpdatesOnStart();
+    QVERIFY(cacheEntries().isEmpty());
+    QVERIFY(m_prefs->keys().isEmpty());
 }
 
 #include "test_main.h"

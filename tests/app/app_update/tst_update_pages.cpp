@@ -77,7 +77,8 @@ private:
         return n;
     }
 
-    TestEnv m_env; // first: the process-wide preferences live in this folder
+    TestEnv m_env;
+    std::unique_ptr<Preferences> m_prefs; // the update services' store, fresh for each test
     std::unique_ptr<ClientBackendFixture> m_fx;
     SupabaseClient* m_client = nullptr;
     std::unique_ptr<QStackedWidget> m_stack;
@@ -87,11 +88,11 @@ private:
 
 void TstUpdatePages::init()
 {
-    Preferences::instance().clear();
+    QFile::remove(m_env.path() + "/update.json");
+    m_prefs = std::make_unique<Preferences>(m_env.path() + "/update.json");
     m_fx = std::make_unique<ClientBackendFixture>();
     m_client = m_fx->client();
     m_fx->signedIn(m_client);
-    backend::setSupabase(m_client);
     m_stack = std::make_unique<QStackedWidget>();
     m_stack->resize(1000, 800);
     m_stack->show();
@@ -110,7 +111,6 @@ void TstUpdatePages::cleanup()
     }
     RouteNavigator::setInstance(nullptr);
     m_stack.reset();
-    backend::setSupabase(nullptr);
     m_fx.reset();
     AppLiveUpdateGuard::timing() = {};
 }
@@ -156,7 +156,8 @@ void TstUpdatePages::progressLine()
 void TstUpdatePages::gateShowsConnectionErrorThenHandsOverOnRetry()
 {
     m_fx->server->setOffline(true);
-    auto* gate = new AppUpdateGatePage([] { return new QLabel("auth gate"); }, m_navigator);
+    auto* gate = new AppUpdateGatePage([] { return new QLabel("auth gate"); }, m_navigator,
+                                       new AppUpdateService(m_client, m_prefs.get(), &m_opener));
     m_navigator->push(gate);
     QTRY_VERIFY_WITH_TIMEOUT(!gate->isChecking(), 20000);
     auto* forced = gate->findChild<AppForceUpdatePage*>();
@@ -175,7 +176,8 @@ void TstUpdatePages::gateShowsConnectionErrorThenHandsOverOnRetry()
 void TstUpdatePages::gateHoldsBlockedBuild()
 {
     controlRow({ { "can_use", false }, { "title", "Not for this build" }, { "message", "Please reinstall." } });
-    auto* gate = new AppUpdateGatePage([] { return new QLabel("auth gate"); }, m_navigator);
+    auto* gate = new AppUpdateGatePage([] { return new QLabel("auth gate"); }, m_navigator,
+                                       new AppUpdateService(m_client, m_prefs.get(), &m_opener));
     m_navigator->push(gate);
     QTRY_VERIFY(!gate->isChecking());
     QTRY_VERIFY(gate->findChild<AppForceUpdatePage*>());
@@ -190,7 +192,7 @@ void TstUpdatePages::liveGuardPutsUpForcedPageOnceOnMaintenance()
     auto* sales = new QLabel("sales");
     m_navigator->removeAllAndPush(sales, "/home");
     QPointer<AppLiveUpdateGuard> guard
-        = new AppLiveUpdateGuard(m_client, new AppUpdateService(m_client, nullptr, &m_opener), sales);
+        = new AppLiveUpdateGuard(m_client, new AppUpdateService(m_client, m_prefs.get(), &m_opener), sales);
     guard->start(sales);
     QTRY_VERIFY(!m_client->channels().isEmpty() && m_client->channels().first()->isJoined());
     QCOMPARE(m_client->channels().first()->name(), QString("live-app-update-pc"));
@@ -219,7 +221,7 @@ void TstUpdatePages::liveGuardIgnoresCanUseFalseAndOtherBuilds()
     controlRow({ { "can_use", false }, { "show_notice", true }, { "latest_version_code", 99 } });
     auto* sales = new QLabel("sales");
     m_navigator->removeAllAndPush(sales, "/home");
-    auto* guard = new AppLiveUpdateGuard(m_client, new AppUpdateService(m_client, nullptr, &m_opener), sales);
+    auto* guard = new AppLiveUpdateGuard(m_client, new AppUpdateService(m_client, m_prefs.get(), &m_opener), sales);
     guard->start(sales);
     m_fx->server->insertRow("app_update_control",
                             { { "app_name", update_config::appName() },
@@ -243,7 +245,7 @@ void TstUpdatePages::liveGuardOffersEachVersionOnce()
                  { "message", "Faster search." } });
     auto* sales = new QLabel("sales");
     m_navigator->removeAllAndPush(sales, "/home");
-    auto* guard = new AppLiveUpdateGuard(m_client, new AppUpdateService(m_client, nullptr, &m_opener), sales);
+    auto* guard = new AppLiveUpdateGuard(m_client, new AppUpdateService(m_client, m_prefs.get(), &m_opener), sales);
     guard->start(sales);
 
     QTRY_VERIFY(visibleDialog("updateOfferDialog"));
@@ -279,7 +281,8 @@ void TstUpdatePages::inAppPageFromForcedPageDownloadsAndStarts()
 {
     ScriptedHttpServer server;
     server.setAnswer("/CorvantaSetup.exe", { 200, QByteArray(200000, 'm'), true, 4, {} });
-    auto* forced = new AppForceUpdatePage("Update Required", "", server.url("/CorvantaSetup.exe"), {}, &m_opener);
+    auto* forced
+        = new AppForceUpdatePage("Update Required", "", server.url("/CorvantaSetup.exe"), {}, m_prefs.get(), &m_opener);
     m_navigator->removeAllAndPush(forced);
     QCOMPARE(labelText(forced, "forceUpdateMessage"), QString("You must update the app to continue."));
     QTest::mouseClick(forced->findChild<QPushButton*>("updateNowButton"), Qt::LeftButton);
@@ -295,7 +298,7 @@ void TstUpdatePages::inAppPageFromForcedPageDownloadsAndStarts()
     QTRY_COMPARE_WITH_TIMEOUT(page->statusText(), QString("Installer opened"), 10000);
     QCOMPARE(m_opener.files.size(), 1);
     QVERIFY(m_opener.files.first().endsWith("/app_update_cache/CorvantaSetup.exe"));
-    QCOMPARE(Preferences::instance().intOr("last_downloaded_update_version_code", -1), qint64(0));
+    QCOMPARE(m_prefs->intOr("last_downloaded_update_version_code", -1), qint64(0));
     QVERIFY(page->findChild<QPushButton*>("installButton")->isVisible());
 }
 
@@ -306,7 +309,7 @@ void TstUpdatePages::inAppPageShowsFailureAndRetries()
     result.updateUrl = server.url("/missing.exe");
     result.latestVersionCode = 7;
     result.latestVersionName = "7.0";
-    auto* page = new AppInAppUpdatePage(new AppUpdateService(nullptr, nullptr, &m_opener), result, false);
+    auto* page = new AppInAppUpdatePage(new AppUpdateService(nullptr, m_prefs.get(), &m_opener), result, false);
     QVERIFY(m_navigator->pushNamed("/home"));
     m_navigator->push(page);
     QVERIFY(page->findChild<QToolButton*>("appBarBackButton")->isVisible());
@@ -318,7 +321,7 @@ void TstUpdatePages::inAppPageShowsFailureAndRetries()
     server.setAnswer("/missing.exe", { 200, "MZ", true, 1, {} });
     QTest::mouseClick(retry, Qt::LeftButton);
     QTRY_COMPARE(page->statusText(), QString("Installer opened"));
-    QCOMPARE(Preferences::instance().intOr("last_downloaded_update_version_code"), qint64(7));
+    QCOMPARE(m_prefs->intOr("last_downloaded_update_version_code"), qint64(7));
     QTest::mouseClick(page->findChild<QPushButton*>("backButton"), Qt::LeftButton);
     QTRY_COMPARE(m_navigator->topRouteName(), QString("/home"));
 }

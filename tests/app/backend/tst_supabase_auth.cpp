@@ -154,26 +154,25 @@ private slots:
         QVERIFY(!Preferences(f.env.path() + "/prefs.json").contains(c->auth().storageKey()));
     }
 
-    void sharedClientTakesItsAddressFromTheEnvironment()
+    void configuredClientTakesItsAddressFromTheEnvironment()
     {
         TestEnv env;
-        QVERIFY(!backend::hasSupabase());
+        Preferences prefs(env.path() + "/p.json");
         qputenv("CORVANTA_BACKEND_URL", "http://127.0.0.2:5999/");
         qputenv("CORVANTA_ANON_KEY", "key-from-env");
-        SupabaseClient& shared = backend::initializeSupabase();
-        QCOMPARE(&supabase(), &shared);
-        QCOMPARE(shared.url(), QStringLiteral("http://127.0.0.2:5999"));
-        QCOMPARE(shared.anonKey(), QStringLiteral("key-from-env"));
-        QCOMPARE(&backend::initializeSupabase(), &shared); // created once
+        const std::unique_ptr<SupabaseClient> configured(backend::createConfiguredClient(&prefs));
+        QCOMPARE(configured->url(), QStringLiteral("http://127.0.0.2:5999"));
+        QCOMPARE(configured->anonKey(), QStringLiteral("key-from-env"));
+        QCOMPARE(configured->preferences(), &prefs);
 
-        // A test's own client replaces it.
-        Preferences prefs(env.path() + "/p.json");
-        SupabaseClient local("http://127.0.0.1:1", "k", &prefs);
-        backend::setSupabase(&local);
-        QCOMPARE(&supabase(), &local);
-        backend::setSupabase(nullptr);
+        // A blank value counts as unset: the build's own address.
+        qputenv("CORVANTA_BACKEND_URL", "  ");
+        const std::unique_ptr<SupabaseClient> blank(backend::createConfiguredClient(&prefs));
         qunsetenv("CORVANTA_BACKEND_URL");
         qunsetenv("CORVANTA_ANON_KEY");
+        const std::unique_ptr<SupabaseClient> built(backend::createConfiguredClient(&prefs));
+        QVERIFY(!built->url().trimmed().isEmpty());
+        QCOMPARE(blank->url(), built->url());
     }
 };
 

@@ -33,7 +33,7 @@ class TstAccountStatusScreen : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { Preferences::instance().clear(); }
+    void init();
     void textsAndButtons_data();
     void textsAndButtons();
     void logOutClearsRecordAndOpensLogin();
@@ -41,7 +41,14 @@ private slots:
 
 private:
     TestEnv m_env; // first: the process-wide preferences live in this folder
+    std::unique_ptr<Preferences> m_prefs; // the screen's store of the local session record
 };
+
+void TstAccountStatusScreen::init()
+{
+    QFile::remove(m_env.path() + "/session.json");
+    m_prefs = std::make_unique<Preferences>(m_env.path() + "/session.json");
+}
 
 void TstAccountStatusScreen::textsAndButtons_data()
 {
@@ -76,8 +83,7 @@ void TstAccountStatusScreen::textsAndButtons()
     QFETCH(QString, title);
     QFETCH(QString, messageStart);
     QFETCH(bool, assign);
-    AccountStatusScreen screen((backend::hasSupabase() ? &supabase() : nullptr),
-                               status == "no_owner" ? "inactive" : "no_owner");
+    AccountStatusScreen screen(nullptr, m_prefs.get(), status == "no_owner" ? "inactive" : "no_owner");
     screen.setStatus(status); // the frame reuses the page for a new status
     screen.show();
     QCOMPARE(screen.findChild<QLabel*>("accountStatusTitle")->text(), title);
@@ -92,25 +98,23 @@ void TstAccountStatusScreen::logOutClearsRecordAndOpensLogin()
     ClientBackendFixture fx;
     SupabaseClient* client = fx.client();
     const QString uid = fx.signedIn(client);
-    backend::setSupabase(client);
     for (const QString& key : LocalSession::keys())
-        Preferences::instance().setString(key, key == "uid" ? uid : "x");
+        m_prefs->setString(key, key == "uid" ? uid : "x");
 
     QStackedWidget stack;
     Navigator navigator(&stack);
     navigator.addRoute("/login", [] { return new QLabel("login"); });
     RouteNavigator::setInstance(&navigator);
-    auto* screen = new AccountStatusScreen(client, "inactive");
+    auto* screen = new AccountStatusScreen(client, m_prefs.get(), "inactive");
     navigator.push(screen, "/home");
     navigator.push(new QWidget);
     QTest::mouseClick(screen->findChild<QPushButton*>("logOutButton"), Qt::LeftButton);
 
     QTRY_COMPARE(navigator.topRouteName(), QString("/login"));
     QCOMPARE(navigator.depth(), 1);
-    QVERIFY(!LocalSession::loadNow());
+    QVERIFY(!LocalSession::loadNow(*m_prefs));
     QVERIFY(!client->auth().currentSession());
     RouteNavigator::setInstance(nullptr);
-    backend::setSupabase(nullptr);
 }
 
 void TstAccountStatusScreen::assignOwnerNeedsThePassword()
@@ -118,6 +122,7 @@ void TstAccountStatusScreen::assignOwnerNeedsThePassword()
     ClientBackendFixture fx;
     SupabaseClient* client = fx.client();
     const QString uid = fx.signedIn(client, "owner@example.com");
+    // The password dialog still checks on the shared client and reads the program's store.
     backend::setSupabase(client);
     Preferences& prefs = Preferences::instance();
     for (const QString& key : LocalSession::keys())

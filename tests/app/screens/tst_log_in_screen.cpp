@@ -37,10 +37,11 @@ struct Screen
     SessionRoutes routes;
     QPointer<LogInScreen> screen;
 
-    Screen()
+    explicit Screen(SessionFixture& f)
     {
-        routes.navigator.addRoute("/login",
-                                  [] { return new LogInScreen((backend::hasSupabase() ? &supabase() : nullptr)); });
+        // The store outlives each test's environment: no record is left from an earlier test.
+        LocalSession::clearNow(f.prefs);
+        routes.navigator.addRoute("/login", [&f] { return new LogInScreen(f.main, &f.prefs); });
         routes.navigator.pushNamed("/login");
         screen = qobject_cast<LogInScreen*>(routes.navigator.top());
     }
@@ -77,7 +78,6 @@ private slots:
 
 void TstLogInScreen::init()
 {
-    LocalSession::clearNow();
     LogInScreen::setPrivacyAccepted(true);
 }
 
@@ -112,7 +112,7 @@ void TstLogInScreen::userNameFilter()
 void TstLogInScreen::userNameFieldRefusesTyping()
 {
     SessionFixture f;
-    Screen s;
+    Screen s(f);
     auto* field = s.screen->findChild<QLineEdit*>("usernameField");
     QTest::keyClicks(field, " Ra_him  Ud din ");
     QCOMPARE(field->text(), QStringLiteral("Rahim Ud din "));
@@ -184,7 +184,7 @@ void TstLogInScreen::answers()
     f.server->registerFunction("login_user_check", [&](localbackend::CallContext&, const QJsonObject&) {
         return script.at(qMin(turn++, script.size() - 1));
     });
-    Screen s;
+    Screen s(f);
     s.routes.stack.show();
     f.server->clearCallLog();
     s.fill(f.shop.email, f.shop.password + "  ", "user2 "); // typed values are trimmed
@@ -203,9 +203,9 @@ void TstLogInScreen::answers()
 
     QCOMPARE(turn, checkCalls);
     QCOMPARE(f.calls("control_init"), 1);
-    QCOMPARE(bool(LocalSession::loadNow()), saved);
+    QCOMPARE(bool(LocalSession::loadNow(f.prefs)), saved);
     if (saved) {
-        const auto record = *LocalSession::loadNow();
+        const auto record = *LocalSession::loadNow(f.prefs);
         QCOMPARE(record.value("uid"), f.shop.uid);
         QCOMPARE(record.value("username"), QStringLiteral("User2")); // the backend's form, trimmed
         QCOMPARE(record.value("usermail"), f.shop.email);
@@ -257,7 +257,7 @@ void TstLogInScreen::missingInputAndPrivacyCallNothing()
     QFETCH(QString, message);
     SessionFixture f;
     LogInScreen::setPrivacyAccepted(privacy);
-    Screen s;
+    Screen s(f);
     QCOMPARE(s.screen->findChild<QCheckBox*>("privacyCheckBox")->isChecked(), privacy);
     f.server->clearCallLog();
     s.fill(email, "corvanta-demo", user);
@@ -272,21 +272,21 @@ void TstLogInScreen::missingInputAndPrivacyCallNothing()
 void TstLogInScreen::wrongPasswordShowsTheServersText()
 {
     SessionFixture f;
-    Screen s;
+    Screen s(f);
     s.fill(f.shop.email, "not-the-password", "USER2");
     s.press();
     QTRY_VERIFY(logInMessage());
     QCOMPARE(logInMessage()->title(), QStringLiteral("Login Failed"));
     QCOMPARE(logInMessage()->message(), QStringLiteral("Invalid login credentials"));
     QCOMPARE(f.calls("login_user_check"), 0);
-    QVERIFY(!LocalSession::loadNow());
+    QVERIFY(!LocalSession::loadNow(f.prefs));
     QVERIFY(!s.screen->isBusy());
 }
 
 void TstLogInScreen::passwordReset()
 {
     SessionFixture f;
-    Screen s;
+    Screen s(f);
     auto* link = s.screen->findChild<QPushButton*>("resetPasswordLink");
     QTest::mouseClick(link, Qt::LeftButton);
     QTRY_VERIFY(logInMessage());
@@ -319,8 +319,7 @@ void TstLogInScreen::typingAfterASignOutReachesTheEmailField()
         field->setObjectName("homeField");
         return page;
     });
-    routes.navigator.addRoute("/login",
-                              [] { return new LogInScreen((backend::hasSupabase() ? &supabase() : nullptr)); });
+    routes.navigator.addRoute("/login", [] { return new LogInScreen(nullptr, nullptr); });
     routes.navigator.pushNamed("/home");
     QVERIFY(QTest::qWaitForWindowExposed(&routes.stack));
     routes.stack.activateWindow();

@@ -13,6 +13,8 @@ struct Fixture : SessionFixture
 {
     Fixture()
     {
+        // The store outlives each test's environment: no record is left from an earlier test.
+        LocalSession::clearNow(prefs);
         SessionGuard::Timing& g = sessionGuard.timing();
         g.pollMs = 150;
         g.probeTimeoutMs = 400;
@@ -43,7 +45,6 @@ void TstNoInternetScreen::init()
     t.probeTimeoutMs = 1000;
     t.retryMs = 100;
     t.retries = 5;
-    LocalSession::clearNow();
 }
 
 void TstNoInternetScreen::probeRowDecidesOnline_data()
@@ -67,9 +68,7 @@ void TstNoInternetScreen::probeRowDecidesOnline()
                          { { "name", name } });
     NoInternetScreen::timing().retryMs = 60000;
     SessionRoutes routes;
-    routes.navigator.addRoute("/no-internet", [&f] {
-        return new NoInternetScreen((backend::hasSupabase() ? &supabase() : nullptr), &f.sessionGuard);
-    });
+    routes.navigator.addRoute("/no-internet", [&f] { return new NoInternetScreen(f.main, &f.sessionGuard); });
     routes.navigator.pushNamed("/no-internet");
     const QPointer<NoInternetScreen> screen = qobject_cast<NoInternetScreen*>(routes.navigator.top());
     QVERIFY(screen);
@@ -82,9 +81,7 @@ void TstNoInternetScreen::retryGoesHomeAtOnce()
     Fixture f;
     f.server->setOffline(true);
     SessionRoutes routes;
-    routes.navigator.addRoute("/no-internet", [&f] {
-        return new NoInternetScreen((backend::hasSupabase() ? &supabase() : nullptr), &f.sessionGuard);
-    });
+    routes.navigator.addRoute("/no-internet", [&f] { return new NoInternetScreen(f.main, &f.sessionGuard); });
     routes.navigator.pushNamed("/no-internet");
     QTest::mouseClick(routes.navigator.top()->findChild<QPushButton*>("retryButton"), Qt::LeftButton);
     QCOMPARE(routes.top(), QStringLiteral("/home"));
@@ -99,7 +96,7 @@ void TstNoInternetScreen::fiveRetriesOpenThePageAfresh()
     SessionRoutes routes;
     routes.navigator.addRoute("/no-internet", [&pages, &f] {
         ++pages;
-        return new NoInternetScreen((backend::hasSupabase() ? &supabase() : nullptr), &f.sessionGuard);
+        return new NoInternetScreen(f.main, &f.sessionGuard);
     });
     routes.navigator.pushNamed("/no-internet");
     QPointer<QWidget> first = routes.navigator.top();
@@ -118,9 +115,7 @@ void TstNoInternetScreen::backendBackWhileShownLeadsHome()
     Fixture f;
     f.signInMain();
     SessionRoutes routes;
-    routes.navigator.addRoute("/no-internet", [&f] {
-        return new NoInternetScreen((backend::hasSupabase() ? &supabase() : nullptr), &f.sessionGuard);
-    });
+    routes.navigator.addRoute("/no-internet", [&f] { return new NoInternetScreen(f.main, &f.sessionGuard); });
     routes.navigator.pushNamed("/home");
     QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
     f.server->setOffline(true);
@@ -128,7 +123,7 @@ void TstNoInternetScreen::backendBackWhileShownLeadsHome()
     f.server->setOffline(false);
     // The next retry restarts supervision here; its first check finds the backend online.
     QTRY_COMPARE_WITH_TIMEOUT(routes.top(), QStringLiteral("/home"), 3000);
-    QVERIFY(LocalSession::loadNow());
+    QVERIFY(LocalSession::loadNow(f.prefs));
 }
 
 #include "test_main.h"

@@ -29,10 +29,9 @@ struct Page
     SessionRoutes routes;
     QPointer<PhSignScreen> page;
 
-    Page()
+    explicit Page(SessionFixture& f)
     {
-        routes.navigator.addRoute("/signup",
-                                  [] { return new PhSignScreen((backend::hasSupabase() ? &supabase() : nullptr)); });
+        routes.navigator.addRoute("/signup", [&f] { return new PhSignScreen(f.main); });
         routes.navigator.pushNamed("/signup");
         page = qobject_cast<PhSignScreen*>(routes.navigator.top());
     }
@@ -116,7 +115,7 @@ void TstPhSignScreen::category()
     QFETCH(QString, other);
     QFETCH(QString, sent);
     SessionFixture f;
-    Page p;
+    Page p(f);
     QCOMPARE(p.find<QLineEdit>("otherCategoryField")->isVisibleTo(p.page), false);
     p.fill(choice, other, " Rahim Pharmacy ", "new@shop.example", "pass-word-1 ");
     QCOMPARE(p.find<QLineEdit>("otherCategoryField")->isVisibleTo(p.page), choice == "Other");
@@ -172,7 +171,7 @@ void TstPhSignScreen::failures()
     SessionFixture f;
     if (initFails)
         f.server->injectError("control_init", "init is down", 500);
-    Page p;
+    Page p(f);
     p.fill("Bakery", {}, "Sweet Home", email, "pass-word-1", privacy);
     f.server->clearCallLog();
     p.press();
@@ -189,7 +188,7 @@ void TstPhSignScreen::splashGoesAfterItsTime()
 {
     SessionFixture f;
     PhSignScreen::splashMs() = 200;
-    Page p;
+    Page p(f);
     QVERIFY(p.page->splashShown());
     // The form takes no input while covered: typing then is not silently lost in a hidden field.
     QVERIFY(!p.page->form()->isEnabled());

@@ -92,7 +92,7 @@ private slots:
     void init()
     {
         m_env = std::make_unique<TestEnv>();
-        Preferences::instance().clear();
+        m_prefs = std::make_unique<Preferences>(m_env->path() + "/prefs.json");
         m_system = std::make_shared<RecordingPrinterSystem>();
         PrinterSystem::setCurrent(m_system);
         m_ui = std::make_shared<FakePrintUi>();
@@ -169,9 +169,9 @@ private slots:
 
     void printsOnTheSavedSpoolerPrinter()
     {
-        CorvantaPrintService::saveSelectedPrinter({ "Label", "usb", "XP-80 Label" });
-        CorvantaPrintService::savePaperSize(80);
-        QCOMPARE(taskError(CorvantaBarcodePrintService::printBarcodes({ " 111 ", "", "  ", "222" }, nullptr)),
+        CorvantaPrintService::saveSelectedPrinter(*m_prefs, { "Label", "usb", "XP-80 Label" });
+        CorvantaPrintService::savePaperSize(*m_prefs, 80);
+        QCOMPARE(taskError(CorvantaBarcodePrintService::printBarcodes(*m_prefs, { " 111 ", "", "  ", "222" }, nullptr)),
                  QString());
         QCOMPARE(m_ui->asked, 0);
         QCOMPARE(m_system->jobs.size(), 1);
@@ -183,9 +183,9 @@ private slots:
     void asksForAPrinterWhenNoneIsSaved()
     {
         m_ui->choice = CorvantaPrinterDevice("Counter", "windows", "Counter");
-        QCOMPARE(taskError(CorvantaBarcodePrintService::printBarcodes({ "111" }, nullptr)), QString());
+        QCOMPARE(taskError(CorvantaBarcodePrintService::printBarcodes(*m_prefs, { "111" }, nullptr)), QString());
         QCOMPARE(m_ui->asked, 1);
-        const auto saved = CorvantaPrintService::loadSelectedPrinter();
+        const auto saved = CorvantaPrintService::loadSelectedPrinter(*m_prefs);
         QVERIFY(saved);
         QCOMPARE(saved->toJsonText(), m_ui->choice->toJsonText());
         QCOMPARE(m_system->jobs.size(), 1);
@@ -211,11 +211,11 @@ private slots:
         QFETCH(QString, printerType);
         QFETCH(QString, error);
         if (!printerType.isEmpty())
-            CorvantaPrintService::saveSelectedPrinter({ "Shelf", printerType, "Shelf" });
+            CorvantaPrintService::saveSelectedPrinter(*m_prefs, { "Shelf", printerType, "Shelf" });
         m_system->failing.insert("Shelf", "Failed to open printer");
-        QCOMPARE(taskError(CorvantaBarcodePrintService::printBarcodes(codes, nullptr)), error);
+        QCOMPARE(taskError(CorvantaBarcodePrintService::printBarcodes(*m_prefs, codes, nullptr)), error);
         QVERIFY(m_system->jobs.isEmpty());
-        QVERIFY(!CorvantaPrintService::loadSelectedPrinter() == printerType.isEmpty());
+        QVERIFY(!CorvantaPrintService::loadSelectedPrinter(*m_prefs) == printerType.isEmpty());
     }
 
     // A network printer behind another port than 9100, given as host:port: the label reaches it and
@@ -235,9 +235,10 @@ private slots:
             });
         });
         CorvantaPrintService::saveSelectedPrinter(
-            { "Shelf", "wifi", QString("127.0.0.1:%1").arg(printer.serverPort()) });
-        CorvantaPrintService::savePaperSize(58);
-        QCOMPARE(taskError(CorvantaBarcodePrintService::printBarcodes({ "200000000017" }, nullptr)), QString());
+            *m_prefs, { "Shelf", "wifi", QString("127.0.0.1:%1").arg(printer.serverPort()) });
+        CorvantaPrintService::savePaperSize(*m_prefs, 58);
+        QCOMPARE(taskError(CorvantaBarcodePrintService::printBarcodes(*m_prefs, { "200000000017" }, nullptr)),
+                 QString());
         QTRY_VERIFY(closed);
         QCOMPARE(received, CorvantaBarcodePrintService::buildLabels({ "200000000017" }, 58));
         QCOMPARE(scanPrinted(received, 384, m_env->path()), QString("200000000017"));
@@ -274,9 +275,9 @@ private slots:
         QFETCH(int, paper);
         QFETCH(QString, code);
         QFETCH(QString, error);
-        CorvantaPrintService::saveSelectedPrinter({ "Label", "usb", "XP-58 Label" });
-        CorvantaPrintService::savePaperSize(paper);
-        QCOMPARE(taskError(CorvantaBarcodePrintService::printBarcodes({ code }, nullptr)), error);
+        CorvantaPrintService::saveSelectedPrinter(*m_prefs, { "Label", "usb", "XP-58 Label" });
+        CorvantaPrintService::savePaperSize(*m_prefs, paper);
+        QCOMPARE(taskError(CorvantaBarcodePrintService::printBarcodes(*m_prefs, { code }, nullptr)), error);
         if (!error.isEmpty()) {
             QVERIFY(m_system->jobs.isEmpty());
             return;
@@ -301,8 +302,8 @@ private slots:
     void controlCharactersLeaveCodes()
     {
         QFETCH(QString, dirty);
-        CorvantaPrintService::saveSelectedPrinter({ "Label", "usb", "XP-58 Label" });
-        QCOMPARE(taskError(CorvantaBarcodePrintService::printBarcodes({ dirty }, nullptr)), QString());
+        CorvantaPrintService::saveSelectedPrinter(*m_prefs, { "Label", "usb", "XP-58 Label" });
+        QCOMPARE(taskError(CorvantaBarcodePrintService::printBarcodes(*m_prefs, { dirty }, nullptr)), QString());
         QCOMPARE(m_system->jobs.size(), 1);
         QString clean = dirty;
         clean.remove(QRegularExpression("[\\x00-\\x1F\\x7F\\x{85}]"));
@@ -321,13 +322,14 @@ private slots:
         QVERIFY(gone.listen(QHostAddress::LocalHost));
         const QString address = QString("127.0.0.1:%1").arg(gone.serverPort());
         gone.close();
-        CorvantaPrintService::saveSelectedPrinter({ "Net", "wifi", address });
-        const QString error = taskError(CorvantaBarcodePrintService::printBarcodes({ "111" }, nullptr));
+        CorvantaPrintService::saveSelectedPrinter(*m_prefs, { "Net", "wifi", address });
+        const QString error = taskError(CorvantaBarcodePrintService::printBarcodes(*m_prefs, { "111" }, nullptr));
         QCOMPARE(error, "Could not connect to printer " + address + ": Connection refused");
     }
 
 private:
     std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<Preferences> m_prefs; // the printer choice and paper size, fresh for each test
     std::shared_ptr<RecordingPrinterSystem> m_system;
     std::shared_ptr<FakePrintUi> m_ui;
 };

@@ -131,7 +131,7 @@ private slots:
     void init()
     {
         m_env = std::make_unique<TestEnv>();
-        Preferences::instance().clear();
+        m_prefs = std::make_unique<Preferences>(m_env->path() + "/prefs.json");
         m_system = std::make_shared<RecordingPrinterSystem>();
         PrinterSystem::setCurrent(m_system);
     }
@@ -540,7 +540,7 @@ private slots:
         ReceiptContent c = sample();
         c.lines.append(bad);
         m_system->printers = { { "Counter", "usb" } };
-        QVERIFY(!taskError(CorvantaPrintService::printDirect({}, c, 58, "usb", "Counter")).isEmpty());
+        QVERIFY(!taskError(CorvantaPrintService::printDirect(Clock::real(), {}, c, 58, "usb", "Counter")).isEmpty());
         QVERIFY(m_system->jobs.isEmpty());
     }
 
@@ -548,7 +548,8 @@ private slots:
     {
         ReceiptContent c = sample();
         c.lines = { line(QString::fromUtf8("\u09A8\u09BE\u09AA\u09BE"), 1, 2.0, 2.0) };
-        QCOMPARE(taskError(CorvantaPrintService::printDirect({}, c, 58, "windows", "Counter")), QString());
+        QCOMPARE(taskError(CorvantaPrintService::printDirect(Clock::real(), {}, c, 58, "windows", "Counter")),
+                 QString());
         QCOMPARE(m_system->jobs.size(), 1);
         QVERIFY(m_system->jobs[0].bytes.contains("????"));
     }
@@ -562,7 +563,8 @@ private slots:
     void spoolerTypesPrintAsOneRawJob()
     {
         QFETCH(QString, type);
-        QCOMPARE(taskError(CorvantaPrintService::printDirect({}, sample(), 58, type, "POS-58 Counter")), QString());
+        QCOMPARE(taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 58, type, "POS-58 Counter")),
+                 QString());
         QCOMPARE(m_system->jobs.size(), 1);
         QCOMPARE(m_system->jobs[0].printer, QString("POS-58 Counter"));
         QCOMPARE(m_system->jobs[0].jobName, QString("Corvanta Receipt"));
@@ -574,7 +576,8 @@ private slots:
     {
         // A WSD or IP port gives "wifi", but the address is the spooler's name, not a host.
         m_system->printers = { { "EPSON TM-T20 (Network)", "wifi" } };
-        QCOMPARE(taskError(CorvantaPrintService::printDirect({}, sample(), 80, "wifi", "EPSON TM-T20 (Network)")),
+        QCOMPARE(taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 80, "wifi",
+                                                             "EPSON TM-T20 (Network)")),
                  QString());
         QCOMPARE(m_system->jobs.size(), 1);
         QCOMPARE(m_system->jobs[0].printer, QString("EPSON TM-T20 (Network)"));
@@ -603,19 +606,22 @@ private slots:
         m_system->printers = { { "Counter", "usb" } };
         {
             MockClock clock(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 30)));
-            QCOMPARE(taskError(CorvantaPrintService::printDirect({}, sample(), 58, "usb", "Counter")), QString());
+            QCOMPARE(taskError(CorvantaPrintService::printDirect(clock, {}, sample(), 58, "usb", "Counter")),
+                     QString());
             // Forty-five seconds later it is another minute, day and year.
             clock.advanceSeconds(45);
-            QCOMPARE(taskError(CorvantaPrintService::printDirect({}, sample(), 58, "usb", "Counter")), QString());
+            QCOMPARE(taskError(CorvantaPrintService::printDirect(clock, {}, sample(), 58, "usb", "Counter")),
+                     QString());
         }
         QCOMPARE(m_system->jobs.size(), 2);
         QVERIFY(m_system->jobs[0].bytes.contains("Date & Time: 31-12-1999  23:59\n"));
         QVERIFY(m_system->jobs[1].bytes.contains("Date & Time: 01-01-2000  00:00\n"));
 
-        // The mock is gone: the real clock answers again.
+        // The real clock dates it now.
         const QDateTime before = QDateTime::currentDateTime();
-        const QDateTime now = Clock::currentDateTime();
-        QCOMPARE(taskError(CorvantaPrintService::printDirect({}, sample(), 58, "usb", "Counter")), QString());
+        const QDateTime now = Clock::real().now();
+        QCOMPARE(taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 58, "usb", "Counter")),
+                 QString());
         const QDateTime after = QDateTime::currentDateTime();
         QVERIFY2(before <= now && now <= after, qPrintable(now.toString(Qt::ISODateWithMs)));
         const QByteArray printed = m_system->jobs.value(2).bytes;
@@ -636,7 +642,7 @@ private slots:
         const auto f = CorvantaPrintService::directFigures(c);
         const QByteArray expected = CorvantaPrintService::buildReceipt(c, f.due, f.payable, grid, 58, clock.now());
 
-        QCOMPARE(taskError(CorvantaPrintService::printDirect(grid, c, 58, "wifi", address)), QString());
+        QCOMPARE(taskError(CorvantaPrintService::printDirect(clock, grid, c, 58, "wifi", address)), QString());
         QTRY_COMPARE(printer.received.size(), expected.size());
         QCOMPARE(printer.received, expected);
         QCOMPARE(printer.connections, 1);
@@ -649,7 +655,8 @@ private slots:
         PrinterListener printer;
         if (!printer.listen(TcpPrinterClient::rawPort))
             QSKIP("port 9100 is taken on this machine");
-        QCOMPARE(taskError(CorvantaPrintService::printDirect({}, sample(), 58, "wifi", "127.0.0.1")), QString());
+        QCOMPARE(taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 58, "wifi", "127.0.0.1")),
+                 QString());
         QTRY_VERIFY(printer.received.endsWith(QByteArray("\x1DV\0", 3)));
         QVERIFY(QCoro::waitFor(CorvantaPrintService::checkPrinterConnection({ "Net", "wifi", "127.0.0.1" })));
     }
@@ -670,7 +677,8 @@ private slots:
         // checks the error, only not where the job would have gone.
         PrinterListener printer;
         const bool watching = printer.listen(TcpPrinterClient::rawPort);
-        const QString error = taskError(CorvantaPrintService::printDirect({}, sample(), 58, "wifi", address));
+        const QString error
+            = taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 58, "wifi", address));
         QVERIFY2(error.startsWith("Invalid printer address"), qPrintable(error));
         QVERIFY(error.contains(address));
         QVERIFY(!QCoro::waitFor(CorvantaPrintService::checkPrinterConnection({ "Net", "wifi", address })));
@@ -684,14 +692,15 @@ private slots:
     void spoolerFailureReachesTheCaller()
     {
         m_system->failing.insert("Counter", "Failed to open printer");
-        QCOMPARE(taskError(CorvantaPrintService::printDirect({}, sample(), 58, "windows", "Counter")),
+        QCOMPARE(taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 58, "windows", "Counter")),
                  QString("Failed to open printer"));
         QVERIFY_THROWS_EXCEPTION(PrintError, CorvantaPrintService::printRawBytes("Counter", "x"));
     }
 
     void unknownPrinterTypeIsAnError()
     {
-        QVERIFY(!taskError(CorvantaPrintService::printDirect({}, sample(), 58, "serial", "x")).isEmpty());
+        QVERIFY(
+            !taskError(CorvantaPrintService::printDirect(Clock::real(), {}, sample(), 58, "serial", "x")).isEmpty());
         QVERIFY(m_system->jobs.isEmpty());
         QVERIFY(!QCoro::waitFor(CorvantaPrintService::checkPrinterConnection({ "x", "serial", "x" })));
     }
@@ -704,16 +713,16 @@ private slots:
 
     void preferencesDefaultAndRoundTrip()
     {
-        QCOMPARE(CorvantaPrintService::loadPaperSize(), 58);
-        QVERIFY(!CorvantaPrintService::loadSelectedPrinter());
-        CorvantaPrintService::savePaperSize(80);
-        QCOMPARE(CorvantaPrintService::loadPaperSize(), 80);
+        QCOMPARE(CorvantaPrintService::loadPaperSize(*m_prefs), 58);
+        QVERIFY(!CorvantaPrintService::loadSelectedPrinter(*m_prefs));
+        CorvantaPrintService::savePaperSize(*m_prefs, 80);
+        QCOMPARE(CorvantaPrintService::loadPaperSize(*m_prefs), 80);
 
         const CorvantaPrinterDevice usb("XP-58 USB", "usb", "XP-58 USB");
-        CorvantaPrintService::saveSelectedPrinter(usb);
-        QCOMPARE(Preferences::instance().stringOr("corvanta_selected_printer"),
+        CorvantaPrintService::saveSelectedPrinter(*m_prefs, usb);
+        QCOMPARE(m_prefs->stringOr("corvanta_selected_printer"),
                  QString(R"({"name":"XP-58 USB","type":"usb","address":"XP-58 USB"})"));
-        QCOMPARE(*CorvantaPrintService::loadSelectedPrinter(), usb);
+        QCOMPARE(*CorvantaPrintService::loadSelectedPrinter(*m_prefs), usb);
     }
 
     void brokenPrinterPreferenceIsReportedAndKept_data()
@@ -727,9 +736,9 @@ private slots:
     void brokenPrinterPreferenceIsReportedAndKept()
     {
         QFETCH(QString, stored);
-        Preferences::instance().setString("corvanta_selected_printer", stored);
-        QVERIFY_THROWS_EXCEPTION(PrintError, CorvantaPrintService::loadSelectedPrinter());
-        QCOMPARE(Preferences::instance().stringOr("corvanta_selected_printer"), stored);
+        m_prefs->setString("corvanta_selected_printer", stored);
+        QVERIFY_THROWS_EXCEPTION(PrintError, CorvantaPrintService::loadSelectedPrinter(*m_prefs));
+        QCOMPARE(m_prefs->stringOr("corvanta_selected_printer"), stored);
     }
 
     void portNamesGiveTypes_data()
@@ -843,6 +852,7 @@ private slots:
 
 private:
     std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<Preferences> m_prefs; // the printer choice and paper size, fresh for each test
     std::shared_ptr<RecordingPrinterSystem> m_system;
 };
 

@@ -50,6 +50,7 @@ private slots:
     void restartWithTheStatusPageShownGoesHomeOnOk();
     void userNotFoundLogsOut();
     void incompleteRecordAsksNothing();
+    void withoutClientNothingIsAskedAndLogOutEndsLocally();
     void burstOfStaffChangesGivesOneCheck();
     void watchedChangesGoToTheWatcher();
     void unwatchLeavesARunningGuardItsChannel();
@@ -62,7 +63,8 @@ private:
     int checkCalls() const;
     void answerWith(const QString& status);
 
-    TestEnv m_env; // first: the process-wide preferences live in this folder
+    TestEnv m_env;
+    std::unique_ptr<Preferences> m_prefs; // the guard's store of the local session record
     std::unique_ptr<ClientBackendFixture> m_fx;
     std::unique_ptr<AccessGuard> m_guard; // a fresh guard for each test
     SupabaseClient* m_client = nullptr;
@@ -74,18 +76,18 @@ private:
 
 void TstAccessGuard::init()
 {
-    Preferences::instance().clear();
+    QFile::remove(m_env.path() + "/session.json");
+    m_prefs = std::make_unique<Preferences>(m_env.path() + "/session.json");
     m_fx = std::make_unique<ClientBackendFixture>();
     m_client = m_fx->client();
     m_uid = m_fx->signedIn(m_client);
-    backend::setSupabase(m_client);
     RouteNavigator::setInstance(&m_routes);
     m_routes.opened.clear();
     m_nav.clear();
-    m_guard = std::make_unique<AccessGuard>();
+    m_guard = std::make_unique<AccessGuard>(m_client, *m_prefs);
     AccessGuard& guard = *m_guard;
     guard.setTiming({ 60000, 300, 0 });
-    guard.setRoleCheck(&AccountCheckService::check);
+    guard.setRoleCheck(AccountCheckService::over(m_client));
     guard.setActions(
         { [this] { m_nav << "home"; }, [this](const QString& status) { m_nav << "status:" + status; }, {} });
     m_status = "ok";
@@ -95,13 +97,13 @@ void TstAccessGuard::cleanup()
 {
     m_guard.reset(); // closes its channel while the client is still there
     RouteNavigator::setInstance(nullptr);
-    backend::setSupabase(nullptr);
     m_fx.reset();
+    m_prefs.reset();
 }
 
 void TstAccessGuard::saveRecord(const QString& uid, const QString& username)
 {
-    Preferences& prefs = Preferences::instance();
+    Preferences& prefs = *m_prefs;
     prefs.setString("uid", uid);
     prefs.setString("user_key", "key-1");
     prefs.setString("username", username);
@@ -223,9 +225,9 @@ void TstAccessGuard::userNotFoundLogsOut()
     QVERIFY(m_client->auth().currentSession());
     QCoro::waitFor(m_guard->start(&screen));
     QCOMPARE(m_routes.opened, QStringList { "only:/login" });
-    QVERIFY(!LocalSession::loadNow());
+    QVERIFY(!LocalSession::loadNow(*m_prefs));
     for (const QString& key : LocalSession::keys())
-        QVERIFY(!Preferences::instance().contains(key));
+        QVERIFY(!m_prefs->contains(key));
     QVERIFY(!m_client->auth().currentSession());
     QVERIFY(!m_guard->isActive());
     QVERIFY(m_nav.isEmpty());
@@ -235,11 +237,30 @@ void TstAccessGuard::incompleteRecordAsksNothing()
 {
     QObject screen;
     saveRecord(m_uid);
-    Preferences::instance().remove("session");
+    m_prefs->remove("session");
     QCoro::waitFor(m_guard->check(&screen));
     saveRecord(m_uid, "");
     QCoro::waitFor(m_guard->check(&screen));
     QCOMPARE(checkCalls(), 0);
+}
+
+void TstAccessGuard::withoutClientNothingIsAskedAndLogOutEndsLocally()
+{
+    AccessGuard guard(nullptr, *m_prefs);
+    guard.setRoleCheck(AccountCheckService::over(nullptr));
+    guard.setActions({ [this] { m_nav << "home"; }, [this](const QString& s) { m_nav << "status:" + s; }, {} });
+    saveRecord(m_uid);
+    QObject screen;
+    QCoro::waitFor(guard.start(&screen));
+    QVERIFY(guard.channelName().isEmpty());
+    QCOMPARE(checkCalls(), 0);
+    QVERIFY(m_nav.isEmpty()); // a check that cannot be asked moves nothing
+    QVERIFY(LocalSession::loadNow(*m_prefs));
+
+    QCoro::waitFor(guard.defaultForceLogout(&screen));
+    QCOMPARE(m_routes.opened, QStringList { "only:/login" });
+    QVERIFY(!LocalSession::loadNow(*m_prefs));
+    QVERIFY(m_client->auth().currentSession()); // no client was given: no one else's session ends
 }
 
 void TstAccessGuard::burstOfStaffChangesGivesOneCheck()
@@ -396,7 +417,7 @@ void TstAccessGuard::ownerRoleFunctionAnswers()
                                  { { "role", "manager" } });
     if (change == "user=GONE")
         user = "GONE";
-    const QJsonObject answer = awaitOk(AccountCheckService::check(m_uid, user));
+    const QJsonObject answer = awaitOk(AccountCheckService::check(m_client, m_uid, user));
     QCOMPARE(answer.value("status").toString(), status);
 }
 

@@ -20,6 +20,8 @@ struct Fixture : SessionFixture
 {
     explicit Fixture(ManualTimers* timers = nullptr)
     {
+        // The store outlives each test's environment: no record is left from an earlier test.
+        LocalSession::clearNow(prefs);
         sessionGuard.setTimers(timers);
         SessionGuard::Timing& t = sessionGuard.timing();
         t.pollMs = 150;
@@ -41,9 +43,9 @@ class TstSessionGuard : public QObject
     TestEnv m_processEnv; // the preference store binds to the first environment of the process
 
 private slots:
-    void init();
     void startWithoutRecordSupervisesNothing();
     void startWithEmptySessionLogsOut();
+    void withoutClientNoAuthUserIsHeldSoStartLogsOutLocally();
     void supervisesFromTheRoutePage();
     void offlineTimeline();
     void successWithinCountdownCancelsIt();
@@ -55,11 +57,6 @@ private slots:
     void staffChangesReachTheAccessGuardOverOneChannel();
     void stopEndsTimersAndChannels();
 };
-
-void TstSessionGuard::init()
-{
-    LocalSession::clearNow();
-}
 
 void TstSessionGuard::startWithoutRecordSupervisesNothing()
 {
@@ -80,13 +77,31 @@ void TstSessionGuard::startWithEmptySessionLogsOut()
     routes.navigator.pushNamed("/signup");
     routes.navigator.pushNamed("/home");
     f.signInMain();
-    LocalSession::saveNow(f.shop.uid, "key", "USER2", f.shop.email, QString());
+    LocalSession::saveNow(f.prefs, f.shop.uid, "key", "USER2", f.shop.email, QString());
     QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
     QCOMPARE(routes.top(), QStringLiteral("/login"));
     QCOMPARE(routes.navigator.depth(), 1);
-    QVERIFY(!LocalSession::loadNow());
+    QVERIFY(!LocalSession::loadNow(f.prefs));
     QVERIFY(!f.main->auth().currentSession());
     QVERIFY(!f.sessionGuard.isSupervising());
+}
+
+// A guard given no client holds no auth user: a start ends the local session alone, opening no channel and
+// signing no client out.
+void TstSessionGuard::withoutClientNoAuthUserIsHeldSoStartLogsOutLocally()
+{
+    Fixture f;
+    SessionRoutes routes;
+    routes.navigator.pushNamed("/home");
+    f.signInMain();
+    SessionGuard guard(nullptr, f.prefs);
+    QCoro::waitFor(guard.start(routes.navigator.top()));
+    QCOMPARE(routes.top(), QStringLiteral("/login"));
+    QVERIFY(!LocalSession::loadNow(f.prefs));
+    QVERIFY(guard.channelNames().isEmpty());
+    QVERIFY(!guard.isSupervising());
+    QVERIFY(f.main->auth().currentSession());
+    QCOMPARE(f.calls("check_login_session"), 0);
 }
 
 void TstSessionGuard::supervisesFromTheRoutePage()
@@ -143,7 +158,7 @@ void TstSessionGuard::offlineTimeline()
     timers.advance(1);
     QTRY_COMPARE(routes.top(), QStringLiteral("/no-internet"));
     QVERIFY(f.sessionGuard.wentOffline());
-    QVERIFY(LocalSession::loadNow()); // offline is not a log-out
+    QVERIFY(LocalSession::loadNow(f.prefs)); // offline is not a log-out
 
     // The no-internet page restarts supervision bound to itself; online again leads home.
     f.server->updateRows("control_logusers_duplicate", probeRow, { { "name", probeName } });
@@ -197,7 +212,7 @@ void TstSessionGuard::takeOverElsewhereLogsOut()
 
     QTRY_COMPARE_WITH_TIMEOUT(routes.top(), QStringLiteral("/login"), 3000);
     QCOMPARE(routes.navigator.depth(), 1);
-    QVERIFY(!LocalSession::loadNow());
+    QVERIFY(!LocalSession::loadNow(f.prefs));
     QVERIFY(!f.main->auth().currentSession());
     QVERIFY(!f.sessionGuard.isSupervising());
 }
@@ -264,13 +279,13 @@ void TstSessionGuard::authUserMismatchLogsOutUnlessSwitching()
     timers.advance(2 * f.sessionGuard.timing().pollMs);
     QTest::qWait(kAnswerMs); // polls meanwhile see the other account and log nobody out
     QCOMPARE(routes.top(), QStringLiteral("/home"));
-    QVERIFY(LocalSession::loadNow());
+    QVERIFY(LocalSession::loadNow(f.prefs));
     QCOMPARE(f.calls("logout"), 0);
 
     f.sessionGuard.endAccountSwitch();
     timers.advance(f.sessionGuard.timing().pollMs);
     QTRY_COMPARE(routes.top(), QStringLiteral("/login"));
-    QVERIFY(!LocalSession::loadNow());
+    QVERIFY(!LocalSession::loadNow(f.prefs));
 }
 
 void TstSessionGuard::burstOfStaffChangesGivesOneAccessCheck()
@@ -297,10 +312,10 @@ void TstSessionGuard::burstOfStaffChangesGivesOneAccessCheck()
     QVERIFY(log.contains(">>>> ACCESS CHECK CALLED <<<<"));
     QVERIFY(log.contains("ACCESS REALTIME EVENT"));
     // Staff rows travel with session data: none of it reaches the console.
-    const QString token = LocalSession::loadNow()->value(LocalSession::kSession);
+    const QString token = LocalSession::loadNow(f.prefs)->value(LocalSession::kSession);
     QVERIFY(!log.mentions(token));
     QVERIFY(!log.mentions("session_hash"));
-    QVERIFY(!log.mentions(LocalSession::loadNow()->value(LocalSession::kUserKey)));
+    QVERIFY(!log.mentions(LocalSession::loadNow(f.prefs)->value(LocalSession::kUserKey)));
 }
 
 // Wired as the program wires them: supervision and the access guard share the one staff-user channel,
@@ -311,9 +326,10 @@ void TstSessionGuard::staffChangesReachTheAccessGuardOverOneChannel()
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
     QStringList pages;
-    Supervision supervision({ [&pages] { pages << "home"; }, [&pages](const QString& status) { pages << status; } });
+    Supervision supervision({ [&pages] { pages << "home"; }, [&pages](const QString& status) { pages << status; } },
+                            f.main, f.prefs);
     AccessGuard& access = supervision.access();
-    access.setRoleCheck(&AccountCheckService::check);
+    access.setRoleCheck(AccountCheckService::over(f.main));
     SessionGuard& guard = supervision.session();
     AccessGuard::Timing accessTiming = f.access.timing(); // the shortened debounce
     accessTiming.checkIntervalMs = 60000; // only changes and starts check

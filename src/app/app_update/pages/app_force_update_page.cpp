@@ -15,12 +15,13 @@
 #include <QVBoxLayout>
 
 AppForceUpdatePage::AppForceUpdatePage(const QString& title, const QString& message, const QString& updateUrl,
-                                       RetryAction retry, SystemOpener* opener, QWidget* parent)
+                                       RetryAction retry, Preferences* prefs, SystemOpener* opener, QWidget* parent)
     : QWidget(parent)
     , m_title(title)
     , m_message(message)
     , m_updateUrl(updateUrl)
     , m_retry(std::move(retry))
+    , m_prefs(prefs)
     , m_opener(opener)
 {
     setObjectName(QStringLiteral("appForceUpdatePage"));
@@ -90,7 +91,8 @@ QCoro::Task<> AppForceUpdatePage::showUpdateMethodDialog()
         result.updateUrl = m_updateUrl;
         result.mustUpdate = true;
         result.canUse = false;
-        auto* page = new AppInAppUpdatePage(new AppUpdateService(nullptr, nullptr, m_opener), result, true);
+        // The download needs no backend: only the store its record goes to.
+        auto* page = new AppInAppUpdatePage(new AppUpdateService(nullptr, m_prefs, m_opener), result, true);
         if (Navigator* navigator = Navigator::root())
             navigator->push(page);
         else

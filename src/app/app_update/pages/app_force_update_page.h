@@ -8,6 +8,7 @@
 
 /// The program cannot go on until it is updated (or maintenance ends): two ways to update and a
 /// retry that the caller supplies.
+class Preferences;
 class SystemOpener;
 
 class AppForceUpdatePage : public QWidget
@@ -16,10 +17,10 @@ class AppForceUpdatePage : public QWidget
 public:
     using RetryAction = std::function<void(QWidget* page)>;
 
-    /// opener: what starts the installer and opens the download page (the desktop's when null); it
-    /// must outlive the page and the update page it opens.
+    /// prefs: where an in-app download is recorded (none: nowhere); opener: what starts the installer and opens
+    /// the download page (the desktop's when null). Both must outlive the page and the update page it opens.
     AppForceUpdatePage(const QString& title, const QString& message, const QString& updateUrl, RetryAction retry,
-                       SystemOpener* opener = nullptr, QWidget* parent = nullptr);
+                       Preferences* prefs, SystemOpener* opener = nullptr, QWidget* parent = nullptr);
 
     QString updateUrl() const { return m_updateUrl; }
 
@@ -30,5 +31,6 @@ private:
     QString m_message;
     QString m_updateUrl;
     RetryAction m_retry;
+    Preferences* m_prefs;
     SystemOpener* m_opener;
 };

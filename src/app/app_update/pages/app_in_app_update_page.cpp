@@ -27,6 +27,7 @@ AppInAppUpdatePage::AppInAppUpdatePage(AppUpdateService* service, const AppUpdat
     , m_forced(forced)
 {
     setObjectName(QStringLiteral("appInAppUpdatePage"));
+    m_prefs = service ? service->preferences() : nullptr;
     if (service && !service->parent())
         service->setParent(this);
 
@@ -182,7 +183,7 @@ QCoro::Task<> AppInAppUpdatePage::startDownload()
     refresh();
 
     if (!m_service)
-        m_service = new AppUpdateService(nullptr, nullptr, nullptr, nullptr, this);
+        m_service = new AppUpdateService(nullptr, m_prefs, nullptr, nullptr, this);
     const QString trimmed = m_result.updateUrl.trimmed();
     const QString address = trimmed.isEmpty() ? AppUpdateService::normalizeUpdateUrl(QString()) : trimmed;
     QPointer<AppInAppUpdatePage> self(this);
@@ -244,7 +245,7 @@ QCoro::Task<> AppInAppUpdatePage::installNow()
 
 void AppInAppUpdatePage::openManual()
 {
-    AppUpdateService service;
+    AppUpdateService service(nullptr, nullptr);
     try {
         service.openUpdateInBrowser(m_result.updateUrl);
     } catch (...) {

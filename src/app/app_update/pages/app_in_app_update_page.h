@@ -9,6 +9,7 @@
 
 class AppUpdateService;
 class BusyIndicator;
+class Preferences;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -46,6 +47,8 @@ private:
     void refresh();
 
     QPointer<AppUpdateService> m_service;
+    /// The given service's store, for a service of the page's own once the given one has gone.
+    Preferences* m_prefs = nullptr;
     AppUpdateResult m_result;
     bool m_forced;
     bool m_autoStarted = false;

@@ -28,12 +28,12 @@
 namespace {
 
 // "Retry" on the forced page the guard put up. The guard went with the sales page, so the retry
-// brings its own service.
-QCoro::Task<> retryForcedPage(QPointer<QWidget> page)
+// brings its own service, over the client and the store the guard's was built over.
+QCoro::Task<> retryForcedPage(QPointer<QWidget> page, QPointer<backend::SupabaseClient> client, Preferences* prefs)
 {
     if (!page)
         co_return;
-    auto* service = new AppUpdateService(nullptr, nullptr, nullptr, nullptr, page);
+    auto* service = new AppUpdateService(client, prefs, nullptr, nullptr, page);
     QPointer<AppUpdateService> guardService(service);
     std::optional<AppUpdateResult> result;
     try {
@@ -111,7 +111,8 @@ AppLiveUpdateGuard* AppLiveUpdateGuard::attachTo(QWidget* salesPage, backend::Su
 {
     if (!salesPage || !client)
         return nullptr;
-    auto* guard = new AppLiveUpdateGuard(client, new AppUpdateService(client), salesPage);
+    // The device id and the download record live where the client keeps its session: the program's store.
+    auto* guard = new AppLiveUpdateGuard(client, new AppUpdateService(client, client->preferences()), salesPage);
     salesPage->installEventFilter(guard);
     return guard;
 }
@@ -201,8 +202,11 @@ QCoro::Task<> AppLiveUpdateGuard::recheckAndAct(QPointer<QWidget> context)
             m_forced = true;
             if (Navigator* navigator = Navigator::root()) {
                 // Replacing every route disposes the sales page, and this guard with it.
-                navigator->removeAllAndPush(new AppForceUpdatePage(result.title, result.message, result.updateUrl,
-                                                                   [](QWidget* page) { retryForcedPage(page); }));
+                const QPointer<backend::SupabaseClient> client = m_client;
+                Preferences* prefs = m_service ? m_service->preferences() : nullptr;
+                navigator->removeAllAndPush(new AppForceUpdatePage(
+                    result.title, result.message, result.updateUrl,
+                    [client, prefs](QWidget* page) { retryForcedPage(page, client, prefs); }, prefs));
             }
         }
         m_busy = false;
@@ -241,12 +245,15 @@ QCoro::Task<> AppLiveUpdateGuard::recheckAndAct(QPointer<QWidget> context)
 QCoro::Task<> AppLiveUpdateGuard::showUpdateMethodDialog(QPointer<QWidget> context, AppUpdateResult result)
 {
     QPointer<AppLiveUpdateGuard> self(this);
+    // Copies: the guard goes with the sales page while the choice is asked.
+    const QPointer<backend::SupabaseClient> client = m_client;
+    Preferences* prefs = m_service ? m_service->preferences() : nullptr;
     const UpdateMethodDialog::Choice choice = co_await UpdateMethodDialog::ask(context);
     if (!context)
         co_return;
     if (choice == UpdateMethodDialog::Choice::Manual) {
         try {
-            AppUpdateService().openUpdateInBrowser(result.updateUrl);
+            AppUpdateService(nullptr, nullptr).openUpdateInBrowser(result.updateUrl);
         } catch (...) {
             SnackMessage::show(context,
                                QStringLiteral("Could not open browser\n")
@@ -254,7 +261,7 @@ QCoro::Task<> AppLiveUpdateGuard::showUpdateMethodDialog(QPointer<QWidget> conte
         }
     } else if (choice == UpdateMethodDialog::Choice::InApp) {
         AppUpdateService* service = self ? self->m_service.data() : nullptr;
-        auto* page = new AppInAppUpdatePage(service ? service : new AppUpdateService, result, false);
+        auto* page = new AppInAppUpdatePage(service ? service : new AppUpdateService(client, prefs), result, false);
         if (Navigator* navigator = Navigator::root())
             navigator->push(page);
         else

@@ -34,7 +34,7 @@ AppUpdateGatePage::AppUpdateGatePage(ChildFactory child, Navigator* navigator, A
     : QWidget(parent)
     , m_child(std::move(child))
     , m_navigator(navigator ? navigator : Navigator::root())
-    , m_service(service ? service : new AppUpdateService)
+    , m_service(service ? service : new AppUpdateService(nullptr, nullptr))
 {
     setObjectName(QStringLiteral("appUpdateGatePage"));
     if (!m_service->parent())
@@ -92,10 +92,13 @@ void AppUpdateGatePage::rebuild()
         if (r.isBlocked()) {
             QPointer<AppUpdateGatePage> self(this);
             // The forced-update page stays in place while the retry runs.
-            next = new AppForceUpdatePage(r.title, r.message, r.updateUrl, [self](QWidget*) {
-                if (self)
-                    self->runCheck();
-            });
+            next = new AppForceUpdatePage(
+                r.title, r.message, r.updateUrl,
+                [self](QWidget*) {
+                    if (self)
+                        self->runCheck();
+                },
+                m_service->preferences());
         }
     }
     if (!next)

@@ -23,7 +23,8 @@ class AppUpdateGatePage : public QWidget
 public:
     using ChildFactory = std::function<QWidget*()>;
 
-    /// service: the gate's own when null (tests give one with a chosen version).
+    /// service: the one the check runs on; without one the check fails and the program is held on the
+    /// forced-update page.
     explicit AppUpdateGatePage(ChildFactory child, Navigator* navigator = nullptr, AppUpdateService* service = nullptr,
                                QWidget* parent = nullptr);
 

@@ -28,9 +28,15 @@ QCoro::Task<> retryForcedUpdate(AboutUpdateCheck::Check retry, QPointer<QWidget>
 
 } // namespace
 
+UpdateServiceAboutCheck::UpdateServiceAboutCheck(backend::SupabaseClient* client, Preferences* prefs)
+    : m_client(client)
+    , m_prefs(prefs)
+{
+}
+
 AboutUpdateCheck::Check UpdateServiceAboutCheck::newSession()
 {
-    auto service = std::make_shared<AppUpdateService>();
+    auto service = std::make_shared<AppUpdateService>(m_client, m_prefs);
     return [service]() -> QCoro::Task<AboutUpdateCheck::Result> {
         const AppUpdateResult r = co_await service->checkAppAccess();
         AboutUpdateCheck::Result result;
@@ -48,7 +54,7 @@ void UpdateServiceAboutCheck::showForcedUpdate(QObject*, const Result& result, C
     Navigator* navigator = Navigator::root();
     if (!navigator)
         return;
-    navigator->push(new AppForceUpdatePage(result.title, result.message, result.updateUrl, [retry](QWidget* page) {
-        retryForcedUpdate(retry, QPointer<QWidget>(page));
-    }));
+    navigator->push(new AppForceUpdatePage(
+        result.title, result.message, result.updateUrl,
+        [retry](QWidget* page) { retryForcedUpdate(retry, QPointer<QWidget>(page)); }, m_prefs));
 }
