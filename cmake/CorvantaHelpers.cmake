@@ -43,6 +43,8 @@ set(CORVANTA_TEST_PCH_HEADERS
 # reads them switches its categories on, see tests/support/log_category_switch.h).
 set(CORVANTA_TEST_ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;CORVANTA_BACKEND_URL=;CORVANTA_ANON_KEY=;QT_LOGGING_RULES=corvanta.*=false")
+# Optimisation of the test code only (the libraries under test keep the build type's).
+set(CORVANTA_TEST_OPTIMISATION -O0 CACHE STRING "Optimisation flag of test code; empty keeps the build type's")
 # A test file's classes are compiled in batches of this many per translation unit (0: one file per unit).
 set(CORVANTA_TEST_UNITY_BATCH 4 CACHE STRING "Test files compiled together in one unit (0 keeps one per unit)")
 
@@ -84,6 +86,9 @@ function(corvanta_add_tests root)
         target_link_libraries(${_target} PRIVATE corvanta_testsupport)
         # A result the test ignores (a wait that timed out, say) is a build error, not a silent pass.
         target_compile_options(${_target} PRIVATE -Werror=unused-result)
+        # Test code is compiled unoptimised: it was a good part of a clean build, and what it tests (the program's
+        # libraries) keeps its optimisation.
+        target_compile_options(${_target} PRIVATE ${CORVANTA_TEST_OPTIMISATION})
         # Moc of a test file needs no built library: it can run while the libraries still compile.
         set_target_properties(${_target} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF)
         # The test files include their own moc output, so the program's moc unit is empty: loading the large

@@ -12,7 +12,8 @@ t2=$(date +%s)
 BUILD_DIR=${BUILD_DIR:-build}
 export BUILD_DIR
 status=0
-(cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300) || status=$?
+# Many tests mostly wait on a loopback server or a timer, so twice as many run at once as there are cores.
+(cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$(($(nproc) * 2))" --timeout 300) || status=$?
 t3=$(date +%s)
 scripts/test-windows-keys.sh || status=$?
 scripts/test-windows-printing.sh || status=$?

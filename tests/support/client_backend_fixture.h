@@ -102,6 +102,7 @@ public:
         LocalBackend::Options options { env.path() + "/backend", port };
         options.maxRows = maxRows;
         options.demoPastSales = m_demoPastSales;
+        options.passwordIterations = 1000; // keeps sign-ups and sign-ins quick in tests
         server = std::make_unique<LocalBackend>(options);
         QString error;
         const bool ok = server->start(&error);
