@@ -9,6 +9,7 @@
 #include "services/mobile_scanner_server.h"
 #include "services/mobile_scanner_service.h"
 #include "services/scanner_bridge.h"
+#include "services/settings_role_check.h"
 #include "utils/supervision.h"
 
 #include <stdexcept>
@@ -70,6 +71,7 @@ AppContext::AppContext(Parts parts)
     , m_ownBridge(m_mobileScanner ? std::make_unique<MobileScannerBridge>(*m_mobileScanner) : nullptr)
     , m_scannerBridge(parts.scannerBridge ? parts.scannerBridge : m_ownBridge.get())
     , m_aboutUpdateCheck(std::make_unique<UpdateServiceAboutCheck>(m_client, m_preferences))
+    , m_settingsRoleCheck(std::make_unique<SettingsRoleCheck>(m_client, m_preferences))
 {
     m_supervision->access().setRoleCheck(AccountCheckService::over(m_client));
 }

@@ -15,6 +15,7 @@ class MemoNotifier;
 class MobileScannerService;
 class Preferences;
 class ScannerBridge;
+class SettingsRoleCheck;
 class SessionGuard;
 
 /// The composition root: the services the screens are given, created once at start-up and living as long
@@ -52,6 +53,8 @@ public:
     /// The phone scanner service the program's bridge starts and stops, built over the context's preferences;
     /// none when the context was given a bridge of its own.
     MobileScannerService* mobileScannerService() const { return m_mobileScanner.get(); }
+    /// How the settings ask whether the signed-in user is the owner, over the context's client and store.
+    SettingsRoleCheck* settingsRoleCheck() const { return m_settingsRoleCheck.get(); }
     AboutUpdateCheck* aboutUpdateCheck() const { return m_aboutUpdateCheck.get(); }
     Preferences* preferences() const { return m_preferences; }
     /// The one backend client every page and service is given.
@@ -72,4 +75,5 @@ private:
     std::unique_ptr<ScannerBridge> m_ownBridge;
     ScannerBridge* m_scannerBridge;
     std::unique_ptr<AboutUpdateCheck> m_aboutUpdateCheck;
+    std::unique_ptr<SettingsRoleCheck> m_settingsRoleCheck;
 };

@@ -300,8 +300,10 @@ QWidget* AppShell::buildContent()
     const Clock& clock = m_context ? *m_context->clock() : Clock::real();
     switch (m_current) {
     case AppPage::settings:
-        return new SettingsView(client, nullptr, m_context ? m_context->sessionGuard() : nullptr,
-                                m_context ? m_context->accessGuard() : nullptr);
+        return new SettingsView(client, m_context ? m_context->settingsRoleCheck() : nullptr,
+                                m_context ? m_context->sessionGuard() : nullptr,
+                                m_context ? m_context->accessGuard() : nullptr, nullptr,
+                                m_context ? m_context->mobileScannerService() : nullptr);
     case AppPage::home:
         return buildHomeView();
     case AppPage::dashboard2:

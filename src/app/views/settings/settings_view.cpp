@@ -34,12 +34,13 @@ const QColor lockColour(0x8a, 0x97, 0xa0);
 } // namespace
 
 SettingsView::SettingsView(backend::SupabaseClient* client, SettingsRoleCheck* roleCheck, SessionGuard* session,
-                           AccessGuard* access, QWidget* parent)
+                           AccessGuard* access, QWidget* parent, MobileScannerService* scanner)
     : QWidget(parent)
     , m_client(client)
     , m_roleCheck(roleCheck ? roleCheck : &SettingsRoleCheck::program())
     , m_session(session)
     , m_access(access)
+    , m_scanner(scanner)
 {
     setObjectName(QStringLiteral("settingsView"));
     buildShell();
@@ -240,7 +241,7 @@ QWidget* SettingsView::buildPage(int index) const
     case 1:
         return new BarcodeView(m_client);
     case 2:
-        return new MobileScannerSettingsView;
+        return m_scanner ? new MobileScannerSettingsView(*m_scanner) : new MobileScannerSettingsView;
     case 3:
         return new UserManageScreen(m_client, false, false, m_session, m_access);
     case 4:

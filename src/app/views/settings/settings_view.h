@@ -17,6 +17,7 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
+class MobileScannerService;
 class SettingsRoleCheck;
 class SessionGuard;
 
@@ -30,8 +31,11 @@ public:
     /// client: the backend the pages work with; roleCheck: how the owner's role is asked (outlives the
     /// page); none: the program's check. session, access: the supervision the profile and user pages
     /// end, suspend and check (none: no supervision).
+    /// scanner: the phone scanner service the program runs, which the scanner page shows and starts; none: the
+    /// process's own.
     explicit SettingsView(backend::SupabaseClient* client, SettingsRoleCheck* roleCheck = nullptr,
-                          SessionGuard* session = nullptr, AccessGuard* access = nullptr, QWidget* parent = nullptr);
+                          SessionGuard* session = nullptr, AccessGuard* access = nullptr, QWidget* parent = nullptr,
+                          MobileScannerService* scanner = nullptr);
     ~SettingsView() override;
 
     struct SettingsItem
@@ -73,6 +77,7 @@ private:
     SettingsRoleCheck* m_roleCheck;
     QPointer<SessionGuard> m_session;
     QPointer<AccessGuard> m_access;
+    MobileScannerService* m_scanner = nullptr;
     bool m_owner = false;
     bool m_loading = true;
 
