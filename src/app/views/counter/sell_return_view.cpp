@@ -747,7 +747,7 @@ private:
     // Unfinished returns, one per memo, kept on disk until they are finished.
     // Shared with a run in progress, which may outlive this widget.
     std::shared_ptr<ResumableOperation> m_returns
-        = std::make_shared<ResumableOperation>(QStringLiteral("sales-return"));
+        = std::make_shared<ResumableOperation>(QStringLiteral("sales-return"), m_page->m_backend->client());
 };
 
 SellReturnView::SellReturnView(std::shared_ptr<SalesRecordsBackend> backend, MemoListParts::PrintAction print,

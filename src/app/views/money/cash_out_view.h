@@ -120,7 +120,7 @@ private:
     LatestRequest m_personsRequest;
     LatestRequest m_historyRequest;
     // One booking per person at a time, kept on disk with its reason and time until it is finished.
-    ResumableOperation m_action { QStringLiteral("cash") };
+    ResumableOperation m_action { QStringLiteral("cash"), m_client };
     std::optional<bool> m_pendingOut; // the direction of the unfinished booking of the dialog's person
     QPointer<QLabel> m_unfinishedNote;
     QString m_lastTitle;

@@ -97,7 +97,7 @@ private:
 
     // A payment of one supplier at a time, resumable after a part-way failure without paying twice. Its done
     // steps are kept on disk, so a payment cut short by a closed or killed program is finished by the next page.
-    ResumableOperation m_payment { QStringLiteral("company-pay") };
+    ResumableOperation m_payment { QStringLiteral("company-pay"), m_client };
     QPointer<QLabel> m_unfinishedNote;
     QJsonObject m_payCompany;
     bool m_paying = false;

@@ -130,8 +130,8 @@ private:
     LatestRequest m_historyRequest;
 
     // Collections and due additions: one at a time, each finished with its captured entry after a failure.
-    ResumableOperation m_collection { QStringLiteral("due-collect") };
-    ResumableOperation m_dueAddition { QStringLiteral("due-add") };
+    ResumableOperation m_collection { QStringLiteral("due-collect"), m_client };
+    ResumableOperation m_dueAddition { QStringLiteral("due-add"), m_client };
     enum class Unfinished { None, Collection, Addition };
     Unfinished m_unfinished = Unfinished::None; // of the customer whose dialog is open
     bool m_saving = false;

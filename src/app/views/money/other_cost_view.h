@@ -115,7 +115,7 @@ private:
 
     // Its done steps are kept on disk, so a cost cut short by a closed or killed program is finished by the next
     // page, with no second record and no method booked twice.
-    ResumableOperation m_action { QStringLiteral("other-cost") };
+    ResumableOperation m_action { QStringLiteral("other-cost"), m_client };
     QPointer<QLabel> m_unfinishedNote;
     bool m_saving = false;
 

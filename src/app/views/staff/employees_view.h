@@ -115,7 +115,7 @@ private:
     bool m_wasDesktop = true;
 
     // A pay record, resumable after a part-way failure: a retry books only the methods not yet booked.
-    ResumableOperation m_payRecord { QStringLiteral("pay") };
+    ResumableOperation m_payRecord { QStringLiteral("pay"), m_client };
 
     QWidget* m_listPanel = nullptr;
     QWidget* m_divider = nullptr;
