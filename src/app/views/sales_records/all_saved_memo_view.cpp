@@ -182,13 +182,16 @@ void AllSavedMemoView::placeLoadMore()
 {
     const MemoArchive& a = *m_archive;
     QWidget* held = m_loadMoreRow;
+    // A button no longer on the list goes at once, not when the list gets round to it.
+    const auto drop = [](QWidget* row) {
+        if (!row)
+            return;
+        row->hide();
+        row->setParent(nullptr);
+        row->deleteLater();
+    };
     if (!m_model->hasFooter()) {
-        // The row went with the last page: its button goes at once, not when the list gets round to it.
-        if (held) {
-            held->hide();
-            held->setParent(nullptr);
-            held->deleteLater();
-        }
+        drop(held);
         return;
     }
     const QModelIndex at = m_model->index(m_model->memoCount());
@@ -206,11 +209,7 @@ void AllSavedMemoView::placeLoadMore()
         l->addWidget(new BusyIndicator, 0, Qt::AlignCenter);
         connect(more, &QPushButton::clicked, this, [this] { m_archive->loadMore(); });
         h->addWidget(more);
-        if (held) {
-            held->hide();
-            held->setParent(nullptr);
-            held->deleteLater();
-        }
+        drop(held);
         m_list->setIndexWidget(at, row);
         m_loadMoreRow = row;
     }
