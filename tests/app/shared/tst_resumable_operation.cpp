@@ -133,7 +133,7 @@ private slots:
         QFETCH(bool, restart);
         Backend backend;
         backend.loseAnswerOf = lostAt;
-        auto op = std::make_unique<ResumableOperation>("due-collect", "acct-1", backend.revert());
+        auto op = std::make_unique<ResumableOperation>("due-collect", nullptr, QString("acct-1"), backend.revert());
         QCOMPARE(failureOf(op->run(entry(150), backend.body())), QString("Request timed out"));
         const auto kept = op->pending("017");
         QVERIFY(kept.has_value());
@@ -141,7 +141,7 @@ private slots:
         if (restart) {
             op.reset();
             OperationStepLog::close();
-            op = std::make_unique<ResumableOperation>("due-collect", "acct-1", backend.revert());
+            op = std::make_unique<ResumableOperation>("due-collect", nullptr, QString("acct-1"), backend.revert());
         }
         const QMap<QString, QJsonObject> before = backend.applied;
         backend.loseAnswerOf.clear();
