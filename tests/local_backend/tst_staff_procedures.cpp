@@ -246,7 +246,7 @@ private slots:
         const double bankBefore = methodAmount("bank");
         const PaymentSplit split { { "cash", 700 }, { "bank", 550 } };
         const QDate payDay = QDate::fromString(day, Qt::ISODate);
-        ResumableOperation action(QStringLiteral("pay"), shop.uid);
+        ResumableOperation action(QStringLiteral("pay"), client, shop.uid);
         const auto entry = EmployeePay::entry(mobile, pay(mobile, 1000, 200, 50), split, 1250, payDay);
         if (refused) {
             // The second booking is refused: its method is gone from the server for a moment.

@@ -13,7 +13,7 @@ namespace unfinished {
 /// Leaves `entry` unfinished under `kind` for `account`, its first step sent and its answer lost.
 inline void leave(const QString& kind, const QString& account, const ResumableOperation::Entry& entry)
 {
-    ResumableOperation operation(kind, account);
+    ResumableOperation operation(kind, nullptr, account);
     const ResumableOperation::Body body = [](ResumableOperation& o) -> QCoro::Task<> {
         co_await o.step(QStringLiteral("sent"), [](QString) -> QCoro::Task<> {
             throw backend::BackendError(QStringLiteral("Request timed out"), 0);

@@ -150,9 +150,9 @@ QJsonObject PurchaseSave::stockActionArgs(const QString& ownerUid, const QList<Q
              { QStringLiteral("p_today"), today.toString(QStringLiteral("yyyy-MM-dd")) } };
 }
 
-ResumableOperation PurchaseSave::operation(Flow flow, const QString& account)
+ResumableOperation PurchaseSave::operation(Flow flow, backend::SupabaseClient* client, const QString& account)
 {
-    ResumableOperation op(kindOf(flow), account.isEmpty() ? std::nullopt : std::optional<QString>(account));
+    ResumableOperation op(kindOf(flow), client, account.isEmpty() ? std::nullopt : std::optional<QString>(account));
     op.setLogCategory(&lcPurchases);
     // The backend has no take-back for a stock change.
     op.setChangedEntry(ResumableOperation::ChangedEntry::FinishCaptured);
@@ -191,9 +191,10 @@ ResumableOperation::Entry PurchaseSave::entryOf(const QString& ownerUid, const Q
     return entry;
 }
 
-std::optional<ResumableOperation::Record> PurchaseSave::mustFinish(Flow flow, const QString& account)
+std::optional<ResumableOperation::Record> PurchaseSave::mustFinish(Flow flow, backend::SupabaseClient* client,
+                                                                   const QString& account)
 {
-    std::optional<ResumableOperation::Record> record = operation(flow, account).pending(kSubject);
+    std::optional<ResumableOperation::Record> record = operation(flow, client, account).pending(kSubject);
     if (record && record->sentSteps.isEmpty())
         return std::nullopt;
     return record;
@@ -270,7 +271,7 @@ QCoro::Task<> purchaseSteps(ResumableOperation& op, PurchaseBackend* backend, Pu
 QCoro::Task<> PurchaseSave::run(PurchaseBackend& backend, Flow flow, QString account, ResumableOperation::Entry entry,
                                 Hooks hooks)
 {
-    ResumableOperation op = operation(flow, account);
+    ResumableOperation op = operation(flow, backend.client(), account);
     PurchaseBackend* target = &backend;
     const ResumableOperation::Body body
         = [target, flow, hooks](ResumableOperation& running) { return purchaseSteps(running, target, flow, hooks); };

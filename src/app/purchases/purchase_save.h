@@ -86,15 +86,16 @@ public:
                                        const PurchaseMoneyTexts& texts, const QString& netPayText, const QDate& today,
                                        Flow flow = Flow::Purchase);
 
-    /// The save of `flow` kept for `account` (the owner whose list it is).
-    static ResumableOperation operation(Flow flow, const QString& account);
+    /// The save of `flow` kept for `account` (the owner whose list it is), sent over `client`.
+    static ResumableOperation operation(Flow flow, backend::SupabaseClient* client, const QString& account);
     /// What a save of the list sends, captured before its first step.
     static ResumableOperation::Entry entryOf(const QString& ownerUid, const QList<QVariantMap>& rows,
                                              const PurchaseMoneyTexts& texts, const QString& netPayText,
                                              const PaymentSplit& split, const QDate& today, Flow flow = Flow::Purchase);
 
     /// The unfinished save of `account`'s list whose stock is or may be applied: it must be finished as captured.
-    static std::optional<ResumableOperation::Record> mustFinish(Flow flow, const QString& account);
+    static std::optional<ResumableOperation::Record> mustFinish(Flow flow, backend::SupabaseClient* client,
+                                                                const QString& account);
     static PurchaseInvoice invoiceOf(const ResumableOperation::Entry& entry);
     static PurchaseMoneyTexts textsOf(const ResumableOperation::Entry& entry);
 
@@ -105,7 +106,8 @@ public:
         /// Empties the open list; a throw fails the save.
         std::function<void()> clearList;
     };
-    /// Saves `entry`, or finishes the unfinished save of the list; the first failure is raised.
+    /// Saves `entry`, or finishes the unfinished save of the list, over `backend` and its client; the first failure
+    /// is raised.
     static QCoro::Task<> run(PurchaseBackend& backend, Flow flow, QString account, ResumableOperation::Entry entry,
                              Hooks hooks);
 };

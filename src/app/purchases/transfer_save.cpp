@@ -21,9 +21,9 @@ QJsonObject TransferSave::transferArgs(const QString& ownerUid, const QString& t
                          { QStringLiteral("p_items"), TransferLines::transferItems(rows) } };
 }
 
-ResumableOperation TransferSave::operation(const QString& account)
+ResumableOperation TransferSave::operation(backend::SupabaseClient* client, const QString& account)
 {
-    ResumableOperation op(kKind, account.isEmpty() ? std::nullopt : std::optional<QString>(account));
+    ResumableOperation op(kKind, client, account.isEmpty() ? std::nullopt : std::optional<QString>(account));
     op.setLogCategory(&lcPurchases);
     // The backend has no take-back for a stock change.
     op.setChangedEntry(ResumableOperation::ChangedEntry::FinishCaptured);
@@ -51,9 +51,9 @@ bool TransferSave::noAmountOf(const ResumableOperation::Entry& entry)
     return entry.values.value(QStringLiteral("no_amount")).toBool();
 }
 
-std::optional<ResumableOperation::Record> TransferSave::pending(const QString& account)
+std::optional<ResumableOperation::Record> TransferSave::pending(backend::SupabaseClient* client, const QString& account)
 {
-    return operation(account).pending(kSubject);
+    return operation(client, account).pending(kSubject);
 }
 
 bool TransferSave::stockApplied(const ResumableOperation::Record& record)
@@ -110,6 +110,7 @@ QCoro::Task<> TransferSave::run(ResumableOperation::Entry entry, Hooks hooks)
 {
     // Kept for the account whose stock it moves: another account signed in on this computer never finishes it.
     ResumableOperation op = operation(
+        hooks.client,
         entry.values.value(QStringLiteral("args")).toObject().value(QStringLiteral("p_owner_uid")).toString());
     const ResumableOperation::Body body
         = [hooks](ResumableOperation& running) { return transferSteps(running, hooks); };

@@ -34,8 +34,9 @@ public:
     static QJsonObject transferArgs(const QString& ownerUid, const QString& transferFor,
                                     const QList<QVariantMap>& rows);
 
-    /// The transfer kept for `account` (the owner whose list it is); by default the signed-in account.
-    static ResumableOperation operation(const QString& account = QString());
+    /// The transfer kept for `account` (the owner whose list it is), sent over `client`; by default the account
+    /// signed in on `client`.
+    static ResumableOperation operation(backend::SupabaseClient* client, const QString& account = QString());
     /// What a save of the list sends, captured before its first step. With `noAmount` nothing is booked.
     /// Throws as `transferArgs` does.
     static ResumableOperation::Entry entryOf(const QString& ownerUid, const QString& transferFor,
@@ -43,8 +44,10 @@ public:
                                              const QDate& today);
     static bool noAmountOf(const ResumableOperation::Entry& entry);
 
-    /// The unfinished transfer of `account`, if a save failed or was cut short.
-    static std::optional<ResumableOperation::Record> pending(const QString& account = QString());
+    /// The unfinished transfer of `account` (by default the one signed in on `client`), if a save failed or was cut
+    /// short.
+    static std::optional<ResumableOperation::Record> pending(backend::SupabaseClient* client,
+                                                             const QString& account = QString());
     /// Whether its stock is or may be off: it must be finished with the values it captured.
     static bool mustFinish(const ResumableOperation::Record& record) { return !record.sentSteps.isEmpty(); }
     /// Whether its stock step is done.

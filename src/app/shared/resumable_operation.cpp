@@ -66,16 +66,6 @@ ResumableOperation::ResumableOperation(QString kind, backend::SupabaseClient* cl
 {
 }
 
-ResumableOperation::ResumableOperation(QString kind, std::optional<QString> account, Revert revert)
-    : m_kind(std::move(kind))
-    , m_sharedClient(true)
-    , m_account(std::move(account))
-    , m_revert(revert ? std::move(revert) : Revert([](QString key) {
-        return revertOnBackend(backend::hasSupabase() ? &supabase() : nullptr, key);
-    }))
-{
-}
-
 QString ResumableOperation::logKind() const
 {
     // The account is part of the kind, so another account signed in on this computer never lists it.
@@ -84,9 +74,6 @@ QString ResumableOperation::logKind() const
 
 backend::SupabaseClient* ResumableOperation::client() const
 {
-    // The shared client is looked up at each use, as it may be installed after the operation was made.
-    if (m_sharedClient)
-        return backend::hasSupabase() ? &supabase() : nullptr;
     return m_client;
 }
 

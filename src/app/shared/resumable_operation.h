@@ -77,8 +77,6 @@ public:
     /// `revert` defaults to `revert_checkout_step` on `client`, which fails without one.
     ResumableOperation(QString kind, backend::SupabaseClient* client, std::optional<QString> account = std::nullopt,
                        Revert revert = {});
-    /// Over the program's shared client, for the callers not yet given one.
-    explicit ResumableOperation(QString kind, std::optional<QString> account = std::nullopt, Revert revert = {});
 
     void setChangedEntry(ChangedEntry rule) { m_changedEntry = rule; }
     /// The category of the feature that runs the operation, where its lines go (money's unless set).
@@ -137,7 +135,6 @@ private:
 
     QString m_kind;
     backend::SupabaseClient* m_client = nullptr;
-    bool m_sharedClient = false;
     std::optional<QString> m_account;
     Revert m_revert;
     ChangedEntry m_changedEntry = ChangedEntry::TakeBack;

@@ -115,7 +115,7 @@ private slots:
         } catch (const std::invalid_argument& e) {
             QCOMPARE(QString::fromUtf8(e.what()), QString("Invalid double"));
         }
-        QVERIFY(!TransferSave::pending());
+        QVERIFY(!TransferSave::pending(m_client));
         QCOMPARE(stock("alpha"), 10.0);
     }
 
@@ -131,7 +131,7 @@ private slots:
         QVERIFY(!save({ { "cash", 600 }, { "bank", 400 } }).isEmpty());
         QCOMPARE(stock("alpha"), stockApplied ? 6.0 : 10.0);
         // A refused stock step sent nothing: no save is left to finish.
-        const auto pending = TransferSave::pending();
+        const auto pending = TransferSave::pending(m_client);
         QCOMPARE(pending.has_value(), stockApplied);
         if (pending)
             QVERIFY(TransferSave::stockApplied(*pending));
@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(methodAmount("cash"), cash + 600);
         QCOMPARE(methodAmount("bank"), bank + 400);
         QCOMPARE(m_cleared, 1);
-        QVERIFY(!TransferSave::pending());
+        QVERIFY(!TransferSave::pending(m_client));
     }
 
     void anotherAccountsUnfinishedSaveIsLeftAlone()
@@ -156,12 +156,12 @@ private slots:
         m_server->injectError("increment_client_payment_method", "method locked", 409, 1);
         QVERIFY(!save({ { "cash", 600 }, { "bank", 400 } }).isEmpty());
         m_server->clearInjections();
-        const auto owners = TransferSave::pending(m_shop.uid);
+        const auto owners = TransferSave::pending(m_client, m_shop.uid);
         QVERIFY(owners && TransferSave::mustFinish(*owners));
 
         // Another account's save on this machine is its own, never the owner's with its bookings: its stock step
         // gets no answer, and it stays unfinished for that account alone.
-        QVERIFY(!TransferSave::pending("other-account"));
+        QVERIFY(!TransferSave::pending(m_client, "other-account"));
         m_server->injectError("apply_transfer_stock", "Request timed out", 504, 1);
         QVERIFY(!taskError(TransferSave::run(TransferSave::entryOf("other-account", "Branch-3",
                                                                    { line("gamma", "1", "5", "6") }, { { "cash", 5 } },
@@ -169,21 +169,21 @@ private slots:
                                              hooks()))
                      .isEmpty());
         m_server->clearInjections();
-        const auto other = TransferSave::pending("other-account");
+        const auto other = TransferSave::pending(m_client, "other-account");
         QVERIFY(other && TransferSave::mustFinish(*other));
         QVERIFY(other->operationId != owners->operationId);
         QCOMPARE(other->entry.values.value("args").toObject().value("p_owner_uid").toString(),
                  QString("other-account"));
         QCOMPARE(other->entry.amounts, (PaymentSplit { { "cash", 5.0 } }));
-        QCOMPARE(TransferSave::pending(m_shop.uid)->operationId, owners->operationId);
+        QCOMPARE(TransferSave::pending(m_client, m_shop.uid)->operationId, owners->operationId);
 
         // The owner's save is still there for the owner, and finishes once.
         const double cash = methodAmount("cash");
         QCOMPARE(save({ { "cash", 1000 } }), QString());
         QCOMPARE(stock("alpha"), 6.0);
         QCOMPARE(methodAmount("cash"), cash + 600);
-        QVERIFY(!TransferSave::pending(m_shop.uid));
-        QVERIFY(TransferSave::pending("other-account"));
+        QVERIFY(!TransferSave::pending(m_client, m_shop.uid));
+        QVERIFY(TransferSave::pending(m_client, "other-account"));
     }
 
 private:

@@ -133,7 +133,7 @@ private slots:
         QFETCH(bool, restart);
         Backend backend;
         backend.loseAnswerOf = lostAt;
-        auto op = std::make_unique<ResumableOperation>("due-collect", "acct-1", backend.revert());
+        auto op = std::make_unique<ResumableOperation>("due-collect", nullptr, QString("acct-1"), backend.revert());
         QCOMPARE(failureOf(op->run(entry(150), backend.body())), QString("Request timed out"));
         const auto kept = op->pending("017");
         QVERIFY(kept.has_value());
@@ -141,7 +141,7 @@ private slots:
         if (restart) {
             op.reset();
             OperationStepLog::close();
-            op = std::make_unique<ResumableOperation>("due-collect", "acct-1", backend.revert());
+            op = std::make_unique<ResumableOperation>("due-collect", nullptr, QString("acct-1"), backend.revert());
         }
         const QMap<QString, QJsonObject> before = backend.applied;
         backend.loseAnswerOf.clear();
@@ -170,7 +170,7 @@ private slots:
         QFETCH(bool, purchases);
         Backend backend;
         backend.loseAnswerOf = "book:cash";
-        ResumableOperation op("purchase", "acct-1", backend.revert());
+        ResumableOperation op("purchase", nullptr, "acct-1", backend.revert());
         if (purchases)
             op.setLogCategory(&lcPurchases);
         MessageLogCapture log({ purchases ? "corvanta.purchases" : "corvanta.money" });
@@ -192,7 +192,7 @@ private slots:
     {
         Backend backend;
         backend.loseAnswerOf = "book:cash";
-        ResumableOperation op("due-collect", "acct-1", backend.revert());
+        ResumableOperation op("due-collect", nullptr, "acct-1", backend.revert());
         QCOMPARE(failureOf(op.run(entry(150), backend.body())), QString("Request timed out"));
         backend.loseAnswerOf.clear();
         backend.calls.clear();
@@ -207,7 +207,7 @@ private slots:
     {
         Backend backend;
         backend.loseAnswerOf = "book:cash";
-        ResumableOperation op("due-collect", "acct-1", backend.revert());
+        ResumableOperation op("due-collect", nullptr, "acct-1", backend.revert());
         QCOMPARE(failureOf(op.run(entry(150), backend.body())), QString("Request timed out"));
         const QString first = op.pending("017")->operationId;
         backend.loseAnswerOf.clear();
@@ -237,7 +237,7 @@ private slots:
         QFETCH(QStringList, reverted);
         Backend backend;
         backend.refuse = refusedAt;
-        ResumableOperation op("due-collect", "acct-1", backend.revert());
+        ResumableOperation op("due-collect", nullptr, "acct-1", backend.revert());
         QCOMPARE(failureOf(op.run(entry(150), backend.body())), QString("Refused"));
         QCOMPARE(op.pending("017").has_value(), kept);
         QVERIFY(backend.reverted.isEmpty());
@@ -276,7 +276,7 @@ private slots:
         Backend backend;
         backend.loseAnswerOf = lostAt;
         backend.refuse = refusedAt;
-        ResumableOperation op("transfer", "acct-1", backend.revert());
+        ResumableOperation op("transfer", nullptr, "acct-1", backend.revert());
         op.setChangedEntry(ResumableOperation::ChangedEntry::FinishCaptured);
         QVERIFY(!failureOf(op.run(entry(150), backend.body())).isEmpty());
         backend.loseAnswerOf.clear();
@@ -297,7 +297,7 @@ private slots:
     {
         Backend backend;
         backend.loseAnswerOf = "book:cash";
-        ResumableOperation op("due-collect", "acct-1", backend.revert());
+        ResumableOperation op("due-collect", nullptr, "acct-1", backend.revert());
         QCOMPARE(failureOf(op.run(entry(150), backend.body())), QString("Request timed out"));
         backend.loseAnswerOf.clear();
         backend.revertFails = true;
@@ -318,7 +318,7 @@ private slots:
     {
         Backend backend;
         backend.loseAnswerOf = "daily";
-        ResumableOperation op("due-collect", "acct-1", backend.revert());
+        ResumableOperation op("due-collect", nullptr, "acct-1", backend.revert());
         QCOMPARE(failureOf(op.run(entry(150), backend.body())), QString("Request timed out"));
         backend.loseAnswerOf.clear();
         backend.revertsAnswered = 1;
@@ -338,9 +338,9 @@ private slots:
     {
         Backend backend;
         backend.loseAnswerOf = "due";
-        ResumableOperation mine("due-collect", "acct-1", backend.revert());
+        ResumableOperation mine("due-collect", nullptr, "acct-1", backend.revert());
         QCOMPARE(failureOf(mine.run(entry(150), backend.body())), QString("Request timed out"));
-        ResumableOperation theirs("due-collect", "acct-2", backend.revert());
+        ResumableOperation theirs("due-collect", nullptr, "acct-2", backend.revert());
         QVERIFY(!theirs.pending("017"));
         QVERIFY(theirs.unfinished().isEmpty());
         bool resumed = true;
@@ -351,7 +351,7 @@ private slots:
 
     void aSecondStartWhileOneRunsIsRefused()
     {
-        ResumableOperation op("due-collect", "acct-1");
+        ResumableOperation op("due-collect", nullptr, "acct-1");
         int started = 0;
         auto slow = [&](ResumableOperation& o) -> QCoro::Task<> {
             ++started;

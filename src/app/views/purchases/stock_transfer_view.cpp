@@ -490,7 +490,7 @@ QCoro::Task<> StockTransferView::callTransferRpc()
         // A transfer whose stock went off is finished by the next Save, with the values it captured.
         std::optional<ResumableOperation::Record> pending;
         try {
-            pending = TransferSave::pending(m_ownerUid);
+            pending = TransferSave::pending(m_backend->client(), m_ownerUid);
         } catch (const std::exception&) {
         }
         m_transferPending = pending && TransferSave::mustFinish(*pending);
@@ -512,7 +512,7 @@ void StockTransferView::restorePendingTransfer()
 {
     std::optional<ResumableOperation::Record> pending;
     try {
-        pending = TransferSave::pending(m_ownerUid);
+        pending = TransferSave::pending(m_backend->client(), m_ownerUid);
     } catch (const std::exception& e) {
         qCWarning(lcPurchases).noquote() << QStringLiteral("Transfer save log read failed: ")
                 + QString::fromUtf8(e.what());

@@ -360,7 +360,7 @@ QCoro::Task<> StockUpdateView::callStockActionRpc()
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        m_pendingStock = PurchaseSave::mustFinish(m_setup.flow, m_ownerUid).has_value();
+        m_pendingStock = PurchaseSave::mustFinish(m_setup.flow, m_backend->client(), m_ownerUid).has_value();
         applyReadOnly();
         qCWarning(lcPurchases).noquote() << QStringLiteral("Purchase save failed: ") + QString::fromUtf8(e.what());
         SnackBar::show(this, m_setup.failedText + QString::fromUtf8(e.what()), SnackBar::Kind::Error);
@@ -431,7 +431,7 @@ void StockUpdateView::restorePendingSave()
 {
     std::optional<ResumableOperation::Record> pending;
     try {
-        pending = PurchaseSave::mustFinish(m_setup.flow, m_ownerUid);
+        pending = PurchaseSave::mustFinish(m_setup.flow, m_backend->client(), m_ownerUid);
     } catch (const std::exception& e) {
         qCWarning(lcPurchases).noquote() << QStringLiteral("Purchase save log read failed: ")
                 + QString::fromUtf8(e.what());
