@@ -301,9 +301,9 @@ QWidget* AppShell::buildContent()
     switch (m_current) {
     case AppPage::settings:
         return new SettingsView(client, m_context ? m_context->settingsRoleCheck() : nullptr,
+                                m_context ? m_context->mobileScannerService() : nullptr, *preferences,
                                 m_context ? m_context->sessionGuard() : nullptr,
-                                m_context ? m_context->accessGuard() : nullptr, nullptr,
-                                m_context ? m_context->mobileScannerService() : nullptr);
+                                m_context ? m_context->accessGuard() : nullptr);
     case AppPage::home:
         return buildHomeView();
     case AppPage::dashboard2:
@@ -337,7 +337,7 @@ QWidget* AppShell::buildContent()
     case AppPage::allItems:
         return new AllItemsView(client, clock);
     case AppPage::sellReturn:
-        return new SellReturnView(salesRecords(), MemoListParts::programPrint());
+        return new SellReturnView(salesRecords(), MemoListParts::programPrint(*preferences, clock));
     case AppPage::cashOut:
         return new CashOutView(client, clock);
     case AppPage::dailyCash:
@@ -345,7 +345,7 @@ QWidget* AppShell::buildContent()
     case AppPage::otherCost:
         return new OtherCostView(client);
     case AppPage::allSavedMemo:
-        return new AllSavedMemoView(salesRecords(), MemoListParts::programPrint());
+        return new AllSavedMemoView(salesRecords(), MemoListParts::programPrint(*preferences, clock));
     case AppPage::about:
         return new AboutView(m_context ? m_context->aboutUpdateCheck() : nullptr);
     case AppPage::allDays:

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class Preferences;
+
 /// What the preview needs to show one receipt and print it later.
 struct ReceiptPreviewRequest
 {
@@ -30,6 +32,7 @@ public:
     virtual ~PrintUi() = default;
     /// The "Select Printer" dialog; nothing when the cashier dismissed it.
     virtual QCoro::Task<std::optional<CorvantaPrinterDevice>> selectPrinter(QObject* context) = 0;
-    /// Opens the "Print Preview" and returns once it is on screen.
-    virtual void showPreview(QObject* context, const ReceiptPreviewRequest& request) = 0;
+    /// Opens the "Print Preview" and returns once it is on screen. The preview keeps the printer and paper
+    /// chosen in it in `prefs`, which must outlive it.
+    virtual void showPreview(QObject* context, const ReceiptPreviewRequest& request, Preferences& prefs) = 0;
 };

@@ -52,11 +52,6 @@ QByteArray CorvantaBarcodePrintService::buildLabels(const QStringList& codes, in
     return out;
 }
 
-QCoro::Task<void> CorvantaBarcodePrintService::printBarcodes(QStringList codes, QObject* context)
-{
-    return printBarcodes(Preferences::instance(), std::move(codes), context);
-}
-
 QCoro::Task<void> CorvantaBarcodePrintService::printBarcodes(Preferences& prefs, QStringList codes, QObject* context)
 {
     // A control character in a code would be typed by the scanner that reads the label.

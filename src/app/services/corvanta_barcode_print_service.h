@@ -22,8 +22,6 @@ public:
     /// cut, sized by the paper saved there. Completes once the bytes were handed over; throws PrintError
     /// otherwise. The store must outlive the print.
     static QCoro::Task<void> printBarcodes(Preferences& prefs, QStringList codes, QObject* context);
-    /// The same over the program's own store, for the pages not yet handed theirs.
-    static QCoro::Task<void> printBarcodes(QStringList codes, QObject* context);
 
     /// The narrowest bar a scanner still reads on a thermal label, in dots.
     static constexpr int minModuleDots = 2;

@@ -89,17 +89,18 @@ QMap<QString, double> CorvantaPrintService::getSavedMemoRawColumnPixelWidth(cons
     return MemoArchiveRules::columnWidths(items, measure ? measure : TextMeasure(&measureTextWidth)).raw();
 }
 
-QCoro::Task<void> CorvantaPrintService::printSavedMemo(QObject* context, QVariantMap memo, QList<QVariantMap> items,
-                                                       TextMeasure measure)
+QCoro::Task<void> CorvantaPrintService::printSavedMemo(QObject* context, Preferences& prefs, const Clock& clock,
+                                                       QVariantMap memo, QList<QVariantMap> items, TextMeasure measure)
 {
     const ReceiptContent content = MemoArchiveRules::receiptContent(memo, items);
-    const std::optional<CorvantaPrinterDevice> printer = loadSelectedPrinter();
-    const int paperSize = loadPaperSize();
+    const std::optional<CorvantaPrinterDevice> printer = loadSelectedPrinter(prefs);
+    const int paperSize = loadPaperSize(prefs);
     const QMap<QString, double> widths = getSavedMemoRawColumnPixelWidth(items, measure);
     if (!printer)
-        co_await printReceipt(context, content, paperSize, widths);
+        co_await printReceipt(context, prefs, content, paperSize, widths);
     else
-        co_await printDirect(convertPixelToEscWidth(widths), content, paperSize, printer->type, printer->address);
+        co_await printDirect(clock, convertPixelToEscWidth(widths), content, paperSize, printer->type,
+                             printer->address);
 }
 
 CorvantaPrintService::Figures CorvantaPrintService::previewFigures(const ReceiptContent& c)
@@ -118,20 +119,20 @@ CorvantaPrintService::Figures CorvantaPrintService::directFigures(const ReceiptC
     return f;
 }
 
-QCoro::Task<void> CorvantaPrintService::printReceipt(QObject* context, ReceiptContent content, int paperSize,
-                                                     QMap<QString, double> rawColumnWidths)
+QCoro::Task<void> CorvantaPrintService::printReceipt(QObject* context, Preferences& prefs, ReceiptContent content,
+                                                     int paperSize, QMap<QString, double> rawColumnWidths)
 {
     PrintUi* dialogs = ui();
     if (!dialogs) {
         qCWarning(lcPrint) << "CORVANTA PRINT: no print dialogs installed";
         co_return;
     }
-    std::optional<CorvantaPrinterDevice> printer = loadSelectedPrinter();
+    std::optional<CorvantaPrinterDevice> printer = loadSelectedPrinter(prefs);
     if (!printer) {
         printer = co_await showPrinterSelectionDialog(context);
         if (!printer)
             co_return;
-        saveSelectedPrinter(*printer);
+        saveSelectedPrinter(prefs, *printer);
     }
     ReceiptPreviewRequest request;
     request.content = std::move(content);
@@ -142,7 +143,7 @@ QCoro::Task<void> CorvantaPrintService::printReceipt(QObject* context, ReceiptCo
     request.paperSize = paperSize;
     request.printerType = printer->type;
     request.printerAddress = printer->address;
-    dialogs->showPreview(context, request);
+    dialogs->showPreview(context, request, prefs);
 }
 
 QCoro::Task<void> CorvantaPrintService::printDirect(const Clock& clock, ReceiptGridWidths grid, ReceiptContent content,
@@ -153,14 +154,6 @@ QCoro::Task<void> CorvantaPrintService::printDirect(const Clock& clock, ReceiptG
     const Figures f = directFigures(content);
     co_await printNow(std::move(content), f.due, f.payable, grid, paperSize, std::move(printerType),
                       std::move(printerAddress), printedAt);
-}
-
-QCoro::Task<void> CorvantaPrintService::printDirect(ReceiptGridWidths grid, ReceiptContent content, int paperSize,
-                                                    QString printerType, QString printerAddress)
-{
-    const Figures f = directFigures(content);
-    co_await printNow(std::move(content), f.due, f.payable, grid, paperSize, std::move(printerType),
-                      std::move(printerAddress));
 }
 
 int CorvantaPrintService::loadPaperSize(const Preferences& prefs)
@@ -184,26 +177,6 @@ std::optional<CorvantaPrinterDevice> CorvantaPrintService::loadSelectedPrinter(c
 void CorvantaPrintService::saveSelectedPrinter(Preferences& prefs, const CorvantaPrinterDevice& printer)
 {
     prefs.setString(selectedPrinterKey, QString::fromUtf8(printer.toJsonText()));
-}
-
-int CorvantaPrintService::loadPaperSize()
-{
-    return loadPaperSize(Preferences::instance());
-}
-
-void CorvantaPrintService::savePaperSize(int paperSize)
-{
-    savePaperSize(Preferences::instance(), paperSize);
-}
-
-std::optional<CorvantaPrinterDevice> CorvantaPrintService::loadSelectedPrinter()
-{
-    return loadSelectedPrinter(Preferences::instance());
-}
-
-void CorvantaPrintService::saveSelectedPrinter(const CorvantaPrinterDevice& printer)
-{
-    saveSelectedPrinter(Preferences::instance(), printer);
 }
 
 void CorvantaPrintService::printRawBytes(const QString& printerName, const QByteArray& bytes)
@@ -348,14 +321,6 @@ QByteArray CorvantaPrintService::buildReceipt(const ReceiptContent& c, double du
     out += gen.feed(2);
     out += gen.cut();
     return out;
-}
-
-QCoro::Task<void> CorvantaPrintService::printNow(ReceiptContent content, double due, double payable,
-                                                 ReceiptGridWidths grid, int paperSize, QString printerType,
-                                                 QString printerAddress)
-{
-    return printNow(std::move(content), due, payable, grid, paperSize, std::move(printerType),
-                    std::move(printerAddress), Clock::currentDateTime());
 }
 
 QCoro::Task<void> CorvantaPrintService::printNow(ReceiptContent content, double due, double payable,

@@ -37,9 +37,9 @@ public:
         double due = 0;
     };
 
-    /// Selection (when no printer is saved) and then the preview. Returns once the preview is on
-    /// screen or the selection was dismissed; reports no printing failure.
-    static QCoro::Task<void> printReceipt(QObject* context, ReceiptContent content, int paperSize,
+    /// Selection (when no printer is saved in `prefs`) and then the preview, which keeps its choices in `prefs`.
+    /// Returns once the preview is on screen or the selection was dismissed; reports no printing failure.
+    static QCoro::Task<void> printReceipt(QObject* context, Preferences& prefs, ReceiptContent content, int paperSize,
                                           QMap<QString, double> rawColumnWidths);
 
     /// The one-line width of a text at font size 13 in the application font: how the memo tables on screen
@@ -50,10 +50,11 @@ public:
     /// item's value text, plus 10.
     static QMap<QString, double> getSavedMemoRawColumnPixelWidth(const QList<QVariantMap>& items,
                                                                  const TextMeasure& measure = measureTextWidth);
-    /// Prints a saved memo again, numbered with its `memo_id`: at once on the saved printer, or through the
-    /// printer choice and the preview when none is saved. Throws what printReceipt and printDirect throw.
-    static QCoro::Task<void> printSavedMemo(QObject* context, QVariantMap memo, QList<QVariantMap> items,
-                                            TextMeasure measure = {});
+    /// Prints a saved memo again, numbered with its `memo_id`: at once on the printer saved in `prefs`, dated by
+    /// `clock`, or through the printer choice and the preview when none is saved. Throws what printReceipt and
+    /// printDirect throw. `prefs` and `clock` must outlive the print.
+    static QCoro::Task<void> printSavedMemo(QObject* context, Preferences& prefs, const Clock& clock, QVariantMap memo,
+                                            QList<QVariantMap> items, TextMeasure measure = {});
 
     /// Builds and sends at once, dated by `clock`. Throws PrintError when building or sending fails.
     static QCoro::Task<void> printDirect(const Clock& clock, ReceiptGridWidths grid, ReceiptContent content,
@@ -102,17 +103,6 @@ public:
     /// A receipt line's quantity as printed: its plain text form.
     static QString quantityText(const QVariant& qty);
     static QString amountText(double value);
-
-    // The program's own store and clock, for the pages not yet handed theirs; these go with the process-wide
-    // store and clock.
-    static QCoro::Task<void> printDirect(ReceiptGridWidths grid, ReceiptContent content, int paperSize,
-                                         QString printerType, QString printerAddress);
-    static QCoro::Task<void> printNow(ReceiptContent content, double due, double payable, ReceiptGridWidths grid,
-                                      int paperSize, QString printerType, QString printerAddress);
-    static int loadPaperSize();
-    static void savePaperSize(int paperSize);
-    static std::optional<CorvantaPrinterDevice> loadSelectedPrinter();
-    static void saveSelectedPrinter(const CorvantaPrinterDevice& printer);
 
     static void setUi(std::shared_ptr<PrintUi> ui);
     static PrintUi* ui();

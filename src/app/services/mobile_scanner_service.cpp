@@ -3,12 +3,6 @@
 #include "platform/preferences.h"
 #include "services/mobile_scanner_server.h"
 
-MobileScannerService& MobileScannerService::instance()
-{
-    static auto* service = new MobileScannerService(Preferences::instance(), MobileScannerServer::DefaultPort);
-    return *service;
-}
-
 MobileScannerService::MobileScannerService(Preferences& preferences, quint16 port, QObject* parent)
     : QObject(parent)
     , m_server(new MobileScannerServer(preferences, port, this))

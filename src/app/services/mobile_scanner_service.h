@@ -15,10 +15,7 @@ class CORVANTA_CORE_EXPORT MobileScannerService : public QObject
 {
     Q_OBJECT
 public:
-    /// The process-wide bridge on port 45678, created on first use.
-    static MobileScannerService& instance();
-
-    /// A bridge of its own (tests): `port` 0 binds an ephemeral port.
+    /// A bridge on `port` (the program's: MobileScannerServer::DefaultPort); 0 binds an ephemeral port.
     MobileScannerService(Preferences& preferences, quint16 port, QObject* parent = nullptr);
     ~MobileScannerService() override;
 

@@ -12,29 +12,10 @@
 
 #include <stdexcept>
 
-SettingsRoleCheck::SettingsRoleCheck()
-    : SettingsRoleCheck(nullptr, &Preferences::instance())
-{
-    m_sharedClient = true;
-}
-
 SettingsRoleCheck::SettingsRoleCheck(backend::SupabaseClient* client, Preferences* prefs)
     : m_client(client)
     , m_prefs(prefs)
 {
-}
-
-backend::SupabaseClient* SettingsRoleCheck::client() const
-{
-    if (m_sharedClient)
-        return backend::hasSupabase() ? &supabase() : nullptr;
-    return m_client;
-}
-
-SettingsRoleCheck& SettingsRoleCheck::program()
-{
-    static SettingsRoleCheck check;
-    return check;
 }
 
 std::optional<SettingsRoleCheck::Identity> SettingsRoleCheck::loadStoredIdentity(const Preferences* prefs)

@@ -26,8 +26,6 @@ public:
         QString username;
     };
 
-    /// The check over the program's own client and store, for the pages not yet handed theirs.
-    SettingsRoleCheck();
     /// The check over `client` and the store `prefs` holding the local session record (none: no identity, no
     /// answer). Both must outlive the check.
     SettingsRoleCheck(backend::SupabaseClient* client, Preferences* prefs);
@@ -40,15 +38,13 @@ public:
     /// edge function "check_owner_role" on its client.
     virtual QCoro::Task<QVariantMap> checkAccount(QString uid, QString username)
     {
-        return checkOwnerRole(client(), std::move(uid), std::move(username));
+        return checkOwnerRole(m_client, std::move(uid), std::move(username));
     }
 
     /// True only for the role "owner" (any case, blanks around it ignored). Every failure is written
     /// to the debug console and counts as not the owner; it never throws. The check must outlive it.
     QCoro::Task<bool> loadIsOwner();
 
-    /// The program's check, for pages given none.
-    static SettingsRoleCheck& program();
     /// The session record in `prefs`; nothing without a store.
     static std::optional<Identity> loadStoredIdentity(const Preferences* prefs);
     /// Calls "check_owner_role" with {"uid", "username"} through `client`; an answer given as JSON text is
@@ -56,10 +52,6 @@ public:
     static QCoro::Task<QVariantMap> checkOwnerRole(backend::SupabaseClient* client, QString uid, QString username);
 
 private:
-    backend::SupabaseClient* client() const;
-
     backend::SupabaseClient* m_client;
     Preferences* m_prefs;
-    /// The program's own check asks whatever shared client there is at the time of asking.
-    bool m_sharedClient = false;
 };

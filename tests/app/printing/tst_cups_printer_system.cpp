@@ -1,6 +1,7 @@
 #include "task_error.h"
 #include "test_env.h"
 
+#include "platform/clock.h"
 #include "printing/cups_printer_system.h"
 #include "printing/print_error.h"
 #include "printing/printer_system.h"
@@ -112,7 +113,7 @@ private slots:
         c.lines = { { { "name", "Paracetamol 500mg Tablet Strip" }, { "qty", 3 }, { "up", 2.5 }, { "tp", 7.5 } } };
         c.totalPrice = 7.5;
         c.paid = 7.5;
-        QCOMPARE(taskError(CorvantaPrintService::printDirect({}, c, 58, "usb", "rawq")), QString());
+        QCOMPARE(taskError(CorvantaPrintService::printDirect(Clock::real(), {}, c, 58, "usb", "rawq")), QString());
         PrinterSystem::setCurrent(nullptr);
 
         QDir out(m_out);

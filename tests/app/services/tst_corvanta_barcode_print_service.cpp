@@ -31,7 +31,7 @@ public:
         std::optional<CorvantaPrinterDevice> answer = choice;
         co_return answer;
     }
-    void showPreview(QObject*, const ReceiptPreviewRequest&) override { }
+    void showPreview(QObject*, const ReceiptPreviewRequest&, Preferences&) override { }
 };
 
 QByteArray raw(std::initializer_list<int> values)

@@ -673,11 +673,13 @@ private slots:
         QVERIFY(log.hasLineStartingWith("Scanner connection closed: a frame was not masked"));
     }
 
-    void processWideServiceUsesTheFixedPort()
+    void programsServiceUsesTheFixedPortAndWaitsToBeStarted()
     {
         TestEnv env;
-        QCOMPARE(MobileScannerService::instance().port(), quint16(45678));
-        QVERIFY(!MobileScannerService::instance().isRunning());
+        Preferences prefs(env.path() + "/prefs.json");
+        MobileScannerService service(prefs, MobileScannerServer::DefaultPort);
+        QCOMPARE(service.port(), quint16(45678));
+        QVERIFY(!service.isRunning());
     }
 };
 

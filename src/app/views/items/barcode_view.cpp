@@ -77,9 +77,10 @@ QLabel* label(const QString& text, const QString& objectName, const char* role =
 
 } // namespace
 
-BarcodeView::BarcodeView(backend::SupabaseClient* client, QWidget* parent)
+BarcodeView::BarcodeView(backend::SupabaseClient* client, Preferences& prefs, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
+    , m_prefs(prefs)
 {
     setObjectName(QStringLiteral("barcodeView"));
     buildLayout();
@@ -441,7 +442,7 @@ QCoro::Task<> BarcodeView::printAllSelectedBarcodes()
         if (codes.isEmpty()) {
             SnackBar::show(this, QString::fromUtf8("No barcode available to print."), SnackBar::Kind::Info, 4000);
         } else {
-            co_await CorvantaBarcodePrintService::printBarcodes(codes, this);
+            co_await CorvantaBarcodePrintService::printBarcodes(m_prefs, codes, this);
             if (self)
                 SnackBar::show(this, QString::fromUtf8("%1 barcode(s) printed successfully.").arg(codes.size()),
                                SnackBar::Kind::Success);

@@ -22,6 +22,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
+class Preferences;
 class QVBoxLayout;
 
 /// The label page: pick items of the shop ten at a time, give each picked item a barcode when it
@@ -30,8 +31,9 @@ class BarcodeView : public QWidget
 {
     Q_OBJECT
 public:
-    /// client: the backend the items are read from and the barcodes asked of.
-    explicit BarcodeView(backend::SupabaseClient* client, QWidget* parent = nullptr);
+    /// client: the backend the items are read from and the barcodes asked of; prefs: where the label printer and
+    /// paper are saved (outlives the page).
+    BarcodeView(backend::SupabaseClient* client, Preferences& prefs, QWidget* parent = nullptr);
     ~BarcodeView() override;
 
     static constexpr int pageSize = 10;
@@ -98,6 +100,7 @@ private:
     QWidget* buildSelectedCard(const QVariantMap& entry);
 
     backend::SupabaseClient* m_client;
+    Preferences& m_prefs;
     QList<QVariantMap> m_pageItems;
     int m_pageIndex = 0;
     bool m_hasNextPage = true;

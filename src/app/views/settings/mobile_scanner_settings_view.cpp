@@ -53,11 +53,6 @@ QLabel* textLabel(const QString& text, const QString& objectName, const char* ro
 
 } // namespace
 
-MobileScannerSettingsView::MobileScannerSettingsView(QWidget* parent)
-    : MobileScannerSettingsView(MobileScannerService::instance(), parent)
-{
-}
-
 MobileScannerSettingsView::MobileScannerSettingsView(MobileScannerService& service, QWidget* parent)
     : QWidget(parent)
     , m_service(service)

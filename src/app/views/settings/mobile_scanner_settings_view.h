@@ -13,8 +13,7 @@ class MobileScannerSettingsView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit MobileScannerSettingsView(QWidget* parent = nullptr);
-    /// A page over a bridge of its own (tests).
+    /// The page over the bridge `service`, which outlives it.
     explicit MobileScannerSettingsView(MobileScannerService& service, QWidget* parent = nullptr);
 
     static constexpr int QrBoxSize = 230;

@@ -33,11 +33,12 @@ const QColor lockColour(0x8a, 0x97, 0xa0);
 
 } // namespace
 
-SettingsView::SettingsView(backend::SupabaseClient* client, SettingsRoleCheck* roleCheck, SessionGuard* session,
-                           AccessGuard* access, QWidget* parent, MobileScannerService* scanner)
+SettingsView::SettingsView(backend::SupabaseClient* client, SettingsRoleCheck* roleCheck, MobileScannerService* scanner,
+                           Preferences& prefs, SessionGuard* session, AccessGuard* access, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
-    , m_roleCheck(roleCheck ? roleCheck : &SettingsRoleCheck::program())
+    , m_prefs(prefs)
+    , m_roleCheck(roleCheck)
     , m_session(session)
     , m_access(access)
     , m_scanner(scanner)
@@ -71,7 +72,9 @@ QString SettingsView::chipObjectName(const QString& label)
 QCoro::Task<> SettingsView::loadRole()
 {
     QPointer<SettingsView> self(this);
-    const bool owner = co_await m_roleCheck->loadIsOwner();
+    bool owner = false;
+    if (m_roleCheck)
+        owner = co_await m_roleCheck->loadIsOwner();
     if (!self)
         co_return;
     m_owner = owner;
@@ -239,9 +242,14 @@ QWidget* SettingsView::buildPage(int index) const
         return new ProfileView(m_client, m_session);
     switch (index) {
     case 1:
-        return new BarcodeView(m_client);
-    case 2:
-        return m_scanner ? new MobileScannerSettingsView(*m_scanner) : new MobileScannerSettingsView;
+        return new BarcodeView(m_client, m_prefs);
+    case 2: {
+        if (m_scanner)
+            return new MobileScannerSettingsView(*m_scanner);
+        auto* empty = new QWidget;
+        empty->setObjectName(QStringLiteral("mobileScannerUnavailable"));
+        return empty;
+    }
     case 3:
         return new UserManageScreen(m_client, false, false, m_session, m_access);
     case 4:

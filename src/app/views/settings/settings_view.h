@@ -18,6 +18,7 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class MobileScannerService;
+class Preferences;
 class SettingsRoleCheck;
 class SessionGuard;
 
@@ -28,14 +29,14 @@ class SettingsView : public QWidget
 {
     Q_OBJECT
 public:
-    /// client: the backend the pages work with; roleCheck: how the owner's role is asked (outlives the
-    /// page); none: the program's check. session, access: the supervision the profile and user pages
-    /// end, suspend and check (none: no supervision).
-    /// scanner: the phone scanner service the program runs, which the scanner page shows and starts; none: the
-    /// process's own.
-    explicit SettingsView(backend::SupabaseClient* client, SettingsRoleCheck* roleCheck = nullptr,
-                          SessionGuard* session = nullptr, AccessGuard* access = nullptr, QWidget* parent = nullptr,
-                          MobileScannerService* scanner = nullptr);
+    /// client: the backend the pages work with; roleCheck: how the owner's role is asked (none: nobody is
+    /// the owner, nothing is asked). scanner: the phone scanner service the program runs, which the scanner
+    /// page shows (none: that page stays empty). prefs: the store the label page keeps its printer in.
+    /// session, access: the supervision the profile and user pages end, suspend and check (none: no
+    /// supervision). Everything given outlives the page.
+    SettingsView(backend::SupabaseClient* client, SettingsRoleCheck* roleCheck, MobileScannerService* scanner,
+                 Preferences& prefs, SessionGuard* session = nullptr, AccessGuard* access = nullptr,
+                 QWidget* parent = nullptr);
     ~SettingsView() override;
 
     struct SettingsItem
@@ -74,6 +75,7 @@ private:
 
     int m_selected = 0;
     backend::SupabaseClient* m_client;
+    Preferences& m_prefs;
     SettingsRoleCheck* m_roleCheck;
     QPointer<SessionGuard> m_session;
     QPointer<AccessGuard> m_access;

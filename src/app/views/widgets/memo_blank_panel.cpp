@@ -528,12 +528,14 @@ QCoro::Task<> MemoBlankPanel::handlePrint()
             throw std::runtime_error("Unable to generate memo ID.");
         const ReceiptContent content = m_memo->receiptContent();
         const QMap<QString, double> widths = getRawColumnPixelWidth();
-        const int paperSize = CorvantaPrintService::loadPaperSize();
-        const std::optional<CorvantaPrinterDevice> printer = CorvantaPrintService::loadSelectedPrinter();
+        Preferences& prefs = *m_services.preferences;
+        const int paperSize = CorvantaPrintService::loadPaperSize(prefs);
+        const std::optional<CorvantaPrinterDevice> printer = CorvantaPrintService::loadSelectedPrinter(prefs);
         if (!printer)
-            co_await CorvantaPrintService::printReceipt(this, content, paperSize, widths);
+            co_await CorvantaPrintService::printReceipt(this, prefs, content, paperSize, widths);
         else
-            co_await CorvantaPrintService::printDirect(CorvantaPrintService::convertPixelToEscWidth(widths), content,
+            co_await CorvantaPrintService::printDirect(*m_services.clock,
+                                                       CorvantaPrintService::convertPixelToEscWidth(widths), content,
                                                        paperSize, printer->type, printer->address);
         if (self) {
             setMemoDateTime(m_services.clock->now());
@@ -552,8 +554,10 @@ QCoro::Task<> MemoBlankPanel::handlePrint()
 QCoro::Task<> MemoBlankPanel::handlePrintSettings()
 {
     try {
-        co_await CorvantaPrintService::printReceipt(this, m_memo->receiptContent(),
-                                                    CorvantaPrintService::loadPaperSize(), getRawColumnPixelWidth());
+        Preferences& prefs = *m_services.preferences;
+        co_await CorvantaPrintService::printReceipt(this, prefs, m_memo->receiptContent(),
+                                                    CorvantaPrintService::loadPaperSize(prefs),
+                                                    getRawColumnPixelWidth());
     } catch (const std::exception&) {
         qCDebug(lcCounter).noquote() << QStringLiteral("Print settings error: ")
                 + FailureText::shown(std::current_exception());

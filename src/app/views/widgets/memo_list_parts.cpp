@@ -41,10 +41,10 @@ QCoro::Task<> printOnce(QWidget* page, bool* printing, PrintAction print, QVaria
         MessageDialog::inform(page, QStringLiteral("Alert"), error);
 }
 
-PrintAction programPrint()
+PrintAction programPrint(Preferences& prefs, const Clock& clock)
 {
-    return [](QObject* context, QVariantMap memo, QList<QVariantMap> items) {
-        return CorvantaPrintService::printSavedMemo(context, std::move(memo), std::move(items));
+    return [&prefs, &clock](QObject* context, QVariantMap memo, QList<QVariantMap> items) {
+        return CorvantaPrintService::printSavedMemo(context, prefs, clock, std::move(memo), std::move(items));
     };
 }
 

@@ -10,6 +10,8 @@
 #include <qcorotask.h>
 
 class BusyIndicator;
+class Clock;
+class Preferences;
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -27,8 +29,9 @@ using PrintAction = std::function<QCoro::Task<>(QObject* context, QVariantMap me
 /// The one-line width of a text in the preview's item table.
 using TextMeasure = std::function<int(const QString&)>;
 
-/// The program's reprint: CorvantaPrintService::printSavedMemo.
-PrintAction programPrint();
+/// The program's reprint: CorvantaPrintService::printSavedMemo over the printer and paper saved in `prefs`, dated by
+/// `clock`; both must outlive every print the action starts.
+PrintAction programPrint(Preferences& prefs, const Clock& clock);
 /// `measure`, or the print service's measure when none is given.
 TextMeasure measureOrProgram(TextMeasure measure);
 

@@ -55,8 +55,9 @@ private slots:
         m_counter->setClock(&clock);
         StandInTcpPrinter printer;
         QVERIFY(printer.isListening());
-        CorvantaPrintService::saveSelectedPrinter({ "Counter Printer", "wifi", printer.address() });
-        CorvantaPrintService::savePaperSize(58);
+        CorvantaPrintService::saveSelectedPrinter(m_counter->preferences(),
+                                                  { "Counter Printer", "wifi", printer.address() });
+        CorvantaPrintService::savePaperSize(m_counter->preferences(), 58);
         const double cashBefore = m_fx->methodAmount("cash");
 
         HomeView view(true, m_counter->services());

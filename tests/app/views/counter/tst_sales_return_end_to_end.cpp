@@ -8,6 +8,8 @@
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
 #include "end_to_end_fixture.h"
+#include "platform/clock.h"
+#include "platform/preferences.h"
 #include "sales_records/sales_records_backend.h"
 #include "sales_records/sales_return_search.h"
 #include "utils/local_session.h"
@@ -86,7 +88,9 @@ private slots:
 
         // --- the return, by the cashier signed in on this computer ---
         QVERIFY(LocalSession::saveNow(uid, "key-1", "cashier1", m_fx->demoShop.email, "session-1"));
-        SellReturnView view(std::make_shared<SupabaseSalesRecordsBackend>(&supabase()), MemoListParts::programPrint());
+        Preferences printPrefs(m_fx->env.path() + "/print-prefs.json");
+        SellReturnView view(std::make_shared<SupabaseSalesRecordsBackend>(&supabase()),
+                            MemoListParts::programPrint(printPrefs, Clock::real()));
         QVERIFY(e2e::shown(view));
         QTest::keyClicks(view.findChild<QLineEdit*>("returnSearchInput"), "001");
         QTRY_COMPARE_WITH_TIMEOUT(view.findChildren<QWidget*>("memoRow").size(), 1, 10000);

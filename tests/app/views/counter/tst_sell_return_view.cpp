@@ -5,6 +5,9 @@
 #include "fake_sales_records_backend.h"
 #include "test_env.h"
 
+#include "platform/clock.h"
+#include "platform/preferences.h"
+
 #include "db/final_memo_db.h"
 #include "sales_records/sales_records_backend.h"
 #include "sales_records/sales_return_search.h"
@@ -80,6 +83,7 @@ private slots:
     void cleanup()
     {
         m_view.reset();
+        m_printPrefs.reset();
         FinalMemoDB::close();
         OperationStepLog::close();
         if (m_fx)
@@ -514,8 +518,9 @@ private slots:
         m_view.reset();
         OperationStepLog::close();
         m_server->clearInjections();
+        m_printPrefs = std::make_unique<Preferences>(m_fx->env.path() + "/print-prefs.json");
         m_view = std::make_unique<SellReturnView>(std::make_shared<SupabaseSalesRecordsBackend>(m_client),
-                                                  MemoListParts::programPrint());
+                                                  MemoListParts::programPrint(*m_printPrefs, Clock::real()));
         m_view->resize(1000, 800);
         m_view->show();
         openMemo("S-00007");
@@ -617,8 +622,9 @@ private:
         QVERIFY(ClientBackendFixture::startDemoShop(m_fx, m_server, m_client, m_shop));
         FinalMemoDB::close();
         QVERIFY(LocalSession::saveNow(m_shop.uid, "key-1", "cashier1", m_shop.email, "session-1"));
+        m_printPrefs = std::make_unique<Preferences>(m_fx->env.path() + "/print-prefs.json");
         m_view = std::make_unique<SellReturnView>(std::make_shared<SupabaseSalesRecordsBackend>(m_client),
-                                                  MemoListParts::programPrint());
+                                                  MemoListParts::programPrint(*m_printPrefs, Clock::real()));
         m_view->resize(1000, 800);
         m_view->show();
     }
@@ -764,6 +770,7 @@ private:
     }
 
     std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<Preferences> m_printPrefs; // the reprint's printer store; outlives the view
     std::shared_ptr<FakeSalesRecordsBackend> m_fake;
     std::unique_ptr<ClientBackendFixture> m_fx;
     LocalBackend* m_server = nullptr;

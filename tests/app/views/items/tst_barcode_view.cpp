@@ -28,7 +28,7 @@ public:
         std::optional<CorvantaPrinterDevice> answer = choice;
         co_return answer;
     }
-    void showPreview(QObject*, const ReceiptPreviewRequest&) override { }
+    void showPreview(QObject*, const ReceiptPreviewRequest&, Preferences&) override { }
 };
 
 QStringList ids(const QList<QVariantMap>& items)
@@ -48,7 +48,7 @@ private slots:
     void init()
     {
         m_fx = std::make_unique<ClientBackendFixture>();
-        Preferences::instance().clear();
+        m_prefs = std::make_unique<Preferences>(m_fx->env.path() + "/label-prefs.json");
         m_client = m_fx->client();
         m_uid = m_fx->signedIn(m_client);
         m_system = std::make_shared<RecordingPrinterSystem>();
@@ -60,6 +60,7 @@ private slots:
     {
         PrinterSystem::setCurrent(nullptr);
         CorvantaPrintService::setUi(nullptr);
+        m_prefs.reset();
         m_fx.reset();
     }
 
@@ -83,7 +84,7 @@ private slots:
     void pagesOfTenNewestFirstAndAPageChangeDropsTheSelection()
     {
         seed(12);
-        BarcodeView view(m_client);
+        BarcodeView view(m_client, *m_prefs);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         QCOMPARE(ids(view.pageItems()).first(), QString("item-11"));
@@ -129,7 +130,7 @@ private slots:
                                       { "data", QJsonObject { { "isr", QString("bulk%1").arg(n) } } },
                                       { "updated_at", stamp } });
         }
-        BarcodeView view(m_client);
+        BarcodeView view(m_client, *m_prefs);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         if (!search.isEmpty()) {
@@ -153,7 +154,7 @@ private slots:
     void searchNeedsThreeLettersAndKeepsTheSelection()
     {
         seed(12);
-        BarcodeView view(m_client);
+        BarcodeView view(m_client, *m_prefs);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         clickCard(view, "item-10");
@@ -185,7 +186,7 @@ private slots:
     void anEmptyNextPageShowsNoItemsAndReloadReturns()
     {
         seed(10);
-        BarcodeView view(m_client);
+        BarcodeView view(m_client, *m_prefs);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         QVERIFY(view.hasNextPage());
@@ -201,7 +202,7 @@ private slots:
     {
         seed(2);
         m_fx->server->injectDelay("ensure_item_barcode", 300);
-        BarcodeView view(m_client);
+        BarcodeView view(m_client, *m_prefs);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         clickCard(view, "item-00"); // no barcode yet
@@ -231,7 +232,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(bool, stacked);
         seed(2);
-        BarcodeView view(m_client);
+        BarcodeView view(m_client, *m_prefs);
         view.resize(width, 800);
         view.show();
         QTRY_VERIFY(!view.isLoading());
@@ -257,7 +258,7 @@ private slots:
     {
         seed(2);
         m_fx->server->injectError("ensure_item_barcode", "boom");
-        BarcodeView view(m_client);
+        BarcodeView view(m_client, *m_prefs);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         clickCard(view, "item-00");
@@ -269,7 +270,7 @@ private slots:
     void pickAllPicksThePageAndAgainForgetsIt()
     {
         seed(4);
-        BarcodeView view(m_client);
+        BarcodeView view(m_client, *m_prefs);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         auto* all = view.findChild<QCheckBox*>("barcodeSelectAll");
@@ -289,9 +290,9 @@ private slots:
     void printAllPrintsWhatHasABarcode()
     {
         seed(2);
-        CorvantaPrintService::saveSelectedPrinter({ "Label", "windows", "Label" });
+        CorvantaPrintService::saveSelectedPrinter(*m_prefs, { "Label", "windows", "Label" });
         m_fx->server->injectError("ensure_item_barcode", "boom");
-        BarcodeView view(m_client);
+        BarcodeView view(m_client, *m_prefs);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         clickCard(view, "item-01"); // has a barcode
@@ -313,7 +314,7 @@ private slots:
     void printAllWithoutPrinterSaysSo()
     {
         seed(2);
-        BarcodeView view(m_client);
+        BarcodeView view(m_client, *m_prefs);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         clickCard(view, "item-01");
@@ -339,8 +340,8 @@ private slots:
         };
         insert("long-item", "ABCDEFGHIJKLMNOPQRSTU");
         insert("bangla-item", QString::fromUtf8("\u09A8\u09BE\u09AA\u09BE"));
-        CorvantaPrintService::saveSelectedPrinter({ "Label", "windows", "Label" });
-        BarcodeView view(m_client);
+        CorvantaPrintService::saveSelectedPrinter(*m_prefs, { "Label", "windows", "Label" });
+        BarcodeView view(m_client, *m_prefs);
         show(view);
         QTRY_VERIFY(!view.isLoading());
         clickCard(view, "long-item");
@@ -362,7 +363,7 @@ private slots:
     {
         awaitOk(m_client->auth().signOut());
         m_fx->server->clearCallLog();
-        BarcodeView view(m_client);
+        BarcodeView view(m_client, *m_prefs);
         QTRY_COMPARE(text(view, "barcodeListMessage"), QString("User not found"));
         QCOMPARE(restCalls(), 0);
     }
@@ -429,6 +430,7 @@ private:
     }
 
     std::unique_ptr<ClientBackendFixture> m_fx;
+    std::unique_ptr<Preferences> m_prefs;
     SupabaseClient* m_client = nullptr;
     QString m_uid;
     std::shared_ptr<RecordingPrinterSystem> m_system;

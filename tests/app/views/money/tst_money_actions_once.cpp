@@ -6,6 +6,7 @@
 
 #include "db/final_memo_db.h"
 #include "platform/clock.h"
+#include "platform/preferences.h"
 #include "sales_records/sales_records_backend.h"
 #include "shared/operation_step_log.h"
 #include "utils/local_session.h"
@@ -156,6 +157,7 @@ class TstMoneyActionsOnce : public QObject
     LocalBackend* server = nullptr;
     SupabaseClient* client = nullptr;
     localbackend::DemoShop shop;
+    std::unique_ptr<Preferences> printPrefs; // the reprint's printer store; outlives the views
 
     std::unique_ptr<CustomersDueView> dueView;
     std::unique_ptr<CashOutView> cashView;
@@ -307,9 +309,11 @@ class TstMoneyActionsOnce : public QObject
             view = std::make_unique<View>(client, Clock::real());
         else if constexpr (std::is_constructible_v<View, SupabaseClient*>)
             view = std::make_unique<View>(client);
-        else
+        else {
+            printPrefs = std::make_unique<Preferences>(fx->env.path() + "/print-prefs.json");
             view = std::make_unique<View>(std::make_shared<SupabaseSalesRecordsBackend>(client),
-                                          MemoListParts::programPrint());
+                                          MemoListParts::programPrint(*printPrefs, Clock::real()));
+        }
         view->resize(1000, 760);
         view->show();
         return view.get();

@@ -8,6 +8,8 @@
 
 #include "common/sqlite_db.h"
 #include "db/final_memo_db.h"
+#include "platform/clock.h"
+#include "platform/preferences.h"
 #include "printing/print_error.h"
 #include "printing/print_ui.h"
 #include "sales_records/memo_archive.h"
@@ -60,7 +62,7 @@ public:
         ++selections;
         co_return std::nullopt;
     }
-    void showPreview(QObject*, const ReceiptPreviewRequest&) override { ++previews; }
+    void showPreview(QObject*, const ReceiptPreviewRequest&, Preferences&) override { ++previews; }
     int selections = 0;
     int previews = 0;
 };
@@ -236,19 +238,20 @@ private slots:
                                  { "shop_info", "Demo" },      { "condition_text", "Thanks" } };
         const QList<QVariantMap> items { { { "name", "Napa" }, { "qty", 2 }, { "up", 2.5 }, { "tp", 5.0 } } };
 
+        Preferences prefs(m_env->path() + "/print-prefs.json");
         // No printer saved: the printer choice is offered (and dismissed here), nothing printed.
         auto ui = std::make_shared<NoPrinterChosen>();
         CorvantaPrintService::setUi(ui);
         auto system = std::make_shared<RecordingPrinterSystem>();
         PrinterSystem::setCurrent(system);
-        QCoro::waitFor(CorvantaPrintService::printSavedMemo(nullptr, memo, items));
+        QCoro::waitFor(CorvantaPrintService::printSavedMemo(nullptr, prefs, Clock::real(), memo, items));
         QCOMPARE(ui->selections, 1);
         QCOMPARE(ui->previews, 0);
         QVERIFY(system->jobs.isEmpty());
 
         // A saved printer: straight to it, numbered with memo_id.
-        CorvantaPrintService::saveSelectedPrinter({ "Counter", "windows", "Counter" });
-        QCoro::waitFor(CorvantaPrintService::printSavedMemo(nullptr, memo, items));
+        CorvantaPrintService::saveSelectedPrinter(prefs, { "Counter", "windows", "Counter" });
+        QCoro::waitFor(CorvantaPrintService::printSavedMemo(nullptr, prefs, Clock::real(), memo, items));
         QCOMPARE(ui->selections, 1);
         QCOMPARE(system->jobs.size(), 1);
         QCOMPARE(system->jobs.first().printer, QString("Counter"));
@@ -260,7 +263,7 @@ private slots:
         QString error;
         QCoro::waitFor([&]() -> QCoro::Task<> {
             try {
-                co_await CorvantaPrintService::printSavedMemo(nullptr, memo, items);
+                co_await CorvantaPrintService::printSavedMemo(nullptr, prefs, Clock::real(), memo, items);
             } catch (const PrintError& e) {
                 error = e.message();
             }

@@ -6,6 +6,8 @@
 #include "client_backend_fixture.h"
 #include "db/final_memo_db.h"
 #include "memo_list_rows.h"
+#include "platform/clock.h"
+#include "platform/preferences.h"
 #include "sales_records/memo_archive.h"
 #include "sales_records/sales_records_backend.h"
 #include "services/corvanta_print_service.h"
@@ -52,7 +54,9 @@ private slots:
                   .toInt();
         QVERIFY(serverMemos > 20);
 
-        AllSavedMemoView view(std::make_shared<SupabaseSalesRecordsBackend>(m_client), MemoListParts::programPrint());
+        Preferences prefs(m_fx->env.path() + "/print-prefs.json");
+        AllSavedMemoView view(std::make_shared<SupabaseSalesRecordsBackend>(m_client),
+                              MemoListParts::programPrint(prefs, Clock::real()));
         view.resize(1000, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -82,7 +86,7 @@ private slots:
         // Print to a stand-in network printer.
         StandInTcpPrinter printer;
         QVERIFY(printer.isListening());
-        CorvantaPrintService::saveSelectedPrinter({ "Counter Printer", "wifi", printer.address() });
+        CorvantaPrintService::saveSelectedPrinter(prefs, { "Counter Printer", "wifi", printer.address() });
         QTest::mouseClick(view.findChild<QPushButton*>("previewPrintButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(printer.closed, 10000);
         QVERIFY2(printer.printed.contains(opened.toUtf8()), printer.printed.constData());

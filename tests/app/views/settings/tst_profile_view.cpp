@@ -87,7 +87,7 @@ void TstProfileView::logOutEndsSupervisionAndOpensSignUp()
     routes.navigator.pushNamed("/home");
     f.signInMain();
     // The record's secrets sit in a file only this user can read.
-    QCOMPARE(QFile::permissions(Preferences::instance().filePath()) & (QFile::ReadOther | QFile::ReadGroup),
+    QCOMPARE(QFile::permissions(f.prefs.filePath()) & (QFile::ReadOther | QFile::ReadGroup),
              QFileDevice::Permissions());
     QCoro::waitFor(f.sessionGuard.start(routes.navigator.top()));
     QVERIFY(f.sessionGuard.isSupervising());

@@ -2,8 +2,11 @@
 #include "client_backend_fixture.h"
 #include "message_log_capture.h"
 
+#include "platform/preferences.h"
+#include "services/mobile_scanner_service.h"
 #include "services/settings_role_check.h"
 #include "views/items/barcode_view.h"
+#include "views/settings/mobile_scanner_settings_view.h"
 #include "views/settings/payment_method_view.h"
 #include "views/settings/profile_view.h"
 #include "views/settings/settings_view.h"
@@ -98,7 +101,8 @@ private slots:
         QFETCH(bool, owner);
         g_role = role;
         MessageLogCapture log({ "corvanta.access" });
-        SettingsView view(nullptr, &g_check);
+        Preferences prefs(env.path() + "/prefs.json");
+        SettingsView view(nullptr, &g_check, nullptr, prefs);
         // Until the role is known the page is only a progress indicator.
         QVERIFY(view.isLoading());
         QCOMPARE(view.findChild<QStackedWidget*>("settingsStack")->currentIndex(), 0);
@@ -117,8 +121,9 @@ private slots:
     void chipsOpenTheirPages()
     {
         TestEnv env;
+        Preferences prefs(env.path() + "/prefs.json");
         g_role = "owner";
-        SettingsView view(nullptr, &g_check);
+        SettingsView view(nullptr, &g_check, nullptr, prefs);
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
         chip(view, "Print Barcode")->click();
         QVERIFY(qobject_cast<BarcodeView*>(view.currentSettingsPage()));
@@ -136,12 +141,15 @@ private slots:
     void ownerOnlyChipsRefuseOthers()
     {
         TestEnv env;
+        Preferences prefs(env.path() + "/prefs.json");
+        MobileScannerService scanner(prefs, 0);
         g_role = "salesman";
-        SettingsView view(nullptr, &g_check);
+        SettingsView view(nullptr, &g_check, &scanner, prefs);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
         chip(view, "Mobile Barcode Scanner")->click();
         QCOMPARE(view.selectedIndex(), 2);
+        QVERIFY(qobject_cast<MobileScannerSettingsView*>(view.currentSettingsPage()));
         chip(view, "Accounts Management")->click();
         auto* alert = view.findChild<QDialog*>("ownerOnlyAlert");
         QVERIFY(alert && alert->isVisible());
@@ -176,7 +184,8 @@ private slots:
         if (kind == 2)
             g_check.account = &failingCheck;
         MessageLogCapture log({ "corvanta.access" });
-        SettingsView view(nullptr, &g_check);
+        Preferences prefs(env.path() + "/prefs.json");
+        SettingsView view(nullptr, &g_check, nullptr, prefs);
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
         QVERIFY(!view.isOwner());
         QVERIFY2(log.contains(logLine), qPrintable(log.lines().join('\n')));
@@ -195,7 +204,6 @@ private slots:
         ClientBackendFixture fx;
         SupabaseClient* client = fx.client();
         const QString uid = fx.signedIn(client);
-        backend::setSupabase(client);
         QJsonObject seen;
         fx.server->registerFunction("check_owner_role", [&seen, asText](auto&, const QJsonObject& args) -> QJsonValue {
             seen = args;
@@ -204,21 +212,35 @@ private slots:
                 return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
             return answer;
         });
-        SettingsRoleCheck program;
-        Preferences& prefs = Preferences::instance();
-        prefs.clear();
+        Preferences prefs(fx.env.path() + "/session-prefs.json");
+        SettingsRoleCheck check(client, &prefs);
         // The session record holds all five keys or none.
         prefs.setString("uid", uid);
         prefs.setString("username", "OWNER");
         prefs.setString("user_key", "k");
         prefs.setString("usermail", "shop@example.com");
-        QVERIFY(!QCoro::waitFor(program.loadIsOwner()));
+        QVERIFY(!QCoro::waitFor(check.loadIsOwner()));
         QVERIFY(seen.isEmpty());
         prefs.setString("session", "s");
-        QVERIFY(QCoro::waitFor(program.loadIsOwner()));
+        QVERIFY(QCoro::waitFor(check.loadIsOwner()));
         QCOMPARE(seen, (QJsonObject { { "uid", uid }, { "username", "OWNER" } }));
-        backend::setSupabase(nullptr);
-        prefs.clear();
+    }
+
+    void withoutRoleCheckNobodyIsOwnerAndNothingIsAsked()
+    {
+        TestEnv env;
+        Preferences prefs(env.path() + "/prefs.json");
+        g_role = "owner";
+        g_askedUid.clear();
+        SettingsView view(nullptr, nullptr, nullptr, prefs);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 5000);
+        QVERIFY(!view.isOwner());
+        QVERIFY(g_askedUid.isEmpty());
+        QVERIFY(chip(view, "Accounts Management")->property("locked").toBool());
+        // Without the phone scanner service the scanner page is there but shows nothing of a service.
+        chip(view, "Mobile Barcode Scanner")->click();
+        QCOMPARE(view.selectedIndex(), 2);
+        QVERIFY(!qobject_cast<MobileScannerSettingsView*>(view.currentSettingsPage()));
     }
 };
 

@@ -77,7 +77,8 @@ void TstStaffEndToEnd::ownerManagesPaymentMethodsUsersAndAccounts()
     window.setObjectName("staffWindow");
     window.setStyleSheet("QWidget#staffWindow { background: #f2f5f7; }");
     auto* layout = new QVBoxLayout(&window);
-    auto* settings = new SettingsView(f.main, nullptr, &f.sessionGuard, &f.access, &window);
+    SettingsRoleCheck ownerCheck(f.main, &f.prefs);
+    auto* settings = new SettingsView(f.main, &ownerCheck, nullptr, f.prefs, &f.sessionGuard, &f.access, &window);
     layout->addWidget(settings);
     window.resize(1000, 800);
     window.show();
@@ -160,7 +161,8 @@ void TstStaffEndToEnd::ownerManagesPaymentMethodsUsersAndAccounts()
     backend::setSupabase(second);
     LocalSession::saveNow(f.shop.uid, cashier.value("user_key").toString(), "USER3", f.shop.email,
                           cashier.value("session").toString());
-    auto* theirs = new SettingsView(second, nullptr, &f.sessionGuard, &f.access);
+    SettingsRoleCheck cashierCheck(second, &f.prefs);
+    auto* theirs = new SettingsView(second, &cashierCheck, nullptr, f.prefs, &f.sessionGuard, &f.access);
     theirs->resize(1000, 800);
     theirs->show();
     QTRY_VERIFY_WITH_TIMEOUT(!theirs->isLoading(), 5000);

@@ -46,7 +46,10 @@ class PreviewRecorder : public PrintUi
 {
 public:
     QCoro::Task<std::optional<CorvantaPrinterDevice>> selectPrinter(QObject*) override { co_return std::nullopt; }
-    void showPreview(QObject*, const ReceiptPreviewRequest& request) override { previews.append(request); }
+    void showPreview(QObject*, const ReceiptPreviewRequest& request, Preferences&) override
+    {
+        previews.append(request);
+    }
     QList<ReceiptPreviewRequest> previews;
 };
 
@@ -904,8 +907,8 @@ private slots:
     {
         auto ui = std::make_shared<PreviewRecorder>();
         CorvantaPrintService::setUi(ui);
-        CorvantaPrintService::saveSelectedPrinter({ "Counter", "wifi", "127.0.0.1:1" });
-        CorvantaPrintService::savePaperSize(80);
+        CorvantaPrintService::saveSelectedPrinter(m_counter->preferences(), { "Counter", "wifi", "127.0.0.1:1" });
+        CorvantaPrintService::savePaperSize(m_counter->preferences(), 80);
         addLine("h1", kNapa, "Napa", 2, 10, 7);
         openPanel();
         QTRY_COMPARE(m_panel->memoNumberText(), QString("OWNER-00001"));

@@ -72,8 +72,11 @@ QString fitLines(const QString& text, const QFont& font, int width, int lines)
 
 } // namespace
 
-PrintPreviewDialog::PrintPreviewDialog(QWidget* parent, ReceiptPreviewRequest request, const Clock& clock)
+PrintPreviewDialog::PrintPreviewDialog(QWidget* parent, ReceiptPreviewRequest request, Preferences& prefs,
+                                       const Clock& clock)
     : QDialog(parent)
+    , m_prefs(prefs)
+    , m_clock(clock)
     , m_request(std::move(request))
     , m_paperSize(m_request.paperSize)
     , m_fontSize(fontSizeFor(m_request.paperSize))
@@ -84,7 +87,7 @@ PrintPreviewDialog::PrintPreviewDialog(QWidget* parent, ReceiptPreviewRequest re
     // Modal, and a click outside the frame closes it without a result.
     new OutsideClickCloser(this);
     try {
-        m_savedPrinter = CorvantaPrintService::loadSelectedPrinter();
+        m_savedPrinter = CorvantaPrintService::loadSelectedPrinter(m_prefs);
     } catch (const std::exception& e) {
         qCDebug(lcPrint).noquote() << "CORVANTA PRINTER PREFERENCE ERROR: " + QString::fromUtf8(e.what());
     }
@@ -126,7 +129,7 @@ PrintPreviewDialog::PrintPreviewDialog(QWidget* parent, ReceiptPreviewRequest re
     m_paperCombo->setCurrentIndex(m_paperSize == 58 ? 0 : 1);
     connect(m_paperCombo, &QComboBox::activated, this, [this](int index) {
         m_paperSize = m_paperCombo->itemData(index).toInt();
-        CorvantaPrintService::savePaperSize(m_paperSize);
+        CorvantaPrintService::savePaperSize(m_prefs, m_paperSize);
     });
     m_printerButton = new QPushButton(this);
     m_printerButton->setObjectName("printerButton");
@@ -369,7 +372,7 @@ QCoro::Task<void> PrintPreviewDialog::changePrinter()
     const std::optional<CorvantaPrinterDevice> chosen = co_await CorvantaPrintService::showPrinterSelectionDialog(this);
     if (!self || !chosen)
         co_return;
-    CorvantaPrintService::saveSelectedPrinter(*chosen);
+    CorvantaPrintService::saveSelectedPrinter(m_prefs, *chosen);
     // Print goes to the printer the cashier just chose, and the block says so.
     m_savedPrinter = chosen;
     m_request.printerType = chosen->type;
@@ -386,11 +389,13 @@ QCoro::Task<void> PrintPreviewDialog::print()
     QPointer<QWidget> owner(parentWidget());
     const ReceiptPreviewRequest request = m_request;
     const int paperSize = m_paperSize;
+    // Read before the dialog closes: the clock is the caller's and the dialog goes with accept().
+    const QDateTime printedAt = m_clock.now();
     accept();
     QString error;
     try {
         co_await CorvantaPrintService::printNow(request.content, request.due, request.payable, request.grid, paperSize,
-                                                request.printerType, request.printerAddress);
+                                                request.printerType, request.printerAddress, printedAt);
     } catch (const PrintError& e) {
         error = e.message();
     } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 #include <optional>
 
 class Clock;
+class Preferences;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -30,8 +31,9 @@ public:
         double tp = 0;
     };
 
-    /// The receipt's date and time is what `clock` answers as the dialog opens.
-    PrintPreviewDialog(QWidget* parent, ReceiptPreviewRequest request, const Clock& clock);
+    /// The receipt's date and time is what `clock` answers as the dialog opens; the printed one what it answers
+    /// at Print. The printer and paper chosen here are kept in `prefs`. Both must outlive the dialog.
+    PrintPreviewDialog(QWidget* parent, ReceiptPreviewRequest request, Preferences& prefs, const Clock& clock);
 
     static int fontSizeFor(int paperSize) { return paperSize == 58 ? 10 : 13; }
     static int panelWidthFor(int paperSize) { return paperSize == 58 ? 300 : 380; }
@@ -63,6 +65,8 @@ private:
     QCoro::Task<void> changePrinter();
     QCoro::Task<void> print();
 
+    Preferences& m_prefs;
+    const Clock& m_clock;
     ReceiptPreviewRequest m_request;
     int m_paperSize;
     int m_fontSize;

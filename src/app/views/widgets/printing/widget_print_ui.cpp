@@ -28,9 +28,9 @@ QCoro::Task<std::optional<CorvantaPrinterDevice>> WidgetPrintUi::selectPrinter(Q
     co_return chosen;
 }
 
-void WidgetPrintUi::showPreview(QObject* context, const ReceiptPreviewRequest& request)
+void WidgetPrintUi::showPreview(QObject* context, const ReceiptPreviewRequest& request, Preferences& prefs)
 {
-    auto* dialog = new PrintPreviewDialog(qobject_cast<QWidget*>(context), request, m_clock);
+    auto* dialog = new PrintPreviewDialog(qobject_cast<QWidget*>(context), request, prefs, m_clock);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show(); // modal through its outside-click closer
     dialog->raise();

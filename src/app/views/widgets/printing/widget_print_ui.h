@@ -17,7 +17,7 @@ public:
     static void install(const Clock& clock);
 
     QCoro::Task<std::optional<CorvantaPrinterDevice>> selectPrinter(QObject* context) override;
-    void showPreview(QObject* context, const ReceiptPreviewRequest& request) override;
+    void showPreview(QObject* context, const ReceiptPreviewRequest& request, Preferences& prefs) override;
 
 private:
     const Clock& m_clock;

@@ -64,7 +64,7 @@ private slots:
     void init()
     {
         m_env = std::make_unique<TestEnv>();
-        Preferences::instance().clear();
+        m_prefs = std::make_unique<Preferences>(m_env->path() + "/prefs.json");
         m_system = std::make_shared<RecordingPrinterSystem>();
         PrinterSystem::setCurrent(m_system);
         WidgetPrintUi::install(Clock::real());
@@ -120,7 +120,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, font);
         QFETCH(double, extra);
-        PrintPreviewDialog dialog(nullptr, request(paper), Clock::real());
+        PrintPreviewDialog dialog(nullptr, request(paper), *m_prefs, Clock::real());
         QCOMPARE(dialog.windowTitle(), QString("Print Preview"));
         QCOMPARE(dialog.findChild<QWidget*>("previewPanel")->width(), width);
         QCOMPARE(PrintPreviewDialog::fontSizeFor(paper), font);
@@ -134,9 +134,9 @@ private slots:
 
     void previewShowsReceiptAndPrinterState()
     {
-        CorvantaPrintService::saveSelectedPrinter({ "POS-58", "usb", "POS-58" });
+        CorvantaPrintService::saveSelectedPrinter(*m_prefs, { "POS-58", "usb", "POS-58" });
         const MockClock clock(QDateTime(QDate(2026, 3, 5), QTime(21, 7)));
-        PrintPreviewDialog dialog(nullptr, request(58), clock);
+        PrintPreviewDialog dialog(nullptr, request(58), *m_prefs, clock);
         QCOMPARE(text(&dialog, "previewMemoId"), QString("Cash Memo ID: ADMIN-00007"));
         QCOMPARE(text(&dialog, "previewDateTime"), QString("Date & Time: 05-03-2026  21:07"));
         QCOMPARE(dialog.findChildren<QLabel*>("previewShopLine").size(), 2);
@@ -158,7 +158,7 @@ private slots:
         r.content.lines[0]["name"] = QString::fromUtf8("Na\x1dpa\n500");
         r.content.customerName = QString::fromUtf8("Rahim\x07 Uddin");
         r.content.conditionText = QString::fromUtf8("No\x7f return\nafter\x1b 7 days");
-        PrintPreviewDialog dialog(nullptr, r, Clock::real());
+        PrintPreviewDialog dialog(nullptr, r, *m_prefs, Clock::real());
         QStringList shopLines;
         for (const QLabel* l : dialog.findChildren<QLabel*>("previewShopLine"))
             shopLines << l->text();
@@ -170,15 +170,15 @@ private slots:
 
     void previewWithoutPrinterSaysSo()
     {
-        PrintPreviewDialog dialog(nullptr, request(58), Clock::real());
+        PrintPreviewDialog dialog(nullptr, request(58), *m_prefs, Clock::real());
         QCOMPARE(text(&dialog, "printerNotSelectedLabel"), QString("Printer: Not Selected"));
         QCOMPARE(dialog.findChild<QPushButton*>("printerButton")->text(), QString("Select Printer Device"));
     }
 
     void paperChoiceIsSavedAndPrintsOnThatProfile()
     {
-        CorvantaPrintService::saveSelectedPrinter({ "POS-58", "usb", "POS-58" });
-        auto* dialog = new PrintPreviewDialog(nullptr, request(58), Clock::real());
+        CorvantaPrintService::saveSelectedPrinter(*m_prefs, { "POS-58", "usb", "POS-58" });
+        auto* dialog = new PrintPreviewDialog(nullptr, request(58), *m_prefs, Clock::real());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
         QSignalSpy printed(dialog, &PrintPreviewDialog::printFinished);
@@ -186,21 +186,21 @@ private slots:
         QCOMPARE(combo->currentText(), QString("58 mm"));
         combo->setCurrentIndex(1);
         emit combo->activated(1);
-        QCOMPARE(CorvantaPrintService::loadPaperSize(), 80);
+        QCOMPARE(CorvantaPrintService::loadPaperSize(*m_prefs), 80);
         QTest::mouseClick(dialog->findChild<QPushButton*>("printButton"), Qt::LeftButton);
         QTRY_COMPARE(printed.size(), 1);
         QCOMPARE(printed[0][0].toBool(), true);
         QCOMPARE(m_system->jobs.size(), 1);
         QCOMPARE(m_system->jobs[0].printer, QString("POS-58"));
         QVERIFY(m_system->jobs[0].bytes.contains(QByteArray(48, '-')));
-        QCOMPARE(CorvantaPrintService::loadPaperSize(), 80);
+        QCOMPARE(CorvantaPrintService::loadPaperSize(*m_prefs), 80);
     }
 
     void changedPrinterIsSavedAndReceivesThePrint()
     {
-        CorvantaPrintService::saveSelectedPrinter({ "POS-58", "usb", "POS-58" });
+        CorvantaPrintService::saveSelectedPrinter(*m_prefs, { "POS-58", "usb", "POS-58" });
         m_system->printers = { { "Back Office", "windows" } };
-        auto* dialog = new PrintPreviewDialog(nullptr, request(58, "usb", "POS-58"), Clock::real());
+        auto* dialog = new PrintPreviewDialog(nullptr, request(58, "usb", "POS-58"), *m_prefs, Clock::real());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
         QSignalSpy printed(dialog, &PrintPreviewDialog::printFinished);
@@ -210,7 +210,7 @@ private slots:
         emit list->itemClicked(list->item(0));
         QTRY_COMPARE(text(dialog, "snackBar"), QString("Printer Selected: Back Office"));
         QCOMPARE(text(dialog, "printerNameLabel"), QString("Back Office"));
-        QCOMPARE(CorvantaPrintService::loadSelectedPrinter()->name, QString("Back Office"));
+        QCOMPARE(CorvantaPrintService::loadSelectedPrinter(*m_prefs)->name, QString("Back Office"));
         QCOMPARE(dialog->printerAddress(), QString("Back Office"));
         QTest::mouseClick(dialog->findChild<QPushButton*>("printButton"), Qt::LeftButton);
         QTRY_COMPARE(printed.size(), 1);
@@ -223,7 +223,7 @@ private slots:
         m_system->failing.insert("POS-58", "Failed to open printer");
         QWidget owner;
         owner.show();
-        auto* dialog = new PrintPreviewDialog(&owner, request(58), Clock::real());
+        auto* dialog = new PrintPreviewDialog(&owner, request(58), *m_prefs, Clock::real());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
         QSignalSpy printed(dialog, &PrintPreviewDialog::printFinished);
@@ -244,7 +244,7 @@ private slots:
         c.paid = 100;
         bool done = false;
         auto body = [&]() -> QCoro::Task<void> {
-            co_await CorvantaPrintService::printReceipt(&owner, c, 80, {});
+            co_await CorvantaPrintService::printReceipt(&owner, *m_prefs, c, 80, {});
             done = true;
         };
         auto task = body(); // the closure outlives the coroutine that reads its captures
@@ -252,7 +252,7 @@ private slots:
         auto* list = openSelection()->findChild<QListWidget*>("printerList");
         emit list->itemClicked(list->item(0));
         QTRY_VERIFY(done);
-        QCOMPARE(CorvantaPrintService::loadSelectedPrinter()->address, QString("POS-80"));
+        QCOMPARE(CorvantaPrintService::loadSelectedPrinter(*m_prefs)->address, QString("POS-80"));
         auto* preview = owner.findChild<PrintPreviewDialog*>();
         QVERIFY(preview);
         QCOMPARE(text(preview->findChild<QWidget*>("previewFigure_PayableTk"), "figure"), QString("105.00"));
@@ -266,21 +266,21 @@ private slots:
         owner.show();
         bool done = false;
         auto body = [&]() -> QCoro::Task<void> {
-            co_await CorvantaPrintService::printReceipt(&owner, request(58).content, 58, {});
+            co_await CorvantaPrintService::printReceipt(&owner, *m_prefs, request(58).content, 58, {});
             done = true;
         };
         auto task = body(); // the closure outlives the coroutine that reads its captures
         QTRY_VERIFY(openSelection());
         openSelection()->reject();
         QTRY_VERIFY(done);
-        QVERIFY(!CorvantaPrintService::loadSelectedPrinter());
+        QVERIFY(!CorvantaPrintService::loadSelectedPrinter(*m_prefs));
         QVERIFY(!owner.findChild<PrintPreviewDialog*>());
     }
 
     // A click outside the frame closes the preview without printing, and does nothing else.
     void clickOutsideClosesThePreview()
     {
-        CorvantaPrintService::saveSelectedPrinter({ "POS-58", "usb", "POS-58" });
+        CorvantaPrintService::saveSelectedPrinter(*m_prefs, { "POS-58", "usb", "POS-58" });
         QWidget owner;
         auto* behind = new QPushButton("Behind", &owner);
         behind->setObjectName("behindButton");
@@ -290,7 +290,7 @@ private slots:
         owner.show();
         bool clicked = false;
         connect(behind, &QPushButton::clicked, this, [&clicked] { clicked = true; });
-        auto* dialog = new PrintPreviewDialog(&owner, request(58), Clock::real());
+        auto* dialog = new PrintPreviewDialog(&owner, request(58), *m_prefs, Clock::real());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
         QSignalSpy finished(dialog, &QDialog::finished);
@@ -332,7 +332,7 @@ private slots:
         QTRY_VERIFY(done);
         QVERIFY(!chosen);
 
-        auto* preview = new PrintPreviewDialog(&owner, request(58), Clock::real());
+        auto* preview = new PrintPreviewDialog(&owner, request(58), *m_prefs, Clock::real());
         preview->setAttribute(Qt::WA_DeleteOnClose);
         preview->show();
         QPointer<PrintPreviewDialog> alive(preview);
@@ -356,7 +356,7 @@ private slots:
     void previewOfALargeReceipt()
     {
         QFETCH(int, paper);
-        CorvantaPrintService::saveSelectedPrinter({ "POS-58 Counter", "usb", "POS-58 Counter" });
+        CorvantaPrintService::saveSelectedPrinter(*m_prefs, { "POS-58 Counter", "usb", "POS-58 Counter" });
         const MockClock clock(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
         ReceiptPreviewRequest r = request(paper);
         r.content.shopInfo = "Corvanta Demo Pharmacy\nHouse 12, Road 5, Dhanmondi\nDhaka 1209";
@@ -373,7 +373,7 @@ private slots:
         r.content.conditionText = "Sold medicines are not returnable after 7 days.";
         r.payable = 2500012;
         r.due = 12;
-        PrintPreviewDialog dialog(nullptr, r, clock);
+        PrintPreviewDialog dialog(nullptr, r, *m_prefs, clock);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTRY_VERIFY(dialog.findChild<QLabel*>("printerStatusLabel")->text().contains("Connected"));
@@ -400,6 +400,7 @@ private slots:
 
 private:
     std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<Preferences> m_prefs;
     std::shared_ptr<RecordingPrinterSystem> m_system;
 };
 
