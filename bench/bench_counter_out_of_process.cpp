@@ -142,7 +142,7 @@ void visitBackOffice(backend::SupabaseClient* client)
         [&] { return new DashboardView2(dashboard(), Clock::real()); },
         [&] { return new DashboardDetailView(QStringLiteral("all_days"), dashboard()); },
         [&] { return new DashboardDetailView(QStringLiteral("all_months"), dashboard()); },
-        [&] { return new AllSavedMemoView(records(), MemoListParts::programPrint()); },
+        [&] { return new AllSavedMemoView(records(), {}); },
         [&] { return new SellHistoryView(records(), Clock::real()); },
         [&] { return new ItemBasedTotalSalesView(dashboard()); },
     };

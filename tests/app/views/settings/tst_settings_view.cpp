@@ -55,6 +55,11 @@ std::optional<SettingsRoleCheck::Identity> storedOwner()
 class ScriptedRoleCheck : public SettingsRoleCheck
 {
 public:
+    ScriptedRoleCheck()
+        : SettingsRoleCheck(nullptr, nullptr)
+    {
+    }
+
     std::function<std::optional<Identity>()> identity;
     std::function<QCoro::Task<QVariantMap>(QString, QString)> account;
 
