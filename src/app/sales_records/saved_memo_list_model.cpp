@@ -8,7 +8,7 @@ SavedMemoRow SavedMemoRow::of(const QVariantMap& memo, bool selected)
 {
     SavedMemoRow row;
     row.memoId = Rules::memoIdOf(memo);
-    row.key = Rules::memoKey(Rules::valueText(memo.value(QStringLiteral("uid"))), row.memoId);
+    row.key = keyOf(memo);
     row.title = memo.contains(QStringLiteral("display_memo_id"))
         ? Rules::valueText(memo.value(QStringLiteral("display_memo_id")))
         : Rules::valueText(memo.value(QStringLiteral("memo_id")));
@@ -17,6 +17,11 @@ SavedMemoRow SavedMemoRow::of(const QVariantMap& memo, bool selected)
     row.customerMobile = Rules::valueText(memo.value(QStringLiteral("customer_mobile"))).trimmed();
     row.selected = selected;
     return row;
+}
+
+QString SavedMemoRow::keyOf(const QVariantMap& memo)
+{
+    return Rules::memoKey(Rules::valueText(memo.value(QStringLiteral("uid"))), Rules::memoIdOf(memo));
 }
 
 SavedMemoListModel::SavedMemoListModel(QObject* parent)

@@ -26,6 +26,8 @@ struct CORVANTA_CORE_EXPORT SavedMemoRow
     bool operator==(const SavedMemoRow&) const = default;
 
     static SavedMemoRow of(const QVariantMap& memo, bool selected);
+    /// The memo's `key` without reading the rest of the row.
+    static QString keyOf(const QVariantMap& memo);
 };
 
 /// The saved memo list: one row per shown memo and, while more pages can be brought in, a last row that holds

@@ -225,7 +225,7 @@ std::optional<QVariantMap> AllSavedMemoView::shownMemoAt(int row) const
     if (!shown)
         return std::nullopt;
     for (const QVariantMap& memo : m_archive->shownList())
-        if (SavedMemoRow::of(memo, false).key == shown->key)
+        if (SavedMemoRow::keyOf(memo) == shown->key)
             return memo;
     return std::nullopt;
 }

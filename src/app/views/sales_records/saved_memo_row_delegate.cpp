@@ -14,7 +14,6 @@ namespace {
 
 // The card's looks, as the rest of the memo lists draw theirs.
 constexpr int kGap = 1; // half the 2 px between two rows
-constexpr int kRightGap = 0;
 constexpr int kPadLeft = 10;
 constexpr int kPadTop = 6;
 constexpr int kLineGap = 1;
@@ -65,7 +64,7 @@ bool isFooter(const QModelIndex& index)
 
 QRect cardRect(const QRect& rowRect)
 {
-    return rowRect.adjusted(0, kGap, -kRightGap, -kGap);
+    return rowRect.adjusted(0, kGap, 0, -kGap);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "backend/failure_text.h"
 #include "sales_records/memo_archive_rules.h"
+#include "sales_records/saved_memo_list_model.h"
 #include "services/corvanta_print_service.h"
 #include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
@@ -90,24 +91,20 @@ QLabel* centredMessage(const QString& text, const QString& objectName)
 
 void addRowTexts(QVBoxLayout* texts, const QVariantMap& memo)
 {
-    const QString title = memo.contains(QStringLiteral("display_memo_id"))
-        ? Rules::valueText(memo.value(QStringLiteral("display_memo_id")))
-        : Rules::valueText(memo.value(QStringLiteral("memo_id")));
-    auto* titleLabel = new QLabel(title);
+    const SavedMemoRow row = SavedMemoRow::of(memo, false);
+    auto* titleLabel = new QLabel(row.title);
     titleLabel->setObjectName(QStringLiteral("memoRowTitle"));
     texts->addWidget(titleLabel);
-    auto* date = new QLabel(Rules::rowDate(memo));
+    auto* date = new QLabel(row.date);
     date->setObjectName(QStringLiteral("memoRowDate"));
     texts->addWidget(date);
-    const QString name = Rules::valueText(memo.value(QStringLiteral("customer_name"))).trimmed();
-    if (!name.isEmpty()) {
-        auto* l = new QLabel(QStringLiteral("Name: ") + name);
+    if (!row.customerName.isEmpty()) {
+        auto* l = new QLabel(QStringLiteral("Name: ") + row.customerName);
         l->setObjectName(QStringLiteral("memoRowName"));
         texts->addWidget(l);
     }
-    const QString mobile = Rules::valueText(memo.value(QStringLiteral("customer_mobile"))).trimmed();
-    if (!mobile.isEmpty()) {
-        auto* l = new QLabel(QStringLiteral("Mobile: ") + mobile);
+    if (!row.customerMobile.isEmpty()) {
+        auto* l = new QLabel(QStringLiteral("Mobile: ") + row.customerMobile);
         l->setObjectName(QStringLiteral("memoRowMobile"));
         texts->addWidget(l);
     }
