@@ -3,6 +3,7 @@
 // and the action pressed again with another amount. Driven on the real pages against the local backend.
 
 #include "client_backend_fixture.h"
+#include "temp_preferences.h"
 
 #include "db/final_memo_db.h"
 #include "platform/clock.h"
@@ -157,6 +158,7 @@ class TstMoneyActionsOnce : public QObject
     SupabaseClient* client = nullptr;
     localbackend::DemoShop shop;
 
+    TempPreferences m_store;
     std::unique_ptr<CustomersDueView> dueView;
     std::unique_ptr<CashOutView> cashView;
     std::unique_ptr<EmployeesView> employeesView;
@@ -303,7 +305,11 @@ class TstMoneyActionsOnce : public QObject
 
     template <typename View> View* show(std::unique_ptr<View>& view)
     {
-        if constexpr (std::is_constructible_v<View, SupabaseClient*, const Clock&>)
+        if constexpr (std::is_constructible_v<View, SupabaseClient*, Preferences&, const Clock&>)
+            view = std::make_unique<View>(client, m_store.prefs, Clock::real());
+        else if constexpr (std::is_constructible_v<View, SupabaseClient*, Preferences&>)
+            view = std::make_unique<View>(client, m_store.prefs);
+        else if constexpr (std::is_constructible_v<View, SupabaseClient*, const Clock&>)
             view = std::make_unique<View>(client, Clock::real());
         else if constexpr (std::is_constructible_v<View, SupabaseClient*>)
             view = std::make_unique<View>(client);
@@ -563,7 +569,7 @@ private slots:
     void init()
     {
         QVERIFY(ClientBackendFixture::startDemoShop(fx, server, client, shop));
-        QVERIFY(LocalSession::saveNow(shop.uid, "key", "OWNER", shop.email, "session"));
+        QVERIFY(LocalSession::saveNow(m_store.prefs, shop.uid, "key", "OWNER", shop.email, "session"));
     }
     void cleanup()
     {
