@@ -49,7 +49,7 @@ int main(int argc, char** argv)
 
     qsizetype listed = 0;
     printFigure("page opened to its first cards", timeRuns(10, [&] {
-                    CustomersDueView view(&client);
+                    CustomersDueView view(&client, local.prefs());
                     view.resize(1000, 800);
                     view.show();
                     if (!QTest::qWaitFor([&] { return !view.isLoading(); }, 20000))
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
         "  (listed %lld customers, %lld stored)\n", static_cast<long long>(listed),
         static_cast<long long>(server.rows("customer_due", { { "uid", shop.uid }, { "customer", "person" } }).size()));
 
-    CustomersDueView view(&client);
+    CustomersDueView view(&client, local.prefs());
     view.resize(1000, 800);
     view.show();
     QTest::qWaitFor([&] { return !view.isLoading(); }, 20000);

@@ -9,6 +9,7 @@
 #include "test_env.h"
 
 #include "db/final_memo_db.h"
+#include "platform/preferences.h"
 #include "sales_records/sales_return_search.h"
 #include "views/counter/sell_return_view.h"
 
@@ -94,7 +95,8 @@ int main(int argc, char** argv)
     QList<double> typed;
     int listed = 0;
     {
-        SellReturnView view(backend, nullptr);
+        Preferences prefs(env.path() + QStringLiteral("/prefs.json"));
+        SellReturnView view(backend, prefs, nullptr);
         view.resize(1000, 800);
         view.show();
         auto* input = view.findChild<QLineEdit*>(QStringLiteral("returnSearchInput"));

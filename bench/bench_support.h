@@ -55,6 +55,8 @@ public:
 
     localbackend::LocalBackend& server() { return m_server; }
     const localbackend::DemoShop& shop() const { return m_shop; }
+    /// The store the client keeps its session in (from signIn() on), for the pages a benchmark builds.
+    Preferences& prefs() { return *m_prefs; }
 
 private:
     TestEnv m_env;

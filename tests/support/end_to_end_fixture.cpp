@@ -43,9 +43,14 @@ SupabaseClient* EndToEndFixture::signIn(const QString& userName)
     return signInDemoShop();
 }
 
+Preferences& EndToEndFixture::prefs() const
+{
+    return Preferences::instance();
+}
+
 bool EndToEndFixture::saveOwnerSession() const
 {
-    return LocalSession::saveNow(demoShop.uid, "key", "OWNER", demoShop.email, "session");
+    return LocalSession::saveNow(prefs(), demoShop.uid, "key", "OWNER", demoShop.email, "session");
 }
 
 void EndToEndFixture::ensureBankMethod()

@@ -29,6 +29,8 @@ public:
     SupabaseClient* signIn(const QString& userName = QString());
     /// The owner's session kept on this computer, as after signing in on the start screen.
     bool saveOwnerSession() const;
+    /// The store `signIn` clears and `saveOwnerSession` keeps the session in, for the pages the test builds.
+    Preferences& prefs() const;
     /// The shop's "Bank" payment method, added at 0 unless the shop has it.
     void ensureBankMethod();
     /// A payment method's amount on the server; 0 when the shop has no such method.

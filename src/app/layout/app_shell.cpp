@@ -325,21 +325,21 @@ QWidget* AppShell::buildContent()
     case AppPage::stockTransfer:
         return new StockTransferView(std::make_unique<SupabasePurchaseBackend>(client), clock);
     case AppPage::damageEntry:
-        return new DamageEntryView(client, clock);
+        return new DamageEntryView(client, *preferences, clock);
     case AppPage::expiredEntry:
-        return new ExpiredEntryView(client, clock);
+        return new ExpiredEntryView(client, *preferences, clock);
     case AppPage::customersDue:
-        return new CustomersDueView(client);
+        return new CustomersDueView(client, *preferences);
     case AppPage::employees:
-        return new EmployeesView(client);
+        return new EmployeesView(client, *preferences);
     case AppPage::addItems:
         return new AddItemsView(std::make_shared<SupabaseItemsBackend>(client), preferences, clock);
     case AppPage::allItems:
         return new AllItemsView(client, clock);
     case AppPage::sellReturn:
-        return new SellReturnView(salesRecords(), MemoListParts::programPrint(*preferences, clock));
+        return new SellReturnView(salesRecords(), *preferences, MemoListParts::programPrint(*preferences, clock));
     case AppPage::cashOut:
-        return new CashOutView(client, clock);
+        return new CashOutView(client, *preferences, clock);
     case AppPage::dailyCash:
         return new DailyCashView(client, clock);
     case AppPage::otherCost:

@@ -510,7 +510,7 @@ private:
     QCoro::Task<> init()
     {
         QPointer<SavedMemoPreviewWidget> self(this);
-        const auto session = co_await LocalSession::load();
+        const auto session = co_await LocalSession::load(m_page->m_prefs);
         if (!self)
             co_return;
         m_userName = session ? session->value(LocalSession::kUsername) : QString();
@@ -750,10 +750,11 @@ private:
         = std::make_shared<ResumableOperation>(QStringLiteral("sales-return"), m_page->m_backend->client());
 };
 
-SellReturnView::SellReturnView(std::shared_ptr<SalesRecordsBackend> backend, MemoListParts::PrintAction print,
-                               QWidget* parent, MemoListParts::TextMeasure measure)
+SellReturnView::SellReturnView(std::shared_ptr<SalesRecordsBackend> backend, Preferences& prefs,
+                               MemoListParts::PrintAction print, QWidget* parent, MemoListParts::TextMeasure measure)
     : QWidget(parent)
     , m_backend(std::move(backend))
+    , m_prefs(prefs)
     , m_print(std::move(print))
     , m_measure(MemoListParts::measureOrProgram(std::move(measure)))
 {

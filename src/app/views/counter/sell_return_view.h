@@ -12,6 +12,7 @@
 
 #include <qcorotask.h>
 
+class Preferences;
 class SalesRecordsBackend;
 class SalesReturnSearch;
 class QLabel;
@@ -22,7 +23,7 @@ class SellReturnView : public QWidget
 {
     Q_OBJECT
 public:
-    SellReturnView(std::shared_ptr<SalesRecordsBackend> backend, MemoListParts::PrintAction print,
+    SellReturnView(std::shared_ptr<SalesRecordsBackend> backend, Preferences& prefs, MemoListParts::PrintAction print,
                    QWidget* parent = nullptr, MemoListParts::TextMeasure measure = {});
     ~SellReturnView() override;
 
@@ -53,6 +54,7 @@ private:
     void showNextMessage();
 
     std::shared_ptr<SalesRecordsBackend> m_backend;
+    Preferences& m_prefs;
     MemoListParts::PrintAction m_print;
     MemoListParts::TextMeasure m_measure;
     SalesReturnSearch* m_search = nullptr;

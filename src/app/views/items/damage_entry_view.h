@@ -7,5 +7,5 @@ class DamageEntryView : public WriteOffView
 {
     Q_OBJECT
 public:
-    DamageEntryView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent = nullptr);
+    DamageEntryView(backend::SupabaseClient* client, Preferences& prefs, const Clock& clock, QWidget* parent = nullptr);
 };

@@ -1,6 +1,7 @@
 #include "views/items/expired_entry_view.h"
 
-ExpiredEntryView::ExpiredEntryView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent)
-    : WriteOffView(WriteOffConfig::expired(), client, clock, parent)
+ExpiredEntryView::ExpiredEntryView(backend::SupabaseClient* client, Preferences& prefs, const Clock& clock,
+                                   QWidget* parent)
+    : WriteOffView(WriteOffConfig::expired(), client, prefs, clock, parent)
 {
 }

@@ -7,5 +7,6 @@ class ExpiredEntryView : public WriteOffView
 {
     Q_OBJECT
 public:
-    ExpiredEntryView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent = nullptr);
+    ExpiredEntryView(backend::SupabaseClient* client, Preferences& prefs, const Clock& clock,
+                     QWidget* parent = nullptr);
 };

@@ -94,10 +94,12 @@ WriteOffConfig WriteOffConfig::damaged()
     return c;
 }
 
-WriteOffView::WriteOffView(WriteOffConfig config, backend::SupabaseClient* client, const Clock& clock, QWidget* parent)
+WriteOffView::WriteOffView(WriteOffConfig config, backend::SupabaseClient* client, Preferences& prefs,
+                           const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_config(std::move(config))
     , m_client(client)
+    , m_prefs(prefs)
     , m_clock(clock)
 {
     setObjectName(m_config.name);
@@ -220,7 +222,7 @@ QCoro::Task<> WriteOffView::init()
 QCoro::Task<> WriteOffView::loadLocal()
 {
     QPointer<WriteOffView> self(this);
-    const std::optional<QMap<QString, QString>> session = co_await LocalSession::load();
+    const std::optional<QMap<QString, QString>> session = co_await LocalSession::load(m_prefs);
     if (!self || !session)
         co_return;
     QString userName = session->value(LocalSession::kUsername);

@@ -17,6 +17,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+class Preferences;
+
 namespace backend {
 class SupabaseClient;
 }
@@ -67,7 +69,8 @@ public:
 
     /// client: the backend client to use; with none the page says no one is logged in. clock: the moment a
     /// write-off is dated and keyed by, and "today" for the cards; it must outlive the page.
-    WriteOffView(WriteOffConfig config, backend::SupabaseClient* client, const Clock& clock, QWidget* parent = nullptr);
+    WriteOffView(WriteOffConfig config, backend::SupabaseClient* client, Preferences& prefs, const Clock& clock,
+                 QWidget* parent = nullptr);
     ~WriteOffView() override;
 
     const WriteOffConfig& config() const { return m_config; }
@@ -123,6 +126,7 @@ private:
 
     WriteOffConfig m_config;
     backend::SupabaseClient* m_client = nullptr;
+    Preferences& m_prefs;
     const Clock& m_clock;
     int m_mode = Records;
     QList<QVariantMap> m_records;

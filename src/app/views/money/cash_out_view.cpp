@@ -55,9 +55,10 @@ const char* amountRole(const QJsonValue& v)
 
 } // namespace
 
-CashOutView::CashOutView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent)
+CashOutView::CashOutView(backend::SupabaseClient* client, Preferences& prefs, const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
+    , m_prefs(prefs)
     , m_cashSteps(client ? CashBooking::steps(*client) : ResumableOperation::Body())
     , m_clock(clock)
 {
@@ -187,7 +188,7 @@ QCoro::Task<> CashOutView::init()
     QPointer<CashOutView> self(this);
     loadPersons();
     try {
-        const auto record = co_await LocalSession::load();
+        const auto record = co_await LocalSession::load(m_prefs);
         if (!self)
             co_return;
         if (record)

@@ -15,6 +15,8 @@
 
 #include <qcorotask.h>
 
+class Preferences;
+
 namespace backend {
 class SupabaseClient;
 }
@@ -43,7 +45,7 @@ public:
 
     /// `client`: the backend the persons are read from and bookings are sent to. `clock`: the moment a booking
     /// is dated; it must outlive the page.
-    CashOutView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent = nullptr);
+    CashOutView(backend::SupabaseClient* client, Preferences& prefs, const Clock& clock, QWidget* parent = nullptr);
 
     /// A number, or a text that reads as one, with two decimals; anything else "0.00".
     static QString formatAmount(const QJsonValue& value);
@@ -105,6 +107,7 @@ private:
     QFrame* historyCard(const QJsonObject& row, QWidget* parent);
 
     backend::SupabaseClient* m_client;
+    Preferences& m_prefs;
     ResumableOperation::Body m_cashSteps;
     const Clock& m_clock;
     bool m_loading = true;

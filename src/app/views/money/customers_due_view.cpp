@@ -67,9 +67,10 @@ bool isDuplicate(std::exception_ptr error)
 
 } // namespace
 
-CustomersDueView::CustomersDueView(backend::SupabaseClient* client, QWidget* parent)
+CustomersDueView::CustomersDueView(backend::SupabaseClient* client, Preferences& prefs, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
+    , m_prefs(prefs)
     , m_collectionSteps(client ? CustomerDueAction::collectionSteps(*client) : ResumableOperation::Body())
     , m_additionSteps(client ? CustomerDueAction::additionSteps(*client) : ResumableOperation::Body())
 {
@@ -233,7 +234,7 @@ QCoro::Task<> CustomersDueView::init()
 {
     QPointer<CustomersDueView> self(this);
     try {
-        const auto record = co_await LocalSession::load();
+        const auto record = co_await LocalSession::load(m_prefs);
         if (!self)
             co_return;
         if (record)

@@ -14,6 +14,8 @@
 
 #include <qcorotask.h>
 
+class Preferences;
+
 namespace backend {
 class SupabaseClient;
 }
@@ -39,7 +41,7 @@ public:
     static constexpr int kLoadMoreDistance = 100;
 
     /// `client`: the backend the customers are read from and their dues are changed on.
-    explicit CustomersDueView(backend::SupabaseClient* client, QWidget* parent = nullptr);
+    CustomersDueView(backend::SupabaseClient* client, Preferences& prefs, QWidget* parent = nullptr);
 
     /// A due as the card shows it: "0" when missing or not a number, whole digits when it has no fraction, else
     /// two decimals (150.5 is "150.50").
@@ -109,6 +111,7 @@ private:
     void snack(const QString& text, bool error);
 
     backend::SupabaseClient* m_client;
+    Preferences& m_prefs;
     ResumableOperation::Body m_collectionSteps;
     ResumableOperation::Body m_additionSteps;
 

@@ -92,9 +92,10 @@ QFrame* infoCard(const QString& title, const QString& name, const QList<QPair<QS
 
 } // namespace
 
-EmployeesView::EmployeesView(backend::SupabaseClient* client, QWidget* parent)
+EmployeesView::EmployeesView(backend::SupabaseClient* client, Preferences& prefs, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
+    , m_prefs(prefs)
     , m_paySteps(client ? EmployeePay::steps(*client) : ResumableOperation::Body())
 {
     setObjectName(QStringLiteral("employeesView"));
@@ -292,7 +293,7 @@ QCoro::Task<> EmployeesView::loadLocal()
     QPointer<EmployeesView> self(this);
     QString name;
     try {
-        const auto record = co_await LocalSession::load();
+        const auto record = co_await LocalSession::load(m_prefs);
         if (!self)
             co_return;
         if (record)

@@ -14,6 +14,8 @@
 
 #include <qcorotask.h>
 
+class Preferences;
+
 namespace backend {
 class SupabaseClient;
 }
@@ -39,7 +41,7 @@ public:
     static constexpr int kSlideMs = 260;
 
     /// `client`: the backend the employees are read from and saved to.
-    explicit EmployeesView(backend::SupabaseClient* client, QWidget* parent = nullptr);
+    EmployeesView(backend::SupabaseClient* client, Preferences& prefs, QWidget* parent = nullptr);
 
     enum class Tab { Details, History };
 
@@ -99,6 +101,7 @@ private:
     void snack(const QString& text, bool error);
 
     backend::SupabaseClient* m_client;
+    Preferences& m_prefs;
     ResumableOperation::Body m_paySteps;
     bool m_loading = true;
     QList<QJsonObject> m_employees;

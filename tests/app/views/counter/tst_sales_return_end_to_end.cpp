@@ -87,10 +87,11 @@ private slots:
         const double cashBefore = m_fx->methodAmount("cash");
 
         // --- the return, by the cashier signed in on this computer ---
-        QVERIFY(LocalSession::saveNow(uid, "key-1", "cashier1", m_fx->demoShop.email, "session-1"));
+        QVERIFY(LocalSession::saveNow(m_counter->preferences(), uid, "key-1", "cashier1", m_fx->demoShop.email,
+                                      "session-1"));
         Preferences printPrefs(m_fx->env.path() + "/print-prefs.json");
-        SellReturnView view(std::make_shared<SupabaseSalesRecordsBackend>(&supabase()),
-                            MemoListParts::programPrint(printPrefs, Clock::real()));
+        SellReturnView view(std::make_shared<SupabaseSalesRecordsBackend>(m_counter->services().client),
+                            m_counter->preferences(), MemoListParts::programPrint(printPrefs, Clock::real()));
         QVERIFY(e2e::shown(view));
         QTest::keyClicks(view.findChild<QLineEdit*>("returnSearchInput"), "001");
         QTRY_COMPARE_WITH_TIMEOUT(view.findChildren<QWidget*>("memoRow").size(), 1, 10000);
@@ -138,7 +139,7 @@ private slots:
         QCOMPARE(person.first().toObject().value("amount").toDouble(), 0.0);
         // The return's record is on the customer's history in Customers/Due, performed by the signed-in user.
         {
-            CustomersDueView dues(m_counter->services().client);
+            CustomersDueView dues(m_counter->services().client, m_counter->preferences());
             dues.resize(1000, 800);
             dues.show();
             QTRY_VERIFY_WITH_TIMEOUT(!dues.isLoading(), 10000);

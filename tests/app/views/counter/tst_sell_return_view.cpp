@@ -3,6 +3,7 @@
 // shop.
 #include "client_backend_fixture.h"
 #include "fake_sales_records_backend.h"
+#include "temp_preferences.h"
 #include "test_env.h"
 
 #include "platform/clock.h"
@@ -519,8 +520,9 @@ private slots:
         OperationStepLog::close();
         m_server->clearInjections();
         m_printPrefs = std::make_unique<Preferences>(m_fx->env.path() + "/print-prefs.json");
-        m_view = std::make_unique<SellReturnView>(std::make_shared<SupabaseSalesRecordsBackend>(m_client),
-                                                  MemoListParts::programPrint(*m_printPrefs, Clock::real()));
+        m_view
+            = std::make_unique<SellReturnView>(std::make_shared<SupabaseSalesRecordsBackend>(m_client), m_store->prefs,
+                                               MemoListParts::programPrint(*m_printPrefs, Clock::real()));
         m_view->resize(1000, 800);
         m_view->show();
         openMemo("S-00007");
@@ -601,10 +603,10 @@ private:
     void openWithFake()
     {
         m_env = std::make_unique<TestEnv>();
+        m_store = std::make_unique<TempPreferences>(); // no one signed in on this computer
         FinalMemoDB::close();
-        QCoro::waitFor(LocalSession::clear()); // no one signed in on this computer
         m_fake = std::make_shared<FakeSalesRecordsBackend>();
-        m_view = std::make_unique<SellReturnView>(m_fake, nullptr);
+        m_view = std::make_unique<SellReturnView>(m_fake, m_store->prefs, nullptr);
         m_view->resize(1000, 800);
         m_view->show();
     }
@@ -621,10 +623,11 @@ private:
     {
         QVERIFY(ClientBackendFixture::startDemoShop(m_fx, m_server, m_client, m_shop));
         FinalMemoDB::close();
-        QVERIFY(LocalSession::saveNow(m_shop.uid, "key-1", "cashier1", m_shop.email, "session-1"));
+        QVERIFY(LocalSession::saveNow(m_store->prefs, m_shop.uid, "key-1", "cashier1", m_shop.email, "session-1"));
         m_printPrefs = std::make_unique<Preferences>(m_fx->env.path() + "/print-prefs.json");
-        m_view = std::make_unique<SellReturnView>(std::make_shared<SupabaseSalesRecordsBackend>(m_client),
-                                                  MemoListParts::programPrint(*m_printPrefs, Clock::real()));
+        m_view
+            = std::make_unique<SellReturnView>(std::make_shared<SupabaseSalesRecordsBackend>(m_client), m_store->prefs,
+                                               MemoListParts::programPrint(*m_printPrefs, Clock::real()));
         m_view->resize(1000, 800);
         m_view->show();
     }
@@ -776,6 +779,7 @@ private:
     LocalBackend* m_server = nullptr;
     SupabaseClient* m_client = nullptr;
     localbackend::DemoShop m_shop;
+    std::unique_ptr<TempPreferences> m_store = std::make_unique<TempPreferences>();
     std::unique_ptr<SellReturnView> m_view;
 };
 

@@ -71,7 +71,7 @@ private slots:
     {
         const QString id = QStringLiteral("fenadin120mgtablet10x5pcs");
         const double before = m_fx->stockOf(id);
-        ExpiredEntryView view(m_client, Clock::real());
+        ExpiredEntryView view(m_client, m_fx->prefs(), Clock::real());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading() && !view.performer().isEmpty(), 10000);
         QVERIFY(!view.records().isEmpty()); // the demo's earlier write-offs

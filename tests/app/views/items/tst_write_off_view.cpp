@@ -1,6 +1,7 @@
 #include "answer_watch.h"
 #include "client_backend_fixture.h"
 #include "mock_clock.h"
+#include "temp_preferences.h"
 
 #include "items/write_off_rules.h"
 #include "local_backend/local_store.h"
@@ -29,6 +30,7 @@ class TstWriteOffView : public QObject
     std::unique_ptr<ClientBackendFixture> m_fx;
     LocalBackend* m_server = nullptr;
     SupabaseClient* m_client = nullptr;
+    TempPreferences m_store;
     localbackend::DemoShop m_shop;
     std::unique_ptr<MockClock> m_clock;
     std::unique_ptr<WriteOffView> m_view;
@@ -46,12 +48,12 @@ class TstWriteOffView : public QObject
 
     void openExpired(int height = 800)
     {
-        m_view = std::make_unique<ExpiredEntryView>(m_client, clock());
+        m_view = std::make_unique<ExpiredEntryView>(m_client, m_store.prefs, clock());
         settle(height);
     }
     void openDamaged()
     {
-        m_view = std::make_unique<DamageEntryView>(m_client, clock());
+        m_view = std::make_unique<DamageEntryView>(m_client, m_store.prefs, clock());
         settle();
     }
     void settle(int height = 800)
@@ -130,7 +132,7 @@ private slots:
     void init()
     {
         QVERIFY(ClientBackendFixture::startDemoShop(m_fx, m_server, m_client, m_shop));
-        QVERIFY(LocalSession::saveNow(m_shop.uid, "key", "OWNER", m_shop.email, "session"));
+        QVERIFY(LocalSession::saveNow(m_store.prefs, m_shop.uid, "key", "OWNER", m_shop.email, "session"));
         m_server->clearCallLog();
     }
     void cleanup()
@@ -355,7 +357,7 @@ private slots:
     {
         const QDateTime now(QDate(2026, 4, 15), QTime(16, 30));
         m_clock = std::make_unique<MockClock>(now);
-        QVERIFY(LocalSession::saveNow(m_shop.uid, "key", "Shop Admin_2", m_shop.email, "session"));
+        QVERIFY(LocalSession::saveNow(m_store.prefs, m_shop.uid, "key", "Shop Admin_2", m_shop.email, "session"));
         addParacetamol();
         openExpired();
         QCOMPARE(m_view->userNameKey(), QStringLiteral("shopadmin2"));

@@ -79,7 +79,7 @@ private slots:
         const double outBefore = todays("chartb", "cntd");
         const double inBefore = todays("chartb", "cnte");
 
-        CashOutView view(m_client, Clock::real());
+        CashOutView view(m_client, m_fx->prefs(), Clock::real());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!view.userName().isEmpty(), 10000);

@@ -3,6 +3,7 @@
 #include "client_backend_fixture.h"
 #include "mock_clock.h"
 #include "shared/operation_step_log.h"
+#include "temp_preferences.h"
 
 #include "common/cash_record.h"
 #include "ui/app_theme.h"
@@ -29,11 +30,12 @@ class TstCashOutView : public QObject
     localbackend::DemoShop shop;
     std::unique_ptr<MockClock> clock;
     std::unique_ptr<CashOutView> view;
+    TempPreferences m_store;
     const QString mobile = QStringLiteral("01999000111");
 
     void openView(int width = 1000)
     {
-        view = std::make_unique<CashOutView>(client, *clock);
+        view = std::make_unique<CashOutView>(client, m_store.prefs, *clock);
         view->resize(width, 800);
         view->show();
         QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 10000);
@@ -111,7 +113,7 @@ private slots:
     {
         clock = std::make_unique<MockClock>(QDateTime(QDate(2026, 12, 13), QTime(17, 7)));
         QVERIFY(ClientBackendFixture::startDemoShop(fx, server, client, shop));
-        QVERIFY(LocalSession::saveNow(shop.uid, "key", "OWNER", shop.email, "session"));
+        QVERIFY(LocalSession::saveNow(m_store.prefs, shop.uid, "key", "OWNER", shop.email, "session"));
         addMethod("bkash", "bKash");
     }
     void cleanup()
@@ -317,7 +319,7 @@ private slots:
         frame.resize(1000, 800);
         auto* layout = new QHBoxLayout(&frame);
         layout->setContentsMargins(206, 0, 0, 0);
-        auto* page = new CashOutView(client, *clock);
+        auto* page = new CashOutView(client, m_store.prefs, *clock);
         layout->addWidget(page);
         frame.show();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 10000);

@@ -6,7 +6,6 @@
 #include "shared/operation_step_log.h"
 #include "ui/navigator.h"
 #include "unfinished_operation.h"
-#include "utils/local_session.h"
 #include "views/money/company_view.h"
 #include "views/purchases/company_invoice_list_view.h"
 #include "views/widgets/method_amount_fields.h"
@@ -94,7 +93,6 @@ private slots:
     void init()
     {
         QVERIFY(ClientBackendFixture::startDemoShop(fx, server, client, shop));
-        QVERIFY(LocalSession::saveNow(shop.uid, "key", "OWNER", shop.email, "session"));
         server->insertRow("client_payment_method",
                           { { "uid", shop.uid },
                             { "method_key", "bank" },

@@ -46,7 +46,7 @@ private slots:
         const QMap<QString, double> before = EndToEndFixture::methodTotals();
         QVERIFY(before.contains("cash") && before.contains("bank"));
 
-        CustomersDueView view(m_client);
+        CustomersDueView view(m_client, m_fx->prefs());
         QVERIFY(e2e::shown(view));
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
         QCOMPARE(view.allCustomers().size(), 12);

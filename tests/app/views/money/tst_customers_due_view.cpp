@@ -2,6 +2,7 @@
 
 #include "answer_watch.h"
 #include "client_backend_fixture.h"
+#include "temp_preferences.h"
 
 #include "shared/amounts.h"
 #include "shared/operation_step_log.h"
@@ -38,10 +39,11 @@ class TstCustomersDueView : public QObject
     SupabaseClient* client = nullptr;
     localbackend::DemoShop shop;
     std::unique_ptr<CustomersDueView> view;
+    TempPreferences m_store;
 
     CustomersDueView& openView(SupabaseClient* signedIn = nullptr)
     {
-        view = std::make_unique<CustomersDueView>(signedIn ? signedIn : client);
+        view = std::make_unique<CustomersDueView>(signedIn ? signedIn : client, m_store.prefs);
         view->resize(1000, 760);
         view->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 10000); }();
@@ -112,7 +114,7 @@ private slots:
     void init()
     {
         QVERIFY(ClientBackendFixture::startDemoShop(fx, server, client, shop));
-        QVERIFY(LocalSession::saveNow(shop.uid, "key", "OWNER", shop.email, "session"));
+        QVERIFY(LocalSession::saveNow(m_store.prefs, shop.uid, "key", "OWNER", shop.email, "session"));
     }
     void cleanup()
     {

@@ -3,6 +3,7 @@
 // and the action pressed again with another amount. Driven on the real pages against the local backend.
 
 #include "client_backend_fixture.h"
+#include "temp_preferences.h"
 
 #include "db/final_memo_db.h"
 #include "platform/clock.h"
@@ -159,6 +160,7 @@ class TstMoneyActionsOnce : public QObject
     localbackend::DemoShop shop;
     std::unique_ptr<Preferences> printPrefs; // the reprint's printer store; outlives the views
 
+    TempPreferences m_store;
     std::unique_ptr<CustomersDueView> dueView;
     std::unique_ptr<CashOutView> cashView;
     std::unique_ptr<EmployeesView> employeesView;
@@ -305,13 +307,17 @@ class TstMoneyActionsOnce : public QObject
 
     template <typename View> View* show(std::unique_ptr<View>& view)
     {
-        if constexpr (std::is_constructible_v<View, SupabaseClient*, const Clock&>)
+        if constexpr (std::is_constructible_v<View, SupabaseClient*, Preferences&, const Clock&>)
+            view = std::make_unique<View>(client, m_store.prefs, Clock::real());
+        else if constexpr (std::is_constructible_v<View, SupabaseClient*, Preferences&>)
+            view = std::make_unique<View>(client, m_store.prefs);
+        else if constexpr (std::is_constructible_v<View, SupabaseClient*, const Clock&>)
             view = std::make_unique<View>(client, Clock::real());
         else if constexpr (std::is_constructible_v<View, SupabaseClient*>)
             view = std::make_unique<View>(client);
         else {
             printPrefs = std::make_unique<Preferences>(fx->env.path() + "/print-prefs.json");
-            view = std::make_unique<View>(std::make_shared<SupabaseSalesRecordsBackend>(client),
+            view = std::make_unique<View>(std::make_shared<SupabaseSalesRecordsBackend>(client), m_store.prefs,
                                           MemoListParts::programPrint(*printPrefs, Clock::real()));
         }
         view->resize(1000, 760);
@@ -567,7 +573,7 @@ private slots:
     void init()
     {
         QVERIFY(ClientBackendFixture::startDemoShop(fx, server, client, shop));
-        QVERIFY(LocalSession::saveNow(shop.uid, "key", "OWNER", shop.email, "session"));
+        QVERIFY(LocalSession::saveNow(m_store.prefs, shop.uid, "key", "OWNER", shop.email, "session"));
     }
     void cleanup()
     {

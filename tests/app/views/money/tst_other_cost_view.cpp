@@ -5,7 +5,6 @@
 
 #include "shared/operation_step_log.h"
 #include "unfinished_operation.h"
-#include "utils/local_session.h"
 #include "views/money/other_cost_view.h"
 #include "views/widgets/method_amount_fields.h"
 
@@ -105,7 +104,6 @@ private slots:
     void init()
     {
         QVERIFY(ClientBackendFixture::startDemoShop(fx, server, client, shop));
-        QVERIFY(LocalSession::saveNow(shop.uid, "key", "OWNER", shop.email, "session"));
         server->insertRow("client_payment_method",
                           { { "uid", shop.uid },
                             { "method_key", "bank" },

@@ -51,7 +51,7 @@ private slots:
     void addAnEmployeeAndRecordAPay()
     {
         const QMap<QString, double> before = EndToEndFixture::methodTotals();
-        EmployeesView view(m_client);
+        EmployeesView view(m_client, m_fx->prefs());
         view.resize(1000, 800);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading() && !view.employees().isEmpty(), 10000);

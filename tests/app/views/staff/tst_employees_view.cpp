@@ -2,6 +2,7 @@
 
 #include "answer_watch.h"
 #include "client_backend_fixture.h"
+#include "temp_preferences.h"
 
 #include "shared/operation_step_log.h"
 #include "ui/common/message_dialog.h"
@@ -28,12 +29,13 @@ class TstEmployeesView : public QObject
     SupabaseClient* client = nullptr;
     localbackend::DemoShop shop;
     std::unique_ptr<EmployeesView> view;
+    TempPreferences m_store;
 
     const QString rahim = QStringLiteral("01711000101");
 
     EmployeesView& openView(int width = 1000)
     {
-        view = std::make_unique<EmployeesView>(client);
+        view = std::make_unique<EmployeesView>(client, m_store.prefs);
         view->resize(width, 760);
         view->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading() && !view->employees().isEmpty(), 10000); }();
@@ -98,7 +100,7 @@ private slots:
     void init()
     {
         QVERIFY(ClientBackendFixture::startDemoShop(fx, server, client, shop));
-        QVERIFY(LocalSession::saveNow(shop.uid, "key", "OWNER", shop.email, "session"));
+        QVERIFY(LocalSession::saveNow(m_store.prefs, shop.uid, "key", "OWNER", shop.email, "session"));
     }
     void cleanup()
     {
