@@ -60,11 +60,7 @@ LocalShop::LocalShop()
 {
 }
 
-LocalShop::~LocalShop()
-{
-    if (m_client)
-        backend::setSupabase(nullptr);
-}
+LocalShop::~LocalShop() = default;
 
 bool LocalShop::start()
 {
@@ -81,7 +77,6 @@ backend::SupabaseClient& LocalShop::signIn()
 {
     m_prefs = std::make_unique<Preferences>(m_env.path() + "/client-prefs.json");
     m_client = std::make_unique<backend::SupabaseClient>(m_server.url(), m_server.anonKey(), m_prefs.get());
-    backend::setSupabase(m_client.get());
     QCoro::waitFor(m_client->auth().signInWithPassword(m_shop.email, m_shop.password));
     return *m_client;
 }

@@ -50,7 +50,7 @@ public:
 
     /// Starts the server and seeds the demo shop; false (with the reason printed) when it did not start.
     bool start();
-    /// A client for the server, installed as backend::supabase() and signed in as the demo shop's owner.
+    /// A client for the server, signed in as the demo shop's owner.
     backend::SupabaseClient& signIn();
 
     localbackend::LocalBackend& server() { return m_server; }

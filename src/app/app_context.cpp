@@ -40,20 +40,41 @@ private:
     MobileScannerService& m_service;
 };
 
+Preferences* requireStore(Preferences* prefs)
+{
+    if (!prefs)
+        throw std::invalid_argument("The program's context needs a preference store");
+    return prefs;
+}
+
 } // namespace
 
 // Access supervision moves the main frame: home when access is granted, the account-status page while
 // it is restricted. The frame is above the context, so it installs its moves (setFrame) when it is built.
 AppContext::AppContext()
-    : AppContext(Parts {})
+    : AppContext(
+        [] {
+            Owned owned;
+            owned.preferences = std::make_unique<Preferences>(Preferences::programFile());
+            owned.client.reset(backend::createConfiguredClient(owned.preferences.get()));
+            return owned;
+        }(),
+        Parts {})
 {
 }
 
 AppContext::AppContext(Parts parts)
-    : m_preferences(parts.preferences ? parts.preferences : &Preferences::instance())
-    , m_client(parts.client ? parts.client : &backend::initializeSupabase())
+    : AppContext(Owned {}, parts)
+{
+}
+
+AppContext::AppContext(Owned owned, Parts parts)
+    : m_ownPreferences(std::move(owned.preferences))
+    , m_ownClient(std::move(owned.client))
+    , m_preferences(requireStore(parts.preferences ? parts.preferences : m_ownPreferences.get()))
+    , m_client(parts.client ? parts.client : m_ownClient.get())
     , m_clock(parts.clock ? parts.clock : &Clock::real())
-    , m_memoNotifier(&MemoNotifier::instance())
+    , m_memoNotifier(std::make_unique<MemoNotifier>())
     , m_supervision(std::make_unique<Supervision>(
           Supervision::Frame { [this] {
                                   if (m_frame.gotoHome)

@@ -25,9 +25,9 @@ class SessionGuard;
 class AppContext
 {
 public:
-    /// What a context is built over. A part left null is the program's own: the backend the build or the
-    /// environment names, the preference file in the application-data folder, the real clock, the mobile
-    /// scanner service. Given parts must outlive the context.
+    /// What a context is built over; given parts must outlive the context. The store is required. A null
+    /// client is a program without a backend (every call then fails as not connected), a null clock the real
+    /// one, a null bridge the mobile scanner service over the store.
     struct Parts
     {
         backend::SupabaseClient* client = nullptr;
@@ -36,7 +36,10 @@ public:
         ScannerBridge* scannerBridge = nullptr;
     };
 
+    /// The program's own: the preference file in the application-data folder, a client for the backend the
+    /// build or the environment names kept in that store, the real clock, the mobile scanner service.
     AppContext();
+    /// Over the given parts; throws std::invalid_argument without a store.
     explicit AppContext(Parts parts);
     ~AppContext();
     AppContext(const AppContext&) = delete;
@@ -61,14 +64,24 @@ public:
     backend::SupabaseClient* client() const { return m_client; }
     const Clock* clock() const { return m_clock; }
     /// The open memo's change signal, shared by whoever changes the memo's lines and whoever shows them.
-    MemoNotifier* memoNotifier() const { return m_memoNotifier; }
+    MemoNotifier* memoNotifier() const { return m_memoNotifier.get(); }
 
 private:
-    // The client and the store come first: supervision and the scanner service are built over them.
+    struct Owned
+    {
+        std::unique_ptr<Preferences> preferences;
+        std::unique_ptr<backend::SupabaseClient> client;
+    };
+    AppContext(Owned owned, Parts parts);
+
+    // What the context made itself comes first, then the client and the store: supervision and the scanner
+    // service are built over them.
+    std::unique_ptr<Preferences> m_ownPreferences;
+    std::unique_ptr<backend::SupabaseClient> m_ownClient;
     Preferences* m_preferences;
     backend::SupabaseClient* m_client;
     const Clock* m_clock;
-    MemoNotifier* m_memoNotifier;
+    std::unique_ptr<MemoNotifier> m_memoNotifier;
     Supervision::Frame m_frame;
     std::unique_ptr<Supervision> m_supervision;
     std::unique_ptr<MobileScannerService> m_mobileScanner;

@@ -21,13 +21,13 @@
 
 #include <exception>
 
-AppStartup::AppStartup(WindowManager* windowManager, MainWindow* window, AppContext* context, QObject* parent)
+AppStartup::AppStartup(WindowManager* windowManager, MainWindow* window, AppContext& context, QObject* parent)
     : QObject(parent)
     , m_windowManager(windowManager)
     , m_window(window)
     , m_context(context)
-    , m_steps { &AppStartup::prepareSqlite, [context] { return initializeBackend(context); },
-                [context] { return clearDownloadedUpdates(context); } }
+    , m_steps { &AppStartup::prepareSqlite, [&context] { return initializeBackend(context); },
+                [&context] { return clearDownloadedUpdates(context); } }
 {
 }
 
@@ -38,18 +38,17 @@ void AppStartup::prepareSqlite()
     probe.close();
 }
 
-QCoro::Task<> AppStartup::initializeBackend(AppContext* context)
+QCoro::Task<> AppStartup::initializeBackend(AppContext& context)
 {
-    if (context && context->client())
-        co_await context->client()->auth().restoreSession();
+    if (auto* client = context.client())
+        co_await client->auth().restoreSession();
 }
 
-QCoro::Task<> AppStartup::clearDownloadedUpdates(AppContext* context)
+QCoro::Task<> AppStartup::clearDownloadedUpdates(AppContext& context)
 {
-    if (!context)
-        co_return;
-    AppUpdateService service(context->client(), context->preferences());
+    AppUpdateService service(context.client(), context.preferences());
     service.clearAllInAppDownloadedUpdatesOnStart();
+    co_return;
 }
 
 QCoro::Task<> AppStartup::run()
@@ -83,12 +82,9 @@ QCoro::Task<> AppStartup::run()
 
     // A save cut off by the end of the program is finished before the counter reads the open memo.
     try {
-        const AppContext* context = self->m_context;
-        CheckoutPipeline::finishInterrupted(context ? CounterServices { context->client(), context->preferences(),
-                                                                        context->clock(), context->memoNotifier() }
-                                                    : CounterServices { backend::hasSupabase() ? &supabase() : nullptr,
-                                                                        &Preferences::instance(), &Clock::real(),
-                                                                        &MemoNotifier::instance() });
+        const AppContext& context = self->m_context;
+        CheckoutPipeline::finishInterrupted(
+            CounterServices { context.client(), context.preferences(), context.clock(), context.memoNotifier() });
     } catch (const std::exception& e) {
         qCDebug(lcCheckout).noquote() << QStringLiteral("Interrupted save check failed: ")
                 + QString::fromUtf8(e.what());
@@ -97,8 +93,7 @@ QCoro::Task<> AppStartup::run()
         co_await self->m_steps.clearDownloadedUpdates();
     if (!self)
         co_return;
-    auto* bridge
-        = self->m_context ? self->m_context->scannerBridge() : nullptr; // not inside the co_await (a g++ 12 fault)
+    auto* bridge = self->m_context.scannerBridge(); // not inside the co_await (a g++ 12 fault)
     co_await ScannerBridge::startLogged(bridge);
     if (!self || !self->m_window)
         co_return;

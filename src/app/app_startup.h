@@ -27,10 +27,9 @@ public:
         std::function<QCoro::Task<>()> clearDownloadedUpdates;
     };
 
-    /// context: the services the root's screens are given, and the scanner bridge start-up starts
-    /// (may be null in tests: no bridge, no supervision).
-    AppStartup(WindowManager* windowManager, MainWindow* window, AppContext* context = nullptr,
-               QObject* parent = nullptr);
+    /// context: the services the root's screens are given, and the scanner bridge start-up starts; it must
+    /// outlive the start-up.
+    AppStartup(WindowManager* windowManager, MainWindow* window, AppContext& context, QObject* parent = nullptr);
 
     void setSteps(Steps steps) { m_steps = std::move(steps); }
 
@@ -43,10 +42,10 @@ public:
     MyApp* root() const { return m_root; }
 
     static void prepareSqlite();
-    /// Restores the signed-in session of the context's client (no context: nothing to restore).
-    static QCoro::Task<> initializeBackend(AppContext* context);
-    /// Clears the update downloads and their record in the context's store (no context: nothing to clear).
-    static QCoro::Task<> clearDownloadedUpdates(AppContext* context);
+    /// Restores the signed-in session of the context's client (no client: nothing to restore).
+    static QCoro::Task<> initializeBackend(AppContext& context);
+    /// Clears the update downloads and their record in the context's store.
+    static QCoro::Task<> clearDownloadedUpdates(AppContext& context);
 
 private:
     void showError(const QString& text);
@@ -54,6 +53,6 @@ private:
     WindowManager* m_windowManager;
     QPointer<MainWindow> m_window;
     QPointer<MyApp> m_root;
-    AppContext* m_context;
+    AppContext& m_context;
     Steps m_steps;
 };

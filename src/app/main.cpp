@@ -28,7 +28,7 @@ int corvanta_app_main(int argc, char** argv, const char* dataDir)
 
     QPointer<MainWindow> window = new MainWindow;
     QtWindowManager windowManager(window);
-    AppStartup startup(&windowManager, window, &context);
+    AppStartup startup(&windowManager, window, context);
     startup.run();
     ScreenshotHook::armFromEnvironment(window);
     const int code = app.exec();

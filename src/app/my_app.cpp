@@ -16,7 +16,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-MyApp::MyApp(WindowManager* windowManager, AppContext* context, QWidget* parent)
+MyApp::MyApp(WindowManager* windowManager, AppContext& context, QWidget* parent)
     : QWidget(parent)
     , m_stack(new QStackedWidget(this))
     , m_windowManager(windowManager)
@@ -29,14 +29,13 @@ MyApp::MyApp(WindowManager* windowManager, AppContext* context, QWidget* parent)
     layout->addWidget(m_stack);
 
     m_navigator = new Navigator(m_stack, this);
-    backend::SupabaseClient* client = context ? context->client() : nullptr;
-    Preferences* prefs = context ? context->preferences() : nullptr;
+    backend::SupabaseClient* client = context.client();
+    Preferences* prefs = context.preferences();
     m_navigator->addRoute(QStringLiteral("/signup"), [client] { return new PhSignScreen(client); });
     m_navigator->addRoute(QStringLiteral("/login"), [client, prefs] { return new LogInScreen(client, prefs); });
-    m_navigator->addRoute(QStringLiteral("/home"), [context] { return new HomeScreen(context); });
-    m_navigator->addRoute(QStringLiteral("/no-internet"), [context, client] {
-        return new NoInternetScreen(client, context ? context->sessionGuard() : nullptr);
-    });
+    m_navigator->addRoute(QStringLiteral("/home"), [&context] { return new HomeScreen(context); });
+    m_navigator->addRoute(QStringLiteral("/no-internet"),
+                          [&context, client] { return new NoInternetScreen(client, context.sessionGuard()); });
     RouteNavigator::setInstance(m_navigator);
 
     Navigator* navigator = m_navigator;
@@ -58,7 +57,7 @@ MyApp::~MyApp()
 QCoro::Task<> MyApp::onWindowClose()
 {
     QPointer<WindowManager> windowManager(m_windowManager);
-    auto* bridge = m_context ? m_context->scannerBridge() : nullptr; // not inside the co_await (a g++ 12 fault)
+    auto* bridge = m_context.scannerBridge(); // not inside the co_await (a g++ 12 fault)
     co_await ScannerBridge::stopLogged(bridge);
     if (windowManager)
         windowManager->destroy();

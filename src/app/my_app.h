@@ -16,8 +16,8 @@ class MyApp : public QWidget
     Q_OBJECT
 public:
     /// windowManager: whose close event ends the program (may be null in tests). context: the
-    /// services the screens are given; without one (tests) the main frame runs unsupervised.
-    explicit MyApp(WindowManager* windowManager, AppContext* context = nullptr, QWidget* parent = nullptr);
+    /// services the screens are given; it must outlive the root.
+    MyApp(WindowManager* windowManager, AppContext& context, QWidget* parent = nullptr);
     ~MyApp() override;
 
     Navigator* navigator() const { return m_navigator; }
@@ -29,5 +29,5 @@ private:
     QStackedWidget* m_stack;
     Navigator* m_navigator;
     WindowManager* m_windowManager;
-    AppContext* m_context;
+    AppContext& m_context;
 };

@@ -124,7 +124,7 @@ void TstAppStartup::windowOptionsInOrder()
 }
 
 // The program's own steps restore the session of the client the context holds and clear the download record
-// of the store it holds; with no context they touch nothing.
+// of the store it holds.
 void TstAppStartup::defaultStepsWorkOnTheContextsClientAndStore()
 {
     TestEnv env;
@@ -137,13 +137,11 @@ void TstAppStartup::defaultStepsWorkOnTheContextsClientAndStore()
     FakeScannerBridge bridge;
     AppContext context({ .client = &parts.client, .preferences = &parts.prefs, .scannerBridge = &bridge });
 
-    QCoro::waitFor(AppStartup::initializeBackend(nullptr));
-    QCoro::waitFor(AppStartup::clearDownloadedUpdates(nullptr));
     QVERIFY(parts.prefs.contains(sessionKey));
     QVERIFY(parts.prefs.contains(AppUpdateService::downloadRecordKeys().first()));
 
-    QCoro::waitFor(AppStartup::initializeBackend(&context));
-    QCoro::waitFor(AppStartup::clearDownloadedUpdates(&context));
+    QCoro::waitFor(AppStartup::initializeBackend(context));
+    QCoro::waitFor(AppStartup::clearDownloadedUpdates(context));
     QVERIFY(!parts.prefs.contains(sessionKey));
     for (const QString& key : AppUpdateService::downloadRecordKeys())
         QVERIFY(!parts.prefs.contains(key));
@@ -158,7 +156,7 @@ void TstAppStartup::scannerFailureIsWrittenAndStartupGoesOn()
     MainWindow window;
     FakeScannerBridge bridge;
     AppContext context({ .client = fx.client(), .preferences = &prefs, .scannerBridge = &bridge });
-    AppStartup startup(&wm, &window, &context);
+    AppStartup startup(&wm, &window, context);
     QStringList order;
     startup.setSteps({ [&] { order << "sqlite"; },
                        [&]() -> QCoro::Task<> {
@@ -211,7 +209,7 @@ void TstAppStartup::failedStepShowsErrorPage()
     FakeScannerBridge bridge;
     OfflineParts parts(env);
     AppContext context({ .client = &parts.client, .preferences = &parts.prefs, .scannerBridge = &bridge });
-    AppStartup startup(&wm, &window, &context);
+    AppStartup startup(&wm, &window, context);
     startup.setSteps({ [failing] {
                           if (failing == "sqlite")
                               throw std::runtime_error("library missing");
@@ -254,7 +252,7 @@ void TstAppStartup::closeStopsScannerThenDestroys()
     const LogCategorySwitch logged({ "corvanta.scanner" });
     OfflineParts parts(env);
     AppContext context({ .client = &parts.client, .preferences = &parts.prefs, .scannerBridge = &bridge });
-    MyApp root(&wm, &context);
+    MyApp root(&wm, context);
     QTest::ignoreMessage(
         QtDebugMsg, stopFails ? "Scanner Server AUTO STOP ERROR: not running" : "Corvanta Scanner Server AUTO STOPPED");
     emit wm.closeRequested();

@@ -47,7 +47,7 @@ void TstSessionEndToEnd::signUpSignInAndTakeOver()
     Navigator navigator(&stack);
     navigator.addRoute("/signup", [&f] { return new PhSignScreen(f.main); });
     navigator.addRoute("/login", [&f] { return new LogInScreen(f.main, &f.prefs); });
-    navigator.addRoute("/home", [&context] { return new HomeScreen(&context); });
+    navigator.addRoute("/home", [&context] { return new HomeScreen(context); });
     navigator.addRoute("/no-internet", [&f, &context] { return new NoInternetScreen(f.main, context.sessionGuard()); });
     RouteNavigator::setInstance(&navigator);
     stack.resize(1000, 800);
@@ -123,7 +123,7 @@ void TstSessionEndToEnd::deactivatedUserSeesAccountInactive()
     QStackedWidget stack;
     Navigator navigator(&stack);
     navigator.addRoute("/login", [&f] { return new LogInScreen(f.main, &f.prefs); });
-    navigator.addRoute("/home", [&context] { return new HomeScreen(&context); });
+    navigator.addRoute("/home", [&context] { return new HomeScreen(context); });
     navigator.addRoute("/no-internet", [&f, &context] { return new NoInternetScreen(f.main, context.sessionGuard()); });
     RouteNavigator::setInstance(&navigator);
     stack.resize(1000, 800);

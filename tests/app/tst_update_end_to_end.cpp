@@ -33,8 +33,6 @@ void TstUpdateEndToEnd::forcedUpdateWhileRunningTakesTheWindow()
     SupabaseClient* client = fx.client();
     fx.signedIn(client);
     Preferences prefs(fx.env.path() + "/program.json");
-    // The sales page of the main frame still asks the shared client.
-    backend::setSupabase(client);
     // Start after 200 ms and re-check only rarely: the change event has to bring the page up.
     AppLiveUpdateGuard::timing() = { 60000, 200 };
     const QJsonObject build { { "app_name", update_config::appName() }, { "platform", "pc" }, { "build_type", "app" } };
@@ -45,7 +43,7 @@ void TstUpdateEndToEnd::forcedUpdateWhileRunningTakesTheWindow()
 
     installAppServices();
     AppContext context({ .client = client, .preferences = &prefs });
-    MyApp root(nullptr, &context);
+    MyApp root(nullptr, context);
     root.resize(1000, 800);
     root.show();
     Navigator* navigator = root.navigator();
@@ -72,7 +70,6 @@ void TstUpdateEndToEnd::forcedUpdateWhileRunningTakesTheWindow()
     QCOMPARE(navigator->depth(), 1);
 
     AppLiveUpdateGuard::timing() = {};
-    backend::setSupabase(nullptr);
 }
 
 // "Check for Update" on the about page during maintenance: the forced-update page covers the window with the
@@ -83,8 +80,6 @@ void TstUpdateEndToEnd::aboutCheckPutsTheForcedPageOverTheFrame()
     SupabaseClient* client = fx.client();
     fx.signedIn(client);
     Preferences prefs(fx.env.path() + "/program.json");
-    // The sales page of the main frame still asks the shared client.
-    backend::setSupabase(client);
     installAppServices();
     AppContext context({ .client = client, .preferences = &prefs });
     AppLiveUpdateGuard::timing() = { 60000, 60000 };
@@ -93,7 +88,7 @@ void TstUpdateEndToEnd::aboutCheckPutsTheForcedPageOverTheFrame()
     row.insert("maintenance_mode", false);
     fx.server->insertRow("app_update_control", row);
 
-    MyApp root(nullptr, &context);
+    MyApp root(nullptr, context);
     root.resize(1000, 800);
     root.show();
     Navigator* navigator = root.navigator();
@@ -128,7 +123,6 @@ void TstUpdateEndToEnd::aboutCheckPutsTheForcedPageOverTheFrame()
     QTRY_VERIFY(about->isVisible());
 
     AppLiveUpdateGuard::timing() = {};
-    backend::setSupabase(nullptr);
 }
 
 #include "test_main.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // A local backend on a free port with clients pointed at it; each client has its own preference file.
-// signInDemoShop() also makes one client the app's own (backend::supabase()), signed in to the seeded demo shop.
+// signInDemoShop() seeds the demo shop and answers a client signed in to it.
 
 #include "backend/realtime_client.h"
 #include "backend/supabase_client.h"
@@ -88,11 +88,7 @@ public:
     {
         started = startServer(0);
     }
-    ~ClientBackendFixture()
-    {
-        if (m_appClientSet)
-            backend::setSupabase(nullptr);
-    }
+    ~ClientBackendFixture() = default;
     ClientBackendFixture(const ClientBackendFixture&) = delete;
     ClientBackendFixture& operator=(const ClientBackendFixture&) = delete;
 
@@ -146,20 +142,19 @@ public:
         return m_users.value(email);
     }
 
-    /// Seeds the demo shop and answers the app-wide client, signed in as the shop (default realtime timings).
+    /// Seeds the demo shop and answers a client signed in as the shop (default realtime timings), keeping its session
+    /// in a store of its own (its preferences()).
     SupabaseClient* signInDemoShop()
     {
         demoShop = server->seedDemo();
         m_prefs.push_back(std::make_unique<Preferences>(env.path() + "/client-prefs.json"));
         m_clients.push_back(std::make_unique<SupabaseClient>(server->url(), server->anonKey(), m_prefs.back().get()));
         SupabaseClient* c = m_clients.back().get();
-        backend::setSupabase(c);
-        m_appClientSet = true;
         awaitOk(c->auth().signInWithPassword(demoShop.email, demoShop.password));
         return c;
     }
 
-    /// For a test's init() that begins every test function on fresh data: a new fixture in `fx` whose app-wide client
+    /// For a test's init() that begins every test function on fresh data: a new fixture in `fx` whose demo client
     /// is signed in to the demo shop, with the test's shorthands for the server, that client and the shop. False when
     /// the server did not start.
     static bool startDemoShop(std::unique_ptr<ClientBackendFixture>& fx, LocalBackend*& backend,
@@ -196,6 +191,5 @@ private:
     std::vector<std::unique_ptr<Preferences>> m_prefs;
     std::vector<std::unique_ptr<SupabaseClient>> m_clients;
     QHash<QString, QString> m_users;
-    bool m_appClientSet = false;
     bool m_demoPastSales = false;
 };

@@ -20,7 +20,6 @@ DemoShopSession::DemoShopSession(const QString& folder)
     m_shop = m_backend->seedDemo();
     m_prefs = std::make_unique<Preferences>(folder + QStringLiteral("/client-prefs.json"));
     m_client = std::make_unique<backend::SupabaseClient>(m_backend->url(), m_backend->anonKey(), m_prefs.get());
-    backend::setSupabase(m_client.get());
     try {
         QCoro::waitFor(m_client->auth().signInWithPassword(m_shop.email, m_shop.password));
         m_ready = true;
@@ -31,7 +30,6 @@ DemoShopSession::DemoShopSession(const QString& folder)
 
 DemoShopSession::~DemoShopSession()
 {
-    backend::setSupabase(nullptr);
     m_client.reset();
     m_backend.reset();
 }

@@ -11,8 +11,8 @@ namespace backend {
 class SupabaseClient;
 }
 
-/// The in-process local backend with its demo shop, signed in as the owner and installed as the shared backend
-/// client for as long as it lives. Create it after the test's TestEnv.
+/// The in-process local backend with its demo shop and a client signed in as the owner, which keeps its session in
+/// a store of its own. Create it after the test's TestEnv.
 class DemoShopSession
 {
 public:
@@ -24,6 +24,8 @@ public:
     localbackend::LocalBackend& backend() { return *m_backend; }
     const localbackend::DemoShop& shop() const { return m_shop; }
     backend::SupabaseClient& client() { return *m_client; }
+    /// The client's store, which also keeps the signed-in staff user.
+    Preferences& prefs() { return *m_prefs; }
     /// Calls of one procedure in the call log, in order, with their arguments.
     QList<QJsonObject> rpcCalls(const QString& name) const;
 

@@ -37,15 +37,16 @@ SupabaseClient* EndToEndFixture::signIn(const QString& userName)
 {
     if (!started)
         return nullptr;
-    Preferences::instance().clear();
+    m_client = signInDemoShop();
     if (!userName.isEmpty())
-        Preferences::instance().setString("username", userName);
-    return signInDemoShop();
+        prefs().setString("username", userName);
+    return m_client;
 }
 
 Preferences& EndToEndFixture::prefs() const
 {
-    return Preferences::instance();
+    Q_ASSERT(m_client);
+    return *m_client->preferences();
 }
 
 bool EndToEndFixture::saveOwnerSession() const
@@ -68,9 +69,9 @@ double EndToEndFixture::stockOf(const QString& itemId) const
     return shoprows::stockOf(*server, demoShop.uid, itemId);
 }
 
-QMap<QString, double> EndToEndFixture::methodTotals()
+QMap<QString, double> EndToEndFixture::methodTotals() const
 {
-    PaymentMethodView page(&supabase());
+    PaymentMethodView page(m_client, prefs());
     page.show();
     [&] { QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 10000); }();
     QMap<QString, double> out;

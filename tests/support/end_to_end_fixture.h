@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared set-up of the end-to-end tests: the in-process local backend with its demo shop and the app-wide client
+// Shared set-up of the end-to-end tests: the in-process local backend with its demo shop and the program's client
 // signed in (a ClientBackendFixture), the shop's payment methods as the server and the payment-method page see them,
 // windows shown at a size, screenshots kept where a run asks for them, and a sale at the counter.
 
@@ -24,12 +24,13 @@ public:
     EndToEndFixture(const EndToEndFixture&) = delete;
     EndToEndFixture& operator=(const EndToEndFixture&) = delete;
 
-    /// The preferences cleared (the counter's user name then set when given) and the app-wide client signed in to
-    /// the demo shop; nullptr when the server did not start.
+    /// The program's client signed in to the demo shop, its store fresh (the counter's user name then set in it when
+    /// given); nullptr when the server did not start.
     SupabaseClient* signIn(const QString& userName = QString());
     /// The owner's session kept on this computer, as after signing in on the start screen.
     bool saveOwnerSession() const;
-    /// The store `signIn` clears and `saveOwnerSession` keeps the session in, for the pages the test builds.
+    /// The signed-in client's store, where `saveOwnerSession` keeps the session, for the pages the test builds.
+    /// Only after signIn().
     Preferences& prefs() const;
     /// The shop's "Bank" payment method, added at 0 unless the shop has it.
     void ensureBankMethod();
@@ -38,14 +39,15 @@ public:
     /// An item's stock on the server.
     double stockOf(const QString& itemId) const;
 
-    /// The payment-method page's amount of each method, as the page lists them over the app-wide client.
-    static QMap<QString, double> methodTotals();
+    /// The payment-method page's amount of each method, as the page lists them over the signed-in client.
+    QMap<QString, double> methodTotals() const;
 
 private:
     /// The local stores the counter writes, closed so that the next test opens them anew.
     static void closeCounterStores();
 
     Stores m_stores;
+    SupabaseClient* m_client = nullptr;
 };
 
 namespace e2e {

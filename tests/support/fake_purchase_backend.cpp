@@ -69,7 +69,9 @@ QCoro::Task<bool> FakePurchaseBackend::hasInvoice(QJsonObject row)
 
 backend::TableStream* FakePurchaseBackend::streamItems(QString ownerUid)
 {
-    return supabase().stream(QStringLiteral("all_client_data"),
-                             { QStringLiteral("owner_uid"), QStringLiteral("item_id") }, QStringLiteral("owner_uid"),
-                             ownerUid);
+    if (!streamClient)
+        throw std::logic_error("The fake purchase backend streams from the test's client: set streamClient");
+    return streamClient->stream(QStringLiteral("all_client_data"),
+                                { QStringLiteral("owner_uid"), QStringLiteral("item_id") }, QStringLiteral("owner_uid"),
+                                ownerUid);
 }

@@ -42,8 +42,10 @@ public:
     QCoro::Task<> applyStockAction(QJsonObject args) override;
     QCoro::Task<> insertInvoice(QJsonObject row) override;
     QCoro::Task<bool> hasInvoice(QJsonObject row) override;
-    /// The live rows come from the shared client, as the program's do.
+    /// The live rows come from `streamClient`, as the program's come from its client.
     backend::TableStream* streamItems(QString ownerUid) override;
+    /// Where the live rows are streamed from; set it where the page streams.
+    backend::SupabaseClient* streamClient = nullptr;
     /// Where the page's payment methods are read and booked; none reads none.
     backend::SupabaseClient* paymentClient = nullptr;
     backend::SupabaseClient* client() const override { return paymentClient; }

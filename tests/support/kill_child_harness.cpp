@@ -27,7 +27,6 @@ KillChildSession::KillChildSession(const QApplication& app, const char* name)
     m_prefs = std::make_unique<Preferences>(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                                             + "/child-session.json");
     m_client = std::make_unique<backend::SupabaseClient>(args[1], args[2], m_prefs.get());
-    backend::setSupabase(m_client.get());
     const QString signInError = taskError(m_client->auth().signInWithPassword(args[3], args[4]));
     if (!signInError.isEmpty()) {
         std::fprintf(stderr, "sign-in failed: %s\n", qPrintable(signInError));
@@ -35,11 +34,7 @@ KillChildSession::KillChildSession(const QApplication& app, const char* name)
     }
 }
 
-KillChildSession::~KillChildSession()
-{
-    if (m_client)
-        backend::setSupabase(nullptr);
-}
+KillChildSession::~KillChildSession() = default;
 
 QString KillChildSession::screenPreferencesPath()
 {

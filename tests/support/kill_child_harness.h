@@ -3,7 +3,7 @@
 // The two sides of a kill test: a screen run in a child process of its own, stopped with SIGKILL in the middle of a
 // save and started again.
 // - KillChildSession, in the child: its command line (URL ANON_KEY EMAIL PASSWORD APP_NAME), the test's folders,
-//   and the app-wide client signed in; printShown() writes what the screen showed on start as one JSON line.
+//   and a client signed in; printShown() writes what the screen showed on start as one JSON line.
 // - KillTestShop, in the test: a local backend of its own with the demo shop, the child killed while one backend
 //   step is under way, and the child started again.
 

@@ -74,10 +74,11 @@ ScreenGallery::ScreenGallery(const QString& folder)
                                                           { QStringLiteral("device"), QStringLiteral("pc") },
                                                           { QStringLiteral("username"), shop.userNames.value(0) },
                                                           { QStringLiteral("force"), true } })));
-        LocalSession::saveNow(shop.uid, answer.value(QStringLiteral("user_key")).toString(),
+        LocalSession::saveNow(m_shop->prefs(), shop.uid, answer.value(QStringLiteral("user_key")).toString(),
                               answer.value(QStringLiteral("username")).toString(), shop.email,
                               answer.value(QStringLiteral("session")).toString());
-        m_context = std::make_unique<AppContext>(AppContext::Parts { .client = &m_shop->client() });
+        m_context = std::make_unique<AppContext>(
+            AppContext::Parts { .client = &m_shop->client(), .preferences = &m_shop->prefs() });
         m_ready = true;
     } catch (const std::exception& e) {
         m_error = QString::fromUtf8(e.what());
@@ -133,7 +134,7 @@ void ScreenGallery::reset(const QSize& size)
     m_navigator->addRoute(QStringLiteral("/signup"), [client] { return new PhSignScreen(client); });
     Preferences* prefs = context ? context->preferences() : nullptr;
     m_navigator->addRoute(QStringLiteral("/login"), [client, prefs] { return new LogInScreen(client, prefs); });
-    m_navigator->addRoute(QStringLiteral("/home"), [context] { return new HomeScreen(context); });
+    m_navigator->addRoute(QStringLiteral("/home"), [context] { return new HomeScreen(*context); });
     m_navigator->addRoute(QStringLiteral("/no-internet"), [client] { return new NoInternetScreen(client); });
     RouteNavigator::setInstance(m_navigator.get());
     m_stack->resize(size);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The local backend with the demo shop, a shared client signed in to it, and a route stack whose
+// The local backend with the demo shop, the program's client signed in to it, and a route stack whose
 // pages are plain widgets named after their routes.
 
 #include "client_backend_fixture.h"
@@ -43,10 +43,10 @@ class SessionFixture : public ClientBackendFixture
 {
 public:
     localbackend::DemoShop shop;
-    /// The store the local session record is kept in: the program's own, as the pages given none still read it.
-    Preferences& prefs = Preferences::instance();
     SupabaseClient* main = client(QStringLiteral("main"));
-    /// Guards of the test's own over the shared client, idle until a test starts them: the access guard with
+    /// The store the local session record is kept in: the client's own, as in the program.
+    Preferences& prefs = *main->preferences();
+    /// Guards of the test's own over the client, idle until a test starts them: the access guard with
     /// its own log-out and no frame, the session guard watching the staff users through it with no access check.
     AccessGuard access { main, prefs };
     SessionGuard sessionGuard { main, prefs, &access };
@@ -55,7 +55,6 @@ public:
     {
         shop = server->seedDemo();
         access.setRoleCheck(AccountCheckService::over(main));
-        backend::setSupabase(main);
     }
     ~SessionFixture()
     {
@@ -63,7 +62,6 @@ public:
         sessionGuard.stop();
         access.unwatchStaffUsers();
         access.stop();
-        backend::setSupabase(nullptr);
     }
 
     /// Signs the client in as the demo account and asks for a session of `user`; answers the decoded answer.
@@ -79,7 +77,7 @@ public:
                                                     { QStringLiteral("force"), force } })));
     }
 
-    /// The shared client signed in as `user` with a saved local record, as a sign-in leaves it.
+    /// The client signed in as `user` with a saved local record, as a sign-in leaves it.
     QJsonObject signInMain(const QString& user = QStringLiteral("USER2"))
     {
         const QJsonObject answer = signInAs(main, user, true);

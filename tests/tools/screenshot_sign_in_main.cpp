@@ -6,12 +6,15 @@
 
 #include "backend/failure_text.h"
 #include "backend/supabase_client.h"
+#include "platform/preferences.h"
 #include "services/sign_in_service.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
 #include <qcorotask.h>
+
+#include <memory>
 
 namespace {
 
@@ -20,11 +23,12 @@ QCoro::Task<bool> takeOver()
     co_return true;
 }
 
-QCoro::Task<int> signIn(QString email, QString password, QString user)
+QCoro::Task<int> signIn(backend::SupabaseClient* client, Preferences* prefs, QString email, QString password,
+                        QString user)
 {
     QTextStream err(stderr);
-    co_await supabase().auth().restoreSession();
-    const SignInService::Result result = co_await SignInService::signIn(email, password, user, &takeOver);
+    co_await client->auth().restoreSession();
+    const SignInService::Result result = co_await SignInService::signIn(client, email, password, user, &takeOver);
     if (!result.ok()) {
         err << "Sign-in failed: "
             << (result.error ? FailureText::of(result.error) : result.status() + QStringLiteral(" ") + result.message())
@@ -32,7 +36,7 @@ QCoro::Task<int> signIn(QString email, QString password, QString user)
         co_return 1;
     }
     const SignInService::Kept kept
-        = co_await SignInService::keepSession(result, email, []() -> QCoro::Task<> { co_return; });
+        = co_await SignInService::keepSession(client, prefs, result, email, []() -> QCoro::Task<> { co_return; });
     if (kept.error) {
         err << "The session could not be kept: " << FailureText::of(kept.error) << Qt::endl;
         co_return 1;
@@ -53,6 +57,8 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "usage: screenshot_sign_in E-MAIL PASSWORD USER-NAME" << Qt::endl;
         return 2;
     }
-    backend::initializeSupabase();
-    return QCoro::waitFor(signIn(args[1], args[2], args[3]));
+    // The store and the backend the program itself uses.
+    Preferences prefs(Preferences::programFile());
+    const std::unique_ptr<backend::SupabaseClient> client(backend::createConfiguredClient(&prefs));
+    return QCoro::waitFor(signIn(client.get(), &prefs, args[1], args[2], args[3]));
 }

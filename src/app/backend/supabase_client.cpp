@@ -5,7 +5,6 @@
 #include "backend_config.h"
 #include "platform/preferences.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
@@ -14,8 +13,6 @@
 namespace backend {
 
 namespace {
-
-SupabaseClient* g_client = nullptr;
 
 const QRegularExpression& rpcNamePattern()
 {
@@ -58,11 +55,7 @@ SupabaseClient::SupabaseClient(const QString& url, const QString& anonKey, Prefe
     connect(m_auth, &SupabaseAuth::signedOut, m_realtime, [this] { m_realtime->setAccessToken(m_anonKey); });
 }
 
-SupabaseClient::~SupabaseClient()
-{
-    if (g_client == this)
-        g_client = nullptr;
-}
+SupabaseClient::~SupabaseClient() = default;
 
 QString SupabaseClient::projectRef() const
 {
@@ -182,30 +175,4 @@ SupabaseClient* createConfiguredClient(Preferences* prefs, QObject* parent)
     return new SupabaseClient(url, key, prefs, parent);
 }
 
-SupabaseClient& initializeSupabase()
-{
-    if (g_client)
-        return *g_client;
-    // Lives as long as the application object: destroying network objects after it is gone crashes.
-    g_client = createConfiguredClient(&Preferences::instance(), QCoreApplication::instance());
-    return *g_client;
-}
-
-void setSupabase(SupabaseClient* client)
-{
-    g_client = client;
-}
-
-bool hasSupabase()
-{
-    return g_client != nullptr;
-}
-
 } // namespace backend
-
-backend::SupabaseClient& supabase()
-{
-    if (!backend::g_client)
-        qFatal("The backend client is used before start-up created it");
-    return *backend::g_client;
-}

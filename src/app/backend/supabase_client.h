@@ -333,13 +333,5 @@ private:
 /// A client for the backend the build names, overridden by CORVANTA_BACKEND_URL and CORVANTA_ANON_KEY in the
 /// environment, keeping its session in `prefs`.
 CORVANTA_CORE_EXPORT SupabaseClient* createConfiguredClient(Preferences* prefs, QObject* parent = nullptr);
-/// Creates the shared client (start-up does this once) with createConfiguredClient over the program's store.
-CORVANTA_CORE_EXPORT SupabaseClient& initializeSupabase();
-/// Replaces the shared client (tests point it at an in-process local backend).
-CORVANTA_CORE_EXPORT void setSupabase(SupabaseClient* client);
-CORVANTA_CORE_EXPORT bool hasSupabase();
 
 } // namespace backend
-
-/// The shared client; initializeSupabase() or setSupabase() must have run.
-CORVANTA_CORE_EXPORT backend::SupabaseClient& supabase();

@@ -15,9 +15,6 @@ public:
         : QObject(parent)
     {
     }
-    /// The one the program's root hands out until every holder is given it.
-    static MemoNotifier& instance();
-
     void notify() { emit notified(); }
 
 signals:

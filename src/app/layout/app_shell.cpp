@@ -77,14 +77,13 @@ void release(QWidget* widget)
 
 } // namespace
 
-AppShell::AppShell(AppContext* context, QWidget* parent)
+AppShell::AppShell(AppContext& context, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
 {
     setObjectName(QStringLiteral("appShell"));
     shownShell() = this;
-    if (m_context)
-        m_context->setFrame({ &AppShell::gotoHome, &AppShell::gotoAccountStatus, &AppShell::accountStatusShown });
+    m_context.setFrame({ &AppShell::gotoHome, &AppShell::gotoAccountStatus, &AppShell::accountStatusShown });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -241,17 +240,15 @@ void AppShell::updateContent()
                 status->setStatus(m_status);
             } else {
                 release(m_wholePage);
-                auto* statusPage = new AccountStatusScreen(m_context ? m_context->client() : nullptr,
-                                                           m_context ? m_context->preferences() : nullptr, m_status);
+                auto* statusPage = new AccountStatusScreen(m_context.client(), m_context.preferences(), m_status);
                 connect(statusPage, &AccountStatusScreen::homeRequested, this, &AppShell::openHome);
                 connect(statusPage, &AccountStatusScreen::userManageRequested, this, &AppShell::openUserManage);
                 m_wholePage = statusPage;
             }
         } else if (!qobject_cast<UserManageScreen*>(m_wholePage.data())) {
             release(m_wholePage);
-            auto* userManage = new UserManageScreen((m_context ? m_context->client() : nullptr), true, true,
-                                                    m_context ? m_context->sessionGuard() : nullptr,
-                                                    m_context ? m_context->accessGuard() : nullptr);
+            auto* userManage = new UserManageScreen(m_context.client(), *m_context.preferences(), true, true,
+                                                    m_context.sessionGuard(), m_context.accessGuard());
             // Back leads to the account-status page that opened the screen.
             connect(userManage, &UserManageScreen::backRequested, this, [this] { openAccountStatus(m_status); });
             m_wholePage = userManage;
@@ -293,17 +290,15 @@ void AppShell::updateContent()
 
 QWidget* AppShell::buildContent()
 {
-    backend::SupabaseClient* client = (m_context ? m_context->client() : nullptr);
+    backend::SupabaseClient* client = m_context.client();
     const auto dashboard = [client] { return std::make_shared<SupabaseDashboardBackend>(client); };
     const auto salesRecords = [client] { return std::make_shared<SupabaseSalesRecordsBackend>(client); };
-    Preferences* preferences = m_context ? m_context->preferences() : &Preferences::instance();
-    const Clock& clock = m_context ? *m_context->clock() : Clock::real();
+    Preferences* preferences = m_context.preferences();
+    const Clock& clock = *m_context.clock();
     switch (m_current) {
     case AppPage::settings:
-        return new SettingsView(client, m_context ? m_context->settingsRoleCheck() : nullptr,
-                                m_context ? m_context->mobileScannerService() : nullptr, *preferences,
-                                m_context ? m_context->sessionGuard() : nullptr,
-                                m_context ? m_context->accessGuard() : nullptr);
+        return new SettingsView(client, m_context.settingsRoleCheck(), m_context.mobileScannerService(), *preferences,
+                                m_context.sessionGuard(), m_context.accessGuard());
     case AppPage::home:
         return buildHomeView();
     case AppPage::dashboard2:
@@ -347,7 +342,7 @@ QWidget* AppShell::buildContent()
     case AppPage::allSavedMemo:
         return new AllSavedMemoView(salesRecords(), MemoListParts::programPrint(*preferences, clock));
     case AppPage::about:
-        return new AboutView(m_context ? m_context->aboutUpdateCheck() : nullptr);
+        return new AboutView(m_context.aboutUpdateCheck());
     case AppPage::allDays:
         return new DashboardDetailView(QStringLiteral("all_days"), dashboard());
     case AppPage::allMonths:
@@ -365,8 +360,8 @@ QWidget* AppShell::buildContent()
     // Both are whole-window pages and never reach the content area; built here only so that the
     // switch covers every value.
     case AppPage::userManage:
-        return new UserManageScreen(client, false, false, m_context ? m_context->sessionGuard() : nullptr,
-                                    m_context ? m_context->accessGuard() : nullptr);
+        return new UserManageScreen(client, *preferences, false, false, m_context.sessionGuard(),
+                                    m_context.accessGuard());
     case AppPage::accountStatus:
         return new AccountStatusScreen(client, preferences, m_status);
     }
@@ -375,11 +370,9 @@ QWidget* AppShell::buildContent()
 
 QWidget* AppShell::buildHomeView()
 {
-    backend::SupabaseClient* client = (m_context ? m_context->client() : nullptr);
-    const CounterServices services = m_context
-        ? CounterServices { client, m_context->preferences(), m_context->clock(), m_context->memoNotifier() }
-        : CounterServices { nullptr, &Preferences::instance(), &Clock::real(), &MemoNotifier::instance() };
-    auto* home = new HomeView(navigationShown(), services, nullptr, m_context ? m_context->sessionGuard() : nullptr);
+    backend::SupabaseClient* client = m_context.client();
+    const CounterServices services { client, m_context.preferences(), m_context.clock(), m_context.memoNotifier() };
+    auto* home = new HomeView(navigationShown(), services, nullptr, m_context.sessionGuard());
     AppLiveUpdateGuard::attachTo(home, client);
     // No auth session shortly after the sales page opened: back to sign-in.
     connect(home, &HomeView::loginRequired, this, [] {

@@ -19,8 +19,8 @@ class AppShell : public QWidget
 {
     Q_OBJECT
 public:
-    /// context: the services its pages are given; none (tests) leaves the pages their defaults.
-    explicit AppShell(AppContext* context = nullptr, QWidget* parent = nullptr);
+    /// context: the services its pages are given; it must outlive the frame.
+    explicit AppShell(AppContext& context, QWidget* parent = nullptr);
     ~AppShell() override;
 
     /// The frame now shown, or null.
@@ -74,7 +74,7 @@ private:
     void layoutRow();
     void updateScrollBarPolicy();
 
-    AppContext* m_context;
+    AppContext& m_context;
     ShellLayout m_layout;
     AppPage m_current = AppPage::home;
     QString m_status;

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-HomeScreen::HomeScreen(AppContext* context, QWidget* parent)
+HomeScreen::HomeScreen(AppContext& context, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("homeScreen"));
@@ -15,11 +15,9 @@ HomeScreen::HomeScreen(AppContext* context, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_shell = new AppShell(context, this);
     layout->addWidget(m_shell);
-    if (Supervision* supervision = context ? context->supervision() : nullptr) {
-        QPointer<Supervision> guard(supervision);
-        connect(m_shell, &AppShell::firstFrameShown, this, [guard](QObject* frame) {
-            if (guard)
-                guard->start(frame);
-        });
-    }
+    QPointer<Supervision> guard(context.supervision());
+    connect(m_shell, &AppShell::firstFrameShown, this, [guard](QObject* frame) {
+        if (guard)
+            guard->start(frame);
+    });
 }

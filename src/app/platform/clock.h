@@ -4,8 +4,6 @@
 
 #include <QDateTime>
 
-#include <memory>
-
 /// Where the program asks for "now". The composition root hands one clock to whoever reads the time;
 /// tests give a clock held at a chosen moment.
 class CORVANTA_CORE_EXPORT Clock
@@ -21,13 +19,4 @@ public:
 
     /// The clock that answers the real time, for the composition root.
     static const Clock& real();
-
-    /// The moment from the clock put in place by setInstance(), else the real time. Code still reading this
-    /// has not been given a clock yet.
-    static QDateTime currentDateTime();
-    static void setInstance(std::unique_ptr<Clock> clock);
-    static void resetInstance();
-
-private:
-    static const Clock& instance();
 };

@@ -61,13 +61,9 @@ QVariant decode(const QJsonObject& o)
 
 } // namespace
 
-Preferences& Preferences::instance()
+QString Preferences::programFile()
 {
-    static Preferences* prefs = [] {
-        const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        return new Preferences(dir + "/preferences.json");
-    }();
-    return *prefs;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/preferences.json");
 }
 
 Preferences::Preferences(const QString& filePath, QObject* parent)

@@ -17,10 +17,10 @@ class CORVANTA_CORE_EXPORT Preferences : public QObject
 {
     Q_OBJECT
 public:
-    /// The process-wide store, opened on first use.
-    static Preferences& instance();
+    /// Where the program keeps its store: preferences.json in the application-data folder.
+    static QString programFile();
 
-    /// A store over a given file; tests and tools use this, the program uses instance().
+    /// A store over a given file: the program's own (programFile()), or a test's or a tool's.
     explicit Preferences(const QString& filePath, QObject* parent = nullptr);
 
     QString filePath() const { return m_path; }

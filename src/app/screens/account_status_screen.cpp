@@ -142,7 +142,10 @@ void AccountStatusScreen::refreshTexts()
 QCoro::Task<> AccountStatusScreen::assignOwner()
 {
     QPointer<AccountStatusScreen> self(this);
-    const bool verified = co_await PasswordVerifyDialog::show(this);
+    // Without a store there is no signed-in user whose password could be checked.
+    if (!m_prefs)
+        co_return;
+    const bool verified = co_await PasswordVerifyDialog::show(m_client, *m_prefs, this);
     if (verified && self)
         emit userManageRequested();
 }

@@ -6,9 +6,11 @@
 
 const QByteArray OwnerCall::kHeader = QByteArrayLiteral("x-staff-session");
 
-backend::RequestHeaders OwnerCall::headers()
+backend::RequestHeaders OwnerCall::headers(const Preferences* prefs)
 {
-    const auto record = LocalSession::loadNow();
+    if (!prefs)
+        return {};
+    const auto record = LocalSession::loadNow(*prefs);
     const QString token = record ? record->value(LocalSession::kSession).trimmed() : QString();
     if (token.isEmpty())
         return {};
@@ -19,12 +21,12 @@ QCoro::Task<QJsonValue> OwnerCall::rpc(backend::SupabaseClient* client, QString 
 {
     if (!client)
         throw std::runtime_error("Not connected to the backend.");
-    co_return co_await client->rpc(name, params, timeoutMs, headers());
+    co_return co_await client->rpc(name, params, timeoutMs, headers(client->preferences()));
 }
 
 QCoro::Task<QJsonValue> OwnerCall::function(backend::SupabaseClient* client, QString name, QJsonObject body)
 {
     if (!client)
         throw std::runtime_error("Not connected to the backend.");
-    co_return co_await client->invokeFunction(name, body, 0, headers());
+    co_return co_await client->invokeFunction(name, body, 0, headers(client->preferences()));
 }

@@ -178,24 +178,3 @@ QCoro::Task<bool> SignInService::endSession(backend::SupabaseClient* client)
     }
     co_return true;
 }
-
-QCoro::Task<QString> SignInService::verifyPassword(QString email, QString password)
-{
-    return verifyPassword(&supabase(), std::move(email), std::move(password));
-}
-
-QCoro::Task<SignInService::Result> SignInService::signIn(QString email, QString password, QString username,
-                                                         ConfirmTakeOver confirm)
-{
-    return signIn(&supabase(), std::move(email), std::move(password), std::move(username), std::move(confirm));
-}
-
-QCoro::Task<SignInService::Kept> SignInService::keepSession(Result result, QString email, AfterSignIn then)
-{
-    return keepSession(&supabase(), &Preferences::instance(), std::move(result), std::move(email), std::move(then));
-}
-
-QCoro::Task<bool> SignInService::endSession()
-{
-    return endSession(&supabase());
-}

@@ -85,10 +85,4 @@ public:
     /// Ends the backend session after a step that followed an "ok" sign-in failed; false when the sign-out failed
     /// too (or there is no client). Never throws.
     static QCoro::Task<bool> endSession(backend::SupabaseClient* client);
-
-    // The program's own client and store, for the pages not yet handed theirs; these go with the shared client.
-    static QCoro::Task<QString> verifyPassword(QString email, QString password);
-    static QCoro::Task<Result> signIn(QString email, QString password, QString username, ConfirmTakeOver confirm);
-    static QCoro::Task<Kept> keepSession(Result result, QString email, AfterSignIn then);
-    static QCoro::Task<bool> endSession();
 };

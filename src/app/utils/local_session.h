@@ -40,15 +40,4 @@ public:
     static bool saveNow(Preferences& prefs, const QString& uid, const QString& userKey, const QString& username,
                         const QString& usermail, const QString& session);
     static bool clearNow(Preferences& prefs);
-
-    // The program's own store, for the pages not yet handed theirs; these go with the process-wide store.
-    static QCoro::Task<std::optional<QMap<QString, QString>>> load();
-    static QCoro::Task<> save(const QString& uid, const QString& userKey, const QString& username,
-                              const QString& usermail, const QString& session);
-    static QCoro::Task<> clear();
-    static QCoro::Task<QString> signedInUid();
-    static std::optional<QMap<QString, QString>> loadNow();
-    static bool saveNow(const QString& uid, const QString& userKey, const QString& username, const QString& usermail,
-                        const QString& session);
-    static bool clearNow();
 };

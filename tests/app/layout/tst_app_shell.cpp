@@ -2,6 +2,7 @@
 #include "layout/side_nav.h"
 #include "log_category_switch.h"
 #include "screens/account_status_screen.h"
+#include "shell_context.h"
 #include "test_env.h"
 #include "views/counter/home_view.h"
 #include "views/dashboards/dashboard_detail_view.h"
@@ -77,7 +78,9 @@ void TstAppShell::resizeSequences()
     QFETCH(int, rowWidth);
     QFETCH(int, contentWidth);
 
-    AppShell shell;
+    ShellContext services;
+
+    AppShell shell(services.context);
     shell.resize(1000, 800);
     shell.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
@@ -104,7 +107,8 @@ void TstAppShell::resizeSequences()
 void TstAppShell::narrowWindowFitsPageAndScrollsOnlyForNavigation()
 {
     TestEnv env;
-    AppShell shell;
+    ShellContext services;
+    AppShell shell(services.context);
     shell.resize(600, 800);
     shell.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
@@ -128,7 +132,8 @@ void TstAppShell::narrowWindowFitsPageAndScrollsOnlyForNavigation()
 void TstAppShell::menuButtonLeavesThePageUncovered()
 {
     TestEnv env;
-    AppShell shell;
+    ShellContext services;
+    AppShell shell(services.context);
     shell.resize(420, 800);
     shell.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
@@ -151,7 +156,8 @@ void TstAppShell::menuButtonLeavesThePageUncovered()
 void TstAppShell::collapseButtonHidesAndShowMenuBringsBack()
 {
     TestEnv env;
-    AppShell shell;
+    ShellContext services;
+    AppShell shell(services.context);
     shell.resize(1000, 800);
     shell.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
@@ -180,7 +186,8 @@ void TstAppShell::staticOperationsWithoutFrameDoNothing()
 
     // A frame that is gone is not reached either.
     {
-        AppShell shell;
+        ShellContext services;
+        AppShell shell(services.context);
         QCOMPARE(AppShell::current(), &shell);
     }
     QVERIFY(!AppShell::current());
@@ -191,7 +198,8 @@ void TstAppShell::staticOperationsWithoutFrameDoNothing()
 void TstAppShell::accountStatusThenHomeGivesFreshSalesPage()
 {
     TestEnv env;
-    AppShell shell;
+    ShellContext services;
+    AppShell shell(services.context);
     shell.resize(1000, 800);
     shell.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
@@ -225,7 +233,8 @@ void TstAppShell::accountStatusThenHomeGivesFreshSalesPage()
 void TstAppShell::userManageFillsWindowUntilHome()
 {
     TestEnv env;
-    AppShell shell;
+    ShellContext services;
+    AppShell shell(services.context);
     shell.resize(600, 800); // narrow: the navigation is hidden before, and must be hidden after
     shell.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
@@ -266,7 +275,8 @@ void TstAppShell::userManageFillsWindowUntilHome()
 void TstAppShell::reselectingCurrentPageKeepsIt()
 {
     TestEnv env;
-    AppShell shell;
+    ShellContext services;
+    AppShell shell(services.context);
     shell.resize(1000, 800);
     shell.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
@@ -293,7 +303,8 @@ void TstAppShell::reselectingCurrentPageKeepsIt()
 void TstAppShell::salesPageToldAboutNavigationWithoutRebuild()
 {
     TestEnv env;
-    AppShell shell;
+    ShellContext services;
+    AppShell shell(services.context);
     shell.resize(1000, 800);
     shell.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
@@ -316,7 +327,8 @@ void TstAppShell::salesPageToldAboutNavigationWithoutRebuild()
 void TstAppShell::recordPagesAreNewForEachMode()
 {
     TestEnv env;
-    AppShell shell;
+    ShellContext services;
+    AppShell shell(services.context);
     shell.resize(1000, 800);
     shell.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
@@ -339,7 +351,8 @@ void TstAppShell::firstFrameHookRunsOnce()
     QList<QObject*> calls;
     const auto record = [&calls](QObject* frame) { calls.append(frame); };
     {
-        AppShell shell;
+        ShellContext services;
+        AppShell shell(services.context);
         QObject::connect(&shell, &AppShell::firstFrameShown, record);
         shell.resize(1000, 800);
         shell.show();
@@ -352,7 +365,7 @@ void TstAppShell::firstFrameHookRunsOnce()
         QCOMPARE(calls.size(), 1);
 
         // A frame gone before its first frame starts nothing.
-        auto* shortLived = new AppShell;
+        auto* shortLived = new AppShell(services.context);
         QObject::connect(shortLived, &AppShell::firstFrameShown, record);
         shortLived->show();
         delete shortLived;

@@ -2,6 +2,7 @@
 #include "layout/nav_tile.h"
 #include "layout/side_nav.h"
 #include "log_category_switch.h"
+#include "shell_context.h"
 #include "test_env.h"
 #include "views/dashboards/dashboard_detail_view.h"
 
@@ -187,7 +188,9 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
     QFETCH(QString, pageClass);
     QFETCH(QString, mode);
 
-    AppShell shell;
+    ShellContext services;
+
+    AppShell shell(services.context);
     shell.resize(1000, 800);
     shell.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
@@ -267,7 +270,8 @@ void TstSideNav::startsWithProductsOpenAndSalesHighlighted()
 void TstSideNav::groupTapsInTheFrame()
 {
     TestEnv env;
-    AppShell shell;
+    ShellContext services;
+    AppShell shell(services.context);
     shell.resize(1000, 800);
     shell.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shell));

@@ -1,5 +1,6 @@
 #include "app_context.h"
 #include "client_backend_fixture.h"
+#include "fake_scanner_bridge.h"
 
 #include "layout/app_shell.h"
 #include "screens/account_status_screen.h"
@@ -122,15 +123,16 @@ void TstAccountStatusScreen::assignOwnerNeedsThePassword()
     ClientBackendFixture fx;
     SupabaseClient* client = fx.client();
     const QString uid = fx.signedIn(client, "owner@example.com");
-    // The password dialog still checks on the shared client and reads the program's store.
-    backend::setSupabase(client);
-    Preferences& prefs = Preferences::instance();
+    // The password dialog checks on the frame's client and reads the signed-in user from the frame's store.
+    Preferences& prefs = *m_prefs;
     for (const QString& key : LocalSession::keys())
         prefs.setString(key, "x");
     prefs.setString("uid", uid);
     prefs.setString("usermail", "owner@example.com");
 
-    AppShell shell;
+    FakeScannerBridge bridge;
+    AppContext context({ .client = client, .preferences = &prefs, .scannerBridge = &bridge });
+    AppShell shell(context);
     shell.resize(1000, 800);
     shell.show();
     AppShell::gotoAccountStatus("no_owner");
@@ -161,7 +163,6 @@ void TstAccountStatusScreen::assignOwnerNeedsThePassword()
     QTRY_COMPARE_WITH_TIMEOUT(shell.currentPage(), AppPage::userManage, 20000);
     QVERIFY(shell.wholeWindowUserManage());
     QVERIFY(!openDialog());
-    backend::setSupabase(nullptr);
 }
 
 #include "test_main.h"

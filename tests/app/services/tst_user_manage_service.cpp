@@ -196,7 +196,7 @@ void TstUserManageService::ownerCallsCarryTheStaffSession()
     SessionFixture f;
     const QJsonObject signedIn = f.signInMain("OWNER");
     const QString token = signedIn.value("session").toString();
-    QCOMPARE(OwnerCall::headers(), (backend::RequestHeaders { { "x-staff-session", token.toUtf8() } }));
+    QCOMPARE(OwnerCall::headers(&f.prefs), (backend::RequestHeaders { { "x-staff-session", token.toUtf8() } }));
 
     // Against the real procedures: the owner's calls succeed, and the token reaches no log on either side.
     MessageLogCapture log({ "corvanta.*" });
@@ -211,8 +211,8 @@ void TstUserManageService::ownerCallsCarryTheStaffSession()
         QVERIFY(!QJsonDocument(QJsonObject { { "args", r.args } }).toJson().contains(token.toUtf8()));
 
     // Without a session record the header is left out, and the server refuses.
-    LocalSession::clearNow();
-    QVERIFY(OwnerCall::headers().isEmpty());
+    LocalSession::clearNow(f.prefs);
+    QVERIFY(OwnerCall::headers(&f.prefs).isEmpty());
     const QJsonObject refused = QCoro::waitFor(UserManageService::addPaymentMethod(f.main, "bKash", f.shop.uid));
     QCOMPARE(refused.value("status").toString(), QString("owner_blocked"));
 

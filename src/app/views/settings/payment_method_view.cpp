@@ -50,9 +50,10 @@ QLabel* iconLabel(const QString& name, int size, QWidget* parent)
 
 } // namespace
 
-PaymentMethodView::PaymentMethodView(backend::SupabaseClient* client, QWidget* parent)
+PaymentMethodView::PaymentMethodView(backend::SupabaseClient* client, Preferences& prefs, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
+    , m_prefs(prefs)
 {
     setObjectName(QStringLiteral("paymentMethodView"));
     auto* outer = new QVBoxLayout(this);
@@ -144,7 +145,7 @@ QCoro::Task<QList<QJsonObject>> PaymentMethodView::fetchMethods(QString defaultM
 {
     // Read before the first wait: the page may be gone when the wait ends.
     backend::SupabaseClient* client = m_client;
-    const QString uid = co_await LocalSession::signedInUid();
+    const QString uid = co_await LocalSession::signedInUid(m_prefs);
     // The page also makes sure the account has its cash row, as every money screen does.
     co_await PaymentSplitService::ensureCashRow(client, uid);
     const QJsonObject answer = co_await UserManageService::loadPaymentMethods(client, uid);
@@ -217,7 +218,7 @@ QCoro::Task<> PaymentMethodView::addPaymentMethod()
     bool owner = false;
     std::exception_ptr failure;
     try {
-        const auto record = co_await LocalSession::load();
+        const auto record = co_await LocalSession::load(m_prefs);
         if (!record)
             throw ScreenError(QStringLiteral("Session not found."));
         const QString uid = record->value(LocalSession::kUid).trimmed();
@@ -341,7 +342,7 @@ QCoro::Task<> PaymentMethodView::savePaymentMethod()
     }
     setSaving(true);
     try {
-        const QString uid = co_await LocalSession::signedInUid();
+        const QString uid = co_await LocalSession::signedInUid(m_prefs);
         const QJsonObject answer = co_await UserManageService::addPaymentMethod(client, name, uid);
         if (!self)
             co_return;

@@ -7,6 +7,8 @@
 
 #include <qcorotask.h>
 
+class Preferences;
+
 namespace backend {
 class SupabaseClient;
 }
@@ -26,7 +28,7 @@ class PaymentMethodView : public QWidget
     Q_OBJECT
 public:
     /// client: the page's reads and the add go through it; must outlive the page.
-    explicit PaymentMethodView(backend::SupabaseClient* client, QWidget* parent = nullptr);
+    PaymentMethodView(backend::SupabaseClient* client, Preferences& prefs, QWidget* parent = nullptr);
 
     bool isLoading() const { return m_loading; }
     bool isRefreshing() const { return m_refreshing; }
@@ -60,6 +62,7 @@ private:
 
     QList<QJsonObject> m_methods;
     backend::SupabaseClient* m_client;
+    Preferences& m_prefs;
     bool m_loading = true;
     bool m_refreshing = false;
     bool m_checking = false;

@@ -54,9 +54,10 @@ std::runtime_error notAnObject()
 
 } // namespace
 
-ProfileView::ProfileView(backend::SupabaseClient* client, SessionGuard* session, QWidget* parent)
+ProfileView::ProfileView(backend::SupabaseClient* client, Preferences& prefs, SessionGuard* session, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
+    , m_prefs(prefs)
     , m_session(session)
 {
     setObjectName(QStringLiteral("profileView"));
@@ -153,7 +154,7 @@ QCoro::Task<> ProfileView::init()
 QCoro::Task<> ProfileView::loadLocal()
 {
     QPointer<ProfileView> self(this);
-    const auto record = co_await LocalSession::load();
+    const auto record = co_await LocalSession::load(m_prefs);
     if (!self)
         co_return;
     if (record) {
@@ -294,7 +295,7 @@ QCoro::Task<> ProfileView::handleLogout()
     // that no longer exists.
     if (m_session)
         m_session->stop();
-    co_await LocalSession::clear();
+    co_await LocalSession::clear(m_prefs);
     if (m_client) {
         try {
             co_await m_client->auth().signOut();
@@ -379,7 +380,8 @@ QCoro::Task<bool> ProfileView::showDeleteAllPasswordDialog()
             QString uid;
             bool signedIn = false;
             try {
-                uid = co_await SignInService::verifyPassword(email, password);
+                backend::SupabaseClient* client = page ? page->m_client.data() : nullptr;
+                uid = co_await SignInService::verifyPassword(client, email, password);
                 signedIn = true;
             } catch (...) {
                 signedIn = false;

@@ -10,6 +10,8 @@ class QLabel;
 class QPushButton;
 class SessionGuard;
 
+class Preferences;
+
 namespace backend {
 class RealtimeChannel;
 class SupabaseClient;
@@ -24,7 +26,8 @@ class ProfileView : public QWidget
 public:
     /// client: the backend the page reads, watches and signs out of; none shows the local record only.
     /// session: the supervision the log-out ends (none: nothing to end).
-    explicit ProfileView(backend::SupabaseClient* client, SessionGuard* session = nullptr, QWidget* parent = nullptr);
+    ProfileView(backend::SupabaseClient* client, Preferences& prefs, SessionGuard* session = nullptr,
+                QWidget* parent = nullptr);
     ~ProfileView() override;
 
     bool isLoading() const { return m_loading; }
@@ -63,6 +66,7 @@ private:
     void refresh();
 
     QPointer<backend::SupabaseClient> m_client;
+    Preferences& m_prefs;
     QPointer<SessionGuard> m_session;
     QString m_accountId;
     QString m_username;

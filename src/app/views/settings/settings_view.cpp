@@ -239,7 +239,7 @@ QWidget* SettingsView::buildPage(int index) const
 {
     // An owner-only page is never built for anyone else, whatever the selection says.
     if (items()[index].ownerOnly && !m_owner)
-        return new ProfileView(m_client, m_session);
+        return new ProfileView(m_client, m_prefs, m_session);
     switch (index) {
     case 1:
         return new BarcodeView(m_client, m_prefs);
@@ -251,11 +251,11 @@ QWidget* SettingsView::buildPage(int index) const
         return empty;
     }
     case 3:
-        return new UserManageScreen(m_client, false, false, m_session, m_access);
+        return new UserManageScreen(m_client, m_prefs, false, false, m_session, m_access);
     case 4:
-        return new PaymentMethodView(m_client);
+        return new PaymentMethodView(m_client, m_prefs);
     default:
-        return new ProfileView(m_client, m_session);
+        return new ProfileView(m_client, m_prefs, m_session);
     }
 }
 

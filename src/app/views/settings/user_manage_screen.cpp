@@ -59,10 +59,11 @@ QList<QJsonObject> objectsOf(const QJsonValue& list)
 
 } // namespace
 
-UserManageScreen::UserManageScreen(backend::SupabaseClient* client, bool firstOwnerMode, bool allowBack,
-                                   SessionGuard* session, AccessGuard* access, QWidget* parent)
+UserManageScreen::UserManageScreen(backend::SupabaseClient* client, Preferences& prefs, bool firstOwnerMode,
+                                   bool allowBack, SessionGuard* session, AccessGuard* access, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
+    , m_prefs(prefs)
     , m_firstOwnerMode(firstOwnerMode)
     , m_allowBack(allowBack)
     , m_session(session)
@@ -196,7 +197,7 @@ QCoro::Task<> UserManageScreen::loadAccounts()
 {
     QPointer<UserManageScreen> self(this);
     try {
-        const auto record = co_await LocalSession::load();
+        const auto record = co_await LocalSession::load(m_prefs);
         if (!record)
             co_return;
         const QString uid = record->value(LocalSession::kUid).trimmed();
@@ -250,7 +251,7 @@ QCoro::Task<> UserManageScreen::loadUsers()
     setLoadingUsers(true);
     std::exception_ptr failure;
     try {
-        const auto record = co_await LocalSession::load();
+        const auto record = co_await LocalSession::load(m_prefs);
         if (!self)
             co_return;
         if (record) {
@@ -325,7 +326,7 @@ QCoro::Task<> UserManageScreen::editUser(QJsonObject user)
     const QString oldName = user.value(QStringLiteral("username")).toString().trimmed();
     const bool editingOwner = user.value(QStringLiteral("role")).toString().trimmed() == QLatin1String("owner");
     const QStringList allowed = StaffRules::allowedRoles(editingOwner, m_hasOwner);
-    QPointer<EditUserDialog> dialog(new EditUserDialog(m_client, user, allowed, m_hasOwner, this));
+    QPointer<EditUserDialog> dialog(new EditUserDialog(m_client, m_prefs, user, allowed, m_hasOwner, this));
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)
@@ -335,17 +336,17 @@ QCoro::Task<> UserManageScreen::editUser(QJsonObject user)
     co_await loadUsers();
     if (!self)
         co_return;
-    const auto record = co_await LocalSession::load();
+    const auto record = co_await LocalSession::load(m_prefs);
     const QString signedIn = record ? record->value(LocalSession::kUsername).trimmed() : QString();
     // The signed-in user's own role or name changed: the access check decides at once what this user may do now.
     if (self && record && signedIn == oldName && m_access)
         co_await m_access->check(this);
 }
 
-QCoro::Task<QString> UserManageScreen::canAddAccount(backend::SupabaseClient* client)
+QCoro::Task<QString> UserManageScreen::canAddAccount(backend::SupabaseClient* client, Preferences& prefs)
 {
     try {
-        const auto record = co_await LocalSession::load();
+        const auto record = co_await LocalSession::load(prefs);
         if (!record)
             co_return QStringLiteral("failed");
         const QString uid = record->value(LocalSession::kUid).trimmed();
@@ -366,7 +367,7 @@ QCoro::Task<QString> UserManageScreen::canAddAccount(backend::SupabaseClient* cl
 QCoro::Task<> UserManageScreen::addAccount()
 {
     QPointer<UserManageScreen> self(this);
-    const QString result = co_await canAddAccount(m_client);
+    const QString result = co_await canAddAccount(m_client, m_prefs);
     if (!self)
         co_return;
     if (result == QLatin1String("owner_blocked"))
@@ -380,7 +381,7 @@ QCoro::Task<> UserManageScreen::addAccount()
 void UserManageScreen::showAddAccountDialog()
 {
     auto* dialog = new AddAccountDialog(
-        m_client, [client = m_client] { return canAddAccount(client); }, this);
+        m_client, m_prefs, [client = m_client, prefs = &m_prefs] { return canAddAccount(client, *prefs); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<UserManageScreen> self(this);
     connect(dialog, &AddAccountDialog::accessRefused, this, [this](const QString& result) {
@@ -456,7 +457,7 @@ QCoro::Task<> UserManageScreen::chooseAccount(QString accountUid)
         co_return;
     }
 
-    const auto record = co_await LocalSession::load();
+    const auto record = co_await LocalSession::load(m_prefs);
     const QString proposed = record ? record->value(LocalSession::kUsername).trimmed() : QString();
     if (!self)
         co_return;
@@ -682,7 +683,7 @@ QCoro::Task<> UserManageScreen::loginSelectedAccount()
     // Named, not a temporary inside the awaited call: g++ 12 may destroy such a temporary twice.
     const SignInService::ConfirmTakeOver confirm
         = [this, self]() { return self ? confirmAccountSwitchOverwrite() : SignInService::declined(); };
-    const SignInService::Result result = co_await SignInService::signIn(email, password, username, confirm);
+    const SignInService::Result result = co_await SignInService::signIn(m_client, email, password, username, confirm);
     std::optional<QString> message;
     std::exception_ptr failure = result.error;
     bool signedOut = !result.signOutFailed;
@@ -699,7 +700,7 @@ QCoro::Task<> UserManageScreen::loginSelectedAccount()
             if (self && session)
                 co_await session->start(self);
         };
-        const SignInService::Kept kept = co_await SignInService::keepSession(result, email, then);
+        const SignInService::Kept kept = co_await SignInService::keepSession(m_client, &m_prefs, result, email, then);
         failure = kept.error;
         signedOut = kept.signedOut;
         break;
@@ -739,10 +740,10 @@ QCoro::Task<> UserManageScreen::closeAccountLoginOverlay()
 QCoro::Task<> UserManageScreen::assignOwner(QJsonObject user)
 {
     QPointer<UserManageScreen> self(this);
-    const bool assigned = co_await AssignOwnerDialog::show(m_client, this, user);
+    const bool assigned = co_await AssignOwnerDialog::show(m_client, m_prefs, this, user);
     if (!self || !assigned)
         co_return;
-    const auto record = co_await LocalSession::load();
+    const auto record = co_await LocalSession::load(m_prefs);
     if (!self || !record)
         co_return;
     const QString userKey = user.value(QStringLiteral("user_key")).isString()

@@ -19,6 +19,8 @@ class QTableWidget;
 class QToolButton;
 class SessionGuard;
 
+class Preferences;
+
 namespace backend {
 class SupabaseClient;
 }
@@ -33,7 +35,7 @@ public:
     /// session: the supervision an account switch suspends and restarts; access: the check run when the
     /// signed-in user's own row changes (none: no supervision, no check).
     /// client: the screen's reads and changes go through it; must outlive the screen.
-    UserManageScreen(backend::SupabaseClient* client, bool firstOwnerMode, bool allowBack,
+    UserManageScreen(backend::SupabaseClient* client, Preferences& prefs, bool firstOwnerMode, bool allowBack,
                      SessionGuard* session = nullptr, AccessGuard* access = nullptr, QWidget* parent = nullptr);
     ~UserManageScreen() override;
 
@@ -60,7 +62,7 @@ public:
 
     /// "allowed" when the signed-in staff user's row is the account's active owner, "owner_blocked" for anyone
     /// else, "failed" without a session record or row, or on an error.
-    static QCoro::Task<QString> canAddAccount(backend::SupabaseClient* client);
+    static QCoro::Task<QString> canAddAccount(backend::SupabaseClient* client, Preferences& prefs);
 
 signals:
     /// The back control was used (only offered when back is allowed).
@@ -117,6 +119,7 @@ private:
     /// A switch began (supervision suspended) and has not succeeded yet.
     bool m_switchPending = false;
     backend::SupabaseClient* m_client;
+    Preferences& m_prefs;
     QPointer<SessionGuard> m_session;
     QPointer<AccessGuard> m_access;
     QJsonObject m_chosenAccount;

@@ -19,9 +19,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-AddAccountDialog::AddAccountDialog(backend::SupabaseClient* client, AccessCheck canAddAccount, QWidget* parent)
+AddAccountDialog::AddAccountDialog(backend::SupabaseClient* client, Preferences& prefs, AccessCheck canAddAccount,
+                                   QWidget* parent)
     : QDialog(parent)
     , m_client(client)
+    , m_prefs(prefs)
     , m_canAddAccount(std::move(canAddAccount))
 {
     setObjectName(QStringLiteral("addAccountDialog"));
@@ -117,7 +119,7 @@ QCoro::Task<> AddAccountDialog::signUp()
     }
     setBusy(true);
     try {
-        const QString uid = co_await LocalSession::signedInUid();
+        const QString uid = co_await LocalSession::signedInUid(m_prefs);
         const QString again = co_await m_canAddAccount();
         if (again == QLatin1String("owner_blocked"))
             throw ScreenError(QStringLiteral("Only the account owner can add another account."));

@@ -10,6 +10,8 @@ class AuthForm;
 class QLineEdit;
 class QPushButton;
 
+class Preferences;
+
 namespace backend {
 class SupabaseClient;
 }
@@ -25,7 +27,8 @@ public:
     using AccessCheck = std::function<QCoro::Task<QString>()>;
 
     /// client: the account is added through it; must outlive the dialog.
-    AddAccountDialog(backend::SupabaseClient* client, AccessCheck canAddAccount, QWidget* parent = nullptr);
+    AddAccountDialog(backend::SupabaseClient* client, Preferences& prefs, AccessCheck canAddAccount,
+                     QWidget* parent = nullptr);
 
     bool isBusy() const { return m_busy; }
 
@@ -38,6 +41,7 @@ private:
     void setBusy(bool busy);
 
     backend::SupabaseClient* m_client;
+    Preferences& m_prefs;
     AccessCheck m_canAddAccount;
     bool m_busy = false;
     bool m_checking = false;

@@ -27,9 +27,11 @@ QLabel* fixedLine(const QString& label, const QString& value, QWidget* parent)
 
 } // namespace
 
-AssignOwnerDialog::AssignOwnerDialog(backend::SupabaseClient* client, const QJsonObject& user, QWidget* parent)
+AssignOwnerDialog::AssignOwnerDialog(backend::SupabaseClient* client, Preferences& prefs, const QJsonObject& user,
+                                     QWidget* parent)
     : QDialog(parent)
     , m_client(client)
+    , m_prefs(prefs)
     , m_user(user)
 {
     setObjectName(QStringLiteral("assignOwnerDialog"));
@@ -88,9 +90,11 @@ AssignOwnerDialog::AssignOwnerDialog(backend::SupabaseClient* client, const QJso
     m_username->setFocus();
 }
 
-QCoro::Task<bool> AssignOwnerDialog::show(backend::SupabaseClient* client, QWidget* screen, QJsonObject user)
+QCoro::Task<bool> AssignOwnerDialog::show(backend::SupabaseClient* client, Preferences& prefs, QWidget* screen,
+                                          QJsonObject user)
 {
-    QPointer<AssignOwnerDialog> dialog = new AssignOwnerDialog(client, user, screen ? screen->window() : nullptr);
+    QPointer<AssignOwnerDialog> dialog
+        = new AssignOwnerDialog(client, prefs, user, screen ? screen->window() : nullptr);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)
@@ -160,7 +164,7 @@ QCoro::Task<> AssignOwnerDialog::assignOwner()
         co_return;
     QPointer<AssignOwnerDialog> self(this);
     setBusy(true);
-    const auto record = co_await LocalSession::load();
+    const auto record = co_await LocalSession::load(m_prefs);
     if (!self)
         co_return;
     if (!record) {

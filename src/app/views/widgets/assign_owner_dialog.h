@@ -10,6 +10,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+class Preferences;
+
 namespace backend {
 class SupabaseClient;
 }
@@ -22,10 +24,12 @@ class AssignOwnerDialog : public QDialog
     Q_OBJECT
 public:
     /// client: the assignment goes through it; must outlive the dialog.
-    AssignOwnerDialog(backend::SupabaseClient* client, const QJsonObject& user, QWidget* parent = nullptr);
+    AssignOwnerDialog(backend::SupabaseClient* client, Preferences& prefs, const QJsonObject& user,
+                      QWidget* parent = nullptr);
 
     /// Opens the dialog for the user row; true after a successful assignment, false after "Cancel".
-    static QCoro::Task<bool> show(backend::SupabaseClient* client, QWidget* screen, QJsonObject user);
+    static QCoro::Task<bool> show(backend::SupabaseClient* client, Preferences& prefs, QWidget* screen,
+                                  QJsonObject user);
 
     /// The field's check on the trimmed text: empty when it passes.
     static QString validate(const QString& username);
@@ -40,6 +44,7 @@ private:
     void setBusy(bool busy);
 
     backend::SupabaseClient* m_client;
+    Preferences& m_prefs;
     QJsonObject m_user;
     QLineEdit* m_username;
     QLabel* m_error;

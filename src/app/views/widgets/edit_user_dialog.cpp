@@ -31,10 +31,11 @@ QString normalised(const QString& text)
 
 } // namespace
 
-EditUserDialog::EditUserDialog(backend::SupabaseClient* client, const QJsonObject& user,
+EditUserDialog::EditUserDialog(backend::SupabaseClient* client, Preferences& prefs, const QJsonObject& user,
                                const QStringList& allowedRoles, bool accountHasOwner, QWidget* parent)
     : QDialog(parent)
     , m_client(client)
+    , m_prefs(prefs)
     , m_oldName(user.value(QStringLiteral("username")).toString().trimmed())
     , m_oldRole(user.value(QStringLiteral("role")).toString().trimmed())
     , m_allowed(allowedRoles)
@@ -147,7 +148,7 @@ QCoro::Task<> EditUserDialog::save()
     }
     m_saving = true; // no second save while the warning is open
     try {
-        const auto record = co_await LocalSession::load();
+        const auto record = co_await LocalSession::load(m_prefs);
         if (!self)
             co_return;
         const QString signedInName = record ? record->value(LocalSession::kUsername).trimmed() : QString();

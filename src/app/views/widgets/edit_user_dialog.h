@@ -13,6 +13,8 @@ class QLineEdit;
 class QPushButton;
 class QStringListModel;
 
+class Preferences;
+
 namespace backend {
 class SupabaseClient;
 }
@@ -26,8 +28,8 @@ class EditUserDialog : public QDialog
     Q_OBJECT
 public:
     /// client: the change goes through it; must outlive the dialog.
-    EditUserDialog(backend::SupabaseClient* client, const QJsonObject& user, const QStringList& allowedRoles,
-                   bool accountHasOwner, QWidget* parent = nullptr);
+    EditUserDialog(backend::SupabaseClient* client, Preferences& prefs, const QJsonObject& user,
+                   const QStringList& allowedRoles, bool accountHasOwner, QWidget* parent = nullptr);
 
     QString oldUserName() const { return m_oldName; }
     QString selectedRole() const { return m_selectedRole; }
@@ -43,6 +45,7 @@ private:
     void onRoleTextChanged(const QString& text);
 
     backend::SupabaseClient* m_client;
+    Preferences& m_prefs;
     QString m_oldName;
     QString m_oldRole;
     QStringList m_allowed;

@@ -20,8 +20,10 @@
 
 #include <stdexcept>
 
-PasswordVerifyDialog::PasswordVerifyDialog(QWidget* parent)
+PasswordVerifyDialog::PasswordVerifyDialog(backend::SupabaseClient* client, Preferences& prefs, QWidget* parent)
     : QDialog(parent)
+    , m_client(client)
+    , m_prefs(prefs)
 {
     setObjectName(QStringLiteral("passwordVerifyDialog"));
     setWindowTitle(QStringLiteral("Verify Password"));
@@ -115,9 +117,10 @@ void PasswordVerifyDialog::refreshEye()
     m_eye->setToolTip(hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
 }
 
-QCoro::Task<bool> PasswordVerifyDialog::show(QWidget* screen)
+QCoro::Task<bool> PasswordVerifyDialog::show(backend::SupabaseClient* client, Preferences& prefs, QWidget* screen)
 {
-    QPointer<PasswordVerifyDialog> dialog = new PasswordVerifyDialog(screen ? screen->window() : nullptr);
+    QPointer<PasswordVerifyDialog> dialog
+        = new PasswordVerifyDialog(client, prefs, screen ? screen->window() : nullptr);
     dialog->open();
     dialog->m_password->setFocus();
     // Released only after the answer arrived: QCoro hands the signal over on a later turn of the
@@ -154,13 +157,13 @@ QCoro::Task<> PasswordVerifyDialog::verify()
     QPointer<PasswordVerifyDialog> self(this);
     bool verified = false;
     try {
-        const auto record = LocalSession::loadNow();
+        const auto record = LocalSession::loadNow(m_prefs);
         if (!record)
             throw std::runtime_error("Session not found");
         // Signing in again replaces the auth session with a fresh one of the same account.
         // Named, not a temporary inside the awaited call: g++ 12 may destroy such a temporary twice.
         const QString email = record->value(QStringLiteral("usermail"));
-        co_await SignInService::verifyPassword(email, password);
+        co_await SignInService::verifyPassword(m_client, email, password);
         verified = true;
     } catch (...) {
         verified = false;

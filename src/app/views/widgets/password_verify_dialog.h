@@ -5,11 +5,16 @@
 #include <qcorotask.h>
 
 class BusyIndicator;
+class Preferences;
 class QLabel;
 class QLineEdit;
 class QTimer;
 class QPushButton;
 class QToolButton;
+
+namespace backend {
+class SupabaseClient;
+}
 
 /// Asks for the account's password again before the owner is assigned: signs in with the stored
 /// e-mail and the typed password, and closes with true only when that succeeds.
@@ -17,11 +22,12 @@ class PasswordVerifyDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit PasswordVerifyDialog(QWidget* parent = nullptr);
+    /// client: the account's sign-in is checked through it; prefs: where the signed-in user's record is kept.
+    PasswordVerifyDialog(backend::SupabaseClient* client, Preferences& prefs, QWidget* parent = nullptr);
 
     /// Opens the dialog over the screen's window; true when the password was verified, false when
     /// the dialog was cancelled (or went away without an answer).
-    static QCoro::Task<bool> show(QWidget* screen);
+    static QCoro::Task<bool> show(backend::SupabaseClient* client, Preferences& prefs, QWidget* screen);
 
     bool isBusy() const { return m_busy; }
     /// The refusal shown inside the dialog, between the field and its buttons, or empty.
@@ -34,6 +40,8 @@ private:
     void refreshEye();
     void showMessage(const QString& text, int durationMs);
 
+    backend::SupabaseClient* m_client;
+    Preferences& m_prefs;
     QLineEdit* m_password;
     QToolButton* m_eye;
     QPushButton* m_cancel;

@@ -75,7 +75,7 @@ private slots:
 
     void cashInAndOutThenBrowse()
     {
-        const QMap<QString, double> before = EndToEndFixture::methodTotals();
+        const QMap<QString, double> before = m_fx->methodTotals();
         const double outBefore = todays("chartb", "cntd");
         const double inBefore = todays("chartb", "cnte");
 
@@ -112,7 +112,7 @@ private slots:
         view.resize(420, 800);
         kShots.save(view, "cash-out-in-narrow");
 
-        const QMap<QString, double> after = EndToEndFixture::methodTotals();
+        const QMap<QString, double> after = m_fx->methodTotals();
         QCOMPARE(after.value("cash") - before.value("cash"), 300.0);
         QCOMPARE(after.value("bank") - before.value("bank"), 400.0);
         QCOMPARE(todays("chartb", "cntd") - outBefore, 300.0);

@@ -43,7 +43,7 @@ private slots:
 
     void addCollectAndSeeTheTotals()
     {
-        const QMap<QString, double> before = EndToEndFixture::methodTotals();
+        const QMap<QString, double> before = m_fx->methodTotals();
         QVERIFY(before.contains("cash") && before.contains("bank"));
 
         CustomersDueView view(m_client, m_fx->prefs());
@@ -96,7 +96,7 @@ private slots:
         view.resize(420, 800);
         kDuesShots.save(view, "collected-narrow");
 
-        const QMap<QString, double> after = EndToEndFixture::methodTotals();
+        const QMap<QString, double> after = m_fx->methodTotals();
         QCOMPARE(after.value("cash") - before.value("cash"), 100.0);
         QCOMPARE(after.value("bank") - before.value("bank"), 50.25);
     }

@@ -50,7 +50,7 @@ private slots:
 
     void payASupplierOpenItsInvoicesAndAddACost()
     {
-        const QMap<QString, double> before = EndToEndFixture::methodTotals();
+        const QMap<QString, double> before = m_fx->methodTotals();
         QVERIFY(before.contains("cash") && before.contains("bank"));
 
         // The frame: a stack of routes with the suppliers page at its bottom.
@@ -139,7 +139,7 @@ private slots:
         QVERIFY(costs.findChild<QFrame*>("costCard_" + histId)->findChild<QLabel*>("costDetails"));
         kShots.saveBothSizes(costs, "costs");
 
-        const QMap<QString, double> after = EndToEndFixture::methodTotals();
+        const QMap<QString, double> after = m_fx->methodTotals();
         QCOMPARE(after.value("cash") - before.value("cash"), -300.0);
         QCOMPARE(after.value("bank") - before.value("bank"), -125.75);
     }

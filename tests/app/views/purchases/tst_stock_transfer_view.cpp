@@ -206,6 +206,7 @@ private slots:
         m_data.clear();
         m_fake = FakePurchaseBackend();
         m_fake.owner = m_shop.uid;
+        m_fake.streamClient = m_client;
         m_server->insertRow("client_payment_method",
                             { { "uid", m_shop.uid },
                               { "method_key", "bank" },

@@ -120,7 +120,7 @@ void TstAccountsEndToEnd::switchAssignSwitchBackAndDeleteAll()
     window.setObjectName("accountsWindow");
     window.setStyleSheet("QWidget#accountsWindow { background: #f2f5f7; }");
     auto* layout = new QVBoxLayout(&window);
-    auto* screen = new UserManageScreen(f.main, false, false, &f.sessionGuard, &f.access);
+    auto* screen = new UserManageScreen(f.main, f.prefs, false, false, &f.sessionGuard, &f.access);
     layout->addWidget(screen);
     window.resize(1000, 800);
     window.show();
@@ -130,15 +130,15 @@ void TstAccountsEndToEnd::switchAssignSwitchBackAndDeleteAll()
     switchTo(*screen, branch, "Kiosk", "uttara-pass");
     shoot(window, "overlay");
     QTest::mouseClick(screen->findChild<QPushButton*>("accountLoginSignInButton"), Qt::LeftButton);
-    QTRY_COMPARE(LocalSession::loadNow()->value("uid"), branch);
-    QCOMPARE(LocalSession::loadNow()->value("username"), QString("Kiosk"));
+    QTRY_COMPARE(LocalSession::loadNow(f.prefs)->value("uid"), branch);
+    QCOMPARE(LocalSession::loadNow(f.prefs)->value("username"), QString("Kiosk"));
     QTRY_VERIFY(!screen->isAccountLoginShown());
     QTRY_COMPARE(screen->currentAccountId(), branch);
     // The account has no owner yet: the access check says so.
     QTRY_COMPARE(status, QString("no_owner"));
 
     // The first-owner screen: Kiosk assigns themself.
-    auto* firstOwner = new UserManageScreen(f.main, true, true, &f.sessionGuard, &f.access);
+    auto* firstOwner = new UserManageScreen(f.main, f.prefs, true, true, &f.sessionGuard, &f.access);
     layout->addWidget(firstOwner);
     QTRY_COMPARE(firstOwner->users().size(), 1);
     firstOwner->findChild<QPushButton*>("assignUserButton")->click();
@@ -159,17 +159,17 @@ void TstAccountsEndToEnd::switchAssignSwitchBackAndDeleteAll()
     switchTo(*screen, f.shop.uid, "OWNER", f.shop.password);
     QTest::mouseClick(screen->findChild<QPushButton*>("accountLoginSignInButton"), Qt::LeftButton);
     // OWNER is still signed in to the demo account from before: the switch offers to take the name over.
-    QTRY_VERIFY(shownQuestion("Confirm Login") || LocalSession::loadNow()->value("uid") == f.shop.uid);
+    QTRY_VERIFY(shownQuestion("Confirm Login") || LocalSession::loadNow(f.prefs)->value("uid") == f.shop.uid);
     if (shownQuestion("Confirm Login"))
         press("Confirm Login");
-    QTRY_COMPARE(LocalSession::loadNow()->value("uid"), f.shop.uid);
+    QTRY_COMPARE(LocalSession::loadNow(f.prefs)->value("uid"), f.shop.uid);
     QTRY_COMPARE(screen->currentAccountId(), f.shop.uid);
     QVERIFY(!f.server->rows("customer_due", { { "uid", f.shop.uid } }).isEmpty()
             || !f.server->rows("all_client_data", { { "owner_uid", f.shop.uid } }).isEmpty());
 
     // The profile page deletes all of the demo account's records.
     delete screen;
-    auto* profile = new ProfileView(f.main, &f.sessionGuard);
+    auto* profile = new ProfileView(f.main, f.prefs, &f.sessionGuard);
     layout->addWidget(profile);
     QTRY_VERIFY(profile->isOwner());
     QTRY_VERIFY(!profile->shopName().isEmpty());

@@ -71,7 +71,7 @@ void TstPaymentMethodView::ownerAddsAMethod()
 {
     SessionFixture f;
     f.signInMain("OWNER");
-    PaymentMethodView view(f.main);
+    PaymentMethodView view(f.main, f.prefs);
     view.show();
     QVERIFY(view.isLoading());
     QTRY_VERIFY(!view.isLoading());
@@ -120,7 +120,7 @@ void TstPaymentMethodView::onlyActiveOwnersGetTheDialog()
         f.server->store().deleteRows("control_logusers", ownerRow);
     else
         f.server->updateRows("control_logusers", ownerRow, { { "active", ownerActive } });
-    PaymentMethodView view(f.main);
+    PaymentMethodView view(f.main, f.prefs);
     view.show();
     QTRY_VERIFY(!view.isLoading());
     auto* add = view.findChild<QPushButton*>("addPaymentMethodButton");
@@ -163,7 +163,7 @@ void TstPaymentMethodView::answersToAnAdd()
     SessionFixture f;
     f.signInMain("OWNER");
     answerAdd(*f.server, answer);
-    PaymentMethodView view(f.main);
+    PaymentMethodView view(f.main, f.prefs);
     view.show();
     QTRY_VERIFY(!view.isLoading());
     view.findChild<QPushButton*>("addPaymentMethodButton")->click();
@@ -193,7 +193,7 @@ void TstPaymentMethodView::duplicateKeepsTheDialogAndTheName()
 {
     SessionFixture f;
     f.signInMain("OWNER");
-    PaymentMethodView view(f.main);
+    PaymentMethodView view(f.main, f.prefs);
     view.show();
     QTRY_VERIFY(!view.isLoading());
     view.findChild<QPushButton*>("addPaymentMethodButton")->click();
@@ -213,7 +213,7 @@ void TstPaymentMethodView::blankNameMakesNoCall()
 {
     SessionFixture f;
     f.signInMain("OWNER");
-    PaymentMethodView view(f.main);
+    PaymentMethodView view(f.main, f.prefs);
     view.show();
     QTRY_VERIFY(!view.isLoading());
     view.findChild<QPushButton*>("addPaymentMethodButton")->click();
@@ -254,7 +254,7 @@ void TstPaymentMethodView::listAnswers()
                                   return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
                               return answer;
                           });
-    PaymentMethodView view(f.main);
+    PaymentMethodView view(f.main, f.prefs);
     QTRY_VERIFY(!view.isLoading());
     const QList<QFrame*> rows = rowsOf(view);
     QCOMPARE(rows.size(), 3);
@@ -288,7 +288,7 @@ void TstPaymentMethodView::loadFailures()
     QFETCH(QString, snack);
     SessionFixture f;
     if (kind == "no session")
-        LocalSession::clearNow();
+        LocalSession::clearNow(f.prefs);
     else
         f.signInMain("OWNER");
     f.server->registerRpc("get_client_payment_methods",
@@ -297,7 +297,7 @@ void TstPaymentMethodView::loadFailures()
                                   return QJsonArray { QJsonObject { { "method_key", "cash" } } };
                               return QJsonObject { { "status", "error" } };
                           });
-    PaymentMethodView view(f.main);
+    PaymentMethodView view(f.main, f.prefs);
     view.show();
     QTRY_VERIFY(!view.isLoading());
     QCOMPARE(snackText(&view), snack);

@@ -83,7 +83,7 @@ void TstProfileView::logOutEndsSupervisionAndOpensSignUp()
     SessionFixture f;
     f.sessionGuard.setTimers(&timers);
     SessionRoutes routes;
-    routes.navigator.addRoute("/home", [&f] { return new ProfileView(f.main, &f.sessionGuard); });
+    routes.navigator.addRoute("/home", [&f] { return new ProfileView(f.main, f.prefs, &f.sessionGuard); });
     routes.navigator.pushNamed("/home");
     f.signInMain();
     // The record's secrets sit in a file only this user can read.
@@ -102,7 +102,7 @@ void TstProfileView::logOutEndsSupervisionAndOpensSignUp()
     answer(view, "Confirm Logout", true);
     QTRY_COMPARE(routes.top(), QStringLiteral("/signup"));
     QCOMPARE(routes.navigator.depth(), 1);
-    QVERIFY(!LocalSession::loadNow());
+    QVERIFY(!LocalSession::loadNow(f.prefs));
     QVERIFY(!f.main->auth().currentSession());
     QVERIFY(!f.sessionGuard.isSupervising());
     QVERIFY(f.main->channels().isEmpty());
@@ -117,13 +117,13 @@ void TstProfileView::logOutAnsweredNo()
 {
     SessionFixture f;
     f.signInMain("OWNER");
-    ProfileView view(f.main);
+    ProfileView view(f.main, f.prefs);
     view.show();
     QTRY_VERIFY(!view.isLoading());
     QTest::mouseClick(view.findChild<QPushButton*>("logoutButton"), Qt::LeftButton);
     answer(&view, "Confirm Logout", false);
     QTest::qWait(50); // a log-out would have begun at once: none did
-    QVERIFY(LocalSession::loadNow());
+    QVERIFY(LocalSession::loadNow(f.prefs));
     QVERIFY(f.main->auth().currentSession());
 }
 
@@ -147,13 +147,13 @@ void TstProfileView::ownerAndStaff()
     f.server->updateRows("control_logusers", { { "uid", f.shop.uid }, { "username", user } },
                          { { "role", storedRole } });
     f.signInMain(user);
-    ProfileView view(f.main);
+    ProfileView view(f.main, f.prefs);
     view.show();
     QTRY_VERIFY(!view.isLoading());
     QTRY_COMPARE(view.isOwner(), owner);
     QTRY_VERIFY(!view.shopName().isEmpty());
     QCOMPARE(line(view, "profileShopName"), "Shop/Branch: " + view.shopName());
-    QCOMPARE(line(view, "profileUserName"), "Username: " + LocalSession::loadNow()->value("username"));
+    QCOMPARE(line(view, "profileUserName"), "Username: " + LocalSession::loadNow(f.prefs)->value("username"));
     QCOMPARE(line(view, "profileMail"), owner ? "Gmail: " + f.shop.email : QString());
     QCOMPARE(view.findChild<QPushButton*>("deleteAllButton")->isVisibleTo(&view), owner);
     QVERIFY(view.findChild<QPushButton*>("logoutButton")->isVisibleTo(&view));
@@ -163,7 +163,7 @@ void TstProfileView::shopNameFollowsTheAccountRecord()
 {
     SessionFixture f;
     f.signInMain("OWNER");
-    ProfileView view(f.main);
+    ProfileView view(f.main, f.prefs);
     view.show();
     QTRY_VERIFY(!view.shopName().isEmpty());
     QTRY_VERIFY(SessionFixture::channelsJoined(f.main));
@@ -177,7 +177,7 @@ void TstProfileView::deleteAllSteps()
     SessionFixture f;
     f.signInMain("OWNER");
     QVERIFY(!f.server->rows("all_client_data", { { "owner_uid", f.shop.uid } }).isEmpty());
-    ProfileView view(f.main);
+    ProfileView view(f.main, f.prefs);
     view.show();
     QTRY_VERIFY(view.isOwner());
     QTest::mouseClick(view.findChild<QPushButton*>("deleteAllButton"), Qt::LeftButton);
@@ -215,7 +215,7 @@ void TstProfileView::deleteAllFailureIsShown()
     SessionFixture f;
     f.signInMain("OWNER");
     f.server->injectError("delete_all_account_data", "store is busy", 500);
-    ProfileView view(f.main);
+    ProfileView view(f.main, f.prefs);
     view.show();
     QTRY_VERIFY(view.isOwner());
     QSignalSpy finished(&view, &ProfileView::deleteAllFinished);
@@ -232,9 +232,9 @@ void TstProfileView::passwordOfAnotherAccountDeletesNothing()
 {
     SessionFixture f;
     const QJsonObject me = f.signInMain("OWNER");
-    LocalSession::saveNow(f.shop.uid, me.value("user_key").toString(), me.value("username").toString(),
+    LocalSession::saveNow(f.prefs, f.shop.uid, me.value("user_key").toString(), me.value("username").toString(),
                           "branch." + f.shop.email, me.value("session").toString());
-    ProfileView view(f.main);
+    ProfileView view(f.main, f.prefs);
     view.show();
     QTRY_VERIFY(view.isOwner());
     QSignalSpy finished(&view, &ProfileView::deleteAllFinished);

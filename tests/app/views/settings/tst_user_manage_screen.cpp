@@ -107,7 +107,7 @@ void TstUserManageScreen::rows()
     SessionFixture f;
     f.signInMain("OWNER");
     answerUsers(*f.server, { { "status", "ok" }, { "has_owner", true }, { "users", QJsonArray { user } } });
-    UserManageScreen screen(f.main, false, false, &f.sessionGuard, &f.access);
+    UserManageScreen screen(f.main, f.prefs, false, false, &f.sessionGuard, &f.access);
     QTRY_COMPARE(screen.users().size(), 1);
     auto* table = screen.findChild<QTableWidget*>("usersTable");
     QCOMPARE(screen.findChild<QStackedWidget*>("usersStack")->currentWidget(), table);
@@ -126,7 +126,7 @@ void TstUserManageScreen::noRows()
     SessionFixture f;
     f.signInMain("OWNER");
     answerUsers(*f.server, { { "status", "ok" } });
-    UserManageScreen screen(f.main, false, false, &f.sessionGuard, &f.access);
+    UserManageScreen screen(f.main, f.prefs, false, false, &f.sessionGuard, &f.access);
     screen.show();
     QSignalSpy loaded(&screen, &UserManageScreen::usersLoaded);
     QTRY_COMPARE(loaded.size(), 1);
@@ -149,7 +149,7 @@ void TstUserManageScreen::bothModes()
     f.signInMain("USER2");
     f.server->clearCallLog();
     {
-        UserManageScreen screen(f.main, false, false, &f.sessionGuard, &f.access);
+        UserManageScreen screen(f.main, f.prefs, false, false, &f.sessionGuard, &f.access);
         QTRY_COMPARE(screen.users().size(), 3);
         QCOMPARE(screen.findChild<QLabel*>("userManageTitle")->text(), QString("Accounts & User Management"));
         QVERIFY(!screen.findChild<QToolButton*>("userManageBackButton"));
@@ -166,7 +166,7 @@ void TstUserManageScreen::bothModes()
     };
     QCOMPARE(lastUsersCall().value("username").toString(), QString("USER2"));
 
-    UserManageScreen firstOwner(f.main, true, true, &f.sessionGuard, &f.access);
+    UserManageScreen firstOwner(f.main, f.prefs, true, true, &f.sessionGuard, &f.access);
     QSignalSpy back(&firstOwner, &UserManageScreen::backRequested);
     QSignalSpy assign(&firstOwner, &UserManageScreen::assignRequested);
     QTRY_COMPARE(firstOwner.users().size(), 3);
@@ -188,7 +188,7 @@ void TstUserManageScreen::accountsOfTheGroup()
 {
     SessionFixture f;
     f.signInMain("OWNER");
-    UserManageScreen screen(f.main, false, false, &f.sessionGuard, &f.access);
+    UserManageScreen screen(f.main, f.prefs, false, false, &f.sessionGuard, &f.access);
     auto* dropdown = screen.findChild<QComboBox*>("accountDropdown");
     QTRY_COMPARE(dropdown->count(), 2);
     QCOMPARE(screen.currentAccountId(), f.shop.uid);
@@ -225,7 +225,7 @@ namespace {
 struct SwitchScreen
 {
     explicit SwitchScreen(SessionFixture& f)
-        : screen(f.main, false, false, &f.sessionGuard, &f.access)
+        : screen(f.main, f.prefs, false, false, &f.sessionGuard, &f.access)
     {
     }
     UserManageScreen screen;
@@ -315,7 +315,7 @@ void TstUserManageScreen::switchGuards()
     QCOMPARE(signIns, 0);
     QCOMPARE(f.calls("login_user_check"), 0);
     QVERIFY(!f.sessionGuard.isAccountSwitching());
-    QCOMPARE(LocalSession::loadNow()->value("uid"), f.shop.uid);
+    QCOMPARE(LocalSession::loadNow(f.prefs)->value("uid"), f.shop.uid);
 }
 
 void TstUserManageScreen::switchAnswers_data()
@@ -380,7 +380,7 @@ void TstUserManageScreen::switchAnswers()
     SwitchScreen s { f };
     QTRY_COMPARE(s.dropdown()->count(), 2);
     const QString branch = s.branchUid();
-    const auto before = *LocalSession::loadNow();
+    const auto before = *LocalSession::loadNow(f.prefs);
     s.choose(branch);
     QTRY_VERIFY(s.screen.isAccountLoginShown());
     f.server->clearCallLog();
@@ -402,7 +402,7 @@ void TstUserManageScreen::switchAnswers()
     QTRY_VERIFY(!s.screen.isSigningIn()); // the sign-in has run to its end, the new supervision started
 
     QCOMPARE(f.calls("login_user_check"), checkCalls);
-    const auto record = LocalSession::loadNow();
+    const auto record = LocalSession::loadNow(f.prefs);
     if (saved) {
         QVERIFY(record);
         QCOMPARE(record->value("uid"), branch);
@@ -484,7 +484,7 @@ void TstUserManageScreen::roleSearchInTheDialog()
                     { { "status", "ok" },
                       { "users", QJsonArray { QJsonObject { { "username", "USER2" }, { "role", "salesman" } } } } });
     }
-    UserManageScreen screen(f.main, false, false, &f.sessionGuard, &f.access);
+    UserManageScreen screen(f.main, f.prefs, false, false, &f.sessionGuard, &f.access);
     screen.show();
     QTRY_VERIFY(rowButton(screen, user));
     rowButton(screen, user)->click();
@@ -514,7 +514,7 @@ void TstUserManageScreen::userNameChecksAndTheSentName()
 {
     SessionFixture f;
     f.signInMain("OWNER");
-    UserManageScreen screen(f.main, false, false, &f.sessionGuard, &f.access);
+    UserManageScreen screen(f.main, f.prefs, false, false, &f.sessionGuard, &f.access);
     screen.show();
     QTRY_VERIFY(rowButton(screen, "USER2"));
     rowButton(screen, "USER2")->click();
@@ -564,7 +564,7 @@ void TstUserManageScreen::renamingOneselfWarnsThenRechecksAccess()
     SessionRoutes routes;
     routes.navigator.pushNamed("/home");
     f.signInMain("OWNER");
-    UserManageScreen screen(f.main, false, false, &f.sessionGuard, &f.access);
+    UserManageScreen screen(f.main, f.prefs, false, false, &f.sessionGuard, &f.access);
     screen.show();
     QTRY_VERIFY(rowButton(screen, "OWNER"));
     const auto shownEdit = [&]() -> EditUserDialog* {
@@ -603,7 +603,7 @@ void TstUserManageScreen::renamingOneselfWarnsThenRechecksAccess()
         if (r.name == "check_owner_role")
             QCOMPARE(r.args.toObject().value("username").toString(), QString("OWNER"));
     QTRY_COMPARE(routes.top(), QString("/login"));
-    QVERIFY(!LocalSession::loadNow());
+    QVERIFY(!LocalSession::loadNow(f.prefs));
 }
 
 void TstUserManageScreen::addAccountGate_data()
@@ -633,11 +633,11 @@ void TstUserManageScreen::addAccountGate()
         f.server->updateRows("control_logusers", ownerRow, { { "active", false } });
     if (setup == "Owner ")
         f.server->updateRows("control_logusers", ownerRow, { { "role", "Owner " } });
-    UserManageScreen screen(f.main, false, false, &f.sessionGuard, &f.access);
+    UserManageScreen screen(f.main, f.prefs, false, false, &f.sessionGuard, &f.access);
     screen.show();
     QTRY_VERIFY(!screen.isLoadingUsers());
     if (setup == "no record")
-        LocalSession::clearNow();
+        LocalSession::clearNow(f.prefs);
     if (setup == "no row")
         f.server->store().deleteRows("control_logusers", ownerRow);
 
@@ -659,7 +659,7 @@ void TstUserManageScreen::addAccountFieldsInOrder()
 {
     SessionFixture f;
     f.signInMain("OWNER");
-    UserManageScreen screen(f.main, false, false, &f.sessionGuard, &f.access);
+    UserManageScreen screen(f.main, f.prefs, false, false, &f.sessionGuard, &f.access);
     screen.show();
     QTRY_VERIFY(!screen.isLoadingUsers());
     screen.findChild<QPushButton*>("addAccountButton")->click();

@@ -50,7 +50,7 @@ private slots:
 
     void addAnEmployeeAndRecordAPay()
     {
-        const QMap<QString, double> before = EndToEndFixture::methodTotals();
+        const QMap<QString, double> before = m_fx->methodTotals();
         EmployeesView view(m_client, m_fx->prefs());
         view.resize(1000, 800);
         view.show();
@@ -103,7 +103,7 @@ private slots:
         QVERIFY(view.findChild<QPushButton*>("historyEntry_0"));
         kShots.save(view, "history-1000");
 
-        const QMap<QString, double> after = EndToEndFixture::methodTotals();
+        const QMap<QString, double> after = m_fx->methodTotals();
         QCOMPARE(after.value("cash"), before.value("cash") - 6000);
         QCOMPARE(after.value("bank"), before.value("bank") - 2500);
 

@@ -158,8 +158,7 @@ void TstStaffEndToEnd::ownerManagesPaymentMethodsUsersAndAccounts()
     SupabaseClient* second = f.client("second-client");
     const QJsonObject cashier = f.signInAs(second, "USER3", true);
     QCOMPARE(cashier.value("status").toString(), QString("ok"));
-    backend::setSupabase(second);
-    LocalSession::saveNow(f.shop.uid, cashier.value("user_key").toString(), "USER3", f.shop.email,
+    LocalSession::saveNow(f.prefs, f.shop.uid, cashier.value("user_key").toString(), "USER3", f.shop.email,
                           cashier.value("session").toString());
     SettingsRoleCheck cashierCheck(second, &f.prefs);
     auto* theirs = new SettingsView(second, &cashierCheck, nullptr, f.prefs, &f.sessionGuard, &f.access);
@@ -178,7 +177,6 @@ void TstStaffEndToEnd::ownerManagesPaymentMethodsUsersAndAccounts()
             alert->close();
     }
     delete theirs;
-    backend::setSupabase(f.main);
 }
 
 #include "test_main.h"

@@ -93,7 +93,7 @@ void TstAssignOwnerDialog::fieldCheck()
     // A refused name never reaches the backend and shows under the field.
     SessionFixture f;
     f.signInMain("OWNER");
-    AssignOwnerDialog dialog(f.main, QJsonObject { { "username", "USER2" } });
+    AssignOwnerDialog dialog(f.main, f.prefs, QJsonObject { { "username", "USER2" } });
     dialog.QWidget::show();
     dialog.findChild<QLineEdit*>("assignOwnerUsername")->setText(typed);
     f.server->clearCallLog();
@@ -149,7 +149,7 @@ void TstAssignOwnerDialog::confirmations()
     f.signInMain(signedIn);
     int calls = 0;
     answerAssign(*f.server, { { "status", "ok" } }, &calls);
-    AssignOwnerDialog dialog(f.main, QJsonObject { { "username", " USER2 " } });
+    AssignOwnerDialog dialog(f.main, f.prefs, QJsonObject { { "username", " USER2 " } });
     dialog.QWidget::show();
     dialog.findChild<QLineEdit*>("assignOwnerUsername")->setText(typed);
     QTest::mouseClick(dialog.findChild<QPushButton*>("assignOwnerAssignButton"), Qt::LeftButton);
@@ -189,7 +189,7 @@ void TstAssignOwnerDialog::answers()
     answerAssign(*f.server, answer.toObject(), &calls);
     if (answer.isNull())
         f.server->injectError("manage_users", "server down");
-    auto result = AssignOwnerDialog::show(f.main, nullptr, QJsonObject { { "username", "USER2" } });
+    auto result = AssignOwnerDialog::show(f.main, f.prefs, nullptr, QJsonObject { { "username", "USER2" } });
     QTRY_VERIFY(openDialog());
     AssignOwnerDialog* dialog = openDialog();
     dialog->findChild<QLineEdit*>("assignOwnerUsername")->setText("Rina  Das ");
@@ -242,7 +242,7 @@ void TstAssignOwnerDialog::afterwards()
         ++loads;
         return QJsonValue(QJsonObject { { "status", "ok" }, { "has_owner", false }, { "users", QJsonArray { row } } });
     });
-    UserManageScreen screen(f.main, true, true, &f.sessionGuard, &f.access);
+    UserManageScreen screen(f.main, f.prefs, true, true, &f.sessionGuard, &f.access);
     screen.show();
     QTRY_COMPARE(screen.users().size(), 1);
     const int loadsBefore = loads;

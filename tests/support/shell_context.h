@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app_context.h"
+#include "fake_scanner_bridge.h"
+#include "temp_preferences.h"
+
+/// The services of a main frame shown without a backend: a store of the test's own, no client (every call fails as
+/// not connected), a scanner bridge that does nothing.
+struct ShellContext
+{
+    TempPreferences store;
+    FakeScannerBridge bridge;
+    AppContext context { AppContext::Parts { .preferences = &store.prefs, .scannerBridge = &bridge } };
+};
