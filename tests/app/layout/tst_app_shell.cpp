@@ -78,11 +78,8 @@ void TstAppShell::resizeSequences()
     QFETCH(int, rowWidth);
     QFETCH(int, contentWidth);
 
-    ShellContext services;
-
-    AppShell shell(services.context);
-    shell.resize(1000, 800);
-    shell.show();
+    ShownShell shown;
+    AppShell& shell = shown.shell;
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
     for (const QString& step : steps) {
         if (step.startsWith('w')) {
@@ -107,10 +104,8 @@ void TstAppShell::resizeSequences()
 void TstAppShell::narrowWindowFitsPageAndScrollsOnlyForNavigation()
 {
     TestEnv env;
-    ShellContext services;
-    AppShell shell(services.context);
-    shell.resize(600, 800);
-    shell.show();
+    ShownShell shown({ 600, 800 });
+    AppShell& shell = shown.shell;
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
     settle();
     QScrollBar* bar = shell.scrollArea()->horizontalScrollBar();
@@ -132,10 +127,8 @@ void TstAppShell::narrowWindowFitsPageAndScrollsOnlyForNavigation()
 void TstAppShell::menuButtonLeavesThePageUncovered()
 {
     TestEnv env;
-    ShellContext services;
-    AppShell shell(services.context);
-    shell.resize(420, 800);
-    shell.show();
+    ShownShell shown({ 420, 800 });
+    AppShell& shell = shown.shell;
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
     settle();
     QCOMPARE(shell.currentPageWidget()->y(), 0);
@@ -156,10 +149,8 @@ void TstAppShell::menuButtonLeavesThePageUncovered()
 void TstAppShell::collapseButtonHidesAndShowMenuBringsBack()
 {
     TestEnv env;
-    ShellContext services;
-    AppShell shell(services.context);
-    shell.resize(1000, 800);
-    shell.show();
+    ShownShell shown;
+    AppShell& shell = shown.shell;
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
     QVERIFY(!showMenuButton(shell)->isVisible());
     QScrollBar* bar = shell.scrollArea()->horizontalScrollBar();
@@ -198,10 +189,8 @@ void TstAppShell::staticOperationsWithoutFrameDoNothing()
 void TstAppShell::accountStatusThenHomeGivesFreshSalesPage()
 {
     TestEnv env;
-    ShellContext services;
-    AppShell shell(services.context);
-    shell.resize(1000, 800);
-    shell.show();
+    ShownShell shown;
+    AppShell& shell = shown.shell;
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
     QPointer<QWidget> firstSales = shell.currentPageWidget();
     QVERIFY(qobject_cast<HomeView*>(firstSales));
@@ -233,10 +222,8 @@ void TstAppShell::accountStatusThenHomeGivesFreshSalesPage()
 void TstAppShell::userManageFillsWindowUntilHome()
 {
     TestEnv env;
-    ShellContext services;
-    AppShell shell(services.context);
-    shell.resize(600, 800); // narrow: the navigation is hidden before, and must be hidden after
-    shell.show();
+    ShownShell shown({ 600, 800 }); // narrow: the navigation is hidden before, and must be hidden after
+    AppShell& shell = shown.shell;
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
     settle();
     AppShell::gotoAccountStatus("no_owner");
@@ -275,10 +262,8 @@ void TstAppShell::userManageFillsWindowUntilHome()
 void TstAppShell::reselectingCurrentPageKeepsIt()
 {
     TestEnv env;
-    ShellContext services;
-    AppShell shell(services.context);
-    shell.resize(1000, 800);
-    shell.show();
+    ShownShell shown;
+    AppShell& shell = shown.shell;
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
     QTest::mouseClick(shell.sideNav()->findChild<QWidget*>("navItem_company"), Qt::LeftButton);
     settle();
@@ -303,10 +288,8 @@ void TstAppShell::reselectingCurrentPageKeepsIt()
 void TstAppShell::salesPageToldAboutNavigationWithoutRebuild()
 {
     TestEnv env;
-    ShellContext services;
-    AppShell shell(services.context);
-    shell.resize(1000, 800);
-    shell.show();
+    ShownShell shown;
+    AppShell& shell = shown.shell;
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
     QPointer<HomeView> sales = qobject_cast<HomeView*>(shell.currentPageWidget());
     QVERIFY(sales);
@@ -327,10 +310,8 @@ void TstAppShell::salesPageToldAboutNavigationWithoutRebuild()
 void TstAppShell::recordPagesAreNewForEachMode()
 {
     TestEnv env;
-    ShellContext services;
-    AppShell shell(services.context);
-    shell.resize(1000, 800);
-    shell.show();
+    ShownShell shown;
+    AppShell& shell = shown.shell;
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
     shell.selectPage(AppPage::allMonths);
     QPointer<DashboardDetailView> months = qobject_cast<DashboardDetailView*>(shell.currentPageWidget());

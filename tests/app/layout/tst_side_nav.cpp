@@ -188,11 +188,8 @@ void TstSideNav::everyMenuEntryBuildsItsPage()
     QFETCH(QString, pageClass);
     QFETCH(QString, mode);
 
-    ShellContext services;
-
-    AppShell shell(services.context);
-    shell.resize(1000, 800);
-    shell.show();
+    ShownShell frame;
+    AppShell& shell = frame.shell;
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
     // Start elsewhere so that every entry, Sales too, really switches the page.
     shell.selectPage(AppPage::settings);
@@ -270,10 +267,8 @@ void TstSideNav::startsWithProductsOpenAndSalesHighlighted()
 void TstSideNav::groupTapsInTheFrame()
 {
     TestEnv env;
-    ShellContext services;
-    AppShell shell(services.context);
-    shell.resize(1000, 800);
-    shell.show();
+    ShownShell frame;
+    AppShell& shell = frame.shell;
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
     SideNav* nav = shell.sideNav();
 
