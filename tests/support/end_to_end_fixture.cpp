@@ -1,6 +1,7 @@
 #include "end_to_end_fixture.h"
 
 #include "common/sqlite_db.h"
+#include "counter_test_services.h"
 #include "db/all_item_db.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
@@ -89,6 +90,17 @@ void EndToEndFixture::closeCounterStores()
 }
 
 namespace e2e {
+
+bool startCounter(std::unique_ptr<EndToEndFixture>& fx, std::unique_ptr<CounterTestServices>& counter)
+{
+    fx = std::make_unique<EndToEndFixture>(false, EndToEndFixture::Stores::Counter);
+    SupabaseClient* client = fx->signIn("owner");
+    if (!client)
+        return false;
+    counter = std::make_unique<CounterTestServices>(client);
+    counter->preferences().setString("username", "owner");
+    return true;
+}
 
 namespace {
 

@@ -9,6 +9,9 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
+
+class CounterTestServices;
 class HomeView;
 class QWidget;
 
@@ -51,6 +54,10 @@ private:
 };
 
 namespace e2e {
+
+/// A fresh fixture whose counter stores are closed, signed in with the counter's user name "owner", and the
+/// counter's services over its client; false when the server did not start or the sign-in failed.
+bool startCounter(std::unique_ptr<EndToEndFixture>& fx, std::unique_ptr<CounterTestServices>& counter);
 
 /// Resizes `window` to `width` x 800 and shows it; false when it was not exposed.
 bool shown(QWidget& window, int width = 1000);

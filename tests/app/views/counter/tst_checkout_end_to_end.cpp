@@ -37,11 +37,7 @@ class TstCheckoutEndToEnd : public QObject
 private slots:
     void init()
     {
-        m_fx = std::make_unique<EndToEndFixture>(false, EndToEndFixture::Stores::Counter);
-        SupabaseClient* client = m_fx->signIn("owner");
-        QVERIFY(client);
-        m_counter = std::make_unique<CounterTestServices>(client);
-        m_counter->preferences().setString("username", "owner");
+        QVERIFY(e2e::startCounter(m_fx, m_counter));
     }
     void cleanup()
     {

@@ -36,14 +36,7 @@ class TstSalesReturnEndToEnd : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_fx = std::make_unique<EndToEndFixture>(false, EndToEndFixture::Stores::Counter);
-        SupabaseClient* client = m_fx->signIn("owner");
-        QVERIFY(client);
-        m_counter = std::make_unique<CounterTestServices>(client);
-        m_counter->preferences().setString("username", "owner");
-    }
+    void init() { QVERIFY(e2e::startCounter(m_fx, m_counter)); }
     void cleanup()
     {
         m_counter.reset();
