@@ -1,7 +1,8 @@
 // The counter as a shop runs it: the program's own window against the local backend executable running in a process
 // of its own, at 100,000 items beside the same at the demo shop's 46 items. Not a test: it prints figures.
-// - scan to memo line: a barcode typed with Enter until the memo shows its line (the sale changes the item's stock,
-//   so the server's stock figures change with it), and its first part, Enter to the sale dialog; goal < 20 ms;
+// - scan to memo line: a barcode typed with Enter until the memo has painted its line (the sale changes the item's
+//   stock, so the server's stock figures change with it), and its first part, Enter to the sale dialog; goal < 20 ms;
+//   the same for the first line of a new memo, which also fixes the memo's sale date and running mode;
 // - memory: this program's resident memory with the counter open and 100,000 items cached, then after the
 //   back-office pages have been visited and closed, and the server's after the sales; goal < 100 MB each (the shop
 //   is seeded and the item cache filled by a process of their own);
@@ -159,6 +160,7 @@ struct ShopFigures
 {
     QList<double> toDialog;
     QList<double> toLine;
+    QList<double> toFirstLine;
     double rssCounter = 0;
     double rssAfterPages = 0;
     double rssServer = 0;
@@ -224,6 +226,9 @@ bool runShop(const QString& dataDir, int items, int rounds, ShopFigures& out)
         QList<double> warm;
         bench::scanToMemoLine(view, counter.memoNotifier(), demoCodes.mid(0, 1), 1, &warm);
         out.toLine = bench::scanToMemoLine(view, counter.memoNotifier(), demoCodes, rounds, &out.toDialog);
+        QList<double> firstDialog;
+        out.toFirstLine = bench::scanToMemoLine(view, counter.memoNotifier(), demoCodes, rounds, &firstDialog,
+                                                counter.services().preferences);
         out.rssCounter = bench::rssMbOf(QStringLiteral("/proc/self/status"));
         out.rssServer = server.rssMb();
     }
@@ -295,6 +300,9 @@ int main(int argc, char** argv)
     std::printf("  %-40s median %7.1f ms (worst %7.1f) | at 46 items %7.1f ms | goal 20 ms\n",
                 "scan to memo line at 100k", bench::median(large.toLine), bench::worst(large.toLine),
                 bench::median(small.toLine));
+    std::printf("  %-40s median %7.1f ms (worst %7.1f) | at 46 items %7.1f ms | goal 20 ms\n",
+                "scan to a new memo's first line at 100k", bench::median(large.toFirstLine),
+                bench::worst(large.toFirstLine), bench::median(small.toFirstLine));
     std::printf("memory (resident), goal 100 MB each\n");
     std::printf("  program, counter open, %d items cached: %7.1f MB | at 46 items %7.1f MB\n", items, large.rssCounter,
                 small.rssCounter);

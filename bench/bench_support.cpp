@@ -207,14 +207,41 @@ void clearMemo(MemoNotifier& memoNotifier)
     memoNotifier.notify();
 }
 
+namespace {
+
+/// Notes the first paint of a widget with the given object name anywhere in the application.
+struct PaintWatch : QObject
+{
+    explicit PaintWatch(QString name)
+        : m_name(std::move(name))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->objectName() == m_name)
+            seen = true;
+        return false;
+    }
+    bool seen = false;
+
+private:
+    QString m_name;
+};
+
+} // namespace
+
 QList<double> scanToMemoLine(HomeView& view, MemoNotifier& memoNotifier, const QStringList& barcodes, int rounds,
-                             QList<double>* toDialog)
+                             QList<double>* toDialog, Preferences* memoPreferences)
 {
     auto* search = view.findChild<QLineEdit*>("searchBox");
     QList<double> ms;
     for (int r = 0; r < rounds; ++r) {
         for (const QString& code : barcodes) {
             clearMemo(memoNotifier);
+            if (memoPreferences)
+                memoPreferences->removeAll({ QStringLiteral("memo_sell_date"), QStringLiteral("memo_running_mode") });
             search->clear();
             QTest::qWait(5);
             QTest::keyClicks(search, code);
@@ -229,8 +256,10 @@ QList<double> scanToMemoLine(HomeView& view, MemoNotifier& memoNotifier, const Q
             }
             *toDialog << bench::msSince(t);
             auto* qty = view.saleDialog()->findChild<QLineEdit*>("qtyInput");
+            PaintWatch painted(QStringLiteral("memoLine"));
             QTest::keyClick(qty, Qt::Key_Return);
-            while (view.memoPanel()->findChildren<QFrame*>("memoLine").isEmpty() && t.elapsed() < 10000)
+            // Until the line is on screen: made, laid out and painted.
+            while (!painted.seen && t.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             ms << bench::msSince(t);
         }

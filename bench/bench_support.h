@@ -138,10 +138,12 @@ private:
 /// Empties the counter's memo draft and tells the open memo panels through `memoNotifier`.
 void clearMemo(MemoNotifier& memoNotifier);
 
-/// Milliseconds from Enter after each typed barcode until the counter's memo shows its line (SALE by Enter in the
+/// Milliseconds from Enter after each typed barcode until the counter's memo has painted its line (SALE by Enter in the
 /// quantity), `rounds` times over; `toDialog` gets the part up to the sale dialog. `memoNotifier` is the counter's.
+/// With the counter's `memoPreferences`, each scan is the first line of a new memo, as Save & New leaves it (no
+/// sale date or running mode kept); without, every scan after the first adds to a memo already dated.
 QList<double> scanToMemoLine(HomeView& view, MemoNotifier& memoNotifier, const QStringList& barcodes, int rounds,
-                             QList<double>* toDialog);
+                             QList<double>* toDialog, Preferences* memoPreferences = nullptr);
 
 bool spinUntil(const std::function<bool()>& done);
 

@@ -2,6 +2,7 @@
 
 #include "core/log_categories.h"
 #include "counter/counter_backend.h"
+#include "utils/memo_running_mode.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -12,9 +13,9 @@
 namespace {
 
 QVariantMap writeLine(Preferences& preferences, const SaleEntryInput& input, const QString& userName,
-                      const QDateTime& now = QDateTime::currentDateTime())
+                      const QString& runningMode, const QDateTime& now = QDateTime::currentDateTime())
 {
-    const QString sellDate = SaleEntry::memoSellDate(preferences, now.date());
+    const QString sellDate = SaleEntry::memoSellDate(preferences, now.date(), runningMode);
     QVariantMap line = SaleEntry::buildLine(input, userName, sellDate, now);
     SaleEntry::insertLine(line);
     return line;
@@ -38,7 +39,7 @@ QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, Preferences*
     QString localError;
     QVariantMap line;
     try {
-        line = writeLine(*preferences, input, userName, soldAt);
+        line = writeLine(*preferences, input, userName, MemoRunningMode::kSell, soldAt);
     } catch (const std::exception& e) {
         localError = QString::fromUtf8(e.what());
     }
@@ -72,5 +73,5 @@ QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, Preferences*
 
 QVariantMap CounterSale::memoOnly(Preferences& preferences, const SaleEntryInput& input, const QString& userName)
 {
-    return writeLine(preferences, input, userName);
+    return writeLine(preferences, input, userName, MemoRunningMode::kMemo);
 }

@@ -9,6 +9,7 @@
 #include "shared/amounts.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <cmath>
 
@@ -65,6 +66,13 @@ OpenMemo::OpenMemo(backend::SupabaseClient* client, Preferences& preferences, QO
     , m_preferences(preferences)
 {
     settlePaid();
+}
+
+OpenMemo::~OpenMemo()
+{
+    // The counter page closing, or the program ending, keeps what was on screen.
+    if (m_draftSaveQueued)
+        saveDraftFields();
 }
 
 QList<QVariantMap> OpenMemo::lineRows() const
@@ -211,7 +219,7 @@ void OpenMemo::settlePaid()
         // The kept Paid follows, so a restart shows the Paid, Due and method that were on screen. Not before the
         // kept fields were read back: the inputs are still empty then.
         if (m_draftFieldsLoaded)
-            saveDraftFields();
+            queueDraftFieldsSave();
     }
     m_paidAmount = MemoPrice::shownPaid(m_paidAmount, p);
 }
@@ -425,8 +433,29 @@ MemoDraftFields::Values OpenMemo::draftValues() const
     return v;
 }
 
+void OpenMemo::queueDraftFieldsSave()
+{
+    // A new line moves the payable and Paid with it. That write waits until the line has been painted: each write
+    // of the preferences is a disk flush on the window's thread, and the cashier is waiting for the line, not for
+    // the kept Paid. The changes in between come to one write.
+    if (m_draftSaveQueued)
+        return;
+    m_draftSaveQueued = true;
+    if (!m_draftSaveTimer) {
+        m_draftSaveTimer = new QTimer(this);
+        m_draftSaveTimer->setSingleShot(true);
+        m_draftSaveTimer->setInterval(kDraftSaveDelayMs);
+        connect(m_draftSaveTimer, &QTimer::timeout, this, [this] {
+            if (m_draftSaveQueued)
+                saveDraftFields();
+        });
+    }
+    m_draftSaveTimer->start();
+}
+
 void OpenMemo::saveDraftFields() const
 {
+    m_draftSaveQueued = false;
     if (m_lines.isEmpty())
         return;
     MemoDraftFields::save(m_preferences, draftValues());

@@ -23,6 +23,7 @@ class SupabaseClient;
 }
 
 class Preferences;
+class QTimer;
 
 /// One line of the open memo as `memo_draft` holds it.
 struct CORVANTA_CORE_EXPORT MemoLine
@@ -65,6 +66,10 @@ public:
     /// The memo number is reserved on `client` for the account signed in there (none without a client); the
     /// reservation and the header fields are kept in `preferences`. Both must outlive the memo.
     OpenMemo(backend::SupabaseClient* client, Preferences& preferences, QObject* parent = nullptr);
+    ~OpenMemo() override;
+
+    /// How long after a new line the Paid that followed it is kept (see queueDraftFieldsSave).
+    static constexpr int kDraftSaveDelayMs = 100;
 
     // --- lines and totals
     const QList<MemoLine>& lines() const { return m_lines; }
@@ -163,6 +168,8 @@ public:
     MemoDraftFields::Values draftValues() const;
     /// Keeps the header fields while the memo has lines.
     void saveDraftFields() const;
+    /// Keeps them shortly, after the screen has shown the change; a direct save meanwhile takes its place.
+    void queueDraftFieldsSave();
     /// Takes the kept header fields back at start-up; true when the discount had to be lowered.
     bool applyDraftFields(const MemoDraftFields::Values& kept);
     /// From now on a change of the payable also rewrites the kept fields.
@@ -232,4 +239,6 @@ private:
     QString m_condition = kDefaultCondition;
     QDateTime m_memoDateTime;
     bool m_draftFieldsLoaded = false;
+    mutable bool m_draftSaveQueued = false;
+    QTimer* m_draftSaveTimer = nullptr;
 };

@@ -149,13 +149,19 @@ QJsonObject SaleEntry::reverseParams(const QVariantMap& line)
     };
 }
 
-QString SaleEntry::memoSellDate(Preferences& prefs, const QDate& today)
+QString SaleEntry::memoSellDate(Preferences& prefs, const QDate& today, const QString& runningMode)
 {
     const QString stored = prefs.stringOr(kSellDateKey).trimmed();
     if (!stored.isEmpty())
         return stored;
     const QString date = today.toString(QStringLiteral("yyyy-MM-dd"));
-    if (!prefs.setString(kSellDateKey, date))
+    // The first line of a memo fixes its date and its mode. Each write of the preferences is a disk flush while
+    // the cashier waits for the line, so both go in one; the mode written a moment before the line blocks nothing
+    // should the line not be written, since a mode only matters while the memo has lines.
+    QList<QPair<QString, QVariant>> values { { kSellDateKey, date } };
+    if (!runningMode.isEmpty())
+        values.append({ MemoRunningMode::kKey, runningMode });
+    if (!prefs.setValues(values))
         throw std::runtime_error("Could not store the memo's sale date.");
     return date;
 }

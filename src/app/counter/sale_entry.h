@@ -50,8 +50,9 @@ public:
     /// The arguments of `process_sell_transaction_update` that give a sold line's stock back.
     static QJsonObject reverseParams(const QVariantMap& line);
 
-    /// The memo's sale date: the preference `memo_sell_date`, or today stored there by the first line.
-    static QString memoSellDate(Preferences& preferences, const QDate& today);
+    /// The memo's sale date: the preference `memo_sell_date`, or today stored there by the first line, together
+    /// with `runningMode` as the memo's running mode when one is given (one write of the preferences).
+    static QString memoSellDate(Preferences& preferences, const QDate& today, const QString& runningMode = {});
     static qint64 memoLineCount();
     static void insertLine(const QVariantMap& line);
 };

@@ -34,6 +34,16 @@ SqliteDb& MemoDB::database()
     SqliteDb(QStringLiteral(":memory:")).close();
 
     auto fresh = std::make_unique<SqliteDb>(QDir(CounterDataFolder::ensure()).filePath(QStringLiteral("memo.db")));
+    // Every sold line is written here while the cashier waits for it to show. In the default rollback journal a
+    // commit creates, flushes and deletes a journal beside the file: four or five disk flushes on the window's
+    // thread per line, each a stall while the disk is busy. With a write-ahead log a commit is one append to the
+    // log; once the statement returns the line is in the operating system's hands, so it survives the program
+    // being killed or crashing at any later moment, as before.
+    try {
+        fresh->exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"));
+    } catch (const SqliteError&) {
+        // A folder that cannot hold the log (a network share) keeps the rollback journal: slower, still correct.
+    }
     const int version = fresh->userVersion();
     if (version == 0) {
         createSchema(*fresh);

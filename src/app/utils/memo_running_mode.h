@@ -15,6 +15,8 @@ class CORVANTA_CORE_EXPORT MemoRunningMode
 public:
     static inline const QString kSell = QStringLiteral("sell");
     static inline const QString kMemo = QStringLiteral("memo");
+    /// The preference that holds it.
+    static inline const QString kKey = QStringLiteral("memo_running_mode");
 
     static std::optional<QString> getMode(const Preferences& preferences);
     /// Throws std::runtime_error when the preference cannot be written.

@@ -489,6 +489,16 @@ private slots:
         QCOMPARE(SaleEntry::memoSellDate(m_counter->preferences(), QDate(2025, 3, 2)), QString("2025-03-02"));
     }
 
+    void firstLineKeepsItsModeWithTheDate()
+    {
+        Preferences& prefs = m_counter->preferences();
+        QCOMPARE(SaleEntry::memoSellDate(prefs, QDate(2025, 3, 1), MemoRunningMode::kMemo), QString("2025-03-01"));
+        QCOMPARE(MemoRunningMode::getMode(prefs), std::optional<QString>(MemoRunningMode::kMemo));
+        // Later lines of the memo find its date and leave its mode to the line's own step.
+        QCOMPARE(SaleEntry::memoSellDate(prefs, QDate(2025, 3, 2), MemoRunningMode::kSell), QString("2025-03-01"));
+        QCOMPARE(MemoRunningMode::getMode(prefs), std::optional<QString>(MemoRunningMode::kMemo));
+    }
+
 private:
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<CounterTestServices> m_counter;

@@ -129,6 +129,30 @@ private slots:
         QVERIFY(!m_memo->validationError());
     }
 
+    void keptPaidOfANewLineSurvivesTheMemoClosing()
+    {
+        // The memo closes (the page is left, the program ends) before the kept Paid was written: it is written then.
+        m_memo->setLines({ row("h1", "Napa", 2, 10, 7) });
+        m_memo->setDraftFieldsLoaded();
+        m_memo->editPaid("15");
+        m_memo->setLines({ row("h1", "Napa", 2, 10, 7), row("h2", "Ace XR", 1, 5, 3) });
+        m_memo.reset();
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("25.0"));
+    }
+
+    void typedPaidAfterANewLineIsNotOverwritten()
+    {
+        // A Paid typed right after a new line is the one kept, however late the line's own write comes.
+        m_memo->setLines({ row("h1", "Napa", 2, 10, 7) });
+        m_memo->setDraftFieldsLoaded();
+        m_memo->editPaid("15");
+        m_memo->setLines({ row("h1", "Napa", 2, 10, 7), row("h2", "Ace XR", 1, 5, 3) });
+        m_memo->editPaid("22");
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("22"));
+        QTest::qWait(OpenMemo::kDraftSaveDelayMs * 3);
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("22"));
+    }
+
     void keptPaidFollowsEveryPayableChange()
     {
         m_memo->setLines({ row("h1", "Napa", 2, 10, 7) });
@@ -137,7 +161,8 @@ private slots:
         QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("15"));
         m_memo->setLines({ row("h1", "Napa", 2, 10, 7), row("h2", "Ace XR", 1, 5, 3) });
         QCOMPARE(m_memo->paidText(), QString("25.0"));
-        QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("25.0"));
+        // Kept once the new line has been shown, not while the cashier waits for it.
+        QTRY_COMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("25.0"));
         QVERIFY(m_memo->editDiscount("5"));
         QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("20.0"));
 

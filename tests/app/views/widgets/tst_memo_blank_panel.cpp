@@ -334,7 +334,7 @@ private slots:
         m_counter->notifier().notify();
         QTRY_COMPARE(m_panel->subTotal(), 25.0);
         QCOMPARE(child<QLineEdit>("paidInput")->text(), QString("25.0"));
-        QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("25.0"));
+        QTRY_COMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("25.0"));
         auto* discount = child<QLineEdit>("discountInput");
         discount->setFocus();
         discount->selectAll();
