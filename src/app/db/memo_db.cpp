@@ -37,10 +37,10 @@ SqliteDb& MemoDB::database()
     // Every sold line is written here while the cashier waits for it to show. In the default rollback journal a
     // commit creates, flushes and deletes a journal beside the file: four or five disk flushes on the window's
     // thread per line, each a stall while the disk is busy. With a write-ahead log a commit is one append to the
-    // log; once the statement returns the line is in the operating system's hands, so it survives the program
-    // being killed or crashing at any later moment, as before.
+    // log and one flush of it. The flush stays: the server has already taken the line's stock when the line is
+    // written, so a line must survive a power cut as well as the program being killed.
     try {
-        fresh->exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"));
+        fresh->exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL"));
     } catch (const SqliteError&) {
         // A folder that cannot hold the log (a network share) keeps the rollback journal: slower, still correct.
     }
