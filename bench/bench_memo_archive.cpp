@@ -79,28 +79,19 @@ int main(int argc, char** argv)
             return 1;
     }
 
-    // The master list's parts: the headers as the archive keeps them, and the join with what the archive reads of
-    // the local records (their ids and dates).
+    // The master list's parts, as the archive makes them: the local records' ids and dates, then the join with the
+    // server's headers and the memo order.
     QList<double> readLight;
-    QList<double> normalize;
     QList<double> join;
     for (int r = 0; r < kRuns; ++r) {
         QElapsedTimer t;
         t.start();
-        const auto local = FinalMemoDB::database().query(
-            QStringLiteral("SELECT uid, memo_id, memo_date, created_at FROM final_memo_history WHERE uid = ? "
-                           "ORDER BY id DESC"),
-            { kOwner });
+        const auto local = FinalMemoDB::memoDates(FinalMemoDB::database(), kOwner);
         readLight << msSince(t);
-        t.start();
-        QList<QVariantMap> headers;
-        for (const QJsonValue& h : backend->headers.toArray())
-            headers << MemoArchiveRules::normalizeHeader(h.toObject(), kOwner);
-        normalize << msSince(t);
         t.restart();
-        const auto master = MemoArchiveRules::buildMasterList(local, headers, kOwner);
+        const auto master = MemoArchiveRules::buildCompactMasterList(local, backend->headers.toArray(), kOwner);
         join << msSince(t);
-        if (master.memos.size() != kLocal + kServer)
+        if (master.memos.size() != size_t(kLocal + kServer))
             return 3;
     }
 
@@ -188,8 +179,7 @@ int main(int argc, char** argv)
     std::printf("    baseline: read the %d local records: %8.1f ms (bare SQLite, every column)\n", kLocal,
                 median(readAll));
     std::printf("    local ids and dates read:              %8.1f ms\n", median(readLight));
-    std::printf("    headers kept (normalised):             %8.1f ms\n", median(normalize));
-    std::printf("    master list (join, order):             %8.1f ms\n", median(join));
+    std::printf("    master list of %d (join, order):    %8.1f ms\n", kLocal + kServer, median(join));
     std::printf("  \"Load More\" at 990 memos listed -> 1,000: %8.1f ms, longest pause %.1f ms\n", moreMs, morePause);
     std::printf("  2-character search over 1,000 loaded memos (%d matches):\n", matches);
     std::printf("    archive filter alone:                 %8.2f ms\n", median(filter));

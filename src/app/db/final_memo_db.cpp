@@ -158,6 +158,46 @@ qint64 FinalMemoDB::saveFinalMemo(const FinalMemo& memo)
     return db.lastInsertRowId();
 }
 
+QList<FinalMemoDB::SaveOutcome> FinalMemoDB::saveFinalMemos(const QList<FinalMemo>& memos)
+{
+    QList<SaveOutcome> out;
+    out.reserve(memos.size());
+    SqliteTransaction tx(database());
+    for (const FinalMemo& memo : memos) {
+        SaveOutcome outcome;
+        try {
+            outcome.id = saveFinalMemo(memo);
+        } catch (const FinalMemoError& e) {
+            outcome.error = e.message();
+        } catch (const SqliteError& e) {
+            // A refused insert (a memo stored already) undoes only itself, and the others stay in the
+            // transaction; a failure that ended the transaction (a full disk) fails them all.
+            if (!database().inTransaction())
+                throw;
+            outcome.error = e.message();
+        }
+        out.append(outcome);
+    }
+    tx.commit();
+    return out;
+}
+
+std::vector<FinalMemoDB::MemoDates> FinalMemoDB::memoDates(SqliteDb& db, const QString& uid)
+{
+    std::vector<MemoDates> out;
+    const QString u = uid.trimmed();
+    if (u.isEmpty())
+        return out;
+    SqliteStatement rows = db.prepare(QStringLiteral(
+        "SELECT uid, memo_id, memo_date, created_at FROM final_memo_history WHERE uid = ? ORDER BY id DESC"));
+    rows.bind(1, u);
+    while (rows.step()) {
+        // Typed reads: a row of four fields, not a map of them, at tens of thousands of memos.
+        out.push_back({ rows.text(0), rows.text(1), rows.value(2), rows.value(3) });
+    }
+    return out;
+}
+
 std::optional<QVariantMap> FinalMemoDB::getFinalMemoByMemoId(const QString& uid, const QString& memoId)
 {
     const QString u = uid.trimmed();

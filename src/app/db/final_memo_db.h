@@ -4,11 +4,13 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 class SqliteDb;
 
@@ -55,6 +57,28 @@ public:
     /// Inserts one row and answers its id. Throws FinalMemoError for a missing account id, memo id or
     /// items, and SqliteError (a constraint error) when the account already has this memo id.
     static qint64 saveFinalMemo(const FinalMemo& memo);
+    /// What became of one memo of saveFinalMemos: its row id, or why it was not stored.
+    struct SaveOutcome
+    {
+        qint64 id = 0;
+        QString error;
+    };
+    /// Inserts several memos in one transaction, so that they cost one write to the disk: each memo is stored or
+    /// refused on its own, as saveFinalMemo would (a refused one leaves the others stored). Throws SqliteError
+    /// only when the transaction itself fails, and then none is stored.
+    static QList<SaveOutcome> saveFinalMemos(const QList<FinalMemo>& memos);
+    /// What places a saved memo in a list, without the rest of its record.
+    struct MemoDates
+    {
+        QString uid;
+        QString memoId;
+        /// As stored; null where the column is.
+        QVariant memoDate;
+        QVariant createdAt;
+    };
+    /// The ids and dates of every memo of the account, the last inserted first, read on `db`: database() or a
+    /// connection of the caller's own to the same file (a reader away from the window's thread).
+    static std::vector<MemoDates> memoDates(SqliteDb& db, const QString& uid);
     static std::optional<QVariantMap> getFinalMemoByMemoId(const QString& uid, const QString& memoId);
     /// Every memo of the account, the last inserted first.
     static QList<QVariantMap> getAllFinalMemos(const QString& uid);

@@ -36,50 +36,42 @@ QVariantMap markedLocal(QVariantMap record)
     return record;
 }
 
-/// The master list, or why it could not be made.
-struct MasterBuild
+/// What a step away from the window's thread made, or why it could not.
+template <typename T> struct OffThread
 {
-    Rules::MasterList master;
+    T value {};
     QString error;
 };
 
-/// Reads the account's records on a connection of its own and joins them with the server's headers. Only what the
-/// join and the memo order need is read: a shop keeps tens of thousands of memos, and their items are read when
-/// their page comes into view. Runs away from the window's thread; it touches no archive.
-MasterBuild buildMaster(const QString& storePath, const QString& uid, const QJsonArray& answer)
+/// Runs `work` on the thread pool; its answer, or the text of what it threw, comes back through the future. The
+/// work touches no archive: the page may be gone when it ends.
+template <typename T, typename Work> QFuture<OffThread<T>> runOffThread(Work work)
 {
-    MasterBuild out;
-    try {
-        SqliteDb reader(storePath);
-        reader.exec(QStringLiteral("PRAGMA query_only = ON"));
-        const QList<QVariantMap> local
-            = reader.query(QStringLiteral("SELECT uid, memo_id, memo_date, created_at FROM final_memo_history "
-                                          "WHERE uid = ? ORDER BY id DESC"),
-                           { uid });
-        reader.close();
-        QList<QVariantMap> headers;
-        headers.reserve(answer.size());
-        for (const QJsonValue& v : answer) {
-            if (v.isObject())
-                headers.append(Rules::normalizeHeader(v.toObject(), uid));
-        }
-        out.master = Rules::buildMasterList(local, headers, uid);
-    } catch (...) {
-        out.error = FailureText::of(std::current_exception());
-    }
-    return out;
-}
-
-QFuture<MasterBuild> buildMasterOffThread(QString storePath, QString uid, QJsonArray answer)
-{
-    auto promise = std::make_shared<QPromise<MasterBuild>>();
-    QFuture<MasterBuild> future = promise->future();
+    auto promise = std::make_shared<QPromise<OffThread<T>>>();
+    QFuture<OffThread<T>> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, storePath, uid, answer] {
-        promise->addResult(buildMaster(storePath, uid, answer));
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        OffThread<T> out;
+        try {
+            out.value = work();
+        } catch (...) {
+            out.error = FailureText::of(std::current_exception());
+        }
+        promise->addResult(std::move(out));
         promise->finish();
     });
     return future;
+}
+
+/// The ids and dates of the account's records, on a connection of its own: a shop keeps tens of thousands of
+/// memos, and their records are read only when their page comes into view.
+std::vector<FinalMemoDB::MemoDates> readLocalDates(const QString& storePath, const QString& uid)
+{
+    SqliteDb reader(storePath);
+    reader.exec(QStringLiteral("PRAGMA query_only = ON"));
+    std::vector<FinalMemoDB::MemoDates> local = FinalMemoDB::memoDates(reader, uid);
+    reader.close();
+    return local;
 }
 
 } // namespace
@@ -94,6 +86,16 @@ MemoArchive::MemoArchive(SalesRecordsBackend& backend, QObject* parent)
                 + QStringLiteral(" | condition=") + conditionText();
         emit changed();
     });
+}
+
+QList<QVariantMap> MemoArchive::masterList() const
+{
+    const QString account = m_backend.ownerUid().trimmed();
+    QList<QVariantMap> out;
+    out.reserve(qsizetype(m_master.size()));
+    for (const Rules::MasterMemo& m : m_master)
+        out.append(m.toMap(account));
+    return out;
 }
 
 QString MemoArchive::shopInfo() const
@@ -145,20 +147,34 @@ QCoro::Task<> MemoArchive::loadMemos()
         m_loading = true;
         emit changed();
 
+        // This computer's records are read while the server lists its headers; the join waits for both.
         const QString storePath = FinalMemoDB::database().path();
+        QFuture<OffThread<std::vector<FinalMemoDB::MemoDates>>> localRead
+            = runOffThread<std::vector<FinalMemoDB::MemoDates>>(
+                [storePath, uid] { return readLocalDates(storePath, uid); });
         const QJsonArray answer = co_await loadSellHistoryMemos(uid);
         if (!self || serial != m_loadSerial)
             co_return;
-        MasterBuild built = co_await buildMasterOffThread(storePath, uid, answer);
+        OffThread<std::vector<FinalMemoDB::MemoDates>> local = co_await localRead;
+        if (!self || serial != m_loadSerial)
+            co_return;
+        if (!local.error.isEmpty())
+            throw std::runtime_error(local.error.toStdString());
+        // Made outside the co_await: the compiler would destroy a capturing lambda there twice.
+        QFuture<OffThread<Rules::CompactMasterList>> join
+            = runOffThread<Rules::CompactMasterList>([dates = std::move(local.value), answer, uid] {
+                  return Rules::buildCompactMasterList(dates, answer, uid);
+              });
+        OffThread<Rules::CompactMasterList> built = co_await join;
         if (!self || serial != m_loadSerial)
             co_return;
         if (!built.error.isEmpty())
             throw std::runtime_error(built.error.toStdString());
-        for (const QString& id : built.master.skippedLocalReturns)
+        for (const QString& id : built.value.skippedLocalReturns)
             qCDebug(lcSalesRecords).noquote() << QStringLiteral("SKIP RETURN MEMO FROM DEVICE: ") + id;
-        for (const QString& id : built.master.skippedServerReturns)
+        for (const QString& id : built.value.skippedServerReturns)
             qCDebug(lcSalesRecords).noquote() << QStringLiteral("SKIP RETURN MEMO FROM DATABASE: ") + id;
-        m_master = std::move(built.master.memos);
+        m_master = std::move(built.value.memos);
         co_await loadNextMemoPage(uid);
     } catch (...) {
         const QString error = FailureText::of(std::current_exception());
@@ -203,7 +219,7 @@ QCoro::Task<> MemoArchive::loadNextMemoPage(QString uid)
 {
     if (m_pageLoading)
         co_return;
-    if (m_nextIndex >= m_master.size()) {
+    if (m_nextIndex >= masterCount()) {
         m_hasMore = false;
         m_loading = false;
         emit changed();
@@ -215,20 +231,24 @@ QCoro::Task<> MemoArchive::loadNextMemoPage(QString uid)
         m_loading = true;
     emit changed();
     try {
-        const int end = std::min<int>(m_nextIndex + kPageSize, m_master.size());
+        const int end = std::min<int>(m_nextIndex + kPageSize, masterCount());
         // The slice is copied: a reload may replace the master list while a download is awaited.
-        const QList<QVariantMap> slice = m_master.mid(m_nextIndex, end - m_nextIndex);
-        for (const QVariantMap& memo : slice) {
-            const QString id = Rules::memoIdOf(memo);
+        const std::vector<Rules::MasterMemo> slice(m_master.begin() + m_nextIndex, m_master.begin() + end);
+        // The page's server memos are downloaded one by one and then stored together: one write to the disk for
+        // the page rather than one for each memo, all while the window waits.
+        QList<FinalMemo> downloaded;
+        QStringList downloadedKeys;
+        for (const Rules::MasterMemo& memo : slice) {
+            const QString& id = memo.memoId;
             if (id.isEmpty())
                 continue;
             const QString key = Rules::memoKey(uid, id);
             if (m_inFlight.contains(key))
                 continue;
-            if (memo.value(Rules::kSourceKey).toString() == Rules::kLocal) {
+            if (memo.local) {
                 // The master list holds only what orders it; the record is read as its page comes in (one
                 // deleted since is left out).
-                const QString memoUid = text(memo, QStringLiteral("uid")).trimmed();
+                const QString memoUid = memo.uid.trimmed();
                 if (const auto record = FinalMemoDB::getFinalMemoByMemoId(memoUid.isEmpty() ? uid : memoUid, id))
                     addMemoToLoadedList(Rules::listedCopy(*record), uid);
                 continue;
@@ -239,9 +259,16 @@ QCoro::Task<> MemoArchive::loadNextMemoPage(QString uid)
             }
             m_inFlight.insert(key);
             qCDebug(lcSalesRecords).noquote() << QStringLiteral("PAGE LOAD -> DATABASE FULL MEMO: ") + id;
-            std::optional<QVariantMap> stored;
             try {
-                stored = co_await prepareDatabaseMemoForLocal(memo);
+                const QString account = m_backend.ownerUid().trimmed();
+                if (account.isEmpty())
+                    throw std::runtime_error("User not logged in");
+                FinalMemo fetched = co_await m_source->fetchServerMemo(memo.toMap(uid), id, account);
+                if (!self)
+                    co_return;
+                downloaded.append(std::move(fetched));
+                downloadedKeys.append(key);
+                continue;
             } catch (...) {
                 qCDebug(lcSalesRecords).noquote() << QStringLiteral("PAGE DATABASE MEMO FAILED: ") + id
                         + QStringLiteral(" -> ") + FailureText::of(std::current_exception());
@@ -249,11 +276,12 @@ QCoro::Task<> MemoArchive::loadNextMemoPage(QString uid)
             if (!self)
                 co_return;
             m_inFlight.remove(key);
-            if (stored)
-                addMemoToLoadedList(*stored, uid);
         }
+        storeDownloaded(downloaded, uid);
+        for (const QString& key : std::as_const(downloadedKeys))
+            m_inFlight.remove(key);
         m_nextIndex = end;
-        m_hasMore = m_master.size() > end;
+        m_hasMore = masterCount() > end;
         m_pageLoading = false;
         m_loading = false;
         emit changed();
@@ -264,6 +292,37 @@ QCoro::Task<> MemoArchive::loadNextMemoPage(QString uid)
             emit changed();
         }
         throw;
+    }
+}
+
+void MemoArchive::storeDownloaded(const QList<FinalMemo>& memos, const QString& uid)
+{
+    if (memos.isEmpty())
+        return;
+    QList<FinalMemoDB::SaveOutcome> outcomes;
+    QString batchError;
+    try {
+        outcomes = FinalMemoDB::saveFinalMemos(memos);
+    } catch (...) {
+        batchError = FailureText::of(std::current_exception());
+    }
+    for (qsizetype i = 0; i < memos.size(); ++i) {
+        const FinalMemo& memo = memos.at(i);
+        const QString error = batchError.isEmpty() ? outcomes.at(i).error : batchError;
+        // A tap may have stored the same memo meanwhile: its record is the memo asked for. Any other refusal
+        // leaves the memo out of view.
+        std::optional<QVariantMap> stored;
+        try {
+            stored = FinalMemoDB::getFinalMemoByMemoId(memo.uid, memo.memoId);
+        } catch (const SqliteError&) {
+        }
+        if (stored) {
+            addMemoToLoadedList(markedLocal(*stored), uid);
+            continue;
+        }
+        qCDebug(lcSalesRecords).noquote() << QStringLiteral("PAGE DATABASE MEMO FAILED: ") + memo.memoId
+                + QStringLiteral(" -> ")
+                + (error.isEmpty() ? QStringLiteral("Memo saved but local memo could not be loaded") : error);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_export.h"
+#include "sales_records/memo_archive_rules.h"
 
 #include <QJsonArray>
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <vector>
 
 #include <qcorotask.h>
 
@@ -28,8 +30,10 @@ public:
 
     explicit MemoArchive(SalesRecordsBackend& backend, QObject* parent = nullptr);
 
-    /// Local memos here carry only their ids and dates; their records are read when their page comes in.
-    const QList<QVariantMap>& masterList() const { return m_master; }
+    /// The master list as records: local memos with their ids and dates only (their records are read when their
+    /// page comes in), server memos as their headers. Made on each call.
+    QList<QVariantMap> masterList() const;
+    int masterCount() const { return int(m_master.size()); }
     const QList<QVariantMap>& loadedList() const { return m_loaded; }
     const QList<QVariantMap>& shownList() const { return m_shown; }
     QString query() const { return m_query; }
@@ -71,9 +75,11 @@ private:
     void rebuildShown();
     void selectFromLoaded(const QVariantMap& memo);
     void resetLists();
+    /// Stores a page's downloaded server memos in one write and brings the stored ones into view.
+    void storeDownloaded(const QList<FinalMemo>& memos, const QString& uid);
 
     SalesRecordsBackend& m_backend;
-    QList<QVariantMap> m_master;
+    std::vector<MemoArchiveRules::MasterMemo> m_master;
     QList<QVariantMap> m_loaded;
     QList<QVariantMap> m_shown;
     QString m_query;

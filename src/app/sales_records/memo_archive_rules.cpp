@@ -467,9 +467,8 @@ namespace {
 /// QDateTime asks the time zone for every memo, which at a shop's tens of thousands of memos is most of the
 /// ordering's time; the two forms nearly every memo carries are read from their digits instead, and wall-clock time
 /// orders memos as their moments do.
-std::optional<qint64> orderKey(const QVariantMap& memo)
+std::optional<qint64> orderKeyOfText(const QString& text)
 {
-    const QString text = sortText(memo);
     const auto wall
         = [](const QDate& d, const QTime& t) { return d.toJulianDay() * qint64(86400000) + t.msecsSinceStartOfDay(); };
     const qsizetype n = text.size();
@@ -494,7 +493,105 @@ std::optional<qint64> orderKey(const QVariantMap& memo)
     return wall(at->date(), at->time());
 }
 
+std::optional<qint64> orderKey(const QVariantMap& memo)
+{
+    return orderKeyOfText(sortText(memo));
+}
+
+/// The sort text of a local record: `memo_date`, else `created_at` (a null column is absent).
+QString localSortText(const QVariant& memoDate, const QVariant& createdAt)
+{
+    if (memoDate.isValid() && !memoDate.isNull())
+        return textOf(memoDate);
+    if (createdAt.isValid() && !createdAt.isNull())
+        return textOf(createdAt);
+    return {};
+}
+
 } // namespace
+
+QVariantMap MemoArchiveRules::MasterMemo::toMap(const QString& accountId) const
+{
+    if (!local)
+        return normalizeHeader(header, accountId);
+    return { { QStringLiteral("uid"), uid },
+             { QStringLiteral("memo_id"), memoId },
+             { QStringLiteral("memo_date"), memoDate },
+             { QStringLiteral("created_at"), createdAt },
+             { kSourceKey, kLocal } };
+}
+
+MemoArchiveRules::CompactMasterList
+MemoArchiveRules::buildCompactMasterList(const std::vector<FinalMemoDB::MemoDates>& local, const QJsonArray& headers,
+                                         const QString& accountId)
+{
+    CompactMasterList out;
+    std::vector<MasterMemo> memos;
+    memos.reserve(local.size() + size_t(headers.size()));
+    QSet<QString> localKeys;
+    localKeys.reserve(qsizetype(local.size()));
+    const QString memoIdKey = QStringLiteral("memo_id");
+    const QString uidKey = QStringLiteral("uid");
+    const QString dateTimeKey = QStringLiteral("date_time");
+    const QString memoDateKey = QStringLiteral("memo_date");
+    const QString createdAtKey = QStringLiteral("created_at");
+    for (const FinalMemoDB::MemoDates& record : local) {
+        MasterMemo m;
+        m.memoId = record.memoId.trimmed();
+        if (m.memoId.isEmpty())
+            continue;
+        if (isReturnMemo(m.memoId)) {
+            out.skippedLocalReturns << m.memoId;
+            continue;
+        }
+        m.local = true;
+        m.uid = record.uid;
+        m.memoDate = record.memoDate;
+        m.createdAt = record.createdAt;
+        const QString uid = m.uid.trimmed();
+        localKeys.insert(memoKey(uid.isEmpty() ? accountId : uid, m.memoId));
+        m.order = orderKeyOfText(localSortText(m.memoDate, m.createdAt));
+        memos.push_back(std::move(m));
+    }
+    for (const QJsonValue& v : headers) {
+        if (!v.isObject())
+            continue;
+        const QJsonObject h = v.toObject();
+        const QString id = jsonText(h, memoIdKey).trimmed();
+        if (id.isEmpty())
+            continue;
+        if (isReturnMemo(id)) {
+            out.skippedServerReturns << id;
+            continue;
+        }
+        const QJsonValue rawUid = h.value(uidKey);
+        const QString uid = rawUid.isUndefined() || rawUid.isNull() ? accountId : ValueText::of(rawUid);
+        if (localKeys.contains(memoKey(uid.trimmed().isEmpty() ? accountId : uid, id)))
+            continue;
+        MasterMemo m;
+        m.memoId = id;
+        m.uid = uid;
+        // A header sorts by its `date_time` unless the server sent the record's own date fields too.
+        m.order = h.contains(memoDateKey) || h.contains(createdAtKey) ? orderKey(normalizeHeader(h, accountId))
+                                                                      : orderKeyOfText(jsonText(h, dateTimeKey));
+        m.header = h;
+        memos.push_back(std::move(m));
+    }
+    // Local records first, then headers, as the list they came in: memos that sort equal keep that order.
+    std::vector<size_t> order(memos.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&memos](size_t a, size_t b) {
+        const auto& x = memos[a].order;
+        const auto& y = memos[b].order;
+        if (x && y)
+            return *x > *y;
+        return x.has_value() && !y.has_value();
+    });
+    out.memos.reserve(memos.size());
+    for (size_t i : order)
+        out.memos.push_back(std::move(memos[i]));
+    return out;
+}
 
 void MemoArchiveRules::sortMemos(QList<QVariantMap>& memos)
 {

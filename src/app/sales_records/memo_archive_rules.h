@@ -5,14 +5,17 @@
 #include "printing/receipt_content.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 /// The rules of the saved memo archive that need no screen: which memos are listed and in which order, the
 /// derived item figures, a server memo turned into a final memo record, the search, the date text and the value
@@ -58,6 +61,39 @@ public:
     /// comes into view (listedCopy), not for the whole archive at once.
     static MasterList buildMasterList(const QList<QVariantMap>& localRecords, const QList<QVariantMap>& headers,
                                       const QString& accountId);
+
+    /// One memo of the master list as the archive holds it until its page comes in: what identifies and orders
+    /// it and, for a server-only memo, the header it is downloaded by. A shop's archive holds tens of thousands;
+    /// each as a record of its own would make the list far slower to build than the page it serves.
+    struct MasterMemo
+    {
+        /// Trimmed.
+        QString memoId;
+        /// As the record or header holds it (a header naming none: the account).
+        QString uid;
+        bool local = false;
+        /// Its place in the memo order; nothing when its sort text does not parse.
+        std::optional<qint64> order;
+        /// A local record's dates as stored (null when the column is).
+        QVariant memoDate;
+        QVariant createdAt;
+        /// A server memo's header as answered.
+        QJsonObject header;
+
+        /// The memo as a record of the master list: a local one with its ids and dates, marked "local"; a
+        /// server one as normalizeHeader keeps it.
+        QVariantMap toMap(const QString& accountId) const;
+    };
+    struct CompactMasterList
+    {
+        std::vector<MasterMemo> memos;
+        QStringList skippedLocalReturns;
+        QStringList skippedServerReturns;
+    };
+    /// The master list of buildMasterList (same memos, same order, same memos left out), from the local records'
+    /// ids and dates (highest row id first) and the answer of `get_sell_history_memos` as it came.
+    static CompactMasterList buildCompactMasterList(const std::vector<FinalMemoDB::MemoDates>& local,
+                                                    const QJsonArray& headers, const QString& accountId);
 
     /// The moment a memo sorts by: `memo_date`, else `created_at`, else `date_time` (the first present), parsed.
     static std::optional<QDateTime> sortMoment(const QVariantMap& memo);

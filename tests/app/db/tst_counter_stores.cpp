@@ -165,6 +165,45 @@ private slots:
         QVERIFY(!FinalMemoDB::getFinalMemoByMemoId("u1", "A-1"));
     }
 
+    // Several memos stored in one transaction: each is refused or kept on its own, and what is refused costs the
+    // others nothing.
+    void memosStoredTogetherAreRefusedOneByOne()
+    {
+        FinalMemoDB::saveFinalMemo(memo("u1", "A-2"));
+        FinalMemo noItems = memo("u1", "A-3");
+        noItems.items.clear();
+        const QList<FinalMemoDB::SaveOutcome> outcomes
+            = FinalMemoDB::saveFinalMemos({ memo("u1", "A-1"), memo("u1", "A-2"), noItems, memo("u1", "A-4") });
+        QCOMPARE(outcomes.size(), 4);
+        QVERIFY(outcomes.at(0).id > 0 && outcomes.at(0).error.isEmpty());
+        QCOMPARE(outcomes.at(1).id, 0);
+        QVERIFY(outcomes.at(1).error.contains("UNIQUE"));
+        QCOMPARE(outcomes.at(2).error, QString("No memo items found to save."));
+        QVERIFY(outcomes.at(3).id > outcomes.at(0).id && outcomes.at(3).error.isEmpty());
+        QVERIFY(!FinalMemoDB::database().inTransaction());
+        QStringList stored;
+        for (const auto& row : FinalMemoDB::getAllFinalMemos("u1"))
+            stored << row.value("memo_id").toString();
+        QCOMPARE(stored, QStringList({ "A-4", "A-1", "A-2" }));
+    }
+
+    void memoDatesAreReadNewestFirstWithNullsKept()
+    {
+        FinalMemoDB::saveFinalMemo(memo("u1", "A-1"));
+        FinalMemoDB::saveFinalMemo(memo("u2", "B-1"));
+        FinalMemoDB::saveFinalMemo(memo("u1", "A-2"));
+        FinalMemoDB::database().run("UPDATE final_memo_history SET memo_date = NULL WHERE memo_id = 'A-2'");
+        QVERIFY(FinalMemoDB::memoDates(FinalMemoDB::database(), "  ").empty());
+        const std::vector<FinalMemoDB::MemoDates> dates = FinalMemoDB::memoDates(FinalMemoDB::database(), " u1 ");
+        QCOMPARE(dates.size(), size_t(2));
+        QCOMPARE(dates.at(0).memoId, QString("A-2"));
+        QCOMPARE(dates.at(0).uid, QString("u1"));
+        QVERIFY(dates.at(0).memoDate.isNull());
+        QVERIFY(!dates.at(0).createdAt.toString().isEmpty());
+        QCOMPARE(dates.at(1).memoId, QString("A-1"));
+        QCOMPARE(dates.at(1).memoDate.toString(), QString("2024-05-01"));
+    }
+
     void upgradeOfVersion3DropsDuplicatesAndFillsUid()
     {
         {

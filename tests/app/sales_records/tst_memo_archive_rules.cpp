@@ -6,12 +6,16 @@
 #include "message_log_capture.h"
 #include "test_env.h"
 
+#include "common/sqlite_db.h"
 #include "db/final_memo_db.h"
 #include "sales_records/memo_archive.h"
 #include "sales_records/memo_archive_rules.h"
 
 #include <QtTest>
 
+#include <sqlite3.h>
+
+#include <functional>
 #include <memory>
 
 using Rules = MemoArchiveRules;
@@ -98,6 +102,74 @@ private slots:
         QCOMPARE(master.memos.first().value("mobile").toString(), QString("01711000001"));
         QCOMPARE(master.memos.first().value("items_json").toString(), QString("[]"));
         QCOMPARE(master.memos.first().value("uid").toString(), kOwner);
+    }
+
+    // The archive builds its master list from the records' ids and dates and the headers as answered; it must
+    // hold the same memos in the same order as the list made of whole records, for every form a date comes in.
+    void masterListFromIdsAndDatesIsTheListOfRecords()
+    {
+        const QVariant null;
+        const std::vector<FinalMemoDB::MemoDates> local {
+            { kOwner, " A-5 ", "2026-03-05", "2026-03-05T09:00:00.000" },
+            { kOwner, "A-4r", "2026-03-09", null },
+            { kOwner, "  ", "2026-03-09", null },
+            { kOwner, "A-3", null, "2026-03-04T08:00:00.123" },
+            { kOwner, "A-2", "", "2026-03-10T00:00:00" }, // a blank memo date is there, and does not parse
+            { kOwner, "A-1", "2026-03-05", null },
+            { kOwner, "A-0", null, null },
+        };
+        QJsonObject withMemoDate = FakeSalesRecordsBackend::header("S-4", "2026-03-01T00:00:00");
+        withMemoDate.insert("memo_date", "2026-03-30");
+        QJsonObject noDate = FakeSalesRecordsBackend::header("S-5", "");
+        noDate.insert("date_time", QJsonValue::Null);
+        QJsonObject numericId = FakeSalesRecordsBackend::header("", "2026-03-02");
+        numericId.insert("memo_id", 77);
+        const QJsonArray answer {
+            FakeSalesRecordsBackend::header("S-9R", "2026-03-10T10:00:00"),
+            FakeSalesRecordsBackend::header("A-3", "2026-03-20T10:00:00"),
+            FakeSalesRecordsBackend::header("A-1", "2026-03-21T10:00:00", "another"),
+            FakeSalesRecordsBackend::header("", "2026-03-10T10:00:00"),
+            FakeSalesRecordsBackend::header("S-1", "2026-03-05T00:00:00"),
+            FakeSalesRecordsBackend::header("S-2", "2026-03-06T10:00:00+06:00"),
+            FakeSalesRecordsBackend::header("S-3", "05-03-2026 09:07 PM"),
+            withMemoDate,
+            noDate,
+            numericId,
+            QJsonValue("not a record"),
+        };
+
+        QList<QVariantMap> records;
+        for (const FinalMemoDB::MemoDates& d : local)
+            records << QVariantMap {
+                { "uid", d.uid }, { "memo_id", d.memoId }, { "memo_date", d.memoDate }, { "created_at", d.createdAt }
+            };
+        QList<QVariantMap> headers;
+        for (const QJsonValue& h : answer)
+            if (h.isObject())
+                headers << Rules::normalizeHeader(h.toObject(), kOwner);
+        const Rules::MasterList expected = Rules::buildMasterList(records, headers, kOwner);
+        const Rules::CompactMasterList compact = Rules::buildCompactMasterList(local, answer, kOwner);
+
+        QStringList shown;
+        QStringList wanted;
+        for (const Rules::MasterMemo& m : compact.memos) {
+            const QVariantMap map = m.toMap(kOwner);
+            shown << QString("%1 %2 %3")
+                         .arg(Rules::memoIdOf(map), map.value("_source").toString(), map.value("uid").toString());
+        }
+        for (const QVariantMap& m : expected.memos)
+            wanted << QString("%1 %2 %3")
+                          .arg(Rules::memoIdOf(m), m.value("_source").toString(), m.value("uid").toString());
+        QCOMPARE(shown, wanted);
+        QCOMPARE(shown.first(), QString("S-4 database owner-1"));
+        QCOMPARE(shown.mid(3, 3), QStringList({ "A-5 local owner-1", "A-1 local owner-1", "S-1 database owner-1" }));
+        QCOMPARE(
+            shown.mid(8),
+            QStringList({ "A-2 local owner-1", "A-0 local owner-1", "S-3 database owner-1", "S-5 database owner-1" }));
+        QCOMPARE(compact.skippedLocalReturns, expected.skippedLocalReturns);
+        QCOMPARE(compact.skippedServerReturns, expected.skippedServerReturns);
+        // A server memo is downloaded by its header as normalised.
+        QCOMPARE(compact.memos.front().toMap(kOwner), expected.memos.first());
     }
 
     void insertingKeepsTheOrderOfAppendingAndSorting()
@@ -506,6 +578,60 @@ private slots:
         QVERIFY(archive.selectedMemo());
         QCOMPARE(archive.selectedMemo()->value("memo_id").toString(), QString("S-1"));
         QCOMPARE(FinalMemoDB::getAllFinalMemos(kOwner).size(), 1);
+    }
+
+    // A page's downloads are stored in one write; a memo that a tap stored while the page was downloading is
+    // shown as the tap stored it, and the page's other memos are stored beside it.
+    void aPageStoresItsDownloadsTogetherBesideAMemoATapStored()
+    {
+        class TappingBackend : public FakeSalesRecordsBackend
+        {
+        public:
+            std::function<void(const QString&)> asked;
+            QCoro::Task<QJsonValue> sellHistoryMemoById(QString memoId) override
+            {
+                if (asked)
+                    asked(memoId);
+                return FakeSalesRecordsBackend::sellHistoryMemoById(memoId);
+            }
+        } backend;
+        backend.owner = kOwner;
+        QJsonArray headers;
+        for (int i = 1; i <= 10; ++i) {
+            const QString id = QString("S-%1").arg(i, 2, 10, QLatin1Char('0'));
+            const QString at = QDateTime(QDate(2026, 3, 1).addDays(i), QTime(10, 0)).toString(Qt::ISODate);
+            headers.append(FakeSalesRecordsBackend::header(id, at));
+            backend.memos.insert(id, FakeSalesRecordsBackend::memo(at));
+        }
+        backend.headers = headers;
+        // S-10 is downloaded first; by the time the page asks for S-01, a tap has stored S-10 itself.
+        backend.asked = [](const QString& id) {
+            if (id != "S-01")
+                return;
+            FinalMemo tapped = counterMemo("S-10", "2026-03-11T10:00:00");
+            tapped.customerName = "stored by the tap";
+            FinalMemoDB::saveFinalMemo(tapped);
+        };
+        int commits = 0;
+        sqlite3_commit_hook(
+            FinalMemoDB::database().handle(),
+            [](void* count) {
+                ++*static_cast<int*>(count);
+                return 0;
+            },
+            &commits);
+        MessageLogCapture log({ "corvanta.salesrecords" });
+        MemoArchive archive(backend);
+        QCoro::waitFor(archive.loadMemos());
+        sqlite3_commit_hook(FinalMemoDB::database().handle(), nullptr, nullptr);
+
+        QCOMPARE(commits, 2); // the tap's, and the page's ten
+        QCOMPARE(backend.memoCalls.size(), 10);
+        QCOMPARE(FinalMemoDB::getAllFinalMemos(kOwner).size(), 10);
+        QCOMPARE(archive.loadedList().size(), 10);
+        QCOMPARE(ids(archive.loadedList()).first(), QString("S-10"));
+        QCOMPARE(archive.loadedList().first().value("customer_name").toString(), QString("stored by the tap"));
+        QVERIFY(!log.hasLineStartingWith("PAGE DATABASE MEMO FAILED"));
     }
 
     void openingAMemoOfAnotherAccountFailsAndKeepsTheSelection()
