@@ -7,6 +7,7 @@
 #include "common/sqlite_db.h"
 #include "core/log_categories.h"
 #include "counter/checkout_pipeline.h"
+#include "counter/counter_sale.h"
 #include "db/memo_notifier.h"
 #include "my_app.h"
 #include "platform/clock.h"
@@ -80,11 +81,13 @@ QCoro::Task<> AppStartup::run()
         co_return;
     }
 
-    // A save cut off by the end of the program is finished before the counter reads the open memo.
+    // A sale or a save cut off by the end of the program is finished before the counter reads the open memo.
     try {
         const AppContext& context = self->m_context;
-        CheckoutPipeline::finishInterrupted(
-            CounterServices { context.client(), context.preferences(), context.clock(), context.memoNotifier() });
+        const CounterServices services { context.client(), context.preferences(), context.clock(),
+                                         context.memoNotifier() };
+        CheckoutPipeline::finishInterrupted(services);
+        CounterSale::finishInterrupted(services);
     } catch (const std::exception& e) {
         qCDebug(lcCheckout).noquote() << QStringLiteral("Interrupted save check failed: ")
                 + QString::fromUtf8(e.what());

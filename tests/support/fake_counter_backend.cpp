@@ -1,5 +1,7 @@
 #include "fake_counter_backend.h"
 
+#include "backend/supabase_client.h"
+
 #include <qcorotimer.h>
 
 #include <chrono>
@@ -54,8 +56,12 @@ QCoro::Task<QJsonValue> FakeCounterBackend::callRpc(QString name, QJsonObject ar
 {
     rpcCalls.append({ name, args });
     const QString error = rpcError;
+    const bool lost = lostAnswers.contains(rpcCalls.size() - 1);
     co_await QCoro::sleepFor(std::chrono::milliseconds(rpcDelayMs));
     if (!error.isEmpty())
-        throw std::runtime_error(error.toStdString());
+        throw backend::BackendError(error, 400);
+    if (lost)
+        throw backend::BackendError(QStringLiteral("Request timed out: no answer from the server within 20 s"), 0,
+                                    QStringLiteral("timeout"));
     co_return QJsonValue(QStringLiteral("ok"));
 }

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QList>
 #include <QPair>
+#include <QSet>
 
 /// A counter backend whose answers and delays the test sets, recording every call.
 class FakeCounterBackend : public CounterBackend
@@ -20,7 +21,10 @@ public:
     /// Rows answered by readItem, by item id.
     QHash<QString, QJsonObject> items;
     QString readError;
+    /// A refusal the server answers (400) to every call while set.
     QString rpcError;
+    /// The calls (by their place in rpcCalls) that are carried out but whose answers are lost (a time-out).
+    QSet<int> lostAnswers;
     int rpcDelayMs = 0;
 
     QStringList searches;

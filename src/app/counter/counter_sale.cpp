@@ -2,15 +2,79 @@
 
 #include "core/log_categories.h"
 #include "counter/counter_backend.h"
+#include "counter/counter_services.h"
+#include "platform/preferences.h"
+#include "shared/resumable_operation.h"
 #include "utils/memo_running_mode.h"
 
 #include <QDateTime>
 #include <QDebug>
 
 #include <exception>
+#include <functional>
 #include <stdexcept>
 
 namespace {
+
+const QString kKind = QStringLiteral("sale-line");
+// One sale at a time: an unfinished one is finished before any other is sent.
+const QString kSubject = QStringLiteral("open-memo");
+const QString kSellStep = QStringLiteral("sell");
+const QString kGiveBackStep = QStringLiteral("give-back");
+
+QJsonObject inputJson(const SaleEntryInput& input)
+{
+    return { { QStringLiteral("item_id"), input.itemId },
+             { QStringLiteral("company"), input.company },
+             { QStringLiteral("item_name"), input.itemName },
+             { QStringLiteral("unit"), input.unit },
+             { QStringLiteral("mrp"), input.mrp },
+             { QStringLiteral("byp"), input.byp },
+             { QStringLiteral("qty"), input.qtyText },
+             { QStringLiteral("taka"), input.takaText } };
+}
+
+SaleEntryInput inputOf(const ResumableOperation::Entry& entry)
+{
+    const QJsonObject o = entry.values.value(QStringLiteral("input")).toObject();
+    return { o.value(QStringLiteral("item_id")).toString(),   o.value(QStringLiteral("company")).toString(),
+             o.value(QStringLiteral("item_name")).toString(), o.value(QStringLiteral("unit")).toString(),
+             o.value(QStringLiteral("mrp")).toString(),       o.value(QStringLiteral("byp")).toString(),
+             o.value(QStringLiteral("qty")).toString(),       o.value(QStringLiteral("taka")).toString() };
+}
+
+QString userOf(const ResumableOperation::Entry& entry)
+{
+    return entry.values.value(QStringLiteral("user")).toString();
+}
+
+// The moment of the sale names the line and keys its stock: it is captured once and read back on every retry.
+QDateTime soldAtOf(const ResumableOperation::Entry& entry)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(entry.values.value(QStringLiteral("sold_at_ms")).toDouble()));
+}
+
+ResumableOperation operation(backend::SupabaseClient* client, const QString& account)
+{
+    ResumableOperation op(kKind, client, account);
+    op.setLogCategory(&lcCheckout);
+    // The backend has no take-back for a stock change.
+    op.setChangedEntry(ResumableOperation::ChangedEntry::FinishCaptured);
+    return op;
+}
+
+// The captured sale's line on the open memo, written once: a retry after a kill between the write and the end
+// of the operation finds it there.
+QVariantMap putLine(Preferences& preferences, const ResumableOperation::Entry& entry)
+{
+    const SaleEntryInput input = inputOf(entry);
+    const QDateTime soldAt = soldAtOf(entry);
+    const QString sellDate = SaleEntry::memoSellDate(preferences, soldAt.date(), MemoRunningMode::kSell);
+    QVariantMap line = SaleEntry::buildLine(input, userOf(entry), sellDate, soldAt);
+    if (!SaleEntry::hasLine(line.value(QStringLiteral("history_id")).toString()))
+        SaleEntry::insertLine(line);
+    return line;
+}
 
 QVariantMap writeLine(Preferences& preferences, const SaleEntryInput& input, const QString& userName,
                       const QString& runningMode, const QDateTime& now = QDateTime::currentDateTime())
@@ -23,52 +87,108 @@ QVariantMap writeLine(Preferences& preferences, const SaleEntryInput& input, con
 
 } // namespace
 
+QString CounterSale::earlierSaleFinished(const QString& line, const QString& qty)
+{
+    return QStringLiteral("An earlier sale that got no answer was finished first: %1 x %2 is now on the memo. "
+                          "Press SALE again to sell this item.")
+        .arg(line, qty);
+}
+
 QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, Preferences* preferences, SaleEntryInput input,
                                            QString userName)
 {
-    // The line's id is fixed before the stock is taken: it keys the stock step, so a repeated call takes it once.
-    // It is made of the moment of the sale, so it is read from the system, never from a clock held still: two
-    // lines sold at one held moment would share the key and the second would never take its stock.
-    const QDateTime soldAt = QDateTime::currentDateTime();
-    const QString lineId
-        = SaleEntry::buildLine(input, userName, QString(), soldAt).value(QStringLiteral("history_id")).toString();
-    QJsonObject params = SaleEntry::sellParams(input);
-    params.insert(QStringLiteral("p_idempotency_key"), lineId + QStringLiteral(":sell"));
-    co_await backend->callRpc(QStringLiteral("process_sell_transaction"), params);
+    ResumableOperation op = operation(backend->client(), backend->ownerUid());
+    // The line's id is fixed before the stock is taken. It is made of the moment of the sale, so it is read from
+    // the system, never from a clock held still: two lines sold at one held moment would share an id.
+    ResumableOperation::Entry entry;
+    entry.subject = kSubject;
+    entry.values = { { QStringLiteral("input"), inputJson(input) },
+                     { QStringLiteral("user"), userName },
+                     { QStringLiteral("sold_at_ms"), double(QDateTime::currentDateTime().toMSecsSinceEpoch()) } };
+    const std::optional<ResumableOperation::Record> earlier = op.pending(kSubject);
+    const bool finishingEarlier = earlier && !earlier->sentSteps.isEmpty();
+    const bool sameSale = finishingEarlier && earlier->entry.values.value(QStringLiteral("input")) == inputJson(input)
+        && userOf(earlier->entry) == userName;
 
-    QString localError;
     QVariantMap line;
-    try {
-        line = writeLine(*preferences, input, userName, MemoRunningMode::kSell, soldAt);
-    } catch (const std::exception& e) {
-        localError = QString::fromUtf8(e.what());
-    }
-    if (localError.isNull())
-        co_return line;
-
-    // The backend has taken the stock but the memo has no line for it: give it back before reporting.
-    const QDateTime now = QDateTime::currentDateTime();
-    QVariantMap lost = SaleEntry::buildLine(input, userName, now.date().toString(QStringLiteral("yyyy-MM-dd")), now);
-    lost.insert(QStringLiteral("name"), input.itemName);
+    QString localError;
     QString giveBackError;
+    const ResumableOperation::Body body = [&](ResumableOperation& o) -> QCoro::Task<> {
+        const ResumableOperation::Entry captured = o.entry();
+        const QJsonObject params = SaleEntry::sellParams(inputOf(captured));
+        // Named before the await: g++ 12 may destroy a capturing lambda built inside the awaited call twice.
+        const std::function<QCoro::Task<>(QString)> sellWork = [backend, params](QString key) -> QCoro::Task<> {
+            QJsonObject sent = params;
+            sent.insert(QStringLiteral("p_idempotency_key"), key);
+            co_await backend->callRpc(QStringLiteral("process_sell_transaction"), sent);
+        };
+        co_await o.step(kSellStep, sellWork);
+        // A give-back that went out is finished, never followed by the line: its stock may be back already.
+        if (!o.current().sentSteps.contains(kGiveBackStep)) {
+            try {
+                line = putLine(*preferences, captured);
+                co_return;
+            } catch (const std::exception& e) {
+                localError = QString::fromUtf8(e.what());
+            }
+            qCDebug(lcCheckout).noquote() << "Memo line write failed after sale: " + localError;
+        }
+        // The backend has taken the stock but the memo has no line for it: give it back.
+        QVariantMap lost = SaleEntry::buildLine(inputOf(captured), userOf(captured), QString(), soldAtOf(captured));
+        lost.insert(QStringLiteral("name"), inputOf(captured).itemName);
+        const QJsonObject giveBack = SaleEntry::reverseParams(lost);
+        const std::function<QCoro::Task<>(QString)> giveBackWork = [backend, giveBack](QString key) -> QCoro::Task<> {
+            QJsonObject sent = giveBack;
+            sent.insert(QStringLiteral("p_idempotency_key"), key);
+            co_await backend->callRpc(QStringLiteral("process_sell_transaction_update"), sent);
+        };
+        try {
+            co_await o.step(kGiveBackStep, giveBackWork);
+        } catch (const std::exception& e) {
+            giveBackError = QString::fromUtf8(e.what());
+            qCDebug(lcCheckout).noquote() << "Stock give-back failed: " + giveBackError;
+            throw;
+        }
+        if (localError.isEmpty())
+            localError = QStringLiteral("an earlier attempt failed");
+    };
     try {
-        QJsonObject giveBack = SaleEntry::reverseParams(lost);
-        giveBack.insert(QStringLiteral("p_idempotency_key"), lineId + QStringLiteral(":give-back"));
-        co_await backend->callRpc(QStringLiteral("process_sell_transaction_update"), giveBack);
-    } catch (const std::exception& e) {
-        giveBackError = QString::fromUtf8(e.what());
+        if (!co_await op.run(entry, body))
+            throw std::runtime_error("A sale is already being saved.");
+    } catch (const std::exception&) {
+        if (giveBackError.isNull())
+            throw;
+        throw std::runtime_error(QStringLiteral("The memo line could not be saved (%1) and the stock could not be "
+                                                "given back (%2). Press SALE again to finish it.")
+                                     .arg(localError, giveBackError)
+                                     .toStdString());
     }
-    qCDebug(lcCheckout).noquote() << "Memo line write failed after sale: " + localError;
-    if (giveBackError.isNull())
+    if (!localError.isNull())
         throw std::runtime_error(QStringLiteral("The memo line could not be saved (%1). The sale was undone on the "
                                                 "server; please try again.")
                                      .arg(localError)
                                      .toStdString());
-    qCDebug(lcCheckout).noquote() << "Stock give-back failed: " + giveBackError;
-    throw std::runtime_error(QStringLiteral("The memo line could not be saved (%1) and the stock could not be given "
-                                            "back (%2). Please correct the item's stock.")
-                                 .arg(localError, giveBackError)
-                                 .toStdString());
+    if (finishingEarlier && !sameSale)
+        throw std::runtime_error(
+            earlierSaleFinished(line.value(QStringLiteral("name")).toString(), inputOf(earlier->entry).qtyText)
+                .toStdString());
+    co_return line;
+}
+
+void CounterSale::finishInterrupted(const CounterServices& services)
+{
+    Preferences& prefs = *services.preferences;
+    ResumableOperation op = operation(services.client, prefs.stringOr(QStringLiteral("uid")));
+    for (const ResumableOperation::Record& record : op.unfinished()) {
+        // Only a sale whose stock step was answered and that gave nothing back: its line is all that is left.
+        if (!record.doneSteps.contains(kSellStep) || record.sentSteps.contains(kGiveBackStep))
+            continue;
+        const ResumableOperation::Body writeLine = [&prefs](ResumableOperation& o) -> QCoro::Task<> {
+            putLine(prefs, o.entry());
+            co_return;
+        };
+        QCoro::waitFor(op.resume(record.entry.subject, writeLine));
+    }
 }
 
 QVariantMap CounterSale::memoOnly(Preferences& preferences, const SaleEntryInput& input, const QString& userName)

@@ -9,18 +9,33 @@
 #include <qcorotask.h>
 
 class CounterBackend;
+struct CounterServices;
 class Preferences;
 
 /// Writes one line onto the open memo: SALE through the backend, MEMO ONLY locally.
+///
+/// A sale takes stock, so it is a resumable operation of the account: the line's values and its id (which
+/// keys the stock step) are captured on disk before the call. A sale whose call got no answer stays
+/// unfinished; the next SALE finishes it with what it captured under the same key, whatever the dialog now
+/// holds, and puts its line on the memo. Only a refusal frees it. No stock is taken twice, and none without
+/// a memo line.
 class CORVANTA_CORE_EXPORT CounterSale
 {
 public:
+    /// The text shown when SALE finished an earlier sale instead of the one in the dialog; `line` is the
+    /// earlier sale's memo line name and `qty` its quantity.
+    static QString earlierSaleFinished(const QString& line, const QString& qty);
+
     /// `process_sell_transaction`, then the `memo_draft` insert. When the insert fails after the backend took
     /// the stock, the stock is given back with `process_sell_transaction_update` and the error says whether
-    /// that worked: no stock is taken without a memo line. The memo's sale day is kept in `preferences`, which
-    /// must outlive the call. Throws with the text to show.
+    /// that worked. The memo's sale day is kept in `preferences`, which must outlive the call. When an earlier
+    /// sale is unfinished, it is finished instead and, unless it was this very sale, the call throws
+    /// earlierSaleFinished(). Throws with the text to show.
     static QCoro::Task<QVariantMap> sell(CounterBackend* backend, Preferences* preferences, SaleEntryInput input,
                                          QString userName);
+    /// At start-up, before the memo is shown: a sale whose stock step was answered but whose line a killed
+    /// program did not write gets its line now. Sales still waiting for an answer are left to the next SALE.
+    static void finishInterrupted(const CounterServices& services);
     /// The `memo_draft` insert of MEMO ONLY; throws on failure.
     static QVariantMap memoOnly(Preferences& preferences, const SaleEntryInput& input, const QString& userName);
 };

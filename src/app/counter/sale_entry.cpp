@@ -171,6 +171,14 @@ qint64 SaleEntry::memoLineCount()
     return MemoDB::database().scalar(QStringLiteral("SELECT COUNT(*) FROM memo_draft")).toLongLong();
 }
 
+bool SaleEntry::hasLine(const QString& historyId)
+{
+    return MemoDB::database()
+               .scalar(QStringLiteral("SELECT COUNT(*) FROM memo_draft WHERE history_id = ?"), { historyId })
+               .toLongLong()
+        > 0;
+}
+
 void SaleEntry::insertLine(const QVariantMap& line)
 {
     static const QStringList cols { "memo_id", "history_id", "item_id", "company", "name", "qty",       "up",

@@ -54,5 +54,7 @@ public:
     /// with `runningMode` as the memo's running mode when one is given (one write of the preferences).
     static QString memoSellDate(Preferences& preferences, const QDate& today, const QString& runningMode = {});
     static qint64 memoLineCount();
+    /// Whether the open memo holds the line of `historyId`.
+    static bool hasLine(const QString& historyId);
     static void insertLine(const QVariantMap& line);
 };

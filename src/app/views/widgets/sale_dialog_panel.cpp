@@ -269,9 +269,17 @@ QCoro::Task<> SaleDialogPanel::handleSale()
     }
     if (error.isNull() || !self || m_closed)
         co_return;
+    // A failed SALE may still have finished an earlier sale and put its line on the memo.
+    if (m_onMemoChanged)
+        m_onMemoChanged();
+    services.memoNotifier->notify();
+    if (!self)
+        co_return;
     if (error.contains(QLatin1String("Not enough stock")))
         error.remove(QStringLiteral("Exception: "));
-    showDialog(QStringLiteral("Stock Error"), error, true);
+    const bool earlierFinished = error.startsWith(CounterSale::earlierSaleFinished({}, {}).section(u':', 0, 0));
+    showDialog(earlierFinished ? QStringLiteral("Earlier Sale Finished") : QStringLiteral("Stock Error"), error,
+               !earlierFinished);
     m_busy = false;
     m_sale->setEnabled(true);
 }

@@ -11,6 +11,7 @@
 #include "platform/preferences.h"
 #include "scanner_phone_client.h"
 #include "services/mobile_scanner_service.h"
+#include "shared/operation_step_log.h"
 #include "test_env.h"
 #include "ui/focus_widget_key_injector.h"
 #include "views/counter/home_view.h"
@@ -51,6 +52,7 @@ private slots:
     {
         MemoDB::close();
         AllItemDB::close();
+        OperationStepLog::close();
         m_counter.reset();
         m_client = nullptr;
         m_backend = nullptr;

@@ -7,6 +7,7 @@
 #include "fake_counter_backend.h"
 #include "platform/preferences.h"
 #include "shared/item_record.h"
+#include "shared/operation_step_log.h"
 #include "test_env.h"
 #include "ui/app_theme.h"
 #include "views/counter/home_view.h"
@@ -82,6 +83,7 @@ private slots:
         m_view.reset();
         MemoDB::close();
         AllItemDB::close();
+        OperationStepLog::close();
         m_counter.reset();
         m_env.reset();
     }

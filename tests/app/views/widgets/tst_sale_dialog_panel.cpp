@@ -5,6 +5,7 @@
 #include "db/memo_notifier.h"
 #include "fake_counter_backend.h"
 #include "platform/preferences.h"
+#include "shared/operation_step_log.h"
 #include "test_env.h"
 #include "utils/memo_running_mode.h"
 #include "views/widgets/sale_dialog_panel.h"
@@ -56,6 +57,7 @@ private slots:
     void init()
     {
         MemoDB::close();
+        OperationStepLog::close();
         m_env = std::make_unique<TestEnv>();
         m_counter = std::make_unique<CounterTestServices>();
         m_counter->preferences().setString("username", "admin");
@@ -66,6 +68,7 @@ private slots:
     void cleanup()
     {
         m_panel.reset();
+        OperationStepLog::close();
         MemoDB::close();
         m_counter.reset();
         m_env.reset();
@@ -181,6 +184,86 @@ private slots:
         QVERIFY(box->text().contains("undone"));
         QVERIFY(box->text().contains("disk full"));
         QCOMPARE(m_closed, 0);
+    }
+
+    // The answer of a sale is lost after the server took the stock: SALE again sends the same key, so the server
+    // takes it once, and one line reaches the memo.
+    void saleWithoutAnswerIsFinishedUnderItsKey()
+    {
+        makePanel(napa());
+        m_backend->lostAnswers = { 0 };
+        m_panel->findChild<QLineEdit*>("qtyInput")->setText("3");
+        QCoro::waitFor(m_panel->handleSale());
+        QCOMPARE(lineCount(), 0);
+        QCOMPARE(m_closed, 0);
+        QVERIFY(messageOf(m_panel.get())->text().startsWith("Request timed out"));
+        messageOf(m_panel.get())->close();
+
+        QCoro::waitFor(m_panel->handleSale());
+        QCOMPARE(m_backend->rpcCalls.size(), 2);
+        const QString key = m_backend->rpcCalls.at(0).second.value("p_idempotency_key").toString();
+        QVERIFY(!key.isEmpty());
+        QCOMPARE(m_backend->rpcCalls.at(1).second.value("p_idempotency_key").toString(), key);
+        QCOMPARE(lineCount(), 1);
+        QCOMPARE(m_closed, 1);
+    }
+
+    // A sale without an answer is finished before any other: the item the cashier turned to is not sent until the
+    // earlier line is on the memo, with the quantity it was sold with.
+    void earlierSaleIsFinishedBeforeAnotherItem()
+    {
+        makePanel(napa());
+        m_backend->lostAnswers = { 0 };
+        m_panel->findChild<QLineEdit*>("qtyInput")->setText("3");
+        QCoro::waitFor(m_panel->handleSale());
+        m_panel.reset(); // the cashier leaves it and picks another item
+
+        SaleDialogItem ace = napa("5");
+        ace.itemId = "ace500";
+        ace.itemName = "Ace 500mg";
+        makePanel(ace);
+        m_panel->findChild<QLineEdit*>("qtyInput")->setText("2");
+        QCoro::waitFor(m_panel->handleSale());
+        QCOMPARE(m_backend->rpcCalls.size(), 2);
+        QCOMPARE(m_backend->rpcCalls.at(1).second.value("p_item_id").toString(), QString("napa500"));
+        QCOMPARE(m_backend->rpcCalls.at(1).second.value("p_idempotency_key"),
+                 m_backend->rpcCalls.at(0).second.value("p_idempotency_key"));
+        auto rows = MemoDB::database().query("SELECT item_id, qty FROM memo_draft");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value("item_id").toString(), QString("napa500"));
+        QCOMPARE(rows[0].value("qty").toDouble(), 3.0);
+        QCOMPARE(m_closed, 0);
+        QCOMPARE(messageOf(m_panel.get())->windowTitle(), QString("Earlier Sale Finished"));
+        QVERIFY(messageOf(m_panel.get())->text().contains("Napa 500mg (Tab) x 3"));
+        messageOf(m_panel.get())->close();
+
+        QCoro::waitFor(m_panel->handleSale());
+        QCOMPARE(m_backend->rpcCalls.size(), 3);
+        QCOMPARE(m_backend->rpcCalls.at(2).second.value("p_item_id").toString(), QString("ace500"));
+        QVERIFY(m_backend->rpcCalls.at(2).second.value("p_idempotency_key")
+                != m_backend->rpcCalls.at(0).second.value("p_idempotency_key"));
+        rows = MemoDB::database().query("SELECT item_id FROM memo_draft ORDER BY id");
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].value("item_id").toString(), QString("ace500"));
+        QCOMPARE(m_closed, 1);
+    }
+
+    // A refusal frees the sale: the next SALE is a new sale under a new key.
+    void refusedSaleIsNotFinishedLater()
+    {
+        makePanel(napa());
+        m_backend->rpcError = "Exception: Not enough stock for napa500";
+        m_panel->findChild<QLineEdit*>("qtyInput")->setText("300");
+        QCoro::waitFor(m_panel->handleSale());
+        messageOf(m_panel.get())->close();
+        m_backend->rpcError.clear();
+        m_panel->findChild<QLineEdit*>("qtyInput")->setText("2");
+        QCoro::waitFor(m_panel->handleSale());
+        QCOMPARE(m_backend->rpcCalls.size(), 2);
+        QVERIFY(m_backend->rpcCalls.at(1).second.value("p_idempotency_key")
+                != m_backend->rpcCalls.at(0).second.value("p_idempotency_key"));
+        QCOMPARE(m_backend->rpcCalls.at(1).second.value("p_qty").toDouble(), 2.0);
+        QCOMPARE(lineCount(), 1);
     }
 
     void modesExcludeEachOther_data()
