@@ -168,7 +168,8 @@ QJsonValue checkLoginSession(CallContext& ctx, const QJsonObject& args)
     // The machine signed in again (the password check does): the session now rides on its new auth session,
     // so that signing that one out ends it.
     if (!ctx.sessionId.isEmpty() && row.value(QStringLiteral("auth_session")).toString() != ctx.sessionId)
-        ctx.store->updateRows(kSessionLogUsers, { { QStringLiteral("uid"), uid }, { QStringLiteral("username"), name } },
+        ctx.store->updateRows(kSessionLogUsers,
+                              { { QStringLiteral("uid"), uid }, { QStringLiteral("username"), name } },
                               { { QStringLiteral("auth_session"), ctx.sessionId } });
     return QStringLiteral("staylogin");
 }
