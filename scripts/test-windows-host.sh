@@ -23,7 +23,7 @@ fi
 # ctest waits for wine's helper processes unless they are up before it starts and stopped after.
 wineserver -p
 trap 'wineserver -k || true' EXIT
-xvfb-run -a -s "-screen 0 2560x1600x24" bash -c '
+with_virtual_display 2560x1600x24 bash -c '
   set -e
   wine wineboot >/dev/null 2>&1 || true
   cd "$1" && ctest --output-on-failure --timeout 300

@@ -17,10 +17,36 @@ windows_wine_env() {
   export WINEDLLOVERRIDES="mscoree,mshtml="
 }
 
+# Runs a command on a virtual X screen of its own: with_virtual_display GEOMETRY COMMAND... (GEOMETRY e.g. 1024x768x24).
+# Xvfb takes the first free display number itself (-displayfd), so checks can run side by side without two of them
+# picking the same one. The command's status is kept; the screen is stopped after it.
+with_virtual_display() {
+  local geometry=$1 ready display="" status=0 pid
+  shift
+  ready=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -ac 3>"$ready" >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 200); do
+    display=$(cat "$ready")
+    [ -n "$display" ] || ! kill -0 "$pid" 2>/dev/null && break
+    sleep 0.05
+  done
+  rm -f "$ready"
+  if [ -z "$display" ]; then
+    echo "Xvfb did not start" >&2
+    kill "$pid" 2>/dev/null || true
+    return 1
+  fi
+  DISPLAY=":$display" "$@" || status=$?
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  return $status
+}
+
 # Runs one check program under wine on a virtual X display (wine's windows need one). Runners wait for
 # wine's helper processes, so they are started first and always stopped after; the program's status is kept.
 windows_run_check() {
-  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  with_virtual_display 1024x768x24 bash -c '
     wineserver -p
     wine wineboot >/dev/null 2>&1 || true
     status=0

@@ -28,7 +28,7 @@ const QStringList& roles()
     return all;
 }
 
-QString text(const QJsonObject& args, const char* key)
+QString accountText(const QJsonObject& args, const char* key)
 {
     return args.value(QLatin1String(key)).toString().trimmed();
 }
@@ -123,8 +123,8 @@ QJsonObject assignFirstOwner(CallContext& ctx, const QString& uid, const QJsonOb
         if (isOwnerRow(v.toObject()))
             return answer(QStringLiteral("owner_exists"), QStringLiteral("This account already has an owner."));
     }
-    const QString oldName = normalisedName(text(args, "old_username"));
-    const QString newName = normalisedName(text(args, "new_username"));
+    const QString oldName = normalisedName(accountText(args, "old_username"));
+    const QString newName = normalisedName(accountText(args, "new_username"));
     if (newName.size() < 3 || newName.size() > 40)
         return answer(QStringLiteral("error"), QStringLiteral("Username must be 3 to 40 characters."));
     std::optional<QJsonObject> user;
@@ -212,9 +212,9 @@ QJsonValue deleteAllAccountData(CallContext& ctx, const QJsonObject& args)
 
 QJsonValue manageUsers(CallContext& ctx, const QJsonObject& args)
 {
-    const QString uid = text(args, "uid");
+    const QString uid = accountText(args, "uid");
     StaffSession::requireOwnAccount(ctx, uid);
-    const QString action = text(args, "action");
+    const QString action = accountText(args, "action");
     if (action == QLatin1String("assign_first_owner"))
         return assignFirstOwner(ctx, uid, args);
     if (action != QLatin1String("load_users"))
@@ -240,14 +240,14 @@ QJsonValue manageUsers(CallContext& ctx, const QJsonObject& args)
 
 QJsonValue editUser(CallContext& ctx, const QJsonObject& args)
 {
-    const QString uid = text(args, "uid");
+    const QString uid = accountText(args, "uid");
     StaffSession::requireOwnAccount(ctx, uid);
     if (!StaffSession::callerIsActiveOwner(ctx))
         return answer(QStringLiteral("owner_blocked"), QStringLiteral("Only the account owner can edit users."));
 
-    const QString target = normalisedName(text(args, "target_username"));
-    const QString newName = normalisedName(text(args, "new_username"));
-    const QString newRole = text(args, "new_role").toLower();
+    const QString target = normalisedName(accountText(args, "target_username"));
+    const QString newName = normalisedName(accountText(args, "new_username"));
+    const QString newRole = accountText(args, "new_role").toLower();
     if (newName.size() < 3 || newName.size() > 40)
         return answer(QStringLiteral("error"), QStringLiteral("Username must be 3 to 40 characters."));
     if (!roles().contains(newRole))
@@ -282,14 +282,14 @@ QJsonValue editUser(CallContext& ctx, const QJsonObject& args)
 
 QJsonValue addClientAccount(CallContext& ctx, const QJsonObject& args)
 {
-    StaffSession::requireOwnAccount(ctx, text(args, "current_uid"));
+    StaffSession::requireOwnAccount(ctx, accountText(args, "current_uid"));
     if (!StaffSession::callerIsActiveOwner(ctx))
         return answer(QStringLiteral("owner_blocked"),
                       QStringLiteral("Only the account owner can add another account."));
-    const QString name = text(args, "pharmacy_name");
-    const QString category = text(args, "business_category");
-    const QString email = text(args, "email").toLower();
-    const QString password = text(args, "password");
+    const QString name = accountText(args, "pharmacy_name");
+    const QString category = accountText(args, "business_category");
+    const QString email = accountText(args, "email").toLower();
+    const QString password = accountText(args, "password");
     if (name.isEmpty())
         return answer(QStringLiteral("error"), QStringLiteral("Enter account name."));
     if (category.isEmpty())
@@ -314,7 +314,7 @@ QJsonValue addClientAccount(CallContext& ctx, const QJsonObject& args)
           { QStringLiteral("pplan"),
             QJsonObject { { QStringLiteral("extra4"), name }, { QStringLiteral("extra6"), category } } },
           { QStringLiteral("email"), email },
-          { QStringLiteral("device"), text(args, "device") },
+          { QStringLiteral("device"), accountText(args, "device") },
           { kCreatedBy, ctx.uid } });
     QJsonObject out = answer(QStringLiteral("ok"), QStringLiteral("Account created successfully."));
     out.insert(QStringLiteral("account_uid"), accountId);
@@ -341,12 +341,12 @@ QString methodKeyOf(const QString& name)
 
 QJsonValue addClientPaymentMethod(CallContext& ctx, const QJsonObject& args)
 {
-    const QString uid = text(args, "p_uid");
+    const QString uid = accountText(args, "p_uid");
     StaffSession::requireOwnAccount(ctx, uid);
     if (!StaffSession::callerIsActiveOwner(ctx))
         return answer(QStringLiteral("owner_blocked"),
                       QStringLiteral("Only the account owner can add payment methods."));
-    const QString name = normalisedName(text(args, "p_method_name"));
+    const QString name = normalisedName(accountText(args, "p_method_name"));
     const QString key = methodKeyOf(name);
     if (name.isEmpty() || key.isEmpty())
         return answer(QStringLiteral("error"), QStringLiteral("Please enter payment method name."));

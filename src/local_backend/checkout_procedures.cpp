@@ -54,7 +54,7 @@ QJsonArray items(const QJsonObject& args)
     throw Fault(400, QStringLiteral("p_items must be a JSON array"), QStringLiteral("22023"));
 }
 
-void requireAccount(const CallContext& ctx)
+void requireCheckoutAccount(const CallContext& ctx)
 {
     if (ctx.uid.isEmpty())
         throw Fault(401, QStringLiteral("permission denied for function"), QStringLiteral("42501"));
@@ -122,7 +122,7 @@ double lineAmount(const QJsonObject& item, const char* name)
 /// are not below 0; its charged amount carries the discount's share, so it keeps its sign.
 QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
-    requireAccount(ctx);
+    requireCheckoutAccount(ctx);
     const QString memoId = text(args, "p_memo_id").trimmed();
     if (memoId.isEmpty())
         throw Fault(400, QStringLiteral("Memo ID is required."));
@@ -212,7 +212,7 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
 /// charged amounts (`p_csp`, a line's `csp`) carry the discount's share and keep their sign.
 QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, int sign, QJsonArray& dayRows)
 {
-    requireAccount(ctx);
+    requireCheckoutAccount(ctx);
     const QJsonArray lines = items(args);
     if (lines.isEmpty())
         throw Fault(400, QStringLiteral("No memo items to count."));
@@ -323,7 +323,7 @@ void addDueChange(CallContext& ctx, const QDate& day, double change, int sign)
 /// counts as sold on credit or collected.
 QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
-    requireAccount(ctx);
+    requireCheckoutAccount(ctx);
     const QString mobile = text(args, "p_mobile").trimmed();
     if (mobile.isEmpty())
         throw Fault(400, QStringLiteral("Mobile number is required."));
@@ -405,7 +405,7 @@ void revertCustomerDueRecord(CallContext& ctx, const QJsonObject& args, const QJ
 /// built-in "cash" row is made here; any other key must be one of the account's methods.
 QJsonValue incrementPaymentMethod(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
-    requireAccount(ctx);
+    requireCheckoutAccount(ctx);
     const QString methodKey = text(args, "p_method_key").trimmed();
     if (methodKey.isEmpty())
         throw Fault(400, QStringLiteral("Payment method is required."));

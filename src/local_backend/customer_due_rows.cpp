@@ -12,7 +12,7 @@ namespace {
 
 const QString kTable = QStringLiteral("customer_due");
 
-QString key(const char* name)
+QString dueKey(const char* name)
 {
     return QString::fromLatin1(name);
 }
@@ -35,7 +35,7 @@ void takeBack(CallContext& ctx, const QString& mobile, const QJsonObject& effect
         const QJsonObject record = records.first().toObject();
         const QJsonValue stored = record.value(QStringLiteral("buy_hist"));
         QJsonArray history = stored.isArray() ? stored.toArray() : QJsonArray();
-        const QJsonValue entry = effect.value(key(kEntry));
+        const QJsonValue entry = effect.value(dueKey(kEntry));
         for (qsizetype i = history.size() - 1; i >= 0; --i) {
             if (history.at(i) == entry) {
                 history.removeAt(i);
@@ -43,11 +43,11 @@ void takeBack(CallContext& ctx, const QString& mobile, const QJsonObject& effect
             }
         }
         historyLeft = !history.isEmpty();
-        if (!historyLeft && effect.value(key(kRecordCreated)).toBool()) {
+        if (!historyLeft && effect.value(dueKey(kRecordCreated)).toBool()) {
             ctx.store->deleteRows(kTable, recordKey);
         } else {
             const double amount
-                = record.value(QStringLiteral("amount")).toDouble() - effect.value(key(kRecordChange)).toDouble();
+                = record.value(QStringLiteral("amount")).toDouble() - effect.value(dueKey(kRecordChange)).toDouble();
             ctx.backend->updateRows(
                 kTable, recordKey,
                 { { QStringLiteral("amount"), round3(amount) }, { QStringLiteral("buy_hist"), history } });
@@ -59,10 +59,10 @@ void takeBack(CallContext& ctx, const QString& mobile, const QJsonObject& effect
     if (persons.isEmpty())
         return;
     double due = round3(persons.first().toObject().value(QStringLiteral("amount")).toDouble()
-                        - effect.value(key(kPersonChange)).toDouble());
+                        - effect.value(dueKey(kPersonChange)).toDouble());
     if (due == 0)
         due = 0; // no -0 in the books
-    if (due == 0 && !historyLeft && effect.value(key(kPersonCreated)).toBool())
+    if (due == 0 && !historyLeft && effect.value(dueKey(kPersonCreated)).toBool())
         ctx.store->deleteRows(kTable, personKey);
     else
         ctx.backend->updateRows(kTable, personKey, { { QStringLiteral("amount"), due } });

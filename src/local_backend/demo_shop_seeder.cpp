@@ -38,7 +38,7 @@ struct DemoItem
 };
 
 // Prices in Taka per unit, as sold over the counter.
-const DemoItem kItems[] = {
+const DemoItem kDemoItems[] = {
     { "Napa", "500 mg", "Tablet", "10x10", "Beximco Pharmaceuticals Ltd.", "Paracetamol", 1.2, 0.95, 850, 100, 540,
       "A1", "8941100500019" },
     { "Napa Extra", "500 mg+65 mg", "Tablet", "10x12", "Beximco Pharmaceuticals Ltd.", "Paracetamol + Caffeine", 2.5,
@@ -544,7 +544,7 @@ QString invoiceText(const DemoInvoice& invoice, const QString& title = QStringLi
 
 const DemoItem* demoItemNamed(const QString& name)
 {
-    for (const DemoItem& item : kItems)
+    for (const DemoItem& item : kDemoItems)
         if (displayName(item) == name)
             return &item;
     for (const NearExpiry& near : kNearExpiry)
@@ -614,7 +614,7 @@ const DemoCustomer kCustomers[] = {
     { "Nasrin Akter", "01611000004" },
 };
 
-double round3(double v)
+double seedRound3(double v)
 {
     return std::round(v * 1000.0) / 1000.0;
 }
@@ -730,7 +730,7 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
     const QDate today = QDate::currentDate();
     // The near-expiry items first: the shop's newest items stay the everyday ones.
     seedNearExpiryItems(backend, uid, today);
-    for (const DemoItem& item : kItems)
+    for (const DemoItem& item : kDemoItems)
         insertDemoItem(backend, uid, item, today.addDays(item.expiryDays).toString(QStringLiteral("yyyy-MM-dd")));
     seedPurchaseInvoices(backend, uid, today);
     seedWriteOffs(backend, uid, email);
@@ -827,7 +827,7 @@ void seedPurchaseReturns(LocalBackend& backend, const DemoShop& shop)
     struct DemoReturn
     {
         DemoInvoice invoice;
-        const char* itemName; // as seeded in kItems
+        const char* itemName; // as seeded in kDemoItems
         double mrp;
         const char* method; // where the money came back, or nullptr when set against the supplier's due
     };
@@ -848,7 +848,7 @@ void seedPurchaseReturns(LocalBackend& backend, const DemoShop& shop)
         const QString key = QStringLiteral("demo-purchase-return:") + QString::fromUtf8(invoice.invoiceId);
         const QString day = today.addDays(-invoice.daysAgo).toString(Qt::ISODate);
         QString itemId;
-        for (const DemoItem& item : kItems)
+        for (const DemoItem& item : kDemoItems)
             if (qstrcmp(item.name, r.itemName) == 0)
                 itemId = DemoShopSeeder::itemId(QString::fromUtf8(item.name), QString::fromUtf8(item.strength),
                                                 QString::fromUtf8(item.form), QString::fromUtf8(item.size),
@@ -961,7 +961,7 @@ void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
     // Fixed seed: the demo shop looks the same on every computer.
     QRandomGenerator random(33);
     QList<const DemoItem*> stocked;
-    for (const DemoItem& item : kItems) {
+    for (const DemoItem& item : kDemoItems) {
         if (item.stock >= 100)
             stocked.append(&item);
     }
@@ -1011,14 +1011,14 @@ void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
             if (taken)
                 continue;
             const double qty = 1 + random.bounded(6);
-            const double bmp = round3(item->mrp * qty);
+            const double bmp = seedRound3(item->mrp * qty);
             // Every fifth memo sells its lines 5% below the MRP.
-            const double tp = n % 5 == 4 ? round3(bmp * 0.95) : bmp;
+            const double tp = n % 5 == 4 ? seedRound3(bmp * 0.95) : bmp;
             const QString id
                 = itemId(QString::fromUtf8(item->name), QString::fromUtf8(item->strength),
                          QString::fromUtf8(item->form), QString::fromUtf8(item->size), QStringLiteral("pcs"));
             lines.append({ item, id, QStringLiteral("%1-%2").arg(memoId).arg(lines.size() + 1), qty,
-                           round3(item->buy * qty), bmp, tp });
+                           seedRound3(item->buy * qty), bmp, tp });
         }
 
         double subTotal = 0;
@@ -1029,15 +1029,15 @@ void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
             totalBuy += l.bby;
             totalMrp += l.bmp;
         }
-        subTotal = round3(subTotal);
+        subTotal = seedRound3(subTotal);
         const double disc = n % 4 == 1 ? std::min(std::round(subTotal * 0.05), subTotal) : 0.0;
         const DemoCustomer* customer = n % 3 == 1 || n % 7 == 0 ? &kCustomers[n % 4] : nullptr;
         const QString mobile = customer ? QString::fromLatin1(customer->mobile) : QString();
         const double prevDue = customer ? customerDue.value(mobile) : 0.0;
-        const double payable = round3(subTotal - disc + prevDue);
+        const double payable = seedRound3(subTotal - disc + prevDue);
         // Some customers leave part of the bill as a due.
         const double paid = customer && n % 2 == 1 ? std::floor(payable * 0.6) : payable;
-        const double due = round3(std::max(0.0, payable - paid));
+        const double due = seedRound3(std::max(0.0, payable - paid));
 
         const QString dateTime = at.toString(QStringLiteral("dd-MM-yyyy hh:mm AP"));
         const QString sellDate = day.toString(QStringLiteral("yyyy-MM-dd"));
@@ -1050,7 +1050,7 @@ void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
                    { QStringLiteral("p_qty"), l.qty },
                    { QStringLiteral("p_idempotency_key"), l.historyId + QStringLiteral(":sell") } });
             // The memo discount is shared over the lines by their totals.
-            const double csp = round3(subTotal > 0 ? l.tp - disc * l.tp / subTotal : l.tp);
+            const double csp = seedRound3(subTotal > 0 ? l.tp - disc * l.tp / subTotal : l.tp);
             historyItems.append(QJsonObject { { QStringLiteral("item_id"), l.itemId },
                                               { QStringLiteral("history_id"), l.historyId },
                                               { QStringLiteral("sell_date"), sellDate },
@@ -1096,9 +1096,9 @@ void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
         }
         call("apply_company_itemdaymonthlfst_amount_updates",
              { { QStringLiteral("p_items"), totalItems },
-               { QStringLiteral("p_byp"), round3(totalBuy) },
-               { QStringLiteral("p_mrp"), round3(totalMrp) },
-               { QStringLiteral("p_csp"), round3(subTotal - disc) },
+               { QStringLiteral("p_byp"), seedRound3(totalBuy) },
+               { QStringLiteral("p_mrp"), seedRound3(totalMrp) },
+               { QStringLiteral("p_csp"), seedRound3(subTotal - disc) },
                { QStringLiteral("p_today"), sellDate },
                { QStringLiteral("p_idempotency_key"), key + QStringLiteral(":totals") } });
         if (customer && (prevDue > 0 || due > 0)) {
@@ -1120,7 +1120,7 @@ void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
             const Line& l = lines.first();
             const QDateTime back = n == kSales - 3 ? QDateTime(today, QTime::currentTime())
                                                    : QDateTime(std::min(day.addDays(3), today), QTime(12, 30));
-            const double csp = round3(subTotal > 0 ? l.tp - disc * l.tp / subTotal : l.tp);
+            const double csp = seedRound3(subTotal > 0 ? l.tp - disc * l.tp / subTotal : l.tp);
             returns.append({ memoId, user,
                              QJsonObject { { QStringLiteral("final_item_id"), l.itemId },
                                            { QStringLiteral("final_history_id"), l.historyId },
@@ -1128,10 +1128,10 @@ void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
                                            { QStringLiteral("item_date"), sellDate },
                                            { QStringLiteral("company"), QString::fromUtf8(l.item->company) },
                                            { QStringLiteral("nqty"), 1 },
-                                           { QStringLiteral("nbby"), round3(l.bby / l.qty) },
-                                           { QStringLiteral("nbmp"), round3(l.bmp / l.qty) },
-                                           { QStringLiteral("fcsp"), round3(csp / l.qty) },
-                                           { QStringLiteral("ndisc"), round3((l.tp - csp) / l.qty) } },
+                                           { QStringLiteral("nbby"), seedRound3(l.bby / l.qty) },
+                                           { QStringLiteral("nbmp"), seedRound3(l.bmp / l.qty) },
+                                           { QStringLiteral("fcsp"), seedRound3(csp / l.qty) },
+                                           { QStringLiteral("ndisc"), seedRound3((l.tp - csp) / l.qty) } },
                              back, subTotal, disc, payable, paid, sellDate });
         }
     }

@@ -10,7 +10,7 @@ namespace localbackend {
 
 namespace {
 
-const QString itemTable = QStringLiteral("all_client_data");
+const QString labelItemTable = QStringLiteral("all_client_data");
 
 QString barcodeOf(const QJsonObject& row)
 {
@@ -43,7 +43,7 @@ void registerLabelProcedures(LocalBackend& backend)
             throw Fault(400, QStringLiteral("p_item_id is required"));
 
         const QJsonObject key { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("item_id"), itemId } };
-        const QJsonArray found = ctx.store->select(itemTable, key);
+        const QJsonArray found = ctx.store->select(labelItemTable, key);
         if (found.isEmpty())
             throw Fault(400, QStringLiteral("Item not found"));
         const QJsonObject row = found.first().toObject();
@@ -53,12 +53,12 @@ void registerLabelProcedures(LocalBackend& backend)
                 QJsonObject { { QStringLiteral("item_id"), itemId }, { QStringLiteral("barcode"), existing } });
 
         QSet<QString> taken;
-        for (const QJsonValue& other : ctx.store->select(itemTable, { { QStringLiteral("owner_uid"), ctx.uid } }))
+        for (const QJsonValue& other : ctx.store->select(labelItemTable, { { QStringLiteral("owner_uid"), ctx.uid } }))
             taken.insert(barcodeOf(other.toObject()));
         const QString code = newBarcode(taken);
         QJsonObject data = row.value(QStringLiteral("data")).toObject();
         data.insert(QStringLiteral("barcode"), code);
-        ctx.store->updateRows(itemTable, key, { { QStringLiteral("data"), data } });
+        ctx.store->updateRows(labelItemTable, key, { { QStringLiteral("data"), data } });
         return QJsonValue(QJsonObject { { QStringLiteral("item_id"), itemId }, { QStringLiteral("barcode"), code } });
     });
 }

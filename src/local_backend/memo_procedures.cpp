@@ -13,8 +13,8 @@ namespace localbackend {
 
 namespace {
 
-const QString kMethods = QStringLiteral("client_payment_method");
-const QString kTotals = QStringLiteral("total_other_record");
+const QString kMemoMethods = QStringLiteral("client_payment_method");
+const QString kMemoTotals = QStringLiteral("total_other_record");
 
 void requireUser(const CallContext& ctx)
 {
@@ -44,7 +44,7 @@ QJsonArray methodList(CallContext& ctx)
     QJsonArray out;
     QJsonArray rest;
     // Cash first, then the others in the order they were added.
-    for (const QJsonValue& v : ctx.backend->rows(kMethods, { { QStringLiteral("uid"), ctx.uid } })) {
+    for (const QJsonValue& v : ctx.backend->rows(kMemoMethods, { { QStringLiteral("uid"), ctx.uid } })) {
         if (v.toObject().value(QStringLiteral("method_key")).toString() == QStringLiteral("cash"))
             out.append(v);
         else
@@ -72,12 +72,12 @@ QJsonValue paymentMethods(CallContext& ctx, const QJsonObject& args)
 QJsonValue getOrCreateCounter(CallContext& ctx, const QJsonObject& args)
 {
     const QString owner = ownerOf(ctx, args);
-    const QJsonArray rows = ctx.backend->rows(kTotals, counterMatch(owner));
+    const QJsonArray rows = ctx.backend->rows(kMemoTotals, counterMatch(owner));
     if (!rows.isEmpty())
         return rows.first().toObject().value(QStringLiteral("cnta")).toDouble();
     QJsonObject row = counterMatch(owner);
     row.insert(QStringLiteral("cnta"), 0);
-    ctx.backend->insertRow(kTotals, row);
+    ctx.backend->insertRow(kMemoTotals, row);
     return 0;
 }
 
@@ -91,15 +91,15 @@ QJsonValue incrementCounter(CallContext& ctx, const QJsonObject& args)
     return AppliedKeys::runOnce(
         ctx, args, procedure, [&owner](CallContext& c, const QJsonObject&, QJsonObject& effect) {
             // Runs in one step on the event loop: two computers of the account never receive the same number.
-            const QJsonArray rows = c.backend->rows(kTotals, counterMatch(owner));
+            const QJsonArray rows = c.backend->rows(kMemoTotals, counterMatch(owner));
             double next = 1;
             if (rows.isEmpty()) {
                 QJsonObject row = counterMatch(owner);
                 row.insert(QStringLiteral("cnta"), next);
-                c.backend->insertRow(kTotals, row);
+                c.backend->insertRow(kMemoTotals, row);
             } else {
                 next = std::floor(rows.first().toObject().value(QStringLiteral("cnta")).toDouble()) + 1;
-                c.backend->updateRows(kTotals, counterMatch(owner), { { QStringLiteral("cnta"), next } });
+                c.backend->updateRows(kMemoTotals, counterMatch(owner), { { QStringLiteral("cnta"), next } });
             }
             effect.insert(QStringLiteral("number"), next);
             return QJsonValue(next);

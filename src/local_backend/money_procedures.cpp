@@ -18,7 +18,7 @@ namespace localbackend {
 
 namespace {
 
-const QString kTable = QStringLiteral("customer_due");
+const QString kDueTable = QStringLiteral("customer_due");
 const QString kCollect = QStringLiteral("collect");
 const QString kDue = QStringLiteral("due");
 
@@ -54,7 +54,7 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
         throw Fault(400, QStringLiteral("Amount must be greater than 0."));
 
     const QJsonObject personKey = match(ctx.uid, QStringLiteral("person"), mobile);
-    const QJsonArray persons = ctx.backend->rows(kTable, personKey);
+    const QJsonArray persons = ctx.backend->rows(kDueTable, personKey);
     if (persons.isEmpty())
         throw Fault(404, QStringLiteral("Customer not found: %1").arg(mobile));
     const QJsonObject person = persons.first().toObject();
@@ -65,7 +65,7 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
     if (after == 0)
         after = 0; // no -0 in the books
     withinShopBound(after, QStringLiteral("amount"));
-    ctx.backend->updateRows(kTable, personKey, { { QStringLiteral("amount"), after } });
+    ctx.backend->updateRows(kDueTable, personKey, { { QStringLiteral("amount"), after } });
 
     const QString record = action == kCollect ? QStringLiteral("Due collected: %1\nPrevious due: %2\nCurrent due: %3")
                                                     .arg(moneyText(amount), moneyText(before), moneyText(after))
@@ -76,7 +76,7 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
                               { QStringLiteral("record"), record },
                               { QStringLiteral("perform"), argText(args, "p_perform_by") } };
     const QJsonObject recordKey = match(ctx.uid, QStringLiteral("record"), mobile);
-    const QJsonArray records = ctx.backend->rows(kTable, recordKey);
+    const QJsonArray records = ctx.backend->rows(kDueTable, recordKey);
     const double recordBefore
         = records.isEmpty() ? 0.0 : records.first().toObject().value(QStringLiteral("amount")).toDouble();
     if (records.isEmpty()) {
@@ -84,13 +84,13 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
         row.insert(QStringLiteral("name"), person.value(QStringLiteral("name")));
         row.insert(QStringLiteral("amount"), after);
         row.insert(QStringLiteral("buy_hist"), QJsonArray { entry });
-        ctx.backend->insertRow(kTable, row);
+        ctx.backend->insertRow(kDueTable, row);
     } else {
         // A history that is not a list (written by hand) starts over as a list.
         const QJsonValue stored = records.first().toObject().value(QStringLiteral("buy_hist"));
         QJsonArray history = stored.isArray() ? stored.toArray() : QJsonArray();
         history.append(entry);
-        ctx.backend->updateRows(kTable, recordKey,
+        ctx.backend->updateRows(kDueTable, recordKey,
                                 { { QStringLiteral("amount"), after }, { QStringLiteral("buy_hist"), history } });
     }
 

@@ -16,8 +16,8 @@ namespace localbackend {
 
 namespace {
 
-const QString kItems = QStringLiteral("all_client_data");
-const QString kCompanies = QStringLiteral("cli_company");
+const QString kPurchaseItems = QStringLiteral("all_client_data");
+const QString kPurchaseCompanies = QStringLiteral("cli_company");
 constexpr int kMaxItems = 1000;
 
 QString textArg(const QJsonObject& args, const char* name)
@@ -78,7 +78,7 @@ QList<Line> linesOf(const QJsonObject& args, bool purchaseReturn)
     return lines;
 }
 
-QDate dayOf(const QString& text)
+QDate purchaseDayOf(const QString& text)
 {
     const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
     return d.isValid() ? d : QDate::currentDate();
@@ -91,7 +91,7 @@ void applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJson
     for (const Line& line : lines) {
         const QJsonObject match { { QStringLiteral("owner_uid"), ctx.uid },
                                   { QStringLiteral("item_id"), line.itemId } };
-        const QJsonArray found = ctx.store->select(kItems, match);
+        const QJsonArray found = ctx.store->select(kPurchaseItems, match);
         if (found.isEmpty())
             throw Fault(404, QStringLiteral("Item not found: %1").arg(line.itemId), QStringLiteral("P0002"));
         const QJsonObject row = found.first().toObject();
@@ -117,7 +117,7 @@ void applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJson
             data.insert(QStringLiteral("sfx"), round3(buy));
             values.insert(QStringLiteral("data"), data);
         }
-        ctx.store->updateRows(kItems, match, values);
+        ctx.store->updateRows(kPurchaseItems, match, values);
     }
 }
 
@@ -126,7 +126,7 @@ void applySupplier(CallContext& ctx, const QString& comid, const QString& name, 
                    double mrpValue)
 {
     const QJsonObject match { { QStringLiteral("won_uid"), ctx.uid }, { QStringLiteral("comid"), comid } };
-    const QJsonArray found = ctx.store->select(kCompanies, match);
+    const QJsonArray found = ctx.store->select(kPurchaseCompanies, match);
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     if (found.isEmpty()) {
         QJsonObject row = match;
@@ -135,11 +135,11 @@ void applySupplier(CallContext& ctx, const QString& comid, const QString& name, 
         row.insert(QStringLiteral("bby"), round3(netPay));
         row.insert(QStringLiteral("bmp"), round3(mrpValue));
         row.insert(QStringLiteral("updated_at"), now);
-        ctx.store->insertRow(kCompanies, row);
+        ctx.store->insertRow(kPurchaseCompanies, row);
         return;
     }
     const QJsonObject row = found.first().toObject();
-    ctx.store->updateRows(kCompanies, match,
+    ctx.store->updateRows(kPurchaseCompanies, match,
                           { { QStringLiteral("due"), round3(row.value(QStringLiteral("due")).toDouble() + due) },
                             { QStringLiteral("bby"), round3(row.value(QStringLiteral("bby")).toDouble() + netPay) },
                             { QStringLiteral("bmp"), round3(row.value(QStringLiteral("bmp")).toDouble() + mrpValue) },
@@ -178,7 +178,7 @@ QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObje
     const double adjust = notNegative(numberArgOrZero(args, "p_adjust"), "p_adjust");
     // Checked only: the money given is booked by the payment methods.
     notNegative(numberArgOrZero(args, "p_paid_given"), "p_paid_given");
-    const QDate day = dayOf(textArg(args, "p_today"));
+    const QDate day = purchaseDayOf(textArg(args, "p_today"));
 
     QJsonArray before;
     applyLines(ctx, lines, purchase, before);
@@ -243,7 +243,7 @@ QJsonValue applyTransferStock(CallContext& ctx, const QJsonObject& args, QJsonOb
         notNegative(numberOrZero(o.value(QStringLiteral("tmrp")), QStringLiteral("tmrp")), "tmrp");
         lines << line;
     }
-    const QDate day = dayOf(textArg(args, "p_today"));
+    const QDate day = purchaseDayOf(textArg(args, "p_today"));
 
     QJsonArray before;
     applyLines(ctx, lines, false, before);

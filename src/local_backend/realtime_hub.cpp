@@ -15,7 +15,7 @@ namespace {
 
 const char* const kArrayFrames = "corvanta_vsn2";
 
-qint64 nowMs()
+qint64 hubNowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
@@ -47,7 +47,7 @@ void RealtimeHub::addSocket(QWebSocket* socket)
     socket->setParent(this);
     const QString vsn = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("vsn"));
     socket->setProperty(kArrayFrames, vsn.startsWith(QLatin1String("2.")));
-    m_sockets.append(Socket { socket, {}, nowMs() });
+    m_sockets.append(Socket { socket, {}, hubNowMs() });
     if (!m_sweep.isActive())
         m_sweep.start();
     connect(socket, &QWebSocket::textMessageReceived, this,
@@ -114,7 +114,7 @@ void RealtimeHub::closeSession(const QString& sessionId)
 
 void RealtimeHub::sweep()
 {
-    const qint64 now = nowMs();
+    const qint64 now = hubNowMs();
     const qint64 nowSecs = now / 1000;
     QList<QPointer<QWebSocket>> silent;
     for (Socket& s : m_sockets) {
@@ -176,7 +176,7 @@ void RealtimeHub::onMessage(QWebSocket* socket, const QString& text)
     Socket* s = find(socket);
     if (!s)
         return;
-    s->lastSeenMs = nowMs();
+    s->lastSeenMs = hubNowMs();
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     QJsonObject frame = doc.object();
     if (doc.isArray()) {

@@ -12,10 +12,10 @@ namespace localbackend {
 
 namespace {
 
-const QString kItems = QStringLiteral("all_client_data");
+const QString kSaleItems = QStringLiteral("all_client_data");
 constexpr double kLargestQuantity = 1e9;
 
-double number(const QJsonObject& args, const char* key)
+double saleNumber(const QJsonObject& args, const char* key)
 {
     const QJsonValue v = args.value(QString::fromLatin1(key));
     if (v.isDouble())
@@ -38,13 +38,13 @@ QJsonValue takeStock(CallContext& ctx, const QJsonObject& args)
         throw Fault(401, QStringLiteral("permission denied for function"), QStringLiteral("42501"));
     const QString itemId = args.value(QStringLiteral("p_item_id")).toString();
     const QString name = args.value(QStringLiteral("p_name")).toString();
-    const double qty = number(args, "p_qty");
+    const double qty = saleNumber(args, "p_qty");
     // No counter sells or gives back a billion units in one step; a change that large can only
     // come from a forged call, and would leave a stock no screen can show.
     if (!std::isfinite(qty) || std::abs(qty) > kLargestQuantity)
         throw Fault(400, QStringLiteral("Invalid quantity"));
     const QJsonObject match { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("item_id"), itemId } };
-    const QJsonArray rows = ctx.backend->rows(kItems, match);
+    const QJsonArray rows = ctx.backend->rows(kSaleItems, match);
     if (rows.isEmpty())
         throw Fault(400, QStringLiteral("Item not found: %1").arg(itemId));
     const double stock = rows.first().toObject().value(QStringLiteral("htl")).toDouble();
@@ -55,7 +55,7 @@ QJsonValue takeStock(CallContext& ctx, const QJsonObject& args)
             QStringLiteral("Not enough stock for %1. Available: %2").arg(name.isEmpty() ? itemId : name).arg(stock));
     const double left = std::round((stock - qty) * 1000.0) / 1000.0;
     ctx.backend->updateRows(
-        kItems, match,
+        kSaleItems, match,
         { { QStringLiteral("htl"), left },
           { QStringLiteral("updated_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) } });
     return QJsonObject { { QStringLiteral("item_id"), itemId }, { QStringLiteral("htl"), left } };

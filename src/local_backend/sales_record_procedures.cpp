@@ -23,9 +23,9 @@ namespace localbackend {
 
 namespace {
 
-const QString kSellHistory = QStringLiteral("sell_history");
+const QString kRecordsSellHistory = QStringLiteral("sell_history");
 
-void requireAccount(const CallContext& ctx)
+void requireRecordsAccount(const CallContext& ctx)
 {
     if (ctx.uid.isEmpty())
         throw Fault(401, QStringLiteral("permission denied for function"), QStringLiteral("42501"));
@@ -53,7 +53,7 @@ QList<QJsonObject> ownRows(CallContext& ctx, const QJsonObject& match)
     QJsonObject m = match;
     m.insert(QStringLiteral("woner_uid"), ctx.uid);
     QList<QJsonObject> rows;
-    for (const QJsonValue& v : ctx.backend->rows(kSellHistory, m))
+    for (const QJsonValue& v : ctx.backend->rows(kRecordsSellHistory, m))
         rows.append(v.toObject());
     std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) {
         return a.value(QStringLiteral("id")).toDouble() < b.value(QStringLiteral("id")).toDouble();
@@ -65,7 +65,7 @@ QList<QJsonObject> ownRows(CallContext& ctx, const QJsonObject& match)
 // contract; the local server keeps no older archive apart, so both answer every memo.
 QJsonValue sellHistoryMemos(CallContext& ctx, const QJsonObject& args)
 {
-    requireAccount(ctx);
+    requireRecordsAccount(ctx);
     const QString uid = argText(args, "p_uid").trimmed();
     if (!uid.isEmpty() && uid != ctx.uid)
         throw Fault(403, QStringLiteral("Not allowed for another account"), QStringLiteral("42501"));
@@ -100,7 +100,7 @@ QJsonValue sellHistoryMemos(CallContext& ctx, const QJsonObject& args)
 
 QJsonValue sellHistoryMemoById(CallContext& ctx, const QJsonObject& args)
 {
-    requireAccount(ctx);
+    requireRecordsAccount(ctx);
     const QString memoId = argText(args, "p_memo_id").trimmed();
     if (memoId.isEmpty())
         return QJsonValue();
@@ -192,7 +192,7 @@ struct DayPage
 /// it, another form or a day such as 2026-02-31 is refused.
 DayPage dayPage(const CallContext& ctx, const QJsonObject& args)
 {
-    requireAccount(ctx);
+    requireRecordsAccount(ctx);
     DayPage p;
     const QJsonValue sent = args.value(QStringLiteral("p_selected_date"));
     const QString text = sent.isString() ? sent.toString() : QString();
@@ -342,7 +342,7 @@ double dueLeftOn(const QList<QJsonObject>& sold, const QList<QJsonObject>& retur
 // rows as sent; the due left stored there is the server's.
 QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
-    requireAccount(ctx);
+    requireRecordsAccount(ctx);
     const QString memoId = argText(args, "p_memo_id").trimmed();
     if (memoId.isEmpty())
         throw Fault(400, QStringLiteral("Memo ID is required."));
@@ -508,9 +508,9 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
     }
 
     for (const QJsonObject& r : rows)
-        ctx.backend->insertRow(kSellHistory, r);
+        ctx.backend->insertRow(kRecordsSellHistory, r);
     // The server's copy of the memo shows the due it has left, as a reprint of the memo must.
-    ctx.backend->updateRows(kSellHistory,
+    ctx.backend->updateRows(kRecordsSellHistory,
                             { { QStringLiteral("woner_uid"), ctx.uid }, { QStringLiteral("memo_id"), memoId } },
                             { { QStringLiteral("due"), dueLeft } });
     for (auto it = stockBack.constBegin(); it != stockBack.constEnd(); ++it) {
@@ -588,7 +588,7 @@ double collectedByReturns(const QList<QJsonObject>& returnRows)
 // (409) and nothing changes.
 QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonObject&)
 {
-    requireAccount(ctx);
+    requireRecordsAccount(ctx);
     const QString mobile = argText(args, "p_mobile").trimmed();
     if (mobile.isEmpty())
         throw Fault(400, QStringLiteral("Mobile number is required."));

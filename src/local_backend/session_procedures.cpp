@@ -14,10 +14,10 @@ namespace localbackend {
 
 namespace {
 
-const QString kLogUsers = QStringLiteral("control_logusers");
-const QString kClient = QStringLiteral("control_client");
+const QString kSessionLogUsers = QStringLiteral("control_logusers");
+const QString kSessionClient = QStringLiteral("control_client");
 
-QString text(const QJsonObject& args, const char* key)
+QString sessionText(const QJsonObject& args, const char* key)
 {
     return args.value(QLatin1String(key)).toString().trimmed();
 }
@@ -46,7 +46,7 @@ void requireOwnAccount(const CallContext& ctx, const QString& uid)
 std::optional<QJsonObject> staffUser(LocalStore& store, const QString& uid, const QString& typedName)
 {
     const QString wanted = typedName.simplified();
-    for (const QJsonValue& v : store.select(kLogUsers, { { QStringLiteral("uid"), uid } })) {
+    for (const QJsonValue& v : store.select(kSessionLogUsers, { { QStringLiteral("uid"), uid } })) {
         const QJsonObject row = v.toObject();
         if (row.value(QStringLiteral("username")).toString().simplified().compare(wanted, Qt::CaseInsensitive) == 0)
             return row;
@@ -56,7 +56,7 @@ std::optional<QJsonObject> staffUser(LocalStore& store, const QString& uid, cons
 
 bool accountHasOwner(LocalStore& store, const QString& uid)
 {
-    for (const QJsonValue& v : store.select(kLogUsers, { { QStringLiteral("uid"), uid } })) {
+    for (const QJsonValue& v : store.select(kSessionLogUsers, { { QStringLiteral("uid"), uid } })) {
         if (v.toObject().value(QStringLiteral("role")).toString() == QLatin1String("owner"))
             return true;
     }
@@ -81,33 +81,33 @@ QJsonObject denied(const QString& reason)
 
 QJsonValue controlInit(CallContext& ctx, const QJsonObject& args)
 {
-    const QString uid = text(args, "uid");
+    const QString uid = sessionText(args, "uid");
     requireOwnAccount(ctx, uid);
-    const QJsonArray existing = ctx.store->select(kClient, { { QStringLiteral("uid"), uid } });
+    const QJsonArray existing = ctx.store->select(kSessionClient, { { QStringLiteral("uid"), uid } });
     QJsonObject row = existing.isEmpty() ? QJsonObject { { QStringLiteral("uid"), uid } } : existing.first().toObject();
     QJsonObject plan = row.value(QStringLiteral("pplan")).toObject();
     if (args.contains(QStringLiteral("pharmacy_name")))
-        plan.insert(QStringLiteral("extra4"), text(args, "pharmacy_name"));
+        plan.insert(QStringLiteral("extra4"), sessionText(args, "pharmacy_name"));
     if (args.contains(QStringLiteral("business_category")))
-        plan.insert(QStringLiteral("extra6"), text(args, "business_category"));
-    QJsonObject values { { QStringLiteral("pplan"), plan }, { QStringLiteral("device"), text(args, "device") } };
+        plan.insert(QStringLiteral("extra6"), sessionText(args, "business_category"));
+    QJsonObject values { { QStringLiteral("pplan"), plan }, { QStringLiteral("device"), sessionText(args, "device") } };
     if (args.contains(QStringLiteral("email")))
-        values.insert(QStringLiteral("email"), text(args, "email"));
+        values.insert(QStringLiteral("email"), sessionText(args, "email"));
     if (existing.isEmpty()) {
         for (auto it = values.begin(); it != values.end(); ++it)
             row.insert(it.key(), it.value());
-        ctx.store->insertRow(kClient, row);
+        ctx.store->insertRow(kSessionClient, row);
     } else {
-        ctx.store->updateRows(kClient, { { QStringLiteral("uid"), uid } }, values);
+        ctx.store->updateRows(kSessionClient, { { QStringLiteral("uid"), uid } }, values);
     }
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") } };
 }
 
 QJsonValue loginUserCheck(CallContext& ctx, const QJsonObject& args)
 {
-    const QString uid = text(args, "uid");
+    const QString uid = sessionText(args, "uid");
     requireOwnAccount(ctx, uid);
-    const QString typed = text(args, "username");
+    const QString typed = sessionText(args, "username");
     if (typed.isEmpty())
         return denied(QStringLiteral("User name is required"));
     const bool force = args.value(QStringLiteral("force")).toBool(false);
@@ -118,7 +118,7 @@ QJsonValue loginUserCheck(CallContext& ctx, const QJsonObject& args)
         // assigned. Once there is an owner, only the owner adds users.
         if (accountHasOwner(*ctx.store, uid))
             return denied(QStringLiteral("User not found"));
-        user = ctx.store->insertRow(kLogUsers,
+        user = ctx.store->insertRow(kSessionLogUsers,
                                     { { QStringLiteral("uid"), uid },
                                       { QStringLiteral("username"), typed.simplified() },
                                       { QStringLiteral("name"), typed.simplified().toLower() + "_pc" },
@@ -138,10 +138,10 @@ QJsonValue loginUserCheck(CallContext& ctx, const QJsonObject& args)
     const QString token = newSessionToken();
     const QString name = user->value(QStringLiteral("username")).toString();
     ctx.store->updateRows(
-        kLogUsers, { { QStringLiteral("uid"), uid }, { QStringLiteral("username"), name } },
+        kSessionLogUsers, { { QStringLiteral("uid"), uid }, { QStringLiteral("username"), name } },
         { { QStringLiteral("session_hash"), sessionDigest(token) },
           { QStringLiteral("auth_session"), ctx.sessionId },
-          { QStringLiteral("device"), text(args, "device") },
+          { QStringLiteral("device"), sessionText(args, "device") },
           { QStringLiteral("login_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) } });
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
                          { QStringLiteral("session"), token },
@@ -157,7 +157,7 @@ QJsonValue checkLoginSession(CallContext& ctx, const QJsonObject& args)
     if (ctx.uid.isEmpty() || uid != ctx.uid || name.isEmpty() || token.isEmpty())
         return QStringLiteral("logout");
     const QJsonArray rows
-        = ctx.store->select(kLogUsers, { { QStringLiteral("uid"), uid }, { QStringLiteral("username"), name } });
+        = ctx.store->select(kSessionLogUsers, { { QStringLiteral("uid"), uid }, { QStringLiteral("username"), name } });
     if (rows.isEmpty())
         return QStringLiteral("logout");
     // A deactivated user keeps the session: the access check, not this one, tells the user why the account
@@ -168,7 +168,8 @@ QJsonValue checkLoginSession(CallContext& ctx, const QJsonObject& args)
     // The machine signed in again (the password check does): the session now rides on its new auth session,
     // so that signing that one out ends it.
     if (!ctx.sessionId.isEmpty() && row.value(QStringLiteral("auth_session")).toString() != ctx.sessionId)
-        ctx.store->updateRows(kLogUsers, { { QStringLiteral("uid"), uid }, { QStringLiteral("username"), name } },
+        ctx.store->updateRows(kSessionLogUsers,
+                              { { QStringLiteral("uid"), uid }, { QStringLiteral("username"), name } },
                               { { QStringLiteral("auth_session"), ctx.sessionId } });
     return QStringLiteral("staylogin");
 }

@@ -84,7 +84,7 @@ QString textOf(const ColumnPath& path, const TableDecl& table, QVariantList& bin
         .arg(type, value);
 }
 
-QVariant numberValue(const QString& text)
+QVariant filterNumberValue(const QString& text)
 {
     const auto n = ValueCompare::number(text);
     if (!n)
@@ -102,7 +102,7 @@ QVariant operand(const ColumnDecl& column, const QString& text)
     switch (column.type) {
     case ColumnType::Int:
     case ColumnType::Numeric:
-        return numberValue(text);
+        return filterNumberValue(text);
     case ColumnType::Bool:
         return QVariant::fromValue<qlonglong>(ValueCompare::boolean(text).value_or(false) ? 1 : 0);
     case ColumnType::Timestamptz: {
@@ -218,7 +218,7 @@ QString condition(const RowFilter::Node& node, const TableDecl& table, QVariantL
         for (const QString& v : node.values) {
             if (ValueCompare::number(v)) {
                 numbers.append(QStringLiteral("?"));
-                binds.append(numberValue(v));
+                binds.append(filterNumberValue(v));
             }
         }
         const QString text = textOf(path, table, binds);
@@ -242,7 +242,7 @@ QString condition(const RowFilter::Node& node, const TableDecl& table, QVariantL
     if (ValueCompare::number(node.value)) {
         const QString type = typeOf(path, table, binds);
         const QString number = valueOf(path, table, binds);
-        binds.append(numberValue(node.value));
+        binds.append(filterNumberValue(node.value));
         const QString text = textOf(path, table, binds);
         binds.append(node.value);
         return QStringLiteral("(CASE WHEN %1 IN ('integer', 'real') THEN %2 %3 ? ELSE %4 %3 ? END)")

@@ -21,7 +21,7 @@ const QString kEmployee = QStringLiteral("employee");
 const QString kHistory = QStringLiteral("employee_history");
 const QString kProcedure = QStringLiteral("update_employee_with_history");
 
-QString moneyText(double v)
+QString staffMoneyText(double v)
 {
     return QString::number(v, 'f', 2);
 }
@@ -92,13 +92,13 @@ QJsonValue payRecordStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
     if (name.isEmpty())
         name = row.value(QStringLiteral("emp_name")).toString();
     QStringList lines { QStringLiteral("Employee: %1 (%2)").arg(name, empId),
-                        QStringLiteral("Salary: %1").arg(moneyText(salary)),
-                        QStringLiteral("Bonus: %1").arg(moneyText(bonus)),
-                        QStringLiteral("Others: %1").arg(moneyText(others)) };
+                        QStringLiteral("Salary: %1").arg(staffMoneyText(salary)),
+                        QStringLiteral("Bonus: %1").arg(staffMoneyText(bonus)),
+                        QStringLiteral("Others: %1").arg(staffMoneyText(others)) };
     const QString reason = argText(args, "p_reason_for_others").trimmed();
     if (!reason.isEmpty())
         lines << QStringLiteral("Reason for others: %1").arg(reason);
-    lines << QStringLiteral("Total: %1").arg(moneyText(salary + bonus + others));
+    lines << QStringLiteral("Total: %1").arg(staffMoneyText(salary + bonus + others));
     const QString user = argText(args, "p_username").trimmed();
     lines << QStringLiteral("Paid by: %1").arg(user.isEmpty() ? QStringLiteral("-") : user);
     lines << QStringLiteral("Date: %1").arg(day.toString(Qt::ISODate));

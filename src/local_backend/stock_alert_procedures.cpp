@@ -18,9 +18,9 @@ namespace localbackend {
 
 namespace {
 
-const QString kItems = QStringLiteral("all_client_data");
-const QString kHistory = QStringLiteral("item_amount_history");
-constexpr int kMaxLimit = 100;
+const QString kAlertItems = QStringLiteral("all_client_data");
+const QString kAlertHistory = QStringLiteral("item_amount_history");
+constexpr int kAlertMaxLimit = 100;
 
 // The stock and alert level read as numbers; a text that is not one reads as 0.
 const char* const kLowCondition = "owner_uid = ?1 AND CAST(COALESCE(htl, 0) AS REAL) <= "
@@ -34,16 +34,16 @@ int intArg(const QJsonObject& args, const char* name, int fallback, int low, int
     return int(qBound<double>(low, std::floor(*d), high));
 }
 
-void requireAccount(const CallContext& ctx)
+void requireAlertAccount(const CallContext& ctx)
 {
     if (ctx.uid.isEmpty())
         throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
 }
 
 /// The account a list is read for: the caller's own; naming another account is refused.
-void requireOwnAccount(const CallContext& ctx, const QJsonObject& args, const char* param)
+void requireOwnAlertAccount(const CallContext& ctx, const QJsonObject& args, const char* param)
 {
-    requireAccount(ctx);
+    requireAlertAccount(ctx);
     const QString given = argTextTrimmed(args, param);
     if (!given.isEmpty() && given != ctx.uid)
         throw Fault(403, QStringLiteral("permission denied: %1 is not the signed-in account").arg(QLatin1String(param)),
@@ -86,7 +86,7 @@ QJsonArray itemRows(const QList<QVariantMap>& found)
 // get_company_list(p_owner_uid, p_search): the account's suppliers with low items and how many, by name.
 QJsonValue companyList(CallContext& ctx, const QJsonObject& args)
 {
-    requireOwnAccount(ctx, args, "p_owner_uid");
+    requireOwnAlertAccount(ctx, args, "p_owner_uid");
     const QString search = argTextTrimmed(args, "p_search");
     const QString sql = QStringLiteral("SELECT json_extract(data, '$.bbg') AS cname, COUNT(*) AS low_count FROM "
                                        "all_client_data WHERE %1 AND TRIM(COALESCE(json_extract(data, '$.bbg'), '')) "
@@ -104,9 +104,9 @@ QJsonValue companyList(CallContext& ctx, const QJsonObject& args)
 // never repeat or skip a row.
 QJsonValue lowStockItems(CallContext& ctx, const QJsonObject& args)
 {
-    requireOwnAccount(ctx, args, "p_owner_uid");
+    requireOwnAlertAccount(ctx, args, "p_owner_uid");
     const QString company = argTextTrimmed(args, "p_search");
-    const int limit = intArg(args, "p_limit", 10, 1, kMaxLimit);
+    const int limit = intArg(args, "p_limit", 10, 1, kAlertMaxLimit);
     const int offset = intArg(args, "p_offset", 0, 0, INT_MAX);
     const QString sql = QStringLiteral("SELECT item_id, htl, jfx, data FROM all_client_data WHERE %1 AND (?2 = '' "
                                        "OR lower(COALESCE(json_extract(data, '$.bbg'), '')) = lower(?2)) "
@@ -128,8 +128,8 @@ QString keyText(const QString& search)
 // get_expired_entry / get_damage_entry(p_search, p_limit, p_offset): items with stock to write off.
 QJsonValue entryItems(CallContext& ctx, const QJsonObject& args, bool expiredOnly)
 {
-    requireAccount(ctx);
-    const int limit = intArg(args, "p_limit", 10, 1, kMaxLimit);
+    requireAlertAccount(ctx);
+    const int limit = intArg(args, "p_limit", 10, 1, kAlertMaxLimit);
     const int offset = intArg(args, "p_offset", 0, 0, INT_MAX);
     // An expiry is "yyyy-MM" or "yyyy-MM-dd": its first seven characters compare as its month.
     const QString expiry = expiredOnly
@@ -149,8 +149,8 @@ QJsonValue entryItems(CallContext& ctx, const QJsonObject& args, bool expiredOnl
 // get_expired_stock / get_damage_stock(p_search, p_limit, p_offset): the write-offs, newest first.
 QJsonValue writeOffRecords(CallContext& ctx, const QJsonObject& args, const QString& kind)
 {
-    requireAccount(ctx);
-    const int limit = intArg(args, "p_limit", 10, 1, kMaxLimit);
+    requireAlertAccount(ctx);
+    const int limit = intArg(args, "p_limit", 10, 1, kAlertMaxLimit);
     const int offset = intArg(args, "p_offset", 0, 0, INT_MAX);
     const QString sql = QStringLiteral(
         "SELECT id, hist_id, item_id, item_name, company, qty, byp, mrp, user_name, entry_date, created_at FROM "
@@ -180,7 +180,7 @@ QJsonValue writeOffRecords(CallContext& ctx, const QJsonObject& args, const QStr
 /// own buy price and MRP times the quantity, whatever was sent.
 QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
 {
-    requireAccount(ctx);
+    requireAlertAccount(ctx);
     if (argTextTrimmed(args, "p_uid") != ctx.uid)
         throw Fault(403, QStringLiteral("permission denied: p_uid is not the signed-in account"),
                     QStringLiteral("42501"));
@@ -194,12 +194,12 @@ QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
 
     // The history id is the write-off's idempotency key: a repeat is answered as done and changes nothing.
     const QJsonObject historyKey { { QStringLiteral("won_uid"), ctx.uid }, { QStringLiteral("hist_id"), histId } };
-    if (!ctx.store->select(kHistory, historyKey).isEmpty())
+    if (!ctx.store->select(kAlertHistory, historyKey).isEmpty())
         return QJsonObject { { QStringLiteral("status"), QStringLiteral("already_applied") },
                              { QStringLiteral("hist_id"), histId } };
 
     const QJsonObject itemKey { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("item_id"), itemId } };
-    const QJsonArray found = ctx.store->select(kItems, itemKey);
+    const QJsonArray found = ctx.store->select(kAlertItems, itemKey);
     if (found.isEmpty())
         throw Fault(404, QStringLiteral("Item not found"), QStringLiteral("P0002"),
                     QStringLiteral("No item %1 in this account.").arg(itemId),
@@ -235,7 +235,7 @@ QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
     const double mrp = round3(priceOf(data.value(QStringLiteral("dpr"))) * qty);
 
     const double left = round3(stock - qty);
-    ctx.backend->updateRows(kItems, itemKey, { { QStringLiteral("htl"), left } });
+    ctx.backend->updateRows(kAlertItems, itemKey, { { QStringLiteral("htl"), left } });
     QDateTime entry = QDateTime::fromString(argTextTrimmed(args, "p_created_at"), Qt::ISODate);
     if (!entry.isValid())
         entry = QDateTime::currentDateTimeUtc();
@@ -249,7 +249,7 @@ QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
     row.insert(QStringLiteral("mrp"), mrp);
     row.insert(QStringLiteral("user_name"), argTextTrimmed(args, "p_user_name"));
     row.insert(QStringLiteral("entry_date"), entry.toString(Qt::ISODate));
-    ctx.backend->insertRow(kHistory, row);
+    ctx.backend->insertRow(kAlertHistory, row);
 
     // The dashboards' figures of the day the write-off was made: value at buy price and the count.
     const bool damage = kind == QStringLiteral("damage");

@@ -12,8 +12,12 @@
 #include "utils/local_session.h"
 #include "views/settings/settings_view.h"
 
+#include <QAbstractAnimation>
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -48,11 +52,44 @@ bool showsBusy(QWidget* window)
     return false;
 }
 
-// Lets layouts, first frames and the pages' first loads settle before the screen is looked at.
-void settle(int ms)
+// What the window shows, folded into one number: where each widget on it is, what it reads, and whether an
+// animation still runs. Equal numbers a few frames apart mean the screen has stopped changing.
+size_t snapshot(QWidget* window, qsizetype backendCalls)
 {
-    QTest::qWait(ms);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    size_t seed = qHash(backendCalls);
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window))
+            continue;
+        const QRect at(w->mapTo(window, QPoint(0, 0)), w->size());
+        seed = qHashMulti(seed, at.x(), at.y(), at.width(), at.height());
+        if (auto* label = qobject_cast<QLabel*>(w))
+            seed = qHashMulti(seed, label->text());
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            seed = qHashMulti(seed, button->text());
+    }
+    for (QAbstractAnimation* animation : window->findChildren<QAbstractAnimation*>())
+        seed = qHashMulti(seed, animation->state() == QAbstractAnimation::Running);
+    return seed;
+}
+
+// Lets layouts, first frames and the pages' first loads settle before the screen is looked at: waits until no
+// busy indicator shows and neither the window nor the backend's call log has changed for a few frames running.
+// A page that asks the backend for more starts a new quiet stretch, so its answer is drawn before it counts.
+bool settle(QWidget* window, localbackend::LocalBackend& backend, int timeoutMs = 10000)
+{
+    constexpr int kFrameMs = 50;
+    constexpr int kQuietFrames = 6;
+    QDeadlineTimer deadline(timeoutMs);
+    size_t last = snapshot(window, backend.callLog().size());
+    int quiet = 0;
+    while (quiet < kQuietFrames && !deadline.hasExpired()) {
+        QTest::qWait(kFrameMs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const size_t now = snapshot(window, backend.callLog().size());
+        quiet = now == last && !showsBusy(window) ? quiet + 1 : 0;
+        last = now;
+    }
+    return quiet >= kQuietFrames;
 }
 
 } // namespace
@@ -153,15 +190,16 @@ QWidget* ScreenGallery::show(const QString& name, const QSize& size)
         return nullptr;
     reset(size);
     if (name == QLatin1String("splash-1s")) {
+        // The splash as it stands one second after it opened, well before it hands over.
         PhSignScreen::splashMs() = 3000;
         m_navigator->pushNamed(QStringLiteral("/signup"));
-        settle(1000);
+        QTest::qWait(1000);
         return window();
     }
     if (name == QLatin1String("sign-up") || name == QLatin1String("sign-in")) {
         PhSignScreen::splashMs() = 0;
         m_navigator->pushNamed(name == QLatin1String("sign-up") ? QStringLiteral("/signup") : QStringLiteral("/login"));
-        settle(400);
+        settle(window(), m_shop->backend());
         return window();
     }
     return showFrame(name);
@@ -172,7 +210,7 @@ QWidget* ScreenGallery::showFrame(const QString& name)
     m_navigator->pushNamed(QStringLiteral("/home"));
     if (!QTest::qWaitFor([] { return AppShell::current() != nullptr; }, 5000))
         return window();
-    settle(300);
+    settle(window(), m_shop->backend());
     AppShell* shell = AppShell::current();
     if (name == QLatin1String("about")) {
         shell->selectPage(AppPage::about);
@@ -192,7 +230,8 @@ QWidget* ScreenGallery::showFrame(const QString& name)
             }
         }
     }
-    settle(800);
+    if (!settle(window(), m_shop->backend()))
+        qWarning("screen gallery: %s never settled", qPrintable(name));
     return window();
 }
 
@@ -201,12 +240,10 @@ QWidget* ScreenGallery::showPage(AppPage page)
     m_navigator->pushNamed(QStringLiteral("/home"));
     if (!QTest::qWaitFor([] { return AppShell::current() != nullptr; }, 5000))
         return window();
-    settle(300);
+    settle(window(), m_shop->backend());
     AppShell::current()->selectPage(page);
     // A page is looked at once its first loads are done: nothing on it turns any more.
-    settle(300);
-    if (!QTest::qWaitFor([this] { return !showsBusy(window()); }, 10000))
-        qWarning("screen gallery: page %s still shows a busy indicator", qPrintable(appPageName(page)));
-    settle(500);
+    if (!settle(window(), m_shop->backend()))
+        qWarning("screen gallery: page %s still changes or shows a busy indicator", qPrintable(appPageName(page)));
     return window();
 }
