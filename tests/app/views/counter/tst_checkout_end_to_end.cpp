@@ -35,10 +35,7 @@ class TstCheckoutEndToEnd : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        QVERIFY(e2e::startCounter(m_fx, m_counter));
-    }
+    void init() { QVERIFY(e2e::startCounter(m_fx, m_counter)); }
     void cleanup()
     {
         m_counter.reset();
