@@ -190,10 +190,7 @@ private slots:
     // takes it once, and one line reaches the memo.
     void saleWithoutAnswerIsFinishedUnderItsKey()
     {
-        makePanel(napa());
-        m_backend->lostAnswers = { 0 };
-        m_panel->findChild<QLineEdit*>("qtyInput")->setText("3");
-        QCoro::waitFor(m_panel->handleSale());
+        sellThreeNapaWithoutAnswer();
         QCOMPARE(lineCount(), 0);
         QCOMPARE(m_closed, 0);
         QVERIFY(messageOf(m_panel.get())->text().startsWith("Request timed out"));
@@ -212,10 +209,7 @@ private slots:
     // earlier line is on the memo, with the quantity it was sold with.
     void earlierSaleIsFinishedBeforeAnotherItem()
     {
-        makePanel(napa());
-        m_backend->lostAnswers = { 0 };
-        m_panel->findChild<QLineEdit*>("qtyInput")->setText("3");
-        QCoro::waitFor(m_panel->handleSale());
+        sellThreeNapaWithoutAnswer();
         m_panel.reset(); // the cashier leaves it and picks another item
 
         SaleDialogItem ace = napa("5");
@@ -347,6 +341,15 @@ private slots:
     }
 
 private:
+    // SALE of 3 napa whose call reaches the server but whose answer is lost.
+    void sellThreeNapaWithoutAnswer()
+    {
+        makePanel(napa());
+        m_backend->lostAnswers = { 0 };
+        m_panel->findChild<QLineEdit*>("qtyInput")->setText("3");
+        QCoro::waitFor(m_panel->handleSale());
+    }
+
     void makePanel(const SaleDialogItem& item)
     {
         m_panel = std::make_unique<SaleDialogPanel>(
