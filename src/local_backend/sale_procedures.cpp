@@ -31,8 +31,9 @@ double saleNumber(const QJsonObject& args, const char* key)
 }
 
 /// Changes the caller's item stock by -qty in one step on the event loop, so two sales cannot both pass the
-/// stock check on the same units.
-QJsonValue takeStock(CallContext& ctx, const QJsonObject& args)
+/// stock check on the same units. A sale (`onlyTake`) takes stock and never adds it: a quantity that is not above
+/// 0 is refused; a change of a sold line may go either way.
+QJsonValue takeStock(CallContext& ctx, const QJsonObject& args, bool onlyTake)
 {
     if (ctx.uid.isEmpty())
         throw Fault(401, QStringLiteral("permission denied for function"), QStringLiteral("42501"));
@@ -41,7 +42,7 @@ QJsonValue takeStock(CallContext& ctx, const QJsonObject& args)
     const double qty = saleNumber(args, "p_qty");
     // No counter sells or gives back a billion units in one step; a change that large can only
     // come from a forged call, and would leave a stock no screen can show.
-    if (!std::isfinite(qty) || std::abs(qty) > kLargestQuantity)
+    if (!std::isfinite(qty) || std::abs(qty) > kLargestQuantity || (onlyTake && qty <= 0))
         throw Fault(400, QStringLiteral("Invalid quantity"));
     const QJsonObject match { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("item_id"), itemId } };
     const QJsonArray rows = ctx.backend->rows(kSaleItems, match);
@@ -69,9 +70,11 @@ void registerSaleProcedures(LocalBackend& backend)
     // lost on the way back) leaves the stock as the first call left it.
     for (const QString name :
          { QStringLiteral("process_sell_transaction"), QStringLiteral("process_sell_transaction_update") }) {
-        backend.registerRpc(name, [name](CallContext& ctx, const QJsonObject& args) {
+        const bool onlyTake = name == QLatin1String("process_sell_transaction");
+        backend.registerRpc(name, [name, onlyTake](CallContext& ctx, const QJsonObject& args) {
             return AppliedKeys::runOnce(
-                ctx, args, name, [](CallContext& c, const QJsonObject& a, QJsonObject&) { return takeStock(c, a); });
+                ctx, args, name,
+                [onlyTake](CallContext& c, const QJsonObject& a, QJsonObject&) { return takeStock(c, a, onlyTake); });
         });
     }
 }

@@ -71,6 +71,20 @@ private slots:
         QCOMPARE(item(id).value("htl").toDouble(), stock);
     }
 
+    // A sale only takes stock: a forged sale of a negative or no quantity would add stock without any line.
+    void saleOfNoOrNegativeQuantityIsRefused()
+    {
+        const QString id = itemIdStartingWith("seclo");
+        const double stock = item(id).value("htl").toDouble();
+        for (const double qty : { -5.0, 0.0 }) {
+            const QJsonObject args { { "p_item_id", id }, { "p_name", "Seclo" }, { "p_qty", qty },
+                                     { "p_bby", 0.0 },    { "p_bmp", 0.0 },      { "p_csp", 0.0 } };
+            const QString error = taskError(m_client->rpc("process_sell_transaction", args));
+            QVERIFY2(error.contains("Invalid quantity"), qPrintable(error));
+        }
+        QCOMPARE(item(id).value("htl").toDouble(), stock);
+    }
+
     void counterFiltersFindDemoItemsByNamePrefixAndBarcode_data()
     {
         QTest::addColumn<QString>("query");
