@@ -51,7 +51,14 @@ SqliteDb& database()
         return *db;
     auto fresh
         = std::make_unique<SqliteDb>(QDir(CounterDataFolder::ensure()).filePath(QStringLiteral("checkout_steps.db")));
-    // A step counts as done only once it is on the disk.
+    // A step counts as done only once it is on the disk. A write-ahead log puts it there with one flush of the
+    // log per change instead of a rollback journal's four or five: a sale notes several changes while the
+    // cashier waits for the line.
+    try {
+        fresh->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    } catch (const SqliteError&) {
+        // A folder that cannot hold the log (a network share) keeps the rollback journal: slower, still durable.
+    }
     fresh->exec(QStringLiteral("PRAGMA synchronous=FULL"));
     fresh->exec(
         QStringLiteral("CREATE TABLE IF NOT EXISTS operation_step ("
