@@ -8,7 +8,7 @@
 
 QString PurchaseMoney::fieldText(double value)
 {
-    return value == 0 ? QStringLiteral("0") : QString::number(value, 'f', 2);
+    return value == 0 ? QStringLiteral("0") : Amounts::moneyText(value);
 }
 
 double PurchaseMoney::maxPaid(const QString& totalBuyText, const QString& adjustText)

@@ -44,11 +44,6 @@ using Figures = ReturnFigures::Figures;
 /// Digits with at most one decimal point, no sign.
 const QRegularExpression kDecimalPattern(QStringLiteral("^\\d*\\.?\\d*$"));
 
-QString two(double v)
-{
-    return QString::number(v, 'f', 2);
-}
-
 const MemoListParts::PaneNames kPaneNames { QStringLiteral("returnListPane"), QStringLiteral("returnMemoList"),
                                             QStringLiteral("returnMemoListBody"), true, 2 };
 
@@ -266,8 +261,8 @@ private:
         for (const QVariantMap& line : std::as_const(m_lines)) {
             QVariantMap m = line;
             m.insert(QStringLiteral("qty"), QString::number(ReturnFigures::number(line.value("qty")), 'f', 1));
-            m.insert(QStringLiteral("up"), two(ReturnFigures::number(line.value("up"))));
-            m.insert(QStringLiteral("tp"), two(ReturnFigures::number(line.value("tp"))));
+            m.insert(QStringLiteral("up"), Amounts::moneyText(ReturnFigures::number(line.value("up"))));
+            m.insert(QStringLiteral("tp"), Amounts::moneyText(ReturnFigures::number(line.value("tp"))));
             measured << m;
         }
         const auto widths = Rules::columnWidths(measured, m_measure);
@@ -295,7 +290,8 @@ private:
         name->setWordWrap(true);
         name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
         nameCol->addWidget(name);
-        auto* disc = new QLabel(QStringLiteral("Discount: ") + two(ReturnFigures::number(line.value("disc"))));
+        auto* disc
+            = new QLabel(QStringLiteral("Discount: ") + Amounts::moneyText(ReturnFigures::number(line.value("disc"))));
         AppTheme::setRole(disc, AppTheme::Role::errorCaption);
         nameCol->addWidget(disc);
         cols->addLayout(nameCol, 1);
@@ -306,11 +302,11 @@ private:
             return l;
         };
         cols->addWidget(numberCell(QString::number(ReturnFigures::number(line.value("qty")), 'f', 1), widths.qty));
-        cols->addWidget(numberCell(two(ReturnFigures::number(line.value("up"))), widths.up));
+        cols->addWidget(numberCell(Amounts::moneyText(ReturnFigures::number(line.value("up"))), widths.up));
         auto* tpCol = new QVBoxLayout;
         const QString tpText = Rules::valueText(line.value(QStringLiteral("tp")));
         tpCol->addWidget(numberCell(tpText.isEmpty() ? QStringLiteral("0") : tpText, widths.tp));
-        auto* green = numberCell(two(ReturnFigures::number(line.value("green_tp"))), widths.tp);
+        auto* green = numberCell(Amounts::moneyText(ReturnFigures::number(line.value("green_tp"))), widths.tp);
         AppTheme::setRole(green, AppTheme::Role::gainCaption);
         tpCol->addWidget(green);
         cols->addLayout(tpCol);
@@ -441,12 +437,12 @@ private:
             m_refunded = f;
             m_lastRefundable = f;
             const QSignalBlocker quiet(m_refundedInput);
-            m_refundedInput->setText(two(f));
+            m_refundedInput->setText(Amounts::moneyText(f));
         }
-        m_returnPrice->setText(two(r));
-        m_prevDue->setText(two(due));
-        m_refundable->setText(two(f));
-        m_newDue->setText(two(ReturnFigures::newDue(r, due, m_refunded)));
+        m_returnPrice->setText(Amounts::moneyText(r));
+        m_prevDue->setText(Amounts::moneyText(due));
+        m_refundable->setText(Amounts::moneyText(f));
+        m_newDue->setText(Amounts::moneyText(ReturnFigures::newDue(r, due, m_refunded)));
         m_method->setText(QStringLiteral("Refunded by: ") + m_label);
         const bool inRange = m_refunded >= f - 0.0005 && m_refunded <= r + 0.0005;
         m_refundedInput->setProperty("outOfRange", !inRange);
@@ -467,7 +463,7 @@ private:
     {
         m_refunded = amount;
         const QSignalBlocker quiet(m_refundedInput);
-        m_refundedInput->setText(two(amount));
+        m_refundedInput->setText(Amounts::moneyText(amount));
         m_refundedInput->setCursorPosition(int(m_refundedInput->text().size()));
     }
 
@@ -599,7 +595,7 @@ private:
             if (Amounts::cleanSale(due) != Amounts::cleanSale(shownDue)) {
                 m_page->notify(QStringLiteral("Return failed: Exception: The memo's due changed to %1. Check the "
                                               "refund and confirm again.")
-                                   .arg(two(due)),
+                                   .arg(Amounts::moneyText(due)),
                                true);
                 finish();
                 co_return;

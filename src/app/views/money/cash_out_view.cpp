@@ -8,6 +8,7 @@
 #include "money/cash_booking.h"
 #include "money/money_rows.h"
 #include "platform/clock.h"
+#include "shared/amounts.h"
 #include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/message_dialog.h"
@@ -160,13 +161,12 @@ CashOutView::CashOutView(backend::SupabaseClient* client, Preferences& prefs, co
 
 QString CashOutView::formatAmount(const QJsonValue& value)
 {
-    bool ok = value.isDouble();
-    double d = value.toDouble();
-    if (value.isString())
-        d = value.toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d))
+    double d = 0;
+    if (value.isDouble())
+        d = value.toDouble();
+    else if (!value.isString() || !Amounts::parse(value.toString(), &d))
         return QStringLiteral("0.00");
-    return QString::number(d, 'f', 2);
+    return std::isfinite(d) ? Amounts::moneyText(d) : QStringLiteral("0.00");
 }
 
 QString CashOutView::helpText()

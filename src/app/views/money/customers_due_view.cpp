@@ -200,9 +200,8 @@ QString CustomersDueView::amountText(const QJsonValue& value)
         return QStringLiteral("0");
     if (!std::isfinite(v))
         return QStringLiteral("0");
-    if (v == std::trunc(v))
-        return QString::number(v, 'f', 0);
-    return QString::number(v, 'f', 2);
+    // A due on a card is written as a price on an item card: whole digits, or exactly two decimals.
+    return Amounts::cardPrice(v);
 }
 
 QString CustomersDueView::dateTimeText(const QDateTime& at)

@@ -351,7 +351,7 @@ QCoro::Task<> PurchaseMoneyPart::showPaymentMethodDialog()
     connect(dialog, &QDialog::accepted, this, [this, dialog, received] {
         m_split = dialog->split();
         const double total = PurchaseMoney::clean(dialog->total());
-        const QString totalText = received ? QString::number(total, 'f', 2) : Amounts::numberText(total);
+        const QString totalText = received ? Amounts::moneyText(total) : Amounts::numberText(total);
         m_paid->setText(total == 0 ? QString() : totalText);
         updateDueAmount(false);
         updateSelectedPaymentMethodLabel();

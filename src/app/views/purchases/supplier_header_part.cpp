@@ -2,6 +2,7 @@
 
 #include "platform/preferences.h"
 #include "purchases/purchase_lines.h"
+#include "shared/amounts.h"
 #include "ui/common/message_dialog.h"
 
 #include <QHBoxLayout>
@@ -28,7 +29,7 @@ SupplierHeaderPart::SupplierHeaderPart(Preferences& preferences, QString prefere
 
 void SupplierHeaderPart::setTotalMrp(double totalMrp)
 {
-    m_totalMrp->setText(QString::number(totalMrp, 'f', 2));
+    m_totalMrp->setText(Amounts::moneyText(totalMrp));
 }
 
 bool SupplierHeaderPart::canAddCompany(const QString& company, bool listEmpty)
