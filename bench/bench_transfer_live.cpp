@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < kRuns; ++run) {
         const int i = listed.at(run % listed.size());
         const double sfx = 11 + run;
-        const QString expectedSfx = Amounts::numberText(sfx);
+        const QString expectedSfx = Amounts::inputEcho(sfx);
         QElapsedTimer t;
         t.start();
         fx.server->updateRows("all_client_data", { { "owner_uid", uid }, { "item_id", itemId(i) } },

@@ -49,11 +49,6 @@ double PurchaseLines::number(const QVariantMap& row, const QString& column)
     return std::isfinite(v) ? v : 0.0;
 }
 
-double PurchaseLines::textNumber(const QString& text)
-{
-    return Amounts::parseOr(text, 0.0);
-}
-
 QString PurchaseLines::leadingNumber(const QString& text)
 {
     QString out;

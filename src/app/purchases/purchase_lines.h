@@ -17,8 +17,6 @@ class CORVANTA_CORE_EXPORT PurchaseLines
 public:
     /// A row value read as a number (0 when missing or not a number).
     static double number(const QVariantMap& row, const QString& column);
-    /// Old name of Amounts::parseOr(text, 0), kept while the purchase page still calls it; to be removed.
-    static double textNumber(const QString& text);
 
     /// The leading part of a typed text that reads as digits, at most one decimal point, digits: what the
     /// quantity and money fields keep ("12.5.1" gives "12.5", "a5" gives "").

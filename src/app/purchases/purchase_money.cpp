@@ -13,7 +13,7 @@ QString PurchaseMoney::fieldText(double value)
 
 double PurchaseMoney::maxPaid(const QString& totalBuyText, const QString& adjustText)
 {
-    const double r = PurchaseLines::textNumber(totalBuyText) - PurchaseLines::textNumber(adjustText);
+    const double r = Amounts::parseOr(totalBuyText) - Amounts::parseOr(adjustText);
     return r < 0 ? 0 : r;
 }
 
@@ -21,8 +21,8 @@ PurchaseMoney::Balance PurchaseMoney::balance(const QString& totalBuyText, const
                                               const QString& paidText, bool refillPaid)
 {
     Balance b;
-    const double t = PurchaseLines::textNumber(totalBuyText);
-    double a = PurchaseLines::textNumber(adjustText);
+    const double t = Amounts::parseOr(totalBuyText);
+    double a = Amounts::parseOr(adjustText);
     if (a > t) {
         a = t < 0 ? 0 : t;
         b.adjust = fieldText(a);
@@ -30,7 +30,7 @@ PurchaseMoney::Balance PurchaseMoney::balance(const QString& totalBuyText, const
     const double r = std::max(t - a, 0.0);
     if (refillPaid)
         b.paid = fieldText(r);
-    double p = PurchaseLines::textNumber(b.paid.value_or(paidText));
+    double p = Amounts::parseOr(b.paid.value_or(paidText));
     if (p > r) {
         b.paid = fieldText(r);
         p = r;

@@ -10,11 +10,6 @@
 
 namespace {
 
-double textNumber(const QString& text)
-{
-    return Amounts::parseOr(text, 0.0);
-}
-
 double strictNumber(const QVariantMap& row, const QString& column)
 {
     double value = 0;
@@ -34,13 +29,13 @@ QString TransferLines::supplierKey(const QVariantMap& item)
 LineListEntry TransferLines::entry(const QVariantMap& item, const QString& qty, const QString& currentHtl,
                                    const QString& currentDpr, const QString& currentSfx)
 {
-    const double q = textNumber(qty);
+    const double q = Amounts::parseOr(qty);
     LineListEntry e;
     e.itemId = ItemRecord::text(item, QStringLiteral("iid"));
     e.fullName = PurchaseLines::displayName(item);
     e.qty = qty;
-    e.dialogMrp = Amounts::listAmount(q * textNumber(currentDpr));
-    e.tbuy = Amounts::purchaseFigure(q * textNumber(currentSfx));
+    e.dialogMrp = Amounts::listAmount(q * Amounts::parseOr(currentDpr));
+    e.tbuy = Amounts::purchaseFigure(q * Amounts::parseOr(currentSfx));
     // The MRP of a transfer is the item's own: the change against it is always nothing.
     e.pmrp = Amounts::listAmount(0.0);
     e.percentText = supplierKey(item);
@@ -53,7 +48,7 @@ LineListEntry TransferLines::entry(const QVariantMap& item, const QString& qty, 
 LineListTransferFields TransferLines::liveFields(const QString& qtyText, double mrp, double unitBuy,
                                                  const QString& stockText)
 {
-    const double q = textNumber(qtyText);
+    const double q = Amounts::parseOr(qtyText);
     LineListTransferFields f;
     f.dialogMrp = Amounts::listAmount(q * mrp);
     f.tbuy = Amounts::purchaseFigure(q * unitBuy);
@@ -67,7 +62,7 @@ QString TransferLines::totalMrpText(const QList<QVariantMap>& rows)
 {
     double sum = 0;
     for (const QVariantMap& row : rows)
-        sum += textNumber(row.value(QStringLiteral("dialog_mrp")).toString());
+        sum += Amounts::parseOr(row.value(QStringLiteral("dialog_mrp")).toString());
     return Amounts::listAmount(sum);
 }
 
@@ -75,7 +70,7 @@ QString TransferLines::totalBuyText(const QList<QVariantMap>& rows)
 {
     double sum = 0;
     for (const QVariantMap& row : rows)
-        sum += textNumber(row.value(QStringLiteral("tbuy")).toString());
+        sum += Amounts::parseOr(row.value(QStringLiteral("tbuy")).toString());
     return Amounts::purchaseFigure(Amounts::cleanSale(sum));
 }
 

@@ -90,10 +90,4 @@ public:
     /// A price or stock shown in the sale dialog, from its text: three decimals without trailing zeros ("12.5",
     /// "100", "0"); a text that is no number shows as it is.
     static QString dialogFigure(const QString& text);
-
-    // Old names, kept while pages that are being moved still call them; to be removed once they use the formats
-    // above.
-    static QString numberText(double value) { return inputEcho(value); } // to be removed
-    static QString twoDecimals(double value) { return moneyText(value); } // to be removed
-    static QString shortText(double value) { return shortEcho(value); } // to be removed
 };

@@ -326,7 +326,7 @@ private:
             // No more comes back than was sold on the line.
             const double sold = ReturnFigures::number(m_lines.value(index).value(QStringLiteral("qty")));
             if (sold > 0 && ReturnFigures::quantity(text) > sold) {
-                const QString capped = Amounts::shortText(sold);
+                const QString capped = Amounts::shortEcho(sold);
                 const QSignalBlocker quiet(input);
                 input->setText(capped);
                 input->setCursorPosition(int(capped.size()));

@@ -81,12 +81,12 @@ QString CompanyView::formatNum(const QJsonValue& value)
     if (value.isNull() || value.isUndefined())
         return QStringLiteral("0");
     if (value.isDouble())
-        return Amounts::twoDecimals(value.toDouble());
+        return Amounts::moneyText(value.toDouble());
     double n = 0;
     const QString t = value.isString() ? value.toString().trimmed() : QString();
     if (!Amounts::parse(t, &n))
         n = 0;
-    return Amounts::twoDecimals(n);
+    return Amounts::moneyText(n);
 }
 
 double CompanyView::dueOf(const QJsonValue& value)
@@ -209,7 +209,7 @@ QWidget* CompanyView::companyCard(const QJsonObject& company, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     if (due > 0) {
-        auto* dueLine = cardLabel(QStringLiteral("Due to this Company = ") + Amounts::twoDecimals(due),
+        auto* dueLine = cardLabel(QStringLiteral("Due to this Company = ") + Amounts::moneyText(due),
                                   QStringLiteral("companyDue"), card);
         AppTheme::setRole(dueLine, AppTheme::Role::strongErrorText);
         layout->addWidget(dueLine);
@@ -265,7 +265,7 @@ QCoro::Task<> CompanyView::openPaymentDialog(QJsonObject company)
     auto* who = cardLabel(text(company, "cname"), QStringLiteral("payCompanyName"), dialog);
     AppTheme::setRole(who, AppTheme::Role::strong);
     layout->addWidget(who);
-    layout->addWidget(cardLabel(QStringLiteral("Current Due = ") + Amounts::twoDecimals(m_dialogDue),
+    layout->addWidget(cardLabel(QStringLiteral("Current Due = ") + Amounts::moneyText(m_dialogDue),
                                 QStringLiteral("payCurrentDue"), dialog));
 
     // Only methods with a key get a field.
@@ -305,9 +305,9 @@ void CompanyView::updatePaymentLines()
     if (!m_amountFields || !m_paymentLine || !m_remainingLine)
         return;
     const double total = m_amountFields->total();
-    m_paymentLine->setText(QStringLiteral("Payment = ") + Amounts::twoDecimals(total));
+    m_paymentLine->setText(QStringLiteral("Payment = ") + Amounts::moneyText(total));
     m_remainingLine->setText(QStringLiteral("Remaining Due = ")
-                             + Amounts::twoDecimals(Amounts::cleanMoney(m_dialogDue - total)));
+                             + Amounts::moneyText(Amounts::cleanMoney(m_dialogDue - total)));
 }
 
 void CompanyView::setDialogBusy(bool busy)

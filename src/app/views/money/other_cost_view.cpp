@@ -280,7 +280,7 @@ QWidget* OtherCostView::costCard(const QJsonObject& record, QWidget* parent)
     AppTheme::setRole(title, AppTheme::Role::cardTitle);
     head->addWidget(title, 1);
     const QString amount
-        = QStringLiteral("\u09F3 ") + Amounts::twoDecimals(toNum(record.value(QStringLiteral("amount"))));
+        = QStringLiteral("\u09F3 ") + Amounts::moneyText(toNum(record.value(QStringLiteral("amount"))));
     auto* badge = new QLabel(card);
     badge->setObjectName(QStringLiteral("costAmountBadge"));
     AppTheme::setRole(badge, AppTheme::Role::amountBadge);

@@ -306,7 +306,7 @@ void PurchaseMoneyPart::syncPaymentMethodsFromPaidAmount()
     if (m_syncGuard)
         return;
     const double max = maxPaidAmount();
-    const double paid = std::clamp(PurchaseLines::textNumber(m_paid->text().trimmed()), 0.0, max);
+    const double paid = std::clamp(Amounts::parseOr(m_paid->text().trimmed()), 0.0, max);
     if (m_methods.isEmpty() || std::abs(paymentMethodTotal() - paid) < 0.0005)
         return;
     m_syncGuard = true;
@@ -338,7 +338,7 @@ QCoro::Task<> PurchaseMoneyPart::showPaymentMethodDialog()
     if (!self)
         co_return;
     const double m = maxPaidAmount();
-    const double p = PurchaseLines::textNumber(m_paid->text());
+    const double p = Amounts::parseOr(m_paid->text());
     const bool received = m_options.splitFollowsPaid;
     // The return's dialog starts "cash" at no more than the maximum.
     const double prefill = received ? std::min(p, m) : p;
@@ -351,7 +351,7 @@ QCoro::Task<> PurchaseMoneyPart::showPaymentMethodDialog()
     connect(dialog, &QDialog::accepted, this, [this, dialog, received] {
         m_split = dialog->split();
         const double total = PurchaseMoney::clean(dialog->total());
-        const QString totalText = received ? Amounts::moneyText(total) : Amounts::numberText(total);
+        const QString totalText = received ? Amounts::moneyText(total) : Amounts::inputEcho(total);
         m_paid->setText(total == 0 ? QString() : totalText);
         updateDueAmount(false);
         updateSelectedPaymentMethodLabel();

@@ -151,7 +151,7 @@ void TransferTotalsPart::showPayment(const PaymentSplit& split, const QString& m
     splitTotal = Amounts::cleanSale(splitTotal);
     const bool marked = !noAmount && std::abs(splitTotal - totalBuy) > 1e-9;
     m_payLabel->setText(noAmount ? QStringLiteral("Not Paid") : methodLabel);
-    m_payTotal->setText(split.isEmpty() ? QString() : Amounts::numberText(splitTotal));
+    m_payTotal->setText(split.isEmpty() ? QString() : Amounts::inputEcho(splitTotal));
     m_payTotal->setVisible(!split.isEmpty());
     AppTheme::setRole(m_payLabel, marked ? AppTheme::Role::errorText : AppTheme::Role::infoText);
     AppTheme::setRole(m_payTotal, marked ? AppTheme::Role::errorText : AppTheme::Role::gainText);

@@ -740,7 +740,7 @@ QCoro::Task<> EmployeesView::save()
                 MessageDialog::inform(dialog, QStringLiteral("Warning"),
                                       QStringLiteral("Payment must match total amount.\n\nTotal Amount: %1\n"
                                                      "Payment Total: %2")
-                                          .arg(Amounts::twoDecimals(total), Amounts::twoDecimals(paid)));
+                                          .arg(Amounts::moneyText(total), Amounts::moneyText(paid)));
                 co_return;
             }
             split = dialog->split();
