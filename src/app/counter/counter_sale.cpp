@@ -63,35 +63,32 @@ ResumableOperation operation(backend::SupabaseClient* client, const QString& acc
     return op;
 }
 
-// The captured sale's line on the open memo, written once: a retry after a kill between the write and the end
-// of the operation finds it there.
-QVariantMap putLine(Preferences& preferences, const ResumableOperation::Entry& entry)
-{
-    const SaleEntryInput input = inputOf(entry);
-    const QDateTime soldAt = soldAtOf(entry);
-    const QString sellDate = SaleEntry::memoSellDate(preferences, soldAt.date(), MemoRunningMode::kSell);
-    QVariantMap line = SaleEntry::buildLine(input, userOf(entry), sellDate, soldAt);
-    if (!SaleEntry::hasLine(line.value(QStringLiteral("history_id")).toString()))
-        SaleEntry::insertLine(line);
-    return line;
-}
-
+// The line on the open memo, written once: a sale finished again after a kill between the write and the end of
+// its operation finds its line there.
 QVariantMap writeLine(Preferences& preferences, const SaleEntryInput& input, const QString& userName,
                       const QString& runningMode, const QDateTime& now = QDateTime::currentDateTime())
 {
     const QString sellDate = SaleEntry::memoSellDate(preferences, now.date(), runningMode);
     QVariantMap line = SaleEntry::buildLine(input, userName, sellDate, now);
-    SaleEntry::insertLine(line);
+    if (!SaleEntry::hasLine(line.value(QStringLiteral("history_id")).toString()))
+        SaleEntry::insertLine(line);
     return line;
+}
+
+// The captured sale's line.
+QVariantMap putLine(Preferences& preferences, const ResumableOperation::Entry& entry)
+{
+    return writeLine(preferences, inputOf(entry), userOf(entry), MemoRunningMode::kSell, soldAtOf(entry));
 }
 
 } // namespace
 
-QString CounterSale::earlierSaleFinished(const QString& line, const QString& qty)
+CounterSale::EarlierSaleFinished::EarlierSaleFinished(const QString& line, const QString& qty)
+    : std::runtime_error(QStringLiteral("An earlier sale that got no answer was finished first: %1 x %2 is now on "
+                                        "the memo. Press SALE again to sell this item.")
+                             .arg(line, qty)
+                             .toStdString())
 {
-    return QStringLiteral("An earlier sale that got no answer was finished first: %1 x %2 is now on the memo. "
-                          "Press SALE again to sell this item.")
-        .arg(line, qty);
 }
 
 QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, Preferences* preferences, SaleEntryInput input,
@@ -169,9 +166,7 @@ QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, Preferences*
                                      .arg(localError)
                                      .toStdString());
     if (finishingEarlier && !sameSale)
-        throw std::runtime_error(
-            earlierSaleFinished(line.value(QStringLiteral("name")).toString(), inputOf(earlier->entry).qtyText)
-                .toStdString());
+        throw EarlierSaleFinished(line.value(QStringLiteral("name")).toString(), inputOf(earlier->entry).qtyText);
     co_return line;
 }
 

@@ -8,6 +8,8 @@
 
 #include <qcorotask.h>
 
+#include <stdexcept>
+
 class CounterBackend;
 struct CounterServices;
 class Preferences;
@@ -22,15 +24,19 @@ class Preferences;
 class CORVANTA_CORE_EXPORT CounterSale
 {
 public:
-    /// The text shown when SALE finished an earlier sale instead of the one in the dialog; `line` is the
-    /// earlier sale's memo line name and `qty` its quantity.
-    static QString earlierSaleFinished(const QString& line, const QString& qty);
+    /// SALE finished an earlier sale instead of the one in the dialog: the earlier line is on the memo, the one in
+    /// the dialog was not sent. Its text names the earlier line and its quantity.
+    class CORVANTA_CORE_EXPORT EarlierSaleFinished : public std::runtime_error
+    {
+    public:
+        EarlierSaleFinished(const QString& line, const QString& qty);
+    };
 
     /// `process_sell_transaction`, then the `memo_draft` insert. When the insert fails after the backend took
     /// the stock, the stock is given back with `process_sell_transaction_update` and the error says whether
     /// that worked. The memo's sale day is kept in `preferences`, which must outlive the call. When an earlier
     /// sale is unfinished, it is finished instead and, unless it was this very sale, the call throws
-    /// earlierSaleFinished(). Throws with the text to show.
+    /// EarlierSaleFinished. Throws with the text to show.
     static QCoro::Task<QVariantMap> sell(CounterBackend* backend, Preferences* preferences, SaleEntryInput input,
                                          QString userName);
     /// At start-up, before the memo is shown: a sale whose stock step was answered but whose line a killed

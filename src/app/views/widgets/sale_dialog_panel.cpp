@@ -253,6 +253,7 @@ QCoro::Task<> SaleDialogPanel::handleSale()
     // Copied: closing may delete the panel, and the memo signal and mode are given after that.
     const CounterServices services = m_services;
     QString error;
+    bool earlierFinished = false;
     try {
         co_await CounterSale::sell(m_backend, services.preferences, input, m_userName);
         if (self && m_onMemoChanged)
@@ -264,6 +265,9 @@ QCoro::Task<> SaleDialogPanel::handleSale()
         }
         services.memoNotifier->notify();
         MemoRunningMode::setMode(*services.preferences, MemoRunningMode::kSell);
+    } catch (const CounterSale::EarlierSaleFinished& e) {
+        error = QString::fromUtf8(e.what());
+        earlierFinished = true;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
@@ -277,7 +281,6 @@ QCoro::Task<> SaleDialogPanel::handleSale()
         co_return;
     if (error.contains(QLatin1String("Not enough stock")))
         error.remove(QStringLiteral("Exception: "));
-    const bool earlierFinished = error.startsWith(CounterSale::earlierSaleFinished({}, {}).section(u':', 0, 0));
     showDialog(earlierFinished ? QStringLiteral("Earlier Sale Finished") : QStringLiteral("Stock Error"), error,
                !earlierFinished);
     m_busy = false;
