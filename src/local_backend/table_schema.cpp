@@ -378,6 +378,8 @@ QList<TableDecl> declare()
         t << Decl(counter)
                  .owner("owner_uid")
                  .key({ "owner_uid", "chart", "record_date" })
+                 // the record lists walk an account's rows newest first, every kind of a day together
+                 .index({ "owner_uid", "record_date", "chart" })
                  .text("chart")
                  .text("record_date")
                  .numericZero("cnta")
@@ -407,8 +409,12 @@ QList<TableDecl> declare()
     t << itemSales(Decl("day_item_sell").serialId().owner("owner_uid").text("sell_date"));
     t << itemSales(
         Decl("month_item_sell").owner("owner_uid").key({ "owner_uid", "sell_month", "item_id" }).text("sell_month"));
-    t << itemSales(
-        Decl("lfst_item_sell").owner("owner_uid").key({ "owner_uid", "sell_lfst", "item_id" }).text("sell_lfst"));
+    t << itemSales(Decl("lfst_item_sell")
+                       .owner("owner_uid")
+                       .key({ "owner_uid", "sell_lfst", "item_id" })
+                       // the all-time list reads an account's rows by name, range after range
+                       .index({ "owner_uid", "ans", "sell_lfst", "item_id" })
+                       .text("sell_lfst"));
 
     // --- staff ---
     t << Decl("employee")
