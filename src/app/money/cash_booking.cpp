@@ -85,11 +85,7 @@ QCoro::Task<> run(backend::SupabaseClient* client, ResumableOperation& action)
 
 double balanceOf(const QJsonValue& value)
 {
-    if (value.isDouble())
-        return std::isfinite(value.toDouble()) ? value.toDouble() : 0;
-    bool ok = false;
-    const double d = value.toString().trimmed().toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0;
+    return Amounts::read(value).value_or(0);
 }
 
 ResumableOperation::Entry entry(const QString& pid, const PaymentSplit& amounts, double total, const QString& uid,

@@ -7,8 +7,6 @@
 
 #include <QJsonDocument>
 
-#include <cmath>
-
 namespace OtherCostRecord {
 
 const QString kTable = QStringLiteral("other_cost");
@@ -92,12 +90,7 @@ QString histIdOf(const ResumableOperation& action)
 
 double toNum(const QJsonValue& value)
 {
-    double n = 0;
-    if (value.isDouble())
-        n = value.toDouble();
-    else if (!value.isString() || !Amounts::parse(value.toString().trimmed(), &n))
-        return 0;
-    return std::isfinite(n) ? n : 0;
+    return Amounts::read(value).value_or(0);
 }
 
 QString extractValue(const QString& details, const QString& label)

@@ -7,8 +7,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <cmath>
-
 namespace SupplierPayment {
 
 const QString kTable = QStringLiteral("cli_company");
@@ -32,12 +30,7 @@ QCoro::Task<> run(backend::SupabaseClient* client, ResumableOperation& action)
 
 double dueOf(const QJsonValue& value)
 {
-    if (value.isDouble())
-        return std::isfinite(value.toDouble()) ? value.toDouble() : 0;
-    double n = 0;
-    if (value.isString() && Amounts::parse(value.toString().trimmed(), &n) && std::isfinite(n))
-        return n;
-    return 0;
+    return Amounts::read(value).value_or(0);
 }
 
 QCoro::Task<double> freshDue(backend::SupabaseClient& client, QString uid, QString comid)

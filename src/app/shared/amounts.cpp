@@ -206,6 +206,18 @@ qint64 Amounts::toInt(const QVariant& value)
     return ok ? v : 0;
 }
 
+std::optional<double> Amounts::read(const QJsonValue& value)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+    }
+    double out = 0;
+    if (value.isString() && parse(value.toString(), &out))
+        return out;
+    return std::nullopt;
+}
+
 double Amounts::toDouble(const QVariant& value)
 {
     switch (kindOf(value)) {

@@ -2,8 +2,11 @@
 
 #include "core_export.h"
 
+#include <QJsonValue>
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 /// The amount rules every screen shares: how an amount is rounded, read where text enters (a field, a backend value,
 /// a stored row) and written where text leaves (a label, a receipt, a value sent). Sales, purchase, transfer and
@@ -49,6 +52,9 @@ public:
     static qint64 toInt(const QVariant& value);
     /// Null is 0; a number as it is; anything else its text read as a decimal number, 0 when it is not one.
     static double toDouble(const QVariant& value);
+    /// An amount a row of the server holds: a finite number, or text that reads as one (blanks around it
+    /// allowed); nothing for anything else (null, a missing column, true, text that is not a number).
+    static std::optional<double> read(const QJsonValue& value);
 
     // Writing text that leaves.
     /// A sales figure as a field shows what it holds (paid, discount, quantity, a method's amount): the shortest

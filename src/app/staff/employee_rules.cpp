@@ -12,11 +12,7 @@ namespace EmployeeRules {
 
 double numValue(const QJsonValue& value)
 {
-    if (value.isDouble())
-        return std::isfinite(value.toDouble()) ? value.toDouble() : 0;
-    if (value.isString())
-        return Amounts::parseOr(value.toString(), 0);
-    return 0;
+    return Amounts::read(value).value_or(0);
 }
 
 QString detailsToText(const QJsonValue& details)

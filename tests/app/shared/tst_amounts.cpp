@@ -292,6 +292,33 @@ private slots:
         // A huge amount is written out in full, never cut short into another number.
         QCOMPARE(Amounts::moneyText(1e20), QString("100000000000000000000.00"));
     }
+
+    void readsAServerAmount_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<double>("amount");
+        QTest::newRow("number") << QJsonValue(12.5) << true << 12.5;
+        QTest::newRow("negative due") << QJsonValue(-40) << true << -40.0;
+        QTest::newRow("text with blanks") << QJsonValue(" 7.25 ") << true << 7.25;
+        QTest::newRow("text not a number") << QJsonValue("12abc") << false << 0.0;
+        QTest::newRow("empty text") << QJsonValue("") << false << 0.0;
+        QTest::newRow("text out of range") << QJsonValue("1e400") << false << 0.0;
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << false << 0.0;
+        QTest::newRow("missing column") << QJsonValue(QJsonValue::Undefined) << false << 0.0;
+        QTest::newRow("true") << QJsonValue(true) << false << 0.0;
+    }
+
+    void readsAServerAmount()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, reads);
+        QFETCH(double, amount);
+        const std::optional<double> got = Amounts::read(value);
+        QCOMPARE(got.has_value(), reads);
+        if (reads)
+            QCOMPARE(*got, amount);
+    }
 };
 
 #include "test_main.h"

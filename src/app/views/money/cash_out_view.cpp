@@ -30,7 +30,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -161,12 +160,8 @@ CashOutView::CashOutView(backend::SupabaseClient* client, Preferences& prefs, co
 
 QString CashOutView::formatAmount(const QJsonValue& value)
 {
-    double d = 0;
-    if (value.isDouble())
-        d = value.toDouble();
-    else if (!value.isString() || !Amounts::parse(value.toString(), &d))
-        return QStringLiteral("0.00");
-    return std::isfinite(d) ? Amounts::moneyText(d) : QStringLiteral("0.00");
+    const std::optional<double> d = Amounts::read(value);
+    return d ? Amounts::moneyText(*d) : QStringLiteral("0.00");
 }
 
 QString CashOutView::helpText()

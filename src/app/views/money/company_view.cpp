@@ -80,13 +80,7 @@ QString CompanyView::formatNum(const QJsonValue& value)
 {
     if (value.isNull() || value.isUndefined())
         return QStringLiteral("0");
-    if (value.isDouble())
-        return Amounts::moneyText(value.toDouble());
-    double n = 0;
-    const QString t = value.isString() ? value.toString().trimmed() : QString();
-    if (!Amounts::parse(t, &n))
-        n = 0;
-    return Amounts::moneyText(n);
+    return Amounts::moneyText(Amounts::read(value).value_or(0));
 }
 
 double CompanyView::dueOf(const QJsonValue& value)

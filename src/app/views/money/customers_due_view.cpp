@@ -33,7 +33,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace {
@@ -193,15 +192,9 @@ CustomersDueView::CustomersDueView(backend::SupabaseClient* client, Preferences&
 
 QString CustomersDueView::amountText(const QJsonValue& value)
 {
-    double v = 0;
-    if (value.isDouble())
-        v = value.toDouble();
-    else if (!value.isString() || !Amounts::parse(value.toString(), &v))
-        return QStringLiteral("0");
-    if (!std::isfinite(v))
-        return QStringLiteral("0");
+    const std::optional<double> v = Amounts::read(value);
     // A due on a card is written as a price on an item card: whole digits, or exactly two decimals.
-    return Amounts::cardPrice(v);
+    return v ? Amounts::cardPrice(*v) : QStringLiteral("0");
 }
 
 QString CustomersDueView::dateTimeText(const QDateTime& at)
