@@ -8,6 +8,7 @@
 #include "core/log_categories.h"
 #include "counter/checkout_pipeline.h"
 #include "counter/counter_sale.h"
+#include "counter/memo_lines.h"
 #include "my_app.h"
 #include "platform/window_manager.h"
 #include "platform/window_setup.h"
@@ -85,6 +86,7 @@ QCoro::Task<> AppStartup::run()
                                          context.memoNotifier() };
         CheckoutPipeline::finishInterrupted(services);
         CounterSale::finishInterrupted(services);
+        MemoLines::finishInterrupted(services.client, services.preferences->stringOr(QStringLiteral("uid")));
     } catch (const std::exception& e) {
         qCDebug(lcCheckout).noquote() << QStringLiteral("Interrupted save check failed: ")
                 + QString::fromUtf8(e.what());

@@ -378,7 +378,6 @@ void CheckoutPipeline::handleStartNew(const CheckoutMemo& memo)
 {
     m_services.preferences->removeAll(openMemoPreferenceKeys());
     deleteSavedLines(memo.storedRows);
-    MemoLines::forgetChangesOfRemovedLines();
     if (m_startNew)
         m_startNew();
     m_services.memoNotifier->notify();

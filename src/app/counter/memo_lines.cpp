@@ -2,13 +2,16 @@
 
 #include "backend/supabase_client.h"
 #include "common/sqlite_db.h"
+#include "core/log_categories.h"
 #include "db/memo_db.h"
 #include "shared/amounts.h"
+#include "shared/resumable_operation.h"
 #include "shared/sale_amount.h"
 #include "utils/memo_running_mode.h"
 
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -112,69 +115,172 @@ bool MemoLines::isMemoOnly(const Preferences& preferences)
     return MemoRunningMode::getMode(preferences) == MemoRunningMode::kMemo;
 }
 
-QString MemoLines::changeKey(const QVariantMap& line, double q, double c)
+namespace {
+
+// One unfinished change or removal per line: the next one of the line finishes it first.
+const QString kLineOpKind = QStringLiteral("memo-line");
+const QString kLineStockStep = QStringLiteral("stock");
+const QString kLineAction = QStringLiteral("action");
+const QString kLineChange = QStringLiteral("change");
+const QString kLineRemove = QStringLiteral("remove");
+const QString kLineParams = QStringLiteral("params");
+const QString kLineRow = QStringLiteral("row");
+
+ResumableOperation lineOperation(backend::SupabaseClient* client, std::optional<QString> account = std::nullopt)
 {
-    ensureChangeTable();
-    const QString id = line.value(QStringLiteral("history_id")).toString();
-    const int done = MemoDB::database()
-                         .scalar(QStringLiteral("SELECT COUNT(*) FROM memo_line_change WHERE history_id = ?"), { id })
-                         .toInt();
-    return id + QStringLiteral(":change:") + QString::number(done + 1) + u':' + figure(line, "qty").recordText()
-        + QStringLiteral(">") + SaleAmount::of(q).recordText() + u':' + figure(line, "csp").recordText()
-        + QStringLiteral(">") + SaleAmount::of(c).recordText();
+    ResumableOperation op(kLineOpKind, client, std::move(account));
+    op.setLogCategory(&lcCounter);
+    // The backend has no take-back for a stock change: once sent, a line's change is finished as captured.
+    op.setChangedEntry(ResumableOperation::ChangedEntry::FinishCaptured);
+    return op;
 }
+
+QString historyIdOf(const QVariantMap& line)
+{
+    return line.value(QStringLiteral("history_id")).toString();
+}
+
+std::optional<QVariantMap> storedLine(const QString& historyId)
+{
+    const QList<QVariantMap> rows
+        = MemoDB::database().query(QStringLiteral("SELECT * FROM memo_draft WHERE history_id = ?"), { historyId });
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+// The row as the captured change or removal leaves it; writing it again changes nothing.
+void writeCaptured(const ResumableOperation::Entry& entry)
+{
+    const QString id = entry.subject;
+    if (entry.values.value(kLineAction).toString() == kLineRemove) {
+        MemoDB::database().run(QStringLiteral("DELETE FROM memo_draft WHERE history_id = ?"), { id });
+        return;
+    }
+    const QJsonObject row = entry.values.value(kLineRow).toObject();
+    const auto value = [&row](const char* column) { return row.value(QLatin1String(column)).toVariant(); };
+    MemoDB::database().run(
+        QStringLiteral("UPDATE memo_draft SET qty = ?, tp = ?, bby = ?, bmp = ?, csp = ? WHERE history_id = ?"),
+        { value("qty"), value("tp"), value("bby"), value("bmp"), value("csp"), id });
+}
+
+ResumableOperation::Body sendAndWrite(backend::SupabaseClient* client)
+{
+    return [client](ResumableOperation& op) -> QCoro::Task<> {
+        const ResumableOperation::Entry captured = op.entry();
+        const QJsonObject params = captured.values.value(kLineParams).toObject();
+        // Named before the await: g++ 12 may destroy a capturing lambda built inside the awaited call twice.
+        const std::function<QCoro::Task<>(QString)> send = [client, params](QString key) -> QCoro::Task<> {
+            QJsonObject sent = params;
+            sent.insert(QStringLiteral("p_idempotency_key"), key);
+            co_await sendUpdate(client, sent);
+        };
+        co_await op.step(kLineStockStep, send);
+        writeCaptured(captured);
+    };
+}
+
+// Finishes the line's change or removal that may have reached the backend without an answer; true when there was
+// one.
+QCoro::Task<bool> finishEarlier(ResumableOperation& op, backend::SupabaseClient* client, const QString& historyId)
+{
+    const std::optional<ResumableOperation::Record> earlier = op.pending(historyId);
+    if (!earlier || earlier->sentSteps.isEmpty())
+        co_return false;
+    if (!co_await op.resume(historyId, sendAndWrite(client)))
+        throw std::runtime_error("A change of this line is already being saved.");
+    co_return true;
+}
+
+QCoro::Task<> runOnLine(backend::SupabaseClient* client, ResumableOperation::Entry entry)
+{
+    ResumableOperation op = lineOperation(client);
+    if (!co_await op.run(std::move(entry), sendAndWrite(client)))
+        throw std::runtime_error("A change of this line is already being saved.");
+}
+
+} // namespace
 
 QCoro::Task<bool> MemoLines::applyChange(backend::SupabaseClient* client, const Preferences* preferences,
                                          QVariantMap line, double q, double c)
 {
-    const auto ch = change(line, q, c);
+    const QString id = historyIdOf(line);
+    // A memo-only line never took stock, so there is nothing to give back or take again.
+    if (isMemoOnly(*preferences)) {
+        const auto ch = change(line, q, c);
+        if (!ch)
+            co_return false;
+        ResumableOperation::Entry entry;
+        entry.subject = id;
+        entry.values = { { kLineAction, kLineChange }, { kLineRow, QJsonObject::fromVariantMap(ch->values) } };
+        writeCaptured(entry);
+        co_return true;
+    }
+    if (!client)
+        throw std::runtime_error("Not connected to the backend.");
+    ResumableOperation earlier = lineOperation(client);
+    co_await finishEarlier(earlier, client, id);
+    const std::optional<QVariantMap> stored = storedLine(id);
+    if (!stored)
+        throw std::runtime_error("This line is no longer on the memo.");
+    const auto ch = change(*stored, q, c);
     if (!ch)
         co_return false;
-    const QString key = changeKey(line, q, c);
-    // A memo-only line never took stock, so there is nothing to give back or take again.
-    if (!isMemoOnly(*preferences)) {
-        QJsonObject params = ch->params;
-        params.insert(QStringLiteral("p_idempotency_key"), key);
-        co_await sendUpdate(client, params);
-    }
-    const QVariantMap& v = ch->values;
-    SqliteDb& db = MemoDB::database();
-    SqliteTransaction tx(db);
-    db.run(QStringLiteral("UPDATE memo_draft SET qty = ?, tp = ?, bby = ?, bmp = ?, csp = ? WHERE history_id = ?"),
-           { v.value(QStringLiteral("qty")), v.value(QStringLiteral("tp")), v.value(QStringLiteral("bby")),
-             v.value(QStringLiteral("bmp")), v.value(QStringLiteral("csp")),
-             line.value(QStringLiteral("history_id")) });
-    // Counted with the row's change, so the next change of the line gets a key of its own.
-    db.run(QStringLiteral("INSERT INTO memo_line_change (history_id, step_key) VALUES (?, ?)"),
-           { line.value(QStringLiteral("history_id")), key });
-    tx.commit();
+    ResumableOperation::Entry entry;
+    entry.subject = id;
+    entry.values = { { kLineAction, kLineChange },
+                     { kLineParams, ch->params },
+                     { kLineRow, QJsonObject::fromVariantMap(ch->values) } };
+    co_await runOnLine(client, entry);
     co_return true;
-}
-
-void MemoLines::forgetChangesOfRemovedLines()
-{
-    ensureChangeTable();
-    MemoDB::database().run(QStringLiteral("DELETE FROM memo_line_change WHERE history_id NOT IN "
-                                          "(SELECT history_id FROM memo_draft WHERE history_id IS NOT NULL)"));
-}
-
-void MemoLines::ensureChangeTable()
-{
-    MemoDB::database().exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS memo_line_change (history_id TEXT NOT NULL, step_key TEXT NOT NULL)"));
 }
 
 QCoro::Task<> MemoLines::applyRemoval(backend::SupabaseClient* client, const Preferences* preferences, QVariantMap line)
 {
-    if (!isMemoOnly(*preferences)) {
-        // Removing a line gives its stock back once, also when the removal is repeated after a lost answer.
-        QJsonObject params = removal(line);
-        params.insert(QStringLiteral("p_idempotency_key"),
-                      line.value(QStringLiteral("history_id")).toString() + QStringLiteral(":remove"));
-        co_await sendUpdate(client, params);
+    const QString id = historyIdOf(line);
+    if (isMemoOnly(*preferences)) {
+        ResumableOperation::Entry entry;
+        entry.subject = id;
+        entry.values = { { kLineAction, kLineRemove } };
+        writeCaptured(entry);
+        co_return;
     }
-    MemoDB::database().run(QStringLiteral("DELETE FROM memo_draft WHERE history_id = ?"),
-                           { line.value(QStringLiteral("history_id")) });
+    if (!client)
+        throw std::runtime_error("Not connected to the backend.");
+    ResumableOperation earlier = lineOperation(client);
+    co_await finishEarlier(earlier, client, id);
+    // Given back as the line stands now: what an earlier change took is in the row.
+    const std::optional<QVariantMap> stored = storedLine(id);
+    if (!stored)
+        co_return;
+    ResumableOperation::Entry entry;
+    entry.subject = id;
+    entry.values = { { kLineAction, kLineRemove }, { kLineParams, removal(*stored) } };
+    co_await runOnLine(client, entry);
+}
+
+QCoro::Task<bool> MemoLines::finishPending(backend::SupabaseClient* client)
+{
+    ResumableOperation op = lineOperation(client);
+    bool finished = false;
+    for (const ResumableOperation::Record& record : op.unfinished())
+        finished = co_await finishEarlier(op, client, record.entry.subject) || finished;
+    co_return finished;
+}
+
+void MemoLines::finishInterrupted(backend::SupabaseClient* client, const QString& account)
+{
+    ResumableOperation op = lineOperation(client, account);
+    for (const ResumableOperation::Record& record : op.unfinished()) {
+        // Only a change the backend answered: its row is all that is left.
+        if (!record.doneSteps.contains(kLineStockStep))
+            continue;
+        const ResumableOperation::Body write = [](ResumableOperation& o) -> QCoro::Task<> {
+            writeCaptured(o.entry());
+            co_return;
+        };
+        QCoro::waitFor(op.resume(record.entry.subject, write));
+    }
 }
 
 QList<QVariantMap> MemoLines::storedRows()

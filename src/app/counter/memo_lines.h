@@ -55,21 +55,25 @@ public:
     static bool isMemoOnly(const Preferences& preferences);
 
     /// Sends the change to `client` (unless the memo is memo-only) and writes the row. Nothing for no difference.
-    /// Raises the backend's or the store's error, and fails without a client when the change is to be sent; the row
-    /// is only written after the backend accepted the change. Both must outlive the call.
+    /// A change that takes or gives back stock is a resumable operation of the line: its parameters, its key and
+    /// the row's new values are captured on disk before the call, a call without an answer keeps them, and the
+    /// next change or removal of the line (or the memo's save) first finishes it under the same key. The change is
+    /// then made from the line as it is stored. Raises the backend's or the store's error, and fails without a
+    /// client when the change is to be sent; the row is only written after the backend accepted the change. Both
+    /// must outlive the call.
     static QCoro::Task<bool> applyChange(backend::SupabaseClient* client, const Preferences* preferences,
                                          QVariantMap line, double q, double c);
-    /// Gives the line back (unless the memo is memo-only) and deletes its rows. Raises like applyChange.
+    /// Gives the line back (unless the memo is memo-only) and deletes its row, as a resumable operation of the line
+    /// like applyChange. Raises like applyChange.
     static QCoro::Task<> applyRemoval(backend::SupabaseClient* client, const Preferences* preferences,
                                       QVariantMap line);
-
-    /// The idempotency key of a line change: the line, the number of its changes so far plus one, and the change's
-    /// old and new quantity and charge. A change repeated after a lost answer has the same key; a later change of
-    /// the line, even back to earlier values, has another.
-    static QString changeKey(const QVariantMap& line, double q, double c);
-    static void ensureChangeTable();
-    /// Drops the change counts of lines that are no longer on the memo (after a saved memo).
-    static void forgetChangesOfRemovedLines();
+    /// Before the open memo is saved: finishes every change or removal of its lines that got no answer, so that the
+    /// memo saves what the backend holds. True when one was finished (the lines are to be read again); raises when
+    /// one still gets no answer.
+    static QCoro::Task<bool> finishPending(backend::SupabaseClient* client);
+    /// At start-up: writes the rows of changes the backend answered but a killed program did not write. Changes
+    /// still waiting for an answer are left to finishPending or the line's next change.
+    static void finishInterrupted(backend::SupabaseClient* client, const QString& account);
 
     /// Every row in `id` order with the amount columns read as cleaned numbers (the save snapshot's copy).
     static QList<QVariantMap> storedRows();

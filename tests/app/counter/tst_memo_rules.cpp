@@ -177,25 +177,6 @@ private slots:
         QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 1);
     }
 
-    void lineChangeKeysTellEveryChangeApart()
-    {
-        MemoRunningMode::setMode(m_counter->preferences(), MemoRunningMode::kMemo);
-        MemoDB::database().run("DELETE FROM memo_draft");
-        MemoDB::database().run("INSERT INTO memo_draft (history_id, item_id, name, qty, up, sfx, tp, bby, bmp, csp) "
-                               "VALUES ('h1','napa','Napa',2,10,7,20,14,20,20)");
-        const auto row = [] { return MemoDB::database().query("SELECT * FROM memo_draft").first(); };
-        // 2 -> 3, back to 2, and 3 again: the third change is a change of its own, not a repeat of the first.
-        const QString first = MemoLines::changeKey(row(), 3, 30);
-        QCOMPARE(first, MemoLines::changeKey(row(), 3, 30)); // the same change retried
-        QCOMPARE(taskError(MemoLines::applyChange(nullptr, &m_counter->preferences(), row(), 3, 30)), QString());
-        QCOMPARE(taskError(MemoLines::applyChange(nullptr, &m_counter->preferences(), row(), 2, 20)), QString());
-        const QString third = MemoLines::changeKey(row(), 3, 30);
-        QVERIFY(third != first);
-        QVERIFY2(first.startsWith("h1:change:1:"), qPrintable(first));
-        QVERIFY2(third.startsWith("h1:change:3:"), qPrintable(third));
-        MemoRunningMode::clearMode(m_counter->preferences());
-    }
-
     void totalsCleanEachValue()
     {
         const QList<QVariantMap> rows { { { "tp", 33.3334 }, { "bby", "1.5" }, { "csp", "x" } },

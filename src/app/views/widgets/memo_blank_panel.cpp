@@ -599,6 +599,14 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
         // A memo printed before keeps the date and time of its last Print.
         if (!self->m_printed)
             self->setMemoDateTime(services.clock->now());
+        // A change of a line that got no answer is finished first: the memo saves what the backend took.
+        if (co_await MemoLines::finishPending(services.client)) {
+            if (!self)
+                co_return;
+            co_await self->loadMemo();
+        }
+        if (!self)
+            co_return;
         const bool locked = co_await self->ensureMemoIdLocked();
         if (!locked || !self)
             throw std::runtime_error(kNoMemoNumberText.toStdString());
