@@ -170,6 +170,17 @@ QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, Preferences*
     co_return line;
 }
 
+QCoro::Task<bool> CounterSale::finishPending(CounterBackend* backend, Preferences* preferences)
+{
+    const std::optional<ResumableOperation::Record> earlier
+        = operation(backend->client(), backend->ownerUid()).pending(kSubject);
+    if (!earlier || earlier->sentSteps.isEmpty())
+        co_return false;
+    // The captured sale itself: sell() finishes it under its key and writes its line.
+    co_await sell(backend, preferences, inputOf(earlier->entry), userOf(earlier->entry));
+    co_return true;
+}
+
 void CounterSale::finishInterrupted(const CounterServices& services)
 {
     Preferences& prefs = *services.preferences;

@@ -39,6 +39,10 @@ public:
     /// EarlierSaleFinished. Throws with the text to show.
     static QCoro::Task<QVariantMap> sell(CounterBackend* backend, Preferences* preferences, SaleEntryInput input,
                                          QString userName);
+    /// Before the open memo is saved: a sale whose call got no answer is finished with what it captured and its
+    /// line put on the memo, so that the memo saves what the backend took. True when there was one; raises when it
+    /// still gets no answer.
+    static QCoro::Task<bool> finishPending(CounterBackend* backend, Preferences* preferences);
     /// At start-up, before the memo is shown: a sale whose stock step was answered but whose line a killed
     /// program did not write gets its line now. Sales still waiting for an answer are left to the next SALE.
     static void finishInterrupted(const CounterServices& services);

@@ -157,6 +157,22 @@ private slots:
         QVERIFY(line().isEmpty());
     }
 
+    void aLostSaleIsPutOnTheMemoBeforeItIsSaved()
+    {
+        loseAnswerOf("process_sell_transaction");
+        SupabaseCounterBackend counter(m_client);
+        const SaleEntryInput input { kItem, "Acme", kItem, "", "30", "20", "2", "60" };
+        QVERIFY(!taskError(CounterSale::sell(&counter, &m_counter->preferences(), input, "owner")).isEmpty());
+        heal();
+        QCOMPARE(stock(), kStock - 3); // taken, but the memo has only the first line
+        QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 1);
+
+        QCOMPARE(QCoro::waitFor(CounterSale::finishPending(&counter, &m_counter->preferences())), true);
+        QCOMPARE(stock(), kStock - 3);
+        QCOMPARE(MemoDB::database().scalar("SELECT SUM(qty) FROM memo_draft").toDouble(), 3.0);
+        QCOMPARE(QCoro::waitFor(CounterSale::finishPending(&counter, &m_counter->preferences())), false);
+    }
+
     // The answer came but the program ended before the row was written: start-up writes it.
     void anAnsweredChangeIsWrittenAtStartUp()
     {

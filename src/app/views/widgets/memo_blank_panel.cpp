@@ -5,6 +5,7 @@
 #include "common/sqlite_db.h"
 #include "core/log_categories.h"
 #include "counter/checkout_pipeline.h"
+#include "counter/counter_sale.h"
 #include "counter/customer_due_lookup.h"
 #include "counter/memo_draft_fields.h"
 #include "counter/memo_lines.h"
@@ -599,8 +600,10 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
         // A memo printed before keeps the date and time of its last Print.
         if (!self->m_printed)
             self->setMemoDateTime(services.clock->now());
-        // A change of a line that got no answer is finished first: the memo saves what the backend took.
-        if (co_await MemoLines::finishPending(services.client)) {
+        // A sale or a change of a line that got no answer is finished first: the memo saves what the backend took.
+        SupabaseCounterBackend counter(services.client);
+        const bool soldEarlier = co_await CounterSale::finishPending(&counter, services.preferences);
+        if (co_await MemoLines::finishPending(services.client) || soldEarlier) {
             if (!self)
                 co_return;
             co_await self->loadMemo();
