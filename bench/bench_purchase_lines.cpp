@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "purchases/purchase_lines.h"
+#include "shared/amounts.h"
 #include "test_env.h"
 #include "views/purchases/stock_update_view.h"
 
@@ -37,7 +38,7 @@ bool settled(const StockUpdateView& view, const QString& percent)
     for (const auto& r : rows)
         if (r.value(QStringLiteral("percent_text")).toString() != percent)
             return false;
-    return view.netPay() == PurchaseLines::netPayText(rows);
+    return view.netPay() == Amounts::purchaseFigure(PurchaseLines::netPay(StockListLine::fromRows(rows)));
 }
 
 } // namespace
@@ -66,7 +67,7 @@ int main(int argc, char** argv)
     view.resize(1000, 800);
     view.show();
     auto* total = view.findChild<QLineEdit*>(QStringLiteral("purchaseTotalBuyPrice"));
-    const double totalMrp = PurchaseLines::totalMrp(StockUpdateDB::getItems());
+    const double totalMrp = PurchaseLines::totalMrp(StockListLine::fromRows(StockUpdateDB::getItems()));
 
     std::vector<double> afterLast;
     std::vector<double> wholeBurst;

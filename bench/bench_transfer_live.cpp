@@ -9,6 +9,7 @@
 #include "local_backend/local_store.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
+#include "purchases/picked_item.h"
 #include "purchases/purchase_backend.h"
 #include "purchases/transfer_lines.h"
 #include "shared/amounts.h"
@@ -78,7 +79,10 @@ int main(int argc, char** argv)
     for (int i : listed) {
         QVariantMap record = itemData(i, 10).toVariantMap();
         record.insert("iid", itemId(i));
-        StockTransferDB::insertItem(TransferLines::entry(record, QStringLiteral("3"), "100", "20", "10"));
+        record.insert("htl", "100");
+        record.insert("dpr", "20");
+        record.insert("sfx", "10");
+        StockTransferDB::insertItem(TransferLines::entry(PickedItem::fromSearch(record), QStringLiteral("3")));
     }
 
     QElapsedTimer opening;
@@ -100,9 +104,9 @@ int main(int argc, char** argv)
         fx.server->updateRows("all_client_data", { { "owner_uid", uid }, { "item_id", itemId(i) } },
                               { { "data", itemData(i, sfx) } });
         const auto settled = [&] {
-            for (const QVariantMap& row : view.lineRows())
-                if (row.value("item_id").toString() == itemId(i))
-                    return row.value("current_sfx").toString() == expectedSfx
+            for (const StockListLine& line : view.lineRows())
+                if (line.itemId == itemId(i))
+                    return line.currentSfx == expectedSfx
                         && view.totalBuyText() == TransferLines::totalBuyText(view.lineRows());
             return false;
         };
@@ -119,9 +123,9 @@ int main(int argc, char** argv)
         back.start();
         while (back.elapsed() < 2000) {
             bool restored = false;
-            for (const QVariantMap& row : view.lineRows())
-                if (row.value("item_id").toString() == itemId(i))
-                    restored = row.value("current_sfx").toString() == QStringLiteral("10.0");
+            for (const StockListLine& line : view.lineRows())
+                if (line.itemId == itemId(i))
+                    restored = line.currentSfx == QStringLiteral("10.0");
             if (restored && view.isQueueIdle())
                 break;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -2,7 +2,18 @@
 
 #include "counter/counter_search.h"
 #include "purchases/purchase_lines.h"
+#include "shared/amounts.h"
 #include "shared/item_record.h"
+
+namespace {
+
+void readPickedPrices(PickedItem& p)
+{
+    p.mrp = Amounts::parseOr(p.dpr, 0.0);
+    p.unitBuy = Amounts::parseOr(p.sfx, 0.0);
+}
+
+} // namespace
 
 PickedItem PickedItem::fromSearch(const QVariantMap& record)
 {
@@ -12,6 +23,7 @@ PickedItem PickedItem::fromSearch(const QVariantMap& record)
     p.htl = ItemRecord::text(record, QStringLiteral("htl"));
     p.dpr = ItemRecord::text(record, QStringLiteral("dpr"));
     p.sfx = ItemRecord::text(record, QStringLiteral("sfx"));
+    readPickedPrices(p);
     return p;
 }
 
@@ -37,6 +49,7 @@ std::optional<PickedItem> PickedItem::checkedFromBackend(const QVariantMap& reco
     p.htl = htl;
     p.dpr = dpr;
     p.sfx = sfx;
+    readPickedPrices(p);
     return p;
 }
 
@@ -46,6 +59,7 @@ void PickedItem::refreshFrom(const QJsonObject& row)
     htl = ItemRecord::text(row.toVariantMap(), QStringLiteral("htl"));
     dpr = ItemRecord::text(data, QStringLiteral("dpr"));
     sfx = ItemRecord::text(data, QStringLiteral("sfx"));
+    readPickedPrices(*this);
 }
 
 QString PickedItem::company() const

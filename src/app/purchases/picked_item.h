@@ -9,7 +9,8 @@
 #include <optional>
 
 /// The item picked for the line panel of the purchase, return and transfer pages: its record as the search gave it
-/// and the stock, MRP and unit buy price texts the line is written with, read once from the backend's row.
+/// and the stock, MRP and unit buy price texts the line is written with (the panel shows them as they are), read
+/// once from the backend's row; the MRP and buy price also as numbers (0 when not a number).
 struct CORVANTA_CORE_EXPORT PickedItem
 {
     QVariantMap record;
@@ -17,6 +18,8 @@ struct CORVANTA_CORE_EXPORT PickedItem
     QString htl;
     QString dpr;
     QString sfx;
+    double mrp = 0;
+    double unitBuy = 0;
 
     /// The search row's own values (`iid`, `htl`, `dpr`, `sfx`).
     static PickedItem fromSearch(const QVariantMap& record);

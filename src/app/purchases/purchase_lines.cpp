@@ -6,47 +6,19 @@
 
 #include <cmath>
 
-namespace {
-
-/// One line row read once: the four figures the arithmetic uses.
-struct LineFigures
-{
-    double qty;
-    double mrp;
-    double percent;
-    double tbuy;
-
-    explicit LineFigures(const QVariantMap& row)
-        : qty(PurchaseLines::number(row, QStringLiteral("qty")))
-        , mrp(PurchaseLines::number(row, QStringLiteral("dialog_mrp")))
-        , percent(PurchaseLines::number(row, QStringLiteral("percent_text")))
-        , tbuy(PurchaseLines::number(row, QStringLiteral("tbuy")))
-    {
-    }
-};
-
-/// The unit buy price of a line (see calcUnitBuy).
-double unitBuyOf(const LineFigures& line)
+double PurchaseLines::calcUnitBuy(const StockListLine& line)
 {
     const double q = line.qty;
     const double m = line.mrp;
     double unit = 0;
-    if (line.tbuy > 0 && q > 0) {
-        unit = PurchaseLines::unitStep(line.tbuy / q);
+    if (line.totalBuy > 0 && q > 0) {
+        unit = unitStep(line.totalBuy / q);
     } else if (q > 0 && m > 0) {
-        const double total = PurchaseLines::unitStep(m * q - line.percent * (m * q) / 100.0);
-        unit = PurchaseLines::unitStep(total / q);
+        const double total = unitStep(m * q - line.percent * (m * q) / 100.0);
+        unit = unitStep(total / q);
     }
     // A step lands a hair off its thousandths; the unit price keeps exactly three decimals.
     return SaleAmount::of(unit).value();
-}
-
-} // namespace
-
-double PurchaseLines::number(const QVariantMap& row, const QString& column)
-{
-    const double v = Amounts::toDouble(row.value(column));
-    return std::isfinite(v) ? v : 0.0;
 }
 
 QString PurchaseLines::leadingNumber(const QString& text)
@@ -73,27 +45,27 @@ double PurchaseLines::unitStep(double value)
     return Amounts::floorThousandth(value) + 0.001;
 }
 
-double PurchaseLines::totalMrp(const QList<QVariantMap>& rows)
+double PurchaseLines::totalMrp(const QList<StockListLine>& lines)
 {
     double sum = 0;
-    for (const auto& r : rows)
-        sum += number(r, QStringLiteral("qty")) * number(r, QStringLiteral("dialog_mrp"));
+    for (const StockListLine& line : lines)
+        sum += line.qty * line.mrp;
     return sum;
 }
 
-double PurchaseLines::totalTbuy(const QList<QVariantMap>& rows)
+double PurchaseLines::totalTbuy(const QList<StockListLine>& lines)
 {
     double sum = 0;
-    for (const auto& r : rows)
-        sum += number(r, QStringLiteral("tbuy"));
+    for (const StockListLine& line : lines)
+        sum += line.totalBuy;
     return sum;
 }
 
-std::optional<bool> PurchaseLines::fixedHasTotalBuyMode(const QList<QVariantMap>& rows)
+std::optional<bool> PurchaseLines::fixedHasTotalBuyMode(const QList<StockListLine>& lines)
 {
-    if (rows.isEmpty())
+    if (lines.isEmpty())
         return std::nullopt;
-    return number(rows.first(), QStringLiteral("tbuy")) > 0;
+    return lines.first().inTotalBuyMode();
 }
 
 std::optional<QString> PurchaseLines::percentText(double totalMrp, const QString& totalBuyText)
@@ -108,25 +80,19 @@ std::optional<QString> PurchaseLines::percentText(double totalMrp, const QString
     return Amounts::purchaseFigure(Amounts::truncThousandth(p));
 }
 
-double PurchaseLines::calcUnitBuy(const QVariantMap& row)
-{
-    return unitBuyOf(LineFigures(row));
-}
-
-QString PurchaseLines::netPayText(const QList<QVariantMap>& rows)
+double PurchaseLines::netPay(const QList<StockListLine>& lines)
 {
     double sum = 0;
-    for (const auto& r : rows) {
-        const LineFigures line(r);
+    for (const StockListLine& line : lines) {
         if (line.qty > 0)
-            sum += Amounts::ceilThousandth(unitBuyOf(line) * line.qty);
+            sum += Amounts::ceilThousandth(calcUnitBuy(line) * line.qty);
     }
-    return Amounts::purchaseFigure(Amounts::ceilThousandth(sum));
+    return Amounts::ceilThousandth(sum);
 }
 
-QString PurchaseLines::pmrpText(const QString& mrpText, const QString& currentDpr)
+QString PurchaseLines::pmrpText(const QString& mrpText, double itemMrp)
 {
-    return Amounts::listAmount(Amounts::parseOr(mrpText, 0.0) - Amounts::parseOr(currentDpr, 0.0));
+    return Amounts::listAmount(Amounts::parseOr(mrpText, 0.0) - itemMrp);
 }
 
 QString PurchaseLines::displayName(const QVariantMap& record)

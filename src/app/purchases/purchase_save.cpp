@@ -20,12 +20,6 @@ QString PurchaseSave::kindOf(Flow flow)
 
 namespace {
 
-QString rowText(const QVariantMap& row, const QString& column)
-{
-    const QVariant v = row.value(column);
-    return v.isValid() && !v.isNull() ? v.toString() : QString();
-}
-
 QString orZero(const QString& text)
 {
     const QString t = text.trimmed();
@@ -34,23 +28,20 @@ QString orZero(const QString& text)
 
 } // namespace
 
-PurchaseInvoice PurchaseInvoice::from(const QList<QVariantMap>& rows, const PurchaseMoneyTexts& texts, const QDate& day)
+PurchaseInvoice PurchaseInvoice::from(const QList<StockListLine>& lines, const PurchaseMoneyTexts& texts,
+                                      const QDate& day)
 {
     PurchaseInvoice inv;
     inv.date = day.toString(QStringLiteral("yyyy-MM-dd"));
     inv.company = texts.company.trimmed();
     inv.invoiceId = texts.invoiceId.trimmed();
-    for (const QVariantMap& row : rows) {
+    for (const StockListLine& l : lines) {
         Line line;
-        line.name = rowText(row, QStringLiteral("full_name"));
-        line.qty = row.contains(QStringLiteral("qty")) && !row.value(QStringLiteral("qty")).isNull()
-            ? rowText(row, QStringLiteral("qty"))
-            : QStringLiteral("0");
-        const double b = PurchaseLines::number(row, QStringLiteral("tbuy"));
-        const double q = PurchaseLines::number(row, QStringLiteral("qty"));
-        line.hasBuy = b > 0 && q > 0;
+        line.name = l.fullName;
+        line.qty = l.qtyText;
+        line.hasBuy = l.totalBuy > 0 && l.qty > 0;
         // The exact unit price, not the unit buy price sent with the stock.
-        line.buy = line.hasBuy ? Amounts::purchaseFigure(b / q) : QString();
+        line.buy = line.hasBuy ? Amounts::purchaseFigure(l.totalBuy / l.qty) : QString();
         inv.lines << line;
     }
     inv.totalBuy = orZero(texts.totalBuy);
@@ -109,39 +100,35 @@ PurchaseInvoice PurchaseInvoice::fromJson(const QJsonObject& o)
     return inv;
 }
 
-QJsonValue PurchaseSave::quantityValue(const QString& qtyText)
+QJsonValue PurchaseSave::quantityValue(double q)
 {
-    const double q = Amounts::parseOr(qtyText, 0.0);
     // A whole quantity goes as an integer; one with decimals keeps them.
     if (std::floor(q) == q && std::abs(q) < 9.0e15)
         return QJsonValue(qint64(q));
     return QJsonValue(q);
 }
 
-QJsonObject PurchaseSave::stockActionArgs(const QString& ownerUid, const QList<QVariantMap>& rows,
-                                          const PurchaseMoneyTexts& texts, const QString& netPayText,
-                                          const QDate& today, Flow flow)
+QJsonObject PurchaseSave::stockActionArgs(const QString& ownerUid, const QList<StockListLine>& lines,
+                                          const PurchaseMoneyTexts& texts, double netPay, const QDate& today, Flow flow)
 {
     const bool isReturn = flow == Flow::Return;
     QJsonArray items;
-    for (const QVariantMap& row : rows) {
-        const QJsonValue qty = quantityValue(rowText(row, QStringLiteral("qty")));
+    for (const StockListLine& line : lines) {
+        const QJsonValue qty = quantityValue(line.qty);
         // A return's quantity goes negated as a decimal number: 5 is sent as -5.0 and 2.5 as -2.5.
-        const QJsonValue dqty = isReturn
-            ? QJsonValue(-std::abs(Amounts::parseOr(rowText(row, QStringLiteral("qty")), 0.0)))
+        const QJsonValue dqty = isReturn           ? QJsonValue(-std::abs(line.qty))
             : qty.isDouble() && qty.toDouble() < 0 ? QJsonValue(-qty.toDouble())
                                                    : qty;
-        items.append(QJsonObject {
-            { QStringLiteral("item_id"), rowText(row, QStringLiteral("item_id")) },
-            { QStringLiteral("dqty"), dqty },
-            { QStringLiteral("dmrp"), std::abs(PurchaseLines::number(row, QStringLiteral("dialog_mrp"))) },
-            { QStringLiteral("dbuy1"), std::abs(PurchaseLines::calcUnitBuy(row)) } });
+        items.append(QJsonObject { { QStringLiteral("item_id"), line.itemId },
+                                   { QStringLiteral("dqty"), dqty },
+                                   { QStringLiteral("dmrp"), std::abs(line.mrp) },
+                                   { QStringLiteral("dbuy1"), std::abs(PurchaseLines::calcUnitBuy(line)) } });
     }
     return { { QStringLiteral("p_owner_uid"), ownerUid },
              { QStringLiteral("p_comid"), PurchaseLines::normalizeCompany(texts.company) },
              { QStringLiteral("p_company_name"), texts.company.trimmed() },
              { QStringLiteral("p_items"), items },
-             { QStringLiteral("p_net_pay"), std::abs(Amounts::parseOr(netPayText, 0.0)) },
+             { QStringLiteral("p_net_pay"), std::abs(netPay) },
              { QStringLiteral("p_paid_amount"), std::abs(Amounts::parseOr(texts.totalBuy, 0.0)) },
              { QStringLiteral("p_paid_given"), std::abs(Amounts::parseOr(texts.paid, 0.0)) },
              { QStringLiteral("p_due"), (isReturn ? -1 : 1) * std::abs(Amounts::parseOr(texts.due, 0.0)) },
@@ -159,8 +146,8 @@ ResumableOperation PurchaseSave::operation(Flow flow, backend::SupabaseClient* c
     return op;
 }
 
-ResumableOperation::Entry PurchaseSave::entryOf(const QString& ownerUid, const QList<QVariantMap>& rows,
-                                                const PurchaseMoneyTexts& texts, const QString& netPayText,
+ResumableOperation::Entry PurchaseSave::entryOf(const QString& ownerUid, const QList<StockListLine>& lines,
+                                                const PurchaseMoneyTexts& texts, double netPay,
                                                 const PaymentSplit& split, const QDate& today, Flow flow)
 {
     ResumableOperation::Entry entry;
@@ -168,11 +155,11 @@ ResumableOperation::Entry PurchaseSave::entryOf(const QString& ownerUid, const Q
     entry.amounts = PaymentSplitService::entriesToBook(split, &Amounts::cleanSale);
     for (const auto& [key, amount] : entry.amounts)
         entry.total += amount;
-    PurchaseInvoice invoice = PurchaseInvoice::from(rows, texts, today);
+    PurchaseInvoice invoice = PurchaseInvoice::from(lines, texts, today);
     if (flow == Flow::Return)
         invoice.title = QStringLiteral("Purchase Return");
     entry.values = QJsonObject {
-        { QStringLiteral("args"), stockActionArgs(ownerUid, rows, texts, netPayText, today, flow) },
+        { QStringLiteral("args"), stockActionArgs(ownerUid, lines, texts, netPay, today, flow) },
         { QStringLiteral("invoice"), invoice.toJson() },
         { QStringLiteral("texts"),
           QJsonObject { { QStringLiteral("company"), texts.company },

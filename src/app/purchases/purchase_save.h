@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_export.h"
+#include "purchases/stock_list_line.h"
 #include "shared/payment_split_service.h"
 #include "shared/resumable_operation.h"
 
@@ -48,8 +49,8 @@ struct CORVANTA_CORE_EXPORT PurchaseInvoice
     QString due;
     QString adjust;
 
-    /// From the list's rows (newest first) and the money block's texts.
-    static PurchaseInvoice from(const QList<QVariantMap>& rows, const PurchaseMoneyTexts& texts, const QDate& day);
+    /// From the list's lines (newest first) and the money block's texts.
+    static PurchaseInvoice from(const QList<StockListLine>& lines, const PurchaseMoneyTexts& texts, const QDate& day);
     /// The stored text: the title, the lines, the four totals and the invoice id, the labels padded so that their
     /// colons line up; no line feed after the last line.
     QString text() const;
@@ -80,18 +81,18 @@ public:
     static constexpr const char* kStepClear = "clear_list";
 
     /// A quantity as the procedure takes it: an integer when whole, else the decimal number.
-    static QJsonValue quantityValue(const QString& qtyText);
+    static QJsonValue quantityValue(double qty);
     /// The named parameters of `apply_stock_action2`, in the order sent (p_items newest first).
-    static QJsonObject stockActionArgs(const QString& ownerUid, const QList<QVariantMap>& rows,
-                                       const PurchaseMoneyTexts& texts, const QString& netPayText, const QDate& today,
+    static QJsonObject stockActionArgs(const QString& ownerUid, const QList<StockListLine>& lines,
+                                       const PurchaseMoneyTexts& texts, double netPay, const QDate& today,
                                        Flow flow = Flow::Purchase);
 
     /// The save of `flow` kept for `account` (the owner whose list it is), sent over `client`.
     static ResumableOperation operation(Flow flow, backend::SupabaseClient* client, const QString& account);
     /// What a save of the list sends, captured before its first step.
-    static ResumableOperation::Entry entryOf(const QString& ownerUid, const QList<QVariantMap>& rows,
-                                             const PurchaseMoneyTexts& texts, const QString& netPayText,
-                                             const PaymentSplit& split, const QDate& today, Flow flow = Flow::Purchase);
+    static ResumableOperation::Entry entryOf(const QString& ownerUid, const QList<StockListLine>& lines,
+                                             const PurchaseMoneyTexts& texts, double netPay, const PaymentSplit& split,
+                                             const QDate& today, Flow flow = Flow::Purchase);
 
     /// The unfinished save of `account`'s list whose stock is or may be applied: it must be finished as captured.
     static std::optional<ResumableOperation::Record> mustFinish(Flow flow, backend::SupabaseClient* client,

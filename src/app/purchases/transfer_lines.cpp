@@ -1,5 +1,6 @@
 #include "purchases/transfer_lines.h"
 
+#include "purchases/picked_item.h"
 #include "purchases/purchase_lines.h"
 #include "shared/amounts.h"
 #include "shared/item_record.h"
@@ -8,85 +9,78 @@
 
 #include <stdexcept>
 
-namespace {
-
-double strictNumber(const QVariantMap& row, const QString& column)
-{
-    double value = 0;
-    if (!Amounts::parse(row.value(column).toString(), &value))
-        throw std::invalid_argument("Invalid double");
-    return value;
-}
-
-} // namespace
-
 QString TransferLines::supplierKey(const QVariantMap& item)
 {
     const QString key = PurchaseLines::normalizeCompany(ItemRecord::text(item, QStringLiteral("bbg")));
     return key.isEmpty() ? QStringLiteral("0") : key;
 }
 
-LineListEntry TransferLines::entry(const QVariantMap& item, const QString& qty, const QString& currentHtl,
-                                   const QString& currentDpr, const QString& currentSfx)
+LineListEntry TransferLines::entry(const PickedItem& item, const QString& qty)
 {
     const double q = Amounts::parseOr(qty);
     LineListEntry e;
-    e.itemId = ItemRecord::text(item, QStringLiteral("iid"));
-    e.fullName = PurchaseLines::displayName(item);
+    e.itemId = ItemRecord::text(item.record, QStringLiteral("iid"));
+    e.fullName = item.displayName();
     e.qty = qty;
-    e.dialogMrp = Amounts::listAmount(q * Amounts::parseOr(currentDpr));
-    e.tbuy = Amounts::purchaseFigure(q * Amounts::parseOr(currentSfx));
+    e.dialogMrp = Amounts::listAmount(q * item.mrp);
+    e.tbuy = Amounts::purchaseFigure(q * item.unitBuy);
     // The MRP of a transfer is the item's own: the change against it is always nothing.
     e.pmrp = Amounts::listAmount(0.0);
-    e.percentText = supplierKey(item);
-    e.currentHtl = currentHtl;
-    e.currentDpr = currentDpr;
-    e.currentSfx = currentSfx;
+    e.percentText = supplierKey(item.record);
+    e.currentHtl = item.htl;
+    e.currentDpr = item.dpr;
+    e.currentSfx = item.sfx;
     return e;
 }
 
-LineListTransferFields TransferLines::liveFields(const QString& qtyText, double mrp, double unitBuy,
+LineListTransferFields TransferLines::liveFields(const StockListLine& line, double mrp, double unitBuy,
                                                  const QString& stockText)
 {
-    const double q = Amounts::parseOr(qtyText);
     LineListTransferFields f;
-    f.dialogMrp = Amounts::listAmount(q * mrp);
-    f.tbuy = Amounts::purchaseFigure(q * unitBuy);
+    f.dialogMrp = Amounts::listAmount(line.qty * mrp);
+    f.tbuy = Amounts::purchaseFigure(line.qty * unitBuy);
     f.currentHtl = stockText;
     f.currentDpr = Amounts::inputEcho(mrp);
     f.currentSfx = Amounts::inputEcho(unitBuy);
     return f;
 }
 
-QString TransferLines::totalMrpText(const QList<QVariantMap>& rows)
+bool TransferLines::holds(const StockListLine& line, const LineListTransferFields& f)
+{
+    // A line value that was no number is rewritten whatever it would read as.
+    return line.figuresAreNumbers && Amounts::listAmount(line.mrp) == f.dialogMrp
+        && Amounts::purchaseFigure(line.totalBuy) == f.tbuy && line.currentHtl == f.currentHtl.value_or(line.currentHtl)
+        && line.currentDpr == f.currentDpr && line.currentSfx == f.currentSfx;
+}
+
+QString TransferLines::totalMrpText(const QList<StockListLine>& lines)
 {
     double sum = 0;
-    for (const QVariantMap& row : rows)
-        sum += Amounts::parseOr(row.value(QStringLiteral("dialog_mrp")).toString());
+    for (const StockListLine& line : lines)
+        sum += line.mrp;
     return Amounts::listAmount(sum);
 }
 
-QString TransferLines::totalBuyText(const QList<QVariantMap>& rows)
+QString TransferLines::totalBuyText(const QList<StockListLine>& lines)
 {
     double sum = 0;
-    for (const QVariantMap& row : rows)
-        sum += Amounts::parseOr(row.value(QStringLiteral("tbuy")).toString());
+    for (const StockListLine& line : lines)
+        sum += line.totalBuy;
     return Amounts::purchaseFigure(Amounts::cleanSale(sum));
 }
 
-QJsonArray TransferLines::transferItems(const QList<QVariantMap>& rows)
+QJsonArray TransferLines::transferItems(const QList<StockListLine>& lines)
 {
     QJsonArray items;
-    for (const QVariantMap& row : rows) {
-        const double qty = strictNumber(row, QStringLiteral("qty"));
-        const double tbuy = strictNumber(row, QStringLiteral("tbuy"));
-        const double tmrp = strictNumber(row, QStringLiteral("dialog_mrp"));
-        items.append(QJsonObject { { QStringLiteral("item_id"), row.value(QStringLiteral("item_id")).toString() },
-                                   { QStringLiteral("comid"), row.value(QStringLiteral("percent_text")).toString() },
-                                   { QStringLiteral("name"), row.value(QStringLiteral("full_name")).toString() },
-                                   { QStringLiteral("qty"), qty },
-                                   { QStringLiteral("tbuy"), tbuy },
-                                   { QStringLiteral("tmrp"), tmrp } });
+    for (const StockListLine& line : lines) {
+        if (!line.figuresAreNumbers)
+            throw std::invalid_argument("Invalid double");
+        items.append(QJsonObject { { QStringLiteral("item_id"), line.itemId },
+                                   { QStringLiteral("comid"), line.supplierKey },
+                                   { QStringLiteral("name"), line.fullName },
+                                   { QStringLiteral("qty"), line.qty },
+                                   { QStringLiteral("tbuy"), line.totalBuy },
+                                   { QStringLiteral("tmrp"), line.mrp } });
     }
     return items;
 }

@@ -14,11 +14,11 @@ const QString TransferSave::kKind = QStringLiteral("transfer");
 const QString TransferSave::kSubject = QStringLiteral("open-list");
 
 QJsonObject TransferSave::transferArgs(const QString& ownerUid, const QString& transferFor,
-                                       const QList<QVariantMap>& rows)
+                                       const QList<StockListLine>& lines)
 {
     return QJsonObject { { QStringLiteral("p_owner_uid"), ownerUid },
                          { QStringLiteral("p_transfer_for"), transferFor.trimmed() },
-                         { QStringLiteral("p_items"), TransferLines::transferItems(rows) } };
+                         { QStringLiteral("p_items"), TransferLines::transferItems(lines) } };
 }
 
 ResumableOperation TransferSave::operation(backend::SupabaseClient* client, const QString& account)
@@ -31,12 +31,12 @@ ResumableOperation TransferSave::operation(backend::SupabaseClient* client, cons
 }
 
 ResumableOperation::Entry TransferSave::entryOf(const QString& ownerUid, const QString& transferFor,
-                                                const QList<QVariantMap>& rows, const PaymentSplit& split,
+                                                const QList<StockListLine>& lines, const PaymentSplit& split,
                                                 bool noAmount, const QDate& today)
 {
     ResumableOperation::Entry entry;
     entry.subject = kSubject;
-    entry.values = QJsonObject { { QStringLiteral("args"), transferArgs(ownerUid, transferFor, rows) },
+    entry.values = QJsonObject { { QStringLiteral("args"), transferArgs(ownerUid, transferFor, lines) },
                                  { QStringLiteral("no_amount"), noAmount },
                                  { QStringLiteral("day"), today.toString(Qt::ISODate) } };
     if (!noAmount)

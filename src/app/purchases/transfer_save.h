@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_export.h"
+#include "purchases/stock_list_line.h"
 #include "shared/payment_split_service.h"
 #include "shared/resumable_operation.h"
 
@@ -32,7 +33,7 @@ public:
     /// The named parameters of `apply_transfer_stock`: `p_owner_uid`, `p_transfer_for` (trimmed) and `p_items`.
     /// Throws std::invalid_argument("Invalid double") for a line value that is no number.
     static QJsonObject transferArgs(const QString& ownerUid, const QString& transferFor,
-                                    const QList<QVariantMap>& rows);
+                                    const QList<StockListLine>& lines);
 
     /// The transfer kept for `account` (the owner whose list it is), sent over `client`; by default the account
     /// signed in on `client`.
@@ -40,8 +41,8 @@ public:
     /// What a save of the list sends, captured before its first step. With `noAmount` nothing is booked.
     /// Throws as `transferArgs` does.
     static ResumableOperation::Entry entryOf(const QString& ownerUid, const QString& transferFor,
-                                             const QList<QVariantMap>& rows, const PaymentSplit& split, bool noAmount,
-                                             const QDate& today);
+                                             const QList<StockListLine>& lines, const PaymentSplit& split,
+                                             bool noAmount, const QDate& today);
     static bool noAmountOf(const ResumableOperation::Entry& entry);
 
     /// The unfinished transfer of `account` (by default the one signed in on `client`), if a save failed or was cut

@@ -89,6 +89,8 @@ private slots:
         QCOMPARE(picked->record.value("iid").toString(), QString("a-1"));
         QCOMPARE(picked->htl, QString("7"));
         QCOMPARE(picked->dpr, QString("12.5"));
+        QCOMPARE(picked->mrp, 12.5);
+        QCOMPARE(picked->unitBuy, 10.0);
         QCOMPARE(picked->record.value("dpr").toString(), QString("12.5"));
         QCOMPARE(picked->record.value("str").toString(), QString("500mg"));
         QCOMPARE(picked->company(), QString("Beximco"));
@@ -109,13 +111,21 @@ private slots:
         QCOMPARE(p.htl, QString("9"));
         QCOMPARE(p.dpr, QString("5"));
         QCOMPARE(p.sfx, QString()); // taken over as the row has it, even empty
+        QCOMPARE(p.mrp, 5.0);
+        QCOMPARE(p.unitBuy, 0.0);
     }
 
     void listLineReadsTheStoreRow()
     {
         const StockListLine line
             = StockListLine::fromRow({ { "id", 4 }, { "item_id", "x" }, { "full_name", "Napa ()" } });
-        QCOMPARE(line, (StockListLine { 4, "x", "Napa ()", "0" }));
+        QCOMPARE(line.id, qint64(4));
+        QCOMPARE(line.itemId, QString("x"));
+        QCOMPARE(line.fullName, QString("Napa ()"));
+        QCOMPARE(line.qtyText, QString("0"));
+        // Missing figures read as 0 and are known to be no numbers: such a line is never sent as it reads.
+        QCOMPARE(line.qty, 0.0);
+        QVERIFY(!line.figuresAreNumbers);
     }
 };
 

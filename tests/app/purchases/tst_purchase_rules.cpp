@@ -1,6 +1,8 @@
 #include "db/all_item_db.h"
+#include "db/line_list_store.h"
 #include "purchases/purchase_lines.h"
 #include "purchases/purchase_search.h"
+#include "shared/amounts.h"
 #include "test_env.h"
 
 #include <QJsonArray>
@@ -12,9 +14,16 @@
 
 namespace {
 
-QVariantMap ruleLine(const QString& qty, const QString& mrp, const QString& tbuy, const QString& percent = "0")
+/// A line as the store's row gives it: the figures arrive as texts.
+StockListLine ruleLine(const QString& qty, const QString& mrp, const QString& tbuy, const QString& percent = "0")
 {
-    return { { "qty", qty }, { "dialog_mrp", mrp }, { "tbuy", tbuy }, { "percent_text", percent } };
+    return StockListLine::fromRow(
+        { { "qty", qty }, { "dialog_mrp", mrp }, { "tbuy", tbuy }, { "percent_text", percent } });
+}
+
+QString netPayText(const QList<StockListLine>& lines)
+{
+    return Amounts::purchaseFigure(PurchaseLines::netPay(lines));
 }
 
 QJsonObject backendRow(const QString& itemId, const QString& isr, const QString& dpr, int htl,
@@ -90,9 +99,68 @@ private slots:
         QFETCH(QString, percent);
         QFETCH(double, unitBuy);
         QFETCH(QString, netPay);
-        const QVariantMap row = ruleLine(qty, mrp, tbuy, percent);
-        QCOMPARE(PurchaseLines::calcUnitBuy(row), unitBuy);
-        QCOMPARE(PurchaseLines::netPayText({ row }), netPay);
+        const StockListLine line = ruleLine(qty, mrp, tbuy, percent);
+        QCOMPARE(PurchaseLines::calcUnitBuy(line), unitBuy);
+        QCOMPARE(netPayText({ line }), netPay);
+    }
+
+    void aStoredRowIsReadOnce_data()
+    {
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("mrp");
+        QTest::addColumn<QString>("tbuy");
+        QTest::addColumn<double>("qtyValue");
+        QTest::addColumn<double>("mrpValue");
+        QTest::addColumn<double>("tbuyValue");
+        QTest::addColumn<bool>("numbers");
+        QTest::newRow("decimals") << "2.5"
+                                  << "10.50"
+                                  << "0" << 2.5 << 10.5 << 0.0 << true;
+        QTest::newRow("blanks around") << " 3 "
+                                       << "10"
+                                       << " 30" << 3.0 << 10.0 << 30.0 << true;
+        QTest::newRow("a comma is no decimal point") << "1,5"
+                                                     << "10"
+                                                     << "0" << 0.0 << 10.0 << 0.0 << false;
+        QTest::newRow("an empty total buy is stored as 0") << "1"
+                                                           << "10"
+                                                           << "" << 1.0 << 10.0 << 0.0 << true;
+        QTest::newRow("infinite MRP") << "1"
+                                      << "inf"
+                                      << "0" << 1.0 << 0.0 << 0.0 << false;
+    }
+
+    void aStoredRowIsReadOnce()
+    {
+        QFETCH(QString, qty);
+        QFETCH(QString, mrp);
+        QFETCH(QString, tbuy);
+        TestEnv env;
+        LineListStore store(QStringLiteral("stock_update.db"), 5, LineListStore::Variant::Percent);
+        LineListEntry e;
+        e.itemId = "napa";
+        e.fullName = "Napa ()";
+        e.qty = qty;
+        e.dialogMrp = mrp;
+        e.tbuy = tbuy;
+        e.currentHtl = "7";
+        e.currentDpr = "9.5";
+        e.currentSfx = "8";
+        const qint64 id = store.insertItem(e);
+        store.updatePercentTexts({ id }, "12.500");
+        const QList<StockListLine> lines = StockListLine::fromRows(store.getItems());
+        QCOMPARE(lines.size(), 1);
+        const StockListLine& line = lines.first();
+        QCOMPARE(line.id, id);
+        QCOMPARE(line.itemId, QStringLiteral("napa"));
+        QCOMPARE(line.qtyText, qty); // shown and invoiced as typed
+        QTEST(line.qty, "qtyValue");
+        QTEST(line.mrp, "mrpValue");
+        QTEST(line.totalBuy, "tbuyValue");
+        QTEST(line.figuresAreNumbers, "numbers");
+        QCOMPARE(line.percent, 12.5);
+        QCOMPARE(line.currentDpr, QStringLiteral("9.5"));
+        store.close();
     }
 
     void stepAlwaysAddsOneThousandth()
@@ -138,16 +206,16 @@ private slots:
 
     void estimatedListEndToEndAndALaterLineKeepsZero()
     {
-        QList<QVariantMap> rows { ruleLine("3", "10", "0") };
-        QCOMPARE(PurchaseLines::totalMrp(rows), 30.0);
-        const QString percent = *PurchaseLines::percentText(PurchaseLines::totalMrp(rows), "27");
-        rows[0]["percent_text"] = percent;
+        QList<StockListLine> lines { ruleLine("3", "10", "0") };
+        QCOMPARE(PurchaseLines::totalMrp(lines), 30.0);
+        const QString percent = *PurchaseLines::percentText(PurchaseLines::totalMrp(lines), "27");
         QCOMPARE(percent, QStringLiteral("10.000"));
-        QCOMPARE(PurchaseLines::netPayText(rows), QStringLiteral("27.003"));
+        lines[0] = ruleLine("3", "10", "0", percent);
+        QCOMPARE(netPayText(lines), QStringLiteral("27.003"));
         // A line added afterwards starts at "0" until Total Buy Price changes again: its unit buy is near its MRP.
-        rows.prepend(ruleLine("2", "5", "0"));
-        QCOMPARE(PurchaseLines::calcUnitBuy(rows.first()), 5.001);
-        QCOMPARE(PurchaseLines::netPayText(rows), QStringLiteral("37.005"));
+        lines.prepend(ruleLine("2", "5", "0"));
+        QCOMPARE(PurchaseLines::calcUnitBuy(lines.first()), 5.001);
+        QCOMPARE(netPayText(lines), QStringLiteral("37.005"));
     }
 
     void modesAndTotals()
@@ -156,8 +224,8 @@ private slots:
         QCOMPARE(PurchaseLines::fixedHasTotalBuyMode({ ruleLine("1", "1", "0"), ruleLine("1", "1", "50") }), false);
         QCOMPARE(PurchaseLines::fixedHasTotalBuyMode({ ruleLine("1", "1", "50"), ruleLine("1", "1", "0") }), true);
         QCOMPARE(PurchaseLines::totalTbuy({ ruleLine("1", "1", "50"), ruleLine("1", "1", "12.5") }), 62.5);
-        QCOMPARE(PurchaseLines::pmrpText("10.5", "10"), QStringLiteral("0.50"));
-        QCOMPARE(PurchaseLines::pmrpText("abc", "10"), QStringLiteral("-10.00"));
+        QCOMPARE(PurchaseLines::pmrpText("10.5", 10), QStringLiteral("0.50"));
+        QCOMPARE(PurchaseLines::pmrpText("abc", 10), QStringLiteral("-10.00"));
     }
 
     void displayNameAndSupplierKey()

@@ -1,6 +1,7 @@
 // The stock-transfer list's arithmetic: the values a new line stores, what a live row rewrites, the two totals and
 // the items sent with a transfer.
 #include "db/line_list_store.h"
+#include "purchases/picked_item.h"
 #include "purchases/transfer_lines.h"
 #include "test_env.h"
 
@@ -12,16 +13,27 @@
 
 namespace {
 
-QVariantMap item(const QString& company)
+/// The item as picked from the search, with the stock, MRP and unit buy price texts the page read for it.
+PickedItem item(const QString& company, const QString& sfx = "7.25")
 {
-    return { { "iid", "napa500mgtablet" }, { "isr", "Napa" }, { "ans", "500mg" },
-             { "bbg", company },           { "dpr", "10" },   { "sfx", "7.25" } };
+    return PickedItem::fromSearch({ { "iid", "napa500mgtablet" },
+                                    { "isr", "Napa" },
+                                    { "ans", "500mg" },
+                                    { "bbg", company },
+                                    { "htl", "12" },
+                                    { "dpr", "10" },
+                                    { "sfx", sfx } });
 }
 
-QVariantMap row(const QString& qty, const QString& mrp, const QString& tbuy)
+/// A line as the store's row gives it: the figures arrive as texts.
+StockListLine row(const QString& qty, const QString& mrp, const QString& tbuy)
 {
-    return { { "item_id", "a" },    { "full_name", "A" }, { "qty", qty },
-             { "dialog_mrp", mrp }, { "tbuy", tbuy },     { "percent_text", "acme" } };
+    return StockListLine::fromRow({ { "item_id", "a" },
+                                    { "full_name", "A" },
+                                    { "qty", qty },
+                                    { "dialog_mrp", mrp },
+                                    { "tbuy", tbuy },
+                                    { "percent_text", "acme" } });
 }
 
 } // namespace
@@ -77,7 +89,7 @@ private slots:
         QFETCH(QString, mrpValue);
         QFETCH(QString, buyValue);
         QFETCH(QString, key);
-        const LineListEntry e = TransferLines::entry(item(company), qty, "12", "10", sfx);
+        const LineListEntry e = TransferLines::entry(item(company, sfx), qty);
         QCOMPARE(e.itemId, QString("napa500mgtablet"));
         QCOMPARE(e.qty, qty);
         QCOMPARE(e.dialogMrp, mrpValue);
@@ -93,8 +105,10 @@ private slots:
     {
         TestEnv env;
         LineListStore store(QStringLiteral("stock_transfer.db"), 1, LineListStore::Variant::Transfer);
-        store.insertItem(TransferLines::entry(item("Acme"), "2.5", "12", "10", "7.25"));
-        store.insertItem(TransferLines::entry(item(""), "1", "3", "10", "7.25"));
+        store.insertItem(TransferLines::entry(item("Acme"), "2.5"));
+        PickedItem other = item("");
+        other.htl = "3";
+        store.insertItem(TransferLines::entry(other, "1"));
         const QList<QVariantMap> rows = store.getItems();
         QCOMPARE(rows.size(), 2);
         // Newest first: the line without a company keeps "0".
@@ -102,12 +116,18 @@ private slots:
         QCOMPARE(rows.at(1).value("percent_text").toString(), QString("acme"));
         QCOMPARE(rows.at(1).value("dialog_mrp").toString(), QString("25.00"));
         QCOMPARE(rows.at(1).value("tbuy").toString(), QString("18.125"));
-        QCOMPARE(TransferLines::totalMrpText(rows), QString("35.00"));
-        QCOMPARE(TransferLines::totalBuyText(rows), QString("25.375"));
+        const QList<StockListLine> lines = StockListLine::fromRows(rows);
+        QCOMPARE(TransferLines::totalMrpText(lines), QString("35.00"));
+        QCOMPARE(TransferLines::totalBuyText(lines), QString("25.375"));
+        QCOMPARE(lines.at(1).supplierKey, QString("acme"));
+        QCOMPARE(lines.at(0).currentHtl, QString("3"));
 
         // A live row rewrites the prices and both line values; the quantity stays.
-        const qint64 id = rows.at(1).value("id").toLongLong();
-        store.updateTransferFields(id, TransferLines::liveFields("2.5", 12, 8, "9"));
+        const LineListTransferFields fields = TransferLines::liveFields(lines.at(1), 12, 8, "9");
+        QVERIFY(!TransferLines::holds(lines.at(1), fields));
+        store.updateTransferFields(lines.at(1).id, fields);
+        // The same live values again find the line holding them: it is not written a second time.
+        QVERIFY(TransferLines::holds(StockListLine::fromRows(store.getItems()).at(1), fields));
         const QVariantMap live = store.getItems().at(1);
         QCOMPARE(live.value("qty").toString(), QString("2.5"));
         QCOMPARE(live.value("dialog_mrp").toString(), QString("30.00"));
@@ -119,21 +139,21 @@ private slots:
 
     void totals_data()
     {
-        QTest::addColumn<QList<QVariantMap>>("rows");
+        QTest::addColumn<QList<StockListLine>>("rows");
         QTest::addColumn<QString>("mrp");
         QTest::addColumn<QString>("buy");
-        QTest::newRow("empty") << QList<QVariantMap> {} << "0.00"
+        QTest::newRow("empty") << QList<StockListLine> {} << "0.00"
                                << "0.000";
         QTest::newRow("texts that are no numbers count as 0")
-            << QList<QVariantMap> { row("1", "abc", "x"), row("1", "10.5", "7.125") } << "10.50"
+            << QList<StockListLine> { row("1", "abc", "x"), row("1", "10.5", "7.125") } << "10.50"
             << "7.125";
         QTest::newRow("a sum below half a thousandth is 0")
-            << QList<QVariantMap> { row("1", "0", "0.0002"), row("1", "0", "0.0002") } << "0.00"
+            << QList<StockListLine> { row("1", "0", "0.0002"), row("1", "0", "0.0002") } << "0.00"
             << "0.000";
     }
     void totals()
     {
-        QFETCH(QList<QVariantMap>, rows);
+        QFETCH(QList<StockListLine>, rows);
         QFETCH(QString, mrp);
         QFETCH(QString, buy);
         QCOMPARE(TransferLines::totalMrpText(rows), mrp);
@@ -142,9 +162,9 @@ private slots:
 
     void transferItemsInLineOrder()
     {
-        QVariantMap second = row("1.5", "15.00", "10.875");
-        second.insert("item_id", "b");
-        second.insert("percent_text", "0");
+        StockListLine second = row("1.5", "15.00", "10.875");
+        second.itemId = "b";
+        second.supplierKey = "0";
         const QJsonArray items = TransferLines::transferItems({ row("2", "20.00", "14.500"), second });
         QCOMPARE(items.size(), 2);
         const QJsonObject first = items.at(0).toObject();
@@ -161,14 +181,14 @@ private slots:
 
     void aValueThatIsNoNumberSendsNothing_data()
     {
-        QTest::addColumn<QVariantMap>("bad");
+        QTest::addColumn<StockListLine>("bad");
         QTest::newRow("qty") << row("two", "20.00", "14.500");
         QTest::newRow("tbuy") << row("2", "20.00", "");
         QTest::newRow("dialog_mrp") << row("2", "inf", "14.500");
     }
     void aValueThatIsNoNumberSendsNothing()
     {
-        QFETCH(QVariantMap, bad);
+        QFETCH(StockListLine, bad);
         try {
             TransferLines::transferItems({ row("1", "10.00", "7.250"), bad });
             QFAIL("a list with a value that is no number was built");

@@ -17,10 +17,15 @@
 
 namespace {
 
-QVariantMap line(const QString& id, const QString& qty, const QString& tbuy, const QString& mrp)
+/// A line as the store's row gives it: the figures arrive as texts.
+StockListLine line(const QString& id, const QString& qty, const QString& tbuy, const QString& mrp)
 {
-    return { { "item_id", id },     { "full_name", id }, { "qty", qty },
-             { "dialog_mrp", mrp }, { "tbuy", tbuy },    { "percent_text", "0" } };
+    return StockListLine::fromRow({ { "item_id", id },
+                                    { "full_name", id },
+                                    { "qty", qty },
+                                    { "dialog_mrp", mrp },
+                                    { "tbuy", tbuy },
+                                    { "percent_text", "0" } });
 }
 
 } // namespace
@@ -37,7 +42,7 @@ class TstTransferSave : public QObject
             "total_other_record", { { "owner_uid", m_shop.uid }, { "chart", "product" }, { "record_date", "total" } });
         return rows.isEmpty() ? 0 : rows.first().toObject().value("cntc").toDouble();
     }
-    QList<QVariantMap> lines() const
+    QList<StockListLine> lines() const
     {
         return { line("alpha", "4", "80.000", "120.00"), line("beta", "1.5", "30", "45") };
     }
@@ -107,8 +112,8 @@ private slots:
 
     void aLineThatIsNoNumberSendsNothing()
     {
-        QList<QVariantMap> bad = lines();
-        bad[1].insert("qty", "1,5");
+        QList<StockListLine> bad = lines();
+        bad[1] = line("beta", "1,5", "30", "45");
         try {
             TransferSave::entryOf(m_shop.uid, "Branch-2", bad, { { "cash", 110 } }, false, QDate(2019, 3, 4));
             QFAIL("a list with a quantity that is no number was captured");

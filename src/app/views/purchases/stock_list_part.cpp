@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kMinimumMessage = QStringLiteral("Type minimum 3 character");
@@ -44,6 +46,14 @@ void clearLayout(QVBoxLayout* layout)
             w->deleteLater();
         delete item;
     }
+}
+
+/// Whether two lists show the same cards: a card shows a line's id, name and quantity.
+bool showsSameCards(const QList<StockListLine>& a, const QList<StockListLine>& b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const StockListLine& x, const StockListLine& y) {
+        return x.id == y.id && x.fullName == y.fullName && x.qtyText == y.qtyText;
+    });
 }
 
 } // namespace
@@ -481,9 +491,9 @@ void StockListPart::updatePanel()
         self->m_showRightOverlay = false;
         self->updatePanel();
     };
-    p.hasItems = !m_rows.isEmpty();
+    p.hasItems = !m_lines.isEmpty();
     // A list without the total-buy choice never fixes the panel's mode.
-    p.fixedHasTotalBuyMode = m_options.hideTotalBuyOption ? std::nullopt : PurchaseLines::fixedHasTotalBuyMode(m_rows);
+    p.fixedHasTotalBuyMode = m_options.hideTotalBuyOption ? std::nullopt : PurchaseLines::fixedHasTotalBuyMode(m_lines);
     p.buttonText = m_options.addButtonText;
     p.noteText = m_options.noteText;
     p.mrpEditable = m_options.mrpEditable;
@@ -500,13 +510,12 @@ void StockListPart::updatePanel()
 
 // ---------------------------------------------------------------- lines
 
-void StockListPart::setLines(const QList<QVariantMap>& rows, bool previewShown)
+void StockListPart::setLines(const QList<StockListLine>& lines, bool previewShown)
 {
-    m_rows = rows;
-    m_linesArea->setCurrentIndex(rows.isEmpty() ? (previewShown ? 2 : 0) : 1);
+    m_lines = lines;
+    m_linesArea->setCurrentIndex(lines.isEmpty() ? (previewShown ? 2 : 0) : 1);
     // A card shows the id's name and quantity only: a reload that changed neither (a new percent) keeps the cards.
-    const QList<StockListLine> lines = StockListLine::fromRows(rows);
-    if (lines == m_shownLines)
+    if (showsSameCards(lines, m_shownLines))
         return;
     m_shownLines = lines;
     clearLayout(m_linesList);
@@ -516,7 +525,7 @@ void StockListPart::setLines(const QList<QVariantMap>& rows, bool previewShown)
         AppTheme::setRole(card, AppTheme::Role::edgedPanel);
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(8, 4, 4, 4);
-        auto* label = new QLabel(line.fullName + QStringLiteral(" | Qty: ") + line.qty);
+        auto* label = new QLabel(line.fullName + QStringLiteral(" | Qty: ") + line.qtyText);
         label->setObjectName(QStringLiteral("purchaseLineText"));
         AppTheme::setRole(label, AppTheme::Role::semiStrong);
         label->setWordWrap(true);

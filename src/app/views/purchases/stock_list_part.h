@@ -81,7 +81,7 @@ public:
 
     /// Shows the list's lines (newest first) and keeps them for the panel's mode; `previewShown` shows the preview
     /// card in place of the empty-list text.
-    void setLines(const QList<QVariantMap>& rows, bool previewShown);
+    void setLines(const QList<StockListLine>& lines, bool previewShown);
     /// A list locked by an unfinished save: its cards cannot be deleted.
     void setLinesLocked(bool locked);
     void focusSearch();
@@ -132,7 +132,7 @@ private:
     QList<QVariantMap> m_results;
     std::optional<PickedItem> m_picked;
     bool m_showRightOverlay = false;
-    QList<QVariantMap> m_rows;
+    QList<StockListLine> m_lines;
     QList<StockListLine> m_shownLines;
     bool m_locked = false;
 

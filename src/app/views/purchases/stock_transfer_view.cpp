@@ -178,7 +178,7 @@ QCoro::Task<> StockTransferView::handlePerform(QString qty, QString mrp, QString
         SnackBar::show(this, m_totals->pendingText(), SnackBar::Kind::Error, 4000);
         co_return;
     }
-    const LineListEntry entry = TransferLines::entry(picked->record, qty, picked->htl, picked->dpr, picked->sfx);
+    const LineListEntry entry = TransferLines::entry(*picked, qty);
     QPointer<StockTransferView> self(this);
     // The job is a named local: a lambda made inside a co_await expression is destroyed twice by this compiler.
     SerialQueue::Job add = [self, entry]() -> QCoro::Task<> {
@@ -229,12 +229,12 @@ void StockTransferView::loadSqliteItems()
 void StockTransferView::reloadLines(bool restartStream)
 {
     try {
-        m_rows = StockTransferDB::getItems();
+        m_lines = StockListLine::fromRows(StockTransferDB::getItems());
     } catch (const std::exception& e) {
         qCWarning(lcPurchases).noquote() << QStringLiteral("Transfer list read failed: ") + QString::fromUtf8(e.what());
         return;
     }
-    m_list->setLines(m_rows, false);
+    m_list->setLines(m_lines, false);
     if (restartStream)
         startSqlLiveStream();
     updateTotals();
@@ -243,8 +243,8 @@ void StockTransferView::reloadLines(bool restartStream)
 void StockTransferView::updateTotals()
 {
     const double before = cleanNumber(m_totalBuyText);
-    m_totalMrpText = TransferLines::totalMrpText(m_rows);
-    m_totalBuyText = TransferLines::totalBuyText(m_rows);
+    m_totalMrpText = TransferLines::totalMrpText(m_lines);
+    m_totalBuyText = TransferLines::totalBuyText(m_lines);
     m_totals->setTotals(m_totalBuyText, m_totalMrpText);
     const double now = cleanNumber(m_totalBuyText);
     // An unfinished transfer books the split it captured, whatever the lines read now: the box shows that split.
@@ -289,10 +289,9 @@ void StockTransferView::startSqlLiveStream()
     stopLiveStream();
     m_live.clear();
     QStringList ids;
-    for (const QVariantMap& row : std::as_const(m_rows)) {
-        const QString id = ItemRecord::text(row, QStringLiteral("item_id"));
-        if (!id.isEmpty() && !ids.contains(id))
-            ids << id;
+    for (const StockListLine& line : std::as_const(m_lines)) {
+        if (!line.itemId.isEmpty() && !ids.contains(line.itemId))
+            ids << line.itemId;
     }
     m_liveIds = ids;
     if (m_disposed || m_ownerUid.isEmpty() || ids.isEmpty())
@@ -319,8 +318,8 @@ void StockTransferView::onLiveRows(const QJsonArray& rows)
         const QVariantMap data = ItemRecord::decodeData(row.value(QStringLiteral("data")));
         live.insert(id,
                     LiveValues { ValueText::of(row.value(QStringLiteral("htl"))),
-                                 ValueText::of(data.value(QStringLiteral("dpr"))),
-                                 ValueText::of(data.value(QStringLiteral("sfx"))) });
+                                 Amounts::parseOr(ValueText::of(data.value(QStringLiteral("dpr"))), 0.0),
+                                 Amounts::parseOr(ValueText::of(data.value(QStringLiteral("sfx"))), 0.0) });
     }
     m_live = live;
     // One rewrite waits in the queue at a time; it takes the latest values when its turn comes.
@@ -340,24 +339,17 @@ void StockTransferView::updateSqliteLiveValues()
 {
     if (m_disposed)
         return;
-    QList<QVariantMap> rows;
     try {
-        rows = StockTransferDB::getItems();
-        for (const QVariantMap& row : std::as_const(rows)) {
-            const auto live = m_live.constFind(ItemRecord::text(row, QStringLiteral("item_id")));
+        const QList<StockListLine> lines = StockListLine::fromRows(StockTransferDB::getItems());
+        for (const StockListLine& line : lines) {
+            const auto live = m_live.constFind(line.itemId);
             if (live == m_live.constEnd())
                 continue;
-            const LineListTransferFields f = TransferLines::liveFields(ItemRecord::text(row, QStringLiteral("qty")),
-                                                                       Amounts::parseOr(live->dpr, 0.0),
-                                                                       Amounts::parseOr(live->sfx, 0.0), live->htl);
+            const LineListTransferFields f = TransferLines::liveFields(line, live->mrp, live->unitBuy, live->htl);
             // A line that already holds these values is left as it is.
-            if (ItemRecord::text(row, QStringLiteral("dialog_mrp")) == f.dialogMrp
-                && ItemRecord::text(row, QStringLiteral("tbuy")) == f.tbuy
-                && ItemRecord::text(row, QStringLiteral("current_htl")) == f.currentHtl
-                && ItemRecord::text(row, QStringLiteral("current_dpr")) == f.currentDpr
-                && ItemRecord::text(row, QStringLiteral("current_sfx")) == f.currentSfx)
+            if (TransferLines::holds(line, f))
                 continue;
-            StockTransferDB::updateItemFields(row.value(QStringLiteral("id")).toLongLong(), f);
+            StockTransferDB::updateItemFields(line.id, f);
         }
     } catch (const std::exception& e) {
         qCWarning(lcPurchases).noquote() << QStringLiteral("Transfer live update failed: ")
@@ -424,7 +416,7 @@ QCoro::Task<> StockTransferView::saveTransfer()
     clearFocus();
     // An unfinished save goes out with the lines and values it captured.
     if (!m_transferPending) {
-        if (m_rows.isEmpty()) {
+        if (m_lines.isEmpty()) {
             SnackBar::show(this, QStringLiteral("Please add at least one item."), SnackBar::Kind::Error, 4000);
             co_return;
         }
@@ -460,7 +452,7 @@ QCoro::Task<> StockTransferView::callTransferRpc()
             co_return;
         self->reloadLines(false);
         ResumableOperation::Entry entry
-            = TransferSave::entryOf(self->m_ownerUid, self->m_totals->transferFor(), self->m_rows, self->m_split,
+            = TransferSave::entryOf(self->m_ownerUid, self->m_totals->transferFor(), self->m_lines, self->m_split,
                                     self->m_noAmount, self->m_clock.now().date());
         TransferSave::Hooks hooks;
         hooks.client = self->m_backend->client();

@@ -43,18 +43,19 @@ public:
 
     static QString helpText();
 
+    /// An item's current stock (as the row carries it), MRP and unit buy price (0 when not a number).
     struct LiveValues
     {
         QString htl;
-        QString dpr;
-        QString sfx;
+        double mrp = 0;
+        double unitBuy = 0;
     };
 
     bool isLoaded() const { return true; }
     bool isSearchBusy() const { return m_list->isSearchBusy(); }
     const QList<QVariantMap>& results() const { return m_list->results(); }
     QString searchMessage() const { return m_list->searchMessage(); }
-    const QList<QVariantMap>& lineRows() const { return m_rows; }
+    const QList<StockListLine>& lineRows() const { return m_lines; }
     std::optional<QVariantMap> selectedItem() const { return m_list->selectedItem(); }
     bool isPanelShown() const { return m_list->isPanelShown(); }
     StockUpdateDialogPanel* panel() const { return m_list->panel(); }
@@ -126,7 +127,7 @@ private:
     bool m_liveQueued = false;
     bool m_disposed = false;
 
-    QList<QVariantMap> m_rows;
+    QList<StockListLine> m_lines;
     PaymentSplit m_split;
     QList<QVariantMap> m_methods;
     QString m_methodLabel = QStringLiteral("Cash");

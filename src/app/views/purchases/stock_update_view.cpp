@@ -7,7 +7,6 @@
 #include "purchases/purchase_backend.h"
 #include "purchases/purchase_lines.h"
 #include "purchases/purchase_money.h"
-#include "shared/item_record.h"
 #include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
@@ -186,7 +185,7 @@ QCoro::Task<> StockUpdateView::loadUser()
 
 bool StockUpdateView::acceptsItem(const QVariantMap& record)
 {
-    return m_header->canAddCompany(PickedItem::fromSearch(record).company(), m_rows.isEmpty());
+    return m_header->canAddCompany(PickedItem::fromSearch(record).company(), m_lines.isEmpty());
 }
 
 QCoro::Task<> StockUpdateView::handlePerform(QString qty, QString mrp, QString totalBuy, bool totalBuyMode)
@@ -196,12 +195,12 @@ QCoro::Task<> StockUpdateView::handlePerform(QString qty, QString mrp, QString t
         co_return;
     try {
         LineListEntry e;
-        e.itemId = ItemRecord::text(picked->record, QStringLiteral("iid"));
+        e.itemId = picked->itemId;
         e.fullName = picked->displayName();
         e.qty = qty;
         e.dialogMrp = mrp;
         e.tbuy = totalBuyMode ? totalBuy.trimmed() : QStringLiteral("0");
-        e.pmrp = PurchaseLines::pmrpText(mrp, picked->dpr);
+        e.pmrp = PurchaseLines::pmrpText(mrp, picked->mrp);
         e.currentHtl = picked->htl;
         e.currentDpr = picked->dpr;
         e.currentSfx = picked->sfx;
@@ -236,41 +235,41 @@ void StockUpdateView::deleteLine(qint64 id)
 void StockUpdateView::loadSqliteItems()
 {
     try {
-        m_rows = m_setup.store().getItems();
+        m_lines = StockListLine::fromRows(m_setup.store().getItems());
     } catch (const std::exception& e) {
         qCWarning(lcPurchases).noquote() << QStringLiteral("Purchase list read failed: ") + QString::fromUtf8(e.what());
         return;
     }
     // The preview of the last saved purchase goes when the next list gets its first line.
-    if (!m_rows.isEmpty() && m_preview)
+    if (!m_lines.isEmpty() && m_preview)
         m_preview.reset();
     showLines();
-    m_netPay = PurchaseLines::netPayText(m_rows);
-    m_header->showSavedCompany(m_rows.isEmpty());
-    const std::optional<bool> fixed = PurchaseLines::fixedHasTotalBuyMode(m_rows);
+    m_netPay = PurchaseLines::netPay(m_lines);
+    m_header->showSavedCompany(m_lines.isEmpty());
+    const std::optional<bool> fixed = PurchaseLines::fixedHasTotalBuyMode(m_lines);
     if (fixed.value_or(false))
-        m_money->setTotalBuy(QString::number(PurchaseLines::totalTbuy(m_rows), 'f', 3));
-    if (m_rows.isEmpty())
+        m_money->setTotalBuy(Amounts::purchaseFigure(PurchaseLines::totalTbuy(m_lines)));
+    if (m_lines.isEmpty())
         m_money->resetFields();
     m_money->setTotalBuyFixed(fixed.value_or(false));
 }
 
 void StockUpdateView::showLines()
 {
-    m_header->setTotalMrp(PurchaseLines::totalMrp(m_rows));
-    m_list->setLines(m_rows, m_preview.has_value());
+    m_header->setTotalMrp(PurchaseLines::totalMrp(m_lines));
+    m_list->setLines(m_lines, m_preview.has_value());
 }
 
 void StockUpdateView::onPaidChanged()
 {
     m_percentTimer->stop();
     const std::optional<QString> percent
-        = PurchaseLines::percentText(PurchaseLines::totalMrp(m_rows), m_money->totalBuyText().trimmed());
+        = PurchaseLines::percentText(PurchaseLines::totalMrp(m_lines), m_money->totalBuyText().trimmed());
     if (!percent)
         return;
     QList<qint64> ids;
-    for (const QVariantMap& row : std::as_const(m_rows))
-        ids << row.value(QStringLiteral("id")).toLongLong();
+    for (const StockListLine& line : std::as_const(m_lines))
+        ids << line.id;
     try {
         m_setup.store().updatePercentTexts(ids, *percent);
     } catch (const std::exception& e) {
@@ -320,7 +319,7 @@ QCoro::Task<> StockUpdateView::callStockActionRpc()
         SnackBar::show(this, QStringLiteral("User not found"), SnackBar::Kind::Error, 4000);
         co_return;
     }
-    if (m_rows.isEmpty() && !m_pendingStock) {
+    if (m_lines.isEmpty() && !m_pendingStock) {
         SnackBar::show(this, QStringLiteral("No SQL item found"), SnackBar::Kind::Error, 4000);
         co_return;
     }
@@ -337,7 +336,7 @@ QCoro::Task<> StockUpdateView::callStockActionRpc()
     setSaveBusy(true);
     try {
         ResumableOperation::Entry entry = PurchaseSave::entryOf(
-            m_ownerUid, m_rows, texts, m_netPay, m_money->paymentSplit(), m_clock.now().date(), m_setup.flow);
+            m_ownerUid, m_lines, texts, m_netPay, m_money->paymentSplit(), m_clock.now().date(), m_setup.flow);
         PurchaseSave::Hooks hooks;
         hooks.booked = [self](const PurchaseInvoice& invoice) {
             if (!self)
@@ -447,6 +446,6 @@ void StockUpdateView::restorePendingSave()
 
 void StockUpdateView::applyReadOnly()
 {
-    m_money->setLocked(m_pendingStock, PurchaseLines::fixedHasTotalBuyMode(m_rows).value_or(false));
+    m_money->setLocked(m_pendingStock, PurchaseLines::fixedHasTotalBuyMode(m_lines).value_or(false));
     m_list->setLinesLocked(m_pendingStock);
 }

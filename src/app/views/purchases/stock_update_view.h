@@ -1,6 +1,7 @@
 #pragma once
 
 #include "purchases/purchase_save.h"
+#include "shared/amounts.h"
 #include "shared/payment_split_service.h"
 #include "views/purchases/purchase_money_part.h"
 #include "views/purchases/stock_list_part.h"
@@ -53,11 +54,11 @@ public:
     bool isSearchBusy() const { return m_list->isSearchBusy(); }
     const QList<QVariantMap>& results() const { return m_list->results(); }
     QString searchMessage() const { return m_list->searchMessage(); }
-    const QList<QVariantMap>& lineRows() const { return m_rows; }
+    const QList<StockListLine>& lineRows() const { return m_lines; }
     std::optional<QVariantMap> selectedItem() const { return m_list->selectedItem(); }
     bool isPanelShown() const { return m_list->isPanelShown(); }
     StockUpdateDialogPanel* panel() const { return m_list->panel(); }
-    QString netPay() const { return m_netPay; }
+    QString netPay() const { return Amounts::purchaseFigure(m_netPay); }
     bool hasFieldError(Field field) const { return m_money->hasFieldError(field); }
     double maxPaidAmount() const { return m_money->maxPaidAmount(); }
     const PaymentSplit& paymentSplit() const { return m_money->paymentSplit(); }
@@ -135,7 +136,7 @@ private:
     bool m_loaded = false;
     bool m_saveBusy = false;
     bool m_pendingStock = false;
-    QList<QVariantMap> m_rows;
-    QString m_netPay = QStringLiteral("0.000");
+    QList<StockListLine> m_lines;
+    double m_netPay = 0;
     std::optional<PurchaseInvoice> m_preview;
 };

@@ -166,8 +166,7 @@ private slots:
         again.show();
         QTRY_VERIFY(again.isLoaded());
         QCOMPARE(again.lineRows().size(), 2);
-        QCOMPARE(again.lineRows().first().value("full_name").toString(),
-                 QStringLiteral("Xetril 0.5 mg Tablet 10x10 (pcs)"));
+        QCOMPARE(again.lineRows().first().fullName, QStringLiteral("Xetril 0.5 mg Tablet 10x10 (pcs)"));
         QCOMPARE(edit(again, "purchaseCompany")->text(), QStringLiteral("SQUARE PHARMACEUTICALS PLC"));
         QCOMPARE(edit(again, "purchaseTotalMrp")->text(), QStringLiteral("53.00"));
         QCOMPARE(edit(again, "purchaseAdjustAmount")->text(), QStringLiteral("0"));
@@ -193,8 +192,8 @@ private slots:
         addLine(view, "3");
         edit(view, "purchaseSearchInput")->clear();
         QTRY_VERIFY(view.results().isEmpty());
-        const QString newer = view.lineRows().at(0).value("item_id").toString();
-        const QString older = view.lineRows().at(1).value("item_id").toString();
+        const QString newer = view.lineRows().at(0).itemId;
+        const QString older = view.lineRows().at(1).itemId;
         const double newerStock = m_fx->stockOf(newer);
         const double olderStock = m_fx->stockOf(older);
 
@@ -266,7 +265,7 @@ private slots:
             QTRY_VERIFY(purchase.isLoaded());
             pick(purchase, "xeldrin");
             addLine(purchase, "10");
-            itemId = purchase.lineRows().first().value("item_id").toString();
+            itemId = purchase.lineRows().first().itemId;
             edit(purchase, "purchaseSearchInput")->clear();
             type(purchase, "purchaseTotalBuyPrice", "60");
             type(purchase, "purchasePaidAmount", "40");

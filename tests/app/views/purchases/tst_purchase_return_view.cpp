@@ -408,9 +408,9 @@ private slots:
         QCoro::waitFor(std::move(slowPick));
         QCOMPARE(m_view->selectedItem()->value("iid").toString(), QString("fast"));
         add("2");
-        QCOMPARE(m_view->lineRows().first().value("item_id").toString(), QString("fast"));
-        QCOMPARE(m_view->lineRows().first().value("current_htl").toString(), QString("5"));
-        QCOMPARE(m_view->lineRows().first().value("current_dpr").toString(), QString("30"));
+        QCOMPARE(m_view->lineRows().first().itemId, QString("fast"));
+        QCOMPARE(m_view->lineRows().first().currentHtl, QString("5"));
+        QCOMPARE(m_view->lineRows().first().currentDpr, QString("30"));
 
         // A line added before its item's re-read answers: the answer opens no "Dialog Open Problem".
         QCoro::Task<> quickPick = m_view->onCardTapped(record("quick", "8", "12"));

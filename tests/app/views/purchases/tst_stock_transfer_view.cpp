@@ -11,6 +11,7 @@
 #include "local_backend/local_store.h"
 #include "message_log_capture.h"
 #include "platform/clock.h"
+#include "purchases/picked_item.h"
 #include "purchases/transfer_lines.h"
 #include "shared/operation_step_log.h"
 #include "ui/common/message_dialog.h"
@@ -86,9 +87,10 @@ class TstStockTransferView : public QObject
         const QJsonObject data = row.value("data").toObject();
         QVariantMap record = data.toVariantMap();
         record.insert("iid", id);
-        StockTransferDB::insertItem(TransferLines::entry(record, qty, QString::number(row.value("htl").toDouble()),
-                                                         QString::number(data.value("dpr").toDouble()),
-                                                         QString::number(data.value("sfx").toDouble())));
+        record.insert("htl", QString::number(row.value("htl").toDouble()));
+        record.insert("dpr", QString::number(data.value("dpr").toDouble()));
+        record.insert("sfx", QString::number(data.value("sfx").toDouble()));
+        StockTransferDB::insertItem(TransferLines::entry(PickedItem::fromSearch(record), qty));
     }
     void build(bool fake = false)
     {
@@ -104,9 +106,13 @@ class TstStockTransferView : public QObject
     {
         QTRY_VERIFY_WITH_TIMEOUT(m_view->liveValues().size() == count && m_view->isQueueIdle(), 10000);
     }
+    /// The stored row of item `id`, while the page shows the lines the store holds; empty otherwise.
     QVariantMap lineOf(const QString& id)
     {
-        for (const QVariantMap& row : m_view->lineRows())
+        const QList<QVariantMap> stored = StockTransferDB::getItems();
+        if (StockListLine::fromRows(stored) != m_view->lineRows())
+            return {};
+        for (const QVariantMap& row : stored)
             if (row.value("item_id").toString() == id)
                 return row;
         return {};
@@ -251,7 +257,7 @@ private slots:
         addThroughPanel("gamma", "3");
         QCOMPARE(lineOf("beta").value("percent_text").toString(), QString("betalabsltd"));
         QCOMPARE(lineOf("gamma").value("percent_text").toString(), QString("0"));
-        QCOMPARE(m_view->lineRows().first().value("item_id").toString(), QString("gamma")); // newest first
+        QCOMPARE(m_view->lineRows().first().itemId, QString("gamma")); // newest first
         QCOMPARE(m_view->totalMrpText(), QString("67.00"));
         QCOMPARE(m_view->totalBuyText(), QString("44.125"));
 
@@ -399,11 +405,11 @@ private slots:
                                  15000);
         QTRY_VERIFY_WITH_TIMEOUT(m_view->isQueueIdle(), 5000);
         const QList<QVariantMap> stored = StockTransferDB::getItems();
-        QCOMPARE(stored, m_view->lineRows());
+        QCOMPARE(StockListLine::fromRows(stored), m_view->lineRows());
         QCOMPARE(lineOf("alpha").value("tbuy").toString(), QString("74.000"));
         QCOMPARE(lineOf("alpha").value("dialog_mrp").toString(), QString("80.00"));
-        QCOMPARE(m_view->totalBuyText(), TransferLines::totalBuyText(stored));
-        QCOMPARE(m_view->totalMrpText(), TransferLines::totalMrpText(stored));
+        QCOMPARE(m_view->totalBuyText(), TransferLines::totalBuyText(StockListLine::fromRows(stored)));
+        QCOMPARE(m_view->totalMrpText(), TransferLines::totalMrpText(StockListLine::fromRows(stored)));
         int alphaLines = 0;
         for (const QVariantMap& row : stored)
             alphaLines += row.value("item_id").toString() == "alpha";

@@ -318,9 +318,10 @@ private slots:
         edit("purchaseInvoiceId")->setText("INV-7");
         edit("purchaseAdjustAmount")->setText("5");
         edit("purchaseDue")->setText("7");
-        QTRY_COMPARE(m_view->lineRows().first().value("percent_text").toString(), QStringLiteral("10.000"));
+        QTRY_COMPARE(m_view->lineRows().first().percent, 10.0);
+        QCOMPARE(StockUpdateDB::getItems().first().value("percent_text").toString(), QStringLiteral("10.000"));
         QCOMPARE(m_view->netPay(), QStringLiteral("27.003"));
-        m_view->deleteLine(m_view->lineRows().first().value("id").toLongLong());
+        m_view->deleteLine(m_view->lineRows().first().id);
         QVERIFY(m_view->lineRows().isEmpty());
         QCOMPARE(edit("purchaseCompany")->text(), QString());
         QCOMPARE(edit("purchaseTotalBuyPrice")->text(), QString());
@@ -363,7 +364,7 @@ private slots:
         total->setFocus();
         QTest::keyClicks(total, "150");
         QCOMPARE(total->text(), QStringLiteral("150"));
-        QTRY_VERIFY(m_view->lineRows().first().value("percent_text").toString() == QStringLiteral("25.000"));
+        QTRY_VERIFY(m_view->lineRows().first().percent == 25.0);
         for (const QVariantMap& row : StockUpdateDB::getItems())
             QCOMPARE(row.value("percent_text").toString(), QStringLiteral("25.000"));
         QCOMPARE(m_view->netPay(), QStringLiteral("150.040")); // 20 x 7.502
@@ -380,8 +381,9 @@ private slots:
         edit("purchaseTotalBuyPrice")->setText("27");
         // The shares are worked out on a zero timer; their write fails and changes nothing.
         QTRY_VERIFY(log.hasLineStartingWith("Purchase percent update failed: "));
-        QCOMPARE(m_view->lineRows().first().value("percent_text").toString(), QStringLiteral("0"));
-        m_view->deleteLine(m_view->lineRows().first().value("id").toLongLong());
+        QCOMPARE(m_view->lineRows().first().percent, 0.0);
+        QCOMPARE(StockUpdateDB::getItems().first().value("percent_text").toString(), QStringLiteral("0"));
+        m_view->deleteLine(m_view->lineRows().first().id);
         QCOMPARE(m_view->lineRows().size(), 1);
         m_backend.items.insert("napa", itemRow("napa", "Square"));
         QCoro::waitFor(m_view->onCardTapped(record("napa", "Square")));
@@ -468,7 +470,7 @@ private slots:
     void saveSendsTheParametersAndTheInvoice()
     {
         twoLinePurchase();
-        const QList<QVariantMap> rows = m_view->lineRows();
+        const QList<StockListLine> rows = m_view->lineRows();
         const QString netPay = m_view->netPay();
         QTest::mouseClick(m_view->findChild<QPushButton*>("purchaseSaveButton"), Qt::LeftButton);
         answerConfirm(true);
@@ -564,7 +566,7 @@ private slots:
         QVERIFY(m_view->findChild<QLabel*>("purchasePendingNote")->isVisible());
         QCOMPARE(m_view->lineRows().size(), 2);
         QVERIFY(edit("purchasePaidAmount")->isReadOnly());
-        m_view->deleteLine(m_view->lineRows().first().value("id").toLongLong());
+        m_view->deleteLine(m_view->lineRows().first().id);
         QCOMPARE(m_view->lineRows().size(), 2);
 
         // After a restart the page still finishes the rest only.

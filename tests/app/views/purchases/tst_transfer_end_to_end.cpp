@@ -93,8 +93,8 @@ private slots:
         addLine(view, "5");
         pick(view, "ketorolac");
         addLine(view, "4");
-        const QString ketorolac = view.lineRows().at(0).value("item_id").toString();
-        const QString xeldrin = view.lineRows().at(1).value("item_id").toString();
+        const QString ketorolac = view.lineRows().at(0).itemId;
+        const QString xeldrin = view.lineRows().at(1).itemId;
         const double ketorolacStock = item(ketorolac).value("htl").toDouble();
         const double xeldrinStock = item(xeldrin).value("htl").toDouble();
         // 5 x 5.9 + 4 x 6.8 and 5 x 7 + 4 x 8.
@@ -156,7 +156,7 @@ private slots:
         QTRY_VERIFY(view.isLoaded());
         pick(view, "xetril");
         addLine(view, "10");
-        const QString id = view.lineRows().first().value("item_id").toString();
+        const QString id = view.lineRows().first().itemId;
         QTRY_VERIFY_WITH_TIMEOUT(view.liveValues().contains(id) && view.isQueueIdle(), 10000);
         QCOMPARE(view.totalBuyText(), QStringLiteral("50.500"));
 
@@ -174,7 +174,7 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(view.totalBuyText(), QStringLiteral("55.000"), 5000);
         QCOMPARE(view.totalMrpText(), QStringLiteral("65.00"));
-        QCOMPARE(view.lineRows().first().value("current_sfx").toString(), QStringLiteral("5.5"));
+        QCOMPARE(view.lineRows().first().currentSfx, QStringLiteral("5.5"));
         QCOMPARE(view.paymentSplit(), (PaymentSplit { { "cash", 55.0 } }));
         QTRY_VERIFY_WITH_TIMEOUT(!SnackBar::shown(&view), 6000); // "Item added to transfer list." has gone
         kShots.save(view, "live-1000");
