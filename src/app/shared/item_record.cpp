@@ -136,3 +136,106 @@ QString ItemRecord::badgeText(StockBadge badge)
     }
     return QStringLiteral("In Stock");
 }
+
+namespace {
+
+std::optional<double> readItemFigure(const QVariant& value, StockItem::Reading reading)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
+        return std::nullopt;
+    if (reading == StockItem::Reading::Whole)
+        return double(Amounts::toInt(value));
+    return Amounts::toDouble(value);
+}
+
+} // namespace
+
+StockItem StockItem::fromRecord(const QVariantMap& record, Reading reading)
+{
+    const auto text = [&](const char* key) { return ItemRecord::text(record, QLatin1String(key)); };
+    const auto number = [&](const char* key, Reading r) { return readItemFigure(record.value(QLatin1String(key)), r); };
+    StockItem item;
+    item.id = text("iid").trimmed();
+    item.searchKey = text("isr");
+    item.name = text("ans");
+    item.strength = text("str");
+    item.form = text("bfs");
+    item.size = text("siz");
+    item.unit = text("unt");
+    item.company = text("bbg");
+    item.genericName = text("bgn");
+    item.rack = text("locat");
+    item.barcode = text("barcode");
+    item.priceNote = text("jfx");
+    item.smallPrint = text("kdt");
+    item.expiry = text("cdt");
+    item.writeOffCompany = text("company");
+    item.stock = number("htl", reading);
+    item.alertLevel = number("hal", reading);
+    item.salePrice = number("dpr", Reading::Decimal);
+    item.buyPrice = number("sfx", Reading::Decimal);
+    item.minSell = number("min_sell", Reading::Decimal);
+    return item;
+}
+
+StockItem StockItem::fromRow(const QJsonObject& row, Reading reading)
+{
+    // The columns replace the data's keys of the same names, also when they are null.
+    const auto column = [&](const char* name) {
+        const QJsonValue value = row.value(QLatin1String(name));
+        return value.isUndefined() || value.isNull() ? QVariant(QString()) : value.toVariant();
+    };
+    QVariantMap record = ItemRecord::decodeData(row.value(QStringLiteral("data")));
+    record.insert(QStringLiteral("iid"), column("item_id"));
+    record.insert(QStringLiteral("htl"), column("htl"));
+    record.insert(QStringLiteral("jfx"), column("jfx"));
+    return fromRecord(record, reading);
+}
+
+QList<StockItem> StockItem::fromRows(const QJsonArray& rows, Reading reading)
+{
+    QList<StockItem> out;
+    out.reserve(rows.size());
+    for (const QJsonValue& row : rows)
+        out.append(fromRow(row.toObject(), reading));
+    return out;
+}
+
+QVariantMap StockItem::toRecord() const
+{
+    QVariantMap record {
+        { QStringLiteral("iid"), id },          { QStringLiteral("isr"), searchKey },
+        { QStringLiteral("ans"), name },        { QStringLiteral("str"), strength },
+        { QStringLiteral("bfs"), form },        { QStringLiteral("siz"), size },
+        { QStringLiteral("unt"), unit },        { QStringLiteral("bbg"), company },
+        { QStringLiteral("bgn"), genericName }, { QStringLiteral("locat"), rack },
+        { QStringLiteral("barcode"), barcode }, { QStringLiteral("jfx"), priceNote },
+        { QStringLiteral("kdt"), smallPrint },  { QStringLiteral("cdt"), expiry },
+    };
+    if (!writeOffCompany.isEmpty())
+        record.insert(QStringLiteral("company"), writeOffCompany);
+    const auto put = [&](const char* key, const std::optional<double>& value) {
+        if (value)
+            record.insert(QLatin1String(key), *value);
+    };
+    put("htl", stock);
+    put("hal", alertLevel);
+    put("dpr", salePrice);
+    put("sfx", buyPrice);
+    put("min_sell", minSell);
+    return record;
+}
+
+QString StockItem::nameLine() const
+{
+    QStringList parts;
+    for (const QString& part : { name, strength, form, size }) {
+        if (!part.trimmed().isEmpty())
+            parts << part.trimmed();
+    }
+    if (!unit.trimmed().isEmpty())
+        parts << QStringLiteral("(%1)").arg(unit.trimmed());
+    return parts.join(QLatin1Char(' '));
+}

@@ -105,6 +105,73 @@ private slots:
         QCOMPARE(rawNumber.value("htl").toInt(), 40);
     }
 
+    void stockItemNumbers_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<double>("read");
+        QTest::newRow("number, decimal") << QVariant(12.5) << false << true << 12.5;
+        QTest::newRow("number, whole: cut") << QVariant(12.5) << true << true << 12.0;
+        QTest::newRow("text, decimal") << QVariant("12.5") << false << true << 12.5;
+        QTest::newRow("text with a fraction, whole: 0") << QVariant("12.5") << true << true << 0.0;
+        QTest::newRow("whole text") << QVariant(" 7 ") << true << true << 7.0;
+        QTest::newRow("not a number") << QVariant("abc") << false << true << 0.0;
+        QTest::newRow("missing") << QVariant() << false << false << 0.0;
+        QTest::newRow("null") << QVariant::fromValue(nullptr) << true << false << 0.0;
+        QTest::newRow("empty text") << QVariant("  ") << false << false << 0.0;
+    }
+
+    void stockItemNumbers()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(bool, whole);
+        QFETCH(bool, present);
+        QFETCH(double, read);
+        QVariantMap record;
+        if (value.isValid()) {
+            record.insert("htl", value);
+            record.insert("hal", value);
+            record.insert("dpr", value);
+        }
+        const auto reading = whole ? StockItem::Reading::Whole : StockItem::Reading::Decimal;
+        const StockItem item = StockItem::fromRecord(record, reading);
+        QCOMPARE(item.stock.has_value(), present);
+        QCOMPARE(item.stock.value_or(-1), present ? read : -1.0);
+        QCOMPARE(item.alertLevel, item.stock);
+        // A price is always a decimal number, whatever the page reads its stock as.
+        QCOMPARE(item.salePrice, StockItem::fromRecord(record).stock);
+    }
+
+    void stockItemFromRow()
+    {
+        const QJsonObject row { { "item_id", " napa500 " },
+                                { "htl", 40 },
+                                { "jfx", QJsonValue() },
+                                { "data",
+                                  QStringLiteral(R"({"ans":"Napa","unt":"pcs","dpr":1.2,"htl":"9",)"
+                                                 R"("cdt":"2026-05","company":"Own","barcode":"200"})") } };
+        const StockItem item = StockItem::fromRow(row);
+        QCOMPARE(item.id, QStringLiteral("napa500"));
+        QCOMPARE(item.stock, std::optional<double>(40)); // the column over the data's own key
+        QCOMPARE(item.priceNote, QString());
+        QCOMPARE(item.name, QStringLiteral("Napa"));
+        QCOMPARE(item.salePrice, std::optional<double>(1.2));
+        QVERIFY(!item.buyPrice);
+        QVERIFY(!item.alertLevel);
+        QCOMPARE(item.expiry, QStringLiteral("2026-05"));
+        QCOMPARE(item.writeOffCompany, QStringLiteral("Own"));
+        QCOMPARE(item.barcode, QStringLiteral("200"));
+        QCOMPARE(item.nameLine(), QStringLiteral("Napa (pcs)"));
+
+        // The record a shared widget takes reads back as the same item.
+        QCOMPARE(StockItem::fromRecord(item.toRecord()), item);
+        const StockItem bare = StockItem::fromRow(QJsonObject { { "item_id", "x" } }, StockItem::Reading::Whole);
+        QVERIFY(!bare.stock);
+        QVERIFY(!bare.toRecord().contains("htl"));
+        QCOMPARE(StockItem::fromRecord(bare.toRecord(), StockItem::Reading::Whole), bare);
+    }
+
     void nameLine()
     {
         QVariantMap rec { { "ans", "Napa" }, { "str", "500mg" }, { "bfs", "Tablet" }, { "siz", "" } };

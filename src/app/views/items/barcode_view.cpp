@@ -56,14 +56,14 @@ enum BarcodeListPage { BarcodeBusyPage, BarcodeItemsPage, BarcodeMessagePage };
     throw std::runtime_error(message);
 }
 
-QString itemIdOf(const QVariantMap& item)
+QString itemIdOf(const StockItem& item)
 {
-    return item.value(QStringLiteral("iid")).toString().trimmed();
+    return item.id;
 }
 
-QString ownBarcode(const QVariantMap& item)
+QString ownBarcode(const StockItem& item)
 {
-    return item.value(QStringLiteral("barcode")).toString().trimmed();
+    return item.barcode.trimmed();
 }
 
 QLabel* label(const QString& text, const QString& objectName, const char* role = nullptr)
@@ -91,14 +91,14 @@ BarcodeView::BarcodeView(backend::SupabaseClient* client, Preferences& prefs, QW
 
 BarcodeView::~BarcodeView() = default;
 
-QList<QVariantMap> BarcodeView::mapRows(const QJsonArray& rows)
+QList<StockItem> BarcodeView::mapRows(const QJsonArray& rows)
 {
-    return ItemPages::mapRows(rows);
+    return StockItem::fromRows(rows);
 }
 
-QString BarcodeView::nameLine(const QVariantMap& item)
+QString BarcodeView::nameLine(const StockItem& item)
 {
-    const QString line = ItemRecord::nameLine(item);
+    const QString line = item.nameLine();
     return line.isEmpty() ? QStringLiteral("No Name") : line;
 }
 
@@ -128,7 +128,7 @@ bool BarcodeView::everyPageItemPicked() const
     // An item without an id can never be picked, so it does not keep the page from counting as
     // all picked (else pick all could never unpick such a page).
     bool any = false;
-    for (const QVariantMap& item : m_pageItems) {
+    for (const StockItem& item : m_pageItems) {
         const QString id = itemIdOf(item);
         if (id.isEmpty())
             continue;
@@ -272,7 +272,7 @@ void BarcodeView::clearSearch()
 
 // --- picking -------------------------------------------------------------------------------------
 
-void BarcodeView::toggleItemSelection(const QVariantMap& item)
+void BarcodeView::toggleItemSelection(const StockItem& item)
 {
     const QString id = itemIdOf(item);
     if (id.isEmpty())
@@ -292,7 +292,7 @@ void BarcodeView::toggleItemSelection(const QVariantMap& item)
         ensureSelectedItemBarcode(item);
 }
 
-bool BarcodeView::beginBarcodeEntry(const QString& itemId, const QVariantMap& item)
+bool BarcodeView::beginBarcodeEntry(const QString& itemId, const StockItem& item)
 {
     const QString barcode = ownBarcode(item);
     if (!barcode.isEmpty()) {
@@ -310,9 +310,9 @@ QCoro::Task<> BarcodeView::toggleSelectAllCurrentPage()
 {
     if (m_pageItems.isEmpty())
         co_return;
-    const QList<QVariantMap> page = m_pageItems;
+    const QList<StockItem> page = m_pageItems;
     if (everyPageItemPicked()) {
-        for (const QVariantMap& item : page) {
+        for (const StockItem& item : page) {
             const QString id = itemIdOf(item);
             const int at = selectionIndex(id);
             if (at >= 0)
@@ -325,13 +325,13 @@ QCoro::Task<> BarcodeView::toggleSelectAllCurrentPage()
         refreshSelection();
         co_return;
     }
-    for (const QVariantMap& item : page) {
+    for (const StockItem& item : page) {
         const QString id = itemIdOf(item);
         if (!id.isEmpty() && selectionIndex(id) < 0)
             m_selection.append(item);
     }
-    QList<QVariantMap> missing;
-    for (const QVariantMap& item : page) {
+    QList<StockItem> missing;
+    for (const StockItem& item : page) {
         const QString id = itemIdOf(item);
         if (id.isEmpty())
             continue;
@@ -341,14 +341,14 @@ QCoro::Task<> BarcodeView::toggleSelectAllCurrentPage()
     refreshList();
     refreshSelection();
     QPointer<BarcodeView> self(this);
-    for (const QVariantMap& entry : missing) {
+    for (const StockItem& entry : missing) {
         co_await ensureSelectedItemBarcode(entry);
         if (!self)
             co_return;
     }
 }
 
-QCoro::Task<> BarcodeView::ensureSelectedItemBarcode(QVariantMap entry)
+QCoro::Task<> BarcodeView::ensureSelectedItemBarcode(StockItem entry)
 {
     const QString id = itemIdOf(entry);
     if (id.isEmpty())
@@ -371,7 +371,7 @@ QCoro::Task<> BarcodeView::ensureSelectedItemBarcode(QVariantMap entry)
             fail("Barcode was not generated");
         const int at = selectionIndex(id);
         if (at >= 0) {
-            m_selection[at].insert(QString::fromUtf8("barcode"), barcode);
+            m_selection[at].barcode = barcode;
             m_barcodes[id] = barcode;
             m_generating[id] = false;
             m_errors[id] = std::nullopt;
@@ -399,7 +399,7 @@ QCoro::Task<> BarcodeView::printAllSelectedBarcodes()
     QPointer<BarcodeView> self(this);
     try {
         QStringList ids;
-        for (const QVariantMap& entry : m_selection)
+        for (const StockItem& entry : m_selection)
             ids << itemIdOf(entry);
         for (const QString& id : ids) {
             if (id.isEmpty() || !m_barcodes.value(id).isEmpty())
@@ -418,7 +418,7 @@ QCoro::Task<> BarcodeView::printAllSelectedBarcodes()
                     m_barcodes[id] = barcode;
                     const int at = selectionIndex(id);
                     if (at >= 0)
-                        m_selection[at].insert(QString::fromUtf8("barcode"), barcode);
+                        m_selection[at].barcode = barcode;
                     m_errors[id] = std::nullopt;
                 } else {
                     m_errors[id] = QString::fromUtf8("Barcode not generated");
@@ -434,7 +434,7 @@ QCoro::Task<> BarcodeView::printAllSelectedBarcodes()
             refreshSelection();
         }
         QStringList codes;
-        for (const QVariantMap& entry : m_selection) {
+        for (const StockItem& entry : m_selection) {
             const QString code = m_barcodes.value(itemIdOf(entry)).trimmed();
             if (!code.isEmpty())
                 codes << code;
@@ -499,9 +499,9 @@ bool BarcodeView::eventFilter(QObject* watched, QEvent* event)
         auto* card = qobject_cast<QWidget*>(watched);
         if (mouse->button() == Qt::LeftButton && card && card->rect().contains(mouse->position().toPoint())) {
             const QString id = watched->property("itemId").toString();
-            for (const QVariantMap& item : m_pageItems) {
+            for (const StockItem& item : m_pageItems) {
                 if (itemIdOf(item) == id) {
-                    const QVariantMap picked = item;
+                    const StockItem picked = item;
                     // Rebuilding the list deletes this card: do it after the event is done with it.
                     QTimer::singleShot(0, this, [this, picked] { toggleItemSelection(picked); });
                     break;
@@ -693,14 +693,14 @@ void BarcodeView::refreshList()
         delete item;
     }
     int at = 0;
-    for (const QVariantMap& item : m_pageItems)
+    for (const StockItem& item : m_pageItems)
         m_cardsLayout->insertWidget(at++, buildItemCard(item));
     m_previous->setEnabled(m_pageIndex > 0);
     m_next->setEnabled(m_hasNextPage);
     m_pageLabel->setText(QStringLiteral("Page %1").arg(m_pageIndex + 1));
 }
 
-QWidget* BarcodeView::buildItemCard(const QVariantMap& item)
+QWidget* BarcodeView::buildItemCard(const StockItem& item)
 {
     const QString id = itemIdOf(item);
     const bool picked = !id.isEmpty() && selectionIndex(id) >= 0;
@@ -717,7 +717,7 @@ QWidget* BarcodeView::buildItemCard(const QVariantMap& item)
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(2);
     layout->addWidget(label(nameLine(item), QStringLiteral("barcodeItemName"), AppTheme::Role::strong));
-    const QString company = item.value(QStringLiteral("bbg")).toString().trimmed();
+    const QString company = item.company.trimmed();
     layout->addWidget(
         label(company.isEmpty() ? QStringLiteral("No Company") : company, QStringLiteral("barcodeItemCompany")));
     QString barcode = m_barcodes.value(id);
@@ -745,7 +745,7 @@ void BarcodeView::refreshSelection()
         empty->setAlignment(Qt::AlignCenter);
         layout->addWidget(empty, 1);
     } else {
-        for (const QVariantMap& entry : m_selection)
+        for (const StockItem& entry : m_selection)
             layout->addWidget(buildSelectedCard(entry));
         layout->addStretch();
     }
@@ -755,7 +755,7 @@ void BarcodeView::refreshSelection()
     m_selectionScroll->verticalScrollBar()->setValue(scroll);
 }
 
-QWidget* BarcodeView::buildSelectedCard(const QVariantMap& entry)
+QWidget* BarcodeView::buildSelectedCard(const StockItem& entry)
 {
     const QString id = itemIdOf(entry);
     const QString barcode = m_barcodes.value(id).trimmed();

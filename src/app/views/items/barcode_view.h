@@ -1,9 +1,10 @@
 #pragma once
 
+#include "shared/item_record.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QList>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <qcorotask.h>
@@ -38,19 +39,20 @@ public:
 
     static constexpr int pageSize = 10;
 
-    /// Backend rows to item records: the row's `data` plus `iid`, `htl` and `jfx` as text.
-    static QList<QVariantMap> mapRows(const QJsonArray& rows);
-    /// "Napa 500mg Tablet 10s (pcs)": the non-empty of ans, str, bfs, siz and the unit in brackets.
-    static QString nameLine(const QVariantMap& item);
+    /// Backend rows to the page's items, in the rows' order.
+    static QList<StockItem> mapRows(const QJsonArray& rows);
+    /// "Napa 500mg Tablet 10s (pcs)": the non-empty of name, strength, form, size and the unit in brackets;
+    /// "No Name" when all are empty.
+    static QString nameLine(const StockItem& item);
 
     // What the page shows, for the tests.
-    QList<QVariantMap> pageItems() const { return m_pageItems; }
+    QList<StockItem> pageItems() const { return m_pageItems; }
     int pageIndex() const { return m_pageIndex; }
     bool hasNextPage() const { return m_hasNextPage; }
     bool isLoading() const { return m_loading; }
     QString query() const { return m_query; }
     QString listMessage() const { return m_listMessage; }
-    QList<QVariantMap> selection() const { return m_selection; }
+    QList<StockItem> selection() const { return m_selection; }
     QString knownBarcode(const QString& itemId) const { return m_barcodes.value(itemId); }
     bool isGenerating(const QString& itemId) const { return m_generating.value(itemId); }
     std::optional<QString> errorOf(const QString& itemId) const { return m_errors.value(itemId); }
@@ -79,11 +81,11 @@ private:
     /// overtaken by then.
     QCoro::Task<> fetchItems(ListRequest request, int index, int generation);
     QCoro::Task<> reload();
-    void toggleItemSelection(const QVariantMap& item);
+    void toggleItemSelection(const StockItem& item);
     /// A picked item's barcode entry: the item's own barcode, or one still to be made (answers true then).
-    bool beginBarcodeEntry(const QString& itemId, const QVariantMap& item);
+    bool beginBarcodeEntry(const QString& itemId, const StockItem& item);
     QCoro::Task<> toggleSelectAllCurrentPage();
-    QCoro::Task<> ensureSelectedItemBarcode(QVariantMap entry);
+    QCoro::Task<> ensureSelectedItemBarcode(StockItem entry);
     QCoro::Task<> printAllSelectedBarcodes();
     void showHelp();
     void clearSearch();
@@ -96,18 +98,18 @@ private:
     void buildLayout();
     void refreshList();
     void refreshSelection();
-    QWidget* buildItemCard(const QVariantMap& item);
-    QWidget* buildSelectedCard(const QVariantMap& entry);
+    QWidget* buildItemCard(const StockItem& item);
+    QWidget* buildSelectedCard(const StockItem& entry);
 
     backend::SupabaseClient* m_client;
     Preferences& m_prefs;
-    QList<QVariantMap> m_pageItems;
+    QList<StockItem> m_pageItems;
     int m_pageIndex = 0;
     bool m_hasNextPage = true;
     bool m_loading = true;
     QString m_query;
     QString m_listMessage = QStringLiteral("Type minimum 3 character");
-    QList<QVariantMap> m_selection;
+    QList<StockItem> m_selection;
     QHash<QString, QString> m_barcodes;
     QHash<QString, bool> m_generating;
     QHash<QString, std::optional<QString>> m_errors;

@@ -31,11 +31,11 @@ public:
     void showPreview(QObject*, const ReceiptPreviewRequest&, Preferences&) override { }
 };
 
-QStringList ids(const QList<QVariantMap>& items)
+QStringList ids(const QList<StockItem>& items)
 {
     QStringList out;
-    for (const QVariantMap& item : items)
-        out << item.value("iid").toString();
+    for (const StockItem& item : items)
+        out << item.id;
     return out;
 }
 
@@ -71,12 +71,14 @@ private slots:
                           { "htl", 12.5 },
                           { "jfx", QJsonValue() },
                           { "data", QJsonObject { { "ans", " Napa " }, { "str", "500mg" }, { "unt", "pcs" } } } },
-            QJsonObject { { "item_id", "x" } }
+            QJsonObject { { "item_id", " x " } }
         };
-        const QList<QVariantMap> items = BarcodeView::mapRows(rows);
-        QCOMPARE(items[0].value("iid").toString(), QString("napa"));
-        QCOMPARE(items[0].value("htl").toString(), QString("12.5"));
-        QCOMPARE(items[0].value("jfx").toString(), QString(""));
+        const QList<StockItem> items = BarcodeView::mapRows(rows);
+        QCOMPARE(items[0].id, QString("napa"));
+        QCOMPARE(items[0].stock, std::optional<double>(12.5));
+        QCOMPARE(items[0].priceNote, QString(""));
+        QCOMPARE(items[1].id, QString("x"));
+        QVERIFY(!items[1].stock);
         QCOMPARE(BarcodeView::nameLine(items[0]), QString("Napa 500mg (pcs)"));
         QCOMPARE(BarcodeView::nameLine(items[1]), QString("No Name"));
     }
@@ -174,8 +176,8 @@ private slots:
         QCOMPARE(restCalls(), 1);
         // Odd items have search keys starting "par", even ones "ace".
         QCOMPARE(view.pageItems().size(), 6);
-        for (const QVariantMap& item : view.pageItems())
-            QVERIFY(item.value("isr").toString().startsWith("par"));
+        for (const StockItem& item : view.pageItems())
+            QVERIFY2(item.id.right(2).toInt() % 2 == 1, qPrintable(item.id));
         QCOMPARE(view.selection().size(), 1);
 
         search->clear();
@@ -213,7 +215,7 @@ private slots:
         const QString stored = storedBarcode("item-00");
         QVERIFY(!stored.isEmpty());
         QCOMPARE(view.knownBarcode("item-00"), stored);
-        QCOMPARE(view.selection().first().value("barcode").toString(), stored);
+        QCOMPARE(view.selection().first().barcode, stored);
         QVERIFY(view.findChild<QLabel*>("barcodeDrawing"));
         QCOMPARE(text(view, "barcodeSelectedLine"), stored);
     }
