@@ -115,29 +115,24 @@ QString LowStockListView::accountId() const
     return client().auth().currentUserId();
 }
 
-QList<QVariantMap> LowStockListView::mapRows(const QJsonArray& rows)
+QList<StockItem> LowStockListView::mapRows(const QJsonArray& rows)
 {
-    QList<QVariantMap> out;
+    QList<StockItem> out;
     out.reserve(rows.size());
     for (const QJsonValue& v : rows) {
         const QJsonObject row = v.toObject();
         const QJsonValue data = row.value(QStringLiteral("data"));
         if (!data.isObject())
             throw std::runtime_error("a low stock row has no data object");
-        QVariantMap item = data.toObject().toVariantMap();
-        item.insert(QStringLiteral("iid"), row.value(QStringLiteral("item_id")).toVariant());
-        item.insert(QStringLiteral("htl"), row.value(QStringLiteral("htl")).toVariant());
-        item.insert(QStringLiteral("jfx"), row.value(QStringLiteral("jfx")).toVariant());
-        out.append(item);
+        out.append(StockItem::fromRow(row, StockItem::Reading::Whole));
     }
     return out;
 }
 
-void LowStockListView::sortPage(QList<QVariantMap>& page)
+void LowStockListView::sortPage(QList<StockItem>& page)
 {
-    std::stable_sort(page.begin(), page.end(), [](const QVariantMap& a, const QVariantMap& b) {
-        return Amounts::toInt(a.value(QStringLiteral("htl"))) < Amounts::toInt(b.value(QStringLiteral("htl")));
-    });
+    std::stable_sort(page.begin(), page.end(),
+                     [](const StockItem& a, const StockItem& b) { return a.stock.value_or(0) < b.stock.value_or(0); });
 }
 
 QCoro::Task<QList<SupplierRow>> LowStockListView::fetchCompanies(QString search)
@@ -187,14 +182,14 @@ QCoro::Task<> LowStockListView::loadCompanies()
     co_await loadInitialItems();
 }
 
-QCoro::Task<QList<QVariantMap>> LowStockListView::readPage(QString uid, QString company, int offset)
+QCoro::Task<QList<StockItem>> LowStockListView::readPage(QString uid, QString company, int offset)
 {
     const QJsonObject params { { QStringLiteral("p_owner_uid"), uid },
                                { QStringLiteral("p_search"), company },
                                { QStringLiteral("p_offset"), offset },
                                { QStringLiteral("p_limit"), kPageSize } };
     const QJsonValue answer = co_await client().rpc(QStringLiteral("get_low_stock_items"), params);
-    QList<QVariantMap> page = mapRows(backend::SupabaseClient::asArray(answer));
+    QList<StockItem> page = mapRows(backend::SupabaseClient::asArray(answer));
     sortPage(page);
     co_return page;
 }
@@ -221,7 +216,7 @@ QCoro::Task<> LowStockListView::loadInitialItems()
     const QString company = m_selection == SupplierSelector::kAllCompany ? QString() : m_selection;
     QPointer<LowStockListView> self(this);
     try {
-        const QList<QVariantMap> page = co_await readPage(uid, company, 0);
+        const QList<StockItem> page = co_await readPage(uid, company, 0);
         if (!self || !m_list.isLatest(list))
             co_return;
         m_pages.take(m_items, page, true);
@@ -263,7 +258,7 @@ QCoro::Task<> LowStockListView::loadMoreItems()
     const QString company = m_selection == SupplierSelector::kAllCompany ? QString() : m_selection;
     QPointer<LowStockListView> self(this);
     try {
-        const QList<QVariantMap> page = co_await readPage(uid, company, m_pages.offset);
+        const QList<StockItem> page = co_await readPage(uid, company, m_pages.offset);
         if (!self || !m_list.isLatest(list))
             co_return;
         m_pages.take(m_items, page, false);
@@ -322,6 +317,6 @@ void LowStockListView::buildCards()
     }
     const QDate today = m_clock.now().date();
     for (int i = m_shownCards; i < m_items.size(); ++i)
-        m_body->appendCard(new ItemCard(m_items.at(i), today, cardOptions()));
+        m_body->appendCard(new ItemCard(m_items.at(i).toRecord(), today, cardOptions()));
     m_shownCards = int(m_items.size());
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "items/page_cursor.h"
+#include "shared/item_record.h"
 #include "utils/latest_request.h"
 #include "views/widgets/supplier_selector.h"
 
 #include <QJsonArray>
 #include <QList>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <qcorotask.h>
@@ -35,14 +35,14 @@ public:
     LowStockListView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent = nullptr);
     ~LowStockListView() override;
 
-    /// Backend rows to item records: `data` with `iid`, `htl` and `jfx` from the row's columns. Throws when a
-    /// row's `data` is not an object.
-    static QList<QVariantMap> mapRows(const QJsonArray& rows);
+    /// Backend rows to the page's items: `data` with the row's `item_id`, `htl` and `jfx` over it, the stock and
+    /// the alert level read as whole numbers. Throws when a row's `data` is not an object.
+    static QList<StockItem> mapRows(const QJsonArray& rows);
     /// Sorts one page by stock read as a whole number, ascending; equal stock keeps the order received.
-    static void sortPage(QList<QVariantMap>& page);
+    static void sortPage(QList<StockItem>& page);
 
     // What the page holds, for the tests.
-    QList<QVariantMap> items() const { return m_items; }
+    QList<StockItem> items() const { return m_items; }
     QList<SupplierRow> companies() const { return m_companies; }
     QString selection() const { return m_selection; }
     int offset() const { return m_pages.offset; }
@@ -67,7 +67,7 @@ signals:
 
 private:
     QCoro::Task<QList<SupplierRow>> fetchCompanies(QString search);
-    QCoro::Task<QList<QVariantMap>> readPage(QString uid, QString company, int offset);
+    QCoro::Task<QList<StockItem>> readPage(QString uid, QString company, int offset);
     QString accountId() const;
     backend::SupabaseClient& client() const;
     void onScroll();
@@ -78,7 +78,7 @@ private:
     const Clock& m_clock;
     QList<SupplierRow> m_companies;
     QString m_selection;
-    QList<QVariantMap> m_items;
+    QList<StockItem> m_items;
     PageCursor m_pages { kPageSize };
     bool m_loading = true;
     QString m_error;

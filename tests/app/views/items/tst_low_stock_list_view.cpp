@@ -79,11 +79,11 @@ class TstLowStockListView : public QObject
         QTRY_VERIFY(!m_view->isLoading());
     }
 
-    static QStringList ids(const QList<QVariantMap>& items)
+    static QStringList ids(const QList<StockItem>& items)
     {
         QStringList out;
-        for (const QVariantMap& i : items)
-            out << i.value("iid").toString();
+        for (const StockItem& i : items)
+            out << i.id;
         return out;
     }
 
@@ -146,7 +146,7 @@ private slots:
         scriptPages({ first, QJsonArray { row("k", 4), row("l", 1) } });
         openView();
         QCOMPARE(ids(m_view->items()), QStringList({ "g", "b", "d", "j", "a", "i", "c", "f", "h", "e" }));
-        QCOMPARE(QMetaType::Type(m_view->items().at(6).value("htl").typeId()), QMetaType::Double); // 7.9 kept as sent
+        QCOMPARE(m_view->items().at(6).stock, std::optional<double>(7)); // the number 7.9 reads 7
         QSignalSpy settled(m_view.get(), &LowStockListView::listSettled);
         m_view->loadMoreItems();
         QTRY_COMPARE(settled.size(), 1);
@@ -262,8 +262,8 @@ private slots:
         QTRY_COMPARE(settled.size(), 1);
         QCOMPARE(lowStockCalls().last().value("p_search").toString(), QStringLiteral("Square Pharmaceuticals PLC"));
         QCOMPARE(lowStockCalls().last().value("p_offset").toInt(), 0);
-        for (const QVariantMap& item : m_view->items())
-            QCOMPARE(item.value("bbg").toString(), QStringLiteral("Square Pharmaceuticals PLC"));
+        for (const StockItem& item : m_view->items())
+            QCOMPARE(item.company, QStringLiteral("Square Pharmaceuticals PLC"));
         QCOMPARE(m_view->findChild<QLabel*>("supplierSelectorName")->toolTip(),
                  QStringLiteral("Square Pharmaceuticals PLC"));
 
@@ -356,8 +356,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(answers.count("get_low_stock_items"), 2, 10000); // the older answer arrives
         QCOMPARE(ids(m_view->items()), chosen);
         QCOMPARE(settled.size(), 1);
-        for (const QVariantMap& item : m_view->items())
-            QCOMPARE(item.value("bbg").toString(), QStringLiteral("Eskayef Pharmaceuticals Ltd."));
+        for (const StockItem& item : m_view->items())
+            QCOMPARE(item.company, QStringLiteral("Eskayef Pharmaceuticals Ltd."));
     }
 
     void nextPageOfAnEarlierSelectionIsNotAppended()

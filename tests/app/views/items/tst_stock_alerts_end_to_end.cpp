@@ -46,8 +46,8 @@ private slots:
         QVERIFY(view.items().size() >= 5);
         QVERIFY(view.companies().size() >= 4);
         QCOMPARE(view.findChildren<ItemCard*>().size(), view.items().size());
-        for (const QVariantMap& item : view.items())
-            QVERIFY(ItemCard::lowStock(item, {}));
+        for (const StockItem& item : view.items())
+            QVERIFY(item.stock.value_or(0) <= item.alertLevel.value_or(0));
         kShots.save(view, "low-stock");
 
         SupplierSelector* selector = view.selector();
@@ -60,8 +60,8 @@ private slots:
         selector->choosePopupRow(0);
         QTRY_COMPARE(settled.size(), 1);
         QVERIFY(!view.items().isEmpty());
-        for (const QVariantMap& item : view.items())
-            QCOMPARE(item.value("bbg").toString(), QStringLiteral("Square Pharmaceuticals PLC"));
+        for (const StockItem& item : view.items())
+            QCOMPARE(item.company, QStringLiteral("Square Pharmaceuticals PLC"));
         kShots.save(view, "low-stock-square");
         view.resize(420, 800);
         kShots.save(view, "low-stock-420");
