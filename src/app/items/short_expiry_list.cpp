@@ -1,8 +1,8 @@
 #include "items/short_expiry_list.h"
 
 #include "backend/paged_read.h"
+#include "backend/value_text.h"
 #include "shared/expiry_rule.h"
-#include "shared/item_record.h"
 
 #include <algorithm>
 
@@ -68,42 +68,50 @@ QDate ShortExpiryList::monthTarget(const QDate& today, int months)
     return addMonths(monthOnly(today), qMax(0, months - 1));
 }
 
-QVariantMap ShortExpiryList::recordOf(const QJsonObject& row)
+namespace {
+
+/// The row's `data` object (empty when null); throws when it is something else.
+QJsonObject shortExpiryData(const QJsonObject& row)
 {
     const QJsonValue data = row.value(QStringLiteral("data"));
     if (!data.isObject() && !data.isNull() && !data.isUndefined())
         throw backend::BackendError(QStringLiteral("item %1 has no readable data")
                                         .arg(row.value(QStringLiteral("item_id")).toVariant().toString()));
-    QVariantMap record = data.toObject().toVariantMap();
-    record.insert(QStringLiteral("iid"), row.value(QStringLiteral("item_id")).toVariant());
-    record.insert(QStringLiteral("htl"), row.value(QStringLiteral("htl")).toVariant());
-    record.insert(QStringLiteral("jfx"), row.value(QStringLiteral("jfx")).toVariant());
-    return record;
+    return data.toObject();
 }
 
-QList<QVariantMap> ShortExpiryList::select(const QJsonArray& rows, WindowType type, int count, const QDate& today)
+} // namespace
+
+StockItem ShortExpiryList::recordOf(const QJsonObject& row)
+{
+    shortExpiryData(row);
+    return StockItem::fromRow(row, StockItem::Reading::Whole);
+}
+
+QList<StockItem> ShortExpiryList::select(const QJsonArray& rows, WindowType type, int count, const QDate& today)
 {
     const QDate day = dayTarget(today, count);
     const QDate month = monthTarget(today, count);
     struct Kept
     {
         QDate expiry;
-        QVariantMap record;
+        StockItem record;
     };
     QList<Kept> kept;
     for (const QJsonValue& value : rows) {
+        // Only the rows in the window become items: the whole account passes through here.
         const QJsonObject row = value.toObject();
-        const QVariantMap record = recordOf(row);
-        const auto date = ExpiryRule::expiryDate(ItemRecord::text(record, QStringLiteral("cdt")).trimmed());
+        const QJsonValue expiry = shortExpiryData(row).value(QStringLiteral("cdt"));
+        const auto date = ExpiryRule::expiryDate(ValueText::of(expiry).trimmed());
         if (!date)
             continue;
         const bool inWindow
             = type == WindowType::Day ? *date == day : date->year() == month.year() && date->month() == month.month();
         if (inWindow)
-            kept.append({ *date, record });
+            kept.append({ *date, StockItem::fromRow(row, StockItem::Reading::Whole) });
     }
     std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.expiry < b.expiry; });
-    QList<QVariantMap> out;
+    QList<StockItem> out;
     out.reserve(kept.size());
     for (const Kept& k : kept)
         out.append(k.record);
@@ -118,8 +126,8 @@ backend::TableQuery ShortExpiryList::query(backend::SupabaseClient& client, cons
         .order(QStringLiteral("item_id"));
 }
 
-QCoro::Task<QList<QVariantMap>> ShortExpiryList::load(backend::SupabaseClient& client, QString ownerUid,
-                                                      WindowType type, int count, QDate today)
+QCoro::Task<QList<StockItem>> ShortExpiryList::load(backend::SupabaseClient& client, QString ownerUid, WindowType type,
+                                                    int count, QDate today)
 {
     const QJsonArray rows = co_await PagedRead::all(query(client, ownerUid));
     co_return select(rows, type, count, today);

@@ -2,13 +2,13 @@
 
 #include "backend/supabase_client.h"
 #include "core_export.h"
+#include "shared/item_record.h"
 
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QVariantMap>
 
 #include <qcorotask.h>
 
@@ -43,18 +43,19 @@ public:
     /// The first day of the single month of a month window: 1 is the current month.
     static QDate monthTarget(const QDate& today, int months);
 
-    /// The page's record of a row: every key of `data` with `iid`, `htl` and `jfx` as the row carried them
-    /// (not turned into text). Throws when `data` is neither an object nor null.
-    static QVariantMap recordOf(const QJsonObject& row);
+    /// The page's item of a row: `data` with the row's `item_id`, `htl` and `jfx` over it, the stock and the
+    /// alert level read as whole numbers (the text "12.5" is 0, the number 12.5 is 12). Throws when `data` is
+    /// neither an object nor null.
+    static StockItem recordOf(const QJsonObject& row);
     /// The records of the rows whose expiry falls in the window, soonest first (one day's in the rows' order);
     /// rows without a readable expiry are left out.
-    static QList<QVariantMap> select(const QJsonArray& rows, WindowType type, int count, const QDate& today);
+    static QList<StockItem> select(const QJsonArray& rows, WindowType type, int count, const QDate& today);
 
     static QString columns() { return QStringLiteral("owner_uid, item_id, htl, jfx, data"); }
     /// All of the account's items in a stable order, for reading page after page.
     static backend::TableQuery query(backend::SupabaseClient& client, const QString& ownerUid);
     /// Reads every item of the account (past the server's row cap) and selects the window's; throws the read's
     /// failure.
-    static QCoro::Task<QList<QVariantMap>> load(backend::SupabaseClient& client, QString ownerUid, WindowType type,
-                                                int count, QDate today);
+    static QCoro::Task<QList<StockItem>> load(backend::SupabaseClient& client, QString ownerUid, WindowType type,
+                                              int count, QDate today);
 };

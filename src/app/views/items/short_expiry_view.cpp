@@ -99,7 +99,7 @@ QCoro::Task<> ShortExpiryView::loadExpiryItems()
     const int count = type == WindowType::Day ? m_dayCount : m_monthCount;
     QPointer<ShortExpiryView> self(this);
     try {
-        QList<QVariantMap> got = co_await ShortExpiryList::load(*client(), uid, type, count, m_clock.now().date());
+        QList<StockItem> got = co_await ShortExpiryList::load(*client(), uid, type, count, m_clock.now().date());
         if (!self || !m_load.isLatest(load))
             co_return;
         m_records = std::move(got);
@@ -166,8 +166,8 @@ void ShortExpiryView::showCards()
     m_body->clearCards();
     const QDate today = m_clock.now().date();
     const ItemCard::Options options = cardOptions();
-    for (const QVariantMap& record : m_records)
-        m_body->appendCard(new ItemCard(record, today, options));
+    for (const StockItem& item : m_records)
+        m_body->appendCard(new ItemCard(item.toRecord(), today, options));
 }
 
 // --- layout --------------------------------------------------------------------------------------

@@ -5,7 +5,6 @@
 #include "views/widgets/item_card.h"
 
 #include <QList>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <qcorotask.h>
@@ -42,7 +41,7 @@ public:
     int dayCount() const { return m_dayCount; }
     int monthCount() const { return m_monthCount; }
     bool isLoading() const { return m_loading; }
-    const QList<QVariantMap>& records() const { return m_records; }
+    const QList<StockItem>& records() const { return m_records; }
     QString currentExpiringButtonText() const;
 
     /// The type menu's choice: another type resets its window (day 0, month 1) and loads again.
@@ -73,7 +72,7 @@ private:
     LatestRequest m_load;
     bool m_loading = true;
     QString m_error;
-    QList<QVariantMap> m_records;
+    QList<StockItem> m_records;
     WindowType m_type = WindowType::Month;
     int m_monthCount = 1;
     int m_dayCount = 0;

@@ -32,11 +32,11 @@ class TstExpiryInvoicesEndToEnd : public QObject
     std::unique_ptr<EndToEndFixture> m_fx;
     SupabaseClient* m_client = nullptr;
 
-    static QStringList names(const QList<QVariantMap>& records)
+    static QStringList names(const QList<StockItem>& records)
     {
         QStringList out;
-        for (const QVariantMap& r : records)
-            out << r.value("ans").toString();
+        for (const StockItem& r : records)
+            out << r.name;
         return out;
     }
 
@@ -72,8 +72,8 @@ private slots:
         // Expiring today, on the month's first and last days: all in this month's window.
         for (const QString& name : { "Atova", "Omidon", "Filwel Gold" })
             QVERIFY2(month.contains(name), qPrintable(month.join(", ")));
-        for (const QVariantMap& r : view.records()) {
-            const QString cdt = r.value("cdt").toString();
+        for (const StockItem& r : view.records()) {
+            const QString cdt = r.expiry;
             QVERIFY2(cdt.startsWith(today.toString("yyyy-MM")), qPrintable(cdt));
         }
         QCOMPARE(view.findChildren<ItemCard*>().size(), view.records().size());

@@ -19,11 +19,11 @@ namespace {
 
 using WindowType = ShortExpiryList::WindowType;
 
-QStringList idsOf(const QList<QVariantMap>& records)
+QStringList idsOf(const QList<StockItem>& records)
 {
     QStringList out;
-    for (const QVariantMap& r : records)
-        out << r.value("iid").toString();
+    for (const StockItem& r : records)
+        out << r.id;
     return out;
 }
 
@@ -260,10 +260,10 @@ private slots:
               QJsonObject {
                   { "ans", "Napa" }, { "cdt", "2030-01-01" }, { "hal", alert }, { "dpr", 12.5 }, { "sfx", 10 } } }
         };
-        const QVariantMap record = ShortExpiryList::recordOf(row);
-        QCOMPARE(record.value("htl").typeId() == QMetaType::QString, stock.isString());
+        const StockItem item = ShortExpiryList::recordOf(row);
+        QCOMPARE(QString::number(item.stock.value_or(0)), shown);
         const ItemCard::Options options = ShortExpiryView::cardOptions();
-        ItemCard card(record, QDate(2025, 5, 10), options);
+        ItemCard card(item.toRecord(), QDate(2025, 5, 10), options);
         QCOMPARE(labelText(&card, "cardStockQty"), shown);
         QCOMPARE(labelText(&card, "cardStock"), badge);
         QVERIFY(labelText(&card, "cardPrice").startsWith("12.50 Tk"));
