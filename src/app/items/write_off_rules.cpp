@@ -1,5 +1,6 @@
 #include "items/write_off_rules.h"
 
+#include "backend/value_text.h"
 #include "shared/amounts.h"
 #include "shared/item_record.h"
 
@@ -32,15 +33,15 @@ std::optional<double> WriteOffRules::quantity(const QString& text)
     return value;
 }
 
-QString WriteOffRules::itemName(const QVariantMap& item)
+QString WriteOffRules::itemName(const StockItem& item)
 {
-    return ItemRecord::nameLine(item).simplified();
+    return item.nameLine().simplified();
 }
 
-QString WriteOffRules::company(const QVariantMap& item)
+QString WriteOffRules::company(const StockItem& item)
 {
-    const QString own = ItemRecord::text(item, QStringLiteral("company")).trimmed();
-    return own.isEmpty() ? ItemRecord::text(item, QStringLiteral("bbg")).trimmed() : own;
+    const QString own = item.writeOffCompany.trimmed();
+    return own.isEmpty() ? item.company.trimmed() : own;
 }
 
 QString WriteOffRules::errorDetail(const QString& details, const QString& hint)
@@ -63,18 +64,17 @@ QJsonObject WriteOffRules::parameters(const Entry& e)
              { QStringLiteral("p_created_at"), e.createdAt } };
 }
 
-std::optional<QVariantMap> WriteOffRules::entryItem(const QJsonObject& row)
+std::optional<StockItem> WriteOffRules::entryItem(const QJsonObject& row)
 {
-    const QJsonValue data = row.value(QStringLiteral("data"));
-    if (!data.isObject())
+    if (!row.value(QStringLiteral("data")).isObject())
         return std::nullopt;
-    QVariantMap item = data.toObject().toVariantMap();
-    const QVariant id = row.value(QStringLiteral("item_id")).toVariant();
-    item.insert(QStringLiteral("iid"), id);
-    item.insert(QStringLiteral("item_id"), id);
-    item.insert(QStringLiteral("htl"), row.value(QStringLiteral("htl")).toVariant());
-    item.insert(QStringLiteral("jfx"), row.value(QStringLiteral("jfx")).toVariant());
-    return item;
+    return StockItem::fromRow(row);
+}
+
+WriteOffRules::Record WriteOffRules::Record::fromRow(const QJsonObject& row)
+{
+    const auto text = [&](const char* key) { return ValueText::of(row.value(QLatin1String(key))); };
+    return { text("item_name"), text("company"), text("qty"), text("byp"), text("mrp") };
 }
 
 namespace {
@@ -90,7 +90,7 @@ QVariant firstPresent(std::initializer_list<QJsonValue> values, const QVariant& 
 
 } // namespace
 
-std::optional<QVariantMap> WriteOffRules::tolerantEntryItem(const QJsonObject& row)
+std::optional<StockItem> WriteOffRules::tolerantEntryItem(const QJsonObject& row)
 {
     const auto r = [&](const char* key) { return row.value(QLatin1String(key)); };
     QVariantMap item;
@@ -110,7 +110,8 @@ std::optional<QVariantMap> WriteOffRules::tolerantEntryItem(const QJsonObject& r
         item.insert(QStringLiteral("htl"), firstPresent({ r("htl") }, 0));
         item.insert(QStringLiteral("jfx"), firstPresent({ r("jfx") }, QString()));
     }
-    if (ItemRecord::text(item, QStringLiteral("iid")).trimmed().isEmpty())
+    StockItem read = StockItem::fromRecord(item);
+    if (read.id.isEmpty())
         return std::nullopt;
-    return item;
+    return read;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core_export.h"
+#include "shared/item_record.h"
 
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -29,9 +29,9 @@ public:
     /// The quantity text trimmed and read as a number; nothing when it is not a number above 0.
     static std::optional<double> quantity(const QString& text);
     /// Name, strength, form and size joined by single blanks, then "(unit)" when the unit is not empty.
-    static QString itemName(const QVariantMap& item);
-    /// The item's `company`, else its `bbg`, trimmed.
-    static QString company(const QVariantMap& item);
+    static QString itemName(const StockItem& item);
+    /// The item's own write-off company, else its company, trimmed.
+    static QString company(const StockItem& item);
     /// The backend error card's second text: the details, a blank line, the hint.
     static QString errorDetail(const QString& details, const QString& hint);
 
@@ -52,10 +52,22 @@ public:
     /// The write-off's parameters; the buy and MRP values are the unit prices times the quantity, unrounded.
     static QJsonObject parameters(const Entry& entry);
 
-    /// An entry row {item_id, htl, jfx, data}: a copy of `data` with `iid` and `item_id` set to the row's
-    /// `item_id`, `htl` and `jfx` to the row's, each as the row has it. Nothing when `data` is not an object.
-    static std::optional<QVariantMap> entryItem(const QJsonObject& row);
+    /// An entry row {item_id, htl, jfx, data}: `data` with the row's `item_id`, `htl` and `jfx` over it.
+    /// Nothing when `data` is not an object.
+    static std::optional<StockItem> entryItem(const QJsonObject& row);
     /// The tolerant reading: each key falls back to `data` (or, without a `data` object, the row itself is the
-    /// item). Nothing when the item's `iid` is empty.
-    static std::optional<QVariantMap> tolerantEntryItem(const QJsonObject& row);
+    /// item, its stock 0 when it has none). Nothing when the item's id is empty.
+    static std::optional<StockItem> tolerantEntryItem(const QJsonObject& row);
+
+    /// A row of the write-off records: the server's figures as it keeps them, shown and never computed with.
+    struct Record
+    {
+        QString itemName; ///< `item_name`
+        QString company;
+        QString qty;
+        QString byp;
+        QString mrp;
+
+        static Record fromRow(const QJsonObject& row);
+    };
 };

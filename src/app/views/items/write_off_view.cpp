@@ -296,26 +296,31 @@ QCoro::Task<> WriteOffView::loadPage(Mode mode, bool more)
         const QJsonArray rows = backend::SupabaseClient::asArray(co_await client().rpc(procedure, params));
         if (!self || !m_loads.isLatest(load))
             co_return;
-        QList<QVariantMap> page;
+        QList<WriteOffRules::Record> records;
+        QList<StockItem> items;
         for (const QJsonValue& v : rows) {
             const QJsonObject row = v.toObject();
             if (mode == Records) {
-                page.append(row.toVariantMap());
+                records.append(WriteOffRules::Record::fromRow(row));
             } else if (m_config.tolerantRows) {
                 if (const auto item = WriteOffRules::tolerantEntryItem(row))
-                    page.append(*item);
+                    items.append(*item);
             } else {
                 const auto item = WriteOffRules::entryItem(row);
                 if (!item)
                     throw std::runtime_error("an item row has no data object");
-                page.append(*item);
+                items.append(*item);
             }
         }
-        QList<QVariantMap>& list = mode == Records ? m_records : m_items;
-        if (more)
-            list.append(page);
-        else
-            list = page;
+        if (mode == Records) {
+            if (!more)
+                m_records.clear();
+            m_records.append(records);
+        } else {
+            if (!more)
+                m_items.clear();
+            m_items.append(items);
+        }
         m_offset = requested;
         m_hasMore = rows.size() == WriteOffRules::kPageSize;
         m_loadingMore = false;
@@ -424,8 +429,7 @@ void WriteOffView::showState()
         m_body->showBusy();
         return;
     }
-    const QList<QVariantMap>& list = m_mode == Records ? m_records : m_items;
-    if (list.isEmpty()) {
+    if (m_mode == Records ? m_records.isEmpty() : m_items.isEmpty()) {
         const bool shortSearch = m_search->text().trimmed().size() < WriteOffRules::kMinSearch;
         const bool quiet = m_mode == Entry && !m_config.progressOnEveryLoad && m_firstPageLoading && !shortSearch;
         m_body->showMessage(quiet ? QString() : m_mode == Records ? m_config.emptyRecords : m_config.emptyEntry);
@@ -437,62 +441,62 @@ void WriteOffView::showState()
 
 void WriteOffView::buildList()
 {
-    const QList<QVariantMap>& list = m_mode == Records ? m_records : m_items;
+    const qsizetype count = m_mode == Records ? m_records.size() : m_items.size();
     // A next page adds its cards under those shown; anything else builds the list again.
-    const bool append = m_shownMode == m_mode && m_shownCount >= 0 && m_shownCount <= list.size()
+    const bool append = m_shownMode == m_mode && m_shownCount >= 0 && m_shownCount <= count
         && m_body->cardCount() == m_shownCount && m_loadingMore == false && m_offset > 0;
     if (!append) {
         m_body->clearCards();
         m_shownCount = 0;
     }
     const QDate today = m_clock.now().date();
-    for (int i = m_shownCount; i < list.size(); ++i) {
+    for (int i = m_shownCount; i < count; ++i) {
         if (m_mode == Records) {
-            m_body->appendCard(recordCard(list.at(i)));
+            m_body->appendCard(recordCard(m_records.at(i)));
         } else {
-            auto* card = new ItemCard(list.at(i), today, writeOffCardOptions());
-            const QVariantMap item = list.at(i);
+            const StockItem item = m_items.at(i);
+            auto* card = new ItemCard(item.toRecord(), today, writeOffCardOptions());
             connect(card, &ItemCard::clicked, this, [this, item] { showWriteOffDialog(item); });
             m_body->appendCard(card);
         }
     }
     m_shownMode = m_mode;
-    m_shownCount = int(list.size());
+    m_shownCount = int(count);
 }
 
-QWidget* WriteOffView::recordCard(const QVariantMap& record) const
+QWidget* WriteOffView::recordCard(const WriteOffRules::Record& record) const
 {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("writeOffRecordCard"));
     AppTheme::setRole(card, AppTheme::Role::card);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(10, 6, 10, 6);
-    const auto label = [&](const char* key, const char* objectName, const char* role = nullptr) {
-        auto* l = new QLabel(ValueText::of(record.value(QLatin1String(key))));
+    const auto label = [&](const QString& text, const char* objectName, const char* role = nullptr) {
+        auto* l = new QLabel(text);
         l->setObjectName(QLatin1String(objectName));
         if (role)
             AppTheme::setRole(l, role);
         return l;
     };
-    auto* name = label("item_name", "recordName", AppTheme::Role::strong);
+    auto* name = label(record.itemName, "recordName", AppTheme::Role::strong);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(name);
-    auto* company = label("company", "recordCompany", AppTheme::Role::caption);
+    auto* company = label(record.company, "recordCompany", AppTheme::Role::caption);
     company->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(company);
     auto* figures = new QHBoxLayout;
-    figures->addWidget(label("qty", "recordQty"), 1, Qt::AlignLeft);
-    figures->addWidget(label("byp", "recordByp"), 1, Qt::AlignHCenter);
-    figures->addWidget(label("mrp", "recordMrp"), 1, Qt::AlignRight);
+    figures->addWidget(label(record.qty, "recordQty"), 1, Qt::AlignLeft);
+    figures->addWidget(label(record.byp, "recordByp"), 1, Qt::AlignHCenter);
+    figures->addWidget(label(record.mrp, "recordMrp"), 1, Qt::AlignRight);
     layout->addLayout(figures);
     return card;
 }
 
 // --- the entry dialog ------------------------------------------------------------------------------
 
-QCoro::Task<> WriteOffView::showWriteOffDialog(QVariantMap item)
+QCoro::Task<> WriteOffView::showWriteOffDialog(StockItem item)
 {
-    const QString itemId = ItemRecord::text(item, QStringLiteral("iid")).trimmed();
+    const QString itemId = item.id;
     const QString itemName = WriteOffRules::itemName(item);
     const QString company = WriteOffRules::company(item);
     const QString uid = accountId();
@@ -528,8 +532,8 @@ QCoro::Task<> WriteOffView::showWriteOffDialog(QVariantMap item)
         return m_userNameKey.isEmpty() || m_performer.isEmpty() ? QStringLiteral("User information is missing")
                                                                 : QString();
     });
-    const double unitBuy = ItemRecord::number(item, QStringLiteral("sfx"));
-    const double unitMrp = ItemRecord::number(item, QStringLiteral("dpr"));
+    const double unitBuy = item.buyPrice.value_or(0);
+    const double unitMrp = item.salePrice.value_or(0);
     // A save sent again after a failure (its answer may have been lost after the write-off was made) carries the
     // same history id while the quantity and date are unchanged, so the server answers it as done.
     auto lastSent = std::make_shared<WriteOffRules::Entry>();

@@ -6,7 +6,6 @@
 
 #include <QList>
 #include <QPointer>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <qcorotask.h>
@@ -76,8 +75,8 @@ public:
     const WriteOffConfig& config() const { return m_config; }
     // What the page holds, for the tests.
     int mode() const { return m_mode; }
-    QList<QVariantMap> records() const { return m_records; }
-    QList<QVariantMap> items() const { return m_items; }
+    QList<WriteOffRules::Record> records() const { return m_records; }
+    QList<StockItem> items() const { return m_items; }
     int offset() const { return m_offset; }
     bool hasMore() const { return m_hasMore; }
     bool isLoading() const { return m_loading; }
@@ -101,7 +100,7 @@ public:
     void showRecordsMode();
     void showEntryMode();
     /// Checks and opens the entry dialog for an item.
-    QCoro::Task<> showWriteOffDialog(QVariantMap item);
+    QCoro::Task<> showWriteOffDialog(StockItem item);
 
 signals:
     /// A load has been taken in, failed, or was dropped for a newer one.
@@ -122,15 +121,15 @@ private:
     void onScroll();
     void showState();
     void buildList();
-    QWidget* recordCard(const QVariantMap& record) const;
+    QWidget* recordCard(const WriteOffRules::Record& record) const;
 
     WriteOffConfig m_config;
     backend::SupabaseClient* m_client = nullptr;
     Preferences& m_prefs;
     const Clock& m_clock;
     int m_mode = Records;
-    QList<QVariantMap> m_records;
-    QList<QVariantMap> m_items;
+    QList<WriteOffRules::Record> m_records;
+    QList<StockItem> m_items;
     int m_offset = 0;
     bool m_hasMore = true;
     bool m_loading = false;

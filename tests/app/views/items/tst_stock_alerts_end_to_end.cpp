@@ -95,9 +95,9 @@ private slots:
         view.findChild<QLineEdit*>("writeOffSearch")->clear();
         QTest::mouseClick(view.findChild<QPushButton*>("writeOffRecordsButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
-        const QVariantMap newest = view.records().first();
-        QVERIFY(newest.value("item_name").toString().startsWith("Fenadin 120 mg Tablet"));
-        QCOMPARE(newest.value("qty").toDouble(), 2.0);
+        const WriteOffRules::Record newest = view.records().first();
+        QVERIFY(newest.itemName.startsWith("Fenadin 120 mg Tablet"));
+        QCOMPARE(newest.qty.toDouble(), 2.0);
         kShots.save(view, "expired-stock");
         view.resize(420, 800);
         kShots.save(view, "expired-stock-420");

@@ -153,13 +153,19 @@ private slots:
 
     void writeOffNameAndCompany()
     {
-        QVariantMap item { { "ans", "Paracetamol" }, { "str", "500mg" }, { "bfs", "Tablet" }, { "unt", "Strip" } };
+        StockItem item;
+        item.name = "Paracetamol";
+        item.strength = "500mg";
+        item.form = "Tablet";
+        item.unit = "Strip";
         QCOMPARE(WriteOffRules::itemName(item), QStringLiteral("Paracetamol 500mg Tablet (Strip)"));
-        item.insert("unt", "");
-        item.insert("siz", "  10  x 10 ");
+        item.unit = "";
+        item.size = "  10  x 10 ";
         QCOMPARE(WriteOffRules::itemName(item), QStringLiteral("Paracetamol 500mg Tablet 10 x 10"));
-        QCOMPARE(WriteOffRules::company({ { "bbg", " Square " } }), QStringLiteral("Square"));
-        QCOMPARE(WriteOffRules::company({ { "bbg", "Square" }, { "company", "Own" } }), QStringLiteral("Own"));
+        item.company = " Square ";
+        QCOMPARE(WriteOffRules::company(item), QStringLiteral("Square"));
+        item.writeOffCompany = "Own";
+        QCOMPARE(WriteOffRules::company(item), QStringLiteral("Own"));
     }
 
     void tolerantRows_data()
@@ -194,8 +200,8 @@ private slots:
         const auto item = WriteOffRules::tolerantEntryItem(row);
         QCOMPARE(item.has_value(), !iid.isEmpty());
         if (item) {
-            QCOMPARE(item->value("iid").toString(), iid);
-            QCOMPARE(item->value("htl").toString(), htl);
+            QCOMPARE(item->id, iid);
+            QCOMPARE(item->stock ? QString::number(*item->stock) : QString(), htl);
         }
         // The strict reading wants a data object.
         QCOMPARE(WriteOffRules::entryItem(row).has_value(), row.value("data").isObject());
@@ -233,7 +239,7 @@ private slots:
         QCOMPARE(args.value("p_limit").toInt(), 10);
         QCOMPARE(args.value("p_offset").toInt(), 0);
         QTRY_COMPARE(m_view->items().size(), 1);
-        QCOMPARE(m_view->items().first().value("ans").toString(), QStringLiteral("Tofen"));
+        QCOMPARE(m_view->items().first().name, QStringLiteral("Tofen"));
     }
 
     void damageEntryButtonOnlySwitches()
@@ -319,9 +325,9 @@ private slots:
         m_server->clearInjections();
         QTest::keyClicks(search(), "b");
         QTRY_COMPARE(m_view->records().size(), 1);
-        QTRY_COMPARE(m_view->records().first().value("item_name").toString(), QStringLiteral("ab"));
+        QTRY_COMPARE(m_view->records().first().itemName, QStringLiteral("ab"));
         QTRY_COMPARE_WITH_TIMEOUT(answers.count("get_expired_stock"), 2, 10000); // "a" answers late and is dropped
-        QCOMPARE(m_view->records().first().value("item_name").toString(), QStringLiteral("ab"));
+        QCOMPARE(m_view->records().first().itemName, QStringLiteral("ab"));
     }
 
     // --- the entry dialog ---
@@ -572,8 +578,8 @@ private slots:
         QTest::mouseClick(button("writeOffEntryButton"), Qt::LeftButton);
         QTest::keyClicks(search(), "abc");
         QTRY_COMPARE(m_view->items().size(), 3);
-        QCOMPARE(m_view->items().at(1).value("iid").toString(), QStringLiteral("d2"));
-        QCOMPARE(m_view->items().at(2).value("htl").toInt(), 0);
+        QCOMPARE(m_view->items().at(1).id, QStringLiteral("d2"));
+        QCOMPARE(m_view->items().at(2).stock.value_or(-1), 0.0);
         QCOMPARE(m_view->findChildren<ItemCard*>().size(), 3);
     }
 
