@@ -1,7 +1,5 @@
 #include "items/item_pages.h"
 
-#include "shared/item_record.h"
-
 backend::TableQuery ItemPages::pageQuery(backend::SupabaseClient& client, const QString& ownerUid,
                                          const QString& search, int offset, int count)
 {
@@ -32,15 +30,13 @@ QString ItemPages::prefixPattern(const QString& text)
     return escaped + u'%';
 }
 
-QList<QVariantMap> ItemPages::mapRows(const QJsonArray& rows)
+QList<StockItem> ItemPages::mapRows(const QJsonArray& rows)
 {
-    ItemRecord::RowOptions options;
-    options.missingStock = QString();
-    return ItemRecord::fromRows(rows, options);
+    return StockItem::fromRows(rows);
 }
 
-QCoro::Task<QList<QVariantMap>> ItemPages::read(backend::SupabaseClient& client, QString ownerUid, QString search,
-                                                int offset)
+QCoro::Task<QList<StockItem>> ItemPages::read(backend::SupabaseClient& client, QString ownerUid, QString search,
+                                              int offset)
 {
     const QJsonArray rows = co_await pageQuery(client, ownerUid, search, offset).execute();
     co_return mapRows(rows);

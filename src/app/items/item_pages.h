@@ -2,11 +2,11 @@
 
 #include "backend/supabase_client.h"
 #include "core_export.h"
+#include "shared/item_record.h"
 
 #include <QJsonArray>
 #include <QList>
 #include <QString>
-#include <QVariantMap>
 
 #include <qcorotask.h>
 
@@ -28,11 +28,11 @@ public:
     /// The pattern that matches texts starting with `text`: "%" and "_" in it escaped.
     static QString prefixPattern(const QString& text);
 
-    /// Backend rows to item records: each row's `data` (an empty map when null) with `iid`, `htl` and `jfx`
-    /// set to the columns' texts ("" when null). The records keep the rows' order.
-    static QList<QVariantMap> mapRows(const QJsonArray& rows);
+    /// Backend rows to items: each row's `data` (nothing when null) with the columns `item_id`, `htl` and `jfx`
+    /// over it. The items keep the rows' order.
+    static QList<StockItem> mapRows(const QJsonArray& rows);
 
     /// One page read and converted; throws the backend's error.
-    static QCoro::Task<QList<QVariantMap>> read(backend::SupabaseClient& client, QString ownerUid, QString search,
-                                                int offset);
+    static QCoro::Task<QList<StockItem>> read(backend::SupabaseClient& client, QString ownerUid, QString search,
+                                              int offset);
 };

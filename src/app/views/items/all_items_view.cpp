@@ -98,26 +98,39 @@ QLabel* textLabel(const QString& text, const QString& objectName, const char* ro
     return l;
 }
 
+/// A figure as the edit panel shows it: its shortest exact text, empty when the item has none.
+QString editFigureText(const std::optional<double>& value)
+{
+    return value ? ValueText::number(*value) : QString();
+}
+
 } // namespace
 
 const QList<AllItemsView::EditField>& AllItemsView::editFields()
 {
+    using Fill = QString (*)(const StockItem&);
     static const QList<EditField> fields {
-        { "editBrandName", "Brand Name", "Nexum", "ans", "p_ans", false },
-        { "editStrength", "Strength", "20mg", "str", "p_str", false },
-        { "editLocation", "Location(Rack)", "Rack-A1", "locat", "p_locat", false },
-        { "editMrp", "Unit Price (MRP)", "7", "dpr", "p_dpr", true },
-        { "editByp", "Unit Price (BYP)", "6", "sfx", "p_sfx", true },
-        { "editForm", "Form", "Tablet", "bfs", "p_bfs", false },
-        { "editSize", "Size", "100ml", "siz", "p_siz", false },
-        { "editStock", "Total Stock Qty", "5000", "htl", "", false },
-        { "editUsePercent", "Use (%)", "10", "", "", false },
-        { "editUnitType", "Unit Type", "pcs", "unt", "p_unt", false },
-        { "editMinSell", "Min Sell", "0", "min_sell", "p_min_sell", true },
-        { "editAlertQty", "Short Alert Qty", "50", "hal", "p_hal", false },
-        { "editExpireDate", "Expire Date", "2026-08-20", "cdt", "p_cdt", false },
-        { "editCompany", "Company Name", "Square", "bbg", "p_bbg", false },
-        { "editGeneric", "Generic Name", "Esomeprazole", "bgn", "p_bgn", false },
+        { "editBrandName", "Brand Name", "Nexum", [](const StockItem& i) { return i.name; }, "p_ans", false },
+        { "editStrength", "Strength", "20mg", [](const StockItem& i) { return i.strength; }, "p_str", false },
+        { "editLocation", "Location(Rack)", "Rack-A1", [](const StockItem& i) { return i.rack; }, "p_locat", false },
+        { "editMrp", "Unit Price (MRP)", "7", [](const StockItem& i) { return editFigureText(i.salePrice); }, "p_dpr",
+          true },
+        { "editByp", "Unit Price (BYP)", "6", [](const StockItem& i) { return editFigureText(i.buyPrice); }, "p_sfx",
+          true },
+        { "editForm", "Form", "Tablet", [](const StockItem& i) { return i.form; }, "p_bfs", false },
+        { "editSize", "Size", "100ml", [](const StockItem& i) { return i.size; }, "p_siz", false },
+        { "editStock", "Total Stock Qty", "5000", [](const StockItem& i) { return editFigureText(i.stock); }, "",
+          false },
+        { "editUsePercent", "Use (%)", "10", Fill(nullptr), "", false },
+        { "editUnitType", "Unit Type", "pcs", [](const StockItem& i) { return i.unit; }, "p_unt", false },
+        { "editMinSell", "Min Sell", "0", [](const StockItem& i) { return editFigureText(i.minSell); }, "p_min_sell",
+          true },
+        { "editAlertQty", "Short Alert Qty", "50", [](const StockItem& i) { return editFigureText(i.alertLevel); },
+          "p_hal", false },
+        { "editExpireDate", "Expire Date", "2026-08-20", [](const StockItem& i) { return i.expiry; }, "p_cdt", false },
+        { "editCompany", "Company Name", "Square", [](const StockItem& i) { return i.company; }, "p_bbg", false },
+        { "editGeneric", "Generic Name", "Esomeprazole", [](const StockItem& i) { return i.genericName; }, "p_bgn",
+          false },
     };
     return fields;
 }
@@ -238,7 +251,7 @@ QCoro::Task<> AllItemsView::readFirstPage(QString search)
     const bool searching = !search.isEmpty();
     QPointer<AllItemsView> self(this);
     try {
-        const QList<QVariantMap> got = co_await ItemPages::read(client(), uid, search, 0);
+        const QList<StockItem> got = co_await ItemPages::read(client(), uid, search, 0);
         if (!self || !m_list.isLatest(list))
             co_return;
         m_pages.take(m_records, got, true);
@@ -279,7 +292,7 @@ QCoro::Task<> AllItemsView::loadMoreItems()
     const QString search = m_searchText.size() >= ItemPages::kMinSearch ? m_searchText : QString();
     QPointer<AllItemsView> self(this);
     try {
-        const QList<QVariantMap> got = co_await ItemPages::read(client(), uid, search, m_pages.offset);
+        const QList<StockItem> got = co_await ItemPages::read(client(), uid, search, m_pages.offset);
         if (!self || !m_list.isLatest(list))
             co_return;
         m_pages.take(m_records, got, false);
@@ -330,7 +343,7 @@ void AllItemsView::showList()
     options.emptyName = QStringLiteral("No Name");
     const QDate today = m_clock.now().date();
     for (int i = m_shownCards; i < m_records.size(); ++i) {
-        auto* card = new ItemCard(m_records.at(i), today, options);
+        auto* card = new ItemCard(m_records.at(i).toRecord(), today, options);
         card->setObjectName(QStringLiteral("itemListCard"));
         card->setProperty("recordIndex", i);
         card->setCursor(Qt::PointingHandCursor);
@@ -368,10 +381,10 @@ void AllItemsView::openEditPanel(int recordIndex)
 {
     if (recordIndex < 0 || recordIndex >= m_records.size())
         return;
-    const QVariantMap record = m_records.at(recordIndex);
+    const StockItem record = m_records.at(recordIndex);
     m_selected = record;
     fillEditFields(record);
-    m_barcodeText = ItemRecord::text(record, QStringLiteral("barcode")).trimmed();
+    m_barcodeText = record.barcode.trimmed();
     m_barcodeError.reset();
     m_barcodeBusy = m_barcodeText.isEmpty();
     m_panelOpen = true;
@@ -387,11 +400,11 @@ void AllItemsView::closeEditPanel()
     showPanel();
 }
 
-void AllItemsView::fillEditFields(const QVariantMap& record)
+void AllItemsView::fillEditFields(const StockItem& record)
 {
     for (const EditField& f : editFields()) {
         QLineEdit* field = m_fields.value(QLatin1String(f.objectName));
-        field->setText(*f.key ? ItemRecord::text(record, QLatin1String(f.key)) : QString());
+        field->setText(f.fill ? f.fill(record) : QString());
     }
     // Filling is not typing: the stored expiry stays as it is, and the field starts without the error look.
     QLineEdit* expiry = m_fields.value(QStringLiteral("editExpireDate"));
@@ -477,7 +490,7 @@ QCoro::Task<> AllItemsView::updateItem()
     }
     m_saving = true;
     showSaving();
-    const QString id = ItemRecord::text(*m_selected, QStringLiteral("iid")).trimmed();
+    const QString id = m_selected->id;
     if (id.isEmpty()) {
         SnackBar::show(this, QStringLiteral("Invalid item id"), SnackBar::Kind::Error, 4000);
         m_saving = false;
@@ -512,9 +525,9 @@ QCoro::Task<> AllItemsView::updateItem()
     emit updateSettled();
 }
 
-QCoro::Task<> AllItemsView::ensureBarcodeInBackground(QVariantMap record)
+QCoro::Task<> AllItemsView::ensureBarcodeInBackground(StockItem record)
 {
-    const QString id = ItemRecord::text(record, QStringLiteral("iid")).trimmed();
+    const QString id = record.id;
     if (id.isEmpty()) {
         m_barcodeBusy = false;
         m_barcodeError = QStringLiteral("Invalid item id");
@@ -552,12 +565,12 @@ QCoro::Task<> AllItemsView::ensureBarcodeInBackground(QVariantMap record)
         emit barcodeSettled();
         co_return;
     }
-    for (QVariantMap& r : m_records) {
-        if (ItemRecord::text(r, QStringLiteral("iid")).trimmed() == id)
-            r.insert(QStringLiteral("barcode"), barcode);
+    for (StockItem& r : m_records) {
+        if (r.id == id)
+            r.barcode = barcode;
     }
     if (panelHolds(id)) {
-        m_selected->insert(QStringLiteral("barcode"), barcode);
+        m_selected->barcode = barcode;
         m_barcodeText = barcode;
         m_barcodeBusy = false;
         m_barcodeError.reset();
@@ -568,7 +581,7 @@ QCoro::Task<> AllItemsView::ensureBarcodeInBackground(QVariantMap record)
 
 bool AllItemsView::panelHolds(const QString& itemId) const
 {
-    return m_panelOpen && m_selected && ItemRecord::text(*m_selected, QStringLiteral("iid")).trimmed() == itemId;
+    return m_panelOpen && m_selected && m_selected->id == itemId;
 }
 
 void AllItemsView::showPanel()

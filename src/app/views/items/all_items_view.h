@@ -6,7 +6,6 @@
 
 #include <QList>
 #include <QSet>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <qcorotask.h>
@@ -46,13 +45,13 @@ public:
     static constexpr int kPanelMinWidth = 320;
     static const QString kMinimumMessage;
 
-    /// The edit panel's fields, in the order they fill from the record: label, hint, record key, parameter.
+    /// The edit panel's fields, in the order they fill from the item: label, hint, what fills it, parameter.
     struct EditField
     {
         const char* objectName;
         const char* label;
         const char* hint;
-        const char* key; ///< empty: filled with nothing
+        QString (*fill)(const StockItem& item); ///< null: filled with nothing
         const char* parameter; ///< empty: not sent
         bool number; ///< sent as a JSON number
     };
@@ -64,7 +63,7 @@ public:
     static std::optional<QString> validateEditInputs(const QHash<QString, QString>& fieldTexts);
 
     // What the page holds, for the tests.
-    QList<QVariantMap> records() const { return m_records; }
+    QList<StockItem> records() const { return m_records; }
     int offset() const { return m_pages.offset; }
     bool hasMorePages() const { return m_pages.hasMore; }
     bool isLoading() const { return m_loading; }
@@ -72,7 +71,7 @@ public:
     QString searchText() const { return m_searchText; }
     QString listMessage() const { return m_listMessage; }
     bool isPanelOpen() const { return m_panelOpen && m_selected.has_value(); }
-    std::optional<QVariantMap> selectedRecord() const { return m_selected; }
+    std::optional<StockItem> selectedRecord() const { return m_selected; }
     bool isSaving() const { return m_saving; }
     bool isExpiryValid() const { return m_expiryValid; }
     QString barcodeText() const { return m_barcodeText; }
@@ -104,11 +103,11 @@ private:
     /// The first page of the newest items (`search` empty) or of a search.
     QCoro::Task<> readFirstPage(QString search);
     QCoro::Task<> refreshList();
-    QCoro::Task<> ensureBarcodeInBackground(QVariantMap record);
+    QCoro::Task<> ensureBarcodeInBackground(StockItem record);
     void handleEditExpireDateChanged(const QString& text);
     void onExpiryEdited(const QString& text);
     void rememberExpiry();
-    void fillEditFields(const QVariantMap& record);
+    void fillEditFields(const StockItem& record);
     void showEditError(const QString& message);
     QHash<QString, QString> fieldTexts() const;
     QString accountId() const;
@@ -132,13 +131,13 @@ private:
 
     backend::SupabaseClient* m_client = nullptr;
     const Clock& m_clock;
-    QList<QVariantMap> m_records;
+    QList<StockItem> m_records;
     PageCursor m_pages { ItemPages::kPageSize };
     bool m_loading = true;
     QString m_searchText;
     QString m_listMessage;
     bool m_panelOpen = false;
-    std::optional<QVariantMap> m_selected;
+    std::optional<StockItem> m_selected;
     bool m_saving = false;
     bool m_expiryValid = true;
     QString m_barcodeText;

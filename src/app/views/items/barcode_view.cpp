@@ -93,7 +93,7 @@ BarcodeView::~BarcodeView() = default;
 
 QList<StockItem> BarcodeView::mapRows(const QJsonArray& rows)
 {
-    return StockItem::fromRows(rows);
+    return ItemPages::mapRows(rows);
 }
 
 QString BarcodeView::nameLine(const StockItem& item)

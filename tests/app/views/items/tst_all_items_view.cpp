@@ -19,11 +19,11 @@
 
 namespace {
 
-QStringList idsOf(const QList<QVariantMap>& records)
+QStringList idsOf(const QList<StockItem>& records)
 {
     QStringList out;
-    for (const QVariantMap& r : records)
-        out << r.value("iid").toString();
+    for (const StockItem& r : records)
+        out << r.id;
     return out;
 }
 
@@ -144,8 +144,8 @@ private slots:
         QTRY_VERIFY(!m_view->isLoading());
         QCOMPARE(restCalls(), 1);
         QCOMPARE(m_view->records().size(), 3); // Napa, Napa Extra, Napa Syrup
-        for (const QVariantMap& r : m_view->records())
-            QVERIFY(r.value("isr").toString().startsWith("nap"));
+        for (const StockItem& r : m_view->records())
+            QVERIFY(r.searchKey.startsWith("nap"));
 
         // Blanks only count as empty: the first page again.
         search->setText("   ");
@@ -163,7 +163,7 @@ private slots:
         m_view->findChild<QLineEdit*>("itemSearchInput")->setText("Q&A=1#,(X)%");
         QTRY_VERIFY(!m_view->isLoading());
         QCOMPARE(m_view->records().size(), 1);
-        QCOMPARE(m_view->records().first().value("isr").toString(), QString("q&a=1#,(x)%y"));
+        QCOMPARE(m_view->records().first().searchKey, QString("q&a=1#,(x)%y"));
     }
 
     void aLateAnswerOfAnOlderSearchIsDropped()
@@ -322,8 +322,8 @@ private slots:
         QCOMPARE(SnackBar::shown(m_view.get())->text(), QString("Item Updated Successfully\nPMRP: 100")); // 2.5 x 40
         QVERIFY(!m_view->isPanelOpen());
         QTRY_VERIFY(!m_view->isLoading());
-        QCOMPARE(m_view->records().first().value("iid").toString(), QString("zupd")); // newest now
-        QCOMPARE(m_view->records().first().value("dpr").toDouble(), 12.5);
+        QCOMPARE(m_view->records().first().id, QString("zupd")); // newest now
+        QCOMPARE(m_view->records().first().salePrice, std::optional<double>(12.5));
     }
 
     void anUnchangedMrpShowsPmrpZeroAndTheSearchStays()
@@ -454,13 +454,13 @@ private slots:
         m_view->findChild<QLineEdit*>("itemSearchInput")->setText("napasyrup");
         QTRY_VERIFY(!m_view->isLoading());
         QCOMPARE(m_view->records().size(), 1);
-        QVERIFY(m_view->records().first().value("barcode").toString().isEmpty());
+        QVERIFY(m_view->records().first().barcode.isEmpty());
         m_server->clearCallLog();
         m_view->openEditPanel(0);
         QVERIFY(m_view->isBarcodeBusy());
         QTRY_VERIFY(!m_view->barcodeText().isEmpty());
         const QString code = m_view->barcodeText();
-        QCOMPARE(m_view->records().first().value("barcode").toString(), code);
+        QCOMPARE(m_view->records().first().barcode, code);
         QCOMPARE(m_view->findChild<QStackedWidget*>("itemBarcodeBox")->currentIndex(), 2);
         m_view->closeEditPanel();
         m_view->openEditPanel(0);
@@ -500,9 +500,9 @@ private slots:
         const QString tabletCode = m_view->barcodeText();
         QVERIFY(!tabletCode.isEmpty());
         QTRY_COMPARE(settled.size(), 1);
-        QCOMPARE(m_view->selectedRecord()->value("iid").toString(), ids.at(tablet));
+        QCOMPARE(m_view->selectedRecord()->id, ids.at(tablet));
         QCOMPARE(m_view->barcodeText(), tabletCode);
-        QVERIFY(!m_view->records().at(syrup).value("barcode").toString().isEmpty());
+        QVERIFY(!m_view->records().at(syrup).barcode.isEmpty());
     }
 
     // --- cards ---

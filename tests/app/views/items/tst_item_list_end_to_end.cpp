@@ -33,7 +33,7 @@ class TstItemListEndToEnd : public QObject
     {
         for (auto* card : view.findChildren<ItemCard*>("itemListCard")) {
             const int at = card->property("recordIndex").toInt();
-            if (view.records().value(at).value("iid").toString().startsWith(idPrefix))
+            if (view.records().value(at).id.startsWith(idPrefix))
                 return card;
         }
         return nullptr;
@@ -76,7 +76,7 @@ private slots:
         QVERIFY(card);
         QTest::mouseClick(card, Qt::LeftButton);
         QVERIFY(view.isPanelOpen());
-        const QString id = view.selectedRecord()->value("iid").toString();
+        const QString id = view.selectedRecord()->id;
         auto* mrp = view.findChild<QLineEdit*>("editMrp");
         QCOMPARE(mrp->text(), QString("1.2"));
         QCOMPARE(view.findChild<QLineEdit*>("editStock")->text(), QString("850"));
@@ -119,7 +119,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
         ItemCard* card = cardOf(view, "napasyrup");
         QVERIFY(card);
-        const QString id = view.records().value(card->property("recordIndex").toInt()).value("iid").toString();
+        const QString id = view.records().value(card->property("recordIndex").toInt()).id;
         QVERIFY(storedData(id).value("barcode").toString().isEmpty());
         QTest::mouseClick(card, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!view.isBarcodeBusy(), 10000);
