@@ -54,45 +54,6 @@ QVariantMap ItemRecord::fromBackendRow(const QJsonObject& row)
     return rec;
 }
 
-QVariantMap ItemRecord::fromRow(const QJsonObject& row, const RowOptions& options)
-{
-    QVariantMap rec = decodeData(row.value(QStringLiteral("data")));
-    const QVariantMap cols = row.toVariantMap();
-    const QString idKey = QStringLiteral("item_id");
-    const QString stockKey = QStringLiteral("htl");
-    const QString cardKey = QStringLiteral("jfx");
-    if (options.textValues) {
-        rec.insert(QStringLiteral("iid"), text(cols, idKey));
-        rec.insert(stockKey, textOr(cols, stockKey, options.missingStock));
-        rec.insert(cardKey, text(cols, cardKey));
-    } else {
-        const auto raw = [&](const QString& key, const QVariant& fallback) {
-            const QVariant v = cols.value(key);
-            return (!v.isValid() || v.isNull()) ? fallback : v;
-        };
-        rec.insert(QStringLiteral("iid"), raw(idKey, QString()));
-        rec.insert(stockKey, raw(stockKey, options.missingStock));
-        rec.insert(cardKey, raw(cardKey, QString()));
-    }
-    if (options.withItemId)
-        rec.insert(idKey, text(cols, idKey));
-    return rec;
-}
-
-QList<QVariantMap> ItemRecord::fromRows(const QJsonArray& rows, const RowOptions& options)
-{
-    QList<QVariantMap> out;
-    out.reserve(rows.size());
-    for (const QJsonValue& row : rows)
-        out.append(fromRow(row.toObject(), options));
-    return out;
-}
-
-double ItemRecord::number(const QVariantMap& record, const QString& key)
-{
-    return Amounts::toDouble(record.value(key));
-}
-
 QString ItemRecord::nameLine(const QVariantMap& record, EmptyUnit emptyUnit)
 {
     QStringList parts;

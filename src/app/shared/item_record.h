@@ -28,23 +28,6 @@ public:
     /// The item record of a backend row: its `data` with `iid` (trimmed `item_id`), `htl` ("0" when missing)
     /// and `jfx` (empty when missing) as texts.
     static QVariantMap fromBackendRow(const QJsonObject& row);
-    /// How fromRow fills the three column keys.
-    struct RowOptions
-    {
-        /// `iid`, `htl` and `jfx` as texts; otherwise as the row carried them.
-        bool textValues = true;
-        /// `htl` when the row has none ("0" or "").
-        QString missingStock = QStringLiteral("0");
-        /// Also keep the row's `item_id` under its own name.
-        bool withItemId = false;
-    };
-    static QVariantMap fromRow(const QJsonObject& row, const RowOptions& options);
-    static QList<QVariantMap> fromRows(const QJsonArray& rows, const RowOptions& options);
-
-    /// A number key (`htl`, `hal`, `dpr`, `sfx`, `min_sell`): 0 when missing, a number as it is, a text read as a
-    /// decimal number (0 when it is not one). 12.5 and "12.5" read alike.
-    static double number(const QVariantMap& record, const QString& key);
-
     /// Name, strength, form and size joined by single blanks.
     static QString displayName(const QVariantMap& record);
     /// What an empty unit adds to nameLine.

@@ -74,37 +74,6 @@ private slots:
         QCOMPARE(Amounts::shortEcho(231.25), QStringLiteral("231.25"));
     }
 
-    void recordNumbers()
-    {
-        const QVariantMap asText { { "htl", "12.5" } };
-        const QVariantMap asNumber { { "htl", 12.5 } };
-        QCOMPARE(ItemRecord::number(asText, "htl"), 12.5);
-        QCOMPARE(ItemRecord::number(asNumber, "htl"), 12.5);
-        QCOMPARE(ItemRecord::number(asNumber, "hal"), 0.0);
-        QCOMPARE(ItemRecord::text(asNumber, "ans"), QString());
-    }
-
-    void recordFromRow()
-    {
-        const QJsonObject row { { "item_id", "napa500tabletpcs" },
-                                { "htl", 40 },
-                                { "data", QStringLiteral(R"({"ans":"Napa","unt":"pcs","dpr":1.2})") } };
-        const QVariantMap asText = ItemRecord::fromRow(row, {});
-        QCOMPARE(asText.value("iid").toString(), QStringLiteral("napa500tabletpcs"));
-        QCOMPARE(asText.value("htl").toString(), QStringLiteral("40"));
-        QCOMPARE(asText.value("ans").toString(), QStringLiteral("Napa"));
-        QCOMPARE(asText.value("jfx").toString(), QString());
-        QVERIFY(!asText.contains("item_id"));
-
-        const QVariantMap raw = ItemRecord::fromRow(QJsonObject { { "item_id", "x" } },
-                                                    ItemRecord::RowOptions { false, QString(), true });
-        QCOMPARE(raw.value("htl").toString(), QString());
-        QCOMPARE(raw.value("item_id").toString(), QStringLiteral("x"));
-        const QVariantMap rawNumber = ItemRecord::fromRow(row, ItemRecord::RowOptions { false, "0", false });
-        QVERIFY(rawNumber.value("htl").typeId() != QMetaType::QString);
-        QCOMPARE(rawNumber.value("htl").toInt(), 40);
-    }
-
     void stockItemNumbers_data()
     {
         QTest::addColumn<QVariant>("value");
