@@ -4,6 +4,7 @@
 #include "backend/supabase_client.h"
 #include "backend/value_text.h"
 #include "core/log_categories.h"
+#include "items/write_off_save.h"
 #include "platform/clock.h"
 #include "shared/item_record.h"
 #include "ui/app_theme.h"
@@ -24,7 +25,6 @@
 #include <QVBoxLayout>
 
 #include <exception>
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -534,16 +534,14 @@ QCoro::Task<> WriteOffView::showWriteOffDialog(StockItem item)
     });
     const double unitBuy = item.buyPrice.value_or(0);
     const double unitMrp = item.salePrice.value_or(0);
-    // A save sent again after a failure (its answer may have been lost after the write-off was made) carries the
-    // same history id while the quantity and date are unchanged, so the server answers it as done.
-    auto lastSent = std::make_shared<WriteOffRules::Entry>();
-    dialog->setSave([this, uid, itemId, itemName, company, unitBuy, unitMrp, lastSent](double qty, QDateTime chosen) {
+    // A save whose answer was lost is finished by the next save of the item, under its own history id (see
+    // WriteOffSave): the history id made here is used only when nothing of the item is unfinished.
+    dialog->setSave([this, uid, itemId, itemName, company, unitBuy, unitMrp](double qty, QDateTime chosen) {
         WriteOffRules::Entry e;
         e.uid = uid;
         e.itemType = m_config.itemType;
         e.createdAt = WriteOffRules::createdAt(m_config.monthPicker ? chosen.date() : m_clock.now().date());
-        const bool repeat = !lastSent->histId.isEmpty() && lastSent->qty == qty && lastSent->createdAt == e.createdAt;
-        e.histId = repeat ? lastSent->histId : WriteOffRules::histId(m_userNameKey, m_clock.now().toMSecsSinceEpoch());
+        e.histId = WriteOffRules::histId(m_userNameKey, m_clock.now().toMSecsSinceEpoch());
         e.itemId = itemId;
         e.qty = qty;
         e.unitBuy = unitBuy;
@@ -551,7 +549,6 @@ QCoro::Task<> WriteOffView::showWriteOffDialog(StockItem item)
         e.itemName = itemName;
         e.company = company;
         e.performer = m_performer;
-        *lastSent = e;
         return sendEntry(e);
     });
     m_dialog = dialog;
@@ -561,8 +558,14 @@ QCoro::Task<> WriteOffView::showWriteOffDialog(StockItem item)
 QCoro::Task<> WriteOffView::sendEntry(WriteOffRules::Entry entry)
 {
     QPointer<WriteOffView> self(this);
-    backend::SupabaseClient& backendClient = client();
-    co_await backendClient.rpc(QStringLiteral("add_item_expire_damage_stock"), WriteOffRules::parameters(entry));
+    try {
+        co_await WriteOffSave::send(&client(), entry);
+    } catch (const WriteOffSave::EarlierWriteOffFinished&) {
+        // The earlier write-off is on record now: the lists show it, and the dialog tells what was not sent.
+        if (self)
+            loadPage(Entry, false);
+        throw;
+    }
     if (!self)
         co_return;
     qCDebug(lcItems).noquote() << "write-off saved:" << entry.itemType << entry.itemId << entry.qty;

@@ -5,6 +5,7 @@
 
 #include "items/write_off_rules.h"
 #include "local_backend/local_store.h"
+#include "shared/operation_step_log.h"
 #include "ui/common/snack_bar.h"
 #include "utils/local_session.h"
 #include "views/items/damage_entry_view.h"
@@ -139,6 +140,7 @@ private slots:
     {
         m_view.reset();
         m_clock.reset();
+        OperationStepLog::close();
         ClientBackendFixture::stopDemoShop(m_fx, m_server, m_client);
     }
 
@@ -459,6 +461,73 @@ private slots:
         const QList<QJsonObject> sent = calls("add_item_expire_damage_stock");
         QCOMPARE(sent.at(1).value("p_hist_id").toString(), sent.at(0).value("p_hist_id").toString());
         QTRY_VERIFY(!m_view->dialog());
+    }
+
+    // The call went out and the write-off was made, but its answer was lost: the next save of the item, whatever it
+    // holds and even from a page opened after a restart, finishes that write-off instead of making a second one.
+    void aLostWriteOffIsFinishedByTheItemsNextSave_data()
+    {
+        QTest::addColumn<QString>("nextQty");
+        QTest::addColumn<bool>("reopened");
+        QTest::addColumn<bool>("told"); // of the earlier write-off finished in place of the one in the dialog
+        QTest::newRow("same quantity") << "3" << false << false;
+        QTest::newRow("another quantity") << "4" << false << true;
+        QTest::newRow("after a restart") << "4" << true << true;
+    }
+    void aLostWriteOffIsFinishedByTheItemsNextSave()
+    {
+        QFETCH(QString, nextQty);
+        QFETCH(bool, reopened);
+        QFETCH(bool, told);
+        const auto stock = [this] {
+            return m_server->rows("all_client_data", { { "item_id", "paracetamol500mgtabletstrip" } })
+                .first()
+                .toObject()
+                .value("htl")
+                .toDouble();
+        };
+        addParacetamol();
+        openExpired();
+        WriteOffDialog* dialog = openParacetamolDialog();
+        QVERIFY(dialog);
+        m_server->injectAnswerHold("add_item_expire_damage_stock", 1000);
+        m_client->setDefaultTimeoutMs(300);
+        dialog->findChild<QLineEdit*>("writeOffQty")->setText("3");
+        QSignalSpy saved(dialog, &WriteOffDialog::saveSettled);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("writeOffSave"), Qt::LeftButton);
+        QTRY_COMPARE(saved.size(), 1);
+        QVERIFY(SnackBar::shown(dialog)->text().startsWith("Entry failed: "));
+        QCOMPARE(stock(), 37.0); // made all the same
+        m_client->setDefaultTimeoutMs(SupabaseClient::kDefaultTimeoutMs);
+        m_server->clearInjections();
+
+        if (reopened) {
+            m_view.reset();
+            OperationStepLog::close(); // as a program that ends
+            openExpired();
+            dialog = openParacetamolDialog();
+            QVERIFY(dialog);
+        }
+        QSignalSpy again(dialog, &WriteOffDialog::saveSettled);
+        dialog->findChild<QLineEdit*>("writeOffQty")->setText(nextQty);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("writeOffSave"), Qt::LeftButton);
+        QTRY_VERIFY(again.size() == 1 || !m_view->dialog());
+
+        const QList<QJsonObject> sent = calls("add_item_expire_damage_stock");
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(1), sent.at(0)); // the first write-off, as it was captured
+        QCOMPARE(stock(), 37.0);
+        if (!told) {
+            QTRY_VERIFY(!m_view->dialog());
+        } else {
+            // The quantity in the dialog was not sent: the cashier is told, and the dialog stays to send it.
+            QVERIFY(m_view->dialog());
+            const QString earlier = sent.at(0).value("p_item_name").toString() + " x 3 is written off";
+            QVERIFY2(SnackBar::shown(dialog)->text().contains(earlier), qPrintable(SnackBar::shown(dialog)->text()));
+            QTest::mouseClick(dialog->findChild<QPushButton*>("writeOffSave"), Qt::LeftButton);
+            QTRY_COMPARE(calls("add_item_expire_damage_stock").size(), 3);
+            QTRY_COMPARE(stock(), 33.0);
+        }
     }
 
     void changedQuantityAfterAFailureIsANewWriteOff()
