@@ -2,6 +2,7 @@
 
 #include "common/log_categories.h"
 #include "local_backend/column_path.h"
+#include "local_backend/json_text.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/sql_filter.h"
 #include "local_backend/value_compare.h"
@@ -174,9 +175,15 @@ void LocalStore::createTables()
                                SqlFilter::quoted(t.name), terms));
         }
         for (const QStringList& columns : t.indexes) {
+            QStringList terms;
+            for (const QString& column : columns) {
+                const bool descending = column.endsWith(QLatin1String(" DESC"));
+                terms.append(descending ? SqlFilter::quoted(column.chopped(5)) + QStringLiteral(" DESC")
+                                        : SqlFilter::quoted(column));
+            }
             m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                           .arg(SqlFilter::quoted(indexName(t, columns.join(QLatin1Char('_')))),
-                               SqlFilter::quoted(t.name), quotedList(columns)));
+                               SqlFilter::quoted(t.name), terms.join(QStringLiteral(", "))));
         }
     }
 }
@@ -726,7 +733,8 @@ QJsonObject LocalStore::updateOne(const TableDecl& table, qint64 rowid, const QJ
 // --- requests ---
 
 LocalStore::Page LocalStore::read(const TableDecl& table, const Caller& caller, const RowFilter& filter,
-                                  const RowOrder& order, qint64 offset, qint64 limit, bool countTotal)
+                                  const RowOrder& order, qint64 offset, qint64 limit, bool countTotal,
+                                  const QList<QPair<QString, int>>* jsonColumns)
 {
     QVariantList binds;
     const QString rights = rowCondition(table, caller, Right::Read, binds);
@@ -743,7 +751,34 @@ LocalStore::Page LocalStore::read(const TableDecl& table, const Caller& caller, 
     tailBinds << QVariant::fromValue<qlonglong>(limit < 0 ? -1 : limit) << QVariant::fromValue<qlonglong>(offset);
     Page page;
     try {
-        page.rows = query(table, where, binds, tail, tailBinds);
+        if (jsonColumns) {
+            SqliteStatement& st = statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 %4")
+                                                .arg(columnList(table), SqlFilter::quoted(table.name), where, tail));
+            st.bindAll(binds + tailBinds);
+            QList<QByteArray> keys;
+            for (const auto& [key, column] : *jsonColumns) {
+                QByteArray k;
+                JsonText::appendString(k, key);
+                keys.append(k + ':');
+            }
+            page.json += '[';
+            while (st.step()) {
+                if (page.jsonRows++ > 0)
+                    page.json += ',';
+                page.json += '{';
+                for (qsizetype i = 0; i < jsonColumns->size(); ++i) {
+                    const int column = jsonColumns->at(i).second;
+                    if (i > 0)
+                        page.json += ',';
+                    page.json += keys.at(i);
+                    JsonText::appendValue(page.json, SqlFilter::json(table.columns.at(column), st.value(1 + column)));
+                }
+                page.json += '}';
+            }
+            page.json += ']';
+        } else {
+            page.rows = query(table, where, binds, tail, tailBinds);
+        }
         if (countTotal) {
             SqliteStatement& st = statement(
                 QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(SqlFilter::quoted(table.name), where));

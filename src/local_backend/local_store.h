@@ -54,10 +54,16 @@ public:
     {
         QList<QJsonObject> rows;
         qint64 total = -1; // when counted
+        /// With columns to write: the rows as the text of a JSON array, and how many there are (`rows` is empty).
+        QByteArray json;
+        qsizetype jsonRows = 0;
     };
-    /// The rows the caller may read that pass the filter, in order, from offset; limit < 0 reads all.
+    /// The rows the caller may read that pass the filter, in order, from offset; limit < 0 reads all. With
+    /// `jsonColumns` (answer keys and the table columns they hold, in the order to write them) the rows come as
+    /// JSON text, written straight from the database without a JSON object per row.
     Page read(const TableDecl& table, const Caller& caller, const RowFilter& filter, const RowOrder& order,
-              qint64 offset = 0, qint64 limit = -1, bool countTotal = false);
+              qint64 offset = 0, qint64 limit = -1, bool countTotal = false,
+              const QList<QPair<QString, int>>* jsonColumns = nullptr);
 
     QList<QJsonObject> insert(const QString& table, const QList<QJsonObject>& rows, const Caller& caller,
                               OnConflict onConflict = OnConflict::Error, const QStringList& conflictColumns = {});

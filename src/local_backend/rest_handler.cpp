@@ -1,6 +1,7 @@
 #include "local_backend/rest_handler.h"
 
 #include "local_backend/client_write_rules.h"
+#include "local_backend/json_text.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 #include "local_backend/row_filter.h"
@@ -58,10 +59,20 @@ HttpResponse rowsResponse(int status, const QList<QJsonObject>& rows, bool asObj
         r.setHeader("Content-Type", kObjectType + "; charset=utf-8");
         return r;
     }
-    QJsonArray array;
-    for (const QJsonObject& row : rows)
-        array.append(row);
-    return HttpResponse::json(status, array);
+    // A read answers up to the row cap of rows: written straight to text, without first building the whole
+    // answer as one JSON document, it costs a fraction of the time.
+    HttpResponse r = HttpResponse::json(status, QJsonArray());
+    QByteArray& out = r.body;
+    out.clear();
+    out.reserve(rows.size() * 160 + 2);
+    out += '[';
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        JsonText::appendObject(out, rows.at(i));
+    }
+    out += ']';
+    return r;
 }
 
 } // namespace
@@ -139,17 +150,28 @@ HttpResponse RestHandler::read(const HttpRequest& request, const QString& tableN
     bool exact = false;
     for (const QString& token : preferTokens(request))
         exact = exact || token.startsWith(QLatin1String("count=")); // exact, planned or estimated: all exact here
-    const LocalStore::Page found = from.read(table, caller, filter, order, offset, limit, exact);
+    // A list of plain columns is written as text straight from the database; anything else is projected row by row.
+    const bool asObject = wantsObject(request);
+    const std::optional<QList<QPair<QString, int>>> plain = asObject ? std::nullopt : select.plainColumns();
+    const LocalStore::Page found
+        = from.read(table, caller, filter, order, offset, limit, exact, plain ? &*plain : nullptr);
     QList<QJsonObject> page;
     for (const QJsonObject& row : found.rows)
         page.append(select.project(row));
-    const qint64 total = exact ? found.total : offset + page.size();
+    const qsizetype count = plain ? found.jsonRows : page.size();
+    const qint64 total = exact ? found.total : offset + count;
 
     const QString totalText = exact ? QString::number(total) : QStringLiteral("*");
     const QString rangeText
-        = page.isEmpty() ? QStringLiteral("*") : QStringLiteral("%1-%2").arg(offset).arg(offset + page.size() - 1);
-    const bool partial = exact && (offset > 0 || offset + page.size() < total) && !page.isEmpty();
-    HttpResponse r = rowsResponse(partial ? 206 : 200, page, wantsObject(request));
+        = count == 0 ? QStringLiteral("*") : QStringLiteral("%1-%2").arg(offset).arg(offset + count - 1);
+    const bool partial = exact && (offset > 0 || offset + count < total) && count > 0;
+    HttpResponse r;
+    if (plain) {
+        r = HttpResponse::json(partial ? 206 : 200, QJsonArray());
+        r.body = found.json;
+    } else {
+        r = rowsResponse(partial ? 206 : 200, page, asObject);
+    }
     r.setHeader("Content-Range", (rangeText + QLatin1Char('/') + totalText).toLatin1());
     if (request.method == "HEAD")
         r.body.clear();

@@ -4,6 +4,8 @@
 #include "local_backend/row_filter.h"
 #include "local_backend/value_compare.h"
 
+#include <QMap>
+
 namespace localbackend {
 
 SelectList SelectList::parse(const QString& text, const TableDecl& table)
@@ -68,6 +70,35 @@ QJsonObject SelectList::project(const QJsonObject& row) const
         }
         out.insert(item.name, v);
     }
+    return out;
+}
+
+std::optional<QList<QPair<QString, int>>> SelectList::plainColumns() const
+{
+    QMap<QString, int> byKey;
+    const auto columnIndex = [this](const QString& name) {
+        for (int i = 0; i < int(m_table->columns.size()); ++i) {
+            if (m_table->columns.at(i).name == name)
+                return i;
+        }
+        return -1;
+    };
+    for (const Item& item : m_items) {
+        if (item.star) {
+            for (int i = 0; i < int(m_table->columns.size()); ++i)
+                byKey.insert(m_table->columns.at(i).name, i);
+            continue;
+        }
+        if (item.path->hasPath() || !item.cast.isEmpty())
+            return std::nullopt;
+        const int i = columnIndex(item.path->column());
+        if (i < 0)
+            return std::nullopt;
+        byKey.insert(item.name, i);
+    }
+    QList<QPair<QString, int>> out;
+    for (auto it = byKey.constBegin(); it != byKey.constEnd(); ++it)
+        out.append({ it.key(), it.value() });
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <optional>
@@ -17,6 +18,10 @@ public:
     /// An empty text selects every column.
     static SelectList parse(const QString& text, const TableDecl& table);
     QJsonObject project(const QJsonObject& row) const;
+    /// When every item is a plain column (no JSON path, no cast): the answer's keys with the index of the table
+    /// column each holds, in the order a projected row holds them (by key, a repeated key once, with its last
+    /// column). Nothing otherwise.
+    std::optional<QList<QPair<QString, int>>> plainColumns() const;
 
 private:
     struct Item

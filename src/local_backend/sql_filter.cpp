@@ -370,10 +370,16 @@ QString SqlFilter::orderBy(const RowOrder& order, const TableDecl& table, QVaria
 {
     QStringList terms;
     for (const RowOrder::Term& term : order.terms()) {
-        terms.append(QStringLiteral("%1 %2 %3")
-                         .arg(valueOf(term.path, table, binds),
-                              term.descending ? QStringLiteral("DESC") : QStringLiteral("ASC"),
-                              term.nullsFirst ? QStringLiteral("NULLS FIRST") : QStringLiteral("NULLS LAST")));
+        // SQLite puts NULLs first going up and last going down. Saying so changes nothing, nor does any NULLS
+        // clause on a key column, which never holds NULL; left out, they let SQLite walk an index in the order
+        // asked for, where a clause against its own order makes it sort every row up to the range's end.
+        const bool sqliteOrder = term.nullsFirst != term.descending;
+        const bool neverNull = !term.path.hasPath() && table.primaryKey.contains(term.path.column());
+        QString nulls;
+        if (!sqliteOrder && !neverNull)
+            nulls = term.nullsFirst ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
+        terms.append(QStringLiteral("%1 %2%3").arg(
+            valueOf(term.path, table, binds), term.descending ? QStringLiteral("DESC") : QStringLiteral("ASC"), nulls));
     }
     terms.append(QStringLiteral("rowid"));
     return terms.join(QStringLiteral(", "));

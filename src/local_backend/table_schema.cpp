@@ -379,7 +379,7 @@ QList<TableDecl> declare()
                  .owner("owner_uid")
                  .key({ "owner_uid", "chart", "record_date" })
                  // the record lists walk an account's rows newest first, every kind of a day together
-                 .index({ "owner_uid", "record_date", "chart" })
+                 .index({ "owner_uid", "record_date DESC", "chart" })
                  .text("chart")
                  .text("record_date")
                  .numericZero("cnta")
@@ -413,7 +413,7 @@ QList<TableDecl> declare()
                        .owner("owner_uid")
                        .key({ "owner_uid", "sell_lfst", "item_id" })
                        // the all-time list reads an account's rows by name, range after range
-                       .index({ "owner_uid", "ans", "sell_lfst", "item_id" })
+                       .index({ "owner_uid", "ans", "sell_lfst DESC", "item_id" })
                        .text("sell_lfst"));
 
     // --- staff ---

@@ -83,7 +83,8 @@ struct TableDecl
     /// Column paths (`col` or `data->>key`) searched by case-insensitive prefix: each gets an index
     /// on (owner, lower(value)).
     QStringList prefixSearched;
-    /// Further indexes, each a list of plain columns.
+    /// Further indexes, each a list of plain columns; a column written "name DESC" is kept newest (largest) first,
+    /// so that a read ordered one column up and the next down walks the index instead of sorting.
     QList<QStringList> indexes;
 
     TablePolicy effectivePolicy() const

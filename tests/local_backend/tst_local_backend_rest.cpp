@@ -18,6 +18,8 @@ private slots:
     void filtersWithHostileValues_data();
     void filtersWithHostileValues();
     void selectRenamesAndKeepsTypes();
+    void plainColumnsAnswerTheStoredValues_data();
+    void plainColumnsAnswerTheStoredValues();
     void orderAndNulls();
     void rangesAndCounts();
     void singleObjectAnswer();
@@ -176,6 +178,56 @@ void TstLocalBackendRest::selectRenamesAndKeepsTypes()
     for (const char* column : { "owner_uid", "item_id", "htl", "jfx", "data", "p_url", "updated_at" })
         QVERIFY2(all.contains(column), column);
     QVERIFY(all.value("htl").isNull());
+}
+
+void TstLocalBackendRest::plainColumnsAnswerTheStoredValues_data()
+{
+    // Lists of plain columns are written as text straight from the database: every value must read back as the
+    // store holds it, keys renamed and repeated as the list says.
+    QTest::addColumn<QByteArray>("select");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("columns");
+    const QStringList all { "data", "htl", "item_id", "jfx", "owner_uid", "p_url", "updated_at" };
+    QTest::newRow("every column") << QByteArray("*") << all << all;
+    QTest::newRow("named columns") << QByteArray("item_id,htl,data") << QStringList { "data", "htl", "item_id" }
+                                   << QStringList { "data", "htl", "item_id" };
+    QTest::newRow("renamed and repeated")
+        << QByteArray("id:item_id,htl,item_id,htl") << QStringList { "htl", "id", "item_id" }
+        << QStringList { "htl", "item_id", "item_id" };
+}
+
+void TstLocalBackendRest::plainColumnsAnswerTheStoredValues()
+{
+    QFETCH(QByteArray, select);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, columns);
+    // Text that JSON must escape, and numbers that are whole, fractional, large and negative.
+    const QString awkward = QString::fromUtf8("q\"\\/\t\n\x01\x1f é ৫০০ 😀");
+    m_f->backend->insertRow("all_client_data",
+                            { { "owner_uid", m_uid },
+                              { "item_id", awkward },
+                              { "htl", -12.0625 },
+                              { "jfx", awkward },
+                              { "data", QJsonObject { { "ans", awkward } } } });
+    m_f->backend->insertRow("all_client_data",
+                            { { "owner_uid", m_uid }, { "item_id", "big" }, { "htl", 9007199254740993.0 } });
+    const HttpAnswer a = m_f->get("/rest/v1/all_client_data?select=" + select + "&order=item_id", m_token);
+    QCOMPARE(a.status, 200);
+    QList<QJsonObject> stored;
+    for (const QJsonValue& v : m_f->backend->rows("all_client_data", { { "owner_uid", m_uid } }))
+        stored.append(v.toObject());
+    std::sort(stored.begin(), stored.end(), [](const QJsonObject& x, const QJsonObject& y) {
+        return x.value("item_id").toString() < y.value("item_id").toString();
+    });
+    const QJsonArray got = a.array();
+    QCOMPARE(got.size(), stored.size());
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        const QJsonObject row = got.at(i).toObject();
+        QCOMPARE(row.keys(), keys);
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            QCOMPARE(row.value(keys.at(k)), stored.at(i).value(columns.at(k)));
+    }
+    QVERIFY(ids(a).contains(awkward));
 }
 
 void TstLocalBackendRest::orderAndNulls()
