@@ -14,6 +14,7 @@
 #include "common/sqlite_db.h"
 #include "db/final_memo_db.h"
 #include "fake_sales_records_backend.h"
+#include "local_backend/local_store.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 
@@ -145,6 +146,62 @@ std::shared_ptr<FakeSalesRecordsBackend> serverMemos(const QString& owner, int c
     }
     backend->headers = headers;
     return backend;
+}
+
+localbackend::DemoShop seedShopFolder(const QString& dataDir,
+                                      const std::function<void(localbackend::LocalStore&, const QString& owner)>& fill)
+{
+    localbackend::LocalBackend::Options options;
+    options.dataDir = dataDir;
+    localbackend::LocalBackend seeder(options);
+    QString error;
+    if (!seeder.start(&error)) {
+        std::printf("local backend did not start: %s\n", qPrintable(error));
+        return {};
+    }
+    const localbackend::DemoShop shop = seeder.seedDemo();
+    localbackend::LocalStore& store = seeder.store();
+    localbackend::LocalStore::Transaction tx(store);
+    fill(store, shop.uid);
+    tx.commit();
+    return shop;
+}
+
+ServerProcess::~ServerProcess()
+{
+    m_client.reset();
+    m_process.terminate();
+    m_process.waitForFinished(5000);
+}
+
+bool ServerProcess::start(const QString& executable, const QString& dataDir, const localbackend::DemoShop& shop)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(executable, { "--data", dataDir, "--port", "0" });
+    if (!m_process.waitForStarted(10000))
+        return false;
+    QString url;
+    QString anonKey;
+    while (url.isEmpty() || anonKey.isEmpty()) {
+        if (!m_process.canReadLine() && !m_process.waitForReadyRead(60000))
+            return false;
+        while (m_process.canReadLine()) {
+            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+            if (line.startsWith("url: "))
+                url = line.mid(5);
+            else if (line.startsWith("anon key: "))
+                anonKey = line.mid(10);
+        }
+    }
+    m_prefs = std::make_unique<Preferences>(dataDir + "/client-prefs.json");
+    m_client = std::make_unique<backend::SupabaseClient>(url, anonKey, m_prefs.get());
+    QCoro::waitFor(m_client->auth().signInWithPassword(shop.email, shop.password));
+    return !m_client->auth().currentUserId().isEmpty();
+}
+
+double ServerProcess::rssMb() const
+{
+    return rssMbOf(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
 }
 
 double rssMbOf(const QString& statusFile)

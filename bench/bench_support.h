@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QTimer>
 
@@ -62,6 +63,33 @@ private:
     TestEnv m_env;
     localbackend::LocalBackend m_server;
     localbackend::DemoShop m_shop;
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<backend::SupabaseClient> m_client;
+};
+
+/// A data folder holding the demo shop, written by a server of this process that is gone when this returns, so
+/// that a server of another process can hold the folder; `fill` adds rows in one transaction. An empty uid
+/// when the folder could not be written.
+localbackend::DemoShop seedShopFolder(const QString& dataDir,
+                                      const std::function<void(localbackend::LocalStore&, const QString& owner)>& fill);
+
+/// The local backend's executable serving a data folder in a process of its own, as a shop runs it, and the
+/// program's client signed in to it.
+class ServerProcess
+{
+public:
+    ServerProcess() = default;
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    /// Starts `executable` on `dataDir` and signs in as `shop`'s owner; false when either failed.
+    bool start(const QString& executable, const QString& dataDir, const localbackend::DemoShop& shop);
+    backend::SupabaseClient* client() const { return m_client.get(); }
+    double rssMb() const;
+
+private:
+    QProcess m_process;
     std::unique_ptr<Preferences> m_prefs;
     std::unique_ptr<backend::SupabaseClient> m_client;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_export.h"
+#include "dashboard/item_totals.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -42,6 +43,8 @@ public:
     /// Every `lfst_item_sell` row of the account ("owner_uid, sell_lfst, item_id, ans, qty, bby, bmp, csp"), by
     /// name and then newest bucket first, read whole.
     virtual QCoro::Task<QJsonArray> itemTotalRows(QString ownerUid) = 0;
+    /// The item totals summed from those rows (ItemTotals::sum).
+    virtual QCoro::Task<QList<ItemTotal>> itemTotals(QString ownerUid);
     /// The `month_item_sell` rows of one item, newest month first.
     virtual QCoro::Task<QJsonArray> monthItemRows(QString ownerUid, QString itemId) = 0;
     /// Opens one channel per counter table, named "dashboard-daily-", "dashboard-month-", "dashboard-year-" and
@@ -66,6 +69,8 @@ public:
     QCoro::Task<QJsonArray> salesDays(QString ownerUid, QString firstDay, QString lastDay) override;
     QCoro::Task<QJsonArray> recordListRows(QString table, QString ownerUid) override;
     QCoro::Task<QJsonArray> itemTotalRows(QString ownerUid) override;
+    /// Sums each read's rows as it comes in, while the next reads are on their way.
+    QCoro::Task<QList<ItemTotal>> itemTotals(QString ownerUid) override;
     QCoro::Task<QJsonArray> monthItemRows(QString ownerUid, QString itemId) override;
     void listenCounters(QString ownerUid, std::function<void()> onChange) override;
     void stopListening() override;

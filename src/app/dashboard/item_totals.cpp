@@ -3,14 +3,14 @@
 #include "backend/value_text.h"
 #include "shared/amounts.h"
 
-#include <QHash>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
-void add(ItemTotal& total, const QJsonObject& row)
+void addToTotal(ItemTotal& total, const QJsonObject& row)
 {
     total.qty += Amounts::toInt(row.value(QStringLiteral("qty")).toVariant());
     total.bby += Amounts::toDouble(row.value(QStringLiteral("bby")).toVariant());
@@ -22,21 +22,32 @@ void add(ItemTotal& total, const QJsonObject& row)
 
 QList<ItemTotal> ItemTotals::sum(const QJsonArray& rows)
 {
-    QList<ItemTotal> totals;
-    QHash<QString, qsizetype> index;
+    Sum s;
+    s.add(rows);
+    return s.take();
+}
+
+void ItemTotals::Sum::add(const QJsonArray& rows)
+{
     for (const QJsonValue& v : rows) {
         const QJsonObject row = v.toObject();
-        const QString id = ValueText::of(row.value(QStringLiteral("item_id")));
-        auto it = index.constFind(id);
-        if (it == index.constEnd()) {
+        const QString id = ValueText::of(row.value(QLatin1String("item_id")));
+        auto it = m_index.constFind(id);
+        if (it == m_index.constEnd()) {
             ItemTotal fresh;
             fresh.itemId = id;
-            fresh.name = ValueText::of(row.value(QStringLiteral("ans")));
-            it = index.insert(id, totals.size());
-            totals.append(fresh);
+            fresh.name = ValueText::of(row.value(QLatin1String("ans")));
+            it = m_index.insert(id, m_totals.size());
+            m_totals.append(fresh);
         }
-        add(totals[*it], row);
+        addToTotal(m_totals[*it], row);
     }
+}
+
+QList<ItemTotal> ItemTotals::Sum::take()
+{
+    QList<ItemTotal> totals = std::exchange(m_totals, {});
+    m_index.clear();
     // QString's operator< compares UTF-16 code units: "Banana" before "apple".
     std::stable_sort(totals.begin(), totals.end(),
                      [](const ItemTotal& a, const ItemTotal& b) { return a.name < b.name; });
@@ -48,7 +59,7 @@ ItemTotal ItemTotals::monthRow(const QJsonObject& row)
     ItemTotal t;
     t.itemId = ValueText::of(row.value(QStringLiteral("item_id")));
     t.name = ValueText::of(row.value(QStringLiteral("sell_month")));
-    add(t, row);
+    addToTotal(t, row);
     return t;
 }
 

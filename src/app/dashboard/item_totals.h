@@ -2,6 +2,7 @@
 
 #include "core_export.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QList>
 #include <QString>
@@ -25,6 +26,21 @@ public:
     /// integers (2.7 counts 2, the text "2.5" counts 0), values as numbers (text with blanks around it is read).
     /// Sorted by name in character-code order (upper case first); equal names in no particular order.
     static QList<ItemTotal> sum(const QJsonArray& rows);
+
+    /// The same sum taken a part of the rows at a time, as the reads bring them in; the parts must come in read
+    /// order, since the first row of an item names its total.
+    class CORVANTA_CORE_EXPORT Sum
+    {
+    public:
+        void add(const QJsonArray& rows);
+        /// The totals so far, sorted as sum() sorts them; the sum starts again empty.
+        QList<ItemTotal> take();
+
+    private:
+        QList<ItemTotal> m_totals;
+        QHash<QString, qsizetype> m_index;
+    };
+
     /// One month row's figures, read as a total is (`name` is the row's `sell_month`).
     static ItemTotal monthRow(const QJsonObject& row);
     /// "Unnamed Item" for an empty name.

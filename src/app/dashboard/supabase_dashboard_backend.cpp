@@ -68,17 +68,37 @@ QCoro::Task<QJsonArray> SupabaseDashboardBackend::recordListRows(QString table, 
                                           .order(QStringLiteral("chart"), true));
 }
 
-QCoro::Task<QJsonArray> SupabaseDashboardBackend::itemTotalRows(QString ownerUid)
+namespace {
+
+backend::TableQuery itemTotalQuery(backend::SupabaseClient& client, const QString& ownerUid)
 {
     // The item id last makes the order unique (one row per bucket and item).
-    co_return co_await PagedRead::all(
-        client()
-            .from(QStringLiteral("lfst_item_sell"))
-            .select(QStringLiteral("owner_uid, sell_lfst, item_id, ans, qty, bby, bmp, csp"))
-            .eq(QStringLiteral("owner_uid"), ownerUid)
-            .order(QStringLiteral("ans"), true)
-            .order(QStringLiteral("sell_lfst"), false)
-            .order(QStringLiteral("item_id"), true));
+    return client.from(QStringLiteral("lfst_item_sell"))
+        .select(QStringLiteral("owner_uid, sell_lfst, item_id, ans, qty, bby, bmp, csp"))
+        .eq(QStringLiteral("owner_uid"), ownerUid)
+        .order(QStringLiteral("ans"), true)
+        .order(QStringLiteral("sell_lfst"), false)
+        .order(QStringLiteral("item_id"), true);
+}
+
+} // namespace
+
+QCoro::Task<QList<ItemTotal>> DashboardBackend::itemTotals(QString ownerUid)
+{
+    co_return ItemTotals::sum(co_await itemTotalRows(ownerUid));
+}
+
+QCoro::Task<QJsonArray> SupabaseDashboardBackend::itemTotalRows(QString ownerUid)
+{
+    co_return co_await PagedRead::all(itemTotalQuery(client(), ownerUid));
+}
+
+QCoro::Task<QList<ItemTotal>> SupabaseDashboardBackend::itemTotals(QString ownerUid)
+{
+    // PagedRead hands the ranges over in read order, which is the order the first-row-names-the-total rule needs.
+    ItemTotals::Sum sum;
+    co_await PagedRead::each(itemTotalQuery(client(), ownerUid), [&sum](const QJsonArray& rows) { sum.add(rows); });
+    co_return sum.take();
 }
 
 QCoro::Task<QJsonArray> SupabaseDashboardBackend::monthItemRows(QString ownerUid, QString itemId)

@@ -80,6 +80,14 @@ private slots:
         const int perRead = int(qMin<qint64>(cap, pageSize));
         const int needed = (total + perRead - 1) / perRead;
         QVERIFY2(reads > needed && reads <= needed + PagedRead::kParallelRanges, qPrintable(QString::number(reads)));
+
+        // Handed over range by range, the rows are the same, in the same order.
+        QStringList handed;
+        awaitOk(PagedRead::each(query, [&handed](const QJsonArray& got) {
+            QVERIFY(!got.isEmpty());
+            handed += idsOf(got);
+        }));
+        QCOMPARE(handed, ids);
     }
 
     void plainReadGetsTheCap()

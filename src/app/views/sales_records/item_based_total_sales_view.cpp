@@ -4,9 +4,10 @@
 #include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 
+#include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -104,6 +105,44 @@ public:
 
 } // namespace
 
+/// The item totals as the list's rows; a row's texts are made when it is drawn, so thousands of items show at once.
+class ItemBasedTotalSalesView::TotalsModel : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setTotals(QList<ItemTotal> totals)
+    {
+        beginResetModel();
+        m_totals = std::move(totals);
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_totals.size()); }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_totals.size())
+            return {};
+        const ItemTotal& t = m_totals.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+            return ItemTotals::shownName(t.name);
+        case CellsRole:
+            return ItemBasedTotalSalesView::valueCells(t);
+        case ItemIdRole:
+            return t.itemId;
+        case NameRole:
+            return t.name;
+        default:
+            return {};
+        }
+    }
+
+private:
+    QList<ItemTotal> m_totals;
+};
+
 ItemBasedTotalSalesView::ItemBasedTotalSalesView(std::shared_ptr<DashboardBackend> backend, QWidget* parent)
     : QWidget(parent)
     , m_backend(std::move(backend))
@@ -156,8 +195,10 @@ void ItemBasedTotalSalesView::buildLayout()
     // The cards' columns end where the list's scroll bar begins.
     header->setContentsMargins(1, 0, 1 + style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0);
     listLayout->addWidget(header);
-    m_list = new QListWidget(listPage);
+    m_list = new QListView(listPage);
     m_list->setObjectName(QStringLiteral("itemTotalsList"));
+    m_model = new TotalsModel(m_list);
+    m_list->setModel(m_model);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setItemDelegate(new ItemCardDelegate(m_list));
     m_list->setUniformItemSizes(true);
@@ -170,8 +211,8 @@ void ItemBasedTotalSalesView::buildLayout()
     listLayout->addWidget(m_list, 1);
     m_body->addWidget(listPage);
     outer->addWidget(m_body, 1);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        openMonthDialog(item->data(ItemIdRole).toString(), ItemTotals::shownName(item->data(NameRole).toString()));
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        openMonthDialog(index.data(ItemIdRole).toString(), ItemTotals::shownName(index.data(NameRole).toString()));
     });
 }
 
@@ -268,7 +309,7 @@ QCoro::Task<> ItemBasedTotalSalesView::loadItems()
     try {
         // Every row of the account, however many reads the server's row cap makes that: a total summed from
         // part of the rows would be too small.
-        totals = ItemTotals::sum(co_await backend->itemTotalRows(owner));
+        totals = co_await backend->itemTotals(owner);
     } catch (const std::exception&) {
         totals.clear();
         failed = true;
@@ -287,20 +328,13 @@ void ItemBasedTotalSalesView::showItems()
         m_body->setCurrentIndex(BusyPage);
         return;
     }
-    m_list->clear();
+    m_model->setTotals(m_totals);
     if (m_totals.isEmpty()) {
         // A failed read is not a shop without sales: the empty text would say so falsely.
         m_empty->setText(m_loadFailed ? QStringLiteral("Could not load the item totals.\nOpen the page again to retry.")
                                       : QStringLiteral("No item based total sales found"));
         m_body->setCurrentIndex(EmptyPage);
         return;
-    }
-    for (const ItemTotal& t : m_totals) {
-        auto* item = new QListWidgetItem(ItemTotals::shownName(t.name));
-        item->setData(CellsRole, valueCells(t));
-        item->setData(ItemIdRole, t.itemId);
-        item->setData(NameRole, t.name);
-        m_list->addItem(item);
     }
     m_body->setCurrentIndex(ListPage);
 }

@@ -13,7 +13,7 @@
 #include <memory>
 
 class QLabel;
-class QListWidget;
+class QListView;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -64,7 +64,9 @@ private:
 
     QStackedWidget* m_body = nullptr;
     QLabel* m_empty = nullptr;
-    QListWidget* m_list = nullptr;
+    class TotalsModel;
+    QListView* m_list = nullptr;
+    TotalsModel* m_model = nullptr;
     QWidget* m_panel = nullptr;
     QWidget* m_panelCard = nullptr;
     QLabel* m_panelTitle = nullptr;

@@ -15,7 +15,7 @@
 #include "views/widgets/dashboard_category_card.h"
 
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -140,8 +140,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!totals.isLoading(), 10000);
         QCOMPARE(totals.totals().size(), items.size());
         screenshots(totals, "item-totals");
-        auto* list = totals.findChild<QListWidget*>("itemTotalsList");
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        auto* list = totals.findChild<QListView*>("itemTotalsList");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
         QVERIFY(totals.isMonthPanelOpen());
         QTRY_VERIFY_WITH_TIMEOUT(!totals.isMonthPanelLoading(), 10000);
         QVERIFY(!totals.monthRows().isEmpty());

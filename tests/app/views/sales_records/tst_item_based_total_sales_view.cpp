@@ -7,7 +7,7 @@
 #include "views/sales_records/item_based_total_sales_view.h"
 
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QToolButton>
 #include <QtTest>
 
@@ -24,19 +24,19 @@ QJsonObject row(const QString& itemId, const QString& name, const QJsonValue& qt
              { "bmp", bmp },        { "csp", csp },  { "sell_lfst", bucket } };
 }
 
-QStringList cardNames(QListWidget* list)
+QStringList cardNames(QListView* list)
 {
     QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        out << list->model()->index(i, 0).data().toString();
     return out;
 }
 
-void clickCard(QListWidget* list, int index)
+void clickCard(QListView* list, int index)
 {
-    QListWidgetItem* item = list->item(index);
-    list->scrollToItem(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    const QModelIndex item = list->model()->index(index, 0);
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
 }
 
 QStringList monthCards(ItemBasedTotalSalesView& view)
@@ -84,10 +84,9 @@ private slots:
         ItemBasedTotalSalesView view(fake);
         view.show();
         QTRY_VERIFY(!view.isLoading());
-        auto* list = view.findChild<QListWidget*>("itemTotalsList");
-        QCOMPARE(list->count(), 1);
+        auto* list = view.findChild<QListView*>("itemTotalsList");
+        QCOMPARE(cardNames(list), QStringList { name });
         QVERIFY(list->isVisible());
-        QCOMPARE(list->item(0)->text(), name);
         QCOMPARE(ItemBasedTotalSalesView::valueCells(view.totals().first()), cells);
     }
 
@@ -99,7 +98,7 @@ private slots:
         view.resize(1000, 800);
         view.show();
         QTRY_VERIFY(!view.isLoading());
-        QCOMPARE(cardNames(view.findChild<QListWidget*>("itemTotalsList")),
+        QCOMPARE(cardNames(view.findChild<QListView*>("itemTotalsList")),
                  (QStringList { "Banana", "Cherry", "apple" }));
         QStringList header;
         for (QLabel* l : view.findChild<QWidget*>("itemTotalsHeader")->findChildren<QLabel*>())
@@ -139,7 +138,7 @@ private slots:
         view.resize(1000, 800);
         view.show();
         QTRY_VERIFY(!view.isLoading());
-        auto* list = view.findChild<QListWidget*>("itemTotalsList");
+        auto* list = view.findChild<QListView*>("itemTotalsList");
         // Sorted by the name as stored: the empty one first.
         QCOMPARE(cardNames(list), (QStringList { "Unnamed Item", "Ace" }));
         clickCard(list, 0);
@@ -194,7 +193,7 @@ private slots:
         view.resize(1000, 800);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
-        auto* list = view.findChild<QListWidget*>("itemTotalsList");
+        auto* list = view.findChild<QListView*>("itemTotalsList");
         const qsizetype napa = cardNames(list).indexOf("Napa");
         QVERIFY(napa >= 0);
         clickCard(list, int(napa));
@@ -203,9 +202,18 @@ private slots:
         QCOMPARE(ItemBasedTotalSalesView::valueCells(view.monthRows().first()), (QStringList { "6", "0", "0", "7.5" }));
     }
 
-    // With the server's cap of 1,000 rows a read, 1,500 item sales rows still give the right totals.
+    // With the server's cap of 1,000 rows a read, 1,500 item sales rows still give the right totals, and an item
+    // whose rows fall in different reads is still one total named after its first row.
     void totalsCountEveryRowBeyondTheServersCap()
     {
+        for (const auto& [bucket, name] : { std::pair { "2024", "Aaa first" }, std::pair { "2022", "Zzz renamed" } })
+            m_backend->store().insertRow("lfst_item_sell",
+                                         { { "owner_uid", m_shop.uid },
+                                           { "sell_lfst", bucket },
+                                           { "item_id", "renamed" },
+                                           { "ans", name },
+                                           { "qty", 2 },
+                                           { "bby", 0.25 } });
         for (int i = 0; i < 500; ++i) {
             for (const char* bucket : { "2022", "2023", "2024" })
                 m_backend->store().insertRow("lfst_item_sell",
@@ -219,8 +227,13 @@ private slots:
         ItemBasedTotalSalesView view(std::make_shared<SupabaseDashboardBackend>(m_client));
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
-        QCOMPARE(view.totals().size(), 500);
-        for (const ItemTotal& t : view.totals()) {
+        QCOMPARE(view.totals().size(), 501);
+        const ItemTotal renamed = view.totals().first();
+        QCOMPARE(renamed.itemId, QString("renamed"));
+        QCOMPARE(renamed.name, QString("Aaa first"));
+        QCOMPARE(renamed.qty, qint64(4));
+        QCOMPARE(renamed.bby, 0.5);
+        for (const ItemTotal& t : view.totals().mid(1)) {
             QCOMPARE(t.qty, qint64(3));
             QCOMPARE(t.bby, 1.5);
         }
