@@ -128,8 +128,7 @@ void MemoArchive::resetLists()
     m_master.clear();
     m_loaded.clear();
     m_shown.clear();
-    m_selected.reset();
-    m_selectedItems.clear();
+    clearSelection();
 }
 
 QCoro::Task<> MemoArchive::loadMemos()
@@ -387,13 +386,23 @@ void MemoArchive::selectFromLoaded(const QVariantMap& memo)
 {
     m_selected = memo;
     m_selectedItems = Rules::decodeItems(text(memo, QStringLiteral("items_json")));
+    // Read once here, so that the preview never looks into the record.
+    m_selectedRecord = SavedMemo::fromRecord(memo);
+    m_selectedItemRecords = SavedMemoItem::listOf(m_selectedItems);
+}
+
+void MemoArchive::clearSelection()
+{
+    m_selected.reset();
+    m_selectedItems.clear();
+    m_selectedRecord.reset();
+    m_selectedItemRecords.clear();
 }
 
 void MemoArchive::onSearchChanged(const QString& input)
 {
     m_query = input.trimmed().toLower();
-    m_selected.reset();
-    m_selectedItems.clear();
+    clearSelection();
     if (m_query.isEmpty()) {
         m_shown = m_loaded;
         if (!m_loaded.isEmpty())
@@ -433,8 +442,7 @@ QCoro::Task<> MemoArchive::selectMemo(QVariantMap memo)
         if (!self)
             co_return;
         record = m_source->opened(std::move(record));
-        m_selected = record;
-        m_selectedItems = Rules::decodeItems(text(record, QStringLiteral("items_json")));
+        selectFromLoaded(record);
 
         const QString id = memoId.toLower();
         const QString recordUid = text(record, QStringLiteral("uid")).trimmed();

@@ -39,6 +39,9 @@ public:
     QString query() const { return m_query; }
     const std::optional<QVariantMap>& selectedMemo() const { return m_selected; }
     const QList<QVariantMap>& selectedItems() const { return m_selectedItems; }
+    /// The selected memo and its items as the preview shows them.
+    const std::optional<SavedMemo>& selectedRecord() const { return m_selectedRecord; }
+    const QList<SavedMemoItem>& selectedItemRecords() const { return m_selectedItemRecords; }
     bool isLoading() const { return m_loading; }
     bool isPageLoading() const { return m_pageLoading; }
     bool hasMore() const { return m_hasMore; }
@@ -74,6 +77,7 @@ private:
     QCoro::Task<QJsonArray> loadSellHistoryMemos(QString uid);
     void rebuildShown();
     void selectFromLoaded(const QVariantMap& memo);
+    void clearSelection();
     void resetLists();
     /// Stores a page's downloaded server memos in one write and brings the stored ones into view.
     void storeDownloaded(const QList<FinalMemo>& memos, const QString& uid);
@@ -85,6 +89,8 @@ private:
     QString m_query;
     std::optional<QVariantMap> m_selected;
     QList<QVariantMap> m_selectedItems;
+    std::optional<SavedMemo> m_selectedRecord;
+    QList<SavedMemoItem> m_selectedItemRecords;
     int m_nextIndex = 0;
     bool m_loading = true;
     bool m_pageLoading = false;

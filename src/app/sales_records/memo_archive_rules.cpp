@@ -713,24 +713,7 @@ FinalMemo MemoArchiveRules::fromServerMemo(const QVariantMap& header, const QJso
 
 QString MemoArchiveRules::valueText(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull())
-        return {};
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return value.toString();
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return Amounts::recordText(value.toDouble());
-    case QMetaType::QString:
-        return value.toString();
-    default:
-        return textOf(value);
-    }
+    return MemoFigure::of(value).heldText();
 }
 
 bool MemoArchiveRules::isZeroText(const QString& text)
@@ -744,14 +727,9 @@ QString MemoArchiveRules::shownMemoNumber(const QVariantMap& memo)
     return display.isEmpty() ? fieldText(memo, QStringLiteral("memo_id")) : display;
 }
 
-QString MemoArchiveRules::shownDate(const QVariantMap& memo)
+QString MemoArchiveRules::shownDate(const SavedMemo& memo)
 {
-    for (const char* key : { "date_time", "created_at" }) {
-        const QString t = fieldText(memo, QString::fromLatin1(key));
-        if (!t.trimmed().isEmpty())
-            return formatDateTime(t);
-    }
-    return formatDateTime(fieldText(memo, QStringLiteral("memo_date")));
+    return formatDateTime(memo.previewDateSource());
 }
 
 QString MemoArchiveRules::rowDate(const QVariantMap& memo)
@@ -760,19 +738,19 @@ QString MemoArchiveRules::rowDate(const QVariantMap& memo)
     return formatDateTime(created.trimmed().isEmpty() ? fieldText(memo, QStringLiteral("memo_date")) : created);
 }
 
-ReceiptContent MemoArchiveRules::receiptContent(const QVariantMap& memo, const QList<QVariantMap>& items)
+ReceiptContent MemoArchiveRules::receiptContent(const SavedMemo& memo, const QList<QVariantMap>& items)
 {
     ReceiptContent c;
-    c.shopInfo = fieldText(memo, QStringLiteral("shop_info"));
-    c.memoId = fieldText(memo, QStringLiteral("memo_id"));
+    c.shopInfo = memo.shopInfo;
+    c.memoId = memo.memoId;
     c.lines = items;
-    c.customerName = fieldText(memo, QStringLiteral("customer_name"));
-    c.customerMobile = fieldText(memo, QStringLiteral("customer_mobile"));
-    c.conditionText = fieldText(memo, QStringLiteral("condition_text"));
-    c.totalPrice = decimal(memo.value(QStringLiteral("total_price")));
-    c.discount = decimal(memo.value(QStringLiteral("discount")));
-    c.previousDue = decimal(memo.value(QStringLiteral("previous_due")));
-    c.paid = decimal(memo.value(QStringLiteral("paid")));
+    c.customerName = memo.customerName;
+    c.customerMobile = memo.customerMobile;
+    c.conditionText = memo.conditionText;
+    c.totalPrice = memo.totalPrice.value();
+    c.discount = memo.discount.value();
+    c.previousDue = memo.previousDue.value();
+    c.paid = memo.paid.value();
     return c;
 }
 
@@ -783,16 +761,16 @@ QMap<QString, double> MemoArchiveRules::ColumnWidths::raw() const
              { QStringLiteral("tp"), double(tp) } };
 }
 
-MemoArchiveRules::ColumnWidths MemoArchiveRules::columnWidths(const QList<QVariantMap>& items,
+MemoArchiveRules::ColumnWidths MemoArchiveRules::columnWidths(const QList<SavedMemoItem>& items,
                                                               const std::function<int(const QString&)>& measure)
 {
     int qty = measure(QStringLiteral("Qty"));
     int up = measure(QStringLiteral("U.P"));
     int tp = measure(QStringLiteral("T.P"));
-    for (const QVariantMap& item : items) {
-        qty = std::max(qty, measure(valueText(item.value(QStringLiteral("qty")))));
-        up = std::max(up, measure(valueText(item.value(QStringLiteral("up")))));
-        tp = std::max(tp, measure(valueText(item.value(QStringLiteral("tp")))));
+    for (const SavedMemoItem& item : items) {
+        qty = std::max(qty, measure(item.qty.heldText()));
+        up = std::max(up, measure(item.up.heldText()));
+        tp = std::max(tp, measure(item.tp.heldText()));
     }
     return { qty + 10, up + 10, tp + 10 };
 }

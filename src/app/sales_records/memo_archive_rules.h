@@ -3,6 +3,7 @@
 #include "core_export.h"
 #include "db/final_memo_db.h"
 #include "printing/receipt_content.h"
+#include "sales_records/saved_memo.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -132,13 +133,13 @@ public:
     /// The memo number shown: `display_memo_id` trimmed, else `memo_id`.
     static QString shownMemoNumber(const QVariantMap& memo);
     /// The date text shown by the preview: `date_time`, else `created_at`, else `memo_date`.
-    static QString shownDate(const QVariantMap& memo);
+    static QString shownDate(const SavedMemo& memo);
     /// The date text shown by a list row: `created_at` when not blank, else `memo_date`.
     static QString rowDate(const QVariantMap& memo);
 
     /// The receipt of a saved memo: its texts and amounts as stored, its items as given; the number printed is
     /// `memo_id`.
-    static ReceiptContent receiptContent(const QVariantMap& memo, const QList<QVariantMap>& items);
+    static ReceiptContent receiptContent(const SavedMemo& memo, const QList<QVariantMap>& items);
 
     /// Widths of the Qty, U.P and T.P columns: the widest of the heading and every item's value text, plus 10.
     struct ColumnWidths
@@ -148,6 +149,6 @@ public:
         int tp = 0;
         QMap<QString, double> raw() const;
     };
-    static ColumnWidths columnWidths(const QList<QVariantMap>& items,
+    static ColumnWidths columnWidths(const QList<SavedMemoItem>& items,
                                      const std::function<int(const QString&)>& measure);
 };

@@ -86,13 +86,15 @@ int CorvantaPrintService::measureTextWidth(const QString& text)
 QMap<QString, double> CorvantaPrintService::getSavedMemoRawColumnPixelWidth(const QList<QVariantMap>& items,
                                                                             const TextMeasure& measure)
 {
-    return MemoArchiveRules::columnWidths(items, measure ? measure : TextMeasure(&measureTextWidth)).raw();
+    return MemoArchiveRules::columnWidths(SavedMemoItem::listOf(items),
+                                          measure ? measure : TextMeasure(&measureTextWidth))
+        .raw();
 }
 
 QCoro::Task<void> CorvantaPrintService::printSavedMemo(QObject* context, Preferences& prefs, const Clock& clock,
                                                        QVariantMap memo, QList<QVariantMap> items, TextMeasure measure)
 {
-    const ReceiptContent content = MemoArchiveRules::receiptContent(memo, items);
+    const ReceiptContent content = MemoArchiveRules::receiptContent(SavedMemo::fromRecord(memo), items);
     const std::optional<CorvantaPrinterDevice> printer = loadSelectedPrinter(prefs);
     const int paperSize = loadPaperSize(prefs);
     const QMap<QString, double> widths = getSavedMemoRawColumnPixelWidth(items, measure);

@@ -387,13 +387,97 @@ private slots:
         QVERIFY(!Rules::isZeroText(Rules::valueText(0.5)));
     }
 
+    void savedMemoIsReadOnceFromItsStoredRecord()
+    {
+        FinalMemo m = counterMemo("A-7", "2026-03-05");
+        m.displayMemoId = "  ";
+        m.totalPrice = 120.5;
+        m.discount = 0;
+        m.paid = 100;
+        m.currentDue = 20.5;
+        m.items
+            = { QVariantMap { { "name", "Napa" }, { "qty", 2 }, { "up", "2.50" }, { "tp", 5.0 }, { "disc", 1.25 } } };
+        FinalMemoDB::saveFinalMemo(m);
+        const QVariantMap stored = *FinalMemoDB::getFinalMemoByMemoId(kOwner, "A-7");
+        const SavedMemo memo = SavedMemo::fromRecord(stored);
+
+        // The store's REAL columns keep their kind in what the preview shows; the numbers are read once.
+        QCOMPARE(memo.totalPrice.heldText(), QString("120.5"));
+        QCOMPARE(memo.totalPrice.value(), 120.5);
+        QCOMPARE(memo.discount.heldText(), QString("0.0"));
+        QCOMPARE(memo.paid.heldText(), QString("100.0"));
+        QCOMPARE(memo.currentDue.value(), 20.5);
+        // A blank shown id is still there (a list row shows it), but the preview numbers the memo by its id.
+        QCOMPARE(memo.displayMemoId, std::optional<QString>("  "));
+        QCOMPARE(memo.shownMemoNumber(), QString("A-7"));
+        QVERIFY(memo.createdAt.has_value());
+        QVERIFY(!memo.dateTime.has_value());
+        QCOMPARE(memo.previewDateSource(), *memo.createdAt);
+
+        const SavedMemoItem item
+            = SavedMemoItem::fromRecord(Rules::decodeItems(stored.value("items_json").toString()).first());
+        QCOMPARE(item.name, QString("Napa"));
+        QCOMPARE(item.qty.heldText(), QString("2"));
+        QCOMPARE(item.up.heldText(), QString("2.50"));
+        QCOMPARE(item.up.value(), 2.5);
+        // items_json writes a whole real without its fraction, so it reads back as the integer it now says.
+        QCOMPARE(item.tp.heldText(), QString("5"));
+        QCOMPARE(item.disc.value(), 1.25);
+        QVERIFY(!item.greenTp.isPresent());
+        QCOMPARE(item.greenTp.cellText(), QString("0"));
+
+        // The receipt takes the numbers read once; the printed number is the memo id, not the shown id.
+        const ReceiptContent receipt = Rules::receiptContent(memo, {});
+        QCOMPARE(receipt.memoId, QString("A-7"));
+        QCOMPARE(receipt.totalPrice, 120.5);
+        QCOMPARE(receipt.paid, 100.0);
+    }
+
+    void savedMemoReadsFiguresAndDatesAsHeld_data()
+    {
+        QTest::addColumn<QVariantMap>("record");
+        QTest::addColumn<QString>("paidText");
+        QTest::addColumn<double>("paid");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("dateSource");
+        // A server's text amount is shown as it came and read as a decimal; text that is no number counts 0.
+        QTest::newRow("text amount") << QVariantMap { { "paid", " 12.50 " }, { "memo_id", "M1" } } << " 12.50 " << 12.5
+                                     << "M1"
+                                     << "";
+        QTest::newRow("unreadable") << QVariantMap { { "paid", "n/a" }, { "memo_id", "M1" } } << "n/a" << 0.0 << "M1"
+                                    << "";
+        QTest::newRow("absent") << QVariantMap { { "memo_id", "M1" }, { "display_memo_id", " D1 " } } << "" << 0.0
+                                << "D1"
+                                << "";
+        QTest::newRow("null dates fall through") << QVariantMap { { "paid", qint64(7) },
+                                                                  { "date_time", QVariant::fromValue(nullptr) },
+                                                                  { "created_at", " " },
+                                                                  { "memo_date", "2026-03-05" } }
+                                                 << "7" << 7.0 << ""
+                                                 << "2026-03-05";
+        QTest::newRow("server time first")
+            << QVariantMap { { "date_time", "2026-01-02 10:00" }, { "created_at", "2026-03-05T10:00:00" } } << "" << 0.0
+            << ""
+            << "2026-01-02 10:00";
+    }
+    void savedMemoReadsFiguresAndDatesAsHeld()
+    {
+        QFETCH(QVariantMap, record);
+        const SavedMemo memo = SavedMemo::fromRecord(record);
+        QTEST(memo.paid.heldText(), "paidText");
+        QTEST(memo.paid.value(), "paid");
+        QTEST(memo.shownMemoNumber(), "number");
+        QTEST(memo.previewDateSource(), "dateSource");
+        QCOMPARE(Rules::shownDate(memo), Rules::formatDateTime(memo.previewDateSource()));
+    }
+
     void columnWidthsTakeTheWidestTextPlusTen()
     {
         // Every character 7 wide: "Qty" is 21, "12.345678" is 63.
         const auto measure = [](const QString& t) { return int(t.size()) * 7; };
         const QList<QVariantMap> items { { { "qty", qint64(1) }, { "up", 12.345678 }, { "tp", 5.0 } },
                                          { { "qty", 1000.5 }, { "tp", 12.0 } } };
-        const Rules::ColumnWidths w = Rules::columnWidths(items, measure);
+        const Rules::ColumnWidths w = Rules::columnWidths(SavedMemoItem::listOf(items), measure);
         QCOMPARE(w.qty, 6 * 7 + 10);
         QCOMPARE(w.up, 9 * 7 + 10);
         QCOMPARE(w.tp, 4 * 7 + 10);

@@ -47,6 +47,12 @@ const QRegularExpression kDecimalPattern(QStringLiteral("^\\d*\\.?\\d*$"));
 const MemoListParts::PaneNames kPaneNames { QStringLiteral("returnListPane"), QStringLiteral("returnMemoList"),
                                             QStringLiteral("returnMemoListBody"), true, 2 };
 
+/// A line's sold quantity as its return row shows it: one decimal.
+QString returnLineQty(double qty)
+{
+    return QString::number(qty, 'f', 1);
+}
+
 /// A right-aligned summary row of the return summary.
 QLabel* addSummaryRow(QGridLayout* grid, const QString& label, const QString& valueName)
 {
@@ -134,6 +140,7 @@ public:
         m_memo = memo;
         if (another) {
             m_lines = lines;
+            m_items = SavedMemoItem::listOf(lines);
             m_dueLeft.reset();
             resetEntry();
             buildItems();
@@ -231,14 +238,14 @@ private:
 
     void rebuildMemoBlocks()
     {
+        const SavedMemo memo = SavedMemo::fromRecord(m_memo);
         clearBox(m_headerBox);
-        m_headerBox->addWidget(
-            MemoPreviewBlocks::framed(MemoPreviewBlocks::headerBlock(m_memo, &Rules::formatDateTime)));
+        m_headerBox->addWidget(MemoPreviewBlocks::framed(MemoPreviewBlocks::headerBlock(memo, &Rules::formatDateTime)));
         clearBox(m_memoSummaryBox);
-        m_memoSummary = MemoPreviewBlocks::framed(MemoPreviewBlocks::summaryBlock(m_memo));
+        m_memoSummary = MemoPreviewBlocks::framed(MemoPreviewBlocks::summaryBlock(memo));
         m_memoSummaryBox->addWidget(m_memoSummary);
         clearBox(m_conditionBox);
-        m_condition = MemoPreviewBlocks::framed(MemoPreviewBlocks::conditionBlock(m_memo));
+        m_condition = MemoPreviewBlocks::framed(MemoPreviewBlocks::conditionBlock(memo));
         m_conditionBox->addWidget(m_condition);
     }
 
@@ -257,12 +264,12 @@ private:
             m_itemBox->addWidget(MemoPreviewBlocks::framed(table));
             return;
         }
-        QList<QVariantMap> measured;
-        for (const QVariantMap& line : std::as_const(m_lines)) {
-            QVariantMap m = line;
-            m.insert(QStringLiteral("qty"), QString::number(ReturnFigures::number(line.value("qty")), 'f', 1));
-            m.insert(QStringLiteral("up"), Amounts::moneyText(ReturnFigures::number(line.value("up"))));
-            m.insert(QStringLiteral("tp"), Amounts::moneyText(ReturnFigures::number(line.value("tp"))));
+        QList<SavedMemoItem> measured;
+        for (const SavedMemoItem& item : std::as_const(m_items)) {
+            SavedMemoItem m;
+            m.qty = MemoFigure::of(returnLineQty(item.qty.value()));
+            m.up = MemoFigure::of(Amounts::moneyText(item.up.value()));
+            m.tp = MemoFigure::of(Amounts::moneyText(item.tp.value()));
             measured << m;
         }
         const auto widths = Rules::columnWidths(measured, m_measure);
@@ -277,7 +284,7 @@ private:
 
     QWidget* buildLineRow(int index, const Rules::ColumnWidths& widths)
     {
-        const QVariantMap& line = m_lines.at(index);
+        const SavedMemoItem& item = m_items.at(index);
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("returnLineRow"));
         auto* v = new QVBoxLayout(row);
@@ -286,12 +293,11 @@ private:
         auto* cols = new QHBoxLayout;
         cols->setSpacing(4);
         auto* nameCol = new QVBoxLayout;
-        auto* name = new QLabel(Rules::valueText(line.value(QStringLiteral("name"))));
+        auto* name = new QLabel(item.name);
         name->setWordWrap(true);
         name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
         nameCol->addWidget(name);
-        auto* disc
-            = new QLabel(QStringLiteral("Discount: ") + Amounts::moneyText(ReturnFigures::number(line.value("disc"))));
+        auto* disc = new QLabel(QStringLiteral("Discount: ") + Amounts::moneyText(item.disc.value()));
         AppTheme::setRole(disc, AppTheme::Role::errorCaption);
         nameCol->addWidget(disc);
         cols->addLayout(nameCol, 1);
@@ -301,12 +307,11 @@ private:
             l->setFixedWidth(width);
             return l;
         };
-        cols->addWidget(numberCell(QString::number(ReturnFigures::number(line.value("qty")), 'f', 1), widths.qty));
-        cols->addWidget(numberCell(Amounts::moneyText(ReturnFigures::number(line.value("up"))), widths.up));
+        cols->addWidget(numberCell(returnLineQty(item.qty.value()), widths.qty));
+        cols->addWidget(numberCell(Amounts::moneyText(item.up.value()), widths.up));
         auto* tpCol = new QVBoxLayout;
-        const QString tpText = Rules::valueText(line.value(QStringLiteral("tp")));
-        tpCol->addWidget(numberCell(tpText.isEmpty() ? QStringLiteral("0") : tpText, widths.tp));
-        auto* green = numberCell(Amounts::moneyText(ReturnFigures::number(line.value("green_tp"))), widths.tp);
+        tpCol->addWidget(numberCell(item.tp.cellText(), widths.tp));
+        auto* green = numberCell(Amounts::moneyText(item.greenTp.value()), widths.tp);
         AppTheme::setRole(green, AppTheme::Role::gainCaption);
         tpCol->addWidget(green);
         cols->addLayout(tpCol);
@@ -324,7 +329,7 @@ private:
         input->setValidator(new QRegularExpressionValidator(kDecimalPattern, input));
         connect(input, &QLineEdit::textChanged, this, [this, index, input](const QString& text) {
             // No more comes back than was sold on the line.
-            const double sold = ReturnFigures::number(m_lines.value(index).value(QStringLiteral("qty")));
+            const double sold = m_items.value(index).qty.value();
             if (sold > 0 && ReturnFigures::quantity(text) > sold) {
                 const QString capped = Amounts::shortEcho(sold);
                 const QSignalBlocker quiet(input);
@@ -710,6 +715,8 @@ private:
     MemoListParts::TextMeasure m_measure;
     QVariantMap m_memo;
     QList<QVariantMap> m_lines;
+    /// The lines as the rows show them, read once when the memo is given.
+    QList<SavedMemoItem> m_items;
 
     QVBoxLayout* m_column = nullptr;
     QVBoxLayout* m_headerBox = nullptr;

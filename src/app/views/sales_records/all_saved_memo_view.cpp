@@ -31,7 +31,7 @@ using Rules = MemoArchiveRules;
 
 /// The preview of one saved memo: the title bar and the four blocks in a scrolling column. Built anew for each
 /// selection; it keeps nothing the page reads.
-QWidget* buildSavedMemoPreview(const QVariantMap& memo, const QList<QVariantMap>& items,
+QWidget* buildSavedMemoPreview(const SavedMemo& memo, const QList<SavedMemoItem>& items,
                                const MemoPreviewBlocks::TextMeasure& measure, const std::function<void()>& onPrint)
 {
     auto* preview = new QWidget;
@@ -234,13 +234,13 @@ void AllSavedMemoView::rebuildPreview()
 {
     if (m_preview)
         delete m_preview;
-    const auto& selected = m_archive->selectedMemo();
+    const auto& selected = m_archive->selectedRecord();
     if (!selected) {
         m_preview = MemoListParts::centredMessage(QStringLiteral("Select a memo to preview"),
                                                   QStringLiteral("previewPlaceholder"));
     } else {
-        m_preview
-            = buildSavedMemoPreview(*selected, m_archive->selectedItems(), m_measure, [this] { printSelected(); });
+        m_preview = buildSavedMemoPreview(*selected, m_archive->selectedItemRecords(), m_measure,
+                                          [this] { printSelected(); });
     }
     m_panes.previewLayout->addWidget(m_preview);
 }

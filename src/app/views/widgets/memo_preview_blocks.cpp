@@ -12,8 +12,6 @@
 
 namespace {
 
-using Rules = MemoArchiveRules;
-
 QLabel* previewLabel(const QString& text, const char* role, const QString& name = {})
 {
     auto* l = new QLabel(text);
@@ -21,23 +19,6 @@ QLabel* previewLabel(const QString& text, const char* role, const QString& name 
     if (!name.isEmpty())
         l->setObjectName(name);
     return l;
-}
-
-QString textOf(const QVariantMap& m, const QString& key)
-{
-    return Rules::valueText(m.value(key));
-}
-
-/// A value as text, "0" when absent.
-QString numberCell(const QVariantMap& m, const QString& key)
-{
-    const QString t = textOf(m, key);
-    return t.isEmpty() ? QStringLiteral("0") : t;
-}
-
-bool presentAndNotBlank(const QVariantMap& m, const QString& key)
-{
-    return m.contains(key) && !textOf(m, key).trimmed().isEmpty();
 }
 
 } // namespace
@@ -93,33 +74,25 @@ QWidget* MemoPreviewBlocks::titleBar(const std::function<void()>& onPrint)
     return bar;
 }
 
-QWidget* MemoPreviewBlocks::headerBlock(const QVariantMap& memo, const DateText& dateText)
+QWidget* MemoPreviewBlocks::headerBlock(const SavedMemo& memo, const DateText& dateText)
 {
     auto* w = new QWidget;
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
-    const QString shopInfo = textOf(memo, QStringLiteral("shop_info"));
-    if (!shopInfo.trimmed().isEmpty()) {
-        auto* info = previewLabel(shopInfo, AppTheme::Role::memoText, QStringLiteral("previewShopInfo"));
+    if (!memo.shopInfo.trimmed().isEmpty()) {
+        auto* info = previewLabel(memo.shopInfo, AppTheme::Role::memoText, QStringLiteral("previewShopInfo"));
         info->setAlignment(Qt::AlignCenter);
         info->setWordWrap(true);
         v->addWidget(info);
         v->addSpacing(4);
     }
-    auto* number = previewLabel(QStringLiteral("Cash Memo ID: ") + Rules::shownMemoNumber(memo), nullptr,
+    auto* number = previewLabel(QStringLiteral("Cash Memo ID: ") + memo.shownMemoNumber(), nullptr,
                                 QStringLiteral("previewMemoNumber"));
     number->setAlignment(Qt::AlignCenter);
     v->addWidget(number);
-    QString dateSource;
-    if (presentAndNotBlank(memo, QStringLiteral("date_time")))
-        dateSource = textOf(memo, QStringLiteral("date_time"));
-    else if (presentAndNotBlank(memo, QStringLiteral("created_at")))
-        dateSource = textOf(memo, QStringLiteral("created_at"));
-    else
-        dateSource = textOf(memo, QStringLiteral("memo_date"));
-    auto* date
-        = previewLabel(QStringLiteral("Date & Time: ") + dateText(dateSource), nullptr, QStringLiteral("previewDate"));
+    auto* date = previewLabel(QStringLiteral("Date & Time: ") + dateText(memo.previewDateSource()), nullptr,
+                              QStringLiteral("previewDate"));
     date->setAlignment(Qt::AlignCenter);
     v->addWidget(date);
     return w;
@@ -146,7 +119,7 @@ QWidget* MemoPreviewBlocks::memoHeader(const MemoArchiveRules::ColumnWidths& wid
     return row;
 }
 
-QWidget* MemoPreviewBlocks::memoItemRow(const QVariantMap& item, int index,
+QWidget* MemoPreviewBlocks::memoItemRow(const SavedMemoItem& item, int index,
                                         const MemoArchiveRules::ColumnWidths& widths)
 {
     auto* row = new QWidget;
@@ -160,12 +133,11 @@ QWidget* MemoPreviewBlocks::memoItemRow(const QVariantMap& item, int index,
     auto* nv = new QVBoxLayout(nameCol);
     nv->setContentsMargins(0, 0, 4, 0);
     nv->setSpacing(0);
-    auto* name = previewLabel(textOf(item, QStringLiteral("name")), AppTheme::Role::lineText,
-                              QStringLiteral("previewItemName"));
+    auto* name = previewLabel(item.name, AppTheme::Role::lineText, QStringLiteral("previewItemName"));
     name->setWordWrap(true);
     name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 4);
     nv->addWidget(name);
-    const double disc = Amounts::toDouble(item.value(QStringLiteral("disc")));
+    const double disc = item.disc.value();
     if (disc > 0)
         nv->addWidget(previewLabel(QStringLiteral("Discount: ") + Amounts::listAmount(disc),
                                    AppTheme::Role::errorCaption, QStringLiteral("previewItemDiscount")));
@@ -177,15 +149,15 @@ QWidget* MemoPreviewBlocks::memoItemRow(const QVariantMap& item, int index,
         l->setFixedWidth(width);
         return l;
     };
-    h->addWidget(cell(numberCell(item, QStringLiteral("qty")), widths.qty, QStringLiteral("previewQty")));
-    h->addWidget(cell(numberCell(item, QStringLiteral("up")), widths.up, QStringLiteral("previewUp")));
+    h->addWidget(cell(item.qty.cellText(), widths.qty, QStringLiteral("previewQty")));
+    h->addWidget(cell(item.up.cellText(), widths.up, QStringLiteral("previewUp")));
     auto* tpCol = new QWidget;
     tpCol->setFixedWidth(widths.tp);
     auto* tv = new QVBoxLayout(tpCol);
     tv->setContentsMargins(0, 0, 0, 0);
     tv->setSpacing(0);
-    tv->addWidget(cell(numberCell(item, QStringLiteral("tp")), widths.tp, QStringLiteral("previewTp")));
-    const double green = Amounts::toDouble(item.value(QStringLiteral("green_tp")));
+    tv->addWidget(cell(item.tp.cellText(), widths.tp, QStringLiteral("previewTp")));
+    const double green = item.greenTp.value();
     if (green > 0) {
         auto* g
             = previewLabel(Amounts::listAmount(green), AppTheme::Role::gainCaption, QStringLiteral("previewGreenTp"));
@@ -196,7 +168,7 @@ QWidget* MemoPreviewBlocks::memoItemRow(const QVariantMap& item, int index,
     return row;
 }
 
-QWidget* MemoPreviewBlocks::itemTable(const QList<QVariantMap>& items, const TextMeasure& measure)
+QWidget* MemoPreviewBlocks::itemTable(const QList<SavedMemoItem>& items, const TextMeasure& measure)
 {
     const MemoArchiveRules::ColumnWidths widths = MemoArchiveRules::columnWidths(items, measure);
     auto* w = new QWidget;
@@ -218,9 +190,9 @@ QWidget* MemoPreviewBlocks::itemTable(const QList<QVariantMap>& items, const Tex
     return w;
 }
 
-QWidget* MemoPreviewBlocks::conditionBlock(const QVariantMap& memo)
+QWidget* MemoPreviewBlocks::conditionBlock(const SavedMemo& memo)
 {
-    const QString text = textOf(memo, QStringLiteral("condition_text"));
+    const QString& text = memo.conditionText;
     auto* l = previewLabel(text.isEmpty() ? QStringLiteral("-") : text, AppTheme::Role::memoText,
                            QStringLiteral("previewCondition"));
     l->setAlignment(Qt::AlignCenter);
@@ -242,22 +214,22 @@ QWidget* MemoPreviewBlocks::summaryRow(const QString& labelText, const QString& 
     return row;
 }
 
-QWidget* MemoPreviewBlocks::summaryBlock(const QVariantMap& memo)
+QWidget* MemoPreviewBlocks::summaryBlock(const SavedMemo& memo)
 {
     auto* w = new QWidget;
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
-    const auto add = [&](const QString& labelText, QString value, bool hideZero) {
-        if (hideZero && Rules::isZeroText(value))
+    const auto add = [&](const QString& labelText, const QString& value, bool hideZero) {
+        if (hideZero && MemoArchiveRules::isZeroText(value))
             return;
         v->addWidget(summaryRow(labelText, value));
     };
-    add(QStringLiteral("Total Price:"), textOf(memo, QStringLiteral("total_price")), false);
-    add(QStringLiteral("Discount:"), textOf(memo, QStringLiteral("discount")), true);
-    add(QStringLiteral("Prev. Due:"), numberCell(memo, QStringLiteral("previous_due")), true);
-    add(QStringLiteral("Payable:"), textOf(memo, QStringLiteral("payable")), false);
-    add(QStringLiteral("Paid:"), textOf(memo, QStringLiteral("paid")), false);
-    add(QStringLiteral("Due:"), textOf(memo, QStringLiteral("current_due")), true);
+    add(QStringLiteral("Total Price:"), memo.totalPrice.heldText(), false);
+    add(QStringLiteral("Discount:"), memo.discount.heldText(), true);
+    add(QStringLiteral("Prev. Due:"), memo.previousDue.cellText(), true);
+    add(QStringLiteral("Payable:"), memo.payable.heldText(), false);
+    add(QStringLiteral("Paid:"), memo.paid.heldText(), false);
+    add(QStringLiteral("Due:"), memo.currentDue.heldText(), true);
     return w;
 }

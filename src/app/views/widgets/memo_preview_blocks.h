@@ -1,10 +1,10 @@
 #pragma once
 
 #include "sales_records/memo_archive_rules.h"
+#include "sales_records/saved_memo.h"
 
 #include <QList>
 #include <QString>
-#include <QVariantMap>
 
 #include <functional>
 
@@ -26,15 +26,15 @@ public:
     /// "Memo Preview" and a small "Print" button (objectName "previewPrintButton") that runs `onPrint`.
     static QWidget* titleBar(const std::function<void()>& onPrint);
     /// Shop information (when not blank), "Cash Memo ID: " + number and "Date & Time: " + date, centred.
-    static QWidget* headerBlock(const QVariantMap& memo, const DateText& dateText);
+    static QWidget* headerBlock(const SavedMemo& memo, const DateText& dateText);
     /// The heading row, a divider and one row per item, or "No items found".
-    static QWidget* itemTable(const QList<QVariantMap>& items, const TextMeasure& measure);
+    static QWidget* itemTable(const QList<SavedMemoItem>& items, const TextMeasure& measure);
     static QWidget* memoHeader(const MemoArchiveRules::ColumnWidths& widths);
-    static QWidget* memoItemRow(const QVariantMap& item, int index, const MemoArchiveRules::ColumnWidths& widths);
+    static QWidget* memoItemRow(const SavedMemoItem& item, int index, const MemoArchiveRules::ColumnWidths& widths);
     /// The condition text centred, "-" when empty.
-    static QWidget* conditionBlock(const QVariantMap& memo);
+    static QWidget* conditionBlock(const SavedMemo& memo);
     /// Total, discount, previous due, payable, paid and due; discount, previous due and due are left out when "0".
-    static QWidget* summaryBlock(const QVariantMap& memo);
+    static QWidget* summaryBlock(const SavedMemo& memo);
     /// objectName "summaryRow", property "label" holding the label.
     static QWidget* summaryRow(const QString& label, const QString& value);
     /// A block in its framed box.
