@@ -71,7 +71,7 @@ bool ReturnFigures::isReturned(const Entry& entry, int index)
 
 double ReturnFigures::due(const Entry& entry)
 {
-    const double d = entry.dueLeft ? *entry.dueLeft : number(entry.memo.value(QStringLiteral("current_due")));
+    const double d = entry.dueLeft ? *entry.dueLeft : entry.memo.currentDue;
     return std::isfinite(d) ? std::max(d, 0.0) : 0;
 }
 
@@ -174,20 +174,25 @@ QString ReturnFigures::memoId(const QVariantMap& memo)
     return field(memo, "memo_id").trimmed();
 }
 
-QString ReturnFigures::customerMobile(const QVariantMap& memo)
+ReturnFigures::Memo ReturnFigures::Memo::of(const QVariantMap& record)
 {
-    return firstNonEmpty(memo, { "customer_mobile", "mobile" });
-}
-
-QString ReturnFigures::customerName(const QVariantMap& memo)
-{
-    return firstNonEmpty(memo, { "customer_name", "name" });
+    const auto figure = [&record](const char* key) { return number(record.value(QString::fromLatin1(key))); };
+    Memo m;
+    m.memoId = ReturnFigures::memoId(record);
+    m.customerMobile = firstNonEmpty(record, { "customer_mobile", "mobile" });
+    m.customerName = firstNonEmpty(record, { "customer_name", "name" });
+    m.totalPrice = figure("total_price");
+    m.discount = figure("discount");
+    m.payable = figure("payable");
+    m.paid = figure("paid");
+    m.currentDue = figure("current_due");
+    return m;
 }
 
 QJsonObject ReturnFigures::transactionArgs(const Entry& entry, const Figures& f, const QString& userName,
                                            const QDateTime& now)
 {
-    const QString id = memoId(entry.memo);
+    const QString& id = entry.memo.memoId;
     if (id.isEmpty())
         throw Refusal("Memo ID not found.");
     if (f.returnedLines.isEmpty())
@@ -197,7 +202,6 @@ QJsonObject ReturnFigures::transactionArgs(const Entry& entry, const Figures& f,
     // The split dialog refuses a refund above the return price; a refund typed into the field is held to it here.
     if (Amounts::cleanSale(f.refunded) > Amounts::cleanSale(f.returnPrice))
         throw Refusal("Refunded amount cannot exceed the return price.");
-    const auto memoNumber = [&](const char* key) { return number(entry.memo.value(QString::fromLatin1(key))); };
     QJsonObject a;
     a.insert(QStringLiteral("p_memo_id"), id);
     a.insert(QStringLiteral("p_items"), f.returnedLines);
@@ -205,10 +209,10 @@ QJsonObject ReturnFigures::transactionArgs(const Entry& entry, const Figures& f,
     a.insert(QStringLiteral("p_tnbmp"), f.totalMrp);
     a.insert(QStringLiteral("p_rf"), f.refundable);
     a.insert(QStringLiteral("p_rd"), f.refunded);
-    a.insert(QStringLiteral("p_uprice"), memoNumber("total_price") - f.finalReturnPrice - f.lineDiscount);
-    a.insert(QStringLiteral("p_udisc"), memoNumber("discount") - f.lineDiscount);
-    a.insert(QStringLiteral("p_upay"), memoNumber("payable") - f.finalReturnPrice);
-    a.insert(QStringLiteral("p_upaid"), memoNumber("paid") - f.finalReturnPrice);
+    a.insert(QStringLiteral("p_uprice"), entry.memo.totalPrice - f.finalReturnPrice - f.lineDiscount);
+    a.insert(QStringLiteral("p_udisc"), entry.memo.discount - f.lineDiscount);
+    a.insert(QStringLiteral("p_upay"), entry.memo.payable - f.finalReturnPrice);
+    a.insert(QStringLiteral("p_upaid"), entry.memo.paid - f.finalReturnPrice);
     a.insert(QStringLiteral("p_udue"), f.currentDue - f.dueCollect);
     a.insert(QStringLiteral("p_final_return_price"), f.finalReturnPrice);
     a.insert(QStringLiteral("p_ndisc"), f.lineDiscount);
@@ -217,8 +221,8 @@ QJsonObject ReturnFigures::transactionArgs(const Entry& entry, const Figures& f,
     a.insert(QStringLiteral("p_new_due"), f.newDue);
     a.insert(QStringLiteral("p_username"), userName);
     a.insert(QStringLiteral("p_memo_date"), f.memoDate);
-    a.insert(QStringLiteral("p_mobile"), customerMobile(entry.memo));
-    a.insert(QStringLiteral("p_name"), customerName(entry.memo));
+    a.insert(QStringLiteral("p_mobile"), entry.memo.customerMobile);
+    a.insert(QStringLiteral("p_name"), entry.memo.customerName);
     a.insert(QStringLiteral("p_date_time"), now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
     return a;
 }
@@ -227,7 +231,7 @@ QString ReturnFigures::dueRecordText(const Entry& entry, const Figures& f)
 {
     QString t;
     t += QStringLiteral("Sell Return - Due Collect\n");
-    t += QStringLiteral("Memo ID: ") + memoId(entry.memo) + QLatin1Char('\n');
+    t += QStringLiteral("Memo ID: ") + entry.memo.memoId + QLatin1Char('\n');
     t += QLatin1Char('\n');
     t += QStringLiteral("Returned Items:\n");
     bool any = false;
@@ -255,8 +259,8 @@ QJsonObject ReturnFigures::dueRecordArgs(const Entry& entry, const Figures& f, c
                                          const QDateTime& now)
 {
     QJsonObject a;
-    a.insert(QStringLiteral("p_mobile"), customerMobile(entry.memo));
-    a.insert(QStringLiteral("p_customer_name"), customerName(entry.memo));
+    a.insert(QStringLiteral("p_mobile"), entry.memo.customerMobile);
+    a.insert(QStringLiteral("p_customer_name"), entry.memo.customerName);
     a.insert(QStringLiteral("p_previous_due"), Amounts::cleanSale(f.currentDue));
     a.insert(QStringLiteral("p_current_due"), Amounts::cleanSale(f.newDue));
     a.insert(QStringLiteral("p_record_text"), dueRecordText(entry, f));

@@ -27,10 +27,30 @@ public:
         using std::runtime_error::runtime_error;
     };
 
+    /// What a return reads of the saved memo, read once when the memo is opened.
+    struct CORVANTA_CORE_EXPORT Memo
+    {
+        /// Trimmed.
+        QString memoId;
+        /// `customer_mobile`, else `mobile`, trimmed.
+        QString customerMobile;
+        /// `customer_name`, else `name`, trimmed.
+        QString customerName;
+        double totalPrice = 0;
+        double discount = 0;
+        double payable = 0;
+        double paid = 0;
+        /// The due as sold.
+        double currentDue = 0;
+
+        /// From the final memo record: each figure its text read as a decimal, 0 when absent or not a number.
+        static Memo of(const QVariantMap& record);
+    };
+
     /// What the return entry holds.
     struct Entry
     {
-        QVariantMap memo; // the final memo record
+        Memo memo;
         QList<QVariantMap> lines; // its lines, in memo order
         QStringList quantities; // the return quantity text per line position; a missing one is none
         double refunded = 0; // P
@@ -82,10 +102,6 @@ public:
     static Figures compute(const Entry& entry);
 
     static QString memoId(const QVariantMap& memo);
-    /// `customer_mobile`, else `mobile`, trimmed.
-    static QString customerMobile(const QVariantMap& memo);
-    /// `customer_name`, else `name`, trimmed.
-    static QString customerName(const QVariantMap& memo);
 
     /// The arguments of `process_return_transaction_from_memo`. Refuses a blank memo id ("Memo ID not found."),
     /// an entry without a returned line ("Please enter Return Qty for at least one item."), returned lines

@@ -14,9 +14,15 @@ using Entry = ReturnFigures::Entry;
 Entry oneLine(double due, double csp, const QString& returnQty)
 {
     Entry e;
-    e.memo = { { "memo_id", " M-00001 " }, { "total_price", 500 }, { "discount", 20 },
-               { "payable", 480 },         { "paid", 480 },        { "current_due", due },
-               { "customer_mobile", "" },  { "mobile", "01711" },  { "customer_name", "Rahim" } };
+    e.memo = ReturnFigures::Memo::of({ { "memo_id", " M-00001 " },
+                                       { "total_price", 500 },
+                                       { "discount", 20 },
+                                       { "payable", 480 },
+                                       { "paid", 480 },
+                                       { "current_due", due },
+                                       { "customer_mobile", "" },
+                                       { "mobile", "01711" },
+                                       { "customer_name", "Rahim" } });
     e.lines << MemoArchiveRules::deriveItem({ { "item_id", "napa" },
                                               { "history_id", "h1" },
                                               { "name", "Napa" },
@@ -243,7 +249,7 @@ private slots:
         QFETCH(double, refund);
         QFETCH(QString, error);
         Entry e = oneLine(0, 200, qty);
-        e.memo.insert("memo_id", memoId);
+        e.memo.memoId = ReturnFigures::Memo::of({ { "memo_id", memoId } }).memoId;
         e.lines[0].insert("sell_date", date);
         settle(e, refund);
         const ReturnFigures::Figures f = ReturnFigures::compute(e);
@@ -255,10 +261,31 @@ private slots:
         }
     }
 
+    void memoIsReadOnceWithItsFiguresAsDecimals()
+    {
+        // A downloaded memo may hold its figures as texts; one that does not read counts 0, never a stale figure.
+        const ReturnFigures::Memo m = ReturnFigures::Memo::of({ { "memo_id", " M-9 " },
+                                                                { "total_price", " 500.5 " },
+                                                                { "paid", "n/a" },
+                                                                { "payable", 480.25 },
+                                                                { "current_due", QVariant() },
+                                                                { "customer_mobile", " 01811 " },
+                                                                { "mobile", "01711" },
+                                                                { "name", " Karim " } });
+        QCOMPARE(m.memoId, QString("M-9"));
+        QCOMPARE(m.totalPrice, 500.5);
+        QCOMPARE(m.paid, 0.0);
+        QCOMPARE(m.payable, 480.25);
+        QCOMPARE(m.currentDue, 0.0);
+        QCOMPARE(m.discount, 0.0);
+        QCOMPARE(m.customerMobile, QString("01811"));
+        QCOMPARE(m.customerName, QString("Karim"));
+    }
+
     void dueRecordText()
     {
         Entry e = oneLine(200, 140, "2");
-        e.memo.insert("memo_id", "M-00007");
+        e.memo.memoId = "M-00007";
         e.lines[0].insert("item_name", "Paracetamol 500");
         settle(e, 0);
         const ReturnFigures::Figures f = ReturnFigures::compute(e);

@@ -138,6 +138,7 @@ public:
             = memo.value(QStringLiteral("memo_id")).toString() != m_memo.value(QStringLiteral("memo_id")).toString()
             || memo.value(Rules::kSourceKey).toString() != m_memo.value(Rules::kSourceKey).toString();
         m_memo = memo;
+        m_returnMemo = ReturnFigures::Memo::of(memo);
         if (another) {
             m_lines = lines;
             m_items = SavedMemoItem::listOf(lines);
@@ -153,7 +154,11 @@ public:
 
     /// No memo in the preview: the next memo given, even the same one again, starts a fresh entry (an unfinished
     /// return still comes back with its locked entry).
-    void clearMemo() { m_memo.clear(); }
+    void clearMemo()
+    {
+        m_memo.clear();
+        m_returnMemo = {};
+    }
 
 private:
     // --- building ---------------------------------------------------------------------------------------------
@@ -350,7 +355,7 @@ private:
     ReturnFigures::Entry entry() const
     {
         ReturnFigures::Entry e;
-        e.memo = m_memo;
+        e.memo = m_returnMemo;
         e.lines = m_lines;
         for (const QLineEdit* input : m_qtyInputs)
             e.quantities << input->text();
@@ -714,6 +719,8 @@ private:
     SellReturnView* m_page;
     MemoListParts::TextMeasure m_measure;
     QVariantMap m_memo;
+    /// What the return reads of the memo, read once when it is given.
+    ReturnFigures::Memo m_returnMemo;
     QList<QVariantMap> m_lines;
     /// The lines as the rows show them, read once when the memo is given.
     QList<SavedMemoItem> m_items;
