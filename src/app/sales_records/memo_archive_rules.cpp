@@ -713,7 +713,25 @@ FinalMemo MemoArchiveRules::fromServerMemo(const QVariantMap& header, const QJso
 
 QString MemoArchiveRules::valueText(const QVariant& value)
 {
-    return MemoFigure::of(value).heldText();
+    // Every list row's texts pass through here: a figure is not read as a number on this path.
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return value.toString();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Amounts::recordText(value.toDouble());
+    case QMetaType::QString:
+        return value.toString();
+    default:
+        return textOf(value);
+    }
 }
 
 bool MemoArchiveRules::isZeroText(const QString& text)
