@@ -7,6 +7,7 @@
 #include "sales_records/sales_records_backend.h"
 #include "sales_records/sales_return_search.h"
 #include "sales_records/sales_return_transaction.h"
+#include "sales_records/saved_memo_list_model.h"
 #include "shared/amounts.h"
 #include "shared/payment_split_service.h"
 #include "ui/app_theme.h"
@@ -847,19 +848,20 @@ void SellReturnView::rebuildList()
         const QString selectedId = s.selectedMemo() ? Rules::valueText(s.selectedMemo()->value("memo_id")) : QString();
         for (const QVariantMap& memo : s.shownMemos()) {
             const QString title = Rules::shownMemoNumber(memo);
-            m_panes.listLayout->addWidget(buildRow(memo, s.selectedMemo().has_value() && selectedId == title));
+            m_panes.listLayout->addWidget(
+                buildRow(memo, SavedMemoRow::of(memo, s.selectedMemo().has_value() && selectedId == title)));
         }
     }
     m_panes.listLayout->addStretch(1);
 }
 
-QWidget* SellReturnView::buildRow(const QVariantMap& memo, bool selected)
+QWidget* SellReturnView::buildRow(const QVariantMap& memo, const SavedMemoRow& shown)
 {
-    auto* row = MemoListParts::memoRow(memo, selected, [this, memo] { m_search->selectMemo(memo); });
+    auto* row = MemoListParts::memoRow(shown, [this, memo] { m_search->selectMemo(memo); });
     auto* v = new QVBoxLayout(row);
     v->setContentsMargins(10, 6, 6, 6);
     v->setSpacing(1);
-    MemoListParts::addRowTexts(v, memo);
+    MemoListParts::addRowTexts(v, shown);
     return row;
 }
 

@@ -49,7 +49,8 @@ private:
     void refresh();
     void rebuildList();
     void updatePreview();
-    QWidget* buildRow(const QVariantMap& memo, bool selected);
+    /// `memo` is what a tap opens; `shown` is what the row shows.
+    QWidget* buildRow(const QVariantMap& memo, const SavedMemoRow& shown);
     QCoro::Task<> printSelected();
     void showNextMessage();
 

@@ -69,12 +69,12 @@ void TapFrame::mouseReleaseEvent(QMouseEvent* event)
     QFrame::mouseReleaseEvent(event);
 }
 
-TapFrame* memoRow(const QVariantMap& memo, bool selected, std::function<void()> onTap)
+TapFrame* memoRow(const SavedMemoRow& memo, std::function<void()> onTap)
 {
     auto* row = new TapFrame(std::move(onTap));
     row->setObjectName(QStringLiteral("memoRow"));
-    row->setProperty("memoId", Rules::memoIdOf(memo));
-    row->setProperty("selected", selected);
+    row->setProperty("memoId", memo.memoId);
+    row->setProperty("selected", memo.selected);
     return row;
 }
 
@@ -89,9 +89,8 @@ QLabel* centredMessage(const QString& text, const QString& objectName)
     return l;
 }
 
-void addRowTexts(QVBoxLayout* texts, const QVariantMap& memo)
+void addRowTexts(QVBoxLayout* texts, const SavedMemoRow& row)
 {
-    const SavedMemoRow row = SavedMemoRow::of(memo, false);
     auto* titleLabel = new QLabel(row.title);
     titleLabel->setObjectName(QStringLiteral("memoRowTitle"));
     texts->addWidget(titleLabel);

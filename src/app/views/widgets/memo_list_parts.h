@@ -19,6 +19,7 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+struct SavedMemoRow;
 
 /// The parts of a list of saved memos that the archive and the sales return page share: the two panes, the
 /// search bar with its clear and refresh buttons, the memo row and the centred list message.
@@ -54,14 +55,14 @@ private:
 
 /// A memo row named "memoRow" with the memo id and whether it is selected (styled by the list body's memoList
 /// role) as properties; the page lays out its texts.
-TapFrame* memoRow(const QVariantMap& memo, bool selected, std::function<void()> onTap);
+TapFrame* memoRow(const SavedMemoRow& memo, std::function<void()> onTap);
 
 /// A grey message centred in the list or the preview pane.
 QLabel* centredMessage(const QString& text, const QString& objectName);
 
 /// The row's texts one under the other: the title (the shown memo id when the record has that field, even a blank
 /// one, else the memo id), the date, and "Name: " and "Mobile: " when not blank.
-void addRowTexts(QVBoxLayout* texts, const QVariantMap& memo);
+void addRowTexts(QVBoxLayout* texts, const SavedMemoRow& memo);
 
 struct SearchBar
 {
