@@ -1,6 +1,6 @@
 #pragma once
 
-// Memo lines and memos for the checkout tests: a sale line as `memo_draft` holds it and a memo of such lines.
+// Memo lines and memos for the checkout tests: a sale line's row as `memo_draft` holds it and a memo of such lines.
 
 #include "counter/checkout_memo.h"
 #include "shared/amounts.h"
@@ -36,8 +36,8 @@ inline QVariantMap line(const QString& historyId, const QString& itemId, const Q
 inline CheckoutMemo memoOf(const QList<QVariantMap>& lines)
 {
     CheckoutMemo memo;
-    memo.lines = lines;
-    memo.storedRows = lines;
+    memo.lines = MemoLine::fromRows(lines);
+    memo.storedLines = memo.lines;
     for (const QVariantMap& l : lines) {
         memo.subTotal = Amounts::cleanSale(memo.subTotal + l.value("tp").toDouble());
         memo.totalBuy = Amounts::cleanSale(memo.totalBuy + l.value("bby").toDouble());

@@ -48,22 +48,24 @@ void log(const QString& line)
 }
 
 /// Deletes only the lines that were saved: a line sold meanwhile belongs to the next memo.
-void deleteSavedLines(const QList<QVariantMap>& rows)
+void deleteSavedLines(const QList<MemoLine>& lines)
 {
-    if (rows.isEmpty())
+    if (lines.isEmpty())
         return;
     SqliteDb& db = MemoDB::database();
     SqliteTransaction tx(db);
-    for (const QVariantMap& row : rows)
-        db.run(QStringLiteral("DELETE FROM memo_draft WHERE id = ?"), { row.value(QStringLiteral("id")) });
+    for (const MemoLine& line : lines) {
+        const QVariant id = line.id ? QVariant::fromValue<qlonglong>(*line.id) : QVariant();
+        db.run(QStringLiteral("DELETE FROM memo_draft WHERE id = ?"), { id });
+    }
     tx.commit();
 }
 
-QSet<QString> historyIdsOf(const QList<QVariantMap>& rows)
+QSet<QString> historyIdsOf(const QList<MemoLine>& lines)
 {
     QSet<QString> ids;
-    for (const QVariantMap& row : rows)
-        ids.insert(row.value(QStringLiteral("history_id")).toString());
+    for (const MemoLine& line : lines)
+        ids.insert(line.historyId);
     return ids;
 }
 
@@ -327,7 +329,7 @@ void CheckoutPipeline::saveFinalMemoToFinalDb(const CheckoutSale& sale)
     const CheckoutMemo& memo = sale.memo();
     if (memo.lines.isEmpty())
         return;
-    if (memo.storedRows.isEmpty())
+    if (memo.storedLines.isEmpty())
         throw std::runtime_error("No draft memo items found.");
     std::optional<qint64> number = memo.lockedNo;
     if (!number)
@@ -363,7 +365,7 @@ void CheckoutPipeline::saveFinalMemoToFinalDb(const CheckoutSale& sale)
             // Stored by an attempt that was cut off before it could record the step: the same lines make it
             // this memo; anything else is the refused duplicate.
             const auto existing = FinalMemoDB::getFinalMemoByMemoId(uid, memoId);
-            if (!existing || historyIdsOfFinalMemo(*existing) != historyIdsOf(memo.storedRows))
+            if (!existing || historyIdsOfFinalMemo(*existing) != historyIdsOf(memo.storedLines))
                 throw;
         }
         m_operation->note(kFinalMemoNote, true);
@@ -371,13 +373,13 @@ void CheckoutPipeline::saveFinalMemoToFinalDb(const CheckoutSale& sale)
     } else {
         m_operation->logStep(kFinalMemoNote, QStringLiteral("already done"));
     }
-    deleteSavedLines(memo.storedRows);
+    deleteSavedLines(memo.storedLines);
 }
 
 void CheckoutPipeline::handleStartNew(const CheckoutMemo& memo)
 {
     m_services.preferences->removeAll(openMemoPreferenceKeys());
-    deleteSavedLines(memo.storedRows);
+    deleteSavedLines(memo.storedLines);
     if (m_startNew)
         m_startNew();
     m_services.memoNotifier->notify();
@@ -398,11 +400,13 @@ void CheckoutPipeline::finishInterrupted(const CounterServices& services)
         const auto finalMemo = FinalMemoDB::getFinalMemoByMemoId(uid, memoId);
         if (finalMemo) {
             const QSet<QString> saved = historyIdsOfFinalMemo(*finalMemo);
-            QList<QVariantMap> lines;
+            QList<MemoLine> lines;
             for (const QVariantMap& row :
-                 MemoDB::database().query(QStringLiteral("SELECT id, history_id FROM memo_draft ORDER BY id")))
-                if (saved.contains(row.value(QStringLiteral("history_id")).toString()))
-                    lines.append(row);
+                 MemoDB::database().query(QStringLiteral("SELECT id, history_id FROM memo_draft ORDER BY id"))) {
+                const MemoLine line = MemoLine::fromRow(row);
+                if (saved.contains(line.historyId))
+                    lines.append(line);
+            }
             deleteSavedLines(lines);
             changed = changed || !lines.isEmpty();
         }

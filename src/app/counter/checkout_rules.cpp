@@ -7,6 +7,16 @@
 #include <QJsonObject>
 #include <QStringList>
 
+namespace {
+
+// A text column of the saved memo's items: a line's null text stays null there, as the table held it.
+QVariant storedTextOf(const QString& text)
+{
+    return text.isNull() ? QVariant() : QVariant(text);
+}
+
+} // namespace
+
 CheckoutRules::Settled CheckoutRules::settle(const CheckoutMemo& memo)
 {
     return MemoPrice::settle(memo.subTotal, memo.discountAmount, memo.previousDue, memo.paidText, memo.paidAmount);
@@ -42,11 +52,11 @@ QJsonArray CheckoutRules::sellHistoryItems(const CheckoutSale& sale)
     QJsonArray items;
     for (const CheckoutSale::Line& line : sale.lines()) {
         items.append(QJsonObject {
-            { QStringLiteral("item_id"), line.text("item_id") },
-            { QStringLiteral("history_id"), line.text("history_id") },
-            { QStringLiteral("sell_date"), line.text("sell_date") },
-            { QStringLiteral("name"), line.text("name") },
-            { QStringLiteral("company"), line.text("company") },
+            { QStringLiteral("item_id"), line.line.itemId },
+            { QStringLiteral("history_id"), line.line.historyId },
+            { QStringLiteral("sell_date"), line.line.sellDate },
+            { QStringLiteral("name"), line.line.name },
+            { QStringLiteral("company"), line.line.company },
             { QStringLiteral("date_time"), dateTime },
             { QStringLiteral("qty"), line.qty.json() },
             { QStringLiteral("bby"), line.bby.json() },
@@ -67,10 +77,10 @@ QJsonArray CheckoutRules::itemTotalItems(const CheckoutSale& sale)
 {
     QJsonArray items;
     for (const CheckoutSale::Line& line : sale.lines()) {
-        const QString itemId = line.text("item_id").trimmed();
-        const QString name = line.text("name").trimmed();
-        const QString sellDate = line.text("sell_date").trimmed();
-        const QString company = line.text("company").trimmed();
+        const QString itemId = line.line.itemId.trimmed();
+        const QString name = line.line.name.trimmed();
+        const QString sellDate = line.line.sellDate.trimmed();
+        const QString company = line.line.company.trimmed();
         if (itemId.isEmpty() || name.isEmpty() || sellDate.isEmpty() || !line.qty.isPositive())
             continue;
         items.append(QJsonObject {
@@ -98,7 +108,7 @@ QString CheckoutRules::customerRecordText(const CheckoutSale& sale)
 {
     QStringList out;
     for (const CheckoutSale::Line& line : sale.lines()) {
-        out << line.text("name").trimmed();
+        out << line.line.name.trimmed();
         out << line.qty.recordText() + QStringLiteral(" * ") + line.up.recordText() + QStringLiteral(" = ")
                 + line.tp.recordText();
     }
@@ -115,14 +125,14 @@ QString CheckoutRules::customerRecordText(const CheckoutSale& sale)
 QVariantList CheckoutRules::finalMemoItems(const CheckoutSale& sale, const QString& memoIdText)
 {
     QVariantList items;
-    for (const CheckoutSale::Line& row : sale.storedRows()) {
+    for (const CheckoutSale::Line& row : sale.storedLines()) {
         // Keys in the order the saved memo keeps them.
         QVariantMap item;
         item.insert(QStringLiteral("memo_id"), memoIdText);
-        item.insert(QStringLiteral("history_id"), row.stored("history_id"));
-        item.insert(QStringLiteral("item_id"), row.stored("item_id"));
-        item.insert(QStringLiteral("name"), row.stored("name"));
-        item.insert(QStringLiteral("company"), row.text("company"));
+        item.insert(QStringLiteral("history_id"), storedTextOf(row.line.historyId));
+        item.insert(QStringLiteral("item_id"), storedTextOf(row.line.itemId));
+        item.insert(QStringLiteral("name"), storedTextOf(row.line.name));
+        item.insert(QStringLiteral("company"), row.line.company);
         item.insert(QStringLiteral("qty"), row.qty.variant());
         item.insert(QStringLiteral("up"), row.up.variant());
         item.insert(QStringLiteral("sfx"), row.sfx.variant());
@@ -130,8 +140,8 @@ QVariantList CheckoutRules::finalMemoItems(const CheckoutSale& sale, const QStri
         item.insert(QStringLiteral("bby"), row.bby.variant());
         item.insert(QStringLiteral("bmp"), row.bmp.variant());
         item.insert(QStringLiteral("csp"), sale.charged(row.tp).variant());
-        item.insert(QStringLiteral("sell_date"), row.stored("sell_date"));
-        item.insert(QStringLiteral("created_at"), row.stored("created_at"));
+        item.insert(QStringLiteral("sell_date"), storedTextOf(row.line.sellDate));
+        item.insert(QStringLiteral("created_at"), storedTextOf(row.line.createdAt));
         items.append(item);
     }
     return items;
@@ -158,9 +168,11 @@ QString CheckoutRules::fingerprint(const CheckoutSale& sale)
         hash.addData("|");
     };
     const auto amount = [&add](SaleAmount v) { add(v.recordText()); };
-    for (const CheckoutSale::Line& row : sale.storedRows()) {
-        for (const char* key : { "id", "history_id", "item_id", "name", "company", "sell_date" })
-            add(row.stored(key).toString());
+    for (const CheckoutSale::Line& row : sale.storedLines()) {
+        const MemoLine& line = row.line;
+        add(line.id ? QString::number(*line.id) : QString());
+        for (const QString& text : { line.historyId, line.itemId, line.name, line.company, line.sellDate })
+            add(text);
         for (SaleAmount v : { row.qty, row.up, row.sfx, row.tp, row.bby, row.bmp, row.csp })
             amount(v);
         hash.addData("\n");

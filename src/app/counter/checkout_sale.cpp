@@ -4,21 +4,19 @@
 
 namespace {
 
-CheckoutSale::Line lineOf(const QVariantMap& row)
+CheckoutSale::Line lineOf(const MemoLine& line)
 {
-    const auto figure = [&row](const char* key) { return SaleAmount::fromRecord(row.value(QString::fromLatin1(key))); };
-    return {
-        row, figure("qty"), figure("up"), figure("sfx"), figure("tp"), figure("bby"), figure("bmp"), figure("csp")
-    };
+    return { line,
+             SaleAmount::of(line.qty),
+             SaleAmount::of(line.unitPrice),
+             SaleAmount::of(line.unitBuy),
+             SaleAmount::of(line.totalPrice),
+             SaleAmount::of(line.buyTotal),
+             SaleAmount::of(line.mrpTotal),
+             SaleAmount::of(line.charged) };
 }
 
 } // namespace
-
-QString CheckoutSale::Line::text(const char* key) const
-{
-    const QVariant v = stored(key);
-    return v.isNull() ? QString() : v.toString();
-}
 
 CheckoutSale::CheckoutSale(const CheckoutMemo& memo)
     : m_memo(memo)
@@ -28,10 +26,10 @@ CheckoutSale::CheckoutSale(const CheckoutMemo& memo)
     , m_totalBuy(SaleAmount::of(memo.totalBuy))
     , m_totalMrp(SaleAmount::of(memo.totalMrp))
 {
-    for (const QVariantMap& row : memo.lines)
-        m_lines.append(lineOf(row));
-    for (const QVariantMap& row : memo.storedRows)
-        m_storedRows.append(lineOf(row));
+    for (const MemoLine& line : memo.lines)
+        m_lines.append(lineOf(line));
+    for (const MemoLine& line : memo.storedLines)
+        m_storedLines.append(lineOf(line));
     const MemoPrice::Settled settled
         = MemoPrice::settle(memo.subTotal, memo.discountAmount, memo.previousDue, memo.paidText, memo.paidAmount);
     m_payable = SaleAmount::of(settled.payable);

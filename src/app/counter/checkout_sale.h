@@ -6,18 +6,16 @@
 
 #include <QList>
 #include <QString>
-#include <QVariant>
-#include <QVariantMap>
 
 /// A memo read once for its checkout: every line's figures and the memo's totals as sales figures, the settled
 /// payable, paid and due beside them. The steps work on these figures and write text only where it leaves.
 class CORVANTA_CORE_EXPORT CheckoutSale
 {
 public:
-    /// One memo line: its stored row, for the columns that are kept as they are, and its figures.
+    /// One memo line, for the columns that are kept as they are, and its figures.
     struct Line
     {
-        QVariantMap row;
+        MemoLine line;
         SaleAmount qty;
         SaleAmount up;
         SaleAmount sfx;
@@ -25,19 +23,14 @@ public:
         SaleAmount bby;
         SaleAmount bmp;
         SaleAmount csp;
-
-        /// A column's text, empty when it is missing or null.
-        QString text(const char* key) const;
-        /// A column as stored (null stays null).
-        QVariant stored(const char* key) const { return row.value(QString::fromLatin1(key)); }
     };
 
     explicit CheckoutSale(const CheckoutMemo& memo);
 
     const CheckoutMemo& memo() const { return m_memo; }
-    /// The panel's lines and the stored rows, in their order.
+    /// The panel's lines and the stored lines, in their order.
     const QList<Line>& lines() const { return m_lines; }
-    const QList<Line>& storedRows() const { return m_storedRows; }
+    const QList<Line>& storedLines() const { return m_storedLines; }
 
     SaleAmount subTotal() const { return m_subTotal; }
     SaleAmount discount() const { return m_discount; }
@@ -54,7 +47,7 @@ public:
 private:
     const CheckoutMemo& m_memo;
     QList<Line> m_lines;
-    QList<Line> m_storedRows;
+    QList<Line> m_storedLines;
     SaleAmount m_subTotal;
     SaleAmount m_discount;
     SaleAmount m_previousDue;

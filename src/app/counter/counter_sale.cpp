@@ -65,18 +65,18 @@ ResumableOperation operation(backend::SupabaseClient* client, const QString& acc
 
 // The line on the open memo, written once: a sale finished again after a kill between the write and the end of
 // its operation finds its line there.
-QVariantMap writeLine(Preferences& preferences, const SaleEntryInput& input, const QString& userName,
-                      const QString& runningMode, const QDateTime& now = QDateTime::currentDateTime())
+MemoLine writeLine(Preferences& preferences, const SaleEntryInput& input, const QString& userName,
+                   const QString& runningMode, const QDateTime& now = QDateTime::currentDateTime())
 {
     const QString sellDate = SaleEntry::memoSellDate(preferences, now.date(), runningMode);
-    QVariantMap line = SaleEntry::buildLine(input, userName, sellDate, now);
-    if (!SaleEntry::hasLine(line.value(QStringLiteral("history_id")).toString()))
+    MemoLine line = SaleEntry::buildLine(input, userName, sellDate, now);
+    if (!SaleEntry::hasLine(line.historyId))
         SaleEntry::insertLine(line);
     return line;
 }
 
 // The captured sale's line.
-QVariantMap putLine(Preferences& preferences, const ResumableOperation::Entry& entry)
+MemoLine putLine(Preferences& preferences, const ResumableOperation::Entry& entry)
 {
     return writeLine(preferences, inputOf(entry), userOf(entry), MemoRunningMode::kSell, soldAtOf(entry));
 }
@@ -91,8 +91,8 @@ CounterSale::EarlierSaleFinished::EarlierSaleFinished(const QString& line, const
 {
 }
 
-QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, Preferences* preferences, SaleEntryInput input,
-                                           QString userName)
+QCoro::Task<MemoLine> CounterSale::sell(CounterBackend* backend, Preferences* preferences, SaleEntryInput input,
+                                        QString userName)
 {
     ResumableOperation op = operation(backend->client(), backend->ownerUid());
     // The line's id is fixed before the stock is taken. It is made of the moment of the sale, so it is read from
@@ -107,7 +107,7 @@ QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, Preferences*
     const bool sameSale = finishingEarlier && earlier->entry.values.value(QStringLiteral("input")) == inputJson(input)
         && userOf(earlier->entry) == userName;
 
-    QVariantMap line;
+    MemoLine line;
     QString localError;
     QString giveBackError;
     const ResumableOperation::Body body = [&](ResumableOperation& o) -> QCoro::Task<> {
@@ -131,8 +131,8 @@ QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, Preferences*
             qCDebug(lcCheckout).noquote() << "Memo line write failed after sale: " + localError;
         }
         // The backend has taken the stock but the memo has no line for it: give it back.
-        QVariantMap lost = SaleEntry::buildLine(inputOf(captured), userOf(captured), QString(), soldAtOf(captured));
-        lost.insert(QStringLiteral("name"), inputOf(captured).itemName);
+        MemoLine lost = SaleEntry::buildLine(inputOf(captured), userOf(captured), QString(), soldAtOf(captured));
+        lost.name = inputOf(captured).itemName;
         const QJsonObject giveBack = SaleEntry::reverseParams(lost);
         const std::function<QCoro::Task<>(QString)> giveBackWork = [backend, giveBack](QString key) -> QCoro::Task<> {
             QJsonObject sent = giveBack;
@@ -166,7 +166,7 @@ QCoro::Task<QVariantMap> CounterSale::sell(CounterBackend* backend, Preferences*
                                      .arg(localError)
                                      .toStdString());
     if (finishingEarlier && !sameSale)
-        throw EarlierSaleFinished(line.value(QStringLiteral("name")).toString(), inputOf(earlier->entry).qtyText);
+        throw EarlierSaleFinished(line.name, inputOf(earlier->entry).qtyText);
     co_return line;
 }
 
@@ -197,7 +197,7 @@ void CounterSale::finishInterrupted(const CounterServices& services)
     }
 }
 
-QVariantMap CounterSale::memoOnly(Preferences& preferences, const SaleEntryInput& input, const QString& userName)
+MemoLine CounterSale::memoOnly(Preferences& preferences, const SaleEntryInput& input, const QString& userName)
 {
     return writeLine(preferences, input, userName, MemoRunningMode::kMemo);
 }

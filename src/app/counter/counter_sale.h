@@ -4,8 +4,6 @@
 
 #include "counter/sale_entry.h"
 
-#include <QVariantMap>
-
 #include <qcorotask.h>
 
 #include <stdexcept>
@@ -37,8 +35,8 @@ public:
     /// that worked. The memo's sale day is kept in `preferences`, which must outlive the call. When an earlier
     /// sale is unfinished, it is finished instead and, unless it was this very sale, the call throws
     /// EarlierSaleFinished. Throws with the text to show.
-    static QCoro::Task<QVariantMap> sell(CounterBackend* backend, Preferences* preferences, SaleEntryInput input,
-                                         QString userName);
+    static QCoro::Task<MemoLine> sell(CounterBackend* backend, Preferences* preferences, SaleEntryInput input,
+                                      QString userName);
     /// Before the open memo is saved: a sale whose call got no answer is finished with what it captured and its
     /// line put on the memo, so that the memo saves what the backend took. True when there was one; raises when it
     /// still gets no answer.
@@ -47,5 +45,5 @@ public:
     /// program did not write gets its line now. Sales still waiting for an answer are left to the next SALE.
     static void finishInterrupted(const CounterServices& services);
     /// The `memo_draft` insert of MEMO ONLY; throws on failure.
-    static QVariantMap memoOnly(Preferences& preferences, const SaleEntryInput& input, const QString& userName);
+    static MemoLine memoOnly(Preferences& preferences, const SaleEntryInput& input, const QString& userName);
 };

@@ -16,14 +16,10 @@
 
 namespace {
 
-SaleAmount figure(const QVariantMap& line, const char* key)
+SaleAmount figure(double value)
 {
-    return SaleAmount::fromRecord(line.value(QString::fromLatin1(key)));
+    return SaleAmount::of(value);
 }
-
-const QStringList kAmountColumns { QStringLiteral("qty"), QStringLiteral("up"),  QStringLiteral("sfx"),
-                                   QStringLiteral("tp"),  QStringLiteral("bby"), QStringLiteral("bmp"),
-                                   QStringLiteral("csp") };
 
 QCoro::Task<> sendUpdate(backend::SupabaseClient* client, QJsonObject params)
 {
@@ -34,27 +30,22 @@ QCoro::Task<> sendUpdate(backend::SupabaseClient* client, QJsonObject params)
 
 } // namespace
 
-double MemoLines::number(const QVariant& value)
+QList<MemoLine> MemoLines::readAll()
 {
-    return Amounts::toDouble(value);
+    return MemoLine::fromRows(MemoDB::database().query(QStringLiteral("SELECT * FROM memo_draft")));
 }
 
-QList<QVariantMap> MemoLines::readAll()
-{
-    return MemoDB::database().query(QStringLiteral("SELECT * FROM memo_draft"));
-}
-
-MemoLines::Totals MemoLines::totals(const QList<QVariantMap>& rows)
+MemoLines::Totals MemoLines::totals(const QList<MemoLine>& lines)
 {
     SaleAmount subTotal;
     SaleAmount totalBuy;
     SaleAmount totalMrp;
     SaleAmount totalCharged;
-    for (const auto& row : rows) {
-        subTotal += figure(row, "tp");
-        totalBuy += figure(row, "bby");
-        totalMrp += figure(row, "bmp");
-        totalCharged += figure(row, "csp");
+    for (const MemoLine& line : lines) {
+        subTotal += figure(line.totalPrice);
+        totalBuy += figure(line.buyTotal);
+        totalMrp += figure(line.mrpTotal);
+        totalCharged += figure(line.charged);
     }
     return { subTotal.value(), totalBuy.value(), totalMrp.value(), totalCharged.value() };
 }
@@ -71,22 +62,22 @@ std::optional<double> MemoLines::acceptQuantity(const QString& text)
     return qty.value();
 }
 
-std::optional<MemoLines::Change> MemoLines::change(const QVariantMap& line, double q, double c)
+std::optional<MemoLines::Change> MemoLines::change(const MemoLine& line, double q, double c)
 {
     const SaleAmount qty = SaleAmount::of(q);
     const SaleAmount charge = SaleAmount::of(c);
-    const SaleAmount buy = figure(line, "sfx") * qty;
-    const SaleAmount mrp = qty * figure(line, "up");
-    const SaleAmount dq = qty - figure(line, "qty");
-    const SaleAmount db = buy - figure(line, "bby");
-    const SaleAmount dm = mrp - figure(line, "bmp");
-    const SaleAmount dc = charge - figure(line, "csp");
+    const SaleAmount buy = figure(line.unitBuy) * qty;
+    const SaleAmount mrp = qty * figure(line.unitPrice);
+    const SaleAmount dq = qty - figure(line.qty);
+    const SaleAmount db = buy - figure(line.buyTotal);
+    const SaleAmount dm = mrp - figure(line.mrpTotal);
+    const SaleAmount dc = charge - figure(line.charged);
     if (dq.isZero() && db.isZero() && dm.isZero() && dc.isZero())
         return std::nullopt;
     Change ch;
-    ch.params = { { QStringLiteral("p_item_id"), line.value(QStringLiteral("item_id")).toString() },
-                  { QStringLiteral("p_name"), line.value(QStringLiteral("name")).toString() },
-                  { QStringLiteral("p_sell_date"), line.value(QStringLiteral("sell_date")).toString() },
+    ch.params = { { QStringLiteral("p_item_id"), line.itemId },
+                  { QStringLiteral("p_name"), line.name },
+                  { QStringLiteral("p_sell_date"), line.sellDate },
                   { QStringLiteral("p_qty"), dq.json() },
                   { QStringLiteral("p_bby"), db.json() },
                   { QStringLiteral("p_bmp"), dm.json() },
@@ -99,15 +90,15 @@ std::optional<MemoLines::Change> MemoLines::change(const QVariantMap& line, doub
     return ch;
 }
 
-QJsonObject MemoLines::removal(const QVariantMap& line)
+QJsonObject MemoLines::removal(const MemoLine& line)
 {
-    return { { QStringLiteral("p_item_id"), line.value(QStringLiteral("item_id")).toString() },
-             { QStringLiteral("p_name"), line.value(QStringLiteral("name")).toString() },
-             { QStringLiteral("p_sell_date"), line.value(QStringLiteral("sell_date")).toString() },
-             { QStringLiteral("p_qty"), (-figure(line, "qty")).json() },
-             { QStringLiteral("p_bby"), (-figure(line, "bby")).json() },
-             { QStringLiteral("p_bmp"), (-figure(line, "bmp")).json() },
-             { QStringLiteral("p_csp"), (-figure(line, "csp")).json() } };
+    return { { QStringLiteral("p_item_id"), line.itemId },
+             { QStringLiteral("p_name"), line.name },
+             { QStringLiteral("p_sell_date"), line.sellDate },
+             { QStringLiteral("p_qty"), (-figure(line.qty)).json() },
+             { QStringLiteral("p_bby"), (-figure(line.buyTotal)).json() },
+             { QStringLiteral("p_bmp"), (-figure(line.mrpTotal)).json() },
+             { QStringLiteral("p_csp"), (-figure(line.charged)).json() } };
 }
 
 bool MemoLines::isMemoOnly(const Preferences& preferences)
@@ -135,18 +126,13 @@ ResumableOperation lineOperation(backend::SupabaseClient* client, std::optional<
     return op;
 }
 
-QString historyIdOf(const QVariantMap& line)
-{
-    return line.value(QStringLiteral("history_id")).toString();
-}
-
-std::optional<QVariantMap> storedLine(const QString& historyId)
+std::optional<MemoLine> storedLine(const QString& historyId)
 {
     const QList<QVariantMap> rows
         = MemoDB::database().query(QStringLiteral("SELECT * FROM memo_draft WHERE history_id = ?"), { historyId });
     if (rows.isEmpty())
         return std::nullopt;
-    return rows.first();
+    return MemoLine::fromRow(rows.first());
 }
 
 // The row as the captured change or removal leaves it; writing it again changes nothing.
@@ -201,10 +187,10 @@ QCoro::Task<> runOnLine(backend::SupabaseClient* client, ResumableOperation::Ent
 
 } // namespace
 
-QCoro::Task<bool> MemoLines::applyChange(backend::SupabaseClient* client, const Preferences* preferences,
-                                         QVariantMap line, double q, double c)
+QCoro::Task<bool> MemoLines::applyChange(backend::SupabaseClient* client, const Preferences* preferences, MemoLine line,
+                                         double q, double c)
 {
-    const QString id = historyIdOf(line);
+    const QString id = line.historyId;
     // A memo-only line never took stock, so there is nothing to give back or take again.
     if (isMemoOnly(*preferences)) {
         const auto ch = change(line, q, c);
@@ -220,7 +206,7 @@ QCoro::Task<bool> MemoLines::applyChange(backend::SupabaseClient* client, const 
         throw std::runtime_error("Not connected to the backend.");
     ResumableOperation earlier = lineOperation(client);
     co_await finishEarlier(earlier, client, id);
-    const std::optional<QVariantMap> stored = storedLine(id);
+    const std::optional<MemoLine> stored = storedLine(id);
     if (!stored)
         throw std::runtime_error("This line is no longer on the memo.");
     const auto ch = change(*stored, q, c);
@@ -235,9 +221,9 @@ QCoro::Task<bool> MemoLines::applyChange(backend::SupabaseClient* client, const 
     co_return true;
 }
 
-QCoro::Task<> MemoLines::applyRemoval(backend::SupabaseClient* client, const Preferences* preferences, QVariantMap line)
+QCoro::Task<> MemoLines::applyRemoval(backend::SupabaseClient* client, const Preferences* preferences, MemoLine line)
 {
-    const QString id = historyIdOf(line);
+    const QString id = line.historyId;
     if (isMemoOnly(*preferences)) {
         ResumableOperation::Entry entry;
         entry.subject = id;
@@ -250,7 +236,7 @@ QCoro::Task<> MemoLines::applyRemoval(backend::SupabaseClient* client, const Pre
     ResumableOperation earlier = lineOperation(client);
     co_await finishEarlier(earlier, client, id);
     // Given back as the line stands now: what an earlier change took is in the row.
-    const std::optional<QVariantMap> stored = storedLine(id);
+    const std::optional<MemoLine> stored = storedLine(id);
     if (!stored)
         co_return;
     ResumableOperation::Entry entry;
@@ -283,21 +269,26 @@ void MemoLines::finishInterrupted(backend::SupabaseClient* client, const QString
     }
 }
 
-QList<QVariantMap> MemoLines::storedRows()
+QList<MemoLine> MemoLines::storedLines()
 {
-    QList<QVariantMap> out;
-    for (QVariantMap row : MemoDB::database().query(QStringLiteral("SELECT * FROM memo_draft ORDER BY id ASC"))) {
-        for (const QString& col : kAmountColumns) {
-            const QVariant v = row.value(col);
-            if (v.isValid() && !v.isNull() && !v.toString().isEmpty())
-                row.insert(col, SaleAmount::fromRecord(v).variant());
-        }
-        out << row;
+    QList<MemoLine> out;
+    for (const QVariantMap& row :
+         MemoDB::database().query(QStringLiteral("SELECT * FROM memo_draft ORDER BY id ASC"))) {
+        MemoLine line = MemoLine::fromRow(row);
+        // Cleaned as the save reads them; a whole quantity stays whole.
+        line.qty = SaleAmount::of(line.qty).value();
+        line.unitPrice = SaleAmount::of(line.unitPrice).value();
+        line.unitBuy = SaleAmount::of(line.unitBuy).value();
+        line.totalPrice = SaleAmount::of(line.totalPrice).value();
+        line.buyTotal = SaleAmount::of(line.buyTotal).value();
+        line.mrpTotal = SaleAmount::of(line.mrpTotal).value();
+        line.charged = SaleAmount::of(line.charged).value();
+        out << line;
     }
     return out;
 }
 
-void MemoLines::restoreRows(const QList<QVariantMap>& rows)
+void MemoLines::restoreLines(const QList<MemoLine>& lines)
 {
     auto& db = MemoDB::database();
     SqliteTransaction tx(db);
@@ -308,7 +299,8 @@ void MemoLines::restoreRows(const QList<QVariantMap>& rows)
         QStringLiteral("sfx"),  QStringLiteral("tp"),        QStringLiteral("bby"),        QStringLiteral("bmp"),
         QStringLiteral("csp"),  QStringLiteral("sell_date"), QStringLiteral("created_at")
     };
-    for (const auto& row : rows) {
+    for (const MemoLine& line : lines) {
+        const QVariantMap row = line.toRow();
         QVariantList values;
         for (const QString& c : columns)
             values << row.value(c);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_export.h"
+#include "counter/memo_line.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -37,19 +38,17 @@ public:
         QVariantMap values;
     };
 
-    /// A value read through its text; 0 when missing or not a number. Not cleaned.
-    static double number(const QVariant& value);
-    /// All rows in the table's natural order. Raises SqliteError.
-    static QList<QVariantMap> readAll();
+    /// All lines in the table's natural order. Raises SqliteError.
+    static QList<MemoLine> readAll();
     /// Cleaned sums of `tp`, `bby`, `bmp` and `csp`, each value cleaned before it is added.
-    static Totals totals(const QList<QVariantMap>& rows);
+    static Totals totals(const QList<MemoLine>& lines);
 
     /// A typed quantity the editor accepts: a number above 0.
     static std::optional<double> acceptQuantity(const QString& text);
     /// The change of `line` to quantity q and charge c; nothing when no difference is left after cleaning.
-    static std::optional<Change> change(const QVariantMap& line, double q, double c);
+    static std::optional<Change> change(const MemoLine& line, double q, double c);
     /// The parameters that give the whole line back.
-    static QJsonObject removal(const QVariantMap& line);
+    static QJsonObject removal(const MemoLine& line);
 
     /// True while the open memo is built with MEMO ONLY: its lines took nothing off the stock.
     static bool isMemoOnly(const Preferences& preferences);
@@ -61,12 +60,11 @@ public:
     /// then made from the line as it is stored. Raises the backend's or the store's error, and fails without a
     /// client when the change is to be sent; the row is only written after the backend accepted the change. Both
     /// must outlive the call.
-    static QCoro::Task<bool> applyChange(backend::SupabaseClient* client, const Preferences* preferences,
-                                         QVariantMap line, double q, double c);
+    static QCoro::Task<bool> applyChange(backend::SupabaseClient* client, const Preferences* preferences, MemoLine line,
+                                         double q, double c);
     /// Gives the line back (unless the memo is memo-only) and deletes its row, as a resumable operation of the line
     /// like applyChange. Raises like applyChange.
-    static QCoro::Task<> applyRemoval(backend::SupabaseClient* client, const Preferences* preferences,
-                                      QVariantMap line);
+    static QCoro::Task<> applyRemoval(backend::SupabaseClient* client, const Preferences* preferences, MemoLine line);
     /// Before the open memo is saved: finishes every change or removal of its lines that got no answer, so that the
     /// memo saves what the backend holds. True when one was finished (the lines are to be read again); raises when
     /// one still gets no answer.
@@ -75,8 +73,8 @@ public:
     /// still waiting for an answer are left to finishPending or the line's next change.
     static void finishInterrupted(backend::SupabaseClient* client, const QString& account);
 
-    /// Every row in `id` order with the amount columns read as cleaned numbers (the save snapshot's copy).
-    static QList<QVariantMap> storedRows();
-    /// Puts rows taken by storedRows back in place of whatever the table holds.
-    static void restoreRows(const QList<QVariantMap>& rows);
+    /// Every line in `id` order with its quantity and amounts cleaned (the save snapshot's copy).
+    static QList<MemoLine> storedLines();
+    /// Puts lines taken by storedLines back in place of whatever the table holds, each with its `id`.
+    static void restoreLines(const QList<MemoLine>& lines);
 };

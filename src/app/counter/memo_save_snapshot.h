@@ -1,11 +1,11 @@
 #pragma once
 
+#include "counter/memo_line.h"
 #include "shared/payment_split_service.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -13,9 +13,9 @@
 struct MemoSaveSnapshot
 {
     /// The panel's memo lines as it last loaded them.
-    QList<QVariantMap> lines;
-    /// Every `memo_draft` row (all columns, `id` included) in `id` order, amounts read as cleaned numbers.
-    QList<QVariantMap> storedRows;
+    QList<MemoLine> lines;
+    /// Every `memo_draft` line (`id` included) in `id` order, amounts cleaned.
+    QList<MemoLine> storedLines;
     QString customerName; // untrimmed
     QString customerMobile; // untrimmed
     QString paidText;

@@ -1,7 +1,6 @@
 #include "counter/open_memo.h"
 
 #include "backend/supabase_client.h"
-#include "backend/value_text.h"
 #include "counter/checkout_rules.h"
 #include "counter/memo_lines.h"
 #include "counter/memo_number.h"
@@ -22,42 +21,6 @@ double clean(double v)
 
 } // namespace
 
-// ---------------------------------------------------------------- MemoLine
-
-MemoLine MemoLine::fromRow(const QVariantMap& row)
-{
-    MemoLine l;
-    l.historyId = row.value(QStringLiteral("history_id")).toString();
-    l.name = row.value(QStringLiteral("name")).toString();
-    l.qty = row.value(QStringLiteral("qty"));
-    l.unitPrice = MemoLines::number(row.value(QStringLiteral("up")));
-    l.totalPrice = MemoLines::number(row.value(QStringLiteral("tp")));
-    l.buyTotal = MemoLines::number(row.value(QStringLiteral("bby")));
-    l.mrpTotal = MemoLines::number(row.value(QStringLiteral("bmp")));
-    l.charged = MemoLines::number(row.value(QStringLiteral("csp")));
-    l.row = row;
-    return l;
-}
-
-QList<MemoLine> MemoLine::fromRows(const QList<QVariantMap>& rows)
-{
-    QList<MemoLine> lines;
-    lines.reserve(rows.size());
-    for (const auto& r : rows)
-        lines.append(fromRow(r));
-    return lines;
-}
-
-QString MemoLine::qtyText() const
-{
-    return ValueText::shown(qty);
-}
-
-QString MemoLine::chargedText() const
-{
-    return ValueText::shown(row.value(QStringLiteral("csp")));
-}
-
 // ---------------------------------------------------------------- OpenMemo
 
 OpenMemo::OpenMemo(backend::SupabaseClient* client, Preferences& preferences, QObject* parent)
@@ -75,26 +38,17 @@ OpenMemo::~OpenMemo()
         saveDraftFields();
 }
 
-QList<QVariantMap> OpenMemo::lineRows() const
+bool OpenMemo::setLines(const QList<MemoLine>& lines)
 {
-    QList<QVariantMap> rows;
-    rows.reserve(m_lines.size());
-    for (const auto& l : m_lines)
-        rows.append(l.row);
-    return rows;
-}
-
-bool OpenMemo::setLines(const QList<QVariantMap>& rows)
-{
-    const MemoLines::Totals t = MemoLines::totals(rows);
-    m_lines = MemoLine::fromRows(rows);
+    const MemoLines::Totals t = MemoLines::totals(lines);
+    m_lines = lines;
     m_subTotal = t.subTotal;
     m_totalBuy = t.totalBuy;
     m_totalMrp = t.totalMrp;
     m_totalCharged = t.totalCharged;
     const bool lowered = capDiscountToSubTotal();
     updatePercentText();
-    if (rows.isEmpty()) {
+    if (lines.isEmpty()) {
         m_split.clear();
         updateMethodLabel();
     }
@@ -517,7 +471,7 @@ ReceiptContent OpenMemo::receiptContent() const
     ReceiptContent c;
     c.shopInfo = m_shopInfo;
     c.memoId = memoNumberText();
-    c.lines = lineRows();
+    c.lines = MemoLine::toRows(m_lines);
     c.customerName = m_customerName;
     c.customerMobile = m_customerMobile;
     c.conditionText = m_condition;
@@ -528,11 +482,11 @@ ReceiptContent OpenMemo::receiptContent() const
     return c;
 }
 
-MemoSaveSnapshot OpenMemo::snapshot(const QList<QVariantMap>& storedRows) const
+MemoSaveSnapshot OpenMemo::snapshot(const QList<MemoLine>& storedLines) const
 {
     MemoSaveSnapshot s;
-    s.lines = lineRows();
-    s.storedRows = storedRows;
+    s.lines = m_lines;
+    s.storedLines = storedLines;
     s.customerName = m_customerName;
     s.customerMobile = m_customerMobile;
     s.paidText = m_paidText;
@@ -574,7 +528,7 @@ CheckoutMemo OpenMemo::checkoutMemo(const MemoSaveSnapshot& snapshot) const
 
 void OpenMemo::restore(const MemoSaveSnapshot& s)
 {
-    m_lines = MemoLine::fromRows(s.lines);
+    m_lines = s.lines;
     m_subTotal = clean(s.subTotal);
     m_totalBuy = clean(s.totalBuy);
     m_totalMrp = clean(s.totalMrp);

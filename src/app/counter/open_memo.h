@@ -3,6 +3,7 @@
 #include "core_export.h"
 #include "counter/checkout_memo.h"
 #include "counter/memo_draft_fields.h"
+#include "counter/memo_line.h"
 #include "counter/memo_save_snapshot.h"
 #include "printing/receipt_content.h"
 #include "shared/payment_split_service.h"
@@ -24,29 +25,6 @@ class SupabaseClient;
 
 class Preferences;
 class QTimer;
-
-/// One line of the open memo as `memo_draft` holds it.
-struct CORVANTA_CORE_EXPORT MemoLine
-{
-    QString historyId;
-    QString name;
-    /// As stored: an integer for whole quantities, a real otherwise.
-    QVariant qty;
-    double unitPrice = 0; // up
-    double totalPrice = 0; // tp
-    double buyTotal = 0; // bby
-    double mrpTotal = 0; // bmp
-    double charged = 0; // csp
-    /// The row as read, every column included: what the store, the receipt and the save take.
-    QVariantMap row;
-
-    static MemoLine fromRow(const QVariantMap& row);
-    static QList<MemoLine> fromRows(const QList<QVariantMap>& rows);
-    /// The quantity as shown: whole numbers without a fraction.
-    QString qtyText() const;
-    /// The charge as shown in the line editor.
-    QString chargedText() const;
-};
 
 /// The sale open on the counter, without any widget: its lines and totals, the discount, the paid amount, the
 /// previous due and the customer, the payment split, the memo number and its reservation, the shop texts and the
@@ -73,15 +51,14 @@ public:
 
     // --- lines and totals
     const QList<MemoLine>& lines() const { return m_lines; }
-    QList<QVariantMap> lineRows() const;
     bool hasLines() const { return !m_lines.isEmpty(); }
     double subTotal() const { return m_subTotal; }
     double totalBuy() const { return m_totalBuy; }
     double totalMrp() const { return m_totalMrp; }
     double totalCharged() const { return m_totalCharged; }
-    /// Takes the rows read from `memo_draft`: the totals follow, a discount above the new sub total is lowered to
+    /// Takes the lines read from `memo_draft`: the totals follow, a discount above the new sub total is lowered to
     /// it (true then), an empty memo drops its split, and an empty Paid starts at the payable.
-    bool setLines(const QList<QVariantMap>& rows);
+    bool setLines(const QList<MemoLine>& lines);
     /// Takes a line off the list shown until the store answers.
     void dropLine(const QString& historyId);
 
@@ -180,10 +157,10 @@ public:
     /// Why the memo may not be printed or saved yet, or nothing.
     std::optional<QString> validationError() const;
     ReceiptContent receiptContent() const;
-    /// The memo as it stands, with the `memo_draft` rows given.
-    MemoSaveSnapshot snapshot(const QList<QVariantMap>& storedRows) const;
+    /// The memo as it stands, with the stored `memo_draft` lines given.
+    MemoSaveSnapshot snapshot(const QList<MemoLine>& storedLines) const;
     CheckoutMemo checkoutMemo(const MemoSaveSnapshot& snapshot) const;
-    /// Puts a snapshot's memo back (the rows are the caller's).
+    /// Puts a snapshot's memo back (the stored lines are the caller's).
     void restore(const MemoSaveSnapshot& snapshot);
     /// Empties the memo while its save runs: the split, the number and the date stay until the save has used them.
     void clearForSave();

@@ -99,27 +99,26 @@ QString SaleEntry::lineName(const SaleEntryInput& input)
     return unit.isEmpty() ? input.itemName : input.itemName + QStringLiteral(" (") + input.unit + u')';
 }
 
-QVariantMap SaleEntry::buildLine(const SaleEntryInput& input, const QString& userName, const QString& sellDate,
-                                 const QDateTime& now)
+MemoLine SaleEntry::buildLine(const SaleEntryInput& input, const QString& userName, const QString& sellDate,
+                              const QDateTime& now)
 {
     const Figures f(input);
-    const QString lineId = userName + QString::number(now.toMSecsSinceEpoch());
-    return {
-        { QStringLiteral("memo_id"), lineId },
-        { QStringLiteral("history_id"), lineId },
-        { QStringLiteral("item_id"), input.itemId },
-        { QStringLiteral("company"), input.company },
-        { QStringLiteral("name"), lineName(input) },
-        { QStringLiteral("qty"), f.qty },
-        { QStringLiteral("up"), f.mrp },
-        { QStringLiteral("sfx"), f.byp },
-        { QStringLiteral("tp"), f.qty * f.mrp },
-        { QStringLiteral("bby"), f.qty * f.byp },
-        { QStringLiteral("bmp"), f.qty * f.mrp },
-        { QStringLiteral("csp"), f.taka },
-        { QStringLiteral("sell_date"), sellDate },
-        { QStringLiteral("created_at"), now.toString(Qt::ISODateWithMs) },
-    };
+    MemoLine line;
+    line.memoId = userName + QString::number(now.toMSecsSinceEpoch());
+    line.historyId = line.memoId;
+    line.itemId = input.itemId;
+    line.company = input.company;
+    line.name = lineName(input);
+    line.setQty(f.qty);
+    line.unitPrice = f.mrp;
+    line.unitBuy = f.byp;
+    line.totalPrice = f.qty * f.mrp;
+    line.buyTotal = f.qty * f.byp;
+    line.mrpTotal = f.qty * f.mrp;
+    line.charged = f.taka;
+    line.sellDate = sellDate;
+    line.createdAt = now.toString(Qt::ISODateWithMs);
+    return line;
 }
 
 QJsonObject SaleEntry::sellParams(const SaleEntryInput& input)
@@ -135,17 +134,13 @@ QJsonObject SaleEntry::sellParams(const SaleEntryInput& input)
     };
 }
 
-QJsonObject SaleEntry::reverseParams(const QVariantMap& line)
+QJsonObject SaleEntry::reverseParams(const MemoLine& line)
 {
-    const auto num = [&](const char* key) { return -line.value(QString::fromLatin1(key)).toDouble(); };
     return {
-        { QStringLiteral("p_item_id"), line.value(QStringLiteral("item_id")).toString() },
-        { QStringLiteral("p_name"), line.value(QStringLiteral("name")).toString() },
-        { QStringLiteral("p_sell_date"), line.value(QStringLiteral("sell_date")).toString() },
-        { QStringLiteral("p_qty"), num("qty") },
-        { QStringLiteral("p_bby"), num("bby") },
-        { QStringLiteral("p_bmp"), num("bmp") },
-        { QStringLiteral("p_csp"), num("csp") },
+        { QStringLiteral("p_item_id"), line.itemId },     { QStringLiteral("p_name"), line.name },
+        { QStringLiteral("p_sell_date"), line.sellDate }, { QStringLiteral("p_qty"), -line.qty },
+        { QStringLiteral("p_bby"), -line.buyTotal },      { QStringLiteral("p_bmp"), -line.mrpTotal },
+        { QStringLiteral("p_csp"), -line.charged },
     };
 }
 
@@ -179,13 +174,14 @@ bool SaleEntry::hasLine(const QString& historyId)
         > 0;
 }
 
-void SaleEntry::insertLine(const QVariantMap& line)
+void SaleEntry::insertLine(const MemoLine& line)
 {
     static const QStringList cols { "memo_id", "history_id", "item_id", "company", "name", "qty",       "up",
                                     "sfx",     "tp",         "bby",     "bmp",     "csp",  "sell_date", "created_at" };
+    const QVariantMap row = line.toRow();
     QVariantList values;
     for (const auto& c : cols)
-        values << line.value(c);
+        values << row.value(c);
     MemoDB::database().run(QStringLiteral("INSERT INTO memo_draft (memo_id, history_id, item_id, company, name, qty, "
                                           "up, sfx, tp, bby, bmp, csp, sell_date, created_at) "
                                           "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),

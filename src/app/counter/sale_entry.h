@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core_export.h"
+#include "counter/memo_line.h"
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -42,13 +42,13 @@ public:
 
     /// The line's name: the display name, with " (unit)" when the unit is not blank.
     static QString lineName(const SaleEntryInput& input);
-    /// One `memo_draft` row (without `id`), numbers as computed, unrounded.
-    static QVariantMap buildLine(const SaleEntryInput& input, const QString& userName, const QString& sellDate,
-                                 const QDateTime& now);
+    /// One memo line, not yet stored, numbers as computed, unrounded.
+    static MemoLine buildLine(const SaleEntryInput& input, const QString& userName, const QString& sellDate,
+                              const QDateTime& now);
     /// The named arguments of `process_sell_transaction`, in the order they are sent.
     static QJsonObject sellParams(const SaleEntryInput& input);
     /// The arguments of `process_sell_transaction_update` that give a sold line's stock back.
-    static QJsonObject reverseParams(const QVariantMap& line);
+    static QJsonObject reverseParams(const MemoLine& line);
 
     /// The memo's sale date: the preference `memo_sell_date`, or today stored there by the first line, together
     /// with `runningMode` as the memo's running mode when one is given (one write of the preferences).
@@ -56,5 +56,5 @@ public:
     static qint64 memoLineCount();
     /// Whether the open memo holds the line of `historyId`.
     static bool hasLine(const QString& historyId);
-    static void insertLine(const QVariantMap& line);
+    static void insertLine(const MemoLine& line);
 };

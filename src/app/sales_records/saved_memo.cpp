@@ -13,12 +13,12 @@ std::optional<QString> presentText(const QVariantMap& record, const QString& key
     return ValueText::of(*it);
 }
 
-QString text(const QVariantMap& record, const QString& key)
+QString savedText(const QVariantMap& record, const QString& key)
 {
     return ValueText::of(record.value(key));
 }
 
-MemoFigure figure(const QVariantMap& record, const QString& key)
+MemoFigure savedFigure(const QVariantMap& record, const QString& key)
 {
     return MemoFigure::of(record.value(key));
 }
@@ -88,12 +88,12 @@ QString MemoFigure::cellText() const
 SavedMemoItem SavedMemoItem::fromRecord(const QVariantMap& item)
 {
     SavedMemoItem i;
-    i.name = text(item, QStringLiteral("name"));
-    i.qty = figure(item, QStringLiteral("qty"));
-    i.up = figure(item, QStringLiteral("up"));
-    i.tp = figure(item, QStringLiteral("tp"));
-    i.disc = figure(item, QStringLiteral("disc"));
-    i.greenTp = figure(item, QStringLiteral("green_tp"));
+    i.name = savedText(item, QStringLiteral("name"));
+    i.qty = savedFigure(item, QStringLiteral("qty"));
+    i.up = savedFigure(item, QStringLiteral("up"));
+    i.tp = savedFigure(item, QStringLiteral("tp"));
+    i.disc = savedFigure(item, QStringLiteral("disc"));
+    i.greenTp = savedFigure(item, QStringLiteral("green_tp"));
     return i;
 }
 
@@ -109,23 +109,23 @@ QList<SavedMemoItem> SavedMemoItem::listOf(const QList<QVariantMap>& items)
 SavedMemo SavedMemo::fromRecord(const QVariantMap& record)
 {
     SavedMemo m;
-    m.uid = text(record, QStringLiteral("uid"));
-    m.memoId = text(record, QStringLiteral("memo_id"));
+    m.uid = savedText(record, QStringLiteral("uid"));
+    m.memoId = savedText(record, QStringLiteral("memo_id"));
     if (record.contains(QStringLiteral("display_memo_id")))
-        m.displayMemoId = text(record, QStringLiteral("display_memo_id"));
-    m.customerName = text(record, QStringLiteral("customer_name"));
-    m.customerMobile = text(record, QStringLiteral("customer_mobile"));
-    m.conditionText = text(record, QStringLiteral("condition_text"));
-    m.shopInfo = text(record, QStringLiteral("shop_info"));
+        m.displayMemoId = savedText(record, QStringLiteral("display_memo_id"));
+    m.customerName = savedText(record, QStringLiteral("customer_name"));
+    m.customerMobile = savedText(record, QStringLiteral("customer_mobile"));
+    m.conditionText = savedText(record, QStringLiteral("condition_text"));
+    m.shopInfo = savedText(record, QStringLiteral("shop_info"));
     m.memoDate = presentText(record, QStringLiteral("memo_date"));
     m.createdAt = presentText(record, QStringLiteral("created_at"));
     m.dateTime = presentText(record, QStringLiteral("date_time"));
-    m.totalPrice = figure(record, QStringLiteral("total_price"));
-    m.discount = figure(record, QStringLiteral("discount"));
-    m.previousDue = figure(record, QStringLiteral("previous_due"));
-    m.payable = figure(record, QStringLiteral("payable"));
-    m.paid = figure(record, QStringLiteral("paid"));
-    m.currentDue = figure(record, QStringLiteral("current_due"));
+    m.totalPrice = savedFigure(record, QStringLiteral("total_price"));
+    m.discount = savedFigure(record, QStringLiteral("discount"));
+    m.previousDue = savedFigure(record, QStringLiteral("previous_due"));
+    m.payable = savedFigure(record, QStringLiteral("payable"));
+    m.paid = savedFigure(record, QStringLiteral("paid"));
+    m.currentDue = savedFigure(record, QStringLiteral("current_due"));
     return m;
 }
 

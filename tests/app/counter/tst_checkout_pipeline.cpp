@@ -269,8 +269,8 @@ private slots:
         for (const QJsonValue& row : history)
             stored.insert(row.toObject().value("history_id").toString(), row.toObject().value("aqn").toDouble());
         QMap<QString, double> expected;
-        for (const QVariantMap& l : final.storedRows)
-            expected.insert(l.value("history_id").toString(), l.value("qty").toDouble());
+        for (const MemoLine& l : final.storedLines)
+            expected.insert(l.historyId, l.qty);
         QCOMPARE(stored, expected);
         QCOMPARE(m_backend->rows("sell_history").size(), expected.size());
         QCOMPARE(m_backend->rows("day_item_sell").size(), expected.size());
@@ -415,8 +415,8 @@ private:
     static double totalQuantity(const CheckoutMemo& memo)
     {
         double q = 0;
-        for (const QVariantMap& l : memo.storedRows)
-            q += l.value("qty").toDouble();
+        for (const MemoLine& l : memo.storedLines)
+            q += l.qty;
         return q;
     }
 
@@ -426,8 +426,8 @@ private:
     {
         CheckoutMemo memo = memoOf({});
         for (const QVariantMap& row : MemoDB::database().query("SELECT * FROM memo_draft ORDER BY id")) {
-            memo.lines.append(row);
-            memo.storedRows.append(row);
+            memo.lines.append(MemoLine::fromRow(row));
+            memo.storedLines.append(MemoLine::fromRow(row));
             memo.subTotal = Amounts::cleanSale(memo.subTotal + row.value("tp").toDouble());
             memo.totalBuy = Amounts::cleanSale(memo.totalBuy + row.value("bby").toDouble());
             memo.totalMrp = Amounts::cleanSale(memo.totalMrp + row.value("bmp").toDouble());
@@ -456,8 +456,8 @@ private:
         m_counter->preferences().setString("memo_draft_paid", "60");
         CheckoutMemo memo = memoOf({});
         for (const QVariantMap& row : MemoDB::database().query("SELECT * FROM memo_draft ORDER BY id")) {
-            memo.lines.append(row);
-            memo.storedRows.append(row);
+            memo.lines.append(MemoLine::fromRow(row));
+            memo.storedLines.append(MemoLine::fromRow(row));
             memo.subTotal += row.value("tp").toDouble();
             memo.totalBuy += row.value("bby").toDouble();
             memo.totalMrp += row.value("bmp").toDouble();

@@ -109,10 +109,10 @@ private slots:
         QCOMPARE(CheckoutRules::sellHistoryItems(memo).at(0).toObject().value("csp").toDouble(), 60.0);
 
         // Quantity 0, or no item id, name or sale date: sent with the sale history, left out of the item totals.
-        memo.lines.append(line("h3", "napa", "Napa", 0, 10, 8));
-        memo.lines.append(line("h4", "", "Loose", 1, 5, 3));
-        memo.lines.append(line("h5", "ace", " ", 1, 5, 3));
-        memo.lines.append(line("h6", "ace", "Ace", 1, 5, 3, " "));
+        memo.lines.append(MemoLine::fromRow(line("h3", "napa", "Napa", 0, 10, 8)));
+        memo.lines.append(MemoLine::fromRow(line("h4", "", "Loose", 1, 5, 3)));
+        memo.lines.append(MemoLine::fromRow(line("h5", "ace", " ", 1, 5, 3)));
+        memo.lines.append(MemoLine::fromRow(line("h6", "ace", "Ace", 1, 5, 3, " ")));
         QCOMPARE(CheckoutRules::sellHistoryItems(memo).size(), 6);
         const QJsonArray items = CheckoutRules::itemTotalItems(memo);
         QCOMPARE(items.size(), 2);

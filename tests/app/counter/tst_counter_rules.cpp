@@ -472,12 +472,12 @@ private slots:
         QCOMPARE(p.value("p_csp").toDouble(), 10.0);
         QCOMPARE(p.value("p_bby").toDouble(), 6.0);
         const QDateTime now(QDate(2025, 3, 1), QTime(10, 0));
-        const QVariantMap line = SaleEntry::buildLine(in, "admin", "2025-03-01", now);
-        QCOMPARE(line.value("name").toString(), QString("Napa 500 (Tab)"));
-        QCOMPARE(line.value("memo_id").toString(), "admin" + QString::number(now.toMSecsSinceEpoch()));
-        QCOMPARE(line.value("history_id"), line.value("memo_id"));
-        QCOMPARE(line.value("tp").toDouble(), 3 * 3.333);
-        QCOMPARE(line.value("csp").toDouble(), 10.0);
+        const MemoLine line = SaleEntry::buildLine(in, "admin", "2025-03-01", now);
+        QCOMPARE(line.name, QString("Napa 500 (Tab)"));
+        QCOMPARE(line.memoId, "admin" + QString::number(now.toMSecsSinceEpoch()));
+        QCOMPARE(line.historyId, line.memoId);
+        QCOMPARE(line.totalPrice, 3 * 3.333);
+        QCOMPARE(line.charged, 10.0);
         QCOMPARE(SaleEntry::lineName({ "i1", "", "Napa", "  ", "1", "1", "1", "1" }), QString("Napa"));
     }
 

@@ -41,9 +41,9 @@ class TstMemoLineChanges : public QObject
     {
         SupabaseCounterBackend counter(m_client);
         const SaleEntryInput input { kItem, "Acme", kItem, "", "30", "20", qty, QString::number(qty.toDouble() * 30) };
-        const QVariantMap sold
+        const MemoLine sold
             = QCoro::waitFor(CounterSale::sell(&counter, &m_counter->preferences(), input, QStringLiteral("owner")));
-        QVERIFY(!sold.isEmpty());
+        QVERIFY(!sold.historyId.isEmpty());
     }
 
     /// The next call of `procedure` is carried out but its answer never reaches the program.
@@ -61,9 +61,13 @@ class TstMemoLineChanges : public QObject
 
     QString change(double q)
     {
-        return taskError(MemoLines::applyChange(m_client, &m_counter->preferences(), line(), q, q * 30));
+        return taskError(
+            MemoLines::applyChange(m_client, &m_counter->preferences(), MemoLine::fromRow(line()), q, q * 30));
     }
-    QString remove() { return taskError(MemoLines::applyRemoval(m_client, &m_counter->preferences(), line())); }
+    QString remove()
+    {
+        return taskError(MemoLines::applyRemoval(m_client, &m_counter->preferences(), MemoLine::fromRow(line())));
+    }
 
 private slots:
     void init()

@@ -17,7 +17,7 @@
 #include <memory>
 
 namespace {
-QVariantMap soldLine()
+QVariantMap soldRow()
 {
     // Sold as 2 at unit price 10 and buy price 7, charged 20.
     return { { "history_id", "h1" },
@@ -31,6 +31,11 @@ QVariantMap soldLine()
              { "bmp", 20.0 },
              { "csp", 20.0 },
              { "sell_date", "2024-05-01" } };
+}
+
+MemoLine soldLine()
+{
+    return MemoLine::fromRow(soldRow());
 }
 } // namespace
 
@@ -131,9 +136,9 @@ private slots:
 
     void removalGivesTheWholeLineBack()
     {
-        QVariantMap line = soldLine();
-        line.insert("qty", "2"); // a text reads as its number
-        const QJsonObject p = MemoLines::removal(line);
+        QVariantMap row = soldRow();
+        row.insert("qty", "2"); // a text reads as its number
+        const QJsonObject p = MemoLines::removal(MemoLine::fromRow(row));
         QCOMPARE(p.value("p_qty").toDouble(), -2.0);
         QCOMPARE(p.value("p_bby").toDouble(), -14.0);
         QCOMPARE(p.value("p_csp").toDouble(), -20.0);
@@ -163,7 +168,7 @@ private slots:
     {
         // No backend client is given: a call would fail the change.
         MemoRunningMode::setMode(m_counter->preferences(), MemoRunningMode::kMemo);
-        const QVariantMap line = soldLine();
+        const MemoLine line = soldLine();
         MemoDB::database().run("INSERT INTO memo_draft (history_id, item_id, name, qty, up, sfx, tp, bby, bmp, csp) "
                                "VALUES ('h1','napa','Napa',2,10,7,20,14,20,20)");
         QCOMPARE(taskError(MemoLines::applyChange(nullptr, &m_counter->preferences(), line, 3, 30)), QString());
@@ -181,7 +186,7 @@ private slots:
     {
         const QList<QVariantMap> rows { { { "tp", 33.3334 }, { "bby", "1.5" }, { "csp", "x" } },
                                         { { "tp", "66.6663" }, { "bby", 2.0 } } };
-        const auto t = MemoLines::totals(rows);
+        const auto t = MemoLines::totals(MemoLine::fromRows(rows));
         QCOMPARE(t.subTotal, 99.999);
         QCOMPARE(t.totalBuy, 3.5);
         QCOMPARE(t.totalCharged, 0.0);
@@ -191,15 +196,47 @@ private slots:
     {
         MemoDB::database().run("INSERT INTO memo_draft (history_id, name, qty, tp) VALUES ('a','A',2,'20.00049')");
         MemoDB::database().run("INSERT INTO memo_draft (history_id, name, qty, tp) VALUES ('b','B',1,5)");
-        const auto rows = MemoLines::storedRows();
-        QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows.at(0).value("tp").toDouble(), 20.0);
+        const auto lines = MemoLines::storedLines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0).totalPrice, 20.0);
         MemoDB::database().run("DELETE FROM memo_draft");
-        MemoLines::restoreRows(rows);
+        MemoLines::restoreLines(lines);
         const auto back = MemoDB::database().query("SELECT * FROM memo_draft ORDER BY id");
         QCOMPARE(back.size(), 2);
         QCOMPARE(back.at(1).value("history_id").toString(), QString("b"));
-        QCOMPARE(back.at(0).value("id"), rows.at(0).value("id"));
+        QCOMPARE(back.at(0).value("id").toLongLong(), *lines.at(0).id);
+    }
+
+    void linesGoBackToTheTableAsTheyWereRead()
+    {
+        SqliteDb& db = MemoDB::database();
+        // A whole and a fractional quantity, an empty and a missing company.
+        db.run("INSERT INTO memo_draft (memo_id, history_id, item_id, name, company, qty, up, sfx, tp, bby, bmp, csp, "
+               "sell_date, created_at) VALUES ('o1', 'o1', 'napa', 'Napa', '', 2, 10, 7, 20, 14, 20, 19.5, "
+               "'2025-03-04', '2025-03-04T10:15:00')");
+        db.run(
+            "INSERT INTO memo_draft (memo_id, history_id, item_id, name, qty, up, sfx, tp, bby, bmp, csp, sell_date) "
+            "VALUES ('o2', 'o2', 'ace', 'Ace', 1.5, 4, 3, 6, 4.5, 6, 6, '2025-03-04')");
+        const QString read = "SELECT *, typeof(qty) AS qty_kind, typeof(company) AS company_kind, "
+                             "typeof(created_at) AS created_kind FROM memo_draft ORDER BY id";
+        const QList<QVariantMap> before = db.query(read);
+
+        const QList<MemoLine> lines = MemoLines::readAll();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0).qtyText(), QString("2"));
+        QCOMPARE(lines.at(1).qtyText(), QString("1.5"));
+        QCOMPARE(lines.at(0).chargedText(), QString("19.5"));
+        QCOMPARE(lines.at(1).buyTotal, 4.5);
+        QCOMPARE(lines.at(0).toRow().value("qty").typeId(), int(QMetaType::LongLong));
+        QCOMPARE(lines.at(1).toRow().value("qty").typeId(), int(QMetaType::Double));
+        QVERIFY(!lines.at(0).toRow().value("company").isNull());
+        QVERIFY(lines.at(1).toRow().value("company").isNull());
+
+        // Written back as a failed save does, from the lines as read and from the save's cleaned copy.
+        MemoLines::restoreLines(lines);
+        QCOMPARE(db.query(read), before);
+        MemoLines::restoreLines(MemoLines::storedLines());
+        QCOMPARE(db.query(read), before);
     }
 
     void price()

@@ -15,12 +15,20 @@
 #include <memory>
 
 namespace {
-QVariantMap row(const QString& id, const QString& name, QVariant qty, double up, double buy, double tp = -1)
+MemoLine row(const QString& id, const QString& name, QVariant qty, double up, double buy, double tp = -1)
 {
     const double q = qty.toDouble();
     const double total = tp < 0 ? q * up : tp;
-    return { { "history_id", id }, { "item_id", id }, { "name", name },   { "qty", qty },   { "up", up },
-             { "sfx", buy },       { "tp", total },   { "bby", q * buy }, { "bmp", total }, { "csp", total } };
+    return MemoLine::fromRow({ { "history_id", id },
+                               { "item_id", id },
+                               { "name", name },
+                               { "qty", qty },
+                               { "up", up },
+                               { "sfx", buy },
+                               { "tp", total },
+                               { "bby", q * buy },
+                               { "bmp", total },
+                               { "csp", total } });
 }
 } // namespace
 
@@ -55,7 +63,7 @@ private slots:
         QCOMPARE(a.qtyText(), QString("1"));
         QCOMPARE(m_memo->lines().at(1).qtyText(), QString("2.5"));
         QCOMPARE(a.unitPrice, 33.3334);
-        QCOMPARE(m_memo->lineRows().at(1).value("history_id").toString(), QString("b"));
+        QCOMPARE(m_memo->lines().at(1).historyId, QString("b"));
         QCOMPARE(m_memo->subTotal(), 58.333);
         QCOMPARE(m_memo->totalBuy(), 37.5);
         // An empty Paid starts at the payable.

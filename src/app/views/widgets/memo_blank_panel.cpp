@@ -112,8 +112,8 @@ void MemoBlankPanel::build()
     m_shopInfo = new MemoShopText(MemoShopText::ShopInfo, *m_memo, this);
     connect(m_shopInfo, &MemoShopText::editRequested, this, &MemoBlankPanel::editShopInfo);
     m_lines = new MemoLineList(*m_memo, this);
-    connect(m_lines, &MemoLineList::updateRequested, this, [this](QVariantMap line, double q, double c) {
-        auto task = [](QPointer<MemoBlankPanel> self, QVariantMap l, double q, double c) -> QCoro::Task<> {
+    connect(m_lines, &MemoLineList::updateRequested, this, [this](const MemoLine& line, double q, double c) {
+        auto task = [](QPointer<MemoBlankPanel> self, MemoLine l, double q, double c) -> QCoro::Task<> {
             co_await self->updateItem(l, q, c);
             if (self) {
                 self->setFocus();
@@ -122,7 +122,7 @@ void MemoBlankPanel::build()
         };
         task(this, line, q, c);
     });
-    connect(m_lines, &MemoLineList::removeRequested, this, [this](QVariantMap line) { removeItem(line); });
+    connect(m_lines, &MemoLineList::removeRequested, this, [this](const MemoLine& line) { removeItem(line); });
     connect(m_lines, &MemoLineList::refused, this,
             [this](const QString& text) { showMessage(QStringLiteral("Alert"), text); });
     m_price = new MemoPriceSection(*m_memo, this, m_client, this);
@@ -226,22 +226,22 @@ QMap<QString, double> MemoBlankPanel::getRawColumnPixelWidth() const
 QCoro::Task<> MemoBlankPanel::loadMemo()
 {
     QPointer<MemoBlankPanel> self(this);
-    QList<QVariantMap> rows;
+    QList<MemoLine> lines;
     try {
-        rows = MemoLines::readAll();
+        lines = MemoLines::readAll();
     } catch (const std::exception& e) {
         qCDebug(lcCounter).noquote() << QStringLiteral("Memo load error: ") + QString::fromUtf8(e.what());
         co_return;
     }
     if (!self)
         co_return;
-    const bool lowered = m_memo->setLines(rows);
+    const bool lowered = m_memo->setLines(lines);
     rebuildLines();
     if (lowered)
         showLoweredDiscount();
 }
 
-QCoro::Task<> MemoBlankPanel::updateItem(QVariantMap line, double q, double c)
+QCoro::Task<> MemoBlankPanel::updateItem(MemoLine line, double q, double c)
 {
     QPointer<MemoBlankPanel> self(this);
     // Copied: the services outlive the panel, which may close while the change is out.
@@ -263,10 +263,10 @@ QCoro::Task<> MemoBlankPanel::updateItem(QVariantMap line, double q, double c)
         showMessage(QStringLiteral("Stock Error"), error);
 }
 
-QCoro::Task<> MemoBlankPanel::removeItem(QVariantMap line)
+QCoro::Task<> MemoBlankPanel::removeItem(MemoLine line)
 {
     QPointer<MemoBlankPanel> self(this);
-    const QString id = line.value(QStringLiteral("history_id")).toString();
+    const QString id = line.historyId;
     m_lines->forget(id);
     m_memo->dropLine(id);
     rebuildLines();
@@ -628,7 +628,7 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
         if (memo) {
             // The rows go back even when the panel was closed meanwhile: they are the open memo.
             try {
-                MemoLines::restoreRows(memo->storedRows);
+                MemoLines::restoreLines(memo->storedLines);
             } catch (const std::exception& e) {
                 qCDebug(lcCounter).noquote() << QStringLiteral("Memo restore error: ") + QString::fromUtf8(e.what());
             }
@@ -659,13 +659,13 @@ QCoro::Task<> MemoBlankPanel::runSaveProcess(QPointer<MemoBlankPanel> self, Coun
 
 MemoSaveSnapshot MemoBlankPanel::createMemoSnapshot() const
 {
-    QList<QVariantMap> storedRows;
+    QList<MemoLine> storedLines;
     try {
-        storedRows = MemoLines::storedRows();
+        storedLines = MemoLines::storedLines();
     } catch (const std::exception& e) {
         qCDebug(lcCounter).noquote() << QStringLiteral("Memo snapshot read error: ") + QString::fromUtf8(e.what());
     }
-    return m_memo->snapshot(storedRows);
+    return m_memo->snapshot(storedLines);
 }
 
 void MemoBlankPanel::clearUiInstantly()
@@ -680,7 +680,7 @@ void MemoBlankPanel::clearUiInstantly()
 void MemoBlankPanel::restoreSnapshot(const MemoSaveSnapshot& s)
 {
     try {
-        MemoLines::restoreRows(s.storedRows);
+        MemoLines::restoreLines(s.storedLines);
     } catch (const std::exception& e) {
         qCDebug(lcCounter).noquote() << QStringLiteral("Memo restore error: ") + QString::fromUtf8(e.what());
     }
@@ -707,7 +707,7 @@ void MemoBlankPanel::clearMemoOnly()
     if (!m_memo->hasLines())
         return;
     try {
-        if (MemoLines::storedRows().isEmpty())
+        if (MemoLines::storedLines().isEmpty())
             throw std::runtime_error("No draft memo items found.");
         MemoDB::database().run(QStringLiteral("DELETE FROM memo_draft"));
         clearMemoAfterFinalSave();

@@ -56,7 +56,7 @@ public:
 
     // --- what printing and saving read ---
     OpenMemo& memo() const { return *m_memo; }
-    QList<QVariantMap> memoLines() const { return m_memo->lineRows(); }
+    const QList<MemoLine>& memoLines() const { return m_memo->lines(); }
     double subTotal() const { return m_memo->subTotal(); }
     double totalBuy() const { return m_memo->totalBuy(); }
     double totalMrp() const { return m_memo->totalMrp(); }
@@ -116,8 +116,8 @@ public:
     QCoro::Task<> loadMemoDraftFields();
     QCoro::Task<> loadShopCondition();
     QCoro::Task<> saveShopCondition(std::optional<QString> shopInfo, std::optional<QString> condition);
-    QCoro::Task<> updateItem(QVariantMap line, double q, double c);
-    QCoro::Task<> removeItem(QVariantMap line);
+    QCoro::Task<> updateItem(MemoLine line, double q, double c);
+    QCoro::Task<> removeItem(MemoLine line);
     void setDiscountFromPercent(int percent);
     void showPaymentMethodDialog();
     void saveMemoDraftFields();

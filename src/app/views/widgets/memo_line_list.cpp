@@ -14,8 +14,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -210,12 +208,24 @@ void MemoLineList::rebuild()
 QString MemoLineList::rowSignature(const MemoLine& line, const QList<int>& widths) const
 {
     const bool open = m_selectedLine == line.historyId;
-    QStringList parts {
-        line.name, line.qtyText(), QString::number(line.unitPrice, 'g', 17), QString::number(line.totalPrice, 'g', 17),
-        // the row the editor's buttons send back
-        QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(line.row)).toJson(QJsonDocument::Compact)),
-        open ? QStringLiteral("open") : QString()
-    };
+    const auto number = [](double v) { return QString::number(v, 'g', 17); };
+    // Every field of the line: the editor's buttons send the line back as it was built.
+    QStringList parts { line.id ? QString::number(*line.id) : QString(),
+                        line.memoId,
+                        line.itemId,
+                        line.name,
+                        line.company,
+                        number(line.qty),
+                        line.wholeQty ? QStringLiteral("whole") : QString(),
+                        number(line.unitPrice),
+                        number(line.unitBuy),
+                        number(line.totalPrice),
+                        number(line.buyTotal),
+                        number(line.mrpTotal),
+                        number(line.charged),
+                        line.sellDate,
+                        line.createdAt,
+                        open ? QStringLiteral("open") : QString() };
     for (int w : widths)
         parts.append(QString::number(w));
     if (open) // the editor's texts are the tapped line's own
@@ -291,7 +301,7 @@ QWidget* MemoLineList::buildItem(const MemoLine& line, const QList<int>& widths)
     e->addWidget(qty, 1);
     v->addWidget(editor);
 
-    const QVariantMap lineCopy = line.row;
+    const MemoLine lineCopy = line;
     const double unitPrice = line.unitPrice;
     connect(qty, &QLineEdit::textChanged, this, [this, id, unitPrice](const QString& text) {
         m_qtyTexts.insert(id, text);

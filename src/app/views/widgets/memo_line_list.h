@@ -1,15 +1,15 @@
 #pragma once
 
+#include "counter/memo_line.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <optional>
 
 class OpenMemo;
-struct MemoLine;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -33,8 +33,8 @@ public:
 
 signals:
     /// The cashier asked for the line's quantity q at charge c.
-    void updateRequested(QVariantMap line, double q, double c);
-    void removeRequested(QVariantMap line);
+    void updateRequested(MemoLine line, double q, double c);
+    void removeRequested(MemoLine line);
     /// A typed quantity that is not taken, with the reason.
     void refused(const QString& text);
 

@@ -20,12 +20,20 @@
 #include <memory>
 
 namespace {
-QVariantMap row(const QString& id, const QString& name, double qty, double up)
+MemoLine row(const QString& id, const QString& name, double qty, double up)
 {
-    return {
-        { "history_id", id }, { "item_id", id },  { "name", name },        { "qty", qty },      { "up", up },
-        { "sfx", up / 2 },    { "tp", qty * up }, { "bby", qty * up / 2 }, { "bmp", qty * up }, { "csp", qty * up }
-    };
+    return MemoLine::fromRow({
+        { "history_id", id },
+        { "item_id", id },
+        { "name", name },
+        { "qty", qty },
+        { "up", up },
+        { "sfx", up / 2 },
+        { "tp", qty * up },
+        { "bby", qty * up / 2 },
+        { "bmp", qty * up },
+        { "csp", qty * up },
+    });
 }
 } // namespace
 
@@ -119,6 +127,7 @@ private slots:
         lines.findChild<QLineEdit*>("lineQtyInput")->setText("3");
         QTest::mouseClick(lines.findChild<QPushButton*>("lineUpdateButton"), Qt::LeftButton);
         QCOMPARE(update.size(), 1);
+        QCOMPARE(update.first().at(0).value<MemoLine>(), memo.lines().at(0));
         QCOMPARE(update.first().at(1).toDouble(), 3.0);
         QCOMPARE(update.first().at(2).toDouble(), 30.0);
 
