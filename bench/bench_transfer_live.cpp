@@ -13,6 +13,7 @@
 #include "purchases/purchase_backend.h"
 #include "purchases/transfer_lines.h"
 #include "shared/amounts.h"
+#include "shared/item_record.h"
 #include "shared/operation_step_log.h"
 #include "views/purchases/stock_transfer_view.h"
 
@@ -82,7 +83,8 @@ int main(int argc, char** argv)
         record.insert("htl", "100");
         record.insert("dpr", "20");
         record.insert("sfx", "10");
-        StockTransferDB::insertItem(TransferLines::entry(PickedItem::fromSearch(record), QStringLiteral("3")));
+        StockTransferDB::insertItem(
+            TransferLines::entry(PickedItem::fromSearch(StockItem::fromRecord(record)), QStringLiteral("3")));
     }
 
     QElapsedTimer opening;

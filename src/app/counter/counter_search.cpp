@@ -51,8 +51,8 @@ QString CounterSearch::orFilter(const QString& cleaned)
         + QStringLiteral("%");
 }
 
-QList<QVariantMap> CounterSearch::mergeResults(const QString& ownerUid, const QJsonArray& backendRows,
-                                               const QList<AllItemRow>& cacheRows)
+QList<StockItem> CounterSearch::mergeResults(const QString& ownerUid, const QJsonArray& backendRows,
+                                             const QList<AllItemRow>& cacheRows)
 {
     const QString isrKey = QStringLiteral("isr");
     const QString barcodeKey = QStringLiteral("barcode");
@@ -62,7 +62,8 @@ QList<QVariantMap> CounterSearch::mergeResults(const QString& ownerUid, const QJ
     // The search's cache writes share one transaction (one commit), opened at the first row that may need one.
     std::optional<SqliteTransaction> tx;
 
-    QList<QVariantMap> results;
+    QList<StockItem> results;
+    results.reserve(backendRows.size());
     for (const auto& value : backendRows) {
         const QJsonObject row = value.toObject();
         const QVariantMap cols = row.toVariantMap();
@@ -118,7 +119,7 @@ QList<QVariantMap> CounterSearch::mergeResults(const QString& ownerUid, const QJ
             if (missing(rec, key))
                 rec.insert(key, ItemRecord::text(backendRec, key));
         }
-        results << rec;
+        results << StockItem::fromRecord(rec);
     }
     if (tx)
         tx->commit();

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 struct AllItemRow;
+struct StockItem;
 
 /// The counter's item search rules that need no screen: the query cleaning, the merge of the backend's
 /// matches with the local cache, and the price check of a selected item.
@@ -27,8 +28,8 @@ public:
     /// present, the backend always supplies prices, stock and `jfx`. Items the backend did not return are not
     /// shown. Backend rows the cache search did not return are written to the cache (AllItemDB) on the way,
     /// all in one transaction, and only where the cached row differs.
-    static QList<QVariantMap> mergeResults(const QString& ownerUid, const QJsonArray& backendRows,
-                                           const QList<AllItemRow>& cacheRows);
+    static QList<StockItem> mergeResults(const QString& ownerUid, const QJsonArray& backendRows,
+                                         const QList<AllItemRow>& cacheRows);
 
     /// True when both prices are non-empty finite numbers: only then may the item be sold.
     static bool pricesValid(const QString& dpr, const QString& sfx);

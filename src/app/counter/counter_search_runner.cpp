@@ -67,12 +67,11 @@ void CounterSearchRunner::clear()
     reset(startMessage());
 }
 
-bool CounterSearchRunner::replaceResult(const QVariantMap& record)
+bool CounterSearchRunner::replaceResult(const StockItem& item)
 {
-    const QString id = ItemRecord::text(record, QStringLiteral("iid")).trimmed();
     for (auto& r : m_results) {
-        if (ItemRecord::text(r, QStringLiteral("iid")).trimmed() == id) {
-            r = record;
+        if (r.id == item.id) {
+            r = item;
             return true;
         }
     }
@@ -103,7 +102,7 @@ QCoro::Task<> CounterSearchRunner::search(QString text)
     m_message.clear();
     emit changed();
 
-    QList<QVariantMap> results;
+    QList<StockItem> results;
     QString error;
     try {
         // The backend request is on the wire while the cache is read.
@@ -140,7 +139,7 @@ int CounterSearchRunner::firstNotOnMemo() const
     SqliteStatement& st = MemoDB::database().cached(onMemo);
     for (int i = 0; i < m_results.size(); ++i) {
         st.reset();
-        st.bindText(1, ItemRecord::text(m_results.at(i), QStringLiteral("iid")).trimmed().toUtf8());
+        st.bindText(1, m_results.at(i).id.toUtf8());
         const bool found = st.step();
         st.reset();
         if (!found)

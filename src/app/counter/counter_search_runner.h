@@ -2,11 +2,11 @@
 
 #include "core_export.h"
 
+#include "shared/item_record.h"
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <QVariantMap>
 
 #include <qcorotask.h>
 
@@ -22,7 +22,7 @@ public:
 
     explicit CounterSearchRunner(CounterBackend* backend, QObject* parent = nullptr);
 
-    QList<QVariantMap> results() const { return m_results; }
+    QList<StockItem> results() const { return m_results; }
     bool busy() const { return m_busy; }
     QString message() const { return m_message; }
     /// The cleaned query of the last applied search.
@@ -35,8 +35,8 @@ public:
     void submit(const QString& text);
     /// The close button: no results, the start message.
     void clear();
-    /// Replaces one result in place (a fresher record of the same item); false when it is no longer listed.
-    bool replaceResult(const QVariantMap& record);
+    /// Replaces one result in place (a fresher copy of the same item); false when it is no longer listed.
+    bool replaceResult(const StockItem& item);
 
     /// One search. Only the most recently started one may apply its outcome.
     QCoro::Task<> search(QString text);
@@ -59,7 +59,7 @@ private:
     QTimer m_delay;
     QString m_pending;
     quint64 m_generation = 0;
-    QList<QVariantMap> m_results;
+    QList<StockItem> m_results;
     bool m_busy = false;
     QString m_message;
     QString m_lastQuery;

@@ -15,19 +15,20 @@ void readPickedPrices(PickedItem& p)
 
 } // namespace
 
-PickedItem PickedItem::fromSearch(const QVariantMap& record)
+PickedItem PickedItem::fromSearch(const StockItem& item)
 {
     PickedItem p;
-    p.record = record;
-    p.itemId = ItemRecord::text(record, QStringLiteral("iid"));
-    p.htl = ItemRecord::text(record, QStringLiteral("htl"));
-    p.dpr = ItemRecord::text(record, QStringLiteral("dpr"));
-    p.sfx = ItemRecord::text(record, QStringLiteral("sfx"));
+    // The line is written from the record's keys.
+    p.record = item.toRecord();
+    p.itemId = item.id;
+    p.htl = item.stockText;
+    p.dpr = item.salePriceText;
+    p.sfx = item.buyPriceText;
     readPickedPrices(p);
     return p;
 }
 
-std::optional<PickedItem> PickedItem::checkedFromBackend(const QVariantMap& record, const QString& itemId,
+std::optional<PickedItem> PickedItem::checkedFromBackend(const StockItem& item, const QString& itemId,
                                                          const QJsonObject& row)
 {
     const QVariantMap data = ItemRecord::decodeData(row.value(QStringLiteral("data")));
@@ -35,7 +36,7 @@ std::optional<PickedItem> PickedItem::checkedFromBackend(const QVariantMap& reco
     const QString sfx = ItemRecord::text(data, QStringLiteral("sfx")).trimmed();
     if (!CounterSearch::pricesValid(dpr, sfx))
         return std::nullopt;
-    QVariantMap merged = record;
+    QVariantMap merged = item.toRecord();
     for (auto it = data.constBegin(); it != data.constEnd(); ++it)
         merged.insert(it.key(), it.value());
     const QString htl = ItemRecord::textOr(row.toVariantMap(), QStringLiteral("htl"), QStringLiteral("0"));

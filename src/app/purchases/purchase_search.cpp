@@ -31,7 +31,8 @@ struct BackendEntry
 
 } // namespace
 
-PurchaseSearch::Merge PurchaseSearch::merge(const QJsonArray& backendRows, const QList<AllItemRow>& cacheRows)
+PurchaseSearch::Merge PurchaseSearch::merge(const QJsonArray& backendRows, const QList<AllItemRow>& cacheRows,
+                                            StockItem::Reading reading)
 {
     const QString isrKey = QStringLiteral("isr");
     Merge out;
@@ -84,14 +85,14 @@ PurchaseSearch::Merge PurchaseSearch::merge(const QJsonArray& backendRows, const
 
     if (backend.keys.isEmpty()) {
         for (const QString& key : std::as_const(local.keys))
-            out.results << local.byKey.value(key);
+            out.results << StockItem::fromRecord(local.byKey.value(key), reading);
         return out;
     }
     for (const QString& key : std::as_const(backend.keys)) {
         const QVariantMap b = backend.byKey.value(key);
         if (!local.byKey.contains(key)) {
             out.cacheWrites.append({ b, b.value(QStringLiteral("iid")).toString(), updatedAt.value(key) });
-            out.results << b;
+            out.results << StockItem::fromRecord(b, reading);
             continue;
         }
         QVariantMap merged = local.byKey.value(key);
@@ -100,15 +101,15 @@ PurchaseSearch::Merge PurchaseSearch::merge(const QJsonArray& backendRows, const
         merged.insert(QStringLiteral("sfx"), ItemRecord::text(b, QStringLiteral("sfx")));
         merged.insert(QStringLiteral("htl"), ItemRecord::textOr(b, QStringLiteral("htl"), QStringLiteral("0")));
         merged.insert(QStringLiteral("jfx"), ItemRecord::text(b, QStringLiteral("jfx")));
-        out.results << merged;
+        out.results << StockItem::fromRecord(merged, reading);
     }
     return out;
 }
 
-QList<QVariantMap> PurchaseSearch::mergeAndCache(const QString& ownerUid, const QJsonArray& backendRows,
-                                                 const QList<AllItemRow>& cacheRows)
+QList<StockItem> PurchaseSearch::mergeAndCache(const QString& ownerUid, const QJsonArray& backendRows,
+                                               const QList<AllItemRow>& cacheRows, StockItem::Reading reading)
 {
-    Merge m = merge(backendRows, cacheRows);
+    Merge m = merge(backendRows, cacheRows, reading);
     for (const CacheWrite& w : std::as_const(m.cacheWrites))
         AllItemDB::upsertItem(w.record, w.itemId, ownerUid, w.updatedAt);
     return m.results;

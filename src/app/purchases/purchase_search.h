@@ -2,9 +2,11 @@
 
 #include "core_export.h"
 
+#include "shared/item_record.h"
 #include <QJsonArray>
 #include <QList>
 #include <QString>
+
 #include <QVariantMap>
 
 struct AllItemRow;
@@ -17,7 +19,7 @@ public:
     static constexpr int kMinQueryLength = 3;
     static constexpr int kLimit = 10;
 
-    /// A backend match the cache did not return, to be written into it.
+    /// A backend match the cache did not return, to be written into it as the record the cache keeps.
     struct CacheWrite
     {
         QVariantMap record;
@@ -26,7 +28,7 @@ public:
     };
     struct Merge
     {
-        QList<QVariantMap> results;
+        QList<StockItem> results;
         QList<CacheWrite> cacheWrites;
         /// Cached rows that could not be read (skipped alone), with the reason.
         QStringList skipped;
@@ -36,9 +38,12 @@ public:
     /// item id, prices, stock and `jfx`; a key only the backend has gives the backend record (and a cache write).
     /// A later backend row with a key already seen takes the earlier one's place. Cached records the backend did
     /// not return are left out, unless the backend returned no usable row at all.
-    static Merge merge(const QJsonArray& backendRows, const QList<AllItemRow>& cacheRows);
+    /// `reading` is how the results read their stock and alert level.
+    static Merge merge(const QJsonArray& backendRows, const QList<AllItemRow>& cacheRows,
+                       StockItem::Reading reading = StockItem::Reading::Decimal);
 
     /// merge, then the cache writes through AllItemDB::upsertItem one after another; store failures reach the caller.
-    static QList<QVariantMap> mergeAndCache(const QString& ownerUid, const QJsonArray& backendRows,
-                                            const QList<AllItemRow>& cacheRows);
+    static QList<StockItem> mergeAndCache(const QString& ownerUid, const QJsonArray& backendRows,
+                                          const QList<AllItemRow>& cacheRows,
+                                          StockItem::Reading reading = StockItem::Reading::Decimal);
 };

@@ -138,6 +138,9 @@ StockItem StockItem::fromRecord(const QVariantMap& record, Reading reading)
     item.salePrice = number("dpr", Reading::Decimal);
     item.buyPrice = number("sfx", Reading::Decimal);
     item.minSell = number("min_sell", Reading::Decimal);
+    item.stockText = text("htl");
+    item.salePriceText = text("dpr");
+    item.buyPriceText = text("sfx");
     return item;
 }
 
@@ -177,16 +180,31 @@ QVariantMap StockItem::toRecord() const
     };
     if (!writeOffCompany.isEmpty())
         record.insert(QStringLiteral("company"), writeOffCompany);
-    const auto put = [&](const char* key, const std::optional<double>& value) {
-        if (value)
+    const auto put = [&](const char* key, const std::optional<double>& value, const QString& asHeld = {}) {
+        if (!asHeld.isEmpty())
+            record.insert(QLatin1String(key), asHeld);
+        else if (value)
             record.insert(QLatin1String(key), *value);
     };
-    put("htl", stock);
+    put("htl", stock, stockText);
     put("hal", alertLevel);
-    put("dpr", salePrice);
-    put("sfx", buyPrice);
+    put("dpr", salePrice, salePriceText);
+    put("sfx", buyPrice, buyPriceText);
     put("min_sell", minSell);
     return record;
+}
+
+QString StockItem::displayName() const
+{
+    return QStringList { name, strength, form, size }.join(u' ').simplified();
+}
+
+void StockItem::setPrices(const QString& salePriceText, const QString& buyPriceText)
+{
+    this->salePriceText = salePriceText;
+    this->buyPriceText = buyPriceText;
+    salePrice = readItemFigure(salePriceText, Reading::Decimal);
+    buyPrice = readItemFigure(buyPriceText, Reading::Decimal);
 }
 
 QString StockItem::nameLine() const

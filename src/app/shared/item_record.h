@@ -68,6 +68,11 @@ struct CORVANTA_CORE_EXPORT StockItem
     std::optional<double> salePrice; ///< `dpr`, the MRP
     std::optional<double> buyPrice; ///< `sfx`
     std::optional<double> minSell; ///< `min_sell`
+    /// `htl`, `dpr` and `sfx` as the record held them ("12.50" stays "12.50"): the counter's cards and its sale
+    /// dialog show the prices the backend holds, not the shortest text of their numbers.
+    QString stockText;
+    QString salePriceText;
+    QString buyPriceText;
 
     static StockItem fromRecord(const QVariantMap& record, Reading reading = Reading::Decimal);
     /// A backend row: its `data` with the columns `item_id`, `htl` and `jfx` taken over it.
@@ -78,6 +83,10 @@ struct CORVANTA_CORE_EXPORT StockItem
 
     /// The non-empty name, strength, form and size, then the unit in brackets: "Napa 500mg Tablet (pcs)".
     QString nameLine() const;
+    /// Name, strength, form and size joined by single blanks, every run of white space one blank, trimmed.
+    QString displayName() const;
+    /// The sale and buy price as the backend gave them: kept as texts and read as numbers.
+    void setPrices(const QString& salePriceText, const QString& buyPriceText);
 
     bool operator==(const StockItem&) const = default;
 };

@@ -294,19 +294,20 @@ private slots:
         };
         const auto results = CounterSearch::mergeResults("u1", backend, AllItemDB::searchItems("u1", "napa"));
         QCOMPARE(results.size(), 2);
-        QCOMPARE(results[0].value("iid").toString(), QString("napa500"));
-        QCOMPARE(ItemRecord::text(results[0], "dpr"), QString("2.5"));
-        QCOMPARE(ItemRecord::text(results[0], "htl"), QString("40"));
-        QCOMPARE(ItemRecord::text(results[0], "jfx"), QString(""));
+        QCOMPARE(results[0].id, QString("napa500"));
+        QCOMPARE(results[0].salePriceText, QString("2.5"));
+        QCOMPARE(results[0].stockText, QString("40"));
+        QCOMPARE(results[0].priceNote, QString(""));
         // The backend row was not cached: it is now.
         QVERIFY(AllItemDB::getItemById("napa500", "u1"));
         QCOMPARE(AllItemDB::getItemById("napa500", "u1")->value("updated_at").toString(), QString("2025-01-01"));
         // Cached item: the cached record, with the backend's prices, stock and jfx.
-        QCOMPARE(results[1].value("ans").toString(), QString("Napa cached"));
-        QCOMPARE(ItemRecord::text(results[1], "dpr"), QString("2.00"));
-        QCOMPARE(ItemRecord::text(results[1], "sfx"), QString("1"));
-        QCOMPARE(ItemRecord::text(results[1], "htl"), QString("12.5"));
-        QCOMPARE(ItemRecord::text(results[1], "jfx"), QString("x"));
+        QCOMPARE(results[1].name, QString("Napa cached"));
+        QCOMPARE(results[1].salePriceText, QString("2.00"));
+        QCOMPARE(results[1].salePrice, std::optional<double>(2.0));
+        QCOMPARE(results[1].buyPriceText, QString("1"));
+        QCOMPARE(results[1].stockText, QString("12.5"));
+        QCOMPARE(results[1].priceNote, QString("x"));
     }
 
     // The backend rows a search brings in reach the cache in one commit, and rows the cache holds unchanged are
@@ -348,7 +349,7 @@ private slots:
         sqlite3_commit_hook(db.handle(), nullptr, nullptr);
 
         QCOMPARE(results.size(), 5);
-        QCOMPARE(results[2].value("ans").toString(), QString("After"));
+        QCOMPARE(results[2].name, QString("After"));
         QCOMPARE(written, 3); // new1, edited, new2
         QCOMPARE(commits, 1);
         QCOMPARE(AllItemDB::getItemById("same", "u1")->value("updated_at").toString(), QString("2025-01-01"));

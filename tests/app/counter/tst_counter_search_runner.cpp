@@ -24,11 +24,11 @@ QJsonObject itemRow(const QString& id, const QString& isr, const QString& update
                          { "data", QJsonObject { { "isr", isr }, { "ans", isr }, { "dpr", "5" }, { "sfx", "4" } } } };
 }
 
-QStringList ids(const QList<QVariantMap>& rows)
+QStringList ids(const QList<StockItem>& rows)
 {
     QStringList out;
     for (const auto& r : rows)
-        out << r.value("iid").toString();
+        out << r.id;
     return out;
 }
 

@@ -139,6 +139,10 @@ private slots:
         QVERIFY(!bare.stock);
         QVERIFY(!bare.toRecord().contains("htl"));
         QCOMPARE(StockItem::fromRecord(bare.toRecord(), StockItem::Reading::Whole), bare);
+        // Figures held as texts go back as those texts.
+        const StockItem held = StockItem::fromRecord({ { "htl", "7.50" }, { "dpr", "12.50" }, { "sfx", 10 } });
+        QCOMPARE(held.toRecord().value("dpr"), QVariant("12.50"));
+        QCOMPARE(StockItem::fromRecord(held.toRecord()), held);
     }
 
     void nameLine()

@@ -1,6 +1,7 @@
 #include "purchases/picked_item.h"
 #include "purchases/purchase_money.h"
 #include "purchases/stock_list_line.h"
+#include "shared/item_record.h"
 
 #include <QJsonObject>
 #include <QtTest>
@@ -80,7 +81,8 @@ private slots:
 
     void pickedItemTakesTheBackendRow()
     {
-        const QVariantMap record { { "iid", " a-1 " }, { "ans", "Napa" }, { "bbg", " Beximco " }, { "dpr", "9" } };
+        const StockItem record
+            = StockItem::fromRecord({ { "iid", " a-1 " }, { "ans", "Napa" }, { "bbg", " Beximco " }, { "dpr", "9" } });
         const QJsonObject row { { "htl", 7 },
                                 { "data", QJsonObject { { "dpr", " 12.5 " }, { "sfx", "10" }, { "str", "500mg" } } } };
         const std::optional<PickedItem> picked = PickedItem::checkedFromBackend(record, "a-1", row);
@@ -105,7 +107,8 @@ private slots:
 
     void pickedAtOnceIsRefreshedAsRead()
     {
-        PickedItem p = PickedItem::fromSearch({ { "iid", "b" }, { "htl", "3" }, { "dpr", "4" }, { "sfx", "2" } });
+        PickedItem p = PickedItem::fromSearch(
+            StockItem::fromRecord({ { "iid", "b" }, { "htl", "3" }, { "dpr", "4" }, { "sfx", "2" } }));
         QCOMPARE(p.htl + p.dpr + p.sfx, QString("342"));
         p.refreshFrom(QJsonObject { { "htl", 9 }, { "data", QJsonObject { { "dpr", "5" } } } });
         QCOMPARE(p.htl, QString("9"));

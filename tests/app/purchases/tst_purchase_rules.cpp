@@ -3,6 +3,7 @@
 #include "purchases/purchase_lines.h"
 #include "purchases/purchase_search.h"
 #include "shared/amounts.h"
+#include "shared/item_record.h"
 #include "test_env.h"
 
 #include <QJsonArray>
@@ -245,10 +246,10 @@ private slots:
                                 backendRow("napa-b", "NAPA ", "12", 7) };
         const auto m = PurchaseSearch::merge(rows, {});
         QCOMPARE(m.results.size(), 2);
-        QCOMPARE(m.results.at(0).value("iid").toString(), QStringLiteral("napa-b")); // in the earlier row's place
-        QCOMPARE(m.results.at(0).value("dpr").toString(), QStringLiteral("12"));
-        QCOMPARE(m.results.at(0).value("htl").toString(), QStringLiteral("7"));
-        QCOMPARE(m.results.at(1).value("iid").toString(), QStringLiteral("ace"));
+        QCOMPARE(m.results.at(0).id, QStringLiteral("napa-b")); // in the earlier row's place
+        QCOMPARE(m.results.at(0).salePriceText, QStringLiteral("12"));
+        QCOMPARE(m.results.at(0).stockText, QStringLiteral("7"));
+        QCOMPARE(m.results.at(1).id, QStringLiteral("ace"));
     }
 
     void cachedRecordTakesTheBackendsPrices()
@@ -258,13 +259,13 @@ private slots:
         const auto m = PurchaseSearch::merge(rows, { cacheRow("napa", "napa", cached) });
         QCOMPARE(m.results.size(), 1);
         QVERIFY(m.cacheWrites.isEmpty());
-        const QVariantMap r = m.results.first();
-        QCOMPARE(r.value("ans").toString(), QStringLiteral("Napa Cached"));
-        QCOMPARE(r.value("bbg").toString(), QStringLiteral("Beximco"));
-        QCOMPARE(r.value("dpr").toString(), QStringLiteral("12"));
-        QCOMPARE(r.value("sfx").toString(), QStringLiteral("1"));
-        QCOMPARE(r.value("htl").toString(), QStringLiteral("9"));
-        QCOMPARE(r.value("isr").toString(), QStringLiteral("napa"));
+        const StockItem r = m.results.first();
+        QCOMPARE(r.name, QStringLiteral("Napa Cached"));
+        QCOMPARE(r.company, QStringLiteral("Beximco"));
+        QCOMPARE(r.salePriceText, QStringLiteral("12"));
+        QCOMPARE(r.buyPriceText, QStringLiteral("1"));
+        QCOMPARE(r.stockText, QStringLiteral("9"));
+        QCOMPARE(r.searchKey, QStringLiteral("napa"));
     }
 
     void cachedOnlyRowsShowOnlyWithoutBackendRows()
@@ -273,12 +274,12 @@ private slots:
         const QList<AllItemRow> cache { cacheRow("napex", "napex", cached) };
         auto m = PurchaseSearch::merge({ backendRow("napa", "napa", "12", 9) }, cache);
         QCOMPARE(m.results.size(), 1);
-        QCOMPARE(m.results.first().value("iid").toString(), QStringLiteral("napa"));
+        QCOMPARE(m.results.first().id, QStringLiteral("napa"));
         // No usable backend row (no search key): the cached matches are shown.
         QJsonObject unusable = backendRow("x", "", "1", 1);
         m = PurchaseSearch::merge({ unusable }, cache);
         QCOMPARE(m.results.size(), 1);
-        QCOMPARE(m.results.first().value("iid").toString(), QStringLiteral("napex"));
+        QCOMPARE(m.results.first().id, QStringLiteral("napex"));
     }
 
     void undecodableCachedRowIsSkippedAlone()
@@ -289,8 +290,8 @@ private slots:
         const auto m = PurchaseSearch::merge({}, cache);
         QCOMPARE(m.skipped.size(), 2);
         QCOMPARE(m.results.size(), 1);
-        QCOMPARE(m.results.first().value("iid").toString(), QStringLiteral("napex"));
-        QCOMPARE(m.results.first().value("isr").toString(), QStringLiteral("napex")); // from the row
+        QCOMPARE(m.results.first().id, QStringLiteral("napex"));
+        QCOMPARE(m.results.first().searchKey, QStringLiteral("napex")); // from the row
     }
 
     void backendOnlyRowIsCachedWithItsUpdatedAt()

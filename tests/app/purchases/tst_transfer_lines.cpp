@@ -3,6 +3,7 @@
 #include "db/line_list_store.h"
 #include "purchases/picked_item.h"
 #include "purchases/transfer_lines.h"
+#include "shared/item_record.h"
 #include "test_env.h"
 
 #include <QJsonObject>
@@ -16,13 +17,13 @@ namespace {
 /// The item as picked from the search, with the stock, MRP and unit buy price texts the page read for it.
 PickedItem item(const QString& company, const QString& sfx = "7.25")
 {
-    return PickedItem::fromSearch({ { "iid", "napa500mgtablet" },
-                                    { "isr", "Napa" },
-                                    { "ans", "500mg" },
-                                    { "bbg", company },
-                                    { "htl", "12" },
-                                    { "dpr", "10" },
-                                    { "sfx", sfx } });
+    return PickedItem::fromSearch(StockItem::fromRecord({ { "iid", "napa500mgtablet" },
+                                                          { "isr", "Napa" },
+                                                          { "ans", "500mg" },
+                                                          { "bbg", company },
+                                                          { "htl", "12" },
+                                                          { "dpr", "10" },
+                                                          { "sfx", sfx } }));
 }
 
 /// A line as the store's row gives it: the figures arrive as texts.

@@ -1,6 +1,7 @@
 #include "views/counter/home_view.h"
 
 #include "backend/supabase_client.h"
+#include "backend/value_text.h"
 #include "core/log_categories.h"
 #include "ui/app_theme.h"
 #include "utils/session_guard.h"
@@ -66,17 +67,19 @@ bool isInside(const QWidget* w, const QWidget* ancestor)
     return false;
 }
 
-SaleDialogItem dialogItemOf(const QVariantMap& rec)
+/// The sale dialog takes its figures as the texts the backend gave ("0" for none).
+SaleDialogItem dialogItemOf(const StockItem& stockItem)
 {
+    const auto orZero = [](const QString& held) { return held.isEmpty() ? QStringLiteral("0") : held; };
     SaleDialogItem item;
-    item.itemId = ItemRecord::text(rec, QStringLiteral("iid"));
-    item.company = ItemRecord::text(rec, QStringLiteral("bbg"));
-    item.itemName = ItemRecord::displayName(rec);
-    item.unit = ItemRecord::text(rec, QStringLiteral("unt"));
-    item.stock = ItemRecord::textOr(rec, QStringLiteral("htl"), QStringLiteral("0"));
-    item.mrp = ItemRecord::textOr(rec, QStringLiteral("dpr"), QStringLiteral("0"));
-    item.byp = ItemRecord::textOr(rec, QStringLiteral("sfx"), QStringLiteral("0"));
-    item.minSell = ItemRecord::textOr(rec, QStringLiteral("min_sell"), QStringLiteral("0"));
+    item.itemId = stockItem.id;
+    item.company = stockItem.company;
+    item.itemName = stockItem.displayName();
+    item.unit = stockItem.unit;
+    item.stock = orZero(stockItem.stockText);
+    item.mrp = orZero(stockItem.salePriceText);
+    item.byp = orZero(stockItem.buyPriceText);
+    item.minSell = stockItem.minSell ? ValueText::of(QVariant(*stockItem.minSell)) : QStringLiteral("0");
     return item;
 }
 
@@ -259,7 +262,7 @@ void HomeView::setSideNavVisible(bool visible)
     applyInsets();
 }
 
-QList<QVariantMap> HomeView::results() const
+QList<StockItem> HomeView::results() const
 {
     return m_runner->results();
 }
@@ -323,8 +326,7 @@ void HomeView::restyleCards()
 {
     const auto results = m_runner->results();
     for (int i = 0; i < m_cards.size() && i < results.size(); ++i) {
-        const QString id = ItemRecord::text(results.at(i), QStringLiteral("iid")).trimmed();
-        m_cards.at(i)->setState(i == m_selectedIndex, m_onMemo.contains(id));
+        m_cards.at(i)->setState(i == m_selectedIndex, m_onMemo.contains(results.at(i).id));
     }
 }
 
@@ -360,8 +362,8 @@ QCoro::Task<bool> HomeView::selectAt(int index, bool warnDuplicate)
     const auto results = m_runner->results();
     if (index < 0 || index >= results.size())
         co_return false;
-    QVariantMap copy = results.at(index);
-    const QString itemId = ItemRecord::text(copy, QStringLiteral("iid")).trimmed();
+    StockItem copy = results.at(index);
+    const QString itemId = copy.id;
     if (itemId.isEmpty())
         co_return false;
     const bool onMemo = MemoDB::database()
@@ -403,10 +405,9 @@ QCoro::Task<bool> HomeView::selectAt(int index, bool warnDuplicate)
     }
     // The results may have been replaced while the prices were read: the item must still be at its place.
     const auto now = m_runner->results();
-    if (index >= now.size() || ItemRecord::text(now.at(index), QStringLiteral("iid")).trimmed() != itemId)
+    if (index >= now.size() || now.at(index).id != itemId)
         co_return false;
-    copy.insert(QStringLiteral("dpr"), prices.dpr);
-    copy.insert(QStringLiteral("sfx"), prices.sfx);
+    copy.setPrices(prices.dpr, prices.sfx);
     m_runner->replaceResult(copy);
     m_selected = copy;
     m_selectedIndex = index;
@@ -416,9 +417,9 @@ QCoro::Task<bool> HomeView::selectAt(int index, bool warnDuplicate)
     co_return true;
 }
 
-void HomeView::openDialogFor(const QVariantMap& record)
+void HomeView::openDialogFor(const StockItem& stockItem)
 {
-    const SaleDialogItem item = dialogItemOf(record);
+    const SaleDialogItem item = dialogItemOf(stockItem);
     if (m_dialog && m_dialog->itemId() == item.itemId) {
         m_dialog->updateItem(item);
         return;
@@ -438,20 +439,22 @@ void HomeView::openDialogFor(const QVariantMap& record)
     m_dialog->raise();
 }
 
-QCoro::Task<> HomeView::refreshInBackground(QVariantMap record)
+QCoro::Task<> HomeView::refreshInBackground(StockItem item)
 {
     QPointer<HomeView> self(this);
     const QString owner = m_backend->ownerUid();
-    const QVariantMap fresh = co_await CounterItemChecks::refresh(m_backend, owner, record);
+    // The check reads and writes the item cache, which holds records.
+    const StockItem fresh
+        = StockItem::fromRecord(co_await CounterItemChecks::refresh(m_backend, owner, item.toRecord()));
     if (!self)
         co_return;
     try {
         if (!m_runner->replaceResult(fresh))
             co_return;
-        const QString id = ItemRecord::text(fresh, QStringLiteral("iid")).trimmed();
+        const QString& id = fresh.id;
         const auto results = m_runner->results();
         for (int i = 0; i < results.size(); ++i) {
-            if (ItemRecord::text(results.at(i), QStringLiteral("iid")).trimmed() != id)
+            if (results.at(i).id != id)
                 continue;
             // Redraw the card in place with the fresh values.
             if (i < m_cards.size()) {
@@ -466,7 +469,7 @@ QCoro::Task<> HomeView::refreshInBackground(QVariantMap record)
                 old->deleteLater();
                 m_cards[i] = card;
             }
-            if (m_selected && ItemRecord::text(*m_selected, QStringLiteral("iid")).trimmed() == id) {
+            if (m_selected && m_selected->id == id) {
                 m_selected = fresh;
                 m_selectedIndex = i;
                 openDialogFor(fresh);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "shared/item_record.h"
 #include "views/widgets/sale_dialog_panel.h"
 
 #include <QPointer>
 #include <QSet>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <memory>
@@ -55,8 +55,8 @@ public:
     void backRequest();
 
     int selectedIndex() const { return m_selectedIndex; }
-    std::optional<QVariantMap> selectedItem() const { return m_selected; }
-    QList<QVariantMap> results() const;
+    std::optional<StockItem> selectedItem() const { return m_selected; }
+    QList<StockItem> results() const;
     SaleDialogPanel* saleDialog() const { return m_dialog; }
     MemoBlankPanel* memoPanel() const { return m_memoPanel; }
 
@@ -85,8 +85,8 @@ private:
     void clearSelection();
     /// Closes the sale dialog and readies the search box for the next scan (focused, text selected).
     void closeDialogToSearch();
-    void openDialogFor(const QVariantMap& record);
-    QCoro::Task<> refreshInBackground(QVariantMap record);
+    void openDialogFor(const StockItem& item);
+    QCoro::Task<> refreshInBackground(StockItem item);
     QCoro::Task<> stepSelection(int direction);
     void reloadMemoItems();
     void showSnack(const QString& text);
@@ -119,7 +119,7 @@ private:
     QWidget* m_leftColumn = nullptr;
 
     QPointer<SaleDialogPanel> m_dialog;
-    std::optional<QVariantMap> m_selected;
+    std::optional<StockItem> m_selected;
     int m_selectedIndex = -1;
     QSet<QString> m_onMemo;
     bool m_hadSession = false;

@@ -343,7 +343,7 @@ void AllItemsView::showList()
     options.emptyName = QStringLiteral("No Name");
     const QDate today = m_clock.now().date();
     for (int i = m_shownCards; i < m_records.size(); ++i) {
-        auto* card = new ItemCard(m_records.at(i).toRecord(), today, options);
+        auto* card = new ItemCard(m_records.at(i), today, options);
         card->setObjectName(QStringLiteral("itemListCard"));
         card->setProperty("recordIndex", i);
         card->setCursor(Qt::PointingHandCursor);

@@ -317,6 +317,6 @@ void LowStockListView::buildCards()
     }
     const QDate today = m_clock.now().date();
     for (int i = m_shownCards; i < m_items.size(); ++i)
-        m_body->appendCard(new ItemCard(m_items.at(i).toRecord(), today, cardOptions()));
+        m_body->appendCard(new ItemCard(m_items.at(i), today, cardOptions()));
     m_shownCards = int(m_items.size());
 }

@@ -167,7 +167,7 @@ void ShortExpiryView::showCards()
     const QDate today = m_clock.now().date();
     const ItemCard::Options options = cardOptions();
     for (const StockItem& item : m_records)
-        m_body->appendCard(new ItemCard(item.toRecord(), today, options));
+        m_body->appendCard(new ItemCard(item, today, options));
 }
 
 // --- layout --------------------------------------------------------------------------------------

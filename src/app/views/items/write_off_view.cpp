@@ -455,7 +455,7 @@ void WriteOffView::buildList()
             m_body->appendCard(recordCard(m_records.at(i)));
         } else {
             const StockItem item = m_items.at(i);
-            auto* card = new ItemCard(item.toRecord(), today, writeOffCardOptions());
+            auto* card = new ItemCard(item, today, writeOffCardOptions());
             connect(card, &ItemCard::clicked, this, [this, item] { showWriteOffDialog(item); });
             m_body->appendCard(card);
         }

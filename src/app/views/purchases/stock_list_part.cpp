@@ -293,7 +293,11 @@ QCoro::Task<> StockListPart::searchItems(QString text)
     setSearchBusy(true);
     QPointer<StockListPart> self(this);
     const QString owner = m_ownerUid;
-    QList<QVariantMap> found;
+    // A list whose cards compare whole numbers reads its items so.
+    const auto reading = m_options.cardOptions.stockReading == ItemCard::Options::StockReading::WholeNumber
+        ? StockItem::Reading::Whole
+        : StockItem::Reading::Decimal;
+    QList<StockItem> found;
     QString failure;
     try {
         if (m_options.prefixSearch) {
@@ -301,7 +305,7 @@ QCoro::Task<> StockListPart::searchItems(QString text)
             if (!self || !self->m_searchRequest.isLatest(request))
                 co_return; // a newer search owns the results and the busy state
             for (const QJsonValue& v : rows)
-                found << ItemRecord::fromBackendRow(v.toObject());
+                found << StockItem::fromRecord(ItemRecord::fromBackendRow(v.toObject()), reading);
         } else {
             // The cache is read while the backend answers.
             auto backendRows = m_backend.searchItems(owner, query);
@@ -309,7 +313,7 @@ QCoro::Task<> StockListPart::searchItems(QString text)
             const QJsonArray rows = co_await std::move(backendRows);
             if (!self || !self->m_searchRequest.isLatest(request))
                 co_return; // a newer search owns the results and the busy state
-            found = PurchaseSearch::mergeAndCache(owner, rows, cached);
+            found = PurchaseSearch::mergeAndCache(owner, rows, cached, reading);
         }
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
@@ -331,11 +335,10 @@ void StockListPart::showResults()
 {
     clearLayout(m_resultsList);
     const QDate today = m_clock.now().date();
-    for (const QVariantMap& record : std::as_const(m_results)) {
-        auto* card = new ItemCard(record, today, m_options.cardOptions);
-        const QString iid = ItemRecord::text(record, QStringLiteral("iid"));
-        card->setState(m_picked && ItemRecord::text(m_picked->record, QStringLiteral("iid")) == iid, false);
-        connect(card, &ItemCard::clicked, this, [this, record] { onCardTapped(record); });
+    for (const StockItem& item : std::as_const(m_results)) {
+        auto* card = new ItemCard(item, today, m_options.cardOptions);
+        card->setState(m_picked && m_picked->itemId == item.id, false);
+        connect(card, &ItemCard::clicked, this, [this, item] { onCardTapped(item); });
         m_resultsList->addWidget(card);
     }
     if (m_searchBusy)
@@ -355,12 +358,12 @@ void StockListPart::updateBottomVisibility()
 
 // ---------------------------------------------------------------- selection
 
-QCoro::Task<> StockListPart::onCardTapped(QVariantMap record)
+QCoro::Task<> StockListPart::onCardTapped(StockItem item)
 {
     if (QWidget* focused = QApplication::focusWidget())
         focused->clearFocus();
     QPointer<StockListPart> self(this);
-    const QString itemId = ItemRecord::text(record, QStringLiteral("iid")).trimmed();
+    const QString itemId = item.id;
     try {
         if (itemId.isEmpty()) {
             auto* dialog = new MessageDialog(window(), QStringLiteral("Item Click Problem"),
@@ -375,11 +378,11 @@ QCoro::Task<> StockListPart::onCardTapped(QVariantMap record)
                                       .arg(m_options.listName));
             co_return;
         }
-        if (m_actions.accepts && !m_actions.accepts(record))
+        if (m_actions.accepts && !m_actions.accepts(item))
             co_return;
         // A page that opens the panel at once has opened it before its re-read is awaited; by the time the re-read
         // answers the user may have added the line or closed the panel, which is no failure to open.
-        QCoro::Task<> selecting = selectItem(record);
+        QCoro::Task<> selecting = selectItem(item);
         const bool openedAtOnce = m_showRightOverlay && m_picked;
         co_await std::move(selecting);
         if (!self)
@@ -401,17 +404,17 @@ QCoro::Task<> StockListPart::onCardTapped(QVariantMap record)
     }
 }
 
-QCoro::Task<> StockListPart::selectItem(QVariantMap record)
+QCoro::Task<> StockListPart::selectItem(StockItem item)
 {
     if (m_options.selectAtOnce)
-        co_await selectItemAtOnce(std::move(record));
+        co_await selectItemAtOnce(std::move(item));
     else
-        co_await selectItemAfterRead(std::move(record));
+        co_await selectItemAfterRead(std::move(item));
 }
 
-QCoro::Task<> StockListPart::selectItemAfterRead(QVariantMap record)
+QCoro::Task<> StockListPart::selectItemAfterRead(StockItem item)
 {
-    const QString itemId = ItemRecord::text(record, QStringLiteral("iid")).trimmed();
+    const QString itemId = item.id;
     if (m_ownerUid.isEmpty() || itemId.isEmpty())
         co_return;
     QPointer<StockListPart> self(this);
@@ -421,7 +424,7 @@ QCoro::Task<> StockListPart::selectItemAfterRead(QVariantMap record)
             co_return;
         if (rows.isEmpty()) {
             emit refused(QStringLiteral("Database-এ item পাওয়া যায়নি। Select করা হয়নি।"));
-        } else if (auto picked = PickedItem::checkedFromBackend(record, itemId, rows.first().toObject())) {
+        } else if (auto picked = PickedItem::checkedFromBackend(item, itemId, rows.first().toObject())) {
             m_picked = std::move(picked);
             m_showRightOverlay = true;
         } else {
@@ -440,10 +443,10 @@ QCoro::Task<> StockListPart::selectItemAfterRead(QVariantMap record)
     }
 }
 
-QCoro::Task<> StockListPart::selectItemAtOnce(QVariantMap record)
+QCoro::Task<> StockListPart::selectItemAtOnce(StockItem item)
 {
     // The panel opens with the search row's values; the backend's current row, when it answers, replaces them.
-    m_picked = PickedItem::fromSearch(record);
+    m_picked = PickedItem::fromSearch(item);
     m_showRightOverlay = true;
     showResults();
     updatePanel();
@@ -457,7 +460,7 @@ QCoro::Task<> StockListPart::selectItemAtOnce(QVariantMap record)
             co_return;
         // A late answer for an item no longer in the open panel (added, closed or another picked meanwhile) must
         // not become the current stock and prices of whatever is selected now.
-        if (!m_showRightOverlay || !m_picked || ItemRecord::text(m_picked->record, QStringLiteral("iid")) != itemId)
+        if (!m_showRightOverlay || !m_picked || m_picked->itemId != itemId)
             co_return;
         m_picked->refreshFrom(rows.first().toObject());
     } catch (const std::exception& e) {
@@ -475,7 +478,7 @@ void StockListPart::updatePanel()
         return;
     }
     StockUpdatePanelParams p;
-    p.itemId = ItemRecord::text(m_picked->record, QStringLiteral("iid"));
+    p.itemId = m_picked->itemId;
     p.fullName = m_picked->displayName();
     p.currentHtl = m_picked->htl;
     p.currentDpr = m_picked->dpr;

@@ -62,7 +62,7 @@ public:
     {
         std::function<QCoro::Task<>(QString qty, QString mrp, QString totalBuy, bool totalBuyMode)> addLine;
         std::function<void(qint64 id)> deleteLine;
-        std::function<bool(const QVariantMap& record)> accepts;
+        std::function<bool(const StockItem& item)> accepts;
     };
 
     /// clock: what "today" is for the result cards; it must outlive the part.
@@ -87,7 +87,7 @@ public:
     void focusSearch();
 
     bool isSearchBusy() const { return m_searchBusy; }
-    const QList<QVariantMap>& results() const { return m_results; }
+    const QList<StockItem>& results() const { return m_results; }
     QString searchMessage() const;
     std::optional<QVariantMap> selectedItem() const;
     /// The picked item with the stock and prices read for it; none when nothing is picked.
@@ -96,8 +96,8 @@ public:
     StockUpdateDialogPanel* panel() const { return m_panel; }
 
     QCoro::Task<> searchItems(QString text);
-    QCoro::Task<> onCardTapped(QVariantMap record);
-    QCoro::Task<> selectItem(QVariantMap record);
+    QCoro::Task<> onCardTapped(StockItem item);
+    QCoro::Task<> selectItem(StockItem item);
     /// Hides the panel and empties the search box and its results.
     void clearSearchAfterAdd();
     void showHelp();
@@ -118,8 +118,8 @@ private:
     void showResults();
     void updateBottomVisibility();
     void updatePanel();
-    QCoro::Task<> selectItemAfterRead(QVariantMap record);
-    QCoro::Task<> selectItemAtOnce(QVariantMap record);
+    QCoro::Task<> selectItemAfterRead(StockItem item);
+    QCoro::Task<> selectItemAtOnce(StockItem item);
 
     PurchaseBackend& m_backend;
     const Clock& m_clock;
@@ -129,7 +129,7 @@ private:
 
     bool m_searchBusy = false;
     LatestRequest m_searchRequest;
-    QList<QVariantMap> m_results;
+    QList<StockItem> m_results;
     std::optional<PickedItem> m_picked;
     bool m_showRightOverlay = false;
     QList<StockListLine> m_lines;

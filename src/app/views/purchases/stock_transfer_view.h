@@ -53,7 +53,7 @@ public:
 
     bool isLoaded() const { return true; }
     bool isSearchBusy() const { return m_list->isSearchBusy(); }
-    const QList<QVariantMap>& results() const { return m_list->results(); }
+    const QList<StockItem>& results() const { return m_list->results(); }
     QString searchMessage() const { return m_list->searchMessage(); }
     const QList<StockListLine>& lineRows() const { return m_lines; }
     std::optional<QVariantMap> selectedItem() const { return m_list->selectedItem(); }
@@ -77,8 +77,8 @@ public:
     bool isQueueIdle() const;
 
     QCoro::Task<> searchItems(QString text) { return m_list->searchItems(std::move(text)); }
-    QCoro::Task<> onCardTapped(QVariantMap record) { return m_list->onCardTapped(std::move(record)); }
-    QCoro::Task<> selectItem(QVariantMap record) { return m_list->selectItem(std::move(record)); }
+    QCoro::Task<> onCardTapped(StockItem item) { return m_list->onCardTapped(std::move(item)); }
+    QCoro::Task<> selectItem(StockItem item) { return m_list->selectItem(std::move(item)); }
     /// The panel's add: a line of `qty` of the picked item at its own MRP and buy price.
     QCoro::Task<> handlePerform(QString qty, QString mrp, QString totalBuy, bool totalBuyMode);
     /// Re-reads the lines, restarts the live stream and recomputes both totals.

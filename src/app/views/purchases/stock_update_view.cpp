@@ -134,7 +134,7 @@ StockUpdateView::StockUpdateView(std::unique_ptr<PurchaseBackend> ownBackend, Pu
                 co_await self->handlePerform(qty, mrp, totalBuy, mode);
         },
         [this](qint64 id) { deleteLine(id); },
-        [this](const QVariantMap& record) { return acceptsItem(record); },
+        [this](const StockItem& item) { return acceptsItem(item); },
     });
     connect(m_list, &StockListPart::searchBusyChanged, this, &StockUpdateView::updateSaveEnabled);
     connect(m_list, &StockListPart::refused, this,
@@ -183,9 +183,9 @@ QCoro::Task<> StockUpdateView::loadUser()
 
 // ---------------------------------------------------------------- lines
 
-bool StockUpdateView::acceptsItem(const QVariantMap& record)
+bool StockUpdateView::acceptsItem(const StockItem& item)
 {
-    return m_header->canAddCompany(PickedItem::fromSearch(record).company(), m_lines.isEmpty());
+    return m_header->canAddCompany(item.company.trimmed(), m_lines.isEmpty());
 }
 
 QCoro::Task<> StockUpdateView::handlePerform(QString qty, QString mrp, QString totalBuy, bool totalBuyMode)

@@ -52,7 +52,7 @@ public:
 
     bool isLoaded() const { return m_loaded; }
     bool isSearchBusy() const { return m_list->isSearchBusy(); }
-    const QList<QVariantMap>& results() const { return m_list->results(); }
+    const QList<StockItem>& results() const { return m_list->results(); }
     QString searchMessage() const { return m_list->searchMessage(); }
     const QList<StockListLine>& lineRows() const { return m_lines; }
     std::optional<QVariantMap> selectedItem() const { return m_list->selectedItem(); }
@@ -70,8 +70,8 @@ public:
     QString makeInvoicePreviewText() const;
 
     QCoro::Task<> searchItems(QString text) { return m_list->searchItems(std::move(text)); }
-    QCoro::Task<> onCardTapped(QVariantMap record) { return m_list->onCardTapped(std::move(record)); }
-    QCoro::Task<> selectItem(QVariantMap record) { return m_list->selectItem(std::move(record)); }
+    QCoro::Task<> onCardTapped(StockItem item) { return m_list->onCardTapped(std::move(item)); }
+    QCoro::Task<> selectItem(StockItem item) { return m_list->selectItem(std::move(item)); }
     /// The panel's add: the picked item's line goes into the list.
     QCoro::Task<> handlePerform(QString qty, QString mrp, QString totalBuy, bool totalBuyMode);
     void deleteLine(qint64 id);
@@ -108,7 +108,7 @@ protected:
 private:
     static Setup purchase();
     QCoro::Task<> loadUser();
-    bool acceptsItem(const QVariantMap& record);
+    bool acceptsItem(const StockItem& item);
     void showLines();
     /// Re-percents the lines for the current Total Buy Price (coalesced after the field changes).
     void onPaidChanged();

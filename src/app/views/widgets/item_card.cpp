@@ -4,7 +4,6 @@
 #include "shared/amounts.h"
 #include "shared/expiry_rule.h"
 #include "shared/item_record.h"
-#include "shared/sale_numbers.h"
 #include "ui/app_theme.h"
 
 #include <QGridLayout>
@@ -77,50 +76,58 @@ ItemCard::Options ItemCard::Options::stockList()
     return o;
 }
 
-bool ItemCard::expired(const QVariantMap& record, const QDate& today, const Options& options)
+bool ItemCard::expired(const StockItem& item, const QDate& today, const Options& options)
 {
-    return ExpiryRule::isExpired(ItemRecord::text(record, QStringLiteral("cdt")), today, options.expiryMode);
+    return ExpiryRule::isExpired(item.expiry, today, options.expiryMode);
 }
 
-bool ItemCard::lowStock(const QVariantMap& record, const Options& options)
+bool ItemCard::lowStock(const StockItem& item, const Options& options)
 {
-    const QVariant stock = record.value(QStringLiteral("htl"));
-    const QVariant alert = record.value(QStringLiteral("hal"));
+    // A missing or unreadable figure counts as 0.
+    const double stock = item.stock.value_or(0.0);
+    const double alert = item.alertLevel.value_or(0.0);
     if (options.stockReading == Options::StockReading::WholeNumber)
         return Amounts::toInt(stock) <= Amounts::toInt(alert);
-    return SaleNumbers::parseQty(ValueText::of(stock)).value_or(0.0)
-        <= SaleNumbers::parseQty(ValueText::of(alert)).value_or(0.0);
+    return stock <= alert;
 }
 
-QString ItemCard::stockText(const QVariantMap& record, const Options& options)
+namespace {
+
+/// A figure as the item's row held it; an item built without that text shows its number.
+QString heldText(const QString& held, const std::optional<double>& value)
 {
-    const QVariant stock = record.value(QStringLiteral("htl"));
+    return held.isEmpty() && value ? ValueText::of(QVariant(*value)) : held;
+}
+
+} // namespace
+
+QString ItemCard::stockText(const StockItem& item, const Options& options)
+{
     switch (options.stockText) {
     case Options::StockText::WholeNumber:
-        return QString::number(Amounts::toInt(stock));
+        return QString::number(Amounts::toInt(item.stock.value_or(0.0)));
     case Options::StockText::WithFraction:
-        return Amounts::inputEcho(Amounts::toDouble(stock));
+        return Amounts::inputEcho(item.stock.value_or(0.0));
     case Options::StockText::AsStored:
         break;
     }
-    return ValueText::of(stock);
+    return heldText(item.stockText, item.stock);
 }
 
-ItemCard::ItemCard(const QVariantMap& record, const QDate& today, QWidget* parent)
-    : ItemCard(record, today, Options::counter(), parent)
+ItemCard::ItemCard(const StockItem& item, const QDate& today, QWidget* parent)
+    : ItemCard(item, today, Options::counter(), parent)
 {
 }
 
-ItemCard::ItemCard(const QVariantMap& record, const QDate& today, const Options& options, QWidget* parent)
+ItemCard::ItemCard(const StockItem& item, const QDate& today, const Options& options, QWidget* parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("itemCard"));
     setFixedHeight(kHeight);
-    const auto t = [&](const char* key) { return ItemRecord::text(record, QString::fromLatin1(key)); };
     const bool stockLayout = options.layout == Options::Layout::Stock;
     const QString price = options.priceText == Options::PriceText::NumberText
-        ? Amounts::cardPrice(record.value(QStringLiteral("dpr")))
-        : t("dpr");
+        ? Amounts::cardPrice(item.salePrice.value_or(0.0))
+        : heldText(item.salePriceText, item.salePrice);
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(8, 4, 8, 4);
@@ -128,7 +135,7 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, const Options&
     left->setSpacing(1);
 
     auto* first = new QHBoxLayout;
-    QString title = (t("ans") + u' ' + t("str")).trimmed();
+    QString title = (item.name + u' ' + item.strength).trimmed();
     if (title.isEmpty())
         title = options.emptyName;
     auto* name = new ElidingLabel(title);
@@ -136,9 +143,9 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, const Options&
     AppTheme::setRole(name, stockLayout ? AppTheme::Role::panelTitle : AppTheme::Role::screenTitle);
     first->setSpacing(0);
     first->addWidget(name);
-    if (!stockLayout && !t("bfs").isEmpty()) {
+    if (!stockLayout && !item.form.isEmpty()) {
         // One blank between the name and the form, as the title reads: "Napa 500 mg Tablet".
-        auto* form = new ElidingLabel(u' ' + t("bfs"), kFormKeepWidth);
+        auto* form = new ElidingLabel(u' ' + item.form, kFormKeepWidth);
         form->setObjectName(QStringLiteral("cardForm"));
         AppTheme::setRole(form, AppTheme::Role::dialogHeading);
         first->addWidget(form);
@@ -149,38 +156,38 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, const Options&
     QLabel* priceLabel = nullptr;
     if (stockLayout) {
         QString line = QStringLiteral("%1 Tk <b>%2</b>")
-                           .arg(price.toHtmlEscaped(), (t("bfs") + u' ' + t("siz")).trimmed().toHtmlEscaped());
-        if (!t("jfx").isEmpty())
-            line += u' ' + t("jfx").toHtmlEscaped();
+                           .arg(price.toHtmlEscaped(), (item.form + u' ' + item.size).trimmed().toHtmlEscaped());
+        if (!item.priceNote.isEmpty())
+            line += u' ' + item.priceNote.toHtmlEscaped();
         priceLabel = new QLabel(line);
     } else {
-        priceLabel
-            = new QLabel(QStringLiteral("%1 Tk <b>%2</b> %3")
-                             .arg(price.toHtmlEscaped(), t("siz").trimmed().toHtmlEscaped(), t("unt").toHtmlEscaped()));
+        priceLabel = new QLabel(
+            QStringLiteral("%1 Tk <b>%2</b> %3")
+                .arg(price.toHtmlEscaped(), item.size.trimmed().toHtmlEscaped(), item.unit.toHtmlEscaped()));
     }
     priceLabel->setObjectName(QStringLiteral("cardPrice"));
     left->addWidget(priceLabel);
-    auto* company = new ElidingLabel(t("bbg"));
+    auto* company = new ElidingLabel(item.company);
     company->setObjectName(QStringLiteral("cardCompany"));
     left->addWidget(company);
-    auto* generic = new ElidingLabel(t("bgn"));
+    auto* generic = new ElidingLabel(item.genericName);
     generic->setObjectName(QStringLiteral("cardGeneric"));
     left->addWidget(generic);
     outer->addLayout(left, 1);
 
-    m_expired = expired(record, today, options);
-    m_lowStock = lowStock(record, options);
+    m_expired = expired(item, today, options);
+    m_lowStock = lowStock(item, options);
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
     m_memoBadge = badge(QStringLiteral("Already In Memo"), AppTheme::Role::alertBadge, QStringLiteral("cardMemoBadge"));
     m_memoBadge->setVisible(false);
     right->addWidget(m_memoBadge, 0, Qt::AlignRight);
-    auto* expiry = new QLabel(t("cdt"));
+    auto* expiry = new QLabel(item.expiry);
     expiry->setObjectName(QStringLiteral("cardExpiry"));
     AppTheme::setRole(expiry, m_expired ? AppTheme::Role::alertText : AppTheme::Role::fineText);
     right->addWidget(expiry, 0, Qt::AlignRight);
     auto* stockRow = new QHBoxLayout;
-    auto* stock = new QLabel(stockText(record, options));
+    auto* stock = new QLabel(stockText(item, options));
     stock->setObjectName(QStringLiteral("cardStockQty"));
     stockRow->addWidget(stock);
     if (m_expired && options.expiredBadge)
@@ -198,8 +205,8 @@ ItemCard::ItemCard(const QVariantMap& record, const QDate& today, const Options&
                          Qt::AlignRight);
     right->addStretch(1);
     if (options.bottomLine) {
-        auto* small = new QLabel(
-            QStringList { t("iid"), t("kdt"), Amounts::cardPrice(record.value(QStringLiteral("sfx"))) }.join(
+        auto* small
+            = new QLabel(QStringList { item.id, item.smallPrint, Amounts::cardPrice(item.buyPrice.value_or(0.0)) }.join(
                 QStringLiteral("  ")));
         small->setObjectName(QStringLiteral("cardBottomLine"));
         AppTheme::setRole(small, AppTheme::Role::tinyText);

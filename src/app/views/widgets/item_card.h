@@ -1,10 +1,10 @@
 #pragma once
 
 #include "shared/expiry_rule.h"
+#include "shared/item_record.h"
 
 #include <QDate>
 #include <QFrame>
-#include <QVariantMap>
 
 /// One item as a card 100 px high: name, price, company and generic name on the left, the expiry date and the
 /// stock badge on the right. The counter's search results, the item list, the stock alert lists and the
@@ -25,14 +25,15 @@ public:
         QString emptyName;
         /// How the expiry `cdt` counts as past (red date, badges).
         ExpiryRule::Mode expiryMode = ExpiryRule::Mode::ExactDay;
-        /// How `htl` and `hal` are read for the low-stock comparison (stock at or below the alert level).
+        /// How the stock and the alert level are compared for the low stock (stock at or below the alert level):
+        /// as they are, or cut to whole numbers. A page that reads a text "7.9" as 0 reads its items so.
         enum class StockReading { Decimal, WholeNumber };
         StockReading stockReading = StockReading::Decimal;
-        /// How the stock is written: as stored, as its whole number ("7" for 7.9), or the shortest decimal
-        /// with a fraction ("12.0").
+        /// How the stock is written: as the record held it, as its whole number ("7" for 7.9), or the shortest
+        /// decimal with a fraction ("12.0").
         enum class StockText { AsStored, WholeNumber, WithFraction };
         StockText stockText = StockText::AsStored;
-        /// The MRP `dpr` as stored, or as its number text ("12", "12.50").
+        /// The MRP as the record held it, or as its number text ("12", "12.50").
         enum class PriceText { AsStored, NumberText };
         PriceText priceText = PriceText::AsStored;
         /// A past expiry replaces the stock badge with "Expired"; otherwise the badge is only "Low Stock" or
@@ -40,7 +41,7 @@ public:
         bool expiredBadge = true;
         /// A past expiry adds the "Exp" badge under the stock.
         bool expBadge = true;
-        /// The small bottom line on the right: `iid`, `kdt` and the buy price `sfx` as number text.
+        /// The small bottom line on the right: the item id, the small print and the buy price as number text.
         bool bottomLine = false;
 
         /// The counter's search results.
@@ -49,8 +50,8 @@ public:
         static Options stockList();
     };
 
-    ItemCard(const QVariantMap& record, const QDate& today, QWidget* parent = nullptr);
-    ItemCard(const QVariantMap& record, const QDate& today, const Options& options, QWidget* parent = nullptr);
+    ItemCard(const StockItem& item, const QDate& today, QWidget* parent = nullptr);
+    ItemCard(const StockItem& item, const QDate& today, const Options& options, QWidget* parent = nullptr);
 
     void setState(bool selected, bool onMemo);
     bool isSelected() const { return m_selected; }
@@ -61,9 +62,9 @@ public:
     bool isLowStock() const { return m_lowStock; }
 
     /// The card's readings without a widget, for lists that decide on them.
-    static bool expired(const QVariantMap& record, const QDate& today, const Options& options);
-    static bool lowStock(const QVariantMap& record, const Options& options);
-    static QString stockText(const QVariantMap& record, const Options& options);
+    static bool expired(const StockItem& item, const QDate& today, const Options& options);
+    static bool lowStock(const StockItem& item, const Options& options);
+    static QString stockText(const StockItem& item, const Options& options);
 
 signals:
     void clicked();

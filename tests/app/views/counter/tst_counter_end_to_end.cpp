@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(search->text(), QString("entac"));
         const auto found = [&view](const QString& name) {
             const auto results = view.results();
-            return results.size() == 1 && results.first().value("ans").toString() == name;
+            return results.size() == 1 && results.first().name == name;
         };
         QTRY_VERIFY_WITH_TIMEOUT(found("Entacyd Plus"), 5000);
         key(Qt::Key_Down);

@@ -400,9 +400,32 @@ private slots:
         data.insert("str", "500 mg");
         data.insert("bfs", "Tablet");
         row.insert("data", data);
-        ItemCard card(ItemRecord::fromBackendRow(row), QDate(2025, 1, 1));
+        ItemCard card(StockItem::fromRow(row), QDate(2025, 1, 1));
         const QString shown = card.findChild<QLabel*>("cardName")->text() + card.findChild<QLabel*>("cardForm")->text();
         QCOMPARE(shown, QString("Napa 500 mg Tablet"));
+    }
+
+    // A price the backend holds as "12.50" is shown so on the card, also once the selection's price check and
+    // freshness check have rewritten it.
+    void cardShowsThePriceAsTheBackendHoldsIt()
+    {
+        const QJsonObject row = itemRow("x", "napx", {}, "12.50");
+        m_backend->searchRows["napx"] = QJsonArray { row };
+        m_backend->items["x"] = row;
+        const auto priceOfFirstCard = [this] {
+            const auto shown = cards();
+            return shown.isEmpty() ? QString() : shown.first()->findChild<QLabel*>("cardPrice")->text();
+        };
+        QTest::keyClicks(m_search, "napx");
+        QTRY_COMPARE(cards().size(), 1);
+        QCOMPARE(priceOfFirstCard(), QString("12.50 Tk <b></b> "));
+        const ItemCard* searched = cards().first();
+        QVERIFY(QCoro::waitFor(m_view->selectAt(0, false)));
+        QCOMPARE(m_view->selectedItem()->salePriceText, QString("12.50"));
+        QCOMPARE(m_view->selectedItem()->salePrice, std::optional<double>(12.5));
+        // The freshness check redraws the card with what it read.
+        QTRY_VERIFY(!cards().isEmpty() && cards().first() != searched);
+        QCOMPARE(priceOfFirstCard(), QString("12.50 Tk <b></b> "));
     }
 
     void deleteClearsOnlyFromTheCounter()

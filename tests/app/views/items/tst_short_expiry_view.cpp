@@ -263,7 +263,7 @@ private slots:
         const StockItem item = ShortExpiryList::recordOf(row);
         QCOMPARE(QString::number(item.stock.value_or(0)), shown);
         const ItemCard::Options options = ShortExpiryView::cardOptions();
-        ItemCard card(item.toRecord(), QDate(2025, 5, 10), options);
+        ItemCard card(item, QDate(2025, 5, 10), options);
         QCOMPARE(labelText(&card, "cardStockQty"), shown);
         QCOMPARE(labelText(&card, "cardStock"), badge);
         QVERIFY(labelText(&card, "cardPrice").startsWith("12.50 Tk"));

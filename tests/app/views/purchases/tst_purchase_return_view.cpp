@@ -11,6 +11,7 @@
 #include "platform/preferences.h"
 #include "purchase_page_steps.h"
 #include "save_failures.h"
+#include "shared/item_record.h"
 #include "shared/operation_step_log.h"
 #include "shop_rows.h"
 #include "ui/common/message_dialog.h"
@@ -337,7 +338,7 @@ private slots:
         QTRY_VERIFY(!m_view->isSearchBusy());
         QTRY_VERIFY(m_fake.answered.contains("para")); // the older answer arrives and is dropped
         QCOMPARE(m_view->results().size(), 1);
-        QCOMPARE(m_view->results().first().value("iid").toString(), QString("parac-1"));
+        QCOMPARE(m_view->results().first().id, QString("parac-1"));
 
         // A stock of 7.5 counts as 0: "Low Stock" for an alert level of 0.
         m_fake.searchDelayMs.clear();
@@ -361,14 +362,18 @@ private slots:
         QCOMPARE(m_view->results().size(), 0);
         edit("purchaseSearchInput")->setText("50%_");
         QTRY_COMPARE(m_view->results().size(), 1);
-        QCOMPARE(m_view->results().first().value("iid").toString(), QString("pct"));
+        QCOMPARE(m_view->results().first().id, QString("pct"));
     }
 
     void anItemGoneFromTheServerStillOpensThePanel()
     {
         build(true);
-        QVariantMap record { { "iid", "gone" }, { "ans", "gone" }, { "htl", "4" },
-                             { "dpr", "30" },   { "sfx", "20" },   { "bbg", "Acme Pharma" } };
+        const StockItem record = StockItem::fromRecord({ { "iid", "gone" },
+                                                         { "ans", "gone" },
+                                                         { "htl", "4" },
+                                                         { "dpr", "30" },
+                                                         { "sfx", "20" },
+                                                         { "bbg", "Acme Pharma" } });
         QCoro::waitFor(m_view->onCardTapped(record));
         QVERIFY(m_view->isPanelShown());
         QCOMPARE(m_view->selectedItem()->value("iid").toString(), QString("gone"));
@@ -381,8 +386,12 @@ private slots:
     {
         build(true);
         const auto record = [](const QString& id, const QString& htl, const QString& dpr) {
-            return QVariantMap { { "iid", id },  { "ans", id },   { "htl", htl },
-                                 { "dpr", dpr }, { "sfx", "20" }, { "bbg", "Acme Pharma" } };
+            return StockItem::fromRecord({ { "iid", id },
+                                           { "ans", id },
+                                           { "htl", htl },
+                                           { "dpr", dpr },
+                                           { "sfx", "20" },
+                                           { "bbg", "Acme Pharma" } });
         };
         const auto serverRow = [](const QString& id, double htl, double dpr) {
             return QJsonObject { { "item_id", id },
@@ -426,8 +435,12 @@ private slots:
         StockUpdateDB::insertItem(line("other", "1", "30"));
         m_prefs->setString("purchase_current_company", "Other Supplier");
         build(true);
-        QVariantMap record { { "iid", "alpha" }, { "ans", "alpha" }, { "htl", "4" },
-                             { "dpr", "30" },    { "sfx", "20" },    { "bbg", "Acme Pharma" } };
+        const StockItem record = StockItem::fromRecord({ { "iid", "alpha" },
+                                                         { "ans", "alpha" },
+                                                         { "htl", "4" },
+                                                         { "dpr", "30" },
+                                                         { "sfx", "20" },
+                                                         { "bbg", "Acme Pharma" } });
         QCoro::waitFor(m_view->onCardTapped(record));
         QVERIFY(m_view->isPanelShown());
         QCOMPARE(m_prefs->stringOr("purchase_return_current_company"), QString("Acme Pharma"));

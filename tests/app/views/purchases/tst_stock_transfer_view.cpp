@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "purchases/picked_item.h"
 #include "purchases/transfer_lines.h"
+#include "shared/item_record.h"
 #include "shared/operation_step_log.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -90,7 +91,7 @@ class TstStockTransferView : public QObject
         record.insert("htl", QString::number(row.value("htl").toDouble()));
         record.insert("dpr", QString::number(data.value("dpr").toDouble()));
         record.insert("sfx", QString::number(data.value("sfx").toDouble()));
-        StockTransferDB::insertItem(TransferLines::entry(PickedItem::fromSearch(record), qty));
+        StockTransferDB::insertItem(TransferLines::entry(PickedItem::fromSearch(StockItem::fromRecord(record)), qty));
     }
     void build(bool fake = false)
     {
@@ -314,7 +315,7 @@ private slots:
         QTRY_VERIFY(!m_view->isSearchBusy());
         QTRY_VERIFY(m_fake.answered.contains("alp")); // the older answer arrives and is dropped
         QCOMPARE(m_view->results().size(), 1);
-        QCOMPARE(m_view->results().first().value("iid").toString(), QString("new"));
+        QCOMPARE(m_view->results().first().id, QString("new"));
     }
 
     void liveChangesRewriteListedLines()
@@ -388,9 +389,8 @@ private slots:
         storeLine("beta", "1");
         build();
         waitLive(2);
-        const QVariantMap gamma {
-            { "iid", "gamma" }, { "ans", "gamma" }, { "htl", "8" }, { "dpr", "4" }, { "sfx", "2" }
-        };
+        const StockItem gamma = StockItem::fromRecord(
+            { { "iid", "gamma" }, { "ans", "gamma" }, { "htl", "8" }, { "dpr", "4" }, { "sfx", "2" } });
         for (int i = 1; i <= 30; ++i) {
             setPrice("alpha", 10 + i, 7 + i);
             if (i % 3 == 0) {
@@ -691,8 +691,8 @@ private slots:
         confirm->accept();
         QTRY_VERIFY(!m_view->isQueueIdle());
         // While the transfer is on its way: a line added and a price changed.
-        m_view->selectItem(
-            QVariantMap { { "iid", "gamma" }, { "ans", "gamma" }, { "htl", "8" }, { "dpr", "4" }, { "sfx", "2" } });
+        m_view->selectItem(StockItem::fromRecord(
+            { { "iid", "gamma" }, { "ans", "gamma" }, { "htl", "8" }, { "dpr", "4" }, { "sfx", "2" } }));
         m_view->handlePerform("3", "4", "0", false);
         setPrice("alpha", 50, 40);
         QTRY_VERIFY_WITH_TIMEOUT(!m_view->isSaveBusy(), 10000);
@@ -730,8 +730,8 @@ private slots:
         setPrice("alpha", 12, 9);
         QTRY_COMPARE_WITH_TIMEOUT(lineOf("alpha").value("tbuy").toString(), QString("36.000"), 10000);
         // An add is refused while the sent transfer is unfinished: it would be cleared with it.
-        m_view->selectItem(
-            QVariantMap { { "iid", "gamma" }, { "ans", "gamma" }, { "htl", "8" }, { "dpr", "4" }, { "sfx", "2" } });
+        m_view->selectItem(StockItem::fromRecord(
+            { { "iid", "gamma" }, { "ans", "gamma" }, { "htl", "8" }, { "dpr", "4" }, { "sfx", "2" } }));
         m_view->handlePerform("1", "4", "0", false);
         QCOMPARE(m_view->lineRows().size(), 1);
 

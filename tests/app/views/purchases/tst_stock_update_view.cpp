@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "purchases/purchase_lines.h"
+#include "shared/item_record.h"
 #include "shared/operation_step_log.h"
 #include "test_env.h"
 #include "ui/common/message_dialog.h"
@@ -35,10 +36,15 @@ QJsonObject itemRow(const QString& id, const QString& company, const QJsonValue&
     return { { "item_id", id }, { "htl", 40 }, { "jfx", "" }, { "data", data } };
 }
 
-QVariantMap record(const QString& id, const QString& company)
+StockItem record(const QString& id, const QString& company)
 {
-    return QVariantMap { { "iid", id },   { "isr", id },  { "ans", id },  { "bbg", company },
-                         { "dpr", "10" }, { "sfx", "8" }, { "htl", "40" } };
+    return StockItem::fromRecord({ { "iid", id },
+                                   { "isr", id },
+                                   { "ans", id },
+                                   { "bbg", company },
+                                   { "dpr", "10" },
+                                   { "sfx", "8" },
+                                   { "htl", "40" } });
 }
 
 LineListEntry line(const QString& id, const QString& qty, const QString& mrp, const QString& tbuy = "0")
@@ -191,10 +197,10 @@ private slots:
         m_view->searchItems("napx");
         QVERIFY(m_view->isSearchBusy());
         QTRY_VERIFY(!m_view->isSearchBusy());
-        QCOMPARE(m_view->results().first().value("iid").toString(), QStringLiteral("napx"));
+        QCOMPARE(m_view->results().first().id, QStringLiteral("napx"));
         QTRY_VERIFY(m_backend.answered.contains("napa")); // the older answer has landed
         QCOMPARE(m_view->results().size(), 1);
-        QCOMPARE(m_view->results().first().value("iid").toString(), QStringLiteral("napx"));
+        QCOMPARE(m_view->results().first().id, QStringLiteral("napx"));
         // An older answer landing while a newer search runs leaves that search busy, without results.
         m_backend.searchDelayMs.insert("slow1", 50);
         m_backend.searchDelayMs.insert("slow2", 600);

@@ -1,3 +1,4 @@
+#include "shared/item_record.h"
 #include "ui/app_theme.h"
 #include "views/widgets/item_card.h"
 
@@ -10,6 +11,11 @@ QString labelText(const ItemCard& card, const char* name)
 {
     const auto* l = card.findChild<QLabel*>(QString::fromLatin1(name));
     return l ? l->text() : QStringLiteral("<none>");
+}
+
+StockItem itemOf(const QVariantMap& record)
+{
+    return StockItem::fromRecord(record);
 }
 
 bool hasLabel(const ItemCard& card, const char* name)
@@ -44,7 +50,7 @@ private slots:
         QFETCH(QDate, today);
         QFETCH(bool, past);
         const QVariantMap record { { "ans", "Napa" }, { "cdt", cdt }, { "htl", "20" }, { "hal", "5" } };
-        ItemCard card(record, today, ItemCard::Options::stockList());
+        ItemCard card(itemOf(record), today, ItemCard::Options::stockList());
         QCOMPARE(card.isExpired(), past);
         QCOMPARE(labelText(card, "cardExpiry"), cdt);
         QCOMPARE(card.findChild<QLabel*>("cardExpiry")->property("role").toString(),
@@ -59,7 +65,7 @@ private slots:
     void counterExpiryCountsTheDay()
     {
         const QVariantMap record { { "cdt", "2024-05-17" }, { "htl", "20" }, { "hal", "5" } };
-        ItemCard card(record, QDate(2024, 5, 18));
+        ItemCard card(itemOf(record), QDate(2024, 5, 18));
         QVERIFY(card.isExpired());
         QCOMPARE(labelText(card, "cardStock"), QString("Expired"));
         QVERIFY(hasLabel(card, "cardExpBadge"));
@@ -92,7 +98,11 @@ private slots:
         QFETCH(QString, badge);
         auto options = ItemCard::Options::stockList();
         options.stockReading = ItemCard::Options::StockReading(reading);
-        ItemCard card(record, QDate(2024, 6, 1), options);
+        // A page that compares whole numbers reads its items so: a text 7.9 is no whole number.
+        const bool whole = options.stockReading == ItemCard::Options::StockReading::WholeNumber;
+        const StockItem item
+            = StockItem::fromRecord(record, whole ? StockItem::Reading::Whole : StockItem::Reading::Decimal);
+        ItemCard card(item, QDate(2024, 6, 1), options);
         QCOMPARE(labelText(card, "cardStock"), badge);
         QCOMPARE(card.isLowStock(), badge == QLatin1String("Low Stock"));
     }
@@ -119,7 +129,7 @@ private slots:
         QFETCH(QString, shown);
         auto options = ItemCard::Options::stockList();
         options.stockText = ItemCard::Options::StockText(stockText);
-        ItemCard card(QVariantMap { { "htl", htl } }, QDate(2024, 6, 1), options);
+        ItemCard card(itemOf({ { "htl", htl } }), QDate(2024, 6, 1), options);
         QCOMPARE(labelText(card, "cardStockQty"), shown);
     }
 
@@ -131,7 +141,7 @@ private slots:
         auto options = ItemCard::Options::stockList();
         options.priceText = ItemCard::Options::PriceText::NumberText;
         options.bottomLine = true;
-        ItemCard card(record, QDate(2024, 6, 1), options);
+        ItemCard card(itemOf(record), QDate(2024, 6, 1), options);
         QCOMPARE(labelText(card, "cardName"), QString("Napa 500mg"));
         QVERIFY(!hasLabel(card, "cardForm"));
         QCOMPARE(labelText(card, "cardPrice"), QString("12.50 Tk <b>Tablet 10s</b> (-5%)"));
@@ -139,17 +149,23 @@ private slots:
         QCOMPARE(labelText(card, "cardGeneric"), QString("Paracetamol"));
         QCOMPARE(labelText(card, "cardBottomLine"), QString("napa500  K1  10"));
 
-        ItemCard plain(QVariantMap { { "dpr", 12.5 } }, QDate(2024, 6, 1), ItemCard::Options::stockList());
+        ItemCard plain(itemOf({ { "dpr", 12.5 } }), QDate(2024, 6, 1), ItemCard::Options::stockList());
         QCOMPARE(labelText(plain, "cardPrice"), QString("12.5 Tk <b></b>"));
+    }
+
+    void counterPriceAsTheRowHeldIt()
+    {
+        ItemCard card(itemOf({ { "dpr", "12.50" }, { "siz", " 10s " }, { "unt", "pcs" } }), QDate(2024, 6, 1));
+        QCOMPARE(labelText(card, "cardPrice"), QString("12.50 Tk <b>10s</b> pcs"));
     }
 
     void emptyNameFallsBack()
     {
         auto options = ItemCard::Options::stockList();
         options.emptyName = QStringLiteral("No Name");
-        ItemCard card(QVariantMap { { "ans", "  " } }, QDate(2024, 6, 1), options);
+        ItemCard card(itemOf({ { "ans", "  " } }), QDate(2024, 6, 1), options);
         QCOMPARE(labelText(card, "cardName"), QString("No Name"));
-        ItemCard counter(QVariantMap {}, QDate(2024, 6, 1));
+        ItemCard counter(StockItem {}, QDate(2024, 6, 1));
         QCOMPARE(labelText(counter, "cardName"), QString());
     }
 };
