@@ -53,29 +53,17 @@ namespace {
 /// The demo shop and `items` more items in a data folder, written before any server holds it.
 localbackend::DemoShop seed(const QString& dataDir, int items)
 {
-    localbackend::LocalBackend::Options options;
-    options.dataDir = dataDir;
-    localbackend::LocalBackend seeder(options);
-    QString error;
-    if (!seeder.start(&error)) {
-        std::printf("local backend did not start: %s\n", qPrintable(error));
-        return {};
-    }
-    const localbackend::DemoShop shop = seeder.seedDemo();
-    QJsonObject base = seeder.rows("all_client_data").first().toObject();
-    base.remove("id");
-    localbackend::LocalStore& store = seeder.store();
-    localbackend::LocalStore::Transaction tx(store);
-    for (int i = 0; i < items; ++i) {
-        QJsonObject row = base;
-        row.insert("owner_uid", shop.uid);
-        row.insert("item_id", bench::benchItemId(i));
-        row.insert("htl", 1000);
-        row.insert("data", bench::benchItem(i));
-        store.insertRow("all_client_data", row);
-    }
-    tx.commit();
-    return shop;
+    return bench::seedShopFolder(dataDir, [items](localbackend::LocalStore& store, const QString& owner) {
+        QJsonObject base = store.select("all_client_data", { { "owner_uid", owner } }).first().toObject();
+        base.remove("id");
+        for (int i = 0; i < items; ++i) {
+            QJsonObject row = base;
+            row.insert("item_id", bench::benchItemId(i));
+            row.insert("htl", 1000);
+            row.insert("data", bench::benchItem(i));
+            store.insertRow("all_client_data", row);
+        }
+    });
 }
 
 /// The client's item cache holding every item, as after weeks of searches.
@@ -91,48 +79,6 @@ void fillCache(const QString& owner, int items)
     }
     tx.commit();
 }
-
-/// The server executable on a data folder; the program's client signed in to it as the app's own.
-struct Server
-{
-    QProcess process;
-    QString url;
-    QString anonKey;
-    std::unique_ptr<Preferences> prefs;
-    std::unique_ptr<backend::SupabaseClient> client;
-
-    bool start(const QString& dataDir, const localbackend::DemoShop& shop)
-    {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(LOCAL_BACKEND_EXE), { "--data", dataDir, "--port", "0" });
-        if (!process.waitForStarted(10000))
-            return false;
-        while (url.isEmpty() || anonKey.isEmpty()) {
-            if (!process.canReadLine() && !process.waitForReadyRead(60000))
-                return false;
-            while (process.canReadLine()) {
-                const QString line = QString::fromUtf8(process.readLine()).trimmed();
-                if (line.startsWith("url: "))
-                    url = line.mid(5);
-                else if (line.startsWith("anon key: "))
-                    anonKey = line.mid(10);
-            }
-        }
-        prefs = std::make_unique<Preferences>(dataDir + "/client-prefs.json");
-        client = std::make_unique<backend::SupabaseClient>(url, anonKey, prefs.get());
-        QCoro::waitFor(client->auth().signInWithPassword(shop.email, shop.password));
-        return !client->auth().currentUserId().isEmpty();
-    }
-
-    double rssMb() const { return bench::rssMbOf(QStringLiteral("/proc/%1/status").arg(process.processId())); }
-
-    ~Server()
-    {
-        client.reset();
-        process.terminate();
-        process.waitForFinished(5000);
-    }
-};
 
 /// Opens each back-office page in turn, lets it load for a while and closes it.
 void visitBackOffice(backend::SupabaseClient* client)
@@ -209,14 +155,14 @@ bool runShop(const QString& dataDir, int items, int rounds, ShopFigures& out)
         std::printf("the shop of %d items could not be prepared\n", items);
         return false;
     }
-    Server server;
-    if (!server.start(dataDir, shop)) {
+    bench::ServerProcess server;
+    if (!server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop)) {
         std::printf("the server did not start or refused the sign-in\n");
         return false;
     }
     const QStringList demoCodes { "8941100500040", "8941100500019", "8941100500057", "8941100500071" };
     {
-        const bench::CounterParts counter(dataDir, server.client.get());
+        const bench::CounterParts counter(dataDir, server.client());
         HomeView view(true, counter.services());
         view.resize(1100, 800);
         view.show();
@@ -232,7 +178,7 @@ bool runShop(const QString& dataDir, int items, int rounds, ShopFigures& out)
         out.rssCounter = bench::rssMbOf(QStringLiteral("/proc/self/status"));
         out.rssServer = server.rssMb();
     }
-    visitBackOffice(server.client.get());
+    visitBackOffice(server.client());
     out.rssAfterPages = bench::rssMbOf(QStringLiteral("/proc/self/status"));
     return !out.toLine.isEmpty();
 }
