@@ -192,11 +192,25 @@ QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
     if (histId.isEmpty() || itemId.isEmpty())
         throw Fault(400, QStringLiteral("p_hist_id and p_item_id are required"), QStringLiteral("22023"));
 
-    // The history id is the write-off's idempotency key: a repeat is answered as done and changes nothing.
+    // Stock keeps three decimals: a quantity that rounds to 0 there would record a write-off of nothing.
+    const std::optional<double> sentQty = sentNumber(args.value(QStringLiteral("p_qty")));
+    const double qty = sentQty ? round3(withinShopBound(*sentQty, QStringLiteral("p_qty"))) : 0;
+
+    // The history id is the write-off's idempotency key: a repeat is answered as done and changes nothing. The id
+    // of one write-off never stands for another: a repeat must name the same item, kind and quantity.
     const QJsonObject historyKey { { QStringLiteral("won_uid"), ctx.uid }, { QStringLiteral("hist_id"), histId } };
-    if (!ctx.store->select(kAlertHistory, historyKey).isEmpty())
+    const QJsonArray done = ctx.store->select(kAlertHistory, historyKey);
+    if (!done.isEmpty()) {
+        const QJsonObject first = done.first().toObject();
+        if (first.value(QStringLiteral("item_id")).toString() != itemId
+            || first.value(QStringLiteral("item_type")).toString() != kind
+            || round3(first.value(QStringLiteral("qty")).toDouble()) != qty)
+            throw Fault(409, QStringLiteral("p_hist_id was already used for another write-off"),
+                        QStringLiteral("23505"), QStringLiteral("History id %1 is taken.").arg(histId),
+                        QStringLiteral("Send a new history id for a new write-off."));
         return QJsonObject { { QStringLiteral("status"), QStringLiteral("already_applied") },
                              { QStringLiteral("hist_id"), histId } };
+    }
 
     const QJsonObject itemKey { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("item_id"), itemId } };
     const QJsonArray found = ctx.store->select(kAlertItems, itemKey);
@@ -206,9 +220,6 @@ QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
                     QStringLiteral("Reload the list and choose the item again."));
     const QJsonObject item = found.first().toObject();
     const double stock = item.value(QStringLiteral("htl")).toDouble();
-    // Stock keeps three decimals: a quantity that rounds to 0 there would record a write-off of nothing.
-    const std::optional<double> sentQty = sentNumber(args.value(QStringLiteral("p_qty")));
-    const double qty = sentQty ? round3(withinShopBound(*sentQty, QStringLiteral("p_qty"))) : 0;
     if (qty <= 0)
         throw Fault(400, QStringLiteral("Invalid quantity"), QStringLiteral("22023"),
                     QStringLiteral("The quantity must be a number above 0."),

@@ -231,6 +231,11 @@ private slots:
         // The same write-off sent again is answered as done and changes nothing more.
         const QJsonObject again = awaitOk(client->rpc("add_item_expire_damage_stock", args)).toObject();
         QCOMPARE(again.value("status").toString(), QStringLiteral("already_applied"));
+        // Its id never stands for another write-off: another quantity, item or kind under it is refused.
+        for (const QJsonObject& other : { writeOff("expire", "losectil20mgcapsule10x6pcs", 7, "owner1765000000000"),
+                                          writeOff("expire", "napa500mgtablet10x10pcs", 2.5, "owner1765000000000"),
+                                          writeOff("damage", "losectil20mgcapsule10x6pcs", 2.5, "owner1765000000000") })
+            QCOMPARE(failureOf(client->rpc("add_item_expire_damage_stock", other)).httpStatus(), 409);
 
         const QJsonObject item
             = server
