@@ -178,6 +178,31 @@ QCoro::Task<bool> finishEarlier(ResumableOperation& op, backend::SupabaseClient*
     co_return true;
 }
 
+// A change or removal of the line `id`; `params` go to the backend, `row` is what the line becomes.
+ResumableOperation::Entry lineEntry(const QString& id, const QString& action, const QJsonObject& params = {},
+                                    const QJsonObject& row = {})
+{
+    ResumableOperation::Entry entry;
+    entry.subject = id;
+    entry.values = { { kLineAction, action } };
+    if (!params.isEmpty())
+        entry.values.insert(kLineParams, params);
+    if (!row.isEmpty())
+        entry.values.insert(kLineRow, row);
+    return entry;
+}
+
+// The line as stored, once a change or removal of it that may have reached the backend without an answer is
+// finished; nothing when the line is gone.
+QCoro::Task<std::optional<MemoLine>> settledLine(backend::SupabaseClient* client, QString id)
+{
+    if (!client)
+        throw std::runtime_error("Not connected to the backend.");
+    ResumableOperation earlier = lineOperation(client);
+    co_await finishEarlier(earlier, client, id);
+    co_return storedLine(id);
+}
+
 QCoro::Task<> runOnLine(backend::SupabaseClient* client, ResumableOperation::Entry entry)
 {
     ResumableOperation op = lineOperation(client);
@@ -196,28 +221,16 @@ QCoro::Task<bool> MemoLines::applyChange(backend::SupabaseClient* client, const 
         const auto ch = change(line, q, c);
         if (!ch)
             co_return false;
-        ResumableOperation::Entry entry;
-        entry.subject = id;
-        entry.values = { { kLineAction, kLineChange }, { kLineRow, QJsonObject::fromVariantMap(ch->values) } };
-        writeCaptured(entry);
+        writeCaptured(lineEntry(id, kLineChange, {}, QJsonObject::fromVariantMap(ch->values)));
         co_return true;
     }
-    if (!client)
-        throw std::runtime_error("Not connected to the backend.");
-    ResumableOperation earlier = lineOperation(client);
-    co_await finishEarlier(earlier, client, id);
-    const std::optional<MemoLine> stored = storedLine(id);
+    const std::optional<MemoLine> stored = co_await settledLine(client, id);
     if (!stored)
         throw std::runtime_error("This line is no longer on the memo.");
     const auto ch = change(*stored, q, c);
     if (!ch)
         co_return false;
-    ResumableOperation::Entry entry;
-    entry.subject = id;
-    entry.values = { { kLineAction, kLineChange },
-                     { kLineParams, ch->params },
-                     { kLineRow, QJsonObject::fromVariantMap(ch->values) } };
-    co_await runOnLine(client, entry);
+    co_await runOnLine(client, lineEntry(id, kLineChange, ch->params, QJsonObject::fromVariantMap(ch->values)));
     co_return true;
 }
 
@@ -225,24 +238,14 @@ QCoro::Task<> MemoLines::applyRemoval(backend::SupabaseClient* client, const Pre
 {
     const QString id = line.historyId;
     if (isMemoOnly(*preferences)) {
-        ResumableOperation::Entry entry;
-        entry.subject = id;
-        entry.values = { { kLineAction, kLineRemove } };
-        writeCaptured(entry);
+        writeCaptured(lineEntry(id, kLineRemove));
         co_return;
     }
-    if (!client)
-        throw std::runtime_error("Not connected to the backend.");
-    ResumableOperation earlier = lineOperation(client);
-    co_await finishEarlier(earlier, client, id);
     // Given back as the line stands now: what an earlier change took is in the row.
-    const std::optional<MemoLine> stored = storedLine(id);
+    const std::optional<MemoLine> stored = co_await settledLine(client, id);
     if (!stored)
         co_return;
-    ResumableOperation::Entry entry;
-    entry.subject = id;
-    entry.values = { { kLineAction, kLineRemove }, { kLineParams, removal(*stored) } };
-    co_await runOnLine(client, entry);
+    co_await runOnLine(client, lineEntry(id, kLineRemove, removal(*stored)));
 }
 
 QCoro::Task<bool> MemoLines::finishPending(backend::SupabaseClient* client)
