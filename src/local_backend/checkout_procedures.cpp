@@ -6,6 +6,7 @@
 #include "local_backend/customer_due_rows.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
+#include "local_backend/open_sales.h"
 
 #include <algorithm>
 
@@ -189,6 +190,8 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
 
     for (const QJsonObject& r : rows)
         ctx.backend->insertRow(kSellHistory, r);
+    // The saved lines are sold for good: nothing of them can be given back through a line change any more.
+    effect.insert(QStringLiteral("settled"), OpenSales::settle(ctx, lines));
     QDate day = QDateTime::fromString(text(args, "p_date_time"), QStringLiteral("dd-MM-yyyy hh:mm AP")).date();
     if (!day.isValid())
         day = QDate::currentDate();
@@ -297,6 +300,7 @@ void revertSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, const Q
                               { { QStringLiteral("woner_uid"), ctx.uid },
                                 { QStringLiteral("memo_id"), memoId },
                                 { QStringLiteral("history_id"), text(v.toObject(), "history_id") } });
+    OpenSales::reopen(ctx, effect.value(QStringLiteral("settled")).toArray());
     addToAllPeriods(ctx, dayOf(effect.value(QStringLiteral("day")).toString()), QStringLiteral("chart_counta"),
                     { { QStringLiteral("cnth"), -1 },
                       { QStringLiteral("cntf"), -effect.value(QStringLiteral("visited")).toInt() } });

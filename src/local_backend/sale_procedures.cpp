@@ -2,6 +2,7 @@
 
 #include "local_backend/applied_keys.h"
 #include "local_backend/local_backend.h"
+#include "local_backend/open_sales.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -32,7 +33,7 @@ double saleNumber(const QJsonObject& args, const char* key)
 
 /// Changes the caller's item stock by -qty in one step on the event loop, so two sales cannot both pass the
 /// stock check on the same units. A sale (`onlyTake`) takes stock and never adds it: a quantity that is not above
-/// 0 is refused; a change of a sold line may go either way.
+/// 0 is refused; a change of a sold line may go either way, but gives back no more than the open memos took.
 QJsonValue takeStock(CallContext& ctx, const QJsonObject& args, bool onlyTake)
 {
     if (ctx.uid.isEmpty())
@@ -54,6 +55,11 @@ QJsonValue takeStock(CallContext& ctx, const QJsonObject& args, bool onlyTake)
         throw Fault(
             400,
             QStringLiteral("Not enough stock for %1. Available: %2").arg(name.isEmpty() ? itemId : name).arg(stock));
+    // What a sale takes stays open until its memo is saved; a change may give back only what is open.
+    if (qty > 0)
+        OpenSales::add(ctx, itemId, qty);
+    else if (qty < 0)
+        OpenSales::giveBack(ctx, itemId, name, -qty);
     const double left = std::round((stock - qty) * 1000.0) / 1000.0;
     ctx.backend->updateRows(
         kSaleItems, match,

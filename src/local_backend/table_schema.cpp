@@ -372,6 +372,16 @@ QList<TableDecl> declare()
              .now("created_at")
              .build();
 
+    // Units the counters took off an item's stock for memos not saved yet: a change of a sold line gives back at
+    // most these.
+    t << Decl("open_sale_qty")
+             .owner("owner_uid")
+             .serverOnly()
+             .key({ "owner_uid", "item_id" })
+             .text("item_id")
+             .numericZero("qty")
+             .build();
+
     // --- counters and per-item sales, written by the server only ---
     for (const char* counter :
          { "daily_other_record", "month_other_record", "year_other_record", "total_other_record" }) {

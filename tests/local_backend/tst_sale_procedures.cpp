@@ -85,6 +85,59 @@ private slots:
         QCOMPARE(item(id).value("htl").toDouble(), stock);
     }
 
+    // A line change gives back only what unsaved memos took: a forged negative quantity cannot raise the stock,
+    // a saved memo's lines are sold for good, and undoing the save opens them again.
+    void giveBackIsBoundByWhatUnsavedMemosTook()
+    {
+        const QString id = itemIdStartingWith("seclo");
+        const double start = item(id).value("htl").toDouble();
+        const auto change = [&](double qty, const QString& key) {
+            return taskError(m_client->rpc("process_sell_transaction_update",
+                                           { { "p_item_id", id },
+                                             { "p_name", "Seclo" },
+                                             { "p_sell_date", "2025-03-04" },
+                                             { "p_qty", qty },
+                                             { "p_bby", 0.0 },
+                                             { "p_bmp", 0.0 },
+                                             { "p_csp", 0.0 },
+                                             { "p_idempotency_key", key } }));
+        };
+        QVERIFY(change(-1, "forged").contains("Cannot give back"));
+        QCOMPARE(item(id).value("htl").toDouble(), start);
+
+        QCOMPARE(taskError(m_client->rpc(
+                     "process_sell_transaction",
+                     { { "p_item_id", id }, { "p_name", "Seclo" }, { "p_qty", 3 }, { "p_idempotency_key", "sale" } })),
+                 QString());
+        QVERIFY(change(-3.5, "too-much").contains("Cannot give back"));
+        QCOMPARE(change(-1, "less"), QString());
+        QCOMPARE(item(id).value("htl").toDouble(), start - 2);
+
+        const QJsonArray lines { QJsonObject { { "item_id", id },
+                                               { "history_id", "h1" },
+                                               { "sell_date", "2025-03-04" },
+                                               { "name", "Seclo" },
+                                               { "qty", "2" },
+                                               { "bby", 0 },
+                                               { "bmp", 12 },
+                                               { "csp", 12 } } };
+        QCOMPARE(taskError(m_client->rpc("save_sell_history_and_memo",
+                                         { { "p_items", lines },
+                                           { "p_memo_id", "ADMIN-00001" },
+                                           { "p_sub_total", 12 },
+                                           { "p_payable", 12 },
+                                           { "p_paid", 12 },
+                                           { "p_idempotency_key", "memo" } })),
+                 QString());
+        QVERIFY(change(-2, "after-save").contains("Cannot give back"));
+        QCOMPARE(item(id).value("htl").toDouble(), start - 2);
+
+        QCOMPARE(taskError(m_client->rpc("revert_checkout_step", { { "p_idempotency_key", "memo" } })), QString());
+        QCOMPARE(change(-2, "after-revert"), QString());
+        QCOMPARE(item(id).value("htl").toDouble(), start);
+        QVERIFY(change(-0.001, "nothing-open").contains("Cannot give back"));
+    }
+
     void counterFiltersFindDemoItemsByNamePrefixAndBarcode_data()
     {
         QTest::addColumn<QString>("query");

@@ -189,6 +189,7 @@ private slots:
     void removalGivesStockBack()
     {
         addLine("h1", kNapa, "Napa", 2, 10, 7);
+        sellOnBackend(kNapa, 2);
         const double before = stockOf(kNapa);
         openPanel();
         QTest::mouseClick(m_panel->findChild<QWidget*>("memoLineRow"), Qt::LeftButton);
@@ -290,6 +291,7 @@ private slots:
     {
         addLine("h1", "acexr", "Ace XR", 1, 1.2, 1);
         addLine("h2", kNapa, "Napa", 1, 6, 5);
+        sellOnBackend(kNapa, 1);
         openPanel();
         QCOMPARE(m_panel->subTotal(), 7.2);
         auto* discount = child<QLineEdit>("discountInput");
@@ -970,6 +972,14 @@ private:
         if (!w)
             qFatal("no child %s", qPrintable(name));
         return w;
+    }
+
+    /// Takes a line's quantity off the stock as SALE did when it put the line on the memo: only what a sale took
+    /// can be given back.
+    void sellOnBackend(const QString& itemId, double qty)
+    {
+        QCoro::waitFor(m_session->client().rpc("process_sell_transaction",
+                                               { { "p_item_id", itemId }, { "p_name", itemId }, { "p_qty", qty } }));
     }
 
     double stockOf(const QString& itemId)
