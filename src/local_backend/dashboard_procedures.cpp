@@ -51,15 +51,7 @@ qint64 itemValue(const QJsonObject& row, const QString& priceKey)
     if (!data.isObject())
         return 0;
     const QJsonValue price = data.toObject().value(priceKey);
-    double unit = 0;
-    if (price.isDouble()) {
-        unit = price.toDouble();
-    } else if (price.isString()) {
-        bool ok = false;
-        unit = price.toString().trimmed().toDouble(&ok);
-        if (!ok)
-            unit = 0;
-    }
+    const double unit = sentNumber(price).value_or(0);
     const double thousandths = row.value(QStringLiteral("htl")).toDouble() * unit * 1000.0;
     if (!std::isfinite(thousandths) || std::abs(thousandths) >= kExactThousandths)
         return 0;

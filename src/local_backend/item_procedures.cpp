@@ -31,11 +31,7 @@ QString requiredTextArg(const QJsonObject& args, const char* name)
 // A stored number: a JSON number or its text, 0 for anything else.
 double numberValue(const QJsonValue& v)
 {
-    if (v.isDouble())
-        return v.toDouble();
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0;
+    return sentNumber(v).value_or(0);
 }
 
 /// The item id rule: only Bengali letters and signs (U+0980 to U+09FF), a to z, 0 to 9 and "."; the page drops

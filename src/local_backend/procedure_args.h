@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/json_number.h"
 #include "local_backend/local_backend.h"
 
 #include <QJsonObject>
@@ -39,20 +40,10 @@ inline QString argTextTrimmed(const QJsonObject& args, const char* name)
 // says what it takes as 0 and what it refuses; a refusal is the database's own fault for that parameter.
 
 /// A JSON number or the text of a finite number; nothing for anything else (missing, null, another type, a
-/// text that is no number, an infinity or NaN).
+/// text that is no number, an infinity or NaN): the program reads the rows it is answered the same way.
 inline std::optional<double> sentNumber(const QJsonValue& v)
 {
-    double d = 0;
-    bool ok = false;
-    if (v.isDouble()) {
-        d = v.toDouble();
-        ok = true;
-    } else if (v.isString()) {
-        d = v.toString().trimmed().toDouble(&ok);
-    }
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
-    return d;
+    return readJsonNumber(v);
 }
 
 /// The database's refusal of a parameter that is not a number: 22P02 "invalid input syntax for type numeric".

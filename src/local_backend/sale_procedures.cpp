@@ -3,6 +3,7 @@
 #include "local_backend/applied_keys.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/open_sales.h"
+#include "local_backend/procedure_args.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -16,21 +17,6 @@ namespace {
 const QString kSaleItems = QStringLiteral("all_client_data");
 constexpr double kLargestQuantity = 1e9;
 
-double saleNumber(const QJsonObject& args, const char* key)
-{
-    const QJsonValue v = args.value(QString::fromLatin1(key));
-    if (v.isDouble())
-        return v.toDouble();
-    if (v.isString()) {
-        bool ok = false;
-        const double d = v.toString().toDouble(&ok);
-        if (ok)
-            return d;
-    }
-    throw Fault(400, QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(QString::fromLatin1(key)),
-                QStringLiteral("22P02"));
-}
-
 /// Changes the caller's item stock by -qty in one step on the event loop, so two sales cannot both pass the
 /// stock check on the same units. A sale (`onlyTake`) takes stock and never adds it: a quantity that is not above
 /// 0 is refused; a change of a sold line may go either way, but gives back no more than the open memos took.
@@ -40,7 +26,10 @@ QJsonValue takeStock(CallContext& ctx, const QJsonObject& args, bool onlyTake)
         throw Fault(401, QStringLiteral("permission denied for function"), QStringLiteral("42501"));
     const QString itemId = args.value(QStringLiteral("p_item_id")).toString();
     const QString name = args.value(QStringLiteral("p_name")).toString();
-    const double qty = saleNumber(args, "p_qty");
+    const std::optional<double> sent = sentNumber(args.value(QStringLiteral("p_qty")));
+    if (!sent)
+        throw invalidNumeric(QStringLiteral("p_qty"));
+    const double qty = *sent;
     // No counter sells or gives back a billion units in one step; a change that large can only
     // come from a forged call, and would leave a stock no screen can show.
     if (!std::isfinite(qty) || std::abs(qty) > kLargestQuantity || (onlyTake && qty <= 0))

@@ -28,11 +28,7 @@ QString staffMoneyText(double v)
 
 double numberOf(const QJsonValue& v)
 {
-    if (v.isDouble())
-        return v.toDouble();
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0;
+    return sentNumber(v).value_or(0);
 }
 
 QJsonObject employeeKey(const QString& uid, const QString& empId)

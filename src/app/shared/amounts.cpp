@@ -1,5 +1,7 @@
 #include "shared/amounts.h"
 
+#include "common/json_number.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -208,14 +210,7 @@ qint64 Amounts::toInt(const QVariant& value)
 
 std::optional<double> Amounts::read(const QJsonValue& value)
 {
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
-    }
-    double out = 0;
-    if (value.isString() && parse(value.toString(), &out))
-        return out;
-    return std::nullopt;
+    return readJsonNumber(value);
 }
 
 double Amounts::toDouble(const QVariant& value)
