@@ -205,6 +205,8 @@ QJsonValue deleteAllAccountData(CallContext& ctx, const QJsonObject& args)
         }
         deleted.insert(table, count);
     }
+    // The units open memos took went with the items: nothing is left to give back.
+    ctx.store->deleteRows(QStringLiteral("open_sale_qty"), { { QStringLiteral("owner_uid"), uid } });
     QJsonObject out = answer(QStringLiteral("ok"), QStringLiteral("All data deleted successfully"));
     out.insert(QStringLiteral("deleted"), deleted);
     return out;

@@ -123,6 +123,8 @@ void TstAccountProcedures::deleteAllIsAllOrNothing()
     SessionFixture f;
     const QString owner = f.signInAs(f.main, "OWNER", true).value("session").toString();
     fillEveryTable(*f.server, f.shop.uid);
+    // Units an unsaved memo took: they go with the items, or a re-added item could be given back stock.
+    f.server->insertRow("open_sale_qty", { { "owner_uid", f.shop.uid }, { "item_id", "napa" }, { "qty", 3 } });
     const auto before = counts(*f.server, f.shop.uid);
     // The seventh table refuses its deletes: the six before it must come back.
     f.server->store().db().exec("CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON daily_other_record "
@@ -143,6 +145,7 @@ void TstAccountProcedures::deleteAllIsAllOrNothing()
         QCOMPARE(f.server->rows(t, { { ownerColumn(t), f.shop.uid } }).size(), kept);
         QCOMPARE(deleted.value(t).toInt(), before.value(t) - kept);
     }
+    QVERIFY(f.server->rows("open_sale_qty", { { "owner_uid", f.shop.uid } }).isEmpty());
     // The account itself, its users and its payment methods stay.
     QCOMPARE(f.server->rows("control_client", { { "uid", f.shop.uid } }).size(), 1);
     QCOMPARE(f.server->rows("control_logusers", { { "uid", f.shop.uid } }).size(), 3);
