@@ -1,66 +1,25 @@
 #include "items/add_item_search.h"
 
-#include "backend/value_text.h"
+#include "models/sqlite_item_model.h"
 
 #include <QHash>
-#include <QJsonObject>
 #include <QSet>
 
-namespace {
-
-QString columnText(const QJsonObject& row, const char* column)
+QList<AddItemHit> AddItemSearch::convertGlobalItems(const QJsonArray& rows)
 {
-    return ValueText::of(row.value(QLatin1String(column)));
-}
-
-} // namespace
-
-QList<QVariantMap> AddItemSearch::convertGlobalItems(const QJsonArray& rows)
-{
-    QList<QVariantMap> hits;
+    QList<AddItemHit> hits;
     hits.reserve(rows.size());
-    for (const QJsonValue& value : rows) {
-        const QJsonObject row = value.toObject();
-        const QJsonValue details = row.value(QStringLiteral("details"));
-        hits.append({
-            { QStringLiteral("iid"), columnText(row, "item_id") },
-            { QStringLiteral("ans"), columnText(row, "item_name") },
-            { QStringLiteral("str"), columnText(row, "strength") },
-            { QStringLiteral("bfs"), columnText(row, "form_name") },
-            { QStringLiteral("siz"), columnText(row, "size_name") },
-            { QStringLiteral("bgn"), columnText(row, "generic_name") },
-            { QStringLiteral("bbg"), columnText(row, "company_name") },
-            { QStringLiteral("unt"), columnText(row, "unit_type") },
-            { QStringLiteral("cat"), columnText(row, "category_name") },
-            { QStringLiteral("dpr"), columnText(row, "mrp") },
-            { QStringLiteral("sfx"), columnText(row, "buy_price") },
-            { QStringLiteral("details"),
-              details.isNull() || details.isUndefined() ? QVariant(QVariantMap {}) : details.toVariant() },
-        });
-    }
+    for (const QJsonValue& row : rows)
+        hits.append(AddItemHit::fromGlobalRow(row.toObject()));
     return hits;
 }
 
-QList<QVariantMap> AddItemSearch::convertLocalItems(const QList<SQLiteItemModel>& models)
+QList<AddItemHit> AddItemSearch::convertLocalItems(const QList<SQLiteItemModel>& models)
 {
-    QList<QVariantMap> hits;
+    QList<AddItemHit> hits;
     hits.reserve(models.size());
-    for (const SQLiteItemModel& m : models) {
-        hits.append({
-            { QStringLiteral("iid"), m.iid },
-            { QStringLiteral("ans"), m.ans },
-            { QStringLiteral("str"), m.str },
-            { QStringLiteral("bfs"), normalizeForm(m.bfs) },
-            { QStringLiteral("siz"), m.siz },
-            { QStringLiteral("bgn"), m.bgn },
-            { QStringLiteral("bbg"), m.bbg },
-            { QStringLiteral("unt"), QString() },
-            { QStringLiteral("cat"), QString() },
-            { QStringLiteral("dpr"), m.dpr },
-            { QStringLiteral("sfx"), QString() },
-            { QStringLiteral("details"), QVariantMap {} },
-        });
-    }
+    for (const SQLiteItemModel& m : models)
+        hits.append(AddItemHit::fromLocalRow(m));
     return hits;
 }
 
@@ -94,10 +53,9 @@ QString AddItemSearch::normalizeForm(const QString& form)
     return table.value(t, form);
 }
 
-QString AddItemSearch::duplicateKey(const QVariantMap& hit)
+QString AddItemSearch::duplicateKey(const AddItemHit& hit)
 {
-    const QString joined = hit.value(QStringLiteral("ans")).toString() + hit.value(QStringLiteral("str")).toString()
-        + hit.value(QStringLiteral("bfs")).toString() + hit.value(QStringLiteral("siz")).toString();
+    const QString joined = hit.item.name + hit.item.strength + hit.item.form + hit.item.size;
     QString key;
     key.reserve(joined.size());
     for (const QChar c : joined) {
@@ -110,24 +68,21 @@ QString AddItemSearch::duplicateKey(const QVariantMap& hit)
 
 AddItemSearch::Merged AddItemSearch::merge(const QJsonArray& globalRows, const QList<SQLiteItemModel>& localRows)
 {
+    QList<AddItemHit> all = convertGlobalItems(globalRows);
     QSet<QString> globalIds;
-    for (const QJsonValue& row : globalRows) {
-        const QString id = ValueText::of(row.toObject().value(QStringLiteral("item_id")));
-        if (!id.isEmpty())
-            globalIds.insert(id);
+    for (const AddItemHit& hit : std::as_const(all)) {
+        if (!hit.item.id.isEmpty())
+            globalIds.insert(hit.item.id);
     }
-    QList<SQLiteItemModel> kept;
     for (const SQLiteItemModel& m : localRows) {
         if (!globalIds.contains(m.iid))
-            kept.append(m);
+            all.append(AddItemHit::fromLocalRow(m));
     }
-    QList<QVariantMap> all = convertGlobalItems(globalRows);
-    all += convertLocalItems(kept);
 
     Merged merged;
     merged.mergedCount = int(all.size());
     QSet<QString> seen;
-    for (const QVariantMap& hit : std::as_const(all)) {
+    for (const AddItemHit& hit : std::as_const(all)) {
         const QString key = duplicateKey(hit);
         if (seen.contains(key))
             continue;
@@ -137,10 +92,10 @@ AddItemSearch::Merged AddItemSearch::merge(const QJsonArray& globalRows, const Q
     return merged;
 }
 
-int AddItemSearch::indexOfId(const QList<QVariantMap>& hits, const QString& iid)
+int AddItemSearch::indexOfId(const QList<AddItemHit>& hits, const QString& id)
 {
     for (int i = 0; i < hits.size(); ++i) {
-        if (hits.at(i).value(QStringLiteral("iid")).toString() == iid)
+        if (hits.at(i).item.id == id)
             return i;
     }
     return -1;
@@ -164,23 +119,22 @@ int AddItemSearch::selectionUp(int selected, int count)
     return qMin(selected - 1, count - 1);
 }
 
-QString AddItemSearch::title(const QVariantMap& hit)
+QString AddItemSearch::title(const AddItemHit& hit)
 {
     QStringList parts;
-    for (const char* key : { "ans", "str", "bfs", "siz" }) {
-        const QString value = hit.value(QLatin1String(key)).toString();
+    for (const QString& value : { hit.item.name, hit.item.strength, hit.item.form, hit.item.size }) {
         if (!value.trimmed().isEmpty())
             parts << value;
     }
     return parts.join(u' ');
 }
 
-QString AddItemSearch::subtitle(const QVariantMap& hit)
+QString AddItemSearch::subtitle(const AddItemHit& hit)
 {
     QStringList parts;
-    for (const auto& [label, key] :
-         { std::pair { "Company: ", "bbg" }, std::pair { "Generic: ", "bgn" }, std::pair { "MRP: ", "dpr" } }) {
-        const QString value = hit.value(QLatin1String(key)).toString();
+    for (const auto& [label, value] :
+         { std::pair { "Company: ", hit.item.company }, std::pair { "Generic: ", hit.item.genericName },
+           std::pair { "MRP: ", hit.item.salePriceText } }) {
         if (!value.trimmed().isEmpty())
             parts << QLatin1String(label) + value;
     }

@@ -14,6 +14,8 @@ struct CORVANTA_CORE_EXPORT ItemDetails
     {
         QString property;
         QString value;
+
+        bool operator==(const Row&) const = default;
     };
 
     Mode mode = Mode::Plain;
@@ -23,4 +25,6 @@ struct CORVANTA_CORE_EXPORT ItemDetails
     /// {mode: "plain", text} with the text untrimmed, or {mode: "table", rows: [{property, value}]} with each
     /// text trimmed and the rows whose two texts are empty left out.
     QJsonObject toJson() const;
+
+    bool operator==(const ItemDetails&) const = default;
 };

@@ -1,7 +1,6 @@
 #include "views/items/add_items_view.h"
 
 #include "backend/failure_text.h"
-#include "backend/value_text.h"
 #include "core/log_categories.h"
 #include "counter/counter_search.h"
 #include "items/add_item_rules.h"
@@ -1124,7 +1123,7 @@ QWidget* AddItemsView::rightPanel()
     return panel;
 }
 
-QWidget* AddItemsView::buildSearchTile(const QVariantMap& hit, int index)
+QWidget* AddItemsView::buildSearchTile(const AddItemHit& hit, int index)
 {
     const bool selected = index == m_selected;
     auto* tile = new QFrame(m_hitList);
@@ -1215,47 +1214,35 @@ void AddItemsView::showHits()
     });
 }
 
-void AddItemsView::fillFieldsFromItem(const QVariantMap& hit)
+void AddItemsView::fillFieldsFromItem(const AddItemHit& hit)
 {
-    const auto text = [&hit](const char* key) { return ValueText::of(hit.value(QLatin1String(key))); };
+    const StockItem& item = hit.item;
     setUpdatesEnabled(false);
-    m_selected = AddItemSearch::indexOfId(m_hits, text("iid"));
+    m_selected = AddItemSearch::indexOfId(m_hits, item.id);
     m_searchMode = false;
-    m_itemName = text("ans");
+    m_itemName = item.name;
     m_name->setPlaceholderText(QStringLiteral("Nexum"));
     m_name->setText(m_itemName);
-    m_strength->setText(text("str"));
-    m_form->setText(text("bfs"));
-    m_size->setText(text("siz"));
-    m_mrp->setText(text("dpr"));
-    m_byp->setText(text("sfx"));
-    m_generic->setText(text("bgn"));
-    m_company->setText(text("bbg"));
-    m_unit->setText(text("unt"));
-    m_category->setText(text("cat"));
-    const QVariant detailsValue = hit.value(QStringLiteral("details"));
-    if (detailsValue.typeId() == QMetaType::QVariantMap) {
-        const QVariantMap details = detailsValue.toMap();
-        const QString mode = details.value(QStringLiteral("mode")).toString();
-        if (mode == QLatin1String("plain")) {
-            m_details.mode = ItemDetails::Mode::Plain;
-            m_details.plainText = ValueText::of(details.value(QStringLiteral("text")));
-            m_detailsEditor->show(m_details);
-        } else if (mode == QLatin1String("table")) {
-            m_details.mode = ItemDetails::Mode::Table;
-            m_details.rows.clear();
-            const QVariant rows = details.value(QStringLiteral("rows"));
-            if (rows.typeId() == QMetaType::QVariantList) {
-                for (const QVariant& r : rows.toList()) {
-                    const QVariantMap cells = r.toMap();
-                    m_details.rows.append({ ValueText::of(cells.value(QStringLiteral("property"))),
-                                            ValueText::of(cells.value(QStringLiteral("value"))) });
-                }
-            }
+    m_strength->setText(item.strength);
+    m_form->setText(item.form);
+    m_size->setText(item.size);
+    m_mrp->setText(item.salePriceText);
+    m_byp->setText(item.buyPriceText);
+    m_generic->setText(item.genericName);
+    m_company->setText(item.company);
+    m_unit->setText(item.unit);
+    m_category->setText(hit.category);
+    if (hit.details) {
+        m_details.mode = hit.details->mode;
+        if (m_details.mode == ItemDetails::Mode::Plain) {
+            m_details.plainText = hit.details->plainText;
+        } else {
+            m_details.rows = hit.details->rows;
+            // The table editor always offers a row to type into.
             if (m_details.rows.isEmpty())
                 m_details.rows.append(ItemDetails::Row {});
-            m_detailsEditor->show(m_details);
         }
+        m_detailsEditor->show(m_details);
     }
     showHits();
     setUpdatesEnabled(true);

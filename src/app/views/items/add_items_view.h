@@ -1,12 +1,12 @@
 #pragma once
 
+#include "items/add_item_hit.h"
 #include "items/item_details.h"
 #include "utils/latest_request.h"
 
 #include <QJsonArray>
 #include <QList>
 #include <QPointer>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <qcorotask.h>
@@ -67,7 +67,7 @@ public:
     QDialog* showUseHelpDialog();
 
     /// The catalogue hits listed on the right, and the highlighted one (-1 for none).
-    const QList<QVariantMap>& hits() const { return m_hits; }
+    const QList<AddItemHit>& hits() const { return m_hits; }
     int selectedHit() const { return m_selected; }
 
 signals:
@@ -120,9 +120,9 @@ private:
     QCoro::Task<> runSearch(QString query);
     QCoro::Task<QJsonArray> searchGlobalItems(QString query);
     QWidget* rightPanel();
-    QWidget* buildSearchTile(const QVariantMap& hit, int index);
+    QWidget* buildSearchTile(const AddItemHit& hit, int index);
     void showHits();
-    void fillFieldsFromItem(const QVariantMap& hit);
+    void fillFieldsFromItem(const AddItemHit& hit);
     bool handleSearchKey(QKeyEvent* event);
     void moveSelectionUp();
     void moveSelectionDown();
@@ -176,7 +176,7 @@ private:
     QPointer<QDialog> m_useDialog;
 
     SQLiteDatabaseHelper* m_catalogue;
-    QList<QVariantMap> m_hits;
+    QList<AddItemHit> m_hits;
     int m_selected = -1;
     QTimer* m_searchTimer = nullptr;
     QString m_pendingQuery;

@@ -176,8 +176,8 @@ private slots:
         QTest::keyClicks(name, brand);
         QTRY_VERIFY(view.hits().size() >= 2);
         int fromBackend = 0;
-        for (const QVariantMap& hit : view.hits())
-            fromBackend += hit.value("unt").toString().isEmpty() ? 0 : 1;
+        for (const AddItemHit& hit : view.hits())
+            fromBackend += hit.item.unit.isEmpty() ? 0 : 1;
         QVERIFY(fromBackend > 0);
         QVERIFY(fromBackend < view.hits().size());
         QCOMPARE(view.selectedHit(), 0);
@@ -188,9 +188,9 @@ private slots:
 
         view.setFocus();
         QTest::keyClick(&view, Qt::Key_2, Qt::ControlModifier);
-        const QVariantMap picked = view.hits().at(1);
+        const AddItemHit picked = view.hits().at(1);
         QCOMPARE(view.selectedHit(), 1);
-        QCOMPARE(name->text(), picked.value("ans").toString());
+        QCOMPARE(name->text(), picked.item.name);
         const auto type = [&view](const char* field, const QString& text) {
             auto* edit = view.findChild<QLineEdit*>(QLatin1String(field));
             edit->setFocus();
@@ -215,8 +215,8 @@ private slots:
             = m_fx->server->rows("all_client_data", { { "owner_uid", m_fx->demoShop.uid }, { "item_id", itemId } });
         QCOMPARE(stored.size(), 1);
         const QJsonObject data = stored.first().toObject().value("data").toObject();
-        QCOMPARE(data.value("ans").toString(), picked.value("ans").toString());
-        QCOMPARE(data.value("bfs").toString(), picked.value("bfs").toString());
+        QCOMPARE(data.value("ans").toString(), picked.item.name);
+        QCOMPARE(data.value("bfs").toString(), picked.item.form);
         QCOMPARE(stored.first().toObject().value("htl").toDouble(), 40.0);
     }
 
@@ -244,7 +244,7 @@ private slots:
         name->clear();
         QTest::keyClicks(name, brand);
         QTRY_VERIFY(!view.hits().isEmpty());
-        const QList<QVariantMap> hits = view.hits();
+        const QList<AddItemHit> hits = view.hits();
         // Every request has been answered, the first search's late one included.
         QTRY_COMPARE_WITH_TIMEOUT(answers.count("global_item_dictionary"), asked() - before, 10000);
         QCOMPARE(view.hits(), hits);

@@ -51,8 +51,8 @@ class TstAddItemsSearch : public QObject
     QStringList names() const
     {
         QStringList out;
-        for (const QVariantMap& hit : view->hits())
-            out << hit.value("ans").toString();
+        for (const AddItemHit& hit : view->hits())
+            out << hit.item.name;
         return out;
     }
     void search(const QString& text)
@@ -154,9 +154,9 @@ private slots:
         QCOMPARE(backend->globalSearches.last(), QStringLiteral("napa"));
         // Local rows come in the catalogue's key order.
         QCOMPARE(names(), (QStringList { "Napa", "Napa Extra", "Napa", "Napadol", "Napa Rapid" }));
-        QCOMPARE(view->hits().at(0).value("unt").toString(), QStringLiteral("box")); // the backend's rows won
-        QCOMPARE(view->hits().at(1).value("iid").toString(), QStringLiteral("napaextra665mgtabletbox"));
-        QCOMPARE(view->hits().at(4).value("bfs").toString(), QStringLiteral("Suppository"));
+        QCOMPARE(view->hits().at(0).item.unit, QStringLiteral("box")); // the backend's rows won
+        QCOMPARE(view->hits().at(1).item.id, QStringLiteral("napaextra665mgtabletbox"));
+        QCOMPARE(view->hits().at(4).item.form, QStringLiteral("Suppository"));
         QCOMPARE(view->selectedHit(), 0);
         QVERIFY(edit("addItemStrength")->text().isEmpty()); // highlighted only, nothing filled
         // Before de-duplication: 3 backend rows and the 3 local rows the id filter kept.
@@ -259,7 +259,7 @@ private slots:
         QCOMPARE(edit("addItemSize")->text(), QStringLiteral("10's"));
         QVERIFY(!view->nameInSearchMode());
         QCOMPARE(view->itemId(), QStringLiteral("napadol500mgsachet10s"));
-        QCOMPARE(view->hits().at(1).value("iid").toString(), view->itemId());
+        QCOMPARE(view->hits().at(1).item.id, view->itemId());
         // Down to the last, and Down there keeps it.
         press(view.get(), Qt::Key_Down);
         press(view.get(), Qt::Key_Down);
@@ -382,7 +382,7 @@ private slots:
         QVERIFY(tile);
         QTest::mouseClick(tile, Qt::LeftButton);
         QCOMPARE(view->selectedHit(), 10);
-        QCOMPARE(edit("addItemName")->text(), view->hits().at(10).value("ans").toString());
+        QCOMPARE(edit("addItemName")->text(), view->hits().at(10).item.name);
         QTRY_COMPARE(scroll->verticalScrollBar()->value(), qMin(10 * 73 - 20, scroll->verticalScrollBar()->maximum()));
     }
 };
