@@ -89,50 +89,52 @@ private:
     std::unique_ptr<SqliteDb> m_db;
 };
 
+/// The static operations every list file offers, each over the one store of `File` (`File::store()`).
+template <class File> class LineListFile
+{
+public:
+    static SqliteDb& database() { return File::store().database(); }
+    static QList<QVariantMap> getItems() { return File::store().getItems(); }
+    static qint64 insertItem(const LineListEntry& entry) { return File::store().insertItem(entry); }
+    static void deleteItem(qint64 id) { File::store().deleteItem(id); }
+    static bool isItemExists(const QString& itemId) { return File::store().isItemExists(itemId); }
+    static void clearAll() { File::store().clearAll(); }
+};
+
+/// A list file whose lines carry the list's discount percent, rewritten line by line.
+template <class File> class PercentLineListFile : public LineListFile<File>
+{
+public:
+    static void updateItemFields(qint64 id, const QString& percentText)
+    {
+        File::store().updatePercentText(id, percentText);
+    }
+};
+
 /// The open purchase list (`stock_update.db`).
-class CORVANTA_CORE_EXPORT StockUpdateDB
+class CORVANTA_CORE_EXPORT StockUpdateDB : public PercentLineListFile<StockUpdateDB>
 {
 public:
     static constexpr int kSchemaVersion = 5;
     static LineListStore& store();
-    static SqliteDb& database() { return store().database(); }
-    static QList<QVariantMap> getItems() { return store().getItems(); }
-    static qint64 insertItem(const LineListEntry& entry) { return store().insertItem(entry); }
-    static void updateItemFields(qint64 id, const QString& percentText) { store().updatePercentText(id, percentText); }
-    static void deleteItem(qint64 id) { store().deleteItem(id); }
-    static bool isItemExists(const QString& itemId) { return store().isItemExists(itemId); }
-    static void clearAll() { store().clearAll(); }
 };
 
 /// The open supplier-return list (`purch_return.db`).
-class CORVANTA_CORE_EXPORT PurchReturnDb
+class CORVANTA_CORE_EXPORT PurchReturnDb : public PercentLineListFile<PurchReturnDb>
 {
 public:
     static constexpr int kSchemaVersion = 1;
     static LineListStore& store();
-    static SqliteDb& database() { return store().database(); }
-    static QList<QVariantMap> getItems() { return store().getItems(); }
-    static qint64 insertItem(const LineListEntry& entry) { return store().insertItem(entry); }
-    static void updateItemFields(qint64 id, const QString& percentText) { store().updatePercentText(id, percentText); }
-    static void deleteItem(qint64 id) { store().deleteItem(id); }
-    static bool isItemExists(const QString& itemId) { return store().isItemExists(itemId); }
-    static void clearAll() { store().clearAll(); }
 };
 
 /// The open stock-transfer list (`stock_transfer.db`).
-class CORVANTA_CORE_EXPORT StockTransferDB
+class CORVANTA_CORE_EXPORT StockTransferDB : public LineListFile<StockTransferDB>
 {
 public:
     static constexpr int kSchemaVersion = 1;
     static LineListStore& store();
-    static SqliteDb& database() { return store().database(); }
-    static QList<QVariantMap> getItems() { return store().getItems(); }
-    static qint64 insertItem(const LineListEntry& entry) { return store().insertItem(entry); }
     static void updateItemFields(qint64 id, const LineListTransferFields& fields)
     {
         store().updateTransferFields(id, fields);
     }
-    static void deleteItem(qint64 id) { store().deleteItem(id); }
-    static bool isItemExists(const QString& itemId) { return store().isItemExists(itemId); }
-    static void clearAll() { store().clearAll(); }
 };
