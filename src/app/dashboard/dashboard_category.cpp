@@ -23,9 +23,29 @@ DashboardMetric money(const QString& label, double value, const QColor& color,
     return DashboardMetric { label, value, color, DashboardCategories::kMoney, QString(), std::move(count), false };
 }
 
-DashboardMetric counted(const QString& label, double value, qint64 count, const QColor& color)
+using Card = DashboardCardData;
+
+/// A figure of the card with the number of records behind it, shown as "৳ amount (count)".
+struct CountedFigure
 {
-    return money(label, value, color, QString::number(count));
+    const char* label;
+    double Card::*value;
+    qint64 Card::*count;
+    QColor color;
+};
+
+DashboardMetric counted(const Card& c, const CountedFigure& f)
+{
+    return money(QString::fromLatin1(f.label), c.*f.value, f.color, QString::number(c.*f.count));
+}
+
+QList<DashboardMetric> countedFigures(const Card& c, std::initializer_list<CountedFigure> figures)
+{
+    QList<DashboardMetric> out;
+    out.reserve(qsizetype(figures.size()));
+    for (const CountedFigure& f : figures)
+        out << counted(c, f);
+    return out;
 }
 
 DashboardMetric plain(const QString& label, double value, const QColor& color, bool bold)
@@ -60,68 +80,66 @@ QList<DashboardCategory> DashboardCategories::build(const DashboardCardData& c, 
         QStringLiteral("cart"),
         kBlue,
         {
-            counted(QStringLiteral("Sales"), c.salesSlp, c.salesCount, kGreen),
-            counted(QStringLiteral("Sales Return"), c.returnSlp, c.salesReturnCount, kRed),
+            counted(c, { "Sales", &Card::salesSlp, &Card::salesCount, kGreen }),
+            counted(c, { "Sales Return", &Card::returnSlp, &Card::salesReturnCount, kRed }),
             money(QStringLiteral("Net Sales"), c.netSales, kGreen),
             money(QStringLiteral("Sales Profit"), c.salesProfit, kBlue, percent(c.profitPercent) + QLatin1Char('%')),
             money(QStringLiteral("Net Profit()"), c.netProfit, kBlue),
-            counted(QStringLiteral("Return Refund"), c.returnRefund, c.returnRefundCount, kRed),
+            counted(c, { "Return Refund", &Card::returnRefund, &Card::returnRefundCount, kRed }),
             plain(QStringLiteral("Items counts"), double(c.itemsCount), kPurple, true),
             plain(QStringLiteral("Visited Customers"), double(c.visitedCustomers), kPurple, true),
         },
     };
-    out << DashboardCategory {
-        QStringLiteral("Purchase & Transfer"),
-        QStringLiteral("box"),
-        kDeepPurple,
-        {
-            counted(QStringLiteral("PPC"), c.ppc, c.ppcCount, kRed),
-            counted(QStringLiteral("PRT"), c.prt, c.prtCount, kGreen),
-            money(QStringLiteral("Net Purchase"), c.netPurchase(), kRed),
-            counted(QStringLiteral("Transfer"), c.transferValue, c.transferCount, kIndigo),
-        },
-    };
+    QList<DashboardMetric> purchase
+        = countedFigures(c,
+                         {
+                             { "PPC", &Card::ppc, &Card::ppcCount, kRed },
+                             { "PRT", &Card::prt, &Card::prtCount, kGreen },
+                             { "Transfer", &Card::transferValue, &Card::transferCount, kIndigo },
+                         });
+    // The net of purchases and their returns stands between them and the transfers.
+    purchase.insert(2, money(QStringLiteral("Net Purchase"), c.netPurchase(), kRed));
+    out << DashboardCategory { QStringLiteral("Purchase & Transfer"), QStringLiteral("box"), kDeepPurple, purchase };
     out << DashboardCategory {
         QStringLiteral("Damage & Expires"),
         QStringLiteral("alert"),
         kOrange,
-        {
-            counted(QStringLiteral("Damage Entry"), c.damageValue, c.damageCount, kOrange),
-            counted(QStringLiteral("Expire Entry"), c.expireValue, c.expireCount, kOrange),
-            counted(QStringLiteral("Expire Return"), c.expireReturnValue, c.expireReturnCount, kOrange),
-            counted(QStringLiteral("Adjustment"), c.adjustmentValue, c.adjustmentCount, kPurple),
-        },
+        countedFigures(c,
+                       {
+                           { "Damage Entry", &Card::damageValue, &Card::damageCount, kOrange },
+                           { "Expire Entry", &Card::expireValue, &Card::expireCount, kOrange },
+                           { "Expire Return", &Card::expireReturnValue, &Card::expireReturnCount, kOrange },
+                           { "Adjustment", &Card::adjustmentValue, &Card::adjustmentCount, kPurple },
+                       }),
     };
-    out << DashboardCategory {
-        QStringLiteral("Expense"),
-        QStringLiteral("receipt"),
-        kRed,
-        {
-            counted(QStringLiteral("OTC"), c.otc, c.otcCount, kRed),
-            counted(QStringLiteral("SPC"), c.spc, c.spcCount, kDeepOrange),
-            counted(QStringLiteral("BPC"), c.bpc, c.bpcCount, kPink),
-            money(QStringLiteral("Total"), c.expenseTotal(), kRedAccent),
-        },
-    };
+    QList<DashboardMetric> expense = countedFigures(c,
+                                                    {
+                                                        { "OTC", &Card::otc, &Card::otcCount, kRed },
+                                                        { "SPC", &Card::spc, &Card::spcCount, kDeepOrange },
+                                                        { "BPC", &Card::bpc, &Card::bpcCount, kPink },
+                                                    });
+    expense << money(QStringLiteral("Total"), c.expenseTotal(), kRedAccent);
+    out << DashboardCategory { QStringLiteral("Expense"), QStringLiteral("receipt"), kRed, expense };
     out << DashboardCategory {
         options.cashFlowLabels ? QStringLiteral("Cash Flow") : QStringLiteral("Manual Cash In/Out"),
         QStringLiteral("wallet"),
         kGreen,
-        {
-            counted(options.cashFlowLabels ? QStringLiteral("CIN") : QStringLiteral("Cash in"), c.cashInValue,
-                    c.cashInCount, kGreen),
-            counted(options.cashFlowLabels ? QStringLiteral("COUT") : QStringLiteral("Cash out"), c.cashOutValue,
-                    c.cashOutCount, kRed),
-        },
+        countedFigures(
+            c,
+            {
+                { options.cashFlowLabels ? "CIN" : "Cash in", &Card::cashInValue, &Card::cashInCount, kGreen },
+                { options.cashFlowLabels ? "COUT" : "Cash out", &Card::cashOutValue, &Card::cashOutCount, kRed },
+            }),
     };
     out << DashboardCategory {
         QStringLiteral("Due Flow"),
         QStringLiteral("people"),
         kOrange,
-        {
-            counted(QStringLiteral("DCL"), c.dcl, c.dclCount, kGreen),
-            counted(QStringLiteral("DSL"), c.dsl, c.dslCount, kRed),
-        },
+        countedFigures(c,
+                       {
+                           { "DCL", &Card::dcl, &Card::dclCount, kGreen },
+                           { "DSL", &Card::dsl, &Card::dslCount, kRed },
+                       }),
     };
     if (options.cashBoxCategory) {
         out << DashboardCategory { QStringLiteral("Cash Box"),

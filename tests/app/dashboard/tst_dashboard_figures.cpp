@@ -46,6 +46,54 @@ QJsonArray chartRows(const QList<double>& values)
     return out;
 }
 
+/// Every figure of the card its own amount, and every count 100 above its amount.
+DashboardCardData distinctCard()
+{
+    DashboardCardData c;
+    c.salesSlp = 1;
+    c.salesCount = 101;
+    c.returnSlp = 2;
+    c.salesReturnCount = 102;
+    c.netSales = 3;
+    c.salesProfit = 4;
+    c.profitPercent = 5;
+    c.netProfit = 6;
+    c.returnRefund = 7;
+    c.returnRefundCount = 107;
+    c.itemsCount = 8;
+    c.visitedCustomers = 9;
+    c.ppc = 10;
+    c.ppcCount = 110;
+    c.prt = 11;
+    c.prtCount = 111;
+    c.transferValue = 12;
+    c.transferCount = 112;
+    c.damageValue = 13;
+    c.damageCount = 113;
+    c.expireValue = 14;
+    c.expireCount = 114;
+    c.expireReturnValue = 15;
+    c.expireReturnCount = 115;
+    c.adjustmentValue = 16;
+    c.adjustmentCount = 116;
+    c.otc = 17;
+    c.otcCount = 117;
+    c.spc = 18;
+    c.spcCount = 118;
+    c.bpc = 19;
+    c.bpcCount = 119;
+    c.cashInValue = 20;
+    c.cashInCount = 120;
+    c.cashOutValue = 21;
+    c.cashOutCount = 121;
+    c.dcl = 22;
+    c.dclCount = 122;
+    c.dsl = 23;
+    c.dslCount = 123;
+    c.cashBox = 24;
+    return c;
+}
+
 } // namespace
 
 class TstDashboardFigures : public QObject
@@ -284,6 +332,79 @@ private slots:
         r.derive();
         const auto returned = DashboardCategories::build(r, DashboardCategories::summary());
         QCOMPARE(DashboardCategoryCard::metricText(*metric(returned, "Sales Profit")), QString("৳ -20.00 (0.00%)"));
+    }
+
+    void eachFigureShowsItsOwnAmountAndCount_data()
+    {
+        QTest::addColumn<int>("category");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QColor>("color");
+        const QColor green(0x4C, 0xAF, 0x50), red(0xF4, 0x43, 0x36), blue(0x21, 0x96, 0xF3);
+        const QColor purple(0x9C, 0x27, 0xB0), indigo(0x3F, 0x51, 0xB5), orange(0xFF, 0x98, 0x00);
+        const struct
+        {
+            int category;
+            int position;
+            const char* label;
+            double value;
+            const char* count;
+            QColor color;
+        } figures[] = {
+            { 0, 0, "Sales", 1, "101", green },
+            { 0, 1, "Sales Return", 2, "102", red },
+            { 0, 2, "Net Sales", 3, nullptr, green },
+            { 0, 3, "Sales Profit", 4, "5.00%", blue },
+            { 0, 4, "Net Profit()", 6, nullptr, blue },
+            { 0, 5, "Return Refund", 7, "107", red },
+            { 0, 6, "Items counts", 8, nullptr, purple },
+            { 0, 7, "Visited Customers", 9, nullptr, purple },
+            { 1, 0, "PPC", 10, "110", red },
+            { 1, 1, "PRT", 11, "111", green },
+            { 1, 2, "Net Purchase", -1, nullptr, red },
+            { 1, 3, "Transfer", 12, "112", indigo },
+            { 2, 0, "Damage Entry", 13, "113", orange },
+            { 2, 1, "Expire Entry", 14, "114", orange },
+            { 2, 2, "Expire Return", 15, "115", orange },
+            { 2, 3, "Adjustment", 16, "116", purple },
+            { 3, 0, "OTC", 17, "117", red },
+            { 3, 1, "SPC", 18, "118", QColor(0xFF, 0x57, 0x22) },
+            { 3, 2, "BPC", 19, "119", QColor(0xE9, 0x1E, 0x63) },
+            { 3, 3, "Total", 54, nullptr, QColor(0xFF, 0x52, 0x52) },
+            { 4, 0, "Cash in", 20, "120", green },
+            { 4, 1, "Cash out", 21, "121", red },
+            { 5, 0, "DCL", 22, "122", green },
+            { 5, 1, "DSL", 23, "123", red },
+            { 6, 0, "Cash Box Balance", 24, nullptr, blue },
+        };
+        for (const auto& f : figures) {
+            QTest::newRow(f.label) << f.category << f.position << QString::fromLatin1(f.label) << f.value
+                                   << (f.count ? QString::fromLatin1(f.count) : QString()) << f.color;
+        }
+    }
+    void eachFigureShowsItsOwnAmountAndCount()
+    {
+        QFETCH(int, category);
+        QFETCH(int, position);
+        QFETCH(QString, label);
+        QFETCH(double, value);
+        QFETCH(QString, count);
+        QFETCH(QColor, color);
+        DashboardCategories::Options options = DashboardCategories::summary();
+        options.cashBoxCategory = true;
+        const auto categories = DashboardCategories::build(distinctCard(), options);
+        QList<qsizetype> sizes;
+        for (const DashboardCategory& c : categories)
+            sizes << c.metrics.size();
+        QCOMPARE(sizes, (QList<qsizetype> { 8, 4, 4, 4, 2, 2, 1 }));
+        const DashboardMetric& m = categories.at(category).metrics.at(position);
+        QCOMPARE(m.label, label);
+        QCOMPARE(m.value, value);
+        QCOMPARE(m.countText.value_or(QString()), count);
+        QCOMPARE(m.color, color);
+        QCOMPARE(m.countText.has_value(), !count.isEmpty());
     }
 
     void emptyRecordsShowZeros()
