@@ -103,7 +103,8 @@ int main(int argc, char** argv)
     AddItemsView view(std::make_shared<SupabaseItemsBackend>(client), &prefs, Clock::real());
     view.resize(1000, 800);
     view.show();
-    QTest::qWaitForWindowExposed(&view);
+    if (!QTest::qWaitForWindowExposed(&view))
+        return 1;
     QTest::qWait(200);
     auto* name = view.findChild<QLineEdit*>(QStringLiteral("addItemName"));
     QList<double> times;
