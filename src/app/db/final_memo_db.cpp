@@ -1,5 +1,6 @@
 #include "db/final_memo_db.h"
 
+#include "backend/value_text.h"
 #include "common/sqlite_db.h"
 #include "db/counter_data_folder.h"
 
@@ -100,6 +101,44 @@ void upgrade(SqliteDb& db, int oldVersion)
     tx.commit();
 }
 
+std::optional<QString> columnText(const SqliteStatement& row, int column)
+{
+    const QVariant v = row.value(column);
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return ValueText::of(v);
+}
+
+/// The columns a saved memo is read from, in the order memoOf reads them.
+const QString kMemoColumns = QStringLiteral(
+    "uid, memo_id, display_memo_id, customer_name, customer_mobile, total_price, discount, previous_due, payable, "
+    "paid, current_due, condition_text, shop_info, item_count, items_json, memo_date, created_at");
+
+SavedMemo memoOf(const SqliteStatement& row)
+{
+    const auto text = [&row](int i) { return ValueText::of(row.value(i)); };
+    const auto figure = [&row](int i) { return MemoFigure::of(row.value(i)); };
+    SavedMemo m;
+    m.uid = text(0);
+    m.memoId = text(1);
+    m.displayMemoId = text(2);
+    m.customerName = text(3);
+    m.customerMobile = text(4);
+    m.totalPrice = figure(5);
+    m.discount = figure(6);
+    m.previousDue = figure(7);
+    m.payable = figure(8);
+    m.paid = figure(9);
+    m.currentDue = figure(10);
+    m.conditionText = text(11);
+    m.shopInfo = text(12);
+    m.itemCount = figure(13);
+    m.itemsJson = text(14);
+    m.memoDate = columnText(row, 15);
+    m.createdAt = columnText(row, 16);
+    return m;
+}
+
 QString nowIso()
 {
     return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
@@ -193,8 +232,39 @@ std::vector<FinalMemoDB::MemoDates> FinalMemoDB::memoDates(SqliteDb& db, const Q
     rows.bind(1, u);
     while (rows.step()) {
         // Typed reads: a row of four fields, not a map of them, at tens of thousands of memos.
-        out.push_back({ rows.text(0), rows.text(1), rows.value(2), rows.value(3) });
+        out.push_back({ rows.text(0), rows.text(1), columnText(rows, 2), columnText(rows, 3) });
     }
+    return out;
+}
+
+std::optional<SavedMemo> FinalMemoDB::finalMemo(const QString& uid, const QString& memoId)
+{
+    const QString u = uid.trimmed();
+    const QString m = memoId.trimmed();
+    if (u.isEmpty() || m.isEmpty())
+        return std::nullopt;
+    SqliteStatement row = database().prepare(QStringLiteral("SELECT ") + kMemoColumns
+                                             + QStringLiteral(" FROM final_memo_history WHERE uid = ? AND memo_id = ? "
+                                                              "LIMIT 1"));
+    row.bind(1, u);
+    row.bind(2, m);
+    if (!row.step())
+        return std::nullopt;
+    return memoOf(row);
+}
+
+QList<SavedMemo> FinalMemoDB::finalMemos(const QString& uid)
+{
+    QList<SavedMemo> out;
+    const QString u = uid.trimmed();
+    if (u.isEmpty())
+        return out;
+    SqliteStatement rows
+        = database().prepare(QStringLiteral("SELECT ") + kMemoColumns
+                             + QStringLiteral(" FROM final_memo_history WHERE uid = ? ORDER BY id DESC"));
+    rows.bind(1, u);
+    while (rows.step())
+        out.append(memoOf(rows));
     return out;
 }
 

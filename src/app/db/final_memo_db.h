@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_export.h"
+#include "sales_records/saved_memo.h"
 
 #include <QList>
 #include <QString>
@@ -72,13 +73,18 @@ public:
     {
         QString uid;
         QString memoId;
-        /// As stored; null where the column is.
-        QVariant memoDate;
-        QVariant createdAt;
+        /// As stored; nothing where the column is null.
+        std::optional<QString> memoDate;
+        std::optional<QString> createdAt;
     };
     /// The ids and dates of every memo of the account, the last inserted first, read on `db`: database() or a
     /// connection of the caller's own to the same file (a reader away from the window's thread).
     static std::vector<MemoDates> memoDates(SqliteDb& db, const QString& uid);
+    /// The account's memo of this id read into its record (its lines stay in `itemsJson`); nothing when there is
+    /// none.
+    static std::optional<SavedMemo> finalMemo(const QString& uid, const QString& memoId);
+    /// Every memo of the account read into its record, the last inserted first.
+    static QList<SavedMemo> finalMemos(const QString& uid);
     static std::optional<QVariantMap> getFinalMemoByMemoId(const QString& uid, const QString& memoId);
     /// Every memo of the account, the last inserted first.
     static QList<QVariantMap> getAllFinalMemos(const QString& uid);

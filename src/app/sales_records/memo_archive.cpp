@@ -25,15 +25,11 @@ namespace {
 
 using Rules = MemoArchiveRules;
 
-QString text(const QVariantMap& m, const QString& key)
+/// A record read from the store as the archive holds it when it is not listed through listedCopy: its lines as
+/// stored.
+SavedMemo storedCopy(SavedMemo record)
 {
-    return Rules::valueText(m.value(key));
-}
-
-QVariantMap markedLocal(QVariantMap record)
-{
-    record.insert(Rules::kSourceKey, Rules::kLocal);
-    return record;
+    return Rules::withStoredItems(std::move(record));
 }
 
 /// What a step away from the window's thread made, or why it could not.
@@ -88,13 +84,13 @@ MemoArchive::MemoArchive(SalesRecordsBackend& backend, QObject* parent)
     });
 }
 
-QList<QVariantMap> MemoArchive::masterList() const
+QList<SavedMemo> MemoArchive::masterList() const
 {
     const QString account = m_backend.ownerUid().trimmed();
-    QList<QVariantMap> out;
+    QList<SavedMemo> out;
     out.reserve(qsizetype(m_master.size()));
     for (const Rules::MasterMemo& m : m_master)
-        out.append(m.toMap(account));
+        out.append(m.toMemo(account));
     return out;
 }
 
@@ -108,15 +104,12 @@ QString MemoArchive::conditionText() const
     return m_source->conditionText();
 }
 
-bool MemoArchive::isSelected(const QVariantMap& memo) const
+bool MemoArchive::isSelected(const SavedMemo& memo) const
 {
     if (!m_selected)
         return false;
     const QString account = m_backend.ownerUid();
-    const auto keyOf = [&account](const QVariantMap& m) {
-        const QString uid = text(m, QStringLiteral("uid")).trimmed();
-        return Rules::memoKey(uid.isEmpty() ? account : uid, Rules::memoIdOf(m));
-    };
+    const auto keyOf = [&account](const SavedMemo& m) { return Rules::memoKey(m.ownerOr(account), m.id()); };
     return keyOf(*m_selected) == keyOf(memo);
 }
 
@@ -248,12 +241,12 @@ QCoro::Task<> MemoArchive::loadNextMemoPage(QString uid)
                 // The master list holds only what orders it; the record is read as its page comes in (one
                 // deleted since is left out).
                 const QString memoUid = memo.uid.trimmed();
-                if (const auto record = FinalMemoDB::getFinalMemoByMemoId(memoUid.isEmpty() ? uid : memoUid, id))
-                    addMemoToLoadedList(Rules::listedCopy(*record), uid);
+                if (auto record = FinalMemoDB::finalMemo(memoUid.isEmpty() ? uid : memoUid, id))
+                    addMemoToLoadedList(Rules::listedCopy(std::move(*record)), uid);
                 continue;
             }
-            if (const auto copy = FinalMemoDB::getFinalMemoByMemoId(uid, id)) {
-                addMemoToLoadedList(markedLocal(*copy), uid);
+            if (auto copy = FinalMemoDB::finalMemo(uid, id)) {
+                addMemoToLoadedList(storedCopy(std::move(*copy)), uid);
                 continue;
             }
             m_inFlight.insert(key);
@@ -262,7 +255,7 @@ QCoro::Task<> MemoArchive::loadNextMemoPage(QString uid)
                 const QString account = m_backend.ownerUid().trimmed();
                 if (account.isEmpty())
                     throw std::runtime_error("User not logged in");
-                FinalMemo fetched = co_await m_source->fetchServerMemo(memo.toMap(uid), id, account);
+                FinalMemo fetched = co_await m_source->fetchServerMemo(memo.toMemo(uid), id, account);
                 if (!self)
                     co_return;
                 downloaded.append(std::move(fetched));
@@ -310,13 +303,13 @@ void MemoArchive::storeDownloaded(const QList<FinalMemo>& memos, const QString& 
         const QString error = batchError.isEmpty() ? outcomes.at(i).error : batchError;
         // A tap may have stored the same memo meanwhile: its record is the memo asked for. Any other refusal
         // leaves the memo out of view.
-        std::optional<QVariantMap> stored;
+        std::optional<SavedMemo> stored;
         try {
-            stored = FinalMemoDB::getFinalMemoByMemoId(memo.uid, memo.memoId);
+            stored = FinalMemoDB::finalMemo(memo.uid, memo.memoId);
         } catch (const SqliteError&) {
         }
         if (stored) {
-            addMemoToLoadedList(markedLocal(*stored), uid);
+            addMemoToLoadedList(storedCopy(std::move(*stored)), uid);
             continue;
         }
         qCDebug(lcSalesRecords).noquote() << QStringLiteral("PAGE DATABASE MEMO FAILED: ") + memo.memoId
@@ -325,16 +318,16 @@ void MemoArchive::storeDownloaded(const QList<FinalMemo>& memos, const QString& 
     }
 }
 
-QCoro::Task<QVariantMap> MemoArchive::prepareDatabaseMemoForLocal(QVariantMap header)
+QCoro::Task<SavedMemo> MemoArchive::prepareDatabaseMemoForLocal(SavedMemo header)
 {
-    const QString memoId = Rules::memoIdOf(header);
+    const QString memoId = header.id();
     if (memoId.isEmpty())
         throw std::runtime_error("Memo ID not found");
     const QString uid = m_backend.ownerUid().trimmed();
     if (uid.isEmpty())
         throw std::runtime_error("User not logged in");
-    if (const auto copy = FinalMemoDB::getFinalMemoByMemoId(uid, memoId))
-        co_return markedLocal(*copy);
+    if (auto copy = FinalMemoDB::finalMemo(uid, memoId))
+        co_return storedCopy(std::move(*copy));
 
     // Nothing of this archive is touched after the download: a page load may outlive it.
     const FinalMemo memo = co_await m_source->fetchServerMemo(header, memoId, uid);
@@ -343,25 +336,23 @@ QCoro::Task<QVariantMap> MemoArchive::prepareDatabaseMemoForLocal(QVariantMap he
     } catch (const SqliteError&) {
         // A tap and a page load may store the same memo: the second store meets the first one's record, which
         // is the memo asked for. Any other failure stands.
-        if (!FinalMemoDB::getFinalMemoByMemoId(memo.uid, memo.memoId))
+        if (!FinalMemoDB::finalMemo(memo.uid, memo.memoId))
             throw;
     }
-    const auto stored = FinalMemoDB::getFinalMemoByMemoId(memo.uid, memo.memoId);
+    auto stored = FinalMemoDB::finalMemo(memo.uid, memo.memoId);
     if (!stored)
         throw std::runtime_error("Memo saved but local memo could not be loaded");
-    co_return markedLocal(*stored);
+    co_return storedCopy(std::move(*stored));
 }
 
-void MemoArchive::addMemoToLoadedList(const QVariantMap& memo, const QString& uid)
+void MemoArchive::addMemoToLoadedList(const SavedMemo& memo, const QString& uid)
 {
-    const QString id = Rules::memoIdOf(memo).toLower();
+    const QString id = memo.id().toLower();
     if (id.isEmpty())
         return;
-    const QString memoUid = text(memo, QStringLiteral("uid")).trimmed();
-    const QString owner = memoUid.isEmpty() ? uid.trimmed() : memoUid;
-    for (const QVariantMap& m : std::as_const(m_loaded)) {
-        const QString u = text(m, QStringLiteral("uid")).trimmed();
-        if (Rules::memoIdOf(m).toLower() == id && (u.isEmpty() ? uid.trimmed() : u) == owner)
+    const QString owner = memo.ownerOr(uid);
+    for (const SavedMemo& m : std::as_const(m_loaded)) {
+        if (m.id().toLower() == id && m.ownerOr(uid) == owner)
             return;
     }
     Rules::insertSorted(m_loaded, memo);
@@ -376,27 +367,20 @@ void MemoArchive::rebuildShown()
         return;
     }
     m_shown.clear();
-    for (const QVariantMap& m : std::as_const(m_loaded)) {
+    for (const SavedMemo& m : std::as_const(m_loaded)) {
         if (Rules::matchesLoadedFilter(m, m_query))
             m_shown.append(m);
     }
 }
 
-void MemoArchive::selectFromLoaded(const QVariantMap& memo)
+void MemoArchive::selectFromLoaded(const SavedMemo& memo)
 {
     m_selected = memo;
-    m_selectedItems = Rules::decodeItems(text(memo, QStringLiteral("items_json")));
-    // Read once here, so that the preview never looks into the record.
-    m_selectedRecord = SavedMemo::fromRecord(memo);
-    m_selectedItemRecords = SavedMemoItem::listOf(m_selectedItems);
 }
 
 void MemoArchive::clearSelection()
 {
     m_selected.reset();
-    m_selectedItems.clear();
-    m_selectedRecord.reset();
-    m_selectedItemRecords.clear();
 }
 
 void MemoArchive::onSearchChanged(const QString& input)
@@ -411,7 +395,7 @@ void MemoArchive::onSearchChanged(const QString& input)
         m_shown.clear();
     } else {
         m_shown.clear();
-        for (const QVariantMap& m : std::as_const(m_loaded)) {
+        for (const SavedMemo& m : std::as_const(m_loaded)) {
             if (Rules::matchesSearch(m, m_query))
                 m_shown.append(m);
         }
@@ -421,19 +405,19 @@ void MemoArchive::onSearchChanged(const QString& input)
     emit changed();
 }
 
-QCoro::Task<> MemoArchive::selectMemo(QVariantMap memo)
+QCoro::Task<> MemoArchive::selectMemo(SavedMemo memo)
 {
     QPointer<MemoArchive> self(this);
     try {
         const QString uid = m_backend.ownerUid().trimmed();
         if (uid.isEmpty())
             throw std::runtime_error("User not logged in");
-        const QString memoId = Rules::memoIdOf(memo);
+        const QString memoId = memo.id();
         if (memoId.isEmpty())
             throw std::runtime_error("Memo ID not found");
-        QVariantMap record;
-        if (const auto copy = FinalMemoDB::getFinalMemoByMemoId(uid, memoId))
-            record = *copy;
+        SavedMemo record;
+        if (auto copy = FinalMemoDB::finalMemo(uid, memoId))
+            record = storedCopy(std::move(*copy));
         else
             record = co_await prepareDatabaseMemoForLocal(memo);
         if (!self)
@@ -445,11 +429,10 @@ QCoro::Task<> MemoArchive::selectMemo(QVariantMap memo)
         selectFromLoaded(record);
 
         const QString id = memoId.toLower();
-        const QString recordUid = text(record, QStringLiteral("uid")).trimmed();
+        const QString recordUid = record.uid.trimmed();
         bool replaced = false;
-        for (QVariantMap& m : m_loaded) {
-            const QString u = text(m, QStringLiteral("uid")).trimmed();
-            if (Rules::memoIdOf(m).toLower() == id && (u.isEmpty() ? uid : u) == recordUid) {
+        for (SavedMemo& m : m_loaded) {
+            if (m.id().toLower() == id && m.ownerOr(uid) == recordUid) {
                 m = record;
                 replaced = true;
                 break;
@@ -471,11 +454,11 @@ QCoro::Task<> MemoArchive::loadShopCondition()
     return m_source->loadShopCondition();
 }
 
-QCoro::Task<> MemoArchive::deleteMemo(QVariantMap memo)
+QCoro::Task<> MemoArchive::deleteMemo(SavedMemo memo)
 {
     QPointer<MemoArchive> self(this);
     const QString uid = m_backend.ownerUid().trimmed();
-    const QString memoId = Rules::memoIdOf(memo);
+    const QString memoId = memo.id();
     if (uid.isEmpty() || memoId.isEmpty())
         co_return;
     try {

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QVariantMap>
 
 #include <optional>
 #include <vector>
@@ -30,18 +29,15 @@ public:
 
     explicit MemoArchive(SalesRecordsBackend& backend, QObject* parent = nullptr);
 
-    /// The master list as records: local memos with their ids and dates only (their records are read when their
-    /// page comes in), server memos as their headers. Made on each call.
-    QList<QVariantMap> masterList() const;
+    /// The master list: local memos with their ids and dates only (their records are read when their page comes
+    /// in), server memos as their headers. Made on each call.
+    QList<SavedMemo> masterList() const;
     int masterCount() const { return int(m_master.size()); }
-    const QList<QVariantMap>& loadedList() const { return m_loaded; }
-    const QList<QVariantMap>& shownList() const { return m_shown; }
+    const QList<SavedMemo>& loadedList() const { return m_loaded; }
+    const QList<SavedMemo>& shownList() const { return m_shown; }
     QString query() const { return m_query; }
-    const std::optional<QVariantMap>& selectedMemo() const { return m_selected; }
-    const QList<QVariantMap>& selectedItems() const { return m_selectedItems; }
-    /// The selected memo and its items as the preview shows them.
-    const std::optional<SavedMemo>& selectedRecord() const { return m_selectedRecord; }
-    const QList<SavedMemoItem>& selectedItemRecords() const { return m_selectedItemRecords; }
+    /// The memo in the preview, its lines in `items`.
+    const std::optional<SavedMemo>& selectedMemo() const { return m_selected; }
     bool isLoading() const { return m_loading; }
     bool isPageLoading() const { return m_pageLoading; }
     bool hasMore() const { return m_hasMore; }
@@ -49,7 +45,7 @@ public:
     QString shopInfo() const;
     QString conditionText() const;
     /// Whether this loaded memo is the one in the preview (same memo id and account).
-    bool isSelected(const QVariantMap& memo) const;
+    bool isSelected(const SavedMemo& memo) const;
 
     /// Rebuilds the master list and brings in the first page; nothing while a page load runs.
     QCoro::Task<> loadMemos();
@@ -58,14 +54,14 @@ public:
     /// "Load More": the next page for the signed-in account.
     QCoro::Task<> loadMore();
     /// The local record of a memo, downloaded and stored first when this computer has none.
-    QCoro::Task<QVariantMap> prepareDatabaseMemoForLocal(QVariantMap header);
-    void addMemoToLoadedList(const QVariantMap& memo, const QString& uid);
+    QCoro::Task<SavedMemo> prepareDatabaseMemoForLocal(SavedMemo header);
+    void addMemoToLoadedList(const SavedMemo& memo, const QString& uid);
     void onSearchChanged(const QString& text);
     /// Opens a memo into the preview; a failure keeps the previous selection and is reported.
-    QCoro::Task<> selectMemo(QVariantMap memo);
+    QCoro::Task<> selectMemo(SavedMemo memo);
     QCoro::Task<> loadShopCondition();
     /// Deletes the copy on this computer and loads the archive again.
-    QCoro::Task<> deleteMemo(QVariantMap memo);
+    QCoro::Task<> deleteMemo(SavedMemo memo);
 
 signals:
     /// The lists, the selection or a flag changed.
@@ -76,7 +72,7 @@ signals:
 private:
     QCoro::Task<QJsonArray> loadSellHistoryMemos(QString uid);
     void rebuildShown();
-    void selectFromLoaded(const QVariantMap& memo);
+    void selectFromLoaded(const SavedMemo& memo);
     void clearSelection();
     void resetLists();
     /// Stores a page's downloaded server memos in one write and brings the stored ones into view.
@@ -84,13 +80,10 @@ private:
 
     SalesRecordsBackend& m_backend;
     std::vector<MemoArchiveRules::MasterMemo> m_master;
-    QList<QVariantMap> m_loaded;
-    QList<QVariantMap> m_shown;
+    QList<SavedMemo> m_loaded;
+    QList<SavedMemo> m_shown;
     QString m_query;
-    std::optional<QVariantMap> m_selected;
-    QList<QVariantMap> m_selectedItems;
-    std::optional<SavedMemo> m_selectedRecord;
-    QList<SavedMemoItem> m_selectedItemRecords;
+    std::optional<SavedMemo> m_selected;
     int m_nextIndex = 0;
     bool m_loading = true;
     bool m_pageLoading = false;

@@ -16,23 +16,8 @@
 
 namespace {
 
-QString textOf(const QVariant& v)
-{
-    return ValueText::of(v);
-}
-
-QString fieldText(const QVariantMap& m, const QString& key)
-{
-    return textOf(m.value(key));
-}
-
 /// A JSON value read as text and parsed as a decimal; absent or unparsable: 0.
 double decimal(const QJsonValue& v)
-{
-    return Amounts::parseOr(ValueText::of(v), 0.0);
-}
-
-double decimal(const QVariant& v)
 {
     return Amounts::parseOr(ValueText::of(v), 0.0);
 }
@@ -42,189 +27,25 @@ QString jsonText(const QJsonObject& o, const QString& key)
     return ValueText::of(o.value(key));
 }
 
-/// The first of the keys whose value is present (even when it does not parse).
-QString sortText(const QVariantMap& memo)
+/// A server line as the store keeps it: the server's fields as they came, and the final ids and derived figures
+/// of `line` beside them.
+QVariantMap storedLine(QVariantMap raw, const SavedMemoItem& line)
 {
-    for (const char* key : { "memo_date", "created_at", "date_time" }) {
-        const QVariant v = memo.value(QString::fromLatin1(key));
-        if (v.isValid() && !v.isNull())
-            return textOf(v);
+    const bool hasFinalIds = !ValueText::of(raw.value(QStringLiteral("final_item_id"))).trimmed().isEmpty()
+        || !ValueText::of(raw.value(QStringLiteral("final_history_id"))).trimmed().isEmpty();
+    if (!hasFinalIds) {
+        raw.insert(QStringLiteral("final_item_id"), line.finalItemId);
+        raw.insert(QStringLiteral("final_history_id"), line.finalHistoryId);
     }
-    return {};
+    raw.insert(QStringLiteral("tp"), line.tp.value());
+    raw.insert(QStringLiteral("disc"), line.disc.value());
+    raw.insert(QStringLiteral("green_tp"), line.greenTp.value());
+    raw.insert(QStringLiteral("up"), line.up.value());
+    raw.insert(QStringLiteral("one_qty_bby"), line.oneQtyBby.value());
+    raw.insert(QStringLiteral("one_qty_bmp"), line.oneQtyBmp.value());
+    raw.insert(QStringLiteral("one_qty_csp"), line.oneQtyCsp.value());
+    return raw;
 }
-
-/// A JSON reader that keeps the kind of each number as written: "2" reads as an integer and "2.0" as a real.
-/// (QJsonDocument reads every whole number as an integer.) Nothing for text that is not one JSON value.
-class KindKeepingJson
-{
-public:
-    explicit KindKeepingJson(const QString& text)
-        : m_s(text)
-    {
-    }
-
-    std::optional<QVariant> read()
-    {
-        QVariant v = value();
-        space();
-        if (!m_ok || m_i != m_s.size())
-            return std::nullopt;
-        return v;
-    }
-
-private:
-    void space()
-    {
-        while (m_i < m_s.size() && (m_s[m_i] == u' ' || m_s[m_i] == u'\n' || m_s[m_i] == u'\r' || m_s[m_i] == u'\t'))
-            ++m_i;
-    }
-    bool take(QChar c)
-    {
-        space();
-        if (m_i < m_s.size() && m_s[m_i] == c) {
-            ++m_i;
-            return true;
-        }
-        return false;
-    }
-    QVariant fail()
-    {
-        m_ok = false;
-        return {};
-    }
-    QVariant value()
-    {
-        // Items are flat records; a deeper nesting than this is not an items list.
-        if (++m_depth > 64)
-            return fail();
-        space();
-        QVariant v;
-        if (m_i >= m_s.size())
-            v = fail();
-        else if (m_s[m_i] == u'{')
-            v = object();
-        else if (m_s[m_i] == u'[')
-            v = array();
-        else if (m_s[m_i] == u'"')
-            v = string();
-        else if (m_s.mid(m_i, 4) == QLatin1String("true"))
-            m_i += 4, v = true;
-        else if (m_s.mid(m_i, 5) == QLatin1String("false"))
-            m_i += 5, v = false;
-        else if (m_s.mid(m_i, 4) == QLatin1String("null"))
-            m_i += 4, v = QVariant::fromValue(nullptr);
-        else
-            v = number();
-        --m_depth;
-        return v;
-    }
-    QVariant object()
-    {
-        ++m_i;
-        QVariantMap m;
-        if (take(u'}'))
-            return m;
-        do {
-            space();
-            if (m_i >= m_s.size() || m_s[m_i] != u'"')
-                return fail();
-            const QString key = string().toString();
-            if (!take(u':'))
-                return fail();
-            m.insert(key, value());
-            if (!m_ok)
-                return {};
-        } while (take(u','));
-        return take(u'}') ? QVariant(m) : fail();
-    }
-    QVariant array()
-    {
-        ++m_i;
-        QVariantList l;
-        if (take(u']'))
-            return l;
-        do {
-            l.append(value());
-            if (!m_ok)
-                return {};
-        } while (take(u','));
-        return take(u']') ? QVariant(l) : fail();
-    }
-    QVariant string()
-    {
-        ++m_i;
-        QString out;
-        while (m_i < m_s.size()) {
-            const QChar c = m_s[m_i++];
-            if (c == u'"')
-                return out;
-            if (c != u'\\') {
-                out += c;
-                continue;
-            }
-            if (m_i >= m_s.size())
-                break;
-            const QChar e = m_s[m_i++];
-            switch (e.unicode()) {
-            case 'b':
-                out += u'\b';
-                break;
-            case 'f':
-                out += u'\f';
-                break;
-            case 'n':
-                out += u'\n';
-                break;
-            case 'r':
-                out += u'\r';
-                break;
-            case 't':
-                out += u'\t';
-                break;
-            case 'u': {
-                bool ok = false;
-                const ushort code = m_s.mid(m_i, 4).toUShort(&ok, 16);
-                if (!ok || m_i + 4 > m_s.size())
-                    return fail();
-                // Surrogate pairs arrive as two escapes and make one character in UTF-16 again.
-                out += QChar(code);
-                m_i += 4;
-                break;
-            }
-            default:
-                out += e;
-            }
-        }
-        return fail();
-    }
-    QVariant number()
-    {
-        const qsizetype start = m_i;
-        bool real = false;
-        while (m_i < m_s.size()) {
-            const QChar c = m_s[m_i];
-            if (c == u'.' || c == u'e' || c == u'E')
-                real = true;
-            else if (!(c.isDigit() || c == u'-' || c == u'+'))
-                break;
-            ++m_i;
-        }
-        const QString token = m_s.mid(start, m_i - start);
-        bool ok = false;
-        if (!real) {
-            const qlonglong n = token.toLongLong(&ok);
-            if (ok)
-                return n;
-        }
-        const double d = token.toDouble(&ok);
-        return ok ? QVariant(d) : fail();
-    }
-
-    const QString& m_s;
-    qsizetype m_i = 0;
-    int m_depth = 0;
-    bool m_ok = true;
-};
 
 } // namespace
 
@@ -237,114 +58,6 @@ bool MemoArchiveRules::isReturnMemo(const QString& memoId)
 QString MemoArchiveRules::memoKey(const QString& uid, const QString& memoId)
 {
     return uid.trimmed() + QLatin1Char('|') + memoId.trimmed().toLower();
-}
-
-QString MemoArchiveRules::memoIdOf(const QVariantMap& memo)
-{
-    return fieldText(memo, QStringLiteral("memo_id")).trimmed();
-}
-
-QVariantMap MemoArchiveRules::deriveItem(QVariantMap item)
-{
-    const double qty = decimal(item.value(QStringLiteral("qty")));
-    const double bby = decimal(item.value(QStringLiteral("bby")));
-    const double bmp = decimal(item.value(QStringLiteral("bmp")));
-    const double csp = decimal(item.value(QStringLiteral("csp")));
-    // A per-unit price is a quotient of stored totals: 4.8 / 6 is 0.7999999999999999 in binary, which the
-    // preview and the reprinted receipt would show as it stands. Nine decimals keep every real fraction of a
-    // Taka and drop only the noise of the division.
-    const auto perUnit = [qty](double v) { return qty > 0 ? std::round(v / qty * 1e9) / 1e9 : 0.0; };
-    item.insert(QStringLiteral("tp"), bmp);
-    item.insert(QStringLiteral("disc"), bmp - csp);
-    item.insert(QStringLiteral("green_tp"), csp);
-    item.insert(QStringLiteral("up"), perUnit(bmp));
-    item.insert(QStringLiteral("one_qty_bby"), perUnit(bby));
-    item.insert(QStringLiteral("one_qty_bmp"), perUnit(bmp));
-    item.insert(QStringLiteral("one_qty_csp"), perUnit(csp));
-    return item;
-}
-
-std::optional<QString> MemoArchiveRules::derivedItemsJson(const QString& itemsJson)
-{
-    if (itemsJson.trimmed().isEmpty())
-        return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(itemsJson.toUtf8());
-    if (!doc.isArray())
-        return std::nullopt;
-    QJsonArray out;
-    for (const QJsonValue& v : doc.array()) {
-        if (!v.isObject())
-            return std::nullopt;
-        out.append(QJsonObject::fromVariantMap(deriveItem(v.toObject().toVariantMap())));
-    }
-    return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
-}
-
-QList<QVariantMap> MemoArchiveRules::decodeItems(const QString& itemsJson)
-{
-    QList<QVariantMap> items;
-    if (itemsJson.trimmed().isEmpty())
-        return items;
-    const std::optional<QVariant> doc = KindKeepingJson(itemsJson).read();
-    if (!doc || doc->typeId() != QMetaType::QVariantList)
-        return items;
-    for (const QVariant& v : doc->toList()) {
-        if (v.typeId() == QMetaType::QVariantMap)
-            items.append(v.toMap());
-    }
-    return items;
-}
-
-QVariantMap MemoArchiveRules::normalizeHeader(const QJsonObject& header, const QString& accountId)
-{
-    QVariantMap m = header.toVariantMap();
-    m.insert(kSourceKey, kDatabase);
-    m.insert(QStringLiteral("memo_id"), jsonText(header, QStringLiteral("memo_id")));
-    const QJsonValue uid = header.value(QStringLiteral("uid"));
-    m.insert(QStringLiteral("uid"), uid.isUndefined() || uid.isNull() ? accountId : ValueText::of(uid));
-    m.insert(QStringLiteral("date_time"), jsonText(header, QStringLiteral("date_time")));
-    m.insert(QStringLiteral("mobile"), jsonText(header, QStringLiteral("mobile")).trimmed());
-    m.insert(QStringLiteral("items_json"), QStringLiteral("[]"));
-    return m;
-}
-
-MemoArchiveRules::MasterList MemoArchiveRules::buildMasterList(const QList<QVariantMap>& localRecords,
-                                                               const QList<QVariantMap>& headers,
-                                                               const QString& accountId)
-{
-    MasterList out;
-    QSet<QString> localKeys;
-    for (const QVariantMap& record : localRecords) {
-        const QString id = memoIdOf(record);
-        if (id.isEmpty())
-            continue;
-        if (isReturnMemo(id)) {
-            out.skippedLocalReturns << id;
-            continue;
-        }
-        QVariantMap copy = record;
-        copy.insert(kSourceKey, kLocal);
-        const QString uid = fieldText(record, QStringLiteral("uid")).trimmed();
-        localKeys.insert(memoKey(uid.isEmpty() ? accountId : uid, id));
-        out.memos.append(copy);
-    }
-    for (const QVariantMap& header : headers) {
-        const QString id = memoIdOf(header);
-        if (id.isEmpty())
-            continue;
-        if (isReturnMemo(id)) {
-            out.skippedServerReturns << id;
-            continue;
-        }
-        const QString uid = fieldText(header, QStringLiteral("uid")).trimmed();
-        if (localKeys.contains(memoKey(uid.isEmpty() ? accountId : uid, id)))
-            continue;
-        QVariantMap copy = header;
-        copy.insert(kSourceKey, kDatabase);
-        out.memos.append(copy);
-    }
-    sortMemos(out.memos);
-    return out;
 }
 
 namespace {
@@ -456,9 +169,9 @@ QString MemoArchiveRules::formatDateTime(const QString& text)
         .arg(t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
 }
 
-std::optional<QDateTime> MemoArchiveRules::sortMoment(const QVariantMap& memo)
+std::optional<QDateTime> MemoArchiveRules::sortMoment(const SavedMemo& memo)
 {
-    return parseIso(sortText(memo));
+    return parseIso(memo.sortText());
 }
 
 namespace {
@@ -493,32 +206,29 @@ std::optional<qint64> orderKeyOfText(const QString& text)
     return wall(at->date(), at->time());
 }
 
-std::optional<qint64> orderKey(const QVariantMap& memo)
+std::optional<qint64> orderKey(const SavedMemo& memo)
 {
-    return orderKeyOfText(sortText(memo));
+    return orderKeyOfText(memo.sortText());
 }
 
 /// The sort text of a local record: `memo_date`, else `created_at` (a null column is absent).
-QString localSortText(const QVariant& memoDate, const QVariant& createdAt)
+QString localSortText(const std::optional<QString>& memoDate, const std::optional<QString>& createdAt)
 {
-    if (memoDate.isValid() && !memoDate.isNull())
-        return textOf(memoDate);
-    if (createdAt.isValid() && !createdAt.isNull())
-        return textOf(createdAt);
-    return {};
+    return memoDate ? *memoDate : createdAt.value_or(QString());
 }
 
 } // namespace
 
-QVariantMap MemoArchiveRules::MasterMemo::toMap(const QString& accountId) const
+SavedMemo MemoArchiveRules::MasterMemo::toMemo(const QString& accountId) const
 {
     if (!local)
-        return normalizeHeader(header, accountId);
-    return { { QStringLiteral("uid"), uid },
-             { QStringLiteral("memo_id"), memoId },
-             { QStringLiteral("memo_date"), memoDate },
-             { QStringLiteral("created_at"), createdAt },
-             { kSourceKey, kLocal } };
+        return SavedMemo::fromHeader(header, accountId);
+    SavedMemo m;
+    m.uid = uid;
+    m.memoId = memoId;
+    m.memoDate = memoDate;
+    m.createdAt = createdAt;
+    return m;
 }
 
 MemoArchiveRules::CompactMasterList
@@ -572,7 +282,7 @@ MemoArchiveRules::buildCompactMasterList(const std::vector<FinalMemoDB::MemoDate
         m.memoId = id;
         m.uid = uid;
         // A header sorts by its `date_time` unless the server sent the record's own date fields too.
-        m.order = h.contains(memoDateKey) || h.contains(createdAtKey) ? orderKey(normalizeHeader(h, accountId))
+        m.order = h.contains(memoDateKey) || h.contains(createdAtKey) ? orderKey(SavedMemo::fromHeader(h, accountId))
                                                                       : orderKeyOfText(jsonText(h, dateTimeKey));
         m.header = h;
         memos.push_back(std::move(m));
@@ -593,12 +303,12 @@ MemoArchiveRules::buildCompactMasterList(const std::vector<FinalMemoDB::MemoDate
     return out;
 }
 
-void MemoArchiveRules::sortMemos(QList<QVariantMap>& memos)
+void MemoArchiveRules::sortMemos(QList<SavedMemo>& memos)
 {
     // Each memo's moment is parsed once, not at every comparison.
     std::vector<std::optional<qint64>> moments;
     moments.reserve(memos.size());
-    for (const QVariantMap& m : memos)
+    for (const SavedMemo& m : memos)
         moments.push_back(orderKey(m));
     std::vector<qsizetype> order(memos.size());
     std::iota(order.begin(), order.end(), 0);
@@ -609,61 +319,73 @@ void MemoArchiveRules::sortMemos(QList<QVariantMap>& memos)
             return *x > *y;
         return x.has_value() && !y.has_value();
     });
-    QList<QVariantMap> sorted;
+    QList<SavedMemo> sorted;
     sorted.reserve(memos.size());
     for (qsizetype i : order)
         sorted.append(std::move(memos[i]));
     memos = std::move(sorted);
 }
 
-void MemoArchiveRules::insertSorted(QList<QVariantMap>& memos, const QVariantMap& memo)
+void MemoArchiveRules::insertSorted(QList<SavedMemo>& memos, const SavedMemo& memo)
 {
     const std::optional<qint64> key = orderKey(memo);
     // The first memo that sorts after the new one; only log(n) of the others are parsed.
-    const auto pos = std::upper_bound(memos.begin(), memos.end(), key,
-                                      [](const std::optional<qint64>& x, const QVariantMap& other) {
-                                          const auto t = orderKey(other);
-                                          if (!x)
-                                              return false;
-                                          if (!t)
-                                              return true;
-                                          return *x > *t;
-                                      });
+    const auto pos
+        = std::upper_bound(memos.begin(), memos.end(), key, [](const std::optional<qint64>& x, const SavedMemo& other) {
+              const auto t = orderKey(other);
+              if (!x)
+                  return false;
+              if (!t)
+                  return true;
+              return *x > *t;
+          });
     memos.insert(pos, memo);
 }
 
-QVariantMap MemoArchiveRules::listedCopy(const QVariantMap& record)
+SavedMemo MemoArchiveRules::listedCopy(SavedMemo record)
 {
-    QVariantMap copy = record;
-    copy.insert(kSourceKey, kLocal);
-    if (const auto derived = derivedItemsJson(fieldText(record, QStringLiteral("items_json"))))
-        copy.insert(QStringLiteral("items_json"), *derived);
-    return copy;
+    record.source = SavedMemo::Source::local;
+    bool allRecords = false;
+    const auto items = SavedMemoItem::listFromJson(record.itemsJson, &allRecords);
+    record.items.clear();
+    if (!items)
+        return record;
+    if (!allRecords) {
+        // Left as stored: the derivation is for a list of records only.
+        record.items = *items;
+        return record;
+    }
+    record.items.reserve(items->size());
+    for (const SavedMemoItem& item : *items)
+        record.items.append(item.derived().rewritten());
+    return record;
 }
 
-bool MemoArchiveRules::matchesLoadedFilter(const QVariantMap& memo, const QString& query)
+SavedMemo MemoArchiveRules::withStoredItems(SavedMemo record)
 {
-    for (const char* key : { "memo_id", "display_memo_id", "customer_name", "customer_mobile" }) {
-        if (fieldText(memo, QString::fromLatin1(key)).toLower().contains(query))
-            return true;
-    }
-    return false;
+    record.items = SavedMemoItem::listFromJson(record.itemsJson).value_or(QList<SavedMemoItem>());
+    return record;
 }
 
-bool MemoArchiveRules::matchesSearch(const QVariantMap& memo, const QString& query)
+bool MemoArchiveRules::matchesLoadedFilter(const SavedMemo& memo, const QString& query)
 {
-    for (const char* key : { "customer_mobile", "memo_id", "display_memo_id", "created_at", "memo_date" }) {
-        if (fieldText(memo, QString::fromLatin1(key)).toLower().contains(query))
-            return true;
-    }
-    for (const char* key : { "created_at", "memo_date" }) {
-        if (formatDateTime(fieldText(memo, QString::fromLatin1(key))).toLower().contains(query))
-            return true;
-    }
-    return false;
+    return memo.memoId.toLower().contains(query) || memo.displayMemoId.value_or(QString()).toLower().contains(query)
+        || memo.customerName.toLower().contains(query) || memo.customerMobile.toLower().contains(query);
 }
 
-FinalMemo MemoArchiveRules::fromServerMemo(const QVariantMap& header, const QJsonObject& serverMemo,
+bool MemoArchiveRules::matchesSearch(const SavedMemo& memo, const QString& query)
+{
+    const QString created = memo.createdAt.value_or(QString());
+    const QString sold = memo.memoDate.value_or(QString());
+    for (const QString& text :
+         { memo.customerMobile, memo.memoId, memo.displayMemoId.value_or(QString()), created, sold }) {
+        if (text.toLower().contains(query))
+            return true;
+    }
+    return formatDateTime(created).toLower().contains(query) || formatDateTime(sold).toLower().contains(query);
+}
+
+FinalMemo MemoArchiveRules::fromServerMemo(const SavedMemo& header, const QJsonObject& serverMemo,
                                            const QString& accountId, const QString& conditionText,
                                            const QString& shopInfo)
 {
@@ -671,7 +393,7 @@ FinalMemo MemoArchiveRules::fromServerMemo(const QVariantMap& header, const QJso
     // A memo is kept under the signed-in account only: a record stored under another account's id would never
     // be found by this account's loads again.
     const QString serverUid = jsonText(serverMemo, QStringLiteral("uid")).trimmed();
-    const QString headerUid = fieldText(header, QStringLiteral("uid")).trimmed();
+    const QString headerUid = header.uid.trimmed();
     const QString owner = !serverUid.isEmpty() ? serverUid : headerUid;
     if (!owner.isEmpty() && owner != account)
         throw FinalMemoError(QStringLiteral("Memo belongs to another account."));
@@ -683,17 +405,19 @@ FinalMemo MemoArchiveRules::fromServerMemo(const QVariantMap& header, const QJso
         rawItems = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue();
     }
     for (const QJsonValue& v : rawItems.toArray()) {
-        if (v.isObject())
-            // Stored with its final ids: the server names a line's ids the other way round.
-            items.append(deriveItem(ReturnFigures::applyFinalItemIds(v.toObject().toVariantMap(), true)));
+        if (!v.isObject())
+            continue;
+        const QVariantMap raw = v.toObject().toVariantMap();
+        // Stored with its final ids: the server names a line's ids the other way round.
+        items.append(storedLine(raw, SavedMemoItem::fromRecord(raw).withFinalIds(true).derived()));
     }
     if (items.isEmpty())
         throw FinalMemoError(QStringLiteral("No memo items found."));
 
     FinalMemo memo;
     memo.uid = account;
-    memo.memoId = memoIdOf(header);
-    const QString display = fieldText(header, QStringLiteral("display_memo_id")).trimmed();
+    memo.memoId = header.id();
+    const QString display = header.displayMemoId.value_or(QString()).trimmed();
     memo.displayMemoId = display.isEmpty() ? memo.memoId : display;
     memo.customerName = jsonText(serverMemo, QStringLiteral("customer_name"));
     memo.customerMobile = jsonText(serverMemo, QStringLiteral("customer_mobile")).trimmed();
@@ -707,31 +431,8 @@ FinalMemo MemoArchiveRules::fromServerMemo(const QVariantMap& header, const QJso
     memo.shopInfo = shopInfo;
     memo.items = items;
     const QString serverDate = jsonText(serverMemo, QStringLiteral("date_time"));
-    memo.memoDate = !serverDate.trimmed().isEmpty() ? serverDate : fieldText(header, QStringLiteral("date_time"));
+    memo.memoDate = !serverDate.trimmed().isEmpty() ? serverDate : header.dateTime.value_or(QString());
     return memo;
-}
-
-QString MemoArchiveRules::valueText(const QVariant& value)
-{
-    // Every list row's texts pass through here: a figure is not read as a number on this path.
-    if (!value.isValid() || value.isNull())
-        return {};
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return value.toString();
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return Amounts::recordText(value.toDouble());
-    case QMetaType::QString:
-        return value.toString();
-    default:
-        return textOf(value);
-    }
 }
 
 bool MemoArchiveRules::isZeroText(const QString& text)
@@ -739,21 +440,14 @@ bool MemoArchiveRules::isZeroText(const QString& text)
     return text == QLatin1String("0") || text == QLatin1String("0.0");
 }
 
-QString MemoArchiveRules::shownMemoNumber(const QVariantMap& memo)
-{
-    const QString display = fieldText(memo, QStringLiteral("display_memo_id")).trimmed();
-    return display.isEmpty() ? fieldText(memo, QStringLiteral("memo_id")) : display;
-}
-
 QString MemoArchiveRules::shownDate(const SavedMemo& memo)
 {
     return formatDateTime(memo.previewDateSource());
 }
 
-QString MemoArchiveRules::rowDate(const QVariantMap& memo)
+QString MemoArchiveRules::rowDate(const SavedMemo& memo)
 {
-    const QString created = fieldText(memo, QStringLiteral("created_at"));
-    return formatDateTime(created.trimmed().isEmpty() ? fieldText(memo, QStringLiteral("memo_date")) : created);
+    return formatDateTime(memo.rowDateSource());
 }
 
 ReceiptContent MemoArchiveRules::receiptContent(const SavedMemo& memo, const QList<QVariantMap>& items)

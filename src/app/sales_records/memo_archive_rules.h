@@ -24,48 +24,16 @@
 class CORVANTA_CORE_EXPORT MemoArchiveRules
 {
 public:
-    static inline const QString kSourceKey = QStringLiteral("_source");
-    static inline const QString kLocal = QStringLiteral("local");
-    static inline const QString kDatabase = QStringLiteral("database");
     static inline const QString kNoDate = QStringLiteral("No Date");
 
     /// A memo id that ends with "r" or "R" once trimmed: a return memo, never listed.
     static bool isReturnMemo(const QString& memoId);
     /// uid + "|" + memo id in lower case, both trimmed: two records with the same key are the same memo.
     static QString memoKey(const QString& uid, const QString& memoId);
-    /// The record's memo id as trimmed text.
-    static QString memoIdOf(const QVariantMap& memo);
-
-    /// One item with its derived figures: `tp`, `disc`, `green_tp`, `up` and the per-unit `one_qty_*` values,
-    /// all reals; the other keys stay.
-    static QVariantMap deriveItem(QVariantMap item);
-    /// The items of `items_json` after the derivation, as JSON text; nothing when the text is blank or is not a
-    /// list of records.
-    static std::optional<QString> derivedItemsJson(const QString& itemsJson);
-    /// The records of `items_json` as decoded (integers stay integers, reals stay reals); empty when the text is
-    /// blank or not a list.
-    static QList<QVariantMap> decodeItems(const QString& itemsJson);
-
-    /// A row of `get_sell_history_memos` as the archive keeps it: `_source` "database", `memo_id`, `uid` (the
-    /// account id when absent), `date_time` and `mobile` as texts and `items_json` "[]".
-    static QVariantMap normalizeHeader(const QJsonObject& header, const QString& accountId);
-
-    struct MasterList
-    {
-        QList<QVariantMap> memos;
-        /// Return memo ids left out, from this computer and from the server, for the diagnostic lines.
-        QStringList skippedLocalReturns;
-        QStringList skippedServerReturns;
-    };
-    /// Local records (marked "local") followed by the server headers that have no local copy (marked "database");
-    /// blank ids and return memos left out; in the memo order. The items of a local record are derived when it
-    /// comes into view (listedCopy), not for the whole archive at once.
-    static MasterList buildMasterList(const QList<QVariantMap>& localRecords, const QList<QVariantMap>& headers,
-                                      const QString& accountId);
 
     /// One memo of the master list as the archive holds it until its page comes in: what identifies and orders
     /// it and, for a server-only memo, the header it is downloaded by. A shop's archive holds tens of thousands;
-    /// each as a record of its own would make the list far slower to build than the page it serves.
+    /// each as a whole record would make the list far slower to build than the page it serves.
     struct MasterMemo
     {
         /// Trimmed.
@@ -75,34 +43,35 @@ public:
         bool local = false;
         /// Its place in the memo order; nothing when its sort text does not parse.
         std::optional<qint64> order;
-        /// A local record's dates as stored (null when the column is).
-        QVariant memoDate;
-        QVariant createdAt;
+        /// A local record's dates as stored (nothing where the column is null).
+        std::optional<QString> memoDate;
+        std::optional<QString> createdAt;
         /// A server memo's header as answered.
         QJsonObject header;
 
-        /// The memo as a record of the master list: a local one with its ids and dates, marked "local"; a
-        /// server one as normalizeHeader keeps it.
-        QVariantMap toMap(const QString& accountId) const;
+        /// The memo as the master list holds it: a local one with its ids and dates, a server one as its header.
+        SavedMemo toMemo(const QString& accountId) const;
     };
     struct CompactMasterList
     {
         std::vector<MasterMemo> memos;
+        /// Return memo ids left out, from this computer and from the server, for the diagnostic lines.
         QStringList skippedLocalReturns;
         QStringList skippedServerReturns;
     };
-    /// The master list of buildMasterList (same memos, same order, same memos left out), from the local records'
-    /// ids and dates (highest row id first) and the answer of `get_sell_history_memos` as it came.
+    /// Local records (highest row id first) followed by the server headers that have no local copy; blank ids and
+    /// return memos left out; in the memo order. The items of a local record are read when it comes into view
+    /// (listedCopy), not for the whole archive at once.
     static CompactMasterList buildCompactMasterList(const std::vector<FinalMemoDB::MemoDates>& local,
                                                     const QJsonArray& headers, const QString& accountId);
 
     /// The moment a memo sorts by: `memo_date`, else `created_at`, else `date_time` (the first present), parsed.
-    static std::optional<QDateTime> sortMoment(const QVariantMap& memo);
+    static std::optional<QDateTime> sortMoment(const SavedMemo& memo);
     /// Newest first; a memo whose sort text parses before one whose text does not; equal ones keep their order.
-    static void sortMemos(QList<QVariantMap>& memos);
+    static void sortMemos(QList<SavedMemo>& memos);
     /// Puts a memo into a list in the memo order, after the memos that sort equal to it (as appending and sorting
     /// again would).
-    static void insertSorted(QList<QVariantMap>& memos, const QVariantMap& memo);
+    static void insertSorted(QList<SavedMemo>& memos, const SavedMemo& memo);
 
     /// An ISO-8601 date or date-time (also with a blank for the "T", an hour-only offset or more than three
     /// decimals of a second) as a local moment; nothing when the text does not parse.
@@ -110,32 +79,30 @@ public:
     /// "05-03-2026  9:07 PM"; "No Date" for a blank text; a text that does not parse comes back unchanged.
     static QString formatDateTime(const QString& text);
 
-    /// A local record as the loaded list holds it: marked "local", `items_json` replaced by the derived items (left
-    /// as it is when blank or not a list of records).
-    static QVariantMap listedCopy(const QVariantMap& record);
+    /// A local record as the loaded list holds it: its items derived as `items_json` would give them back once
+    /// written (as stored when `items_json` is not a list of records; none when blank or not a list).
+    static SavedMemo listedCopy(SavedMemo record);
+    /// The record with the items `items_json` holds, not derived (none when blank or not a list).
+    static SavedMemo withStoredItems(SavedMemo record);
     /// Whether a memo is shown for a query (lower case, 2 characters or more) while a page comes in: memo id,
     /// shown memo id, customer name or mobile contains it.
-    static bool matchesLoadedFilter(const QVariantMap& memo, const QString& query);
+    static bool matchesLoadedFilter(const SavedMemo& memo, const QString& query);
     /// Whether a memo answers the search field's query: mobile, memo id, shown memo id, `created_at`,
     /// `memo_date` or the date texts of the last two contain it.
-    static bool matchesSearch(const QVariantMap& memo, const QString& query);
+    static bool matchesSearch(const SavedMemo& memo, const QString& query);
 
-    /// The server memo as a final memo record of the signed-in account. Throws FinalMemoError when the server
+    /// The server memo as a final memo record of the signed-in account, its lines with their final ids (as the
+    /// server names them) and derived figures beside the server's own fields. Throws FinalMemoError when the server
     /// memo or its header names another account, or when it holds no items.
-    static FinalMemo fromServerMemo(const QVariantMap& header, const QJsonObject& serverMemo, const QString& accountId,
+    static FinalMemo fromServerMemo(const SavedMemo& header, const QJsonObject& serverMemo, const QString& accountId,
                                     const QString& conditionText, const QString& shopInfo);
 
-    /// A stored value as the record holds it: an integer without decimals, a real in its shortest text with
-    /// ".0" when whole, a text unchanged; empty when absent.
-    static QString valueText(const QVariant& value);
     /// Whether a summary row with this value text is left out.
     static bool isZeroText(const QString& text);
-    /// The memo number shown: `display_memo_id` trimmed, else `memo_id`.
-    static QString shownMemoNumber(const QVariantMap& memo);
     /// The date text shown by the preview: `date_time`, else `created_at`, else `memo_date`.
     static QString shownDate(const SavedMemo& memo);
     /// The date text shown by a list row: `created_at` when not blank, else `memo_date`.
-    static QString rowDate(const QVariantMap& memo);
+    static QString rowDate(const SavedMemo& memo);
 
     /// The receipt of a saved memo: its texts and amounts as stored, its items as given; the number printed is
     /// `memo_id`.

@@ -18,21 +18,6 @@ QString figureText(const QVariant& v)
     return v.toString();
 }
 
-QString field(const QVariantMap& m, const char* key)
-{
-    return figureText(m.value(QString::fromLatin1(key)));
-}
-
-QString firstNonEmpty(const QVariantMap& m, std::initializer_list<const char*> keys)
-{
-    for (const char* k : keys) {
-        const QString v = field(m, k).trimmed();
-        if (!v.isEmpty())
-            return v;
-    }
-    return {};
-}
-
 QString money(double v)
 {
     return Amounts::listAmount(Amounts::cleanSale(v));
@@ -59,14 +44,14 @@ double ReturnFigures::returnQuantity(const Entry& entry, int index)
     if (index < 0 || index >= entry.quantities.size() || index >= entry.lines.size())
         return 0;
     const double typed = quantity(entry.quantities.at(index));
-    const double sold = number(entry.lines.at(index).value(QStringLiteral("qty")));
+    const double sold = entry.lines.at(index).qty.finiteValue();
     // No more comes back than was sold on the line.
     return sold > 0 ? std::min(typed, sold) : typed;
 }
 
 bool ReturnFigures::isReturned(const Entry& entry, int index)
 {
-    return number(entry.lines.value(index).value(QStringLiteral("qty"))) > 0 && returnQuantity(entry, index) > 0;
+    return entry.lines.value(index).qty.finiteValue() > 0 && returnQuantity(entry, index) > 0;
 }
 
 double ReturnFigures::due(const Entry& entry)
@@ -96,9 +81,8 @@ double ReturnFigures::returnPrice(const Entry& entry)
     for (int i = 0; i < entry.lines.size(); ++i) {
         if (!isReturned(entry, i))
             continue;
-        const QVariantMap& line = entry.lines.at(i);
-        r += number(line.value(QStringLiteral("csp"))) / number(line.value(QStringLiteral("qty")))
-            * returnQuantity(entry, i);
+        const SavedMemoItem& line = entry.lines.at(i);
+        r += line.csp.finiteValue() / line.qty.finiteValue() * returnQuantity(entry, i);
     }
     return r;
 }
@@ -141,51 +125,43 @@ ReturnFigures::Figures ReturnFigures::compute(const Entry& entry)
     for (int i = 0; i < entry.lines.size(); ++i) {
         if (!isReturned(entry, i))
             continue;
-        const QVariantMap& line = entry.lines.at(i);
-        const double qty = number(line.value(QStringLiteral("qty")));
+        const SavedMemoItem& line = entry.lines.at(i);
+        const double qty = line.qty.finiteValue();
         const double rq = returnQuantity(entry, i);
-        const auto share = [&](const char* key) { return number(line.value(QString::fromLatin1(key))) / qty * rq; };
-        QString date = field(line, "sell_date");
-        if (date.isEmpty())
-            date = field(line, "item_date");
+        const auto share = [&](const MemoFigure& figure) { return figure.finiteValue() / qty * rq; };
+        const QString date = line.sellDate.isEmpty() ? line.itemDate : line.sellDate;
         QJsonObject returned;
-        returned.insert(QStringLiteral("final_item_id"), field(line, "final_item_id").trimmed());
-        returned.insert(QStringLiteral("final_history_id"), field(line, "final_history_id").trimmed());
-        returned.insert(QStringLiteral("name"), field(line, "name"));
+        returned.insert(QStringLiteral("final_item_id"), line.finalItemId.trimmed());
+        returned.insert(QStringLiteral("final_history_id"), line.finalHistoryId.trimmed());
+        returned.insert(QStringLiteral("name"), line.name);
         returned.insert(QStringLiteral("item_date"), date);
-        returned.insert(QStringLiteral("company"), field(line, "company").trimmed());
+        returned.insert(QStringLiteral("company"), line.company.trimmed());
         returned.insert(QStringLiteral("nqty"), rq);
-        returned.insert(QStringLiteral("nbby"), share("bby"));
-        returned.insert(QStringLiteral("nbmp"), share("bmp"));
-        returned.insert(QStringLiteral("fcsp"), share("csp") - lowerEach);
-        returned.insert(QStringLiteral("ndisc"), share("disc"));
+        returned.insert(QStringLiteral("nbby"), share(line.bby));
+        returned.insert(QStringLiteral("nbmp"), share(line.bmp));
+        returned.insert(QStringLiteral("fcsp"), share(line.csp) - lowerEach);
+        returned.insert(QStringLiteral("ndisc"), share(line.disc));
         f.returnedLines.append(returned);
-        f.totalBuyPrice += share("bby");
-        f.totalMrp += share("bmp");
-        f.lineDiscount += share("disc");
+        f.totalBuyPrice += share(line.bby);
+        f.totalMrp += share(line.bmp);
+        f.lineDiscount += share(line.disc);
         if (f.memoDate.isEmpty())
             f.memoDate = date.trimmed();
     }
     return f;
 }
 
-QString ReturnFigures::memoId(const QVariantMap& memo)
+ReturnFigures::Memo ReturnFigures::Memo::of(const SavedMemo& memo)
 {
-    return field(memo, "memo_id").trimmed();
-}
-
-ReturnFigures::Memo ReturnFigures::Memo::of(const QVariantMap& record)
-{
-    const auto figure = [&record](const char* key) { return number(record.value(QString::fromLatin1(key))); };
     Memo m;
-    m.memoId = ReturnFigures::memoId(record);
-    m.customerMobile = firstNonEmpty(record, { "customer_mobile", "mobile" });
-    m.customerName = firstNonEmpty(record, { "customer_name", "name" });
-    m.totalPrice = figure("total_price");
-    m.discount = figure("discount");
-    m.payable = figure("payable");
-    m.paid = figure("paid");
-    m.currentDue = figure("current_due");
+    m.memoId = memo.id();
+    m.customerMobile = memo.customerMobile.trimmed();
+    m.customerName = memo.customerName.trimmed();
+    m.totalPrice = memo.totalPrice.finiteValue();
+    m.discount = memo.discount.finiteValue();
+    m.payable = memo.payable.finiteValue();
+    m.paid = memo.paid.finiteValue();
+    m.currentDue = memo.currentDue.finiteValue();
     return m;
 }
 
@@ -239,7 +215,7 @@ QString ReturnFigures::dueRecordText(const Entry& entry, const Figures& f)
         if (!isReturned(entry, i))
             continue;
         any = true;
-        const QString name = firstNonEmpty(entry.lines.at(i), { "item_name", "name", "ans", "item" });
+        const QString& name = entry.lines.at(i).recordName;
         const QString qty = Amounts::listAmount(returnQuantity(entry, i));
         t += (name.isEmpty() ? QStringLiteral("Item: Unknown") : name) + QStringLiteral(" | Qty: ") + qty
             + QLatin1Char('\n');
@@ -267,17 +243,4 @@ QJsonObject ReturnFigures::dueRecordArgs(const Entry& entry, const Figures& f, c
     a.insert(QStringLiteral("p_perform_by"), userName);
     a.insert(QStringLiteral("p_record_date_time"), QLocale::c().toString(now, QStringLiteral("yyyy-MM-dd / hh:mm AP")));
     return a;
-}
-
-QVariantMap ReturnFigures::applyFinalItemIds(QVariantMap line, bool fromServer)
-{
-    const QString finalItem = QStringLiteral("final_item_id");
-    const QString finalHistory = QStringLiteral("final_history_id");
-    if (!field(line, "final_item_id").trimmed().isEmpty() || !field(line, "final_history_id").trimmed().isEmpty())
-        return line;
-    const QString itemId = field(line, "item_id").trimmed();
-    const QString historyId = field(line, "history_id").trimmed();
-    line.insert(finalItem, fromServer ? historyId : itemId);
-    line.insert(finalHistory, fromServer ? itemId : historyId);
-    return line;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_export.h"
+#include "sales_records/saved_memo.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -8,7 +9,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 
 #include <optional>
 #include <stdexcept>
@@ -32,9 +32,9 @@ public:
     {
         /// Trimmed.
         QString memoId;
-        /// `customer_mobile`, else `mobile`, trimmed.
+        /// Trimmed.
         QString customerMobile;
-        /// `customer_name`, else `name`, trimmed.
+        /// Trimmed.
         QString customerName;
         double totalPrice = 0;
         double discount = 0;
@@ -43,15 +43,15 @@ public:
         /// The due as sold.
         double currentDue = 0;
 
-        /// From the final memo record: each figure its text read as a decimal, 0 when absent or not a number.
-        static Memo of(const QVariantMap& record);
+        /// From the saved memo: each figure as read, 0 when absent, not a number or not finite.
+        static Memo of(const SavedMemo& memo);
     };
 
     /// What the return entry holds.
     struct Entry
     {
         Memo memo;
-        QList<QVariantMap> lines; // its lines, in memo order
+        QList<SavedMemoItem> lines; // its lines with their final ids and derived figures, in memo order
         QStringList quantities; // the return quantity text per line position; a missing one is none
         double refunded = 0; // P
         QString refundedText; // the Refunded field
@@ -77,7 +77,7 @@ public:
         QString memoDate; // the first returned line's date, trimmed; empty when none has one
     };
 
-    /// A memo's or a line's number: its text read as a decimal, 0 when absent or not a number.
+    /// A number of a backend answer: its text read as a decimal, 0 when absent or not a number.
     static double number(const QVariant& value);
     /// A return quantity field's text: trimmed and read as a decimal, 0 when empty or not a number.
     static double quantity(const QString& text);
@@ -101,8 +101,6 @@ public:
     static double newDue(double returnPrice, double due, double refunded);
     static Figures compute(const Entry& entry);
 
-    static QString memoId(const QVariantMap& memo);
-
     /// The arguments of `process_return_transaction_from_memo`. Refuses a blank memo id ("Memo ID not found."),
     /// an entry without a returned line ("Please enter Return Qty for at least one item."), returned lines
     /// without a date ("Memo date not found from item sell_date.") and a refund above the return price.
@@ -113,9 +111,4 @@ public:
     /// The arguments of `save_customer_due_return_record`.
     static QJsonObject dueRecordArgs(const Entry& entry, const Figures& f, const QString& userName,
                                      const QDateTime& now);
-
-    /// The ids a line is returned under. A counter line keeps its own; the hosted server names a line's ids the
-    /// other way round, so a line downloaded from it has them swapped. A line that already has final ids keeps
-    /// them.
-    static QVariantMap applyFinalItemIds(QVariantMap line, bool fromServer);
 };

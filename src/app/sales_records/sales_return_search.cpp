@@ -20,64 +20,23 @@ namespace {
 
 using Rules = MemoArchiveRules;
 
-QString text(const QVariantMap& m, const char* key)
-{
-    return Rules::valueText(m.value(QString::fromLatin1(key)));
-}
-
 /// The lines of a stored record, each with its final ids (the local rule for lines stored without them) and the
-/// derived figures; nothing when `items_json` is blank or not a list.
-std::optional<QList<QVariantMap>> storedLines(const QVariantMap& record)
+/// derived figures; nothing when `items_json` is blank. Throws when it is not a JSON list.
+std::optional<QList<SavedMemoItem>> storedLines(const SavedMemo& record)
 {
-    const QString json = text(record, "items_json");
-    if (json.trimmed().isEmpty())
+    if (record.itemsJson.trimmed().isEmpty())
         return std::nullopt;
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(record.itemsJson.toUtf8(), &error);
     if (!doc.isArray())
         throw std::runtime_error(error.error != QJsonParseError::NoError ? error.errorString().toStdString()
                                                                          : std::string("items_json is not a list"));
-    QList<QVariantMap> lines;
+    QList<SavedMemoItem> lines;
     for (const QJsonValue& v : doc.array()) {
         if (v.isObject())
-            lines << Rules::deriveItem(ReturnFigures::applyFinalItemIds(v.toObject().toVariantMap(), false));
+            lines << SavedMemoItem::fromRecord(v.toObject().toVariantMap()).withFinalIds(false).derived();
     }
     return lines;
-}
-
-QString linesJson(const QList<QVariantMap>& lines)
-{
-    QJsonArray a;
-    for (const QVariantMap& l : lines)
-        a.append(QJsonObject::fromVariantMap(l));
-    return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
-}
-
-QVariantMap recordOf(const FinalMemo& memo)
-{
-    QJsonArray items;
-    for (const QVariant& v : memo.items)
-        items.append(QJsonObject::fromVariantMap(v.toMap()));
-    return {
-        { QStringLiteral("memo_id"), memo.memoId },
-        { QStringLiteral("display_memo_id"), memo.displayMemoId },
-        { QStringLiteral("uid"), memo.uid },
-        { QStringLiteral("customer_name"), memo.customerName },
-        { QStringLiteral("customer_mobile"), memo.customerMobile },
-        { QStringLiteral("total_price"), memo.totalPrice },
-        { QStringLiteral("discount"), memo.discount },
-        { QStringLiteral("previous_due"), memo.previousDue },
-        { QStringLiteral("payable"), memo.payable },
-        { QStringLiteral("paid"), memo.paid },
-        { QStringLiteral("current_due"), memo.currentDue },
-        { QStringLiteral("condition_text"), memo.conditionText },
-        { QStringLiteral("shop_info"), memo.shopInfo },
-        { QStringLiteral("item_count"), int(memo.items.size()) },
-        { QStringLiteral("items_json"), QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact)) },
-        { QStringLiteral("memo_date"), memo.memoDate },
-        { QStringLiteral("created_at"), QDateTime::currentDateTime().toString(Qt::ISODate) },
-        { Rules::kSourceKey, Rules::kLocal },
-    };
 }
 
 } // namespace
@@ -125,19 +84,19 @@ QCoro::Task<> SalesReturnSearch::searchMemos(QString query)
     m_loading = true;
     emit changed();
     try {
-        const QList<QVariantMap> records = FinalMemoDB::getAllFinalMemos(uid);
+        const QList<SavedMemo> records = FinalMemoDB::finalMemos(uid);
         QSet<QString> localIds;
-        QList<QVariantMap> result;
-        for (QVariantMap copy : records) {
-            const QString id = Rules::memoIdOf(copy).toLower();
+        QList<SavedMemo> result;
+        for (SavedMemo copy : records) {
+            const QString id = copy.id().toLower();
             if (!id.isEmpty())
                 localIds.insert(id);
             if (Rules::isReturnMemo(id) || !id.contains(query))
                 continue;
-            copy.insert(Rules::kSourceKey, Rules::kLocal);
+            copy.source = SavedMemo::Source::local;
             try {
-                if (const auto lines = storedLines(copy))
-                    copy.insert(QStringLiteral("items_json"), linesJson(*lines));
+                if (auto lines = storedLines(copy))
+                    copy.items = std::move(*lines);
             } catch (...) {
                 qCDebug(lcSalesRecords).noquote()
                     << QStringLiteral("LOCAL ITEM PARSE ERROR: ") + FailureText::of(std::current_exception());
@@ -182,8 +141,8 @@ QCoro::Task<> SalesReturnSearch::loadMissingDatabaseMemosInBackground(QString ui
                     break;
                 if (!v.isObject())
                     continue;
-                const QVariantMap header = v.toObject().toVariantMap();
-                const QString id = Rules::memoIdOf(header);
+                const SavedMemo header = SavedMemo::fromHeader(v.toObject(), uid);
+                const QString id = header.id();
                 const QString key = id.toLower();
                 if (Rules::isReturnMemo(id)) {
                     qCDebug(lcSalesRecords).noquote() << QStringLiteral("RETURN MEMO -> SKIP LOAD: ") + id;
@@ -203,7 +162,7 @@ QCoro::Task<> SalesReturnSearch::loadMissingDatabaseMemosInBackground(QString ui
                 m_downloading.insert(key);
                 qCDebug(lcSalesRecords).noquote() << QStringLiteral("MEMO NOT LOCAL -> DATABASE FULL LOAD: ") + id;
                 try {
-                    const QVariantMap record = co_await prepareDatabaseMemoForLocal(header);
+                    const SavedMemo record = co_await prepareDatabaseMemoForLocal(header);
                     if (!self)
                         co_return;
                     localIds.insert(key);
@@ -212,8 +171,8 @@ QCoro::Task<> SalesReturnSearch::loadMissingDatabaseMemosInBackground(QString ui
                         break;
                     }
                     bool replaced = false;
-                    for (QVariantMap& m : m_found) {
-                        if (Rules::memoIdOf(m).toLower() == key) {
+                    for (SavedMemo& m : m_found) {
+                        if (m.id().toLower() == key) {
                             m = record;
                             replaced = true;
                             break;
@@ -245,9 +204,9 @@ QCoro::Task<> SalesReturnSearch::loadMissingDatabaseMemosInBackground(QString ui
     }
 }
 
-QCoro::Task<QVariantMap> SalesReturnSearch::prepareDatabaseMemoForLocal(QVariantMap header)
+QCoro::Task<SavedMemo> SalesReturnSearch::prepareDatabaseMemoForLocal(SavedMemo header)
 {
-    const QString memoId = Rules::memoIdOf(header);
+    const QString memoId = header.id();
     if (memoId.isEmpty())
         throw std::runtime_error("Memo ID not found");
     if (Rules::isReturnMemo(memoId))
@@ -262,14 +221,14 @@ QCoro::Task<QVariantMap> SalesReturnSearch::prepareDatabaseMemoForLocal(QVariant
         qCWarning(lcSalesRecords).noquote() << QStringLiteral("LOCAL MEMO SAVE SKIPPED/FAILED: ") + memoId
                 + QStringLiteral(" -> ") + FailureText::of(std::current_exception());
     }
-    co_return recordOf(memo);
+    co_return SavedMemo::fromFinalMemo(memo, QDateTime::currentDateTime().toString(Qt::ISODate));
 }
 
-QCoro::Task<> SalesReturnSearch::selectMemo(QVariantMap memo)
+QCoro::Task<> SalesReturnSearch::selectMemo(SavedMemo memo)
 {
     QPointer<SalesReturnSearch> self(this);
     try {
-        const QString memoId = Rules::memoIdOf(memo);
+        const QString memoId = memo.id();
         if (memoId.isEmpty())
             throw std::runtime_error("Exception: Memo ID not found");
         const QString uid = m_backend.ownerUid().trimmed();
@@ -281,15 +240,15 @@ QCoro::Task<> SalesReturnSearch::selectMemo(QVariantMap memo)
         co_await loadShopCondition();
         if (!self)
             co_return;
-        const auto stored = FinalMemoDB::getFinalMemoByMemoId(uid, memoId);
+        const auto stored = FinalMemoDB::finalMemo(uid, memoId);
         if (!stored)
             throw std::runtime_error("Exception: Memo is not available in local device.");
-        QVariantMap record = *stored;
-        QList<QVariantMap> lines;
-        if (const auto read = storedLines(record))
-            lines = *read;
+        SavedMemo record = *stored;
+        QList<SavedMemoItem> lines;
+        if (auto read = storedLines(record))
+            lines = std::move(*read);
         m_selected = m_source->opened(std::move(record));
-        m_selectedLines = lines;
+        m_selectedLines = std::move(lines);
         emit changed();
     } catch (...) {
         const QString error = FailureText::of(std::current_exception());

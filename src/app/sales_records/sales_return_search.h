@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core_export.h"
+#include "sales_records/saved_memo.h"
 #include "utils/latest_request.h"
 
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -29,10 +29,11 @@ public:
 
     explicit SalesReturnSearch(SalesRecordsBackend& backend, QObject* parent = nullptr);
 
-    const QList<QVariantMap>& foundMemos() const { return m_found; }
-    const QList<QVariantMap>& shownMemos() const { return m_shown; }
-    const std::optional<QVariantMap>& selectedMemo() const { return m_selected; }
-    const QList<QVariantMap>& selectedLines() const { return m_selectedLines; }
+    const QList<SavedMemo>& foundMemos() const { return m_found; }
+    const QList<SavedMemo>& shownMemos() const { return m_shown; }
+    const std::optional<SavedMemo>& selectedMemo() const { return m_selected; }
+    /// The selected memo's lines, each with its final ids and derived figures.
+    const QList<SavedMemoItem>& selectedLines() const { return m_selectedLines; }
     bool isLoading() const { return m_loading; }
     QString query() const { return m_query; }
     /// Whether background downloads of the current search are still running.
@@ -46,10 +47,10 @@ public:
     /// The local part of a search; starts the background part.
     QCoro::Task<> searchMemos(QString query);
     /// Opens a memo from the local store into the preview; a failure keeps the previous selection.
-    QCoro::Task<> selectMemo(QVariantMap memo);
+    QCoro::Task<> selectMemo(SavedMemo memo);
     QCoro::Task<> loadShopCondition();
     /// Downloads one server memo and stores it; answers the record built (also when storing failed).
-    QCoro::Task<QVariantMap> prepareDatabaseMemoForLocal(QVariantMap header);
+    QCoro::Task<SavedMemo> prepareDatabaseMemoForLocal(SavedMemo header);
 
 signals:
     void changed();
@@ -62,10 +63,10 @@ private:
 
     SalesRecordsBackend& m_backend;
     LatestRequest m_searches;
-    QList<QVariantMap> m_found;
-    QList<QVariantMap> m_shown;
-    std::optional<QVariantMap> m_selected;
-    QList<QVariantMap> m_selectedLines;
+    QList<SavedMemo> m_found;
+    QList<SavedMemo> m_shown;
+    std::optional<SavedMemo> m_selected;
+    QList<SavedMemoItem> m_selectedLines;
     bool m_loading = false;
     QString m_query;
     QSet<QString> m_downloading;

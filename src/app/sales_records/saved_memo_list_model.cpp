@@ -4,24 +4,22 @@
 
 using Rules = MemoArchiveRules;
 
-SavedMemoRow SavedMemoRow::of(const QVariantMap& memo, bool selected)
+SavedMemoRow SavedMemoRow::of(const SavedMemo& memo, bool selected)
 {
     SavedMemoRow row;
-    row.memoId = Rules::memoIdOf(memo);
+    row.memoId = memo.id();
     row.key = keyOf(memo);
-    row.title = memo.contains(QStringLiteral("display_memo_id"))
-        ? Rules::valueText(memo.value(QStringLiteral("display_memo_id")))
-        : Rules::valueText(memo.value(QStringLiteral("memo_id")));
+    row.title = memo.rowTitle();
     row.date = Rules::rowDate(memo);
-    row.customerName = Rules::valueText(memo.value(QStringLiteral("customer_name"))).trimmed();
-    row.customerMobile = Rules::valueText(memo.value(QStringLiteral("customer_mobile"))).trimmed();
+    row.customerName = memo.customerName.trimmed();
+    row.customerMobile = memo.customerMobile.trimmed();
     row.selected = selected;
     return row;
 }
 
-QString SavedMemoRow::keyOf(const QVariantMap& memo)
+QString SavedMemoRow::keyOf(const SavedMemo& memo)
 {
-    return Rules::memoKey(Rules::valueText(memo.value(QStringLiteral("uid"))), Rules::memoIdOf(memo));
+    return Rules::memoKey(memo.uid, memo.id());
 }
 
 SavedMemoListModel::SavedMemoListModel(QObject* parent)

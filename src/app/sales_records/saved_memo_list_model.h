@@ -5,7 +5,8 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QString>
-#include <QVariantMap>
+
+struct SavedMemo;
 
 /// One row of the saved memo list as it is shown: read once from the archive's record, so that painting a row
 /// never looks into the record again.
@@ -25,9 +26,9 @@ struct CORVANTA_CORE_EXPORT SavedMemoRow
 
     bool operator==(const SavedMemoRow&) const = default;
 
-    static SavedMemoRow of(const QVariantMap& memo, bool selected);
+    static SavedMemoRow of(const SavedMemo& memo, bool selected);
     /// The memo's `key` without reading the rest of the row.
-    static QString keyOf(const QVariantMap& memo);
+    static QString keyOf(const SavedMemo& memo);
 };
 
 /// The saved memo list: one row per shown memo and, while more pages can be brought in, a last row that holds

@@ -30,15 +30,15 @@ QCoro::Task<> SavedMemoSource::loadShopCondition()
     emit textsLoaded();
 }
 
-QVariantMap SavedMemoSource::opened(QVariantMap record) const
+SavedMemo SavedMemoSource::opened(SavedMemo record) const
 {
-    record.insert(QStringLiteral("shop_info"), m_shopInfo);
-    record.insert(QStringLiteral("condition_text"), m_condition);
-    record.insert(MemoArchiveRules::kSourceKey, MemoArchiveRules::kLocal);
+    record.shopInfo = m_shopInfo;
+    record.conditionText = m_condition;
+    record.source = SavedMemo::Source::local;
     return record;
 }
 
-QCoro::Task<FinalMemo> SavedMemoSource::fetchServerMemo(QVariantMap header, QString memoId, QString uid)
+QCoro::Task<FinalMemo> SavedMemoSource::fetchServerMemo(SavedMemo header, QString memoId, QString uid)
 {
     // The texts are taken before the await: the page may be gone when the answer comes, and nothing of this
     // object is touched after it.

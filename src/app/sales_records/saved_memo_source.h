@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 
 #include <qcorotask.h>
 
@@ -26,11 +25,11 @@ public:
     /// Reads the account's shop texts; a text the account lacks, or a failed read, keeps the one held.
     QCoro::Task<> loadShopCondition();
     /// `record` as it opens into a preview: with the shop texts held and marked as kept on this computer.
-    QVariantMap opened(QVariantMap record) const;
+    SavedMemo opened(SavedMemo record) const;
     /// Downloads the memo of a server header (`get_sell_history_memo_by_id`) and converts it with the shop texts
     /// held when it is asked for; the record is not stored. Throws "Memo not found" for no answer, the backend's
     /// error otherwise.
-    QCoro::Task<FinalMemo> fetchServerMemo(QVariantMap header, QString memoId, QString uid);
+    QCoro::Task<FinalMemo> fetchServerMemo(SavedMemo header, QString memoId, QString uid);
 
 signals:
     /// The shop texts were read.

@@ -198,10 +198,10 @@ private slots:
         QCOMPARE(dates.size(), size_t(2));
         QCOMPARE(dates.at(0).memoId, QString("A-2"));
         QCOMPARE(dates.at(0).uid, QString("u1"));
-        QVERIFY(dates.at(0).memoDate.isNull());
-        QVERIFY(!dates.at(0).createdAt.toString().isEmpty());
+        QVERIFY(!dates.at(0).memoDate);
+        QVERIFY(!dates.at(0).createdAt.value_or(QString()).isEmpty());
         QCOMPARE(dates.at(1).memoId, QString("A-1"));
-        QCOMPARE(dates.at(1).memoDate.toString(), QString("2024-05-01"));
+        QCOMPARE(dates.at(1).memoDate, std::optional<QString>("2024-05-01"));
     }
 
     void upgradeOfVersion3DropsDuplicatesAndFillsUid()

@@ -44,12 +44,25 @@ FinalMemo counterMemo(const QString& memoId, const QString& memoDate, double qty
     return m;
 }
 
-QStringList ids(const QList<QVariantMap>& memos)
+QStringList ids(const QList<SavedMemo>& memos)
 {
     QStringList out;
-    for (const QVariantMap& m : memos)
-        out << m.value("memo_id").toString();
+    for (const SavedMemo& m : memos)
+        out << m.memoId;
     return out;
+}
+
+QStringList ids(const std::vector<MemoArchiveRules::MasterMemo>& memos)
+{
+    QStringList out;
+    for (const MemoArchiveRules::MasterMemo& m : memos)
+        out << m.memoId;
+    return out;
+}
+
+QString sourceOf(const SavedMemo& m)
+{
+    return m.source == SavedMemo::Source::local ? "local" : "database";
 }
 
 } // namespace
@@ -74,41 +87,43 @@ private slots:
 
     void masterListDropsReturnsBlankIdsAndHeadersWithALocalCopy()
     {
-        const QList<QVariantMap> local {
-            { { "memo_id", "OWNER-00003" }, { "uid", kOwner }, { "memo_date", "2026-03-03" }, { "items_json", "[]" } },
-            { { "memo_id", "12r" }, { "uid", kOwner }, { "memo_date", "2026-03-09" } },
-            { { "memo_id", "  " }, { "uid", kOwner }, { "memo_date", "2026-03-09" } },
-            { { "memo_id", "OWNER-00001" }, { "uid", "" }, { "created_at", "2026-03-01T08:00:00" } },
+        const std::optional<QString> none;
+        const std::vector<FinalMemoDB::MemoDates> local {
+            { kOwner, "OWNER-00003", "2026-03-03", none },
+            { kOwner, "12r", "2026-03-09", none },
+            { kOwner, "  ", "2026-03-09", none },
+            { "", "OWNER-00001", none, "2026-03-01T08:00:00" },
         };
-        QList<QVariantMap> headers;
+        QJsonArray headers;
         for (const QJsonObject& h : { FakeSalesRecordsBackend::header(" 12R ", "2026-03-10T10:00:00"),
                                       FakeSalesRecordsBackend::header("OWNER-00003", "2026-03-03T11:00:00"),
                                       FakeSalesRecordsBackend::header("", "2026-03-10T10:00:00"),
                                       FakeSalesRecordsBackend::header("OWNER-00002", "2026-03-02T12:00:00"),
                                       FakeSalesRecordsBackend::header("OLD-1", "05-03-2026 09:07 PM"),
                                       FakeSalesRecordsBackend::header("OWNER-00004", "2026-03-04T09:00:00") })
-            headers << Rules::normalizeHeader(h, kOwner);
+            headers << h;
 
-        const Rules::MasterList master = Rules::buildMasterList(local, headers, kOwner);
+        const Rules::CompactMasterList master = Rules::buildCompactMasterList(local, headers, kOwner);
         QCOMPARE(ids(master.memos),
                  QStringList({ "OWNER-00004", "OWNER-00003", "OWNER-00002", "OWNER-00001", "OLD-1" }));
         QStringList sources;
-        for (const QVariantMap& m : master.memos)
-            sources << m.value("_source").toString();
+        for (const Rules::MasterMemo& m : master.memos)
+            sources << sourceOf(m.toMemo(kOwner));
         QCOMPARE(sources, QStringList({ "database", "local", "database", "local", "database" }));
         QCOMPARE(master.skippedLocalReturns, QStringList({ "12r" }));
         QCOMPARE(master.skippedServerReturns, QStringList({ "12R" }));
-        // A header is normalised: its mobile trimmed, no items yet, the account when it names none.
-        QCOMPARE(master.memos.first().value("mobile").toString(), QString("01711000001"));
-        QCOMPARE(master.memos.first().value("items_json").toString(), QString("[]"));
-        QCOMPARE(master.memos.first().value("uid").toString(), kOwner);
+        // A header is read as a memo: its mobile trimmed, no items yet, the account when it names none.
+        const SavedMemo header = master.memos.front().toMemo(kOwner);
+        QCOMPARE(header.customerMobile, QString("01711000001"));
+        QCOMPARE(header.itemsJson, QString("[]"));
+        QCOMPARE(header.uid, kOwner);
     }
 
     // The archive builds its master list from the records' ids and dates and the headers as answered; it must
     // hold the same memos in the same order as the list made of whole records, for every form a date comes in.
     void masterListFromIdsAndDatesIsTheListOfRecords()
     {
-        const QVariant null;
+        const std::optional<QString> null;
         const std::vector<FinalMemoDB::MemoDates> local {
             { kOwner, " A-5 ", "2026-03-05", "2026-03-05T09:00:00.000" },
             { kOwner, "A-4r", "2026-03-09", null },
@@ -138,50 +153,38 @@ private slots:
             QJsonValue("not a record"),
         };
 
-        QList<QVariantMap> records;
-        for (const FinalMemoDB::MemoDates& d : local)
-            records << QVariantMap {
-                { "uid", d.uid }, { "memo_id", d.memoId }, { "memo_date", d.memoDate }, { "created_at", d.createdAt }
-            };
-        QList<QVariantMap> headers;
-        for (const QJsonValue& h : answer)
-            if (h.isObject())
-                headers << Rules::normalizeHeader(h.toObject(), kOwner);
-        const Rules::MasterList expected = Rules::buildMasterList(records, headers, kOwner);
         const Rules::CompactMasterList compact = Rules::buildCompactMasterList(local, answer, kOwner);
 
         QStringList shown;
-        QStringList wanted;
         for (const Rules::MasterMemo& m : compact.memos) {
-            const QVariantMap map = m.toMap(kOwner);
-            shown << QString("%1 %2 %3")
-                         .arg(Rules::memoIdOf(map), map.value("_source").toString(), map.value("uid").toString());
+            const SavedMemo memo = m.toMemo(kOwner);
+            shown << QString("%1 %2 %3").arg(memo.id(), sourceOf(memo), memo.uid);
         }
-        for (const QVariantMap& m : expected.memos)
-            wanted << QString("%1 %2 %3")
-                          .arg(Rules::memoIdOf(m), m.value("_source").toString(), m.value("uid").toString());
-        QCOMPARE(shown, wanted);
-        QCOMPARE(shown.first(), QString("S-4 database owner-1"));
-        QCOMPARE(shown.mid(3, 3), QStringList({ "A-5 local owner-1", "A-1 local owner-1", "S-1 database owner-1" }));
         QCOMPARE(
-            shown.mid(8),
-            QStringList({ "A-2 local owner-1", "A-0 local owner-1", "S-3 database owner-1", "S-5 database owner-1" }));
-        QCOMPARE(compact.skippedLocalReturns, expected.skippedLocalReturns);
-        QCOMPARE(compact.skippedServerReturns, expected.skippedServerReturns);
-        // A server memo is downloaded by its header as normalised.
-        QCOMPARE(compact.memos.front().toMap(kOwner), expected.memos.first());
+            shown,
+            QStringList({ "S-4 database owner-1", "A-1 database another", "S-2 database owner-1", "A-5 local owner-1",
+                          "A-1 local owner-1", "S-1 database owner-1", "A-3 local owner-1", "77 database owner-1",
+                          "A-2 local owner-1", "A-0 local owner-1", "S-3 database owner-1", "S-5 database owner-1" }));
+        QCOMPARE(compact.skippedLocalReturns, QStringList { "A-4r" });
+        QCOMPARE(compact.skippedServerReturns, QStringList { "S-9R" });
+        // A server memo is downloaded by its header as it came.
+        const SavedMemo first = compact.memos.front().toMemo(kOwner);
+        QCOMPARE(first.memoDate, std::optional<QString>("2026-03-30"));
+        QCOMPARE(first.dateTime, std::optional<QString>("2026-03-01T00:00:00"));
+        QCOMPARE(first.itemsJson, QString("[]"));
     }
 
     void insertingKeepsTheOrderOfAppendingAndSorting()
     {
         const QStringList dates { "2026-03-05",          "garbage",    "2026-03-07T10:00:00", "",
                                   "2026-03-05T00:00:00", "2026-03-01", "05-03-2026 09:07 PM", "2026-03-07T10:00:00" };
-        QList<QVariantMap> inserted;
-        QList<QVariantMap> sorted;
+        QList<SavedMemo> inserted;
+        QList<SavedMemo> sorted;
         for (int i = 0; i < dates.size(); ++i) {
-            QVariantMap m { { "memo_id", QString("M-%1").arg(i) } };
+            SavedMemo m;
+            m.memoId = QString("M-%1").arg(i);
             if (i != 3)
-                m.insert(i % 2 ? "created_at" : "memo_date", dates.at(i));
+                (i % 2 ? m.createdAt : m.memoDate) = dates.at(i);
             Rules::insertSorted(inserted, m);
             sorted.append(m);
             Rules::sortMemos(sorted);
@@ -192,48 +195,59 @@ private slots:
 
     void localItemsAreDerivedOnlyInTheListedCopy()
     {
-        const QVariantMap record { { "memo_id", "A-1" },
-                                   { "uid", kOwner },
-                                   { "items_json", R"([{"name":"Napa","qty":0,"bby":"8","bmp":"10.5","csp":"x"}])" } };
-        const Rules::MasterList master = Rules::buildMasterList({ record }, {}, kOwner);
-        QCOMPARE(master.memos.first().value("items_json"), record.value("items_json"));
-        const QVariantMap listed = Rules::listedCopy(record);
-        QCOMPARE(listed.value("_source").toString(), QString("local"));
-        const QList<QVariantMap> items = Rules::decodeItems(listed.value("items_json").toString());
-        QCOMPARE(items.size(), 1);
-        const QVariantMap item = items.first();
-        QCOMPARE(item.value("up").toDouble(), 0.0); // qty 0
-        QCOMPARE(item.value("one_qty_bby").toDouble(), 0.0);
-        QCOMPARE(item.value("tp").toDouble(), 10.5); // numbers as text
-        QCOMPARE(item.value("green_tp").toDouble(), 0.0); // unparsable
-        QCOMPARE(item.value("disc").toDouble(), 10.5);
-        QCOMPARE(item.value("name").toString(), QString("Napa"));
-        // Undecodable or blank items stay as they are.
-        QCOMPARE(Rules::derivedItemsJson("not json"), std::nullopt);
-        QCOMPARE(Rules::derivedItemsJson(" "), std::nullopt);
+        SavedMemo record;
+        record.memoId = "A-1";
+        record.uid = kOwner;
+        record.itemsJson = R"([{"name":"Napa","qty":0,"bby":"8","bmp":"10.5","csp":"x"}])";
+        const SavedMemo listed = Rules::listedCopy(record);
+        QCOMPARE(listed.itemsJson, record.itemsJson);
+        QCOMPARE(sourceOf(listed), QString("local"));
+        QCOMPARE(listed.items.size(), 1);
+        const SavedMemoItem item = listed.items.first();
+        QCOMPARE(item.up.value(), 0.0); // qty 0
+        QCOMPARE(item.oneQtyBby.value(), 0.0);
+        QCOMPARE(item.tp.value(), 10.5); // numbers as text
+        QCOMPARE(item.greenTp.value(), 0.0); // unparsable
+        QCOMPARE(item.disc.value(), 10.5);
+        QCOMPARE(item.name, QString("Napa"));
+        // Undecodable or blank items give none; a list that is not all records stays as stored.
+        for (const char* json : { "not json", " " }) {
+            record.itemsJson = json;
+            QVERIFY(Rules::listedCopy(record).items.isEmpty());
+        }
+        record.itemsJson = R"([{"qty":2.0,"bmp":"10"}, 5])";
+        const SavedMemo mixed = Rules::listedCopy(record);
+        QCOMPARE(mixed.items.size(), 1);
+        QCOMPARE(mixed.items.first().qty.heldText(), QString("2.0"));
+        QVERIFY(!mixed.items.first().tp.isPresent());
     }
 
     void derivationDividesByQuantity()
     {
-        const QVariantMap item = Rules::deriveItem({ { "qty", 4 }, { "bby", 32 }, { "bmp", "40" }, { "csp", 36 } });
-        QCOMPARE(item.value("up").toDouble(), 10.0);
-        QCOMPARE(item.value("one_qty_bby").toDouble(), 8.0);
-        QCOMPARE(item.value("one_qty_bmp").toDouble(), 10.0);
-        QCOMPARE(item.value("one_qty_csp").toDouble(), 9.0);
-        QCOMPARE(item.value("disc").toDouble(), 4.0);
-        QCOMPARE(item.value("up").typeId(), int(QMetaType::Double));
+        const SavedMemoItem item
+            = SavedMemoItem::fromRecord({ { "qty", 4 }, { "bby", 32 }, { "bmp", "40" }, { "csp", 36 } }).derived();
+        QCOMPARE(item.up.value(), 10.0);
+        QCOMPARE(item.oneQtyBby.value(), 8.0);
+        QCOMPARE(item.oneQtyBmp.value(), 10.0);
+        QCOMPARE(item.oneQtyCsp.value(), 9.0);
+        QCOMPARE(item.disc.value(), 4.0);
+        QCOMPARE(item.up.heldText(), QString("10.0"));
+        // Listed, the derived figures read as items_json gives them back: a whole one as an integer.
+        QCOMPARE(item.rewritten().up.heldText(), QString("10"));
+        QCOMPARE(item.rewritten().bmp.heldText(), QString("40"));
     }
 
     void derivedUnitPricesCarryNoDivisionNoise()
     {
         // 4.8 / 6 in binary is 0.7999999999999999; the preview and the reprint show the price, not the noise.
-        const QVariantMap item = Rules::deriveItem({ { "qty", 6 }, { "bby", 2.4 }, { "bmp", 4.8 }, { "csp", 4.8 } });
-        QCOMPARE(Rules::valueText(item.value("up")), QString("0.8"));
-        QCOMPARE(Rules::valueText(item.value("one_qty_csp")), QString("0.8"));
-        QCOMPARE(Rules::valueText(item.value("one_qty_bby")), QString("0.4"));
+        const SavedMemoItem item
+            = SavedMemoItem::fromRecord({ { "qty", 6 }, { "bby", 2.4 }, { "bmp", 4.8 }, { "csp", 4.8 } }).derived();
+        QCOMPARE(item.up.heldText(), QString("0.8"));
+        QCOMPARE(item.oneQtyCsp.heldText(), QString("0.8"));
+        QCOMPARE(item.oneQtyBby.heldText(), QString("0.4"));
         // A true fraction keeps its decimals.
-        const QVariantMap third = Rules::deriveItem({ { "qty", 3 }, { "bmp", 10 } });
-        QCOMPARE(Rules::valueText(third.value("up")), QString("3.333333333"));
+        const SavedMemoItem third = SavedMemoItem::fromRecord({ { "qty", 3 }, { "bmp", 10 } }).derived();
+        QCOMPARE(third.up.heldText(), QString("3.333333333"));
     }
 
     void conversionOfAServerMemo_data()
@@ -266,7 +280,7 @@ private slots:
     {
         QFETCH(QJsonObject, header);
         QFETCH(QJsonObject, memo);
-        const FinalMemo m = Rules::fromServerMemo(Rules::normalizeHeader(header, kOwner), memo, kOwner, "cond", "shop");
+        const FinalMemo m = Rules::fromServerMemo(SavedMemo::fromHeader(header, kOwner), memo, kOwner, "cond", "shop");
         QCOMPARE(m.uid, kOwner);
         QTEST(m.displayMemoId, "display");
         QTEST(m.totalPrice, "total");
@@ -276,7 +290,12 @@ private slots:
         QCOMPARE(m.conditionText, QString("cond"));
         QCOMPARE(m.shopInfo, QString("shop"));
         QCOMPARE(m.items.size(), 1);
-        QCOMPARE(m.items.first().toMap().value("green_tp").toDouble(), 9.0);
+        const QVariantMap stored = m.items.first().toMap();
+        QCOMPARE(stored.value("green_tp").toDouble(), 9.0);
+        // The server's own fields stay beside the final ids and the derived figures.
+        for (const char* key : { "name", "qty", "bby", "bmp", "csp", "final_item_id", "final_history_id", "tp", "disc",
+                                 "up", "one_qty_bby", "one_qty_bmp", "one_qty_csp" })
+            QVERIFY2(stored.contains(key), key);
     }
 
     void serverMemoOfAnotherAccountIsRefused_data()
@@ -292,8 +311,8 @@ private slots:
     {
         QFETCH(QString, headerUid);
         QFETCH(QString, memoUid);
-        const QVariantMap header
-            = Rules::normalizeHeader(FakeSalesRecordsBackend::header("S-9", "2026-03-01", headerUid), kOwner);
+        const SavedMemo header
+            = SavedMemo::fromHeader(FakeSalesRecordsBackend::header("S-9", "2026-03-01", headerUid), kOwner);
         QVERIFY_THROWS_EXCEPTION(FinalMemoError,
                                  Rules::fromServerMemo(header,
                                                        FakeSalesRecordsBackend::memo("2026-03-01", 1, 5, 5, memoUid),
@@ -354,7 +373,7 @@ private slots:
     void valueText()
     {
         QFETCH(QVariant, value);
-        QTEST(Rules::valueText(value), "text");
+        QTEST(MemoFigure::of(value).heldText(), "text");
     }
 
     void storedValuesKeepTheirKind()
@@ -364,27 +383,52 @@ private slots:
         m.totalPrice = 2;
         m.items = { QVariantMap { { "name", "Napa" }, { "qty", 2 }, { "up", 2.5 }, { "tp", 5.0 } } };
         FinalMemoDB::saveFinalMemo(m);
-        const QVariantMap stored = *FinalMemoDB::getFinalMemoByMemoId(kOwner, "A-1");
-        QCOMPARE(Rules::valueText(stored.value("total_price")), QString("2.0"));
-        QCOMPARE(Rules::valueText(stored.value("item_count")), QString("1"));
-        const QVariantMap item = Rules::decodeItems(stored.value("items_json").toString()).first();
-        QCOMPARE(Rules::valueText(item.value("qty")), QString("2"));
-        QCOMPARE(Rules::valueText(item.value("up")), QString("2.5"));
+        const SavedMemo stored = *FinalMemoDB::finalMemo(kOwner, "A-1");
+        QCOMPARE(stored.totalPrice.heldText(), QString("2.0"));
+        QCOMPARE(stored.itemCount.heldText(), QString("1"));
+        const SavedMemoItem item = SavedMemoItem::listFromJson(stored.itemsJson)->first();
+        QCOMPARE(item.qty.heldText(), QString("2"));
+        QCOMPARE(item.up.heldText(), QString("2.5"));
         // items_json keeps what its text says: "2.0" is a real, escapes are read, broken text gives no items.
-        const QList<QVariantMap> kept = Rules::decodeItems(
-            "[{\"qty\":2.0,\"up\":1e1,\"tp\":-3,\"name\":\"Na\\\"pa \\u00e9\",\"x\":null,\"y\":[true]}, 5]");
+        bool allRecords = true;
+        const QList<SavedMemoItem> kept = *SavedMemoItem::listFromJson(
+            "[{\"qty\":2.0,\"up\":1e1,\"tp\":-3,\"name\":\"Na\\\"pa \\u00e9\",\"disc\":null,\"y\":[true]}, 5]",
+            &allRecords);
         QCOMPARE(kept.size(), 1);
-        QCOMPARE(Rules::valueText(kept.first().value("qty")), QString("2.0"));
-        QCOMPARE(Rules::valueText(kept.first().value("up")), QString("10.0"));
-        QCOMPARE(Rules::valueText(kept.first().value("tp")), QString("-3"));
-        QCOMPARE(kept.first().value("name").toString(), QString::fromUtf8("Na\"pa \u00e9"));
-        QCOMPARE(Rules::valueText(kept.first().value("x")), QString());
-        QVERIFY(Rules::decodeItems(R"([{"qty":2,}])").isEmpty());
-        QVERIFY(Rules::decodeItems(R"({"qty":2})").isEmpty());
-        QVERIFY(Rules::decodeItems(R"([{"qty":2}] x)").isEmpty());
-        QVERIFY(Rules::isZeroText(Rules::valueText(0.0)));
-        QVERIFY(Rules::isZeroText(Rules::valueText(qint64(0))));
-        QVERIFY(!Rules::isZeroText(Rules::valueText(0.5)));
+        QVERIFY(!allRecords);
+        QCOMPARE(kept.first().qty.heldText(), QString("2.0"));
+        QCOMPARE(kept.first().up.heldText(), QString("10.0"));
+        QCOMPARE(kept.first().tp.heldText(), QString("-3"));
+        QCOMPARE(kept.first().name, QString::fromUtf8("Na\"pa \u00e9"));
+        QVERIFY(!kept.first().disc.isPresent());
+        QVERIFY(!SavedMemoItem::listFromJson(R"([{"qty":2,}])"));
+        QVERIFY(!SavedMemoItem::listFromJson(R"({"qty":2})"));
+        QVERIFY(!SavedMemoItem::listFromJson(R"([{"qty":2}] x)"));
+        QVERIFY(Rules::isZeroText(MemoFigure::real(0.0).heldText()));
+        QVERIFY(Rules::isZeroText(MemoFigure::of(qint64(0)).heldText()));
+        QVERIFY(!Rules::isZeroText(MemoFigure::real(0.5).heldText()));
+    }
+
+    // A computed figure reads as items_json gives it back once written, as the listed memo shows it.
+    void storedFigureTakesTheKindItsTextGivesBack_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 100.0 << "100";
+        QTest::newRow("negative zero") << -0.0 << "0";
+        QTest::newRow("fraction") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("largest exact whole") << 9007199254740992.0 << "9007199254740992";
+        QTest::newRow("whole written with an exponent") << 1e20 << "100000000000000000000.0";
+        QTest::newRow("not finite") << std::numeric_limits<double>::infinity() << "";
+    }
+    void storedFigureTakesTheKindItsTextGivesBack()
+    {
+        QFETCH(double, value);
+        QTEST(MemoFigure::stored(value).heldText(), "text");
+        // The same as writing the figure into items_json and reading it back.
+        const QString json = QString::fromUtf8(
+            QJsonDocument(QJsonArray { QJsonObject { { "qty", value } } }).toJson(QJsonDocument::Compact));
+        QTEST(SavedMemoItem::listFromJson(json)->first().qty.heldText(), "text");
     }
 
     void savedMemoIsReadOnceFromItsStoredRecord()
@@ -399,7 +443,13 @@ private slots:
             = { QVariantMap { { "name", "Napa" }, { "qty", 2 }, { "up", "2.50" }, { "tp", 5.0 }, { "disc", 1.25 } } };
         FinalMemoDB::saveFinalMemo(m);
         const QVariantMap stored = *FinalMemoDB::getFinalMemoByMemoId(kOwner, "A-7");
-        const SavedMemo memo = SavedMemo::fromRecord(stored);
+        const SavedMemo memo = *FinalMemoDB::finalMemo(kOwner, "A-7");
+        // The typed read of the store and the read of its row as a record agree.
+        const SavedMemo ofRow = SavedMemo::fromRecord(stored);
+        QCOMPARE(memo.totalPrice, ofRow.totalPrice);
+        QCOMPARE(memo.displayMemoId, ofRow.displayMemoId);
+        QCOMPARE(memo.createdAt, ofRow.createdAt);
+        QCOMPARE(memo.itemsJson, ofRow.itemsJson);
 
         // The store's REAL columns keep their kind in what the preview shows; the numbers are read once.
         QCOMPARE(memo.totalPrice.heldText(), QString("120.5"));
@@ -414,8 +464,7 @@ private slots:
         QVERIFY(!memo.dateTime.has_value());
         QCOMPARE(memo.previewDateSource(), *memo.createdAt);
 
-        const SavedMemoItem item
-            = SavedMemoItem::fromRecord(Rules::decodeItems(stored.value("items_json").toString()).first());
+        const SavedMemoItem item = SavedMemoItem::listFromJson(memo.itemsJson)->first();
         QCOMPARE(item.name, QString("Napa"));
         QCOMPARE(item.qty.heldText(), QString("2"));
         QCOMPARE(item.up.heldText(), QString("2.50"));
@@ -488,11 +537,11 @@ private slots:
 
     void searchMatchesFieldsAndShownDates()
     {
-        const QVariantMap memo { { "memo_id", "OWNER-00007" },
-                                 { "customer_mobile", "01711000001" },
-                                 { "customer_name", "Rahim" },
-                                 { "memo_date", "2026-03-05" },
-                                 { "created_at", "2026-03-05T21:07:00" } };
+        const SavedMemo memo = SavedMemo::fromRecord({ { "memo_id", "OWNER-00007" },
+                                                       { "customer_mobile", "01711000001" },
+                                                       { "customer_name", "Rahim" },
+                                                       { "memo_date", "2026-03-05" },
+                                                       { "created_at", "2026-03-05T21:07:00" } });
         QVERIFY(Rules::matchesSearch(memo, "9:07 pm"));
         QVERIFY(Rules::matchesSearch(memo, "05-03-2026"));
         QVERIFY(Rules::matchesSearch(memo, "owner-00007"));
@@ -500,7 +549,7 @@ private slots:
         QVERIFY(!Rules::matchesSearch(memo, "rahim")); // the name is not a searched field
         QVERIFY(Rules::matchesLoadedFilter(memo, "rahim"));
         QVERIFY(!Rules::matchesSearch(memo, "no date"));
-        const QVariantMap undated { { "memo_id", "X-1" }, { "memo_date", "2026-03-05" } };
+        const SavedMemo undated = SavedMemo::fromRecord({ { "memo_id", "X-1" }, { "memo_date", "2026-03-05" } });
         QVERIFY(Rules::matchesSearch(undated, "no date"));
     }
 
@@ -521,7 +570,7 @@ private slots:
         QCOMPARE(archive.loadedList().size(), 10);
         QVERIFY(archive.hasMore());
         QVERIFY(!archive.isLoading());
-        QCOMPARE(archive.loadedList().first().value("memo_id").toString(), QString("S-23"));
+        QCOMPARE(archive.loadedList().first().memoId, QString("S-23"));
         QVERIFY(!archive.selectedMemo()); // nothing selected after a load
         QCoro::waitFor(archive.loadMore());
         QCOMPARE(archive.loadedList().size(), 20);
@@ -540,8 +589,8 @@ private slots:
 
         // On the next load every memo is local and nothing is downloaded again.
         QCoro::waitFor(archive.loadMemos());
-        for (const QVariantMap& m : archive.masterList())
-            QCOMPARE(m.value("_source").toString(), QString("local"));
+        for (const SavedMemo& m : archive.masterList())
+            QCOMPARE(sourceOf(m), QString("local"));
         QCOMPARE(m_backend->memoCalls.size(), 23);
     }
 
@@ -584,12 +633,12 @@ private slots:
         QCoro::waitFor(archive.loadMemos());
         QCOMPARE(archive.masterList().size(), 12);
         QCOMPARE(ids(archive.loadedList()).first(), QString("A-12"));
-        const QVariantMap first = archive.loadedList().first();
-        QCOMPARE(first.value("customer_name").toString(), QString("Customer 12"));
-        QCOMPARE(first.value("_source").toString(), QString("local"));
-        const QList<QVariantMap> items = Rules::decodeItems(first.value("items_json").toString());
+        const SavedMemo first = archive.loadedList().first();
+        QCOMPARE(first.customerName, QString("Customer 12"));
+        QCOMPARE(sourceOf(first), QString("local"));
+        const QList<SavedMemoItem> items = first.items;
         QCOMPARE(items.size(), 1);
-        QCOMPARE(items.first().value("one_qty_bmp").toDouble(), 10.0); // derived: bmp 20 over qty 2
+        QCOMPARE(items.first().oneQtyBmp.value(), 10.0); // derived: bmp 20 over qty 2
 
         FinalMemoDB::deleteMemo(kOwner, "A-01");
         QCoro::waitFor(archive.loadMore());
@@ -628,8 +677,8 @@ private slots:
         QVERIFY(!archive.selectedMemo());
         archive.onSearchChanged(" 0181 ");
         QCOMPARE(ids(archive.shownList()), QStringList({ "OWNER-00002" }));
-        QCOMPARE(archive.selectedMemo()->value("memo_id").toString(), QString("OWNER-00002"));
-        QCOMPARE(archive.selectedItems().size(), 1);
+        QCOMPARE(archive.selectedMemo()->memoId, QString("OWNER-00002"));
+        QCOMPARE(archive.selectedMemo()->items.size(), 1);
         archive.onSearchChanged("01-03-2026");
         QCOMPARE(ids(archive.shownList()), QStringList({ "OWNER-00001" }));
         archive.onSearchChanged("zz");
@@ -637,7 +686,7 @@ private slots:
         QVERIFY(!archive.selectedMemo());
         archive.onSearchChanged("");
         QCOMPARE(archive.shownList().size(), 2);
-        QCOMPARE(archive.selectedMemo()->value("memo_id").toString(), QString("OWNER-00002"));
+        QCOMPARE(archive.selectedMemo()->memoId, QString("OWNER-00002"));
     }
 
     void tapAndPageLoadStoringTheSameMemoBothSucceed()
@@ -647,7 +696,7 @@ private slots:
         m_backend->memos.insert("S-1", FakeSalesRecordsBackend::memo(at));
         MemoArchive archive(*m_backend);
         QCoro::waitFor(archive.loadMemos());
-        QCOMPARE(archive.masterList().first().value("_source").toString(), QString("database"));
+        QCOMPARE(sourceOf(archive.masterList().first()), QString("database"));
         FinalMemoDB::deleteMemo(kOwner, "S-1");
 
         // The tap asks first; the page load's download answers first and stores the memo.
@@ -660,7 +709,7 @@ private slots:
         QCoro::waitFor(tap);
         QCOMPARE(notices.size(), 0);
         QVERIFY(archive.selectedMemo());
-        QCOMPARE(archive.selectedMemo()->value("memo_id").toString(), QString("S-1"));
+        QCOMPARE(archive.selectedMemo()->memoId, QString("S-1"));
         QCOMPARE(FinalMemoDB::getAllFinalMemos(kOwner).size(), 1);
     }
 
@@ -714,7 +763,7 @@ private slots:
         QCOMPARE(FinalMemoDB::getAllFinalMemos(kOwner).size(), 10);
         QCOMPARE(archive.loadedList().size(), 10);
         QCOMPARE(ids(archive.loadedList()).first(), QString("S-10"));
-        QCOMPARE(archive.loadedList().first().value("customer_name").toString(), QString("stored by the tap"));
+        QCOMPARE(archive.loadedList().first().customerName, QString("stored by the tap"));
         QVERIFY(!log.hasLineStartingWith("PAGE DATABASE MEMO FAILED"));
     }
 
@@ -726,12 +775,12 @@ private slots:
         MemoArchive archive(*m_backend);
         QCoro::waitFor(archive.loadMemos());
         archive.onSearchChanged("");
-        QCOMPARE(archive.selectedMemo()->value("memo_id").toString(), QString("OWNER-00001"));
+        QCOMPARE(archive.selectedMemo()->memoId, QString("OWNER-00001"));
         QSignalSpy notices(&archive, &MemoArchive::notice);
         QCoro::waitFor(archive.selectMemo(archive.masterList().first()));
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices.first().first().toString(), QString("Failed to open memo: Memo belongs to another account."));
-        QCOMPARE(archive.selectedMemo()->value("memo_id").toString(), QString("OWNER-00001"));
+        QCOMPARE(archive.selectedMemo()->memoId, QString("OWNER-00001"));
         QVERIFY(!FinalMemoDB::getFinalMemoByMemoId("another", "S-1"));
         QVERIFY(!FinalMemoDB::getFinalMemoByMemoId(kOwner, "S-1"));
     }

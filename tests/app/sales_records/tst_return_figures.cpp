@@ -14,27 +14,28 @@ using Entry = ReturnFigures::Entry;
 Entry oneLine(double due, double csp, const QString& returnQty)
 {
     Entry e;
-    e.memo = ReturnFigures::Memo::of({ { "memo_id", " M-00001 " },
-                                       { "total_price", 500 },
-                                       { "discount", 20 },
-                                       { "payable", 480 },
-                                       { "paid", 480 },
-                                       { "current_due", due },
-                                       { "customer_mobile", "" },
-                                       { "mobile", "01711" },
-                                       { "customer_name", "Rahim" } });
-    e.lines << MemoArchiveRules::deriveItem({ { "item_id", "napa" },
-                                              { "history_id", "h1" },
-                                              { "name", "Napa" },
-                                              { "company", " Beximco " },
-                                              { "sell_date", "2025-03-04" },
-                                              { "qty", 2 },
-                                              { "up", (csp + 20) / 2 },
-                                              { "tp", csp + 20 },
-                                              { "bby", 150 },
-                                              { "bmp", csp + 20 },
-                                              { "csp", csp } });
-    e.lines[0] = ReturnFigures::applyFinalItemIds(e.lines[0], false);
+    e.memo = ReturnFigures::Memo::of(SavedMemo::fromRecord({ { "memo_id", " M-00001 " },
+                                                             { "total_price", 500 },
+                                                             { "discount", 20 },
+                                                             { "payable", 480 },
+                                                             { "paid", 480 },
+                                                             { "current_due", due },
+                                                             { "customer_mobile", "" },
+                                                             { "mobile", "01711" },
+                                                             { "customer_name", "Rahim" } }));
+    e.lines << SavedMemoItem::fromRecord({ { "item_id", "napa" },
+                                           { "history_id", "h1" },
+                                           { "name", "Napa" },
+                                           { "company", " Beximco " },
+                                           { "sell_date", "2025-03-04" },
+                                           { "qty", 2 },
+                                           { "up", (csp + 20) / 2 },
+                                           { "tp", csp + 20 },
+                                           { "bby", 150 },
+                                           { "bmp", csp + 20 },
+                                           { "csp", csp } })
+                   .withFinalIds(false)
+                   .derived();
     e.quantities << returnQty;
     return e;
 }
@@ -177,11 +178,11 @@ private slots:
     {
         Entry e = oneLine(0, 200, "1");
         e.lines << e.lines.first();
-        e.lines[1].insert("final_history_id", "h2");
-        e.lines[1].insert("csp", 100);
+        e.lines[1].finalHistoryId = "h2";
+        e.lines[1].csp = MemoFigure::of(100);
         // A line sold as qty 0 takes no part: it is neither returned nor counted.
         e.lines << e.lines.first();
-        e.lines[2].insert("qty", 0);
+        e.lines[2].qty = MemoFigure::of(0);
         e.quantities = { "1", "2", "1" };
         settle(e, 0);
         ReturnFigures::Figures f = ReturnFigures::compute(e);
@@ -249,8 +250,8 @@ private slots:
         QFETCH(double, refund);
         QFETCH(QString, error);
         Entry e = oneLine(0, 200, qty);
-        e.memo.memoId = ReturnFigures::Memo::of({ { "memo_id", memoId } }).memoId;
-        e.lines[0].insert("sell_date", date);
+        e.memo.memoId = ReturnFigures::Memo::of(SavedMemo::fromRecord({ { "memo_id", memoId } })).memoId;
+        e.lines[0].sellDate = date;
         settle(e, refund);
         const ReturnFigures::Figures f = ReturnFigures::compute(e);
         try {
@@ -264,14 +265,14 @@ private slots:
     void memoIsReadOnceWithItsFiguresAsDecimals()
     {
         // A downloaded memo may hold its figures as texts; one that does not read counts 0, never a stale figure.
-        const ReturnFigures::Memo m = ReturnFigures::Memo::of({ { "memo_id", " M-9 " },
-                                                                { "total_price", " 500.5 " },
-                                                                { "paid", "n/a" },
-                                                                { "payable", 480.25 },
-                                                                { "current_due", QVariant() },
-                                                                { "customer_mobile", " 01811 " },
-                                                                { "mobile", "01711" },
-                                                                { "name", " Karim " } });
+        const ReturnFigures::Memo m = ReturnFigures::Memo::of(SavedMemo::fromRecord({ { "memo_id", " M-9 " },
+                                                                                      { "total_price", " 500.5 " },
+                                                                                      { "paid", "n/a" },
+                                                                                      { "payable", 480.25 },
+                                                                                      { "current_due", QVariant() },
+                                                                                      { "customer_mobile", " 01811 " },
+                                                                                      { "mobile", "01711" },
+                                                                                      { "name", " Karim " } }));
         QCOMPARE(m.memoId, QString("M-9"));
         QCOMPARE(m.totalPrice, 500.5);
         QCOMPARE(m.paid, 0.0);
@@ -286,7 +287,15 @@ private slots:
     {
         Entry e = oneLine(200, 140, "2");
         e.memo.memoId = "M-00007";
-        e.lines[0].insert("item_name", "Paracetamol 500");
+        e.lines[0] = SavedMemoItem::fromRecord({ { "item_name", "Paracetamol 500" },
+                                                 { "name", "Napa" },
+                                                 { "qty", 2 },
+                                                 { "bby", 150 },
+                                                 { "bmp", 160 },
+                                                 { "csp", 140 },
+                                                 { "sell_date", "2025-03-04" } })
+                         .withFinalIds(false)
+                         .derived();
         settle(e, 0);
         const ReturnFigures::Figures f = ReturnFigures::compute(e);
         QCOMPARE(ReturnFigures::dueRecordText(e, f),
@@ -308,8 +317,7 @@ private slots:
         QCOMPARE(a.value("p_perform_by").toString(), QString("owner"));
 
         // A line without any name reads "Item: Unknown".
-        for (const char* k : { "item_name", "name" })
-            e.lines[0].remove(k);
+        e.lines[0].recordName.clear();
         QVERIFY(ReturnFigures::dueRecordText(e, f).contains("\nItem: Unknown | Qty: 2.00\n"));
     }
 
@@ -336,9 +344,9 @@ private slots:
     {
         QFETCH(bool, fromServer);
         QFETCH(QVariantMap, line);
-        const QVariantMap out = ReturnFigures::applyFinalItemIds(line, fromServer);
-        QTEST(out.value("final_item_id").toString(), "finalItem");
-        QTEST(out.value("final_history_id").toString(), "finalHistory");
+        const SavedMemoItem out = SavedMemoItem::fromRecord(line).withFinalIds(fromServer);
+        QTEST(out.finalItemId, "finalItem");
+        QTEST(out.finalHistoryId, "finalHistory");
     }
 };
 

@@ -1,6 +1,7 @@
 // The saved memo list's model: a row read once from a memo record, and each kind of change of the shown list
 // reaching the view as the smallest change that says it (a page added, a row changed, the button row coming and
 // going), so that the view keeps its place and lays out only what changed.
+#include "sales_records/saved_memo.h"
 #include "sales_records/saved_memo_list_model.h"
 
 #include <QSignalSpy>
@@ -10,7 +11,8 @@ namespace {
 
 SavedMemoRow row(const QString& id, bool selected = false)
 {
-    return SavedMemoRow::of({ { "uid", "u1" }, { "memo_id", id }, { "memo_date", "2026-03-01" } }, selected);
+    return SavedMemoRow::of(
+        SavedMemo::fromRecord({ { "uid", "u1" }, { "memo_id", id }, { "memo_date", "2026-03-01" } }), selected);
 }
 
 QList<SavedMemoRow> rows(int from, int to)
@@ -67,7 +69,7 @@ private slots:
         QFETCH(QString, mobile);
         memo.insert("uid", "u1");
         memo.insert("created_at", "2026-03-01T09:05:00");
-        const SavedMemoRow r = SavedMemoRow::of(memo, true);
+        const SavedMemoRow r = SavedMemoRow::of(SavedMemo::fromRecord(memo), true);
         QCOMPARE(r.title, title);
         QCOMPARE(r.customerName, name);
         QCOMPARE(r.customerMobile, mobile);
@@ -75,7 +77,7 @@ private slots:
         QVERIFY(r.selected);
         QVERIFY(!r.date.isEmpty());
         // The same memo keeps its key whatever is shown of it.
-        QCOMPARE(r.key, SavedMemoRow::of(memo, false).key);
+        QCOMPARE(r.key, SavedMemoRow::of(SavedMemo::fromRecord(memo), false).key);
     }
 
     void changesReachTheViewAsSmallAsTheyAre()

@@ -19,12 +19,14 @@ private slots:
     {
         FakeSalesRecordsBackend backend;
         SavedMemoSource source(backend);
-        const QVariantMap stored { { "memo_id", "M1" }, { "shop_info", "as stored" }, { "paid", 20.0 } };
-        QVariantMap opened = source.opened(stored);
-        QCOMPARE(opened.value("shop_info").toString(), ShopTexts::kDefaultShopInfo);
-        QCOMPARE(opened.value("condition_text").toString(), ShopTexts::kDefaultCondition);
-        QCOMPARE(opened.value(MemoArchiveRules::kSourceKey).toString(), MemoArchiveRules::kLocal);
-        QCOMPARE(opened.value("paid").toDouble(), 20.0);
+        SavedMemo stored
+            = SavedMemo::fromRecord({ { "memo_id", "M1" }, { "shop_info", "as stored" }, { "paid", 20.0 } });
+        stored.source = SavedMemo::Source::database;
+        SavedMemo opened = source.opened(stored);
+        QCOMPARE(opened.shopInfo, ShopTexts::kDefaultShopInfo);
+        QCOMPARE(opened.conditionText, ShopTexts::kDefaultCondition);
+        QVERIFY(opened.source == SavedMemo::Source::local);
+        QCOMPARE(opened.paid.value(), 20.0);
 
         // The account has a heading but no condition: the default condition stays.
         backend.texts.shopInfo = QStringLiteral("Corvanta Pharmacy");
@@ -32,8 +34,8 @@ private slots:
         QCoro::waitFor(source.loadShopCondition());
         QCOMPARE(loaded.size(), 1);
         opened = source.opened(stored);
-        QCOMPARE(opened.value("shop_info").toString(), QStringLiteral("Corvanta Pharmacy"));
-        QCOMPARE(opened.value("condition_text").toString(), ShopTexts::kDefaultCondition);
+        QCOMPARE(opened.shopInfo, QStringLiteral("Corvanta Pharmacy"));
+        QCOMPARE(opened.conditionText, ShopTexts::kDefaultCondition);
 
         // A failed read keeps what was read before and says nothing.
         backend.texts.shopInfo = QStringLiteral("Other Shop");
@@ -65,7 +67,8 @@ private slots:
         if (!backendError.isEmpty())
             backend.memoErrors.insert("M7", backendError);
         SavedMemoSource source(backend);
-        const QVariantMap header = FakeSalesRecordsBackend::header("M7", "2024-05-01 10:00:00").toVariantMap();
+        const SavedMemo header
+            = SavedMemo::fromHeader(FakeSalesRecordsBackend::header("M7", "2024-05-01 10:00:00"), backend.owner);
         QCOMPARE(taskError(source.fetchServerMemo(header, "M7", backend.owner)), error);
         QCOMPARE(backend.memoCalls, QStringList { "M7" });
     }
@@ -79,7 +82,8 @@ private slots:
         backend.memoDelayMs.insert("M7", 30);
         auto* source = new SavedMemoSource(backend);
         QCoro::waitFor(source->loadShopCondition());
-        const QVariantMap header = FakeSalesRecordsBackend::header("M7", "2024-05-01 10:00:00").toVariantMap();
+        const SavedMemo header
+            = SavedMemo::fromHeader(FakeSalesRecordsBackend::header("M7", "2024-05-01 10:00:00"), backend.owner);
         QCoro::Task<FinalMemo> download = source->fetchServerMemo(header, "M7", backend.owner);
         // The page closes while the download is on its way.
         delete source;

@@ -133,16 +133,13 @@ public:
     bool isRunning() const { return m_running; }
 
     /// The screen gives the selected memo and its lines; another memo (id or source) starts a fresh entry.
-    void setMemo(const QVariantMap& memo, const QList<QVariantMap>& lines)
+    void setMemo(const SavedMemo& memo, const QList<SavedMemoItem>& lines)
     {
-        const bool another
-            = memo.value(QStringLiteral("memo_id")).toString() != m_memo.value(QStringLiteral("memo_id")).toString()
-            || memo.value(Rules::kSourceKey).toString() != m_memo.value(Rules::kSourceKey).toString();
+        const bool another = !m_memo || memo.memoId != m_memo->memoId || memo.source != m_memo->source;
         m_memo = memo;
         m_returnMemo = ReturnFigures::Memo::of(memo);
         if (another) {
             m_lines = lines;
-            m_items = SavedMemoItem::listOf(lines);
             m_dueLeft.reset();
             resetEntry();
             buildItems();
@@ -157,7 +154,7 @@ public:
     /// return still comes back with its locked entry).
     void clearMemo()
     {
-        m_memo.clear();
+        m_memo.reset();
         m_returnMemo = {};
     }
 
@@ -244,7 +241,7 @@ private:
 
     void rebuildMemoBlocks()
     {
-        const SavedMemo memo = SavedMemo::fromRecord(m_memo);
+        const SavedMemo memo = m_memo.value_or(SavedMemo());
         clearBox(m_headerBox);
         m_headerBox->addWidget(MemoPreviewBlocks::framed(MemoPreviewBlocks::headerBlock(memo, &Rules::formatDateTime)));
         clearBox(m_memoSummaryBox);
@@ -271,7 +268,7 @@ private:
             return;
         }
         QList<SavedMemoItem> measured;
-        for (const SavedMemoItem& item : std::as_const(m_items)) {
+        for (const SavedMemoItem& item : std::as_const(m_lines)) {
             SavedMemoItem m;
             m.qty = MemoFigure::of(returnLineQty(item.qty.value()));
             m.up = MemoFigure::of(Amounts::moneyText(item.up.value()));
@@ -290,7 +287,7 @@ private:
 
     QWidget* buildLineRow(int index, const Rules::ColumnWidths& widths)
     {
-        const SavedMemoItem& item = m_items.at(index);
+        const SavedMemoItem& item = m_lines.at(index);
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("returnLineRow"));
         auto* v = new QVBoxLayout(row);
@@ -335,7 +332,7 @@ private:
         input->setValidator(new QRegularExpressionValidator(kDecimalPattern, input));
         connect(input, &QLineEdit::textChanged, this, [this, index, input](const QString& text) {
             // No more comes back than was sold on the line.
-            const double sold = m_items.value(index).qty.value();
+            const double sold = m_lines.value(index).qty.value();
             if (sold > 0 && ReturnFigures::quantity(text) > sold) {
                 const QString capped = Amounts::shortEcho(sold);
                 const QSignalBlocker quiet(input);
@@ -397,8 +394,7 @@ private:
     /// Names the memo's return: the account and the memo id, so two shops' memos of one id never meet.
     QString memoKey() const
     {
-        return m_memo.value(QStringLiteral("uid")).toString().trimmed() + u'/'
-            + ReturnFigures::memoId(m_memo).toLower();
+        return m_memo ? m_memo->uid.trimmed() + u'/' + m_memo->id().toLower() : QStringLiteral("/");
     }
 
     /// A memo whose return was sent but not finished opens with the entry it was confirmed with, locked.
@@ -486,7 +482,7 @@ private:
     {
         QPointer<SavedMemoPreviewWidget> self(this);
         const QString key = memoKey();
-        const QString memoId = ReturnFigures::memoId(m_memo);
+        const QString memoId = m_returnMemo.memoId;
         const std::shared_ptr<SalesRecordsBackend> backend = m_page->m_backend;
         QJsonArray rows;
         try {
@@ -507,7 +503,7 @@ private:
 
     QCoro::Task<> readDueLeft()
     {
-        if (ReturnFigures::memoId(m_memo).isEmpty())
+        if (m_returnMemo.memoId.isEmpty())
             co_return;
         co_await loadDueLeft();
     }
@@ -585,7 +581,7 @@ private:
             if (!self)
                 co_return;
         }
-        if (!hasPending(memoKey()) && !ReturnFigures::memoId(m_memo).isEmpty()) {
+        if (!hasPending(memoKey()) && !m_returnMemo.memoId.isEmpty()) {
             // The due is read again right before the return: another return of the memo may have collected it
             // since the memo was opened.
             const QString opened = memoKey();
@@ -625,7 +621,7 @@ private:
                 const QDateTime now = QDateTime::currentDateTime();
                 request.returnArgs = ReturnFigures::transactionArgs(e, figures, m_userName, now);
                 request.returnPrice = figures.returnPrice;
-                if (!m_memo.isEmpty() && Amounts::cleanSale(figures.dueCollect) > 0)
+                if (m_memo && Amounts::cleanSale(figures.dueCollect) > 0)
                     request.dueArgs = ReturnFigures::dueRecordArgs(e, figures, m_userName, now);
             } catch (const ReturnFigures::Refusal& refusal) {
                 const QString error = QStringLiteral("Exception: ") + QString::fromUtf8(refusal.what());
@@ -719,12 +715,11 @@ private:
 
     SellReturnView* m_page;
     MemoListParts::TextMeasure m_measure;
-    QVariantMap m_memo;
+    std::optional<SavedMemo> m_memo;
     /// What the return reads of the memo, read once when it is given.
     ReturnFigures::Memo m_returnMemo;
-    QList<QVariantMap> m_lines;
-    /// The lines as the rows show them, read once when the memo is given.
-    QList<SavedMemoItem> m_items;
+    /// Its lines with their final ids and derived figures.
+    QList<SavedMemoItem> m_lines;
 
     QVBoxLayout* m_column = nullptr;
     QVBoxLayout* m_headerBox = nullptr;
@@ -845,9 +840,9 @@ void SellReturnView::rebuildList()
         m_panes.listLayout->addWidget(
             MemoListParts::centredMessage(QStringLiteral("No memo found"), QStringLiteral("returnListMessage")));
     } else {
-        const QString selectedId = s.selectedMemo() ? Rules::valueText(s.selectedMemo()->value("memo_id")) : QString();
-        for (const QVariantMap& memo : s.shownMemos()) {
-            const QString title = Rules::shownMemoNumber(memo);
+        const QString selectedId = s.selectedMemo() ? s.selectedMemo()->memoId : QString();
+        for (const SavedMemo& memo : s.shownMemos()) {
+            const QString title = memo.shownMemoNumber();
             m_panes.listLayout->addWidget(
                 buildRow(memo, SavedMemoRow::of(memo, s.selectedMemo().has_value() && selectedId == title)));
         }
@@ -855,7 +850,7 @@ void SellReturnView::rebuildList()
     m_panes.listLayout->addStretch(1);
 }
 
-QWidget* SellReturnView::buildRow(const QVariantMap& memo, const SavedMemoRow& shown)
+QWidget* SellReturnView::buildRow(const SavedMemo& memo, const SavedMemoRow& shown)
 {
     auto* row = MemoListParts::memoRow(shown, [this, memo] { m_search->selectMemo(memo); });
     auto* v = new QVBoxLayout(row);
@@ -881,8 +876,8 @@ QCoro::Task<> SellReturnView::printSelected()
     const auto& selected = m_search->selectedMemo();
     if (!selected)
         co_return;
-    QVariantMap memo = *selected;
-    QList<QVariantMap> lines = m_search->selectedLines();
+    SavedMemo memo = *selected;
+    QList<SavedMemoItem> lines = m_search->selectedLines();
     co_await MemoListParts::printOnce(this, &m_printing, m_print, std::move(memo), std::move(lines));
 }
 

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QPointer>
 #include <QStringList>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <memory>
@@ -50,7 +49,7 @@ private:
     void rebuildList();
     void updatePreview();
     /// `memo` is what a tap opens; `shown` is what the row shows.
-    QWidget* buildRow(const QVariantMap& memo, const SavedMemoRow& shown);
+    QWidget* buildRow(const SavedMemo& memo, const SavedMemoRow& shown);
     QCoro::Task<> printSelected();
     void showNextMessage();
 

@@ -166,7 +166,7 @@ void AllSavedMemoView::rebuildList()
     }
     QList<SavedMemoRow> rows;
     rows.reserve(a.shownList().size());
-    for (const QVariantMap& memo : a.shownList())
+    for (const SavedMemo& memo : a.shownList())
         rows << SavedMemoRow::of(memo, a.isSelected(memo));
     const int scrollPos = m_list->verticalScrollBar()->value();
     const bool wasEmpty = m_model->memoCount() == 0;
@@ -219,12 +219,12 @@ void AllSavedMemoView::placeLoadMore()
     more->findChild<BusyIndicator*>()->setVisible(a.isPageLoading());
 }
 
-std::optional<QVariantMap> AllSavedMemoView::shownMemoAt(int row) const
+std::optional<SavedMemo> AllSavedMemoView::shownMemoAt(int row) const
 {
     const SavedMemoRow* shown = m_model->memoAt(row);
     if (!shown)
         return std::nullopt;
-    for (const QVariantMap& memo : m_archive->shownList())
+    for (const SavedMemo& memo : m_archive->shownList())
         if (SavedMemoRow::keyOf(memo) == shown->key)
             return memo;
     return std::nullopt;
@@ -234,13 +234,12 @@ void AllSavedMemoView::rebuildPreview()
 {
     if (m_preview)
         delete m_preview;
-    const auto& selected = m_archive->selectedRecord();
+    const auto& selected = m_archive->selectedMemo();
     if (!selected) {
         m_preview = MemoListParts::centredMessage(QStringLiteral("Select a memo to preview"),
                                                   QStringLiteral("previewPlaceholder"));
     } else {
-        m_preview = buildSavedMemoPreview(*selected, m_archive->selectedItemRecords(), m_measure,
-                                          [this] { printSelected(); });
+        m_preview = buildSavedMemoPreview(*selected, selected->items, m_measure, [this] { printSelected(); });
     }
     m_panes.previewLayout->addWidget(m_preview);
 }
@@ -250,14 +249,14 @@ QCoro::Task<> AllSavedMemoView::printSelected()
     const auto& selected = m_archive->selectedMemo();
     if (!selected)
         co_return;
-    QVariantMap memo = *selected;
-    QList<QVariantMap> lines = m_archive->selectedItems();
+    SavedMemo memo = *selected;
+    QList<SavedMemoItem> lines = memo.items;
     co_await MemoListParts::printOnce(this, &m_printing, m_print, std::move(memo), std::move(lines));
 }
 
-QCoro::Task<> AllSavedMemoView::confirmDeleteMemo(QVariantMap memo)
+QCoro::Task<> AllSavedMemoView::confirmDeleteMemo(SavedMemo memo)
 {
-    if (m_backend->ownerUid().trimmed().isEmpty() || Rules::memoIdOf(memo).isEmpty())
+    if (m_backend->ownerUid().trimmed().isEmpty() || memo.id().isEmpty())
         co_return;
     QPointer<AllSavedMemoView> self(this);
     const bool yes = co_await MessageDialog::confirm(this, QStringLiteral("Delete Memo"),

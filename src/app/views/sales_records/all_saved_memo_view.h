@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QPointer>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <memory>
@@ -44,8 +43,8 @@ private:
     void placeLoadMore();
     void rebuildPreview();
     /// The shown memo on `row` of the list, found by its key (the list may be a step behind the archive).
-    std::optional<QVariantMap> shownMemoAt(int row) const;
-    QCoro::Task<> confirmDeleteMemo(QVariantMap memo);
+    std::optional<SavedMemo> shownMemoAt(int row) const;
+    QCoro::Task<> confirmDeleteMemo(SavedMemo memo);
     void showNotice(const QString& text, bool isError);
 
     std::shared_ptr<SalesRecordsBackend> m_backend;

@@ -23,7 +23,7 @@
 
 namespace MemoListParts {
 
-QCoro::Task<> printOnce(QWidget* page, bool* printing, PrintAction print, QVariantMap memo, QList<QVariantMap> items)
+QCoro::Task<> printOnce(QWidget* page, bool* printing, PrintAction print, SavedMemo memo, QList<SavedMemoItem> items)
 {
     if (*printing || !print)
         co_return;
@@ -44,8 +44,12 @@ QCoro::Task<> printOnce(QWidget* page, bool* printing, PrintAction print, QVaria
 
 PrintAction programPrint(Preferences& prefs, const Clock& clock)
 {
-    return [&prefs, &clock](QObject* context, QVariantMap memo, QList<QVariantMap> items) {
-        return CorvantaPrintService::printSavedMemo(context, prefs, clock, std::move(memo), std::move(items));
+    return [&prefs, &clock](QObject* context, SavedMemo memo, QList<SavedMemoItem> items) {
+        QList<QVariantMap> lines;
+        lines.reserve(items.size());
+        for (const SavedMemoItem& item : std::as_const(items))
+            lines.append(item.receiptLine());
+        return CorvantaPrintService::printSavedMemo(context, prefs, clock, memo.receiptRecord(), std::move(lines));
     };
 }
 

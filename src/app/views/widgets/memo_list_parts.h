@@ -1,9 +1,10 @@
 #pragma once
 
+#include "sales_records/saved_memo.h"
+
 #include <QFrame>
 #include <QList>
 #include <QString>
-#include <QVariantMap>
 
 #include <functional>
 
@@ -26,19 +27,20 @@ struct SavedMemoRow;
 namespace MemoListParts {
 
 /// How a page prints a memo with its lines (the archive's reprint).
-using PrintAction = std::function<QCoro::Task<>(QObject* context, QVariantMap memo, QList<QVariantMap> items)>;
+using PrintAction = std::function<QCoro::Task<>(QObject* context, SavedMemo memo, QList<SavedMemoItem> items)>;
 /// The one-line width of a text in the preview's item table.
 using TextMeasure = std::function<int(const QString&)>;
 
 /// The program's reprint: CorvantaPrintService::printSavedMemo over the printer and paper saved in `prefs`, dated by
-/// `clock`; both must outlive every print the action starts.
+/// `clock`; both must outlive every print the action starts. The memo and its lines become the printing service's
+/// records there.
 PrintAction programPrint(Preferences& prefs, const Clock& clock);
 /// `measure`, or the print service's measure when none is given.
 TextMeasure measureOrProgram(TextMeasure measure);
 
 /// Prints `memo` through `print` unless a print of `page` runs already (`*printing`, a member of `page`); a failure
 /// is shown as "Alert". Once `page` is gone nothing of it is touched.
-QCoro::Task<> printOnce(QWidget* page, bool* printing, PrintAction print, QVariantMap memo, QList<QVariantMap> items);
+QCoro::Task<> printOnce(QWidget* page, bool* printing, PrintAction print, SavedMemo memo, QList<SavedMemoItem> items);
 
 /// A memo row: a tap (a left click released inside it) runs `onTap`.
 class TapFrame : public QFrame

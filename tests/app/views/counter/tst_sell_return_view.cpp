@@ -160,10 +160,10 @@ private slots:
         QTRY_COMPARE(rowIds(m_view.get()), QStringList { "T-00021" });
         tapRow("T-00021");
         QTRY_VERIFY(m_view->search().selectedMemo());
-        const QList<QVariantMap> lines = m_view->search().selectedLines();
+        const QList<SavedMemoItem> lines = m_view->search().selectedLines();
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines.at(1).value("final_item_id").toString(), QString("seclo"));
-        QCOMPARE(lines.at(1).value("final_history_id").toString(), QString("T-00021-h1"));
+        QCOMPARE(lines.at(1).finalItemId, QString("seclo"));
+        QCOMPARE(lines.at(1).finalHistoryId, QString("T-00021-h1"));
         QVERIFY(m_view->preview());
         QCOMPARE(m_view->findChild<QWidget*>("memoRow")->property("selected").toBool(), true);
 
@@ -171,7 +171,7 @@ private slots:
         tapRow("T-00021");
         QTRY_COMPARE(m_view->lastMessage(),
                      QString("Failed to open memo: Exception: Memo is not available in local device."));
-        QCOMPARE(m_view->search().selectedMemo()->value("memo_id").toString(), QString("T-00021"));
+        QCOMPARE(m_view->search().selectedMemo()->memoId, QString("T-00021"));
     }
 
     // --- the entry and the summary ---------------------------------------------------------------------------
@@ -270,7 +270,7 @@ private slots:
         type("0003");
         QTRY_COMPARE(rowIds(m_view.get()), (QStringList { "T-00032", "T-00031" }));
         tapRow("T-00032");
-        QTRY_COMPARE(m_view->search().selectedMemo()->value("memo_id").toString(), QString("T-00032"));
+        QTRY_COMPARE(m_view->search().selectedMemo()->memoId, QString("T-00032"));
         QCOMPARE(qtyInput(0)->text(), QString());
         QVERIFY(!m_view->findChild<QPushButton*>("confirmReturnButton")->isVisible());
         QTest::keyClicks(qtyInput(0), "1");
@@ -650,8 +650,7 @@ private:
         type(memoId.right(4));
         QTRY_VERIFY_WITH_TIMEOUT(rowIds(m_view.get()).contains(memoId), 10000);
         tapRow(memoId);
-        QTRY_VERIFY_WITH_TIMEOUT(m_view->search().selectedMemo()
-                                     && m_view->search().selectedMemo()->value("memo_id").toString() == memoId,
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->search().selectedMemo() && m_view->search().selectedMemo()->memoId == memoId,
                                  10000);
         QVERIFY(qtyInput(0));
     }

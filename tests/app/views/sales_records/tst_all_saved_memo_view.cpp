@@ -312,8 +312,8 @@ private:
     {
         m_view = std::make_unique<AllSavedMemoView>(
             m_backend,
-            [this](QObject*, QVariantMap memo, QList<QVariantMap> items) -> QCoro::Task<> {
-                m_printed << memo.value("memo_id").toString() + "|" + QString::number(items.size());
+            [this](QObject*, SavedMemo memo, QList<SavedMemoItem> items) -> QCoro::Task<> {
+                m_printed << memo.memoId + "|" + QString::number(items.size());
                 if (!m_printError.isEmpty())
                     throw PrintError(m_printError);
                 co_return;
