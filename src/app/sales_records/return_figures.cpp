@@ -9,15 +9,6 @@
 
 namespace {
 
-QString figureText(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 17);
-    return v.toString();
-}
-
 QString money(double v)
 {
     return Amounts::listAmount(Amounts::cleanSale(v));
@@ -27,9 +18,7 @@ QString money(double v)
 
 double ReturnFigures::number(const QVariant& value)
 {
-    bool ok = false;
-    const double d = figureText(value).trimmed().toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0;
+    return MemoFigure::of(value).finiteValue();
 }
 
 double ReturnFigures::quantity(const QString& text)

@@ -381,10 +381,10 @@ std::optional<QList<SavedMemoItem>> SavedMemoItem::listFromJson(const QString& i
 SavedMemoItem SavedMemoItem::derived() const
 {
     SavedMemoItem d = *this;
-    const double q = qty.value();
-    const double buy = bby.value();
-    const double mrp = bmp.value();
-    const double charged = csp.value();
+    const double q = qty.finiteValue();
+    const double buy = bby.finiteValue();
+    const double mrp = bmp.finiteValue();
+    const double charged = csp.finiteValue();
     // A per-unit price is a quotient of stored totals: 4.8 / 6 is 0.7999999999999999 in binary, which the
     // preview and the reprinted receipt would show as it stands. Nine decimals keep every real fraction of a
     // Taka and drop only the noise of the division.

@@ -482,6 +482,29 @@ private slots:
         QCOMPARE(receipt.paid, 100.0);
     }
 
+    // The reprint hands the printing service the memo and its lines in the kinds they were stored in.
+    void reprintRecordsKeepTheStoredKinds()
+    {
+        const SavedMemoItem item
+            = SavedMemoItem::listFromJson(R"([{"name":"Napa","qty":2,"up":2.5,"tp":"5.00","bby":4}])")->first();
+        const QVariantMap line = item.receiptLine();
+        QCOMPARE(line.keys(), QStringList({ "name", "qty", "tp", "up" }));
+        QCOMPARE(line.value("qty").typeId(), int(QMetaType::LongLong));
+        QCOMPARE(line.value("up").typeId(), int(QMetaType::Double));
+        QCOMPARE(line.value("tp"), QVariant("5.00"));
+
+        SavedMemo memo = SavedMemo::fromRecord(
+            { { "memo_id", "A-9" }, { "display_memo_id", "Shown" }, { "total_price", 20.5 }, { "paid", "20" } });
+        memo.shopInfo = "Shop";
+        const ReceiptContent direct = Rules::receiptContent(memo, { line });
+        const ReceiptContent handed = Rules::receiptContent(SavedMemo::fromRecord(memo.receiptRecord()), { line });
+        QCOMPARE(handed.memoId, QString("A-9"));
+        QCOMPARE(handed.shopInfo, direct.shopInfo);
+        QCOMPARE(handed.totalPrice, 20.5);
+        QCOMPARE(handed.paid, 20.0);
+        QCOMPARE(handed.discount, 0.0);
+    }
+
     void savedMemoReadsFiguresAndDatesAsHeld_data()
     {
         QTest::addColumn<QVariantMap>("record");
