@@ -440,7 +440,7 @@ SavedMemo SavedMemo::fromRecord(const QVariantMap& record)
     m.memoId = savedText(record, QStringLiteral("memo_id"));
     if (record.contains(QStringLiteral("display_memo_id")))
         m.displayMemoId = savedText(record, QStringLiteral("display_memo_id"));
-    // A record built from a server header names the customer `name` and `mobile`.
+    // A record of the server may name the customer only by `name` and `mobile`.
     const auto firstNotBlank = [&record](const QString& key, const QString& otherKey) {
         const QString v = savedText(record, key);
         return v.trimmed().isEmpty() && record.contains(otherKey) ? savedText(record, otherKey) : v;
