@@ -1,5 +1,6 @@
 #include "money/money_rows.h"
 
+#include "backend/failure_text.h"
 #include "backend/paged_read.h"
 
 #include <QJsonValue>
@@ -38,6 +39,16 @@ QCoro::Task<Read> readAll(backend::TableQuery query)
         read.failure = std::current_exception();
     }
     co_return read;
+}
+
+QCoro::Task<Listing> listing(QString uid, std::function<backend::TableQuery(QString)> forAccount, QString failurePrefix)
+{
+    if (uid.isEmpty())
+        co_return Listing { {}, QStringLiteral("User not logged in.") };
+    const Read read = co_await readAll(forAccount(uid));
+    if (read.failure)
+        co_return Listing { {}, failurePrefix + FailureText::of(read.failure) };
+    co_return Listing { read.rows, {} };
 }
 
 } // namespace MoneyRows

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 #include <qcorotask.h>
 
@@ -35,5 +36,19 @@ struct Read
 /// Every row of `query` (read range after range, see PagedRead), each once as an object; a failure is kept in the
 /// answer, not raised, so the page decides what it shows.
 CORVANTA_CORE_EXPORT QCoro::Task<Read> readAll(backend::TableQuery query);
+
+/// A page's whole list of the signed-in account's rows, or the line the page shows in its place.
+struct Listing
+{
+    QList<QJsonObject> rows;
+    /// Empty when the rows were read; "User not logged in." without an account; else `failurePrefix` and the
+    /// failure's text (then no rows).
+    QString error;
+};
+
+/// Every row of the query `forAccount` makes for the account `uid` (see readAll); without an account nothing is
+/// read.
+CORVANTA_CORE_EXPORT QCoro::Task<Listing> listing(QString uid, std::function<backend::TableQuery(QString)> forAccount,
+                                                  QString failurePrefix);
 
 } // namespace MoneyRows

@@ -7,15 +7,16 @@
 #include "core/log_categories.h"
 #include "money/cash_booking.h"
 #include "money/money_rows.h"
+#include "money/performer_name.h"
 #include "platform/clock.h"
 #include "shared/amounts.h"
 #include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/message_dialog.h"
-#include "utils/local_session.h"
 #include "views/widgets/card_column.h"
 #include "views/widgets/list_states.h"
 #include "views/widgets/method_amount_fields.h"
+#include "views/widgets/money_action_dialog.h"
 #include "views/widgets/money_page_parts.h"
 
 #include <QEvent>
@@ -182,15 +183,9 @@ QCoro::Task<> CashOutView::init()
 {
     QPointer<CashOutView> self(this);
     loadPersons();
-    try {
-        const auto record = co_await LocalSession::load(m_prefs);
-        if (!self)
-            co_return;
-        if (record)
-            m_userName = record->value(LocalSession::kUsername);
-    } catch (...) {
-        qCDebug(lcMoney) << "Profile init error: " << FailureText::of(std::current_exception());
-    }
+    const auto name = co_await PerformerName::load(m_prefs, QStringLiteral("Profile init error: "));
+    if (self && name)
+        m_userName = *name;
 }
 
 void CashOutView::reload()
@@ -529,7 +524,7 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
     QPointer<CashOutView> self(this);
     if (!m_methodsLoaded) {
         const QString errorPrefix = QStringLiteral("Cash Out/In payment method load error: ");
-        const auto methods = co_await PaymentSplitService::loadMethods(m_client, errorPrefix, &lcMoney);
+        const auto methods = co_await PaymentMethod::load(m_client, errorPrefix, &lcMoney);
         if (!self)
             co_return;
         if (methods) {
@@ -541,17 +536,11 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
         m_cashDialog->close();
     m_dialogPerson = person;
     const QString pid = pidOf(person);
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("cashDialog"));
     const QString name = text(person, "name");
-    dialog->setWindowTitle(name.isEmpty() ? QStringLiteral("Person") : name);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setMinimumWidth(360);
+    auto* dialog = new MoneyActionDialog(this, name.isEmpty() ? QStringLiteral("Person") : name,
+                                         QStringLiteral("cashDialog"), 360, QStringLiteral("cashDialogTitle"));
     m_cashDialog = dialog;
-    auto* layout = new QVBoxLayout(dialog);
-    auto* heading = wrappingLabel(dialog->windowTitle(), QStringLiteral("cashDialogTitle"), dialog);
-    AppTheme::setRole(heading, AppTheme::Role::sectionTitle);
-    layout->addWidget(heading);
+    QVBoxLayout* layout = dialog->body();
     auto* box = new QFrame(dialog);
     box->setFrameShape(QFrame::StyledPanel);
     auto* boxLayout = new QVBoxLayout(box);
@@ -563,17 +552,12 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
         = wrappingLabel(QStringLiteral("Fill up amount as Payment Method"), QStringLiteral("fillUpLabel"), dialog);
     AppTheme::setRole(fill, AppTheme::Role::strong);
     layout->addWidget(fill);
-    const QList<QVariantMap> listed = MoneyPageParts::keyedMethods(m_methods);
     // A booking of this person that stopped part-way comes back with its amounts and reason, to be finished.
     const auto pending = m_action.pending(pid);
     m_pendingOut = pending ? std::optional<bool>(CashBooking::isCashOut(pending->entry)) : std::nullopt;
-    m_unfinishedNote = MoneyPageParts::unfinishedNote(dialog);
-    m_unfinishedNote->setVisible(pending.has_value());
-    layout->addWidget(m_unfinishedNote);
-    m_amountFields = new MethodAmountFields(dialog);
-    m_amountFields->setMethods(listed, pending ? pending->entry.amounts : PaymentSplit {});
-    m_amountFields->setLocked(pending.has_value());
-    layout->addWidget(m_amountFields);
+    dialog->addUnfinishedNote(pending.has_value());
+    dialog->addAmountFields(PaymentMethod::keyed(m_methods), pending ? pending->entry.amounts : PaymentSplit {},
+                            pending.has_value());
     layout->addWidget(new QLabel(QStringLiteral("Reason"), dialog));
     m_reasonField = new QPlainTextEdit(dialog);
     m_reasonField->setObjectName(QStringLiteral("reasonField"));
@@ -627,7 +611,7 @@ void CashOutView::setDialogBusy(bool busy)
 
 QCoro::Task<> CashOutView::doCashAction(bool cashOut)
 {
-    if (m_busy || m_action.isRunning() || !m_amountFields || !m_reasonField)
+    if (m_busy || m_action.isRunning() || !m_cashDialog || !m_reasonField)
         co_return;
     QPointer<CashOutView> self(this);
     const QString pid = pidOf(m_dialogPerson);
@@ -635,7 +619,7 @@ QCoro::Task<> CashOutView::doCashAction(bool cashOut)
     const auto pending = m_action.pending(pid);
     if (pending && CashBooking::isCashOut(pending->entry) != cashOut)
         co_return;
-    const double total = pending ? pending->entry.total : m_amountFields->total();
+    const double total = pending ? pending->entry.total : m_cashDialog->amountFields()->total();
     const QString reason = pending ? CashBooking::reasonOf(pending->entry) : m_reasonField->toPlainText().trimmed();
     if (!(total > 0)) {
         showMsg(QStringLiteral("Warning"), QStringLiteral("Please enter payment amount"));
@@ -652,8 +636,8 @@ QCoro::Task<> CashOutView::doCashAction(bool cashOut)
     }
     const ResumableOperation::Entry entry = pending
         ? pending->entry
-        : CashBooking::entry(pid, m_amountFields->amounts(), total, uid, cashOut, text(m_dialogPerson, "name"), reason,
-                             m_userName, m_clock.now());
+        : CashBooking::entry(pid, m_cashDialog->amountFields()->amounts(), total, uid, cashOut,
+                             text(m_dialogPerson, "name"), reason, m_userName, m_clock.now());
     setDialogBusy(true);
     setBusy(true);
     std::exception_ptr failure;
@@ -669,12 +653,10 @@ QCoro::Task<> CashOutView::doCashAction(bool cashOut)
         // Kept after a failure without an answer: the entries belong to this booking until it is finished.
         const bool kept = m_action.pending(pid).has_value();
         m_pendingOut = kept ? std::optional<bool>(cashOut) : std::nullopt;
-        if (m_amountFields)
-            m_amountFields->setLocked(kept);
+        if (m_cashDialog)
+            m_cashDialog->setUnfinished(kept);
         if (m_reasonField)
             m_reasonField->setReadOnly(kept);
-        if (m_unfinishedNote)
-            m_unfinishedNote->setVisible(kept);
         setBusy(false);
         setDialogBusy(false);
         showMsg(type + QStringLiteral(" failed"), FailureText::of(failure));
@@ -702,5 +684,5 @@ QCoro::Task<> CashOutView::doCashAction(bool cashOut)
 
 MethodAmountFields* CashOutView::amountFields() const
 {
-    return m_amountFields;
+    return m_cashDialog ? m_cashDialog->amountFields() : nullptr;
 }

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "money/payment_method.h"
 #include "shared/resumable_operation.h"
 #include "utils/latest_request.h"
+#include "views/widgets/money_action_dialog.h"
 
-#include <QDateTime>
 #include <QDialog>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <optional>
@@ -59,7 +59,7 @@ public:
     QList<QJsonObject> persons() const { return m_persons; }
     std::optional<QJsonObject> selectedPerson() const { return m_selected; }
     QList<QJsonObject> history() const { return m_history; }
-    QList<QVariantMap> paymentMethods() const { return m_methods; }
+    QList<PaymentMethod> paymentMethods() const { return m_methods; }
     /// Whether the narrow layout shows the history over the persons.
     bool isHistoryShown() const { return m_historyShown; }
     /// Measured on the window, not the page: beside the navigation a 1000-wide window still shows both panes.
@@ -118,14 +118,13 @@ private:
     QList<QJsonObject> m_persons;
     std::optional<QJsonObject> m_selected;
     QList<QJsonObject> m_history;
-    QList<QVariantMap> m_methods;
+    QList<PaymentMethod> m_methods;
     bool m_methodsLoaded = false;
     LatestRequest m_personsRequest;
     LatestRequest m_historyRequest;
     // One booking per person at a time, kept on disk with its reason and time until it is finished.
     ResumableOperation m_action { QStringLiteral("cash"), m_client };
     std::optional<bool> m_pendingOut; // the direction of the unfinished booking of the dialog's person
-    QPointer<QLabel> m_unfinishedNote;
     QString m_lastTitle;
     QString m_lastMessage;
 
@@ -150,8 +149,7 @@ private:
     QPointer<QPushButton> m_closeAddButton;
     QPointer<BusyButton> m_addButton;
 
-    QPointer<QDialog> m_cashDialog;
-    QPointer<MethodAmountFields> m_amountFields;
+    QPointer<MoneyActionDialog> m_cashDialog;
     QPointer<QPlainTextEdit> m_reasonField;
     QPointer<QPushButton> m_closeCashButton;
     QPointer<BusyButton> m_cashOutButton;

@@ -1,7 +1,6 @@
 #include "views/money/company_view.h"
 
 #include "backend/failure_text.h"
-#include "backend/paged_read.h"
 #include "backend/supabase_client.h"
 #include "money/money_rows.h"
 #include "money/supplier_payment.h"
@@ -14,6 +13,7 @@
 #include "views/widgets/card_column.h"
 #include "views/widgets/list_states.h"
 #include "views/widgets/method_amount_fields.h"
+#include "views/widgets/money_action_dialog.h"
 #include "views/widgets/money_page_parts.h"
 #include "views/widgets/scroll_paging.h"
 
@@ -28,7 +28,6 @@
 namespace {
 
 using MoneyPageParts::cardLabel;
-using MoneyRows::text;
 
 const QString kTooMuch = QStringLiteral("Payment cannot be greater than company due.");
 const QString kBusy = QStringLiteral("Another payment is in progress.");
@@ -76,18 +75,6 @@ CompanyView::CompanyView(backend::SupabaseClient* client, QWidget* parent)
     resumeUnfinished();
 }
 
-QString CompanyView::formatNum(const QJsonValue& value)
-{
-    if (value.isNull() || value.isUndefined())
-        return QStringLiteral("0");
-    return Amounts::moneyText(Amounts::read(value).value_or(0));
-}
-
-double CompanyView::dueOf(const QJsonValue& value)
-{
-    return SupplierPayment::dueOf(value);
-}
-
 void CompanyView::reload()
 {
     loadCompanies();
@@ -109,33 +96,23 @@ QCoro::Task<> CompanyView::loadCompanies()
     m_error.clear();
     m_refresh->setEnabled(false);
     showBody();
-    const QString uid = PaymentSplitService::accountId(m_client);
-    if (uid.isEmpty()) {
-        m_error = QStringLiteral("User not logged in.");
-        m_all.clear();
-        m_filtered.clear();
-    } else {
-        try {
-            // Every supplier of the account, whatever the server's cap on one read.
-            const QJsonArray rows
-                = co_await PagedRead::all(m_client->from(SupplierPayment::kTable)
-                                              .select(QStringLiteral("won_uid, comid, cname, bby, bmp, due"))
-                                              .eq(QStringLiteral("won_uid"), uid)
-                                              .order(QStringLiteral("cname"))
-                                              .order(QStringLiteral("comid")));
-            if (!self)
-                co_return;
-            m_all = MoneyRows::objects(rows);
-            // A search text left in the field applies again at its next change.
-            m_filtered = m_all;
-        } catch (...) {
-            if (!self)
-                co_return;
-            m_error = QStringLiteral("Failed to load companies: ") + FailureText::of(std::current_exception());
-            m_all.clear();
-            m_filtered.clear();
-        }
-    }
+    // Every supplier of the account, whatever the server's cap on one read.
+    const MoneyRows::Listing list = co_await MoneyRows::listing(
+        PaymentSplitService::accountId(m_client),
+        [client = m_client](const QString& uid) {
+            return client->from(SupplierPayment::kTable)
+                .select(QStringLiteral("won_uid, comid, cname, bby, bmp, due"))
+                .eq(QStringLiteral("won_uid"), uid)
+                .order(QStringLiteral("cname"))
+                .order(QStringLiteral("comid"));
+        },
+        QStringLiteral("Failed to load companies: "));
+    if (!self)
+        co_return;
+    m_error = list.error;
+    m_all = Supplier::fromRows(list.rows);
+    // A search text left in the field applies again at its next change.
+    m_filtered = m_all;
     m_loading = false;
     m_refresh->setEnabled(true);
     rebuildCards();
@@ -150,9 +127,9 @@ void CompanyView::searchCompany(const QString& value)
         m_filtered = m_all;
     } else {
         m_filtered.clear();
-        for (const QJsonObject& row : std::as_const(m_all))
-            if (text(row, "cname").toLower().contains(query))
-                m_filtered << row;
+        for (const Supplier& supplier : std::as_const(m_all))
+            if (supplier.name.toLower().contains(query))
+                m_filtered << supplier;
     }
     rebuildCards();
     m_list->verticalScrollBar()->setValue(0);
@@ -186,20 +163,20 @@ int CompanyView::cardCount() const
     return m_list->cardCount();
 }
 
-QWidget* CompanyView::companyCard(const QJsonObject& company, QWidget* parent)
+QWidget* CompanyView::companyCard(const Supplier& company, QWidget* parent)
 {
-    auto* card = MoneyPageParts::listCard(parent, QStringLiteral("companyCard_") + text(company, "comid"));
+    auto* card = MoneyPageParts::listCard(parent, QStringLiteral("companyCard_") + company.comid);
     auto* layout = new QVBoxLayout(card);
     layout->setSpacing(4);
-    const QString name = text(company, "cname");
+    const QString name = company.name;
     auto* title = cardLabel(name.isEmpty() ? QStringLiteral("No Name") : name, QStringLiteral("companyName"), card);
     AppTheme::setRole(title, AppTheme::Role::cardTitle);
     layout->addWidget(title);
-    layout->addWidget(cardLabel(QStringLiteral("Total Mrp Price = ") + formatNum(company.value(QStringLiteral("bmp"))),
+    layout->addWidget(cardLabel(QStringLiteral("Total Mrp Price = ") + Supplier::totalText(company.mrpTotal),
                                 QStringLiteral("companyMrp"), card));
-    layout->addWidget(cardLabel(QStringLiteral("Total Buy Price = ") + formatNum(company.value(QStringLiteral("bby"))),
+    layout->addWidget(cardLabel(QStringLiteral("Total Buy Price = ") + Supplier::totalText(company.buyTotal),
                                 QStringLiteral("companyBuy"), card));
-    const double due = dueOf(company.value(QStringLiteral("due")));
+    const double due = company.due;
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     if (due > 0) {
@@ -236,44 +213,37 @@ void CompanyView::showInvoiceList(const QString& name)
 
 // --- the payment dialog ------------------------------------------------------------------------------------
 
-void CompanyView::showCompanyDuePaymentDialog(const QJsonObject& company)
+void CompanyView::showCompanyDuePaymentDialog(const Supplier& company)
 {
     openPaymentDialog(company);
 }
 
-QCoro::Task<> CompanyView::openPaymentDialog(QJsonObject company)
+QCoro::Task<> CompanyView::openPaymentDialog(Supplier company)
 {
-    if (!co_await MoneyPageParts::methodsReady(m_client, this, &m_methods))
+    if (!co_await MoneyActionDialog::readyToOpen(m_client, this, &m_methods, m_payDialog))
         co_return;
-    if (m_payDialog)
-        m_payDialog->deleteLater();
     m_payCompany = company;
-    m_dialogDue = Amounts::cleanMoney(dueOf(company.value(QStringLiteral("due"))));
-    const QString comid = text(company, "comid");
+    m_dialogDue = Amounts::cleanMoney(company.due);
+    const QString comid = company.comid;
 
-    auto* dialog
-        = MoneyPageParts::titledDialog(this, QStringLiteral("Pay Company Due"), QStringLiteral("payCompanyDueDialog"),
-                                       qMin(420, qMax(300, width() - 24)));
+    auto* dialog = new MoneyActionDialog(this, QStringLiteral("Pay Company Due"), QStringLiteral("payCompanyDueDialog"),
+                                         qMin(420, qMax(300, width() - 24)));
     m_payDialog = dialog;
-    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
-    auto* who = cardLabel(text(company, "cname"), QStringLiteral("payCompanyName"), dialog);
+    QVBoxLayout* layout = dialog->body();
+    auto* who = cardLabel(company.name, QStringLiteral("payCompanyName"), dialog);
     AppTheme::setRole(who, AppTheme::Role::strong);
     layout->addWidget(who);
     layout->addWidget(cardLabel(QStringLiteral("Current Due = ") + Amounts::moneyText(m_dialogDue),
                                 QStringLiteral("payCurrentDue"), dialog));
 
-    // Only methods with a key get a field.
-    const QList<QVariantMap> listed = MoneyPageParts::keyedMethods(m_methods);
-    m_amountFields = new MethodAmountFields(dialog);
-    m_amountFields->setTotalVisible(false);
-    // A payment of this supplier that stopped part-way comes back locked on its amounts, to be finished.
+    // Only methods with a key get a field. A payment of this supplier that stopped part-way comes back locked on
+    // its amounts, to be finished.
     const auto pending = m_payment.pending(comid);
-    m_unfinishedNote = MoneyPageParts::unfinishedNote(dialog);
-    m_unfinishedNote->setVisible(pending.has_value());
-    layout->addWidget(m_unfinishedNote);
-    m_amountFields->setMethods(listed, pending ? pending->entry.amounts : PaymentSplit {});
-    m_amountFields->setLocked(pending.has_value());
-    layout->addWidget(m_amountFields);
+    dialog->addUnfinishedNote(pending.has_value());
+    dialog
+        ->addAmountFields(PaymentMethod::keyed(m_methods), pending ? pending->entry.amounts : PaymentSplit {},
+                          pending.has_value())
+        ->setTotalVisible(false);
 
     m_paymentLine = cardLabel(QString(), QStringLiteral("payPaymentLine"), dialog);
     AppTheme::setRole(m_paymentLine, AppTheme::Role::strong);
@@ -282,31 +252,23 @@ QCoro::Task<> CompanyView::openPaymentDialog(QJsonObject company)
     AppTheme::setRole(m_remainingLine, AppTheme::Role::strongErrorText);
     layout->addWidget(m_remainingLine);
 
-    const auto buttons
-        = MoneyPageParts::addCloseAndAction(dialog, QStringLiteral("closePayDialogButton"), QStringLiteral("Pay Due"),
-                                            QStringLiteral("payCompanyDueButton"));
-    m_closeButton = buttons.close;
-    m_payButton = buttons.action;
-    connect(m_payButton, &QPushButton::clicked, this, [this] { payDue(); });
-    connect(m_amountFields, &MethodAmountFields::totalChanged, this, &CompanyView::updatePaymentLines);
+    BusyButton* pay = dialog->addCloseAndAction(QStringLiteral("closePayDialogButton"), QStringLiteral("Pay Due"),
+                                                QStringLiteral("payCompanyDueButton"));
+    connect(pay, &QPushButton::clicked, this, [this] { payDue(); });
+    connect(dialog->amountFields(), &MethodAmountFields::totalChanged, this, &CompanyView::updatePaymentLines);
     updatePaymentLines();
-    setDialogBusy(m_payment.isRunning());
+    dialog->setBusy(m_payment.isRunning());
     dialog->open();
 }
 
 void CompanyView::updatePaymentLines()
 {
-    if (!m_amountFields || !m_paymentLine || !m_remainingLine)
+    if (!m_payDialog || !m_paymentLine || !m_remainingLine)
         return;
-    const double total = m_amountFields->total();
+    const double total = m_payDialog->amountFields()->total();
     m_paymentLine->setText(QStringLiteral("Payment = ") + Amounts::moneyText(total));
     m_remainingLine->setText(QStringLiteral("Remaining Due = ")
                              + Amounts::moneyText(Amounts::cleanMoney(m_dialogDue - total)));
-}
-
-void CompanyView::setDialogBusy(bool busy)
-{
-    MoneyPageParts::setCloseAndActionBusy(m_payButton, m_closeButton, busy);
 }
 
 QCoro::Task<> CompanyView::resumeUnfinished()
@@ -319,9 +281,10 @@ QCoro::Task<> CompanyView::resumeUnfinished()
     if (!self)
         co_return;
     m_paying = false;
-    setDialogBusy(false);
+    if (m_payDialog)
+        m_payDialog->setBusy(false);
     // A dialog opened meanwhile on the payment just finished holds its amounts locked: they are paid now.
-    if (finished && m_payDialog && m_amountFields && m_amountFields->isLocked())
+    if (finished && m_payDialog && m_payDialog->isUnfinished())
         m_payDialog->reject();
     if (finished)
         co_await loadCompanies();
@@ -329,7 +292,7 @@ QCoro::Task<> CompanyView::resumeUnfinished()
 
 QCoro::Task<> CompanyView::payDue()
 {
-    if (m_paying || !m_amountFields)
+    if (m_paying || !m_payDialog)
         co_return;
     QPointer<CompanyView> self(this);
     m_paying = true;
@@ -342,10 +305,10 @@ QCoro::Task<> CompanyView::payDue()
                 view->m_paying = false;
         }
     } release { self };
-    const QString comid = text(m_payCompany, "comid");
+    const QString comid = m_payCompany.comid;
     // A payment of another supplier that an earlier attempt left part-way is finished before this one starts.
     if (m_payment.unfinished().size() > (m_payment.pending(comid) ? 1 : 0)) {
-        setDialogBusy(true);
+        m_payDialog->setBusy(true);
         std::exception_ptr earlier;
         try {
             co_await UnfinishedActions::finish(m_payment, m_paymentSteps, kWhat, kBusy, comid);
@@ -354,18 +317,20 @@ QCoro::Task<> CompanyView::payDue()
         }
         if (!self)
             co_return;
-        setDialogBusy(false);
+        if (m_payDialog)
+            m_payDialog->setBusy(false);
         if (earlier) {
             showMsg(QStringLiteral("Payment Failed"), FailureText::of(earlier));
             emit paymentFinished(false);
             co_return;
         }
     }
-    if (!m_amountFields)
+    if (!m_payDialog)
         co_return;
     // An unfinished payment of this supplier goes on with what it captured, whatever the fields hold.
     const auto pending = m_payment.pending(comid);
-    const double total = pending ? pending->entry.total : m_amountFields->total();
+    const PaymentSplit amounts = m_payDialog->amountFields()->amounts();
+    const double total = pending ? pending->entry.total : m_payDialog->amountFields()->total();
     if (!(total > 0)) {
         showMsg(QStringLiteral("Warning"), QStringLiteral("Please enter payment amount"));
         co_return;
@@ -379,7 +344,7 @@ QCoro::Task<> CompanyView::payDue()
         showMsg(QStringLiteral("Payment Failed"), QStringLiteral("User not logged in."));
         co_return;
     }
-    setDialogBusy(true);
+    m_payDialog->setBusy(true);
     std::exception_ptr failure;
     bool tooMuchNow = false;
     try {
@@ -392,9 +357,8 @@ QCoro::Task<> CompanyView::payDue()
             tooMuchNow = total > Amounts::cleanMoney(fresh) + 1e-9;
         }
         if (!tooMuchNow) {
-            const ResumableOperation::Entry entry = pending
-                ? pending->entry
-                : SupplierPayment::entry(comid, m_amountFields->amounts(), total, QDate::currentDate());
+            const ResumableOperation::Entry entry
+                = pending ? pending->entry : SupplierPayment::entry(comid, amounts, total, QDate::currentDate());
             if (!co_await m_payment.run(entry, m_paymentSteps))
                 throw backend::BackendError(kBusy);
         }
@@ -404,7 +368,8 @@ QCoro::Task<> CompanyView::payDue()
     if (!self)
         co_return;
     if (tooMuchNow) {
-        setDialogBusy(false);
+        if (m_payDialog)
+            m_payDialog->setBusy(false);
         showMsg(QStringLiteral("Warning"), kTooMuch);
         emit paymentFinished(false);
         co_return;
@@ -413,12 +378,10 @@ QCoro::Task<> CompanyView::payDue()
         // A refusal freed the payment: the amounts may be changed and tried again. Any other failure may have
         // reached the server, so the payment stays this one (same keys) until it is finished. A failure before
         // the payment started (reading the due) sent nothing: the amounts stay free to change.
-        const bool kept = m_payment.pending(comid).has_value();
-        if (m_amountFields)
-            m_amountFields->setLocked(kept);
-        if (m_unfinishedNote)
-            m_unfinishedNote->setVisible(kept);
-        setDialogBusy(false);
+        if (m_payDialog) {
+            m_payDialog->setUnfinished(m_payment.pending(comid).has_value());
+            m_payDialog->setBusy(false);
+        }
         const QString message = FailureText::of(failure);
         showMsg(message == kTooMuch ? QStringLiteral("Warning") : QStringLiteral("Payment Failed"), message);
         emit paymentFinished(false);

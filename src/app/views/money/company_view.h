@@ -1,13 +1,12 @@
 #pragma once
 
-#include "shared/payment_split_service.h"
+#include "money/payment_method.h"
+#include "money/supplier.h"
 #include "shared/resumable_operation.h"
+#include "views/widgets/money_action_dialog.h"
 
-#include <QDialog>
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <qcorotask.h>
@@ -16,11 +15,8 @@ namespace backend {
 class SupabaseClient;
 }
 
-class BusyButton;
 class CardColumn;
 class ListStates;
-class MethodAmountFields;
-
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -38,17 +34,11 @@ public:
     /// `client`: the backend the list is read from and payments are sent to.
     explicit CompanyView(backend::SupabaseClient* client, QWidget* parent = nullptr);
 
-    /// A total on a card: "0" when missing, else the value (a number, or a text read as one, unreadable as 0)
-    /// with two decimals.
-    static QString formatNum(const QJsonValue& value);
-    /// A supplier's due: the `due` value read as a number; missing or unreadable gives 0.
-    static double dueOf(const QJsonValue& value);
-
     bool isLoading() const { return m_loading; }
     QString errorText() const { return m_error; }
-    QList<QJsonObject> allCompanies() const { return m_all; }
-    QList<QJsonObject> filteredCompanies() const { return m_filtered; }
-    QList<QVariantMap> paymentMethods() const { return m_methods; }
+    QList<Supplier> allCompanies() const { return m_all; }
+    QList<Supplier> filteredCompanies() const { return m_filtered; }
+    QList<PaymentMethod> paymentMethods() const { return m_methods; }
     QString lastTitle() const { return m_lastTitle; }
     QString lastMessage() const { return m_lastMessage; }
     QDialog* paymentDialog() const { return m_payDialog; }
@@ -61,7 +51,7 @@ public:
 
 public slots:
     void reload();
-    void showCompanyDuePaymentDialog(const QJsonObject& company);
+    void showCompanyDuePaymentDialog(const Supplier& company);
     void showInvoiceList(const QString& name);
     void showMoreCards();
 
@@ -76,10 +66,9 @@ private:
     void searchCompany(const QString& text);
     void showBody();
     void rebuildCards();
-    QWidget* companyCard(const QJsonObject& company, QWidget* parent);
-    QCoro::Task<> openPaymentDialog(QJsonObject company);
+    QWidget* companyCard(const Supplier& company, QWidget* parent);
+    QCoro::Task<> openPaymentDialog(Supplier company);
     void updatePaymentLines();
-    void setDialogBusy(bool busy);
     QCoro::Task<> payDue();
     /// At opening: finishes a payment left part-way by an earlier run, then shows the list as it now stands.
     QCoro::Task<> resumeUnfinished();
@@ -89,17 +78,16 @@ private:
     ResumableOperation::Body m_paymentSteps;
     bool m_loading = true;
     QString m_error;
-    QList<QJsonObject> m_all;
-    QList<QJsonObject> m_filtered;
-    QList<QVariantMap> m_methods;
+    QList<Supplier> m_all;
+    QList<Supplier> m_filtered;
+    QList<PaymentMethod> m_methods;
     QString m_lastTitle;
     QString m_lastMessage;
 
     // A payment of one supplier at a time, resumable after a part-way failure without paying twice. Its done
     // steps are kept on disk, so a payment cut short by a closed or killed program is finished by the next page.
     ResumableOperation m_payment { QStringLiteral("company-pay"), m_client };
-    QPointer<QLabel> m_unfinishedNote;
-    QJsonObject m_payCompany;
+    Supplier m_payCompany;
     bool m_paying = false;
     double m_dialogDue = 0;
 
@@ -108,10 +96,7 @@ private:
     CardColumn* m_list = nullptr;
     QPushButton* m_refresh = nullptr;
 
-    QPointer<QDialog> m_payDialog;
-    QPointer<MethodAmountFields> m_amountFields;
+    QPointer<MoneyActionDialog> m_payDialog;
     QPointer<QLabel> m_paymentLine;
     QPointer<QLabel> m_remainingLine;
-    QPointer<QPushButton> m_closeButton;
-    QPointer<BusyButton> m_payButton;
 };

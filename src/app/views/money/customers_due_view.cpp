@@ -1,20 +1,20 @@
 #include "views/money/customers_due_view.h"
 
 #include "backend/failure_text.h"
-#include "backend/paged_read.h"
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "money/customer_due_action.h"
 #include "money/money_rows.h"
+#include "money/performer_name.h"
 #include "shared/amounts.h"
 #include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/snack_bar.h"
-#include "utils/local_session.h"
 #include "views/widgets/card_column.h"
 #include "views/widgets/list_states.h"
 #include "views/widgets/method_amount_fields.h"
+#include "views/widgets/money_action_dialog.h"
 #include "views/widgets/money_page_parts.h"
 #include "views/widgets/scroll_paging.h"
 
@@ -22,6 +22,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -225,15 +226,9 @@ bool CustomersDueView::isActionRunning() const
 QCoro::Task<> CustomersDueView::init()
 {
     QPointer<CustomersDueView> self(this);
-    try {
-        const auto record = co_await LocalSession::load(m_prefs);
-        if (!self)
-            co_return;
-        if (record)
-            m_userName = record->value(LocalSession::kUsername);
-    } catch (...) {
-        qCWarning(lcMoney) << "Local session load failed:" << FailureText::of(std::current_exception());
-    }
+    const auto name = co_await PerformerName::load(m_prefs, QStringLiteral("Local session load failed: "));
+    if (self && name)
+        m_userName = *name;
 }
 
 void CustomersDueView::reload()
@@ -249,37 +244,24 @@ QCoro::Task<> CustomersDueView::loadCustomersDue()
     m_loading = true;
     m_error.clear();
     showBody();
-    const QString uid = PaymentSplitService::accountId(m_client);
-    if (uid.isEmpty()) {
-        m_error = QStringLiteral("User not logged in.");
-        m_all.clear();
-        m_filtered.clear();
-        m_loading = false;
-        showBody();
-        emit customersLoaded();
+    // Every "person" row of the account, whatever the server's cap on one read.
+    const MoneyRows::Listing list = co_await MoneyRows::listing(
+        PaymentSplitService::accountId(m_client),
+        [client = m_client](const QString& uid) {
+            return client->from(kTable)
+                .select(QStringLiteral("uid, mobile, customer, name, amount"))
+                .eq(QStringLiteral("uid"), uid)
+                .eq(QStringLiteral("customer"), QStringLiteral("person"))
+                .order(QStringLiteral("mobile"))
+                .order(QStringLiteral("id"));
+        },
+        QStringLiteral("Failed to load customer due list: "));
+    if (!self)
         co_return;
-    }
-    try {
-        // Every "person" row of the account, whatever the server's cap on one read.
-        const QJsonArray rows
-            = co_await PagedRead::all(m_client->from(kTable)
-                                          .select(QStringLiteral("uid, mobile, customer, name, amount"))
-                                          .eq(QStringLiteral("uid"), uid)
-                                          .eq(QStringLiteral("customer"), QStringLiteral("person"))
-                                          .order(QStringLiteral("mobile"))
-                                          .order(QStringLiteral("id")));
-        if (!self)
-            co_return;
-        m_all = MoneyRows::objects(rows);
-        // The search text stays in its field and applies again at its next change.
-        m_filtered = m_all;
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_error = QStringLiteral("Failed to load customer due list: ") + FailureText::of(std::current_exception());
-        m_all.clear();
-        m_filtered.clear();
-    }
+    m_error = list.error;
+    m_all = list.rows;
+    // The search text stays in its field and applies again at its next change.
+    m_filtered = m_all;
     m_loading = false;
     rebuildCards();
     showBody();
@@ -642,21 +624,17 @@ void CustomersDueView::showCollectionDialog(const QJsonObject& customer)
 
 QCoro::Task<> CustomersDueView::openCollectionDialog(QJsonObject customer)
 {
-    if (!co_await MoneyPageParts::methodsReady(m_client, this, &m_methods))
+    if (!co_await MoneyActionDialog::readyToOpen(m_client, this, &m_methods, m_collectionDialog))
         co_return;
-    if (m_collectionDialog)
-        m_collectionDialog->deleteLater();
     m_collectionCustomer = customer;
-    auto* dialog
-        = MoneyPageParts::titledDialog(this, QStringLiteral("Collection"), QStringLiteral("collectionDialog"), 340);
+    auto* dialog = new MoneyActionDialog(this, QStringLiteral("Collection"), QStringLiteral("collectionDialog"), 340);
     m_collectionDialog = dialog;
-    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
+    QVBoxLayout* layout = dialog->body();
     auto* who = wrappingLabel(field(customer, "name") + QStringLiteral("  ") + mobileOf(customer),
                               QStringLiteral("collectionCustomer"), dialog);
     AppTheme::setRole(who, AppTheme::Role::secondaryText);
     layout->addWidget(who);
     layout->addWidget(new QLabel(QStringLiteral("Fill up amount as Payment Method"), dialog));
-    m_amountFields = new MethodAmountFields(dialog);
     // A collection or due addition of this customer that stopped part-way is finished with what it started
     // with: its amounts come back locked and only its own button stays.
     const QString mobile = mobileOf(customer);
@@ -664,12 +642,8 @@ QCoro::Task<> CustomersDueView::openCollectionDialog(QJsonObject customer)
     const auto addition = collection ? std::optional<ResumableOperation::Record>() : m_dueAddition.pending(mobile);
     const auto pending = collection ? collection : addition;
     m_unfinished = collection ? Unfinished::Collection : addition ? Unfinished::Addition : Unfinished::None;
-    m_unfinishedNote = MoneyPageParts::unfinishedNote(dialog);
-    m_unfinishedNote->setVisible(pending.has_value());
-    layout->addWidget(m_unfinishedNote);
-    m_amountFields->setMethods(m_methods, pending ? pending->entry.amounts : PaymentSplit {});
-    m_amountFields->setLocked(pending.has_value());
-    layout->addWidget(m_amountFields);
+    dialog->addUnfinishedNote(pending.has_value());
+    dialog->addAmountFields(m_methods, pending ? pending->entry.amounts : PaymentSplit {}, pending.has_value());
     auto* buttons = new QHBoxLayout;
     m_addDueButton = new QPushButton(QStringLiteral("Add Due"), dialog);
     m_addDueButton->setObjectName(QStringLiteral("addDueButton"));
@@ -707,7 +681,7 @@ QCoro::Task<> CustomersDueView::addDue()
 
 QCoro::Task<> CustomersDueView::runAction(ResumableOperation& operation, ResumableOperation::Body body, QString done)
 {
-    if (isActionRunning() || !m_amountFields)
+    if (isActionRunning() || !m_collectionDialog)
         co_return;
     QPointer<CustomersDueView> self(this);
     const QString mobile = mobileOf(m_collectionCustomer);
@@ -715,7 +689,8 @@ QCoro::Task<> CustomersDueView::runAction(ResumableOperation& operation, Resumab
     const auto pending = operation.pending(mobile);
     const ResumableOperation::Entry entry = pending
         ? pending->entry
-        : CustomerDueAction::entry(mobile, m_amountFields->amounts(), m_amountFields->total(), m_userName,
+        : CustomerDueAction::entry(mobile, m_collectionDialog->amountFields()->amounts(),
+                                   m_collectionDialog->amountFields()->total(), m_userName,
                                    QDateTime::currentDateTime());
     if (!(entry.total > 0)) {
         snack(QStringLiteral("Please enter a valid amount."), true);
@@ -736,10 +711,8 @@ QCoro::Task<> CustomersDueView::runAction(ResumableOperation& operation, Resumab
         m_unfinished = !kept              ? Unfinished::None
             : &operation == &m_collection ? Unfinished::Collection
                                           : Unfinished::Addition;
-        if (m_amountFields)
-            m_amountFields->setLocked(kept);
-        if (m_unfinishedNote)
-            m_unfinishedNote->setVisible(kept);
+        if (m_collectionDialog)
+            m_collectionDialog->setUnfinished(kept);
         setActionButtonsEnabled(true);
         snack(FailureText::shown(failure), true);
         emit actionFinished();

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "shared/payment_split_service.h"
+#include "money/payment_method.h"
 #include "shared/resumable_operation.h"
 #include "utils/latest_request.h"
+#include "views/widgets/money_action_dialog.h"
 
 #include <QDialog>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <qcorotask.h>
@@ -24,7 +23,6 @@ class BusyButton;
 class BusyIndicator;
 class CardColumn;
 class ListStates;
-class MethodAmountFields;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -61,7 +59,7 @@ public:
     QString selectedMobile() const;
     bool isHistoryLoading() const { return m_historyLoading; }
     QList<QJsonObject> historyEntries() const { return m_history; }
-    QList<QVariantMap> paymentMethods() const { return m_methods; }
+    QList<PaymentMethod> paymentMethods() const { return m_methods; }
     /// The last message the page showed in a snack bar.
     QString lastMessage() const { return m_lastMessage; }
     QDialog* addDialog() const { return m_addDialog; }
@@ -123,7 +121,7 @@ private:
     QString m_userName;
     QList<QJsonObject> m_all;
     QList<QJsonObject> m_filtered;
-    QList<QVariantMap> m_methods;
+    QList<PaymentMethod> m_methods;
     QString m_lastMessage;
 
     // The history panel.
@@ -159,9 +157,7 @@ private:
     QPointer<QPushButton> m_cancelAddButton;
     QPointer<BusyButton> m_saveButton;
 
-    QPointer<QDialog> m_collectionDialog;
-    QPointer<QLabel> m_unfinishedNote;
-    QPointer<MethodAmountFields> m_amountFields;
+    QPointer<MoneyActionDialog> m_collectionDialog;
     QPointer<QPushButton> m_addDueButton;
     QPointer<QPushButton> m_collectDueButton;
     QJsonObject m_collectionCustomer;

@@ -13,10 +13,12 @@
 #include "views/widgets/card_column.h"
 #include "views/widgets/list_states.h"
 #include "views/widgets/method_amount_fields.h"
+#include "views/widgets/money_action_dialog.h"
 #include "views/widgets/money_page_parts.h"
 #include "views/widgets/scroll_paging.h"
 
 #include <QActionGroup>
+#include <QDate>
 #include <QDialog>
 #include <QEvent>
 #include <QFont>
@@ -32,6 +34,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -137,7 +141,8 @@ QCoro::Task<> OtherCostView::resumeUnfinished()
     if (!self)
         co_return;
     m_saving = false;
-    setDialogBusy(false);
+    if (m_addDialog)
+        m_addDialog->setBusy(false);
     // A dialog opened meanwhile on the cost just finished holds its texts locked: that cost is saved now.
     if (finished && m_addDialog && m_nameField && m_nameField->isReadOnly())
         m_addDialog->reject();
@@ -337,14 +342,16 @@ void OtherCostView::showAddDialog()
 
 QCoro::Task<> OtherCostView::openAddDialog()
 {
-    if (!co_await MoneyPageParts::methodsReady(m_client, this, &m_methods))
+    if (!co_await MoneyActionDialog::readyToOpen(m_client, this, &m_methods, m_addDialog))
         co_return;
-    if (m_addDialog)
-        m_addDialog->deleteLater();
-    auto* dialog = MoneyPageParts::titledDialog(this, QStringLiteral("Add Cost"), QStringLiteral("addCostDialog"),
-                                                qMin(420, qMax(300, width() - 24)));
+    auto* dialog = new MoneyActionDialog(this, QStringLiteral("Add Cost"), QStringLiteral("addCostDialog"),
+                                         qMin(420, qMax(300, width() - 24)));
     m_addDialog = dialog;
-    auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
+    // A cost that stopped part-way (in this run or an earlier one) is finished with what it started with: its
+    // texts and amounts come back locked, and the retry makes no second record and books no method twice.
+    const auto pending = m_action.pending(kSubject);
+    dialog->addUnfinishedNote(pending.has_value());
+    QVBoxLayout* layout = dialog->body();
     const auto addLine = [&](const QString& label, const QString& name) {
         layout->addWidget(new QLabel(label, dialog));
         auto* edit = new QLineEdit(dialog);
@@ -362,31 +369,19 @@ QCoro::Task<> OtherCostView::openAddDialog()
     m_reasonField->setFixedHeight(m_reasonField->fontMetrics().lineSpacing() * 3 + 14);
     layout->addWidget(m_reasonField);
 
-    const QList<QVariantMap> listed = MoneyPageParts::keyedMethods(m_methods);
-    m_amountFields = new MethodAmountFields(dialog);
-    m_amountFields->setTotalVisible(false);
-    // A cost that stopped part-way (in this run or an earlier one) is finished with what it started with: its
-    // texts and amounts come back locked, and the retry makes no second record and books no method twice.
-    const auto pending = m_action.pending(kSubject);
-    m_unfinishedNote = MoneyPageParts::unfinishedNote(dialog);
-    m_unfinishedNote->setVisible(pending.has_value());
-    layout->insertWidget(1, m_unfinishedNote);
-    m_amountFields->setMethods(listed, pending ? pending->entry.amounts : PaymentSplit {});
-    layout->addWidget(m_amountFields);
-
-    const auto buttons
-        = MoneyPageParts::addCloseAndAction(dialog, QStringLiteral("closeAddCostButton"),
-                                            QStringLiteral("Add Cost Record"), QStringLiteral("addCostRecordButton"));
-    m_closeButton = buttons.close;
-    m_saveButton = buttons.action;
-    connect(m_saveButton, &QPushButton::clicked, this, [this] { saveCost(); });
+    // Only methods with a key get a field.
+    dialog->addAmountFields(PaymentMethod::keyed(m_methods), pending ? pending->entry.amounts : PaymentSplit {}, false)
+        ->setTotalVisible(false);
+    BusyButton* save = dialog->addCloseAndAction(
+        QStringLiteral("closeAddCostButton"), QStringLiteral("Add Cost Record"), QStringLiteral("addCostRecordButton"));
+    connect(save, &QPushButton::clicked, this, [this] { saveCost(); });
     if (pending) {
         m_nameField->setText(valueText(pending->entry, "name"));
         m_mobileField->setText(valueText(pending->entry, "mobile"));
         m_reasonField->setPlainText(valueText(pending->entry, "reason"));
         lockInputs();
     }
-    setDialogBusy(m_action.isRunning());
+    dialog->setBusy(m_action.isRunning());
     dialog->open();
 }
 
@@ -398,20 +393,13 @@ void OtherCostView::lockInputs()
         m_mobileField->setReadOnly(true);
     if (m_reasonField)
         m_reasonField->setReadOnly(true);
-    if (m_amountFields)
-        m_amountFields->setLocked(true);
-    if (m_unfinishedNote)
-        m_unfinishedNote->show();
-}
-
-void OtherCostView::setDialogBusy(bool busy)
-{
-    MoneyPageParts::setCloseAndActionBusy(m_saveButton, m_closeButton, busy);
+    if (m_addDialog)
+        m_addDialog->setUnfinished(true);
 }
 
 QCoro::Task<> OtherCostView::saveCost()
 {
-    if (m_saving || !m_amountFields || !m_nameField || !m_mobileField || !m_reasonField)
+    if (m_saving || !m_addDialog || !m_nameField || !m_mobileField || !m_reasonField)
         co_return;
     QPointer<OtherCostView> self(this);
     m_saving = true;
@@ -428,9 +416,9 @@ QCoro::Task<> OtherCostView::saveCost()
     const auto pending = m_action.pending(kSubject);
     const ResumableOperation::Entry entry = pending
         ? pending->entry
-        : OtherCostRecord::entry(m_amountFields->amounts(), m_amountFields->total(), m_nameField->text().trimmed(),
-                                 m_mobileField->text().trimmed(), m_reasonField->toPlainText().trimmed(),
-                                 QDate::currentDate());
+        : OtherCostRecord::entry(m_addDialog->amountFields()->amounts(), m_addDialog->amountFields()->total(),
+                                 m_nameField->text().trimmed(), m_mobileField->text().trimmed(),
+                                 m_reasonField->toPlainText().trimmed(), QDate::currentDate());
     const QString warning = QStringLiteral("Warning");
     if (!(entry.total > 0)) {
         showMsg(warning, QStringLiteral("Please enter payment amount"));
@@ -448,7 +436,7 @@ QCoro::Task<> OtherCostView::saveCost()
         showMsg(warning, QStringLiteral("Please enter cost reason"));
         co_return;
     }
-    setDialogBusy(true);
+    m_addDialog->setBusy(true);
     auto histId = std::make_shared<QString>();
     std::exception_ptr failure;
     try {
@@ -469,14 +457,16 @@ QCoro::Task<> OtherCostView::saveCost()
         // reached the server, so the cost stays this one (same keys) until it is finished.
         if (m_action.pending(kSubject))
             lockInputs();
-        setDialogBusy(false);
+        if (m_addDialog)
+            m_addDialog->setBusy(false);
         showMsg(QStringLiteral("Failed"), FailureText::of(failure));
         emit saveFinished(false);
         co_return;
     }
-    setDialogBusy(false);
-    if (m_addDialog)
+    if (m_addDialog) {
+        m_addDialog->setBusy(false);
         m_addDialog->accept();
+    }
     showMsg(QStringLiteral("Success"), QStringLiteral("Cost record added successfully\n\nHistory ID: ") + *histId);
     co_await loadHistory();
     if (!self)

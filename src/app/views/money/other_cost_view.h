@@ -1,18 +1,13 @@
 #pragma once
 
-#include "shared/payment_split_service.h"
+#include "money/payment_method.h"
 #include "shared/resumable_operation.h"
+#include "views/widgets/money_action_dialog.h"
 
-#include <QDate>
-#include <QDialog>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
-#include <QVariantMap>
 #include <QWidget>
-
-#include <memory>
-#include <optional>
 
 #include <qcorotask.h>
 
@@ -20,12 +15,8 @@ namespace backend {
 class SupabaseClient;
 }
 
-class BusyButton;
 class CardColumn;
 class ListStates;
-class MethodAmountFields;
-
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -65,7 +56,7 @@ public:
     QString expandedHistId() const { return m_expanded; }
     /// How many cards the list holds now.
     int cardCount() const;
-    QList<QVariantMap> paymentMethods() const { return m_methods; }
+    QList<PaymentMethod> paymentMethods() const { return m_methods; }
     QString lastTitle() const { return m_lastTitle; }
     QString lastMessage() const { return m_lastMessage; }
     QDialog* addDialog() const { return m_addDialog; }
@@ -95,7 +86,6 @@ private:
     void forgetHiddenExpanded();
     QWidget* costCard(const QJsonObject& record, QWidget* parent);
     QCoro::Task<> openAddDialog();
-    void setDialogBusy(bool busy);
     void lockInputs();
     QCoro::Task<> saveCost();
     /// At opening: finishes a cost left part-way by an earlier run, then shows the list as it now stands.
@@ -109,14 +99,13 @@ private:
     QList<QJsonObject> m_all;
     QList<QJsonObject> m_shown;
     QString m_expanded;
-    QList<QVariantMap> m_methods;
+    QList<PaymentMethod> m_methods;
     QString m_lastTitle;
     QString m_lastMessage;
 
     // Its done steps are kept on disk, so a cost cut short by a closed or killed program is finished by the next
     // page, with no second record and no method booked twice.
     ResumableOperation m_action { QStringLiteral("other-cost"), m_client };
-    QPointer<QLabel> m_unfinishedNote;
     bool m_saving = false;
 
     QLineEdit* m_search = nullptr;
@@ -125,11 +114,8 @@ private:
     ListStates* m_body = nullptr;
     CardColumn* m_list = nullptr;
 
-    QPointer<QDialog> m_addDialog;
+    QPointer<MoneyActionDialog> m_addDialog;
     QPointer<QLineEdit> m_nameField;
     QPointer<QLineEdit> m_mobileField;
     QPointer<QPlainTextEdit> m_reasonField;
-    QPointer<MethodAmountFields> m_amountFields;
-    QPointer<QPushButton> m_closeButton;
-    QPointer<BusyButton> m_saveButton;
 };

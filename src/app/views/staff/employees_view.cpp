@@ -5,6 +5,7 @@
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "money/money_rows.h"
+#include "money/performer_name.h"
 #include "shared/amounts.h"
 #include "shared/payment_split_service.h"
 #include "staff/employee_pay.h"
@@ -13,7 +14,6 @@
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
-#include "utils/local_session.h"
 #include "views/widgets/money_page_parts.h"
 
 #include <QDate>
@@ -47,18 +47,12 @@ QString empIdOf(const QJsonObject& row)
     return textOf(row.value(QStringLiteral("emp_id")));
 }
 
-QLabel* label(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setWordWrap(true);
-    return l;
-}
+using MoneyPageParts::wrappingLabel;
 
 /// A name or value wraps inside the room it is given: however long it is, it never widens the list or the panel.
 QLabel* wrappingText(const QString& text, const QString& name, QWidget* parent)
 {
-    QLabel* l = label(text, name, parent);
+    QLabel* l = wrappingLabel(text, name, parent);
     QSizePolicy policy = l->sizePolicy();
     policy.setHorizontalPolicy(QSizePolicy::Ignored);
     l->setSizePolicy(policy);
@@ -106,7 +100,7 @@ EmployeesView::EmployeesView(backend::SupabaseClient* client, Preferences& prefs
     m_listPanel->setObjectName(QStringLiteral("employeeListPanel"));
     auto* list = new QVBoxLayout(m_listPanel);
     auto* bar = new QHBoxLayout;
-    m_title = label(QStringLiteral("Employees (0)"), QStringLiteral("employeesTitle"), m_listPanel);
+    m_title = wrappingLabel(QStringLiteral("Employees (0)"), QStringLiteral("employeesTitle"), m_listPanel);
     AppTheme::setRole(m_title, AppTheme::Role::sectionTitle);
     m_refresh = new QToolButton(m_listPanel);
     m_refresh->setObjectName(QStringLiteral("refreshButton"));
@@ -121,7 +115,7 @@ EmployeesView::EmployeesView(backend::SupabaseClient* client, Preferences& prefs
     m_listStack = new QStackedWidget(m_listPanel);
     m_listStack->setObjectName(QStringLiteral("employeeListStack"));
     m_listStack->addWidget(new BusyIndicator(m_listStack));
-    m_noEmployees = label(QStringLiteral("No employee found"), QStringLiteral("noEmployeesLabel"), m_listStack);
+    m_noEmployees = wrappingLabel(QStringLiteral("No employee found"), QStringLiteral("noEmployeesLabel"), m_listStack);
     m_noEmployees->setAlignment(Qt::AlignCenter);
     m_listStack->addWidget(m_noEmployees);
     auto* scroll = new QScrollArea(m_listStack);
@@ -147,7 +141,8 @@ EmployeesView::EmployeesView(backend::SupabaseClient* client, Preferences& prefs
     m_detailsPanel->setAutoFillBackground(true);
     auto* panel = new QVBoxLayout(m_detailsPanel);
     m_detailsStack = new QStackedWidget(m_detailsPanel);
-    auto* none = label(QStringLiteral("Select an employee"), QStringLiteral("selectEmployeeLabel"), m_detailsStack);
+    auto* none
+        = wrappingLabel(QStringLiteral("Select an employee"), QStringLiteral("selectEmployeeLabel"), m_detailsStack);
     none->setAlignment(Qt::AlignCenter);
     m_detailsStack->addWidget(none);
     auto* shown = new QWidget(m_detailsStack);
@@ -179,7 +174,8 @@ EmployeesView::EmployeesView(backend::SupabaseClient* client, Preferences& prefs
     m_historyStack = new QStackedWidget(m_tabStack);
     m_historyStack->setObjectName(QStringLiteral("historyTab"));
     m_historyStack->addWidget(new BusyIndicator(m_historyStack));
-    auto* noHistory = label(QStringLiteral("No history found"), QStringLiteral("noHistoryLabel"), m_historyStack);
+    auto* noHistory
+        = wrappingLabel(QStringLiteral("No history found"), QStringLiteral("noHistoryLabel"), m_historyStack);
     noHistory->setAlignment(Qt::AlignCenter);
     m_historyStack->addWidget(noHistory);
     auto* historyScroll = new QScrollArea(m_historyStack);
@@ -291,18 +287,10 @@ void EmployeesView::reload()
 QCoro::Task<> EmployeesView::loadLocal()
 {
     QPointer<EmployeesView> self(this);
-    QString name;
-    try {
-        const auto record = co_await LocalSession::load(m_prefs);
-        if (!self)
-            co_return;
-        if (record)
-            name = record->value(LocalSession::kUsername);
-    } catch (...) {
-        if (!self)
-            co_return;
-        qCWarning(lcMoney) << "Local session load failed:" << FailureText::of(std::current_exception());
-    }
+    QString name
+        = (co_await PerformerName::load(m_prefs, QStringLiteral("Local session load failed: "))).value_or(QString());
+    if (!self)
+        co_return;
     if (name.isEmpty() && m_client) {
         if (const auto session = m_client->auth().currentSession()) {
             const QJsonObject meta = session->user.value(QStringLiteral("user_metadata")).toObject();
@@ -394,7 +382,7 @@ QCoro::Task<> EmployeesView::loadEmployeeHistory(QString empId)
 QCoro::Task<> EmployeesView::loadPaymentMethods()
 {
     QPointer<EmployeesView> self(this);
-    const auto methods = co_await PaymentSplitService::loadMethods(
+    const auto methods = co_await PaymentMethod::load(
         m_client, QStringLiteral("Employee salary payment method load error: "), &lcMoney);
     if (!self)
         co_return;
@@ -440,15 +428,15 @@ QWidget* EmployeesView::employeeTile(const QJsonObject& row)
         = wrappingText(name.isEmpty() ? QStringLiteral("Unnamed Employee") : name, QStringLiteral("tileName"), tile);
     AppTheme::setRole(nameLabel, AppTheme::Role::strong);
     layout->addWidget(nameLabel);
-    layout->addWidget(label(QStringLiteral("Mobile: ") + id, QStringLiteral("tileMobile"), tile));
-    layout->addWidget(label(QStringLiteral("Monthly....."), QStringLiteral("tileMonthly"), tile));
+    layout->addWidget(wrappingLabel(QStringLiteral("Mobile: ") + id, QStringLiteral("tileMobile"), tile));
+    layout->addWidget(wrappingLabel(QStringLiteral("Monthly....."), QStringLiteral("tileMonthly"), tile));
     auto* chips = new QHBoxLayout;
     const QList<QPair<QString, const char*>> monthly { { QStringLiteral("Salary"), "mslp" },
                                                        { QStringLiteral("Bonus"), "mbnp" },
                                                        { QStringLiteral("Others"), "mdbc" } };
     for (const auto& [caption, column] : monthly) {
-        auto* chip = label(EmployeeRules::chipText(caption, row.value(QLatin1String(column))),
-                           QStringLiteral("chip") + caption, tile);
+        auto* chip = wrappingLabel(EmployeeRules::chipText(caption, row.value(QLatin1String(column))),
+                                   QStringLiteral("chip") + caption, tile);
         chip->setWordWrap(false);
         AppTheme::setRole(chip, AppTheme::Role::tag);
         chips->addWidget(chip);
@@ -557,8 +545,8 @@ void EmployeesView::rebuildDetails()
     AppTheme::setRole(heading, AppTheme::Role::strong);
     detailsLayout->addWidget(heading);
     const QString details = EmployeeRules::detailsToText(row.value(QStringLiteral("details")));
-    auto* detailsText = label(details.isEmpty() ? QStringLiteral("No details added") : details,
-                              QStringLiteral("detailsText"), detailsCard);
+    auto* detailsText = wrappingLabel(details.isEmpty() ? QStringLiteral("No details added") : details,
+                                      QStringLiteral("detailsText"), detailsCard);
     detailsText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     detailsLayout->addWidget(detailsText);
     m_detailsBody->insertWidget(1, detailsCard);
@@ -610,11 +598,11 @@ void EmployeesView::showFullHistory(const QJsonObject& row)
     auto* heading = new QLabel(QStringLiteral("History Details"), dialog);
     AppTheme::setRole(heading, AppTheme::Role::sectionTitle);
     layout->addWidget(heading);
-    layout->addWidget(label(QStringLiteral("Created: ") + textOf(row.value(QStringLiteral("created_at"))),
-                            QStringLiteral("historyCreated"), dialog));
+    layout->addWidget(wrappingLabel(QStringLiteral("Created: ") + textOf(row.value(QStringLiteral("created_at"))),
+                                    QStringLiteral("historyCreated"), dialog));
     const QString text = textOf(row.value(QStringLiteral("history")));
-    auto* body
-        = label(text.isEmpty() ? QStringLiteral("No history text found") : text, QStringLiteral("historyText"), dialog);
+    auto* body = wrappingLabel(text.isEmpty() ? QStringLiteral("No history text found") : text,
+                               QStringLiteral("historyText"), dialog);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(body);
     auto* close = new QPushButton(QStringLiteral("Close"), dialog);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "money/payment_method.h"
 #include "shared/resumable_operation.h"
 #include "utils/latest_request.h"
 #include "views/widgets/employee_dialog.h"
@@ -7,7 +8,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <optional>
@@ -56,7 +56,7 @@ public:
     bool isHistoryLoading() const { return m_historyLoading; }
     QList<QJsonObject> history() const { return m_history; }
     QString userName() const { return m_userName; }
-    QList<QVariantMap> paymentMethods() const { return m_methods; }
+    QList<PaymentMethod> paymentMethods() const { return m_methods; }
     QString lastMessage() const { return m_lastMessage; }
     EmployeeDialog* dialog() const { return m_dialog; }
     bool isSaving() const { return m_saving; }
@@ -112,7 +112,7 @@ private:
     bool m_historyLoading = false;
     LatestRequest m_historyRequest;
     QString m_userName;
-    QList<QVariantMap> m_methods;
+    QList<PaymentMethod> m_methods;
     QString m_lastMessage;
     bool m_saving = false;
     bool m_wasDesktop = true;

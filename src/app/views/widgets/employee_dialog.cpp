@@ -52,7 +52,7 @@ QString EmployeeDialog::title(Mode mode)
     return {};
 }
 
-EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QList<QVariantMap>& methods,
+EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QList<PaymentMethod>& methods,
                                std::optional<Unfinished> pending, QWidget* parent)
     : QDialog(parent)
     , m_mode(mode)
@@ -114,9 +114,9 @@ EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QLi
         body->layout()->addWidget(m_total);
 
         // Only methods with a key get a field; a pay record that stopped part-way shows its amounts locked.
-        QList<QVariantMap> listed;
-        for (const QVariantMap& m : methods)
-            if (!m.value(QStringLiteral("method_key")).toString().trimmed().isEmpty())
+        QList<PaymentMethod> listed;
+        for (const PaymentMethod& m : methods)
+            if (!m.key.trimmed().isEmpty())
                 listed << m;
         m_amountFields = new MethodAmountFields(body);
         m_amountFields->setObjectName(QStringLiteral("payMethodFields"));
@@ -124,8 +124,8 @@ EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QLi
         m_locked = pending.has_value();
         m_splitEdited = m_locked;
         m_amountFields->setLocked(m_locked);
-        for (const QVariantMap& m : listed) {
-            QLineEdit* f = m_amountFields->field(m.value(QStringLiteral("method_key")).toString());
+        for (const PaymentMethod& m : listed) {
+            QLineEdit* f = m_amountFields->field(m.key);
             if (!f)
                 continue;
             if (f->text().isEmpty())

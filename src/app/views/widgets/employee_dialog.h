@@ -1,12 +1,12 @@
 #pragma once
 
+#include "money/payment_method.h"
 #include "shared/payment_split_service.h"
 
 #include <QDialog>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
-#include <QVariantMap>
 
 class BusyButton;
 class MethodAmountFields;
@@ -36,7 +36,7 @@ public:
 
     /// `methods` are the payment methods of a pay record; `pending` a pay record of this employee that stopped
     /// part-way: it is shown locked on its values, under a line saying it is being finished.
-    EmployeeDialog(Mode mode, const QJsonObject& employee, const QList<QVariantMap>& methods,
+    EmployeeDialog(Mode mode, const QJsonObject& employee, const QList<PaymentMethod>& methods,
                    std::optional<Unfinished> pending, QWidget* parent = nullptr);
 
     Mode mode() const { return m_mode; }

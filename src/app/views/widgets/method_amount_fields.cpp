@@ -47,20 +47,14 @@ MethodAmountFields::MethodAmountFields(QWidget* parent)
     outer->addLayout(totalRow);
 }
 
-QString MethodAmountFields::label(const QVariantMap& method)
-{
-    const QString name = method.value(QStringLiteral("method_name")).toString().trimmed();
-    return name.isEmpty() ? method.value(QStringLiteral("method_key")).toString() : name;
-}
-
-void MethodAmountFields::setMethods(const QList<QVariantMap>& methods, const PaymentSplit& start)
+void MethodAmountFields::setMethods(const QList<PaymentMethod>& methods, const PaymentSplit& start)
 {
     while (m_form->rowCount() > 0)
         m_form->removeRow(0);
     m_fields.clear();
-    for (const QVariantMap& method : methods) {
-        const QString key = method.value(QStringLiteral("method_key")).toString();
-        const QString text = label(method);
+    for (const PaymentMethod& method : methods) {
+        const QString& key = method.key;
+        const QString text = method.label();
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("methodAmountField_") + key);
         edit->setPlaceholderText(QStringLiteral("Enter ") + text + QStringLiteral(" amount"));

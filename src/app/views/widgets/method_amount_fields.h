@@ -1,9 +1,9 @@
 #pragma once
 
+#include "money/payment_method.h"
 #include "shared/payment_split_service.h"
 
 #include <QList>
-#include <QVariantMap>
 #include <QWidget>
 
 class QLabel;
@@ -21,7 +21,7 @@ public:
 
     /// One field per method, in list order, each starting with the split's amount for its key (two decimals;
     /// empty when the split has none or 0).
-    void setMethods(const QList<QVariantMap>& methods, const PaymentSplit& start = {});
+    void setMethods(const QList<PaymentMethod>& methods, const PaymentSplit& start = {});
     /// The field of a method key, null when the method is not listed.
     QLineEdit* field(const QString& methodKey) const;
     int fieldCount() const { return int(m_fields.size()); }
@@ -36,8 +36,6 @@ public:
     bool isLocked() const { return m_locked; }
     /// Shows or hides the "Payment Total:" line (dialogs that show the total in words of their own hide it).
     void setTotalVisible(bool visible);
-
-    static QString label(const QVariantMap& method);
 
 signals:
     void totalChanged(double total);

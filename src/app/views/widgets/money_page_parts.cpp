@@ -1,6 +1,5 @@
 #include "views/widgets/money_page_parts.h"
 
-#include "shared/payment_split_service.h"
 #include "ui/app_theme.h"
 #include "ui/busy_button.h"
 
@@ -61,27 +60,6 @@ QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name
     AppTheme::setRole(heading, AppTheme::Role::sectionTitle);
     layout->addWidget(heading);
     return dialog;
-}
-
-QCoro::Task<bool> methodsReady(backend::SupabaseClient* client, QPointer<QObject> owner, QList<QVariantMap>* methods)
-{
-    if (!methods->isEmpty())
-        co_return true;
-    const auto loaded = co_await PaymentSplitService::loadMethods(client);
-    if (!owner)
-        co_return false;
-    if (loaded)
-        *methods = *loaded;
-    co_return true;
-}
-
-QList<QVariantMap> keyedMethods(const QList<QVariantMap>& methods)
-{
-    QList<QVariantMap> listed;
-    for (const QVariantMap& m : methods)
-        if (!m.value(QStringLiteral("method_key")).toString().isEmpty())
-            listed << m;
-    return listed;
 }
 
 CloseAndAction addCloseAndAction(QDialog* dialog, const QString& closeName, const QString& actionText,

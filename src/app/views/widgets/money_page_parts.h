@@ -1,10 +1,6 @@
 #pragma once
 
-#include <QList>
-#include <QPointer>
 #include <QString>
-#include <QVariantMap>
-#include <qcorotask.h>
 
 class BusyButton;
 class QBoxLayout;
@@ -15,12 +11,8 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
-/// Pieces the money pages (suppliers, costs, customer dues, cash out/in) build alike: row texts, card and dialog
-/// labels, a titled dialog, the methods a dialog offers and its Close + action button row.
-namespace backend {
-class SupabaseClient;
-}
-
+/// Pieces the money and staff pages (suppliers, costs, customer dues, cash out/in, employees) build alike: card and
+/// dialog labels, a titled dialog and its Close + action button row.
 namespace MoneyPageParts {
 
 /// A word-wrapping label with an object name.
@@ -41,13 +33,6 @@ void takeOutWidgets(QBoxLayout* layout, int keepLast = 0);
 
 /// A dialog that deletes itself when closed: its title as a bold heading on top of a vertical layout.
 QDialog* titledDialog(QWidget* parent, const QString& title, const QString& name, int minimumWidth);
-
-/// Loads the payment methods from `client` into `methods` when it holds none yet. False when `owner`, which holds
-/// `methods`, went away meanwhile (`methods` is then left alone); a failed load leaves `methods` empty.
-QCoro::Task<bool> methodsReady(backend::SupabaseClient* client, QPointer<QObject> owner, QList<QVariantMap>* methods);
-
-/// The payment methods that get an amount field: only those with a key.
-QList<QVariantMap> keyedMethods(const QList<QVariantMap>& methods);
 
 struct CloseAndAction
 {

@@ -107,7 +107,7 @@ private slots:
         OperationStepLog::close();
     }
 
-    void formatNum_data()
+    void supplierTotalsAreReadOnce_data()
     {
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<QString>("shown");
@@ -117,14 +117,21 @@ private slots:
         QTest::newRow("text of a number") << QJsonValue("99.999") << "100.00";
         QTest::newRow("letters") << QJsonValue("abc") << "0.00";
     }
-    void formatNum()
+    void supplierTotalsAreReadOnce()
     {
         QFETCH(QJsonValue, value);
         QFETCH(QString, shown);
-        QCOMPARE(CompanyView::formatNum(value), shown);
+        QJsonObject row { { "comid", "acme" }, { "cname", "ACME" } };
+        if (!value.isUndefined()) {
+            row.insert("bmp", value);
+            row.insert("bby", value);
+        }
+        const Supplier supplier = Supplier::fromRow(row);
+        QCOMPARE(Supplier::totalText(supplier.mrpTotal), shown);
+        QCOMPARE(Supplier::totalText(supplier.buyTotal), shown);
     }
 
-    void dueOf_data()
+    void supplierDue_data()
     {
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<double>("due");
@@ -134,11 +141,11 @@ private slots:
         QTest::newRow("letters") << QJsonValue("abc") << 0.0;
         QTest::newRow("negative") << QJsonValue(-20) << -20.0;
     }
-    void dueOf()
+    void supplierDue()
     {
         QFETCH(QJsonValue, value);
         QFETCH(double, due);
-        QCOMPARE(CompanyView::dueOf(value), due);
+        QCOMPARE(Supplier::fromRow({ { "comid", "acme" }, { "due", value } }).due, due);
     }
 
     void cardsShowTotalsAndADueOnlyAboveZero()
@@ -163,8 +170,8 @@ private slots:
         }
         // Ordered by name: the demo suppliers and these three.
         QStringList names;
-        for (const QJsonObject& c : view->allCompanies())
-            names << c.value("cname").toString();
+        for (const Supplier& c : view->allCompanies())
+            names << c.name;
         QStringList sorted = names;
         std::sort(sorted.begin(), sorted.end());
         QCOMPARE(names, sorted);

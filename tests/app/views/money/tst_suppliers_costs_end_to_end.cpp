@@ -65,12 +65,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!companies->isLoading(), 10000);
 
         // The demo supplier that is owed the most.
-        QJsonObject owed;
-        for (const QJsonObject& c : companies->allCompanies())
-            if (CompanyView::dueOf(c.value("due")) > CompanyView::dueOf(owed.value("due")))
+        Supplier owed;
+        for (const Supplier& c : companies->allCompanies())
+            if (c.due > owed.due)
                 owed = c;
-        const QString comid = owed.value("comid").toString();
-        const double due = CompanyView::dueOf(owed.value("due"));
+        const QString comid = owed.comid;
+        const double due = owed.due;
         QVERIFY2(due > 200, "the demo shop owes a supplier more than 200");
         kShots.saveBothSizes(window, "suppliers");
 
@@ -102,7 +102,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!invoices->isLoading(), 10000);
         QVERIFY(!invoices->rows().isEmpty());
         for (const QVariantMap& row : invoices->rows())
-            QCOMPARE(row.value("cname").toString(), owed.value("cname").toString());
+            QCOMPARE(row.value("cname").toString(), owed.name);
         kShots.saveBothSizes(window, "invoices");
         QTest::mouseClick(invoices->findChild<QToolButton*>("invoiceBackButton"), Qt::LeftButton);
         QCOMPARE(navigator.top(), companies);

@@ -1,0 +1,73 @@
+#include "money/money_rows.h"
+#include "money/payment_method.h"
+
+#include <QtTest>
+
+#include <qcorotask.h>
+
+#include <stdexcept>
+
+class TstPaymentMethod : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readsEachRowOnce_data()
+    {
+        QTest::addColumn<QVariantMap>("row");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("named") << QVariantMap { { "method_key", "bkash" }, { "method_name", "bKash" } } << "bkash"
+                               << "bKash";
+        QTest::newRow("no name: the key") << QVariantMap { { "method_key", "bank" } } << "bank"
+                                          << "bank";
+        QTest::newRow("blank name: the key")
+            << QVariantMap { { "method_key", "bank" }, { "method_name", "  " } } << "bank"
+            << "bank";
+        QTest::newRow("name with blanks")
+            << QVariantMap { { "method_key", "cash" }, { "method_name", " Cash " } } << "cash"
+            << "Cash";
+        QTest::newRow("numbers as text") << QVariantMap { { "method_key", 7 }, { "method_name", 8 } } << "7"
+                                         << "8";
+        QTest::newRow("nothing") << QVariantMap() << QString() << QString();
+    }
+    void readsEachRowOnce()
+    {
+        QFETCH(QVariantMap, row);
+        QFETCH(QString, key);
+        QFETCH(QString, label);
+        const PaymentMethod method = PaymentMethod::fromRow(row);
+        QCOMPARE(method.key, key);
+        QCOMPARE(method.label(), label);
+    }
+
+    void keyedKeepsTheAnswersOrderWithoutKeylessMethods()
+    {
+        const QList<PaymentMethod> methods = PaymentMethod::fromRows({
+            { { "method_key", "cash" }, { "method_name", "Cash" } },
+            { { "method_name", "No key" } },
+            { { "method_key", "bank" }, { "method_name", "Bank" } },
+        });
+        QCOMPARE(methods.size(), 3);
+        const QList<PaymentMethod> keyed = PaymentMethod::keyed(methods);
+        QVERIFY(keyed == (QList<PaymentMethod> { { "cash", "Cash" }, { "bank", "Bank" } }));
+    }
+
+    void listingWithoutAnAccountReadsNothing()
+    {
+        bool asked = false;
+        const MoneyRows::Listing list = QCoro::waitFor(MoneyRows::listing(
+            QString(),
+            [&asked](const QString&) -> backend::TableQuery {
+                asked = true;
+                throw std::logic_error("no query without an account");
+            },
+            QStringLiteral("Failed: ")));
+        QVERIFY(!asked);
+        QVERIFY(list.rows.isEmpty());
+        QCOMPARE(list.error, QStringLiteral("User not logged in."));
+    }
+};
+
+#include "test_main.h"
+CORVANTA_TEST_GUILESS_MAIN(TstPaymentMethod)
+#include "tst_payment_method.moc"
