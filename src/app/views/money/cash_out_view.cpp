@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -38,20 +39,14 @@ namespace {
 
 using CashBooking::kPersons;
 using MoneyPageParts::wrappingLabel;
-using MoneyRows::text;
 
-const char* const kPersonProperty = "personRow";
+const char* const kPersonProperty = "personPid";
 /// Persons and a person's history are listed whole.
 constexpr int kAll = std::numeric_limits<int>::max();
 
-QString pidOf(const QJsonObject& row)
+const char* balanceRole(const CashPerson& person)
 {
-    return text(row, "pid");
-}
-
-const char* amountRole(const QJsonValue& v)
-{
-    return CashBooking::balanceOf(v) < 0 ? AppTheme::Role::errorText : AppTheme::Role::gainText;
+    return person.isNegative() ? AppTheme::Role::errorText : AppTheme::Role::gainText;
 }
 
 } // namespace
@@ -150,19 +145,13 @@ CashOutView::CashOutView(backend::SupabaseClient* client, Preferences& prefs, co
     });
     connect(m_refreshHistoryButton, &QPushButton::clicked, this, [this] {
         if (m_selected)
-            loadHistory(pidOf(*m_selected));
+            loadHistory(m_selected->pid);
     });
 
     rebuildPersons();
     rebuildHistory();
     applyLayout();
     init();
-}
-
-QString CashOutView::formatAmount(const QJsonValue& value)
-{
-    const std::optional<double> d = Amounts::read(value);
-    return d ? Amounts::moneyText(*d) : QStringLiteral("0.00");
 }
 
 QString CashOutView::helpText()
@@ -239,7 +228,7 @@ QCoro::Task<> CashOutView::loadPersons()
         emit personsLoaded();
         co_return;
     }
-    m_persons = read.rows;
+    m_persons = CashPerson::fromRows(read.rows);
     rebuildPersons();
     emit personsLoaded();
 }
@@ -268,23 +257,23 @@ QCoro::Task<> CashOutView::loadHistory(QString pid)
         emit historyLoaded();
         co_return;
     }
-    m_history = read.rows;
+    m_history = CashHistoryRow::fromRows(read.rows);
     rebuildHistory();
     emit historyLoaded();
 }
 
 // --- the panes ---------------------------------------------------------------------------------------------
 
-QFrame* CashOutView::personCard(const QJsonObject& person, QWidget* parent)
+QFrame* CashOutView::personCard(const CashPerson& person, QWidget* parent)
 {
     auto* card = new QFrame(parent);
-    const QString pid = pidOf(person);
+    const QString& pid = person.pid;
     card->setObjectName(QStringLiteral("personCard_") + pid);
-    const bool selected = m_selected && pidOf(*m_selected) == pid;
+    const bool selected = m_selected && m_selected->pid == pid;
     card->setFrameShape(QFrame::StyledPanel);
     AppTheme::setRole(card, selected ? AppTheme::Role::selectedRow : nullptr);
     auto* row = new QHBoxLayout(card);
-    const QString name = text(person, "name");
+    const QString& name = person.name;
     auto* badge = new QLabel(name.trimmed().isEmpty() ? QStringLiteral("?") : name.trimmed().left(1).toUpper(), card);
     badge->setObjectName(QStringLiteral("personBadge"));
     badge->setFixedSize(36, 36);
@@ -299,10 +288,9 @@ QFrame* CashOutView::personCard(const QJsonObject& person, QWidget* parent)
     nameLabel->setToolTip(name);
     col->addWidget(nameLabel);
     col->addWidget(wrappingLabel(QStringLiteral("Mobile: ") + pid, QStringLiteral("personMobile"), card));
-    const QJsonValue balance = person.value(QStringLiteral("amount"));
     auto* amount
-        = wrappingLabel(QStringLiteral("Amount: ") + formatAmount(balance), QStringLiteral("personAmount"), card);
-    AppTheme::setRole(amount, amountRole(balance));
+        = wrappingLabel(QStringLiteral("Amount: ") + person.balanceText(), QStringLiteral("personAmount"), card);
+    AppTheme::setRole(amount, balanceRole(person));
     col->addWidget(amount);
     row->addLayout(col, 1);
     auto* cash = new QPushButton(QStringLiteral("Add Cash Out/In"), card);
@@ -311,7 +299,7 @@ QFrame* CashOutView::personCard(const QJsonObject& person, QWidget* parent)
     row->addWidget(cash);
     connect(cash, &QPushButton::clicked, this, [this, person] { openCashDialog(person); });
     // A tap on the card (not on its button) selects the person.
-    card->setProperty(kPersonProperty, person);
+    card->setProperty(kPersonProperty, person.pid);
     card->installEventFilter(this);
     card->setCursor(Qt::PointingHandCursor);
     return card;
@@ -320,7 +308,13 @@ QFrame* CashOutView::personCard(const QJsonObject& person, QWidget* parent)
 bool CashOutView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease && watched->property(kPersonProperty).isValid()) {
-        selectPerson(watched->property(kPersonProperty).toJsonObject());
+        // A card is rebuilt with every load of the persons, so its person is in the list.
+        const QString pid = watched->property(kPersonProperty).toString();
+        for (const CashPerson& person : std::as_const(m_persons))
+            if (person.pid == pid) {
+                selectPerson(person);
+                break;
+            }
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -344,13 +338,12 @@ void CashOutView::rebuildHistory()
         return;
     }
     m_historyBody->setCurrentIndex(1);
-    const QJsonObject& person = *m_selected;
+    const CashPerson& person = *m_selected;
     m_backButton->setVisible(isNarrow());
-    m_historyName->setText(text(person, "name"));
-    m_historyMobile->setText(QStringLiteral("Mobile: ") + pidOf(person));
-    const QJsonValue balance = person.value(QStringLiteral("amount"));
-    m_historyAmount->setText(QStringLiteral("Amount: ") + formatAmount(balance));
-    AppTheme::setRole(m_historyAmount, amountRole(balance));
+    m_historyName->setText(person.name);
+    m_historyMobile->setText(QStringLiteral("Mobile: ") + person.pid);
+    m_historyAmount->setText(QStringLiteral("Amount: ") + person.balanceText());
+    AppTheme::setRole(m_historyAmount, balanceRole(person));
     m_historyCashButton->setEnabled(!m_busy);
     m_refreshHistoryButton->setEnabled(!m_busy);
     if (m_historyLoading) {
@@ -362,22 +355,22 @@ void CashOutView::rebuildHistory()
     m_historyStates->showRows(m_history.size());
 }
 
-QFrame* CashOutView::historyCard(const QJsonObject& row, QWidget* parent)
+QFrame* CashOutView::historyCard(const CashHistoryRow& row, QWidget* parent)
 {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("historyCard"));
     card->setFrameShape(QFrame::StyledPanel);
     auto* col = new QVBoxLayout(card);
-    const QString date = text(row, "date");
+    const QString& date = row.date;
     if (!date.isEmpty())
         col->addWidget(wrappingLabel(QStringLiteral("Date: ") + date, QStringLiteral("historyDate"), card));
-    auto* record = wrappingLabel(text(row, "history"), QStringLiteral("historyText"), card);
+    auto* record = wrappingLabel(row.history, QStringLiteral("historyText"), card);
     record->setTextInteractionFlags(Qt::TextSelectableByMouse);
     col->addWidget(record);
     return card;
 }
 
-void CashOutView::selectPerson(const QJsonObject& person)
+void CashOutView::selectPerson(const CashPerson& person)
 {
     m_selected = person;
     m_history.clear();
@@ -385,7 +378,7 @@ void CashOutView::selectPerson(const QJsonObject& person)
         m_historyShown = true;
     rebuildPersons();
     applyLayout();
-    loadHistory(pidOf(person));
+    loadHistory(person.pid);
 }
 
 void CashOutView::showPersons()
@@ -514,12 +507,12 @@ QCoro::Task<> CashOutView::addPerson()
 
 // --- the cash dialog and the booking -----------------------------------------------------------------------
 
-void CashOutView::openCashDialog(const QJsonObject& person)
+void CashOutView::openCashDialog(const CashPerson& person)
 {
     showCashDialog(person);
 }
 
-QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
+QCoro::Task<> CashOutView::showCashDialog(CashPerson person)
 {
     QPointer<CashOutView> self(this);
     if (!m_methodsLoaded) {
@@ -535,8 +528,8 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
     if (m_cashDialog)
         m_cashDialog->close();
     m_dialogPerson = person;
-    const QString pid = pidOf(person);
-    const QString name = text(person, "name");
+    const QString pid = person.pid;
+    const QString name = person.name;
     auto* dialog = new MoneyActionDialog(this, name.isEmpty() ? QStringLiteral("Person") : name,
                                          QStringLiteral("cashDialog"), 360, QStringLiteral("cashDialogTitle"));
     m_cashDialog = dialog;
@@ -545,7 +538,7 @@ QCoro::Task<> CashOutView::showCashDialog(QJsonObject person)
     box->setFrameShape(QFrame::StyledPanel);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->addWidget(wrappingLabel(QStringLiteral("Mobile: ") + pid, QStringLiteral("cashDialogMobile"), box));
-    boxLayout->addWidget(wrappingLabel(QStringLiteral("Current Amount: ") + formatAmount(person.value("amount")),
+    boxLayout->addWidget(wrappingLabel(QStringLiteral("Current Amount: ") + person.balanceText(),
                                        QStringLiteral("cashDialogBalance"), box));
     layout->addWidget(box);
     auto* fill
@@ -614,7 +607,7 @@ QCoro::Task<> CashOutView::doCashAction(bool cashOut)
     if (m_busy || m_action.isRunning() || !m_cashDialog || !m_reasonField)
         co_return;
     QPointer<CashOutView> self(this);
-    const QString pid = pidOf(m_dialogPerson);
+    const QString pid = m_dialogPerson.pid;
     // An unfinished booking goes on with what it captured, in the direction it started in.
     const auto pending = m_action.pending(pid);
     if (pending && CashBooking::isCashOut(pending->entry) != cashOut)
@@ -636,8 +629,8 @@ QCoro::Task<> CashOutView::doCashAction(bool cashOut)
     }
     const ResumableOperation::Entry entry = pending
         ? pending->entry
-        : CashBooking::entry(pid, m_cashDialog->amountFields()->amounts(), total, uid, cashOut,
-                             text(m_dialogPerson, "name"), reason, m_userName, m_clock.now());
+        : CashBooking::entry(pid, m_cashDialog->amountFields()->amounts(), total, uid, cashOut, m_dialogPerson.name,
+                             reason, m_userName, m_clock.now());
     setDialogBusy(true);
     setBusy(true);
     std::exception_ptr failure;
@@ -669,9 +662,9 @@ QCoro::Task<> CashOutView::doCashAction(bool cashOut)
     co_await loadPersons();
     if (!self)
         co_return;
-    if (m_selected && pidOf(*m_selected) == pid) {
-        for (const QJsonObject& p : std::as_const(m_persons))
-            if (pidOf(p) == pid)
+    if (m_selected && m_selected->pid == pid) {
+        for (const CashPerson& p : std::as_const(m_persons))
+            if (p.pid == pid)
                 m_selected = p;
         co_await loadHistory(pid);
         if (!self)

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "money/cash_person.h"
 #include "money/payment_method.h"
 #include "shared/resumable_operation.h"
 #include "utils/latest_request.h"
 #include "views/widgets/money_action_dialog.h"
 
 #include <QDialog>
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -47,8 +47,6 @@ public:
     /// is dated; it must outlive the page.
     CashOutView(backend::SupabaseClient* client, Preferences& prefs, const Clock& clock, QWidget* parent = nullptr);
 
-    /// A number, or a text that reads as one, with two decimals; anything else "0.00".
-    static QString formatAmount(const QJsonValue& value);
     /// The help text: five lines in Bangla and English.
     static QString helpText();
 
@@ -56,9 +54,9 @@ public:
     bool isHistoryLoading() const { return m_historyLoading; }
     bool isBusy() const { return m_busy; }
     QString userName() const { return m_userName; }
-    QList<QJsonObject> persons() const { return m_persons; }
-    std::optional<QJsonObject> selectedPerson() const { return m_selected; }
-    QList<QJsonObject> history() const { return m_history; }
+    QList<CashPerson> persons() const { return m_persons; }
+    std::optional<CashPerson> selectedPerson() const { return m_selected; }
+    QList<CashHistoryRow> history() const { return m_history; }
     QList<PaymentMethod> paymentMethods() const { return m_methods; }
     /// Whether the narrow layout shows the history over the persons.
     bool isHistoryShown() const { return m_historyShown; }
@@ -74,8 +72,8 @@ public:
 public slots:
     void reload();
     void openAddPersonDialog();
-    void openCashDialog(const QJsonObject& person);
-    void selectPerson(const QJsonObject& person);
+    void openCashDialog(const CashPerson& person);
+    void selectPerson(const CashPerson& person);
     void showPersons();
     void showHelp();
 
@@ -95,7 +93,7 @@ private:
     QCoro::Task<> loadPersons();
     QCoro::Task<> loadHistory(QString pid);
     QCoro::Task<> addPerson();
-    QCoro::Task<> showCashDialog(QJsonObject person);
+    QCoro::Task<> showCashDialog(CashPerson person);
     QCoro::Task<> doCashAction(bool cashOut);
     void showMsg(const QString& title, const QString& message);
     void setBusy(bool busy);
@@ -103,8 +101,8 @@ private:
     void rebuildPersons();
     void rebuildHistory();
     void applyLayout();
-    QFrame* personCard(const QJsonObject& person, QWidget* parent);
-    QFrame* historyCard(const QJsonObject& row, QWidget* parent);
+    QFrame* personCard(const CashPerson& person, QWidget* parent);
+    QFrame* historyCard(const CashHistoryRow& row, QWidget* parent);
 
     backend::SupabaseClient* m_client;
     Preferences& m_prefs;
@@ -115,9 +113,9 @@ private:
     bool m_busy = false;
     bool m_historyShown = false;
     QString m_userName;
-    QList<QJsonObject> m_persons;
-    std::optional<QJsonObject> m_selected;
-    QList<QJsonObject> m_history;
+    QList<CashPerson> m_persons;
+    std::optional<CashPerson> m_selected;
+    QList<CashHistoryRow> m_history;
     QList<PaymentMethod> m_methods;
     bool m_methodsLoaded = false;
     LatestRequest m_personsRequest;
@@ -154,5 +152,5 @@ private:
     QPointer<QPushButton> m_closeCashButton;
     QPointer<BusyButton> m_cashOutButton;
     QPointer<BusyButton> m_cashInButton;
-    QJsonObject m_dialogPerson;
+    CashPerson m_dialogPerson;
 };

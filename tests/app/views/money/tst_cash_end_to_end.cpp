@@ -39,7 +39,7 @@ class TstCashEndToEnd : public QObject
         return rows.isEmpty() ? 0 : rows.first().toObject().value(column).toDouble();
     }
 
-    static bool book(CashOutView& view, const QJsonObject& person, const QMap<QString, QString>& amounts,
+    static bool book(CashOutView& view, const CashPerson& person, const QMap<QString, QString>& amounts,
                      const QString& reason, const char* button)
     {
         view.openCashDialog(person);
@@ -93,11 +93,11 @@ private slots:
         QSignalSpy added(&view, &CashOutView::personAdded);
         add->findChild<QPushButton*>("savePersonButton")->click();
         QVERIFY(added.wait(10000));
-        QJsonObject person;
-        for (const QJsonObject& p : view.persons())
-            if (p.value("pid").toString() == "01700111222")
+        CashPerson person;
+        for (const CashPerson& p : view.persons())
+            if (p.pid == "01700111222")
                 person = p;
-        QVERIFY(!person.isEmpty());
+        QVERIFY(!person.pid.isEmpty());
         view.selectPerson(person);
 
         QVERIFY(book(view, person, { { "cash", "600" }, { "bank", "400" } }, "Opening cash", "cashInButton"));
@@ -106,8 +106,8 @@ private slots:
         QVERIFY(card);
         QCOMPARE(card->findChild<QLabel*>("personAmount")->text(), QString("Amount: 700.00"));
         QTRY_COMPARE_WITH_TIMEOUT(view.history().size(), 2, 10000);
-        QVERIFY(view.history().at(0).value("history").toString().contains("Type: Cash Out"));
-        QVERIFY(view.history().at(1).value("history").toString().contains("Type: Cash In"));
+        QVERIFY(view.history().at(0).history.contains("Type: Cash Out"));
+        QVERIFY(view.history().at(1).history.contains("Type: Cash In"));
         kShots.save(view, "cash-out-in");
         view.resize(420, 800);
         kShots.save(view, "cash-out-in-narrow");

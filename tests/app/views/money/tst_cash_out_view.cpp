@@ -78,10 +78,10 @@ class TstCashOutView : public QObject
         return n;
     }
 
-    QJsonObject person()
+    CashPerson person()
     {
-        for (const QJsonObject& p : view->persons())
-            if (p.value("pid").toString() == mobile)
+        for (const CashPerson& p : view->persons())
+            if (p.pid == mobile)
                 return p;
         return {};
     }
@@ -125,7 +125,7 @@ private slots:
         OperationStepLog::close();
     }
 
-    void formatAmount_data()
+    void balanceIsReadOnce_data()
     {
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<QString>("shown");
@@ -135,11 +135,13 @@ private slots:
         QTest::newRow("letters") << QJsonValue("abc") << "0.00";
         QTest::newRow("missing") << QJsonValue() << "0.00";
     }
-    void formatAmount()
+    void balanceIsReadOnce()
     {
         QFETCH(QJsonValue, value);
         QFETCH(QString, shown);
-        QCOMPARE(CashOutView::formatAmount(value), shown);
+        const CashPerson person = CashPerson::fromRow({ { "pid", "017" }, { "amount", value } });
+        QCOMPARE(person.balanceText(), shown);
+        QCOMPARE(person.isNegative(), shown.startsWith('-'));
     }
 
     void addPersonChecksAndRefusesADuplicateMobile()
@@ -163,7 +165,7 @@ private slots:
         add(" Rahim ", " " + mobile + " ");
         QVERIFY(added.wait(10000));
         QCOMPARE(view->lastMessage(), QString("Person added successfully"));
-        QCOMPARE(person().value("name").toString(), QString("Rahim"));
+        QCOMPARE(person().name, QString("Rahim"));
         QCOMPARE(balance(), 0.0);
         QVERIFY(view->findChild<QFrame*>("personCard_" + mobile));
 
@@ -221,7 +223,7 @@ private slots:
         QCOMPARE(calls("rpc", "update_daily_cash_outin"), 1);
         // The selected person is reselected with the new balance and history.
         QTRY_COMPARE_WITH_TIMEOUT(view->history().size(), 1, 10000);
-        QCOMPARE(view->selectedPerson()->value("amount").toDouble(), 30.13);
+        QCOMPARE(view->selectedPerson()->balance.value_or(0), 30.13);
         QVERIFY(!view->cashDialog() || !view->cashDialog()->isVisible());
     }
 

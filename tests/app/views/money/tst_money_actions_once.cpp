@@ -376,8 +376,8 @@ class TstMoneyActionsOnce : public QObject
         }
         case Action::CashOut:
         case Action::CashIn:
-            for (const QJsonObject& person : cashView->persons())
-                if (person.value("pid").toString() == kPerson)
+            for (const CashPerson& person : cashView->persons())
+                if (person.pid == kPerson)
                     cashView->openCashDialog(person);
             if (!QTest::qWaitFor([&] { return cashView->cashDialog() && cashView->cashDialog()->isVisible(); }, 10000))
                 return false;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core_export.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+/// A person of the cash out/in page (a row of `cash_outin`), each value read once where the row enters.
+struct CORVANTA_CORE_EXPORT CashPerson
+{
+    /// The mobile number the person is kept by.
+    QString pid;
+    QString name;
+    /// The running balance: nothing when the row's value does not read as a number.
+    std::optional<double> balance;
+
+    /// The balance as the page shows it: two decimals, "0.00" when it does not read.
+    QString balanceText() const;
+    /// Whether the balance is below 0 (a balance that does not read counts as 0).
+    bool isNegative() const;
+
+    static CashPerson fromRow(const QJsonObject& row);
+    static QList<CashPerson> fromRows(const QList<QJsonObject>& rows);
+};
+
+/// One booking in a person's history (a row of `cash_outin_history`): its day and its record text as stored.
+struct CORVANTA_CORE_EXPORT CashHistoryRow
+{
+    QString date;
+    QString history;
+
+    static QList<CashHistoryRow> fromRows(const QList<QJsonObject>& rows);
+};
