@@ -41,17 +41,7 @@ namespace {
 using CustomerDueAction::kTable;
 using MoneyPageParts::wrappingLabel;
 
-const char* const kCustomerProperty = "customerRow";
-
-QString field(const QJsonObject& row, const char* name)
-{
-    return MoneyRows::text(row, name).trimmed();
-}
-
-QString mobileOf(const QJsonObject& row)
-{
-    return field(row, "mobile");
-}
+const char* const kCustomerProperty = "customerMobile";
 
 /// A unique-key refusal of an insert (two clients adding the same mobile at once).
 bool isDuplicate(std::exception_ptr error)
@@ -191,13 +181,6 @@ CustomersDueView::CustomersDueView(backend::SupabaseClient* client, Preferences&
     loadCustomersDue();
 }
 
-QString CustomersDueView::amountText(const QJsonValue& value)
-{
-    const std::optional<double> v = Amounts::read(value);
-    // A due on a card is written as a price on an item card: whole digits, or exactly two decimals.
-    return v ? Amounts::cardPrice(*v) : QStringLiteral("0");
-}
-
 QString CustomersDueView::dateTimeText(const QDateTime& at)
 {
     return CustomerDueAction::dateTimeText(at);
@@ -208,14 +191,14 @@ int CustomersDueView::visibleCount() const
     return m_list->windowSize();
 }
 
-QList<QJsonObject> CustomersDueView::visibleCustomers() const
+QList<DueCustomer> CustomersDueView::visibleCustomers() const
 {
     return m_filtered.mid(0, m_list->windowSize());
 }
 
 QString CustomersDueView::selectedMobile() const
 {
-    return m_selected ? mobileOf(*m_selected) : QString();
+    return m_selected ? m_selected->mobile : QString();
 }
 
 bool CustomersDueView::isActionRunning() const
@@ -259,7 +242,7 @@ QCoro::Task<> CustomersDueView::loadCustomersDue()
     if (!self)
         co_return;
     m_error = list.error;
-    m_all = list.rows;
+    m_all = DueCustomer::fromRows(list.rows);
     // The search text stays in its field and applies again at its next change.
     m_filtered = m_all;
     m_loading = false;
@@ -275,9 +258,9 @@ void CustomersDueView::filterByMobile(const QString& text)
         m_filtered = m_all;
     } else {
         m_filtered.clear();
-        for (const QJsonObject& row : std::as_const(m_all))
-            if (mobileOf(row).contains(query))
-                m_filtered << row;
+        for (const DueCustomer& customer : std::as_const(m_all))
+            if (customer.mobile.contains(query))
+                m_filtered << customer;
     }
     rebuildCards();
     m_list->verticalScrollBar()->setValue(0);
@@ -308,19 +291,17 @@ void CustomersDueView::rebuildCards()
     QMetaObject::invokeMethod(this, &CustomersDueView::placeCardButtons, Qt::QueuedConnection);
 }
 
-QWidget* CustomersDueView::customerCard(const QJsonObject& customer, QWidget* parent)
+QWidget* CustomersDueView::customerCard(const DueCustomer& customer, QWidget* parent)
 {
-    const QString mobile = mobileOf(customer);
+    const QString& mobile = customer.mobile;
     auto* card = MoneyPageParts::listCard(parent, QStringLiteral("customerCard_") + mobile);
-    card->setProperty(kCustomerProperty, customer.toVariantMap());
+    card->setProperty(kCustomerProperty, mobile);
     card->setCursor(Qt::PointingHandCursor);
     auto* layout = new QVBoxLayout(card);
     layout->setSpacing(2);
     layout->addWidget(wrappingLabel(QStringLiteral("Mobile: ") + mobile, QStringLiteral("customerMobile"), card));
-    layout->addWidget(
-        wrappingLabel(QStringLiteral("Name: ") + field(customer, "name"), QStringLiteral("customerName"), card));
-    auto* due = wrappingLabel(QStringLiteral("Due: ") + amountText(customer.value(QStringLiteral("amount"))),
-                              QStringLiteral("customerDue"), card);
+    layout->addWidget(wrappingLabel(QStringLiteral("Name: ") + customer.name, QStringLiteral("customerName"), card));
+    auto* due = wrappingLabel(QStringLiteral("Due: ") + customer.dueText(), QStringLiteral("customerDue"), card);
     AppTheme::setRole(due, AppTheme::Role::strongErrorText);
     layout->addWidget(due);
     auto* buttons = new QBoxLayout(m_cardButtonsStacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
@@ -364,22 +345,27 @@ bool CustomersDueView::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_list->viewport() && event->type() == QEvent::Resize)
         QMetaObject::invokeMethod(this, &CustomersDueView::placeCardButtons, Qt::QueuedConnection);
     if (event->type() == QEvent::MouseButtonRelease) {
-        const QVariant row = watched->property(kCustomerProperty);
+        const QVariant mobile = watched->property(kCustomerProperty);
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (row.isValid() && mouse->button() == Qt::LeftButton) {
-            showCustomerRecords(QJsonObject::fromVariantMap(row.toMap()));
+        if (mobile.isValid() && mouse->button() == Qt::LeftButton) {
+            // A card is rebuilt with every load of the list, so its customer is in it.
+            for (const DueCustomer& customer : std::as_const(m_filtered))
+                if (customer.mobile == mobile.toString()) {
+                    showCustomerRecords(customer);
+                    break;
+                }
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void CustomersDueView::showCustomerRecords(const QJsonObject& customer)
+void CustomersDueView::showCustomerRecords(const DueCustomer& customer)
 {
     loadHistory(customer);
 }
 
-QCoro::Task<> CustomersDueView::loadHistory(QJsonObject customer)
+QCoro::Task<> CustomersDueView::loadHistory(DueCustomer customer)
 {
     QPointer<CustomersDueView> self(this);
     // Only the answer for the customer selected last is shown; an earlier one arriving late is set aside.
@@ -388,28 +374,21 @@ QCoro::Task<> CustomersDueView::loadHistory(QJsonObject customer)
     m_historyLoading = true;
     m_history.clear();
     showHistory();
-    QList<QJsonObject> entries;
+    QList<DueHistoryEntry> entries;
     const QString uid = PaymentSplitService::accountId(m_client);
     if (!uid.isEmpty()) {
         try {
             const QJsonArray rows = co_await m_client->from(kTable)
                                         .select(QStringLiteral("uid, mobile, customer, name, amount, buy_hist"))
                                         .eq(QStringLiteral("uid"), uid)
-                                        .eq(QStringLiteral("mobile"), mobileOf(customer))
+                                        .eq(QStringLiteral("mobile"), customer.mobile)
                                         .eq(QStringLiteral("customer"), QStringLiteral("record"))
                                         .limit(1)
                                         .execute();
             if (!self || !m_historyRequest.isLatest(request))
                 co_return;
-            const QJsonValue history
-                = rows.isEmpty() ? QJsonValue() : rows.first().toObject().value(QStringLiteral("buy_hist"));
-            if (history.isArray()) {
-                const QJsonArray list = history.toArray();
-                // The last stored entry first.
-                for (qsizetype i = list.size() - 1; i >= 0; --i)
-                    if (list.at(i).isObject())
-                        entries << list.at(i).toObject();
-            }
+            if (!rows.isEmpty())
+                entries = DueHistoryEntry::fromHistory(rows.first().toObject().value(QStringLiteral("buy_hist")));
         } catch (...) {
             if (!self || !m_historyRequest.isLatest(request))
                 co_return;
@@ -445,23 +424,23 @@ void CustomersDueView::showHistory()
         m_historyList->reset(0, {});
         return;
     }
-    const QString name = field(*m_selected, "name");
+    const QString& name = m_selected->name;
     m_historyName->setText(name.isEmpty() ? QStringLiteral("Customer History") : name);
-    const QString mobile = mobileOf(*m_selected);
+    const QString& mobile = m_selected->mobile;
     m_historyMobile->setText(mobile);
     m_historyMobile->setVisible(!mobile.isEmpty());
     m_historyList->reset(int(m_history.size()),
                          [this](int i, QWidget* parent) { return historyCard(m_history.at(i), parent); });
 }
 
-QWidget* CustomersDueView::historyCard(const QJsonObject& entry, QWidget* parent)
+QWidget* CustomersDueView::historyCard(const DueHistoryEntry& entry, QWidget* parent)
 {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("historyEntry"));
     AppTheme::setRole(card, AppTheme::Role::insetBox);
     auto* layout = new QVBoxLayout(card);
     layout->setSpacing(2);
-    const QString date = field(entry, "date");
+    const QString& date = entry.date;
     if (!date.isEmpty()) {
         auto* label = wrappingLabel(date, QStringLiteral("historyDate"), card);
         AppTheme::setRole(label, AppTheme::Role::strong);
@@ -471,16 +450,16 @@ QWidget* CustomersDueView::historyCard(const QJsonObject& entry, QWidget* parent
         AppTheme::setRole(rule, AppTheme::Role::divider);
         layout->addWidget(rule);
     }
-    const QString record = field(entry, "record");
+    const QString& record = entry.record;
     if (!record.isEmpty()) {
         auto* label = wrappingLabel(record, QStringLiteral("historyRecord"), card);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(label);
     }
-    const QString action = field(entry, "action");
+    const QString& action = entry.action;
     if (!action.isEmpty())
         layout->addWidget(wrappingLabel(QStringLiteral("Action: ") + action, QStringLiteral("historyAction"), card));
-    const QString perform = field(entry, "perform");
+    const QString& perform = entry.perform;
     if (!perform.isEmpty())
         layout->addWidget(
             wrappingLabel(QStringLiteral("Perform by: ") + perform, QStringLiteral("historyPerform"), card));
@@ -617,12 +596,12 @@ QCoro::Task<> CustomersDueView::saveCustomer()
 
 // --- the collection dialog -------------------------------------------------------------------------
 
-void CustomersDueView::showCollectionDialog(const QJsonObject& customer)
+void CustomersDueView::showCollectionDialog(const DueCustomer& customer)
 {
     openCollectionDialog(customer);
 }
 
-QCoro::Task<> CustomersDueView::openCollectionDialog(QJsonObject customer)
+QCoro::Task<> CustomersDueView::openCollectionDialog(DueCustomer customer)
 {
     if (!co_await MoneyActionDialog::readyToOpen(m_client, this, &m_methods, m_collectionDialog))
         co_return;
@@ -630,14 +609,14 @@ QCoro::Task<> CustomersDueView::openCollectionDialog(QJsonObject customer)
     auto* dialog = new MoneyActionDialog(this, QStringLiteral("Collection"), QStringLiteral("collectionDialog"), 340);
     m_collectionDialog = dialog;
     QVBoxLayout* layout = dialog->body();
-    auto* who = wrappingLabel(field(customer, "name") + QStringLiteral("  ") + mobileOf(customer),
+    auto* who = wrappingLabel(customer.name + QStringLiteral("  ") + customer.mobile,
                               QStringLiteral("collectionCustomer"), dialog);
     AppTheme::setRole(who, AppTheme::Role::secondaryText);
     layout->addWidget(who);
     layout->addWidget(new QLabel(QStringLiteral("Fill up amount as Payment Method"), dialog));
     // A collection or due addition of this customer that stopped part-way is finished with what it started
     // with: its amounts come back locked and only its own button stays.
-    const QString mobile = mobileOf(customer);
+    const QString mobile = customer.mobile;
     const auto collection = m_collection.pending(mobile);
     const auto addition = collection ? std::optional<ResumableOperation::Record>() : m_dueAddition.pending(mobile);
     const auto pending = collection ? collection : addition;
@@ -684,7 +663,7 @@ QCoro::Task<> CustomersDueView::runAction(ResumableOperation& operation, Resumab
     if (isActionRunning() || !m_collectionDialog)
         co_return;
     QPointer<CustomersDueView> self(this);
-    const QString mobile = mobileOf(m_collectionCustomer);
+    const QString mobile = m_collectionCustomer.mobile;
     // An unfinished action goes on with what it captured, whatever the fields hold.
     const auto pending = operation.pending(mobile);
     const ResumableOperation::Entry entry = pending
@@ -730,7 +709,7 @@ QCoro::Task<> CustomersDueView::finishAction(QString mobile, QString message)
     co_await loadCustomersDue();
     if (!self)
         co_return;
-    if (m_selected && mobileOf(*m_selected) == mobile) {
+    if (m_selected && m_selected->mobile == mobile) {
         co_await loadHistory(*m_selected);
         if (!self)
             co_return;

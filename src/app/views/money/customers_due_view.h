@@ -1,12 +1,12 @@
 #pragma once
 
+#include "money/due_customer.h"
 #include "money/payment_method.h"
 #include "shared/resumable_operation.h"
 #include "utils/latest_request.h"
 #include "views/widgets/money_action_dialog.h"
 
 #include <QDialog>
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -41,24 +41,21 @@ public:
     /// `client`: the backend the customers are read from and their dues are changed on.
     CustomersDueView(backend::SupabaseClient* client, Preferences& prefs, QWidget* parent = nullptr);
 
-    /// A due as the card shows it: "0" when missing or not a number, whole digits when it has no fraction, else
-    /// two decimals (150.5 is "150.50").
-    static QString amountText(const QJsonValue& value);
     /// "yyyy-MM-dd / hh:mm AM" on a 12-hour clock: 17:07 on 13 December 2026 is "2026-12-13 / 05:07 PM".
     static QString dateTimeText(const QDateTime& at);
 
     bool isLoading() const { return m_loading; }
     QString errorText() const { return m_error; }
     QString userName() const { return m_userName; }
-    QList<QJsonObject> allCustomers() const { return m_all; }
-    QList<QJsonObject> filteredCustomers() const { return m_filtered; }
+    QList<DueCustomer> allCustomers() const { return m_all; }
+    QList<DueCustomer> filteredCustomers() const { return m_filtered; }
     int visibleCount() const;
     /// The customers the list shows as cards.
-    QList<QJsonObject> visibleCustomers() const;
+    QList<DueCustomer> visibleCustomers() const;
     /// The mobile of the customer whose history the right panel shows, empty for none.
     QString selectedMobile() const;
     bool isHistoryLoading() const { return m_historyLoading; }
-    QList<QJsonObject> historyEntries() const { return m_history; }
+    QList<DueHistoryEntry> historyEntries() const { return m_history; }
     QList<PaymentMethod> paymentMethods() const { return m_methods; }
     /// The last message the page showed in a snack bar.
     QString lastMessage() const { return m_lastMessage; }
@@ -69,9 +66,9 @@ public:
 
 public slots:
     void reload();
-    void showCustomerRecords(const QJsonObject& customer);
+    void showCustomerRecords(const DueCustomer& customer);
     void showAddCustomerDialog();
-    void showCollectionDialog(const QJsonObject& customer);
+    void showCollectionDialog(const DueCustomer& customer);
     void loadMoreCustomers();
 
 signals:
@@ -93,14 +90,14 @@ private:
     void filterByMobile(const QString& text);
     void showBody();
     void rebuildCards();
-    QWidget* customerCard(const QJsonObject& customer, QWidget* parent);
-    QCoro::Task<> loadHistory(QJsonObject customer);
+    QWidget* customerCard(const DueCustomer& customer, QWidget* parent);
+    QCoro::Task<> loadHistory(DueCustomer customer);
     void showHistory();
-    QWidget* historyCard(const QJsonObject& entry, QWidget* parent);
+    QWidget* historyCard(const DueHistoryEntry& entry, QWidget* parent);
     void clearHistory();
     QCoro::Task<> saveCustomer();
     void setSaving(bool saving);
-    QCoro::Task<> openCollectionDialog(QJsonObject customer);
+    QCoro::Task<> openCollectionDialog(DueCustomer customer);
     QCoro::Task<> collectDue();
     QCoro::Task<> addDue();
     QCoro::Task<> runAction(ResumableOperation& operation, ResumableOperation::Body body, QString done);
@@ -119,15 +116,15 @@ private:
     int m_cardRowWidth = 0;
     QString m_error;
     QString m_userName;
-    QList<QJsonObject> m_all;
-    QList<QJsonObject> m_filtered;
+    QList<DueCustomer> m_all;
+    QList<DueCustomer> m_filtered;
     QList<PaymentMethod> m_methods;
     QString m_lastMessage;
 
     // The history panel.
-    std::optional<QJsonObject> m_selected;
+    std::optional<DueCustomer> m_selected;
     bool m_historyLoading = false;
-    QList<QJsonObject> m_history;
+    QList<DueHistoryEntry> m_history;
     LatestRequest m_historyRequest;
 
     // Collections and due additions: one at a time, each finished with its captured entry after a failure.
@@ -160,5 +157,5 @@ private:
     QPointer<MoneyActionDialog> m_collectionDialog;
     QPointer<QPushButton> m_addDueButton;
     QPointer<QPushButton> m_collectDueButton;
-    QJsonObject m_collectionCustomer;
+    DueCustomer m_collectionCustomer;
 };

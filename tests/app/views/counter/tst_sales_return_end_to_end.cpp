@@ -136,11 +136,11 @@ private slots:
             dues.resize(1000, 800);
             dues.show();
             QTRY_VERIFY_WITH_TIMEOUT(!dues.isLoading(), 10000);
-            dues.showCustomerRecords(person.first().toObject());
+            dues.showCustomerRecords(DueCustomer::fromRow(person.first().toObject()));
             QTRY_VERIFY_WITH_TIMEOUT(!dues.isHistoryLoading() && !dues.historyEntries().isEmpty(), 10000);
-            const QJsonObject latest = dues.historyEntries().first();
-            QVERIFY(latest.value("record").toString().startsWith("Sell Return - Due Collect"));
-            QCOMPARE(latest.value("perform").toString(), QString("cashier1"));
+            const DueHistoryEntry latest = dues.historyEntries().first();
+            QVERIFY(latest.record.startsWith("Sell Return - Due Collect"));
+            QCOMPARE(latest.perform, QString("cashier1"));
         }
 
         // The same line again: the server refuses it, nothing changes.

@@ -89,8 +89,8 @@ private slots:
         QVERIFY(card);
         QCOMPARE(card->findChild<QLabel*>("customerDue")->text(), QString("Due: 349.75"));
         QTRY_COMPARE(view.historyEntries().size(), 1);
-        QCOMPARE(view.historyEntries().first().value("action").toString(), QString("collect"));
-        QVERIFY(view.historyEntries().first().value("record").toString().contains("150.25"));
+        QCOMPARE(view.historyEntries().first().action, QString("collect"));
+        QVERIFY(view.historyEntries().first().record.contains("150.25"));
         QCOMPARE(view.findChildren<QFrame*>("historyEntry").size(), 1);
         kDuesShots.save(view, "collected");
         view.resize(420, 800);

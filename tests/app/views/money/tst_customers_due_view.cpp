@@ -21,11 +21,11 @@
 
 namespace {
 
-QStringList mobilesOf(const QList<QJsonObject>& rows)
+QStringList mobilesOf(const QList<DueCustomer>& rows)
 {
     QStringList out;
-    for (const QJsonObject& r : rows)
-        out << r.value("mobile").toString();
+    for (const DueCustomer& r : rows)
+        out << r.mobile;
     return out;
 }
 
@@ -123,7 +123,7 @@ private slots:
         OperationStepLog::close();
     }
 
-    void amountText_data()
+    void dueIsReadOnce_data()
     {
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<QString>("shown");
@@ -134,11 +134,11 @@ private slots:
         QTest::newRow("missing") << QJsonValue() << "0";
         QTest::newRow("letters") << QJsonValue("abc") << "0";
     }
-    void amountText()
+    void dueIsReadOnce()
     {
         QFETCH(QJsonValue, value);
         QFETCH(QString, shown);
-        QCOMPARE(CustomersDueView::amountText(value), shown);
+        QCOMPARE(DueCustomer::fromRow({ { "mobile", " 017 " }, { "amount", value } }).dueText(), shown);
     }
 
     void dateTimeText()
@@ -521,7 +521,7 @@ private slots:
         QTRY_VERIFY(!view->isHistoryLoading() && !view->historyEntries().isEmpty());
         QCOMPARE(view->selectedMobile(), QString("01720300101"));
         QCOMPARE(view->historyEntries().size(), 2);
-        QCOMPARE(view->historyEntries().first().value("action").toString(), QString("collect"));
+        QCOMPARE(view->historyEntries().first().action, QString("collect"));
         QCOMPARE(view->findChild<QLabel*>("historyName")->text(), QString("Shafiqul Islam"));
         QCOMPARE(view->findChildren<QFrame*>("historyEntry").size(), 2);
         view->findChild<QWidget*>("clearHistoryButton")->setProperty("down", false);
@@ -536,7 +536,7 @@ private slots:
                            { { "uid", shop.uid }, { "customer", "record" }, { "mobile", "01720300101" } },
                            { { "buy_hist", QJsonObject { { "date", "x" } } } });
         openView();
-        view->showCustomerRecords(person("01720300101"));
+        view->showCustomerRecords(DueCustomer::fromRow(person("01720300101")));
         QTRY_VERIFY(!view->isHistoryLoading());
         QVERIFY(view->historyEntries().isEmpty());
         QVERIFY(view->findChild<QLabel*>("noHistoryLabel")->isVisible());
@@ -555,10 +555,10 @@ private slots:
             return n;
         };
         const int before = reads();
-        view->showCustomerRecords(person("01720300101"));
+        view->showCustomerRecords(DueCustomer::fromRow(person("01720300101")));
         QTRY_COMPARE(reads(), before + 1); // the slow read has reached the backend
         server->clearInjections();
-        view->showCustomerRecords(person("01820300102"));
+        view->showCustomerRecords(DueCustomer::fromRow(person("01820300102")));
         QTRY_VERIFY(!view->isHistoryLoading());
         QTRY_COMPARE(answers.count("customer_due"), 2); // the first, slow answer lands and must change nothing
         QCOMPARE(view->selectedMobile(), QString("01820300102"));
@@ -569,7 +569,7 @@ private slots:
     void aCollectionReloadsOnlyTheSameCustomersHistory()
     {
         openView();
-        view->showCustomerRecords(person("01720300101"));
+        view->showCustomerRecords(DueCustomer::fromRow(person("01720300101")));
         QTRY_COMPARE(view->historyEntries().size(), 2);
 
         // Another customer: the open history stays as it is.
@@ -588,7 +588,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
         QCOMPARE(reloads.size(), 1);
         QCOMPARE(view->historyEntries().size(), 3);
-        QCOMPARE(view->historyEntries().first().value("action").toString(), QString("collect"));
+        QCOMPARE(view->historyEntries().first().action, QString("collect"));
     }
 };
 

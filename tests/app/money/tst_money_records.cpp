@@ -1,13 +1,15 @@
+#include "money/due_customer.h"
 #include "money/money_rows.h"
 #include "money/payment_method.h"
 
+#include <QJsonArray>
 #include <QtTest>
 
 #include <qcorotask.h>
 
 #include <stdexcept>
 
-class TstPaymentMethod : public QObject
+class TstMoneyRecords : public QObject
 {
     Q_OBJECT
 private slots:
@@ -52,6 +54,23 @@ private slots:
         QVERIFY(keyed == (QList<PaymentMethod> { { "cash", "Cash" }, { "bank", "Bank" } }));
     }
 
+    void dueHistoryListsTheLastStoredEntryFirst()
+    {
+        const QJsonArray stored { QJsonObject {
+                                      { "date", "2026-12-01" }, { "action", "due" }, { "record", " first " } },
+                                  QJsonValue("not an entry"),
+                                  QJsonObject { { "date", "2026-12-02" }, { "action", "collect" }, { "perform", 7 } } };
+        const QList<DueHistoryEntry> entries = DueHistoryEntry::fromHistory(stored);
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0).action, QString("collect"));
+        QCOMPARE(entries.at(0).perform, QString("7"));
+        QCOMPARE(entries.at(0).record, QString());
+        QCOMPARE(entries.at(1).date, QString("2026-12-01"));
+        QCOMPARE(entries.at(1).record, QString("first"));
+        QVERIFY(DueHistoryEntry::fromHistory(QJsonObject { { "date", "2026-12-01" } }).isEmpty());
+        QVERIFY(DueHistoryEntry::fromHistory(QJsonValue()).isEmpty());
+    }
+
     void listingWithoutAnAccountReadsNothing()
     {
         bool asked = false;
@@ -69,5 +88,5 @@ private slots:
 };
 
 #include "test_main.h"
-CORVANTA_TEST_GUILESS_MAIN(TstPaymentMethod)
-#include "tst_payment_method.moc"
+CORVANTA_TEST_GUILESS_MAIN(TstMoneyRecords)
+#include "tst_money_records.moc"
