@@ -88,11 +88,6 @@ QString histIdOf(const ResumableOperation& action)
     return action.noted(kHistId).toString();
 }
 
-double toNum(const QJsonValue& value)
-{
-    return Amounts::read(value).value_or(0);
-}
-
 QString extractValue(const QString& details, const QString& label)
 {
     const QString prefix = label.toLower() + u':';
@@ -117,24 +112,43 @@ bool passesAmountFilter(double amount, const QString& filter)
     return true;
 }
 
-QList<QJsonObject> filterRecords(const QList<QJsonObject>& rows, const QString& query, const QString& filter)
+QList<CostRecord> filterRecords(const QList<CostRecord>& records, const QString& query, const QString& filter)
 {
-    using MoneyRows::text;
-    QList<QJsonObject> out;
-    for (const QJsonObject& row : rows) {
+    QList<CostRecord> out;
+    for (const CostRecord& record : records) {
         if (!query.isEmpty()) {
-            const QString details = text(row, "details");
-            const bool found = text(row, "date").toLower().contains(query)
-                || text(row, "hist_id").toLower().contains(query)
-                || extractValue(details, QStringLiteral("Mobile")).toLower().contains(query)
-                || details.toLower().contains(query);
+            const bool found = record.date.toLower().contains(query) || record.histId.toLower().contains(query)
+                || record.mobile.toLower().contains(query) || record.details.toLower().contains(query);
             if (!found)
                 continue;
         }
-        if (passesAmountFilter(toNum(row.value(QStringLiteral("amount"))), filter))
-            out << row;
+        if (passesAmountFilter(record.amount, filter))
+            out << record;
     }
     return out;
 }
 
 } // namespace OtherCostRecord
+
+CostRecord CostRecord::fromRow(const QJsonObject& row)
+{
+    using MoneyRows::text;
+    using OtherCostRecord::extractValue;
+    const QString details = text(row, "details");
+    return { text(row, "date"),
+             text(row, "hist_id"),
+             details,
+             extractValue(details, QStringLiteral("Name")),
+             extractValue(details, QStringLiteral("Mobile")),
+             extractValue(details, QStringLiteral("Cost reason")),
+             Amounts::read(row.value(QLatin1String("amount"))).value_or(0) };
+}
+
+QList<CostRecord> CostRecord::fromRows(const QList<QJsonObject>& rows)
+{
+    QList<CostRecord> records;
+    records.reserve(rows.size());
+    for (const QJsonObject& row : rows)
+        records << fromRow(row);
+    return records;
+}

@@ -12,6 +12,24 @@ namespace backend {
 class SupabaseClient;
 }
 
+/// A cost record of the costs list (a row of `other_cost`), each value read once where the row enters: the
+/// labelled lines of its details read back too.
+struct CORVANTA_CORE_EXPORT CostRecord
+{
+    QString date;
+    QString histId;
+    /// The details text as stored, and the values of its lines labelled "Name", "Mobile" and "Cost reason".
+    QString details;
+    QString name;
+    QString mobile;
+    QString reason;
+    /// The cost: 0 when missing or unreadable.
+    double amount = 0;
+
+    static CostRecord fromRow(const QJsonObject& row);
+    static QList<CostRecord> fromRows(const QList<QJsonObject>& rows);
+};
+
 /// An other cost (rent, a bill and the like) as a resumable operation: `add_other_cost_record`, then each method's
 /// share booked as money out on the record's day. One cost is saved at a time, and one left part-way is finished
 /// before another. The history id the record answers is noted, so a finished cost can show it. Also the rules the
@@ -34,16 +52,14 @@ CORVANTA_CORE_EXPORT ResumableOperation::Body steps(backend::SupabaseClient& cli
 /// The history id a finished run noted.
 CORVANTA_CORE_EXPORT QString histIdOf(const ResumableOperation& action);
 
-/// The value's text read as a number; 0 when missing or unreadable.
-CORVANTA_CORE_EXPORT double toNum(const QJsonValue& value);
 /// The value of the first details line that starts, ignoring case, with `label` directly followed by ":"; the rest
 /// of that line after its first ":", trimmed. Empty when no line matches.
 CORVANTA_CORE_EXPORT QString extractValue(const QString& details, const QString& label);
 /// Whether an amount passes one of the filters "All", "0-100", "101-500", "501-1000" and "1001+".
 CORVANTA_CORE_EXPORT bool passesAmountFilter(double amount, const QString& filter);
-/// The rows that contain the query (already trimmed and lower-cased) in their date, history id, "Mobile" value or
-/// details, and pass the amount filter, in their order.
-CORVANTA_CORE_EXPORT QList<QJsonObject> filterRecords(const QList<QJsonObject>& rows, const QString& query,
-                                                      const QString& filter);
+/// The records that contain the query (already trimmed and lower-cased) in their date, history id, "Mobile" value
+/// or details, and pass the amount filter, in their order.
+CORVANTA_CORE_EXPORT QList<CostRecord> filterRecords(const QList<CostRecord>& records, const QString& query,
+                                                     const QString& filter);
 
 } // namespace OtherCostRecord

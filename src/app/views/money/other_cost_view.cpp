@@ -40,7 +40,6 @@
 namespace {
 
 using MoneyPageParts::cardLabel;
-using MoneyRows::text;
 
 const char* const kHistIdProperty = "costHistId";
 
@@ -150,27 +149,6 @@ QCoro::Task<> OtherCostView::resumeUnfinished()
         co_await loadHistory();
 }
 
-double OtherCostView::toNum(const QJsonValue& value)
-{
-    return OtherCostRecord::toNum(value);
-}
-
-QString OtherCostView::extractValue(const QString& details, const QString& label)
-{
-    return OtherCostRecord::extractValue(details, label);
-}
-
-bool OtherCostView::passesAmountFilter(double amount, const QString& filter)
-{
-    return OtherCostRecord::passesAmountFilter(amount, filter);
-}
-
-QList<QJsonObject> OtherCostView::filterRecords(const QList<QJsonObject>& rows, const QString& query,
-                                                const QString& filter)
-{
-    return OtherCostRecord::filterRecords(rows, query, filter);
-}
-
 int OtherCostView::cardCount() const
 {
     return m_list->cardCount();
@@ -212,7 +190,7 @@ QCoro::Task<> OtherCostView::loadHistory()
                                               .order(QStringLiteral("id"), false));
             if (!self)
                 co_return;
-            m_all = MoneyRows::objects(rows);
+            m_all = CostRecord::fromRows(MoneyRows::objects(rows));
         } catch (...) {
             if (!self)
                 co_return;
@@ -227,7 +205,7 @@ QCoro::Task<> OtherCostView::loadHistory()
 
 void OtherCostView::applyFilters()
 {
-    m_shown = filterRecords(m_all, m_search->text().trimmed().toLower(), m_filter);
+    m_shown = OtherCostRecord::filterRecords(m_all, m_search->text().trimmed().toLower(), m_filter);
     forgetHiddenExpanded();
     m_list->reset(int(m_shown.size()), [this](int i, QWidget* parent) { return costCard(m_shown.at(i), parent); });
     m_list->verticalScrollBar()->setValue(0);
@@ -263,16 +241,15 @@ void OtherCostView::forgetHiddenExpanded()
     // The expanded record stays expanded while it is shown; hidden or gone, nothing is expanded.
     if (m_expanded.isEmpty())
         return;
-    for (const QJsonObject& r : std::as_const(m_shown))
-        if (text(r, "hist_id") == m_expanded)
+    for (const CostRecord& r : std::as_const(m_shown))
+        if (r.histId == m_expanded)
             return;
     m_expanded.clear();
 }
 
-QWidget* OtherCostView::costCard(const QJsonObject& record, QWidget* parent)
+QWidget* OtherCostView::costCard(const CostRecord& record, QWidget* parent)
 {
-    const QString histId = text(record, "hist_id");
-    const QString details = text(record, "details");
+    const QString& histId = record.histId;
     const bool expanded = !histId.isEmpty() && histId == m_expanded;
     auto* card = MoneyPageParts::listCard(parent, QStringLiteral("costCard_") + histId, expanded);
     card->setProperty(kHistIdProperty, histId);
@@ -280,12 +257,11 @@ QWidget* OtherCostView::costCard(const QJsonObject& record, QWidget* parent)
     auto* layout = new QVBoxLayout(card);
     layout->setSpacing(3);
     auto* head = new QHBoxLayout;
-    const QString name = extractValue(details, QStringLiteral("Name"));
+    const QString& name = record.name;
     auto* title = cardLabel(name.isEmpty() ? QStringLiteral("No Name") : name, QStringLiteral("costName"), card);
     AppTheme::setRole(title, AppTheme::Role::cardTitle);
     head->addWidget(title, 1);
-    const QString amount
-        = QStringLiteral("\u09F3 ") + Amounts::moneyText(toNum(record.value(QStringLiteral("amount"))));
+    const QString amount = QStringLiteral("\u09F3 ") + Amounts::moneyText(record.amount);
     auto* badge = new QLabel(card);
     badge->setObjectName(QStringLiteral("costAmountBadge"));
     AppTheme::setRole(badge, AppTheme::Role::amountBadge);
@@ -296,14 +272,13 @@ QWidget* OtherCostView::costCard(const QJsonObject& record, QWidget* parent)
     badge->setMaximumWidth(kBadgeMaxWidth);
     head->addWidget(badge, 0, Qt::AlignTop);
     layout->addLayout(head);
-    layout->addWidget(cardLabel(QStringLiteral("Mobile: ") + extractValue(details, QStringLiteral("Mobile")),
-                                QStringLiteral("costMobile"), card));
-    layout->addWidget(cardLabel(QStringLiteral("Date: ") + text(record, "date"), QStringLiteral("costDate"), card));
-    const QString reason = extractValue(details, QStringLiteral("Cost reason"));
+    layout->addWidget(cardLabel(QStringLiteral("Mobile: ") + record.mobile, QStringLiteral("costMobile"), card));
+    layout->addWidget(cardLabel(QStringLiteral("Date: ") + record.date, QStringLiteral("costDate"), card));
+    const QString& reason = record.reason;
     layout->addWidget(cardLabel(QStringLiteral("Reason: ") + (reason.isEmpty() ? QStringLiteral("-") : reason),
                                 QStringLiteral("costReason"), card));
     if (expanded) {
-        auto* box = cardLabel(details, QStringLiteral("costDetails"), card);
+        auto* box = cardLabel(record.details, QStringLiteral("costDetails"), card);
         box->setTextInteractionFlags(Qt::TextSelectableByMouse);
         box->setMargin(8);
         AppTheme::setRole(box, AppTheme::Role::insetBox);

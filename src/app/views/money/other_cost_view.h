@@ -1,10 +1,10 @@
 #pragma once
 
+#include "money/other_cost_record.h"
 #include "money/payment_method.h"
 #include "shared/resumable_operation.h"
 #include "views/widgets/money_action_dialog.h"
 
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -35,22 +35,9 @@ public:
     /// `client`: the backend the costs are read from and saved to.
     explicit OtherCostView(backend::SupabaseClient* client, QWidget* parent = nullptr);
 
-    /// The value's text read as a number; 0 when missing or unreadable.
-    static double toNum(const QJsonValue& value);
-    /// The value of the first details line that starts, ignoring case, with `label` directly followed by ":";
-    /// the rest of that line after its first ":", trimmed. Empty when no line matches (a blank before the colon
-    /// or before the label does not match).
-    static QString extractValue(const QString& details, const QString& label);
-    /// Whether an amount passes one of the filters "All", "0-100", "101-500", "501-1000" and "1001+".
-    static bool passesAmountFilter(double amount, const QString& filter);
-    /// The rows that contain the query (already trimmed and lower-cased) in their date, history id, "Mobile"
-    /// value or details, and pass the amount filter, in their order.
-    static QList<QJsonObject> filterRecords(const QList<QJsonObject>& rows, const QString& query,
-                                            const QString& filter);
-
     bool isLoading() const { return m_loading; }
-    QList<QJsonObject> allRecords() const { return m_all; }
-    QList<QJsonObject> shownRecords() const { return m_shown; }
+    QList<CostRecord> allRecords() const { return m_all; }
+    QList<CostRecord> shownRecords() const { return m_shown; }
     QString amountFilter() const { return m_filter; }
     /// The history id of the expanded card; empty for none.
     QString expandedHistId() const { return m_expanded; }
@@ -84,7 +71,7 @@ private:
     void applyFilters();
     void showBody();
     void forgetHiddenExpanded();
-    QWidget* costCard(const QJsonObject& record, QWidget* parent);
+    QWidget* costCard(const CostRecord& record, QWidget* parent);
     QCoro::Task<> openAddDialog();
     void lockInputs();
     QCoro::Task<> saveCost();
@@ -96,8 +83,8 @@ private:
     ResumableOperation::Body m_costSteps;
     bool m_loading = true;
     QString m_filter = QStringLiteral("All");
-    QList<QJsonObject> m_all;
-    QList<QJsonObject> m_shown;
+    QList<CostRecord> m_all;
+    QList<CostRecord> m_shown;
     QString m_expanded;
     QList<PaymentMethod> m_methods;
     QString m_lastTitle;

@@ -72,8 +72,8 @@ class TstOtherCostView : public QObject
     QStringList shownIds() const
     {
         QStringList out;
-        for (const QJsonObject& r : view->shownRecords())
-            out << r.value("hist_id").toString();
+        for (const CostRecord& r : view->shownRecords())
+            out << r.histId;
         return out;
     }
 
@@ -153,7 +153,7 @@ private slots:
         QFETCH(QString, details);
         QFETCH(QString, label);
         QFETCH(QString, value);
-        QCOMPARE(OtherCostView::extractValue(details, label), value);
+        QCOMPARE(OtherCostRecord::extractValue(details, label), value);
     }
 
     void amountFilters_data()
@@ -178,9 +178,10 @@ private slots:
     {
         QFETCH(QJsonValue, amount);
         QFETCH(QStringList, passes);
-        const QList<QJsonObject> rows { QJsonObject { { "hist_id", "H" }, { "amount", amount } } };
+        const QList<CostRecord> records
+            = CostRecord::fromRows({ QJsonObject { { "hist_id", "H" }, { "amount", amount } } });
         for (const QString filter : { "All", "0-100", "101-500", "501-1000", "1001+" })
-            QCOMPARE(OtherCostView::filterRecords(rows, {}, filter).size() == 1, passes.contains(filter));
+            QCOMPARE(OtherCostRecord::filterRecords(records, {}, filter).size() == 1, passes.contains(filter));
     }
 
     void cardsReadTheirValuesBackByLabel()
