@@ -19,20 +19,7 @@ CashPerson CashPerson::fromRow(const QJsonObject& row)
              Amounts::read(row.value(QLatin1String("amount"))) };
 }
 
-QList<CashPerson> CashPerson::fromRows(const QList<QJsonObject>& rows)
+CashHistoryRow CashHistoryRow::fromRow(const QJsonObject& row)
 {
-    QList<CashPerson> persons;
-    persons.reserve(rows.size());
-    for (const QJsonObject& row : rows)
-        persons << fromRow(row);
-    return persons;
-}
-
-QList<CashHistoryRow> CashHistoryRow::fromRows(const QList<QJsonObject>& rows)
-{
-    QList<CashHistoryRow> history;
-    history.reserve(rows.size());
-    for (const QJsonObject& row : rows)
-        history << CashHistoryRow { MoneyRows::text(row, "date"), MoneyRows::text(row, "history") };
-    return history;
+    return { MoneyRows::text(row, "date"), MoneyRows::text(row, "history") };
 }

@@ -23,7 +23,6 @@ struct CORVANTA_CORE_EXPORT CashPerson
     bool isNegative() const;
 
     static CashPerson fromRow(const QJsonObject& row);
-    static QList<CashPerson> fromRows(const QList<QJsonObject>& rows);
 };
 
 /// One booking in a person's history (a row of `cash_outin_history`): its day and its record text as stored.
@@ -32,5 +31,5 @@ struct CORVANTA_CORE_EXPORT CashHistoryRow
     QString date;
     QString history;
 
-    static QList<CashHistoryRow> fromRows(const QList<QJsonObject>& rows);
+    static CashHistoryRow fromRow(const QJsonObject& row);
 };

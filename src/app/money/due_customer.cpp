@@ -25,15 +25,6 @@ DueCustomer DueCustomer::fromRow(const QJsonObject& row)
     return { dueRowText(row, "mobile"), dueRowText(row, "name"), Amounts::read(row.value(QLatin1String("amount"))) };
 }
 
-QList<DueCustomer> DueCustomer::fromRows(const QList<QJsonObject>& rows)
-{
-    QList<DueCustomer> customers;
-    customers.reserve(rows.size());
-    for (const QJsonObject& row : rows)
-        customers << fromRow(row);
-    return customers;
-}
-
 QList<DueHistoryEntry> DueHistoryEntry::fromHistory(const QJsonValue& history)
 {
     QList<DueHistoryEntry> entries;

@@ -24,7 +24,6 @@ struct CORVANTA_CORE_EXPORT DueCustomer
     QString dueText() const;
 
     static DueCustomer fromRow(const QJsonObject& row);
-    static QList<DueCustomer> fromRows(const QList<QJsonObject>& rows);
 };
 
 /// One entry of a customer's due history (an element of the "record" row's `buy_hist`); texts are trimmed.

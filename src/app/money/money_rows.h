@@ -26,6 +26,16 @@ CORVANTA_CORE_EXPORT QString text(const QJsonObject& row, const char* name);
 /// The rows of an answer, in its order; an entry that is not an object reads as an empty row.
 CORVANTA_CORE_EXPORT QList<QJsonObject> objects(const QJsonArray& rows);
 
+/// The typed records of `rows`, in their order: each row read once by `Record::fromRow`.
+template <typename Record, typename Row> QList<Record> records(const QList<Row>& rows)
+{
+    QList<Record> out;
+    out.reserve(rows.size());
+    for (const Row& row : rows)
+        out << Record::fromRow(row);
+    return out;
+}
+
 /// The rows of a read, or the failure that ended it (then no rows).
 struct Read
 {

@@ -143,12 +143,3 @@ CostRecord CostRecord::fromRow(const QJsonObject& row)
              extractValue(details, QStringLiteral("Cost reason")),
              Amounts::read(row.value(QLatin1String("amount"))).value_or(0) };
 }
-
-QList<CostRecord> CostRecord::fromRows(const QList<QJsonObject>& rows)
-{
-    QList<CostRecord> records;
-    records.reserve(rows.size());
-    for (const QJsonObject& row : rows)
-        records << fromRow(row);
-    return records;
-}

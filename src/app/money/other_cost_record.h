@@ -27,7 +27,6 @@ struct CORVANTA_CORE_EXPORT CostRecord
     double amount = 0;
 
     static CostRecord fromRow(const QJsonObject& row);
-    static QList<CostRecord> fromRows(const QList<QJsonObject>& rows);
 };
 
 /// An other cost (rent, a bill and the like) as a resumable operation: `add_other_cost_record`, then each method's

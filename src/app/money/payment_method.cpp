@@ -1,5 +1,6 @@
 #include "money/payment_method.h"
 
+#include "money/money_rows.h"
 #include "shared/payment_split_service.h"
 
 QString PaymentMethod::label() const
@@ -11,15 +12,6 @@ QString PaymentMethod::label() const
 PaymentMethod PaymentMethod::fromRow(const QVariantMap& row)
 {
     return { row.value(QStringLiteral("method_key")).toString(), row.value(QStringLiteral("method_name")).toString() };
-}
-
-QList<PaymentMethod> PaymentMethod::fromRows(const QList<QVariantMap>& rows)
-{
-    QList<PaymentMethod> methods;
-    methods.reserve(rows.size());
-    for (const QVariantMap& row : rows)
-        methods << fromRow(row);
-    return methods;
 }
 
 QList<PaymentMethod> PaymentMethod::keyed(const QList<PaymentMethod>& methods)
@@ -37,5 +29,5 @@ QCoro::Task<std::optional<QList<PaymentMethod>>> PaymentMethod::load(backend::Su
     const auto rows = co_await PaymentSplitService::loadMethods(client, std::move(errorPrefix), category);
     if (!rows)
         co_return std::nullopt;
-    co_return fromRows(*rows);
+    co_return MoneyRows::records<PaymentMethod>(*rows);
 }

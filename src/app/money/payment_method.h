@@ -29,8 +29,6 @@ struct CORVANTA_CORE_EXPORT PaymentMethod
 
     /// The method of a row of `get_client_payment_methods`; a missing value reads as empty.
     static PaymentMethod fromRow(const QVariantMap& row);
-    /// The methods of an answer, in its order.
-    static QList<PaymentMethod> fromRows(const QList<QVariantMap>& rows);
     /// Only the methods with a key: a method without one can take no amount.
     static QList<PaymentMethod> keyed(const QList<PaymentMethod>& methods);
 

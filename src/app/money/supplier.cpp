@@ -26,12 +26,3 @@ Supplier Supplier::fromRow(const QJsonObject& row)
              supplierTotalOf(row.value(QLatin1String("bmp"))), supplierTotalOf(row.value(QLatin1String("bby"))),
              SupplierPayment::dueOf(row.value(QLatin1String("due"))) };
 }
-
-QList<Supplier> Supplier::fromRows(const QList<QJsonObject>& rows)
-{
-    QList<Supplier> suppliers;
-    suppliers.reserve(rows.size());
-    for (const QJsonObject& row : rows)
-        suppliers << fromRow(row);
-    return suppliers;
-}

@@ -23,5 +23,4 @@ struct CORVANTA_CORE_EXPORT Supplier
     static QString totalText(const std::optional<double>& total);
 
     static Supplier fromRow(const QJsonObject& row);
-    static QList<Supplier> fromRows(const QList<QJsonObject>& rows);
 };

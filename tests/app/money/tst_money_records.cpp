@@ -44,7 +44,7 @@ private slots:
 
     void keyedKeepsTheAnswersOrderWithoutKeylessMethods()
     {
-        const QList<PaymentMethod> methods = PaymentMethod::fromRows({
+        const QList<PaymentMethod> methods = MoneyRows::records<PaymentMethod, QVariantMap>({
             { { "method_key", "cash" }, { "method_name", "Cash" } },
             { { "method_name", "No key" } },
             { { "method_key", "bank" }, { "method_name", "Bank" } },

@@ -228,7 +228,7 @@ QCoro::Task<> CashOutView::loadPersons()
         emit personsLoaded();
         co_return;
     }
-    m_persons = CashPerson::fromRows(read.rows);
+    m_persons = MoneyRows::records<CashPerson>(read.rows);
     rebuildPersons();
     emit personsLoaded();
 }
@@ -257,7 +257,7 @@ QCoro::Task<> CashOutView::loadHistory(QString pid)
         emit historyLoaded();
         co_return;
     }
-    m_history = CashHistoryRow::fromRows(read.rows);
+    m_history = MoneyRows::records<CashHistoryRow>(read.rows);
     rebuildHistory();
     emit historyLoaded();
 }

@@ -110,7 +110,7 @@ QCoro::Task<> CompanyView::loadCompanies()
     if (!self)
         co_return;
     m_error = list.error;
-    m_all = Supplier::fromRows(list.rows);
+    m_all = MoneyRows::records<Supplier>(list.rows);
     // A search text left in the field applies again at its next change.
     m_filtered = m_all;
     m_loading = false;

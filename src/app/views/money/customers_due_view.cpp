@@ -242,7 +242,7 @@ QCoro::Task<> CustomersDueView::loadCustomersDue()
     if (!self)
         co_return;
     m_error = list.error;
-    m_all = DueCustomer::fromRows(list.rows);
+    m_all = MoneyRows::records<DueCustomer>(list.rows);
     // The search text stays in its field and applies again at its next change.
     m_filtered = m_all;
     m_loading = false;

@@ -190,7 +190,7 @@ QCoro::Task<> OtherCostView::loadHistory()
                                               .order(QStringLiteral("id"), false));
             if (!self)
                 co_return;
-            m_all = CostRecord::fromRows(MoneyRows::objects(rows));
+            m_all = MoneyRows::records<CostRecord>(MoneyRows::objects(rows));
         } catch (...) {
             if (!self)
                 co_return;

@@ -2,6 +2,7 @@
 
 #include "client_backend_fixture.h"
 #include "local_backend/local_store.h"
+#include "money/money_rows.h"
 
 #include "shared/operation_step_log.h"
 #include "unfinished_operation.h"
@@ -179,7 +180,7 @@ private slots:
         QFETCH(QJsonValue, amount);
         QFETCH(QStringList, passes);
         const QList<CostRecord> records
-            = CostRecord::fromRows({ QJsonObject { { "hist_id", "H" }, { "amount", amount } } });
+            = MoneyRows::records<CostRecord, QJsonObject>({ QJsonObject { { "hist_id", "H" }, { "amount", amount } } });
         for (const QString filter : { "All", "0-100", "101-500", "501-1000", "1001+" })
             QCOMPARE(OtherCostRecord::filterRecords(records, {}, filter).size() == 1, passes.contains(filter));
     }
