@@ -1,5 +1,7 @@
 #include "money/cash_person.h"
 
+#include "backend/supabase_client.h"
+#include "money/cash_booking.h"
 #include "money/money_rows.h"
 #include "shared/amounts.h"
 
@@ -22,4 +24,13 @@ CashPerson CashPerson::fromRow(const QJsonObject& row)
 CashHistoryRow CashHistoryRow::fromRow(const QJsonObject& row)
 {
     return { MoneyRows::text(row, "date"), MoneyRows::text(row, "history") };
+}
+
+backend::TableQuery CashPerson::listQuery(backend::SupabaseClient& client, const QString& uid)
+{
+    return client.from(CashBooking::kPersons)
+        .select(QStringLiteral("*"))
+        .eq(QStringLiteral("uid"), uid)
+        .order(QStringLiteral("name"))
+        .order(QStringLiteral("pid"));
 }

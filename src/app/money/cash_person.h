@@ -8,6 +8,11 @@
 
 #include <optional>
 
+namespace backend {
+class SupabaseClient;
+class TableQuery;
+} // namespace backend
+
 /// A person of the cash out/in page (a row of `cash_outin`), each value read once where the row enters.
 struct CORVANTA_CORE_EXPORT CashPerson
 {
@@ -22,6 +27,8 @@ struct CORVANTA_CORE_EXPORT CashPerson
     /// Whether the balance is below 0 (a balance that does not read counts as 0).
     bool isNegative() const;
 
+    /// The read of every person of the account `uid`, by name.
+    static backend::TableQuery listQuery(backend::SupabaseClient& client, const QString& uid);
     static CashPerson fromRow(const QJsonObject& row);
 };
 

@@ -1,5 +1,7 @@
 #include "money/due_customer.h"
 
+#include "backend/supabase_client.h"
+#include "money/customer_due_action.h"
 #include "money/money_rows.h"
 #include "shared/amounts.h"
 
@@ -37,4 +39,14 @@ QList<DueHistoryEntry> DueHistoryEntry::fromHistory(const QJsonValue& history)
                                      dueRowText(entry, "action"), dueRowText(entry, "perform") };
     }
     return entries;
+}
+
+backend::TableQuery DueCustomer::listQuery(backend::SupabaseClient& client, const QString& uid)
+{
+    return client.from(CustomerDueAction::kTable)
+        .select(QStringLiteral("uid, mobile, customer, name, amount"))
+        .eq(QStringLiteral("uid"), uid)
+        .eq(QStringLiteral("customer"), QStringLiteral("person"))
+        .order(QStringLiteral("mobile"))
+        .order(QStringLiteral("id"));
 }

@@ -9,6 +9,11 @@
 
 #include <optional>
 
+namespace backend {
+class SupabaseClient;
+class TableQuery;
+} // namespace backend
+
 /// A credit customer of the dues page (a "person" row of `customer_due`), each value read once where the row
 /// enters; texts are trimmed.
 struct CORVANTA_CORE_EXPORT DueCustomer
@@ -23,6 +28,8 @@ struct CORVANTA_CORE_EXPORT DueCustomer
     /// when it does not read.
     QString dueText() const;
 
+    /// The read of every customer ("person" row) of the account `uid`, by mobile.
+    static backend::TableQuery listQuery(backend::SupabaseClient& client, const QString& uid);
     static DueCustomer fromRow(const QJsonObject& row);
 };
 

@@ -143,3 +143,13 @@ CostRecord CostRecord::fromRow(const QJsonObject& row)
              extractValue(details, QStringLiteral("Cost reason")),
              Amounts::read(row.value(QLatin1String("amount"))).value_or(0) };
 }
+
+backend::TableQuery CostRecord::listQuery(backend::SupabaseClient& client, const QString& uid)
+{
+    return client.from(OtherCostRecord::kTable)
+        .select(QStringLiteral("uid, date, hist_id, details, amount, created_at"))
+        .eq(QStringLiteral("uid"), uid)
+        .order(QStringLiteral("date"), false)
+        .order(QStringLiteral("created_at"), false)
+        .order(QStringLiteral("id"), false);
+}

@@ -10,7 +10,8 @@
 
 namespace backend {
 class SupabaseClient;
-}
+class TableQuery;
+} // namespace backend
 
 /// A cost record of the costs list (a row of `other_cost`), each value read once where the row enters: the
 /// labelled lines of its details read back too.
@@ -26,6 +27,8 @@ struct CORVANTA_CORE_EXPORT CostRecord
     /// The cost: 0 when missing or unreadable.
     double amount = 0;
 
+    /// The read of every cost record of the account `uid`, the newest day first and the later of one day first.
+    static backend::TableQuery listQuery(backend::SupabaseClient& client, const QString& uid);
     static CostRecord fromRow(const QJsonObject& row);
 };
 

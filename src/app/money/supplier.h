@@ -8,6 +8,11 @@
 
 #include <optional>
 
+namespace backend {
+class SupabaseClient;
+class TableQuery;
+} // namespace backend
+
 /// A supplier (a row of `cli_company`) as the suppliers page holds it, each value read once where the row enters.
 struct CORVANTA_CORE_EXPORT Supplier
 {
@@ -22,5 +27,7 @@ struct CORVANTA_CORE_EXPORT Supplier
     /// A total as a card shows it: "0" when the row has none, else two decimals.
     static QString totalText(const std::optional<double>& total);
 
+    /// The read of every supplier of the account `uid`, by name.
+    static backend::TableQuery listQuery(backend::SupabaseClient& client, const QString& uid);
     static Supplier fromRow(const QJsonObject& row);
 };

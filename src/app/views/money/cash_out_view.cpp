@@ -214,11 +214,7 @@ QCoro::Task<> CashOutView::loadPersons()
         emit personsLoaded();
         co_return;
     }
-    const MoneyRows::Read read = co_await MoneyRows::readAll(m_client->from(kPersons)
-                                                                 .select(QStringLiteral("*"))
-                                                                 .eq(QStringLiteral("uid"), uid)
-                                                                 .order(QStringLiteral("name"))
-                                                                 .order(QStringLiteral("pid")));
+    const MoneyRows::Read read = co_await MoneyRows::readAll(CashPerson::listQuery(*m_client, uid));
     if (!self || !m_personsRequest.isLatest(request))
         co_return;
     m_loading = false;

@@ -99,13 +99,7 @@ QCoro::Task<> CompanyView::loadCompanies()
     // Every supplier of the account, whatever the server's cap on one read.
     const MoneyRows::Listing list = co_await MoneyRows::listing(
         PaymentSplitService::accountId(m_client),
-        [client = m_client](const QString& uid) {
-            return client->from(SupplierPayment::kTable)
-                .select(QStringLiteral("won_uid, comid, cname, bby, bmp, due"))
-                .eq(QStringLiteral("won_uid"), uid)
-                .order(QStringLiteral("cname"))
-                .order(QStringLiteral("comid"));
-        },
+        [client = m_client](const QString& uid) { return Supplier::listQuery(*client, uid); },
         QStringLiteral("Failed to load companies: "));
     if (!self)
         co_return;

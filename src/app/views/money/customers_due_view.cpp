@@ -230,14 +230,7 @@ QCoro::Task<> CustomersDueView::loadCustomersDue()
     // Every "person" row of the account, whatever the server's cap on one read.
     const MoneyRows::Listing list = co_await MoneyRows::listing(
         PaymentSplitService::accountId(m_client),
-        [client = m_client](const QString& uid) {
-            return client->from(kTable)
-                .select(QStringLiteral("uid, mobile, customer, name, amount"))
-                .eq(QStringLiteral("uid"), uid)
-                .eq(QStringLiteral("customer"), QStringLiteral("person"))
-                .order(QStringLiteral("mobile"))
-                .order(QStringLiteral("id"));
-        },
+        [client = m_client](const QString& uid) { return DueCustomer::listQuery(*client, uid); },
         QStringLiteral("Failed to load customer due list: "));
     if (!self)
         co_return;

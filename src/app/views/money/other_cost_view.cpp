@@ -179,15 +179,8 @@ QCoro::Task<> OtherCostView::loadHistory()
         m_shown.clear();
     } else {
         try {
-            // Every record of the account, newest day first and the later of one day first, whatever the
-            // server's cap on one read.
-            const QJsonArray rows
-                = co_await PagedRead::all(m_client->from(OtherCostRecord::kTable)
-                                              .select(QStringLiteral("uid, date, hist_id, details, amount, created_at"))
-                                              .eq(QStringLiteral("uid"), uid)
-                                              .order(QStringLiteral("date"), false)
-                                              .order(QStringLiteral("created_at"), false)
-                                              .order(QStringLiteral("id"), false));
+            // Every record of the account, whatever the server's cap on one read.
+            const QJsonArray rows = co_await PagedRead::all(CostRecord::listQuery(*m_client, uid));
             if (!self)
                 co_return;
             m_all = MoneyRows::records<CostRecord>(MoneyRows::objects(rows));
