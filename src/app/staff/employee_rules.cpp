@@ -103,9 +103,9 @@ QString monthlyText(const QString& text)
     return Amounts::inputEcho(value);
 }
 
-QString chipText(const QString& label, const QJsonValue& amount)
+QString chipText(const QString& label, double amount)
 {
-    return label + QStringLiteral(": ") + Amounts::listAmount(numValue(amount));
+    return label + QStringLiteral(": ") + Amounts::listAmount(amount);
 }
 
 QString sanitizeMobile(const QString& text)

@@ -34,7 +34,7 @@ CORVANTA_CORE_EXPORT QString zeroHandled(const QString& text);
 /// empty or unreadable text.
 CORVANTA_CORE_EXPORT QString monthlyText(const QString& text);
 /// A monthly chip on a tile: the label, ": " and the amount with two decimals ("Salary: 1500.00").
-CORVANTA_CORE_EXPORT QString chipText(const QString& label, const QJsonValue& amount);
+CORVANTA_CORE_EXPORT QString chipText(const QString& label, double amount);
 
 /// The mobile as the employee's id: every blank removed, trimmed.
 CORVANTA_CORE_EXPORT QString sanitizeMobile(const QString& text);

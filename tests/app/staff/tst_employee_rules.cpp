@@ -1,3 +1,4 @@
+#include "staff/employee.h"
 #include "staff/employee_rules.h"
 
 #include <QJsonDocument>
@@ -142,10 +143,43 @@ private slots:
 
     void chipsShowTwoDecimals()
     {
-        QCOMPARE(EmployeeRules::chipText("Salary", QJsonValue("1500.0")), QString("Salary: 1500.00"));
-        QCOMPARE(EmployeeRules::chipText("Bonus", QJsonValue(12.5)), QString("Bonus: 12.50"));
-        QCOMPARE(EmployeeRules::chipText("Others", QJsonValue()), QString("Others: 0.00"));
-        QCOMPARE(EmployeeRules::chipText("Others", QJsonValue("n/a")), QString("Others: 0.00"));
+        QCOMPARE(EmployeeRules::chipText("Salary", 1500.0), QString("Salary: 1500.00"));
+        QCOMPARE(EmployeeRules::chipText("Bonus", 12.5), QString("Bonus: 12.50"));
+        QCOMPARE(EmployeeRules::chipText("Others", 0), QString("Others: 0.00"));
+    }
+
+    void employeeRowIsReadOnce_data()
+    {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("amount");
+        QTest::newRow("text of a number") << QJsonValue("1500.0") << "1500.0" << 1500.0;
+        QTest::newRow("number") << QJsonValue(12.5) << "12.5" << 12.5;
+        QTest::newRow("missing") << QJsonValue() << QString() << 0.0;
+        QTest::newRow("letters") << QJsonValue("n/a") << "n/a" << 0.0;
+    }
+    void employeeRowIsReadOnce()
+    {
+        QFETCH(QJsonValue, stored);
+        QFETCH(QString, shown);
+        QFETCH(double, amount);
+        const QJsonObject details { { "note", "Night shift" } };
+        const Employee e = Employee::fromRow({ { "emp_id", "01711" },
+                                               { "emp_name", "Rahim" },
+                                               { "mslp", stored },
+                                               { "mbnp", stored },
+                                               { "mdbc", stored },
+                                               { "slp", stored },
+                                               { "details", details } });
+        for (const Employee::Monthly& m : { e.salary, e.bonus, e.others }) {
+            QCOMPARE(m.stored, shown);
+            QCOMPARE(m.amount, amount);
+        }
+        QCOMPARE(e.salaryPaid, amount);
+        QCOMPARE(e.bonusPaid, 0.0);
+        QCOMPARE(e.details, QJsonValue(details));
+        QCOMPARE(e.empId, QString("01711"));
+        QCOMPARE(e.name, QString("Rahim"));
     }
 
     void payRecordTotalsAndArgs()

@@ -8,6 +8,7 @@
 #include "money/performer_name.h"
 #include "shared/amounts.h"
 #include "shared/payment_split_service.h"
+#include "staff/employee.h"
 #include "staff/employee_pay.h"
 #include "staff/employee_rules.h"
 #include "ui/app_theme.h"
@@ -38,14 +39,9 @@
 namespace {
 
 const QString kEmployee = QStringLiteral("employee");
-const char* const kRowProperty = "employeeRow";
+const char* const kRowProperty = "employeeId";
 
 using MoneyRows::textOf;
-
-QString empIdOf(const QJsonObject& row)
-{
-    return textOf(row.value(QStringLiteral("emp_id")));
-}
 
 using MoneyPageParts::wrappingLabel;
 
@@ -219,7 +215,7 @@ EmployeesView::EmployeesView(backend::SupabaseClient* client, Preferences& prefs
 
 QString EmployeesView::selectedEmpId() const
 {
-    return m_selected ? empIdOf(*m_selected) : QString();
+    return m_selected ? m_selected->empId : QString();
 }
 
 // --- layout ---------------------------------------------------------------------------------------------
@@ -322,21 +318,17 @@ QCoro::Task<> EmployeesView::loadEmployees()
     }
     try {
         // Every employee of the account, newest first, whatever the server's cap on one read.
-        const QJsonArray rows = co_await PagedRead::all(m_client->from(kEmployee)
-                                                            .select(QStringLiteral("*"))
-                                                            .eq(QStringLiteral("uid"), uid)
-                                                            .order(QStringLiteral("created_at"), false)
-                                                            .order(QStringLiteral("emp_id")));
+        const QJsonArray rows = co_await PagedRead::all(Employee::listQuery(*m_client, uid));
         if (!self)
             co_return;
-        m_employees = MoneyRows::objects(rows);
+        m_employees = MoneyRows::records<Employee>(MoneyRows::objects(rows));
         // The selection stays on the same employee while its row is there; else the first row.
         if (m_employees.isEmpty()) {
             m_selected.reset();
-        } else if (m_selected && !empIdOf(*m_selected).isEmpty()) {
-            const QString id = empIdOf(*m_selected);
+        } else if (m_selected && !m_selected->empId.isEmpty()) {
+            const QString id = m_selected->empId;
             auto found = std::find_if(m_employees.begin(), m_employees.end(),
-                                      [&id](const QJsonObject& r) { return empIdOf(r) == id; });
+                                      [&id](const Employee& e) { return e.empId == id; });
             m_selected = found != m_employees.end() ? *found : m_employees.first();
         } else {
             m_selected = m_employees.first();
@@ -373,7 +365,7 @@ QCoro::Task<> EmployeesView::loadEmployeeHistory(QString empId)
         co_return;
     if (read.failure)
         snack(QStringLiteral("History load failed: ") + FailureText::of(read.failure), true);
-    m_history = read.rows;
+    m_history = MoneyRows::records<EmployeeHistoryRow>(read.rows);
     m_historyLoading = false;
     rebuildHistory();
     emit historyLoaded();
@@ -404,26 +396,26 @@ void EmployeesView::rebuildList()
         m_listStack->setCurrentIndex(1);
         return;
     }
-    for (const QJsonObject& row : std::as_const(m_employees))
+    for (const Employee& row : std::as_const(m_employees))
         m_tiles->insertWidget(m_tiles->count() - 1, employeeTile(row));
     m_listStack->setCurrentIndex(2);
 }
 
-QWidget* EmployeesView::employeeTile(const QJsonObject& row)
+QWidget* EmployeesView::employeeTile(const Employee& row)
 {
-    const QString id = empIdOf(row);
+    const QString& id = row.empId;
     auto* tile = new QFrame;
     tile->setObjectName(QStringLiteral("employeeTile_") + id);
     tile->setFrameShape(QFrame::StyledPanel);
-    const bool highlighted = isDesktopLayout() && m_selected && empIdOf(*m_selected) == id;
+    const bool highlighted = isDesktopLayout() && m_selected && m_selected->empId == id;
     tile->setProperty("selected", highlighted);
     if (highlighted)
         AppTheme::setRole(tile, AppTheme::Role::selectedTile);
-    tile->setProperty(kRowProperty, row);
+    tile->setProperty(kRowProperty, id);
     tile->installEventFilter(this);
     tile->setCursor(Qt::PointingHandCursor);
     auto* layout = new QVBoxLayout(tile);
-    const QString name = textOf(row.value(QStringLiteral("emp_name")));
+    const QString& name = row.name;
     auto* nameLabel
         = wrappingText(name.isEmpty() ? QStringLiteral("Unnamed Employee") : name, QStringLiteral("tileName"), tile);
     AppTheme::setRole(nameLabel, AppTheme::Role::strong);
@@ -431,12 +423,11 @@ QWidget* EmployeesView::employeeTile(const QJsonObject& row)
     layout->addWidget(wrappingLabel(QStringLiteral("Mobile: ") + id, QStringLiteral("tileMobile"), tile));
     layout->addWidget(wrappingLabel(QStringLiteral("Monthly....."), QStringLiteral("tileMonthly"), tile));
     auto* chips = new QHBoxLayout;
-    const QList<QPair<QString, const char*>> monthly { { QStringLiteral("Salary"), "mslp" },
-                                                       { QStringLiteral("Bonus"), "mbnp" },
-                                                       { QStringLiteral("Others"), "mdbc" } };
-    for (const auto& [caption, column] : monthly) {
-        auto* chip = wrappingLabel(EmployeeRules::chipText(caption, row.value(QLatin1String(column))),
-                                   QStringLiteral("chip") + caption, tile);
+    const QList<QPair<QString, double>> monthly { { QStringLiteral("Salary"), row.salary.amount },
+                                                  { QStringLiteral("Bonus"), row.bonus.amount },
+                                                  { QStringLiteral("Others"), row.others.amount } };
+    for (const auto& [caption, amount] : monthly) {
+        auto* chip = wrappingLabel(EmployeeRules::chipText(caption, amount), QStringLiteral("chip") + caption, tile);
         chip->setWordWrap(false);
         AppTheme::setRole(chip, AppTheme::Role::tag);
         chips->addWidget(chip);
@@ -460,9 +451,14 @@ QWidget* EmployeesView::employeeTile(const QJsonObject& row)
 bool EmployeesView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
-        const QVariant row = watched->property(kRowProperty);
-        if (row.isValid()) {
-            openDetails(row.toJsonObject());
+        const QVariant id = watched->property(kRowProperty);
+        if (id.isValid()) {
+            // A tile is rebuilt with every load of the list, so its employee is in it.
+            for (const Employee& row : std::as_const(m_employees))
+                if (row.empId == id.toString()) {
+                    openDetails(row);
+                    break;
+                }
             return true;
         }
     }
@@ -471,7 +467,7 @@ bool EmployeesView::eventFilter(QObject* watched, QEvent* event)
 
 // --- the details panel ----------------------------------------------------------------------------------
 
-void EmployeesView::openDetails(const QJsonObject& row)
+void EmployeesView::openDetails(const Employee& row)
 {
     m_selected = row;
     clearRightPanelState();
@@ -511,7 +507,7 @@ void EmployeesView::showHistoryTab()
         return;
     m_tab = Tab::History;
     rebuildDetails();
-    loadEmployeeHistory(empIdOf(*m_selected));
+    loadEmployeeHistory(m_selected->empId);
 }
 
 void EmployeesView::rebuildDetails()
@@ -520,22 +516,21 @@ void EmployeesView::rebuildDetails()
         m_detailsStack->setCurrentIndex(0);
         return;
     }
-    const QJsonObject& row = *m_selected;
+    const Employee& row = *m_selected;
     m_detailsStack->setCurrentIndex(1);
-    const QString name = textOf(row.value(QStringLiteral("emp_name")));
+    const QString& name = row.name;
     m_detailsName->setText(name.isEmpty() ? QStringLiteral("Employee Details") : name);
     MoneyPageParts::takeOutWidgets(m_detailsBody, 1);
     QWidget* body = m_detailsBody->parentWidget();
-    m_detailsBody->insertWidget(
-        0,
-        infoCard(QStringLiteral("Basic Info"), QStringLiteral("basicInfoCard"),
-                 { { QStringLiteral("Name"), name },
-                   { QStringLiteral("Mobile / Emp ID"), empIdOf(row) },
-                   { QStringLiteral("Created At"), textOf(row.value(QStringLiteral("created_at"))) },
-                   { QStringLiteral("Monthly Salary"), textOf(row.value(QStringLiteral("mslp"))) },
-                   { QStringLiteral("Monthly Bonus"), textOf(row.value(QStringLiteral("mbnp"))) },
-                   { QStringLiteral("Monthly Other"), textOf(row.value(QStringLiteral("mdbc"))) } },
-                 body));
+    m_detailsBody->insertWidget(0,
+                                infoCard(QStringLiteral("Basic Info"), QStringLiteral("basicInfoCard"),
+                                         { { QStringLiteral("Name"), name },
+                                           { QStringLiteral("Mobile / Emp ID"), row.empId },
+                                           { QStringLiteral("Created At"), row.createdAt },
+                                           { QStringLiteral("Monthly Salary"), row.salary.stored },
+                                           { QStringLiteral("Monthly Bonus"), row.bonus.stored },
+                                           { QStringLiteral("Monthly Other"), row.others.stored } },
+                                         body));
     auto* detailsCard = new QFrame(body);
     detailsCard->setObjectName(QStringLiteral("detailsCard"));
     detailsCard->setFrameShape(QFrame::StyledPanel);
@@ -544,20 +539,18 @@ void EmployeesView::rebuildDetails()
     auto* heading = new QLabel(QStringLiteral("Details"), detailsCard);
     AppTheme::setRole(heading, AppTheme::Role::strong);
     detailsLayout->addWidget(heading);
-    const QString details = EmployeeRules::detailsToText(row.value(QStringLiteral("details")));
+    const QString details = EmployeeRules::detailsToText(row.details);
     auto* detailsText = wrappingLabel(details.isEmpty() ? QStringLiteral("No details added") : details,
                                       QStringLiteral("detailsText"), detailsCard);
     detailsText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     detailsLayout->addWidget(detailsText);
     m_detailsBody->insertWidget(1, detailsCard);
-    const auto money = [&row](const char* column) {
-        return QString::number(EmployeeRules::numValue(row.value(QLatin1String(column))), 'f', 2);
-    };
+
     m_detailsBody->insertWidget(2,
                                 infoCard(QStringLiteral("Total Paid"), QStringLiteral("totalPaidCard"),
-                                         { { QStringLiteral("Salary Total"), money("slp") },
-                                           { QStringLiteral("Bonus Total"), money("bnp") },
-                                           { QStringLiteral("Others Total"), money("dbc") } },
+                                         { { QStringLiteral("Salary Total"), Amounts::listAmount(row.salaryPaid) },
+                                           { QStringLiteral("Bonus Total"), Amounts::listAmount(row.bonusPaid) },
+                                           { QStringLiteral("Others Total"), Amounts::listAmount(row.othersPaid) } },
                                          body));
     m_tabStack->setCurrentIndex(m_tab == Tab::Details ? 0 : 1);
     rebuildHistory();
@@ -575,9 +568,8 @@ void EmployeesView::rebuildHistory()
         return;
     }
     int i = 0;
-    for (const QJsonObject& row : std::as_const(m_history)) {
-        auto* entry = new QPushButton(EmployeeRules::formatHistoryTime(textOf(row.value(QStringLiteral("created_at")))),
-                                      m_historyList->parentWidget());
+    for (const EmployeeHistoryRow& row : std::as_const(m_history)) {
+        auto* entry = new QPushButton(EmployeeRules::formatHistoryTime(row.createdAt), m_historyList->parentWidget());
         entry->setObjectName(QStringLiteral("historyEntry_%1").arg(i++));
         entry->setFlat(true);
         AppTheme::setRole(entry, AppTheme::Role::listButton);
@@ -587,7 +579,7 @@ void EmployeesView::rebuildHistory()
     m_historyStack->setCurrentIndex(2);
 }
 
-void EmployeesView::showFullHistory(const QJsonObject& row)
+void EmployeesView::showFullHistory(const EmployeeHistoryRow& row)
 {
     auto* dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("historyDetailsDialog"));
@@ -598,9 +590,9 @@ void EmployeesView::showFullHistory(const QJsonObject& row)
     auto* heading = new QLabel(QStringLiteral("History Details"), dialog);
     AppTheme::setRole(heading, AppTheme::Role::sectionTitle);
     layout->addWidget(heading);
-    layout->addWidget(wrappingLabel(QStringLiteral("Created: ") + textOf(row.value(QStringLiteral("created_at"))),
-                                    QStringLiteral("historyCreated"), dialog));
-    const QString text = textOf(row.value(QStringLiteral("history")));
+    layout->addWidget(
+        wrappingLabel(QStringLiteral("Created: ") + row.createdAt, QStringLiteral("historyCreated"), dialog));
+    const QString& text = row.history;
     auto* body = wrappingLabel(text.isEmpty() ? QStringLiteral("No history text found") : text,
                                QStringLiteral("historyText"), dialog);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -625,12 +617,12 @@ void EmployeesView::openUpdateDialog()
         openEmployeeDialog(*m_selected, false);
 }
 
-void EmployeesView::openPayRecordDialog(const QJsonObject& row)
+void EmployeesView::openPayRecordDialog(const Employee& row)
 {
     openEmployeeDialog(row, true);
 }
 
-QCoro::Task<> EmployeesView::openEmployeeDialog(std::optional<QJsonObject> employee, bool lockIdentity)
+QCoro::Task<> EmployeesView::openEmployeeDialog(std::optional<Employee> employee, bool lockIdentity)
 {
     QPointer<EmployeesView> self(this);
     const EmployeeDialog::Mode mode = !employee ? EmployeeDialog::Mode::Add
@@ -644,7 +636,7 @@ QCoro::Task<> EmployeesView::openEmployeeDialog(std::optional<QJsonObject> emplo
                 co_return;
         }
         // A pay record of this employee that stopped part-way comes back as it was entered, to be finished.
-        if (const auto earlier = m_payRecord.pending(empIdOf(*employee))) {
+        if (const auto earlier = m_payRecord.pending(employee->empId)) {
             const QJsonObject args = EmployeePay::argsOf(earlier->entry);
             const double others = args.value(QStringLiteral("p_others")).toDouble();
             pending = EmployeeDialog::Unfinished { earlier->entry.amounts,
@@ -655,17 +647,17 @@ QCoro::Task<> EmployeesView::openEmployeeDialog(std::optional<QJsonObject> emplo
     }
     if (m_dialog)
         m_dialog->deleteLater();
-    m_dialog = new EmployeeDialog(mode, employee.value_or(QJsonObject()), m_methods, pending, this);
+    m_dialog = new EmployeeDialog(mode, employee.value_or(Employee()), m_methods, pending, this);
     m_dialog->setBusy(m_saving);
     connect(m_dialog, &EmployeeDialog::saveRequested, this, [this] { save(); });
     m_dialog->open();
 }
 
-QCoro::Task<> EmployeesView::updateEmployeeSafe(QJsonObject employee, QString name, QString mobile, QString salary,
+QCoro::Task<> EmployeesView::updateEmployeeSafe(Employee employee, QString name, QString mobile, QString salary,
                                                 QString bonus, QString others, QString reason, QString userName,
                                                 PaymentSplit split, double total)
 {
-    const QString oldId = empIdOf(employee);
+    const QString oldId = employee.empId;
     const QString newId = EmployeeRules::sanitizeMobile(mobile);
     if (name.trimmed().isEmpty())
         throw std::runtime_error("Exception: Name required");
@@ -706,11 +698,11 @@ QCoro::Task<> EmployeesView::save()
         snack(QStringLiteral("Please enter mobile"), true);
         co_return;
     }
-    const QJsonObject employee = dialog->employee();
+    const Employee employee = dialog->employee();
     PaymentSplit split;
     double total = 0;
     if (mode == EmployeeDialog::Mode::PayRecord) {
-        if (!m_payRecord.pending(empIdOf(employee))) {
+        if (!m_payRecord.pending(employee.empId)) {
             for (const QString& t : { dialog->salaryText(), dialog->bonusText(), dialog->othersText() }) {
                 if (EmployeeRules::amountOf(t) < 0) {
                     snack(QStringLiteral("Negative value not allowed"), true);
@@ -743,16 +735,16 @@ QCoro::Task<> EmployeesView::save()
         }
     }
     const QJsonObject details = mode == EmployeeDialog::Mode::Update
-        ? EmployeeRules::detailsToWrite(dialog->detailsText(), employee.value(QStringLiteral("details")))
+        ? EmployeeRules::detailsToWrite(dialog->detailsText(), employee.details)
         : EmployeeRules::detailsToWrite(dialog->detailsText());
 
     m_saving = true;
     dialog->setBusy(true);
     std::exception_ptr failure;
     try {
-        if (mode == EmployeeDialog::Mode::PayRecord && m_payRecord.pending(empIdOf(employee))) {
+        if (mode == EmployeeDialog::Mode::PayRecord && m_payRecord.pending(employee.empId)) {
             // An unfinished pay record is finished with what it captured, never with the dialog's texts.
-            co_await m_payRecord.resume(empIdOf(employee), m_paySteps);
+            co_await m_payRecord.resume(employee.empId, m_paySteps);
         } else if (mode == EmployeeDialog::Mode::PayRecord) {
             co_await updateEmployeeSafe(employee, dialog->nameText(), dialog->mobileText(), dialog->salaryText(),
                                         dialog->bonusText(), dialog->othersText(), dialog->reasonText(), m_userName,
@@ -768,7 +760,7 @@ QCoro::Task<> EmployeesView::save()
                 co_await m_client->from(kEmployee)
                     .update(values)
                     .eq(QStringLiteral("uid"), uid)
-                    .eq(QStringLiteral("emp_id"), empIdOf(employee))
+                    .eq(QStringLiteral("emp_id"), employee.empId)
                     .execute();
             } else {
                 values.insert(QStringLiteral("uid"), uid);
@@ -791,7 +783,7 @@ QCoro::Task<> EmployeesView::save()
                                                                    : QStringLiteral("Add failed: ");
     if (failure) {
         // A pay record kept after a failure without an answer stays locked on its values, to be finished.
-        if (mode == EmployeeDialog::Mode::PayRecord && dialog && m_payRecord.pending(empIdOf(employee)))
+        if (mode == EmployeeDialog::Mode::PayRecord && dialog && m_payRecord.pending(employee.empId))
             dialog->lockAsUnfinished();
         snack(failed + FailureText::of(failure), true);
         emit saveFinished();
@@ -807,7 +799,7 @@ QCoro::Task<> EmployeesView::save()
     if (!self)
         co_return;
     auto found = std::find_if(m_employees.begin(), m_employees.end(),
-                              [&mobile](const QJsonObject& r) { return empIdOf(r) == mobile; });
+                              [&mobile](const Employee& e) { return e.empId == mobile; });
     if (found != m_employees.end()) {
         m_selected = *found;
         rebuildList();

@@ -2,10 +2,10 @@
 
 #include "money/payment_method.h"
 #include "shared/resumable_operation.h"
+#include "staff/employee.h"
 #include "utils/latest_request.h"
 #include "views/widgets/employee_dialog.h"
 
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -46,15 +46,15 @@ public:
     enum class Tab { Details, History };
 
     bool isLoading() const { return m_loading; }
-    QList<QJsonObject> employees() const { return m_employees; }
-    std::optional<QJsonObject> selected() const { return m_selected; }
+    QList<Employee> employees() const { return m_employees; }
+    std::optional<Employee> selected() const { return m_selected; }
     QString selectedEmpId() const;
     /// Measured on the window, not the page, so that the navigation beside the page does not change the layout.
     bool isDesktopLayout() const { return window()->width() >= kDesktopWidth; }
     bool isPanelOpen() const { return m_panelOpen; }
     Tab tab() const { return m_tab; }
     bool isHistoryLoading() const { return m_historyLoading; }
-    QList<QJsonObject> history() const { return m_history; }
+    QList<EmployeeHistoryRow> history() const { return m_history; }
     QString userName() const { return m_userName; }
     QList<PaymentMethod> paymentMethods() const { return m_methods; }
     QString lastMessage() const { return m_lastMessage; }
@@ -63,14 +63,14 @@ public:
 
 public slots:
     void reload();
-    void openDetails(const QJsonObject& row);
+    void openDetails(const Employee& row);
     void closePanel();
     void showDetailsTab();
     void showHistoryTab();
     void openAddDialog();
     void openUpdateDialog();
-    void openPayRecordDialog(const QJsonObject& row);
-    void showFullHistory(const QJsonObject& row);
+    void openPayRecordDialog(const Employee& row);
+    void showFullHistory(const EmployeeHistoryRow& row);
 
 signals:
     void employeesLoaded();
@@ -87,9 +87,9 @@ private:
     QCoro::Task<> loadLocal();
     QCoro::Task<> loadEmployeeHistory(QString empId);
     QCoro::Task<> loadPaymentMethods();
-    QCoro::Task<> openEmployeeDialog(std::optional<QJsonObject> employee, bool lockIdentity);
+    QCoro::Task<> openEmployeeDialog(std::optional<Employee> employee, bool lockIdentity);
     QCoro::Task<> save();
-    QCoro::Task<> updateEmployeeSafe(QJsonObject employee, QString name, QString mobile, QString salary, QString bonus,
+    QCoro::Task<> updateEmployeeSafe(Employee employee, QString name, QString mobile, QString salary, QString bonus,
                                      QString others, QString reason, QString userName, PaymentSplit split,
                                      double total);
     void clearRightPanelState();
@@ -97,18 +97,18 @@ private:
     void rebuildList();
     void rebuildDetails();
     void rebuildHistory();
-    QWidget* employeeTile(const QJsonObject& row);
+    QWidget* employeeTile(const Employee& row);
     void snack(const QString& text, bool error);
 
     backend::SupabaseClient* m_client;
     Preferences& m_prefs;
     ResumableOperation::Body m_paySteps;
     bool m_loading = true;
-    QList<QJsonObject> m_employees;
-    std::optional<QJsonObject> m_selected;
+    QList<Employee> m_employees;
+    std::optional<Employee> m_selected;
     bool m_panelOpen = false;
     Tab m_tab = Tab::Details;
-    QList<QJsonObject> m_history;
+    QList<EmployeeHistoryRow> m_history;
     bool m_historyLoading = false;
     LatestRequest m_historyRequest;
     QString m_userName;

@@ -1,6 +1,5 @@
 #include "views/widgets/employee_dialog.h"
 
-#include "money/money_rows.h"
 #include "shared/amounts.h"
 #include "staff/employee_rules.h"
 #include "ui/app_theme.h"
@@ -24,12 +23,10 @@ namespace {
 
 const QString kCash = QStringLiteral("cash");
 
-QString monthlyShown(const QJsonObject& row, const char* column)
+QString monthlyShown(const Employee::Monthly& monthly)
 {
-    return Amounts::listAmount(EmployeeRules::numValue(row.value(QLatin1String(column))));
+    return Amounts::listAmount(monthly.amount);
 }
-
-using MoneyRows::textOf;
 
 /// Digits with at most one point.
 QValidator* decimalValidator(QObject* parent)
@@ -52,7 +49,7 @@ QString EmployeeDialog::title(Mode mode)
     return {};
 }
 
-EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QList<PaymentMethod>& methods,
+EmployeeDialog::EmployeeDialog(Mode mode, const Employee& employee, const QList<PaymentMethod>& methods,
                                std::optional<Unfinished> pending, QWidget* parent)
     : QDialog(parent)
     , m_mode(mode)
@@ -79,10 +76,9 @@ EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QLi
 
     const bool add = mode == Mode::Add;
     const bool pay = mode == Mode::PayRecord;
-    m_name = addField(QStringLiteral("Name"), QStringLiteral("nameField"),
-                      add ? QString() : textOf(employee.value(QStringLiteral("emp_name"))));
-    m_mobile = addField(QStringLiteral("Mobile"), QStringLiteral("mobileField"),
-                        add ? QString() : textOf(employee.value(QStringLiteral("emp_id"))), QStringLiteral("No space"));
+    m_name = addField(QStringLiteral("Name"), QStringLiteral("nameField"), add ? QString() : employee.name);
+    m_mobile = addField(QStringLiteral("Mobile"), QStringLiteral("mobileField"), add ? QString() : employee.empId,
+                        QStringLiteral("No space"));
     m_mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     if (pay) {
         m_name->setReadOnly(true);
@@ -146,11 +142,11 @@ EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QLi
     } else {
         const bool update = mode == Mode::Update;
         m_monthlySalary = addField(QStringLiteral("Monthly Salary"), QStringLiteral("monthlySalaryField"),
-                                   update ? monthlyShown(employee, "mslp") : QString());
+                                   update ? monthlyShown(employee.salary) : QString());
         m_monthlyBonus = addField(QStringLiteral("Monthly Bonus"), QStringLiteral("monthlyBonusField"),
-                                  update ? monthlyShown(employee, "mbnp") : QString());
+                                  update ? monthlyShown(employee.bonus) : QString());
         m_monthlyOther = addField(QStringLiteral("Monthly Other"), QStringLiteral("monthlyOtherField"),
-                                  update ? monthlyShown(employee, "mdbc") : QString());
+                                  update ? monthlyShown(employee.others) : QString());
         for (QLineEdit* f : { m_monthlySalary, m_monthlyBonus, m_monthlyOther }) {
             f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
             f->setValidator(decimalValidator(f));
@@ -159,8 +155,7 @@ EmployeeDialog::EmployeeDialog(Mode mode, const QJsonObject& employee, const QLi
         body->layout()->addWidget(caption);
         m_details = new QPlainTextEdit(body);
         m_details->setObjectName(QStringLiteral("detailsField"));
-        m_details->setPlainText(update ? EmployeeRules::detailsToText(employee.value(QStringLiteral("details")))
-                                       : QString());
+        m_details->setPlainText(update ? EmployeeRules::detailsToText(employee.details) : QString());
         const int line = m_details->fontMetrics().lineSpacing();
         m_details->setMinimumHeight(3 * line + 12);
         m_details->setMaximumHeight(5 * line + 12);

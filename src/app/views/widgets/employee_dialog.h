@@ -2,9 +2,9 @@
 
 #include "money/payment_method.h"
 #include "shared/payment_split_service.h"
+#include "staff/employee.h"
 
 #include <QDialog>
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 
@@ -36,11 +36,11 @@ public:
 
     /// `methods` are the payment methods of a pay record; `pending` a pay record of this employee that stopped
     /// part-way: it is shown locked on its values, under a line saying it is being finished.
-    EmployeeDialog(Mode mode, const QJsonObject& employee, const QList<PaymentMethod>& methods,
+    EmployeeDialog(Mode mode, const Employee& employee, const QList<PaymentMethod>& methods,
                    std::optional<Unfinished> pending, QWidget* parent = nullptr);
 
     Mode mode() const { return m_mode; }
-    QJsonObject employee() const { return m_employee; }
+    Employee employee() const { return m_employee; }
 
     QString nameText() const;
     QString mobileText() const;
@@ -83,7 +83,7 @@ private:
     void updateMismatch();
 
     Mode m_mode;
-    QJsonObject m_employee;
+    Employee m_employee;
     bool m_splitEdited = false;
     bool m_locked = false;
     QLabel* m_unfinishedNote = nullptr;

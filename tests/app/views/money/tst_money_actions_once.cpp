@@ -384,8 +384,8 @@ class TstMoneyActionsOnce : public QObject
             dialog = cashView->cashDialog();
             break;
         case Action::EmployeePay:
-            for (const QJsonObject& row : employeesView->employees())
-                if (row.value("emp_id").toString() == kEmployee)
+            for (const Employee& row : employeesView->employees())
+                if (row.empId == kEmployee)
                     employeesView->openPayRecordDialog(row);
             if (!QTest::qWaitFor([&] { return employeesView->dialog() && employeesView->dialog()->isVisible(); },
                                  10000))

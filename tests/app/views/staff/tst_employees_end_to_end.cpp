@@ -99,7 +99,7 @@ private slots:
         QTest::mouseClick(view.findChild<QPushButton*>("historyTabButton"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
         QCOMPARE(view.history().size(), 1);
-        QVERIFY(view.history().first().value("history").toString().contains("Salary: 8000.00"));
+        QVERIFY(view.history().first().history.contains("Salary: 8000.00"));
         QVERIFY(view.findChild<QPushButton*>("historyEntry_0"));
         kShots.save(view, "history-1000");
 

@@ -48,10 +48,10 @@ class TstEmployeesView : public QObject
         return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
     }
 
-    QJsonObject row(const QString& empId) const
+    Employee row(const QString& empId) const
     {
-        for (const QJsonObject& r : view->employees())
-            if (r.value("emp_id").toString() == empId)
+        for (const Employee& r : view->employees())
+            if (r.empId == empId)
                 return r;
         return {};
     }
@@ -127,21 +127,16 @@ private slots:
     void aReloadAfterTheSelectedRowVanishedSelectsTheFirst()
     {
         openView();
-        const QJsonObject second = view->employees().at(1);
+        const Employee second = view->employees().at(1);
         view->openDetails(second);
-        QCOMPARE(view->selectedEmpId(), second.value("emp_id").toString());
+        QCOMPARE(view->selectedEmpId(), second.empId);
         // Removed by the server (delete-all): clients never delete an employee row themselves.
-        awaitOk(fx->serverClient()
-                    ->from("employee")
-                    .remove()
-                    .eq("uid", shop.uid)
-                    .eq("emp_id", second.value("emp_id").toString())
-                    .execute());
+        awaitOk(fx->serverClient()->from("employee").remove().eq("uid", shop.uid).eq("emp_id", second.empId).execute());
         QSignalSpy loaded(view.get(), &EmployeesView::employeesLoaded);
         view->reload();
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
         QCOMPARE(view->employees().size(), 2);
-        QCOMPARE(view->selectedEmpId(), view->employees().first().value("emp_id").toString());
+        QCOMPARE(view->selectedEmpId(), view->employees().first().empId);
     }
 
     void layoutByWidth_data()
@@ -244,7 +239,7 @@ private slots:
         QVERIFY(view->isHistoryLoading());
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
         QCOMPARE(view->history().size(), 1);
-        QVERIFY(view->history().first().value("history").toString().contains("Salary: 15000.00"));
+        QVERIFY(view->history().first().history.contains("Salary: 15000.00"));
         QPushButton* entry = view->findChild<QPushButton*>("historyEntry_0");
         QVERIFY(entry);
         QVERIFY(entry->text().contains(" AM") || entry->text().contains(" PM"));
