@@ -32,11 +32,22 @@ struct CORVANTA_CORE_EXPORT CashPerson
     static CashPerson fromRow(const QJsonObject& row);
 };
 
-/// One booking in a person's history (a row of `cash_outin_history`): its day and its record text as stored.
+/// One cash booking (a row of `cash_outin_history`): its day, its record text as stored, and the values of the
+/// text's labelled lines, each read back once.
 struct CORVANTA_CORE_EXPORT CashHistoryRow
 {
     QString date;
     QString history;
+    QString name;
+    QString mobile;
+    /// The "Amount" line as written, and the number it reads as (0 when it does not).
+    QString amountText;
+    double amount = 0;
+    QString type;
+    QString reason;
+
+    /// Whether the "Type" line names a cash out, in any letter case.
+    bool isCashOut() const;
 
     static CashHistoryRow fromRow(const QJsonObject& row);
 };

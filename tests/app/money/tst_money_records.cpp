@@ -1,3 +1,4 @@
+#include "money/cash_person.h"
 #include "money/due_customer.h"
 #include "money/money_rows.h"
 #include "money/payment_method.h"
@@ -69,6 +70,28 @@ private slots:
         QCOMPARE(entries.at(1).record, QString("first"));
         QVERIFY(DueHistoryEntry::fromHistory(QJsonObject { { "date", "2026-12-01" } }).isEmpty());
         QVERIFY(DueHistoryEntry::fromHistory(QJsonValue()).isEmpty());
+    }
+
+    void cashBookingReadsItsLabelledLinesOnce()
+    {
+        const CashHistoryRow booking = CashHistoryRow::fromRow(
+            { { "date", "2026-12-13" },
+              { "history",
+                "2026-12-13 05:07 PM\nName: Rahim\nMobile: 01711\nAmount: 1500.00\nType: Cash Out\n"
+                "Reason: Rent: December\nand more" } });
+        QCOMPARE(booking.date, QString("2026-12-13"));
+        QCOMPARE(booking.name, QString("Rahim"));
+        QCOMPARE(booking.mobile, QString("01711"));
+        QCOMPARE(booking.amountText, QString("1500.00"));
+        QCOMPARE(booking.amount, 1500.0);
+        QVERIFY(booking.isCashOut());
+        QCOMPARE(booking.reason, QString("Rent: December"));
+
+        const CashHistoryRow bare = CashHistoryRow::fromRow({ { "history", "Type: CASH IN\nAmount: n/a" } });
+        QVERIFY(bare.name.isEmpty());
+        QCOMPARE(bare.amountText, QString("n/a"));
+        QCOMPARE(bare.amount, 0.0);
+        QVERIFY(!bare.isCashOut());
     }
 
     void listingWithoutAnAccountReadsNothing()

@@ -4,6 +4,7 @@
 #include "common/cash_record.h"
 #include "core/log_categories.h"
 #include "money/cash_booking.h"
+#include "money/money_rows.h"
 #include "platform/clock.h"
 #include "shared/payment_split_service.h"
 #include "ui/app_theme.h"
@@ -263,15 +264,11 @@ QCoro::Task<> DailyCashView::loadCashHistory(bool reset)
         co_return;
     }
     m_rows.clear();
-    for (const QJsonValue& v : std::as_const(fetched)) {
-        const QJsonObject row = v.toObject();
-        const QString text = row.value(QStringLiteral("history")).toString();
-        // The type filter is the server's pattern match alone: a booking whose reason mentions "Type: Cash Out"
-        // is listed under "Cash Out" as well, as the record text itself says so.
-        const double amount = number(CashRecord::findLineValue(text, QStringLiteral("Amount"))).value_or(0);
-        if (amountKept(amount, minText, maxText))
-            m_rows << row;
-    }
+    // The type filter is the server's pattern match alone: a booking whose reason mentions "Type: Cash Out" is
+    // listed under "Cash Out" as well, as the record text itself says so.
+    for (const CashHistoryRow& booking : MoneyRows::records<CashHistoryRow>(MoneyRows::objects(fetched)))
+        if (amountKept(booking.amount, minText, maxText))
+            m_rows << booking;
     m_hasMore = fetched.size() >= limit;
     rebuild();
     emit loaded();
@@ -296,25 +293,23 @@ QCoro::Task<> DailyCashView::loadMoreCashHistory()
 
 // --- the list ----------------------------------------------------------------------------------------------
 
-QWidget* DailyCashView::buildItem(const QJsonObject& row)
+QWidget* DailyCashView::buildItem(const CashHistoryRow& row)
 {
-    const QString text = row.value(QStringLiteral("history")).toString();
-    const auto value = [&text](const char* name) { return CashRecord::findLineValue(text, QLatin1String(name)); };
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("cashCard"));
     card->setFrameShape(QFrame::StyledPanel);
     auto* col = new QVBoxLayout(card);
-    const QString name = value("Name");
+    const QString& name = row.name;
     auto* nameLabel = label(name.isEmpty() ? QStringLiteral("No Name") : name, QStringLiteral("cardName"), card);
     AppTheme::setRole(nameLabel, AppTheme::Role::strong);
     col->addWidget(nameLabel);
-    const QString mobile = value("Mobile");
+    const QString& mobile = row.mobile;
     col->addWidget(label(QStringLiteral("Mobile: ") + (mobile.isEmpty() ? QStringLiteral("-") : mobile),
                          QStringLiteral("cardMobile"), card));
-    const QString amount = value("Amount");
-    const QString type = value("Type");
-    const bool out = type.toLower() == QLatin1String("cash out");
-    const bool green = number(amount).value_or(0) >= 0 && !out;
+    const QString& amount = row.amountText;
+    const QString& type = row.type;
+    const bool out = row.isCashOut();
+    const bool green = row.amount >= 0 && !out;
     auto* amountLabel = label(QStringLiteral("Amount: ") + (amount.isEmpty() ? QStringLiteral("0.00") : amount),
                               QStringLiteral("cardAmount"), card);
     AppTheme::setRole(amountLabel, green ? AppTheme::Role::gainText : AppTheme::Role::errorText);
@@ -322,10 +317,10 @@ QWidget* DailyCashView::buildItem(const QJsonObject& row)
     auto* typeLabel = label(type.isEmpty() ? QStringLiteral("-") : type, QStringLiteral("cardType"), card);
     AppTheme::setRole(typeLabel, out ? AppTheme::Role::errorText : AppTheme::Role::gainText);
     col->addWidget(typeLabel);
-    const QString reason = value("Reason");
+    const QString& reason = row.reason;
     if (!reason.isEmpty())
         col->addWidget(label(QStringLiteral("Reason: ") + reason, QStringLiteral("cardReason"), card));
-    auto* whole = label(text, QStringLiteral("cardRecord"), card);
+    auto* whole = label(row.history, QStringLiteral("cardRecord"), card);
     AppTheme::setRole(whole, AppTheme::Role::caption);
     col->addWidget(whole);
     return card;
@@ -343,7 +338,7 @@ void DailyCashView::rebuild()
         return;
     }
     MoneyPageParts::takeOutWidgets(m_listLayout);
-    for (const QJsonObject& row : std::as_const(m_rows))
+    for (const CashHistoryRow& row : std::as_const(m_rows))
         m_listLayout->addWidget(buildItem(row));
     m_listLayout->addStretch(1);
     m_empty->setText(emptyText(m_type));

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "money/cash_person.h"
 #include "utils/latest_request.h"
 
 #include <QDate>
 #include <QDialog>
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -65,7 +65,7 @@ public:
     QString dateText() const;
     QString minText() const { return m_minText; }
     QString maxText() const { return m_maxText; }
-    QList<QJsonObject> rows() const { return m_rows; }
+    QList<CashHistoryRow> rows() const { return m_rows; }
     QDialog* datePicker() const { return m_datePicker; }
     QDialog* amountPanel() const { return m_amountPanel; }
     /// The title and text of the last message the page showed.
@@ -88,12 +88,12 @@ protected:
 private:
     QCoro::Task<> loadCashHistory(bool reset);
     QCoro::Task<> loadMoreCashHistory();
-    QWidget* buildItem(const QJsonObject& row);
+    QWidget* buildItem(const CashHistoryRow& row);
     void rebuild();
     void applyFilterLayout();
     void showSimpleMsg(const QString& title, const QString& message, QWidget* parent);
 
-    QList<QJsonObject> m_rows;
+    QList<CashHistoryRow> m_rows;
     QString m_type = QStringLiteral("all");
     backend::SupabaseClient* m_client;
     const Clock& m_clock;

@@ -56,8 +56,8 @@ class TstCashEndToEnd : public QObject
     static QStringList typesOf(const DailyCashView& view)
     {
         QStringList out;
-        for (const QJsonObject& r : view.rows())
-            out << r.value("history").toString().section("Type: ", 1).section('\n', 0, 0);
+        for (const CashHistoryRow& r : view.rows())
+            out << r.type;
         return out;
     }
 

@@ -50,8 +50,8 @@ class TstDailyCashView : public QObject
     QStringList names() const
     {
         QStringList out;
-        for (const QJsonObject& r : view->rows())
-            out << CashRecord::findLineValue(r.value("history").toString(), "Name");
+        for (const CashHistoryRow& r : view->rows())
+            out << r.name;
         out.sort();
         return out;
     }
