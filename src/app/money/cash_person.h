@@ -36,10 +36,7 @@ struct CORVANTA_CORE_EXPORT CashPerson
 /// text's labelled lines, each read back once.
 struct CORVANTA_CORE_EXPORT CashHistoryRow
 {
-    QString date;
-    QString history;
-    QString name;
-    QString mobile;
+    QString date, history, name, mobile;
     /// The "Amount" line as written, and the number it reads as (0 when it does not).
     QString amountText;
     double amount = 0;

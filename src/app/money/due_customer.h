@@ -36,10 +36,7 @@ struct CORVANTA_CORE_EXPORT DueCustomer
 /// One entry of a customer's due history (an element of the "record" row's `buy_hist`); texts are trimmed.
 struct CORVANTA_CORE_EXPORT DueHistoryEntry
 {
-    QString date;
-    QString record;
-    QString action;
-    QString perform;
+    QString date, record, action, perform;
 
     /// The entries of a `buy_hist` value, the last stored first; an element that is not an object is skipped, and a
     /// value that is not a list has none.

@@ -31,18 +31,16 @@ backend::TableQuery Employee::listQuery(backend::SupabaseClient& client, const Q
 Employee Employee::fromRow(const QJsonObject& row)
 {
     using MoneyRows::text;
-    Employee e;
-    e.empId = text(row, "emp_id");
-    e.name = text(row, "emp_name");
-    e.createdAt = text(row, "created_at");
-    e.salary = monthlyOf(row, "mslp");
-    e.bonus = monthlyOf(row, "mbnp");
-    e.others = monthlyOf(row, "mdbc");
-    e.salaryPaid = paidOf(row, "slp");
-    e.bonusPaid = paidOf(row, "bnp");
-    e.othersPaid = paidOf(row, "dbc");
-    e.details = row.value(QLatin1String("details"));
-    return e;
+    return { .empId = text(row, "emp_id"),
+             .name = text(row, "emp_name"),
+             .createdAt = text(row, "created_at"),
+             .salary = monthlyOf(row, "mslp"),
+             .bonus = monthlyOf(row, "mbnp"),
+             .others = monthlyOf(row, "mdbc"),
+             .salaryPaid = paidOf(row, "slp"),
+             .bonusPaid = paidOf(row, "bnp"),
+             .othersPaid = paidOf(row, "dbc"),
+             .details = row.value(QLatin1String("details")) };
 }
 
 EmployeeHistoryRow EmployeeHistoryRow::fromRow(const QJsonObject& row)

@@ -21,18 +21,11 @@ struct CORVANTA_CORE_EXPORT Employee
         double amount = 0;
     };
 
-    /// The mobile number the employee is kept by.
-    QString empId;
-    QString name;
-    /// When the row was made, as stored.
-    QString createdAt;
-    Monthly salary;
-    Monthly bonus;
-    Monthly others;
+    /// The mobile number the employee is kept by; the name; when the row was made, as stored.
+    QString empId, name, createdAt;
+    Monthly salary, bonus, others;
     /// The totals paid so far: 0 when missing or unreadable.
-    double salaryPaid = 0;
-    double bonusPaid = 0;
-    double othersPaid = 0;
+    double salaryPaid = 0, bonusPaid = 0, othersPaid = 0;
     /// The stored details, kept as they are: an update that leaves their text as shown writes them back unchanged.
     QJsonValue details;
 
