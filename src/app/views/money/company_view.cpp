@@ -274,12 +274,7 @@ QCoro::Task<> CompanyView::resumeUnfinished()
     const bool finished = co_await UnfinishedActions::finishAtOpening(m_payment, m_paymentSteps, kWhat, kBusy);
     if (!self)
         co_return;
-    m_paying = false;
-    if (m_payDialog)
-        m_payDialog->setBusy(false);
-    // A dialog opened meanwhile on the payment just finished holds its amounts locked: they are paid now.
-    if (finished && m_payDialog && m_payDialog->isUnfinished())
-        m_payDialog->reject();
+    MoneyActionDialog::afterFinishing(finished, &m_paying, m_payDialog);
     if (finished)
         co_await loadCompanies();
 }
@@ -289,16 +284,7 @@ QCoro::Task<> CompanyView::payDue()
     if (m_paying || !m_payDialog)
         co_return;
     QPointer<CompanyView> self(this);
-    m_paying = true;
-    struct Release
-    {
-        QPointer<CompanyView> view;
-        ~Release()
-        {
-            if (view)
-                view->m_paying = false;
-        }
-    } release { self };
+    const MoneyPageParts::ScopedFlag paying(this, &m_paying);
     const QString comid = m_payCompany.comid;
     // A payment of another supplier that an earlier attempt left part-way is finished before this one starts.
     if (m_payment.unfinished().size() > (m_payment.pending(comid) ? 1 : 0)) {

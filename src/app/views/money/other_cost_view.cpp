@@ -139,12 +139,8 @@ QCoro::Task<> OtherCostView::resumeUnfinished()
     const bool finished = co_await UnfinishedActions::finishAtOpening(m_action, m_costSteps, kCostWhat, kCostBusy);
     if (!self)
         co_return;
-    m_saving = false;
-    if (m_addDialog)
-        m_addDialog->setBusy(false);
-    // A dialog opened meanwhile on the cost just finished holds its texts locked: that cost is saved now.
-    if (finished && m_addDialog && m_nameField && m_nameField->isReadOnly())
-        m_addDialog->reject();
+    // A dialog opened meanwhile on the cost holds its texts locked with its amounts: that cost is saved now.
+    MoneyActionDialog::afterFinishing(finished, &m_saving, m_addDialog);
     if (finished)
         co_await loadHistory();
 }
@@ -370,16 +366,7 @@ QCoro::Task<> OtherCostView::saveCost()
     if (m_saving || !m_addDialog || !m_nameField || !m_mobileField || !m_reasonField)
         co_return;
     QPointer<OtherCostView> self(this);
-    m_saving = true;
-    struct Release
-    {
-        QPointer<OtherCostView> view;
-        ~Release()
-        {
-            if (view)
-                view->m_saving = false;
-        }
-    } release { self };
+    const MoneyPageParts::ScopedFlag saving(this, &m_saving);
     // An unfinished cost goes on with what it captured, whatever the fields hold.
     const auto pending = m_action.pending(kSubject);
     const ResumableOperation::Entry entry = pending

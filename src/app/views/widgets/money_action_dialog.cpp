@@ -36,6 +36,16 @@ QCoro::Task<bool> MoneyActionDialog::readyToOpen(backend::SupabaseClient* client
     co_return true;
 }
 
+void MoneyActionDialog::afterFinishing(bool finished, bool* busy, MoneyActionDialog* dialog)
+{
+    *busy = false;
+    if (!dialog)
+        return;
+    dialog->setBusy(false);
+    if (finished && dialog->isUnfinished())
+        dialog->reject();
+}
+
 QVBoxLayout* MoneyActionDialog::body() const
 {
     return m_body;

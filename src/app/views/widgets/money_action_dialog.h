@@ -37,6 +37,11 @@ public:
     static QCoro::Task<bool> readyToOpen(backend::SupabaseClient* client, QPointer<QObject> page,
                                          QList<PaymentMethod>* methods, QPointer<MoneyActionDialog> previous);
 
+    /// After a page's opening finished the actions an earlier run left part-way (UnfinishedActions::finishAtOpening):
+    /// the page's `busy` flag cleared, and a dialog the page opened meanwhile on an action just finished closed, its
+    /// locked amounts being booked now.
+    static void afterFinishing(bool finished, bool* busy, MoneyActionDialog* dialog);
+
     /// The column the page adds its own lines to, below the heading.
     QVBoxLayout* body() const;
 

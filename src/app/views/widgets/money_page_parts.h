@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 class BusyButton;
@@ -50,5 +51,29 @@ QLabel* unfinishedNote(QWidget* parent);
 
 /// While a step runs its action button spins and neither button can be pressed.
 void setCloseAndActionBusy(BusyButton* action, QPushButton* close, bool busy);
+
+/// Sets a page's flag for the length of a scope and clears it at the end, unless the page went away meanwhile: the
+/// mark of an action that must not run twice at once.
+class ScopedFlag
+{
+public:
+    ScopedFlag(QObject* page, bool* flag)
+        : m_page(page)
+        , m_flag(flag)
+    {
+        *m_flag = true;
+    }
+    ~ScopedFlag()
+    {
+        if (m_page)
+            *m_flag = false;
+    }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+private:
+    QPointer<QObject> m_page;
+    bool* m_flag;
+};
 
 } // namespace MoneyPageParts
