@@ -6,13 +6,13 @@
 
 namespace {
 
-Employee::Monthly monthlyOf(const QJsonObject& row, const char* column)
+Employee::Monthly employeeMonthlyOf(const QJsonObject& row, const char* column)
 {
     const QJsonValue value = row.value(QLatin1String(column));
     return { MoneyRows::textOf(value), EmployeeRules::numValue(value) };
 }
 
-double paidOf(const QJsonObject& row, const char* column)
+double employeePaidOf(const QJsonObject& row, const char* column)
 {
     return EmployeeRules::numValue(row.value(QLatin1String(column)));
 }
@@ -34,12 +34,12 @@ Employee Employee::fromRow(const QJsonObject& row)
     return { .empId = text(row, "emp_id"),
              .name = text(row, "emp_name"),
              .createdAt = text(row, "created_at"),
-             .salary = monthlyOf(row, "mslp"),
-             .bonus = monthlyOf(row, "mbnp"),
-             .others = monthlyOf(row, "mdbc"),
-             .salaryPaid = paidOf(row, "slp"),
-             .bonusPaid = paidOf(row, "bnp"),
-             .othersPaid = paidOf(row, "dbc"),
+             .salary = employeeMonthlyOf(row, "mslp"),
+             .bonus = employeeMonthlyOf(row, "mbnp"),
+             .others = employeeMonthlyOf(row, "mdbc"),
+             .salaryPaid = employeePaidOf(row, "slp"),
+             .bonusPaid = employeePaidOf(row, "bnp"),
+             .othersPaid = employeePaidOf(row, "dbc"),
              .details = row.value(QLatin1String("details")) };
 }
 

@@ -44,7 +44,7 @@ const char* const kPersonProperty = "personPid";
 /// Persons and a person's history are listed whole.
 constexpr int kAll = std::numeric_limits<int>::max();
 
-const char* balanceRole(const CashPerson& person)
+const char* personBalanceRole(const CashPerson& person)
 {
     return person.isNegative() ? AppTheme::Role::errorText : AppTheme::Role::gainText;
 }
@@ -286,7 +286,7 @@ QFrame* CashOutView::personCard(const CashPerson& person, QWidget* parent)
     col->addWidget(wrappingLabel(QStringLiteral("Mobile: ") + pid, QStringLiteral("personMobile"), card));
     auto* amount
         = wrappingLabel(QStringLiteral("Amount: ") + person.balanceText(), QStringLiteral("personAmount"), card);
-    AppTheme::setRole(amount, balanceRole(person));
+    AppTheme::setRole(amount, personBalanceRole(person));
     col->addWidget(amount);
     row->addLayout(col, 1);
     auto* cash = new QPushButton(QStringLiteral("Add Cash Out/In"), card);
@@ -339,7 +339,7 @@ void CashOutView::rebuildHistory()
     m_historyName->setText(person.name);
     m_historyMobile->setText(QStringLiteral("Mobile: ") + person.pid);
     m_historyAmount->setText(QStringLiteral("Amount: ") + person.balanceText());
-    AppTheme::setRole(m_historyAmount, balanceRole(person));
+    AppTheme::setRole(m_historyAmount, personBalanceRole(person));
     m_historyCashButton->setEnabled(!m_busy);
     m_refreshHistoryButton->setEnabled(!m_busy);
     if (m_historyLoading) {
