@@ -63,7 +63,10 @@ int main(int argc, char** argv)
     CustomersDueView view(&client, local.prefs());
     view.resize(1000, 800);
     view.show();
-    QTest::qWaitFor([&] { return !view.isLoading(); }, 20000);
+    if (!QTest::qWaitFor([&] { return !view.isLoading(); }, 20000)) {
+        std::fprintf(stderr, "the page never finished loading\n");
+        return 1;
+    }
     auto* search = view.findChild<QLineEdit*>("customerSearchField");
     int n = 0;
     qsizetype matched = 0;

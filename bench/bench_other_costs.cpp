@@ -76,7 +76,10 @@ int main(int argc, char** argv)
     OtherCostView view(&client);
     view.resize(1000, 800);
     view.show();
-    QTest::qWaitFor([&] { return !view.isLoading(); }, 20000);
+    if (!QTest::qWaitFor([&] { return !view.isLoading(); }, 20000)) {
+        std::fprintf(stderr, "the page never finished loading\n");
+        return 1;
+    }
     const QStringList filters { "0-100", "101-500", "501-1000", "1001+", "All" };
     int f = 0;
     qsizetype shown = 0;
