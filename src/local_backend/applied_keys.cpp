@@ -1,13 +1,12 @@
 #include "local_backend/applied_keys.h"
 
+#include "common/json_number.h"
 #include "local_backend/local_store.h"
 
 #include <QCryptographicHash>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-
-#include <cmath>
 
 namespace localbackend::AppliedKeys {
 
@@ -60,10 +59,8 @@ namespace {
 QJsonValue canonical(const QJsonValue& v)
 {
     if (v.isString()) {
-        bool ok = false;
-        const double d = v.toString().trimmed().toDouble(&ok);
-        if (ok && std::isfinite(d))
-            return d;
+        if (const std::optional<double> d = readJsonNumber(v))
+            return *d;
         return v;
     }
     if (v.isArray()) {

@@ -51,7 +51,7 @@ qint64 itemValue(const QJsonObject& row, const QString& priceKey)
     if (!data.isObject())
         return 0;
     const QJsonValue price = data.toObject().value(priceKey);
-    const double unit = sentNumber(price).value_or(0);
+    const double unit = storedNumber(price);
     const double thousandths = row.value(QStringLiteral("htl")).toDouble() * unit * 1000.0;
     if (!std::isfinite(thousandths) || std::abs(thousandths) >= kExactThousandths)
         return 0;

@@ -28,12 +28,6 @@ QString requiredTextArg(const QJsonObject& args, const char* name)
     return argTextTrimmed(args, name);
 }
 
-// A stored number: a JSON number or its text, 0 for anything else.
-double numberValue(const QJsonValue& v)
-{
-    return sentNumber(v).value_or(0);
-}
-
 /// The item id rule: only Bengali letters and signs (U+0980 to U+09FF), a to z, 0 to 9 and "."; the page drops
 /// every other character and lower-cases the rest, so two spellings of one item name one row.
 bool isItemId(const QString& id)
@@ -205,8 +199,8 @@ void registerItemProcedures(LocalBackend& backend)
             throw Fault(404, QStringLiteral("Item not found: %1").arg(itemId), QStringLiteral("P0002"));
         const QJsonObject row = found.first().toObject();
         QJsonObject data = row.value(QStringLiteral("data")).toObject();
-        const double oldMrp = numberValue(data.value(QStringLiteral("dpr")));
-        const double stock = numberValue(row.value(QStringLiteral("htl")));
+        const double oldMrp = storedNumber(data.value(QStringLiteral("dpr")));
+        const double stock = storedNumber(row.value(QStringLiteral("htl")));
 
         for (auto it = texts.cbegin(); it != texts.cend(); ++it)
             data.insert(it.key(), it.value());

@@ -7,7 +7,6 @@
 #include <QJsonObject>
 
 #include <algorithm>
-#include <cmath>
 
 namespace localbackend::OpenSales {
 
@@ -45,19 +44,6 @@ void store(CallContext& ctx, const QString& itemId, double qty)
     }
 }
 
-QString itemIdOf(const QJsonObject& line)
-{
-    const QJsonValue v = line.value(kItemId);
-    return (v.isDouble() ? QString::number(v.toDouble()) : v.toString()).trimmed();
-}
-
-double qtyOf(const QJsonObject& line)
-{
-    const QJsonValue v = line.value(kQty);
-    const double d = v.isString() ? v.toString().trimmed().toDouble() : v.toDouble();
-    return std::isfinite(d) ? d : 0.0;
-}
-
 } // namespace
 
 void add(CallContext& ctx, const QString& itemId, double qty)
@@ -69,10 +55,11 @@ void giveBack(CallContext& ctx, const QString& itemId, const QString& name, doub
 {
     const double open = openQty(ctx, itemId);
     if (qty - open > kTolerance)
-        throw Fault(400, QStringLiteral("Cannot give back %1 of %2: open memos sold %3.")
-                             .arg(qty)
-                             .arg(name.isEmpty() ? itemId : name)
-                             .arg(open));
+        throw Fault(400,
+                    QStringLiteral("Cannot give back %1 of %2: open memos sold %3.")
+                        .arg(qty)
+                        .arg(name.isEmpty() ? itemId : name)
+                        .arg(open));
     store(ctx, itemId, round3(open - qty));
 }
 
@@ -82,8 +69,8 @@ QJsonArray settle(CallContext& ctx, const QJsonArray& lines)
     QStringList order;
     for (const QJsonValue& v : lines) {
         const QJsonObject line = v.toObject();
-        const QString itemId = itemIdOf(line);
-        const double qty = qtyOf(line);
+        const QString itemId = argTextTrimmed(line, "item_id");
+        const double qty = storedNumber(line.value(kQty));
         if (itemId.isEmpty() || !(qty > 0))
             continue;
         if (!sold.contains(itemId))
@@ -106,9 +93,9 @@ void reopen(CallContext& ctx, const QJsonArray& settled)
 {
     for (const QJsonValue& v : settled) {
         const QJsonObject line = v.toObject();
-        const double qty = qtyOf(line);
+        const double qty = storedNumber(line.value(kQty));
         if (qty > 0)
-            add(ctx, itemIdOf(line), qty);
+            add(ctx, argTextTrimmed(line, "item_id"), qty);
     }
 }
 

@@ -46,6 +46,12 @@ inline std::optional<double> sentNumber(const QJsonValue& v)
     return readJsonNumber(v);
 }
 
+/// A number a stored row holds or a client wrote into one: a JSON number or its text, 0 for anything else.
+inline double storedNumber(const QJsonValue& v)
+{
+    return sentNumber(v).value_or(0);
+}
+
 /// The database's refusal of a parameter that is not a number: 22P02 "invalid input syntax for type numeric".
 inline Fault invalidNumeric(const QString& name)
 {

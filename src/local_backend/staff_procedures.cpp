@@ -26,11 +26,6 @@ QString staffMoneyText(double v)
     return QString::number(v, 'f', 2);
 }
 
-double numberOf(const QJsonValue& v)
-{
-    return sentNumber(v).value_or(0);
-}
-
 QJsonObject employeeKey(const QString& uid, const QString& empId)
 {
     return { { QStringLiteral("uid"), uid }, { QStringLiteral("emp_id"), empId } };
@@ -72,9 +67,9 @@ QJsonValue payRecordStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
     if (found.isEmpty())
         throw Fault(404, QStringLiteral("Employee not found: %1").arg(empId));
     const QJsonObject row = found.first().toObject();
-    const double slp = numberOf(row.value(QStringLiteral("slp")));
-    const double bnp = numberOf(row.value(QStringLiteral("bnp")));
-    const double dbc = numberOf(row.value(QStringLiteral("dbc")));
+    const double slp = storedNumber(row.value(QStringLiteral("slp")));
+    const double bnp = storedNumber(row.value(QStringLiteral("bnp")));
+    const double dbc = storedNumber(row.value(QStringLiteral("dbc")));
     ctx.backend->updateRows(
         kEmployee, employeeKey(ctx.uid, empId),
         { { QStringLiteral("slp"), withinShopBound(round2(slp + salary), QStringLiteral("slp")) },
@@ -132,7 +127,8 @@ void revertPayRecord(CallContext& ctx, const QJsonObject&, const QJsonObject& ef
     if (!found.isEmpty()) {
         const QJsonObject row = found.first().toObject();
         const auto less = [&](const char* column, const char* paid) {
-            return round2(numberOf(row.value(QLatin1String(column))) - effect.value(QLatin1String(paid)).toDouble());
+            return round2(storedNumber(row.value(QLatin1String(column)))
+                          - effect.value(QLatin1String(paid)).toDouble());
         };
         ctx.backend->updateRows(kEmployee, employeeKey(ctx.uid, empId),
                                 { { QStringLiteral("slp"), less("slp", "salary") },

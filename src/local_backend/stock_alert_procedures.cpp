@@ -53,7 +53,7 @@ void requireOwnAlertAccount(const CallContext& ctx, const QJsonObject& args, con
 /// An item's stored price: a JSON number or its text; anything else, or a negative one, counts as 0.
 double priceOf(const QJsonValue& v)
 {
-    return std::max(sentNumber(v).value_or(0), 0.0);
+    return std::max(storedNumber(v), 0.0);
 }
 
 QJsonObject jsonObjectOf(const QVariant& v)

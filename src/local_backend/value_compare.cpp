@@ -1,5 +1,7 @@
 #include "local_backend/value_compare.h"
 
+#include "common/json_number.h"
+
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -7,23 +9,12 @@ namespace localbackend {
 
 std::optional<double> ValueCompare::number(const QJsonValue& value)
 {
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isString())
-        return number(value.toString());
-    return std::nullopt;
+    return readJsonNumber(value);
 }
 
 std::optional<double> ValueCompare::number(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok || qIsNaN(d) || qIsInf(d))
-        return std::nullopt;
-    return d;
+    return readJsonNumber(QJsonValue(text));
 }
 
 std::optional<bool> ValueCompare::boolean(const QString& text)
