@@ -23,20 +23,6 @@ QVariant textValue(const QString& text)
     return text.isNull() ? QVariant() : QVariant(text);
 }
 
-bool isIntegerValue(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isWhole(double value)
 {
     return std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15;
@@ -57,7 +43,7 @@ MemoLine MemoLine::fromRow(const QVariantMap& row)
     l.company = textOf(row.value(QStringLiteral("company")));
     const QVariant qty = row.value(QStringLiteral("qty"));
     l.qty = Amounts::toDouble(qty);
-    l.wholeQty = isIntegerValue(qty);
+    l.wholeQty = Amounts::holdsWholeNumber(qty);
     l.unitPrice = Amounts::toDouble(row.value(QStringLiteral("up")));
     l.unitBuy = Amounts::toDouble(row.value(QStringLiteral("sfx")));
     l.totalPrice = Amounts::toDouble(row.value(QStringLiteral("tp")));

@@ -219,26 +219,18 @@ MemoFigure MemoFigure::of(const QVariant& value)
     MemoFigure f;
     if (!value.isValid() || value.isNull())
         return f;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    if (Amounts::holdsWholeNumber(value)) {
         f.m_held = Held::whole;
         f.m_whole = value.toLongLong();
         f.m_value = double(f.m_whole);
         return f;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return real(value.toDouble());
-    default:
-        f.m_held = Held::text;
-        f.m_text = ValueText::of(value);
-        f.m_value = Amounts::parseOr(f.m_text, 0.0);
-        return f;
     }
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        return real(value.toDouble());
+    f.m_held = Held::text;
+    f.m_text = ValueText::of(value);
+    f.m_value = Amounts::parseOr(f.m_text, 0.0);
+    return f;
 }
 
 MemoFigure MemoFigure::real(double value)

@@ -25,6 +25,7 @@ ValueKind kindOf(const QVariant& value)
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::Short:
+    case QMetaType::UShort:
     case QMetaType::Long:
         return ValueKind::Integer;
     case QMetaType::Double:
@@ -211,6 +212,11 @@ qint64 Amounts::toInt(const QVariant& value)
 std::optional<double> Amounts::read(const QJsonValue& value)
 {
     return readJsonNumber(value);
+}
+
+bool Amounts::holdsWholeNumber(const QVariant& value)
+{
+    return kindOf(value) == ValueKind::Integer;
 }
 
 double Amounts::toDouble(const QVariant& value)

@@ -52,6 +52,8 @@ public:
     static qint64 toInt(const QVariant& value);
     /// Null is 0; a number as it is; anything else its text read as a decimal number, 0 when it is not one.
     static double toDouble(const QVariant& value);
+    /// The value is held as a whole number (an integer type), not as a floating-point number, a text or nothing.
+    static bool holdsWholeNumber(const QVariant& value);
     /// An amount a row of the server holds: a finite number, or text that reads as one (blanks around it
     /// allowed); nothing for anything else (null, a missing column, true, text that is not a number).
     static std::optional<double> read(const QJsonValue& value);
