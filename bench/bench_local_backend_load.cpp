@@ -227,6 +227,12 @@ int main(int argc, char* argv[])
                               { "aqn", 1 },
                               { "csp", 10 } });
         }
+        // What the counters' sales took of the three items the memos below list.
+        for (int l = 0; l < 3; ++l)
+            store.insertRow("open_sale_qty",
+                            { { "owner_uid", uid },
+                              { "item_id", QStringLiteral("item%1").arg(l, 6, 10, QLatin1Char('0')) },
+                              { "qty", 1e8 } });
         tx.commit();
         std::printf("seeded %d items and %d foreign sale lines in %.1f s\n", items, history, t.elapsed() / 1000.0);
     }

@@ -120,7 +120,8 @@ double lineAmount(const QJsonObject& item, const char* name)
 /// before anything is stored: sub total, previous due, paid and due are not below 0 (22023) and the discount
 /// carries its sign; payable = sub total - discount + previous due and is not below 0; paid is at most payable;
 /// due = payable - paid (each within the 0.001 of three-decimal rounding). A line's quantity, buy and MRP totals
-/// are not below 0; its charged amount carries the discount's share, so it keeps its sign.
+/// are not below 0; its charged amount carries the discount's share, so it keeps its sign. The lines' quantities
+/// (three decimals) must be covered by what the account's sales took and no saved memo settled yet.
 QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     requireCheckoutAccount(ctx);
@@ -157,7 +158,7 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
             { QStringLiteral("ans"), text(item, "name") },
             { QStringLiteral("company"), text(item, "company") },
             { QStringLiteral("date_time"), text(item, "date_time") },
-            { QStringLiteral("aqn"), lineAmount(item, "qty") },
+            { QStringLiteral("aqn"), round3(lineAmount(item, "qty")) },
             { QStringLiteral("bby"), lineAmount(item, "bby") },
             { QStringLiteral("bmp"), lineAmount(item, "bmp") },
             { QStringLiteral("csp"), numericOrZeroIfBlank(item.value(QStringLiteral("csp")), QStringLiteral("csp")) },
@@ -188,10 +189,13 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
         throw Fault(400, QStringLiteral("Memo ID %1 is already used by another sale.").arg(memoId));
     }
 
+    // The saved lines are sold for good: nothing of them can be given back through a line change any more. Lines
+    // no sale took are refused here, before anything is written.
+    effect.insert(QStringLiteral("settled"), OpenSales::settle(ctx, lines));
+    UncountedSales::addSaved(ctx, lines, 1);
+    effect.insert(QStringLiteral("uncounted"), true);
     for (const QJsonObject& r : rows)
         ctx.backend->insertRow(kSellHistory, r);
-    // The saved lines are sold for good: nothing of them can be given back through a line change any more.
-    effect.insert(QStringLiteral("settled"), OpenSales::settle(ctx, lines));
     QDate day = QDateTime::fromString(text(args, "p_date_time"), QStringLiteral("dd-MM-yyyy hh:mm AP")).date();
     if (!day.isValid())
         day = QDate::currentDate();
@@ -212,8 +216,11 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
 /// `apply_company_itemdaymonthlfst_amount_updates` counts only lines that sold something, so the list is not
 /// empty and each line's quantity is above 0; buy and MRP totals (`p_byp`, `p_mrp`, a line's `bby` and `bmp`)
 /// are not below 0 (22023), and a line that names its unit buy price `sfx` has `bby` = quantity x `sfx`. The
-/// charged amounts (`p_csp`, a line's `csp`) carry the discount's share and keep their sign.
-QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, int sign, QJsonArray& dayRows)
+/// charged amounts (`p_csp`, a line's `csp`) are what was sold less the discount's share, which never passes the
+/// sub total, so they are not below 0 either. The lines count against what saved memos of the account sold and no
+/// totals counted yet (`counted`: taking back gives that back), and `p_csp` is no more than the lines' charged
+/// amounts.
+QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, int sign, QJsonArray& dayRows, bool counted)
 {
     requireCheckoutAccount(ctx);
     const QJsonArray lines = items(args);
@@ -221,7 +228,7 @@ QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, int sig
         throw Fault(400, QStringLiteral("No memo items to count."));
     const double byp = sign * notNegative(numericArgOrZeroIfBlank(args, "p_byp"), "p_byp");
     const double mrp = sign * notNegative(numericArgOrZeroIfBlank(args, "p_mrp"), "p_mrp");
-    const double csp = sign * numericArgOrZeroIfBlank(args, "p_csp");
+    const double csp = sign * notNegative(numericArgOrZeroIfBlank(args, "p_csp"), "p_csp");
     const QDate day = dayOf(text(args, "p_today"));
     const QString dayText = day.toString(QStringLiteral("yyyy-MM-dd"));
 
@@ -246,11 +253,21 @@ QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, int sig
             { QStringLiteral("qty"), sign * qty },
             { QStringLiteral("bby"), sign * bby },
             { QStringLiteral("bmp"), sign * lineAmount(item, "bmp") },
-            { QStringLiteral("csp"), sign * numericOrZeroIfBlank(item.value(key("csp")), key("csp")) },
+            { QStringLiteral("csp"), sign * lineAmount(item, "csp") },
         };
         quantity += sale.value(QStringLiteral("qty")).toDouble();
         sales.append(sale);
     }
+
+    // The charged total is the lines' charged amounts, each cleaned on its own; the sales it adds to the counters
+    // are those of the lines, which saved memos must have sold and no totals counted yet.
+    double charged = 0;
+    for (const QJsonObject& sale : sales)
+        charged += sign * sale.value(QStringLiteral("csp")).toDouble();
+    if (sign * csp - charged > 0.001 * double(sales.size()) + 0.0015)
+        throw Fault(400, QStringLiteral("p_csp must not exceed the lines' charged amounts."), QStringLiteral("22023"));
+    if (sign > 0 || counted)
+        UncountedSales::count(ctx, lines, sign);
 
     if (sign < 0) {
         for (const QJsonValue& id : dayRows)
@@ -281,25 +298,39 @@ QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, int sig
 QJsonValue applyItemAmountUpdates(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     QJsonArray dayRows;
-    const QJsonObject answer = itemAmountUpdates(ctx, args, 1, dayRows);
+    const QJsonObject answer = itemAmountUpdates(ctx, args, 1, dayRows, true);
     effect.insert(QStringLiteral("day_rows"), dayRows);
+    effect.insert(QStringLiteral("counted"), true);
     return answer;
 }
 
 void revertItemAmountUpdates(CallContext& ctx, const QJsonObject& args, const QJsonObject& effect)
 {
     QJsonArray dayRows = effect.value(QStringLiteral("day_rows")).toArray();
-    itemAmountUpdates(ctx, args, -1, dayRows);
+    // Totals applied before the server kept what is uncounted took nothing from there.
+    itemAmountUpdates(ctx, args, -1, dayRows, effect.value(QStringLiteral("counted")).toBool());
 }
 
 void revertSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, const QJsonObject& effect)
 {
     const QString memoId = text(args, "p_memo_id").trimmed();
+    // A return of the memo has given its stock back already: opening its lines again would let a line change
+    // give the same units back a second time.
+    if (!ctx.store
+             ->select(
+                 kSellHistory,
+                 { { QStringLiteral("woner_uid"), ctx.uid }, { QStringLiteral("memo_id"), memoId + QLatin1Char('r') } })
+             .isEmpty())
+        throw Fault(409, QStringLiteral("Memo %1 has a return: its save cannot be taken back.").arg(memoId),
+                    QStringLiteral("23503"));
     for (const QJsonValue& v : items(args))
         ctx.store->deleteRows(kSellHistory,
                               { { QStringLiteral("woner_uid"), ctx.uid },
                                 { QStringLiteral("memo_id"), memoId },
                                 { QStringLiteral("history_id"), text(v.toObject(), "history_id") } });
+    // A save applied before the server kept what is uncounted added nothing there.
+    if (effect.value(QStringLiteral("uncounted")).toBool())
+        UncountedSales::addSaved(ctx, items(args), -1);
     OpenSales::reopen(ctx, effect.value(QStringLiteral("settled")).toArray());
     addToAllPeriods(ctx, dayOf(effect.value(QStringLiteral("day")).toString()), QStringLiteral("chart_counta"),
                     { { QStringLiteral("cnth"), -1 },

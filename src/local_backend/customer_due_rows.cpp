@@ -28,6 +28,19 @@ QJsonObject match(const QString& uid, const QString& kind, const QString& mobile
 
 void takeBack(CallContext& ctx, const QString& mobile, const QJsonObject& effect)
 {
+    const QJsonObject personKey = match(ctx.uid, QStringLiteral("person"), mobile);
+    const QJsonArray persons = ctx.backend->rows(kTable, personKey);
+    double due = persons.isEmpty() ? 0.0
+                                   : round3(persons.first().toObject().value(QStringLiteral("amount")).toDouble()
+                                            - effect.value(dueKey(kPersonChange)).toDouble());
+    // A due added by this step and collected since is money the customer paid: taking the step back would leave
+    // a due below 0, which no collection could ever settle.
+    if (due < 0)
+        throw Fault(409, QStringLiteral("Cannot take back this step: the due of %1 would fall below 0.").arg(mobile),
+                    QStringLiteral("23514"));
+    if (due == 0)
+        due = 0; // no -0 in the books
+
     const QJsonObject recordKey = match(ctx.uid, QStringLiteral("record"), mobile);
     bool historyLeft = false;
     const QJsonArray records = ctx.backend->rows(kTable, recordKey);
@@ -54,14 +67,8 @@ void takeBack(CallContext& ctx, const QString& mobile, const QJsonObject& effect
         }
     }
 
-    const QJsonObject personKey = match(ctx.uid, QStringLiteral("person"), mobile);
-    const QJsonArray persons = ctx.backend->rows(kTable, personKey);
     if (persons.isEmpty())
         return;
-    double due = round3(persons.first().toObject().value(QStringLiteral("amount")).toDouble()
-                        - effect.value(dueKey(kPersonChange)).toDouble());
-    if (due == 0)
-        due = 0; // no -0 in the books
     if (due == 0 && !historyLeft && effect.value(dueKey(kPersonCreated)).toBool())
         ctx.store->deleteRows(kTable, personKey);
     else

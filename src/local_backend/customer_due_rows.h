@@ -25,7 +25,8 @@ QJsonObject match(const QString& uid, const QString& kind, const QString& mobile
 /// Takes one step's change back from the rows as they stand now, so that whatever other steps did since stays:
 /// the step's change comes off the due and off the record's amount, and one history entry equal to the step's
 /// leaves the history (equal entries are interchangeable, so which one goes does not matter). A row the step
-/// created goes again only when nothing of anyone else's is left on it.
+/// created goes again only when nothing of anyone else's is left on it. Refused (409) when the due would fall below
+/// 0: what the step added has been collected since.
 void takeBack(CallContext& ctx, const QString& mobile, const QJsonObject& effect);
 
 } // namespace CustomerDueRows

@@ -4,9 +4,11 @@
 #include "local_backend/procedure_args.h"
 
 #include <QHash>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <functional>
 
 namespace localbackend::OpenSales {
 
@@ -66,25 +68,37 @@ void giveBack(CallContext& ctx, const QString& itemId, const QString& name, doub
 QJsonArray settle(CallContext& ctx, const QJsonArray& lines)
 {
     QHash<QString, double> sold;
+    QHash<QString, QString> names;
     QStringList order;
     for (const QJsonValue& v : lines) {
         const QJsonObject line = v.toObject();
         const QString itemId = argTextTrimmed(line, "item_id");
-        const double qty = storedNumber(line.value(kQty));
-        if (itemId.isEmpty() || !(qty > 0))
+        const double qty = round3(storedNumber(line.value(kQty)));
+        if (!(qty > 0))
             continue;
-        if (!sold.contains(itemId))
+        if (!sold.contains(itemId)) {
             order.append(itemId);
-        sold[itemId] += qty;
+            names.insert(itemId, argTextTrimmed(line, "name"));
+        }
+        sold[itemId] = round3(sold.value(itemId) + qty);
+    }
+    // Every unit a saved memo lists was taken off the stock by a sale no other saved memo settled: a memo with a
+    // line no sale took would let a return of it raise the stock.
+    for (const QString& itemId : order) {
+        const double open = openQty(ctx, itemId);
+        if (sold.value(itemId) - open > kTolerance) {
+            const QString name = names.value(itemId);
+            throw Fault(400,
+                        QStringLiteral("Cannot save %1 of %2: the open sales of it took %3.")
+                            .arg(sold.value(itemId))
+                            .arg(name.isEmpty() ? itemId : name)
+                            .arg(open));
+        }
     }
     QJsonArray settled;
     for (const QString& itemId : order) {
-        const double open = openQty(ctx, itemId);
-        const double taken = round3(std::min(open, sold.value(itemId)));
-        if (taken <= 0)
-            continue;
-        store(ctx, itemId, round3(open - taken));
-        settled.append(QJsonObject { { kItemId, itemId }, { kQty, taken } });
+        store(ctx, itemId, round3(openQty(ctx, itemId) - sold.value(itemId)));
+        settled.append(QJsonObject { { kItemId, itemId }, { kQty, sold.value(itemId) } });
     }
     return settled;
 }
@@ -97,6 +111,220 @@ void reopen(CallContext& ctx, const QJsonArray& settled)
         if (qty > 0)
             add(ctx, argTextTrimmed(line, "item_id"), qty);
     }
+}
+
+} // namespace localbackend::OpenSales
+
+namespace localbackend::UncountedSales {
+
+namespace {
+
+const QString kTable = QStringLiteral("uncounted_sale");
+const QString kQty = QStringLiteral("qty");
+const QString kCsp = QStringLiteral("csp");
+const QString kItemId = QStringLiteral("item_id");
+constexpr double kTolerance = 1e-9;
+
+// The counter cleans each line's figures to three decimals in both steps; what the two steps send may still
+// differ by that rounding.
+constexpr double kSlack = 0.0015;
+
+struct Figures
+{
+    double qty = 0;
+    double csp = 0;
+};
+
+/// The lines' figures per item, in the order the items first appear.
+QList<std::pair<QString, Figures>> perItem(const QJsonArray& lines)
+{
+    QList<std::pair<QString, Figures>> out;
+    for (const QJsonValue& v : lines) {
+        const QJsonObject line = v.toObject();
+        const QString itemId = argTextTrimmed(line, "item_id");
+        const double qty = round3(storedNumber(line.value(kQty)));
+        if (!(qty > 0))
+            continue;
+        auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == itemId; });
+        if (it == out.end()) {
+            out.append({ itemId, {} });
+            it = out.end() - 1;
+        }
+        it->second.qty = round3(it->second.qty + qty);
+        it->second.csp = round3(it->second.csp + storedNumber(line.value(kCsp)));
+    }
+    return out;
+}
+
+QJsonObject match(const CallContext& ctx, const QString& itemId)
+{
+    return { { QStringLiteral("owner_uid"), ctx.uid }, { kItemId, itemId } };
+}
+
+Figures held(CallContext& ctx, const QString& itemId)
+{
+    const QJsonArray rows = ctx.store->select(kTable, match(ctx, itemId));
+    if (rows.isEmpty())
+        return {};
+    const QJsonObject row = rows.first().toObject();
+    return { row.value(kQty).toDouble(), row.value(kCsp).toDouble() };
+}
+
+void keep(CallContext& ctx, const QString& itemId, const Figures& f)
+{
+    const QJsonObject key = match(ctx, itemId);
+    if (f.qty <= kTolerance) {
+        ctx.store->deleteRows(kTable, key);
+        return;
+    }
+    const QJsonObject values { { kQty, f.qty }, { kCsp, std::max(0.0, f.csp) } };
+    if (ctx.store->updateRows(kTable, key, values).isEmpty()) {
+        QJsonObject row = key;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            row.insert(it.key(), it.value());
+        ctx.store->insertRow(kTable, row);
+    }
+}
+
+/// Moves the lines' figures into (sign 1) or out of (sign -1) the uncounted ones; out of them, each item must hold
+/// at least the lines' quantity and charged amount, or `refusal` is thrown with nothing changed.
+void move(CallContext& ctx, const QJsonArray& lines, int sign, const std::function<Fault(const QString&)>& refusal)
+{
+    const QList<std::pair<QString, Figures>> items = perItem(lines);
+    if (sign < 0) {
+        for (const auto& [itemId, f] : items) {
+            const Figures h = held(ctx, itemId);
+            if (f.qty - h.qty > kTolerance || f.csp - h.csp > kSlack)
+                throw refusal(itemId);
+        }
+    }
+    for (const auto& [itemId, f] : items) {
+        const Figures h = held(ctx, itemId);
+        keep(ctx, itemId, { round3(h.qty + sign * f.qty), round3(h.csp + sign * f.csp) });
+    }
+}
+
+} // namespace
+
+void addSaved(CallContext& ctx, const QJsonArray& lines, int sign)
+{
+    move(ctx, lines, sign, [](const QString& itemId) {
+        return Fault(409, QStringLiteral("The totals have counted this memo's %1: take them back first.").arg(itemId),
+                     QStringLiteral("23503"));
+    });
+}
+
+void count(CallContext& ctx, const QJsonArray& lines, int sign)
+{
+    move(ctx, lines, -sign, [](const QString& itemId) {
+        return Fault(400,
+                     QStringLiteral("Totals of %1 exceed what saved memos sold and no totals counted yet.").arg(itemId),
+                     QStringLiteral("22023"));
+    });
+}
+
+} // namespace localbackend::UncountedSales
+
+namespace localbackend::OpenSales {
+
+namespace {
+
+// The data folder's PRAGMA user_version once the ledger has been read into the open and uncounted figures.
+constexpr int kLedgerRead = 1;
+
+using OwnerItem = std::pair<QString, QString>;
+
+struct Balances
+{
+    QHash<OwnerItem, double> open;
+    QHash<OwnerItem, double> uncountedQty;
+    QHash<OwnerItem, double> uncountedCsp;
+};
+
+QJsonArray linesOf(const QJsonObject& args)
+{
+    const QJsonValue v = args.value(QStringLiteral("p_items"));
+    if (v.isArray())
+        return v.toArray();
+    return QJsonDocument::fromJson(v.toString().toUtf8()).array();
+}
+
+void readStep(const QJsonObject& row, Balances& b)
+{
+    const QString owner = row.value(QStringLiteral("owner_uid")).toString();
+    const QString procedure = row.value(QStringLiteral("procedure")).toString();
+    const QJsonObject args = row.value(QStringLiteral("args")).toObject();
+    if (procedure == QLatin1String("process_sell_transaction")
+        || procedure == QLatin1String("process_sell_transaction_update")) {
+        b.open[{ owner, argTextTrimmed(args, "p_item_id") }]
+            += round3(storedNumber(args.value(QStringLiteral("p_qty"))));
+        return;
+    }
+    const bool saved = procedure == QLatin1String("save_sell_history_and_memo");
+    if (!saved && procedure != QLatin1String("apply_company_itemdaymonthlfst_amount_updates"))
+        return;
+    for (const QJsonValue& v : linesOf(args)) {
+        const QJsonObject line = v.toObject();
+        const double qty = round3(storedNumber(line.value(QStringLiteral("qty"))));
+        if (!(qty > 0))
+            continue;
+        const OwnerItem key { owner, argTextTrimmed(line, "item_id") };
+        const double csp = storedNumber(line.value(QStringLiteral("csp")));
+        if (saved)
+            b.open[key] -= qty;
+        b.uncountedQty[key] += saved ? qty : -qty;
+        b.uncountedCsp[key] += saved ? csp : -csp;
+    }
+}
+
+/// Raises the table's figure of each owner and item to the ledger's, where that is more.
+void raise(LocalStore& store, const QString& table, const QHash<OwnerItem, double>& qty,
+           const QHash<OwnerItem, double>& csp)
+{
+    for (auto it = qty.constBegin(); it != qty.constEnd(); ++it) {
+        const double ledger = round3(it.value());
+        if (ledger <= 0 || it.key().first.isEmpty())
+            continue;
+        const QJsonObject key { { QStringLiteral("owner_uid"), it.key().first },
+                                { QStringLiteral("item_id"), it.key().second } };
+        const QJsonArray rows = store.select(table, key);
+        const double held = rows.isEmpty() ? 0.0 : rows.first().toObject().value(QStringLiteral("qty")).toDouble();
+        if (ledger <= held)
+            continue;
+        QJsonObject values { { QStringLiteral("qty"), ledger } };
+        if (table == QLatin1String("uncounted_sale"))
+            values.insert(QStringLiteral("csp"), std::max(0.0, round3(csp.value(it.key()))));
+        if (rows.isEmpty()) {
+            QJsonObject row = key;
+            for (auto v = values.begin(); v != values.end(); ++v)
+                row.insert(v.key(), v.value());
+            store.insertRow(table, row);
+        } else {
+            store.updateRows(table, key, values);
+        }
+    }
+}
+
+void readLedger(LocalStore& store)
+{
+    if (store.db().userVersion() >= kLedgerRead)
+        return;
+    LocalStore::Transaction tx(store);
+    Balances b;
+    for (const QJsonValue& v :
+         store.select(QStringLiteral("applied_step_key"), { { QStringLiteral("state"), QStringLiteral("applied") } }))
+        readStep(v.toObject(), b);
+    raise(store, QStringLiteral("open_sale_qty"), b.open, {});
+    raise(store, QStringLiteral("uncounted_sale"), b.uncountedQty, b.uncountedCsp);
+    store.db().setUserVersion(kLedgerRead);
+    tx.commit();
+}
+
+} // namespace
+
+void registerLedgerSeed(LocalStore& store)
+{
+    store.addOpenStep([&store] { readLedger(store); });
 }
 
 } // namespace localbackend::OpenSales

@@ -18,11 +18,44 @@ void add(CallContext& ctx, const QString& itemId, double qty);
 /// Takes `qty` (above 0) units back from the open sales of the item; refused when fewer are open.
 void giveBack(CallContext& ctx, const QString& itemId, const QString& name, double qty);
 
-/// Settles the quantities of saved lines (objects with `item_id` and `qty`) against the open sales, and answers
-/// what each item's open count went down by, for `reopen`.
+/// Settles the quantities of saved lines (objects with `item_id`, `name` and `qty`, each quantity rounded to three
+/// decimals) against the open sales, and answers what each item's open count went down by, for `reopen`. Refused,
+/// with nothing settled, when the lines list more of an item than is open.
 QJsonArray settle(CallContext& ctx, const QJsonArray& lines);
 
 /// Opens again what `settle` answered.
 void reopen(CallContext& ctx, const QJsonArray& settled);
 
 } // namespace localbackend::OpenSales
+
+namespace localbackend::UncountedSales {
+
+/// What saved memos sold of each item (quantity and charged amount) that the period and per-item totals have not
+/// counted yet. A memo's save adds its lines; `apply_company_itemdaymonthlfst_amount_updates` counts no more than
+/// this, so no totals grow without a saved memo behind them.
+
+/// Adds (sign 1) or takes back (sign -1) saved lines (objects with `item_id`, `qty` and `csp`). Taking back is
+/// refused (409) when the lines have been counted since: their totals must be taken back first.
+void addSaved(CallContext& ctx, const QJsonArray& lines, int sign);
+
+/// Counts (sign 1) lines of the totals against what is uncounted, refused (400) beyond it, or gives them back
+/// (sign -1).
+void count(CallContext& ctx, const QJsonArray& lines, int sign);
+
+} // namespace localbackend::UncountedSales
+
+namespace localbackend {
+
+class LocalStore;
+
+namespace OpenSales {
+
+/// Once per data folder, when it is opened: what the ledger of applied steps shows the account's keyed sales and
+/// line changes took, less what its keyed memo saves listed, is open (and what those saves listed, less what keyed
+/// totals counted, is uncounted), where that is more than the folder holds. A folder written before the server kept
+/// these figures then saves the memos its counters still hold open.
+void registerLedgerSeed(LocalStore& store);
+
+} // namespace OpenSales
+
+} // namespace localbackend

@@ -29,10 +29,15 @@ QJsonValue takeStock(CallContext& ctx, const QJsonObject& args, bool onlyTake)
     const std::optional<double> sent = sentNumber(args.value(QStringLiteral("p_qty")));
     if (!sent)
         throw invalidNumeric(QStringLiteral("p_qty"));
-    const double qty = *sent;
     // No counter sells or gives back a billion units in one step; a change that large can only
     // come from a forged call, and would leave a stock no screen can show.
-    if (!std::isfinite(qty) || std::abs(qty) > kLargestQuantity || (onlyTake && qty <= 0))
+    if (!std::isfinite(*sent) || std::abs(*sent) > kLargestQuantity)
+        throw Fault(400, QStringLiteral("Invalid quantity"));
+    // Stock and what open memos took keep three decimals: the quantity is rounded once, here, so both move by the
+    // same figure; one that rounds to 0 would record a sale of nothing (or, repeated, raise the stock by rounding).
+    // A change of a line's price alone sends a quantity of exactly 0 and moves no stock.
+    const double qty = round3(*sent);
+    if ((onlyTake && qty <= 0) || (qty == 0 && *sent != 0))
         throw Fault(400, QStringLiteral("Invalid quantity"));
     const QJsonObject match { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("item_id"), itemId } };
     const QJsonArray rows = ctx.backend->rows(kSaleItems, match);
@@ -49,7 +54,7 @@ QJsonValue takeStock(CallContext& ctx, const QJsonObject& args, bool onlyTake)
         OpenSales::add(ctx, itemId, qty);
     else if (qty < 0)
         OpenSales::giveBack(ctx, itemId, name, -qty);
-    const double left = std::round((stock - qty) * 1000.0) / 1000.0;
+    const double left = round3(stock - qty);
     ctx.backend->updateRows(
         kSaleItems, match,
         { { QStringLiteral("htl"), left },
@@ -61,6 +66,7 @@ QJsonValue takeStock(CallContext& ctx, const QJsonObject& args, bool onlyTake)
 
 void registerSaleProcedures(LocalBackend& backend)
 {
+    OpenSales::registerLedgerSeed(backend.store());
     // A sale's stock step and each change of its line apply once per idempotency key: a repeated call (an answer
     // lost on the way back) leaves the stock as the first call left it.
     for (const QString name :

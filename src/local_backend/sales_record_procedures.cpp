@@ -412,7 +412,9 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
         });
         if (historyId.isEmpty() || match == sold.end())
             throw Fault(400, QStringLiteral("Item is not on memo %1: %2").arg(memoId, historyId));
-        const double qty = numericOrZeroIfBlank(line.value(QStringLiteral("nqty")), QStringLiteral("nqty"));
+        // Stock keeps three decimals: a quantity that rounds to 0 would give nothing back, and one rounded up
+        // would give back more than the line sold.
+        const double qty = round3(numericOrZeroIfBlank(line.value(QStringLiteral("nqty")), QStringLiteral("nqty")));
         if (!(qty > 0))
             throw Fault(400, QStringLiteral("Return quantity must be above 0: %1").arg(historyId));
         const double soldQty = match->value(QStringLiteral("aqn")).toDouble();

@@ -382,6 +382,17 @@ QList<TableDecl> declare()
              .numericZero("qty")
              .build();
 
+    // What saved memos sold of an item that the period and per-item totals have not counted yet: the totals count
+    // no more than these.
+    t << Decl("uncounted_sale")
+             .owner("owner_uid")
+             .serverOnly()
+             .key({ "owner_uid", "item_id" })
+             .text("item_id")
+             .numericZero("qty")
+             .numericZero("csp")
+             .build();
+
     // --- counters and per-item sales, written by the server only ---
     for (const char* counter :
          { "daily_other_record", "month_other_record", "year_other_record", "total_other_record" }) {

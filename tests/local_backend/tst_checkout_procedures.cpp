@@ -21,6 +21,7 @@ private slots:
     void sellHistoryTakesTextAmountsAndRefusesTheSameMemoTwice()
     {
         const QJsonObject args = memoArgs("ADMIN-00007", { "h1", "h2" });
+        recordSales(*m_backend, m_shop.uid, args.value("p_items").toArray());
         QCOMPARE(call("save_sell_history_and_memo", args), QString());
         const QJsonArray rows = m_backend->rows("sell_history", { { "memo_id", "ADMIN-00007" } });
         QCOMPARE(rows.size(), 2);
@@ -76,6 +77,8 @@ private slots:
         const QJsonObject args {
             { "p_items", items }, { "p_byp", 13 }, { "p_mrp", "17" }, { "p_csp", 16 }, { "p_today", "2025-03-04" }
         };
+        QCOMPARE(saveMemoOf("ADMIN-00101", items), QString());
+        QCOMPARE(saveMemoOf("ADMIN-00102", items), QString());
         QCOMPARE(call("apply_company_itemdaymonthlfst_amount_updates", args), QString());
         QCOMPARE(call("apply_company_itemdaymonthlfst_amount_updates", args), QString());
 
@@ -175,16 +178,7 @@ private slots:
     {
         QTest::addColumn<QString>("procedure");
         QTest::addColumn<QJsonObject>("args");
-        const QJsonArray items { QJsonObject { { "item_id", "napa500" },
-                                               { "name", "Napa" },
-                                               { "qty", 2 },
-                                               { "bby", 8 },
-                                               { "bmp", 10 },
-                                               { "csp", 9 },
-                                               { "sell_date", "2025-03-04" },
-                                               { "company_name", "Beximco" },
-                                               { "tp", 10 },
-                                               { "sfx", 4 } } };
+        const QJsonArray items = itemTotalLines();
         QTest::newRow("sale history") << "save_sell_history_and_memo" << memoArgs("ADMIN-00009", { "h1", "h2" });
         QTest::newRow("payment booking") << "increment_client_payment_method"
                                          << QJsonObject { { "p_method_key", "cash" },
@@ -207,7 +201,13 @@ private slots:
         QFETCH(QJsonObject, args);
         // A customer with an earlier due and history, and earlier sales on the same day.
         QCOMPARE(call("save_customer_due_record", dueArgs("01711", 0, 12)), QString());
-        QCOMPARE(call("save_sell_history_and_memo", memoArgs("ADMIN-00001", { "h0" })), QString());
+        const QJsonObject earlier = memoArgs("ADMIN-00001", { "h0" });
+        recordSales(*m_backend, m_shop.uid, earlier.value("p_items").toArray());
+        QCOMPARE(call("save_sell_history_and_memo", earlier), QString());
+        // What the sales took for the step's memo, and a saved memo whose lines the totals may count.
+        if (procedure == "save_sell_history_and_memo")
+            recordSales(*m_backend, m_shop.uid, args.value("p_items").toArray());
+        QCOMPARE(saveMemoOf("ADMIN-00002", itemTotalLines()), QString());
         const QMap<QString, double> before = state();
 
         QJsonObject keyed = args;
@@ -322,21 +322,158 @@ private slots:
         QCOMPARE(customerDue(mobile), 260.0);
     }
 
+    // Totals count only lines saved memos of the account sold and no totals counted yet, and never a charged total
+    // above the lines' own.
+    void itemTotalsCountOnlyWhatSavedMemosSold()
+    {
+        const QJsonObject totals { { "p_items", itemTotalLines() },
+                                   { "p_byp", 8 },
+                                   { "p_mrp", 10 },
+                                   { "p_csp", 9 },
+                                   { "p_today", "2025-03-04" } };
+        const auto keyed = [](QJsonObject args, const QString& key) {
+            args.insert("p_idempotency_key", key);
+            return args;
+        };
+        const QMap<QString, double> none = state();
+        QVERIFY(call("apply_company_itemdaymonthlfst_amount_updates", keyed(totals, "no-memo")).contains("exceed"));
+        QCOMPARE(state(), none);
+
+        QCOMPARE(saveMemoOf("ADMIN-00201", itemTotalLines(), "memo"), QString());
+        QJsonObject inflated = totals;
+        inflated.insert("p_csp", 900000);
+        QVERIFY(call("apply_company_itemdaymonthlfst_amount_updates", keyed(inflated, "inflated")).contains("p_csp"));
+        QJsonArray more = itemTotalLines();
+        QJsonObject line = more.first().toObject();
+        line.insert("qty", 5000);
+        line.insert("bby", 20000);
+        more.replace(0, line);
+        QVERIFY(call("apply_company_itemdaymonthlfst_amount_updates", keyed(with(totals, "p_items", more), "more"))
+                    .contains("exceed"));
+        const QMap<QString, double> saved = state();
+        QCOMPARE(call("apply_company_itemdaymonthlfst_amount_updates", keyed(totals, "count")), QString());
+        // The memo's lines are counted: counting them again under another key is refused.
+        const QMap<QString, double> counted = state();
+        QVERIFY(call("apply_company_itemdaymonthlfst_amount_updates", keyed(totals, "again")).contains("exceed"));
+        QCOMPARE(state(), counted);
+        // The memo's save cannot be taken back while its lines stay counted; once the count is, it can.
+        QCOMPARE(failureOf(m_client->rpc("revert_checkout_step", { { "p_idempotency_key", "memo" } })).httpStatus(),
+                 409);
+        QCOMPARE(state(), counted);
+        QCOMPARE(answer("revert_checkout_step", { { "p_idempotency_key", "count" } }).value("status").toString(),
+                 QString("reverted"));
+        QCOMPARE(state(), saved);
+        QCOMPARE(answer("revert_checkout_step", { { "p_idempotency_key", "memo" } }).value("status").toString(),
+                 QString("reverted"));
+        QCOMPARE(state(), none);
+    }
+
+    // A step taken back after what it added to a due was collected would leave a due below 0, which blocks every
+    // later collection: refused, and nothing changes.
+    void revertThatWouldLeaveADueBelowZeroIsRefused_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QJsonObject>("step");
+        QTest::addColumn<double>("opening");
+        QTest::newRow("due added at the desk") << "customer_due_action"
+                                               << QJsonObject { { "p_mobile", "01788" },
+                                                                { "p_amount", 50 },
+                                                                { "p_action", "due" },
+                                                                { "p_record_date", "2025-03-04" },
+                                                                { "p_record_date_time", "2025-03-04 / 10:00 AM" },
+                                                                { "p_perform_by", "desk1" } }
+                                               << 700.0;
+        QTest::newRow("memo's due record") << "save_customer_due_record" << dueArgs("01788", 300, 400) << 300.0;
+    }
+    void revertThatWouldLeaveADueBelowZeroIsRefused()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QJsonObject, step);
+        QFETCH(double, opening);
+        for (const char* kind : { "person", "record" })
+            m_backend->insertRow("customer_due",
+                                 { { "uid", m_shop.uid },
+                                   { "customer", kind },
+                                   { "mobile", "01788" },
+                                   { "name", "Karim" },
+                                   { "amount", opening } });
+        step.insert("p_idempotency_key", "due:added");
+        QCOMPARE(call(qPrintable(procedure), step), QString());
+        const double owed = customerDue("01788");
+        QVERIFY(owed > opening);
+        QCOMPARE(call("customer_due_action",
+                      { { "p_mobile", "01788" },
+                        { "p_amount", owed },
+                        { "p_action", "collect" },
+                        { "p_record_date", "2025-03-04" },
+                        { "p_record_date_time", "2025-03-04 / 11:00 AM" },
+                        { "p_perform_by", "desk2" },
+                        { "p_idempotency_key", "due:collected" } }),
+                 QString());
+        const QMap<QString, double> settled = state();
+        const BackendError refused
+            = failureOf(m_client->rpc("revert_checkout_step", { { "p_idempotency_key", "due:added" } }));
+        QCOMPARE(refused.httpStatus(), 409);
+        QCOMPARE(state(), settled);
+        QCOMPARE(customerDue("01788"), 0.0);
+        // The collection itself can still be taken back: the due returns to what it was.
+        QCOMPARE(
+            answer("revert_checkout_step", { { "p_idempotency_key", "due:collected" } }).value("status").toString(),
+            QString("reverted"));
+        QCOMPARE(customerDue("01788"), owed);
+    }
+
+    // A take-back of a step the server never saw marks its key: the lost request arriving late is answered as
+    // done and changes nothing.
+    void revertOfAStepThatNeverArrivedKeepsItOut_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QJsonObject>("late");
+        QTest::newRow("payment booking") << "increment_client_payment_method"
+                                         << QJsonObject { { "p_method_key", "cash" },
+                                                          { "p_amount", 50 },
+                                                          { "p_day", "2025-03-04" },
+                                                          { "p_month", "2025-03" },
+                                                          { "p_year", "2025" } };
+        QTest::newRow("sale") << "process_sell_transaction"
+                              << QJsonObject { { "p_item_id", "" }, { "p_name", "x" }, { "p_qty", 1 } };
+        QTest::newRow("due added") << "customer_due_action"
+                                   << QJsonObject { { "p_mobile", "01799" },
+                                                    { "p_amount", 50 },
+                                                    { "p_action", "due" },
+                                                    { "p_record_date", "2025-03-04" },
+                                                    { "p_record_date_time", "2025-03-04 / 10:00 AM" },
+                                                    { "p_perform_by", "desk1" } };
+        QTest::newRow("memo") << "save_sell_history_and_memo" << memoArgs("ADMIN-00301", { "h1" });
+    }
     void revertOfAStepThatNeverArrivedKeepsItOut()
     {
-        const QJsonObject revert { { "p_idempotency_key", "ADMIN-00009:payment:cash" } };
+        QFETCH(QString, procedure);
+        QFETCH(QJsonObject, late);
+        m_backend->insertRow("customer_due",
+                             { { "uid", m_shop.uid },
+                               { "customer", "person" },
+                               { "mobile", "01799" },
+                               { "name", "Karim" },
+                               { "amount", 10 } });
+        if (late.value("p_item_id").toString().isEmpty() && procedure == "process_sell_transaction")
+            late.insert("p_item_id", m_backend->rows("all_client_data").first().toObject().value("item_id"));
+        if (procedure == "save_sell_history_and_memo")
+            recordSales(*m_backend, m_shop.uid, late.value("p_items").toArray());
+        const auto books = [this] {
+            QList<QJsonArray> all;
+            for (const char* table :
+                 { "client_payment_method", "all_client_data", "open_sale_qty", "customer_due", "sell_history" })
+                all << m_backend->rows(table);
+            return all;
+        };
+        const QList<QJsonArray> before = books();
+        const QJsonObject revert { { "p_idempotency_key", "ADMIN-00009:lost" } };
         QCOMPARE(answer("revert_checkout_step", revert).value("status").toString(), QString("nothing_to_revert"));
-        const QJsonObject late { { "p_method_key", "cash" }, { "p_amount", 50 },
-                                 { "p_day", "2025-03-04" },  { "p_month", "2025-03" },
-                                 { "p_year", "2025" },       { "p_idempotency_key", "ADMIN-00009:payment:cash" } };
-        QCOMPARE(answer("increment_client_payment_method", late).value("status").toString(),
-                 QString("already_applied"));
-        QCOMPARE(m_backend->rows("client_payment_method", { { "method_key", "cash" } })
-                     .first()
-                     .toObject()
-                     .value("amount")
-                     .toDouble(),
-                 0.0);
+        late.insert("p_idempotency_key", "ADMIN-00009:lost");
+        QCOMPARE(answer(procedure, late).value("status").toString(), QString("already_applied"));
+        QCOMPARE(books(), before);
+        QCOMPARE(answer("revert_checkout_step", revert).value("status").toString(), QString("already_reverted"));
         // Keys belong to their account: nobody else's key is found, and an anonymous caller has none.
         QVERIFY(!call("revert_checkout_step", {}).isEmpty());
     }
@@ -374,6 +511,12 @@ private:
     QJsonObject answer(const QString& name, const QJsonObject& args)
     {
         return QCoro::waitFor(m_client->rpc(name, args)).toObject();
+    }
+
+    static QJsonObject with(QJsonObject args, const QString& name, const QJsonValue& value)
+    {
+        args.insert(name, value);
+        return args;
     }
 
     double customerDue(const QString& mobile)
@@ -437,6 +580,46 @@ private:
         const QJsonArray rows = m_backend->rows(
             QString::fromLatin1(table), { { "owner_uid", m_shop.uid }, { "chart", chart }, { "record_date", period } });
         return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
+    }
+
+    /// The lines of the totals step of a memo selling 2 Napa for 9.
+    static QJsonArray itemTotalLines()
+    {
+        return { QJsonObject { { "item_id", "napa500" },
+                               { "name", "Napa" },
+                               { "qty", 2 },
+                               { "bby", 8 },
+                               { "bmp", 10 },
+                               { "csp", 9 },
+                               { "sell_date", "2025-03-04" },
+                               { "company_name", "Beximco" },
+                               { "tp", 10 },
+                               { "sfx", 4 } } };
+    }
+
+    /// Sells and saves a memo of the totals step's lines (their item, quantity and charged amount), paid in full.
+    QString saveMemoOf(const QString& memoId, const QJsonArray& totalLines, const QString& key = {})
+    {
+        QJsonArray lines;
+        double total = 0;
+        for (const QJsonValue& v : totalLines) {
+            const QJsonObject l = v.toObject();
+            lines.append(QJsonObject { { "item_id", l.value("item_id") },
+                                       { "history_id", memoId + QString::number(lines.size()) },
+                                       { "sell_date", "2025-03-04" },
+                                       { "name", l.value("name") },
+                                       { "qty", l.value("qty") },
+                                       { "bby", l.value("bby") },
+                                       { "bmp", l.value("bmp") },
+                                       { "csp", l.value("csp") } });
+            total += l.value("csp").toDouble();
+        }
+        recordSales(*m_backend, m_shop.uid, lines);
+        QJsonObject args { { "p_items", lines },   { "p_memo_id", memoId }, { "p_sub_total", total },
+                           { "p_payable", total }, { "p_paid", total },     { "p_date_time", "04-03-2025 10:15 AM" } };
+        if (!key.isEmpty())
+            args.insert("p_idempotency_key", key);
+        return call("save_sell_history_and_memo", args);
     }
 
     static QJsonObject memoArgs(const QString& memoId, const QStringList& historyIds)

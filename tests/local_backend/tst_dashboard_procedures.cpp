@@ -103,6 +103,7 @@ private slots:
         QJsonObject args = memo("M-1");
         args.insert("p_mobile", mobile);
         args.insert("p_idempotency_key", "visit-" + mobile.trimmed());
+        recordSales(*m_backend, m_shop.uid, args.value("p_items").toArray());
         QCOMPARE(taskError(m_client->rpc("save_sell_history_and_memo", args)), QString());
         for (const auto& [table, period] :
              { std::pair { "daily_other_record", "2025-03-04" }, std::pair { "month_other_record", "2025-03" },

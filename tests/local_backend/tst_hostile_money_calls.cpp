@@ -23,7 +23,8 @@ class TstHostileMoneyCalls : public QObject
         for (const char* table :
              { "customer_due", "client_payment_method", "cli_company", "employee", "employee_history", "other_cost",
                "sell_history", "day_item_sell", "month_item_sell", "lfst_item_sell", "daily_other_record",
-               "month_other_record", "year_other_record", "total_other_record", "applied_step_key" })
+               "month_other_record", "year_other_record", "total_other_record", "applied_step_key", "open_sale_qty",
+               "uncounted_sale", "all_client_data" })
             all.insert(table, server->rows(table));
         return all;
     }
@@ -152,6 +153,17 @@ private slots:
                                 { "amount", 0 },
                                 { "count", 0 } });
         server->updateRows("cli_company", { { "won_uid", shop.uid }, { "comid", "square" } }, { { "due", 500 } });
+        // A saved memo of the totals' line, so the totals calls below are refused for their own figures.
+        QJsonObject line = itemTotals().value("p_items").toArray().first().toObject();
+        line.insert("history_id", "h70");
+        const QJsonArray sold { line };
+        recordSales(*server, shop.uid, sold);
+        awaitOk(client->rpc("save_sell_history_and_memo",
+                            { { "p_items", sold },
+                              { "p_memo_id", "ADMIN-00070" },
+                              { "p_sub_total", 9 },
+                              { "p_payable", 9 },
+                              { "p_paid", 9 } }));
     }
     void cleanup() { ClientBackendFixture::stopDemoShop(fx, server, client); }
 
@@ -216,6 +228,7 @@ private slots:
             << "save_sell_history_and_memo" << withLine(memo(), "qty", -2) << false;
         QTest::newRow("memo, line buy total letters")
             << "save_sell_history_and_memo" << withLine(memo(), "bby", letters) << false;
+        QTest::newRow("memo of lines no sale took") << "save_sell_history_and_memo" << memo() << false;
 
         const QString totals = "apply_company_itemdaymonthlfst_amount_updates";
         QTest::newRow("totals, negative buy total") << totals << with(itemTotals(), "p_byp", -100) << false;
@@ -227,6 +240,16 @@ private slots:
         QTest::newRow("totals, line buy total not qty x unit buy price")
             << totals << withLine(itemTotals(), "bby", 800) << false;
         QTest::newRow("totals, line MRP total letters") << totals << withLine(itemTotals(), "bmp", letters) << false;
+        QTest::newRow("totals, negative charged total") << totals << with(itemTotals(), "p_csp", -900000) << false;
+        QTest::newRow("totals, negative line charged") << totals << withLine(itemTotals(), "csp", -9) << false;
+        QTest::newRow("totals, charged total above the lines'")
+            << totals << with(itemTotals(), "p_csp", 900000) << false;
+        QTest::newRow("totals, more than saved memos sold")
+            << totals << withLine(withLine(itemTotals(), "qty", 5000), "bby", 20000) << false;
+        QTest::newRow("totals of an item no saved memo sold")
+            << totals << withLine(itemTotals(), "item_id", "seclo20") << false;
+        QTest::newRow("totals, line charged above what the memo sold")
+            << totals << withLine(with(itemTotals(), "p_csp", 900), "csp", 900) << false;
 
         const QString pay = "update_employee_with_history";
         QTest::newRow("pay, negative salary") << pay << payRecord(-1000, 0, 0) << false;

@@ -99,6 +99,23 @@ void TstLocalBackendKill::acknowledgedWritesSurviveAKill()
               .object();
     const QString token = signUp.value("access_token").toString();
     QVERIFY(!token.isEmpty());
+    // A memo lists what sales took: one large sale of the item covers every memo below.
+    int setUp = 0;
+    waitBody(send(server, "POST", "/rest/v1/rpc/add_item_with_totals",
+                  QJsonObject { { "p_item_id", "napa" },
+                                { "p_ans", "Napa" },
+                                { "p_dpr", 10 },
+                                { "p_sfx", 8 },
+                                { "p_htl", 5e8 },
+                                { "p_hal", "" },
+                                { "p_cdt", "" } },
+                  token),
+             &setUp);
+    QCOMPARE(setUp, 200);
+    waitBody(send(server, "POST", "/rest/v1/rpc/process_sell_transaction",
+                  QJsonObject { { "p_item_id", "napa" }, { "p_name", "Napa" }, { "p_qty", 4e8 } }, token),
+             &setUp);
+    QCOMPARE(setUp, 200);
 
     QSet<QString> costs; // answered 201
     QSet<QString> memos; // answered 200

@@ -1,4 +1,5 @@
 #include "backend_fixture.h"
+#include "recorded_sales.h"
 #include "test_env.h"
 
 #include "common/sqlite_db.h"
@@ -129,8 +130,9 @@ void TstLocalStore::generatedIdsAndHugeNumbersAreRefused()
     QCOMPARE(m_f->backend->rows("sell_history").size(), 1);
     QVERIFY(m_f->backend->rows("cli_invoice").isEmpty());
     QVERIFY(m_f->backend->rows("customer_due").isEmpty());
-    const HttpAnswer sale
-        = m_f->post("/rest/v1/rpc/save_sell_history_and_memo", memoArgs("B-1", { "h1", "h2" }), m_tokenB);
+    const QJsonObject memo = memoArgs("B-1", { "h1", "h2" });
+    recordSales(*m_f->backend, m_uidB, memo.value("p_items").toArray());
+    const HttpAnswer sale = m_f->post("/rest/v1/rpc/save_sell_history_and_memo", memo, m_tokenB);
     QVERIFY2(sale.status == 200, sale.body.constData());
     const QJsonArray rows = m_f->backend->rows("sell_history", { { "woner_uid", m_uidB } });
     QCOMPARE(rows.size(), 2);
@@ -369,9 +371,11 @@ void TstLocalStore::failingProcedureLeavesNoEffect()
         ctx.store->updateRows("other_cost", { { "uid", ctx.uid } }, { { "amount", 2 } });
         throw std::runtime_error("disk on fire");
     });
-    QSignalSpy changes(m_f->backend.get(), &LocalBackend::rowChanged);
     const QJsonObject args
         = procedure == "save_sell_history_and_memo" ? memoArgs("M-1", { "h1", "h1" }) : QJsonObject();
+    // What the sales took covers both lines, so the save gets as far as writing them.
+    recordSales(*m_f->backend, m_uidA, args.value("p_items").toArray());
+    QSignalSpy changes(m_f->backend.get(), &LocalBackend::rowChanged);
     const HttpAnswer a = m_f->post("/rest/v1/rpc/" + procedure.toUtf8(), args, m_tokenA);
     QVERIFY2(a.status >= 400, a.body.constData());
     QVERIFY(a.object().contains("message"));
@@ -379,8 +383,11 @@ void TstLocalStore::failingProcedureLeavesNoEffect()
     QCOMPARE(m_f->backend->rows("other_cost").size(), 0);
     QCOMPARE(changes.size(), 0);
     // The next call is its own transaction and succeeds.
-    QCOMPARE(m_f->post("/rest/v1/rpc/save_sell_history_and_memo", memoArgs("M-2", { "h1", "h2" }), m_tokenA).status,
-             200);
+    const QJsonObject next = memoArgs("M-2", { "h1", "h2" });
+    if (args.isEmpty())
+        recordSales(*m_f->backend, m_uidA, next.value("p_items").toArray());
+    QCOMPARE(m_f->post("/rest/v1/rpc/save_sell_history_and_memo", next, m_tokenA).status, 200);
+    QCOMPARE(m_f->backend->rows("open_sale_qty").size(), 0);
     QCOMPARE(m_f->backend->rows("sell_history").size(), 2);
 }
 

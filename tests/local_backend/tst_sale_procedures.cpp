@@ -1,12 +1,15 @@
 #include "backend/supabase_client.h"
 #include "client_backend_fixture.h"
+#include "common/sqlite_db.h"
 #include "counter/supabase_counter_backend.h"
 #include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
 #include "local_backend/sale_procedures.h"
 #include "platform/preferences.h"
 #include "task_error.h"
 #include "test_env.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -138,6 +141,177 @@ private slots:
         QVERIFY(change(-0.001, "nothing-open").contains("Cannot give back"));
     }
 
+    // A saved memo lists only what sales took and no earlier memo settled: a memo of units no sale took would let
+    // a return of it raise the stock.
+    void memoOfUnitsNoSaleTookIsRefused()
+    {
+        const QString id = itemIdStartingWith("seclo");
+        const double start = item(id).value("htl").toDouble();
+        const auto books = [&] {
+            return QList<QJsonArray> { m_backend->rows("sell_history"), m_backend->rows("all_client_data"),
+                                       m_backend->rows("open_sale_qty"), m_backend->rows("total_other_record") };
+        };
+        const QJsonArray empty = m_backend->rows("sell_history");
+        const QList<QJsonArray> before = books();
+        QVERIFY(save("ADMIN-00001", id, 50, "never-sold").contains("Cannot save 50"));
+        QCOMPARE(books(), before);
+
+        QCOMPARE(sell(id, 2, "sale-2"), QString());
+        QVERIFY(save("ADMIN-00001", id, 3, "more-than-sold").contains("Cannot save 3"));
+        QCOMPARE(m_backend->rows("sell_history"), empty);
+        // Two lines of the item together may not pass what was sold either.
+        QVERIFY(save("ADMIN-00001", id, 1.5, "two-lines", 1.5).contains("Cannot save 3"));
+        QCOMPARE(save("ADMIN-00001", id, 2, "covered"), QString());
+        QCOMPARE(m_backend->rows("sell_history").size(), 1);
+        // What that memo settled is gone: a second memo of the same units is refused.
+        QVERIFY(save("ADMIN-00002", id, 2, "settled-twice").contains("Cannot save 2"));
+        QCOMPARE(item(id).value("htl").toDouble(), start - 2);
+        // A line of no quantity takes nothing, and a line without an item was sold by no sale.
+        QCOMPARE(save("ADMIN-00003", id, 0, "nothing"), QString());
+        QVERIFY(save("ADMIN-00004", QString(), 1, "no-item").contains("Cannot save 1"));
+    }
+
+    // A return has given the memo's stock back: taking back the memo's save, which would open its lines for a line
+    // change to give back again, is refused.
+    void saveWithAReturnBehindItIsNotTakenBack()
+    {
+        const QString id = itemIdStartingWith("seclo");
+        const double start = item(id).value("htl").toDouble();
+        QCOMPARE(sell(id, 5, "sale-5"), QString());
+        QCOMPARE(save("ADMIN-00011", id, 5, "memo-h"), QString());
+        const QJsonObject returned { { "final_item_id", id }, { "final_history_id", "h0" },
+                                     { "name", "Seclo" },     { "item_date", "2025-03-04" },
+                                     { "nqty", 5 },           { "nbby", 0 },
+                                     { "nbmp", 12 },          { "fcsp", 12 },
+                                     { "ndisc", 0 } };
+        QCOMPARE(taskError(m_client->rpc("process_return_transaction_from_memo",
+                                         { { "p_memo_id", "ADMIN-00011" },
+                                           { "p_items", QJsonArray { returned } },
+                                           { "p_tnbby", 0 },
+                                           { "p_tnbmp", 12 },
+                                           { "p_rf", 12 },
+                                           { "p_rd", 12 },
+                                           { "p_final_return_price", 12 },
+                                           { "p_due", 0 },
+                                           { "p_due_collect", 0 },
+                                           { "p_new_due", 0 },
+                                           { "p_username", "owner" },
+                                           { "p_date_time", "2025-03-05T10:30:00" },
+                                           { "p_idempotency_key", "return-5" } })),
+                 QString());
+        QCOMPARE(item(id).value("htl").toDouble(), start);
+        const QJsonArray history = m_backend->rows("sell_history");
+        const BackendError refused
+            = failureOf(m_client->rpc("revert_checkout_step", { { "p_idempotency_key", "memo-h" } }));
+        QCOMPARE(refused.httpStatus(), 409);
+        QCOMPARE(m_backend->rows("sell_history"), history);
+        QVERIFY(m_backend->rows("open_sale_qty").isEmpty());
+        const QString giveBack = taskError(m_client->rpc(
+            "process_sell_transaction_update",
+            { { "p_item_id", id }, { "p_name", "Seclo" }, { "p_qty", -5 }, { "p_idempotency_key", "give-back" } }));
+        QVERIFY2(giveBack.contains("Cannot give back"), qPrintable(giveBack));
+        QCOMPARE(item(id).value("htl").toDouble(), start);
+    }
+
+    // Stock and what open memos took move by the same three-decimal figure; a quantity that rounds to 0 is refused,
+    // so repeating a tiny give-back cannot raise the stock by rounding.
+    void quantitiesAreRoundedOnceAndNothingIsRefused_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<double>("qty");
+        QTest::newRow("sale of 0.0004") << "process_sell_transaction" << 0.0004;
+        QTest::newRow("give-back of 0.0004") << "process_sell_transaction_update" << -0.0004;
+        QTest::newRow("change of 0.0004") << "process_sell_transaction_update" << 0.0004;
+    }
+    void quantitiesAreRoundedOnceAndNothingIsRefused()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(double, qty);
+        const QString id = itemIdStartingWith("seclo");
+        QCOMPARE(sell(id, 1, "open-one"), QString());
+        const double stock = item(id).value("htl").toDouble();
+        const QString error = taskError(m_client->rpc(
+            procedure,
+            { { "p_item_id", id }, { "p_name", "Seclo" }, { "p_qty", qty }, { "p_idempotency_key", "tiny" } }));
+        QVERIFY2(error.contains("Invalid quantity"), qPrintable(error));
+        QCOMPARE(item(id).value("htl").toDouble(), stock);
+    }
+
+    void halfAThousandthMovesStockAndOpenSalesAlike()
+    {
+        const QString id = itemIdStartingWith("seclo");
+        const double start = item(id).value("htl").toDouble();
+        QCOMPARE(sell(id, 0.0005, "half"), QString());
+        QCOMPARE(item(id).value("htl").toDouble(), start - 0.001);
+        for (int i = 0; i < 3; ++i)
+            taskError(m_client->rpc("process_sell_transaction_update",
+                                    { { "p_item_id", id },
+                                      { "p_name", "Seclo" },
+                                      { "p_qty", -0.0005 },
+                                      { "p_idempotency_key", QString("back-%1").arg(i) } }));
+        QCOMPARE(item(id).value("htl").toDouble(), start);
+        QVERIFY(m_backend->rows("open_sale_qty").isEmpty());
+    }
+
+    // A folder written before the server kept what open memos took: its ledger of keyed steps shows what is open,
+    // so a memo the counter held across the upgrade still saves, and no more than that.
+    void memoHeldAcrossTheUpgradeSavesWhatTheLedgerShowsOpen()
+    {
+        QTemporaryDir dir;
+        LocalBackend::Options options;
+        options.dataDir = dir.path();
+        options.passwordIterations = 1000;
+        QString uid;
+        const auto memo = [](const QString& memoId, double qty) {
+            return QJsonObject {
+                { "p_items",
+                  QJsonArray {
+                      QJsonObject { { "item_id", "napa" }, { "history_id", memoId }, { "qty", qty }, { "csp", 1 } } } },
+                { "p_memo_id", memoId },
+                { "p_sub_total", 1 },
+                { "p_payable", 1 },
+                { "p_paid", 1 },
+                { "p_idempotency_key", memoId }
+            };
+        };
+        {
+            LocalBackend before(options);
+            QVERIFY(before.start());
+            uid = before.createUser("old@example.com", "secret-123");
+            before.callProcedure("add_item_with_totals",
+                                 { { "p_item_id", "napa" },
+                                   { "p_ans", "Napa" },
+                                   { "p_dpr", 2 },
+                                   { "p_sfx", 1 },
+                                   { "p_htl", 10 },
+                                   { "p_hal", "" },
+                                   { "p_cdt", "" } },
+                                 uid);
+            before.callProcedure("process_sell_transaction",
+                                 { { "p_item_id", "napa" }, { "p_qty", 4 }, { "p_idempotency_key", "old:sale" } }, uid);
+            before.callProcedure("process_sell_transaction",
+                                 { { "p_item_id", "napa" }, { "p_qty", 2 }, { "p_idempotency_key", "old:sale2" } },
+                                 uid);
+            before.callProcedure("save_sell_history_and_memo", memo("OLD-1", 2), uid);
+            // As the earlier version left it: nothing kept of what the open memo took.
+            before.store().deleteRows("open_sale_qty", {});
+            before.store().db().setUserVersion(0);
+        }
+        LocalBackend after(options);
+        QVERIFY(after.start());
+        const auto refusal = [&](const QJsonObject& args) {
+            try {
+                after.callProcedure("save_sell_history_and_memo", args, uid);
+                return QString();
+            } catch (const Fault& f) {
+                return f.message;
+            }
+        };
+        QVERIFY(refusal(memo("OLD-2", 5)).contains("Cannot save 5"));
+        QCOMPARE(refusal(memo("OLD-2", 4)), QString());
+        QVERIFY(refusal(memo("OLD-3", 0.001)).contains("Cannot save"));
+    }
+
     void counterFiltersFindDemoItemsByNamePrefixAndBarcode_data()
     {
         QTest::addColumn<QString>("query");
@@ -178,6 +352,39 @@ private slots:
     }
 
 private:
+    QString sell(const QString& id, double qty, const QString& key)
+    {
+        return taskError(m_client->rpc(
+            "process_sell_transaction",
+            { { "p_item_id", id }, { "p_name", "Seclo" }, { "p_qty", qty }, { "p_idempotency_key", key } }));
+    }
+
+    /// Saves a memo of one line of the item (and a second one when `secondQty` is above 0), paid in full.
+    QString save(const QString& memoId, const QString& id, double qty, const QString& key, double secondQty = 0)
+    {
+        QJsonArray lines;
+        for (const double q : { qty, secondQty }) {
+            if (q == 0 && !lines.isEmpty())
+                break;
+            lines.append(QJsonObject { { "item_id", id },
+                                       { "history_id", QString("h%1").arg(lines.size()) },
+                                       { "sell_date", "2025-03-04" },
+                                       { "name", "Seclo" },
+                                       { "qty", q },
+                                       { "bby", 0 },
+                                       { "bmp", 12 },
+                                       { "csp", 12 } });
+        }
+        const double total = 12.0 * lines.size();
+        return taskError(m_client->rpc("save_sell_history_and_memo",
+                                       { { "p_items", lines },
+                                         { "p_memo_id", memoId },
+                                         { "p_sub_total", total },
+                                         { "p_payable", total },
+                                         { "p_paid", total },
+                                         { "p_idempotency_key", key } }));
+    }
+
     QString itemIdStartingWith(const QString& prefix)
     {
         for (const auto& r : m_backend->rows("all_client_data", { { "owner_uid", m_shop.uid } }))

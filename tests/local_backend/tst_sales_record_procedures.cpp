@@ -684,8 +684,11 @@ private slots:
     }
 
 private:
-    static QString call(SupabaseClient* client, const char* name, const QJsonObject& args)
+    QString call(SupabaseClient* client, const char* name, const QJsonObject& args)
     {
+        // A memo's lines were sold at the counter before it is saved.
+        if (qstrcmp(name, "save_sell_history_and_memo") == 0)
+            recordSales(*m_backend, client->auth().currentUserId(), args.value("p_items").toArray());
         return taskError(client->rpc(QString::fromLatin1(name), args));
     }
 

@@ -7,6 +7,7 @@
 #include "backend/supabase_client.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
+#include "recorded_sales.h"
 #include "test_env.h"
 
 #include <QCoreApplication>

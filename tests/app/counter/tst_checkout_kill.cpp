@@ -5,6 +5,7 @@
 #include "kill_child_harness.h"
 #include "local_backend/local_backend.h"
 #include "platform/preferences.h"
+#include "recorded_sales.h"
 #include "test_env.h"
 
 #include <QJsonArray>
@@ -56,6 +57,10 @@ private slots:
         LocalBackend& backend = run.backend();
         const DemoShop& shop = run.shop();
         openMemo(shop.uid);
+        // The memo's lines were sold at the counter.
+        recordSales(backend, shop.uid,
+                    { QJsonObject { { "item_id", "napa" }, { "qty", 6 } },
+                      QJsonObject { { "item_id", "seclo" }, { "qty", 4 } } });
 
         run.killDuring(step, applied);
         if (QTest::currentTestFailed())

@@ -250,8 +250,12 @@ private slots:
             m_backend->insertRow("client_payment_method",
                                  { { "uid", m_shop.uid }, { "method_key", "card" }, { "method_name", "Card" } });
 
-        // The memo is put back and changed before the next Save & New.
+        // The memo is put back and changed before the next Save & New, with the sales that change took.
         SqliteDb& db = MemoDB::database();
+        if (change == "line added")
+            recordSales(*m_backend, m_shop.uid, { QJsonObject { { "item_id", "ace" }, { "qty", 3 } } });
+        else if (change == "quantity changed")
+            recordSales(*m_backend, m_shop.uid, { QJsonObject { { "item_id", "napa" }, { "qty", -3 } } });
         if (change == "line removed")
             db.run("DELETE FROM memo_draft WHERE history_id = 'h2'");
         else if (change == "line added")
@@ -446,6 +450,10 @@ private:
     /// A memo of two lines (sub total 100, discount 10, previous due 5, paid 60) as the panel leaves it.
     CheckoutMemo storeMemo()
     {
+        // Sold at the counter: the server counts the lines as taken by the account's sales.
+        recordSales(*m_backend, m_shop.uid,
+                    { QJsonObject { { "item_id", "napa" }, { "qty", 6 } },
+                      QJsonObject { { "item_id", "seclo" }, { "qty", 4 } } });
         for (const QVariantMap& l : { line("h1", "napa", "Napa", 6, 10, 8), line("h2", "seclo", "Seclo", 4, 10, 7) })
             MemoDB::database().run("INSERT INTO memo_draft (memo_id, history_id, item_id, name, company, qty, up, sfx, "
                                    "tp, bby, bmp, csp, sell_date, created_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",

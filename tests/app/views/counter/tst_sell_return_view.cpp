@@ -709,6 +709,7 @@ private:
                                        { "csp", 200 },
                                        { "snm", "owner" } });
         }
+        recordSales(*m_server, m_shop.uid, lines); // sold at the counter before the memo was saved
         awaitOk(m_client->rpc("save_sell_history_and_memo",
                               { { "p_items", lines },
                                 { "p_memo_id", memoId },

@@ -245,6 +245,8 @@ class TstMoneyActionsOnce : public QObject
                                  { "bmp", 220.0 },
                                  { "csp", 200.0 },
                                  { "sell_date", "2025-03-04" } };
+        awaitOk(client->rpc("process_sell_transaction",
+                            { { "p_item_id", returnedItem }, { "p_name", "Line 0" }, { "p_qty", 2 } }));
         awaitOk(client->rpc("save_sell_history_and_memo",
                             { { "p_items",
                                 QJsonArray { QJsonObject { { "item_id", returnedItem },

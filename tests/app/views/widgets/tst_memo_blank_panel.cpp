@@ -13,6 +13,7 @@
 #include "local_backend/local_backend.h"
 #include "mock_clock.h"
 #include "platform/preferences.h"
+#include "recorded_sales.h"
 #include "services/corvanta_print_service.h"
 #include "shared/amounts.h"
 #include "shared/operation_step_log.h"
@@ -53,15 +54,6 @@ public:
     QList<ReceiptPreviewRequest> previews;
 };
 
-void addLine(const QString& historyId, const QString& itemId, const QString& name, double qty, double up, double buy,
-             double tp = -1)
-{
-    const double total = tp < 0 ? qty * up : tp;
-    MemoDB::database().run("INSERT INTO memo_draft (memo_id, history_id, item_id, name, qty, up, sfx, tp, bby, bmp, "
-                           "csp, sell_date) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
-                           { historyId, historyId, itemId, name, qty, up, buy, total, qty * buy, total, total,
-                             QDate::currentDate().toString("yyyy-MM-dd") });
-}
 } // namespace
 
 class TstMemoBlankPanel : public QObject
@@ -928,6 +920,20 @@ private slots:
     }
 
 private:
+    /// A line as the sale dialog leaves it after a sale: in `memo_draft`, and counted on the server as taken by a
+    /// sale of the account (the stock itself is left as it is).
+    void addLine(const QString& historyId, const QString& itemId, const QString& name, double qty, double up,
+                 double buy, double tp = -1)
+    {
+        const double total = tp < 0 ? qty * up : tp;
+        MemoDB::database().run("INSERT INTO memo_draft (memo_id, history_id, item_id, name, qty, up, sfx, tp, bby, "
+                               "bmp, csp, sell_date) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
+                               { historyId, historyId, itemId, name, qty, up, buy, total, qty * buy, total, total,
+                                 QDate::currentDate().toString("yyyy-MM-dd") });
+        recordSales(m_session->backend(), m_session->shop().uid,
+                    { QJsonObject { { "item_id", itemId }, { "qty", Amounts::cleanSale(qty) } } });
+    }
+
     void openPanel(std::function<void()> focusSearch = {})
     {
         AnswerWatch answers(&m_session->client());
