@@ -261,11 +261,14 @@ QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, int sig
 
     // The charged total is the lines' charged amounts, each cleaned on its own; the sales it adds to the counters
     // are those of the lines, which saved memos must have sold and no totals counted yet.
-    double charged = 0;
-    for (const QJsonObject& sale : sales)
-        charged += sign * sale.value(QStringLiteral("csp")).toDouble();
-    if (sign * csp - charged > 0.001 * double(sales.size()) + 0.0015)
-        throw Fault(400, QStringLiteral("p_csp must not exceed the lines' charged amounts."), QStringLiteral("22023"));
+    if (sign > 0) {
+        double charged = 0;
+        for (const QJsonObject& sale : sales)
+            charged += sale.value(QStringLiteral("csp")).toDouble();
+        if (csp - charged > 0.001 * double(sales.size()) + 0.0015)
+            throw Fault(400, QStringLiteral("p_csp must not exceed the lines' charged amounts."),
+                        QStringLiteral("22023"));
+    }
     if (sign > 0 || counted)
         UncountedSales::count(ctx, lines, sign);
 
