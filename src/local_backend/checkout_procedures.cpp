@@ -372,7 +372,7 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
     if (memoId.isEmpty())
         throw Fault(404,
                     QStringLiteral("No saved memo of %1 with previous due %2 and due %3 is waiting for its due record.")
-                        .arg(mobile, QString::number(previous), QString::number(current)));
+                        .arg(mobile, QString::number(previous, 'f', 2), QString::number(current, 'f', 2)));
 
     const QJsonObject person = CustomerDueRows::match(ctx.uid, QStringLiteral("person"), mobile);
     const QJsonArray persons = ctx.backend->rows(QStringLiteral("customer_due"), person);
