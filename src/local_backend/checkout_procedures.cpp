@@ -354,11 +354,39 @@ void addDueChange(CallContext& ctx, const QDate& day, double change, int sign)
     }
 }
 
+/// The saved memo a sale's due record belongs to: a memo of the caller sold to `mobile` whose previous due and due
+/// as it was saved (payable - paid) are the record's, and that no earlier record names yet; the oldest such memo.
+/// Empty when there is none.
+QString memoOfDueRecord(CallContext& ctx, const QString& mobile, double previous, double current,
+                        const QJsonArray& history)
+{
+    QSet<QString> recorded;
+    for (const QJsonValue& v : history) {
+        const QJsonObject e = v.toObject();
+        if (e.value(QStringLiteral("action")).toString() == QLatin1String("sell"))
+            recorded.insert(e.value(QStringLiteral("memo_id")).toString());
+    }
+    const QList<QVariantMap> memos = ctx.store->db().query(
+        QStringLiteral("SELECT memo_id FROM sell_history WHERE woner_uid = ?1 AND trim(COALESCE(mobile, '')) = ?2 "
+                       "AND abs(prev_due - ?3) < 0.0015 AND abs(payable - paid - ?4) < 0.0015 "
+                       "AND lower(substr(trim(COALESCE(memo_id, '')), -1)) <> 'r' "
+                       "GROUP BY memo_id ORDER BY MIN(id)"),
+        { ctx.uid, mobile, previous, current });
+    for (const QVariantMap& m : memos) {
+        const QString memoId = m.value(QStringLiteral("memo_id")).toString();
+        if (!recorded.contains(memoId))
+            return memoId;
+    }
+    return {};
+}
+
 /// `save_customer_due_record`: the customer's due after a memo. `p_previous_due` and `p_current_due` are dues, so
-/// neither goes below 0 (22023). The memo changes the customer's due by `p_current_due` - `p_previous_due`; that
-/// change is applied to the due as it stands on the server (never below 0), so a due collected or added elsewhere
-/// since the memo read it is kept, not overwritten. A customer without a row starts at `p_current_due`. The change
-/// counts as sold on credit or collected.
+/// neither goes below 0 (22023). The record belongs to a saved memo of the caller sold to that mobile with that
+/// previous due and due, which no earlier record took (404 otherwise: a record cannot be made up); its history
+/// entry names the memo. The memo changes the customer's due by `p_current_due` - `p_previous_due`; that change is
+/// applied to the due as it stands on the server (never below 0), so a due collected or added elsewhere since the
+/// memo read it is kept, not overwritten. A customer without a row starts at `p_current_due`. What the customer's
+/// due actually changed by counts as sold on credit or collected.
 QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     requireCheckoutAccount(ctx);
@@ -369,6 +397,16 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
     const double previous = round3(notNegative(numericArgOrZeroIfBlank(args, "p_previous_due"), "p_previous_due"));
     const double current = round3(notNegative(numericArgOrZeroIfBlank(args, "p_current_due"), "p_current_due"));
     const QString when = text(args, "p_record_date_time");
+    const QJsonObject record = CustomerDueRows::match(ctx.uid, QStringLiteral("record"), mobile);
+    const QJsonArray records = ctx.backend->rows(QStringLiteral("customer_due"), record);
+    const QJsonValue storedHistory
+        = records.isEmpty() ? QJsonValue() : records.first().toObject().value(QStringLiteral("buy_hist"));
+    const QString memoId = memoOfDueRecord(ctx, mobile, previous, current,
+                                           storedHistory.isArray() ? storedHistory.toArray() : QJsonArray());
+    if (memoId.isEmpty())
+        throw Fault(404,
+                    QStringLiteral("No saved memo of %1 with previous due %2 and due %3 is waiting for its due record.")
+                        .arg(mobile, QString::number(previous, 'f', 2), QString::number(current, 'f', 2)));
 
     const QJsonObject person = CustomerDueRows::match(ctx.uid, QStringLiteral("person"), mobile);
     const QJsonArray persons = ctx.backend->rows(QStringLiteral("customer_due"), person);
@@ -392,9 +430,8 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
     const QJsonObject entry { { QStringLiteral("date"), when },
                               { QStringLiteral("action"), QStringLiteral("sell") },
                               { QStringLiteral("record"), text(args, "p_record_text") },
-                              { QStringLiteral("perform"), text(args, "p_perform_by") } };
-    const QJsonObject record = CustomerDueRows::match(ctx.uid, QStringLiteral("record"), mobile);
-    const QJsonArray records = ctx.backend->rows(QStringLiteral("customer_due"), record);
+                              { QStringLiteral("perform"), text(args, "p_perform_by") },
+                              { QStringLiteral("memo_id"), memoId } };
     const double recordBefore
         = records.isEmpty() ? 0.0 : records.first().toObject().value(QStringLiteral("amount")).toDouble();
     const double recordAfter = records.isEmpty() ? current : changed(recordBefore);
@@ -415,16 +452,17 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
         ctx.backend->updateRows(QStringLiteral("customer_due"), record, values);
     }
 
-    // Due sales and dues collected: the change of the customer's due made by this memo.
+    // Due sales and dues collected: what the customer's due actually changed by, not what the memo claimed.
     const QDate day = dayOf(when);
-    addDueChange(ctx, day, change, 1);
+    const double applied = round3(personAfter - personBefore);
+    addDueChange(ctx, day, applied, 1);
     effect.insert(QLatin1String(CustomerDueRows::kPersonChange), round3(personAfter - personBefore));
     effect.insert(QLatin1String(CustomerDueRows::kPersonCreated), persons.isEmpty());
     effect.insert(QLatin1String(CustomerDueRows::kRecordChange), round3(recordAfter - recordBefore));
     effect.insert(QLatin1String(CustomerDueRows::kRecordCreated), records.isEmpty());
     effect.insert(QLatin1String(CustomerDueRows::kEntry), entry);
     effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
-    effect.insert(QStringLiteral("change"), change);
+    effect.insert(QStringLiteral("change"), applied);
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
                          { QStringLiteral("mobile"), mobile },
                          { QStringLiteral("amount"), personAfter } };

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <tuple>
 
 namespace localbackend {
 
@@ -318,6 +319,87 @@ double sentAmount(const QJsonObject& args, const char* name)
     return notNegative(numericArgOrZeroIfBlank(args, name), name);
 }
 
+/// The customer's due as it stands on the server: the person row of the memo's mobile. A memo sold to no mobile,
+/// or to a customer without a row, has nobody who owes on the books: 0.
+double customerDueOf(CallContext& ctx, const QString& mobile)
+{
+    if (mobile.trimmed().isEmpty())
+        return 0;
+    const QJsonArray persons = ctx.backend->rows(QStringLiteral("customer_due"),
+                                                 { { QStringLiteral("uid"), ctx.uid },
+                                                   { QStringLiteral("customer"), QStringLiteral("person") },
+                                                   { QStringLiteral("mobile"), mobile.trimmed() } });
+    return persons.isEmpty()
+        ? 0.0
+        : std::max(0.0, round3(persons.first().toObject().value(QStringLiteral("amount")).toDouble()));
+}
+
+/// A figure the page worked out itself: when sent, it must be the server's within `slack` (409 otherwise, so the
+/// page can show the figures again). An older page that leaves it out is not held to it: nothing is stored from it.
+void checkSentFigure(const QJsonObject& args, const char* name, double expected, double slack, const QString& memoId,
+                     const QString& what)
+{
+    const QJsonValue v = args.value(QLatin1String(name));
+    if (v.isUndefined() || v.isNull() || (v.isString() && v.toString().trimmed().isEmpty()))
+        return;
+    if (std::abs(sentAmount(args, name) - expected) > slack)
+        throw Fault(409,
+                    QStringLiteral("%1 does not match the return on memo %2. %1: %3")
+                        .arg(what, memoId, QString::number(round3(expected), 'f', 2)));
+}
+
+/// The sale day of a memo line: its `sell_date`, else the day of its counter date-time, else today.
+QDate saleDayOf(const QJsonObject& soldRow)
+{
+    const QDate day
+        = QDate::fromString(soldRow.value(QStringLiteral("sell_date")).toString().trimmed().left(10), Qt::ISODate);
+    if (day.isValid())
+        return day;
+    const QDateTime at = QDateTime::fromString(soldRow.value(QStringLiteral("date_time")).toString().trimmed(),
+                                               QStringLiteral("dd-MM-yyyy hh:mm AP"));
+    return at.isValid() ? at.date() : QDate::currentDate();
+}
+
+/// Takes one returned line off the per-item sales of its memo's day, month and all-time (yearly bucket) rows, so
+/// the per-item pages show what was sold net. The day table keeps one row per sale, so the return is a row of its
+/// own there with negative figures; the month and all-time rows fall by it.
+void takeOffItemSales(CallContext& ctx, const QDate& saleDay, const QJsonObject& back)
+{
+    QJsonObject dayRow = back;
+    dayRow.insert(QStringLiteral("owner_uid"), ctx.uid);
+    dayRow.insert(QStringLiteral("sell_date"), saleDay.toString(QStringLiteral("yyyy-MM-dd")));
+    for (const char* column : { "qty", "bby", "bmp", "csp" })
+        dayRow.insert(QLatin1String(column), round3(-back.value(QLatin1String(column)).toDouble()));
+    ctx.backend->insertRow(QStringLiteral("day_item_sell"), dayRow);
+    for (const auto& [table, bucketColumn, bucket] :
+         { std::tuple { QStringLiteral("month_item_sell"), QStringLiteral("sell_month"),
+                        saleDay.toString(QStringLiteral("yyyy-MM")) },
+           std::tuple { QStringLiteral("lfst_item_sell"), QStringLiteral("sell_lfst"),
+                        saleDay.toString(QStringLiteral("yyyy")) } }) {
+        const QJsonObject match { { QStringLiteral("owner_uid"), ctx.uid },
+                                  { bucketColumn, bucket },
+                                  { QStringLiteral("item_id"), back.value(QStringLiteral("item_id")) } };
+        const QJsonArray found = ctx.backend->rows(table, match);
+        QJsonObject values;
+        for (const char* column : { "qty", "bby", "bmp", "csp" }) {
+            const double current
+                = found.isEmpty() ? 0.0 : found.first().toObject().value(QLatin1String(column)).toDouble();
+            values.insert(QLatin1String(column), round3(current - back.value(QLatin1String(column)).toDouble()));
+        }
+        if (found.isEmpty()) {
+            // The sale's totals step has not landed yet: the row starts from the return, and the sale fills it.
+            QJsonObject row = match;
+            row.insert(QStringLiteral("ans"), back.value(QStringLiteral("ans")));
+            row.insert(QStringLiteral("company"), back.value(QStringLiteral("company")));
+            for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+                row.insert(it.key(), it.value());
+            ctx.backend->insertRow(table, row);
+        } else {
+            ctx.backend->updateRows(table, match, values);
+        }
+    }
+}
+
 /// The due still owed on a memo: what its latest return left, else the memo's own.
 double dueLeftOn(const QList<QJsonObject>& sold, const QList<QJsonObject>& returns)
 {
@@ -335,11 +417,16 @@ double dueLeftOn(const QList<QJsonObject>& sold, const QList<QJsonObject>& retur
 // - a line must be on the memo, its quantity above 0 and within what is left of it after earlier returns;
 // - a line's final price `fcsp` lies between 0 and what its quantity sold for (the line's charged amount pro rata);
 //   its buy and MRP values are the memo line's own pro rata, whatever the page sent;
-// - the refund `p_rd` is not above the return price R; the due `p_due` is not above the memo's due left (409: the
-//   page missed an earlier return); the due collected `p_due_collect` is the one R, D and P give; the lines'
-//   final prices add up to at least the final return price (no return price is hidden).
-// A refused call writes nothing. The memo's corrected totals (`p_uprice` ... `p_upaid`) are kept on the return
-// rows as sent; the due left stored there is the server's.
+// - the due D the return settles is the smaller of the memo's due left and the customer's due as it stands (a due
+//   the customer paid elsewhere is not collected again); `p_due` must be that D (409: the page shows other
+//   figures and must show these before it asks again);
+// - the refund `p_rd` is not above the return price R; the refundable `p_rf` (F = R - D), the due collected
+//   `p_due_collect`, the new due `p_new_due` and the final return price `p_final_return_price` are the ones R, D
+//   and P give; the lines' final prices add up to the final return price (no return price is hidden or made up).
+// A refused call writes nothing. The return rows carry the memo as it stands after the return, worked out here
+// (the sent `p_uprice` ... `p_udue` are read as numbers and otherwise ignored): sub total and discount less the
+// returned lines' share, payable less the final return price, paid less the refund, and the due left. The
+// returned lines come off the per-item sales of the memo's day, month and year.
 QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     requireRecordsAccount(ctx);
@@ -360,7 +447,7 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
     for (const char* name : { "p_uprice", "p_udisc", "p_upay", "p_upaid", "p_ndisc" })
         numericArgOrZeroIfBlank(args, name);
     const double refund = sentAmount(args, "p_rd");
-    const double previousDue = sentAmount(args, "p_due");
+    const double sentDue = sentAmount(args, "p_due");
     const double sentCollected = sentAmount(args, "p_due_collect");
 
     const QString returnId = memoId + QLatin1Char('r');
@@ -377,13 +464,18 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
     }
     const int number = int(returnNumbers.size()) + 1;
 
-    // A return that would collect more than the due left (a page that missed an earlier return) is refused, so no
-    // due is collected twice.
+    // The due the return settles: never more than the memo still owes after its earlier returns, nor more than
+    // the customer owes now, so a due is never collected twice (by an earlier return, or at Customers/Due).
     const double owed = dueLeftOn(sold, earlier);
-    if (previousDue - owed > 0.0005)
-        throw Fault(
-            409,
-            QStringLiteral("Previous due exceeds the due left on memo %1. Left: %2").arg(memoId).arg(round3(owed)));
+    const double previousDue
+        = round3(std::min(owed, customerDueOf(ctx, sold.first().value(QStringLiteral("mobile")).toString())));
+    if (std::abs(sentDue - previousDue) > 0.0005)
+        throw Fault(409,
+                    QStringLiteral("The due this return settles on memo %1 is %2 (what the memo and the customer "
+                                   "still owe). Check the refund and confirm again.")
+                        .arg(memoId, QString::number(previousDue, 'f', 2)));
+    // The memo as it stands before this return: its latest return's figures, else its own.
+    const QJsonObject standing = earlier.isEmpty() ? sold.first() : earlier.last();
 
     const QString when = argText(args, "p_date_time").trimmed();
     QDateTime moment = QDateTime::fromString(when, Qt::ISODate);
@@ -402,6 +494,13 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
     double mrp = 0;
     double price = 0;
     double returnPrice = 0;
+    double lineDiscount = 0;
+    struct ItemBack
+    {
+        QDate saleDay;
+        QJsonObject back;
+    };
+    QList<ItemBack> itemSales;
     for (const QJsonValue& v : lines) {
         const QJsonObject line = v.toObject();
         const QString itemId = fieldText(line, "final_item_id").trimmed();
@@ -448,6 +547,15 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
         mrp += nbmp;
         price += fcsp;
         returnPrice += soldFor;
+        lineDiscount += nbmp - soldFor;
+        itemSales.append({ saleDayOf(*match),
+                           QJsonObject { { QStringLiteral("item_id"), itemId },
+                                         { QStringLiteral("ans"), match->value(QStringLiteral("ans")) },
+                                         { QStringLiteral("company"), match->value(QStringLiteral("company")) },
+                                         { QStringLiteral("qty"), qty },
+                                         { QStringLiteral("bby"), nbby },
+                                         { QStringLiteral("bmp"), nbmp },
+                                         { QStringLiteral("csp"), fcsp } } });
         if (const auto seen = rowOfLine.constFind(historyId); seen != rowOfLine.constEnd()) {
             QJsonObject& row = rows[*seen];
             for (const auto& [column, value] : { std::pair { "aqn", qty }, std::pair { "bby", nbby },
@@ -474,10 +582,6 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
             { QStringLiteral("csp"), round3(fcsp) },
             { QStringLiteral("snm"), username },
             { QStringLiteral("adj_date"), argText(args, "p_memo_date").trimmed() },
-            { QStringLiteral("sub_total"), round3(numericArgOrZeroIfBlank(args, "p_uprice")) },
-            { QStringLiteral("disc"), round3(numericArgOrZeroIfBlank(args, "p_udisc")) },
-            { QStringLiteral("payable"), round3(numericArgOrZeroIfBlank(args, "p_upay")) },
-            { QStringLiteral("paid"), round3(numericArgOrZeroIfBlank(args, "p_upaid")) },
             { QStringLiteral("mobile"), argText(args, "p_mobile").trimmed() },
             { QStringLiteral("customer_name"), argText(args, "p_name").trimmed() },
         });
@@ -494,19 +598,36 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
                     QStringLiteral("Due collected does not match the return on memo %1. Due collected: %2")
                         .arg(memoId)
                         .arg(round3(s.dueCollected)));
-    if (s.finalReturnPrice - price > kReturnSlack)
+    checkSentFigure(args, "p_rf", s.refundable, kReturnSlack, memoId, QStringLiteral("Refundable"));
+    checkSentFigure(args, "p_new_due", s.newDue, kReturnSlack, memoId, QStringLiteral("New due"));
+    checkSentFigure(args, "p_final_return_price", s.finalReturnPrice, kReturnSlack, memoId,
+                    QStringLiteral("Final return price"));
+    if (std::abs(s.finalReturnPrice - price) > kReturnSlack)
         throw Fault(400,
-                    QStringLiteral("Returned prices fall short of the final return price on memo %1. Final return "
+                    QStringLiteral("Returned prices do not add up to the final return price on memo %1. Final return "
                                    "price: %2")
                         .arg(memoId)
                         .arg(round3(s.finalReturnPrice)));
-    const double collected = round3(std::min(s.dueCollected, owed));
-    const double dueLeft = round3(std::max(0.0, owed - collected));
+    // What the memo still owes is what the customer still owes of it: a due the customer paid elsewhere since is
+    // no longer the memo's either, so the due left starts from D.
+    const double collected = round3(std::min(s.dueCollected, previousDue));
+    const double dueLeft = round3(std::max(0.0, previousDue - collected));
+    const auto standingFigure = [&](const char* column) { return standing.value(QLatin1String(column)).toDouble(); };
+    const double payableLeft = round3(standingFigure("payable") - s.finalReturnPrice);
+    const QJsonObject memoAfter {
+        { QStringLiteral("sub_total"), round3(standingFigure("sub_total") - s.finalReturnPrice - lineDiscount) },
+        { QStringLiteral("disc"), round3(standingFigure("disc") - lineDiscount) },
+        { QStringLiteral("payable"), payableLeft },
+        // Paid is what the customer's money left in the shop: what the memo's payable keeps less what it still owes.
+        { QStringLiteral("paid"), round3(payableLeft - dueLeft) },
+    };
     for (QJsonObject& r : rows) {
         // The due before and after this return, as the server holds it: what later returns and the customer's due
-        // record read.
-        r.insert(QStringLiteral("prev_due"), round3(owed));
+        // record read; and the memo as it stands after it, what a reprint shows.
+        r.insert(QStringLiteral("prev_due"), previousDue);
         r.insert(QStringLiteral("due"), dueLeft);
+        for (auto it = memoAfter.constBegin(); it != memoAfter.constEnd(); ++it)
+            r.insert(it.key(), it.value());
     }
 
     for (const QJsonObject& r : rows)
@@ -527,6 +648,8 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
             { { QStringLiteral("htl"), round3(stock + it.value()) },
               { QStringLiteral("updated_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) } });
     }
+    for (const ItemBack& b : std::as_const(itemSales))
+        takeOffItemSales(ctx, b.saleDay, b.back);
     const QDate today = moment.date();
     CounterRows::addToAllPeriods(ctx, today, QStringLiteral("chartc"),
                                  { { QStringLiteral("cnta"), round3(byp) },

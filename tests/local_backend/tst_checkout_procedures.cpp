@@ -105,6 +105,8 @@ private slots:
 
     void dueRecordKeepsTheCurrentDueAndAppendsHistory()
     {
+        memoSold("M-00001", "01711", 0, 40.5);
+        memoSold("M-00002", "01711", 40.5, 10);
         QJsonObject args { { "p_mobile", " 01711 " },
                            { "p_customer_name", "Rahim" },
                            { "p_previous_due", 0 },
@@ -129,12 +131,46 @@ private slots:
         QCOMPARE(history.first().toObject().value("record").toString(), QString("Napa\n2.0 * 10.0 = 20.0"));
         QCOMPARE(history.first().toObject().value("perform").toString(), QString("admin"));
         QCOMPARE(history.first().toObject().value("date").toString(), QString("2025-03-04 / 10:15 AM"));
+        QCOMPARE(history.first().toObject().value("memo_id").toString(), QString("M-00001"));
+        QCOMPARE(history.last().toObject().value("memo_id").toString(), QString("M-00002"));
         const QJsonObject dues = counter("daily_other_record", "chartb", "2025-03-04");
         QCOMPARE(dues.value("cntf").toDouble(), 40.5); // sold on credit
         QCOMPARE(dues.value("cntg").toDouble(), 30.5); // collected
 
         args.insert("p_mobile", "  ");
         QVERIFY(!call("save_customer_due_record", args).isEmpty());
+    }
+
+    // A due record belongs to a saved memo of that customer, once; the counters see what the due really changed by.
+    void dueRecordNamesItsMemoOnceAndCountsWhatChanged()
+    {
+        const QString mobile = "01788";
+        m_backend->insertRow("customer_due",
+                             { { "uid", m_shop.uid },
+                               { "customer", "person" },
+                               { "mobile", mobile },
+                               { "name", "Rahim" },
+                               { "amount", 320 } });
+        const auto collected
+            = [&] { return counter("total_other_record", "chartb", "total").value("cntg").toDouble(); };
+        const double before = collected();
+        // Forged: no saved memo of this customer has a previous due of 100 billion.
+        QVERIFY(call("save_customer_due_record", dueArgs(mobile, 100000000000.0, 0)).contains("No saved memo"));
+        QCOMPARE(customerDue(mobile), 320.0);
+        QCOMPARE(collected(), before);
+
+        // The cashier typed a previous due of 500 on a memo paid in full: the due falls by the 320 owed, and 320
+        // counts as collected, not 500.
+        memoSold("M-00011", mobile, 500, 0);
+        QCOMPARE(call("save_customer_due_record", dueArgs(mobile, 500, 0)), QString());
+        QCOMPARE(customerDue(mobile), 0.0);
+        QCOMPARE(collected(), before + 320);
+        // The memo has its record: the same figures again are refused, and so is another customer's mobile.
+        QVERIFY(call("save_customer_due_record", dueArgs(mobile, 500, 0)).contains("No saved memo"));
+        memoSold("M-00012", mobile, 0, 25);
+        QVERIFY(call("save_customer_due_record", dueArgs("01799", 0, 25)).contains("No saved memo"));
+        QCOMPARE(collected(), before + 320);
+        QCOMPARE(customerDue(mobile), 0.0);
     }
 
     void paymentBookingAddsToTheMethod()
@@ -200,6 +236,9 @@ private slots:
         QFETCH(QString, procedure);
         QFETCH(QJsonObject, args);
         // A customer with an earlier due and history, and earlier sales on the same day.
+        memoSold("K-00001", "01711", 0, 12);
+        memoSold("K-00002", "01811", 0, 40.5);
+        memoSold("K-00003", "01711", 12, 30);
         QCOMPARE(call("save_customer_due_record", dueArgs("01711", 0, 12)), QString());
         const QJsonObject earlier = memoArgs("ADMIN-00001", { "h0" });
         recordSales(*m_backend, m_shop.uid, earlier.value("p_items").toArray());
@@ -261,6 +300,7 @@ private slots:
                                { "amount", 300 },
                                { "buy_hist", QJsonArray { QJsonObject { { "action", "opening" } } } } });
         // A sale adds 100 to the due; then another computer collects 40.
+        memoSold("R-00001", mobile, 300, 400);
         QJsonObject sale = dueArgs(mobile, 300, 400);
         sale.insert("p_idempotency_key", "due:sale");
         QCOMPARE(call("save_customer_due_record", sale), QString());
@@ -310,6 +350,7 @@ private slots:
                                        { "p_perform_by", "desk2" },
                                        { "p_idempotency_key", "due2:collect" } };
         QCOMPARE(call("customer_due_action", collection), QString());
+        memoSold("R-00002", mobile, 300, 400);
         QJsonObject sale = dueArgs(mobile, 300, 400);
         sale.insert("p_idempotency_key", "due2:sale");
         QCOMPARE(call("save_customer_due_record", sale), QString());
@@ -526,6 +567,25 @@ private:
             .toObject()
             .value("amount")
             .toDouble();
+    }
+
+    /// A memo the counter saved for `mobile` with this previous due and due, written straight into the table as the
+    /// sale left it (payable - paid = due).
+    void memoSold(const QString& memoId, const QString& mobile, double previous, double due)
+    {
+        m_backend->insertRow("sell_history",
+                             { { "woner_uid", m_shop.uid },
+                               { "memo_id", memoId },
+                               { "item_id", "napa500" },
+                               { "history_id", memoId + "-h0" },
+                               { "sell_date", "2025-03-04" },
+                               { "aqn", 1 },
+                               { "sub_total", due + 10 },
+                               { "prev_due", previous },
+                               { "payable", previous + due + 10 },
+                               { "paid", previous + 10 },
+                               { "due", due },
+                               { "mobile", mobile } });
     }
 
     static QJsonObject dueArgs(const QString& mobile, double previous, double current)

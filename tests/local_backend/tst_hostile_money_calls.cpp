@@ -209,6 +209,13 @@ private slots:
         QTest::newRow("due record, 1e300") << "save_customer_due_record" << dueRecord(0, huge) << false;
         QTest::newRow("due record, 20 digits") << "save_customer_due_record" << dueRecord(twentyDigits, 0) << false;
         QTest::newRow("due record, letters") << "save_customer_due_record" << dueRecord(0, letters) << false;
+        // The customer owes 850: a record of no saved memo must not drop that due to 0, nor count a forged
+        // previous due of 100 billion as collected.
+        QTest::newRow("due record of no memo, forged previous due")
+            << "save_customer_due_record" << dueRecord(100000000000.0, 0) << false;
+        QTest::newRow("due record of no memo") << "save_customer_due_record" << dueRecord(850, 0) << false;
+        QTest::newRow("due record of another shop's customer")
+            << "save_customer_due_record" << dueRecord(0, 40) << true;
 
         QTest::newRow("memo, paid above payable")
             << "save_sell_history_and_memo" << with(with(memo(), "p_paid", "5000000.0"), "p_due", "0.0") << false;

@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(cash.first().toObject().value("amount").toDouble(),
                  std::round((paid + cashOutIn + costsInCash - refunds) * 1000) / 1000);
         // Stock went down by what was sold and up by what came back (against the same shop seeded without sales),
-        // and the per-item totals saw the quantities sold.
+        // and the per-item totals saw the quantities sold less what came back.
         ClientBackendFixture fresh;
         QVERIFY(fresh.started);
         const localbackend::DemoShop plain = fresh.server->seedDemo();
@@ -190,7 +190,7 @@ private slots:
             for (const QJsonValue& r :
                  m_backend->rows("lfst_item_sell", { { "owner_uid", m_shop.uid }, { "item_id", it.key() } }))
                 lfst += r.toObject().value("qty").toDouble();
-            QCOMPARE(lfst, it.value());
+            QCOMPARE(lfst, it.value() - returned.value(it.key()));
             QCOMPARE(item.value("htl").toDouble(), before - it.value() + returned.value(it.key()));
         }
         QVERIFY(!m_backend->rows("customer_due", { { "uid", m_shop.uid }, { "customer", "person" } }).isEmpty());
@@ -203,6 +203,21 @@ private slots:
     {
         const QStringList items = demoItems(2);
         QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("RT-00001", items)), QString());
+        QCOMPARE(call(m_client, "apply_company_itemdaymonthlfst_amount_updates",
+                      { { "p_items",
+                          QJsonArray { QJsonObject { { "item_id", items.at(0) },
+                                                     { "name", "Line l0" },
+                                                     { "qty", 2 },
+                                                     { "bby", 150 },
+                                                     { "bmp", 220 },
+                                                     { "csp", 200 },
+                                                     { "sell_date", "2025-03-04" },
+                                                     { "company_name", "Beximco" } } } },
+                        { "p_byp", 150 },
+                        { "p_mrp", 220 },
+                        { "p_csp", 200 },
+                        { "p_today", "2025-03-04" } }),
+                 QString());
         const double stockBefore = stock(items.at(0));
         const double otherBefore = stock(items.at(1));
         const double refundsBefore = total("chartc", "cntg");
@@ -226,8 +241,30 @@ private slots:
         QCOMPARE(row.value("csp").toDouble(), 80.0);
         QCOMPARE(row.value("snm").toString(), QString("owner"));
         QCOMPARE(row.value("history_date").toString(), QString("2025-03-05"));
-        // The page settled no due (p_due 0): the memo keeps the due it has left on the server.
-        QCOMPARE(row.value("due").toDouble(), 15.5);
+        // Nobody owes the memo's due on the books (no due record of it): the return settles none, and the memo as
+        // it stands after the return owes none; its figures are the server's, whatever the page sent.
+        QCOMPARE(row.value("due").toDouble(), 0.0);
+        QCOMPARE(row.value("sub_total").toDouble(), 10.0); // 100 - 80 returned - 10 of line discount
+        QCOMPARE(row.value("disc").toDouble(), 0.0);
+        QCOMPARE(row.value("payable").toDouble(), 15.5);
+        QCOMPARE(row.value("paid").toDouble(), 15.5);
+        // The returned unit comes off the item's sales of the memo's day, month and year.
+        const auto itemSales = [&](const char* table, const char* bucket, const QString& period) {
+            return m_backend
+                ->rows(table, { { "owner_uid", m_shop.uid }, { bucket, period }, { "item_id", items.at(0) } })
+                .first()
+                .toObject();
+        };
+        QCOMPARE(itemSales("month_item_sell", "sell_month", "2025-03").value("qty").toDouble(), 1.0);
+        QCOMPARE(itemSales("month_item_sell", "sell_month", "2025-03").value("csp").toDouble(), 120.0);
+        QCOMPARE(itemSales("lfst_item_sell", "sell_lfst", "2025").value("qty").toDouble(), 1.0);
+        QCOMPARE(itemSales("lfst_item_sell", "sell_lfst", "2025").value("bmp").toDouble(), 110.0);
+        double dayQty = 0;
+        for (const QJsonValue& v : m_backend->rows(
+                 "day_item_sell",
+                 { { "owner_uid", m_shop.uid }, { "sell_date", "2025-03-04" }, { "item_id", items.at(0) } }))
+            dayQty += v.toObject().value("qty").toDouble();
+        QCOMPARE(dayQty, 1.0);
         QCOMPARE(total("chartc", "cnta"), 75.0);
         QCOMPARE(total("chartc", "cntb"), 110.0);
         QCOMPARE(total("chartc", "cntc"), 80.0);
@@ -244,6 +281,7 @@ private slots:
                  QString("already_applied"));
         QCOMPARE(stock(items.at(0)), stockBefore + 1);
         QCOMPARE(total("product", "cnta"), returnsBefore + 1);
+        QCOMPARE(itemSales("month_item_sell", "sell_month", "2025-03").value("qty").toDouble(), 1.0);
     }
 
     void returnRefusals_data()
@@ -316,33 +354,30 @@ private slots:
     {
         const QStringList items = demoItems(1);
         QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("RT-00006", items)), QString()); // due 15.5
+        QCOMPARE(call(m_client, "save_customer_due_record", customerDueArgs("01711", 5.5, 15.5)), QString());
         const double before = stock(items.at(0));
         const auto returnRows = [&] {
             return m_backend->rows("sell_history", { { "woner_uid", m_shop.uid }, { "memo_id", "RT-00006r" } });
         };
-        QJsonObject aboveMemo = returnArgs("RT-00006", { returnLine(items.at(0), "l0", 1) });
-        aboveMemo.insert("p_due", 20);
-        QVERIFY2(call(m_client, "process_return_transaction_from_memo", aboveMemo)
-                     .contains("Previous due exceeds the due left on memo RT-00006. Left: 15.5"),
-                 "a due above the memo's");
+        // The return settles the memo's due, no more and no less: a page that shows other figures is refused.
+        for (const double due : { 20.0, 0.0 }) {
+            QJsonObject other = returnArgs("RT-00006", { returnLine(items.at(0), "l0", 1) }, due);
+            const QString refused = call(m_client, "process_return_transaction_from_memo", other);
+            QVERIFY2(refused.contains("The due this return settles on memo RT-00006 is 15.50"), qPrintable(refused));
+        }
         QVERIFY(returnRows().isEmpty());
 
         // The first return collects the whole due: R 100, refund 80, so the line's price falls by 100 - 15.5 - 80.
         QJsonObject line = returnLine(items.at(0), "l0", 1);
         line.insert("fcsp", 95.5);
-        QJsonObject first = returnArgs("RT-00006", { line });
-        first.insert("p_due", 15.5);
-        first.insert("p_due_collect", 15.5);
-        first.insert("p_udue", 0);
+        QJsonObject first = returnArgs("RT-00006", { line }, 15.5);
         first.insert("p_idempotency_key", "due-key-1");
         QCOMPARE(call(m_client, "process_return_transaction_from_memo", first), QString());
 
         // A page that missed it works from the memo's due again: refused, nothing written.
-        QJsonObject stale = returnArgs("RT-00006", { returnLine(items.at(0), "l0", 0.5) });
-        stale.insert("p_due", 15.5);
-        stale.insert("p_udue", 5.5);
+        QJsonObject stale = returnArgs("RT-00006", { returnLine(items.at(0), "l0", 0.5) }, 15.5);
         const QString refused = call(m_client, "process_return_transaction_from_memo", stale);
-        QVERIFY2(refused.contains("Previous due exceeds the due left on memo RT-00006. Left: 0"), qPrintable(refused));
+        QVERIFY2(refused.contains("The due this return settles on memo RT-00006 is 0.00"), qPrintable(refused));
         QCOMPARE(returnRows().size(), 1);
         QCOMPARE(stock(items.at(0)), before + 1);
 
@@ -350,12 +385,76 @@ private slots:
         QCOMPARE(answer(m_client, "process_return_transaction_from_memo", first).toObject().value("status").toString(),
                  QString("already_applied"));
         // With the due still owed (none) the second return goes through.
-        stale.insert("p_due", 0);
-        stale.insert("p_udue", 0);
-        stale.insert("p_rd", 30);
-        QCOMPARE(call(m_client, "process_return_transaction_from_memo", stale), QString());
+        QCOMPARE(call(m_client, "process_return_transaction_from_memo",
+                      returnArgs("RT-00006", { returnLine(items.at(0), "l0", 0.5) })),
+                 QString());
         QCOMPARE(returnRows().size(), 2);
         QCOMPARE(stock(items.at(0)), before + 1.5);
+    }
+
+    // Sale 8.20, paid 5, due 3.20; the customer pays the 3.20 at Customers/Due. A return of one line then settles
+    // no due: the customer owes none, the day's dues collected count the 3.20 once, and the memo owes nothing.
+    void aDueTheCustomerPaidElsewhereIsNotCollectedAgain()
+    {
+        const QString itemId = demoItems(1).first();
+        const QString mobile = "01933";
+        QJsonObject sale = saleArgs("PE-00001", { itemId });
+        QJsonArray lines = sale.value("p_items").toArray();
+        QJsonObject l = lines.first().toObject();
+        for (const auto& [name, value] : { std::pair { "bby", 6.0 }, { "bmp", 8.2 }, { "csp", 8.2 } })
+            l.insert(QLatin1String(name), value);
+        lines.replace(0, l);
+        for (const auto& [name, value] : { std::pair { "p_sub_total", "8.2" },
+                                           { "p_disc", "0.0" },
+                                           { "p_prev_due", "0.0" },
+                                           { "p_payable", "8.2" },
+                                           { "p_paid", "5.0" },
+                                           { "p_due", "3.2" } })
+            sale.insert(QLatin1String(name), value);
+        sale.insert("p_items", lines);
+        sale.insert("p_mobile", mobile);
+        QCOMPARE(call(m_client, "save_sell_history_and_memo", sale), QString());
+        QCOMPARE(call(m_client, "save_customer_due_record", customerDueArgs(mobile, 0, 3.2)), QString());
+        QCOMPARE(call(m_client, "customer_due_action",
+                      { { "p_mobile", mobile },
+                        { "p_amount", 3.2 },
+                        { "p_action", "collect" },
+                        { "p_record_date", "2025-03-05" },
+                        { "p_record_date_time", "2025-03-05 / 09:00 AM" },
+                        { "p_perform_by", "owner" } }),
+                 QString());
+        QCOMPARE(customerDue(mobile), 0.0);
+        const double collectedBefore = total("chartb", "cntg");
+
+        QJsonObject back = returnArgs("PE-00001",
+                                      { QJsonObject { { "final_item_id", itemId },
+                                                      { "final_history_id", "l0" },
+                                                      { "item_date", "2025-03-04" },
+                                                      { "nqty", 1 },
+                                                      { "nbby", 3 },
+                                                      { "nbmp", 4.1 },
+                                                      { "fcsp", 4.1 } } },
+                                      3.2);
+        back.insert("p_rf", 0.9);
+        const QString refused = call(m_client, "process_return_transaction_from_memo", back);
+        QVERIFY2(refused.contains("The due this return settles on memo PE-00001 is 0.00"), qPrintable(refused));
+        QVERIFY(m_backend->rows("sell_history", { { "woner_uid", m_shop.uid }, { "memo_id", "PE-00001r" } }).isEmpty());
+
+        back = returnArgs("PE-00001", back.value("p_items").toArray());
+        back.insert("p_rf", 4.1);
+        const QJsonObject done = answer(m_client, "process_return_transaction_from_memo", back).toObject();
+        QCOMPARE(done.value("due_collected").toDouble(), 0.0);
+        QCOMPARE(total("chartb", "cntg"), collectedBefore);
+        QCOMPARE(customerDue(mobile), 0.0);
+        // The memo as it stands after the return: 4.10 kept, paid (5 + 3.20 - 4.10), nothing owed.
+        const QJsonObject row
+            = m_backend->rows("sell_history", { { "woner_uid", m_shop.uid }, { "memo_id", "PE-00001r" } })
+                  .first()
+                  .toObject();
+        QCOMPARE(row.value("payable").toDouble(), 4.1);
+        QCOMPARE(row.value("paid").toDouble(), 4.1);
+        QCOMPARE(row.value("due").toDouble(), 0.0);
+        QCOMPARE(row.value("sub_total").toDouble(), 4.1);
     }
 
     void aLineTwiceIsOneRowAndNegativeValuesAreRefused()
@@ -366,7 +465,10 @@ private slots:
         const double pricesBefore = total("chartc", "cntc");
         QJsonObject negative = returnLine(items.at(0), "l0", 1);
         negative.insert("fcsp", -1);
-        QVERIFY(call(m_client, "process_return_transaction_from_memo", returnArgs("RT-00004", { negative }))
+        QJsonObject refusedArgs = returnArgs("RT-00004", { negative });
+        refusedArgs.insert("p_rd", 0);
+        refusedArgs.insert("p_final_return_price", 0);
+        QVERIFY(call(m_client, "process_return_transaction_from_memo", refusedArgs)
                     .contains("Return values must not be negative: l0"));
         QCOMPARE(total("chartc", "cntc"), pricesBefore);
 
@@ -475,6 +577,19 @@ private slots:
 
         // Another memo's due record made the customer's due 130 meanwhile. The return's record takes off the 30 the
         // return collected from the due the server holds; the figures the page sent are not what counts.
+        m_backend->insertRow("sell_history",
+                             { { "woner_uid", m_shop.uid },
+                               { "memo_id", "DC-00002" },
+                               { "item_id", itemId },
+                               { "history_id", "d9" },
+                               { "sell_date", "2025-03-05" },
+                               { "aqn", 1 },
+                               { "sub_total", 100 },
+                               { "prev_due", 30 },
+                               { "payable", 130 },
+                               { "paid", 0 },
+                               { "due", 130 },
+                               { "mobile", "01922" } });
         QCOMPARE(call(m_client, "save_customer_due_record", customerDueArgs("01922", 30, 130)), QString());
         QJsonObject record { { "p_mobile", "01922" },
                              { "p_customer_name", "Karim" },
@@ -527,17 +642,32 @@ private slots:
         QTest::newRow("refund of twenty digits") << ret << QJsonObject { { "p_rd", "12345678901234567890" } }
                                                  << QJsonObject {} << "numeric field overflow: p_rd";
         QTest::newRow("due above the memo's") << ret << QJsonObject { { "p_due", 20 } } << QJsonObject {}
-                                              << "Previous due exceeds the due left on memo HX-00001. Left: 15.5";
+                                              << "The due this return settles on memo HX-00001 is 15.50";
+        // Goods sold on credit come back as cash: the due is left standing and the refund leaves the drawer.
+        QTest::newRow("cash refund for goods sold on credit")
+            << ret << QJsonObject { { "p_due", 0 }, { "p_due_collect", 0 }, { "p_rd", 80 }, { "p_rf", 100 } }
+            << QJsonObject {} << "The due this return settles on memo HX-00001 is 15.50";
+        QTest::newRow("refundable other than R - D") << ret << QJsonObject { { "p_rf", 100 } } << QJsonObject {}
+                                                     << "Refundable does not match the return on memo HX-00001";
+        QTest::newRow("new due made up") << ret << QJsonObject { { "p_new_due", 50 } } << QJsonObject {}
+                                         << "New due does not match the return on memo HX-00001";
+        QTest::newRow("final return price made up")
+            << ret << QJsonObject { { "p_final_return_price", 100 } } << QJsonObject {}
+            << "Final return price does not match the return on memo HX-00001. Final return price: 80.00";
+        // A line priced 100 with nothing refunded: the return is worth only the due it settles.
+        QTest::newRow("line price above the final return price")
+            << ret << QJsonObject { { "p_rd", 0 }, { "p_final_return_price", 15.5 } } << QJsonObject { { "fcsp", 100 } }
+            << "Returned prices do not add up to the final return price on memo HX-00001. Final return price: 15.5";
         QTest::newRow("negative due") << ret << QJsonObject { { "p_due", -1 } } << QJsonObject {}
                                       << "p_due must be a number not below 0";
         QTest::newRow("due collected beyond the due")
             << ret << QJsonObject { { "p_due", 15.5 }, { "p_due_collect", 1000 } } << QJsonObject {}
             << "Due collected does not match the return on memo HX-00001. Due collected: 15.5";
-        QTest::newRow("due collected without a due")
-            << ret << QJsonObject { { "p_due_collect", 15.5 } } << QJsonObject {} << "Due collected: 0";
+        QTest::newRow("due collected above the due")
+            << ret << QJsonObject { { "p_due_collect", 30 } } << QJsonObject {} << "Due collected: 15.5";
         QTest::newRow("return price hidden")
             << ret << QJsonObject {} << QJsonObject { { "fcsp", 0 } }
-            << "Returned prices fall short of the final return price on memo HX-00001. Final return price: 80";
+            << "Returned prices do not add up to the final return price on memo HX-00001. Final return price: 80";
         QTest::newRow("quantity of 1e300")
             << ret << QJsonObject {} << QJsonObject { { "nqty", 1e300 } } << "numeric field overflow: nqty";
         QTest::newRow("buy value not a number") << ret << QJsonObject {} << QJsonObject { { "nbby", "NaN" } }
@@ -565,12 +695,15 @@ private slots:
         QFETCH(QString, error);
         const QStringList items = demoItems(2);
         QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("HX-00001", items)), QString()); // due 15.5
-        QCOMPARE(call(m_client, "save_customer_due_record", customerDueArgs("01711", 0, 1300)), QString());
+        QCOMPARE(call(m_client, "save_customer_due_record", customerDueArgs("01711", 5.5, 15.5)), QString());
         QJsonObject returned = returnLine(items.at(0), "l0", 1);
+        // The figures of the valid call; the line then carries the row's change alone.
+        QJsonObject valid = returnArgs("HX-00001", { returned }, 15.5);
         for (auto it = line.constBegin(); it != line.constEnd(); ++it)
             returned.insert(it.key(), it.value());
+        valid.insert("p_items", QJsonArray { returned });
         QJsonObject sent = procedure == "process_return_transaction_from_memo"
-            ? returnArgs("HX-00001", { returned })
+            ? valid
             : QJsonObject { { "p_mobile", "01711" },
                             { "p_customer_name", "Rahim" },
                             { "p_previous_due", 2000 },
@@ -585,7 +718,7 @@ private slots:
         const QString refused = call(m_client, procedure.toLatin1().constData(), sent);
         QVERIFY2(refused.contains(error), qPrintable(refused));
         QCOMPARE(books(), before);
-        QCOMPARE(customerDue("01711"), 1300.0);
+        QCOMPARE(customerDue("01711"), 15.5);
     }
 
     void historyPagesReadOneDayOfTheCallersRows()
@@ -741,9 +874,9 @@ private:
     QJsonObject books() const
     {
         QJsonObject all;
-        for (const char* table :
-             { "sell_history", "customer_due", "all_client_data", "daily_other_record", "month_other_record",
-               "year_other_record", "total_other_record", "applied_step_key", "client_payment_method" })
+        for (const char* table : { "sell_history", "customer_due", "all_client_data", "daily_other_record",
+                                   "month_other_record", "year_other_record", "total_other_record", "applied_step_key",
+                                   "client_payment_method", "day_item_sell", "month_item_sell", "lfst_item_sell" })
             all.insert(QLatin1String(table), m_backend->rows(QString::fromLatin1(table), {}));
         return all;
     }
@@ -795,23 +928,31 @@ private:
                  { "ndisc", 10 * qty } };
     }
 
-    static QJsonObject returnArgs(const QString& memoId, const QJsonArray& lines)
+    /// A return of `lines` (of the lines `saleArgs` sells, 100 each) whose line prices are what the return settles
+    /// for: a due D of `due` first, the rest refunded, so F = R - D, P = the line prices - D, DC = D, ND 0.
+    static QJsonObject returnArgs(const QString& memoId, const QJsonArray& lines, double due = 0)
     {
+        double r = 0;
+        double prices = 0;
+        for (const QJsonValue& v : lines) {
+            r += 100 * v.toObject().value("nqty").toDouble();
+            prices += v.toObject().value("fcsp").toDouble();
+        }
         return { { "p_memo_id", memoId },
                  { "p_items", lines },
                  { "p_tnbby", 75 },
                  { "p_tnbmp", 110 },
-                 { "p_rf", 100 },
-                 { "p_rd", 80 },
+                 { "p_rf", std::max(0.0, r - due) },
+                 { "p_rd", std::max(0.0, prices - due) },
                  { "p_uprice", 300 },
                  { "p_udisc", 0 },
                  { "p_upay", 320 },
                  { "p_upaid", 320 },
                  { "p_udue", 0 },
-                 { "p_final_return_price", 80 },
+                 { "p_final_return_price", std::max(0.0, prices) },
                  { "p_ndisc", 10 },
-                 { "p_due", 0 },
-                 { "p_due_collect", 0 },
+                 { "p_due", due },
+                 { "p_due_collect", due },
                  { "p_new_due", 0 },
                  { "p_username", "owner" },
                  { "p_memo_date", "2025-03-04" },

@@ -40,6 +40,14 @@ QCoro::Task<QJsonArray> FakeSalesRecordsBackend::memoReturnRows(QString uid, QSt
     co_return answer;
 }
 
+QCoro::Task<double> FakeSalesRecordsBackend::customerDue(QString uid, QString mobile)
+{
+    Q_UNUSED(uid);
+    const double due = customerDues.value(mobile);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_return due;
+}
+
 QCoro::Task<ShopTexts::Texts> FakeSalesRecordsBackend::shopTexts(QString uid)
 {
     Q_UNUSED(uid);

@@ -24,6 +24,8 @@ public:
     /// The return rows (`id`, `due`) by memo id, and a failure of their read when set.
     QHash<QString, QJsonArray> returnRows;
     QString returnRowsError;
+    /// The customers' dues by mobile (missing: 0).
+    QHash<QString, double> customerDues;
     ShopTexts::Texts texts;
     QString textsError;
 
@@ -52,6 +54,7 @@ public:
     QCoro::Task<QJsonValue> sellHistoryMemos(QString uid, bool all) override;
     QCoro::Task<QJsonValue> sellHistoryMemoById(QString memoId) override;
     QCoro::Task<QJsonArray> memoReturnRows(QString uid, QString memoId) override;
+    QCoro::Task<double> customerDue(QString uid, QString mobile) override;
     QCoro::Task<ShopTexts::Texts> shopTexts(QString uid) override;
     QCoro::Task<std::optional<QJsonValue>> accountValues(QString uid) override;
     QCoro::Task<QJsonValue> historyPage(QString procedure, QString day, int offset, int limit) override;

@@ -5,6 +5,7 @@
 #include "core/log_categories.h"
 #include "db/final_memo_db.h"
 #include "sales_records/memo_archive_rules.h"
+#include "sales_records/return_figures.h"
 #include "sales_records/sales_records_backend.h"
 #include "sales_records/saved_memo_source.h"
 
@@ -376,6 +377,29 @@ void MemoArchive::rebuildShown()
 void MemoArchive::selectFromLoaded(const SavedMemo& memo)
 {
     m_selected = memo;
+    showAfterReturns(memo);
+}
+
+QCoro::Task<> MemoArchive::showAfterReturns(SavedMemo memo)
+{
+    QPointer<MemoArchive> self(this);
+    const QString uid = m_backend.ownerUid().trimmed();
+    const QString memoId = memo.id();
+    if (uid.isEmpty() || memoId.isEmpty())
+        co_return;
+    QJsonArray rows;
+    try {
+        rows = co_await m_backend.memoReturnRows(uid, memoId);
+    } catch (...) {
+        // The memo stays shown as it was saved; its reprint then carries no return either.
+        qCWarning(lcSalesRecords).noquote() << QStringLiteral("MEMO RETURNS LOAD ERROR: ") + memoId
+                + QStringLiteral(" -> ") + FailureText::of(std::current_exception());
+        co_return;
+    }
+    if (!self || rows.isEmpty() || !m_selected || !isSelected(memo) || m_selected->items != memo.items)
+        co_return;
+    m_selected = ReturnFigures::memoAfterReturns(memo, rows);
+    emit changed();
 }
 
 void MemoArchive::clearSelection()

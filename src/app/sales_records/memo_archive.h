@@ -73,6 +73,8 @@ private:
     QCoro::Task<QJsonArray> loadSellHistoryMemos(QString uid);
     void rebuildShown();
     void selectFromLoaded(const SavedMemo& memo);
+    /// Shows the selected memo as it stands after its returns, once the server has told them.
+    QCoro::Task<> showAfterReturns(SavedMemo memo);
     void clearSelection();
     void resetLists();
     /// Stores a page's downloaded server memos in one write and brings the stored ones into view.

@@ -2,6 +2,7 @@
 
 #include "shared/amounts.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -45,7 +46,9 @@ bool ReturnFigures::isReturned(const Entry& entry, int index)
 
 double ReturnFigures::due(const Entry& entry)
 {
-    const double d = entry.dueLeft ? *entry.dueLeft : entry.memo.currentDue;
+    double d = entry.dueLeft ? *entry.dueLeft : entry.memo.currentDue;
+    if (entry.customerDue)
+        d = std::min(d, *entry.customerDue);
     return std::isfinite(d) ? std::max(d, 0.0) : 0;
 }
 
@@ -62,6 +65,66 @@ std::optional<double> ReturnFigures::dueLeftByReturns(const QJsonArray& returnRo
         }
     }
     return left;
+}
+
+SavedMemo ReturnFigures::memoAfterReturns(const SavedMemo& memo, const QJsonArray& returnRows)
+{
+    if (returnRows.isEmpty())
+        return memo;
+    QHash<QString, double> returned; // by the sold line's history id
+    std::optional<double> latestId;
+    QJsonObject latest;
+    for (const QJsonValue& v : returnRows) {
+        const QJsonObject row = v.toObject();
+        const QString history = row.value(QStringLiteral("history_id")).toString();
+        const qsizetype mark = history.lastIndexOf(QStringLiteral("/r"));
+        if (mark > 0)
+            returned[history.left(mark)] += number(row.value(QStringLiteral("aqn")).toVariant());
+        const double id = number(row.value(QStringLiteral("id")).toVariant());
+        if (!latestId || id > *latestId) {
+            latestId = id;
+            latest = row;
+        }
+    }
+    SavedMemo after = memo;
+    after.items.clear();
+    for (const SavedMemoItem& line : memo.items) {
+        // The server knows a line by the id it was returned under; a downloaded line may hold it in another field.
+        double back = 0;
+        for (const QString& id : { line.finalHistoryId, line.historyId, line.itemId }) {
+            if (!id.trimmed().isEmpty() && returned.contains(id.trimmed())) {
+                back = returned.value(id.trimmed());
+                break;
+            }
+        }
+        const double qty = line.qty.finiteValue();
+        if (back <= 0 || qty <= 0) {
+            after.items << line;
+            continue;
+        }
+        const double left = Amounts::cleanSale(qty - back);
+        if (left <= 0)
+            continue;
+        const double share = left / qty;
+        SavedMemoItem l = line;
+        l.qty = MemoFigure::real(left);
+        for (MemoFigure* figure : { &l.tp, &l.disc, &l.greenTp, &l.bby, &l.bmp, &l.csp }) {
+            if (figure->isPresent())
+                *figure = MemoFigure::real(Amounts::cleanSale(figure->finiteValue() * share));
+        }
+        after.items << l;
+    }
+    const auto figure = [&](const char* name) { return number(latest.value(QLatin1String(name)).toVariant()); };
+    const double payable = std::max(0.0, figure("payable"));
+    // The due is the server's truth; what the payable keeps beyond it was paid.
+    const double due = std::clamp(figure("due"), 0.0, payable);
+    after.totalPrice = MemoFigure::real(figure("sub_total"));
+    after.discount = MemoFigure::real(figure("disc"));
+    after.payable = MemoFigure::real(payable);
+    after.currentDue = MemoFigure::real(due);
+    after.paid = MemoFigure::real(Amounts::cleanSale(payable - due));
+    after.itemCount = MemoFigure::real(double(after.items.size()));
+    return after;
 }
 
 double ReturnFigures::returnPrice(const Entry& entry)

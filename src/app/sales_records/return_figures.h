@@ -58,6 +58,8 @@ public:
         std::optional<double> lastRefundable; // the F the refund was last reset to
         /// The due still owed on the memo after its earlier returns; none: no earlier return, the memo's due.
         std::optional<double> dueLeft;
+        /// The customer's due as the server holds it; none: not read (yet).
+        std::optional<double> customerDue;
     };
 
     struct Figures
@@ -86,12 +88,19 @@ public:
     /// Whether the line comes back: its `qty` and its return quantity are above 0.
     static bool isReturned(const Entry& entry, int index);
 
-    /// D: the due still owed on the memo. The saved memo keeps its due as sold; what earlier returns collected
-    /// is taken off (their last `due`), so a due is never collected twice. Never below 0.
+    /// D: the due the return settles. The saved memo keeps its due as sold; what earlier returns collected is taken
+    /// off (their last `due`), and never more than the customer owes now (a due paid at Customers/Due is not the
+    /// memo's to collect again), so a due is never collected twice. Never below 0.
     static double due(const Entry& entry);
     /// The due left by a memo's earlier returns: the `due` of the latest of its return rows (highest `id`), none
     /// when there is no row.
     static std::optional<double> dueLeftByReturns(const QJsonArray& returnRows);
+
+    /// The memo as it stands after its returns (`returnRows` as SalesRecordsBackend::memoReturnRows answers them),
+    /// as its preview and reprint show it: each line less what came back of it (a line returned whole is left
+    /// out), and the money of the latest return's rows: sub total, discount and payable, and the due it left. Paid
+    /// is what the payable keeps beyond that due. With no return, the memo as it is.
+    static SavedMemo memoAfterReturns(const SavedMemo& memo, const QJsonArray& returnRows);
 
     /// R alone (the pane switches on it).
     static double returnPrice(const Entry& entry);

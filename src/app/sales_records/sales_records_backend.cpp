@@ -3,6 +3,7 @@
 #include "backend/failure_text.h"
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
+#include "sales_records/saved_memo.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -47,13 +48,24 @@ QCoro::Task<QJsonArray> SupabaseSalesRecordsBackend::memoReturnRows(QString uid,
 {
     const QJsonArray rows = co_await signedInClient()
                                 .from(QStringLiteral("sell_history"))
-                                .select(QStringLiteral("id,due"))
+                                .select(QStringLiteral("id,history_id,aqn,due,sub_total,disc,payable,paid"))
                                 .eq(QStringLiteral("woner_uid"), uid)
                                 .eq(QStringLiteral("memo_id"), memoId + QLatin1Char('r'))
                                 .order(QStringLiteral("id"), false)
-                                .limit(1)
                                 .execute();
     co_return rows;
+}
+
+QCoro::Task<double> SupabaseSalesRecordsBackend::customerDue(QString uid, QString mobile)
+{
+    const std::optional<QJsonObject> row = co_await signedInClient()
+                                               .from(QStringLiteral("customer_due"))
+                                               .select(QStringLiteral("amount"))
+                                               .eq(QStringLiteral("uid"), uid)
+                                               .eq(QStringLiteral("customer"), QStringLiteral("person"))
+                                               .eq(QStringLiteral("mobile"), mobile)
+                                               .maybeSingle();
+    co_return row ? MemoFigure::of(row->value(QStringLiteral("amount")).toVariant()).finiteValue() : 0.0;
 }
 
 QCoro::Task<ShopTexts::Texts> SupabaseSalesRecordsBackend::shopTexts(QString uid)

@@ -29,9 +29,14 @@ public:
     /// `get_sell_history_memo_by_id(p_memo_id)`: one server memo with its items, or null. Throws the backend's
     /// error.
     virtual QCoro::Task<QJsonValue> sellHistoryMemoById(QString memoId) = 0;
-    /// The return rows of one memo (`sell_history` rows under the memo id + "r") of the account, each with its `id`
-    /// and the `due` that return left on the memo. Throws the backend's error.
+    /// The return rows of one memo (`sell_history` rows under the memo id + "r") of the account, each with its `id`,
+    /// its `history_id` (the returned line's, "/r" and the return's number) and `aqn`, the `due` that return left on
+    /// the memo and the memo's `sub_total`, `disc`, `payable` and `paid` as it stood after it. Throws the backend's
+    /// error.
     virtual QCoro::Task<QJsonArray> memoReturnRows(QString uid, QString memoId) = 0;
+    /// The customer's due as the server holds it (the `customer_due` person row of the mobile), 0 when the account
+    /// has no such customer. Throws the backend's error.
+    virtual QCoro::Task<double> customerDue(QString uid, QString mobile) = 0;
     /// The shop information and condition texts of the account record. Throws the backend's error.
     virtual QCoro::Task<ShopTexts::Texts> shopTexts(QString uid) = 0;
     /// `values` of the account record `control_client`; nothing when the account has no record. Throws the
@@ -60,6 +65,7 @@ public:
     QCoro::Task<QJsonValue> sellHistoryMemos(QString uid, bool all) override;
     QCoro::Task<QJsonValue> sellHistoryMemoById(QString memoId) override;
     QCoro::Task<QJsonArray> memoReturnRows(QString uid, QString memoId) override;
+    QCoro::Task<double> customerDue(QString uid, QString mobile) override;
     QCoro::Task<ShopTexts::Texts> shopTexts(QString uid) override;
     QCoro::Task<std::optional<QJsonValue>> accountValues(QString uid) override;
     QCoro::Task<QJsonValue> historyPage(QString procedure, QString day, int offset, int limit) override;

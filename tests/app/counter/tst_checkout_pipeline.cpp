@@ -4,6 +4,7 @@
 #include "common/sqlite_db.h"
 #include "counter/checkout_pipeline.h"
 #include "counter/checkout_rules.h"
+#include "counter/checkout_sale.h"
 #include "counter/memo_number.h"
 #include "counter/memo_price.h"
 #include "counter/supabase_counter_backend.h"
@@ -174,9 +175,17 @@ private slots:
         SupabaseCounterBackend counter(m_client);
         CheckoutPipeline pipeline(counter, m_counter->services());
         // The backend stored the sale, but the answer never reached the counter (no step recorded).
-        QCOMPARE(taskError(counter.callRpc(
-                     "save_sell_history_and_memo",
-                     { { "p_items", CheckoutRules::sellHistoryItems(memo) }, { "p_memo_id", "ADMIN-00007" } })),
+        const CheckoutSale sale(memo);
+        QCOMPARE(taskError(counter.callRpc("save_sell_history_and_memo",
+                                           { { "p_items", CheckoutRules::sellHistoryItems(memo) },
+                                             { "p_memo_id", "ADMIN-00007" },
+                                             { "p_sub_total", sale.subTotal().recordText() },
+                                             { "p_disc", sale.discount().recordText() },
+                                             { "p_prev_due", sale.previousDue().recordText() },
+                                             { "p_payable", sale.payable().recordText() },
+                                             { "p_paid", sale.paid().recordText() },
+                                             { "p_due", sale.due().recordText() },
+                                             { "p_mobile", memo.customerMobile.trimmed() } })),
                  QString());
         QCOMPARE(taskError(pipeline.run(memo)), QString());
         QCOMPARE(m_backend->rows("sell_history").size(), 2);

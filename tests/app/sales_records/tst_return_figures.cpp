@@ -348,6 +348,94 @@ private slots:
         QTEST(out.finalItemId, "finalItem");
         QTEST(out.finalHistoryId, "finalHistory");
     }
+
+    // The customer paid part of the memo's due elsewhere: the return settles only what the customer still owes.
+    void theDueSettledIsNeverAboveWhatTheCustomerOwes_data()
+    {
+        QTest::addColumn<double>("customerDue");
+        QTest::addColumn<double>("settled");
+        QTest::addColumn<double>("refundable");
+        QTest::newRow("owes the whole due") << 500.0 << 50.0 << 50.0;
+        QTest::newRow("paid 30 of it elsewhere") << 20.0 << 20.0 << 80.0;
+        QTest::newRow("paid it all elsewhere") << 0.0 << 0.0 << 100.0;
+    }
+    void theDueSettledIsNeverAboveWhatTheCustomerOwes()
+    {
+        QFETCH(double, customerDue);
+        Entry e = oneLine(50, 200, "1"); // R 100
+        e.customerDue = customerDue;
+        settle(e, -1);
+        const ReturnFigures::Figures f = ReturnFigures::compute(e);
+        QTEST(f.currentDue, "settled");
+        QTEST(f.refundable, "refundable");
+        QTEST(f.dueCollect, "settled");
+        QTEST(ReturnFigures::transactionArgs(e, f, "owner", QDateTime({ 2025, 3, 6 }, { 9, 5 }))
+                  .value("p_due")
+                  .toDouble(),
+              "settled");
+    }
+
+    // Sold 2 of each line, paid 150 of 200 (due 50); a return of 1 of the first line settled the due. The reprint
+    // shows the memo as it stands: the first line with 1 left, the second whole, nothing owed.
+    void theMemoAfterItsReturnsIsWhatItsReprintShows()
+    {
+        SavedMemo memo = SavedMemo::fromRecord({ { "memo_id", "M-00002" },
+                                                 { "total_price", 200 },
+                                                 { "payable", 200 },
+                                                 { "paid", 150 },
+                                                 { "current_due", 50 } });
+        for (const char* history : { "h1", "h2" })
+            memo.items << SavedMemoItem::fromRecord({ { "item_id", "napa" },
+                                                      { "history_id", history },
+                                                      { "name", "Napa" },
+                                                      { "qty", 2 },
+                                                      { "up", 50 },
+                                                      { "tp", 100 },
+                                                      { "bby", 80 },
+                                                      { "bmp", 100 },
+                                                      { "csp", 100 } })
+                              .withFinalIds(false)
+                              .derived();
+        QVERIFY(ReturnFigures::memoAfterReturns(memo, {}).items == memo.items);
+        QCOMPARE(ReturnFigures::memoAfterReturns(memo, {}).currentDue.value(), 50.0);
+
+        const QJsonArray rows { QJsonObject { { "id", 11 },
+                                              { "history_id", "h1/r1" },
+                                              { "aqn", 1 },
+                                              { "due", 0 },
+                                              { "sub_total", 150 },
+                                              { "disc", 0 },
+                                              { "payable", 150 },
+                                              { "paid", 150 } } };
+        const SavedMemo after = ReturnFigures::memoAfterReturns(memo, rows);
+        QCOMPARE(after.items.size(), 2);
+        QCOMPARE(after.items.at(0).qty.value(), 1.0);
+        QCOMPARE(after.items.at(0).tp.value(), 50.0);
+        QCOMPARE(after.items.at(0).csp.value(), 50.0);
+        QCOMPARE(after.items.at(1).qty.value(), 2.0);
+        QCOMPARE(after.totalPrice.value(), 150.0);
+        QCOMPARE(after.payable.value(), 150.0);
+        QCOMPARE(after.currentDue.value(), 0.0);
+        QCOMPARE(after.paid.value(), 150.0);
+        QVERIFY(MemoArchiveRules::isZeroText(after.currentDue.heldText()));
+
+        // A second return takes the rest of the first line: it leaves the memo; a due left above what the memo
+        // still asks (paid elsewhere) shows as no more than the payable.
+        const QJsonArray both { rows.first(),
+                                QJsonObject { { "id", 12 },
+                                              { "history_id", "h1/r2" },
+                                              { "aqn", 1 },
+                                              { "due", 120 },
+                                              { "sub_total", 100 },
+                                              { "disc", 0 },
+                                              { "payable", 100 },
+                                              { "paid", -20 } } };
+        const SavedMemo twice = ReturnFigures::memoAfterReturns(memo, both);
+        QCOMPARE(twice.items.size(), 1);
+        QCOMPARE(twice.items.first().finalHistoryId, QString("h2"));
+        QCOMPARE(twice.currentDue.value(), 100.0);
+        QCOMPARE(twice.paid.value(), 0.0);
+    }
 };
 
 #include "test_main.h"

@@ -118,7 +118,8 @@ public:
     static inline const QString kFinishNote
         = QStringLiteral("The return is saved. Press CONFIRM RETURN again to finish what failed.");
     static inline const QString kPendingNote
-        = QStringLiteral("The return was sent but not confirmed. Press CONFIRM RETURN again to finish it.");
+        = QStringLiteral("An earlier return of this memo is being finished with the figures it was confirmed with. "
+                         "It was sent but not confirmed: press CONFIRM RETURN to finish it.");
 
     SavedMemoPreviewWidget(SellReturnView* page, MemoListParts::TextMeasure measure)
         : m_page(page)
@@ -132,6 +133,21 @@ public:
 
     bool isRunning() const { return m_running; }
 
+    /// The memo with its lines as it stands after its returns, as its summary and reprint show it; nothing until the
+    /// server has told its returns.
+    const std::optional<SavedMemo>& memoAfterReturns() const { return m_afterReturns; }
+
+    /// The memo id of this account's unfinished return (a program closed or killed during it), empty for none.
+    QString unfinishedMemoId() const
+    {
+        const QList<ResumableOperation::Record> left = m_returns->unfinished();
+        if (left.isEmpty())
+            return {};
+        return SalesReturnTransaction::requestOf(left.first().entry)
+            .returnArgs.value(QStringLiteral("p_memo_id"))
+            .toString();
+    }
+
     /// The screen gives the selected memo and its lines; another memo (id or source) starts a fresh entry.
     void setMemo(const SavedMemo& memo, const QList<SavedMemoItem>& lines)
     {
@@ -141,6 +157,9 @@ public:
         if (another) {
             m_lines = lines;
             m_dueLeft.reset();
+            m_afterReturns.reset();
+            // A memo sold to no mobile has nobody who owes its due on the books.
+            m_customerDue = m_returnMemo.customerMobile.isEmpty() ? std::optional<double>(0.0) : std::nullopt;
             resetEntry();
             buildItems();
             restorePending();
@@ -241,7 +260,7 @@ private:
 
     void rebuildMemoBlocks()
     {
-        const SavedMemo memo = m_memo.value_or(SavedMemo());
+        const SavedMemo memo = m_afterReturns ? *m_afterReturns : m_memo.value_or(SavedMemo());
         clearBox(m_headerBox);
         m_headerBox->addWidget(MemoPreviewBlocks::framed(MemoPreviewBlocks::headerBlock(memo, &Rules::formatDateTime)));
         clearBox(m_memoSummaryBox);
@@ -361,6 +380,7 @@ private:
         e.refundedText = m_refundedInput->text();
         e.lastRefundable = m_lastRefundable;
         e.dueLeft = m_dueLeft;
+        e.customerDue = m_customerDue;
         return e;
     }
 
@@ -378,6 +398,7 @@ private:
         m_lastRefundable.reset();
         m_split.clear();
         m_label = QStringLiteral("Cash");
+        m_captured.reset();
         setLocked(false);
     }
 
@@ -418,6 +439,7 @@ private:
         m_lastRefundable = p.lastRefundable;
         m_split = p.split;
         m_label = p.label;
+        m_captured = Captured::of(p.request);
         setLocked(true);
         const bool returned = record->doneSteps.contains(SalesReturnTransaction::kReturnStep);
         m_pendingNote->setText(returned ? kFinishNote : kPendingNote);
@@ -426,7 +448,9 @@ private:
     void refreshFigures()
     {
         const ReturnFigures::Entry e = entry();
-        const double r = ReturnFigures::returnPrice(e);
+        // A return being finished shows the figures it was confirmed with, which are what it sends; the page's own
+        // figures (the due may have changed since) would not be.
+        const double r = m_captured ? m_captured->returnPrice : ReturnFigures::returnPrice(e);
         const bool returning = r > 0;
         if (m_memoSummary)
             m_memoSummary->setVisible(!returning);
@@ -437,8 +461,8 @@ private:
         m_confirm->setEnabled(!m_running);
         if (!returning)
             return;
-        const double due = ReturnFigures::due(e);
-        const double f = ReturnFigures::refundable(r, due);
+        const double due = m_captured ? m_captured->due : ReturnFigures::due(e);
+        const double f = m_captured ? m_captured->refundable : ReturnFigures::refundable(r, due);
         // Every change that moves F puts the refund back to the whole refundable amount; the split stays.
         if (!m_locked && (!m_lastRefundable || *m_lastRefundable != f)) {
             m_refunded = f;
@@ -449,7 +473,8 @@ private:
         m_returnPrice->setText(Amounts::moneyText(r));
         m_prevDue->setText(Amounts::moneyText(due));
         m_refundable->setText(Amounts::moneyText(f));
-        m_newDue->setText(Amounts::moneyText(ReturnFigures::newDue(r, due, m_refunded)));
+        m_newDue->setText(
+            Amounts::moneyText(m_captured ? m_captured->newDue : ReturnFigures::newDue(r, due, m_refunded)));
         m_method->setText(QStringLiteral("Refunded by: ") + m_label);
         const bool inRange = m_refunded >= f - 0.0005 && m_refunded <= r + 0.0005;
         m_refundedInput->setProperty("outOfRange", !inRange);
@@ -484,9 +509,14 @@ private:
         const QString key = memoKey();
         const QString memoId = m_returnMemo.memoId;
         const std::shared_ptr<SalesRecordsBackend> backend = m_page->m_backend;
+        const QString mobile = m_returnMemo.customerMobile;
         QJsonArray rows;
+        double customerDue = 0;
         try {
             rows = co_await backend->memoReturnRows(backend->ownerUid(), memoId);
+            // What the customer owes now bounds the due the return settles.
+            if (!mobile.isEmpty())
+                customerDue = co_await backend->customerDue(backend->ownerUid(), mobile);
         } catch (...) {
             const QString error = FailureText::of(std::current_exception());
             qCWarning(lcSalesRecords).noquote() << QStringLiteral("RETURN DUE LOAD ERROR: ") + error;
@@ -497,6 +527,13 @@ private:
         if (!self || memoKey() != key)
             co_return false;
         m_dueLeft = ReturnFigures::dueLeftByReturns(rows);
+        m_customerDue = customerDue;
+        if (m_memo) {
+            SavedMemo sold = *m_memo;
+            sold.items = m_lines;
+            m_afterReturns = ReturnFigures::memoAfterReturns(sold, rows);
+            rebuildMemoBlocks();
+        }
         refreshFigures();
         co_return true;
     }
@@ -678,6 +715,9 @@ private:
             // backend answers as done.
             if (record && memoKey() == key)
                 restorePending();
+            // A refusal freed the return: the figures it was refused for (the due may have changed) are read again.
+            if (!record && memoKey() == key)
+                readDueLeft();
             // Told while the page shows, even when another search hid the memo meanwhile.
             if (page && page->isVisible())
                 m_page->notify(QStringLiteral("Return failed: ") + error, true);
@@ -699,6 +739,7 @@ private:
         if (outcome->incomplete()) {
             // The goods are back: the entry stays as confirmed, and the next press finishes only what failed.
             m_pendingNote->setText(kFinishNote);
+            m_captured = Captured::of(pending.request);
             setLocked(true);
         } else {
             m_page->notify(QStringLiteral("Return completed successfully."), false);
@@ -739,9 +780,29 @@ private:
     QLabel* m_pendingNote = nullptr;
     QList<QLineEdit*> m_qtyInputs;
 
+    /// The figures a return being finished was confirmed with.
+    struct Captured
+    {
+        double returnPrice = 0;
+        double due = 0;
+        double refundable = 0;
+        double newDue = 0;
+
+        static Captured of(const SalesReturnTransaction::Request& request)
+        {
+            const auto figure = [&](const char* name) {
+                return ReturnFigures::number(request.returnArgs.value(QLatin1String(name)).toVariant());
+            };
+            return { request.returnPrice, figure("p_due"), figure("p_rf"), figure("p_new_due") };
+        }
+    };
+
     double m_refunded = 0;
     std::optional<double> m_lastRefundable;
     std::optional<double> m_dueLeft;
+    std::optional<double> m_customerDue;
+    std::optional<SavedMemo> m_afterReturns;
+    std::optional<Captured> m_captured;
     QString m_dueLeftError;
     PaymentSplit m_split;
     QString m_label = QStringLiteral("Cash");
@@ -772,6 +833,10 @@ SellReturnView::SellReturnView(std::shared_ptr<SalesRecordsBackend> backend, Pre
     refresh();
     m_search->loadShopCondition();
     connect(m_bar.input, &QLineEdit::textChanged, m_search, &SalesReturnSearch::onSearchChanged);
+    // A return a closed or killed program left unfinished is shown at once, locked on what it was confirmed with.
+    m_resumeMemoId = m_preview->unfinishedMemoId();
+    if (!m_resumeMemoId.isEmpty())
+        m_bar.input->setText(m_resumeMemoId);
 }
 
 SellReturnView::~SellReturnView()
@@ -816,6 +881,15 @@ void SellReturnView::refresh()
     MemoListParts::setRefreshLoading(m_bar, m_search->isLoading());
     rebuildList();
     updatePreview();
+    if (!m_resumeMemoId.isEmpty()) {
+        for (const SavedMemo& memo : m_search->shownMemos()) {
+            if (memo.memoId.compare(m_resumeMemoId, Qt::CaseInsensitive) == 0) {
+                m_resumeMemoId.clear();
+                m_search->selectMemo(memo);
+                break;
+            }
+        }
+    }
 }
 
 void SellReturnView::rebuildList()
@@ -876,8 +950,10 @@ QCoro::Task<> SellReturnView::printSelected()
     const auto& selected = m_search->selectedMemo();
     if (!selected)
         co_return;
-    SavedMemo memo = *selected;
-    QList<SavedMemoItem> lines = m_search->selectedLines();
+    // The reprint shows the memo as it stands after its returns, as the preview does.
+    const bool after = m_preview && m_preview->memoAfterReturns();
+    SavedMemo memo = after ? *m_preview->memoAfterReturns() : *selected;
+    QList<SavedMemoItem> lines = after ? memo.items : m_search->selectedLines();
     co_await MemoListParts::printOnce(this, &m_printing, m_print, std::move(memo), std::move(lines));
 }
 

@@ -59,6 +59,8 @@ private:
     MemoListParts::TextMeasure m_measure;
     SalesReturnSearch* m_search = nullptr;
     bool m_printing = false;
+    /// The memo of an unfinished return, opened as soon as the search lists it.
+    QString m_resumeMemoId;
 
     MemoListParts::SearchBar m_bar;
     MemoListParts::Panes m_panes;

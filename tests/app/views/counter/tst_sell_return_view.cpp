@@ -332,23 +332,155 @@ private slots:
         QVERIFY(!m_view->isReturnRunning());
     }
 
-    void aDueCollectedWithoutMobileWarnsAndStillBooks()
+    // Nobody owes a due on the books for a memo sold to no mobile: the return settles none and refunds it all.
+    void aMemoWithoutMobileSettlesNoDue()
     {
         openOnServer();
         const QStringList items = demoItems(2);
         sell("S-00003", 100, items, "");
         openMemo("S-00003");
-        // R 300 against a due of 100: F 200, DC 100.
         QTest::keyClicks(qtyInput(0), "2");
         QTest::keyClicks(qtyInput(1), "1");
+        QTRY_COMPARE(text(m_view.get(), "returnPrevDueValue"), QString("0.00"));
+        QCOMPARE(text(m_view.get(), "refundableValue"), QString("300.00"));
         const double cashBefore = methodAmount("cash");
         confirm();
         QTRY_COMPARE(m_view->lastMessage(), QString("Return completed successfully."));
-        QCOMPARE(m_view->messages().value(m_view->messages().size() - 2),
-                 QString("Return completed, but customer due record could not be saved: Exception: Must keep "
-                         "record for due. Input mobile number to print and keep record."));
-        QCOMPARE(methodAmount("cash"), cashBefore - 200);
+        QCOMPARE(methodAmount("cash"), cashBefore - 300);
         QCOMPARE(calls("save_customer_due_return_record"), 0);
+    }
+
+    // Sale with a due of 50; the customer pays the 50 at Customers/Due. The return page then shows no due to
+    // settle and refunds the whole return price; the day's dues collected count the 50 once. A collection made
+    // while the return's answer was lost leaves the return as it was sent, finished once.
+    void aDueTheCustomerPaidElsewhereIsNotSettledAgain()
+    {
+        openOnServer();
+        const QString mobile = "01711000088";
+        sell("S-00020", 50, demoItems(1), mobile);
+        awaitOk(m_client->rpc("customer_due_action",
+                              { { "p_mobile", mobile },
+                                { "p_amount", 50 },
+                                { "p_action", "collect" },
+                                { "p_record_date", QDate::currentDate().toString(Qt::ISODate) },
+                                { "p_record_date_time", "2025-03-05 / 09:00 AM" },
+                                { "p_perform_by", "desk2" } }));
+        QCOMPARE(personDue(mobile), 0.0);
+        const double collectedBefore = dueCollectedTotal();
+        openMemo("S-00020");
+        QTest::keyClicks(qtyInput(0), "1");
+        QTRY_COMPARE(text(m_view.get(), "returnPrevDueValue"), QString("0.00"));
+        QCOMPARE(text(m_view.get(), "refundableValue"), QString("100.00"));
+        QCOMPARE(m_view->findChild<QLineEdit*>("refundedInput")->text(), QString("100.00"));
+        const double cashBefore = methodAmount("cash");
+        confirm();
+        QTRY_COMPARE(m_view->lastMessage(), QString("Return completed successfully."));
+        QCOMPARE(calls("save_customer_due_return_record"), 0);
+        QCOMPARE(methodAmount("cash"), cashBefore - 100);
+        QCOMPARE(dueCollectedTotal(), collectedBefore);
+        QCOMPARE(personDue(mobile), 0.0);
+        for (const auto& r : m_server->callLog())
+            if (r.name == "process_return_transaction_from_memo")
+                QCOMPARE(r.args.toObject().value("p_due").toDouble(), 0.0);
+    }
+
+    // A return whose answer was lost, then the program killed: the next start opens the memo by itself, locked on
+    // the quantities and the figures it was confirmed with (not the ones the changed due would give now), says an
+    // earlier return is being finished, and CONFIRM finishes it once with those figures.
+    void aReturnKilledAfterALostAnswerReopensOnItsCapturedFigures()
+    {
+        openOnServer();
+        const QString mobile = "01711000099";
+        const QStringList items = demoItems(1);
+        const double stockBefore = stock(items.first());
+        sell("S-00021", 50, items, mobile);
+        openMemo("S-00021");
+        QTest::keyClicks(qtyInput(0), "1");
+        QTRY_COMPARE(text(m_view.get(), "refundableValue"), QString("50.00"));
+        auto* refunded = m_view->findChild<QLineEdit*>("refundedInput");
+        refunded->selectAll();
+        QTest::keyClicks(refunded, "30");
+        const double cashBefore = methodAmount("cash");
+        m_client->setDefaultTimeoutMs(300);
+        m_server->injectAnswerHold("process_return_transaction_from_memo", 1500);
+        QTest::mouseClick(m_view->findChild<QPushButton*>("confirmReturnButton"), Qt::LeftButton);
+        QWidget* question = nullptr;
+        QTRY_VERIFY((question = m_view->findChild<QWidget*>("messageDialog")) && question->isVisible());
+        QTest::mouseClick(question->findChild<QPushButton*>("dialogConfirmButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view->isReturnRunning(), 10000);
+        m_client->setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
+        QVERIFY2(m_view->lastMessage().startsWith("Return failed: "), qPrintable(m_view->lastMessage()));
+        // The return landed on the server meanwhile: it collected the due of 50, so the memo owes none now.
+        QTRY_COMPARE_WITH_TIMEOUT(stock(items.first()), stockBefore + 1, 5000);
+
+        // Killed: the next program opens the page.
+        m_view.reset();
+        OperationStepLog::close();
+        m_server->clearInjections();
+        m_server->clearCallLog();
+        m_view
+            = std::make_unique<SellReturnView>(std::make_shared<SupabaseSalesRecordsBackend>(m_client), m_store->prefs,
+                                               MemoListParts::programPrint(*m_printPrefs, Clock::real()));
+        m_view->resize(1000, 800);
+        m_view->show();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_view->search().selectedMemo() && m_view->search().selectedMemo()->memoId == "S-00021", 10000);
+        QTRY_VERIFY(qtyInput(0) && qtyInput(0)->text() == "1");
+        QVERIFY(qtyInput(0)->isReadOnly());
+        auto* note = m_view->findChild<QLabel*>("returnPendingNote");
+        QTRY_VERIFY(note->isVisible());
+        QVERIFY2(note->text().contains("An earlier return of this memo is being finished"), qPrintable(note->text()));
+        // Once the page has read the due as it stands now (0 on the memo and the customer), the figures stay the
+        // captured ones.
+        QTRY_VERIFY(restReads("customer_due") > 0);
+        QTRY_COMPARE(text(m_view.get(), "returnPrevDueValue"), QString("50.00"));
+        QCOMPARE(text(m_view.get(), "refundableValue"), QString("50.00"));
+        QCOMPARE(text(m_view.get(), "returnPriceValue"), QString("100.00"));
+        QCOMPARE(m_view->findChild<QLineEdit*>("refundedInput")->text(), QString("30"));
+        QCOMPARE(text(m_view.get(), "newDueValue"), QString("0.00"));
+        QVERIFY(m_view->findChild<QLineEdit*>("refundedInput")->isReadOnly());
+
+        confirm();
+        QTRY_COMPARE(m_view->lastMessage(), QString("Return completed successfully."));
+        QCOMPARE(stock(items.first()), stockBefore + 1);
+        QCOMPARE(methodAmount("cash"), cashBefore - 30);
+        QCOMPARE(personDue(mobile), 0.0);
+        QCOMPARE(m_server->rows("sell_history", { { "woner_uid", m_shop.uid }, { "memo_id", "S-00021r" } }).size(), 1);
+        // What the page showed is what was booked: a return of 100 that settled the due of 50 and refunded 30.
+        const QJsonObject row
+            = m_server->rows("sell_history", { { "woner_uid", m_shop.uid }, { "memo_id", "S-00021r" } })
+                  .first()
+                  .toObject();
+        QCOMPARE(row.value("csp").toDouble(), 80.0);
+        QCOMPARE(row.value("prev_due").toDouble(), 50.0);
+        QCOMPARE(row.value("due").toDouble(), 0.0);
+    }
+
+    // Sold 2 at 200 with 150 paid (due 50); 1 comes back and settles the due. The memo's preview and its reprint
+    // show it as it stands: 1 left, payable 100, paid 100, no due.
+    void aReprintAfterAReturnShowsTheMemoAsItStands()
+    {
+        SavedMemo printed;
+        QList<SavedMemoItem> printedLines;
+        openOnServer([&](QObject*, SavedMemo memo, QList<SavedMemoItem> lines) -> QCoro::Task<> {
+            printed = memo;
+            printedLines = lines;
+            co_return;
+        });
+        sell("S-00030", 50, demoItems(1));
+        openMemo("S-00030");
+        QTest::keyClicks(qtyInput(0), "1");
+        confirm();
+        QTRY_COMPARE(m_view->lastMessage(), QString("Return completed successfully."));
+        QTRY_COMPARE(summaryValue("Payable:"), QString("100.0"));
+        QCOMPARE(summaryValue("Paid:"), QString("100.0"));
+        QCOMPARE(summaryValue("Due:"), QString());
+        QTest::mouseClick(m_view->findChild<QPushButton*>("previewPrintButton"), Qt::LeftButton);
+        QTRY_COMPARE(printedLines.size(), 1);
+        QCOMPARE(printedLines.first().qty.value(), 1.0);
+        QCOMPARE(printed.payable.value(), 100.0);
+        QCOMPARE(printed.paid.value(), 100.0);
+        QCOMPARE(printed.currentDue.value(), 0.0);
     }
 
     void theSameReturnTwiceIsRefusedAndTheGoodsCameBackOnce()
@@ -615,21 +747,31 @@ private:
     void openMemoWithFake(double due)
     {
         openWithFake();
+        m_fake->customerDues.insert("01711000001", due); // the customer owes the memo's due
         FinalMemoDB::saveFinalMemo(counterMemo(m_fake->owner, "T-00031", due, { "napa" }));
         openMemo("T-00031");
     }
 
-    void openOnServer()
+    void openOnServer(MemoListParts::PrintAction print = {})
     {
         QVERIFY(ClientBackendFixture::startDemoShop(m_fx, m_server, m_client, m_shop));
         FinalMemoDB::close();
         QVERIFY(LocalSession::saveNow(m_store->prefs, m_shop.uid, "key-1", "cashier1", m_shop.email, "session-1"));
         m_printPrefs = std::make_unique<Preferences>(m_fx->env.path() + "/print-prefs.json");
-        m_view
-            = std::make_unique<SellReturnView>(std::make_shared<SupabaseSalesRecordsBackend>(m_client), m_store->prefs,
-                                               MemoListParts::programPrint(*m_printPrefs, Clock::real()));
+        m_view = std::make_unique<SellReturnView>(
+            std::make_shared<SupabaseSalesRecordsBackend>(m_client), m_store->prefs,
+            print ? std::move(print) : MemoListParts::programPrint(*m_printPrefs, Clock::real()));
         m_view->resize(1000, 800);
         m_view->show();
+    }
+
+    /// The value of a row of the memo's summary block, empty when the row is hidden.
+    QString summaryValue(const QString& label) const
+    {
+        for (QWidget* row : m_view->findChildren<QWidget*>("summaryRow"))
+            if (row->property("label").toString() == label && row->isVisibleTo(m_view.get()))
+                return row->findChild<QLabel*>("summaryValue")->text();
+        return {};
     }
 
     void type(const QString& query)
@@ -746,6 +888,21 @@ private:
         const QJsonArray rows
             = m_server->rows("client_payment_method", { { "uid", m_shop.uid }, { "method_key", key } });
         return rows.isEmpty() ? 0 : rows.first().toObject().value("amount").toDouble();
+    }
+
+    int restReads(const QString& table) const
+    {
+        int n = 0;
+        for (const auto& r : m_server->callLog())
+            n += r.kind == "rest" && r.name.contains(table) ? 1 : 0;
+        return n;
+    }
+
+    double dueCollectedTotal() const
+    {
+        const QJsonArray rows
+            = m_server->rows("total_other_record", { { "owner_uid", m_shop.uid }, { "chart", "chartb" } });
+        return rows.isEmpty() ? 0 : rows.first().toObject().value("cntg").toDouble();
     }
 
     double personDue(const QString& mobile) const

@@ -212,6 +212,42 @@ private slots:
         QCOMPARE(m_printed.first(), QString("OWNER-00002|2"));
     }
 
+    // Sold Napa and Seclo with 5 left due; Seclo came back whole and the return settled the due. The preview and
+    // the reprint show the memo as the server holds it after the return.
+    void aMemoWithReturnsShowsAndReprintsAsItStands()
+    {
+        FinalMemo memo = saved("OWNER-00003", "2026-03-03");
+        QVariantMap napa = memo.items.at(0).toMap();
+        QVariantMap seclo = memo.items.at(1).toMap();
+        napa.insert("history_id", "h1");
+        seclo.insert("history_id", "h2");
+        memo.items = { napa, seclo };
+        FinalMemoDB::saveFinalMemo(memo);
+        m_backend->returnRows.insert("OWNER-00003",
+                                     QJsonArray { QJsonObject { { "id", 9 },
+                                                                { "history_id", "h2/r1" },
+                                                                { "aqn", 2 },
+                                                                { "due", 0 },
+                                                                { "sub_total", 5 },
+                                                                { "disc", 0 },
+                                                                { "payable", 5 },
+                                                                { "paid", 5 } } });
+        open();
+        QTRY_COMPARE(rowIds(m_view.get()).size(), 1);
+        shownMemoRows(m_view.get()).first().tap();
+        const auto summary = [&] {
+            QStringList rows;
+            if (QWidget* preview = m_view->findChild<QWidget*>("memoPreview"))
+                for (QWidget* r : preview->findChildren<QWidget*>("summaryRow"))
+                    rows << r->property("label").toString() + " " + labelText(r, "summaryValue");
+            return rows;
+        };
+        QTRY_COMPARE(summary(), QStringList({ "Total Price: 5.0", "Payable: 5.0", "Paid: 5.0" }));
+        QCOMPARE(m_view->findChild<QWidget*>("memoPreview")->findChildren<QWidget*>("previewItemRow").size(), 1);
+        QTest::mouseClick(m_view->findChild<QPushButton*>("previewPrintButton"), Qt::LeftButton);
+        QTRY_COMPARE(m_printed, QStringList { "OWNER-00003|1" });
+    }
+
     void failingReprintShowsItsErrorAndThePageStaysUsable()
     {
         FinalMemoDB::saveFinalMemo(saved("OWNER-00001", "2026-03-01"));
