@@ -363,7 +363,10 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
             if (++injected.calls >= injected.fromCall)
                 return RestHandler::faultResponse(Fault(injected.status, injected.message));
         }
-        const int restDelay = delays.value(name, 0);
+        int restDelay = delays.value(name, 0);
+        // A held answer of a table is one of its writes: applied now, heard later, its reads answered as ever.
+        if (restDelay <= 0 && !RestHandler::isRead(request))
+            restDelay = heldAnswers.value(name, 0);
         if (restDelay <= 0 && RestHandler::isRead(request) && readers.isOpen()) {
             // Answered beside the writer: a sale in progress does not hold up the other counters' searches.
             readers.run(

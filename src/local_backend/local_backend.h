@@ -152,7 +152,8 @@ public:
     void injectTableWriteError(const QString& table, const QString& message, int httpStatus = 400, int fromCall = 1);
     /// Calls of a procedure or function, or requests of a table, answer only after this delay.
     void injectDelay(const QString& name, int ms);
-    /// Calls of a procedure or function are carried out at once but answered only after this delay.
+    /// Calls of a procedure or function, or writes of a table, are carried out at once but answered only after this
+    /// delay.
     void injectAnswerHold(const QString& name, int ms);
     void clearInjections();
 

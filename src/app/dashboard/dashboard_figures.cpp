@@ -36,7 +36,7 @@ qint64 DashboardFigures::readCount(const std::optional<QJsonObject>& row, const 
     return Amounts::toInt(row->value(column).toVariant());
 }
 
-DashboardCardData DashboardFigures::card(const QHash<QString, QJsonObject>& rows, DueReading reading)
+DashboardCardData DashboardFigures::card(const QHash<QString, QJsonObject>& rows)
 {
     const auto rowOf = [&rows](const char* chart) -> std::optional<QJsonObject> {
         const auto it = rows.constFind(QString::fromLatin1(chart));
@@ -64,9 +64,10 @@ DashboardCardData DashboardFigures::card(const QHash<QString, QJsonObject>& rows
     c.bpc = v(chartb, "cntc");
     c.cashOutValue = v(chartb, "cntd");
     c.cashInValue = v(chartb, "cnte");
-    const bool dialog = reading == DueReading::RecordDialog;
-    c.dcl = v(chartb, dialog ? "cntf" : "cntg");
-    c.dsl = v(chartb, dialog ? "cntg" : "cntf");
+    // Every page reads the two due columns the way the server books them: dues collected in `cntg`, due sales in
+    // `cntf`, as their counts in "chart_countb".
+    c.dcl = v(chartb, "cntg");
+    c.dsl = v(chartb, "cntf");
     c.salesMrp = v(charta, "cntb");
     c.salesByp = v(charta, "cnta");
     c.salesSlp = v(charta, "cntc");

@@ -28,13 +28,8 @@ public:
     /// as an integer ("4.0" is 0).
     static qint64 readCount(const std::optional<QJsonObject>& row, const QString& column);
 
-    /// Which "chartb" column each page takes its two due figures from. The summary page reads dues collected from
-    /// `cntg` and due sales from `cntf`; the record dialog of the record lists reads them the other way round. The
-    /// counts of "chart_countb" are read alike on both.
-    enum class DueReading { Summary, RecordDialog };
-
     /// One period's record from its rows by row kind (a missing kind counts as zeros), with the derived figures.
-    static DashboardCardData card(const QHash<QString, QJsonObject>& rows, DueReading reading = DueReading::Summary);
+    static DashboardCardData card(const QHash<QString, QJsonObject>& rows);
     /// The current-stock record from the "memo_count" row of all time: only the stock figures are set.
     static DashboardCardData stockRecord(const std::optional<QJsonObject>& memoCountRow);
 

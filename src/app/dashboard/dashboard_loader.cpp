@@ -1,8 +1,7 @@
 #include "dashboard/dashboard_loader.h"
 
 QCoro::Task<DashboardCardData> DashboardLoader::loadCard(std::shared_ptr<DashboardBackend> backend, QString periodKey,
-                                                         QString table, QString ownerUid,
-                                                         DashboardFigures::DueReading reading)
+                                                         QString table, QString ownerUid)
 {
     QHash<QString, QJsonObject> rows;
     for (const QString& chart : DashboardFigures::cardCharts()) {
@@ -10,7 +9,7 @@ QCoro::Task<DashboardCardData> DashboardLoader::loadCard(std::shared_ptr<Dashboa
         if (row)
             rows.insert(chart, *row);
     }
-    co_return DashboardFigures::card(rows, reading);
+    co_return DashboardFigures::card(rows);
 }
 
 QCoro::Task<DashboardSnapshot> DashboardLoader::loadDashboard(std::shared_ptr<DashboardBackend> backend,

@@ -29,10 +29,9 @@ struct CORVANTA_CORE_EXPORT DashboardSnapshot
 class CORVANTA_CORE_EXPORT DashboardLoader
 {
 public:
-    /// One period's record: the seven row kinds read one after the other, the due columns read as `reading` says.
-    static QCoro::Task<DashboardCardData>
-    loadCard(std::shared_ptr<DashboardBackend> backend, QString periodKey, QString table, QString ownerUid,
-             DashboardFigures::DueReading reading = DashboardFigures::DueReading::Summary);
+    /// One period's record: the seven row kinds read one after the other.
+    static QCoro::Task<DashboardCardData> loadCard(std::shared_ptr<DashboardBackend> backend, QString periodKey,
+                                                   QString table, QString ownerUid);
     /// Today, this month, this year and all time (as of `today`), then the "memo_count" row and the overview, in
     /// that order. Throws the first failure: a backend error or a count that is not an integer.
     static QCoro::Task<DashboardSnapshot> loadDashboard(std::shared_ptr<DashboardBackend> backend, QString ownerUid,

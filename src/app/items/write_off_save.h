@@ -3,8 +3,11 @@
 #include "core_export.h"
 #include "items/write_off_rules.h"
 
+#include <QList>
+
 #include <qcorotask.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace backend {
@@ -27,8 +30,34 @@ public:
         EarlierWriteOffFinished(const QString& itemName, double qty);
     };
 
+    /// The write-off got no answer (a time-out, a lost connection): it may have been applied, and it is kept, as it
+    /// was captured, to be finished by the next save of the item or the page's next opening.
+    class CORVANTA_CORE_EXPORT NoAnswer : public std::runtime_error
+    {
+    public:
+        NoAnswer(const QString& itemName, double qty, const QString& reason);
+    };
+
+    /// An unfinished write-off as it was captured.
+    struct Unfinished
+    {
+        QString itemType;
+        QString itemId;
+        QString itemName;
+        double qty = 0;
+    };
+
     /// `add_item_expire_damage_stock` for `entry`, or for the item's unfinished write-off, in which case the call
-    /// throws EarlierWriteOffFinished unless that was this very write-off (same quantity and date). Throws what the
-    /// call throws. The client must outlive the call.
+    /// throws EarlierWriteOffFinished unless that was this very write-off (same quantity and date). Throws NoAnswer
+    /// when the call may have reached the server and stays unfinished, else what the call throws. The client must
+    /// outlive the call.
     static QCoro::Task<> send(backend::SupabaseClient* client, WriteOffRules::Entry entry);
+
+    /// The unfinished write-offs of `itemType` ("expire", "damage") for the account signed in on `client`.
+    static QList<Unfinished> unfinished(backend::SupabaseClient* client, const QString& itemType);
+    /// The unfinished write-off of one item, if there is one.
+    static std::optional<Unfinished> pending(backend::SupabaseClient* client, const QString& itemType,
+                                             const QString& itemId);
+    /// Finishes the item's unfinished write-off with what it captured (nothing when there is none). Throws as send.
+    static QCoro::Task<> finish(backend::SupabaseClient* client, QString itemType, QString itemId);
 };

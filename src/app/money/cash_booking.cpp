@@ -20,6 +20,9 @@ namespace {
 
 const QString kCashOutValue = QStringLiteral("cashOut");
 const QString kReasonValue = QStringLiteral("reason");
+const QString kBalanceFrom = QStringLiteral("balanceFrom");
+/// Writes of the balance tried before giving up while other bookings keep moving it.
+constexpr int kBalanceAttempts = 5;
 
 QCoro::Task<> run(backend::SupabaseClient* client, ResumableOperation& action)
 {
@@ -37,22 +40,43 @@ QCoro::Task<> run(backend::SupabaseClient* client, ResumableOperation& action)
     ResumableOperation* operation = &action;
     const std::function<QCoro::Task<>(QString)> balance
         = [client, operation, uid, pid, total, cashOut](QString) -> QCoro::Task<> {
-        auto read = client->from(kPersons).select(QStringLiteral("amount"));
-        read.eq(QStringLiteral("uid"), uid).eq(QStringLiteral("pid"), pid);
-        const QJsonArray rows = co_await read.execute();
-        if (rows.size() != 1)
-            throw std::runtime_error(std::string("Person not found"));
-        const double now = balanceOf(rows.first().toObject().value(QStringLiteral("amount")));
-        // The balance a lost answer already wrote is not changed a second time.
-        const QJsonValue written = operation->noted(QStringLiteral("balanceAfter"));
-        if (written.isDouble() && std::abs(written.toDouble() - now) < 0.005)
-            co_return;
-        const double after = std::round((now + (cashOut ? -total : total)) * 100.0) / 100.0;
-        operation->note(QStringLiteral("balanceAfter"), after);
-        const QJsonObject change { { QStringLiteral("amount"), after } };
-        auto update = client->from(kPersons).update(change);
-        update.eq(QStringLiteral("uid"), uid).eq(QStringLiteral("pid"), pid);
-        co_await update.execute();
+        // The balance is written compare-and-set: the new amount only over the amount it was worked out from,
+        // noted on disk before the write and dropped when an answer says the write was not made. A retry after a
+        // lost answer that finds the amount still where the write started knows the write did not land and makes
+        // it again; one that finds it moved takes it as landed, so a booking another computer made meanwhile is
+        // neither overwritten nor applied a second time.
+        for (int attempt = 0; attempt < kBalanceAttempts; ++attempt) {
+            auto read = client->from(kPersons).select(QStringLiteral("amount"));
+            read.eq(QStringLiteral("uid"), uid).eq(QStringLiteral("pid"), pid);
+            const QJsonArray rows = co_await read.execute();
+            if (rows.size() != 1)
+                throw std::runtime_error(std::string("Person not found"));
+            const QJsonValue stored = rows.first().toObject().value(QStringLiteral("amount"));
+            const double now = balanceOf(stored);
+            const QJsonValue from = operation->noted(kBalanceFrom);
+            if (from.isDouble() && from.toDouble() != now)
+                co_return; // the earlier write, whose answer was lost, landed
+            const double after = std::round((now + (cashOut ? -total : total)) * 100.0) / 100.0;
+            operation->note(kBalanceFrom, now);
+            auto update = client->from(kPersons).update({ { QStringLiteral("amount"), after } });
+            update.select(QStringLiteral("amount"));
+            update.eq(QStringLiteral("uid"), uid).eq(QStringLiteral("pid"), pid);
+            update.eq(QStringLiteral("amount"), stored.isString() ? stored : QJsonValue(now));
+            QJsonArray written;
+            try {
+                written = co_await update.execute();
+            } catch (const backend::BackendError& e) {
+                // An answer, even an error, says the write was not made; only a lost one leaves it open.
+                if (!e.isNetworkError())
+                    operation->note(kBalanceFrom, QJsonValue());
+                throw;
+            }
+            if (!written.isEmpty())
+                co_return;
+            // Answered with no row: another booking moved the amount after the read; this write did not land.
+            operation->note(kBalanceFrom, QJsonValue());
+        }
+        throw std::runtime_error(std::string("The balance of this person keeps changing: try again."));
     };
     co_await action.step(QStringLiteral("balance"), balance);
 

@@ -13,8 +13,9 @@ class SupabaseClient;
 
 /// A cash out or cash in of one person as a resumable operation whose subject is the person (`pid`). Each step is
 /// done once over all attempts and sends what the entry captured: the methods (money out negative, money in
-/// positive), the person's balance (read again just before it changes, so another computer's booking in between
-/// is kept), the history row and the day's counters.
+/// positive), the person's balance (read just before it changes and written only over the amount read, so another
+/// computer's booking in between is kept and a retry after a lost answer never applies it twice), the history row
+/// and the day's counters.
 namespace CashBooking {
 
 /// The persons' table and their history.

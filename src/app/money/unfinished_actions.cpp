@@ -3,6 +3,9 @@
 #include "backend/failure_text.h"
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
+#include "shared/amounts.h"
+
+#include <QStringList>
 
 namespace UnfinishedActions {
 
@@ -37,6 +40,16 @@ QCoro::Task<bool> finishAtOpening(ResumableOperation& operation, ResumableOperat
         co_return false;
     }
     co_return true;
+}
+
+QString notice(const ResumableOperation& operation, const QString& what)
+{
+    QStringList lines;
+    for (const ResumableOperation::Record& left : operation.unfinished())
+        lines << QStringLiteral("An earlier %1 of %2 (%3) is not finished yet: it is finished with the amounts it "
+                                "started with when this page opens again or from its dialog.")
+                     .arg(what, left.entry.subject, Amounts::moneyText(left.entry.total));
+    return lines.join(u'\n');
 }
 
 } // namespace UnfinishedActions

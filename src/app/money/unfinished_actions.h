@@ -21,4 +21,9 @@ CORVANTA_CORE_EXPORT QCoro::Task<> finish(ResumableOperation& operation, Resumab
 CORVANTA_CORE_EXPORT QCoro::Task<bool> finishAtOpening(ResumableOperation& operation, ResumableOperation::Body body,
                                                        QString what, QString busyText);
 
+/// What a page shows of the unfinished operations of `operation`'s kind, each with its subject and the total it
+/// captured ("due collection" of 01720300101, 150.00), so none hides until someone opens that one dialog; empty when
+/// there are none.
+CORVANTA_CORE_EXPORT QString notice(const ResumableOperation& operation, const QString& what);
+
 } // namespace UnfinishedActions

@@ -203,26 +203,20 @@ private slots:
         QCOMPARE(box.netPurchase(), 160.0);
     }
 
-    // The record dialog reads the two due columns the other way round: 100 in cntf and 40 in cntg is DCL 100 and
-    // DSL 40 there, while the summary shows DCL 40 and DSL 100 for the same row. The counts are read alike.
-    void recordDialogReadsTheDueColumnsItsOwnWay()
+    // Due sales are booked in cntf and dues collected in cntg, their counts alike: 100 in cntf and 40 in cntg is
+    // DSL 100 and DCL 40, on the summary and in the record dialog alike.
+    void dueColumnsReadAsTheServerBooksThem()
     {
-        const QHash<QString, QJsonObject> day = rows({
+        const DashboardCardData day = DashboardFigures::card(rows({
             { "charta", { { "cntc", 120 } } },
             { "chartb", { { "cntf", 100 }, { "cntg", 40 } } },
             { "chart_countb", { { "cntf", 2 }, { "cntg", 1 } } },
-        });
-        const DashboardCardData dialog = DashboardFigures::card(day, DashboardFigures::DueReading::RecordDialog);
-        QCOMPARE(dialog.dcl, 100.0);
-        QCOMPARE(dialog.dsl, 40.0);
-        QCOMPARE(dialog.cashBox, 180.0);
-        QCOMPARE(dialog.dclCount, qint64(1));
-        QCOMPARE(dialog.dslCount, qint64(2));
-        const DashboardCardData summary = DashboardFigures::card(day);
-        QCOMPARE(summary.dcl, 40.0);
-        QCOMPARE(summary.dsl, 100.0);
-        QCOMPARE(summary.cashBox, 60.0);
-        QCOMPARE(summary.dclCount, qint64(1));
+        }));
+        QCOMPARE(day.dcl, 40.0);
+        QCOMPARE(day.dsl, 100.0);
+        QCOMPARE(day.cashBox, 60.0);
+        QCOMPARE(day.dclCount, qint64(1));
+        QCOMPARE(day.dslCount, qint64(2));
     }
 
     void everyColumnReachesItsField()

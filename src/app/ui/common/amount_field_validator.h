@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QValidator>
 
+class QLineEdit;
+
 /// The input rule of an amount field. Whatever else it allows, the field never holds more whole digits than
-/// Amounts::kMaxWholeDigits: a digit typed beyond them is dropped, a longer paste is cut. The field's own signals
-/// already carry the cut text, so nothing reads an amount the field does not show.
+/// Amounts::kMaxWholeDigits: a digit typed beyond them and a paste that would go beyond them are refused whole,
+/// never cut, and the field's window says why. What the field shows is what was typed.
 class AmountFieldValidator : public QValidator
 {
     Q_OBJECT
@@ -18,10 +21,26 @@ public:
         LeadingNumber,
     };
 
+    /// What the field's window shows when input is refused for its length.
+    static const QString kTooLongText;
+
     explicit AmountFieldValidator(Filter filter, QObject* parent = nullptr);
+    /// A field whose text must match `pattern` as a whole besides.
+    explicit AmountFieldValidator(QRegularExpression pattern, QObject* parent = nullptr);
+
+    /// Gives `field` this rule and shows the refusal of too long input in a snack bar over the field's window.
+    static AmountFieldValidator* install(QLineEdit* field, Filter filter);
+    static AmountFieldValidator* install(QLineEdit* field, QRegularExpression pattern);
 
     State validate(QString& input, int& pos) const override;
 
+signals:
+    /// Input was refused because its number has more whole digits than an amount keeps.
+    void tooLong() const;
+
 private:
+    static AmountFieldValidator* attach(QLineEdit* field, AmountFieldValidator* validator);
+
     Filter m_filter;
+    QRegularExpression m_pattern;
 };

@@ -11,6 +11,7 @@
 #include "shared/amounts.h"
 #include "shared/payment_split_service.h"
 #include "ui/app_theme.h"
+#include "ui/common/amount_field_validator.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -28,7 +29,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
@@ -228,7 +228,7 @@ private:
         m_refundedInput->setMinimumWidth(70);
         m_refundedInput->setMaximumWidth(140);
         m_refundedInput->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        m_refundedInput->setValidator(new QRegularExpressionValidator(kDecimalPattern, m_refundedInput));
+        AmountFieldValidator::install(m_refundedInput, kDecimalPattern);
         connect(m_refundedInput, &QLineEdit::textEdited, this, [this](const QString& text) { onRefundTyped(text); });
         grid->addWidget(refundedLabel, row, 0);
         grid->addWidget(m_refundedInput, row, 1, Qt::AlignRight);
@@ -348,7 +348,7 @@ private:
         input->setPlaceholderText(QStringLiteral("0"));
         input->setFixedSize(85, 30);
         input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        input->setValidator(new QRegularExpressionValidator(kDecimalPattern, input));
+        AmountFieldValidator::install(input, kDecimalPattern);
         connect(input, &QLineEdit::textChanged, this, [this, index, input](const QString& text) {
             // No more comes back than was sold on the line.
             const double sold = m_lines.value(index).qty.value();

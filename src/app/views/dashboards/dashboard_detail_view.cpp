@@ -371,9 +371,7 @@ QCoro::Task<> DashboardDetailView::loadSelectedRecord(QString key, quint64 reque
     const QString table = m_config->table;
     std::optional<DashboardCardData> card;
     try {
-        // The dialog's own reading of the two due columns: DCL from `cntf`, DSL from `cntg`.
-        card = finiteFigures(
-            co_await DashboardLoader::loadCard(backend, key, table, owner, DashboardFigures::DueReading::RecordDialog));
+        card = finiteFigures(co_await DashboardLoader::loadCard(backend, key, table, owner));
     } catch (const std::exception& e) {
         // A failed read is no record, not a record of zeros.
         qCWarning(lcDashboard).noquote() << "record load error:" << e.what();

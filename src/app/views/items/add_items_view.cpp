@@ -13,6 +13,7 @@
 #include "platform/preferences.h"
 #include "shared/amounts.h"
 #include "ui/app_theme.h"
+#include "ui/common/amount_field_validator.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -300,6 +301,8 @@ void AddItemsView::buildLayout()
     m_category = makeEdit(QStringLiteral("addItemCategory"), QStringLiteral("Medicine"));
     m_company = makeEdit(QStringLiteral("addItemCompany"), QStringLiteral("Square"));
     m_generic = makeEdit(QStringLiteral("addItemGeneric"), QStringLiteral("Esomeprazole"));
+    for (QLineEdit* figure : { m_mrp, m_byp, m_use, m_stock, m_alert, m_minSell })
+        AmountFieldValidator::install(figure, AmountFieldValidator::Filter::None);
     m_expiry->setMaxLength(10);
 
     // Input rules and typed-change hooks.
@@ -712,6 +715,8 @@ QDialog* AddItemsView::showUseHelpDialog()
     auto* totalByp = new QLineEdit(m_calcTotalByp, body);
     totalByp->setObjectName(QStringLiteral("useCalcTotalByp"));
     totalByp->setPlaceholderText(QStringLiteral("Total BYP"));
+    AmountFieldValidator::install(totalMrp, AmountFieldValidator::Filter::None);
+    AmountFieldValidator::install(totalByp, AmountFieldValidator::Filter::None);
     for (const auto& [edit, label] : { std::pair { totalMrp, "Total MRP" }, std::pair { totalByp, "Total BYP" } }) {
         layout->addWidget(new QLabel(QString::fromLatin1(label), body));
         AppTheme::setRole(edit, AppTheme::Role::formInput);

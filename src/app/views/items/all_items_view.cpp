@@ -13,6 +13,7 @@
 #include "shared/item_record.h"
 #include "ui/app_theme.h"
 #include "ui/busy_button.h"
+#include "ui/common/amount_field_validator.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -32,6 +33,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -821,6 +823,11 @@ QWidget* AllItemsView::buildEditPanel()
         auto* edit = new QLineEdit;
         edit->setObjectName(QLatin1String(f.objectName));
         edit->setPlaceholderText(QString::fromLatin1(f.hint));
+        // The item's figures: prices, stock, the use percent and the alert and sell levels.
+        static const QSet<QString> figures { "editMrp",        "editByp",     "editStock",
+                                             "editUsePercent", "editMinSell", "editAlertQty" };
+        if (figures.contains(QLatin1String(f.objectName)))
+            AmountFieldValidator::install(edit, AmountFieldValidator::Filter::None);
         edit->installEventFilter(this);
         v->addWidget(edit);
         m_fields.insert(QLatin1String(f.objectName), edit);

@@ -6,6 +6,7 @@
 #include "core/log_categories.h"
 #include "items/write_off_save.h"
 #include "platform/clock.h"
+#include "shared/amounts.h"
 #include "shared/item_record.h"
 #include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
@@ -18,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -109,6 +111,12 @@ WriteOffView::WriteOffView(WriteOffConfig config, backend::SupabaseClient* clien
     title->setObjectName(QStringLiteral("pageTitle"));
     AppTheme::setRole(title, AppTheme::Role::pageHeading);
     layout->addWidget(title);
+    m_unfinishedLabel = new QLabel(this);
+    m_unfinishedLabel->setObjectName(QStringLiteral("writeOffUnfinishedNote"));
+    m_unfinishedLabel->setWordWrap(true);
+    AppTheme::setRole(m_unfinishedLabel, AppTheme::Role::pendingText);
+    m_unfinishedLabel->hide();
+    layout->addWidget(m_unfinishedLabel);
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("writeOffSearch"));
@@ -164,6 +172,7 @@ WriteOffView::WriteOffView(WriteOffConfig config, backend::SupabaseClient* clien
 
     showState();
     start();
+    finishUnfinished();
 }
 
 WriteOffView::~WriteOffView() = default;
@@ -181,6 +190,86 @@ bool WriteOffView::hasClient() const
 QString WriteOffView::accountId() const
 {
     return hasClient() ? client().auth().currentUserId() : QString();
+}
+
+// --- write-offs left unfinished ---------------------------------------------------------------------
+
+namespace {
+
+QString beingFinished(const WriteOffSave::Unfinished& left)
+{
+    return QStringLiteral("An earlier write-off of %1 x %2 that got no answer is being finished.")
+        .arg(left.itemName, Amounts::reportText(left.qty));
+}
+
+QString notFinishedYet(const WriteOffSave::Unfinished& left)
+{
+    return QStringLiteral("An earlier write-off of %1 x %2 may have been applied and is not finished yet: it is "
+                          "finished, never twice, when this page opens again or from its item's dialog.")
+        .arg(left.itemName, Amounts::reportText(left.qty));
+}
+
+} // namespace
+
+// A write-off whose answer was lost (a time-out, a closed program) is said on the page and finished from here with
+// what it captured, before anyone looks for the item again.
+QCoro::Task<> WriteOffView::finishUnfinished()
+{
+    if (!hasClient() || m_finishing)
+        co_return;
+    const QList<WriteOffSave::Unfinished> left = WriteOffSave::unfinished(m_client, m_config.itemType);
+    if (left.isEmpty())
+        co_return;
+    QPointer<WriteOffView> self(this);
+    m_finishing = true;
+    for (const WriteOffSave::Unfinished& one : left)
+        m_unfinishedLines.insert(one.itemId, beingFinished(one));
+    showUnfinished();
+    bool anyDone = false;
+    for (const WriteOffSave::Unfinished& one : left) {
+        QString refused;
+        bool kept = false;
+        try {
+            co_await WriteOffSave::finish(m_client, one.itemType, one.itemId);
+        } catch (const WriteOffSave::NoAnswer&) {
+            kept = true;
+        } catch (const std::exception& e) {
+            refused = FailureText::of(e);
+        }
+        if (!self)
+            co_return;
+        if (kept) {
+            m_unfinishedLines.insert(one.itemId, notFinishedYet(one));
+            continue;
+        }
+        m_unfinishedLines.remove(one.itemId);
+        if (!refused.isEmpty()) {
+            SnackBar::show(this, QStringLiteral("Entry failed: ") + refused, SnackBar::Kind::Error);
+            continue;
+        }
+        anyDone = true;
+        SnackBar::show(this, m_config.successMessage, SnackBar::Kind::Success);
+    }
+    m_finishing = false;
+    showUnfinished();
+    // A dialog opened meanwhile on an item finished now has nothing left to send.
+    if (m_dialog && m_dialog->isUnfinished() && !m_dialog->isBusy()
+        && !m_unfinishedLines.contains(m_dialog->property("itemId").toString()))
+        m_dialog->close();
+    if (anyDone)
+        loadPage(Mode(m_mode), false);
+    emit unfinishedSettled();
+}
+
+QString WriteOffView::unfinishedText() const
+{
+    return m_unfinishedLines.isEmpty() ? QString() : m_unfinishedLabel->text();
+}
+
+void WriteOffView::showUnfinished()
+{
+    m_unfinishedLabel->setText(QStringList(m_unfinishedLines.values()).join(u'\n'));
+    m_unfinishedLabel->setVisible(!m_unfinishedLines.isEmpty());
 }
 
 // --- start and user lookup -------------------------------------------------------------------------
@@ -528,6 +617,10 @@ QCoro::Task<> WriteOffView::showWriteOffDialog(StockItem item)
         m_dialog->close();
     auto* dialog = new WriteOffDialog(m_config.dialogTitle, itemName, m_config.monthPicker, m_clock.now(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setProperty("itemId", itemId);
+    // An earlier write-off of the item that got no answer is finished from here, as it was captured.
+    if (const auto earlier = WriteOffSave::pending(m_client, m_config.itemType, itemId))
+        dialog->setUnfinished(earlier->qty);
     dialog->setCheck([this] {
         return m_userNameKey.isEmpty() || m_performer.isEmpty() ? QStringLiteral("User information is missing")
                                                                 : QString();
@@ -537,6 +630,8 @@ QCoro::Task<> WriteOffView::showWriteOffDialog(StockItem item)
     // A save whose answer was lost is finished by the next save of the item, under its own history id (see
     // WriteOffSave): the history id made here is used only when nothing of the item is unfinished.
     dialog->setSave([this, uid, itemId, itemName, company, unitBuy, unitMrp](double qty, QDateTime chosen) {
+        if (WriteOffSave::pending(m_client, m_config.itemType, itemId))
+            return finishEntry(itemId);
         WriteOffRules::Entry e;
         e.uid = uid;
         e.itemType = m_config.itemType;
@@ -555,11 +650,42 @@ QCoro::Task<> WriteOffView::showWriteOffDialog(StockItem item)
     dialog->open();
 }
 
+QCoro::Task<> WriteOffView::finishEntry(QString itemId)
+{
+    QPointer<WriteOffView> self(this);
+    if (m_finishing)
+        throw std::runtime_error("The page is finishing this write-off: wait for it.");
+    try {
+        co_await WriteOffSave::finish(&client(), m_config.itemType, itemId);
+    } catch (const WriteOffSave::NoAnswer&) {
+        if (self) {
+            if (const auto kept = WriteOffSave::pending(m_client, m_config.itemType, itemId))
+                m_unfinishedLines.insert(itemId, notFinishedYet(*kept));
+            showUnfinished();
+        }
+        throw;
+    }
+    if (!self)
+        co_return;
+    m_unfinishedLines.remove(itemId);
+    showUnfinished();
+    SnackBar::show(this, m_config.successMessage, SnackBar::Kind::Success);
+    loadPage(Entry, false);
+}
+
 QCoro::Task<> WriteOffView::sendEntry(WriteOffRules::Entry entry)
 {
     QPointer<WriteOffView> self(this);
     try {
         co_await WriteOffSave::send(&client(), entry);
+    } catch (const WriteOffSave::NoAnswer&) {
+        // Said on the page too, so closing the dialog does not hide it.
+        if (self) {
+            if (const auto kept = WriteOffSave::pending(m_client, m_config.itemType, entry.itemId))
+                m_unfinishedLines.insert(entry.itemId, notFinishedYet(*kept));
+            showUnfinished();
+        }
+        throw;
     } catch (const WriteOffSave::EarlierWriteOffFinished&) {
         // The earlier write-off is on record now: the lists show it, and the dialog tells what was not sent.
         if (self)

@@ -5,6 +5,7 @@
 #include "views/widgets/write_off_dialog.h"
 
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QWidget>
 
@@ -101,18 +102,26 @@ public:
     void showEntryMode();
     /// Checks and opens the entry dialog for an item.
     QCoro::Task<> showWriteOffDialog(StockItem item);
+    /// What the page says of the write-offs an earlier attempt or run left unfinished (empty when none).
+    QString unfinishedText() const;
+    bool isFinishingUnfinished() const { return m_finishing; }
 
 signals:
     /// A load has been taken in, failed, or was dropped for a newer one.
     void listSettled();
     /// The user lookup at the start has ended.
     void localLoaded();
+    /// The page has tried to finish the write-offs left unfinished when it opened.
+    void unfinishedSettled();
 
 private:
     QCoro::Task<> start();
     QCoro::Task<> init();
     QCoro::Task<> loadPage(Mode mode, bool more);
     QCoro::Task<> sendEntry(WriteOffRules::Entry entry);
+    QCoro::Task<> finishEntry(QString itemId);
+    QCoro::Task<> finishUnfinished();
+    void showUnfinished();
     QString accountId() const;
     /// Whether a backend client is there to ask (the shared one is made at start-up).
     bool hasClient() const;
@@ -144,12 +153,15 @@ private:
     // Every load takes a number: only the newest one's answer changes the lists.
     LatestRequest m_loads;
     QPointer<WriteOffDialog> m_dialog;
+    bool m_finishing = false;
+    QMap<QString, QString> m_unfinishedLines; // by item id
     int m_shownMode = -1;
     int m_shownCount = -1;
 
     QLineEdit* m_search = nullptr;
     CardListArea* m_body = nullptr;
     QWidget* m_errorPage = nullptr;
+    QLabel* m_unfinishedLabel = nullptr;
     QLabel* m_errorTitleLabel = nullptr;
     QLabel* m_errorDetailLabel = nullptr;
     QPushButton* m_recordsButton = nullptr;

@@ -8,6 +8,7 @@
 #include "money/cash_booking.h"
 #include "money/money_rows.h"
 #include "money/performer_name.h"
+#include "money/unfinished_actions.h"
 #include "platform/clock.h"
 #include "shared/amounts.h"
 #include "ui/app_theme.h"
@@ -77,6 +78,8 @@ CashOutView::CashOutView(backend::SupabaseClient* client, Preferences& prefs, co
     titleRow->addWidget(title, 1);
     titleRow->addWidget(help);
     persons->addLayout(titleRow);
+    m_unfinishedBanner = MoneyPageParts::unfinishedBanner(m_personsPane);
+    persons->addWidget(m_unfinishedBanner);
     m_personsBody = new ListStates({}, {}, m_personsPane);
     m_personsList = new CardColumn(QStringLiteral("personsList"), {}, kAll, m_personsBody);
     m_personsBody->addList(m_personsList);
@@ -152,6 +155,44 @@ CashOutView::CashOutView(backend::SupabaseClient* client, Preferences& prefs, co
     rebuildHistory();
     applyLayout();
     init();
+    resumeUnfinished();
+}
+
+namespace {
+const QString kCashWhat = QStringLiteral("cash out/in");
+const QString kCashBusy = QStringLiteral("Another cash out/in is being saved.");
+} // namespace
+
+// Bookings an earlier attempt left part-way (a time-out, a closed program, a cashier who signed out) are finished
+// as the page opens, with what they captured; those that cannot be yet stay on the page.
+QCoro::Task<> CashOutView::resumeUnfinished()
+{
+    if (m_busy || m_action.isRunning() || m_action.unfinished().isEmpty())
+        co_return;
+    QPointer<CashOutView> self(this);
+    setBusy(true);
+    setDialogBusy(true);
+    // What could not be finished yet is logged and stays on the page's banner.
+    co_await UnfinishedActions::finishAtOpening(m_action, m_cashSteps, kCashWhat, kCashBusy);
+    if (!self)
+        co_return;
+    showUnfinished();
+    // A dialog opened meanwhile holds the amounts of a booking that is finished now: it has nothing left to send.
+    if (m_pendingOut && !m_action.pending(m_dialogPerson.pid)) {
+        m_pendingOut.reset();
+        if (m_cashDialog)
+            m_cashDialog->reject();
+    }
+    setBusy(false);
+    setDialogBusy(false);
+    co_await loadPersons();
+    if (self && m_selected)
+        co_await loadHistory(m_selected->pid);
+}
+
+void CashOutView::showUnfinished()
+{
+    MoneyPageParts::showUnfinished(m_unfinishedBanner, { UnfinishedActions::notice(m_action, kCashWhat) });
 }
 
 QString CashOutView::helpText()
@@ -638,6 +679,7 @@ QCoro::Task<> CashOutView::doCashAction(bool cashOut)
     if (!self)
         co_return;
     const QString type = CashRecord::typeWord(cashOut);
+    showUnfinished();
     if (failure) {
         // Kept after a failure without an answer: the entries belong to this booking until it is finished.
         const bool kept = m_action.pending(pid).has_value();

@@ -90,6 +90,8 @@ protected:
 
 private:
     QCoro::Task<> init();
+    QCoro::Task<> resumeUnfinished();
+    void showUnfinished();
     QCoro::Task<> loadPersons();
     QCoro::Task<> loadHistory(QString pid);
     QCoro::Task<> addPerson();
@@ -133,6 +135,7 @@ private:
     CardColumn* m_personsList = nullptr;
     QStackedWidget* m_historyBody = nullptr;
     QPushButton* m_backButton = nullptr;
+    QLabel* m_unfinishedBanner = nullptr;
     QLabel* m_historyName = nullptr;
     QLabel* m_historyMobile = nullptr;
     QLabel* m_historyAmount = nullptr;

@@ -6,9 +6,11 @@
 #include "money/customer_due_action.h"
 #include "money/money_rows.h"
 #include "money/performer_name.h"
+#include "money/unfinished_actions.h"
 #include "shared/amounts.h"
 #include "ui/app_theme.h"
 #include "ui/busy_button.h"
+#include "ui/common/amount_field_validator.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/snack_bar.h"
 #include "views/widgets/card_column.h"
@@ -43,6 +45,10 @@ using MoneyPageParts::wrappingLabel;
 
 const char* const kCustomerProperty = "customerMobile";
 
+const QString kCollectionWhat = QStringLiteral("due collection");
+const QString kAdditionWhat = QStringLiteral("due addition");
+const QString kActionBusy = QStringLiteral("Another collection or due addition is being saved.");
+
 /// A unique-key refusal of an insert (two clients adding the same mobile at once).
 bool isDuplicate(std::exception_ptr error)
 {
@@ -71,6 +77,8 @@ CustomersDueView::CustomersDueView(backend::SupabaseClient* client, Preferences&
     title->setObjectName(QStringLiteral("pageTitle"));
     AppTheme::setRole(title, AppTheme::Role::pageHeading);
     outer->addWidget(title);
+    m_unfinishedBanner = MoneyPageParts::unfinishedBanner(this);
+    outer->addWidget(m_unfinishedBanner);
 
     m_body = new ListStates(QStringLiteral("customersDueBody"), QStringLiteral("customersDueLoading"), this);
     m_body->addError(QStringLiteral("customersDueError"));
@@ -179,6 +187,46 @@ CustomersDueView::CustomersDueView(backend::SupabaseClient* client, Preferences&
     showBody();
     init();
     loadCustomersDue();
+    resumeUnfinished();
+}
+
+// Collections and due additions an earlier attempt left part-way (a time-out, a closed program, a cashier who
+// signed out) are finished as the page opens, with what they captured; those that cannot be yet stay on the page.
+QCoro::Task<> CustomersDueView::resumeUnfinished()
+{
+    if (isActionRunning() || (m_collection.unfinished().isEmpty() && m_dueAddition.unfinished().isEmpty()))
+        co_return;
+    QPointer<CustomersDueView> self(this);
+    setActionButtonsEnabled(false);
+    // What could not be finished yet is logged and stays on the page's banner.
+    co_await UnfinishedActions::finishAtOpening(m_collection, m_collectionSteps, kCollectionWhat, kActionBusy);
+    if (!self)
+        co_return;
+    co_await UnfinishedActions::finishAtOpening(m_dueAddition, m_additionSteps, kAdditionWhat, kActionBusy);
+    if (!self)
+        co_return;
+    showUnfinished();
+    // A dialog opened meanwhile holds the amounts of an action that is finished now: it has nothing left to send.
+    const bool dialogHeldOne = m_unfinished != Unfinished::None;
+    const QString dialogMobile = m_collectionCustomer.mobile;
+    if (dialogHeldOne && !m_collection.pending(dialogMobile) && !m_dueAddition.pending(dialogMobile)) {
+        m_unfinished = Unfinished::None;
+        if (m_collectionDialog)
+            m_collectionDialog->reject();
+    }
+    setActionButtonsEnabled(true);
+    co_await loadCustomersDue();
+    if (!self)
+        co_return;
+    if (m_selected)
+        co_await loadHistory(*m_selected);
+}
+
+void CustomersDueView::showUnfinished()
+{
+    MoneyPageParts::showUnfinished(m_unfinishedBanner,
+                                   { UnfinishedActions::notice(m_collection, kCollectionWhat),
+                                     UnfinishedActions::notice(m_dueAddition, kAdditionWhat) });
 }
 
 QString CustomersDueView::dateTimeText(const QDateTime& at)
@@ -496,6 +544,7 @@ void CustomersDueView::showAddCustomerDialog()
     m_dueField = addField(QStringLiteral("Previous Due"), QStringLiteral("Enter previous due"),
                           QStringLiteral("previousDueField"));
     m_dueField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    AmountFieldValidator::install(m_dueField, AmountFieldValidator::Filter::None);
     m_dueField->setText(QStringLiteral("0"));
     const auto buttons
         = MoneyPageParts::addCloseAndAction(dialog, QStringLiteral("cancelAddCustomerButton"), QStringLiteral("Save"),
@@ -677,6 +726,7 @@ QCoro::Task<> CustomersDueView::runAction(ResumableOperation& operation, Resumab
     }
     if (!self)
         co_return;
+    showUnfinished();
     if (failure) {
         // Kept after a failure without an answer: the amounts belong to that action until it is finished.
         const bool kept = operation.pending(mobile).has_value();

@@ -86,6 +86,8 @@ protected:
 private:
     void placeCardButtons();
     QCoro::Task<> init();
+    QCoro::Task<> resumeUnfinished();
+    void showUnfinished();
     QCoro::Task<> loadCustomersDue();
     void filterByMobile(const QString& text);
     void showBody();
@@ -138,6 +140,7 @@ private:
     QLineEdit* m_search = nullptr;
     CardColumn* m_list = nullptr;
     QLabel* m_noCustomers = nullptr;
+    QLabel* m_unfinishedBanner = nullptr;
 
     QWidget* m_historyPlaceholder = nullptr;
     QWidget* m_historyHeader = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "shared/payment_split_service.h"
 #include "ui/app_theme.h"
+#include "ui/common/amount_field_validator.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "views/widgets/money_page_parts.h"
@@ -451,6 +452,8 @@ void DailyCashView::openAmountFilterPanel()
     maxField->setObjectName(QStringLiteral("maxField"));
     maxField->setPlaceholderText(QStringLiteral("max filed"));
     maxField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    AmountFieldValidator::install(minField, AmountFieldValidator::Filter::None);
+    AmountFieldValidator::install(maxField, AmountFieldValidator::Filter::None);
     layout->addWidget(minField);
     layout->addWidget(maxField);
     auto* header = label(QString(), QStringLiteral("presetHeader"), panel);

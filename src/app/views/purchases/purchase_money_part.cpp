@@ -92,8 +92,10 @@ PurchaseMoneyPart::PurchaseMoneyPart(Options options, QLineEdit* company, backen
     connect(m_paid, &QLineEdit::textChanged, this, &PurchaseMoneyPart::updateMethodButton);
     connect(m_method, &QPushButton::clicked, this, [this] { showPaymentMethodDialog(); });
     col->addWidget(m_method);
-    m_pendingNote = new QLabel(QStringLiteral("The stock of this purchase is saved. Press \"Save Purchase\" to "
-                                              "finish the rest."));
+    // Said before any answer is in: the server may or may not have taken the stock, and the press finishes it once.
+    m_pendingNote = new QLabel(QStringLiteral("This %1 was sent and did not finish; its stock may already be saved. "
+                                              "Press \"%2\" to finish it with the figures it was sent with.")
+                                   .arg(m_options.saveButtonText.section(u' ', 1).toLower(), m_options.saveButtonText));
     m_pendingNote->setObjectName(QStringLiteral("purchasePendingNote"));
     m_pendingNote->setWordWrap(true);
     AppTheme::setRole(m_pendingNote, AppTheme::Role::errorText);
@@ -125,9 +127,8 @@ QLineEdit* PurchaseMoneyPart::field(const QString& name, const QString& hint, bo
     edit->setPlaceholderText(hint);
     if (numeric) {
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        // A validator, not a change handler: the edit hooks (Due, Paid Amount) then read the cut text, never
-        // the digits the field drops.
-        edit->setValidator(new AmountFieldValidator(AmountFieldValidator::Filter::LeadingNumber, edit));
+        // A validator, not a change handler: the edit hooks (Due, Paid Amount) only ever see text the field took.
+        AmountFieldValidator::install(edit, AmountFieldValidator::Filter::LeadingNumber);
     }
     return edit;
 }
@@ -198,6 +199,9 @@ void PurchaseMoneyPart::showCaptured(const PurchaseMoneyTexts& t, const PaymentS
     m_split = split;
     m_methodLabel = PaymentSplitService::label(m_split, m_methods);
     updateMethodButton();
+    // A split restored before the methods are known names its methods by their names as soon as they are.
+    if (m_methods.isEmpty() && m_client)
+        loadPaymentMethods();
 }
 
 void PurchaseMoneyPart::setSaveEnabled(bool enabled)

@@ -162,6 +162,7 @@ QCoro::Task<> StockTransferView::loadPaymentMethods()
         co_return;
     m_methods = *methods;
     m_methodLabel = PaymentSplitService::label(m_split, m_methods);
+    updatePaymentBox();
 }
 
 // ---------------------------------------------------------------- lines and totals
@@ -528,4 +529,7 @@ void StockTransferView::holdPendingPayment()
     m_split = m_pendingSplit;
     m_methodLabel = PaymentSplitService::label(m_split, m_methods);
     updatePaymentBox();
+    // A split restored before the methods are known names its methods by their names as soon as they are.
+    if (m_methods.isEmpty())
+        loadPaymentMethods();
 }

@@ -6,6 +6,7 @@
 #include "core/log_categories.h"
 #include "money/money_rows.h"
 #include "money/performer_name.h"
+#include "money/unfinished_actions.h"
 #include "shared/amounts.h"
 #include "shared/payment_split_service.h"
 #include "staff/employee.h"
@@ -108,6 +109,8 @@ EmployeesView::EmployeesView(backend::SupabaseClient* client, Preferences& prefs
     bar->addWidget(m_refresh);
     bar->addWidget(m_add);
     list->addLayout(bar);
+    m_unfinishedBanner = MoneyPageParts::unfinishedBanner(m_listPanel);
+    list->addWidget(m_unfinishedBanner);
     m_listStack = new QStackedWidget(m_listPanel);
     m_listStack->setObjectName(QStringLiteral("employeeListStack"));
     m_listStack->addWidget(new BusyIndicator(m_listStack));
@@ -211,6 +214,45 @@ EmployeesView::EmployeesView(backend::SupabaseClient* client, Preferences& prefs
     rebuildDetails();
     placePanels(false);
     loadEmployees();
+    resumeUnfinished();
+}
+
+namespace {
+const QString kPayWhat = QStringLiteral("pay record");
+const QString kPayBusy = QStringLiteral("Another pay record is being saved.");
+} // namespace
+
+// Pay records an earlier attempt left part-way (a time-out, a closed program, a cashier who signed out) are
+// finished as the page opens, with what they captured; those that cannot be yet stay on the page.
+QCoro::Task<> EmployeesView::resumeUnfinished()
+{
+    if (m_saving || m_payRecord.isRunning() || m_payRecord.unfinished().isEmpty())
+        co_return;
+    QPointer<EmployeesView> self(this);
+    m_saving = true;
+    if (m_dialog)
+        m_dialog->setBusy(true);
+    // What could not be finished yet is logged and stays on the page's banner.
+    co_await UnfinishedActions::finishAtOpening(m_payRecord, m_paySteps, kPayWhat, kPayBusy);
+    if (!self)
+        co_return;
+    m_saving = false;
+    showUnfinished();
+    if (m_dialog) {
+        m_dialog->setBusy(false);
+        // A pay record dialog opened meanwhile on an unfinished record has nothing left to send once it is finished.
+        if (m_dialog->mode() == EmployeeDialog::Mode::PayRecord && m_dialog->isUnfinished()
+            && !m_payRecord.pending(m_dialog->employee().empId))
+            m_dialog->reject();
+    }
+    co_await loadEmployees();
+    if (self && m_selected)
+        co_await loadEmployeeHistory(m_selected->empId);
+}
+
+void EmployeesView::showUnfinished()
+{
+    MoneyPageParts::showUnfinished(m_unfinishedBanner, { UnfinishedActions::notice(m_payRecord, kPayWhat) });
 }
 
 QString EmployeesView::selectedEmpId() const
@@ -778,6 +820,7 @@ QCoro::Task<> EmployeesView::save()
     m_saving = false;
     if (dialog)
         dialog->setBusy(false);
+    showUnfinished();
     const QString failed = mode == EmployeeDialog::Mode::PayRecord ? QStringLiteral("Add record failed: ")
         : mode == EmployeeDialog::Mode::Update                     ? QStringLiteral("Update failed: ")
                                                                    : QStringLiteral("Add failed: ");

@@ -84,6 +84,8 @@ protected:
 
 private:
     QCoro::Task<> loadEmployees();
+    QCoro::Task<> resumeUnfinished();
+    void showUnfinished();
     QCoro::Task<> loadLocal();
     QCoro::Task<> loadEmployeeHistory(QString empId);
     QCoro::Task<> loadPaymentMethods();
@@ -129,6 +131,7 @@ private:
     QPushButton* m_add = nullptr;
     QStackedWidget* m_listStack = nullptr;
     QLabel* m_noEmployees = nullptr;
+    QLabel* m_unfinishedBanner = nullptr;
     QVBoxLayout* m_tiles = nullptr;
 
     QStackedWidget* m_detailsStack = nullptr;

@@ -29,9 +29,9 @@ QString monthlyShown(const Employee::Monthly& monthly)
 }
 
 /// Digits with at most one point.
-QValidator* decimalValidator(QObject* parent)
+void installDecimal(QLineEdit* field)
 {
-    return new AmountFieldValidator(AmountFieldValidator::Filter::Decimal, parent);
+    AmountFieldValidator::install(field, AmountFieldValidator::Filter::Decimal);
 }
 
 } // namespace
@@ -99,7 +99,7 @@ EmployeeDialog::EmployeeDialog(Mode mode, const Employee& employee, const QList<
                             pending ? pending->reason : QString());
         for (QLineEdit* f : { m_salary, m_bonus, m_others }) {
             f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-            f->setValidator(new AmountFieldValidator(AmountFieldValidator::Filter::None, f));
+            AmountFieldValidator::install(f, AmountFieldValidator::Filter::None);
             f->installEventFilter(this);
             applyZeroHandling(f);
             connect(f, &QLineEdit::textChanged, this, &EmployeeDialog::recompute);
@@ -126,7 +126,7 @@ EmployeeDialog::EmployeeDialog(Mode mode, const Employee& employee, const QList<
                 continue;
             if (f->text().isEmpty())
                 f->setText(QStringLiteral("0"));
-            f->setValidator(decimalValidator(f));
+            installDecimal(f);
             f->installEventFilter(this);
             applyZeroHandling(f);
             // Typed by hand: the split stops following the total.
@@ -149,7 +149,7 @@ EmployeeDialog::EmployeeDialog(Mode mode, const Employee& employee, const QList<
                                   update ? monthlyShown(employee.others) : QString());
         for (QLineEdit* f : { m_monthlySalary, m_monthlyBonus, m_monthlyOther }) {
             f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-            f->setValidator(decimalValidator(f));
+            installDecimal(f);
         }
         auto* caption = new QLabel(QStringLiteral("Details"), body);
         body->layout()->addWidget(caption);

@@ -64,6 +64,7 @@ public:
 
     /// A pay record that failed without an answer: its fields lock and the line saying it is being finished shows.
     void lockAsUnfinished();
+    bool isUnfinished() const { return m_locked; }
 
     /// While a save runs, both buttons are disabled and the main one shows a progress indicator.
     void setBusy(bool busy);

@@ -6,6 +6,7 @@
 #include "services/corvanta_print_service.h"
 #include "shared/amounts.h"
 #include "ui/app_theme.h"
+#include "ui/common/amount_field_validator.h"
 #include "utils/plain_text.h"
 #include "views/widgets/memo_price_section.h"
 #include "views/widgets/memo_widget_parts.h"
@@ -295,6 +296,7 @@ QWidget* MemoLineList::buildItem(const MemoLine& line, const QList<int>& widths)
     qty->setObjectName(QStringLiteral("lineQtyInput"));
     qty->setPlaceholderText(QStringLiteral("Qty"));
     qty->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    AmountFieldValidator::install(qty, AmountFieldValidator::Filter::None);
     AppTheme::setRole(qty, AppTheme::Role::memoInput);
     e->addWidget(bin);
     e->addWidget(update);

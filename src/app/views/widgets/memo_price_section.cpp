@@ -7,6 +7,7 @@
 #include "shared/amounts.h"
 #include "shared/payment_split_service.h"
 #include "ui/app_theme.h"
+#include "ui/common/amount_field_validator.h"
 #include "views/widgets/memo_widget_parts.h"
 #include "views/widgets/mobile_tooltip_bubble.h"
 
@@ -72,8 +73,7 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, backend
     m_discountCtrl->setMinimumWidth(60);
     m_discountCtrl->setMaximumWidth(90);
     m_discountCtrl->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_discountCtrl->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*\\.?\\d{0,3}")), m_discountCtrl));
+    AmountFieldValidator::install(m_discountCtrl, QRegularExpression(QStringLiteral("\\d*\\.?\\d{0,3}")));
     AppTheme::setRole(m_discountCtrl, AppTheme::Role::memoInput);
     m_discountCtrl->installEventFilter(this);
     connect(m_discountCtrl, &QLineEdit::textEdited, this, &MemoPriceSection::onDiscountEdited);
@@ -122,6 +122,7 @@ MemoPriceSection::MemoPriceSection(OpenMemo& memo, QWidget* overlayHost, backend
         m_paidCtrl->setMinimumWidth(30);
         m_paidCtrl->setMaximumWidth(90);
         m_paidCtrl->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        AmountFieldValidator::install(m_paidCtrl, AmountFieldValidator::Filter::None);
         AppTheme::setRole(m_paidCtrl, AppTheme::Role::memoInput);
         m_paidCtrl->installEventFilter(this);
         connect(m_paidCtrl, &QLineEdit::textEdited, this, &MemoPriceSection::onPaidEdited);

@@ -59,7 +59,7 @@ void MethodAmountFields::setMethods(const QList<PaymentMethod>& methods, const P
         edit->setObjectName(QStringLiteral("methodAmountField_") + key);
         edit->setPlaceholderText(QStringLiteral("Enter ") + text + QStringLiteral(" amount"));
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        edit->setValidator(new AmountFieldValidator(AmountFieldValidator::Filter::None, edit));
+        AmountFieldValidator::install(edit, AmountFieldValidator::Filter::None);
         const double amount = Amounts::cleanMoney(PaymentSplitService::amountOf(start, key).value_or(0));
         if (amount > 0)
             edit->setText(Amounts::moneyText(amount));

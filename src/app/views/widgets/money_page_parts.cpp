@@ -93,6 +93,24 @@ void setCloseAndActionBusy(BusyButton* action, QPushButton* close, bool busy)
 
 } // namespace MoneyPageParts
 
+QLabel* MoneyPageParts::unfinishedBanner(QWidget* parent)
+{
+    auto* banner = wrappingLabel(QString(), QStringLiteral("unfinishedActionsNote"), parent);
+    AppTheme::setRole(banner, AppTheme::Role::pendingText);
+    banner->hide();
+    return banner;
+}
+
+void MoneyPageParts::showUnfinished(QLabel* banner, const QStringList& notices)
+{
+    QStringList lines;
+    for (const QString& notice : notices)
+        if (!notice.isEmpty())
+            lines << notice;
+    banner->setText(lines.join(u'\n'));
+    banner->setVisible(!lines.isEmpty());
+}
+
 QLabel* MoneyPageParts::unfinishedNote(QWidget* parent)
 {
     auto* note = wrappingLabel(QStringLiteral("An earlier record is being finished with the amounts it started with."),

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class BusyButton;
 class QBoxLayout;
@@ -48,6 +49,11 @@ CloseAndAction addCloseAndAction(QDialog* dialog, const QString& closeName, cons
 
 /// The line a dialog shows above its locked fields while it finishes an earlier record that stopped part-way.
 QLabel* unfinishedNote(QWidget* parent);
+/// The lines a money page shows, hidden while empty, of its actions that stay unfinished after it tried to finish
+/// them as it opened.
+QLabel* unfinishedBanner(QWidget* parent);
+/// Shows the non-empty notices (UnfinishedActions::notice) in the banner, or hides it.
+void showUnfinished(QLabel* banner, const QStringList& notices);
 
 /// While a step runs its action button spins and neither button can be pressed.
 void setCloseAndActionBusy(BusyButton* action, QPushButton* close, bool busy);

@@ -2,6 +2,7 @@
 
 #include "shared/amounts.h"
 #include "ui/app_theme.h"
+#include "ui/common/amount_field_validator.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -121,6 +122,7 @@ PaymentMethodDialog::PaymentMethodDialog(const QList<QVariantMap>& methods, cons
         input->setObjectName(QStringLiteral("methodInput_") + key);
         input->setAlignment(Qt::AlignRight);
         input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        AmountFieldValidator::install(input, AmountFieldValidator::Filter::None);
         input->setMaximumWidth(140);
         if (transfer)
             input->setFixedWidth(110);

@@ -9,6 +9,7 @@
 #include "shared/amounts.h"
 #include "shared/sale_numbers.h"
 #include "ui/app_theme.h"
+#include "ui/common/amount_field_validator.h"
 #include "utils/memo_running_mode.h"
 
 #include <QDebug>
@@ -19,7 +20,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -87,8 +87,8 @@ SaleDialogPanel::SaleDialogPanel(const SaleDialogItem& item, CounterBackend* bac
     m_qty = new QLineEdit;
     m_qty->setObjectName(QStringLiteral("qtyInput"));
     m_qty->setPlaceholderText(QStringLiteral("Qty"));
-    m_qty->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9\\x{09E6}-\\x{09EF}\\x{0660}-\\x{0669}.]*")), m_qty));
+    AmountFieldValidator::install(m_qty,
+                                  QRegularExpression(QStringLiteral("[0-9\\x{09E6}-\\x{09EF}\\x{0660}-\\x{0669}.]*")));
     m_qty->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     layout->addWidget(m_qty);
 

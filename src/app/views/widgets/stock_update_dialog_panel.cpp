@@ -3,6 +3,7 @@
 #include "purchases/purchase_lines.h"
 #include "shared/amounts.h"
 #include "ui/app_theme.h"
+#include "ui/common/amount_field_validator.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 
@@ -189,6 +190,7 @@ QLineEdit* StockUpdateDialogPanel::numberField(const QString& name, const QStrin
     edit->setObjectName(name);
     edit->setPlaceholderText(hint);
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    AmountFieldValidator::install(edit, AmountFieldValidator::Filter::LeadingNumber);
     edit->setMinimumHeight(32);
     connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
         const QString kept = PurchaseLines::leadingNumber(text);

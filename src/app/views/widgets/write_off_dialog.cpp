@@ -2,8 +2,11 @@
 
 #include "backend/failure_text.h"
 #include "items/write_off_rules.h"
+#include "items/write_off_save.h"
+#include "shared/amounts.h"
 #include "ui/app_theme.h"
 #include "ui/busy_button.h"
+#include "ui/common/amount_field_validator.h"
 #include "ui/common/snack_bar.h"
 #include "ui/nav_icons.h"
 #include "views/widgets/month_picker_dialog.h"
@@ -37,10 +40,17 @@ WriteOffDialog::WriteOffDialog(const QString& title, const QString& itemName, bo
     name->setWordWrap(true);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
     layout->addWidget(name);
+    m_unfinishedNote = new QLabel;
+    m_unfinishedNote->setObjectName(QStringLiteral("writeOffUnfinishedNote"));
+    m_unfinishedNote->setWordWrap(true);
+    AppTheme::setRole(m_unfinishedNote, AppTheme::Role::pendingText);
+    m_unfinishedNote->hide();
+    layout->addWidget(m_unfinishedNote);
     layout->addWidget(new QLabel(QStringLiteral("Qty")));
     m_qty = new QLineEdit;
     m_qty->setObjectName(QStringLiteral("writeOffQty"));
     m_qty->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    AmountFieldValidator::install(m_qty, AmountFieldValidator::Filter::None);
     layout->addWidget(m_qty);
     if (monthField) {
         layout->addWidget(new QLabel(QStringLiteral("Select New Expire Month")));
@@ -57,6 +67,20 @@ WriteOffDialog::WriteOffDialog(const QString& title, const QString& itemName, bo
     layout->addWidget(m_action);
     connect(m_action, &QPushButton::clicked, this, [this] { save(); });
     QTimer::singleShot(0, m_qty, qOverload<>(&QWidget::setFocus));
+}
+
+void WriteOffDialog::setUnfinished(double qty)
+{
+    m_unfinished = true;
+    m_qty->setText(Amounts::reportText(qty));
+    m_qty->setReadOnly(true);
+    if (m_month)
+        m_month->setEnabled(false);
+    m_unfinishedNote->setText(QStringLiteral("An earlier write-off of this item, Qty %1, is being finished as it "
+                                             "was entered: it is never written off twice.")
+                                  .arg(Amounts::reportText(qty)));
+    m_unfinishedNote->show();
+    adjustSize(); // the note's lines get their room
 }
 
 void WriteOffDialog::chooseMonth(int year, int month)
@@ -86,7 +110,7 @@ void WriteOffDialog::setBusy(bool busy)
     m_busy = busy;
     m_action->setBusy(busy);
     if (m_month)
-        m_month->setEnabled(!busy);
+        m_month->setEnabled(!busy && !m_unfinished);
 }
 
 QCoro::Task<> WriteOffDialog::save()
@@ -109,11 +133,19 @@ QCoro::Task<> WriteOffDialog::save()
     QPointer<WriteOffDialog> self(this);
     QString failure;
     bool failed = false;
+    bool kept = false;
     try {
         co_await m_save(*qty, m_chosen);
+    } catch (const WriteOffSave::NoAnswer& e) {
+        // Not "failed": the server may have applied it, and the next press finishes it without a second one.
+        failed = kept = true;
+        failure = QString::fromStdString(e.what());
+    } catch (const WriteOffSave::EarlierWriteOffFinished& e) {
+        failed = true;
+        failure = QString::fromStdString(e.what());
     } catch (const std::exception& e) {
         failed = true;
-        failure = FailureText::of(e);
+        failure = QStringLiteral("Entry failed: ") + FailureText::of(e);
     }
     if (!self)
         co_return;
@@ -122,7 +154,9 @@ QCoro::Task<> WriteOffDialog::save()
         accept();
         co_return;
     }
+    if (kept)
+        setUnfinished(*qty);
     setBusy(false);
-    SnackBar::show(this, QStringLiteral("Entry failed: ") + failure, SnackBar::Kind::Error);
+    SnackBar::show(this, failure, SnackBar::Kind::Error);
     emit saveSettled();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 class BusyButton;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -33,6 +34,10 @@ public:
     /// The first day of a month at local midnight becomes the chosen date.
     void chooseMonth(int year, int month);
     bool isBusy() const { return m_busy; }
+    /// The dialog finishes an earlier write-off of its item, of `qty`: the quantity shows it and takes no input,
+    /// and a line says so.
+    void setUnfinished(double qty);
+    bool isUnfinished() const { return m_unfinished; }
 
     QCoro::Task<> save();
 
@@ -49,7 +54,9 @@ private:
     Save m_save;
     QDateTime m_chosen;
     bool m_busy = false;
+    bool m_unfinished = false;
     QLineEdit* m_qty = nullptr;
+    QLabel* m_unfinishedNote = nullptr;
     QPushButton* m_month = nullptr;
     BusyButton* m_action = nullptr;
 };

@@ -139,8 +139,9 @@ private slots:
         QCOMPARE(empty->text(), text);
     }
 
-    // The dialog reads DCL from cntf and DSL from cntg, the summary page the other way round; the counts alike.
-    void dialogReadsTheDueColumnsItsOwnWay()
+    // The dialog and the summary page read DCL from cntg and DSL from cntf, as the server books them, with the
+    // counts beside them: one day never shows two cash boxes.
+    void dialogReadsTheDueColumnsAsTheSummaryDoes()
     {
         counter("chartb", { { "cntf", 100 }, { "cntg", 40 }, { "cnta", 12.3456 } });
         counter("chart_countb", { { "cntf", 2 }, { "cntg", 1 } });
@@ -165,23 +166,23 @@ private slots:
         QCOMPARE(reads, 7);
 
         QWidget* dialog = view.recordDialog();
-        QCOMPARE(metric(dialog, "DCL"), QString::fromUtf8("৳ 100 (1)"));
-        QCOMPARE(metric(dialog, "DSL"), QString::fromUtf8("৳ 40 (2)"));
-        // 120 sales + 100 collected - 40 on credit - 12.3456 other cost.
-        QCOMPARE(metric(dialog, "Cash Box Balance"), QString::fromUtf8("৳ 167.654"));
+        QCOMPARE(metric(dialog, "DCL"), QString::fromUtf8("৳ 40 (1)"));
+        QCOMPARE(metric(dialog, "DSL"), QString::fromUtf8("৳ 100 (2)"));
+        // 120 sales + 40 collected - 100 on credit - 12.3456 other cost.
+        QCOMPARE(metric(dialog, "Cash Box Balance"), QString::fromUtf8("৳ 47.654"));
         QCOMPARE(metric(dialog, "OTC"), QString::fromUtf8("৳ 12.346 (0)"));
         QCOMPARE(metric(dialog, "Sales Profit"), QString::fromUtf8("৳ 60 (50%)"));
         QCOMPARE(metric(dialog, "CIN"), QString::fromUtf8("৳ 0 (0)"));
         QVERIFY(dialog->findChild<QWidget*>("categoryCard_cashflow"));
         QVERIFY(dialog->findChild<QWidget*>("categoryCard_cashbox"));
-        QCOMPARE(view.selectedCard()->dcl, 100.0);
+        QCOMPARE(view.selectedCard()->dcl, 40.0);
 
         DashboardView2 summary(std::make_shared<SupabaseDashboardBackend>(m_client), *m_clock);
         summary.show();
         QTRY_VERIFY_WITH_TIMEOUT(!summary.isLoading(), 10000);
         QCOMPARE(summaryFigure(summary, "DCL"), QString::fromUtf8("৳ 40.00 (1)"));
         QCOMPARE(summaryFigure(summary, "DSL"), QString::fromUtf8("৳ 100.00 (2)"));
-        QCOMPARE(summary.record(DashboardView2::Today).cashBox, view.selectedCard()->cashBox - 120);
+        QCOMPARE(summary.record(DashboardView2::Today).cashBox, view.selectedCard()->cashBox);
     }
 
     void recordWithoutSalesRowShowsZeros()

@@ -463,22 +463,18 @@ private slots:
         QTRY_VERIFY(!m_view->dialog());
     }
 
-    // The call went out and the write-off was made, but its answer was lost: the next save of the item, whatever it
-    // holds and even from a page opened after a restart, finishes that write-off instead of making a second one.
-    void aLostWriteOffIsFinishedByTheItemsNextSave_data()
+    // The call went out and the write-off was made, but its answer was lost. The dialog does not call that a failure:
+    // it says the write-off may have been applied and holds its quantity, and the page says so too. The next press,
+    // or the page opened after a restart, finishes that write-off as it was captured instead of making a second one.
+    void aLostWriteOffIsFinishedFromItsPage_data()
     {
-        QTest::addColumn<QString>("nextQty");
         QTest::addColumn<bool>("reopened");
-        QTest::addColumn<bool>("told"); // of the earlier write-off finished in place of the one in the dialog
-        QTest::newRow("same quantity") << "3" << false << false;
-        QTest::newRow("another quantity") << "4" << false << true;
-        QTest::newRow("after a restart") << "4" << true << true;
+        QTest::newRow("pressed again") << false;
+        QTest::newRow("page opened after a restart") << true;
     }
-    void aLostWriteOffIsFinishedByTheItemsNextSave()
+    void aLostWriteOffIsFinishedFromItsPage()
     {
-        QFETCH(QString, nextQty);
         QFETCH(bool, reopened);
-        QFETCH(bool, told);
         const auto stock = [this] {
             return m_server->rows("all_client_data", { { "item_id", "paracetamol500mgtabletstrip" } })
                 .first()
@@ -486,17 +482,25 @@ private slots:
                 .value("htl")
                 .toDouble();
         };
+        const auto pageNote = [this] { return m_view->findChild<QLabel*>("writeOffUnfinishedNote"); };
         addParacetamol();
         openExpired();
         WriteOffDialog* dialog = openParacetamolDialog();
         QVERIFY(dialog);
         m_server->injectAnswerHold("add_item_expire_damage_stock", 1000);
         m_client->setDefaultTimeoutMs(300);
-        dialog->findChild<QLineEdit*>("writeOffQty")->setText("3");
+        auto* qty = dialog->findChild<QLineEdit*>("writeOffQty");
+        qty->setText("3");
         QSignalSpy saved(dialog, &WriteOffDialog::saveSettled);
         QTest::mouseClick(dialog->findChild<QPushButton*>("writeOffSave"), Qt::LeftButton);
         QTRY_COMPARE(saved.size(), 1);
-        QVERIFY(SnackBar::shown(dialog)->text().startsWith("Entry failed: "));
+        const QString told = SnackBar::shown(dialog)->text();
+        QVERIFY2(!told.startsWith("Entry failed") && told.contains("may have been applied"), qPrintable(told));
+        QVERIFY(qty->isReadOnly());
+        QCOMPARE(qty->text(), QString("3"));
+        QVERIFY(dialog->findChild<QLabel*>("writeOffUnfinishedNote")->isVisible());
+        QVERIFY(pageNote()->isVisible());
+        QVERIFY(pageNote()->text().contains("may have been applied"));
         QCOMPARE(stock(), 37.0); // made all the same
         m_client->setDefaultTimeoutMs(SupabaseClient::kDefaultTimeoutMs);
         m_server->clearInjections();
@@ -505,29 +509,60 @@ private slots:
             m_view.reset();
             OperationStepLog::close(); // as a program that ends
             openExpired();
+            // The page says what it is finishing, finishes it and says so.
+            QTRY_VERIFY(!m_view->isFinishingUnfinished() && calls("add_item_expire_damage_stock").size() == 2);
+            QTRY_VERIFY(SnackBar::shown(m_view.get()));
+            QCOMPARE(SnackBar::shown(m_view.get())->text(), QString("Expire Entry completed successfully"));
             dialog = openParacetamolDialog();
             QVERIFY(dialog);
+            QVERIFY(!dialog->findChild<QLineEdit*>("writeOffQty")->isReadOnly());
+            QVERIFY(!dialog->isUnfinished());
+        } else {
+            QTest::mouseClick(dialog->findChild<QPushButton*>("writeOffSave"), Qt::LeftButton);
+            QTRY_VERIFY(!m_view->dialog());
         }
-        QSignalSpy again(dialog, &WriteOffDialog::saveSettled);
-        dialog->findChild<QLineEdit*>("writeOffQty")->setText(nextQty);
-        QTest::mouseClick(dialog->findChild<QPushButton*>("writeOffSave"), Qt::LeftButton);
-        QTRY_VERIFY(again.size() == 1 || !m_view->dialog());
-
         const QList<QJsonObject> sent = calls("add_item_expire_damage_stock");
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.at(1), sent.at(0)); // the first write-off, as it was captured
         QCOMPARE(stock(), 37.0);
-        if (!told) {
-            QTRY_VERIFY(!m_view->dialog());
-        } else {
-            // The quantity in the dialog was not sent: the cashier is told, and the dialog stays to send it.
-            QVERIFY(m_view->dialog());
-            const QString earlier = sent.at(0).value("p_item_name").toString() + " x 3 is written off";
-            QVERIFY2(SnackBar::shown(dialog)->text().contains(earlier), qPrintable(SnackBar::shown(dialog)->text()));
-            QTest::mouseClick(dialog->findChild<QPushButton*>("writeOffSave"), Qt::LeftButton);
-            QTRY_COMPARE(calls("add_item_expire_damage_stock").size(), 3);
-            QTRY_COMPARE(stock(), 33.0);
-        }
+        QVERIFY(m_view->unfinishedText().isEmpty());
+        QVERIFY(pageNote()->isHidden());
+    }
+
+    // Killed before any answer came: the page, opened while the server is away, says which write-off it is finishing.
+    void aWriteOffThatCannotBeFinishedYetStaysOnThePage()
+    {
+        addParacetamol();
+        openExpired();
+        WriteOffDialog* dialog = openParacetamolDialog();
+        QVERIFY(dialog);
+        m_server->injectError("add_item_expire_damage_stock", "upstream gone", 503);
+        dialog->findChild<QLineEdit*>("writeOffQty")->setText("2");
+        QSignalSpy saved(dialog, &WriteOffDialog::saveSettled);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("writeOffSave"), Qt::LeftButton);
+        QTRY_COMPARE(saved.size(), 1);
+        m_view.reset();
+        OperationStepLog::close();
+        openExpired();
+        QTRY_VERIFY(!m_view->isFinishingUnfinished() && calls("add_item_expire_damage_stock").size() == 2);
+        const QString note = m_view->findChild<QLabel*>("writeOffUnfinishedNote")->text();
+        QVERIFY2(note.contains(" x 2 may have been applied"), qPrintable(note));
+        QVERIFY(m_view->findChild<QLabel*>("writeOffUnfinishedNote")->isVisible());
+        // From the item's dialog: the captured quantity, locked, finished once the server takes it.
+        m_server->clearInjections();
+        dialog = openParacetamolDialog();
+        QVERIFY(dialog && dialog->isUnfinished());
+        QCOMPARE(dialog->findChild<QLineEdit*>("writeOffQty")->text(), QString("2"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>("writeOffSave"), Qt::LeftButton);
+        QTRY_VERIFY(!m_view->dialog());
+        QCOMPARE(calls("add_item_expire_damage_stock").size(), 3);
+        QVERIFY(m_view->findChild<QLabel*>("writeOffUnfinishedNote")->isHidden());
+        QCOMPARE(m_server->rows("all_client_data", { { "item_id", "paracetamol500mgtabletstrip" } })
+                     .first()
+                     .toObject()
+                     .value("htl")
+                     .toDouble(),
+                 38.0);
     }
 
     void changedQuantityAfterAFailureIsANewWriteOff()

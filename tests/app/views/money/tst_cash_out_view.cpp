@@ -295,6 +295,44 @@ private slots:
         QCOMPARE(balance(), 550.0);
     }
 
+    // The balance is written only over the amount it was worked out from. A write whose answer was lost is told
+    // apart on the retry: landed (another computer's booking made after it is kept, and it is not applied again),
+    // or not landed (it is made once).
+    void aRetryAfterALostBalanceAnswerAppliesItOnce_data()
+    {
+        QTest::addColumn<bool>("landed");
+        QTest::newRow("the write landed, another booking came after it") << true;
+        QTest::newRow("the write never got there") << false;
+    }
+    void aRetryAfterALostBalanceAnswerAppliesItOnce()
+    {
+        QFETCH(bool, landed);
+        addPersonOnServer(500);
+        openView();
+        MethodAmountFields* fields = openCash();
+        fields->field("cash")->setText("150");
+        reason("Rent");
+        if (landed) {
+            server->injectAnswerHold("cash_outin", 1500);
+            client->setDefaultTimeoutMs(300);
+        } else {
+            server->injectTableWriteError("cash_outin", "upstream gone", 503);
+        }
+        QVERIFY(press("cashOutButton"));
+        QCOMPARE(view->lastTitle(), QString("Cash Out failed"));
+        QCOMPARE(balance(), landed ? 350.0 : 500.0);
+        client->setDefaultTimeoutMs(SupabaseClient::kDefaultTimeoutMs);
+        server->clearInjections();
+        // Another computer books a cash in of 400 on the same person before the retry.
+        server->updateRows("cash_outin", { { "uid", shop.uid }, { "pid", mobile } }, { { "amount", balance() + 400 } });
+
+        QVERIFY(press("cashOutButton"));
+        QCOMPARE(view->lastMessage(), QString("Cash Out completed successfully"));
+        QCOMPARE(balance(), 750.0);
+        QCOMPARE(historyRows().size(), 1);
+        QCOMPARE(calls("rest", "cash_outin", "PATCH"), landed ? 1 : 2); // a write that landed is never sent again
+    }
+
     void narrowLayoutShowsTheHistoryOverThePersons()
     {
         addPersonOnServer();

@@ -501,17 +501,22 @@ private slots:
         QCOMPARE(person("01720300101").value("amount").toDouble(), dueBefore - 150);
         QVERIFY(view->collectionDialog()->findChild<QLabel*>("unfinishedNote")->isVisible());
         if (restart) {
+            // The page finishes it as it opens, before anyone presses anything.
             view.reset();
             OperationStepLog::close();
             openView();
+            QTRY_COMPARE_WITH_TIMEOUT(methodAmount("cash"), 150.0, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!view->isActionRunning(), 10000);
             fields = openCollection("01720300101");
-            QVERIFY(fields && fields->isLocked());
-            QCOMPARE(fields->field("cash")->text(), QString("150.00"));
+            QVERIFY(fields && !fields->isLocked());
+            QCOMPARE(fields->field("cash")->text(), QString());
+        } else {
+            press("collectDueButton");
+            QTRY_COMPARE_WITH_TIMEOUT(view->lastMessage(), QString("Collection completed successfully."), 10000);
         }
-        press("collectDueButton");
-        QTRY_COMPARE_WITH_TIMEOUT(view->lastMessage(), QString("Collection completed successfully."), 10000);
         QCOMPARE(person("01720300101").value("amount").toDouble(), dueBefore - 150);
         QCOMPARE(methodAmount("cash"), 150.0);
+        QCOMPARE(calls("customer_due_action").size(), 2);
     }
 
     void historyShowsTheLastStoredEntryFirst()

@@ -23,6 +23,7 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -549,7 +550,26 @@ class TstMoneyActionsOnce : public QObject
     }
 
     /// Pages that finish an earlier run's booking on their own when they open; the others reopen it locked.
-    static bool finishesOnOpen(Action action) { return action == Action::SupplierPay || action == Action::OtherCost; }
+    static bool finishesOnOpen(Action action) { return action != Action::SalesReturn; }
+
+    /// The page has ended what it finishes on its own as it opens.
+    bool pageSettled() const
+    {
+        return (!dueView || !dueView->isActionRunning()) && (!cashView || !cashView->isBusy())
+            && (!employeesView || !employeesView->isSaving())
+            && (!companyView || (!companyView->isPaying() && !companyView->isLoading()))
+            && (!costView || (!costView->isSaving() && !costView->isLoading()));
+    }
+
+    /// The page's banner of its unfinished actions, when it shows.
+    QString unfinishedBanner() const
+    {
+        for (QWidget* page : std::initializer_list<QWidget*> { dueView.get(), cashView.get(), employeesView.get() })
+            if (page)
+                if (auto* banner = page->findChild<QLabel*>("unfinishedActionsNote"); banner && !banner->isHidden())
+                    return banner->text();
+        return {};
+    }
 
     /// The next call of `procedure` is carried out but its answer never reaches the page.
     void loseAnswerOf(const QString& procedure)
@@ -635,9 +655,8 @@ private slots:
             openPage(action);
             if (finishesOnOpen(action)) {
                 QTRY_COMPARE_WITH_TIMEOUT(books(action).cash, before.cash + effectOf(action).cash * amount, 10000);
-                QTRY_VERIFY_WITH_TIMEOUT(!companyView || (!companyView->isPaying() && !companyView->isLoading()),
-                                         10000);
-                QTRY_VERIFY_WITH_TIMEOUT(!costView || (!costView->isSaving() && !costView->isLoading()), 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(pageSettled(), 10000);
+                QVERIFY(unfinishedBanner().isEmpty());
             } else {
                 QVERIFY(openDialog(action));
                 QVERIFY(isLocked(action));
@@ -663,11 +682,59 @@ private slots:
         closePage();
         OperationStepLog::close();
         openPage(action);
-        if (!finishesOnOpen(action) && action != Action::SalesReturn) {
+        if (action != Action::SalesReturn) {
             QVERIFY(openDialog(action));
             QVERIFY(isFree(action));
         }
         expectBooked(before, books(action), effectOf(action), booked);
+    }
+
+    // A booking left part-way by a cashier who then signed out (or a program that ended) never hides: while the
+    // server cannot be reached, its page says so with the figures it captured; once it can, the page finishes it
+    // as it opens, before the next cashier books anything, and the books hold it once.
+    void anUnfinishedActionShowsOnItsPageUntilFinished_data()
+    {
+        QTest::addColumn<Action>("action");
+        QTest::newRow("due collection") << Action::DueCollect;
+        QTest::newRow("due addition") << Action::DueAdd;
+        QTest::newRow("cash out") << Action::CashOut;
+        QTest::newRow("cash in") << Action::CashIn;
+        QTest::newRow("pay record") << Action::EmployeePay;
+    }
+    void anUnfinishedActionShowsOnItsPageUntilFinished()
+    {
+        QFETCH(Action, action);
+        seed(action);
+        openPage(action);
+        const Books before = books(action);
+        const double amount = entryOf(action, false);
+        QVERIFY(openDialog(action));
+        enter(action, amount);
+        loseAnswerOf(laterStep(action));
+        press(action);
+        QVERIFY(lastMessage(action) != successOf(action));
+        closePage();
+        OperationStepLog::close();
+        heal();
+
+        // The next cashier opens the page while the server is away.
+        server->setOffline(true);
+        if (action == Action::EmployeePay)
+            show(employeesView); // nothing to list while the server is away
+        else if (action == Action::CashOut || action == Action::CashIn)
+            show(cashView);
+        else
+            show(dueView);
+        QTRY_VERIFY_WITH_TIMEOUT(pageSettled() && !unfinishedBanner().isEmpty(), 30000);
+        QVERIFY2(unfinishedBanner().contains("150.00"), qPrintable(unfinishedBanner()));
+        closePage();
+        OperationStepLog::close();
+
+        server->setOffline(false);
+        openPage(action);
+        QTRY_VERIFY_WITH_TIMEOUT(pageSettled(), 10000);
+        QVERIFY(unfinishedBanner().isEmpty());
+        expectBooked(before, books(action), effectOf(action), amount);
     }
 };
 

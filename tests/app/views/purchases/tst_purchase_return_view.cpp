@@ -458,8 +458,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(item("alpha").value("htl").toDouble(), 7.5, 10000);
         m_client->setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
         m_server->clearInjections();
-        // The return may be applied: its values stay as they were captured.
+        // The return may be applied: its values stay as they were captured, and the note names its own button
+        // without claiming what the server did.
         QVERIFY(m_view->isListReadOnly());
+        const QString note = m_view->findChild<QLabel*>("purchasePendingNote")->text();
+        QCOMPARE(note,
+                 QString("This purchase return was sent and did not finish; its stock may already be saved. "
+                         "Press \"Save Purchase Return\" to finish it with the figures it was sent with."));
 
         // A value changed anyway (the field is read-only to the user) still finishes the captured return, once.
         edit("purchaseInvoiceId")->setText("R-10");
