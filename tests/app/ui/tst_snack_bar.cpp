@@ -150,6 +150,10 @@ private slots:
         }
         QTRY_VERIFY(!bar->isVisible());
         QTRY_COMPARE(dialog->height(), before);
+        if (fixedSize) {
+            QCOMPARE(dialog->minimumHeight(), before);
+            QCOMPARE(dialog->maximumHeight(), before);
+        }
     }
 
     /// Where no room is free, the message lies over the bottom row, but what is under it still takes the click and

@@ -82,18 +82,20 @@ void SnackBar::setBand(int height)
         return;
     QLayout* layout = d->layout();
     QMargins margins = layout->contentsMargins();
-    if (m_band == 0)
+    if (m_band == 0) {
         m_baseMargin = margins.bottom();
+        m_baseMaxHeight = d->maximumHeight();
+    }
     const int delta = height - m_band;
     m_band = height;
     const int grown = d->height() + delta;
-    // A dialog of a fixed height grows and shrinks back all the same.
-    if (d->maximumHeight() < QWIDGETSIZE_MAX)
-        d->setMaximumHeight(std::max(d->maximumHeight() + delta, d->minimumHeight()));
-    if (delta < 0 && d->minimumHeight() > 0)
-        d->setMinimumHeight(std::max(0, d->minimumHeight() + delta));
+    // A dialog of a fixed height grows and shrinks back all the same, and is as fixed afterwards as before.
+    if (m_baseMaxHeight < QWIDGETSIZE_MAX)
+        d->setMaximumHeight(m_baseMaxHeight + height);
     margins.setBottom(m_baseMargin + height);
     layout->setContentsMargins(margins);
+    // Now, not on the next pass: the least height the layout asks of the dialog follows the band at once.
+    layout->activate();
     d->resize(d->width(), grown);
 }
 

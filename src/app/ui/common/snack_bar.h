@@ -34,4 +34,5 @@ private:
     QTimer* m_timer;
     int m_band = 0;
     int m_baseMargin = 0;
+    int m_baseMaxHeight = 0;
 };
