@@ -1,12 +1,16 @@
 // The first screens a new shop sees and every page of the side navigation, at the default window size and at the
 // smallest: nothing is wider than the window (no sideways scrolling), every label and button that is on screen
 // shows its whole text (it fits, or it wraps into the room it has), no control is cut off by what holds it, and no
-// two of them overlap.
+// two of them overlap. Then the pages whose narrow look depends on more than a first view: the dashboard's period
+// strip as it is moved, lists long enough to scroll, the add-product page's hits, and the invoice dialog.
 
 #include "screen_gallery.h"
 #include "test_env.h"
 
+#include "core/app_paths.h"
 #include "ui/app_theme.h"
+#include "views/items/add_items_view.h"
+#include "views/purchases/invoice_list_view.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -14,10 +18,13 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QtTest>
@@ -225,6 +232,18 @@ QString clipping(QWidget* w)
     return {};
 }
 
+void bothSizes()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1000x800") << QSize(1000, 800);
+    QTest::newRow("420x800") << QSize(420, 800);
+}
+
+QRect within(QWidget* w, QWidget* holder)
+{
+    return QRect(w->mapTo(holder, QPoint(0, 0)), w->size());
+}
+
 } // namespace
 
 class TstFirstScreensLayout : public QObject
@@ -237,6 +256,8 @@ private slots:
     void initTestCase()
     {
         AppTheme::apply(*qApp);
+        // The bundled medicine catalogue, which the add-product page searches beside the shared one.
+        AppPaths::setDataDir(QCoreApplication::applicationDirPath() + QStringLiteral("/data"));
         m_gallery = std::make_unique<ScreenGallery>(m_env.path());
         QVERIFY2(m_gallery->isReady(), qPrintable(m_gallery->error()));
     }
@@ -285,6 +306,222 @@ private slots:
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
     }
+
+    /// Dashboard Summary: a period column fits the strip between "Previous" and "Next", and each press moves the
+    /// strip one column, so the column it stops at shows whole with every figure in it.
+    void dashboardColumnsFitTheStrip_data() { bothSizes(); }
+    void dashboardColumnsFitTheStrip()
+    {
+        QFETCH(QSize, size);
+        QWidget* window = m_gallery->show(QStringLiteral("page-dashboard2"), size);
+        auto* strip = window->findChild<QAbstractScrollArea*>(QStringLiteral("periodStrip"));
+        QVERIFY(strip && strip->isVisible());
+        QWidget* viewport = strip->viewport();
+        QList<QWidget*> columns;
+        for (const char* period : { "today", "month", "year", "total" }) {
+            columns << window->findChild<QWidget*>(QStringLiteral("periodColumn_") + QLatin1String(period));
+            QVERIFY(columns.last());
+        }
+        QVERIFY2(columns.first()->width() <= viewport->width(),
+                 qPrintable(QStringLiteral("a %1 px column in a %2 px strip")
+                                .arg(columns.first()->width())
+                                .arg(viewport->width())));
+        QScrollBar* bar = strip->horizontalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        const int step = columns.at(1)->x() - columns.at(0)->x();
+        auto* next = window->findChild<QAbstractButton*>(QStringLiteral("stripNextButton"));
+        auto* previous = window->findChild<QAbstractButton*>(QStringLiteral("stripPreviousButton"));
+        QVERIFY(next && previous);
+        const auto wholeInView = [&](int column) {
+            const QRect shown = within(columns.at(column), viewport);
+            if (!viewport->rect().contains(shown))
+                return QStringLiteral("column %1 at %2..%3 in a strip 0..%4")
+                    .arg(column)
+                    .arg(shown.left())
+                    .arg(shown.right())
+                    .arg(viewport->width() - 1);
+            for (QLabel* label : columns.at(column)->findChildren<QLabel*>()) {
+                if (!label->isVisibleTo(window) || label->text().isEmpty())
+                    continue;
+                if (const QString why = clipping(label); !why.isEmpty())
+                    return describe(label) + QStringLiteral(" is clipped: ") + why;
+            }
+            return QString();
+        };
+        QVERIFY2(wholeInView(0).isEmpty(), qPrintable(wholeInView(0)));
+        for (int column = 1; column < columns.size(); ++column) {
+            next->click();
+            QTRY_COMPARE(bar->value(), std::min(column * step, bar->maximum()));
+            QVERIFY2(wholeInView(column).isEmpty(), qPrintable(wholeInView(column)));
+        }
+        // Back one column, to where a column starts.
+        const int end = bar->value();
+        previous->click();
+        QTRY_VERIFY(bar->value() < end && bar->value() >= end - step && bar->value() % step == 0);
+        QVERIFY2(wholeInView(bar->value() / step).isEmpty(), qPrintable(wholeInView(bar->value() / step)));
+    }
+
+    /// Daily Records and Employees with lists long enough for a vertical scroll bar: nothing scrolls sideways, and
+    /// no tile runs on under the scroll bar.
+    void longListsKeepToTheirWidth_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : { QSize(1000, 800), QSize(420, 800) })
+            for (const char* page : { "allDays", "employees" })
+                QTest::addRow("%s %dx%d", page, size.width(), size.height()) << QString::fromLatin1(page) << size;
+    }
+
+    void longListsKeepToTheirWidth()
+    {
+        QFETCH(QString, page);
+        QFETCH(QSize, size);
+        addLongLists();
+        QWidget* window = m_gallery->show(QStringLiteral("page-") + page, size);
+        QStringList faults = sidewaysFaults(window);
+        bool scrollsDown = false;
+        for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>()) {
+            if (!area->isVisibleTo(window) || area->verticalScrollBar()->maximum() == 0)
+                continue;
+            scrollsDown = true;
+            const int room = area->viewport()->width();
+            if (auto* view = qobject_cast<QAbstractItemView*>(area)) {
+                for (int row = 0; row < view->model()->rowCount(); ++row) {
+                    const QRect tile = view->visualRect(view->model()->index(row, 0));
+                    if (tile.right() >= room)
+                        faults << QStringLiteral("%1: row %2 reaches %3 px, its room ends at %4 px")
+                                      .arg(area->objectName())
+                                      .arg(row)
+                                      .arg(tile.right() + 1)
+                                      .arg(room);
+                }
+            } else if (auto* scroll = qobject_cast<QScrollArea*>(area); scroll && scroll->widget()) {
+                if (scroll->widget()->width() > room)
+                    faults << QStringLiteral("%1: its content is %2 px wide in %3 px")
+                                  .arg(area->objectName())
+                                  .arg(scroll->widget()->width())
+                                  .arg(room);
+            }
+        }
+        QVERIFY2(scrollsDown, "the list is not long enough to scroll");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+    }
+
+    /// Add Product: the catalogue hits are in sight at either size (beside the form, or below it on a narrow
+    /// window), the note says where they are, and Ctrl+1 fills the form from the hit the user sees first.
+    void addProductHitsStayInSight_data() { bothSizes(); }
+    void addProductHitsStayInSight()
+    {
+        QFETCH(QSize, size);
+        QWidget* window = m_gallery->show(QStringLiteral("page-addItems"), size);
+        auto* view = window->findChild<AddItemsView*>();
+        QVERIFY(view);
+        auto* name = view->findChild<QLineEdit*>(QStringLiteral("addItemName"));
+        QTest::keyClicks(name, QStringLiteral("na"));
+        QTRY_VERIFY(!view->hits().isEmpty());
+        QWidget* first = nullptr;
+        QTRY_VERIFY((first = view->findChild<QWidget*>(QStringLiteral("addItemHit0"))) && onScreen(first, window));
+        QTRY_COMPARE(shownPart(first, window), onWindow(first, window));
+        QVERIFY(window->rect().contains(onWindow(first, window)));
+
+        auto* form = view->findChild<QWidget*>(QStringLiteral("addItemFormScroll"));
+        auto* hits = view->findChild<QWidget*>(QStringLiteral("addItemHitPanel"));
+        const bool below = onWindow(hits, window).top() >= onWindow(form, window).bottom();
+        const bool beside = onWindow(hits, window).left() >= onWindow(form, window).right();
+        QVERIFY(below != beside);
+        QCOMPARE(beside, size.width() >= 1000);
+        const QString note = view->findChild<QLabel*>(QStringLiteral("addItemNote"))->text();
+        QVERIFY2(note.contains(beside ? QStringLiteral("right side") : QStringLiteral("below")), qPrintable(note));
+        QVERIFY2(!note.contains(beside ? QStringLiteral("below") : QStringLiteral("right side")), qPrintable(note));
+
+        const AddItemHit picked = view->hits().first();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_1, Qt::ControlModifier);
+        QTRY_COMPARE(view->selectedHit(), 0);
+        QVERIFY(!view->nameInSearchMode());
+        QCOMPARE(name->text(), picked.item.name);
+    }
+
+    /// Today's and All Invoices: the invoice dialog is 500 px of text where the window has room, and stays inside
+    /// a narrow window.
+    void invoiceDialogFitsTheWindow_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : { QSize(1000, 800), QSize(420, 800) })
+            for (const char* page : { "todayInvoices", "allInvoices" })
+                QTest::addRow("%s %dx%d", page, size.width(), size.height()) << QString::fromLatin1(page) << size;
+    }
+
+    void invoiceDialogFitsTheWindow()
+    {
+        QFETCH(QString, page);
+        QFETCH(QSize, size);
+        addTodaysInvoice();
+        QWidget* window = m_gallery->show(QStringLiteral("page-") + page, size);
+        auto* view = window->findChild<InvoiceListView*>();
+        QVERIFY(view);
+        QTRY_VERIFY(!view->rows().isEmpty());
+        QDialog* dialog = view->showInvoiceDialog(0);
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QRect windowArea(window->mapToGlobal(QPoint(0, 0)), window->size());
+        QVERIFY2(windowArea.contains(dialog->frameGeometry()),
+                 qPrintable(QStringLiteral("a %1 px dialog in a %2 px window")
+                                .arg(dialog->frameGeometry().width())
+                                .arg(window->width())));
+        auto* text = dialog->findChild<QWidget*>(QStringLiteral("invoiceDialogText"));
+        if (size.width() >= 1000)
+            QCOMPARE(text->width(), InvoiceListView::kDialogTextWidth);
+        for (QWidget* w : controls(dialog))
+            if (QWidget* holder = clippingHolder(w, dialog))
+                QFAIL(qPrintable(describe(w) + QStringLiteral(" is cut off by ") + describe(holder)));
+        dialog->close();
+    }
+
+private:
+    // More days and more staff than the demo shop has: the lists scroll.
+    void addLongLists()
+    {
+        if (m_longLists)
+            return;
+        m_longLists = true;
+        localbackend::LocalBackend& backend = m_gallery->backend();
+        const QString uid = m_gallery->shop().uid;
+        for (int day = 0; day < 40; ++day)
+            backend.insertRow(QStringLiteral("daily_other_record"),
+                              { { QStringLiteral("owner_uid"), uid },
+                                { QStringLiteral("record_date"),
+                                  QDate(2024, 1, 1).addDays(day).toString(QStringLiteral("yyyy-MM-dd")) },
+                                { QStringLiteral("chart"), QStringLiteral("charta") } });
+        for (int i = 0; i < 6; ++i)
+            backend.insertRow(QStringLiteral("employee"),
+                              { { QStringLiteral("uid"), uid },
+                                { QStringLiteral("emp_id"), QStringLiteral("0179900010%1").arg(i) },
+                                { QStringLiteral("emp_name"), QStringLiteral("Staff Member %1").arg(i) },
+                                { QStringLiteral("mslp"), QStringLiteral("15000.0") },
+                                { QStringLiteral("mbnp"), QStringLiteral("1500.0") },
+                                { QStringLiteral("mdbc"), QStringLiteral("500.0") },
+                                { QStringLiteral("details"), QJsonObject() } });
+    }
+
+    void addTodaysInvoice()
+    {
+        if (m_todaysInvoice)
+            return;
+        m_todaysInvoice = true;
+        m_gallery->backend().insertRow(
+            QStringLiteral("cli_invoice"),
+            { { QStringLiteral("won_uid"), m_gallery->shop().uid },
+              { QStringLiteral("inv_id"), QStringLiteral("INV-TODAY-1") },
+              { QStringLiteral("cname"), QStringLiteral("Square Pharmaceuticals") },
+              { QStringLiteral("date"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) },
+              { QStringLiteral("item_name"),
+                QStringLiteral("Purchase\n\nNapa 500 mg Tablet | Qty: 4 | Buy: 25.000\n\nInvoice Cost : 100") } });
+    }
+
+    bool m_longLists = false;
+    bool m_todaysInvoice = false;
 };
 
 #include "test_main.h"

@@ -38,6 +38,9 @@ public:
     /// The window at `size` showing the named screen once it has settled; null for an unknown name.
     QWidget* show(const QString& name, const QSize& size);
     QWidget* window() const;
+    /// The demo shop's backend and its account, for a test that adds rows before it shows a page.
+    localbackend::LocalBackend& backend() { return m_shop->backend(); }
+    const localbackend::DemoShop& shop() const { return m_shop->shop(); }
 
 private:
     void reset(const QSize& size);

@@ -141,6 +141,8 @@ StockItem StockItem::fromRecord(const QVariantMap& record, Reading reading)
     item.stockText = text("htl");
     item.salePriceText = text("dpr");
     item.buyPriceText = text("sfx");
+    item.alertLevelText = text("hal");
+    item.minSellText = text("min_sell");
     return item;
 }
 
@@ -187,10 +189,10 @@ QVariantMap StockItem::toRecord() const
             record.insert(QLatin1String(key), *value);
     };
     put("htl", stock, stockText);
-    put("hal", alertLevel);
+    put("hal", alertLevel, alertLevelText);
     put("dpr", salePrice, salePriceText);
     put("sfx", buyPrice, buyPriceText);
-    put("min_sell", minSell);
+    put("min_sell", minSell, minSellText);
     return record;
 }
 

@@ -73,6 +73,9 @@ struct CORVANTA_CORE_EXPORT StockItem
     QString stockText;
     QString salePriceText;
     QString buyPriceText;
+    /// `hal` and `min_sell` as the record held them, for the fields that show the stored value.
+    QString alertLevelText;
+    QString minSellText;
 
     static StockItem fromRecord(const QVariantMap& record, Reading reading = Reading::Decimal);
     /// A backend row: its `data` with the columns `item_id`, `htl` and `jfx` taken over it.

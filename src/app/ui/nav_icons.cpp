@@ -58,6 +58,7 @@ const QHash<QString, QString>& shapes()
         { "badge",
           R"(<rect x="3" y="5" width="18" height="15" rx="2"/><circle cx="9" cy="11" r="2.5"/><path d="M5.5 17a3.5 3.5 0 0 1 7 0M15 10h3M15 14h3"/>)" },
         { "document", R"(<path d="M6 2.5h9l5 5v14H6z"/><path d="M14.5 2.5v5.5h5.5M9 13h8M9 17h8"/>)" },
+        { "info", R"(<circle cx="12" cy="12" r="9"/><path d="M12 11v6M12 7.5v.01"/>)" },
         { "help",
           R"(<circle cx="12" cy="12" r="9"/><path d="M9.5 9.2a2.6 2.6 0 1 1 3.6 2.4c-.7.3-1.1.9-1.1 1.6v.8M12 17.2v.01"/>)" },
         { "menu", R"(<path d="M4 6.5h16M4 12h16M4 17.5h16"/>)" },

@@ -8,7 +8,7 @@
 /// The program's line icons, drawn as small SVGs in one colour. Names: settings, dashboard, box,
 /// plus, list, cart, undo, alert, clock, truck, swap, receipt, broken, people, cash, bank, wallet, card,
 /// refresh, check, shield, back, edit, eye, eyeOff, history, chart, calendar, trend, building, badge, document,
-/// help, menu, chevronUp, chevronDown, chevronRight, returnKey, user, barcode, phone, lock, mail, play.
+/// help, info, menu, chevronUp, chevronDown, chevronRight, returnKey, user, barcode, phone, lock, mail, play.
 class NavIcons
 {
 public:

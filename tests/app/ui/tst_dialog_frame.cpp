@@ -3,6 +3,7 @@
 #include "ui/common/dialog_frame.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/modal_shade.h"
+#include "views/widgets/printing/outside_click_closer.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -46,12 +47,14 @@ private slots:
     }
     void cleanup() { m_window.reset(); }
 
-    /// The shared message dialog and a dialog built by hand on a page.
+    /// The shared message dialog, a dialog built by hand on a page, and one that a press outside closes (the printer
+    /// selection, the print preview, the transfer's payment split): modal without Qt's modality.
     void modalDialogDimsTheWindowAndShowsItsEdge_data()
     {
         QTest::addColumn<int>("kind");
         QTest::newRow("message dialog") << 0;
         QTest::newRow("hand-built dialog") << 1;
+        QTest::newRow("closed by a press outside") << 2;
     }
 
     void modalDialogDimsTheWindowAndShowsItsEdge()
@@ -67,7 +70,12 @@ private slots:
             auto* v = new QVBoxLayout(dialog);
             v->addWidget(new QLabel(QStringLiteral("Expire Entry")));
             v->addWidget(new QPushButton(QStringLiteral("Expire Entry")));
-            dialog->open();
+            if (kind == 2) {
+                new OutsideClickCloser(dialog);
+                dialog->show();
+            } else {
+                dialog->open();
+            }
         }
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
 

@@ -3,6 +3,8 @@
 #include "ui/common/snack_bar.h"
 #include "ui/snack_message.h"
 
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -93,6 +95,65 @@ private slots:
         for (QWidget* w : pressable)
             QVERIFY2(!onPage(snack, page.get()).intersects(onPage(w, page.get())),
                      qPrintable(w->objectName() + " is covered after a resize"));
+    }
+
+    /// On a dialog the message covers none of its texts or controls, however little room the dialog has: the dialog
+    /// grows by a band for it and gives the room back when the message goes.
+    void aDialogMakesRoomForTheMessage_data()
+    {
+        QTest::addColumn<bool>("fixedSize");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("short message") << false << QStringList { "Enter account name." };
+        QTest::newRow("fixed size") << true << QStringList { "Please enter payment method name." };
+        QTest::newRow("a longer message replaces a short one")
+            << false
+            << QStringList { "Enter valid Qty",
+                             "Entry failed: the earlier record of this item is still being finished, try again "
+                             "after it has been saved" };
+    }
+
+    void aDialogMakesRoomForTheMessage()
+    {
+        QFETCH(bool, fixedSize);
+        QFETCH(QStringList, messages);
+        QWidget window;
+        window.resize(420, 800);
+        window.show();
+        auto* dialog = new QDialog(&window);
+        auto* v = new QVBoxLayout(dialog);
+        v->addWidget(new QLabel(QStringLiteral("Add Account")));
+        v->addWidget(new QLabel(QStringLiteral("Account name")));
+        v->addWidget(new QLineEdit);
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QPushButton(QStringLiteral("Cancel")));
+        row->addWidget(new QPushButton(QStringLiteral("Add")));
+        v->addLayout(row);
+        if (fixedSize)
+            dialog->setFixedSize(dialog->sizeHint());
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const int before = dialog->height();
+        SnackBar* bar = nullptr;
+        for (const QString& text : messages)
+            bar = SnackBar::show(dialog, text, SnackBar::Kind::Error, 300);
+        QVERIFY(bar && bar->isVisible());
+        QTRY_VERIFY(dialog->height() > before);
+        const QRect placed = onPage(bar, dialog);
+        QVERIFY2(dialog->rect().contains(placed), "the message is cut off by the dialog");
+        for (QWidget* w : dialog->findChildren<QWidget*>()) {
+            if (w == bar || !(qobject_cast<QLabel*>(w) || qobject_cast<QPushButton*>(w) || qobject_cast<QLineEdit*>(w)))
+                continue;
+            QVERIFY2(!placed.intersects(onPage(w, dialog)),
+                     qPrintable(QStringLiteral("\"%1\" is covered").arg(w->property("text").toString())));
+            // The dialog's own content keeps the room it had.
+            QVERIFY2(w->height() >= w->minimumSizeHint().height(), "the dialog's content was squeezed");
+        }
+        QTRY_VERIFY(!bar->isVisible());
+        QTRY_COMPARE(dialog->height(), before);
+        if (fixedSize) {
+            QCOMPARE(dialog->minimumHeight(), before);
+            QCOMPARE(dialog->maximumHeight(), before);
+        }
     }
 
     /// Where no room is free, the message lies over the bottom row, but what is under it still takes the click and

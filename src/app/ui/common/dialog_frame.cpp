@@ -10,6 +10,7 @@
 namespace {
 
 const QString kEdgeName = QStringLiteral("dialogEdge");
+constexpr char kHeldModal[] = "heldModal";
 
 // A line over the dialog's border, above its content: the dialog's own background may be the page's colour.
 QFrame* edge(QDialog* dialog)
@@ -36,6 +37,13 @@ QWidget* DialogFrame::edgeOf(const QDialog* dialog)
     return dialog ? dialog->findChild<QFrame*>(kEdgeName, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+void DialogFrame::markHeldModal(QDialog* dialog)
+{
+    dialog->setProperty(kHeldModal, true);
+    if (dialog->isVisible())
+        ModalShade::cover(dialog);
+}
+
 bool DialogFrame::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
@@ -48,7 +56,7 @@ bool DialogFrame::eventFilter(QObject* watched, QEvent* event)
     line->setGeometry(dialog->rect());
     line->show();
     line->raise();
-    if (type == QEvent::Show && dialog->windowModality() != Qt::NonModal)
+    if (type == QEvent::Show && (dialog->windowModality() != Qt::NonModal || dialog->property(kHeldModal).toBool()))
         ModalShade::cover(dialog);
     return false;
 }

@@ -15,6 +15,9 @@ public:
     static void install(QApplication& app);
     /// The edge drawn along the dialog's border, or null before the dialog was first shown.
     static QWidget* edgeOf(const QDialog* dialog);
+    /// For a dialog that holds input back from the window by other means than Qt's modality: it dims the window
+    /// as a modal dialog does.
+    static void markHeldModal(QDialog* dialog);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,8 @@
 #include "ui/common/message_dialog.h"
 
+#include "ui/app_theme.h"
+#include "ui/nav_icons.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -8,8 +11,9 @@
 
 #include <qcorosignal.h>
 
-MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QString& message)
+MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QString& message, Sign sign)
     : QDialog(parent)
+    , m_sign(sign)
 {
     setObjectName(QStringLiteral("messageDialog"));
     setWindowTitle(title);
@@ -26,7 +30,21 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
     m_message->setObjectName(QStringLiteral("dialogMessage"));
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_title);
+    if (sign == Sign::None) {
+        layout->addWidget(m_title);
+    } else {
+        auto* head = new QHBoxLayout;
+        auto* mark = new QLabel(this);
+        mark->setObjectName(QStringLiteral("dialogSign"));
+        const bool warning = sign == Sign::Warning;
+        mark->setAccessibleName(warning ? QStringLiteral("Warning") : QStringLiteral("Information"));
+        mark->setPixmap(NavIcons::icon(warning ? QStringLiteral("alert") : QStringLiteral("info"),
+                                       warning ? AppTheme::pendingText() : AppTheme::infoText())
+                            .pixmap(28, 28));
+        head->addWidget(mark, 0, Qt::AlignVCenter);
+        head->addWidget(m_title, 1);
+        layout->addLayout(head);
+    }
     layout->addWidget(m_message);
 }
 
@@ -58,13 +76,13 @@ MessageDialog* MessageDialog::inform(QWidget* parent, const QString& title, cons
 
 QCoro::Task<bool> MessageDialog::confirm(QWidget* parent, const QString& title, const QString& message)
 {
-    return confirm(parent, title, message, QStringLiteral("Cancel"), QStringLiteral("Confirm"));
+    return confirm(parent, title, message, QStringLiteral("Cancel"), QStringLiteral("Confirm"), Sign::None);
 }
 
 QCoro::Task<bool> MessageDialog::confirm(QWidget* parent, const QString& title, const QString& message,
-                                         const QString& cancelText, const QString& confirmText)
+                                         const QString& cancelText, const QString& confirmText, Sign sign)
 {
-    QPointer<MessageDialog> dialog(new MessageDialog(parent, title, message));
+    QPointer<MessageDialog> dialog(new MessageDialog(parent, title, message, sign));
     auto* row = new QHBoxLayout;
     row->addStretch();
     auto* cancel = new QPushButton(cancelText, dialog);

@@ -12,10 +12,14 @@ class MessageDialog : public QDialog
 {
     Q_OBJECT
 public:
-    MessageDialog(QWidget* parent, const QString& title, const QString& message);
+    /// The sign drawn before the title: none, an information sign, or a warning sign.
+    enum class Sign { None, Information, Warning };
+
+    MessageDialog(QWidget* parent, const QString& title, const QString& message, Sign sign = Sign::None);
 
     QString title() const;
     QString message() const;
+    Sign sign() const { return m_sign; }
 
     /// Shows the message with "OK"; it deletes itself when closed.
     static MessageDialog* inform(QWidget* parent, const QString& title, const QString& message);
@@ -23,9 +27,10 @@ public:
     static QCoro::Task<bool> confirm(QWidget* parent, const QString& title, const QString& message);
     /// The same with the buttons' own words: `cancelText` answers false, `confirmText` true.
     static QCoro::Task<bool> confirm(QWidget* parent, const QString& title, const QString& message,
-                                     const QString& cancelText, const QString& confirmText);
+                                     const QString& cancelText, const QString& confirmText, Sign sign = Sign::None);
 
 private:
     QLabel* m_title;
     QLabel* m_message;
+    Sign m_sign;
 };

@@ -2,10 +2,12 @@
 
 #include <QLabel>
 
+class QDialog;
 class QTimer;
 
 /// A short message floating at the bottom of a page for a few seconds. One per page: a new message
-/// replaces the one shown.
+/// replaces the one shown. On a dialog the message gets a band of its own: the dialog grows at its bottom while the
+/// message shows and gives the room back after, so the message never covers the dialog's text or controls.
 class SnackBar : public QLabel
 {
     Q_OBJECT
@@ -23,6 +25,14 @@ protected:
 private:
     explicit SnackBar(QWidget* page);
     void place();
+    /// The dialog the bar is shown on, or null when it floats over a page.
+    QDialog* dialog() const;
+    /// Makes the dialog's bottom band `height` px high (0 gives the room back).
+    void setBand(int height);
+    void dismiss();
 
     QTimer* m_timer;
+    int m_band = 0;
+    int m_baseMargin = 0;
+    int m_baseMaxHeight = 0;
 };

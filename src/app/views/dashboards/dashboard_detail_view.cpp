@@ -68,9 +68,11 @@ public:
     {
     }
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    // The list lays the tiles out as wide as its viewport, and no wider: a width asked for here would make the list
+    // as wide as the widest hint, which before the vertical scroll bar showed was wider than the room beside it.
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        return { option.rect.width(), kTileHeight + kTileGap };
+        return { kNarrowestTile, kTileHeight + kTileGap };
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -101,6 +103,7 @@ public:
     }
 
     static constexpr int kTileHeight = 48;
+    static constexpr int kNarrowestTile = 160;
 
 private:
     QPixmap m_calendar;

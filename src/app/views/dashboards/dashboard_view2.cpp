@@ -34,7 +34,12 @@ namespace {
 
 const QString kSalesReturn = QStringLiteral("Sales & Return");
 const QString kCurrentStock = QStringLiteral("Current Stock");
-constexpr int kStripMinWidth = 4 * DashboardView2::kColumnWidth + 3 * DashboardView2::kColumnGap; // 1396
+
+// Four columns and the three gaps between them: 1396 px at the full column width.
+constexpr int stripWidth(int columnWidth)
+{
+    return 4 * columnWidth + 3 * DashboardView2::kColumnGap;
+}
 constexpr int kPageMargin = 12;
 
 const QStringList& periodTitles()
@@ -119,7 +124,6 @@ void DashboardView2::buildNext()
         break;
     default: {
         m_pageScroll->viewport()->installEventFilter(this);
-        m_strip->viewport()->installEventFilter(this);
         auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
         connect(refreshKey, &QShortcut::activated, this, &DashboardView2::refresh);
         m_built = true;
@@ -254,12 +258,13 @@ void DashboardView2::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_headerGrid)
         layoutHeader();
-    if (m_strip && m_stripContent)
-        m_stripContent->setFixedWidth(std::max(kStripMinWidth, m_strip->viewport()->width()));
+    fitColumns();
 }
 
 bool DashboardView2::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_strip && watched == m_strip->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
     if (event->type() != QEvent::Wheel || !m_built
         || (watched != m_pageScroll->viewport() && watched != m_strip->viewport()))
         return QWidget::eventFilter(watched, event);
@@ -325,7 +330,9 @@ QWidget* DashboardView2::buildSummaryStrip(QWidget* parent)
     m_stripColumns->setSpacing(kColumnGap);
     m_stripColumns->addStretch(1);
     m_strip->setWidget(m_stripContent);
-    m_stripContent->setFixedWidth(kStripMinWidth);
+    m_stripContent->setFixedWidth(stripWidth(kColumnWidth));
+    // Its width sets the columns'; its wheel turns scroll the page once the page is built.
+    m_strip->viewport()->installEventFilter(this);
 
     m_stripAnimation = new QVariantAnimation(this);
     m_stripAnimation->setDuration(kStripMs);
@@ -343,7 +350,7 @@ void DashboardView2::addPeriodColumn(int p)
 {
     auto* col = new QWidget(m_stripContent);
     col->setObjectName(QStringLiteral("periodColumn_") + periodNames().at(p));
-    col->setFixedWidth(kColumnWidth);
+    col->setFixedWidth(m_columnWidth);
     auto* v = new QVBoxLayout(col);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
@@ -379,7 +386,10 @@ void DashboardView2::moveStrip(int direction)
     QScrollBar* bar = m_strip->horizontalScrollBar();
     const int from = m_stripAnimation->state() == QAbstractAnimation::Running ? m_stripAnimation->endValue().toInt()
                                                                               : bar->value();
-    const int to = std::clamp(from + direction * kStripStep, bar->minimum(), bar->maximum());
+    // From column start to column start, so the column it stops at shows whole even after the bar was dragged.
+    const int step = stripStep();
+    const int column = (from + step / 2) / step;
+    const int to = std::clamp((column + direction) * step, bar->minimum(), bar->maximum());
     m_stripAnimation->stop();
     m_stripAnimation->setStartValue(bar->value());
     m_stripAnimation->setEndValue(to);
@@ -455,10 +465,38 @@ void DashboardView2::applyExpanded()
             card->setExpanded(isExpanded(card->title()));
     }
     m_stockCard->setExpanded(isExpanded(kCurrentStock));
+    fitStripHeight();
+}
+
+void DashboardView2::fitStripHeight()
+{
     // The strip is as tall as its tallest column; the page scrolls, the strip only sideways.
     m_stripContent->adjustSize();
     m_stripContent->setFixedHeight(m_stripContent->layout()->sizeHint().height());
     m_strip->setFixedHeight(m_stripContent->height() + m_strip->horizontalScrollBar()->sizeHint().height());
+}
+
+void DashboardView2::fitColumns()
+{
+    if (!m_strip || !m_stripContent)
+        return;
+    const int room = m_strip->viewport()->width();
+    // A strip narrower than a column would show no column whole: its columns are as wide as it is.
+    const int width = std::clamp(room, kNarrowestColumn, kColumnWidth);
+    m_stripContent->setFixedWidth(std::max(stripWidth(width), room));
+    if (width == m_columnWidth)
+        return;
+    QScrollBar* bar = m_strip->horizontalScrollBar();
+    const int column = (bar->value() + stripStep() / 2) / stripStep();
+    m_columnWidth = width;
+    for (int i = 0; i < m_stripColumns->count(); ++i) {
+        if (QWidget* col = m_stripColumns->itemAt(i)->widget())
+            col->setFixedWidth(width);
+    }
+    if (m_built)
+        fitStripHeight();
+    m_stripAnimation->stop();
+    bar->setValue(column * stripStep());
 }
 
 void DashboardView2::toggle(const QString& title)

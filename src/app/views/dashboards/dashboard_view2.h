@@ -32,9 +32,11 @@ class DashboardView2 : public QWidget
     Q_OBJECT
 public:
     enum Period { Today, Month, Year, Total };
+    /// A period column's width where the strip has room for it; a narrower strip makes its columns as wide as
+    /// itself, down to kNarrowestColumn.
     static constexpr int kColumnWidth = 340;
+    static constexpr int kNarrowestColumn = 240;
     static constexpr int kColumnGap = 12;
-    static constexpr int kStripStep = 352;
     static constexpr int kStripMs = 280;
 
     /// clock: "today" for the figures and the sales chart; it must outlive the page.
@@ -51,6 +53,9 @@ public:
     int chartRange() const { return m_chartRange; }
     bool isChartLoading() const { return m_chartLoading; }
     SalesRankingChart* chart() const { return m_chart; }
+    /// The period columns' width now, and how far "Previous" and "Next" move the strip: one column and its gap.
+    int columnWidth() const { return m_columnWidth; }
+    int stripStep() const { return m_columnWidth + kColumnGap; }
 
     /// The seven titles "Expand All" expands: the six categories and "Current Stock".
     static QStringList expandableTitles();
@@ -77,6 +82,9 @@ private:
     void applyExpanded();
     void showRecords();
     void moveStrip(int direction);
+    /// Fits the columns to the strip's width and the strip to the columns' height.
+    void fitColumns();
+    void fitStripHeight();
     void buildHeader(QWidget* parent, class QVBoxLayout* layout);
     QWidget* buildSummaryStrip(QWidget* parent);
     QWidget* buildStockAndRanking(QWidget* parent);
@@ -126,6 +134,7 @@ private:
     QWidget* m_stripContent = nullptr;
     QHBoxLayout* m_stripColumns = nullptr;
     QVariantAnimation* m_stripAnimation = nullptr;
+    int m_columnWidth = kColumnWidth;
     std::array<QList<DashboardCategoryCard*>, 4> m_columnCards;
     DashboardCategoryCard* m_stockCard = nullptr;
     SalesRankingChart* m_chart = nullptr;

@@ -372,13 +372,15 @@ void AddItemsView::buildLayout()
     attachSuggestions(m_company, AddItemSuggestions::companies(), false, m_generic);
     attachSuggestions(m_generic, AddItemSuggestions::genericNames(), false, nullptr);
 
-    auto* row = new QHBoxLayout(this);
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_panels = row;
     row->setContentsMargins(6, 6, 6, 6);
     row->setSpacing(8);
 
     auto* scroll = new QScrollArea(this);
+    m_formScroll = scroll;
     scroll->setObjectName(QStringLiteral("addItemFormScroll"));
-    scroll->setFixedWidth(408);
+    scroll->setFixedWidth(kFormWidth);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -449,10 +451,8 @@ void AddItemsView::buildLayout()
     });
     form->addWidget(m_addButton);
 
-    auto* note
-        = new QLabel(QStringLiteral("Type Name then\nSelect Item from right side if available\nby up/down/mouse\n"
-                                    "or Ctrl+number for fast select"),
-                     card);
+    auto* note = new QLabel(card);
+    m_note = note;
     note->setObjectName(QStringLiteral("addItemNote"));
     AppTheme::setRole(note, AppTheme::Role::mutedText);
     form->addWidget(note);
@@ -462,6 +462,28 @@ void AddItemsView::buildLayout()
 
     m_hitPanel = rightPanel();
     row->addWidget(m_hitPanel, 1);
+    arrangePanels(true);
+}
+
+void AddItemsView::arrangePanels(bool sideBySide)
+{
+    if (m_sideBySide == sideBySide)
+        return;
+    m_sideBySide = sideBySide;
+    // Narrower, the hits go below the form: still in sight, so Ctrl+number never picks a hit nobody sees.
+    m_panels->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (sideBySide) {
+        m_formScroll->setFixedWidth(kFormWidth);
+    } else {
+        m_formScroll->setMinimumWidth(0);
+        m_formScroll->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    m_panels->setStretch(0, sideBySide ? 0 : 3);
+    m_panels->setStretch(1, sideBySide ? 1 : 2);
+    m_note->setText(QStringLiteral("Type Name then\n")
+                    + QStringLiteral("Select Item from %1 if available\n")
+                          .arg(sideBySide ? QStringLiteral("right side") : QStringLiteral("the list below"))
+                    + QStringLiteral("by up/down/mouse\nor Ctrl+number for fast select"));
 }
 
 void AddItemsView::attachSuggestions(QLineEdit* edit, const QStringList& list, bool categoryMode, QLineEdit* next)
@@ -498,8 +520,7 @@ void AddItemsView::hideSuggestions()
 void AddItemsView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // On a window too narrow for both panels the form alone stays, whole.
-    m_hitPanel->setVisible(width() >= 6 + 408 + 8 + 288 + 6);
+    arrangePanels(width() >= 6 + kFormWidth + 8 + kNarrowestHits + 6);
 }
 
 void AddItemsView::showItemName(const QString& name)

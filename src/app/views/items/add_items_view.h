@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Clock;
 class ItemsBackend;
@@ -21,6 +22,7 @@ class QKeyEvent;
 class QPropertyAnimation;
 class QScrollArea;
 class QTimer;
+class QBoxLayout;
 class QVBoxLayout;
 class ItemDetailsEditor;
 class Preferences;
@@ -66,9 +68,13 @@ public:
     QDialog* showItemGuideDialog();
     QDialog* showUseHelpDialog();
 
-    /// The catalogue hits listed on the right, and the highlighted one (-1 for none).
+    /// The catalogue hits listed on the right (below the form on a narrow page), and the highlighted one (-1 for
+    /// none).
     const QList<AddItemHit>& hits() const { return m_hits; }
     int selectedHit() const { return m_selected; }
+    /// The form's fixed width beside the hits, and the least width the hits need there.
+    static constexpr int kFormWidth = 408;
+    static constexpr int kNarrowestHits = 288;
 
 signals:
     /// The search text as typed in the name field's search mode, for the catalogue search.
@@ -77,6 +83,7 @@ signals:
 private:
     AddItemsView(std::shared_ptr<ItemsBackend> backend, Preferences* preferences, const Clock& clock,
                  SQLiteDatabaseHelper* catalogue, QWidget* parent);
+    void arrangePanels(bool sideBySide);
 
     void enterSearchMode(bool focusName);
     void buildLayout();
@@ -156,6 +163,11 @@ private:
     ItemDetailsEditor* m_detailsEditor = nullptr;
     QListWidget* m_suggestions = nullptr;
     QWidget* m_hitPanel = nullptr;
+    // Side by side where both panels fit, else the hits below the form.
+    QBoxLayout* m_panels = nullptr;
+    QScrollArea* m_formScroll = nullptr;
+    QLabel* m_note = nullptr;
+    std::optional<bool> m_sideBySide;
     QPointer<QLineEdit> m_suggestionsFor;
     QHash<QLineEdit*, std::pair<QStringList, bool>> m_suggestionLists;
     QHash<QLineEdit*, QLineEdit*> m_enterTargets;

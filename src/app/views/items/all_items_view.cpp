@@ -100,9 +100,12 @@ QLabel* textLabel(const QString& text, const QString& objectName, const char* ro
     return l;
 }
 
-/// A figure as the edit panel shows it: its shortest exact text, empty when the item has none.
-QString editFigureText(const std::optional<double>& value)
+/// A figure as the edit panel shows it: the text the record holds ("12.50" stays "12.50"), or, for a record that
+/// holds only the number, its shortest exact text; empty when the item has none.
+QString editFigureText(const QString& asHeld, const std::optional<double>& value)
 {
+    if (!asHeld.isEmpty())
+        return asHeld;
     return value ? ValueText::number(*value) : QString();
 }
 
@@ -115,20 +118,20 @@ const QList<AllItemsView::EditField>& AllItemsView::editFields()
         { "editBrandName", "Brand Name", "Nexum", [](const StockItem& i) { return i.name; }, "p_ans", false },
         { "editStrength", "Strength", "20mg", [](const StockItem& i) { return i.strength; }, "p_str", false },
         { "editLocation", "Location(Rack)", "Rack-A1", [](const StockItem& i) { return i.rack; }, "p_locat", false },
-        { "editMrp", "Unit Price (MRP)", "7", [](const StockItem& i) { return editFigureText(i.salePrice); }, "p_dpr",
-          true },
-        { "editByp", "Unit Price (BYP)", "6", [](const StockItem& i) { return editFigureText(i.buyPrice); }, "p_sfx",
-          true },
+        { "editMrp", "Unit Price (MRP)", "7",
+          [](const StockItem& i) { return editFigureText(i.salePriceText, i.salePrice); }, "p_dpr", true },
+        { "editByp", "Unit Price (BYP)", "6",
+          [](const StockItem& i) { return editFigureText(i.buyPriceText, i.buyPrice); }, "p_sfx", true },
         { "editForm", "Form", "Tablet", [](const StockItem& i) { return i.form; }, "p_bfs", false },
         { "editSize", "Size", "100ml", [](const StockItem& i) { return i.size; }, "p_siz", false },
-        { "editStock", "Total Stock Qty", "5000", [](const StockItem& i) { return editFigureText(i.stock); }, "",
-          false },
+        { "editStock", "Total Stock Qty", "5000",
+          [](const StockItem& i) { return editFigureText(i.stockText, i.stock); }, "", false },
         { "editUsePercent", "Use (%)", "10", Fill(nullptr), "", false },
         { "editUnitType", "Unit Type", "pcs", [](const StockItem& i) { return i.unit; }, "p_unt", false },
-        { "editMinSell", "Min Sell", "0", [](const StockItem& i) { return editFigureText(i.minSell); }, "p_min_sell",
-          true },
-        { "editAlertQty", "Short Alert Qty", "50", [](const StockItem& i) { return editFigureText(i.alertLevel); },
-          "p_hal", false },
+        { "editMinSell", "Min Sell", "0", [](const StockItem& i) { return editFigureText(i.minSellText, i.minSell); },
+          "p_min_sell", true },
+        { "editAlertQty", "Short Alert Qty", "50",
+          [](const StockItem& i) { return editFigureText(i.alertLevelText, i.alertLevel); }, "p_hal", false },
         { "editExpireDate", "Expire Date", "2026-08-20", [](const StockItem& i) { return i.expiry; }, "p_cdt", false },
         { "editCompany", "Company Name", "Square", [](const StockItem& i) { return i.company; }, "p_bbg", false },
         { "editGeneric", "Generic Name", "Esomeprazole", [](const StockItem& i) { return i.genericName; }, "p_bgn",

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -129,12 +130,18 @@ QDialog* InvoiceListView::showInvoiceDialog(int row)
     layout->addWidget(label(t("date"), QStringLiteral("invoiceDialogDate"), AppTheme::Role::mutedText));
     if (m_texts.dialogCompany && !t("cname").isEmpty())
         layout->addWidget(label(t("cname"), QStringLiteral("invoiceDialogCompany")));
+    // Long names wrap rather than widen the dialog past the window.
+    for (QLabel* l : dialog->findChildren<QLabel*>())
+        l->setWordWrap(true);
     auto* text = new QPlainTextEdit(orFallback(t("item_name"), m_texts.dialogNoText));
     text->setObjectName(QStringLiteral("invoiceDialogText"));
     text->setReadOnly(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text->setFixedWidth(kDialogTextWidth);
+    // The text's full width where the window has room for it, else as much as leaves the dialog inside the window.
+    const QMargins margins = layout->contentsMargins();
+    const int room = window()->width() - 2 * kDialogWindowMargin - margins.left() - margins.right();
+    text->setFixedWidth(std::clamp(room, 120, kDialogTextWidth));
     text->setMinimumHeight(240);
     QFont mono = text->font();
     mono.setStyleHint(QFont::Monospace);

@@ -46,7 +46,10 @@ public:
     /// Reads the rows of the signed-in account, throwing the read's failure.
     using Reader = std::function<QCoro::Task<QList<QVariantMap>>(backend::SupabaseClient& client, QString ownerUid)>;
 
+    /// The invoice text's width in its dialog where the window has room; a narrower window keeps the dialog
+    /// kDialogWindowMargin px inside each of its sides.
     static constexpr int kDialogTextWidth = 500;
+    static constexpr int kDialogWindowMargin = 8;
 
     const QList<QVariantMap>& rows() const { return m_rows; }
     bool isLoading() const { return m_loading; }

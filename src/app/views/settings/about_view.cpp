@@ -92,9 +92,6 @@ AboutView::AboutView(AboutUpdateCheck* updateCheck, SystemOpener* links, QWidget
     layout->addWidget(
         label(QStringLiteral("Corvanta Tavo"), QStringLiteral("aboutProductName"), AppTheme::Role::heroTitle), 0,
         Qt::AlignHCenter);
-    layout->addWidget(label(QStringLiteral("Version ") + QStringLiteral(CORVANTA_APP_VERSION),
-                            QStringLiteral("aboutVersion"), AppTheme::Role::mutedText),
-                      0, Qt::AlignHCenter);
     auto* tagline
         = label(QStringLiteral("Corvanta Quendra is now Corvanta Tavo!!\nAll-in-One Business Management Software"),
                 QStringLiteral("aboutTagline"));

@@ -359,6 +359,14 @@ QCoro::Task<bool> ProfileView::showDeleteAllPasswordDialog()
     row->addWidget(busy);
     row->addWidget(ok);
     layout->addLayout(row);
+    // Enter in the field confirms, as in the other password dialogs; no button takes Enter for itself, or it would
+    // be "Cancel", the first one.
+    cancel->setAutoDefault(false);
+    ok->setAutoDefault(false);
+    connect(field, &QLineEdit::returnPressed, ok, [ok] {
+        if (ok->isEnabled())
+            ok->click();
+    });
     // "Cancel" (or Escape) closes it and ends delete-all.
     connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(0); });
     const auto setBusy = [cancel, ok, busy](bool on) {
@@ -371,7 +379,8 @@ QCoro::Task<bool> ProfileView::showDeleteAllPasswordDialog()
             return;
         const QString password = field->text().trimmed();
         if (password.isEmpty()) {
-            self->msg(QStringLiteral("Password required"));
+            // Shown in the dialog: a message on the page would lie under the dialog's shade.
+            SnackBar::show(dialog, QStringLiteral("Password required"));
             return;
         }
         setBusy(true);
@@ -391,7 +400,7 @@ QCoro::Task<bool> ProfileView::showDeleteAllPasswordDialog()
             if (!page || !box)
                 co_return;
             if (!signedIn) {
-                page->msg(QStringLiteral("Wrong password"));
+                SnackBar::show(box, QStringLiteral("Wrong password"));
                 co_return;
             }
             // The check must have signed in to this page's own account, or the deletion would be for another.

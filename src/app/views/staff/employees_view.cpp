@@ -469,8 +469,8 @@ QWidget* EmployeesView::employeeTile(const Employee& row)
                                                   { QStringLiteral("Bonus"), row.bonus.amount },
                                                   { QStringLiteral("Others"), row.others.amount } };
     for (const auto& [caption, amount] : monthly) {
+        // Wrapped when the three no longer fit a row: a tile never gets wider than the list.
         auto* chip = wrappingLabel(EmployeeRules::chipText(caption, amount), QStringLiteral("chip") + caption, tile);
-        chip->setWordWrap(false);
         AppTheme::setRole(chip, AppTheme::Role::tag);
         chips->addWidget(chip);
     }

@@ -150,7 +150,10 @@ QPair<QString, QString> AssignOwnerDialog::confirmText(bool self, const QString&
 QCoro::Task<bool> AssignOwnerDialog::showAssignConfirm(bool self, QString newName, QString oldName, bool changed)
 {
     const auto [title, message] = confirmText(self, newName, oldName, changed);
-    co_return co_await MessageDialog::confirm(this, title, message, QStringLiteral("Cancel"), QStringLiteral("Assign"));
+    // Changing one's own user name ends this session: that one alone is a warning.
+    const auto sign = self && changed ? MessageDialog::Sign::Warning : MessageDialog::Sign::Information;
+    co_return co_await MessageDialog::confirm(this, title, message, QStringLiteral("Cancel"), QStringLiteral("Assign"),
+                                              sign);
 }
 
 QCoro::Task<> AssignOwnerDialog::assignOwner()

@@ -2,6 +2,7 @@
 
 #include "ui/app_theme.h"
 #include "ui/busy_button.h"
+#include "ui/common/grow_to_fit.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -116,5 +117,7 @@ QLabel* MoneyPageParts::unfinishedNote(QWidget* parent)
     auto* note = wrappingLabel(QStringLiteral("An earlier record is being finished with the amounts it started with."),
                                QStringLiteral("unfinishedNote"), parent);
     AppTheme::setRole(note, AppTheme::Role::pendingText);
+    // It shows up on an open dialog when a save ends without an answer: the dialog makes room for it.
+    GrowToFit::watch(note);
     return note;
 }

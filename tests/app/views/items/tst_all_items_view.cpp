@@ -326,6 +326,35 @@ private slots:
         QCOMPARE(m_view->records().first().salePrice, std::optional<double>(12.5));
     }
 
+    // The panel shows each figure as the record holds it: a price kept as "12.50" is not rewritten as 12.5.
+    void thePanelShowsTheStoredTexts_data()
+    {
+        QTest::addColumn<QJsonValue>("held");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("text with two decimals") << QJsonValue("12.50") << "12.50";
+        QTest::newRow("whole text with decimals") << QJsonValue("10.00") << "10.00";
+        QTest::newRow("number") << QJsonValue(12.5) << "12.5";
+        QTest::newRow("whole number") << QJsonValue(10) << "10";
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << "";
+    }
+
+    void thePanelShowsTheStoredTexts()
+    {
+        QFETCH(QJsonValue, held);
+        QFETCH(QString, shown);
+        QJsonObject data { { "ans", "Zfig" } };
+        for (const char* key : { "dpr", "sfx", "hal", "min_sell" })
+            if (!held.isUndefined())
+                data.insert(key, held);
+        // The stock is a number column of its own: only the item's data keeps texts.
+        addItem("zfig", "zfig", {}, data, held.isString() ? 7 : held.isUndefined() ? QJsonValue() : held);
+        openView();
+        openRecord("zfig");
+        for (const char* name : { "editMrp", "editByp", "editMinSell", "editAlertQty" })
+            QVERIFY2(field(name)->text() == shown, name);
+        QCOMPARE(field("editStock")->text(), held.isString() ? QString("7") : shown);
+    }
+
     void anUnchangedMrpShowsPmrpZeroAndTheSearchStays()
     {
         addItem("zsame", "zsame", {}, QJsonObject { { "ans", "Zsame" }, { "dpr", 10 }, { "sfx", 8 } }, 3);

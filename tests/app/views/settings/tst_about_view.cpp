@@ -187,6 +187,9 @@ private slots:
         TestEnv env;
         AboutView view(nullptr, &m_links);
         QCOMPARE(view.findChild<QLabel*>("aboutProductName")->text(), QString("Corvanta Tavo"));
+        // The card holds its seven items and nothing else: no version line among them.
+        for (QLabel* label : view.findChildren<QLabel*>())
+            QVERIFY2(!label->text().startsWith("Version"), qPrintable(label->text()));
         view.findChild<QPushButton*>("aboutTutorialBox")->click();
         QCOMPARE(m_links.urls, QList<QUrl> { QUrl(ExternalLinks::tutorialVideoAddress()) });
     }

@@ -186,14 +186,20 @@ void TstProfileView::deleteAllSteps()
              QString("You are going to delete all data and cannot get it back.\n\nIf you are sure, click Next."));
     answer(&view, "Warning", true);
 
+    // The refusals show in the open dialog, not on the page under its shade.
     submitPassword(&view, "   ");
-    QCOMPARE(snack(&view), QString("Password required"));
+    QCOMPARE(snack(passwordDialog(&view)), QString("Password required"));
     QVERIFY(passwordDialog(&view));
     submitPassword(&view, "not-the-password");
-    QTRY_COMPARE(snack(&view), QString("Wrong password"));
-    QVERIFY(passwordDialog(&view));
-    // A blank typed at the end is not part of the password.
-    submitPassword(&view, f.shop.password + " ");
+    QTRY_COMPARE(snack(passwordDialog(&view)), QString("Wrong password"));
+    QDialog* dialog = passwordDialog(&view);
+    QVERIFY(dialog);
+    QVERIFY(dialog->rect().contains(QRect(SnackBar::shown(dialog)->pos(), SnackBar::shown(dialog)->size())));
+    QVERIFY(snack(&view).isEmpty());
+    // Enter in the field confirms, as the OK button does; a blank typed at the end is not part of the password.
+    auto* field = dialog->findChild<QLineEdit*>("deleteAllPasswordField");
+    field->setText(f.shop.password + " ");
+    QTest::keyClick(field, Qt::Key_Return);
     QTRY_VERIFY(question(&view, "Final Confirm"));
     QVERIFY(!passwordDialog(&view));
     QCOMPARE(question(&view, "Final Confirm")->message(),

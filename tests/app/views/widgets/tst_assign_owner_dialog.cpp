@@ -110,18 +110,21 @@ void TstAssignOwnerDialog::confirmations_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<MessageDialog::Sign>("sign");
     QTest::newRow("another user, new name")
         << "OWNER"
         << "Rina Das"
         << "Assign Another User as Owner"
         << "You are assigning another user as the account owner.\n\nNew Owner Username\nRina Das\n\nThe owner must "
-           "sign in using this username.\n\nPlease remember this username before continuing.";
+           "sign in using this username.\n\nPlease remember this username before continuing."
+        << MessageDialog::Sign::Information;
     QTest::newRow("another user, same name")
         << "OWNER"
         << "USER2"
         << "Assign Another User as Owner"
         << "You are assigning another user as the account owner.\n\nOwner Username\nUSER2\n\nThe owner must sign in "
-           "using this username.\n\nPlease remember this username before continuing.";
+           "using this username.\n\nPlease remember this username before continuing."
+        << MessageDialog::Sign::Information;
     QTest::newRow("oneself, new name")
         << "USER2"
         << "Rina Das"
@@ -130,13 +133,15 @@ void TstAssignOwnerDialog::confirmations_data()
                              "used on this device.\n\nCurrent Username\nUSER2\n\nNew Username\nRina Das\n\nAfter "
                              "assigning:\n\u2022 You will be signed out automatically.\n\u2022 Next time you must "
                              "sign in using the new username.\n\u2022 Please remember this username before "
-                             "continuing.");
+                             "continuing.")
+        << MessageDialog::Sign::Warning;
     QTest::newRow("oneself, same name (blanks around)")
         << "USER2"
         << " USER2 "
         << "Assign Yourself as Owner"
         << "You are assigning yourself as the account owner.\n\nOwner Username\nUSER2\n\nThis username will be "
-           "required whenever the owner signs in.\n\nPlease remember this username before continuing.";
+           "required whenever the owner signs in.\n\nPlease remember this username before continuing."
+        << MessageDialog::Sign::Information;
 }
 
 void TstAssignOwnerDialog::confirmations()
@@ -145,6 +150,7 @@ void TstAssignOwnerDialog::confirmations()
     QFETCH(QString, typed);
     QFETCH(QString, title);
     QFETCH(QString, message);
+    QFETCH(MessageDialog::Sign, sign);
     SessionFixture f;
     f.signInMain(signedIn);
     int calls = 0;
@@ -156,6 +162,10 @@ void TstAssignOwnerDialog::confirmations()
     QTRY_VERIFY(confirmation(&dialog));
     QCOMPARE(confirmation(&dialog)->title(), title);
     QCOMPARE(confirmation(&dialog)->message(), message);
+    QCOMPARE(confirmation(&dialog)->sign(), sign);
+    auto* mark = confirmation(&dialog)->findChild<QLabel*>("dialogSign");
+    QVERIFY(mark && mark->isVisible() && !mark->pixmap().isNull());
+    QCOMPARE(mark->accessibleName(), QString(sign == MessageDialog::Sign::Warning ? "Warning" : "Information"));
     QVERIFY(dialog.isBusy());
     // "Cancel" returns to editing without a call.
     QTest::mouseClick(confirmation(&dialog)->findChild<QPushButton*>("dialogCancelButton"), Qt::LeftButton);

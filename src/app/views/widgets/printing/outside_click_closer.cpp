@@ -1,5 +1,7 @@
 #include "views/widgets/printing/outside_click_closer.h"
 
+#include "ui/common/dialog_frame.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -54,6 +56,8 @@ OutsideClickCloser::OutsideClickCloser(QDialog* dialog)
     , m_dialog(dialog)
 {
     dialog->setModal(false);
+    // Modal all the same: the window behind it is dimmed as behind every other dialog.
+    DialogFrame::markHeldModal(dialog);
     dialog->installEventFilter(this);
     if (dialog->isVisible()) {
         qApp->installEventFilter(this);
