@@ -132,6 +132,7 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
         throw Fault(400, QStringLiteral("No memo items to save."));
 
     // Everything is read and checked before the first row is written, so a refusal leaves nothing behind.
+    const QDate day = bookingDay(args, "p_date_time", QStringLiteral("dd-MM-yyyy"));
     const double subTotal = notNegative(numericArgOrZeroIfBlank(args, "p_sub_total"), "p_sub_total");
     const double disc = numericArgOrZeroIfBlank(args, "p_disc");
     const double prevDue = notNegative(numericArgOrZeroIfBlank(args, "p_prev_due"), "p_prev_due");
@@ -192,9 +193,6 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
         ctx.backend->insertRow(kSellHistory, r);
     // The saved lines are sold for good: nothing of them can be given back through a line change any more.
     effect.insert(QStringLiteral("settled"), OpenSales::settle(ctx, lines));
-    QDate day = QDateTime::fromString(text(args, "p_date_time"), QStringLiteral("dd-MM-yyyy hh:mm AP")).date();
-    if (!day.isValid())
-        day = QDate::currentDate();
     // A memo with a customer's mobile number counts one visited customer.
     const int visited = text(args, "p_mobile").trimmed().isEmpty() ? 0 : 1;
     addToAllPeriods(ctx, day, QStringLiteral("chart_counta"),
@@ -213,7 +211,8 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
 /// empty and each line's quantity is above 0; buy and MRP totals (`p_byp`, `p_mrp`, a line's `bby` and `bmp`)
 /// are not below 0 (22023), and a line that names its unit buy price `sfx` has `bby` = quantity x `sfx`. The
 /// charged amounts (`p_csp`, a line's `csp`) carry the discount's share and keep their sign.
-QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, int sign, QJsonArray& dayRows)
+QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, const QDate& day, int sign,
+                              QJsonArray& dayRows)
 {
     requireCheckoutAccount(ctx);
     const QJsonArray lines = items(args);
@@ -222,7 +221,6 @@ QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, int sig
     const double byp = sign * notNegative(numericArgOrZeroIfBlank(args, "p_byp"), "p_byp");
     const double mrp = sign * notNegative(numericArgOrZeroIfBlank(args, "p_mrp"), "p_mrp");
     const double csp = sign * numericArgOrZeroIfBlank(args, "p_csp");
-    const QDate day = dayOf(text(args, "p_today"));
     const QString dayText = day.toString(QStringLiteral("yyyy-MM-dd"));
 
     QList<QJsonObject> sales;
@@ -281,15 +279,19 @@ QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, int sig
 QJsonValue applyItemAmountUpdates(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     QJsonArray dayRows;
-    const QJsonObject answer = itemAmountUpdates(ctx, args, 1, dayRows);
+    const QDate day = bookingDay(args, "p_today");
+    const QJsonObject answer = itemAmountUpdates(ctx, args, day, 1, dayRows);
     effect.insert(QStringLiteral("day_rows"), dayRows);
+    effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
     return answer;
 }
 
 void revertItemAmountUpdates(CallContext& ctx, const QJsonObject& args, const QJsonObject& effect)
 {
     QJsonArray dayRows = effect.value(QStringLiteral("day_rows")).toArray();
-    itemAmountUpdates(ctx, args, -1, dayRows);
+    // Steps recorded before their effect named the day were booked on the day they sent.
+    const QString day = effect.value(QStringLiteral("day")).toString(text(args, "p_today"));
+    itemAmountUpdates(ctx, args, dayOf(day), -1, dayRows);
 }
 
 void revertSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, const QJsonObject& effect)
@@ -331,6 +333,7 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
     const QString mobile = text(args, "p_mobile").trimmed();
     if (mobile.isEmpty())
         throw Fault(400, QStringLiteral("Mobile number is required."));
+    const QDate day = bookingDay(args, "p_record_date_time");
     const QString name = text(args, "p_customer_name").trimmed();
     const double previous = round3(notNegative(numericArgOrZeroIfBlank(args, "p_previous_due"), "p_previous_due"));
     const double current = round3(notNegative(numericArgOrZeroIfBlank(args, "p_current_due"), "p_current_due"));
@@ -382,7 +385,6 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
     }
 
     // Due sales and dues collected: the change of the customer's due made by this memo.
-    const QDate day = dayOf(when);
     addDueChange(ctx, day, change, 1);
     effect.insert(QLatin1String(CustomerDueRows::kPersonChange), round3(personAfter - personBefore));
     effect.insert(QLatin1String(CustomerDueRows::kPersonCreated), persons.isEmpty());

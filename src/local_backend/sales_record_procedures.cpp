@@ -385,6 +385,7 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
             409,
             QStringLiteral("Previous due exceeds the due left on memo %1. Left: %2").arg(memoId).arg(round3(owed)));
 
+    bookingDay(args, "p_date_time"); // a real day, not ahead of the server's
     const QString when = argText(args, "p_date_time").trimmed();
     QDateTime moment = QDateTime::fromString(when, Qt::ISODate);
     if (!moment.isValid())
