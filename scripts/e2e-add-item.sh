@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Adding an item on a real X display (Xvfb): an item of the demo shop's "Square" whose Use and buy price fill
-# themselves, saved with its totals, found by the counter's search, and refused when added again; then a generated
+# Adding an item on a real X display (Xvfb): an item of the demo shop's "Square Pharmaceuticals PLC" whose Use and buy
+# price fill themselves, saved with its totals, found by the counter's search, and refused when added again; then a generated
 # brand typed into the name lists hits from both catalogues, Ctrl+2 fills the form and the item is saved. Screenshots
 # of the page (1000x800 and 420x800, saved, duplicate, the hit panel, the picked hit) go to build/screenshots/.
 # Usage: scripts/e2e-add-item.sh   (BUILD_DIR defaults to build; builds the test when it is missing)

@@ -133,6 +133,7 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
         throw Fault(400, QStringLiteral("No memo items to save."));
 
     // Everything is read and checked before the first row is written, so a refusal leaves nothing behind.
+    const QDate day = bookingDay(args, "p_date_time", QStringLiteral("dd-MM-yyyy"));
     const double subTotal = notNegative(numericArgOrZeroIfBlank(args, "p_sub_total"), "p_sub_total");
     const double disc = numericArgOrZeroIfBlank(args, "p_disc");
     const double prevDue = notNegative(numericArgOrZeroIfBlank(args, "p_prev_due"), "p_prev_due");
@@ -196,9 +197,6 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
     effect.insert(QStringLiteral("uncounted"), true);
     for (const QJsonObject& r : rows)
         ctx.backend->insertRow(kSellHistory, r);
-    QDate day = QDateTime::fromString(text(args, "p_date_time"), QStringLiteral("dd-MM-yyyy hh:mm AP")).date();
-    if (!day.isValid())
-        day = QDate::currentDate();
     // A memo with a customer's mobile number counts one visited customer.
     const int visited = text(args, "p_mobile").trimmed().isEmpty() ? 0 : 1;
     addToAllPeriods(ctx, day, QStringLiteral("chart_counta"),
@@ -220,7 +218,8 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
 /// sub total, so they are not below 0 either. The lines count against what saved memos of the account sold and no
 /// totals counted yet (`counted`: taking back gives that back), and `p_csp` is no more than the lines' charged
 /// amounts.
-QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, int sign, QJsonArray& dayRows, bool counted)
+QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, const QDate& day, int sign,
+                              QJsonArray& dayRows, bool counted)
 {
     requireCheckoutAccount(ctx);
     const QJsonArray lines = items(args);
@@ -229,7 +228,6 @@ QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, int sig
     const double byp = sign * notNegative(numericArgOrZeroIfBlank(args, "p_byp"), "p_byp");
     const double mrp = sign * notNegative(numericArgOrZeroIfBlank(args, "p_mrp"), "p_mrp");
     const double csp = sign * notNegative(numericArgOrZeroIfBlank(args, "p_csp"), "p_csp");
-    const QDate day = dayOf(text(args, "p_today"));
     const QString dayText = day.toString(QStringLiteral("yyyy-MM-dd"));
 
     QList<QJsonObject> sales;
@@ -301,8 +299,10 @@ QJsonObject itemAmountUpdates(CallContext& ctx, const QJsonObject& args, int sig
 QJsonValue applyItemAmountUpdates(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     QJsonArray dayRows;
-    const QJsonObject answer = itemAmountUpdates(ctx, args, 1, dayRows, true);
+    const QDate day = bookingDay(args, "p_today");
+    const QJsonObject answer = itemAmountUpdates(ctx, args, day, 1, dayRows, true);
     effect.insert(QStringLiteral("day_rows"), dayRows);
+    effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
     effect.insert(QStringLiteral("counted"), true);
     return answer;
 }
@@ -310,8 +310,10 @@ QJsonValue applyItemAmountUpdates(CallContext& ctx, const QJsonObject& args, QJs
 void revertItemAmountUpdates(CallContext& ctx, const QJsonObject& args, const QJsonObject& effect)
 {
     QJsonArray dayRows = effect.value(QStringLiteral("day_rows")).toArray();
-    // Totals applied before the server kept what is uncounted took nothing from there.
-    itemAmountUpdates(ctx, args, -1, dayRows, effect.value(QStringLiteral("counted")).toBool());
+    // Steps recorded before their effect named the day were booked on the day they sent; totals applied before the
+    // server kept what is uncounted took nothing from there.
+    const QString day = effect.value(QStringLiteral("day")).toString(text(args, "p_today"));
+    itemAmountUpdates(ctx, args, dayOf(day), -1, dayRows, effect.value(QStringLiteral("counted")).toBool());
 }
 
 void revertSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, const QJsonObject& effect)
@@ -393,6 +395,7 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
     const QString mobile = text(args, "p_mobile").trimmed();
     if (mobile.isEmpty())
         throw Fault(400, QStringLiteral("Mobile number is required."));
+    const QDate day = bookingDay(args, "p_record_date_time");
     const QString name = text(args, "p_customer_name").trimmed();
     const double previous = round3(notNegative(numericArgOrZeroIfBlank(args, "p_previous_due"), "p_previous_due"));
     const double current = round3(notNegative(numericArgOrZeroIfBlank(args, "p_current_due"), "p_current_due"));
@@ -453,7 +456,6 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
     }
 
     // Due sales and dues collected: what the customer's due actually changed by, not what the memo claimed.
-    const QDate day = dayOf(when);
     const double applied = round3(personAfter - personBefore);
     addDueChange(ctx, day, applied, 1);
     effect.insert(QLatin1String(CustomerDueRows::kPersonChange), round3(personAfter - personBefore));

@@ -341,6 +341,23 @@ void seedGlobalItemDictionary(LocalBackend& backend)
         backend.insertRow(QStringLiteral("global_item_dictionary"), row.toObject());
 }
 
+// The demo's suppliers, named as their items name their company: a purchase from the purchase page takes its supplier
+// from the item, so the supplier's row, its invoices and a new purchase all meet under one name and key.
+constexpr const char* kSquare = "Square Pharmaceuticals PLC";
+constexpr const char* kBeximco = "Beximco Pharmaceuticals Ltd.";
+constexpr const char* kIncepta = "Incepta Pharmaceuticals Ltd.";
+
+/// The key the purchase pages address a supplier by (`cli_company`.`comid`, `apply_stock_action2`'s `p_comid`):
+/// the name lower-cased with only a to z and 0 to 9 kept.
+QString supplierKey(const QString& name)
+{
+    QString key;
+    for (const QChar c : name.toLower())
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+            key.append(c);
+    return key;
+}
+
 // Saved purchases of the demo suppliers, in the text the purchase page stores: lines newest first, a buy price
 // on the lines bought at a known total.
 struct InvoiceLine
@@ -365,25 +382,25 @@ struct DemoInvoice
 const QList<DemoInvoice>& demoInvoices()
 {
     static const QList<DemoInvoice> invoices {
-        { "Square",
+        { kSquare,
           40,
           "SQ-10231",
           3060,
           3060,
           0,
           { { "Seclo 20 mg Capsule 10x6", 300, 5.1 }, { "Ace 500 mg Tablet 10x20", 1600, 0 } } },
-        { "Beximco",
+        { kBeximco,
           20,
           "BX-55810",
           1650,
           1000,
           50,
           { { "Napa 500 mg Tablet 10x10", 1000, 0.95 }, { "Napa Extra 500 mg+65 mg Tablet 10x12", 400, 1.75 } } },
-        { "Square", 12, "SQ-10307", 2040, 1500, 0, { { "Fexo 120 mg Tablet 10x5", 200, 7.6 } } },
-        { "Incepta", 8, "IN-7734", 1275, 1275, 0, { { "Pantonix 20 mg Tablet 10x10", 300, 4.25 } } },
-        { "Beximco", 5, "BX-55902", 680, 600, 0, { { "Montene 10 mg Tablet 10x3", 50, 13.6 } } },
-        { "Square", 3, "SQ-10342", 1700, 1700, 0, { { "Zimax 500 mg Tablet 1x6", 50, 34 } } },
-        { "Square",
+        { kSquare, 12, "SQ-10307", 2040, 1500, 0, { { "Fexo 120 mg Tablet 10x5", 200, 7.6 } } },
+        { kIncepta, 8, "IN-7734", 1275, 1275, 0, { { "Pantonix 20 mg Tablet 10x10", 300, 4.25 } } },
+        { kBeximco, 5, "BX-55902", 680, 600, 0, { { "Montene 10 mg Tablet 10x3", 50, 13.6 } } },
+        { kSquare, 3, "SQ-10342", 1700, 1700, 0, { { "Zimax 500 mg Tablet 1x6", 50, 34 } } },
+        { kSquare,
           0,
           "SQ-10388",
           2550,
@@ -392,7 +409,7 @@ const QList<DemoInvoice>& demoInvoices()
           { { "Comet 500 mg Tablet 10x10", 300, 4.25 },
             { "Ceevit 250 mg Chewable Tablet 10x10", 1000, 1.2 },
             { "Deslor 5 mg Tablet 10x5", 75, 0 } } },
-        { "Beximco", 0, "BX-56017", 330, 330, 0, { { "Atova 10 mg Tablet 10x10", 200, 1.65 } } },
+        { kBeximco, 0, "BX-56017", 330, 330, 0, { { "Atova 10 mg Tablet 10x10", 200, 1.65 } } },
     };
     return invoices;
 }
@@ -579,7 +596,7 @@ void seedPurchaseInvoices(LocalBackend& backend, const QString& uid, const QDate
         backend.callProcedure(
             QStringLiteral("apply_stock_action2"),
             { { QStringLiteral("p_owner_uid"), uid },
-              { QStringLiteral("p_comid"), company.toLower() },
+              { QStringLiteral("p_comid"), supplierKey(company) },
               { QStringLiteral("p_company_name"), company },
               { QStringLiteral("p_items"), items },
               { QStringLiteral("p_net_pay"), invoice.cost },
@@ -711,15 +728,15 @@ DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const
                               { QStringLiteral("extra6"), QStringLiteral("pharmacy") } } } });
     }
 
-    // Suppliers with the discount they give on the MRP, under the add form's supplier key.
-    const QList<QPair<QString, double>> suppliers { { QStringLiteral("Square"), 12 },
-                                                    { QStringLiteral("Beximco"), 10 },
-                                                    { QStringLiteral("Incepta"), 12.5 } };
+    // Suppliers with the discount they give on the MRP, under the purchase pages' supplier key.
+    const QList<QPair<QString, double>> suppliers { { QString::fromUtf8(kSquare), 12 },
+                                                    { QString::fromUtf8(kBeximco), 10 },
+                                                    { QString::fromUtf8(kIncepta), 12.5 } };
     for (const auto& [name, percent] : suppliers) {
         backend.insertRow(
             QStringLiteral("cli_company"),
             { { QStringLiteral("won_uid"), uid },
-              { QStringLiteral("comid"), name.toLower() },
+              { QStringLiteral("comid"), supplierKey(name) },
               { QStringLiteral("cname"), name },
               { QStringLiteral("percents"), percent },
               { QStringLiteral("updated_at"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs) } });
@@ -833,9 +850,9 @@ void seedPurchaseReturns(LocalBackend& backend, const DemoShop& shop)
     };
     const QList<DemoReturn> returns {
         // Short-dated stock taken back at the buy price and refunded by bank transfer.
-        { { "Square", 2, "SQ-R-0118", 204, 204, 0, { { "Zimax 500 mg Tablet 1x6", 6, 34 } } }, "Zimax", 40, "bank" },
+        { { kSquare, 2, "SQ-R-0118", 204, 204, 0, { { "Zimax 500 mg Tablet 1x6", 6, 34 } } }, "Zimax", 40, "bank" },
         // A damaged strip set against what the shop owes the supplier: nothing received, the due falls.
-        { { "Beximco", 0, "BX-R-0057", 27.2, 0, 0, { { "Montene 10 mg Tablet 10x3", 2, 13.6 } } },
+        { { kBeximco, 0, "BX-R-0057", 27.2, 0, 0, { { "Montene 10 mg Tablet 10x3", 2, 13.6 } } },
           "Montene",
           16,
           nullptr },
@@ -857,7 +874,7 @@ void seedPurchaseReturns(LocalBackend& backend, const DemoShop& shop)
         const double due = qMax(0.0, invoice.cost - invoice.adjust - invoice.paid);
         backend.callProcedure(QStringLiteral("apply_stock_action2"),
                               { { QStringLiteral("p_owner_uid"), uid },
-                                { QStringLiteral("p_comid"), company.toLower() },
+                                { QStringLiteral("p_comid"), supplierKey(company) },
                                 { QStringLiteral("p_company_name"), company },
                                 { QStringLiteral("p_items"),
                                   QJsonArray { QJsonObject { { QStringLiteral("item_id"), itemId },

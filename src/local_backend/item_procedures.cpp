@@ -179,19 +179,23 @@ void registerItemProcedures(LocalBackend& backend)
 
     // Edits the caller's item named by its old id: its details and prices change, its id and stock stay. Answers
     // what the MRP change does to the stock's value, (new MRP - old MRP) x stock, or null when the MRP is the
-    // same. Repeating an edit changes nothing further and answers null.
+    // same. Repeating an edit changes nothing further and answers null. An edit keeps what adding the item
+    // required: an MRP above 0, an expiry that is a real day or empty and an alert level that is a number or
+    // empty. The buy price may be 0, as a purchase of free goods can leave it.
     backend.registerRpc(QStringLiteral("update_item_and_apply_pmrp"), [](CallContext& ctx, const QJsonObject& args) {
         if (ctx.uid.isEmpty())
             throw Fault(401, QStringLiteral("Not signed in"), QStringLiteral("42501"));
         const QString itemId = argTextTrimmed(args, "p_old_item_id");
         if (itemId.isEmpty())
             throw Fault(400, QStringLiteral("p_old_item_id is required"), QStringLiteral("22023"));
-        const double mrp = itemAmountArg(args, "p_dpr", true);
+        const double mrp = aboveZeroItemAmount(args, "p_dpr");
         const double buy = itemAmountArg(args, "p_sfx", true);
         const double minSell = itemAmountArg(args, "p_min_sell", false);
         QHash<QString, QString> texts;
         for (const char* name : { "ans", "bbg", "bfs", "bgn", "cdt", "hal", "unt", "siz", "str", "locat" })
             texts.insert(QLatin1String(name), requiredTextArg(args, (std::string("p_") + name).c_str()));
+        texts.insert(QStringLiteral("cdt"), expiryArg(args));
+        texts.insert(QStringLiteral("hal"), alertLevelArg(args));
 
         const QJsonObject key { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("item_id"), itemId } };
         const QJsonArray found = ctx.store->select(itemTable, key);

@@ -469,6 +469,7 @@ HttpResponse LocalBackend::Private::callHandler(Area area, const QString& name, 
     try {
         // A procedure is one transaction: a failure anywhere leaves none of its effects.
         LocalStore::Transaction tx(store);
+        const LocalStore::FigureBound bound(store);
         answer = table.value(name)(ctx, args);
         tx.commit();
     } catch (const Fault& f) {
@@ -646,6 +647,7 @@ QJsonValue LocalBackend::callProcedure(const QString& name, const QJsonObject& a
         throw Fault(404, QStringLiteral("Could not find the function public.%1").arg(name), QStringLiteral("PGRST202"));
     CallContext ctx { uid, QString(), QString(), &d->store, this };
     LocalStore::Transaction tx(d->store);
+    const LocalStore::FigureBound bound(d->store);
     const QJsonValue answer = it.value()(ctx, args);
     tx.commit();
     return answer;

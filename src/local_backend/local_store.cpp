@@ -4,6 +4,7 @@
 #include "local_backend/column_path.h"
 #include "local_backend/json_text.h"
 #include "local_backend/local_backend.h"
+#include "local_backend/procedure_args.h"
 #include "local_backend/sql_filter.h"
 #include "local_backend/value_compare.h"
 
@@ -516,6 +517,10 @@ QJsonValue LocalStore::coerce(const TableDecl& table, const ColumnDecl& column, 
         // that reads back as null.
         if (!std::isfinite(*n))
             throw Fault(400, QStringLiteral("numeric field overflow"), QStringLiteral("22003"));
+        // A procedure's due, total or counter that its step would carry past the bound its parameters have fails
+        // the whole step, as a numeric column of that size would.
+        if (m_figureBound > 0 && std::abs(*n) >= kLargestShopAmount)
+            throw numericOverflow(column.name);
         return *n;
     }
     case ColumnType::Bool: {

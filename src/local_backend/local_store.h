@@ -94,6 +94,24 @@ public:
         bool m_done = false;
     };
 
+    /// While one lives, every figure written to a numeric column stays below the shop bound (22003 otherwise): the
+    /// dues, totals and counters a procedure writes. The server's own writes outside procedures are not held to it.
+    class FigureBound
+    {
+    public:
+        explicit FigureBound(LocalStore& store)
+            : m_store(store)
+        {
+            ++m_store.m_figureBound;
+        }
+        ~FigureBound() { --m_store.m_figureBound; }
+        FigureBound(const FigureBound&) = delete;
+        FigureBound& operator=(const FigureBound&) = delete;
+
+    private:
+        LocalStore& m_store;
+    };
+
     static RowMatch equalityMatch(const QJsonObject& match);
 
     /// One changed row: the row after and before the change (an insert has no row before, a delete none after).
@@ -158,6 +176,7 @@ private:
     mutable SqliteDb m_db;
     mutable QHash<QString, std::shared_ptr<SqliteStatement>> m_statements;
     int m_depth = 0;
+    int m_figureBound = 0;
     bool m_silent = false; // while converting an earlier file: no events
     QList<Change> m_pending;
     QList<qsizetype> m_marks; // pending size at each open savepoint

@@ -52,6 +52,7 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
     const double amount = round2(numericArg(args, "p_amount"));
     if (!(amount > 0))
         throw Fault(400, QStringLiteral("Amount must be greater than 0."));
+    const QDate day = bookingDay(args, "p_record_date");
 
     const QJsonObject personKey = match(ctx.uid, QStringLiteral("person"), mobile);
     const QJsonArray persons = ctx.backend->rows(kDueTable, personKey);
@@ -94,9 +95,6 @@ QJsonValue dueActionStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
                                 { { QStringLiteral("amount"), after }, { QStringLiteral("buy_hist"), history } });
     }
 
-    QDate day = QDate::fromString(argText(args, "p_record_date").trimmed(), Qt::ISODate);
-    if (!day.isValid())
-        day = QDate::currentDate();
     if (action == kCollect)
         addCollected(ctx, day, amount, 1);
     effect.insert(QLatin1String(CustomerDueRows::kPersonChange), round2(after - before));
@@ -150,9 +148,7 @@ QJsonValue dailyCashStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
     if (!(amount > 0))
         throw Fault(400, QStringLiteral("Amount must be greater than 0."));
     const bool cashOut = cashOutArg(args);
-    const QDate day = QDate::fromString(argText(args, "p_date").trimmed(), Qt::ISODate);
-    if (!day.isValid())
-        throw Fault(400, QStringLiteral("invalid input syntax for type date: \"p_date\""), QStringLiteral("22007"));
+    const QDate day = bookingDay(args, "p_date", QStringLiteral("yyyy-MM-dd"), true);
     addCashOutIn(ctx, day, amount, cashOut, 1);
     effect.insert(QStringLiteral("day"), day.toString(Qt::ISODate));
     effect.insert(QStringLiteral("amount"), amount);
@@ -213,9 +209,7 @@ QJsonValue addCostStep(CallContext& ctx, const QJsonObject& args, QJsonObject& e
     const double amount = round2(numericArg(args, "p_amount"));
     if (!(amount > 0))
         throw Fault(400, QStringLiteral("Amount must be greater than 0."));
-    const QDate day = QDate::fromString(argText(args, "p_date").trimmed(), QStringLiteral("yyyy-MM-dd"));
-    if (!day.isValid())
-        throw Fault(400, QStringLiteral("invalid input syntax for type date: \"p_date\""), QStringLiteral("22007"));
+    const QDate day = bookingDay(args, "p_date", QStringLiteral("yyyy-MM-dd"), true);
 
     const QString histId = newCostHistId(ctx);
     const QString details = QStringLiteral("Name: %1\nMobile: %2\nCost reason: %3").arg(name, mobile, reason);

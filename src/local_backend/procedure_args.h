@@ -3,6 +3,7 @@
 #include "common/json_number.h"
 #include "local_backend/local_backend.h"
 
+#include <QDate>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -160,6 +161,37 @@ inline double itemAmountArg(const QJsonObject& args, const char* name, bool requ
     if (*d >= kLargestItemAmount)
         throw numericOverflow(QLatin1String(name));
     return *d;
+}
+
+// --- date parameters -----------------------------------------------------------------------------
+
+/// The day a money or stock step is booked on, from a date parameter whose text begins with the day in `format`
+/// ("yyyy-MM-dd" or "dd-MM-yyyy", digits in full; a time may follow after a blank, "T" or "/"). Missing or blank is
+/// the server's today unless `required`, as callers older than the day parameter send none. Refused, so no step
+/// is booked on a day that is not one or lies ahead: a text that does not begin with a real calendar day (22007
+/// "invalid input syntax for type date"), and a day more than one after the server's today (22008; the day of
+/// slack covers a shop whose clock is in a time zone ahead of the server's).
+inline QDate bookingDay(const QJsonObject& args, const char* name, const QString& format = QStringLiteral("yyyy-MM-dd"),
+                        bool required = false)
+{
+    const QJsonValue v = args.value(QLatin1String(name));
+    const QString text = v.isString() ? v.toString().trimmed() : QString();
+    if (text.isEmpty() && (v.isUndefined() || v.isNull() || v.isString()) && !required)
+        return QDate::currentDate();
+    const QString dayPart = text.left(format.size());
+    bool shaped
+        = dayPart.size() == format.size() && (text.size() == format.size() || !text.at(format.size()).isDigit());
+    for (qsizetype i = 0; shaped && i < format.size(); ++i)
+        shaped = format.at(i).isLetter() ? dayPart.at(i).isDigit() : dayPart.at(i) == format.at(i);
+    const QDate day = shaped ? QDate::fromString(dayPart, format) : QDate();
+    if (!day.isValid())
+        throw Fault(400, QStringLiteral("invalid input syntax for type date: \"%1\"").arg(QLatin1String(name)),
+                    QStringLiteral("22007"));
+    if (QDate::currentDate().daysTo(day) > 1)
+        throw Fault(400, QStringLiteral("date/time field value out of range: \"%1\"").arg(QLatin1String(name)),
+                    QStringLiteral("22008"),
+                    QStringLiteral("%1 is more than a day after the server's today.").arg(day.toString(Qt::ISODate)));
+    return day;
 }
 
 /// Money amounts keep two decimals, stock amounts three, halves away from zero.

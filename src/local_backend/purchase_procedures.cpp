@@ -78,12 +78,6 @@ QList<Line> linesOf(const QJsonObject& args, bool purchaseReturn)
     return lines;
 }
 
-QDate purchaseDayOf(const QString& text)
-{
-    const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
-    return d.isValid() ? d : QDate::currentDate();
-}
-
 /// Applies the lines to the account's items: the stock grows by each quantity; a purchase also sets the MRP and
 /// the buy price, the latter as the stock-weighted average of the old buy price and the new one.
 void applyLines(CallContext& ctx, const QList<Line>& lines, bool purchase, QJsonArray& before)
@@ -178,7 +172,7 @@ QJsonValue applyStockAction(CallContext& ctx, const QJsonObject& args, QJsonObje
     const double adjust = notNegative(numberArgOrZero(args, "p_adjust"), "p_adjust");
     // Checked only: the money given is booked by the payment methods.
     notNegative(numberArgOrZero(args, "p_paid_given"), "p_paid_given");
-    const QDate day = purchaseDayOf(textArg(args, "p_today"));
+    const QDate day = bookingDay(args, "p_today");
 
     QJsonArray before;
     applyLines(ctx, lines, purchase, before);
@@ -243,7 +237,7 @@ QJsonValue applyTransferStock(CallContext& ctx, const QJsonObject& args, QJsonOb
         notNegative(numberOrZero(o.value(QStringLiteral("tmrp")), QStringLiteral("tmrp")), "tmrp");
         lines << line;
     }
-    const QDate day = purchaseDayOf(textArg(args, "p_today"));
+    const QDate day = bookingDay(args, "p_today");
 
     QJsonArray before;
     applyLines(ctx, lines, false, before);

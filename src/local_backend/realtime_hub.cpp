@@ -314,12 +314,14 @@ void RealtimeHub::join(Socket& s, const QJsonObject& frame)
         }
         binding.id = m_nextBindingId++;
         channel.bindings.append(binding);
-        QJsonObject echoed { { QStringLiteral("id"), static_cast<double>(binding.id) },
-                             { QStringLiteral("event"), binding.event },
-                             { QStringLiteral("schema"), binding.schema },
-                             { QStringLiteral("table"), binding.table } };
-        if (!binding.filterText.isEmpty())
-            echoed.insert(QStringLiteral("filter"), binding.filterText);
+        // Each binding is answered as it was asked, with its id: clients match the answer against what they sent
+        // key by key, so a binding without a table (all tables of the schema) is answered without one too.
+        QJsonObject echoed { { QStringLiteral("id"), static_cast<double>(binding.id) } };
+        for (const QString key :
+             { QStringLiteral("event"), QStringLiteral("schema"), QStringLiteral("table"), QStringLiteral("filter") }) {
+            if (b.contains(key))
+                echoed.insert(key, b.value(key));
+        }
         answered.append(echoed);
     }
     // A second join of the same topic replaces the first, as a rejoin does.

@@ -477,6 +477,7 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
     // The memo as it stands before this return: its latest return's figures, else its own.
     const QJsonObject standing = earlier.isEmpty() ? sold.first() : earlier.last();
 
+    bookingDay(args, "p_date_time"); // a real day, not ahead of the server's
     const QString when = argText(args, "p_date_time").trimmed();
     QDateTime moment = QDateTime::fromString(when, Qt::ISODate);
     if (!moment.isValid())

@@ -63,6 +63,8 @@ QJsonValue payRecordStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
     if (!(salary + bonusAndOthers > 0))
         throw Fault(400, QStringLiteral("Amount must be greater than 0."));
 
+    const QDate day = bookingDay(args, "p_today");
+
     const QJsonArray found = ctx.backend->rows(kEmployee, employeeKey(ctx.uid, empId));
     if (found.isEmpty())
         throw Fault(404, QStringLiteral("Employee not found: %1").arg(empId));
@@ -76,9 +78,6 @@ QJsonValue payRecordStep(CallContext& ctx, const QJsonObject& args, QJsonObject&
           { QStringLiteral("bnp"), withinShopBound(round2(bnp + bonus), QStringLiteral("bnp")) },
           { QStringLiteral("dbc"), withinShopBound(round2(dbc + others), QStringLiteral("dbc")) } });
 
-    QDate day = QDate::fromString(argText(args, "p_today").trimmed(), Qt::ISODate);
-    if (!day.isValid())
-        day = QDate::currentDate();
     QString name = argText(args, "p_emp_name").trimmed();
     if (name.isEmpty())
         name = row.value(QStringLiteral("emp_name")).toString();

@@ -195,6 +195,7 @@ QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
     // Stock keeps three decimals: a quantity that rounds to 0 there would record a write-off of nothing.
     const std::optional<double> sentQty = sentNumber(args.value(QStringLiteral("p_qty")));
     const double qty = sentQty ? round3(withinShopBound(*sentQty, QStringLiteral("p_qty"))) : 0;
+    bookingDay(args, "p_created_at"); // a real day, not ahead of the server's
 
     // The history id is the write-off's idempotency key: a repeat is answered as done and changes nothing. The id
     // of one write-off never stands for another: a repeat must name the same item, kind and quantity.

@@ -2,6 +2,7 @@
 // shop has: each is refused, and the books stay exactly as they were.
 
 #include "client_backend_fixture.h"
+#include "local_backend/demo_shop_seeder.h"
 
 #include <QtTest>
 
@@ -21,10 +22,10 @@ class TstHostileMoneyCalls : public QObject
     {
         QJsonObject all;
         for (const char* table :
-             { "customer_due", "client_payment_method", "cli_company", "employee", "employee_history", "other_cost",
-               "sell_history", "day_item_sell", "month_item_sell", "lfst_item_sell", "daily_other_record",
-               "month_other_record", "year_other_record", "total_other_record", "applied_step_key", "open_sale_qty",
-               "uncounted_sale", "all_client_data" })
+             { "all_client_data", "customer_due", "client_payment_method", "cli_company", "employee",
+               "employee_history", "other_cost", "sell_history", "day_item_sell", "month_item_sell", "lfst_item_sell",
+               "daily_other_record", "month_other_record", "year_other_record", "total_other_record",
+               "applied_step_key", "open_sale_qty", "uncounted_sale" })
             all.insert(table, server->rows(table));
         return all;
     }
@@ -134,6 +135,46 @@ class TstHostileMoneyCalls : public QObject
         return { { "p_comid", comid }, { "p_amount", amount } };
     }
 
+    /// Stands for the signed-in shop's account id in a table made before the shop is seeded.
+    static constexpr const char* kShopUid = "<shop>";
+
+    static QString aceId() { return localbackend::DemoShopSeeder::itemId("Ace", "500 mg", "Tablet", "10x20", "pcs"); }
+
+    /// A purchase of 10 Ace from the demo's Square, as the purchase page sends it.
+    static QJsonObject purchase(const QJsonValue& due)
+    {
+        const QJsonArray lines { QJsonObject {
+            { "item_id", aceId() }, { "dqty", 10 }, { "dmrp", 1.2 }, { "dbuy1", 0.95 } } };
+        return { { "p_owner_uid", kShopUid },
+                 { "p_comid", "squarepharmaceuticalsplc" },
+                 { "p_company_name", "Square Pharmaceuticals PLC" },
+                 { "p_items", lines },
+                 { "p_net_pay", 9.5 },
+                 { "p_paid_amount", 9.5 },
+                 { "p_paid_given", 0 },
+                 { "p_due", due },
+                 { "p_adjust", 0 },
+                 { "p_reason", "Purchase" },
+                 { "p_today", "2026-12-13" } };
+    }
+
+    static QJsonObject transfer()
+    {
+        const QJsonArray lines { QJsonObject {
+            { "item_id", aceId() }, { "qty", 2 }, { "tbuy", 1.9 }, { "tmrp", 2.4 } } };
+        return { { "p_owner_uid", kShopUid },
+                 { "p_transfer_for", "Branch-2" },
+                 { "p_items", lines },
+                 { "p_today", "2026-12-13" } };
+    }
+
+    static QJsonObject forShop(QJsonObject args, const QString& uid)
+    {
+        if (args.value("p_owner_uid") == QLatin1String(kShopUid))
+            args.insert("p_owner_uid", uid);
+        return args;
+    }
+
 private slots:
     void init()
     {
@@ -152,7 +193,8 @@ private slots:
                                 { "method_name", "Bank" },
                                 { "amount", 0 },
                                 { "count", 0 } });
-        server->updateRows("cli_company", { { "won_uid", shop.uid }, { "comid", "square" } }, { { "due", 500 } });
+        server->updateRows("cli_company", { { "won_uid", shop.uid }, { "comid", "squarepharmaceuticalsplc" } },
+                           { { "due", 500 } });
         // A saved memo of the totals' line, so the totals calls below are refused for their own figures.
         QJsonObject line = itemTotals().value("p_items").toArray().first().toObject();
         line.insert("history_id", "h70");
@@ -266,11 +308,16 @@ private slots:
         QTest::newRow("pay, nothing paid") << pay << payRecord(0, 0, 0) << false;
         QTest::newRow("pay another shop's employee") << pay << payRecord(100, 0, 0) << true;
 
-        QTest::newRow("supplier, above the due") << "pay_company_due" << companyPayment("square", 500.01) << false;
-        QTest::newRow("supplier, negative") << "pay_company_due" << companyPayment("square", -100000) << false;
-        QTest::newRow("supplier, 1e300") << "pay_company_due" << companyPayment("square", huge) << false;
-        QTest::newRow("supplier, 20 digits") << "pay_company_due" << companyPayment("square", twentyDigits) << false;
-        QTest::newRow("supplier of another shop") << "pay_company_due" << companyPayment("square", 10) << true;
+        QTest::newRow("supplier, above the due")
+            << "pay_company_due" << companyPayment("squarepharmaceuticalsplc", 500.01) << false;
+        QTest::newRow("supplier, negative")
+            << "pay_company_due" << companyPayment("squarepharmaceuticalsplc", -100000) << false;
+        QTest::newRow("supplier, 1e300") << "pay_company_due" << companyPayment("squarepharmaceuticalsplc", huge)
+                                         << false;
+        QTest::newRow("supplier, 20 digits")
+            << "pay_company_due" << companyPayment("squarepharmaceuticalsplc", twentyDigits) << false;
+        QTest::newRow("supplier of another shop")
+            << "pay_company_due" << companyPayment("squarepharmaceuticalsplc", 10) << true;
     }
     void refusedAndTheBooksStay()
     {
@@ -287,6 +334,113 @@ private slots:
         QVERIFY2(!refused.message().isEmpty(), "the call was answered as done");
         QVERIFY2(refused.httpStatus() == 400 || refused.httpStatus() == 404,
                  qPrintable(QString::number(refused.httpStatus()) + " " + refused.message()));
+        QCOMPARE(books(), before);
+    }
+
+    // A step is booked on a real day that has come (a day of slack for a clock ahead of the server's): every
+    // procedure that books on a day refuses one that is none or lies further ahead, before it changes anything.
+    void daysThatAreNoneOrLieAheadAreRefused_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QJsonObject>("args");
+        QTest::addColumn<QString>("code");
+        const QDate ahead = QDate::currentDate().addDays(2);
+        struct Day
+        {
+            const char* label;
+            QString iso; // as "yyyy-MM-dd"
+            QString dmy; // as "dd-MM-yyyy"
+            const char* code;
+        };
+        const QList<Day> days {
+            { "2026-02-30", "2026-02-30", "30-02-2026", "22007" },
+            { "junk", "junk", "junk", "22007" },
+            { "month 13", "2026-13-01", "01-13-2026", "22007" },
+            { "short digits", "2026-1-13", "13-1-2026", "22007" },
+            { "two days ahead", ahead.toString("yyyy-MM-dd"), ahead.toString("dd-MM-yyyy"), "22008" },
+            { "2099-01-01", "2099-01-01", "01-01-2099", "22008" },
+        };
+        for (const Day& d : days) {
+            const auto row = [&](const char* procedure, const QJsonObject& args) {
+                QTest::addRow("%s, %s", procedure, d.label) << procedure << args << d.code;
+            };
+            row("customer_due_action", with(dueAction(10), "p_record_date", d.iso));
+            row("customer_due_action", with(dueAction(10, "due"), "p_record_date", d.iso));
+            row("save_customer_due_record", with(dueRecord(0, 10), "p_record_date_time", d.iso + " / 10:15 AM"));
+            row("save_sell_history_and_memo", with(memo(), "p_date_time", d.dmy + " 10:15 AM"));
+            row("apply_company_itemdaymonthlfst_amount_updates", with(itemTotals(), "p_today", d.iso));
+            row("update_employee_with_history", with(payRecord(100, 0, 0), "p_today", d.iso));
+            row("update_daily_cash_outin", with(cash(10), "p_date", d.iso));
+            row("add_other_cost_record", with(cost(10), "p_date", d.iso));
+            row("apply_stock_action2", with(purchase(0), "p_today", d.iso));
+            row("apply_transfer_stock", with(transfer(), "p_today", d.iso));
+        }
+        QTest::newRow("cash out without its day")
+            << "update_daily_cash_outin" << with(cash(10), "p_date", "") << "22007";
+        QTest::newRow("pay record with the day as a number")
+            << "update_employee_with_history" << with(payRecord(100, 0, 0), "p_today", 20261213) << "22007";
+    }
+    void daysThatAreNoneOrLieAheadAreRefused()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QJsonObject, args);
+        QFETCH(QString, code);
+        const QJsonObject before = books();
+        const BackendError refused = failureOf(client->rpc(procedure, forShop(args, shop.uid)));
+        QCOMPARE(refused.httpStatus(), 400);
+        QCOMPARE(refused.code(), code);
+        QCOMPARE(books(), before);
+    }
+
+    // Tomorrow is still taken, and so is a call that names no day (older callers): it books on the server's today.
+    void tomorrowAndAMissingDayAreBooked()
+    {
+        const auto dayFigure = [&](const QDate& day, const char* column) {
+            const QJsonArray rows = server->rows(
+                "daily_other_record",
+                { { "owner_uid", shop.uid }, { "chart", "chartb" }, { "record_date", day.toString("yyyy-MM-dd") } });
+            return rows.isEmpty() ? 0.0 : rows.first().toObject().value(column).toDouble();
+        };
+        const QDate today = QDate::currentDate();
+        const double cashOutTomorrow = dayFigure(today.addDays(1), "cntd");
+        awaitOk(
+            client->rpc("update_daily_cash_outin", with(cash(10), "p_date", today.addDays(1).toString("yyyy-MM-dd"))));
+        QCOMPARE(dayFigure(today.addDays(1), "cntd"), cashOutTomorrow + 10);
+
+        const double salaryToday = dayFigure(today, "cntb");
+        QJsonObject pay = payRecord(100, 0, 0);
+        pay.remove("p_today");
+        awaitOk(client->rpc("update_employee_with_history", pay));
+        QCOMPARE(dayFigure(today, "cntb"), salaryToday + 100);
+    }
+
+    // Every stored due, total and counter stays below 10^12: a call whose own figures are within the bound but whose
+    // result would pass it is refused whole (22003), after the same call once below the bound was booked.
+    void aResultPastTheBoundIsRefused_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QJsonObject>("args");
+        const double big = 600e9;
+        QTest::newRow("customer due") << "customer_due_action" << dueAction(big, "due");
+        QTest::newRow("customer due through a due record") << "save_customer_due_record" << dueRecord(0, big);
+        QTest::newRow("a method's total") << "increment_client_payment_method" << booking("bank", big);
+        QTest::newRow("cash out counters") << "update_daily_cash_outin" << cash(big);
+        QTest::newRow("other cost counters") << "add_other_cost_record" << cost(big);
+        QTest::newRow("employee's paid salary") << "update_employee_with_history" << payRecord(big, 0, 0);
+        QTest::newRow("sales counters") << "apply_company_itemdaymonthlfst_amount_updates"
+                                        << with(itemTotals(), "p_csp", big);
+        QTest::newRow("supplier's due") << "apply_stock_action2" << purchase(big);
+    }
+    void aResultPastTheBoundIsRefused()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QJsonObject, args);
+        args = forShop(args, shop.uid);
+        awaitOk(client->rpc(procedure, with(args, "p_idempotency_key", "bound:first")));
+        const QJsonObject before = books();
+        const BackendError refused = failureOf(client->rpc(procedure, with(args, "p_idempotency_key", "bound:second")));
+        QCOMPARE(refused.httpStatus(), 400);
+        QCOMPARE(refused.code(), QStringLiteral("22003"));
         QCOMPARE(books(), before);
     }
 };

@@ -2,6 +2,7 @@
 #include "items/add_item_rules.h"
 #include "items/item_id.h"
 #include "local_backend/demo_shop_seeder.h"
+#include "purchases/purchase_lines.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -118,7 +119,9 @@ private slots:
         QCOMPARE(row.value("data").toObject().value("dpr").toDouble(), 2.0);
     }
 
-    void updateMissingADetailIsRefusedAndChangesNothing_data()
+    // An edit is refused whole where adding the item would be: a missing detail, an MRP not above 0, an expiry that
+    // is no real day, an alert level that is no number.
+    void refusedUpdateChangesNothing_data()
     {
         QTest::addColumn<QString>("param");
         QTest::addColumn<QJsonValue>("value"); // undefined: the parameter is left out
@@ -126,8 +129,21 @@ private slots:
         QTest::newRow("no supplier") << "p_bbg" << QJsonValue(QJsonValue::Undefined);
         QTest::newRow("name as a list") << "p_ans" << QJsonValue(QJsonArray { "Napa" });
         QTest::newRow("location as an object") << "p_locat" << QJsonValue(QJsonObject { { "a", 1 } });
+        QTest::newRow("no expiry") << "p_cdt" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("expiry 2026-02-31") << "p_cdt" << QJsonValue("2026-02-31");
+        QTest::newRow("expiry junk") << "p_cdt" << QJsonValue("junk");
+        QTest::newRow("expiry as a month") << "p_cdt" << QJsonValue("2026-08");
+        QTest::newRow("alert level abc") << "p_hal" << QJsonValue("abc");
+        QTest::newRow("alert level below 0") << "p_hal" << QJsonValue("-5");
+        QTest::newRow("alert level past any stock") << "p_hal" << QJsonValue("1000000000");
+        QTest::newRow("MRP 0") << "p_dpr" << QJsonValue(0);
+        QTest::newRow("MRP below 0") << "p_dpr" << QJsonValue(-2);
+        QTest::newRow("MRP as letters") << "p_dpr" << QJsonValue("abc");
+        QTest::newRow("no MRP") << "p_dpr" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("buy price below 0") << "p_sfx" << QJsonValue(-1);
+        QTest::newRow("min sell as letters") << "p_min_sell" << QJsonValue("abc");
     }
-    void updateMissingADetailIsRefusedAndChangesNothing()
+    void refusedUpdateChangesNothing()
     {
         QFETCH(QString, param);
         QFETCH(QJsonValue, value);
@@ -139,8 +155,30 @@ private slots:
             args.remove(param);
         else
             args.insert(param, value);
-        QVERIFY(!failureOf(client->rpc("update_item_and_apply_pmrp", args)).message().isEmpty());
+        const BackendError refused = failureOf(client->rpc("update_item_and_apply_pmrp", args));
+        QCOMPARE(refused.httpStatus(), 400);
         QCOMPARE(server->rows("all_client_data", key).first().toObject().value("data").toObject(), before);
+    }
+
+    // What the edit panel may send beside a changed MRP: an empty expiry and alert level, a buy price of 0 (a
+    // purchase of free goods can leave one).
+    void updateTakesEmptyExpiryAlertLevelAndAFreeBuyPrice()
+    {
+        awaitOk(client->rpc("add_item_with_totals", params("napapcs", 1.5, 1.2, 40)));
+        QJsonObject args = edit("napapcs", 2);
+        args.insert("p_cdt", "");
+        args.insert("p_hal", "");
+        args.insert("p_sfx", 0);
+        awaitOk(client->rpc("update_item_and_apply_pmrp", args));
+        const QJsonObject data
+            = server->rows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", "napapcs" } })
+                  .first()
+                  .toObject()
+                  .value("data")
+                  .toObject();
+        QCOMPARE(data.value("cdt").toString(), QString());
+        QCOMPARE(data.value("hal").toString(), QString());
+        QCOMPARE(data.value("sfx").toDouble(), 0.0);
     }
 
     void aTakenIdFailsAsDuplicate()
@@ -260,23 +298,25 @@ private slots:
 
     void supplierUpsertKeepsUnsentColumns()
     {
-        // The demo shop's suppliers carry their percent under the add form's key.
-        for (const QString name : { "Square", "Beximco", "Incepta" }) {
-            const auto rows
-                = server->rows("cli_company", { { "won_uid", shop.uid }, { "comid", ItemId::supplierKey(name) } });
+        // The demo shop's suppliers are named as their items name their company and kept, with their percent, under
+        // the purchase pages' key of that name, so a purchase from the page lands on the same row. For Square the
+        // add form's key is the same.
+        for (const QString name :
+             { "Square Pharmaceuticals PLC", "Beximco Pharmaceuticals Ltd.", "Incepta Pharmaceuticals Ltd." }) {
+            const auto rows = server->rows(
+                "cli_company", { { "won_uid", shop.uid }, { "comid", PurchaseLines::normalizeCompany(name) } });
             QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows.first().toObject().value("cname").toString(), name);
             QVERIFY(rows.first().toObject().value("percents").toDouble() > 0);
         }
-        server->updateRows("cli_company", { { "won_uid", shop.uid }, { "comid", "square" } }, { { "due", 500 } });
-        const double buyTotal = server->rows("cli_company", { { "won_uid", shop.uid }, { "comid", "square" } })
-                                    .first()
-                                    .toObject()
-                                    .value("bby")
-                                    .toDouble();
-        const QJsonObject row = AddItemRules::supplierRow(shop.uid, "Square", "7.5", QDateTime::currentDateTime());
+        const QString square = "Square Pharmaceuticals PLC";
+        QCOMPARE(ItemId::supplierKey(square), PurchaseLines::normalizeCompany(square));
+        const QJsonObject key { { "won_uid", shop.uid }, { "comid", ItemId::supplierKey(square) } };
+        server->updateRows("cli_company", key, { { "due", 500 } });
+        const double buyTotal = server->rows("cli_company", key).first().toObject().value("bby").toDouble();
+        const QJsonObject row = AddItemRules::supplierRow(shop.uid, square, "7.5", QDateTime::currentDateTime());
         awaitOk(client->from("cli_company").upsert(row, "won_uid,comid").execute());
-        const QJsonObject stored
-            = server->rows("cli_company", { { "won_uid", shop.uid }, { "comid", "square" } }).first().toObject();
+        const QJsonObject stored = server->rows("cli_company", key).first().toObject();
         QCOMPARE(stored.value("percents").toDouble(), 7.5);
         QCOMPARE(stored.value("due").toDouble(), 500.0);
         QCOMPARE(stored.value("bby").toDouble(), buyTotal);

@@ -30,6 +30,7 @@ class TstLocalBackendRealtime : public QObject
 
 private slots:
     void joinAnswersBindingIdsInOrder();
+    void aSchemaWideBindingHearsEveryTableTheAccountMaySee();
     void changesReachOnlyMatchingBindings();
     void rowsOfAnotherAccountStayInvisible();
     void heartbeatLeaveAndTokenUpdate();
@@ -65,6 +66,47 @@ void TstLocalBackendRealtime::joinAnswersBindingIdsInOrder()
 
     const QJsonObject unknown = probe.join("bad", { binding("no_such_table") }, token);
     QCOMPARE(unknown.value("payload").toObject().value("status").toString(), QString("error"));
+}
+
+void TstLocalBackendRealtime::aSchemaWideBindingHearsEveryTableTheAccountMaySee()
+{
+    TestEnv env;
+    BackendFixture f;
+    const auto [uidA, tokenA] = f.signUp("a@example.com");
+    const auto [uidB, tokenB] = f.signUp("b@example.com");
+    RealtimeProbe probe(*f.backend);
+    QVERIFY(probe.waitConnected());
+    // As the official JavaScript client asks for all tables of a schema: no table, and answered without one, since
+    // that client compares each answered binding with its own key by key.
+    const QJsonObject reply
+        = probe.join("everything", { QJsonObject { { "event", "*" }, { "schema", "public" } } }, tokenB);
+    const QJsonObject payload = reply.value("payload").toObject();
+    QCOMPARE(payload.value("status").toString(), QString("ok"));
+    const QJsonArray bindings = payload.value("response").toObject().value("postgres_changes").toArray();
+    QCOMPARE(bindings.size(), 1);
+    const QJsonObject answered = bindings.first().toObject();
+    QCOMPARE(answered.value("event").toString(), QString("*"));
+    QCOMPARE(answered.value("schema").toString(), QString("public"));
+    QVERIFY(!answered.contains("table"));
+    QVERIFY(!answered.contains("filter"));
+    QVERIFY(answered.value("id").isDouble());
+
+    // Rows of two tables reach B; A's rows do not.
+    f.backend->insertRow("customer_due", { { "uid", uidA }, { "customer", "person" }, { "mobile", "017" } });
+    f.backend->insertRow("customer_due", { { "uid", uidB }, { "customer", "person" }, { "mobile", "018" } });
+    f.backend->insertRow("cash_outin", { { "uid", uidB }, { "pid", "p1" }, { "name", "Rahim" }, { "amount", 5 } });
+    QStringList tables;
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject change = probe.waitFor(
+            [](const QJsonObject& fr) { return fr.value("event") == QLatin1String("postgres_changes"); });
+        const QJsonObject data = change.value("payload").toObject().value("data").toObject();
+        QCOMPARE(change.value("payload").toObject().value("ids").toArray(), QJsonArray({ answered.value("id") }));
+        QCOMPARE(data.value("record").toObject().value("uid").toString(), uidB);
+        tables << data.value("table").toString();
+    }
+    QCOMPARE(tables, (QStringList { "customer_due", "cash_outin" }));
+    QVERIFY(probe.roundTrip());
+    QCOMPARE(probe.changes().size(), 0);
 }
 
 void TstLocalBackendRealtime::changesReachOnlyMatchingBindings()

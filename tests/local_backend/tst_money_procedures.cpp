@@ -220,7 +220,7 @@ private slots:
         const QJsonArray counted = server->rows(
             "total_other_record", { { "owner_uid", uid }, { "chart", "chartb" }, { "record_date", "total" } });
         QCOMPARE(counted.first().toObject().value("cnta").toDouble(), costTotal);
-        QVERIFY(company("square").value("due").toDouble() > 0);
+        QVERIFY(company("squarepharmaceuticalsplc").value("due").toDouble() > 0);
     }
 
     void otherCostRecordIsMadeCountedAndAnsweredById()
@@ -273,32 +273,39 @@ private slots:
 
     void companyDueIsLoweredFromTheDueAsItStands()
     {
-        server->updateRows("cli_company", { { "won_uid", shop.uid }, { "comid", "square" } }, { { "due", 500 } });
+        server->updateRows("cli_company", { { "won_uid", shop.uid }, { "comid", "squarepharmaceuticalsplc" } },
+                           { { "due", 500 } });
         // Another computer lowered it meanwhile: the payment comes off what is left, not off the 500 once read.
-        server->updateRows("cli_company", { { "won_uid", shop.uid }, { "comid", "square" } }, { { "due", 320 } });
-        const QJsonObject answer
-            = awaitOk(client->rpc("pay_company_due",
-                                  { { "p_comid", "square" }, { "p_amount", 300 }, { "p_idempotency_key", "pay-1" } }))
-                  .toObject();
+        server->updateRows("cli_company", { { "won_uid", shop.uid }, { "comid", "squarepharmaceuticalsplc" } },
+                           { { "due", 320 } });
+        const QJsonObject answer = awaitOk(client->rpc("pay_company_due",
+                                                       { { "p_comid", "squarepharmaceuticalsplc" },
+                                                         { "p_amount", 300 },
+                                                         { "p_idempotency_key", "pay-1" } }))
+                                       .toObject();
         QCOMPARE(answer.value("due").toDouble(), 20.0);
-        QCOMPARE(company("square").value("due").toDouble(), 20.0);
+        QCOMPARE(company("squarepharmaceuticalsplc").value("due").toDouble(), 20.0);
         // A repeat of the same key is answered as done and lowers nothing.
-        awaitOk(client->rpc("pay_company_due",
-                            { { "p_comid", "square" }, { "p_amount", 300 }, { "p_idempotency_key", "pay-1" } }));
-        QCOMPARE(company("square").value("due").toDouble(), 20.0);
+        awaitOk(client->rpc(
+            "pay_company_due",
+            { { "p_comid", "squarepharmaceuticalsplc" }, { "p_amount", 300 }, { "p_idempotency_key", "pay-1" } }));
+        QCOMPARE(company("squarepharmaceuticalsplc").value("due").toDouble(), 20.0);
         // More than the due as it stands is refused and writes nothing.
         const BackendError refused = failureOf(client->rpc(
-            "pay_company_due", { { "p_comid", "square" }, { "p_amount", 20.01 }, { "p_idempotency_key", "pay-2" } }));
+            "pay_company_due",
+            { { "p_comid", "squarepharmaceuticalsplc" }, { "p_amount", 20.01 }, { "p_idempotency_key", "pay-2" } }));
         QCOMPARE(refused.message(), QString("Payment cannot be greater than company due."));
-        QCOMPARE(company("square").value("due").toDouble(), 20.0);
+        QCOMPARE(company("squarepharmaceuticalsplc").value("due").toDouble(), 20.0);
         // Exactly the due brings it to 0; a company of another account is not found.
-        awaitOk(client->rpc("pay_company_due",
-                            { { "p_comid", "square" }, { "p_amount", 20 }, { "p_idempotency_key", "pay-3" } }));
-        QCOMPARE(company("square").value("due").toDouble(), 0.0);
+        awaitOk(client->rpc(
+            "pay_company_due",
+            { { "p_comid", "squarepharmaceuticalsplc" }, { "p_amount", 20 }, { "p_idempotency_key", "pay-3" } }));
+        QCOMPARE(company("squarepharmaceuticalsplc").value("due").toDouble(), 0.0);
         QVERIFY(!failureOf(client->rpc("pay_company_due", { { "p_comid", "nobody" }, { "p_amount", 1 } }))
                      .message()
                      .isEmpty());
-        QVERIFY(!failureOf(client->rpc("pay_company_due", { { "p_comid", "square" }, { "p_amount", -1 } }))
+        QVERIFY(!failureOf(
+                     client->rpc("pay_company_due", { { "p_comid", "squarepharmaceuticalsplc" }, { "p_amount", -1 } }))
                      .message()
                      .isEmpty());
     }

@@ -4,6 +4,7 @@
 #include "client_backend_fixture.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
+#include "purchases/purchase_lines.h"
 #include "task_error.h"
 
 #include <QSignalSpy>
@@ -347,14 +348,18 @@ private slots:
         };
         QCOMPARE(stock(lived, uid, "Zimax"), stock(plain, plainUid, "Zimax") - 6);
         QCOMPARE(stock(lived, uid, "Montene"), stock(plain, plainUid, "Montene") - 2);
-        const QJsonObject beximco = row(lived, "cli_company", { { "won_uid", uid }, { "comid", "beximco" } });
+        const QJsonObject beximco
+            = row(lived, "cli_company", { { "won_uid", uid }, { "comid", "beximcopharmaceuticalsltd" } });
         const QJsonObject beximcoBefore
-            = row(plain, "cli_company", { { "won_uid", plainUid }, { "comid", "beximco" } });
+            = row(plain, "cli_company", { { "won_uid", plainUid }, { "comid", "beximcopharmaceuticalsltd" } });
         QCOMPARE(beximco.value("due").toDouble(), beximcoBefore.value("due").toDouble() - 27.2);
         QCOMPARE(beximco.value("bmp").toDouble(), beximcoBefore.value("bmp").toDouble() - 32);
-        const QJsonObject square = row(lived, "cli_company", { { "won_uid", uid }, { "comid", "square" } });
+        const QJsonObject square
+            = row(lived, "cli_company", { { "won_uid", uid }, { "comid", "squarepharmaceuticalsplc" } });
         QCOMPARE(square.value("due").toDouble(),
-                 row(plain, "cli_company", { { "won_uid", plainUid }, { "comid", "square" } }).value("due").toDouble());
+                 row(plain, "cli_company", { { "won_uid", plainUid }, { "comid", "squarepharmaceuticalsplc" } })
+                     .value("due")
+                     .toDouble());
         // The refund came in by bank; the demo's other costs paid 2,350 (electricity) and 10,000 (rent) out by bank.
         QCOMPARE(row(lived, "client_payment_method", { { "uid", uid }, { "method_key", "bank" } })
                      .value("amount")
@@ -401,11 +406,44 @@ private slots:
         QCOMPARE(ace.value("data").toObject().value("dpr").toDouble(), 1.2);
         QCOMPARE(stockOf("Deslor").value("htl").toDouble(), 75.0);
         // Square: 3,060 + 2,040 + 1,700 + 2,550 bought, 540 + 550 still owed, MRP value of the lines bought.
-        const QJsonObject square = company("square");
+        const QJsonObject square = company("squarepharmaceuticalsplc");
         QCOMPARE(square.value("bby").toDouble(), 9350.0);
         QCOMPARE(square.value("due").toDouble(), 1090.0);
         QCOMPARE(square.value("bmp").toDouble(),
                  300 * 6 + 1600 * 1.2 + 200 * 9 + 50 * 40 + 300 * 5 + 1000 * 1.5 + 75 * 4.0);
+    }
+
+    void aPagePurchaseLandsOnTheDemoSupplier()
+    {
+        // The demo's suppliers carry the names their items carry, under the purchase page's key of that name; each
+        // of its invoices names one of them.
+        const QJsonArray suppliers = m_backend->rows("cli_company", { { "won_uid", m_shop.uid } });
+        QCOMPARE(suppliers.size(), 3);
+        QHash<QString, QString> nameOf;
+        for (const QJsonValue& v : suppliers) {
+            const QJsonObject s = v.toObject();
+            QCOMPARE(s.value("comid").toString(), PurchaseLines::normalizeCompany(s.value("cname").toString()));
+            nameOf.insert(s.value("comid").toString(), s.value("cname").toString());
+        }
+        for (const QJsonValue& v : m_backend->rows("cli_invoice", { { "won_uid", m_shop.uid } })) {
+            const QString cname = v.toObject().value("cname").toString();
+            QCOMPARE(nameOf.value(PurchaseLines::normalizeCompany(cname)), cname);
+        }
+
+        // A purchase of Napa as the page makes it: the supplier is the item's company, keyed by the page's rule.
+        QJsonObject napa;
+        for (const QJsonValue& v : m_backend->rows("all_client_data", { { "owner_uid", m_shop.uid } }))
+            if (v.toObject().value("data").toObject().value("ans").toString() == QLatin1String("Napa"))
+                napa = v.toObject();
+        const QString company = napa.value("data").toObject().value("bbg").toString().trimmed();
+        const QString comid = PurchaseLines::normalizeCompany(company);
+        const double dueBefore = this->company(comid).value("due").toDouble();
+        QJsonObject args = purchase({ item(napa.value("item_id").toString(), 100, 1.2, 0.95) });
+        args.insert("p_comid", comid);
+        args.insert("p_company_name", company);
+        QCOMPARE(call(args), QString());
+        QCOMPARE(m_backend->rows("cli_company", { { "won_uid", m_shop.uid } }).size(), 3);
+        QCOMPARE(this->company(comid).value("due").toDouble(), dueBefore + 300);
     }
 
 private:

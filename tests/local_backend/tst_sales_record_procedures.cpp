@@ -672,6 +672,13 @@ private slots:
             << ret << QJsonObject {} << QJsonObject { { "nqty", 1e300 } } << "numeric field overflow: nqty";
         QTest::newRow("buy value not a number") << ret << QJsonObject {} << QJsonObject { { "nbby", "NaN" } }
                                                 << "invalid input syntax for type numeric: \"nbby\"";
+        QTest::newRow("return on a day that is none")
+            << ret << QJsonObject { { "p_date_time", "2026-02-30T10:15:00.000" } } << QJsonObject {}
+            << "invalid input syntax for type date: \"p_date_time\"";
+        QTest::newRow("return dated junk") << ret << QJsonObject { { "p_date_time", "junk" } } << QJsonObject {}
+                                           << "invalid input syntax for type date: \"p_date_time\"";
+        QTest::newRow("return dated 2099") << ret << QJsonObject { { "p_date_time", "2099-01-01T10:15:00.000" } }
+                                           << QJsonObject {} << "date/time field value out of range: \"p_date_time\"";
         QTest::newRow("due record with no return behind it")
             << due << QJsonObject {} << QJsonObject {}
             << "No due collected by a return of memo HX-00001 is left to record.";

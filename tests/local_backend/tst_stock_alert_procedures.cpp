@@ -198,6 +198,9 @@ private slots:
         QTest::newRow("quantity that rounds to 0") << "p_qty" << QJsonValue(0.0004);
         QTest::newRow("quantity 1e300") << "p_qty" << QJsonValue(1e300);
         QTest::newRow("quantity as letters") << "p_qty" << QJsonValue("two");
+        QTest::newRow("made on a day that is none") << "p_created_at" << QJsonValue("2026-02-30T10:00:00Z");
+        QTest::newRow("made on junk") << "p_created_at" << QJsonValue("junk");
+        QTest::newRow("made in 2099") << "p_created_at" << QJsonValue("2099-01-01T10:00:00Z");
     }
     void writeOffRefusalsChangeNothing()
     {

@@ -114,6 +114,8 @@ async function main() {
     let uid = '';
     let channel = null;
     const changes = [];
+    let schemaChannel = null;
+    const schemaChanges = [];
 
     try {
         await check('sign-up answers a session', async () => {
@@ -150,6 +152,23 @@ async function main() {
             const url = supabase.realtime.endpointURL ? supabase.realtime.endpointURL() : '';
             console.log(`      realtime url: ${url.replace(/apikey=[^&]+/, 'apikey=…')}`);
             expect(url === '' || /[?&]vsn=2\.0\.0/.test(url), 'the client no longer defaults to protocol 2.0.0');
+        });
+
+        await check('realtime subscribes to every table of a schema', async () => {
+            // No table: the hosted service answers a binding for all tables of the schema the account may see.
+            let status = '';
+            let reason = '';
+            schemaChannel = supabase
+                .channel('conformance-schema')
+                .on('postgres_changes', { event: '*', schema: 'public' }, (payload) => schemaChanges.push(payload))
+                .subscribe((s, err) => {
+                    status = s;
+                    if (err)
+                        reason = err.message;
+                });
+            await waitFor(() => status === 'SUBSCRIBED' || status === 'CHANNEL_ERROR' || status === 'TIMED_OUT',
+                          `subscribe (last status ${status})`);
+            expect(status === 'SUBSCRIBED', `${status} ${reason}`);
         });
 
         await check('insert one row', async () => {
@@ -228,6 +247,13 @@ async function main() {
             const { data } = noError(await supabase.from('all_client_data').select('item_id,isr:data->>isr').eq('item_id', 'conf-1'), 'json path');
             expect(data.length === 1 && data[0].isr === 'Napa', JSON.stringify(data));
         });
+        await check('the schema-wide channel heard rows of every table written', async () => {
+            await waitFor(() => schemaChanges.some((c) => c.table === 'all_client_data'), 'the item row');
+            const tables = new Set(schemaChanges.map((c) => c.table));
+            expect(tables.has('cash_outin') && tables.has('all_client_data'), [...tables].join());
+            const insert = schemaChanges.find((c) => c.eventType === 'INSERT' && c.table === 'cash_outin' && c.new.pid === 'p1');
+            expect(insert && insert.new.name === 'Rahim', JSON.stringify(insert));
+        });
         await check('procedure call', async () => {
             const first = noError(await supabase.rpc('get_or_create_memo_counter', { p_owner_uid: uid }), 'rpc');
             expect(first.data !== null && first.data !== undefined, 'no answer');
@@ -273,6 +299,8 @@ async function main() {
     } finally {
         if (channel)
             await supabase.removeChannel(channel).catch(() => {});
+        if (schemaChannel)
+            await supabase.removeChannel(schemaChannel).catch(() => {});
         supabase.realtime.disconnect();
         server.child.kill('SIGTERM');
         fs.rmSync(server.dataDir, { recursive: true, force: true });

@@ -54,7 +54,7 @@ class TstAddItemEndToEnd : public QObject
         type("addItemUnit", "pcs");
         type("addItemExpiry", "202708");
         type("addItemCategory", "Medicine, Gastro");
-        type("addItemCompany", "Square");
+        type("addItemCompany", "Square Pharmaceuticals PLC");
         type("addItemGeneric", "Omeprazole");
         // Enter in Generic Name leaves the field and closes its suggestion list.
         QTest::keyClick(view.findChild<QLineEdit*>("addItemGeneric"), Qt::Key_Return);
@@ -129,7 +129,7 @@ private slots:
             = m_fx->server->rows("all_client_data", { { "owner_uid", uid }, { "item_id", "omenix20mgcapsulepcs" } });
         QCOMPARE(stored.size(), 1);
         const QJsonObject data = stored.first().toObject().value("data").toObject();
-        QCOMPARE(data.value("bbg").toString(), QStringLiteral("Square"));
+        QCOMPARE(data.value("bbg").toString(), QStringLiteral("Square Pharmaceuticals PLC"));
         QCOMPARE(data.value("cdt").toString(), QStringLiteral("2027-08-31"));
         QCOMPARE(data.value("bis_cat").toString(), QStringLiteral("pharmacy"));
 

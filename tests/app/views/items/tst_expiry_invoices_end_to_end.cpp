@@ -106,7 +106,7 @@ private slots:
                     .insert(QJsonObject { { "won_uid", m_fx->demoShop.uid },
                                           { "date", today },
                                           { "inv_id", "SQ-E2E-1" },
-                                          { "cname", "Square" },
+                                          { "cname", "Square Pharmaceuticals PLC" },
                                           { "item_name", text } })
                     .execute());
 
@@ -145,17 +145,19 @@ private slots:
 
     void supplierPageListsItsInvoices()
     {
-        CompanyInvoiceListView square("Square", m_client);
+        const QString name = "Square Pharmaceuticals PLC";
+        CompanyInvoiceListView square(name, m_client);
         square.resize(1000, 800);
         square.show();
         QTRY_VERIFY_WITH_TIMEOUT(!square.isLoading(), 15000);
         QVERIFY(square.rows().size() >= 3);
         for (const QVariantMap& row : square.rows())
-            QCOMPARE(row.value("cname").toString(), "Square");
-        QCOMPARE(square.findChild<QLabel*>("invoiceTitle")->text(), "Invoice List - Square");
+            QCOMPARE(row.value("cname").toString(), name);
+        QCOMPARE(square.findChild<QLabel*>("invoiceTitle")->text(), "Invoice List - " + name);
         // The supplier's figures match what its invoices add up to.
         const QJsonObject company
-            = m_fx->server->rows("cli_company", { { "won_uid", m_fx->demoShop.uid }, { "comid", "square" } })
+            = m_fx->server
+                  ->rows("cli_company", { { "won_uid", m_fx->demoShop.uid }, { "comid", "squarepharmaceuticalsplc" } })
                   .first()
                   .toObject();
         QVERIFY(company.value("bby").toDouble() > 0);

@@ -303,7 +303,7 @@ private slots:
         navigator.push(frame, "/home");
         stack.resize(1000, 800);
         stack.show();
-        QVERIFY(CompanyInvoiceListView::openOverFrame("Square", m_client));
+        QVERIFY(CompanyInvoiceListView::openOverFrame("Square Pharmaceuticals PLC", m_client));
         QCOMPARE(navigator.depth(), 2);
         auto* list = qobject_cast<CompanyInvoiceListView*>(navigator.top());
         QVERIFY(list);
