@@ -438,6 +438,8 @@ private slots:
                                    { "mobile", "01788" },
                                    { "name", "Karim" },
                                    { "amount", opening } });
+        if (procedure == "save_customer_due_record")
+            memoSold("M-00088", "01788", 300, 400);
         step.insert("p_idempotency_key", "due:added");
         QCOMPARE(call(qPrintable(procedure), step), QString());
         const double owed = customerDue("01788");

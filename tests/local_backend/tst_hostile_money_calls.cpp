@@ -123,6 +123,41 @@ class TstHostileMoneyCalls : public QObject
         return { { "p_items", lines }, { "p_byp", 8 }, { "p_mrp", 10 }, { "p_csp", 9 }, { "p_today", "2026-12-13" } };
     }
 
+    /// The item totals of one line that sold for `charged`.
+    static QJsonObject bigSale(double charged)
+    {
+        QJsonObject totals = itemTotals();
+        QJsonObject line = totals.value("p_items").toArray().first().toObject();
+        // One unit, so no per-item figure multiplies the charged amount past the bound on the first call.
+        line.insert("qty", 1);
+        line.insert("bby", 4);
+        line.insert("csp", charged);
+        totals.insert("p_items", QJsonArray { line });
+        totals.insert("p_byp", 4);
+        totals.insert("p_csp", charged);
+        return totals;
+    }
+
+    /// Saves a memo of `lines` as the counter does after selling them: sold for `paid`, leaving `due` owed by the
+    /// customer.
+    void saveMemo(const QString& memoId, QJsonArray lines, double due, double paid)
+    {
+        for (int i = 0; i < lines.size(); ++i) {
+            QJsonObject line = lines.at(i).toObject();
+            line.insert("history_id", memoId + "-h" + QString::number(i));
+            lines[i] = line;
+        }
+        recordSales(*server, shop.uid, lines);
+        awaitOk(client->rpc("save_sell_history_and_memo",
+                            { { "p_items", lines },
+                              { "p_memo_id", memoId },
+                              { "p_mobile", kCustomer },
+                              { "p_sub_total", due + paid },
+                              { "p_payable", due + paid },
+                              { "p_paid", paid },
+                              { "p_due", due } }));
+    }
+
     static QJsonObject payRecord(const QJsonValue& salary, const QJsonValue& bonus, const QJsonValue& others)
     {
         return { { "p_emp_id", kEmployee }, { "p_emp_name", "Test Person" }, { "p_salary", salary },
@@ -427,8 +462,7 @@ private slots:
         QTest::newRow("cash out counters") << "update_daily_cash_outin" << cash(big);
         QTest::newRow("other cost counters") << "add_other_cost_record" << cost(big);
         QTest::newRow("employee's paid salary") << "update_employee_with_history" << payRecord(big, 0, 0);
-        QTest::newRow("sales counters") << "apply_company_itemdaymonthlfst_amount_updates"
-                                        << with(itemTotals(), "p_csp", big);
+        QTest::newRow("sales counters") << "apply_company_itemdaymonthlfst_amount_updates" << bigSale(big);
         QTest::newRow("supplier's due") << "apply_stock_action2" << purchase(big);
     }
     void aResultPastTheBoundIsRefused()
@@ -436,7 +470,16 @@ private slots:
         QFETCH(QString, procedure);
         QFETCH(QJsonObject, args);
         args = forShop(args, shop.uid);
+        // Totals and due records count only what a saved memo sold or left owing: a memo backs each call.
+        const auto memoFor = [&](const QString& memoId) {
+            if (procedure == "apply_company_itemdaymonthlfst_amount_updates")
+                saveMemo(memoId, args.value("p_items").toArray(), 0, args.value("p_csp").toDouble());
+            else if (procedure == "save_customer_due_record")
+                saveMemo(memoId, itemTotals().value("p_items").toArray(), args.value("p_current_due").toDouble(), 0);
+        };
+        memoFor("ADMIN-00081");
         awaitOk(client->rpc(procedure, with(args, "p_idempotency_key", "bound:first")));
+        memoFor("ADMIN-00082");
         const QJsonObject before = books();
         const BackendError refused = failureOf(client->rpc(procedure, with(args, "p_idempotency_key", "bound:second")));
         QCOMPARE(refused.httpStatus(), 400);
