@@ -4,7 +4,9 @@
 #include "counter/counter_backend.h"
 #include "counter/counter_services.h"
 #include "platform/preferences.h"
+#include "shared/amounts.h"
 #include "shared/resumable_operation.h"
+#include "shared/sale_numbers.h"
 #include "utils/memo_running_mode.h"
 
 #include <QDateTime>
@@ -179,6 +181,17 @@ QCoro::Task<bool> CounterSale::finishPending(CounterBackend* backend, Preference
     // The captured sale itself: sell() finishes it under its key and writes its line.
     co_await sell(backend, preferences, inputOf(earlier->entry), userOf(earlier->entry));
     co_return true;
+}
+
+std::optional<QString> CounterSale::unsettled(CounterBackend* backend)
+{
+    const std::optional<ResumableOperation::Record> earlier
+        = operation(backend->client(), backend->ownerUid()).pending(kSubject);
+    if (!earlier || earlier->sentSteps.isEmpty())
+        return std::nullopt;
+    const SaleEntryInput input = inputOf(earlier->entry);
+    const double qty = SaleNumbers::parseQty(input.qtyText).value_or(0.0);
+    return QStringLiteral("SALE of %1 \u00D7 %2").arg(SaleEntry::lineName(input), Amounts::quantityText(qty));
 }
 
 void CounterSale::finishInterrupted(const CounterServices& services)

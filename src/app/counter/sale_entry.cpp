@@ -3,6 +3,7 @@
 #include "common/sqlite_db.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
+#include "shared/sale_amount.h"
 #include "shared/sale_numbers.h"
 #include "utils/memo_running_mode.h"
 
@@ -16,6 +17,13 @@ const QString kSellDateKey = QStringLiteral("memo_sell_date");
 double typed(const QString& text)
 {
     return SaleNumbers::parseQty(text).value_or(0.0);
+}
+
+/// Above 0 as the memo keeps it: a quantity or charge that rounds to 0 (0.0004) would make a line with money and
+/// no stock, or stock and no money; the line editor refuses it alike.
+bool isAboveZero(double value)
+{
+    return SaleAmount::of(value).isPositive();
 }
 
 /// The dialog's four figures, read once; a line and its procedure's parameters are worked out from the same ones.
@@ -47,7 +55,7 @@ std::optional<QString> SaleEntry::checkSale(const SaleEntryInput& input)
     const auto t = SaleNumbers::parseQty(taka);
     if (!q || !t)
         return QStringLiteral("Invalid Qty or Taka value.");
-    if (!(*q > 0) || !(*t > 0))
+    if (!isAboveZero(*q) || !isAboveZero(*t))
         return QStringLiteral("Qty and Taka must be greater than 0.");
     if (const auto tooMany = quantityTooLarge(*q))
         return tooMany;
@@ -68,7 +76,7 @@ std::optional<QString> SaleEntry::checkMemoOnly(const SaleEntryInput& input)
     const QString taka = SaleNumbers::normalizeNumber(input.takaText);
     if (qty.isEmpty() || taka.isEmpty())
         return QStringLiteral("Please fill both Qty and Taka fields.");
-    if (!(typed(qty) > 0) || !(typed(taka) > 0))
+    if (!isAboveZero(typed(qty)) || !isAboveZero(typed(taka)))
         return QStringLiteral("Qty and Taka must be greater than 0.");
     return quantityTooLarge(typed(qty));
 }

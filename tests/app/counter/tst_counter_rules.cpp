@@ -428,6 +428,29 @@ private slots:
                                                 << "i1"
                                                 << ""
                                                 << "";
+        // The memo keeps three decimals: a quantity or a charge that rounds to 0 would be a line with money and no
+        // stock, or stock and no money.
+        QTest::newRow("qty rounds to 0") << "0.0004"
+                                         << "0.01"
+                                         << "25"
+                                         << "1"
+                                         << "i1"
+                                         << "Qty and Taka must be greater than 0."
+                                         << "Qty and Taka must be greater than 0.";
+        QTest::newRow("taka rounds to 0") << "0.001"
+                                          << "0.0004"
+                                          << "0.4"
+                                          << "1"
+                                          << "i1"
+                                          << "Qty and Taka must be greater than 0."
+                                          << "Qty and Taka must be greater than 0.";
+        QTest::newRow("smallest qty kept") << "0.0005"
+                                           << "0.01"
+                                           << "25"
+                                           << "1"
+                                           << "i1"
+                                           << ""
+                                           << "";
         QTest::newRow("bengali qty") << "২"
                                      << "5"
                                      << "2.5"

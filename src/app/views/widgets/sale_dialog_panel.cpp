@@ -3,6 +3,7 @@
 #include "core/log_categories.h"
 #include "counter/counter_sale.h"
 #include "counter/memo_save_lock.h"
+#include "counter/memo_settlement.h"
 #include "counter/sale_entry.h"
 #include "db/memo_notifier.h"
 #include "platform/preferences.h"
@@ -228,6 +229,9 @@ std::optional<QString> SaleDialogPanel::refusal(bool sale, const SaleEntryInput&
         return error;
     if (MemoSaveLock::instance().isHeld())
         return MemoSaveLock::kBusyMessage;
+    // A line step still waiting for its answer is settled on the memo before another line goes on it.
+    if (!MemoSettlement::pending(m_backend).isEmpty())
+        return MemoSettlement::kWaitMessage;
     return SaleEntry::modeConflict(sale, MemoRunningMode::getMode(*m_services.preferences), SaleEntry::memoLineCount());
 }
 
