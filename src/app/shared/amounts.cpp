@@ -329,6 +329,13 @@ QString Amounts::dialogFigure(const QString& text)
     const double v = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(v))
         return text;
+    return dialogFigure(v);
+}
+
+QString Amounts::dialogFigure(double v)
+{
+    if (!std::isfinite(v))
+        return QString::number(v);
     QString s = QString::number(v, 'f', 3);
     // Trailing zeros go, then a point left bare; "0.000" is "0".
     while (s.contains(u'.') && s.endsWith(u'0'))

@@ -22,7 +22,7 @@
 
 namespace {
 
-SaleDialogItem napa(const QString& mrp = "3.333", const QString& minSell = "0")
+SaleDialogItem napa(double mrp = 3.333, std::optional<double> minSell = std::nullopt)
 {
     SaleDialogItem item;
     item.itemId = "napa500";
@@ -31,7 +31,7 @@ SaleDialogItem napa(const QString& mrp = "3.333", const QString& minSell = "0")
     item.unit = "Tab";
     item.stock = "40";
     item.mrp = mrp;
-    item.byp = "2";
+    item.byp = 2;
     item.minSell = minSell;
     return item;
 }
@@ -77,7 +77,7 @@ private slots:
 
     void prefillAndKeypad()
     {
-        makePanel(napa("2.5", "1"));
+        makePanel(napa(2.5, 1.0));
         auto* qty = m_panel->findChild<QLineEdit*>("qtyInput");
         auto* taka = m_panel->findChild<QLineEdit*>("takaInput");
         QCOMPARE(qty->text(), QString("1.0"));
@@ -96,7 +96,7 @@ private slots:
 
     void noMinimumLeavesFieldsEmptyAndOtherDigitsCount()
     {
-        makePanel(napa("2.5", "abc"));
+        makePanel(napa(2.5));
         auto* qty = m_panel->findChild<QLineEdit*>("qtyInput");
         QVERIFY(qty->text().isEmpty());
         for (const QString& ch : { QString::fromUtf8("২"), QString("x"), QString::fromUtf8("٣") })
@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(MemoSettlement::pending(m_backend.get()), QStringList { "SALE of Napa 500mg (Tab) \u00D7 3" });
 
         for (const QString& itemId : { QString("napa500"), QString("ace500") }) {
-            SaleDialogItem item = napa("5");
+            SaleDialogItem item = napa(5);
             item.itemId = itemId;
             makePanel(item);
             m_panel->findChild<QLineEdit*>("qtyInput")->setText("2");
