@@ -6,6 +6,8 @@
 #include "db/all_item_db.h"
 #include "shared/item_record.h"
 
+#include <tuple>
+
 #include <QDateTime>
 #include <QDebug>
 
@@ -40,7 +42,10 @@ QCoro::Task<CounterItemChecks::Prices> CounterItemChecks::checkPrices(CounterBac
     const QJsonObject row = rows.first().toObject();
     p.dpr = colText(row, QStringLiteral("dpr")).trimmed();
     p.sfx = colText(row, QStringLiteral("sfx")).trimmed();
-    p.outcome = CounterSearch::pricesValid(p.dpr, p.sfx) ? PriceOutcome::Valid : PriceOutcome::Invalid;
+    const auto prices = CounterSearch::readPrices(p.dpr, p.sfx);
+    p.outcome = prices ? PriceOutcome::Valid : PriceOutcome::Invalid;
+    if (prices)
+        std::tie(p.mrp, p.buy) = *prices;
     co_return p;
 }
 

@@ -20,6 +20,9 @@ public:
         PriceOutcome outcome = PriceOutcome::NoRow;
         QString dpr;
         QString sfx;
+        /// The two read as numbers, once, when Valid.
+        double mrp = 0;
+        double buy = 0;
     };
 
     /// Reads the item's current `dpr` and `sfx`. Throws when the backend cannot be asked.

@@ -4,7 +4,9 @@
 #include "counter/counter_backend.h"
 #include "counter/counter_services.h"
 #include "platform/preferences.h"
+#include "shared/amounts.h"
 #include "shared/resumable_operation.h"
+#include "shared/sale_numbers.h"
 #include "utils/memo_running_mode.h"
 
 #include <QDateTime>
@@ -31,16 +33,22 @@ QJsonObject inputJson(const SaleEntryInput& input)
              { QStringLiteral("mrp"), input.mrp },
              { QStringLiteral("byp"), input.byp },
              { QStringLiteral("qty"), input.qtyText },
-             { QStringLiteral("taka"), input.takaText } };
+             { QStringLiteral("taka"), input.taka ? QJsonValue(*input.taka) : QJsonValue() } };
 }
 
 SaleEntryInput inputOf(const ResumableOperation::Entry& entry)
 {
     const QJsonObject o = entry.values.value(QStringLiteral("input")).toObject();
-    return { o.value(QStringLiteral("item_id")).toString(),   o.value(QStringLiteral("company")).toString(),
-             o.value(QStringLiteral("item_name")).toString(), o.value(QStringLiteral("unit")).toString(),
-             o.value(QStringLiteral("mrp")).toString(),       o.value(QStringLiteral("byp")).toString(),
-             o.value(QStringLiteral("qty")).toString(),       o.value(QStringLiteral("taka")).toString() };
+    // A sale captured by an earlier version kept its prices and Taka as texts: they read the same.
+    const auto figure = [&o](const char* key) { return Amounts::read(o.value(QLatin1String(key))); };
+    return { o.value(QStringLiteral("item_id")).toString(),
+             o.value(QStringLiteral("company")).toString(),
+             o.value(QStringLiteral("item_name")).toString(),
+             o.value(QStringLiteral("unit")).toString(),
+             figure("mrp").value_or(0.0),
+             figure("byp").value_or(0.0),
+             o.value(QStringLiteral("qty")).toString(),
+             figure("taka") };
 }
 
 QString userOf(const ResumableOperation::Entry& entry)
@@ -104,7 +112,8 @@ QCoro::Task<MemoLine> CounterSale::sell(CounterBackend* backend, Preferences* pr
                      { QStringLiteral("sold_at_ms"), double(QDateTime::currentDateTime().toMSecsSinceEpoch()) } };
     const std::optional<ResumableOperation::Record> earlier = op.pending(kSubject);
     const bool finishingEarlier = earlier && !earlier->sentSteps.isEmpty();
-    const bool sameSale = finishingEarlier && earlier->entry.values.value(QStringLiteral("input")) == inputJson(input)
+    // Compared as read back, so a sale captured with its figures as texts is the same sale as its numbers.
+    const bool sameSale = finishingEarlier && inputJson(inputOf(earlier->entry)) == inputJson(input)
         && userOf(earlier->entry) == userName;
 
     MemoLine line;
@@ -179,6 +188,17 @@ QCoro::Task<bool> CounterSale::finishPending(CounterBackend* backend, Preference
     // The captured sale itself: sell() finishes it under its key and writes its line.
     co_await sell(backend, preferences, inputOf(earlier->entry), userOf(earlier->entry));
     co_return true;
+}
+
+std::optional<QString> CounterSale::unsettled(CounterBackend* backend)
+{
+    const std::optional<ResumableOperation::Record> earlier
+        = operation(backend->client(), backend->ownerUid()).pending(kSubject);
+    if (!earlier || earlier->sentSteps.isEmpty())
+        return std::nullopt;
+    const SaleEntryInput input = inputOf(earlier->entry);
+    const double qty = SaleNumbers::parseQty(input.qtyText).value_or(0.0);
+    return QStringLiteral("SALE of %1 \u00D7 %2").arg(SaleEntry::lineName(input), Amounts::quantityText(qty));
 }
 
 void CounterSale::finishInterrupted(const CounterServices& services)

@@ -6,6 +6,7 @@
 
 #include <qcorotask.h>
 
+#include <optional>
 #include <stdexcept>
 
 class CounterBackend;
@@ -41,6 +42,8 @@ public:
     /// line put on the memo, so that the memo saves what the backend took. True when there was one; raises when it
     /// still gets no answer.
     static QCoro::Task<bool> finishPending(CounterBackend* backend, Preferences* preferences);
+    /// The sale whose call got no answer, as the cashier reads it ("SALE of Napa (Tab) x 2"), or nothing.
+    static std::optional<QString> unsettled(CounterBackend* backend);
     /// At start-up, before the memo is shown: a sale whose stock step was answered but whose line a killed
     /// program did not write gets its line now. Sales still waiting for an answer are left to the next SALE.
     static void finishInterrupted(const CounterServices& services);

@@ -128,13 +128,20 @@ QList<StockItem> CounterSearch::mergeResults(const QString& ownerUid, const QJso
 
 bool CounterSearch::pricesValid(const QString& dpr, const QString& sfx)
 {
+    return readPrices(dpr, sfx).has_value();
+}
+
+std::optional<std::pair<double, double>> CounterSearch::readPrices(const QString& dpr, const QString& sfx)
+{
     const QString d = dpr.trimmed();
     const QString s = sfx.trimmed();
     if (d.isEmpty() || s.isEmpty())
-        return false;
+        return std::nullopt;
     bool okD = false;
     bool okS = false;
     const double dv = d.toDouble(&okD);
     const double sv = s.toDouble(&okS);
-    return okD && okS && std::isfinite(dv) && std::isfinite(sv);
+    if (!okD || !okS || !std::isfinite(dv) || !std::isfinite(sv))
+        return std::nullopt;
+    return std::pair { dv, sv };
 }

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+#include <utility>
+
 struct AllItemRow;
 struct StockItem;
 
@@ -33,4 +36,6 @@ public:
 
     /// True when both prices are non-empty finite numbers: only then may the item be sold.
     static bool pricesValid(const QString& dpr, const QString& sfx);
+    /// The MRP and buy price read from the texts the backend gave, when pricesValid.
+    static std::optional<std::pair<double, double>> readPrices(const QString& dpr, const QString& sfx);
 };

@@ -111,7 +111,7 @@ void MemoLine::setQty(double value)
 
 QString MemoLine::qtyText() const
 {
-    return ValueText::shownNumber(qty);
+    return Amounts::quantityText(qty);
 }
 
 QString MemoLine::chargedText() const

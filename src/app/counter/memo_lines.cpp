@@ -257,6 +257,25 @@ QCoro::Task<bool> MemoLines::finishPending(backend::SupabaseClient* client)
     co_return finished;
 }
 
+QStringList MemoLines::unsettled(backend::SupabaseClient* client)
+{
+    QStringList out;
+    for (const ResumableOperation::Record& record : lineOperation(client).unfinished()) {
+        if (record.sentSteps.isEmpty())
+            continue;
+        const QJsonObject values = record.entry.values;
+        const QString name = values.value(kLineParams).toObject().value(QStringLiteral("p_name")).toString();
+        if (values.value(kLineAction).toString() == kLineRemove) {
+            out << QStringLiteral("%1 removed").arg(name);
+            continue;
+        }
+        const double qty
+            = Amounts::toDouble(values.value(kLineRow).toObject().value(QStringLiteral("qty")).toVariant());
+        out << QStringLiteral("%1 changed to \u00D7 %2").arg(name, Amounts::quantityText(qty));
+    }
+    return out;
+}
+
 void MemoLines::finishInterrupted(backend::SupabaseClient* client, const QString& account)
 {
     ResumableOperation op = lineOperation(client, account);

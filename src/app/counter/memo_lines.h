@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -69,6 +70,9 @@ public:
     /// memo saves what the backend holds. True when one was finished (the lines are to be read again); raises when
     /// one still gets no answer.
     static QCoro::Task<bool> finishPending(backend::SupabaseClient* client);
+    /// The changes and removals that went out without an answer, each as the cashier reads it ("Napa changed to
+    /// x 5", "Napa removed").
+    static QStringList unsettled(backend::SupabaseClient* client);
     /// At start-up: writes the rows of changes the backend answered but a killed program did not write. Changes
     /// still waiting for an answer are left to finishPending or the line's next change.
     static void finishInterrupted(backend::SupabaseClient* client, const QString& account);

@@ -81,6 +81,13 @@ void MemoNumber::clearReservation(Preferences& preferences)
     preferences.removeAll({ kLockedKey, kNumberKey, kAccountKey, kUserKey });
 }
 
+bool MemoNumber::hasPendingReservation(const Preferences& preferences, const QString& accountId)
+{
+    const QString prefix = accountId + u'|';
+    const QString pending = preferences.stringOr(kPendingKey);
+    return !accountId.isEmpty() && pending.startsWith(prefix) && pending.size() > prefix.size();
+}
+
 QCoro::Task<qint64> MemoNumber::fetchCounter(backend::SupabaseClient* client, QString accountId)
 {
     if (!client)

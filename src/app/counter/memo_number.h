@@ -46,6 +46,9 @@ public:
     static bool saveReservation(Preferences& preferences, const Reservation& reservation, const QString& accountId,
                                 const QString& userName);
     static void clearReservation(Preferences& preferences);
+    /// A reservation of this account went out and got no answer: a number may be taken for the open memo, which
+    /// the next reservation learns under the same key.
+    static bool hasPendingReservation(const Preferences& preferences, const QString& accountId);
 
     /// `get_or_create_memo_counter`; an answer that gives no integer counts as 1. Raises backend errors, and fails
     /// without a client.

@@ -2,6 +2,7 @@
 
 #include "shared/amounts.h"
 
+#include <algorithm>
 #include <cmath>
 
 using A = Amounts;
@@ -11,14 +12,26 @@ double MemoPrice::payable(double subTotal, double discount, double previousDue)
     return A::cleanSale(A::cleanSale(subTotal) - A::cleanSale(discount) + A::cleanSale(previousDue));
 }
 
+namespace {
+
+/// The paid amount within 0 and the payable. Only a payable below 0 tells the two orders apart: the panel shows
+/// a paid amount equal to it (RaiseFirst), a save sends 0 (LowerFirst).
+enum class Clamp { RaiseFirst, LowerFirst };
+double clampPaid(double paid, double payable, Clamp order)
+{
+    paid = A::cleanSale(paid);
+    if (order == Clamp::RaiseFirst)
+        paid = std::min(std::max(paid, 0.0), payable);
+    else
+        paid = std::max(std::min(paid, payable), 0.0);
+    return A::cleanSale(paid);
+}
+
+} // namespace
+
 double MemoPrice::shownPaid(double paidAmount, double payable)
 {
-    double paid = A::cleanSale(paidAmount);
-    if (paid < 0)
-        paid = 0;
-    if (paid > payable)
-        paid = payable;
-    return A::cleanSale(paid);
+    return clampPaid(paidAmount, payable, Clamp::RaiseFirst);
 }
 
 double MemoPrice::due(double payable, double paid)
@@ -31,13 +44,8 @@ MemoPrice::Settled MemoPrice::settle(double subTotal, double discount, double pr
                                      double fallbackPaid)
 {
     Settled s;
-    s.payable = A::cleanSale(A::cleanSale(subTotal) - A::cleanSale(discount) + A::cleanSale(previousDue));
-    double paid = A::cleanSale(A::parseOr(paidText, fallbackPaid));
-    if (paid > s.payable)
-        paid = s.payable;
-    if (paid < 0)
-        paid = 0;
-    s.paid = A::cleanSale(paid);
+    s.payable = payable(subTotal, discount, previousDue);
+    s.paid = clampPaid(A::parseOr(paidText, fallbackPaid), s.payable, Clamp::LowerFirst);
     s.due = due(s.payable, s.paid);
     return s;
 }

@@ -284,6 +284,8 @@ QString OpenMemo::memoNumberText() const
         return {};
     if (m_reserved)
         return MemoNumber::format(reservedUserName(), m_reservedNo);
+    if (m_reservationPending)
+        return MemoNumber::format(m_userName, std::nullopt);
     std::optional<qint64> shown;
     if (m_counter)
         shown = *m_counter + 1;
@@ -319,6 +321,7 @@ void OpenMemo::setReservation(bool reserved, std::optional<qint64> number, const
 void OpenMemo::releaseReservation()
 {
     m_numberKnown = true;
+    m_reservationPending = MemoNumber::hasPendingReservation(m_preferences, accountId());
     m_reserved = false;
     m_reservedNo.reset();
     m_reservedUser.clear();
@@ -339,6 +342,7 @@ void OpenMemo::saveReservation() const
 void OpenMemo::loadReservation()
 {
     const auto r = MemoNumber::loadReservation(m_preferences, accountId(), m_userName);
+    m_reservationPending = MemoNumber::hasPendingReservation(m_preferences, accountId());
     setReservation(r.isReserved(), r.number, r.userName);
 }
 
@@ -348,8 +352,13 @@ QCoro::Task<bool> OpenMemo::reserveNumber()
         co_return true;
     QPointer<OpenMemo> self(this);
     const auto n = co_await MemoNumber::reserve(m_client, &m_preferences, accountId());
-    if (!n || !self)
+    if (!self)
         co_return false;
+    m_reservationPending = MemoNumber::hasPendingReservation(m_preferences, accountId());
+    if (!n) {
+        emit changed();
+        co_return false;
+    }
     setReserved(*n);
     saveReservation();
     co_return true;

@@ -119,7 +119,11 @@ public:
     /// The staff user whose name the reserved number carries (the one who reserved it).
     QString reservedUserName() const { return m_reservedUser.isEmpty() ? m_userName : m_reservedUser; }
     /// The reserved number, else the account's counter plus one; empty until the counter or a reservation is known.
+    /// While a reservation waits for its lost answer the memo's number is not known yet: the text says so instead
+    /// of a forecast the memo will not get.
     QString memoNumberText() const;
+    /// A reservation of this memo got no answer; the next reserveNumber learns its number.
+    bool isReservationPending() const { return m_reservationPending; }
     void setCounter(qint64 counter);
     /// A number was reserved for this memo.
     void setReserved(qint64 number);
@@ -211,6 +215,7 @@ private:
     std::optional<qint64> m_reservedNo;
     QString m_reservedUser;
     bool m_numberKnown = false;
+    bool m_reservationPending = false;
 
     QString m_shopInfo = kDefaultShopInfo;
     QString m_condition = kDefaultCondition;

@@ -3,22 +3,37 @@
 #include "common/sqlite_db.h"
 #include "db/memo_db.h"
 #include "platform/preferences.h"
+#include "shared/sale_amount.h"
 #include "shared/sale_numbers.h"
 #include "utils/memo_running_mode.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
 
 const QString kSellDateKey = QStringLiteral("memo_sell_date");
 
-/// A typed or item text read as a number, 0 when it is no number.
+/// A typed quantity read as a number, 0 when it is no number.
 double typed(const QString& text)
 {
     return SaleNumbers::parseQty(text).value_or(0.0);
 }
 
-/// The dialog's four figures, read once; a line and its procedure's parameters are worked out from the same ones.
+/// A price as the line takes it: 0 for a figure that is no finite number.
+double price(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
+/// Above 0 as the memo keeps it: a quantity or charge that rounds to 0 (0.0004) would make a line with money and
+/// no stock, or stock and no money; the line editor refuses it alike.
+bool isAboveZero(double value)
+{
+    return SaleAmount::of(value).isPositive();
+}
+
+/// The dialog's four figures; a line and its procedure's parameters are worked out from the same ones.
 struct Figures
 {
     double qty;
@@ -28,9 +43,9 @@ struct Figures
 
     explicit Figures(const SaleEntryInput& input)
         : qty(typed(input.qtyText))
-        , taka(typed(input.takaText))
-        , mrp(typed(input.mrp))
-        , byp(typed(input.byp))
+        , taka(input.taka.value_or(0.0))
+        , mrp(price(input.mrp))
+        , byp(price(input.byp))
     {
     }
 };
@@ -40,14 +55,13 @@ struct Figures
 std::optional<QString> SaleEntry::checkSale(const SaleEntryInput& input)
 {
     const QString qty = SaleNumbers::normalizeNumber(input.qtyText);
-    const QString taka = SaleNumbers::normalizeNumber(input.takaText);
-    if (qty.isEmpty() || taka.isEmpty())
+    if (qty.isEmpty() || !input.taka)
         return QStringLiteral("Please fill both Qty and Taka fields.");
     const auto q = SaleNumbers::parseQty(qty);
-    const auto t = SaleNumbers::parseQty(taka);
-    if (!q || !t)
+    const double t = *input.taka;
+    if (!q || !std::isfinite(t))
         return QStringLiteral("Invalid Qty or Taka value.");
-    if (!(*q > 0) || !(*t > 0))
+    if (!isAboveZero(*q) || !isAboveZero(t))
         return QStringLiteral("Qty and Taka must be greater than 0.");
     if (const auto tooMany = quantityTooLarge(*q))
         return tooMany;
@@ -55,9 +69,9 @@ std::optional<QString> SaleEntry::checkSale(const SaleEntryInput& input)
         return QStringLiteral("Item ID is missing.");
     if (input.itemName.trimmed().isEmpty())
         return QStringLiteral("Item name is missing.");
-    if (!(typed(input.mrp) > 0))
+    if (!(price(input.mrp) > 0))
         return QStringLiteral("Invalid MRP value.");
-    if (typed(input.byp) < 0)
+    if (price(input.byp) < 0)
         return QStringLiteral("Invalid BYP value.");
     return std::nullopt;
 }
@@ -65,10 +79,9 @@ std::optional<QString> SaleEntry::checkSale(const SaleEntryInput& input)
 std::optional<QString> SaleEntry::checkMemoOnly(const SaleEntryInput& input)
 {
     const QString qty = SaleNumbers::normalizeNumber(input.qtyText);
-    const QString taka = SaleNumbers::normalizeNumber(input.takaText);
-    if (qty.isEmpty() || taka.isEmpty())
+    if (qty.isEmpty() || !input.taka)
         return QStringLiteral("Please fill both Qty and Taka fields.");
-    if (!(typed(qty) > 0) || !(typed(taka) > 0))
+    if (!isAboveZero(typed(qty)) || !isAboveZero(*input.taka))
         return QStringLiteral("Qty and Taka must be greater than 0.");
     return quantityTooLarge(typed(qty));
 }

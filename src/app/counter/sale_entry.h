@@ -9,19 +9,21 @@
 
 #include <optional>
 
-/// What the sale dialog knows of the item and what the cashier typed.
 class Preferences;
 
+/// What the sale dialog knows of the item and what the cashier typed. The prices are the numbers the price check
+/// read where they came in; the quantity is the text as typed (read here, where it enters); Taka is the amount the
+/// dialog worked out and shows, nothing while its field is empty.
 struct SaleEntryInput
 {
     QString itemId;
     QString company;
     QString itemName; // display name without the unit
     QString unit;
-    QString mrp;
-    QString byp;
+    double mrp = 0;
+    double byp = 0;
     QString qtyText;
-    QString takaText;
+    std::optional<double> taka;
 };
 
 /// The rules of putting one line on the open memo: the checks of SALE and MEMO ONLY, the line's values,

@@ -255,7 +255,10 @@ QString CorvantaPrintService::quantityText(const QVariant& qty)
     case QMetaType::Float: {
         const double v = qty.toDouble();
         QString s = QString::number(v, 'g', QLocale::FloatingPointShortest);
-        if (std::isfinite(v) && !s.contains('.') && !s.contains('e'))
+        // The shortest form of a small quantity is an exponent ("4e-04"); a receipt writes it out.
+        if (std::isfinite(v) && s.contains('e'))
+            s = QString::number(v, 'f', QLocale::FloatingPointShortest);
+        if (std::isfinite(v) && !s.contains('.'))
             s += QStringLiteral(".0");
         return s;
     }

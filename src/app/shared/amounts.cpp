@@ -279,6 +279,20 @@ QString Amounts::inputEcho(double value)
     return s;
 }
 
+QString Amounts::quantityText(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        return QString::number(static_cast<qint64>(value));
+    // Fifteen significant digits hide a binary hair (0.1 + 0.2 shows 0.3); the exponent form of small and large
+    // values is written out instead.
+    QString s = QString::number(value, 'g', 15);
+    if (s.contains(u'e'))
+        s = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    return s;
+}
+
 QString Amounts::recordText(double value)
 {
     return inputEcho(value);
@@ -315,6 +329,13 @@ QString Amounts::dialogFigure(const QString& text)
     const double v = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(v))
         return text;
+    return dialogFigure(v);
+}
+
+QString Amounts::dialogFigure(double v)
+{
+    if (!std::isfinite(v))
+        return QString::number(v);
     QString s = QString::number(v, 'f', 3);
     // Trailing zeros go, then a point left bare; "0.000" is "0".
     while (s.contains(u'.') && s.endsWith(u'0'))

@@ -98,4 +98,9 @@ public:
     /// A price or stock shown in the sale dialog, from its text: three decimals without trailing zeros ("12.5",
     /// "100", "0"); a text that is no number shows as it is.
     static QString dialogFigure(const QString& text);
+    /// The same figure of a number the dialog already holds.
+    static QString dialogFigure(double value);
+    /// A quantity as a memo line, its editor, a receipt and a message show it: a whole number without a fraction
+    /// (2), any other in plain decimals (0.5, 0.0004), never with an exponent.
+    static QString quantityText(double value);
 };

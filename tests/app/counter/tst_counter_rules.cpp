@@ -428,6 +428,29 @@ private slots:
                                                 << "i1"
                                                 << ""
                                                 << "";
+        // The memo keeps three decimals: a quantity or a charge that rounds to 0 would be a line with money and no
+        // stock, or stock and no money.
+        QTest::newRow("qty rounds to 0") << "0.0004"
+                                         << "0.01"
+                                         << "25"
+                                         << "1"
+                                         << "i1"
+                                         << "Qty and Taka must be greater than 0."
+                                         << "Qty and Taka must be greater than 0.";
+        QTest::newRow("taka rounds to 0") << "0.001"
+                                          << "0.0004"
+                                          << "0.4"
+                                          << "1"
+                                          << "i1"
+                                          << "Qty and Taka must be greater than 0."
+                                          << "Qty and Taka must be greater than 0.";
+        QTest::newRow("smallest qty kept") << "0.0005"
+                                           << "0.01"
+                                           << "25"
+                                           << "1"
+                                           << "i1"
+                                           << ""
+                                           << "";
         QTest::newRow("bengali qty") << "২"
                                      << "5"
                                      << "2.5"
@@ -445,7 +468,10 @@ private slots:
         QFETCH(QString, itemId);
         QFETCH(QString, sale);
         QFETCH(QString, memoOnly);
-        const SaleEntryInput in { itemId, "ACME", "Napa 500", "", mrp, byp, qty, taka };
+        // The dialog holds the prices as the numbers read where they came in (0 for one that was no number), and
+        // Taka as the figure it shows, nothing while its field is empty.
+        const std::optional<double> takaValue = taka.isEmpty() ? std::nullopt : std::optional(taka.toDouble());
+        const SaleEntryInput in { itemId, "ACME", "Napa 500", "", mrp.toDouble(), byp.toDouble(), qty, takaValue };
         QCOMPARE(SaleEntry::checkSale(in).value_or(QString()), sale);
         QCOMPARE(SaleEntry::checkMemoOnly(in).value_or(QString()), memoOnly);
     }
@@ -464,7 +490,7 @@ private slots:
 
     void threeAt3333SendsUnroundedAmounts()
     {
-        const SaleEntryInput in { "i1", "ACME", "Napa 500", "Tab", "3.333", "2", "3", "10.00" };
+        const SaleEntryInput in { "i1", "ACME", "Napa 500", "Tab", 3.333, 2, "3", 10.0 };
         const QJsonObject p = SaleEntry::sellParams(in);
         QCOMPARE(p.keys().size(), 6);
         QCOMPARE(p.value("p_name").toString(), QString("Napa 500"));
@@ -479,7 +505,7 @@ private slots:
         QCOMPARE(line.historyId, line.memoId);
         QCOMPARE(line.totalPrice, 3 * 3.333);
         QCOMPARE(line.charged, 10.0);
-        QCOMPARE(SaleEntry::lineName({ "i1", "", "Napa", "  ", "1", "1", "1", "1" }), QString("Napa"));
+        QCOMPARE(SaleEntry::lineName({ "i1", "", "Napa", "  ", 1, 1, "1", 1.0 }), QString("Napa"));
     }
 
     void firstLineFixesTheSaleDate()

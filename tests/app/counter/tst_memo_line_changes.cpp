@@ -4,6 +4,7 @@
 #include "client_backend_fixture.h"
 #include "counter/counter_sale.h"
 #include "counter/memo_lines.h"
+#include "counter/memo_settlement.h"
 #include "counter/supabase_counter_backend.h"
 #include "counter_test_services.h"
 #include "db/memo_db.h"
@@ -11,6 +12,7 @@
 #include "shared/operation_step_log.h"
 #include "shop_rows.h"
 #include "task_error.h"
+#include "unfinished_operation.h"
 
 #include <QtTest>
 
@@ -40,7 +42,7 @@ class TstMemoLineChanges : public QObject
     void sell(const QString& qty)
     {
         SupabaseCounterBackend counter(m_client);
-        const SaleEntryInput input { kItem, "Acme", kItem, "", "30", "20", qty, QString::number(qty.toDouble() * 30) };
+        const SaleEntryInput input { kItem, "Acme", kItem, "", 30, 20, qty, qty.toDouble() * 30 };
         const MemoLine sold
             = QCoro::waitFor(CounterSale::sell(&counter, &m_counter->preferences(), input, QStringLiteral("owner")));
         QVERIFY(!sold.historyId.isEmpty());
@@ -165,7 +167,7 @@ private slots:
     {
         loseAnswerOf("process_sell_transaction");
         SupabaseCounterBackend counter(m_client);
-        const SaleEntryInput input { kItem, "Acme", kItem, "", "30", "20", "2", "60" };
+        const SaleEntryInput input { kItem, "Acme", kItem, "", 30, 20, "2", 60.0 };
         QVERIFY(!taskError(CounterSale::sell(&counter, &m_counter->preferences(), input, "owner")).isEmpty());
         heal();
         QCOMPARE(stock(), kStock - 3); // taken, but the memo has only the first line
@@ -175,6 +177,36 @@ private slots:
         QCOMPARE(stock(), kStock - 3);
         QCOMPARE(MemoDB::database().scalar("SELECT SUM(qty) FROM memo_draft").toDouble(), 3.0);
         QCOMPARE(QCoro::waitFor(CounterSale::finishPending(&counter, &m_counter->preferences())), false);
+    }
+
+    // A sale left unfinished by the version before this one kept its prices and Taka as texts: settling it reads
+    // them as the figures they were, so the line and the stock step are what the cashier saw.
+    void aSaleCapturedWithTextFiguresIsSettledAsSent()
+    {
+        ResumableOperation::Entry entry;
+        entry.subject = "open-memo";
+        entry.values = { { "input",
+                           QJsonObject { { "item_id", kItem },
+                                         { "company", "Acme" },
+                                         { "item_name", kItem },
+                                         { "unit", "" },
+                                         { "mrp", "30" },
+                                         { "byp", "20" },
+                                         { "qty", "2" },
+                                         { "taka", "60.00" } } },
+                         { "user", "owner" },
+                         { "sold_at_ms", double(QDateTime::currentMSecsSinceEpoch()) } };
+        unfinished::leave("sale-line", m_shop.uid, entry);
+        SupabaseCounterBackend counter(m_client);
+        QCOMPARE(MemoSettlement::pending(&counter), QStringList { "SALE of napa \u00D7 2" });
+        QCOMPARE(QCoro::waitFor(MemoSettlement::settle(&counter, &m_counter->preferences())).size(), 1);
+        QCOMPARE(stock(), kStock - 3);
+        const auto rows = MemoDB::database().query("SELECT * FROM memo_draft WHERE qty = 2");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("csp").toDouble(), 60.0);
+        QCOMPARE(rows.first().value("tp").toDouble(), 60.0);
+        QCOMPARE(rows.first().value("bby").toDouble(), 40.0);
+        QVERIFY(MemoSettlement::pending(&counter).isEmpty());
     }
 
     // The answer came but the program ended before the row was written: start-up writes it.

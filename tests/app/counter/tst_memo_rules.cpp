@@ -43,6 +43,26 @@ class TstMemoRules : public QObject
 {
     Q_OBJECT
 private slots:
+    // A line's quantity as the memo, its editor and the messages show it: never an exponent, never a binary hair.
+    void quantityShowsInPlainDecimals_data()
+    {
+        QTest::addColumn<double>("qty");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 2.0 << "2";
+        QTest::newRow("fraction") << 1.5 << "1.5";
+        QTest::newRow("small") << 0.0006 << "0.0006";
+        QTest::newRow("tiny") << 0.00004 << "0.00004";
+        QTest::newRow("binary hair") << 0.1 + 0.2 << "0.3";
+    }
+    void quantityShowsInPlainDecimals()
+    {
+        QFETCH(double, qty);
+        QFETCH(QString, text);
+        MemoLine line;
+        line.setQty(qty);
+        QCOMPARE(line.qtyText(), text);
+    }
+
     void init()
     {
         MemoDB::close();

@@ -518,6 +518,9 @@ private slots:
         QTest::newRow("int") << QVariant(12) << "12";
         QTest::newRow("whole double") << QVariant(12.0) << "12.0";
         QTest::newRow("fraction") << QVariant(2.5) << "2.5";
+        // The shortest form of these is an exponent ("6e-04", "1.5e-05"), which no receipt should carry.
+        QTest::newRow("small fraction") << QVariant(0.0006) << "0.0006";
+        QTest::newRow("tiny fraction") << QVariant(0.000015) << "0.000015";
         QTest::newRow("text") << QVariant("3 strips") << "3 strips";
     }
     void quantityPrintsInItsPlainForm()

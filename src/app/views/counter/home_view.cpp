@@ -77,9 +77,10 @@ SaleDialogItem dialogItemOf(const StockItem& stockItem)
     item.itemName = stockItem.displayName();
     item.unit = stockItem.unit;
     item.stock = orZero(stockItem.stockText);
-    item.mrp = orZero(stockItem.salePriceText);
-    item.byp = orZero(stockItem.buyPriceText);
-    item.minSell = stockItem.minSell ? ValueText::of(QVariant(*stockItem.minSell)) : QStringLiteral("0");
+    // The prices as the price check read them when the item was selected.
+    item.mrp = stockItem.salePrice.value_or(0.0);
+    item.byp = stockItem.buyPrice.value_or(0.0);
+    item.minSell = stockItem.minSell;
     return item;
 }
 
@@ -407,7 +408,11 @@ QCoro::Task<bool> HomeView::selectAt(int index, bool warnDuplicate)
     const auto now = m_runner->results();
     if (index >= now.size() || now.at(index).id != itemId)
         co_return false;
-    copy.setPrices(prices.dpr, prices.sfx);
+    // The texts as the backend gave them for the card, the numbers as the check read them for the sale.
+    copy.salePriceText = prices.dpr;
+    copy.buyPriceText = prices.sfx;
+    copy.salePrice = prices.mrp;
+    copy.buyPrice = prices.buy;
     m_runner->replaceResult(copy);
     m_selected = copy;
     m_selectedIndex = index;

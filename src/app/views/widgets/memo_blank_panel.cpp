@@ -11,6 +11,7 @@
 #include "counter/memo_lines.h"
 #include "counter/memo_number.h"
 #include "counter/memo_save_lock.h"
+#include "counter/memo_settlement.h"
 #include "counter/supabase_counter_backend.h"
 #include "db/memo_db.h"
 #include "db/memo_notifier.h"
@@ -131,8 +132,27 @@ void MemoBlankPanel::build()
     m_condition = new MemoShopText(MemoShopText::Condition, *m_memo, this);
     connect(m_condition, &MemoShopText::editRequested, this, &MemoBlankPanel::editCondition);
 
+    m_unsettledNotice = new QFrame(this);
+    m_unsettledNotice->setObjectName(QStringLiteral("memoUnsettledNotice"));
+    AppTheme::setRole(m_unsettledNotice, AppTheme::Role::noteBox);
+    auto* noticeRow = new QVBoxLayout(m_unsettledNotice);
+    noticeRow->setContentsMargins(6, 4, 6, 4);
+    m_unsettledText = new QLabel(m_unsettledNotice);
+    m_unsettledText->setObjectName(QStringLiteral("memoUnsettledText"));
+    m_unsettledText->setWordWrap(true);
+    AppTheme::setRole(m_unsettledText, AppTheme::Role::noteText);
+    m_settle = new QPushButton(QStringLiteral("Finish"), m_unsettledNotice);
+    m_settle->setObjectName(QStringLiteral("memoSettleButton"));
+    m_settle->setProperty("tone", "info");
+    AppTheme::setRole(m_settle, AppTheme::Role::smallButton);
+    noticeRow->addWidget(m_unsettledText);
+    noticeRow->addWidget(m_settle, 0, Qt::AlignRight);
+    connect(m_settle, &QPushButton::clicked, this, [this] { settleUnsettled(); });
+    m_unsettledNotice->hide();
+
     root->addWidget(m_shopInfo);
     root->addWidget(divider());
+    root->addWidget(m_unsettledNotice);
     root->addWidget(m_lines, 1);
     root->addWidget(divider());
     root->addWidget(m_price);
@@ -237,12 +257,17 @@ QCoro::Task<> MemoBlankPanel::loadMemo()
         co_return;
     const bool lowered = m_memo->setLines(lines);
     rebuildLines();
+    refreshUnsettled();
     if (lowered)
         showLoweredDiscount();
 }
 
 QCoro::Task<> MemoBlankPanel::updateItem(MemoLine line, double q, double c)
 {
+    if (const auto busy = memoBusyReason()) {
+        showMessage(QStringLiteral("Alert"), *busy);
+        co_return;
+    }
     QPointer<MemoBlankPanel> self(this);
     // Copied: the services outlive the panel, which may close while the change is out.
     const CounterServices services = m_services;
@@ -259,12 +284,19 @@ QCoro::Task<> MemoBlankPanel::updateItem(MemoLine line, double q, double c)
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what()).replace(QStringLiteral("Exception: "), QString());
     }
-    if (!error.isEmpty() && self)
+    if (!error.isEmpty() && self) {
+        // A change without an answer stays unsettled: the notice tells, and the memo waits for it.
+        refreshUnsettled();
         showMessage(QStringLiteral("Stock Error"), error);
+    }
 }
 
 QCoro::Task<> MemoBlankPanel::removeItem(MemoLine line)
 {
+    if (const auto busy = memoBusyReason()) {
+        showMessage(QStringLiteral("Alert"), *busy);
+        co_return;
+    }
     QPointer<MemoBlankPanel> self(this);
     const QString id = line.historyId;
     m_lines->forget(id);
@@ -393,6 +425,7 @@ QCoro::Task<> MemoBlankPanel::loadMemoId()
         m_memo->setCounter(counter);
         loadLockedMemoState();
         subscribeMemoCounter(uid);
+        finishPendingReservation();
     } catch (const std::exception& e) {
         qCDebug(lcCounter).noquote() << QStringLiteral("Load memo id error: ") + QString::fromUtf8(e.what());
     }
@@ -417,14 +450,35 @@ void MemoBlankPanel::subscribeMemoCounter(const QString& accountId)
             if (!n || !self)
                 return;
             self->m_memo->setCounter(*n);
+            // The counter moved: the server answers again, and may have moved it for this memo's lost reservation.
+            self->finishPendingReservation();
         });
     channel->subscribe();
     m_counterChannel = channel;
 }
 
+QCoro::Task<> MemoBlankPanel::finishPendingReservation()
+{
+    if (m_finishingReservation || m_memo->isReserved() || !m_memo->isReservationPending())
+        co_return;
+    QPointer<MemoBlankPanel> self(this);
+    m_finishingReservation = true;
+    // Asked again under the key of the call that got no answer: the server gives the number it took then, which
+    // is the number this memo is saved under.
+    co_await m_memo->reserveNumber();
+    if (self)
+        m_finishingReservation = false;
+}
+
 QCoro::Task<bool> MemoBlankPanel::ensureMemoIdLocked()
 {
-    return m_memo->reserveNumber();
+    QPointer<MemoBlankPanel> self(this);
+    const bool locked = co_await m_memo->reserveNumber();
+    // A reservation without an answer may have taken a number for this memo: it is asked again shortly, so the
+    // header learns it without waiting for the cashier's next press.
+    if (self && !locked && m_memo->isReservationPending())
+        QTimer::singleShot(kReservationRetryMs, this, [this] { finishPendingReservation(); });
+    co_return locked;
 }
 
 // ---------------------------------------------------------------- shop texts
@@ -515,6 +569,10 @@ bool MemoBlankPanel::validateBeforePrintOrNew()
 QCoro::Task<> MemoBlankPanel::handlePrint()
 {
     QPointer<MemoBlankPanel> self(this);
+    if (const auto busy = memoBusyReason()) {
+        showMessage(QStringLiteral("Alert"), *busy);
+        co_return;
+    }
     setPrinting(true);
     if (!validateBeforePrintOrNew()) {
         setPrinting(false);
@@ -578,6 +636,13 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
     MemoSaveLock::Hold hold;
 
     const CounterServices services = self->m_services;
+    // What Save & New books is what the panel shows as it is pressed: a line step still waiting for its answer
+    // would change the memo behind the cashier's back, so it is finished (and shown) first, by the cashier.
+    self->refreshUnsettled();
+    if (self->m_settling || !self->m_unsettled.isEmpty()) {
+        self->showMessage(QStringLiteral("Alert"), MemoSettlement::kWaitMessage);
+        co_return;
+    }
     if (MemoRunningMode::getMode(*services.preferences) == MemoRunningMode::kMemo) {
         self->setSaving(true);
         self->clearMemoOnly();
@@ -600,20 +665,16 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
         // A memo printed before keeps the date and time of its last Print.
         if (!self->m_printed)
             self->setMemoDateTime(services.clock->now());
-        // A sale or a change of a line that got no answer is finished first: the memo saves what the backend took.
-        SupabaseCounterBackend counter(services.client);
-        const bool soldEarlier = co_await CounterSale::finishPending(&counter, services.preferences);
-        if (co_await MemoLines::finishPending(services.client) || soldEarlier) {
-            if (!self)
-                co_return;
-            co_await self->loadMemo();
-        }
-        if (!self)
-            co_return;
+        // The memo as shown now; only its number is added once reserved.
+        MemoSaveSnapshot pressed = self->createMemoSnapshot();
         const bool locked = co_await self->ensureMemoIdLocked();
         if (!locked || !self)
             throw std::runtime_error(kNoMemoNumberText.toStdString());
-        memo = self->m_memo->checkoutMemo(self->createMemoSnapshot());
+        pressed.isLocked = true;
+        pressed.lockedNo = self->m_memo->reservedNumber();
+        pressed.lockedBy = self->m_memo->reservedUserName();
+        pressed.counter = self->m_memo->counter();
+        memo = self->m_memo->checkoutMemo(pressed);
         memo->sellDate = sellDate;
         self->clearUiInstantly();
         // Shown for as long as the save runs.
@@ -755,8 +816,68 @@ void MemoBlankPanel::refreshButtons()
 {
     // A save started on a counter page that has been closed since still holds the lock.
     const bool idle = !m_saving && !m_printing && !MemoSaveLock::instance().isHeld();
-    m_saveNew->setEnabled(idle);
-    m_print->setEnabled(idle);
+    m_saveNew->setEnabled(idle && !m_settling);
+    m_print->setEnabled(idle && !m_settling);
+    m_settle->setEnabled(!m_settling && !m_saving);
+}
+
+void MemoBlankPanel::refreshUnsettled()
+{
+    SupabaseCounterBackend counter(m_client);
+    try {
+        m_unsettled = MemoSettlement::pending(&counter);
+    } catch (const std::exception& e) {
+        qCDebug(lcCounter).noquote() << QStringLiteral("Unsettled steps read error: ") + QString::fromUtf8(e.what());
+    }
+    m_unsettledText->setText(MemoSettlement::noticeText(m_unsettled));
+    m_unsettledNotice->setVisible(!m_unsettled.isEmpty());
+}
+
+std::optional<QString> MemoBlankPanel::memoBusyReason()
+{
+    if (m_saving || MemoSaveLock::instance().isHeld())
+        return MemoSaveLock::kBusyMessage;
+    refreshUnsettled();
+    if (m_settling || !m_unsettled.isEmpty())
+        return MemoSettlement::kWaitMessage;
+    return std::nullopt;
+}
+
+QCoro::Task<> MemoBlankPanel::settleUnsettled()
+{
+    if (m_settling || m_saving)
+        co_return;
+    QPointer<MemoBlankPanel> self(this);
+    m_settling = true;
+    m_settle->setText(QStringLiteral("\u25CC"));
+    refreshButtons();
+    const CounterServices services = m_services;
+    SupabaseCounterBackend counter(services.client);
+    QStringList finished;
+    QString error;
+    try {
+        finished = co_await MemoSettlement::settle(&counter, services.preferences);
+    } catch (const backend::BackendError& e) {
+        error = e.message();
+    } catch (const std::exception& e) {
+        error = FailureText::withoutExceptionPrefix(QString::fromUtf8(e.what()));
+    }
+    // Whatever was finished is shown before anything else is done on the memo.
+    if (self)
+        co_await loadMemo();
+    services.memoNotifier->notify();
+    if (!self)
+        co_return;
+    m_settling = false;
+    m_settle->setText(QStringLiteral("Finish"));
+    refreshButtons();
+    refreshUnsettled();
+    if (!error.isEmpty())
+        showMessage(QStringLiteral("Stock Error"), error);
+    else if (!finished.isEmpty())
+        showMessage(QStringLiteral("Memo Updated"),
+                    QStringLiteral("Finished on the server: %1.\nThe memo now shows it; check it before going on.")
+                        .arg(finished.join(QStringLiteral("; "))));
 }
 
 void MemoBlankPanel::runFocusSearch()

@@ -42,6 +42,8 @@ class MemoBlankPanel : public QFrame
     Q_OBJECT
 public:
     static constexpr int kWidth = 320;
+    /// How long after a reservation without an answer it is asked again.
+    static constexpr int kReservationRetryMs = 1000;
     /// Shown while Save & New runs.
     static inline const QString kSavingText = QStringLiteral("Saving...");
     /// What the cashier reads when a save ended without the backend's answer.
@@ -116,6 +118,10 @@ public:
     QCoro::Task<> loadMemoDraftFields();
     QCoro::Task<> loadShopCondition();
     QCoro::Task<> saveShopCondition(std::optional<QString> shopInfo, std::optional<QString> condition);
+    /// Finishes the memo's line steps that got no answer and shows the memo as the server then holds it.
+    QCoro::Task<> settleUnsettled();
+    /// The line steps that got no answer, as the notice names them; empty when the memo is settled.
+    QStringList unsettledSteps() const { return m_unsettled; }
     QCoro::Task<> updateItem(MemoLine line, double q, double c);
     QCoro::Task<> removeItem(MemoLine line);
     void setDiscountFromPercent(int percent);
@@ -138,6 +144,8 @@ private:
     void editCondition();
     void subscribeMemoCounter(const QString& accountId);
     void loadLockedMemoState();
+    /// Learns the number of a reservation whose answer was lost, so the header shows the number the memo gets.
+    QCoro::Task<> finishPendingReservation();
     void showMessage(const QString& title, const QString& text);
     void showSnack(const QString& text, int milliseconds);
     bool validateBeforePrintOrNew();
@@ -150,6 +158,10 @@ private:
     void setSaving(bool saving);
     void setPrinting(bool printing);
     void refreshButtons();
+    /// Reads which line steps got no answer and shows or hides the notice.
+    void refreshUnsettled();
+    /// Why nothing may be done on the memo now (a save runs, a line step is unsettled), or nothing.
+    std::optional<QString> memoBusyReason();
 
     std::function<void()> m_focusSearch;
 
@@ -163,8 +175,14 @@ private:
     bool m_saving = false;
     bool m_printing = false;
     bool m_printed = false;
+    bool m_settling = false;
+    bool m_finishingReservation = false;
+    QStringList m_unsettled;
 
     // widgets
+    QFrame* m_unsettledNotice = nullptr;
+    QLabel* m_unsettledText = nullptr;
+    QPushButton* m_settle = nullptr;
     MemoShopText* m_shopInfo = nullptr;
     MemoLineList* m_lines = nullptr;
     MemoPriceSection* m_price = nullptr;

@@ -3,6 +3,7 @@
 #include "core/log_categories.h"
 #include "counter/counter_sale.h"
 #include "counter/memo_save_lock.h"
+#include "counter/memo_settlement.h"
 #include "counter/sale_entry.h"
 #include "db/memo_notifier.h"
 #include "platform/preferences.h"
@@ -108,10 +109,7 @@ SaleDialogPanel::SaleDialogPanel(const SaleDialogItem& item, CounterBackend* bac
     fillBoxes();
 
     // 1. The Taka multiplier is the MRP as created; a refreshed record does not change it.
-    bool ok = false;
-    m_price = m_item.mrp.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(m_price))
-        m_price = 0;
+    m_price = std::isfinite(m_item.mrp) ? m_item.mrp : 0.0;
     // 2. Leaving a typed quantity selects it, so the next numpad key replaces it.
     m_qty->installEventFilter(this);
     m_taka->installEventFilter(this);
@@ -120,7 +118,7 @@ SaleDialogPanel::SaleDialogPanel(const SaleDialogItem& item, CounterBackend* bac
     connect(m_sale, &QPushButton::clicked, this, [this] { handleSale(); });
     connect(m_memoOnly, &QPushButton::clicked, this, &SaleDialogPanel::handleOnlyMemo);
     // 3. Prefill the minimum sale quantity.
-    if (const auto minSell = SaleNumbers::parseQty(m_item.minSell); minSell && *minSell > 0) {
+    if (const auto minSell = m_item.minSell; minSell && *minSell > 0) {
         m_qty->setText(Amounts::inputEcho(*minSell));
         m_qty->selectAll();
         m_replace = true;
@@ -161,7 +159,9 @@ void SaleDialogPanel::focusQty()
 void SaleDialogPanel::recomputeTaka()
 {
     const double q = SaleNumbers::parseQty(m_qty->text()).value_or(0.0);
-    m_taka->setText(Amounts::listAmount(q * m_price));
+    // Taka shows the charge to the paisa, and SALE sends that very figure.
+    m_takaValue = Amounts::cleanMoney(q * m_price);
+    m_taka->setText(Amounts::listAmount(*m_takaValue));
 }
 
 void SaleDialogPanel::typeKey(const QString& key)
@@ -219,7 +219,7 @@ void SaleDialogPanel::showError(const QString& message)
 SaleEntryInput SaleDialogPanel::currentInput() const
 {
     return { m_item.itemId, m_item.company, m_item.itemName, m_item.unit,
-             m_item.mrp,    m_item.byp,     m_qty->text(),   m_taka->text() };
+             m_item.mrp,    m_item.byp,     m_qty->text(),   m_takaValue };
 }
 
 std::optional<QString> SaleDialogPanel::refusal(bool sale, const SaleEntryInput& input) const
@@ -228,6 +228,9 @@ std::optional<QString> SaleDialogPanel::refusal(bool sale, const SaleEntryInput&
         return error;
     if (MemoSaveLock::instance().isHeld())
         return MemoSaveLock::kBusyMessage;
+    // A line step still waiting for its answer is settled on the memo before another line goes on it.
+    if (!MemoSettlement::pending(m_backend).isEmpty())
+        return MemoSettlement::kWaitMessage;
     return SaleEntry::modeConflict(sale, MemoRunningMode::getMode(*m_services.preferences), SaleEntry::memoLineCount());
 }
 

@@ -17,7 +17,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-/// The item values the counter hands to the sale dialog, all as text.
+/// The item values the counter hands to the sale dialog: the stock as the record holds it (shown as it is when it
+/// is no number), the prices and the minimum sale quantity as the numbers read where they came in.
 struct SaleDialogItem
 {
     QString itemId;
@@ -25,9 +26,9 @@ struct SaleDialogItem
     QString itemName;
     QString unit;
     QString stock = QStringLiteral("0");
-    QString mrp = QStringLiteral("0");
-    QString byp = QStringLiteral("0");
-    QString minSell = QStringLiteral("0");
+    double mrp = 0;
+    double byp = 0;
+    std::optional<double> minSell;
 };
 
 /// The small panel beside the memo that takes the quantity of the selected item and puts one line on the
@@ -77,6 +78,8 @@ private:
     std::function<void()> m_onClose;
     std::function<void()> m_onMemoChanged;
     double m_price = 0;
+    /// What Taka shows, as the number SALE sends; nothing while the field is empty.
+    std::optional<double> m_takaValue;
     bool m_replace = false;
     bool m_busy = false;
     bool m_closed = false;

@@ -445,6 +445,31 @@ private slots:
         QCOMPARE(m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } }).size(), 1);
     }
 
+    // The server takes a number for the memo but the answer is lost: the header shows no forecast the memo will not
+    // get, and then the number the memo is saved under, before the cashier presses anything again.
+    void lostReservationAnswerShowsTheNumberTheMemoGets()
+    {
+        addLine("h1", kNapa, "Napa", 2, 10, 7);
+        openPanel();
+        QTRY_COMPARE(m_panel->memoNumberText(), QString("OWNER-00001"));
+        m_session->client().setDefaultTimeoutMs(300);
+        m_session->backend().injectAnswerHold("increment_memo_counter", 1500);
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        QVERIFY(messageBox());
+        messageBox()->close();
+        QVERIFY(!m_panel->isReserved());
+        QCOMPARE(m_panel->memoNumberText(), QString("OWNER-Loading..."));
+        m_session->client().setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
+        m_session->backend().clearInjections();
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->memoNumberText(), QString("OWNER-00001"), 5000);
+        QVERIFY(m_panel->isReserved());
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        QVERIFY(!messageBox());
+        QCOMPARE(m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } }).size(), 1);
+        QTRY_COMPARE(m_panel->memoNumberText(), QString("OWNER-00002"));
+    }
+
     void droppedConnectionSaysTheSaleWasNotSaved()
     {
         addLine("h1", kNapa, "Napa", 2, 10, 7);

@@ -1,5 +1,6 @@
 #include "common/sqlite_db.h"
 #include "counter/memo_save_lock.h"
+#include "counter/memo_settlement.h"
 #include "counter_test_services.h"
 #include "db/memo_db.h"
 #include "db/memo_notifier.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-SaleDialogItem napa(const QString& mrp = "3.333", const QString& minSell = "0")
+SaleDialogItem napa(double mrp = 3.333, std::optional<double> minSell = std::nullopt)
 {
     SaleDialogItem item;
     item.itemId = "napa500";
@@ -30,7 +31,7 @@ SaleDialogItem napa(const QString& mrp = "3.333", const QString& minSell = "0")
     item.unit = "Tab";
     item.stock = "40";
     item.mrp = mrp;
-    item.byp = "2";
+    item.byp = 2;
     item.minSell = minSell;
     return item;
 }
@@ -76,7 +77,7 @@ private slots:
 
     void prefillAndKeypad()
     {
-        makePanel(napa("2.5", "1"));
+        makePanel(napa(2.5, 1.0));
         auto* qty = m_panel->findChild<QLineEdit*>("qtyInput");
         auto* taka = m_panel->findChild<QLineEdit*>("takaInput");
         QCOMPARE(qty->text(), QString("1.0"));
@@ -95,7 +96,7 @@ private slots:
 
     void noMinimumLeavesFieldsEmptyAndOtherDigitsCount()
     {
-        makePanel(napa("2.5", "abc"));
+        makePanel(napa(2.5));
         auto* qty = m_panel->findChild<QLineEdit*>("qtyInput");
         QVERIFY(qty->text().isEmpty());
         for (const QString& ch : { QString::fromUtf8("২"), QString("x"), QString::fromUtf8("٣") })
@@ -186,59 +187,48 @@ private slots:
         QCOMPARE(m_closed, 0);
     }
 
-    // The answer of a sale is lost after the server took the stock: SALE again sends the same key, so the server
-    // takes it once, and one line reaches the memo.
-    void saleWithoutAnswerIsFinishedUnderItsKey()
+    // The answer of a sale is lost after the server took the stock: no SALE goes out, of this item or another,
+    // while it waits. Settling it sends the same key, so the server takes it once, and its one line reaches the memo
+    // with the quantity it was sold with; the next SALE is a sale of its own.
+    void saleWithoutAnswerHoldsTheMemoUntilSettled()
     {
         sellThreeNapaWithoutAnswer();
         QCOMPARE(lineCount(), 0);
         QCOMPARE(m_closed, 0);
         QVERIFY(messageOf(m_panel.get())->text().startsWith("Request timed out"));
         messageOf(m_panel.get())->close();
+        QCOMPARE(MemoSettlement::pending(m_backend.get()), QStringList { "SALE of Napa 500mg (Tab) \u00D7 3" });
 
-        QCoro::waitFor(m_panel->handleSale());
+        for (const QString& itemId : { QString("napa500"), QString("ace500") }) {
+            SaleDialogItem item = napa(5);
+            item.itemId = itemId;
+            makePanel(item);
+            m_panel->findChild<QLineEdit*>("qtyInput")->setText("2");
+            QCoro::waitFor(m_panel->handleSale());
+            QCOMPARE(m_backend->rpcCalls.size(), 1);
+            QCOMPARE(messageOf(m_panel.get())->text(), MemoSettlement::kWaitMessage);
+            messageOf(m_panel.get())->close();
+        }
+        QCOMPARE(lineCount(), 0);
+
+        const QStringList finished = QCoro::waitFor(MemoSettlement::settle(m_backend.get(), &m_counter->preferences()));
+        QCOMPARE(finished, QStringList { "SALE of Napa 500mg (Tab) \u00D7 3" });
         QCOMPARE(m_backend->rpcCalls.size(), 2);
         const QString key = m_backend->rpcCalls.at(0).second.value("p_idempotency_key").toString();
         QVERIFY(!key.isEmpty());
         QCOMPARE(m_backend->rpcCalls.at(1).second.value("p_idempotency_key").toString(), key);
-        QCOMPARE(lineCount(), 1);
-        QCOMPARE(m_closed, 1);
-    }
-
-    // A sale without an answer is finished before any other: the item the cashier turned to is not sent until the
-    // earlier line is on the memo, with the quantity it was sold with.
-    void earlierSaleIsFinishedBeforeAnotherItem()
-    {
-        sellThreeNapaWithoutAnswer();
-        m_panel.reset(); // the cashier leaves it and picks another item
-
-        SaleDialogItem ace = napa("5");
-        ace.itemId = "ace500";
-        ace.itemName = "Ace 500mg";
-        makePanel(ace);
-        m_panel->findChild<QLineEdit*>("qtyInput")->setText("2");
-        QCoro::waitFor(m_panel->handleSale());
-        QCOMPARE(m_backend->rpcCalls.size(), 2);
-        QCOMPARE(m_backend->rpcCalls.at(1).second.value("p_item_id").toString(), QString("napa500"));
-        QCOMPARE(m_backend->rpcCalls.at(1).second.value("p_idempotency_key"),
-                 m_backend->rpcCalls.at(0).second.value("p_idempotency_key"));
         auto rows = MemoDB::database().query("SELECT item_id, qty FROM memo_draft");
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].value("item_id").toString(), QString("napa500"));
         QCOMPARE(rows[0].value("qty").toDouble(), 3.0);
-        QCOMPARE(m_closed, 0);
-        QCOMPARE(messageOf(m_panel.get())->windowTitle(), QString("Earlier Sale Finished"));
-        QVERIFY(messageOf(m_panel.get())->text().contains("Napa 500mg (Tab) x 3"));
-        messageOf(m_panel.get())->close();
+        QVERIFY(MemoSettlement::pending(m_backend.get()).isEmpty());
+        QCOMPARE(QCoro::waitFor(MemoSettlement::settle(m_backend.get(), &m_counter->preferences())), QStringList());
 
         QCoro::waitFor(m_panel->handleSale());
         QCOMPARE(m_backend->rpcCalls.size(), 3);
         QCOMPARE(m_backend->rpcCalls.at(2).second.value("p_item_id").toString(), QString("ace500"));
-        QVERIFY(m_backend->rpcCalls.at(2).second.value("p_idempotency_key")
-                != m_backend->rpcCalls.at(0).second.value("p_idempotency_key"));
-        rows = MemoDB::database().query("SELECT item_id FROM memo_draft ORDER BY id");
-        QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows[1].value("item_id").toString(), QString("ace500"));
+        QVERIFY(m_backend->rpcCalls.at(2).second.value("p_idempotency_key").toString() != key);
+        QCOMPARE(lineCount(), 2);
         QCOMPARE(m_closed, 1);
     }
 
