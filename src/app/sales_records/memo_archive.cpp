@@ -139,20 +139,37 @@ QCoro::Task<> MemoArchive::loadMemos()
         m_loading = true;
         emit changed();
 
-        // This computer's records are read while the server lists its headers; the join waits for both.
+        // This computer's records are read while the server lists its headers. A shop's own memos need not wait
+        // for the server: they come into view as soon as they are read, and the server's join in when its list
+        // arrives.
         const QString storePath = FinalMemoDB::database().path();
         QFuture<OffThread<std::vector<FinalMemoDB::MemoDates>>> localRead
             = runOffThread<std::vector<FinalMemoDB::MemoDates>>(
                 [storePath, uid] { return readLocalDates(storePath, uid); });
-        const QJsonArray answer = co_await loadSellHistoryMemos(uid);
-        if (!self || serial != m_loadSerial)
-            co_return;
+        QCoro::Task<QJsonArray> serverList = loadSellHistoryMemos(uid);
         OffThread<std::vector<FinalMemoDB::MemoDates>> local = co_await localRead;
         if (!self || serial != m_loadSerial)
             co_return;
         if (!local.error.isEmpty())
             throw std::runtime_error(local.error.toStdString());
         // Made outside the co_await: the compiler would destroy a capturing lambda there twice.
+        QFuture<OffThread<Rules::CompactMasterList>> ownJoin = runOffThread<Rules::CompactMasterList>(
+            [dates = local.value, uid] { return Rules::buildCompactMasterList(dates, QJsonArray(), uid); });
+        OffThread<Rules::CompactMasterList> own = co_await ownJoin;
+        if (!self || serial != m_loadSerial)
+            co_return;
+        if (!own.error.isEmpty())
+            throw std::runtime_error(own.error.toStdString());
+        if (!serverList.isReady() && !own.value.memos.empty()) {
+            m_master = std::move(own.value.memos);
+            co_await loadNextMemoPage(uid);
+            if (!self || serial != m_loadSerial)
+                co_return;
+        }
+
+        const QJsonArray answer = co_await std::move(serverList);
+        if (!self || serial != m_loadSerial)
+            co_return;
         QFuture<OffThread<Rules::CompactMasterList>> join
             = runOffThread<Rules::CompactMasterList>([dates = std::move(local.value), answer, uid] {
                   return Rules::buildCompactMasterList(dates, answer, uid);
@@ -166,7 +183,10 @@ QCoro::Task<> MemoArchive::loadMemos()
             qCDebug(lcSalesRecords).noquote() << QStringLiteral("SKIP RETURN MEMO FROM DEVICE: ") + id;
         for (const QString& id : built.value.skippedServerReturns)
             qCDebug(lcSalesRecords).noquote() << QStringLiteral("SKIP RETURN MEMO FROM DATABASE: ") + id;
+        // The first page is brought in again over the whole list: the memos already in view stay (a memo is
+        // listed once), and the server's newer ones join them in the memo order.
         m_master = std::move(built.value.memos);
+        m_nextIndex = 0;
         co_await loadNextMemoPage(uid);
     } catch (...) {
         const QString error = FailureText::of(std::current_exception());
@@ -219,7 +239,8 @@ QCoro::Task<> MemoArchive::loadNextMemoPage(QString uid)
     }
     QPointer<MemoArchive> self(this);
     m_pageLoading = true;
-    if (m_nextIndex == 0)
+    // The list gives way to the progress indicator only while it has nothing to show.
+    if (m_nextIndex == 0 && m_loaded.isEmpty())
         m_loading = true;
     emit changed();
     try {

@@ -687,6 +687,61 @@ private slots:
         QCOMPARE(notices.last().first().toString(), QString("Failed to load saved memos: User not logged in"));
     }
 
+    // This computer's memos need not wait for a slow server: they show first, and the server's newer memos join
+    // them when its list arrives, each memo listed once.
+    void ownMemosShowBeforeTheServerListsItsOwn()
+    {
+        for (int i = 1; i <= 12; ++i)
+            FinalMemoDB::saveFinalMemo(counterMemo(QString("A-%1").arg(i, 2, 10, QLatin1Char('0')),
+                                                   QDate(2026, 3, 1).addDays(i).toString(Qt::ISODate)));
+        QJsonArray headers;
+        for (int i = 1; i <= 3; ++i) {
+            const QString id = QString("S-%1").arg(i);
+            const QString at = QDateTime(QDate(2026, 3, 20).addDays(i), QTime(10, 0)).toString(Qt::ISODate);
+            headers.append(FakeSalesRecordsBackend::header(id, at));
+            m_backend->memos.insert(id, FakeSalesRecordsBackend::memo(at));
+        }
+        m_backend->headers = headers;
+        m_backend->holdHeaders = true;
+        MemoArchive archive(*m_backend);
+        QCoro::Task<> load = archive.loadMemos();
+        QTRY_COMPARE(archive.loadedList().size(), 10);
+        QCOMPARE(ids(archive.loadedList()).first(), QString("A-12"));
+        QVERIFY(!archive.isLoading());
+        QVERIFY(archive.hasMore());
+        QCOMPARE(m_backend->headerCalls, 1);
+
+        m_backend->holdHeaders = false;
+        QCoro::waitFor(std::move(load));
+        QCOMPARE(archive.masterList().size(), 15);
+        const QStringList shown = ids(archive.loadedList());
+        QCOMPARE(shown.mid(0, 4), QStringList({ "S-3", "S-2", "S-1", "A-12" }));
+        QCOMPARE(shown.size(), 13); // the first page over the whole list, and the own memos already in view
+        QCOMPARE(archive.nextIndex(), 10);
+        QCoro::waitFor(archive.loadMore());
+        QCOMPARE(archive.loadedList().size(), 15);
+        QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), 13);
+        QVERIFY(!archive.hasMore());
+        QCOMPARE(m_backend->memoCalls.size(), 3);
+    }
+
+    // A failed server list takes back what was shown meanwhile, as any failed load does.
+    void ownMemosShownMeanwhileGoWhenTheServerListFails()
+    {
+        FinalMemoDB::saveFinalMemo(counterMemo("A-1", "2026-03-05"));
+        m_backend->headersError = "server down";
+        m_backend->holdHeaders = true;
+        MemoArchive archive(*m_backend);
+        QSignalSpy notices(&archive, &MemoArchive::notice);
+        QCoro::Task<> load = archive.loadMemos();
+        QTRY_COMPARE(archive.loadedList().size(), 1);
+        m_backend->holdHeaders = false;
+        QCoro::waitFor(std::move(load));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(archive.loadedList().isEmpty());
+        QVERIFY(!archive.isLoading());
+    }
+
     void searchSelectsTheFirstMatch()
     {
         FinalMemoDB::saveFinalMemo(counterMemo("OWNER-00001", "2026-03-01"));
