@@ -73,7 +73,8 @@ int main(int argc, char** argv)
 
     TestEnv env;
     const QString dataDir = env.path() + "/backend";
-    const localbackend::DemoShop shop = bench::seedShopFolder(dataDir, [](localbackend::LocalStore&, const QString&) {});
+    const localbackend::DemoShop shop
+        = bench::seedShopFolder(dataDir, [](localbackend::LocalStore&, const QString&) {});
     if (shop.uid.isEmpty())
         return 1;
     QFile keyFile(QDir(dataDir).filePath("service_key"));
@@ -131,8 +132,8 @@ int main(int argc, char** argv)
         return 1;
     }
     QByteArray body;
-    const int status = send(net, fresh.url() + "/rest/v1/all_client_data?select=item_id&limit=1000", key, "GET", {},
-                            &body);
+    const int status
+        = send(net, fresh.url() + "/rest/v1/all_client_data?select=item_id&limit=1000", key, "GET", {}, &body);
     if (status != 200) {
         std::fprintf(stderr, "the read after restart answered %d: %s\n", status, body.constData());
         return 2;
@@ -141,7 +142,6 @@ int main(int argc, char** argv)
     const double worstAfter = bench::worst(after);
     std::printf("  %-44s %8.1f MB\n", "baseline: started afresh on the same data", freshMb);
     std::printf("  largest after a load %8.1f MB | baseline %6.1f MB | goal < %.0f MB and flat: %s\n", worstAfter,
-                freshMb, kGoalMb,
-                worstAfter < kGoalMb && after.last() - after.first() < 10 ? "met" : "NOT met");
+                freshMb, kGoalMb, worstAfter < kGoalMb && after.last() - after.first() < 10 ? "met" : "NOT met");
     return 0;
 }
