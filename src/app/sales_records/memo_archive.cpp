@@ -160,11 +160,13 @@ QCoro::Task<> MemoArchive::loadMemos()
             co_return;
         if (!own.error.isEmpty())
             throw std::runtime_error(own.error.toStdString());
+        bool ownShown = false;
         if (!serverList.isReady() && !own.value.memos.empty()) {
             m_master = std::move(own.value.memos);
             co_await loadNextMemoPage(uid);
             if (!self || serial != m_loadSerial)
                 co_return;
+            ownShown = true;
         }
 
         const QJsonArray answer = co_await std::move(serverList);
@@ -183,11 +185,20 @@ QCoro::Task<> MemoArchive::loadMemos()
             qCDebug(lcSalesRecords).noquote() << QStringLiteral("SKIP RETURN MEMO FROM DEVICE: ") + id;
         for (const QString& id : built.value.skippedServerReturns)
             qCDebug(lcSalesRecords).noquote() << QStringLiteral("SKIP RETURN MEMO FROM DATABASE: ") + id;
-        // The first page is brought in again over the whole list: the memos already in view stay (a memo is
-        // listed once), and the server's newer ones join them in the memo order.
+        // The pages in view are brought in again over the whole list: the memos already in view stay (a memo is
+        // listed once) and the server's newer ones join them in the memo order; an own memo that the server's
+        // pushed past the last page goes back behind "Load More".
+        // ("Load More" may have brought in more of the own memos meanwhile.)
+        const int ownPages = ownShown ? m_nextIndex : 0;
         m_master = std::move(built.value.memos);
         m_nextIndex = 0;
-        co_await loadNextMemoPage(uid);
+        do {
+            co_await loadNextMemoPage(uid);
+            if (!self || serial != m_loadSerial)
+                co_return;
+        } while (m_nextIndex < ownPages && m_nextIndex < masterCount());
+        if (ownPages > 0)
+            keepLoadedPages(uid);
     } catch (...) {
         const QString error = FailureText::of(std::current_exception());
         qCDebug(lcSalesRecords).noquote() << QStringLiteral("FAILED TO LOAD MEMOS: ") + error;
@@ -377,6 +388,20 @@ void MemoArchive::addMemoToLoadedList(const SavedMemo& memo, const QString& uid)
             return;
     }
     Rules::insertSorted(m_loaded, memo);
+    rebuildShown();
+    emit changed();
+}
+
+void MemoArchive::keepLoadedPages(const QString& uid)
+{
+    QSet<QString> inPages;
+    for (int i = 0; i < m_nextIndex && i < masterCount(); ++i)
+        inPages.insert(Rules::memoKey(m_master.at(size_t(i)).uid.trimmed().isEmpty() ? uid : m_master.at(size_t(i)).uid,
+                                      m_master.at(size_t(i)).memoId));
+    const qsizetype before = m_loaded.size();
+    m_loaded.removeIf([&](const SavedMemo& m) { return !inPages.contains(Rules::memoKey(m.ownerOr(uid), m.id())); });
+    if (m_loaded.size() == before)
+        return;
     rebuildShown();
     emit changed();
 }
