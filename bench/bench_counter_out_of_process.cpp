@@ -3,33 +3,31 @@
 // - scan to memo line: a barcode typed with Enter until the memo has painted its line (the sale changes the item's
 //   stock, so the server's stock figures change with it), and its first part, Enter to the sale dialog; goal < 20 ms;
 //   the same for the first line of a new memo, which also fixes the memo's sale date and running mode;
-// - memory: this program's resident memory with the counter open and 100,000 items cached, then after the
-//   back-office pages have been visited and closed, and the server's after the sales; goal < 100 MB each (the shop
+// - memory: this program's resident memory with the counter open and 100,000 items cached, then after every page
+//   of the navigation has been visited in the program's main frame, back at the counter, and the server's after
+//   the sales; goal < 100 MB each (the shop
 //   is seeded and the item cache filled by a process of their own);
 // - start-up: the program itself started to its first frame, beside a minimal Qt window's first frame, each a
 //   fresh process grabbing that frame (goal: within 1.3x).
 //
 //   bench_counter_out_of_process [--items N] [--rounds N]
 
+#include "app_context.h"
 #include "backend/supabase_client.h"
 #include "bench_support.h"
 #include "common/sqlite_db.h"
-#include "dashboard/dashboard_backend.h"
+#include "core/app_page.h"
 #include "db/all_item_db.h"
 #include "db/memo_db.h"
 #include "db/memo_notifier.h"
+#include "fake_scanner_bridge.h"
+#include "layout/app_shell.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
-#include "sales_records/sales_records_backend.h"
 #include "test_env.h"
 #include "views/counter/home_view.h"
-#include "views/dashboards/dashboard_detail_view.h"
-#include "views/dashboards/dashboard_view2.h"
-#include "views/sales_records/all_saved_memo_view.h"
-#include "views/sales_records/item_based_total_sales_view.h"
-#include "views/sales_records/sell_history_view.h"
 #include "views/widgets/memo_blank_panel.h"
 #include "views/widgets/sale_dialog_panel.h"
 
@@ -80,26 +78,23 @@ void fillCache(const QString& owner, int items)
     tx.commit();
 }
 
-/// Opens each back-office page in turn, lets it load for a while and closes it.
-void visitBackOffice(backend::SupabaseClient* client)
+/// Visits every page of the navigation in turn in the program's own main frame, as a shop's day goes, letting each
+/// load for a while, and ends back at the counter.
+void visitEveryPage(backend::SupabaseClient* client, const QString& folder)
 {
-    const auto dashboard = [client] { return std::make_shared<SupabaseDashboardBackend>(client); };
-    const auto records = [client] { return std::make_shared<SupabaseSalesRecordsBackend>(client); };
-    const QList<std::function<QWidget*()>> pages {
-        [&] { return new DashboardView2(dashboard(), Clock::real()); },
-        [&] { return new DashboardDetailView(QStringLiteral("all_days"), dashboard()); },
-        [&] { return new DashboardDetailView(QStringLiteral("all_months"), dashboard()); },
-        [&] { return new AllSavedMemoView(records(), {}); },
-        [&] { return new SellHistoryView(records(), Clock::real()); },
-        [&] { return new ItemBasedTotalSalesView(dashboard()); },
-    };
-    for (const auto& make : pages) {
-        std::unique_ptr<QWidget> page(make());
-        page->resize(1100, 800);
-        page->show();
+    Preferences preferences(folder + QStringLiteral("/frame-prefs.json"));
+    preferences.setString(QStringLiteral("username"), QStringLiteral("bench"));
+    FakeScannerBridge bridge;
+    AppContext context(AppContext::Parts { .client = client, .preferences = &preferences, .scannerBridge = &bridge });
+    AppShell shell(context);
+    shell.resize(1100, 800);
+    shell.show();
+    for (const AppPage page : allAppPages()) {
+        shell.selectPage(page);
         QTest::qWait(1500);
     }
-    QTest::qWait(100);
+    shell.selectPage(AppPage::home);
+    QTest::qWait(500);
 }
 
 struct ShopFigures
@@ -178,7 +173,7 @@ bool runShop(const QString& dataDir, int items, int rounds, ShopFigures& out)
         out.rssCounter = bench::rssMbOf(QStringLiteral("/proc/self/status"));
         out.rssServer = server.rssMb();
     }
-    visitBackOffice(server.client());
+    visitEveryPage(server.client(), dataDir);
     out.rssAfterPages = bench::rssMbOf(QStringLiteral("/proc/self/status"));
     return !out.toLine.isEmpty();
 }
@@ -252,8 +247,8 @@ int main(int argc, char** argv)
     std::printf("memory (resident), goal 100 MB each\n");
     std::printf("  program, counter open, %d items cached: %7.1f MB | at 46 items %7.1f MB\n", items, large.rssCounter,
                 small.rssCounter);
-    std::printf("  program after the back-office pages:       %7.1f MB | at 46 items %7.1f MB\n", large.rssAfterPages,
-                small.rssAfterPages);
+    std::printf("  program after visiting every page:         %7.1f MB | at 46 items %7.1f MB | as filed 365 MB\n",
+                large.rssAfterPages, small.rssAfterPages);
     std::printf("  server after the sales:                    %7.1f MB | at 46 items %7.1f MB\n", large.rssServer,
                 small.rssServer);
     if (tavo.isEmpty() || minimal.isEmpty()) {

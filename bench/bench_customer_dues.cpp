@@ -56,9 +56,7 @@ int main(int argc, char** argv)
                         std::printf("the page did not load within 20 s\n");
                     listed = view.allCustomers().size();
                 }));
-    std::printf(
-        "  (listed %lld customers, %lld stored)\n", static_cast<long long>(listed),
-        static_cast<long long>(server.rows("customer_due", { { "uid", shop.uid }, { "customer", "person" } }).size()));
+    std::printf("  (listed %lld customers, %d stored)\n", static_cast<long long>(listed), kCustomers);
 
     CustomersDueView view(&client, local.prefs());
     view.resize(1000, 800);

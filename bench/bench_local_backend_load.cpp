@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -114,10 +115,13 @@ void print(const char* title, const Stats& stats, double seconds, const QHash<QS
     std::printf("  %-16s %8lld %9.1f\n", "all", static_cast<long long>(total), total / seconds);
 }
 
+/// One step a client times: a request, or the calls of one sale in order (its lines' stock, then its memo).
+using Steps = QList<Request>;
+
 class Client : public QObject
 {
 public:
-    using Pick = std::function<QPair<QString, Request>()>;
+    using Pick = std::function<QPair<QString, Steps>()>;
     Client(const Server& server, const QString& token, Pick pick, Stats& stats, QHash<QString, int>& errors)
         : m_server(server)
         , m_token(token)
@@ -138,28 +142,49 @@ private:
     {
         if (!*m_running)
             return;
-        const auto [kind, r] = m_pick();
+        const auto [kind, steps] = m_pick();
+        QElapsedTimer timer;
+        timer.start();
+        send(kind, steps, 0, timer);
+    }
+    void send(const QString& kind, const Steps& steps, qsizetype at, QElapsedTimer timer)
+    {
+        const Request& r = steps.at(at);
         QNetworkRequest request(QUrl(m_server.url + r.path));
         request.setRawHeader("apikey", m_server.anonKey.toLatin1());
         request.setRawHeader("Authorization", "Bearer " + (r.withToken ? m_token : m_server.anonKey).toLatin1());
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-        QElapsedTimer timer;
-        timer.start();
         QNetworkReply* reply = m_net.sendCustomRequest(request, r.method, r.body);
         ++inFlight;
-        connect(reply, &QNetworkReply::finished, this, [this, reply, timer, kind = kind] {
+        connect(reply, &QNetworkReply::finished, this, [this, reply, timer, kind, steps, at] {
             --inFlight;
             const double ms = timer.nsecsElapsed() / 1e6;
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QByteArray body = reply->readAll();
             reply->deleteLater();
             const bool expectedRefusal = kind == QLatin1String("wrong password") && status >= 400 && status < 500;
-            if ((status >= 200 && status < 300) || expectedRefusal)
+            if (status >= 200 && status < 300 && at + 1 < steps.size()) {
+                send(kind, steps, at + 1, timer);
+                return;
+            }
+            if ((status >= 200 && status < 300) || expectedRefusal) {
                 m_stats[kind].append(ms);
-            else
+            } else {
                 ++m_errors[kind];
+                if (firstRefusal.isEmpty())
+                    firstRefusal = QStringLiteral("%1 (%2): HTTP %3 %4")
+                                       .arg(kind, steps.at(at).path)
+                                       .arg(status)
+                                       .arg(QString::fromUtf8(body.left(300)));
+            }
             next();
         });
     }
+
+public:
+    QString firstRefusal;
+
+private:
     const Server& m_server;
     QString m_token;
     Pick m_pick;
@@ -209,7 +234,8 @@ int main(int argc, char* argv[])
             store.insertRow("all_client_data",
                             { { "owner_uid", uid },
                               { "item_id", QStringLiteral("item%1").arg(i, 6, 10, QLatin1Char('0')) },
-                              { "htl", i % 50 },
+                              // The three items every memo of the load sells hold stock for all of them.
+                              { "htl", i < 3 ? 1000000 : i % 50 },
                               { "jfx", "Beximco" },
                               { "data",
                                 QJsonObject { { "isr", name },
@@ -289,6 +315,15 @@ int main(int argc, char* argv[])
                          true };
     };
     const auto sale = [&] {
+        // As the counter sells: each line's stock taken, then the memo saved with those lines.
+        Steps steps;
+        for (int l = 0; l < 3; ++l) {
+            const QJsonObject take { { "p_item_id", QStringLiteral("item%1").arg(l, 6, 10, QLatin1Char('0')) },
+                                     { "p_name", itemName(l) },
+                                     { "p_qty", 1 } };
+            steps.append(Request { "POST", "/rest/v1/rpc/process_sell_transaction",
+                                   QJsonDocument(take).toJson(QJsonDocument::Compact), true });
+        }
         QJsonArray lines;
         for (int l = 0; l < 3; ++l)
             lines.append(QJsonObject { { "item_id", QStringLiteral("item%1").arg(l, 6, 10, QLatin1Char('0')) },
@@ -303,9 +338,11 @@ int main(int argc, char* argv[])
                                  { "p_sub_total", 30 }, { "p_disc", 0 },
                                  { "p_prev_due", 0 },   { "p_payable", 30 },
                                  { "p_paid", 30 },      { "p_due", 0 } };
-        return Request { "POST", "/rest/v1/rpc/save_sell_history_and_memo",
-                         QJsonDocument(args).toJson(QJsonDocument::Compact), true };
+        steps.append(Request { "POST", "/rest/v1/rpc/save_sell_history_and_memo",
+                               QJsonDocument(args).toJson(QJsonDocument::Compact), true });
+        return steps;
     };
+    const auto one = [](const Request& r) { return Steps { r }; };
 
     // One client alone: the plain latency of each kind.
     {
@@ -314,16 +351,22 @@ int main(int argc, char* argv[])
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < 300; ++i) {
-            for (const auto& [kind, make] : std::initializer_list<std::pair<QString, std::function<Request()>>> {
-                     { "item search", search }, { "one-item read", readOne }, { "3-line sale", sale } }) {
-                QElapsedTimer one;
-                one.start();
-                int status = 0;
-                call(make(), token, &status);
-                if (status >= 200 && status < 300)
-                    stats[kind].append(one.nsecsElapsed() / 1e6);
-                else
-                    ++errors[kind];
+            for (const auto& [kind, make] : std::initializer_list<std::pair<QString, std::function<Steps()>>> {
+                     { "item search", [&] { return one(search()); } },
+                     { "one-item read", [&] { return one(readOne()); } },
+                     { "3-line sale", sale } }) {
+                QElapsedTimer timer;
+                timer.start();
+                for (const Request& step : make()) {
+                    int status = 0;
+                    const QByteArray body = call(step, token, &status);
+                    if (status < 200 || status >= 300) {
+                        std::fprintf(stderr, "the server refused %s (%s): HTTP %d %s\n", qPrintable(kind),
+                                     qPrintable(step.path), status, body.left(300).constData());
+                        return 3;
+                    }
+                }
+                stats[kind].append(timer.nsecsElapsed() / 1e6);
             }
         }
         print("one client, one request at a time", stats, t.elapsed() / 1000.0, errors);
@@ -348,19 +391,28 @@ int main(int argc, char* argv[])
         while (std::any_of(all.begin(), all.end(), [](const auto& c) { return c->inFlight > 0; }))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         print(title, stats, elapsed, errors);
+        // A figure taken while the server refused some of the calls measures something else: stop.
+        for (const auto& c : all) {
+            if (!c->firstRefusal.isEmpty()) {
+                std::fprintf(stderr, "\nthe server refused a call of the load: %s\n", qPrintable(c->firstRefusal));
+                server.process.kill();
+                server.process.waitForFinished(5000);
+                std::exit(3);
+            }
+        }
     };
 
     // The mixed load: mostly searches and reads, some sales and sign-ins.
     QList<Client::Pick> mixed;
     for (int c = 0; c < clients; ++c) {
-        mixed.append([&]() -> QPair<QString, Request> {
+        mixed.append([&]() -> QPair<QString, Steps> {
             const int roll = random.bounded(100);
             if (roll < signInPercent)
-                return { "sign-in", signIn };
+                return { "sign-in", one(signIn) };
             if (roll < signInPercent + 50)
-                return { "item search", search() };
+                return { "item search", one(search()) };
             if (roll < signInPercent + 75)
-                return { "one-item read", readOne() };
+                return { "one-item read", one(readOne()) };
             return { "3-line sale", sale() };
         });
     }
@@ -368,29 +420,33 @@ int main(int argc, char* argv[])
 
     // Reads beside a counter selling without pause: fifteen clients search and read while one sells, each sale
     // changing an item's stock (and so the shop's stock figures); the same fifteen alone first, as the baseline.
-    int saleSign = 1;
+    int soldItem = -1;
     const auto stockSale = [&] {
-        // Items whose number ends in 49 hold 49 units; selling and giving back in turn keeps them in stock.
-        const int i = random.bounded(items / 50) * 50 + 49;
-        saleSign = -saleSign;
+        // Items whose number ends in 49 hold 49 units. A sale of one, then the same line given back as the counter
+        // changes a line (only what the sale took can come back): the stock moves on every call and stays in range.
+        const bool giveBack = soldItem >= 0;
+        const int i = giveBack ? soldItem : random.bounded(items / 50) * 50 + 49;
+        soldItem = giveBack ? -1 : i;
         const QJsonObject args { { "p_item_id", QStringLiteral("item%1").arg(i, 6, 10, QLatin1Char('0')) },
                                  { "p_name", itemName(i) },
-                                 { "p_qty", saleSign } };
-        return Request { "POST", "/rest/v1/rpc/process_sell_transaction",
+                                 { "p_qty", giveBack ? -1 : 1 } };
+        return Request { "POST",
+                         giveBack ? "/rest/v1/rpc/process_sell_transaction_update"
+                                  : "/rest/v1/rpc/process_sell_transaction",
                          QJsonDocument(args).toJson(QJsonDocument::Compact), true };
     };
     QList<Client::Pick> readers;
     for (int c = 0; c < 15; ++c) {
-        readers.append([&]() -> QPair<QString, Request> {
+        readers.append([&]() -> QPair<QString, Steps> {
             if (random.bounded(2) == 0)
-                return { "item search", search() };
-            return { "one-item read", readOne() };
+                return { "item search", one(search()) };
+            return { "one-item read", one(readOne()) };
         });
     }
     const int readSeconds = qMax(5, duration / 2);
     runLoad(qPrintable(QStringLiteral("15 readers alone, %1 s").arg(readSeconds)), readSeconds, readers);
     QList<Client::Pick> besideSales = readers;
-    besideSales.append([&]() -> QPair<QString, Request> { return { "stock sale", stockSale() }; });
+    besideSales.append([&]() -> QPair<QString, Steps> { return { "stock sale", one(stockSale()) }; });
     runLoad(qPrintable(QStringLiteral("15 readers beside one client selling without pause, %1 s").arg(readSeconds)),
             readSeconds, besideSales);
 
@@ -399,11 +455,12 @@ int main(int argc, char* argv[])
                                      .toJson(QJsonDocument::Compact);
     QList<Client::Pick> hostile;
     for (int c = 0; c < 8; ++c)
-        hostile.append([&]() -> QPair<QString, Request> {
-            return { "wrong password", Request { "POST", "/auth/v1/token?grant_type=password", wrongBody, false } };
+        hostile.append([&]() -> QPair<QString, Steps> {
+            return { "wrong password",
+                     one(Request { "POST", "/auth/v1/token?grant_type=password", wrongBody, false }) };
         });
     for (int c = 0; c < 4; ++c)
-        hostile.append([&]() -> QPair<QString, Request> { return { "one-item read", readOne() }; });
+        hostile.append([&]() -> QPair<QString, Steps> { return { "one-item read", one(readOne()) }; });
     runLoad(
         qPrintable(QStringLiteral("4 readers while 8 clients loop wrong passwords, %1 s").arg(qMax(5, duration / 3))),
         qMax(5, duration / 3), hostile);

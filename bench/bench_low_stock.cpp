@@ -1,5 +1,5 @@
-// The low-stock list over a shop of 20,000 items of which 3,000 are at or below their alert level, on the local
-// backend:
+// The low-stock list over a shop of 100,000 items of which 3,000 are at or below their alert level, on the local
+// backend executable in a process of its own:
 // - get_low_stock_items: the first page of ten and a page at offset 2,000, for all suppliers and for one;
 // - get_company_list: every supplier's count of low items;
 // - against a bare ten-row read of the same table without any filter or order, as the floor of one request;
@@ -17,10 +17,11 @@
 #include <qcorotask.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-constexpr int kItems = 20000;
+constexpr int kItems = 100000;
 constexpr int kLow = 3000;
 constexpr int kSuppliers = 40;
 
@@ -102,14 +103,17 @@ int main(int argc, char** argv)
         baseline);
     std::printf("  (answered %lld suppliers)\n", static_cast<long long>(suppliers));
 
+    std::printf("low-stock page: goal < 200 ms; as filed 312-382 ms quiet, 409-607 ms loaded\n");
     printFigure("low-stock page to its first page shown",
                 timeRuns(10,
                          [&] {
                              LowStockListView view(&client, Clock::real());
                              view.resize(1000, 800);
                              view.show();
-                             if (!QTest::qWaitFor([&] { return !view.isLoading(); }, 10000))
-                                 std::printf("the page did not load within 10 s\n");
+                             if (!QTest::qWaitFor([&] { return !view.isLoading(); }, 10000)) {
+                                 std::fprintf(stderr, "the page did not load within 10 s\n");
+                                 std::exit(2);
+                             }
                          }),
                 baseline);
     return 0;

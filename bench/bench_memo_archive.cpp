@@ -1,23 +1,29 @@
 // The saved memo archive at a real shop's size: 25,000 memos on this computer and 25,000 more on the server only
-// (interleaved in date). Figures, each the median of a few runs, beside a baseline:
+// (interleaved in date), the server being the executable in a process of its own with 100,000 items. Figures, each
+// the median of a few runs, beside a baseline:
+// - get_sell_history_memos alone (the server's header list: its time, its size and the server's memory after it);
 // - opening the page to its first ten memos on screen (the page, the master list of 50,000, the first page with
 //   its downloads) and the longest pause of the window meanwhile, against a bare SQLite read of the 25,000 local
 //   records;
-// - a two-character search over 1,000 loaded memos: the archive's filter alone, and typed into the page until
-//   its list shows the matches.
+// - "Load More" at 990 memos, and a two-character search over 1,000 loaded memos: the archive's filter alone, and
+//   typed into the page until its list shows the matches.
+// Stops at the first call the server refuses.
+#include "backend/supabase_client.h"
 #include "bench_support.h"
-#include "fake_sales_records_backend.h"
 #include "memo_list_rows.h"
 #include "test_env.h"
 
 #include "common/sqlite_db.h"
 #include "db/final_memo_db.h"
+#include "local_backend/local_store.h"
 #include "sales_records/memo_archive.h"
 #include "sales_records/memo_archive_rules.h"
+#include "sales_records/sales_records_backend.h"
 #include "views/sales_records/all_saved_memo_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -28,17 +34,17 @@ namespace {
 
 constexpr int kLocal = 25000;
 constexpr int kServer = 25000;
-const QString kOwner = QStringLiteral("bench-owner");
+constexpr int kItems = 100000;
 
 using bench::median;
 using bench::msSince;
 using bench::spinUntil;
 
-void seedLocal()
+void seedLocal(const QString& owner)
 {
     // Two memos an hour, going back from now; the server's memos fall between them.
     bench::seedLocalMemos(
-        kOwner, kLocal, [](int i) { return QStringLiteral("OWNER-%1").arg(i * 2, 5, 10, QLatin1Char('0')); },
+        owner, kLocal, [](int i) { return QStringLiteral("OWNER-%1").arg(i * 2, 5, 10, QLatin1Char('0')); },
         [](int i, FinalMemo& m) {
             m.items = { QVariantMap { { "name", "Napa" },
                                       { "qty", 2 },
@@ -58,16 +64,92 @@ void seedLocal()
         });
 }
 
+/// The server's own memos, two lines each, as the counter's sale saves them: memo i made (2i + 1) half hours ago.
+void seedServer(localbackend::LocalStore& store, const QString& owner)
+{
+    for (int i = 0; i < kItems; ++i)
+        store.insertRow("all_client_data",
+                        { { "owner_uid", owner },
+                          { "item_id", bench::benchItemId(i) },
+                          { "htl", 40 },
+                          { "jfx", "" },
+                          { "data", bench::benchItem(i) } });
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < kServer; ++i) {
+        const QString id = QStringLiteral("USER2-%1").arg(i * 2 + 1, 5, 10, QLatin1Char('0'));
+        const QDateTime at = now.addSecs(-qint64(i * 2 + 1) * 1800);
+        for (int line = 0; line < 2; ++line) {
+            store.insertRow("sell_history",
+                            { { "woner_uid", owner },
+                              { "memo_id", id },
+                              { "history_id", QString::number(line) },
+                              { "item_id", bench::benchItemId((i * 2 + line) % kItems) },
+                              { "ans", line == 0 ? "Napa" : "Seclo" },
+                              { "aqn", 1 + line },
+                              { "bby", 5 },
+                              { "bmp", 6 },
+                              { "csp", 6 },
+                              { "sell_date", at.date().toString(Qt::ISODate) },
+                              { "date_time", at.toString(QStringLiteral("dd-MM-yyyy hh:mm AP")) },
+                              { "sub_total", 12 },
+                              { "payable", 12 },
+                              { "paid", 12 },
+                              { "due", 0 },
+                              { "mobile", QStringLiteral("0181%1").arg(i % 1000, 7, 10, QLatin1Char('0')) },
+                              { "customer_name", QStringLiteral("Server customer %1").arg(i % 89) } });
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     bench::Application app(argc, argv);
     TestEnv env;
-    seedLocal();
-    const auto backend = bench::serverMemos(
-        kOwner, kServer, [](int i) { return i * 2 + 1; }, true);
+    const QString dataDir = env.path() + "/backend";
+    QElapsedTimer seeding;
+    seeding.start();
+    const localbackend::DemoShop shop = bench::seedShopFolder(dataDir, seedServer);
+    if (shop.uid.isEmpty())
+        return 1;
+    const QString kOwner = shop.uid;
+    seedLocal(kOwner);
+    std::printf("seeded %d items, %d server memos and %d local memos in %.1f s\n", kItems, kServer, kLocal,
+                seeding.elapsed() / 1000.0);
+    bench::ServerProcess server;
+    if (!server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop)) {
+        std::fprintf(stderr, "the server did not start\n");
+        return 1;
+    }
+    const auto backend = std::make_shared<SupabaseSalesRecordsBackend>(server.client());
     constexpr int kRuns = 5;
+
+    // The server's header list alone, as the archive asks for it.
+    const double serverIdleMb = server.rssMb();
+    QList<double> listCall;
+    qsizetype listBytes = 0;
+    QJsonArray headers;
+    for (int r = 0; r < kRuns; ++r) {
+        QElapsedTimer t;
+        t.start();
+        try {
+            const QByteArray text = QCoro::waitFor(
+                server.client()->rpcText("get_sell_history_memos", { { "p_uid", kOwner }, { "p_all", false } }));
+            listCall << msSince(t);
+            listBytes = text.size();
+            headers = backend::SupabaseClient::rpcAnswer(text).toArray();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "get_sell_history_memos was refused: %s\n", e.what());
+            return 2;
+        }
+    }
+    const double serverAfterListMb = server.rssMb();
+    if (headers.size() < kServer) { // the demo shop's own past memos come with them
+        std::fprintf(stderr, "the server listed %lld headers, fewer than %d\n", static_cast<long long>(headers.size()),
+                     kServer);
+        return 2;
+    }
 
     QList<double> readAll;
     for (int r = 0; r < kRuns; ++r) {
@@ -89,16 +171,20 @@ int main(int argc, char** argv)
         const auto local = FinalMemoDB::memoDates(FinalMemoDB::database(), kOwner);
         readLight << msSince(t);
         t.restart();
-        const auto master = MemoArchiveRules::buildCompactMasterList(local, backend->headers.toArray(), kOwner);
+        const auto master = MemoArchiveRules::buildCompactMasterList(local, headers, kOwner);
         join << msSince(t);
-        if (master.memos.size() != size_t(kLocal + kServer))
+        if (master.memos.size() < size_t(kLocal + kServer)) {
+            std::fprintf(stderr, "the master list holds %zu memos, fewer than %d\n", master.memos.size(),
+                         kLocal + kServer);
             return 3;
+        }
     }
 
     // Each run opens the page anew; its first page downloads the server memos it reaches, so each run starts
     // from a store without them.
     QList<double> open;
     QList<double> openPause;
+    QList<double> openJoined;
     QList<double> loadOnly;
     for (int r = 0; r < kRuns; ++r) {
         FinalMemoDB::database().run(QStringLiteral("DELETE FROM final_memo_history WHERE memo_id LIKE 'USER2-%'"));
@@ -119,12 +205,25 @@ int main(int argc, char** argv)
         view.show();
         const bool shown = spinUntil([&] {
             const auto rows = shownMemoRows(&view);
-            return rows.size() == 10 && rows.last().list->isVisible();
+            return rows.size() >= 10 && rows.last().list->isVisible();
         });
         open << msSince(t);
+        // Then the server's memos joined in: the whole list made and its first page in view.
+        const bool joined = spinUntil([&] {
+            return view.archive().masterCount() >= kLocal + kServer && !view.archive().isPageLoading()
+                && shownMemoRows(&view).size() >= 10;
+        });
+        openJoined << msSince(t);
         openPause << pauses.longest();
-        if (!shown)
+        if (!joined) {
+            std::fprintf(stderr, "the server's memos never joined the list\n");
             return 2;
+        }
+        if (!shown) {
+            std::fprintf(stderr, "the page never showed its first ten memos (%lld shown)\n",
+                         static_cast<long long>(shownMemoRows(&view).size()));
+            return 2;
+        }
     }
 
     // 1,000 memos in view, then "12" typed.
@@ -171,10 +270,21 @@ int main(int argc, char** argv)
         typed << msSince(t);
     }
 
-    std::printf("memo archive: %d local memos, %d server-only headers\n", kLocal, kServer);
-    std::printf("  open page -> first 10 memos on screen: %8.1f ms (median of %d)\n", median(open), kRuns);
-    std::printf("    longest pause of the window meanwhile: %8.1f ms (worst %.1f)\n", median(openPause),
-                bench::worst(openPause));
+    std::printf("memo archive: %d local memos, %d server-only headers, %d items, server in its own process\n", kLocal,
+                kServer, kItems);
+    std::printf("  get_sell_history_memos alone:           %8.1f ms (worst %.1f), %.1f MB sent\n", median(listCall),
+                bench::worst(listCall), listBytes / 1e6);
+    std::printf("    server memory: %.1f MB before the calls, %.1f MB after %d, %.1f MB at the end (goal: flat)\n",
+                serverIdleMb, serverAfterListMb, kRuns, server.rssMb());
+    std::printf("    baseline as filed: 1,450-2,630 ms, 5.1 MB; server memory 27 -> 110-141 MB after one call\n");
+    std::printf("  open page -> first 10 memos on screen: %8.1f ms (median of %d, worst %.1f; goal < 200 ms; as "
+                "filed 1,900-4,300 ms)\n",
+                median(open), kRuns, bench::worst(open));
+    std::printf("    the server's memos joined, first page in view: %8.1f ms (worst %.1f)\n", median(openJoined),
+                bench::worst(openJoined));
+    std::printf(
+        "    longest pause of the window until then: %8.1f ms (worst %.1f; goal < 50 ms; as filed up to 488 ms)\n",
+        median(openPause), bench::worst(openPause));
     std::printf("    of which the archive load alone:      %8.1f ms\n", median(loadOnly));
     std::printf("    baseline: read the %d local records: %8.1f ms (bare SQLite, every column)\n", kLocal,
                 median(readAll));

@@ -25,6 +25,7 @@
 #include <qcorotask.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace bench {
 
@@ -76,10 +77,23 @@ bool LocalShop::start()
 
 backend::SupabaseClient& LocalShop::signIn()
 {
-    m_prefs = std::make_unique<Preferences>(m_env.path() + "/client-prefs.json");
-    m_client = std::make_unique<backend::SupabaseClient>(m_server.url(), m_server.anonKey(), m_prefs.get());
-    QCoro::waitFor(m_client->auth().signInWithPassword(m_shop.email, m_shop.password));
-    return *m_client;
+    m_server.stop();
+    m_process = std::make_unique<ServerProcess>();
+    if (!m_process->start(QStringLiteral(LOCAL_BACKEND_EXE), m_server.dataDir(), m_shop)) {
+        std::fprintf(stderr, "the server executable did not start or refused the sign-in\n");
+        std::exit(1);
+    }
+    return *m_process->client();
+}
+
+Preferences& LocalShop::prefs()
+{
+    return m_process->prefs();
+}
+
+double LocalShop::serverRssMb() const
+{
+    return m_process ? m_process->rssMb() : 0;
 }
 
 void printFigure(const char* what, const QList<double>& ms, int width)
@@ -167,9 +181,18 @@ localbackend::DemoShop seedShopFolder(const QString& dataDir,
     return shop;
 }
 
+ServerProcess::ServerProcess() = default;
+
 ServerProcess::~ServerProcess()
 {
+    stop();
+}
+
+void ServerProcess::stop()
+{
     m_client.reset();
+    if (m_process.state() == QProcess::NotRunning)
+        return;
     m_process.terminate();
     m_process.waitForFinished(5000);
 }
@@ -180,8 +203,10 @@ bool ServerProcess::start(const QString& executable, const QString& dataDir, con
     m_process.start(executable, { "--data", dataDir, "--port", "0" });
     if (!m_process.waitForStarted(10000))
         return false;
-    QString url;
-    QString anonKey;
+    QString& url = m_url;
+    QString& anonKey = m_anonKey;
+    url.clear();
+    anonKey.clear();
     while (url.isEmpty() || anonKey.isEmpty()) {
         if (!m_process.canReadLine() && !m_process.waitForReadyRead(60000))
             return false;

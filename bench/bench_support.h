@@ -40,9 +40,12 @@ public:
     Application(int& argc, char** argv);
 };
 
+class ServerProcess;
+
 /// The local backend in a folder of its own (a TestEnv) with its demo shop (cheap password hashing; reads capped at
-/// 1,000 rows, as the hosted service caps them). Seed the store between start() and signIn(); the client is the
-/// app's own from signIn() on.
+/// 1,000 rows, as the hosted service caps them). Seed the store through server() between start() and signIn();
+/// signIn() hands the folder to the server executable in a process of its own, as a shop runs it, and the client
+/// is the app's own from then on (server() is then stopped).
 class LocalShop
 {
 public:
@@ -51,20 +54,23 @@ public:
 
     /// Starts the server and seeds the demo shop; false (with the reason printed) when it did not start.
     bool start();
-    /// A client for the server, signed in as the demo shop's owner.
+    /// A client for the server executable, signed in as the demo shop's owner; the program stops when the
+    /// executable does not start or refuses the sign-in.
     backend::SupabaseClient& signIn();
 
+    /// The in-process server that seeds the folder, until signIn().
     localbackend::LocalBackend& server() { return m_server; }
     const localbackend::DemoShop& shop() const { return m_shop; }
     /// The store the client keeps its session in (from signIn() on), for the pages a benchmark builds.
-    Preferences& prefs() { return *m_prefs; }
+    Preferences& prefs();
+    /// The server executable's resident memory (from signIn() on).
+    double serverRssMb() const;
 
 private:
     TestEnv m_env;
     localbackend::LocalBackend m_server;
     localbackend::DemoShop m_shop;
-    std::unique_ptr<Preferences> m_prefs;
-    std::unique_ptr<backend::SupabaseClient> m_client;
+    std::unique_ptr<ServerProcess> m_process;
 };
 
 /// A data folder holding the demo shop, written by a server of this process that is gone when this returns, so
@@ -78,7 +84,7 @@ localbackend::DemoShop seedShopFolder(const QString& dataDir,
 class ServerProcess
 {
 public:
-    ServerProcess() = default;
+    ServerProcess();
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -87,9 +93,16 @@ public:
     bool start(const QString& executable, const QString& dataDir, const localbackend::DemoShop& shop);
     backend::SupabaseClient* client() const { return m_client.get(); }
     double rssMb() const;
+    QString url() const { return m_url; }
+    QString anonKey() const { return m_anonKey; }
+    Preferences& prefs() const { return *m_prefs; }
+    /// Stops the server and waits until it is gone.
+    void stop();
 
 private:
     QProcess m_process;
+    QString m_url;
+    QString m_anonKey;
     std::unique_ptr<Preferences> m_prefs;
     std::unique_ptr<backend::SupabaseClient> m_client;
 };

@@ -65,6 +65,13 @@ QJsonValue scrub(const QJsonValue& value)
     return value;
 }
 
+HttpResponse textAnswer(QByteArray json)
+{
+    HttpResponse r = HttpResponse::json(200, QJsonArray());
+    r.body = std::move(json);
+    return r;
+}
+
 HttpResponse gatewayRefusal(const QString& message, const QString& hint)
 {
     return HttpResponse::json(401,
@@ -91,6 +98,7 @@ struct LocalBackend::Private
     bool running = false;
     bool offline = false;
     QHash<QString, Handler> rpcs;
+    QHash<QString, TextHandler> readRpcs;
     QHash<QString, Handler> functions;
     QList<QPair<QString, OpenRoute>> openRoutes;
     struct InjectedError
@@ -219,6 +227,8 @@ std::optional<Caller> LocalBackend::Private::callerFor(const QString& token, Jwt
 void LocalBackend::Private::record(const QString& kind, const QString& name, const QByteArray& method,
                                    const QJsonValue& args, const Caller& caller)
 {
+    if (!options.keepCallLog)
+        return;
     // A ring of the latest calls: a long-running server keeps no more than this.
     constexpr qsizetype kKeep = 4096;
     if (log.size() >= kKeep)
@@ -421,6 +431,20 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
         return std::nullopt;
     }
     const int delay = delays.value(name, 0);
+    if (area == Area::Rpc && delay <= 0 && readRpcs.contains(name) && !errors.contains(name) && readers.isOpen()) {
+        // Read beside the writer, and written out as it is read: a long answer holds up no sale.
+        readers.run(
+            q,
+            [handler = readRpcs.value(name), args, who = *caller, staffSession](LocalStore& reader) {
+                const CallContext ctx { who.uid, who.email, who.sessionId, &reader, nullptr, staffSession };
+                return textAnswer(handler(ctx, args, reader));
+            },
+            [this, connection](const HttpResponse& answer) {
+                if (connection && running)
+                    connection->respond(answer);
+            });
+        return std::nullopt;
+    }
     if (delay <= 0)
         return callHandler(area, name, args, *caller, staffSession);
     const Caller who = *caller;
@@ -443,7 +467,7 @@ HttpResponse LocalBackend::Private::callHandler(Area area, const QString& name, 
             f.status, QJsonObject { { QStringLiteral("error"), f.message }, { QStringLiteral("message"), f.message } });
     };
     const QHash<QString, Handler>& table = isRpc ? rpcs : functions;
-    if (!table.contains(name)) {
+    if (!table.contains(name) && !(isRpc && readRpcs.contains(name))) {
         if (isRpc) {
             QStringList params = args.keys();
             const QString signature = params.isEmpty() ? QStringLiteral(" without parameters")
@@ -465,6 +489,15 @@ HttpResponse LocalBackend::Private::callHandler(Area area, const QString& name, 
     }
     CallContext ctx { caller.uid, caller.email, caller.sessionId, &store, q };
     ctx.staffSession = staffSession;
+    if (isRpc && readRpcs.contains(name)) {
+        try {
+            return textAnswer(readRpcs.value(name)(ctx, args, store));
+        } catch (const Fault& f) {
+            return failure(f);
+        } catch (const std::exception& e) {
+            return failure(Fault(500, QString::fromUtf8(e.what()), QStringLiteral("XX000")));
+        }
+    }
     QJsonValue answer;
     try {
         // A procedure is one transaction: a failure anywhere leaves none of its effects.
@@ -642,6 +675,11 @@ DemoShop LocalBackend::seedDemo()
 
 QJsonValue LocalBackend::callProcedure(const QString& name, const QJsonObject& args, const QString& uid)
 {
+    if (const auto text = d->readRpcs.constFind(name); text != d->readRpcs.constEnd()) {
+        const CallContext ctx { uid, QString(), QString(), &d->store, this };
+        const QJsonDocument doc = QJsonDocument::fromJson(text.value()(ctx, args, d->store));
+        return doc.isArray() ? QJsonValue(doc.array()) : doc.isObject() ? QJsonValue(doc.object()) : QJsonValue();
+    }
     const auto it = d->rpcs.constFind(name);
     if (it == d->rpcs.constEnd())
         throw Fault(404, QStringLiteral("Could not find the function public.%1").arg(name), QStringLiteral("PGRST202"));
@@ -706,6 +744,11 @@ QJsonArray LocalBackend::rows(const QString& table, const QJsonObject& match)
 void LocalBackend::registerRpc(const QString& name, Handler handler)
 {
     d->rpcs.insert(name, std::move(handler));
+}
+
+void LocalBackend::registerReadRpc(const QString& name, TextHandler handler)
+{
+    d->readRpcs.insert(name, std::move(handler));
 }
 
 void LocalBackend::registerFunction(const QString& name, Handler handler)

@@ -59,6 +59,11 @@ struct CallContext
 /// string. Throw Fault to answer an error.
 using Handler = std::function<QJsonValue(CallContext& ctx, const QJsonObject& args)>;
 
+/// Answers a procedure that only reads with the JSON text of its answer, written straight from the database through
+/// `from`: a connection of the read pool beside the writer (or the writer's own when no pool runs). It must touch
+/// nothing else of the server, and throws Fault to answer an error.
+using TextHandler = std::function<QByteArray(const CallContext& ctx, const QJsonObject& args, LocalStore& from)>;
+
 /// Answers a GET or HEAD request below a path prefix that needs no API key, as a plain file
 /// server beside the backend would (update installers).
 using OpenRoute = std::function<HttpResponse(const HttpRequest& request, const QString& subPath)>;
@@ -101,6 +106,9 @@ public:
         qint64 maxRows = 1000;
         /// The demo shop also gets two months of past sales, made through the sale procedures.
         bool demoPastSales = true;
+        /// Keeps the latest calls with their bodies for callLog(). Only the in-process API reads them: a server
+        /// run as a program keeps none, or a bulk write would stay in its memory long after it was stored.
+        bool keepCallLog = true;
     };
 
     explicit LocalBackend(const Options& options, QObject* parent = nullptr);
@@ -139,6 +147,7 @@ public:
     QJsonValue callProcedure(const QString& name, const QJsonObject& args, const QString& uid);
 
     void registerRpc(const QString& name, Handler handler);
+    void registerReadRpc(const QString& name, TextHandler handler);
     void registerFunction(const QString& name, Handler handler);
     /// prefix such as "/downloads/": the handler gets the rest of the path.
     void registerOpenRoute(const QString& prefix, OpenRoute route);

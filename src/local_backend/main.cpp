@@ -129,6 +129,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     options.demoPassword = parser.value(demoPasswordOption);
+    options.keepCallLog = false; // nobody in this process reads it
     localbackend::LocalBackend backend(options);
     QString error;
     if (!backend.start(&error)) {

@@ -5,6 +5,7 @@
 #include "local_backend/counter_rows.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
+#include "local_backend/memo_headers.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -32,20 +33,10 @@ void requireRecordsAccount(const CallContext& ctx)
         throw Fault(401, QStringLiteral("permission denied for function"), QStringLiteral("42501"));
 }
 
-/// The sale's moment as ISO-8601 local time: the counter writes "dd-MM-yyyy hh:mm AP"; a text already in ISO form
-/// stays; without either, the row's insert time.
 QString isoMoment(const QJsonObject& row)
 {
-    const QString written = row.value(QStringLiteral("date_time")).toString().trimmed();
-    if (!written.isEmpty()) {
-        const QDateTime counter = QDateTime::fromString(written, QStringLiteral("dd-MM-yyyy hh:mm AP"));
-        if (counter.isValid())
-            return counter.toString(Qt::ISODate);
-        if (QDateTime::fromString(written, Qt::ISODate).isValid())
-            return written;
-    }
-    const QDateTime created = QDateTime::fromString(row.value(QStringLiteral("created_at")).toString(), Qt::ISODate);
-    return created.isValid() ? created.toLocalTime().toString(Qt::ISODate) : written;
+    return MemoHeaders::isoMoment(row.value(QStringLiteral("date_time")).toString(),
+                                  row.value(QStringLiteral("created_at")).toString());
 }
 
 /// The caller's rows of one memo or of every memo, in the order they were written.
@@ -60,43 +51,6 @@ QList<QJsonObject> ownRows(CallContext& ctx, const QJsonObject& match)
         return a.value(QStringLiteral("id")).toDouble() < b.value(QStringLiteral("id")).toDouble();
     });
     return rows;
-}
-
-// p_uid names the account (the caller's own; another account is refused). p_all is accepted for the hosted
-// contract; the local server keeps no older archive apart, so both answer every memo.
-QJsonValue sellHistoryMemos(CallContext& ctx, const QJsonObject& args)
-{
-    requireRecordsAccount(ctx);
-    const QString uid = argText(args, "p_uid").trimmed();
-    if (!uid.isEmpty() && uid != ctx.uid)
-        throw Fault(403, QStringLiteral("Not allowed for another account"), QStringLiteral("42501"));
-    QHash<QString, int> index;
-    QList<QJsonObject> headers;
-    for (const QJsonObject& row : ownRows(ctx, {})) {
-        const QString memoId = row.value(QStringLiteral("memo_id")).toString();
-        if (memoId.trimmed().isEmpty() || index.contains(memoId))
-            continue;
-        index.insert(memoId, int(headers.size()));
-        headers.append(QJsonObject {
-            { QStringLiteral("memo_id"), memoId },
-            { QStringLiteral("display_memo_id"), memoId },
-            { QStringLiteral("uid"), ctx.uid },
-            { QStringLiteral("date_time"), isoMoment(row) },
-            { QStringLiteral("mobile"), row.value(QStringLiteral("mobile")) },
-            { QStringLiteral("customer_name"), row.value(QStringLiteral("customer_name")) },
-            { QStringLiteral("payable"), row.value(QStringLiteral("payable")) },
-            { QStringLiteral("_order"), row.value(QStringLiteral("id")) },
-        });
-    }
-    std::stable_sort(headers.begin(), headers.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return a.value(QStringLiteral("_order")).toDouble() > b.value(QStringLiteral("_order")).toDouble();
-    });
-    QJsonArray out;
-    for (QJsonObject h : headers) {
-        h.remove(QStringLiteral("_order"));
-        out.append(h);
-    }
-    return out;
 }
 
 QJsonValue sellHistoryMemoById(CallContext& ctx, const QJsonObject& args)
@@ -795,7 +749,7 @@ QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonO
 
 void registerSalesRecordProcedures(LocalBackend& backend)
 {
-    backend.registerRpc(QStringLiteral("get_sell_history_memos"), &sellHistoryMemos);
+    MemoHeaders::registerProcedure(backend);
     backend.registerRpc(QStringLiteral("get_sell_history_memo_by_id"), &sellHistoryMemoById);
     backend.registerRpc(QStringLiteral("get_sell_history_page"), &sellHistoryPage);
     backend.registerRpc(QStringLiteral("get_sell_history_all"),

@@ -3,8 +3,8 @@
 namespace localbackend {
 class LocalBackend;
 
-/// The saved memo archive's procedures over `sell_history`: `get_sell_history_memos` (one header per memo of the
-/// caller's account, return memos included, newest first), `get_sell_history_memo_by_id` (one memo of the
+/// The saved memo archive's procedures over `sell_history`: `get_sell_history_memos` (MemoHeaders),
+/// `get_sell_history_memo_by_id` (one memo of the
 /// caller's account with its items, or null; as the hosted server does, a line's `item_id` carries its history id
 /// and `history_id` its item id), `process_return_transaction_from_memo` (a return against one of the caller's
 /// memos, its amounts checked against the memo the server holds: rows under the memo id + "r", stock back, the

@@ -23,8 +23,8 @@ const QString kAlertHistory = QStringLiteral("item_amount_history");
 constexpr int kAlertMaxLimit = 100;
 
 // The stock and alert level read as numbers; a text that is not one reads as 0.
-const char* const kLowCondition = "owner_uid = ?1 AND CAST(COALESCE(htl, 0) AS REAL) <= "
-                                  "CAST(COALESCE(json_extract(data, '$.hal'), 0) AS REAL)";
+const char* const kLowPart = "CAST(COALESCE(htl, 0) AS REAL) <= CAST(COALESCE(json_extract(data, '$.hal'), 0) AS REAL)";
+const QString kLowCondition = QStringLiteral("owner_uid = ?1 AND ") + QLatin1String(kLowPart);
 
 int intArg(const QJsonObject& args, const char* name, int fallback, int low, int high)
 {
@@ -92,7 +92,7 @@ QJsonValue companyList(CallContext& ctx, const QJsonObject& args)
                                        "all_client_data WHERE %1 AND TRIM(COALESCE(json_extract(data, '$.bbg'), '')) "
                                        "<> '' AND instr(lower(json_extract(data, '$.bbg')), lower(?2)) > 0 "
                                        "GROUP BY cname ORDER BY lower(cname), cname")
-                            .arg(QLatin1String(kLowCondition));
+                            .arg(kLowCondition);
     QJsonArray out;
     for (const QVariantMap& r : ctx.store->db().query(sql, { ctx.uid, search }))
         out.append(QJsonObject { { QStringLiteral("cname"), r.value(QStringLiteral("cname")).toString() },
@@ -111,7 +111,7 @@ QJsonValue lowStockItems(CallContext& ctx, const QJsonObject& args)
     const QString sql = QStringLiteral("SELECT item_id, htl, jfx, data FROM all_client_data WHERE %1 AND (?2 = '' "
                                        "OR lower(COALESCE(json_extract(data, '$.bbg'), '')) = lower(?2)) "
                                        "ORDER BY CAST(COALESCE(htl, 0) AS REAL), item_id LIMIT ?3 OFFSET ?4")
-                            .arg(QLatin1String(kLowCondition));
+                            .arg(kLowCondition);
     return itemRows(ctx.store->db().query(sql, { ctx.uid, company, limit, offset }));
 }
 
@@ -277,6 +277,15 @@ QJsonValue writeOffStock(CallContext& ctx, const QJsonObject& args)
 
 void registerStockAlertProcedures(LocalBackend& backend)
 {
+    // The low items of an account in page order, and only those: a page of ten and the supplier counts walk this
+    // index instead of reading every item of a large shop. The query's condition names the index's condition word
+    // for word, or SQLite would not use it.
+    LocalStore* store = &backend.store();
+    store->addOpenStep([store] {
+        store->db().exec(QStringLiteral("CREATE INDEX IF NOT EXISTS all_client_data__low_stock ON all_client_data "
+                                        "(owner_uid, CAST(COALESCE(htl, 0) AS REAL), item_id) WHERE %1")
+                             .arg(QLatin1String(kLowPart)));
+    });
     backend.registerRpc(QStringLiteral("get_company_list"), &companyList);
     backend.registerRpc(QStringLiteral("get_low_stock_items"), &lowStockItems);
     backend.registerRpc(QStringLiteral("add_item_expire_damage_stock"), &writeOffStock);

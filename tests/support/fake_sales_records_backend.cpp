@@ -13,6 +13,8 @@ QCoro::Task<QJsonValue> FakeSalesRecordsBackend::sellHistoryMemos(QString uid, b
     const QString error = headersError;
     const QJsonValue answer = headers;
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    while (holdHeaders)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     if (!error.isEmpty())
         throw std::runtime_error(error.toStdString());
     co_return answer;

@@ -17,6 +17,8 @@ public:
     /// The answer of `get_sell_history_memos`, and its failure when set.
     QJsonValue headers = QJsonArray();
     QString headersError;
+    /// While set, the header list is not answered (the call waits), as a slow server keeps it.
+    bool holdHeaders = false;
     /// Server memos by memo id (missing: null); a failure or a delay in ms per memo id.
     QHash<QString, QJsonValue> memos;
     QHash<QString, QString> memoErrors;

@@ -71,6 +71,13 @@ TableQuery SupabaseClient::from(const QString& table)
 QCoro::Task<QJsonValue> SupabaseClient::rpc(const QString& name, const QJsonObject& params, int timeoutMs,
                                             const RequestHeaders& extraHeaders)
 {
+    const QByteArray body = co_await rpcText(name, params, timeoutMs, extraHeaders);
+    co_return rpcAnswer(body);
+}
+
+QCoro::Task<QByteArray> SupabaseClient::rpcText(const QString& name, const QJsonObject& params, int timeoutMs,
+                                                const RequestHeaders& extraHeaders)
+{
     if (!rpcNamePattern().match(name).hasMatch())
         throw BackendError(QStringLiteral("Invalid procedure name"), 0, QStringLiteral("invalid_query"));
     http::Request req;
@@ -82,11 +89,16 @@ QCoro::Task<QJsonValue> SupabaseClient::rpc(const QString& name, const QJsonObje
     req.addHeader("Accept", "application/json");
     req.headers.append(extraHeaders);
     const http::Response resp = co_await http::send(this, req);
-    if (resp.body.trimmed().isEmpty())
-        co_return QJsonValue(QJsonValue::Null);
-    if (const auto value = http::parseJsonValue(resp.body))
-        co_return *value;
-    co_return QJsonValue(QString::fromUtf8(resp.body));
+    co_return resp.body;
+}
+
+QJsonValue SupabaseClient::rpcAnswer(const QByteArray& body)
+{
+    if (body.trimmed().isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    if (const auto value = http::parseJsonValue(body))
+        return *value;
+    return QJsonValue(QString::fromUtf8(body));
 }
 
 QCoro::Task<QJsonValue> SupabaseClient::invokeFunction(const QString& name, const QJsonObject& body, int timeoutMs,

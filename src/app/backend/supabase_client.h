@@ -291,6 +291,12 @@ public:
     /// the request as given; nothing here writes them to any log.
     QCoro::Task<QJsonValue> rpc(const QString& name, const QJsonObject& params = {}, int timeoutMs = 0,
                                 const RequestHeaders& extraHeaders = {});
+    /// The same call, its answer as the text the server sent (empty for none): a caller with a long answer decodes
+    /// it away from the window's thread.
+    QCoro::Task<QByteArray> rpcText(const QString& name, const QJsonObject& params = {}, int timeoutMs = 0,
+                                    const RequestHeaders& extraHeaders = {});
+    /// What rpc() answers for this text: null for none, decoded JSON, else the text as a string. Safe on any thread.
+    static QJsonValue rpcAnswer(const QByteArray& body);
     /// Edge function: the answer as JSON (object, array, number) or, when it is not JSON, as text.
     QCoro::Task<QJsonValue> invokeFunction(const QString& name, const QJsonObject& body = {}, int timeoutMs = 0,
                                            const RequestHeaders& extraHeaders = {});

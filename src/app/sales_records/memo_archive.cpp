@@ -140,20 +140,39 @@ QCoro::Task<> MemoArchive::loadMemos()
         m_loading = true;
         emit changed();
 
-        // This computer's records are read while the server lists its headers; the join waits for both.
+        // This computer's records are read while the server lists its headers. A shop's own memos need not wait
+        // for the server: they come into view as soon as they are read, and the server's join in when its list
+        // arrives.
         const QString storePath = FinalMemoDB::database().path();
         QFuture<OffThread<std::vector<FinalMemoDB::MemoDates>>> localRead
             = runOffThread<std::vector<FinalMemoDB::MemoDates>>(
                 [storePath, uid] { return readLocalDates(storePath, uid); });
-        const QJsonArray answer = co_await loadSellHistoryMemos(uid);
-        if (!self || serial != m_loadSerial)
-            co_return;
+        QCoro::Task<QJsonArray> serverList = loadSellHistoryMemos(uid);
         OffThread<std::vector<FinalMemoDB::MemoDates>> local = co_await localRead;
         if (!self || serial != m_loadSerial)
             co_return;
         if (!local.error.isEmpty())
             throw std::runtime_error(local.error.toStdString());
         // Made outside the co_await: the compiler would destroy a capturing lambda there twice.
+        QFuture<OffThread<Rules::CompactMasterList>> ownJoin = runOffThread<Rules::CompactMasterList>(
+            [dates = local.value, uid] { return Rules::buildCompactMasterList(dates, QJsonArray(), uid); });
+        OffThread<Rules::CompactMasterList> own = co_await ownJoin;
+        if (!self || serial != m_loadSerial)
+            co_return;
+        if (!own.error.isEmpty())
+            throw std::runtime_error(own.error.toStdString());
+        bool ownShown = false;
+        if (!serverList.isReady() && !own.value.memos.empty()) {
+            m_master = std::move(own.value.memos);
+            co_await loadNextMemoPage(uid);
+            if (!self || serial != m_loadSerial)
+                co_return;
+            ownShown = true;
+        }
+
+        const QJsonArray answer = co_await std::move(serverList);
+        if (!self || serial != m_loadSerial)
+            co_return;
         QFuture<OffThread<Rules::CompactMasterList>> join
             = runOffThread<Rules::CompactMasterList>([dates = std::move(local.value), answer, uid] {
                   return Rules::buildCompactMasterList(dates, answer, uid);
@@ -167,8 +186,20 @@ QCoro::Task<> MemoArchive::loadMemos()
             qCDebug(lcSalesRecords).noquote() << QStringLiteral("SKIP RETURN MEMO FROM DEVICE: ") + id;
         for (const QString& id : built.value.skippedServerReturns)
             qCDebug(lcSalesRecords).noquote() << QStringLiteral("SKIP RETURN MEMO FROM DATABASE: ") + id;
+        // The pages in view are brought in again over the whole list: the memos already in view stay (a memo is
+        // listed once) and the server's newer ones join them in the memo order; an own memo that the server's
+        // pushed past the last page goes back behind "Load More".
+        // ("Load More" may have brought in more of the own memos meanwhile.)
+        const int ownPages = ownShown ? m_nextIndex : 0;
         m_master = std::move(built.value.memos);
-        co_await loadNextMemoPage(uid);
+        m_nextIndex = 0;
+        do {
+            co_await loadNextMemoPage(uid);
+            if (!self || serial != m_loadSerial)
+                co_return;
+        } while (m_nextIndex < ownPages && m_nextIndex < masterCount());
+        if (ownPages > 0)
+            keepLoadedPages(uid);
     } catch (...) {
         const QString error = FailureText::of(std::current_exception());
         qCDebug(lcSalesRecords).noquote() << QStringLiteral("FAILED TO LOAD MEMOS: ") + error;
@@ -220,7 +251,8 @@ QCoro::Task<> MemoArchive::loadNextMemoPage(QString uid)
     }
     QPointer<MemoArchive> self(this);
     m_pageLoading = true;
-    if (m_nextIndex == 0)
+    // The list gives way to the progress indicator only while it has nothing to show.
+    if (m_nextIndex == 0 && m_loaded.isEmpty())
         m_loading = true;
     emit changed();
     try {
@@ -357,6 +389,20 @@ void MemoArchive::addMemoToLoadedList(const SavedMemo& memo, const QString& uid)
             return;
     }
     Rules::insertSorted(m_loaded, memo);
+    rebuildShown();
+    emit changed();
+}
+
+void MemoArchive::keepLoadedPages(const QString& uid)
+{
+    QSet<QString> inPages;
+    for (int i = 0; i < m_nextIndex && i < masterCount(); ++i)
+        inPages.insert(Rules::memoKey(m_master.at(size_t(i)).uid.trimmed().isEmpty() ? uid : m_master.at(size_t(i)).uid,
+                                      m_master.at(size_t(i)).memoId));
+    const qsizetype before = m_loaded.size();
+    m_loaded.removeIf([&](const SavedMemo& m) { return !inPages.contains(Rules::memoKey(m.ownerOr(uid), m.id())); });
+    if (m_loaded.size() == before)
+        return;
     rebuildShown();
     emit changed();
 }

@@ -71,6 +71,8 @@ signals:
 
 private:
     QCoro::Task<QJsonArray> loadSellHistoryMemos(QString uid);
+    /// Leaves in view only the memos of the pages brought in so far over the master list.
+    void keepLoadedPages(const QString& uid);
     void rebuildShown();
     void selectFromLoaded(const SavedMemo& memo);
     /// Shows the selected memo as it stands after its returns, once the server has told them.

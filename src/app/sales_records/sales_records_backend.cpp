@@ -5,8 +5,15 @@
 #include "core/log_categories.h"
 #include "sales_records/saved_memo.h"
 
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <qcorofuture.h>
+
+#include <memory>
 
 #include <stdexcept>
 
@@ -32,7 +39,16 @@ QCoro::Task<QJsonValue> SupabaseSalesRecordsBackend::sellHistoryMemos(QString ui
     QJsonObject args;
     args.insert(QStringLiteral("p_uid"), uid);
     args.insert(QStringLiteral("p_all"), all);
-    const QJsonValue answer = co_await signedInClient().rpc(QStringLiteral("get_sell_history_memos"), args);
+    const QByteArray text = co_await signedInClient().rpcText(QStringLiteral("get_sell_history_memos"), args);
+    // A shop's headers run to megabytes: decoded on the thread pool, the window keeps repainting meanwhile.
+    auto promise = std::make_shared<QPromise<QJsonValue>>();
+    QFuture<QJsonValue> decoded = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, text] {
+        promise->addResult(backend::SupabaseClient::rpcAnswer(text));
+        promise->finish();
+    });
+    const QJsonValue answer = co_await decoded;
     co_return answer;
 }
 

@@ -687,6 +687,90 @@ private slots:
         QCOMPARE(notices.last().first().toString(), QString("Failed to load saved memos: User not logged in"));
     }
 
+    // This computer's memos need not wait for a slow server: they show first, and the server's newer memos join
+    // them when its list arrives, each memo listed once and ten to a page.
+    void ownMemosShowBeforeTheServerListsItsOwn()
+    {
+        for (int i = 1; i <= 12; ++i)
+            FinalMemoDB::saveFinalMemo(counterMemo(QString("A-%1").arg(i, 2, 10, QLatin1Char('0')),
+                                                   QDate(2026, 3, 1).addDays(i).toString(Qt::ISODate)));
+        QJsonArray headers;
+        for (int i = 1; i <= 3; ++i) {
+            const QString id = QString("S-%1").arg(i);
+            const QString at = QDateTime(QDate(2026, 3, 20).addDays(i), QTime(10, 0)).toString(Qt::ISODate);
+            headers.append(FakeSalesRecordsBackend::header(id, at));
+            m_backend->memos.insert(id, FakeSalesRecordsBackend::memo(at));
+        }
+        m_backend->headers = headers;
+        m_backend->holdHeaders = true;
+        MemoArchive archive(*m_backend);
+        QCoro::Task<> load = archive.loadMemos();
+        QTRY_COMPARE(archive.loadedList().size(), 10);
+        QCOMPARE(ids(archive.loadedList()).first(), QString("A-12"));
+        QVERIFY(!archive.isLoading());
+        QVERIFY(archive.hasMore());
+        QCOMPARE(m_backend->headerCalls, 1);
+
+        m_backend->holdHeaders = false;
+        QCoro::waitFor(std::move(load));
+        QCOMPARE(archive.masterList().size(), 15);
+        const QStringList shown = ids(archive.loadedList());
+        QCOMPARE(shown.mid(0, 4), QStringList({ "S-3", "S-2", "S-1", "A-12" }));
+        // Ten in view, as pages bring them: the own memos the server's pushed down wait behind "Load More".
+        QCOMPARE(shown.size(), 10);
+        QCOMPARE(shown.last(), QString("A-06"));
+        QCOMPARE(archive.nextIndex(), 10);
+        QCoro::waitFor(archive.loadMore());
+        const QStringList all = ids(archive.loadedList());
+        QCOMPARE(all.size(), 15);
+        QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), 15);
+        QCOMPARE(all.last(), QString("A-01"));
+        QVERIFY(!archive.hasMore());
+        QCOMPARE(m_backend->memoCalls.size(), 3);
+    }
+
+    // Pages brought in while the server's list was awaited stay in view, over the whole list.
+    void ownPagesBroughtInMeanwhileStayInView()
+    {
+        for (int i = 1; i <= 25; ++i)
+            FinalMemoDB::saveFinalMemo(counterMemo(QString("A-%1").arg(i, 2, 10, QLatin1Char('0')),
+                                                   QDate(2026, 1, 1).addDays(i).toString(Qt::ISODate)));
+        const QString at = QDateTime(QDate(2026, 3, 20), QTime(10, 0)).toString(Qt::ISODate);
+        m_backend->headers = QJsonArray { FakeSalesRecordsBackend::header("S-1", at) };
+        m_backend->memos.insert("S-1", FakeSalesRecordsBackend::memo(at));
+        m_backend->holdHeaders = true;
+        MemoArchive archive(*m_backend);
+        QCoro::Task<> load = archive.loadMemos();
+        QTRY_COMPARE(archive.loadedList().size(), 10);
+        QCoro::waitFor(archive.loadMore());
+        QCOMPARE(archive.loadedList().size(), 20);
+        m_backend->holdHeaders = false;
+        QCoro::waitFor(std::move(load));
+        const QStringList shown = ids(archive.loadedList());
+        QCOMPARE(shown.size(), 20);
+        QCOMPARE(shown.first(), QString("S-1"));
+        QCOMPARE(shown.last(), QString("A-07"));
+        QCOMPARE(archive.nextIndex(), 20);
+        QVERIFY(archive.hasMore());
+    }
+
+    // A failed server list takes back what was shown meanwhile, as any failed load does.
+    void ownMemosShownMeanwhileGoWhenTheServerListFails()
+    {
+        FinalMemoDB::saveFinalMemo(counterMemo("A-1", "2026-03-05"));
+        m_backend->headersError = "server down";
+        m_backend->holdHeaders = true;
+        MemoArchive archive(*m_backend);
+        QSignalSpy notices(&archive, &MemoArchive::notice);
+        QCoro::Task<> load = archive.loadMemos();
+        QTRY_COMPARE(archive.loadedList().size(), 1);
+        m_backend->holdHeaders = false;
+        QCoro::waitFor(std::move(load));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(archive.loadedList().isEmpty());
+        QVERIFY(!archive.isLoading());
+    }
+
     void searchSelectsTheFirstMatch()
     {
         FinalMemoDB::saveFinalMemo(counterMemo("OWNER-00001", "2026-03-01"));
