@@ -101,6 +101,8 @@ public:
         qint64 maxRows = 1000;
         /// The demo shop also gets two months of past sales, made through the sale procedures.
         bool demoPastSales = true;
+        /// The demo shop also gets 300-character names (DemoShopSeeder::seedLongNames).
+        bool demoLongNames = false;
     };
 
     explicit LocalBackend(const Options& options, QObject* parent = nullptr);
