@@ -1,5 +1,7 @@
 #include "ui/common/message_dialog.h"
 
+#include "ui/common/wrap_label.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -22,10 +24,11 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.25);
     m_title->setFont(f);
-    m_message = new QLabel(message, this);
+    // Wraps inside a word too long for a line too (a user name of any length), so the whole message shows.
+    auto* text = new WrapLabel(message, 0, this);
+    text->setKeepsLineBreaks(true);
+    m_message = text;
     m_message->setObjectName(QStringLiteral("dialogMessage"));
-    m_message->setWordWrap(true);
-    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_title);
     layout->addWidget(m_message);
 }
