@@ -552,7 +552,7 @@ QCoro::Task<> WriteOffView::showWriteOffDialog(StockItem item)
         return sendEntry(e);
     });
     m_dialog = dialog;
-    dialog->open();
+    dialog->show();
 }
 
 QCoro::Task<> WriteOffView::sendEntry(WriteOffRules::Entry entry)
