@@ -259,9 +259,13 @@ QStringList layoutFaults(QWidget* window)
 
 // The screens that show the names of the shop's items, suppliers, staff, accounts, payment methods and employees.
 const QStringList kLongNameScreens {
-    QStringLiteral("settings-print-barcode"),  QStringLiteral("settings-accounts-management"),
-    QStringLiteral("settings-payment-method"), QStringLiteral("page-lowstock"),
-    QStringLiteral("page-shortExpiry"),        QStringLiteral("page-expiredEntry"),
+    QStringLiteral("settings-print-barcode"),
+    QStringLiteral("settings-accounts-management"),
+    QStringLiteral("settings-payment-method"),
+    QStringLiteral("page-lowstock"),
+    QStringLiteral("page-shortExpiry"),
+    QStringLiteral("page-expiredEntry"),
+    QStringLiteral("page-company"),
 };
 
 class TstFirstScreensLayout : public QObject
