@@ -1,18 +1,24 @@
-// The short-expiry list over a shop of 20,000 items on the local backend (rows capped at 1000 a read):
-// - the whole-account read in ranges of 1000 (PagedRead), against one capped read of the same columns;
-// - the window's selection in the page (filter and sort of every row) for a month and a day window;
-// - the page itself: from creating ShortExpiryView to its cards shown (this month), and from choosing the 10-day
-//   window to its cards.
+// Short Date Products at a shop of 100,000 items, against the local backend's executable in a process of its own
+// (reads capped at 1000 rows, as the hosted service caps them). A handful of items expire this month, a few dozen in
+// each of the next ones, the rest one to three years ahead.
+// - baseline: the whole-account read decoded on the window's thread and selected afterwards (the road the page took
+//   before), with the window's longest pause meanwhile;
+// - the page: from creating ShortExpiryView to its cards shown (this month), with the window's longest pause, and
+//   from choosing the 10-day window to its cards;
+// - the program's memory before the page, with it open, and after it closed.
+// Fails loudly when the server refuses a read.
 #include "backend/paged_read.h"
 #include "backend/supabase_client.h"
 #include "bench_support.h"
 #include "items/short_expiry_list.h"
 #include "local_backend/local_store.h"
 #include "platform/clock.h"
+#include "platform/preferences.h"
 #include "views/items/short_expiry_view.h"
 #include "views/widgets/item_card.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTest>
@@ -21,19 +27,64 @@
 #include <qcorotask.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <functional>
-#include <memory>
 
 namespace {
 
-constexpr int kItems = 20000;
-
 using bench::median;
-using bench::timeRuns;
+using bench::worst;
 
-void printFigure(const char* what, const QList<double>& ms, const char* baselineName, double baseline)
+/// The expiry of item i: seven this month, 25 in each of the six months after, the rest one to three years out.
+QString expiryOf(int i, const QDate& today)
 {
-    bench::printAgainst(what, ms, baselineName, baseline, 44, 22);
+    const QDate first(today.year(), today.month(), 1);
+    if (i < 7)
+        return first.addDays(i * 3 % first.daysInMonth()).toString("yyyy-MM-dd");
+    if (i < 7 + 6 * 25) {
+        const QDate month = first.addMonths(1 + (i - 7) / 25);
+        return i % 5 == 0 ? month.toString("yyyy-MM") : month.addDays(i % 28).toString("yyyy-MM-dd");
+    }
+    return first.addMonths(12).addDays(i % 730).toString("yyyy-MM-dd");
+}
+
+struct Opening
+{
+    double shownMs = 0;
+    double pauseMs = 0;
+    int cards = 0;
+};
+
+/// Opens the page until its list is shown, counting the window's longest pause meanwhile.
+Opening openPage(backend::SupabaseClient& client)
+{
+    Opening out;
+    bench::PauseMeter pauses;
+    QEventLoop loop;
+    QTimer::singleShot(60000, &loop, [&loop] {
+        std::printf("the page did not load within 60 s\n");
+        std::exit(1);
+    });
+    QElapsedTimer t;
+    pauses.start();
+    t.start();
+    auto* page = new ShortExpiryView(&client, Clock::real());
+    QObject::connect(page, &ShortExpiryView::listSettled, &loop, &QEventLoop::quit);
+    page->resize(1000, 800);
+    page->show();
+    if (page->isLoading())
+        loop.exec();
+    page->repaint();
+    out.shownMs = bench::msSince(t);
+    out.pauseMs = pauses.longest();
+    out.cards = int(page->findChildren<ItemCard*>().size());
+    if (out.cards == 0) {
+        std::printf("the page showed no cards\n");
+        std::exit(1);
+    }
+    delete page;
+    return out;
 }
 
 } // namespace
@@ -41,96 +92,105 @@ void printFigure(const char* what, const QList<double>& ms, const char* baseline
 int main(int argc, char** argv)
 {
     bench::Application app(argc, argv);
-    bench::LocalShop local;
-    if (!local.start())
-        return 1;
-    localbackend::LocalBackend& server = local.server();
-    const localbackend::DemoShop& shop = local.shop();
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption itemsOpt("items", "Items of the shop.", "N", "100000");
+    const QCommandLineOption runsOpt("runs", "Openings of the page.", "N", "5");
+    parser.addOptions({ itemsOpt, runsOpt });
+    parser.process(app);
+    const int items = std::max(1, parser.value(itemsOpt).toInt());
+    const int runs = std::max(1, parser.value(runsOpt).toInt());
+
+    TestEnv env;
     const QDate today = Clock::real().now().date();
-    {
-        QElapsedTimer t;
-        t.start();
-        localbackend::LocalStore::Transaction tx(server.store());
-        // Expiries spread over the next three years: about 550 in one month, about 18 on one day.
-        for (int i = 0; i < kItems; ++i) {
-            const QString id = QStringLiteral("item%1").arg(i, 5, 10, QChar('0'));
-            const QString cdt = i % 7 == 0 ? today.addDays(i % 1095).toString("yyyy-MM")
-                                           : today.addDays(i % 1095).toString("yyyy-MM-dd");
-            server.store().insertRow("all_client_data",
-                                     { { "owner_uid", shop.uid },
-                                       { "item_id", id },
-                                       { "htl", i % 500 },
-                                       { "jfx", "" },
-                                       { "data",
-                                         QJsonObject { { "isr", id },
-                                                       { "ans", id },
-                                                       { "dpr", 10 + i % 90 },
-                                                       { "sfx", 8 },
-                                                       { "hal", 50 },
-                                                       { "cdt", cdt } } } });
-        }
-        tx.commit();
-        std::printf("seeded %d items in %.0f ms\n", kItems, t.nsecsElapsed() / 1e6);
+    const QString dataDir = env.path() + "/shop";
+    const localbackend::DemoShop shop
+        = bench::seedShopFolder(dataDir, [&](localbackend::LocalStore& store, const QString& owner) {
+              for (int i = 0; i < items; ++i) {
+                  QJsonObject data = bench::benchItem(i);
+                  data.insert("cdt", expiryOf(i, today));
+                  data.insert("bbg", "Square Pharmaceuticals PLC");
+                  data.insert("bgn", "Paracetamol");
+                  store.insertRow("all_client_data",
+                                  { { "owner_uid", owner },
+                                    { "item_id", bench::benchItemId(i) },
+                                    { "htl", i % 500 },
+                                    { "jfx", "" },
+                                    { "data", data } });
+              }
+          });
+    if (shop.uid.isEmpty())
+        return 1;
+    bench::ServerProcess server;
+    if (!server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop)) {
+        std::printf("the server did not start or refused the sign-in\n");
+        return 1;
     }
-    backend::SupabaseClient& client = local.signIn();
+    backend::SupabaseClient& client = *server.client();
+    std::printf("server out of process; %d items beside the demo shop's own\n", items);
 
-    const auto capped = timeRuns(10, [&] {
-        QCoro::waitFor(
-            client.from("all_client_data").select(ShortExpiryList::columns()).eq("owner_uid", shop.uid).execute());
-    });
-    const double baseline = median(capped);
-    QJsonArray rows;
-    const auto paged
-        = timeRuns(5, [&] { rows = QCoro::waitFor(PagedRead::all(ShortExpiryList::query(client, shop.uid))); });
-    printFigure("paged read of every item", paged, "one capped read", baseline);
-    std::printf("  (%lld rows, %.0f rows/s)\n", static_cast<long long>(rows.size()),
-                rows.size() / (median(paged) / 1000.0));
-
-    qsizetype kept = 0;
-    const auto monthSelect = timeRuns(
-        10, [&] { kept = ShortExpiryList::select(rows, ShortExpiryList::WindowType::Month, 1, today).size(); });
-    printFigure("select this month's window", monthSelect, "paged read", median(paged));
-    std::printf("  (%lld kept)\n", static_cast<long long>(kept));
-    const auto daySelect = timeRuns(
-        10, [&] { kept = ShortExpiryList::select(rows, ShortExpiryList::WindowType::Day, 10, today).size(); });
-    printFigure("select the 10-day window", daySelect, "paged read", median(paged));
-    std::printf("  (%lld kept)\n", static_cast<long long>(kept));
-
-    // Waits in an event loop that ends with the page's own signal, so the figure holds no polling delay.
-    const auto settle = [](ShortExpiryView& page, const std::function<void()>& start) {
-        QEventLoop loop;
-        QObject::connect(&page, &ShortExpiryView::listSettled, &loop, &QEventLoop::quit);
-        QTimer::singleShot(30000, &loop, [&loop] {
-            std::printf("the page did not load within 30 s\n");
-            loop.quit();
-        });
-        start();
-        if (page.isLoading())
-            loop.exec();
-    };
+    const double rssStart = bench::rssMbOf();
+    QList<double> shown;
+    QList<double> pause;
     int cards = 0;
-    const auto pageOpen = timeRuns(5, [&] {
-        QEventLoop loop;
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-        auto* page = new ShortExpiryView(&client, Clock::real());
-        QObject::connect(page, &ShortExpiryView::listSettled, &loop, &QEventLoop::quit);
-        page->resize(1000, 800);
-        page->show();
-        if (page->isLoading())
-            loop.exec();
-        cards = int(page->findChildren<ItemCard*>().size());
-        delete page;
-    });
-    printFigure("page open to cards, this month", pageOpen, "paged read", median(paged));
-    std::printf("  (%d cards)\n", cards);
-    ShortExpiryView page(&client, Clock::real());
-    page.resize(1000, 800);
-    page.show();
-    settle(page, [] {});
-    settle(page, [&] { page.chooseType(ShortExpiryList::WindowType::Day); });
-    const auto dayWindow = timeRuns(5, [&] { settle(page, [&] { page.chooseWindow(10); }); });
-    cards = int(page.findChildren<ItemCard*>().size());
-    printFigure("10-day window chosen to its cards", dayWindow, "paged read", median(paged));
-    std::printf("  (%d cards)\n", cards);
+    for (int r = 0; r < runs; ++r) {
+        const Opening o = openPage(client);
+        shown << o.shownMs;
+        pause << o.pauseMs;
+        cards = o.cards;
+    }
+    QTest::qWait(500); // the memory handed back on a worker thread
+    const double rssAfterPage = bench::rssMbOf();
+    QList<double> dayWindow;
+    {
+        ShortExpiryView page(&client, Clock::real());
+        page.resize(1000, 800);
+        page.show();
+        const auto settle = [&page](const std::function<void()>& start) {
+            QEventLoop loop;
+            QObject::connect(&page, &ShortExpiryView::listSettled, &loop, &QEventLoop::quit);
+            start();
+            if (page.isLoading())
+                loop.exec();
+        };
+        settle([] {});
+        settle([&] { page.chooseType(ShortExpiryList::WindowType::Day); });
+        dayWindow = bench::timeRuns(runs, [&] { settle([&] { page.chooseWindow(10); }); });
+    }
+
+    // The road the page took before: the whole account decoded on the window's thread, then selected.
+    QList<double> beforeShown;
+    QList<double> beforePause;
+    qsizetype beforeKept = 0;
+    for (int r = 0; r < runs; ++r) {
+        bench::PauseMeter pauses;
+        QElapsedTimer t;
+        pauses.start();
+        t.start();
+        try {
+            const QJsonArray rows = QCoro::waitFor(PagedRead::all(ShortExpiryList::query(client, shop.uid)));
+            beforeKept = ShortExpiryList::select(rows, ShortExpiryList::WindowType::Month, 1, today).size();
+        } catch (const std::exception& e) {
+            std::printf("the server refused the read: %s\n", e.what());
+            return 1;
+        }
+        beforeShown << bench::msSince(t);
+        beforePause << pauses.longest();
+    }
+    const double rssAfterBefore = bench::rssMbOf();
+
+    std::printf("before (whole account decoded on the window's thread, %lld kept): median %.0f ms, worst %.0f ms;"
+                " longest pause median %.0f ms\n",
+                qint64(beforeKept), median(beforeShown), worst(beforeShown), median(beforePause));
+    std::printf("page open to its %d cards, this month:  median %.0f ms, worst %.0f ms (%.1f x before; goal 200 ms)\n",
+                cards, median(shown), worst(shown), median(shown) / std::max(1e-9, median(beforeShown)));
+    std::printf(
+        "    longest pause of the window meanwhile: median %.0f ms, worst %.0f ms (before %.0f ms; goal 50 ms)\n",
+        median(pause), worst(pause), median(beforePause));
+    std::printf("10-day window chosen to its cards:       median %.0f ms, worst %.0f ms\n", median(dayWindow),
+                worst(dayWindow));
+    std::printf("program memory: %.1f MB at start, %.1f MB after %d openings of the page (it closed), %.1f MB after"
+                " the old road's reads (goal: under 100 MB)\n",
+                rssStart, rssAfterPage, runs, rssAfterBefore);
     return 0;
 }

@@ -9,6 +9,9 @@
 # - every page of the README's page index in the real program, signed in to the demo shop of a local backend
 #   started here with --demo, at 1000x800 and 420x800: page-<AppPage value>-<width>x<height>.png.
 #   PAGES="stockUpdate cashOut" shoots only those pages.
+# LONG_NAMES=1 shoots the pages (and the settings chips of the first part) against a demo shop started with
+# --demo-long-names, whose item, supplier, staff user, shop, payment method and employee carry 300-character names
+# (in words and unbroken): page-<AppPage value>-<width>x<height>-long.png and settings-<chip>-<size>-long.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -36,8 +39,18 @@ in_home() {
     HOME="$SHOT_HOME" XDG_CONFIG_HOME="$SHOT_HOME/.config" XDG_DATA_HOME="$SHOT_HOME/.local/share" "$@"
 }
 
-in_home env QT_QPA_PLATFORM=xcb CORVANTA_BACKEND_URL= CORVANTA_ANON_KEY= \
-    timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" "$GALLERY" "$OUT_DIR"
+LONG=
+DEMO_FLAG=--demo
+if [ -n "${LONG_NAMES:-}" ]; then
+    LONG=-long
+    DEMO_FLAG=--demo-long-names
+    CHIPS="settings-print-barcode settings-accounts-management settings-payment-method first-owner"
+    in_home env QT_QPA_PLATFORM=xcb CORVANTA_BACKEND_URL= CORVANTA_ANON_KEY= \
+        timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" "$GALLERY" --long-names "$OUT_DIR" $CHIPS
+else
+    in_home env QT_QPA_PLATFORM=xcb CORVANTA_BACKEND_URL= CORVANTA_ANON_KEY= \
+        timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" "$GALLERY" "$OUT_DIR"
+fi
 
 shoot() { # name size route [page]
   local name=$1 size=$2 route=$3 page=${4:-}
@@ -47,14 +60,16 @@ shoot() { # name size route [page]
     && echo "$OUT_DIR/$name.png" || { echo "FAILED $name (see $OUT_DIR/$name.log)"; return 1; }
 }
 
-shoot frame-1000x800 1000x800 /home
-shoot frame-600x800 600x800 /home
-shoot start-1000x800 1000x800 ""
+if [ -z "$LONG" ]; then
+    shoot frame-1000x800 1000x800 /home
+    shoot frame-600x800 600x800 /home
+    shoot start-1000x800 1000x800 ""
+fi
 
 # The pages: a local backend with its demo shop, and the program signed in to it as the demo shop's first user
 # (the owner) with the sign-in page's own steps, so every start opens the main frame.
 BACKEND_LOG="$SHOT_HOME/backend.log"
-"$BACKEND" --data "$SHOT_HOME/backend" --port 0 --demo >"$BACKEND_LOG" 2>&1 &
+"$BACKEND" --data "$SHOT_HOME/backend" --port 0 $DEMO_FLAG >"$BACKEND_LOG" 2>&1 &
 BACKEND_PID=$!
 for _ in $(seq 1 300); do
     grep -q '^demo users: ' "$BACKEND_LOG" && break
@@ -73,7 +88,7 @@ fi
 failed=0
 for size in 1000x800 420x800; do
     for page in $PAGES; do
-        shoot "page-$page-$size" "$size" "" "$page" || failed=1
+        shoot "page-$page-$size$LONG" "$size" "" "$page" || failed=1
     done
 done
 exit $failed

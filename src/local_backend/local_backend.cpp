@@ -670,6 +670,8 @@ DemoShop LocalBackend::seedDemo()
     const DemoShop shop = DemoShopSeeder::seed(*this, d->options.demoEmail, d->options.demoPassword);
     if (fresh && d->options.demoPastSales)
         DemoShopSeeder::seedPastSales(*this, shop);
+    if (d->options.demoLongNames)
+        DemoShopSeeder::seedLongNames(*this, shop);
     return shop;
 }
 

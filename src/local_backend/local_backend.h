@@ -109,6 +109,8 @@ public:
         /// Keeps the latest calls with their bodies for callLog(). Only the in-process API reads them: a server
         /// run as a program keeps none, or a bulk write would stay in its memory long after it was stored.
         bool keepCallLog = true;
+        /// The demo shop also gets 300-character names (DemoShopSeeder::seedLongNames).
+        bool demoLongNames = false;
     };
 
     explicit LocalBackend(const Options& options, QObject* parent = nullptr);

@@ -79,13 +79,17 @@ int main(int argc, char* argv[])
     const QCommandLineOption demoPasswordOption(QStringLiteral("demo-password"),
                                                 QStringLiteral("Password of the demo account."), QStringLiteral("P"),
                                                 defaults.demoPassword);
+    const QCommandLineOption longNamesOption(
+        QStringLiteral("demo-long-names"),
+        QStringLiteral("With the demo shop (implies --demo): one item, supplier, staff user, shop, payment method and "
+                       "employee named with 300 characters, in words and as one unbroken word."));
     const QCommandLineOption adminOption(
         QStringLiteral("admin-upsert"),
         QStringLiteral("Write one row of a table with the server's rights (shared tables such as app_update_control "
                        "are read-only to clients), then exit. The row is JSON; a row with an existing key is "
                        "updated. A server running on the folder and --port takes the write and announces it."),
         QStringLiteral("TABLE"));
-    parser.addOptions({ dataOption, portOption, demoOption, demoPasswordOption, adminOption });
+    parser.addOptions({ dataOption, portOption, demoOption, demoPasswordOption, longNamesOption, adminOption });
     parser.addPositionalArgument(QStringLiteral("row"), QStringLiteral("With --admin-upsert: the row as JSON."));
     parser.process(app);
 
@@ -130,6 +134,7 @@ int main(int argc, char* argv[])
     }
     options.demoPassword = parser.value(demoPasswordOption);
     options.keepCallLog = false; // nobody in this process reads it
+    options.demoLongNames = parser.isSet(longNamesOption);
     localbackend::LocalBackend backend(options);
     QString error;
     if (!backend.start(&error)) {
@@ -138,7 +143,7 @@ int main(int argc, char* argv[])
     }
     printLine(QStringLiteral("url: ") + backend.url());
     printLine(QStringLiteral("anon key: ") + backend.anonKey());
-    if (parser.isSet(demoOption)) {
+    if (parser.isSet(demoOption) || options.demoLongNames) {
         const localbackend::DemoShop shop = backend.seedDemo();
         printLine(QStringLiteral("demo e-mail: ") + shop.email);
         printLine(QStringLiteral("demo password: ") + shop.password);

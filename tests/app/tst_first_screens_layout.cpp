@@ -2,7 +2,8 @@
 // smallest: nothing is wider than the window (no sideways scrolling), every label and button that is on screen
 // shows its whole text (it fits, or it wraps into the room it has), no control is cut off by what holds it, and no
 // two of them overlap. Then the pages whose narrow look depends on more than a first view: the dashboard's period
-// strip as it is moved, lists long enough to scroll, the add-product page's hits, and the invoice dialog.
+// strip as it is moved, lists long enough to scroll, the add-product page's hits, and the invoice dialog. The same
+// holds for the screens that show the shop's names when those names are 300 characters long, in words and unbroken.
 
 #include "screen_gallery.h"
 #include "test_env.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -246,11 +248,51 @@ QRect within(QWidget* w, QWidget* holder)
 
 } // namespace
 
+// Every fault of the layout rules on the window as it stands.
+QStringList layoutFaults(QWidget* window)
+{
+    QStringList faults = sidewaysFaults(window);
+    for (QWidget* w : textWidgets(window)) {
+        const QString why = clipping(w);
+        if (!why.isEmpty())
+            faults << describe(w) + QStringLiteral(" is clipped: ") + why;
+    }
+    const QList<QWidget*> shown = controls(window);
+    for (QWidget* w : shown) {
+        if (QWidget* holder = clippingHolder(w, window))
+            faults << describe(w) + QStringLiteral(" is cut off by ") + describe(holder);
+    }
+    for (int i = 0; i < shown.size(); ++i) {
+        for (int j = i + 1; j < shown.size(); ++j) {
+            QWidget* a = shown[i];
+            QWidget* b = shown[j];
+            if (a->isAncestorOf(b) || b->isAncestorOf(a) || isDrawnOver(a) || isDrawnOver(b))
+                continue;
+            const QRect common = shownPart(a, window).intersected(shownPart(b, window));
+            if (common.width() > 1 && common.height() > 1)
+                faults << describe(a) + QStringLiteral(" overlaps ") + describe(b);
+        }
+    }
+    return faults;
+}
+
+// The screens that show the names of the shop's items, suppliers, staff, accounts, payment methods and employees.
+const QStringList kLongNameScreens {
+    QStringLiteral("settings-print-barcode"),
+    QStringLiteral("settings-accounts-management"),
+    QStringLiteral("settings-payment-method"),
+    QStringLiteral("page-lowstock"),
+    QStringLiteral("page-shortExpiry"),
+    QStringLiteral("page-expiredEntry"),
+    QStringLiteral("page-company"),
+};
+
 class TstFirstScreensLayout : public QObject
 {
     Q_OBJECT
     TestEnv m_env;
     std::unique_ptr<ScreenGallery> m_gallery;
+    std::unique_ptr<ScreenGallery> m_longNames;
 
 private slots:
     void initTestCase()
@@ -261,7 +303,11 @@ private slots:
         m_gallery = std::make_unique<ScreenGallery>(m_env.path());
         QVERIFY2(m_gallery->isReady(), qPrintable(m_gallery->error()));
     }
-    void cleanupTestCase() { m_gallery.reset(); }
+    void cleanupTestCase()
+    {
+        m_gallery.reset();
+        m_longNames.reset();
+    }
 
     void textFitsAndNothingOverlaps_data()
     {
@@ -282,28 +328,36 @@ private slots:
         const QList<QWidget*> texts = textWidgets(window);
         QVERIFY2(!texts.isEmpty(), "nothing on screen");
 
-        QStringList faults = sidewaysFaults(window);
-        for (QWidget* w : texts) {
-            const QString why = clipping(w);
-            if (!why.isEmpty())
-                faults << describe(w) + QStringLiteral(" is clipped: ") + why;
+        const QStringList faults = layoutFaults(window);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+    }
+
+    void longNamesStayInside_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : { QSize(1000, 800), QSize(420, 800) })
+            for (const QString& name : kLongNameScreens)
+                QTest::addRow("%s %dx%d", qPrintable(name), size.width(), size.height()) << name << size;
+        // The employees' tiles, header and details beside the list.
+        QTest::addRow("page-employees 1000x800") << QStringLiteral("page-employees") << QSize(1000, 800);
+    }
+
+    void longNamesStayInside()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QSize, size);
+        if (!m_longNames) {
+            m_gallery.reset(); // one demo shop at a time
+            const QString folder = m_env.path() + QStringLiteral("/long");
+            QDir().mkpath(folder);
+            m_longNames = std::make_unique<ScreenGallery>(folder, true);
         }
-        const QList<QWidget*> shown = controls(window);
-        for (QWidget* w : shown) {
-            if (QWidget* holder = clippingHolder(w, window))
-                faults << describe(w) + QStringLiteral(" is cut off by ") + describe(holder);
-        }
-        for (int i = 0; i < shown.size(); ++i) {
-            for (int j = i + 1; j < shown.size(); ++j) {
-                QWidget* a = shown[i];
-                QWidget* b = shown[j];
-                if (a->isAncestorOf(b) || b->isAncestorOf(a) || isDrawnOver(a) || isDrawnOver(b))
-                    continue;
-                const QRect common = shownPart(a, window).intersected(shownPart(b, window));
-                if (common.width() > 1 && common.height() > 1)
-                    faults << describe(a) + QStringLiteral(" overlaps ") + describe(b);
-            }
-        }
+        QVERIFY2(m_longNames->isReady(), qPrintable(m_longNames->error()));
+        QWidget* window = m_longNames->show(screen, size);
+        QVERIFY(window);
+        QCOMPARE(window->size(), size);
+        const QStringList faults = layoutFaults(window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
     }
 

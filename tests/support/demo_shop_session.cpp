@@ -7,13 +7,14 @@
 
 #include <qcorotask.h>
 
-DemoShopSession::DemoShopSession(const QString& folder)
+DemoShopSession::DemoShopSession(const QString& folder, bool longNames)
 {
     localbackend::LocalBackend::Options options;
     options.dataDir = folder + QStringLiteral("/backend");
     options.passwordIterations = 1000;
     // The tests on this shop count from an empty sales history.
     options.demoPastSales = false;
+    options.demoLongNames = longNames;
     m_backend = std::make_unique<localbackend::LocalBackend>(options);
     if (!m_backend->start(&m_error))
         return;

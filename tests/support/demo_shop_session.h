@@ -16,7 +16,8 @@ class SupabaseClient;
 class DemoShopSession
 {
 public:
-    explicit DemoShopSession(const QString& folder);
+    /// longNames: the demo shop also carries its 300-character names.
+    explicit DemoShopSession(const QString& folder, bool longNames = false);
     ~DemoShopSession();
 
     bool isReady() const { return m_ready; }

@@ -94,9 +94,9 @@ bool settle(QWidget* window, localbackend::LocalBackend& backend, int timeoutMs 
 
 } // namespace
 
-ScreenGallery::ScreenGallery(const QString& folder)
+ScreenGallery::ScreenGallery(const QString& folder, bool longNames)
 {
-    m_shop = std::make_unique<DemoShopSession>(folder);
+    m_shop = std::make_unique<DemoShopSession>(folder, longNames);
     if (!m_shop->isReady()) {
         m_error = m_shop->error();
         return;

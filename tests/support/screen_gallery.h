@@ -24,7 +24,8 @@ class QWidget;
 class ScreenGallery
 {
 public:
-    explicit ScreenGallery(const QString& folder);
+    /// longNames: the demo shop also carries its 300-character names (DemoShopSeeder::seedLongNames).
+    explicit ScreenGallery(const QString& folder, bool longNames = false);
     ~ScreenGallery();
 
     bool isReady() const { return m_ready; }

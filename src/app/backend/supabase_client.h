@@ -157,6 +157,9 @@ public:
     TableQuery& range(int from, int to);
     /// Client-side time-out in milliseconds; 0 waits as long as the network does.
     TableQuery& timeout(int ms);
+    /// Reads the answer's JSON on a worker thread: for reads of many rows, whose decoding would hold the window
+    /// still. The rows still come back on the caller's thread.
+    TableQuery& decodeOffThread();
 
     /// Runs the query; answers the rows (an empty array for writes without select()).
     QCoro::Task<QJsonArray> execute() const;

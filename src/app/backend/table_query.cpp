@@ -2,9 +2,16 @@
 #include "backend/supabase_client.h"
 #include "backend/value_text.h"
 
+#include <QFuture>
 #include <QJsonDocument>
+#include <QPromise>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QUrl>
+
+#include <qcorofuture.h>
+
+#include <memory>
 
 namespace backend {
 
@@ -25,6 +32,7 @@ struct TableQuery::State
     std::optional<int> limit;
     std::optional<int> offset;
     int timeoutMs = 0;
+    bool decodeOffThread = false;
     QString error; // the first refused input; the request is never sent then
 };
 
@@ -167,7 +175,19 @@ QCoro::Task<QJsonArray> run(std::shared_ptr<const State> s, std::optional<int> l
     const http::Response resp = co_await http::send(s->client, req);
     if (isWrite && !s->selectCalled)
         co_return QJsonArray {};
-    const auto value = http::parseJsonValue(resp.body);
+    std::optional<QJsonValue> value;
+    if (s->decodeOffThread) {
+        auto promise = std::make_shared<QPromise<std::optional<QJsonValue>>>();
+        QFuture<std::optional<QJsonValue>> decoded = promise->future();
+        promise->start();
+        QThreadPool::globalInstance()->start([promise, body = resp.body] {
+            promise->addResult(http::parseJsonValue(body));
+            promise->finish();
+        });
+        value = co_await decoded;
+    } else {
+        value = http::parseJsonValue(resp.body);
+    }
     if (!value)
         co_return QJsonArray {};
     if (value->isArray())
@@ -397,6 +417,13 @@ TableQuery& TableQuery::timeout(int ms)
 {
     detach();
     d->timeoutMs = qMax(0, ms);
+    return *this;
+}
+
+TableQuery& TableQuery::decodeOffThread()
+{
+    detach();
+    d->decodeOffThread = true;
     return *this;
 }
 

@@ -88,34 +88,51 @@ StockItem ShortExpiryList::recordOf(const QJsonObject& row)
     return StockItem::fromRow(row, StockItem::Reading::Whole);
 }
 
-QList<StockItem> ShortExpiryList::select(const QJsonArray& rows, WindowType type, int count, const QDate& today)
+namespace {
+
+struct ExpiringItem
 {
-    const QDate day = dayTarget(today, count);
-    const QDate month = monthTarget(today, count);
-    struct Kept
-    {
-        QDate expiry;
-        StockItem record;
-    };
-    QList<Kept> kept;
+    QDate expiry;
+    StockItem record;
+};
+
+/// Adds the rows of `rows` whose expiry falls on `day` (day window) or in the month of `month` to `kept`; only
+/// those become items, so a whole account can pass through a range at a time.
+void keepExpiringInWindow(const QJsonArray& rows, ShortExpiryList::WindowType type, const QDate& day,
+                          const QDate& month, QList<ExpiringItem>& kept)
+{
     for (const QJsonValue& value : rows) {
-        // Only the rows in the window become items: the whole account passes through here.
         const QJsonObject row = value.toObject();
         const QJsonValue expiry = shortExpiryData(row).value(QStringLiteral("cdt"));
         const auto date = ExpiryRule::expiryDate(ValueText::of(expiry).trimmed());
         if (!date)
             continue;
-        const bool inWindow
-            = type == WindowType::Day ? *date == day : date->year() == month.year() && date->month() == month.month();
+        const bool inWindow = type == ShortExpiryList::WindowType::Day
+            ? *date == day
+            : date->year() == month.year() && date->month() == month.month();
         if (inWindow)
             kept.append({ *date, StockItem::fromRow(row, StockItem::Reading::Whole) });
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.expiry < b.expiry; });
+}
+
+QList<StockItem> expiringSoonestFirst(QList<ExpiringItem> kept)
+{
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const ExpiringItem& a, const ExpiringItem& b) { return a.expiry < b.expiry; });
     QList<StockItem> out;
     out.reserve(kept.size());
-    for (const Kept& k : kept)
-        out.append(k.record);
+    for (ExpiringItem& k : kept)
+        out.append(std::move(k.record));
     return out;
+}
+
+} // namespace
+
+QList<StockItem> ShortExpiryList::select(const QJsonArray& rows, WindowType type, int count, const QDate& today)
+{
+    QList<ExpiringItem> kept;
+    keepExpiringInWindow(rows, type, dayTarget(today, count), monthTarget(today, count), kept);
+    return expiringSoonestFirst(std::move(kept));
 }
 
 backend::TableQuery ShortExpiryList::query(backend::SupabaseClient& client, const QString& ownerUid)
@@ -126,9 +143,35 @@ backend::TableQuery ShortExpiryList::query(backend::SupabaseClient& client, cons
         .order(QStringLiteral("item_id"));
 }
 
+QString ShortExpiryList::expiryPattern(WindowType type, int count, const QDate& today)
+{
+    if (type == WindowType::Month) {
+        const QDate month = monthTarget(today, count);
+        return QStringLiteral("*%1-*%2*").arg(month.year()).arg(month.month());
+    }
+    const QDate day = dayTarget(today, count);
+    // A month-only expiry ("2026-05") is its month's last day, so that day's window takes the whole month's texts.
+    if (day.day() == day.daysInMonth())
+        return QStringLiteral("*%1-*%2*").arg(day.year()).arg(day.month());
+    return QStringLiteral("*%1-*%2-*%3*").arg(day.year()).arg(day.month()).arg(day.day());
+}
+
+backend::TableQuery ShortExpiryList::windowQuery(backend::SupabaseClient& client, const QString& ownerUid,
+                                                 WindowType type, int count, const QDate& today)
+{
+    return query(client, ownerUid).like(QStringLiteral("data->>cdt"), expiryPattern(type, count, today));
+}
+
 QCoro::Task<QList<StockItem>> ShortExpiryList::load(backend::SupabaseClient& client, QString ownerUid, WindowType type,
                                                     int count, QDate today)
 {
-    const QJsonArray rows = co_await PagedRead::all(query(client, ownerUid));
-    co_return select(rows, type, count, today);
+    const QDate day = dayTarget(today, count);
+    const QDate month = monthTarget(today, count);
+    QList<ExpiringItem> kept;
+    // A shop of a hundred thousand items would answer with tens of megabytes: the server sends only the rows
+    // whose expiry text can fall in the window, each range is decoded on a worker thread and let go as soon as its
+    // rows in the window are taken, so neither the window nor the program's memory ever holds the whole account.
+    co_await PagedRead::each(windowQuery(client, ownerUid, type, count, today).decodeOffThread(),
+                             [&](const QJsonArray& rows) { keepExpiringInWindow(rows, type, day, month, kept); });
+    co_return expiringSoonestFirst(std::move(kept));
 }

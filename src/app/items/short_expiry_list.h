@@ -54,6 +54,14 @@ public:
     static QString columns() { return QStringLiteral("owner_uid, item_id, htl, jfx, data"); }
     /// All of the account's items in a stable order, for reading page after page.
     static backend::TableQuery query(backend::SupabaseClient& client, const QString& ownerUid);
+    /// A `like` pattern on the expiry text that every text whose date falls in the window matches ("*2026-*5*" for
+    /// May 2026, "*2026-*5-*9*" for 9 May 2026): the year followed by "-", then the month, then for a day other than
+    /// the month's last the day, as the page reads them (signs and leading zeros allowed, blanks around). Texts of
+    /// other days match it too: the page's own reading still decides.
+    static QString expiryPattern(WindowType type, int count, const QDate& today);
+    /// query() narrowed to the rows whose expiry text matches expiryPattern().
+    static backend::TableQuery windowQuery(backend::SupabaseClient& client, const QString& ownerUid, WindowType type,
+                                           int count, const QDate& today);
     /// Reads every item of the account (past the server's row cap) and selects the window's; throws the read's
     /// failure.
     static QCoro::Task<QList<StockItem>> load(backend::SupabaseClient& client, QString ownerUid, WindowType type,

@@ -10,13 +10,17 @@
 #include "platform/system_opener.h"
 #include "recording_system_opener.h"
 #include "scripted_http_server.h"
+#include "ui/common/wrap_label.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "ui/navigator.h"
 
@@ -54,6 +58,7 @@ class TstUpdatePages : public QObject
 private slots:
     void init();
     void cleanup();
+    void longForcedTitleWrapsAndScrolls();
     void formatBytes_data();
     void formatBytes();
     void progressLine();
@@ -275,6 +280,31 @@ void TstUpdatePages::liveGuardOffersEachVersionOnce()
     controlRow({ { "show_notice", true } });
     QTRY_VERIFY(visibleDialog("updateOfferDialog"));
     QCOMPARE(guard->lastOfferedVersion(), std::optional<qint64>(43));
+}
+
+void TstUpdatePages::longForcedTitleWrapsAndScrolls()
+{
+    // A title of 300 characters without a blank, in the smallest window: it wraps inside the word, nothing of it is
+    // cut, and the page scrolls (the wheel too) to the buttons below it.
+    const QString title = QString("UpdateRequiredForEveryCounterOfTheShop").repeated(8).left(300);
+    AppForceUpdatePage page(title, "", "https://example.invalid/setup.exe", {}, m_prefs.get(), &m_opener);
+    page.resize(420, 160);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto* label = page.findChild<WrapLabel*>("forceUpdateTitle");
+    QVERIFY(label);
+    QCOMPARE(label->text(), title);
+    QVERIFY(!label->isCut());
+    QVERIFY(label->width() <= 420);
+    QVERIFY(label->height() >= label->heightForWidth(label->width()));
+    auto* scroll = page.findChild<QScrollArea*>("forceUpdateScroll");
+    QVERIFY(scroll);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    QWheelEvent wheel(QPointF(50, 50), scroll->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -240),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scroll->viewport(), &wheel);
+    QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
 }
 
 void TstUpdatePages::inAppPageFromForcedPageDownloadsAndStarts()

@@ -4,6 +4,7 @@
 #include "app_update/pages/app_in_app_update_page.h"
 #include "app_update/pages/update_method_dialog.h"
 #include "ui/app_theme.h"
+#include "ui/common/wrap_label.h"
 #include "ui/navigator.h"
 #include "ui/snack_message.h"
 
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 AppForceUpdatePage::AppForceUpdatePage(const QString& title, const QString& message, const QString& updateUrl,
@@ -25,11 +27,26 @@ AppForceUpdatePage::AppForceUpdatePage(const QString& title, const QString& mess
     , m_opener(opener)
 {
     setObjectName(QStringLiteral("appForceUpdatePage"));
-    auto* outer = new QVBoxLayout(this);
+    // The title and message come from the backend and may be of any length: the card scrolls (the wheel too)
+    // instead of being cut at the window's edge.
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("forceUpdateScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    pageLayout->addWidget(scroll);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("forceUpdateContent"));
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    auto* outer = new QVBoxLayout(content);
     outer->addStretch(1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    auto* card = new QFrame(this);
+    auto* card = new QFrame(content);
     card->setObjectName(QStringLiteral("pageCard"));
     card->setMaximumWidth(430);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -37,10 +54,10 @@ AppForceUpdatePage::AppForceUpdatePage(const QString& title, const QString& mess
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(14);
 
-    auto* titleLabel = new QLabel(title.isEmpty() ? QStringLiteral("Update Required") : title, card);
+    // Wraps inside a word too long for a line as well, so no part of it is cut off.
+    auto* titleLabel = new WrapLabel(title.isEmpty() ? QStringLiteral("Update Required") : title, 0, card);
     titleLabel->setObjectName(QStringLiteral("forceUpdateTitle"));
     titleLabel->setAlignment(Qt::AlignCenter);
-    titleLabel->setWordWrap(true);
     AppTheme::setRole(titleLabel, AppTheme::Role::heroTitle);
     layout->addWidget(titleLabel);
     auto* messageLabel

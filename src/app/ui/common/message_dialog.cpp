@@ -1,6 +1,7 @@
 #include "ui/common/message_dialog.h"
 
 #include "ui/app_theme.h"
+#include "ui/common/wrap_label.h"
 #include "ui/nav_icons.h"
 
 #include <QHBoxLayout>
@@ -26,10 +27,11 @@ MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QStrin
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.25);
     m_title->setFont(f);
-    m_message = new QLabel(message, this);
+    // Wraps inside a word too long for a line too (a user name of any length), so the whole message shows.
+    auto* text = new WrapLabel(message, 0, this);
+    text->setKeepsLineBreaks(true);
+    m_message = text;
     m_message->setObjectName(QStringLiteral("dialogMessage"));
-    m_message->setWordWrap(true);
-    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (sign == Sign::None) {
         layout->addWidget(m_title);
     } else {

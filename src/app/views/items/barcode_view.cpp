@@ -11,6 +11,8 @@
 #include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/snack_bar.h"
+#include "ui/common/wrap_label.h"
+#include "utils/plain_text.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -69,6 +71,17 @@ QString ownBarcode(const StockItem& item)
 QLabel* label(const QString& text, const QString& objectName, const char* role = nullptr)
 {
     auto* l = new QLabel(text);
+    l->setObjectName(objectName);
+    if (role)
+        AppTheme::setRole(l, role);
+    return l;
+}
+
+/// A text of the item's own (name, company, code): as many lines as given and no wider than its card, ending in an
+/// ellipsis with the whole text as the tooltip; control characters never show as boxes.
+QLabel* barcodeItemText(const QString& text, const QString& objectName, int lines, const char* role = nullptr)
+{
+    auto* l = new WrapLabel(text, lines);
     l->setObjectName(objectName);
     if (role)
         AppTheme::setRole(l, role);
@@ -377,6 +390,7 @@ QCoro::Task<> BarcodeView::ensureSelectedItemBarcode(StockItem entry)
             m_errors[id] = std::nullopt;
             qCDebug(lcPrint).noquote() << QString::fromUtf8("BARCODE READY [%1]: %2").arg(id, barcode);
         }
+        takeMadeBarcode(id, barcode);
     } catch (const std::exception& e) {
         qCDebug(lcPrint).noquote()
             << QString::fromUtf8("Barcode generation error [%1]: %2").arg(id, FailureText::of(e));
@@ -388,6 +402,21 @@ QCoro::Task<> BarcodeView::ensureSelectedItemBarcode(StockItem entry)
         }
     }
     refreshSelection();
+}
+
+void BarcodeView::takeMadeBarcode(const QString& itemId, const QString& barcode)
+{
+    // The item has this barcode on the backend from now on: its card in the list says so, also after it is
+    // unpicked and its entry forgotten.
+    bool onPage = false;
+    for (StockItem& item : m_pageItems) {
+        if (itemIdOf(item) == itemId) {
+            item.barcode = barcode;
+            onPage = true;
+        }
+    }
+    if (onPage && !m_loading)
+        refreshList();
 }
 
 QCoro::Task<> BarcodeView::printAllSelectedBarcodes()
@@ -420,6 +449,7 @@ QCoro::Task<> BarcodeView::printAllSelectedBarcodes()
                     if (at >= 0)
                         m_selection[at].barcode = barcode;
                     m_errors[id] = std::nullopt;
+                    takeMadeBarcode(id, barcode);
                 } else {
                     m_errors[id] = QString::fromUtf8("Barcode not generated");
                 }
@@ -588,6 +618,7 @@ void BarcodeView::buildLayout()
     m_listScroll->setObjectName(QStringLiteral("barcodeItemList"));
     m_listScroll->setWidgetResizable(true);
     m_listScroll->setFrameShape(QFrame::NoFrame);
+    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* cards = new QWidget;
     m_cardsLayout = new QVBoxLayout(cards);
     m_cardsLayout->setContentsMargins(0, 0, 0, 0);
@@ -643,6 +674,7 @@ void BarcodeView::buildLayout()
     m_selectionScroll->setObjectName(QStringLiteral("barcodeSelectionList"));
     m_selectionScroll->setWidgetResizable(true);
     m_selectionScroll->setFrameShape(QFrame::NoFrame);
+    m_selectionScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rightLayout->addWidget(m_selectionScroll, 1);
     outer->addWidget(right, 1);
     m_selectionPanel = right;
@@ -716,16 +748,16 @@ QWidget* BarcodeView::buildItemCard(const StockItem& item)
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(2);
-    layout->addWidget(label(nameLine(item), QStringLiteral("barcodeItemName"), AppTheme::Role::strong));
+    layout->addWidget(barcodeItemText(nameLine(item), QStringLiteral("barcodeItemName"), 1, AppTheme::Role::strong));
     const QString company = item.company.trimmed();
-    layout->addWidget(
-        label(company.isEmpty() ? QStringLiteral("No Company") : company, QStringLiteral("barcodeItemCompany")));
+    layout->addWidget(barcodeItemText(company.isEmpty() ? QStringLiteral("No Company") : company,
+                                      QStringLiteral("barcodeItemCompany"), 1));
     QString barcode = m_barcodes.value(id);
     if (barcode.isEmpty())
         barcode = ownBarcode(item);
     layout->addWidget(barcode.isEmpty() ? label(QStringLiteral("Barcode not available"),
                                                 QStringLiteral("barcodeItemCode"), AppTheme::Role::mutedText)
-                                        : label(barcode.trimmed(), QStringLiteral("barcodeItemCode")));
+                                        : barcodeItemText(barcode.trimmed(), QStringLiteral("barcodeItemCode"), 1));
     return card;
 }
 
@@ -767,7 +799,8 @@ QWidget* BarcodeView::buildSelectedCard(const StockItem& entry)
     card->setProperty("itemId", id);
     AppTheme::setRole(card, AppTheme::Role::card);
     auto* layout = new QVBoxLayout(card);
-    layout->addWidget(label(nameLine(entry), QStringLiteral("barcodeSelectedName"), AppTheme::Role::strong));
+    layout->addWidget(
+        barcodeItemText(nameLine(entry), QStringLiteral("barcodeSelectedName"), 2, AppTheme::Role::strong));
     auto* box = new QWidget(card);
     box->setObjectName(QStringLiteral("barcodeBox"));
     box->setFixedHeight(barcodeBoxHeight);
@@ -805,7 +838,7 @@ QWidget* BarcodeView::buildSelectedCard(const StockItem& entry)
     const QString line = generating ? QStringLiteral("Generating barcode...")
         : barcode.isEmpty()         ? QStringLiteral("Barcode not available")
                                     : barcode;
-    auto* lineLabel = label(line, QStringLiteral("barcodeSelectedLine"));
+    auto* lineLabel = barcodeItemText(line, QStringLiteral("barcodeSelectedLine"), 1);
     lineLabel->setAlignment(Qt::AlignHCenter);
     layout->addWidget(lineLabel);
     return card;

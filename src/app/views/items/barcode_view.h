@@ -87,6 +87,8 @@ private:
     QCoro::Task<> toggleSelectAllCurrentPage();
     QCoro::Task<> ensureSelectedItemBarcode(StockItem entry);
     QCoro::Task<> printAllSelectedBarcodes();
+    /// A barcode the backend made for an item: the item's card in the list shows it.
+    void takeMadeBarcode(const QString& itemId, const QString& barcode);
     void showHelp();
     void clearSearch();
 

@@ -4,6 +4,7 @@
 #include "backend/supabase_client.h"
 #include "core/log_categories.h"
 #include "platform/clock.h"
+#include "platform/freed_memory.h"
 #include "ui/app_theme.h"
 #include "views/widgets/card_list_area.h"
 #include "views/widgets/item_card.h"
@@ -39,6 +40,12 @@ ShortExpiryView::ShortExpiryView(backend::SupabaseClient* client, const Clock& c
     buildLayout();
     showState();
     loadExpiryItems();
+}
+
+ShortExpiryView::~ShortExpiryView()
+{
+    // The cards and records go with the page: their memory goes back to the system, not to the next page.
+    FreedMemory::handBack();
 }
 
 backend::SupabaseClient* ShortExpiryView::client() const
@@ -110,6 +117,8 @@ QCoro::Task<> ShortExpiryView::loadExpiryItems()
         m_error = QStringLiteral("Failed to load expiry items: ") + FailureText::of(e);
         m_records.clear();
     }
+    // The whole account passed through this read a range at a time; what it held is free now.
+    FreedMemory::handBack();
     m_loading = false;
     showState();
     emit listSettled();

@@ -29,6 +29,7 @@ public:
     /// client: the backend client to use; with none the page says no one is logged in. clock: what "today" is
     /// for the expiry window and the cards; it must outlive the page.
     ShortExpiryView(backend::SupabaseClient* client, const Clock& clock, QWidget* parent = nullptr);
+    ~ShortExpiryView() override;
 
     static constexpr int kButtonHeight = 42;
     static constexpr int kTypeButtonWidth = 100;

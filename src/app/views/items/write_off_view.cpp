@@ -647,7 +647,7 @@ QCoro::Task<> WriteOffView::showWriteOffDialog(StockItem item)
         return sendEntry(e);
     });
     m_dialog = dialog;
-    dialog->open();
+    dialog->show();
 }
 
 QCoro::Task<> WriteOffView::finishEntry(QString itemId)

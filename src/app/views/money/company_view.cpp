@@ -9,6 +9,7 @@
 #include "ui/app_theme.h"
 #include "ui/busy_button.h"
 #include "ui/common/message_dialog.h"
+#include "ui/common/wrap_label.h"
 #include "views/purchases/company_invoice_list_view.h"
 #include "views/widgets/card_column.h"
 #include "views/widgets/list_states.h"
@@ -163,7 +164,9 @@ QWidget* CompanyView::companyCard(const Supplier& company, QWidget* parent)
     auto* layout = new QVBoxLayout(card);
     layout->setSpacing(4);
     const QString name = company.name;
-    auto* title = cardLabel(name.isEmpty() ? QStringLiteral("No Name") : name, QStringLiteral("companyName"), card);
+    // Three lines at most, wrapped inside a word too long for one, then an ellipsis with the whole name as tooltip.
+    auto* title = new WrapLabel(name.isEmpty() ? QStringLiteral("No Name") : name, 3, card);
+    title->setObjectName(QStringLiteral("companyName"));
     AppTheme::setRole(title, AppTheme::Role::cardTitle);
     layout->addWidget(title);
     layout->addWidget(cardLabel(QStringLiteral("Total Mrp Price = ") + Supplier::totalText(company.mrpTotal),

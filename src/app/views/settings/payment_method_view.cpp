@@ -10,6 +10,7 @@
 #include "ui/busy_button.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/snack_bar.h"
+#include "ui/common/wrap_label.h"
 #include "ui/nav_icons.h"
 #include "utils/local_session.h"
 #include "utils/screen_error.h"
@@ -402,7 +403,8 @@ void PaymentMethodView::showMethods()
         auto* layout = new QHBoxLayout(row);
         layout->addWidget(iconLabel(iconName(method), 26, row));
         auto* texts = new QVBoxLayout;
-        auto* name = new QLabel(method.value(QStringLiteral("method_name")).toString(), row);
+        // Two lines at most, then an ellipsis (the whole name is the tooltip): the check mark keeps its place.
+        auto* name = new WrapLabel(method.value(QStringLiteral("method_name")).toString(), 2, row);
         name->setObjectName(QStringLiteral("paymentMethodName"));
         AppTheme::setRole(name, AppTheme::Role::strong);
         auto* totals = new QLabel(totalsText(method), row);

@@ -19,6 +19,7 @@
 #include "utils/local_session.h"
 #include "utils/screen_error.h"
 #include "utils/session_guard.h"
+#include "views/widgets/account_dropdown.h"
 #include "views/widgets/add_account_dialog.h"
 #include "views/widgets/assign_owner_dialog.h"
 #include "views/widgets/edit_user_dialog.h"
@@ -121,11 +122,9 @@ UserManageScreen::UserManageScreen(backend::SupabaseClient* client, Preferences&
     auto* accountLabel = new QLabel(QStringLiteral("Account"), this);
     AppTheme::setRole(accountLabel, AppTheme::Role::strong);
     accountRow->addWidget(accountLabel);
-    m_accountDropdown = new QComboBox(this);
+    m_accountDropdown = new AccountDropdown(this);
     m_accountDropdown->setObjectName(QStringLiteral("accountDropdown"));
     m_accountDropdown->setPlaceholderText(QStringLiteral("Select account"));
-    m_accountDropdown->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_accountDropdown->setMinimumContentsLength(12);
     accountRow->addWidget(m_accountDropdown);
     outer->addLayout(accountRow);
     connect(m_accountDropdown, qOverload<int>(&QComboBox::activated), this,
@@ -230,17 +229,7 @@ void UserManageScreen::buildAccountDropdown()
     for (const QJsonObject& account : m_accounts) {
         const QString id = account.value(QStringLiteral("account_uid")).toString().trimmed();
         const QString name = account.value(QStringLiteral("name")).toString().trimmed();
-        const bool current = id == m_currentAccountId;
-        m_accountDropdown->addItem(NavIcons::icon(current ? QStringLiteral("check") : QStringLiteral("building"),
-                                                  current ? kSignedInGreen : QColor(0x5f, 0x6b, 0x70)),
-                                   current ? name + QStringLiteral("  \u2014  Currently Logged in") : name, id);
-        const int index = m_accountDropdown->count() - 1;
-        if (current) {
-            QFont bold = m_accountDropdown->font();
-            bold.setBold(true);
-            m_accountDropdown->setItemData(index, bold, Qt::FontRole);
-            m_accountDropdown->setItemData(index, kSignedInGreen, Qt::ForegroundRole);
-        }
+        m_accountDropdown->addAccount(name, id, id == m_currentAccountId);
     }
     m_accountDropdown->setCurrentIndex(m_accountDropdown->findData(m_currentAccountId));
 }

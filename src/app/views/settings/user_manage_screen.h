@@ -9,7 +9,7 @@
 
 class AccessGuard;
 class BusyIndicator;
-class QComboBox;
+class AccountDropdown;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -109,7 +109,7 @@ private:
 
     QPushButton* m_addAccountButton = nullptr;
     QToolButton* m_refreshButton = nullptr;
-    QComboBox* m_accountDropdown = nullptr;
+    AccountDropdown* m_accountDropdown = nullptr;
     QStackedWidget* m_usersStack = nullptr;
     QTableWidget* m_table = nullptr;
     QLabel* m_noUsers = nullptr;

@@ -16,6 +16,7 @@
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
+#include "ui/common/wrap_label.h"
 #include "views/widgets/money_page_parts.h"
 
 #include <QDate>
@@ -46,10 +47,12 @@ using MoneyRows::textOf;
 
 using MoneyPageParts::wrappingLabel;
 
-/// A name or value wraps inside the room it is given: however long it is, it never widens the list or the panel.
-QLabel* wrappingText(const QString& text, const QString& name, QWidget* parent)
+/// A name or value wraps inside the room it is given, inside a word too long for a line as well: however long it is,
+/// it never widens the list or the panel. With a line limit it ends in an ellipsis, the whole text as its tooltip.
+QLabel* wrappingText(const QString& text, const QString& name, QWidget* parent, int lines = 0)
 {
-    QLabel* l = wrappingLabel(text, name, parent);
+    auto* l = new WrapLabel(text, lines, parent);
+    l->setObjectName(name);
     QSizePolicy policy = l->sizePolicy();
     policy.setHorizontalPolicy(QSizePolicy::Ignored);
     l->setSizePolicy(policy);
@@ -152,7 +155,7 @@ EmployeesView::EmployeesView(backend::SupabaseClient* client, Preferences& prefs
     m_back->setObjectName(QStringLiteral("backButton"));
     m_back->setText(QStringLiteral("←"));
     m_back->setToolTip(QStringLiteral("Back"));
-    m_detailsName = wrappingText(QString(), QStringLiteral("detailsName"), shown);
+    m_detailsName = wrappingText(QString(), QStringLiteral("detailsName"), shown, 2);
     AppTheme::setRole(m_detailsName, AppTheme::Role::sectionTitle);
     auto* update = new QPushButton(QStringLiteral("Update"), shown);
     update->setObjectName(QStringLiteral("updateButton"));
@@ -165,6 +168,7 @@ EmployeesView::EmployeesView(backend::SupabaseClient* client, Preferences& prefs
     detailsScroll->setObjectName(QStringLiteral("detailsTab"));
     detailsScroll->setWidgetResizable(true);
     detailsScroll->setFrameShape(QFrame::NoFrame);
+    detailsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* detailsBody = new QWidget(detailsScroll);
     m_detailsBody = new QVBoxLayout(detailsBody);
     m_detailsBody->addStretch(1);
@@ -459,7 +463,7 @@ QWidget* EmployeesView::employeeTile(const Employee& row)
     auto* layout = new QVBoxLayout(tile);
     const QString& name = row.name;
     auto* nameLabel
-        = wrappingText(name.isEmpty() ? QStringLiteral("Unnamed Employee") : name, QStringLiteral("tileName"), tile);
+        = wrappingText(name.isEmpty() ? QStringLiteral("Unnamed Employee") : name, QStringLiteral("tileName"), tile, 2);
     AppTheme::setRole(nameLabel, AppTheme::Role::strong);
     layout->addWidget(nameLabel);
     layout->addWidget(wrappingLabel(QStringLiteral("Mobile: ") + id, QStringLiteral("tileMobile"), tile));
@@ -582,9 +586,10 @@ void EmployeesView::rebuildDetails()
     AppTheme::setRole(heading, AppTheme::Role::strong);
     detailsLayout->addWidget(heading);
     const QString details = EmployeeRules::detailsToText(row.details);
-    auto* detailsText = wrappingLabel(details.isEmpty() ? QStringLiteral("No details added") : details,
-                                      QStringLiteral("detailsText"), detailsCard);
-    detailsText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Its lines as written, each wrapped inside a word too long for the card as well.
+    auto* detailsText = new WrapLabel(details.isEmpty() ? QStringLiteral("No details added") : details, 0, detailsCard);
+    detailsText->setObjectName(QStringLiteral("detailsText"));
+    detailsText->setKeepsLineBreaks(true);
     detailsLayout->addWidget(detailsText);
     m_detailsBody->insertWidget(1, detailsCard);
 

@@ -18,6 +18,8 @@ namespace {
 
 // The dosage form stays whole up to this width while the name gives way ("Suspension", "Capsule").
 constexpr int kFormKeepWidth = 120;
+// The most of the card's width the item id takes in the small bottom line.
+constexpr int kBottomIdWidth = 110;
 
 /// A one-line label that gives up width down to an ellipsis and shows as much of its text as fits, so a card
 /// never grows wider than the result pane; text() keeps the whole text.
@@ -205,11 +207,17 @@ ItemCard::ItemCard(const StockItem& item, const QDate& today, const Options& opt
                          Qt::AlignRight);
     right->addStretch(1);
     if (options.bottomLine) {
-        auto* small
-            = new QLabel(QStringList { item.id, item.smallPrint, Amounts::cardPrice(item.buyPrice.value_or(0.0)) }.join(
-                QStringLiteral("  ")));
+        auto* small = new QLabel;
         small->setObjectName(QStringLiteral("cardBottomLine"));
         AppTheme::setRole(small, AppTheme::Role::tinyText);
+        small->ensurePolished();
+        // An item id made of a long name is cut in its middle, so the column keeps its width and the buy price its
+        // place; the whole line is the tooltip.
+        const QString id = small->fontMetrics().elidedText(item.id, Qt::ElideMiddle, kBottomIdWidth);
+        const QStringList parts { item.id, item.smallPrint, Amounts::cardPrice(item.buyPrice.value_or(0.0)) };
+        small->setText(QStringList { id, parts.at(1), parts.at(2) }.join(QStringLiteral("  ")));
+        if (id != item.id)
+            small->setToolTip(parts.join(QStringLiteral("  ")));
         right->addWidget(small, 0, Qt::AlignRight);
     }
     outer->addLayout(right);

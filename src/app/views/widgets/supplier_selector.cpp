@@ -1,6 +1,7 @@
 #include "views/widgets/supplier_selector.h"
 
 #include "ui/app_theme.h"
+#include "ui/common/wrap_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -42,7 +43,7 @@ SupplierSelector::SupplierSelector(Fetch fetch, QWidget* parent)
     AppTheme::setRole(m_button, AppTheme::Role::pickerButton);
     auto* inner = new QHBoxLayout(m_button);
     inner->setContentsMargins(10, 2, 10, 2);
-    m_name = new QLabel(m_button);
+    m_name = new WrapLabel(QString(), 1, m_button);
     m_name->setObjectName(QStringLiteral("supplierSelectorName"));
     m_name->setMinimumWidth(40);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -113,7 +114,8 @@ void SupplierSelector::showClosed()
 {
     const std::optional<SupplierRow> row = shownRow();
     const QString name = row ? row->cname : kAllCompany;
-    m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideRight, qMax(40, m_name->width())));
+    // Ends in an ellipsis at whatever width the button has; the whole name is the tooltip.
+    m_name->setText(name);
     m_name->setToolTip(name);
     m_chip->setText(row ? QString::number(row->lowCount) : QString());
     m_chip->setVisible(row.has_value());
@@ -178,7 +180,7 @@ void SupplierSelector::fillPopup()
         row->setObjectName(QStringLiteral("supplierRow"));
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(6, 2, 6, 2);
-        auto* name = new QLabel(r.cname);
+        auto* name = new WrapLabel(r.cname, 1);
         name->setObjectName(QStringLiteral("supplierRowName"));
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         h->addWidget(name, 1);

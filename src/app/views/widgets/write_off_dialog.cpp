@@ -8,8 +8,10 @@
 #include "ui/busy_button.h"
 #include "ui/common/amount_field_validator.h"
 #include "ui/common/snack_bar.h"
+#include "ui/common/wrap_label.h"
 #include "ui/nav_icons.h"
 #include "views/widgets/month_picker_dialog.h"
+#include "views/widgets/printing/outside_click_closer.h"
 
 #include <QDoubleValidator>
 #include <QLabel>
@@ -29,16 +31,17 @@ WriteOffDialog::WriteOffDialog(const QString& title, const QString& itemName, bo
     setObjectName(QStringLiteral("writeOffDialog"));
     setWindowTitle(title);
     setMinimumWidth(340);
+    // A tap outside it, or Escape, closes it; a save already sent goes on.
+    new OutsideClickCloser(this);
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("writeOffDialogTitle"));
     AppTheme::setRole(heading, AppTheme::Role::screenTitle);
     layout->addWidget(heading);
-    auto* name = new QLabel(itemName.isEmpty() ? QStringLiteral("Item") : itemName);
+    // Up to two lines, then an ellipsis; the whole name is the tooltip.
+    auto* name = new WrapLabel(itemName.isEmpty() ? QStringLiteral("Item") : itemName, 2);
     name->setObjectName(QStringLiteral("writeOffItemName"));
     AppTheme::setRole(name, AppTheme::Role::strong);
-    name->setWordWrap(true);
-    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
     layout->addWidget(name);
     m_unfinishedNote = new QLabel;
     m_unfinishedNote->setObjectName(QStringLiteral("writeOffUnfinishedNote"));

@@ -5,6 +5,7 @@
 #include "services/corvanta_barcode_print_service.h"
 #include "services/corvanta_print_service.h"
 #include "ui/common/snack_bar.h"
+#include "ui/common/wrap_label.h"
 #include "views/items/barcode_view.h"
 
 #include <QCheckBox>
@@ -218,6 +219,54 @@ private slots:
         QCOMPARE(view.selection().first().barcode, stored);
         QVERIFY(view.findChild<QLabel*>("barcodeDrawing"));
         QCOMPARE(text(view, "barcodeSelectedLine"), stored);
+        // The item's card in the list shows the barcode it got, and keeps it after the item is unpicked.
+        QTRY_COMPARE(cardText(view, "item-00", "barcodeItemCode"), stored);
+        clickCard(view, "item-00");
+        QTRY_VERIFY(view.selection().isEmpty());
+        QCOMPARE(cardText(view, "item-00", "barcodeItemCode"), stored);
+    }
+
+    // A name of 300 characters, in words or unbroken and with a tab pasted in, stays on its card: the list never
+    // scrolls sideways, the picked barcode stays beside the list, and the name shows no control character.
+    void longNamesStayOnTheirCards_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("words") << QString("Paracetamol\tExtended Release Suspension ").repeated(8).left(300);
+        QTest::newRow("unbroken") << QString("ParacetamolExtendedReleaseSuspension").repeated(9).left(300);
+    }
+    void longNamesStayOnTheirCards()
+    {
+        QFETCH(QString, name);
+        m_fx->server->insertRow(
+            "all_client_data",
+            { { "owner_uid", m_uid },
+              { "item_id", "long" },
+              { "htl", 1 },
+              { "data",
+                QJsonObject {
+                    { "isr", "long" }, { "ans", name }, { "bbg", name }, { "barcode", "2000000000099" } } } });
+        BarcodeView view(m_client, *m_prefs);
+        view.resize(1000 - 238, 800);
+        view.show();
+        QTRY_VERIFY(!view.isLoading());
+        clickCard(view, "long");
+        QTRY_VERIFY(view.findChild<QLabel*>("barcodeDrawing"));
+        QCoreApplication::processEvents();
+        for (const char* scroll : { "barcodeItemList", "barcodeSelectionList" })
+            QVERIFY2(view.findChild<QScrollArea*>(scroll)->horizontalScrollBar()->maximum() == 0, scroll);
+        const auto onPage = [&view](const QWidget* w) { return QRect(w->mapTo(&view, QPoint()), w->size()); };
+        for (const char* name : { "barcodeDrawing", "barcodePrintAllButton", "barcodeSelectedName" }) {
+            auto* w = view.findChild<QWidget*>(name);
+            QVERIFY2(w && w->isVisible() && view.rect().contains(onPage(w)), name);
+        }
+        QCOMPARE(view.findChild<QWidget*>("barcodeListColumn")->width(), 400);
+        for (const char* label : { "barcodeItemName", "barcodeSelectedName" }) {
+            auto* w = view.findChild<WrapLabel*>(label);
+            QVERIFY(w);
+            QVERIFY(w->isCut());
+            for (const QString& line : w->shownLines(w->width()))
+                QVERIFY2(!line.contains(u'\t'), label);
+        }
     }
 
     // The picked barcodes stand beside the list while both fit (as in the default window), else under it; either
@@ -419,6 +468,16 @@ private:
     {
         auto* label = view.findChild<QLabel*>(name);
         return label ? label->text() : QString("<none>");
+    }
+    static QString cardText(BarcodeView& view, const QString& id, const char* name)
+    {
+        for (QWidget* card : view.findChildren<QWidget*>("barcodeItemCard")) {
+            if (card->property("itemId").toString() == id) {
+                auto* label = card->findChild<QLabel*>(name);
+                return label ? label->text() : QString("<none>");
+            }
+        }
+        return QString("<no card>");
     }
     static void clickCard(BarcodeView& view, const QString& id)
     {

@@ -111,6 +111,17 @@ private slots:
         QTest::newRow("and lies in its month's window")
             << QDate(2025, 1, 20) << false << 2 << QStringList { "2025-02", "2025-01-31", "2025-03-01" }
             << QStringList { "2025-02" };
+        QTest::newRow("signs, leading zeros and blanks are read as the page reads them")
+            << QDate(2025, 2, 10) << false << 1
+            << QStringList { "+2025-02-26", "02025-2-27", "2025-002-28", " 2025-+2-3 ", "2025-12-02", "2024-02-26" }
+            << QStringList { " 2025-+2-3 ", "+2025-02-26", "02025-2-27", "2025-002-28" };
+        QTest::newRow("one day's window takes the day however it is written")
+            << QDate(2025, 2, 10) << true << 2
+            << QStringList { "2025-2-012", " +2025-02-12 ", "2025-02-21", "2025-12-12", "2025-02" }
+            << QStringList { " +2025-02-12 ", "2025-2-012" };
+        QTest::newRow("the month's last day takes its month-only expiry, written any way")
+            << QDate(2025, 2, 20) << true << 8 << QStringList { "2025-002", "2025-02-28", "2025-02-18" }
+            << QStringList { "2025-002", "2025-02-28" };
         QTest::newRow("impossible dates and words are never listed")
             << QDate(2025, 2, 25) << false << 1
             << QStringList { "2025-02-30", "2025-13-01", "soon", "", "2025-02-26", " 2025-02-27 " }
@@ -307,12 +318,14 @@ private slots:
     void readsPastTheRowCap()
     {
         m_clock = std::make_unique<MockClock>(QDateTime(QDate(2025, 5, 10), QTime(9, 0)));
+        // Expiry texts the server cannot tell from this month's (it sends every text that may be one), which the
+        // page's own reading drops: 2500 of them, past the server's row cap.
         for (int i = 0; i < 2500; ++i)
             m_server->insertRow("all_client_data",
                                 { { "owner_uid", m_shop.uid },
                                   { "item_id", QStringLiteral("bulk%1").arg(i, 4, 10, QChar('0')) },
                                   { "htl", 1 },
-                                  { "data", QJsonObject { { "ans", "Bulk" }, { "cdt", "2031-01-01" } } } });
+                                  { "data", QJsonObject { { "ans", "Bulk" }, { "cdt", "2025-05-40" } } } });
         // Stored last and sorting last: beyond the first thousand rows either way.
         addItem("zz-late", "2025-05-20");
         m_server->clearCallLog();

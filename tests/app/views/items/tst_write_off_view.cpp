@@ -7,6 +7,7 @@
 #include "local_backend/local_store.h"
 #include "shared/operation_step_log.h"
 #include "ui/common/snack_bar.h"
+#include "ui/common/wrap_label.h"
 #include "utils/local_session.h"
 #include "views/items/damage_entry_view.h"
 #include "views/items/expired_entry_view.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -611,6 +613,73 @@ private slots:
         QCOMPARE(p.value("p_user_name").toString(), QStringLiteral("OWNER"));
         QTRY_VERIFY(SnackBar::shown(m_view.get()));
         QCOMPARE(SnackBar::shown(m_view.get())->text(), QStringLiteral("Damage Entry completed successfully"));
+    }
+
+    void dialogClosesOnATapOutsideOrEscape_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("tap outside") << false;
+        QTest::newRow("Escape") << true;
+    }
+
+    void dialogClosesOnATapOutsideOrEscape()
+    {
+        QFETCH(bool, escape);
+        addParacetamol();
+        openExpired();
+        QPointer<WriteOffDialog> dialog = openParacetamolDialog();
+        QVERIFY(dialog);
+        // The press that opened it (a card opens it on press) does not close it on its way to the card's parents.
+        QCoreApplication::processEvents();
+        QVERIFY2(dialog && dialog->isVisible(), "the dialog closed by itself");
+        // Pressed on the page behind it (where the key goes without a window manager's focus too): the dialog
+        // closes, and the press does nothing else.
+        if (escape)
+            QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QCOMPARE(calls("add_item_expire_damage_stock").size(), 0);
+    }
+
+    void longNameTakesTwoLinesThenAnEllipsis_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("words") << QStringLiteral("Paracetamol Extended Release Suspension ").repeated(8).trimmed();
+        QTest::newRow("unbroken") << QStringLiteral("ParacetamolExtendedReleaseSuspension").repeated(8);
+    }
+
+    void longNameTakesTwoLinesThenAnEllipsis()
+    {
+        QFETCH(QString, name);
+        addParacetamol();
+        m_server->updateRows("all_client_data",
+                             { { "owner_uid", m_shop.uid }, { "item_id", "paracetamol500mgtabletstrip" } },
+                             { { "data",
+                                 QJsonObject { { "isr", "paracetamol500mgtabletstrip" },
+                                               { "ans", name },
+                                               { "sfx", 10 },
+                                               { "dpr", 12 },
+                                               { "cdt", "2020-01" } } } });
+        openExpired(800);
+        m_view->resize(420, 800);
+        QTest::mouseClick(button("writeOffEntryButton"), Qt::LeftButton);
+        QTRY_VERIFY(!m_view->isLoading());
+        search()->setText("paracetamol");
+        QTRY_COMPARE(m_view->items().size(), 1);
+        QTest::mouseClick(m_view->findChild<ItemCard*>(), Qt::LeftButton);
+        QTRY_VERIFY(m_view->dialog());
+        WriteOffDialog* dialog = m_view->dialog();
+        QTRY_VERIFY(dialog->isVisible());
+        auto* label = dialog->findChild<WrapLabel*>("writeOffItemName");
+        QVERIFY(label);
+        const QStringList lines = label->shownLines(label->width());
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.last().endsWith(QChar(0x2026)));
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        // The dialog stays a dialog's width; the quantity field and its button are whole beside the name.
+        QVERIFY(dialog->width() < 700);
+        QVERIFY(dialog->findChild<QLineEdit*>("writeOffQty")->isVisible());
     }
 
     void itemWithoutIdOpensNoDialog()

@@ -10,6 +10,7 @@
 #include "ui/common/snack_bar.h"
 #include "utils/access_guard.h"
 #include "views/settings/user_manage_screen.h"
+#include "views/widgets/account_dropdown.h"
 #include "views/widgets/add_account_dialog.h"
 #include "views/widgets/edit_user_dialog.h"
 
@@ -193,9 +194,11 @@ void TstUserManageScreen::accountsOfTheGroup()
     QTRY_COMPARE(dropdown->count(), 2);
     QCOMPARE(screen.currentAccountId(), f.shop.uid);
     QCOMPARE(dropdown->currentData().toString(), f.shop.uid);
-    QVERIFY(dropdown->currentText().endsWith("Currently Logged in"));
-    QVERIFY(dropdown->itemData(0, Qt::FontRole).value<QFont>().bold());
+    // The signed-in account carries the badge, also in the closed drop-down; the branch does not.
+    QCOMPARE(dropdown->currentText(), QString("Corvanta Demo Pharmacy"));
+    QVERIFY(dropdown->itemData(dropdown->currentIndex(), AccountDropdown::SignedInRole).toBool());
     QCOMPARE(dropdown->itemText(1), QString("Corvanta Demo Pharmacy - Banani"));
+    QVERIFY(!dropdown->itemData(1, AccountDropdown::SignedInRole).toBool());
 
     // Choosing the branch opens its sign-in; the drop-down shows the chosen account meanwhile.
     QSignalSpy chosen(&screen, &UserManageScreen::accountChosen);
@@ -415,7 +418,7 @@ void TstUserManageScreen::switchAnswers()
         // The drop-down now marks the new account.
         QTRY_COMPARE(s.screen.currentAccountId(), branch);
         QTRY_COMPARE(s.dropdown()->currentData().toString(), branch);
-        QVERIFY(s.dropdown()->currentText().endsWith("Currently Logged in"));
+        QVERIFY(s.dropdown()->itemData(s.dropdown()->currentIndex(), AccountDropdown::SignedInRole).toBool());
         QVERIFY(snackText(&s.screen).isEmpty());
     } else {
         // The old record stays; the backend is signed out; the overlay stays for another try.

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -87,8 +89,14 @@ bool OutsideClickCloser::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_dialog) {
         if (event->type() == QEvent::Show && !m_watching) {
-            qApp->installEventFilter(this);
-            m_watching = true;
+            // From the next event on: a dialog opened by a press (a card reacts on press) must not be closed by that
+            // same press travelling on to the card's parents.
+            QTimer::singleShot(0, this, [this] {
+                if (m_dialog->isVisible() && !m_watching) {
+                    qApp->installEventFilter(this);
+                    m_watching = true;
+                }
+            });
         } else if (event->type() == QEvent::Hide && m_watching) {
             qApp->removeEventFilter(this);
             m_watching = false;
@@ -101,7 +109,9 @@ bool OutsideClickCloser::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (isInside(watched))
         return false;
-    if (isPress(event->type()))
+    // Escape closes it too: without a window manager's focus the key reaches the window behind the dialog.
+    const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    if (isPress(event->type()) || escape)
         m_dialog->reject();
     // Held back like a modal dialog holds it: the click that closes the dialog does nothing else.
     return true;

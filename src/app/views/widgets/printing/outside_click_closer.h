@@ -7,7 +7,7 @@
 class QDialog;
 
 /// Makes a dialog modal in the way a touch screen expects: while it is shown, input meant for the
-/// program's other windows is held back, and a press outside the dialog's frame closes it without a
+/// program's other windows is held back, and a press outside the dialog's frame, or Escape, closes it without a
 /// result (reject). Qt's own modality can't be used for this: it drops input to the windows it blocks
 /// before any filter sees it, so a dialog with a closer is shown without Qt modality.
 ///
