@@ -294,6 +294,16 @@ class TstFirstScreensLayout : public QObject
     std::unique_ptr<ScreenGallery> m_gallery;
     std::unique_ptr<ScreenGallery> m_longNames;
 
+    /// The plain demo shop, brought back after the long names' shop took its place.
+    ScreenGallery& gallery()
+    {
+        if (!m_gallery) {
+            m_longNames.reset();
+            m_gallery = std::make_unique<ScreenGallery>(m_env.path());
+        }
+        return *m_gallery;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -301,7 +311,7 @@ private slots:
         // The bundled medicine catalogue, which the add-product page searches beside the shared one.
         AppPaths::setDataDir(QCoreApplication::applicationDirPath() + QStringLiteral("/data"));
         m_gallery = std::make_unique<ScreenGallery>(m_env.path());
-        QVERIFY2(m_gallery->isReady(), qPrintable(m_gallery->error()));
+        QVERIFY2(gallery().isReady(), qPrintable(gallery().error()));
     }
     void cleanupTestCase()
     {
@@ -322,7 +332,7 @@ private slots:
     {
         QFETCH(QString, screen);
         QFETCH(QSize, size);
-        QWidget* window = m_gallery->show(screen, size);
+        QWidget* window = gallery().show(screen, size);
         QVERIFY(window);
         QCOMPARE(window->size(), size);
         const QList<QWidget*> texts = textWidgets(window);
@@ -340,7 +350,9 @@ private slots:
             for (const QString& name : kLongNameScreens)
                 QTest::addRow("%s %dx%d", qPrintable(name), size.width(), size.height()) << name << size;
         // The employees' tiles, header and details beside the list.
-        QTest::addRow("page-employees 1000x800") << QStringLiteral("page-employees") << QSize(1000, 800);
+        for (const QSize size : { QSize(1000, 800), QSize(420, 800) })
+            QTest::addRow("page-employees %dx%d", size.width(), size.height())
+                << QStringLiteral("page-employees") << size;
     }
 
     void longNamesStayInside()
@@ -348,7 +360,7 @@ private slots:
         QFETCH(QString, screen);
         QFETCH(QSize, size);
         if (!m_longNames) {
-            m_gallery.reset(); // one demo shop at a time
+            m_gallery.reset(); // one demo shop at a time: gallery() brings the plain one back
             const QString folder = m_env.path() + QStringLiteral("/long");
             QDir().mkpath(folder);
             m_longNames = std::make_unique<ScreenGallery>(folder, true);
@@ -367,7 +379,7 @@ private slots:
     void dashboardColumnsFitTheStrip()
     {
         QFETCH(QSize, size);
-        QWidget* window = m_gallery->show(QStringLiteral("page-dashboard2"), size);
+        QWidget* window = gallery().show(QStringLiteral("page-dashboard2"), size);
         auto* strip = window->findChild<QAbstractScrollArea*>(QStringLiteral("periodStrip"));
         QVERIFY(strip && strip->isVisible());
         QWidget* viewport = strip->viewport();
@@ -431,7 +443,7 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QSize, size);
         addLongLists();
-        QWidget* window = m_gallery->show(QStringLiteral("page-") + page, size);
+        QWidget* window = gallery().show(QStringLiteral("page-") + page, size);
         QStringList faults = sidewaysFaults(window);
         bool scrollsDown = false;
         for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>()) {
@@ -467,7 +479,7 @@ private slots:
     void addProductHitsStayInSight()
     {
         QFETCH(QSize, size);
-        QWidget* window = m_gallery->show(QStringLiteral("page-addItems"), size);
+        QWidget* window = gallery().show(QStringLiteral("page-addItems"), size);
         auto* view = window->findChild<AddItemsView*>();
         QVERIFY(view);
         auto* name = view->findChild<QLineEdit*>(QStringLiteral("addItemName"));
@@ -512,7 +524,7 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QSize, size);
         addTodaysInvoice();
-        QWidget* window = m_gallery->show(QStringLiteral("page-") + page, size);
+        QWidget* window = gallery().show(QStringLiteral("page-") + page, size);
         auto* view = window->findChild<InvoiceListView*>();
         QVERIFY(view);
         QTRY_VERIFY(!view->rows().isEmpty());
@@ -540,8 +552,8 @@ private:
         if (m_longLists)
             return;
         m_longLists = true;
-        localbackend::LocalBackend& backend = m_gallery->backend();
-        const QString uid = m_gallery->shop().uid;
+        localbackend::LocalBackend& backend = gallery().backend();
+        const QString uid = gallery().shop().uid;
         for (int day = 0; day < 40; ++day)
             backend.insertRow(QStringLiteral("daily_other_record"),
                               { { QStringLiteral("owner_uid"), uid },
@@ -564,9 +576,9 @@ private:
         if (m_todaysInvoice)
             return;
         m_todaysInvoice = true;
-        m_gallery->backend().insertRow(
+        gallery().backend().insertRow(
             QStringLiteral("cli_invoice"),
-            { { QStringLiteral("won_uid"), m_gallery->shop().uid },
+            { { QStringLiteral("won_uid"), gallery().shop().uid },
               { QStringLiteral("inv_id"), QStringLiteral("INV-TODAY-1") },
               { QStringLiteral("cname"), QStringLiteral("Square Pharmaceuticals") },
               { QStringLiteral("date"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) },

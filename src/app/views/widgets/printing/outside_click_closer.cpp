@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -39,6 +39,12 @@ bool isPress(QEvent::Type type)
 {
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::TouchBegin
         || type == QEvent::TabletPress;
+}
+
+bool isMouse(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+        || type == QEvent::MouseButtonDblClick;
 }
 
 // The widget a top-level window shows, if it is one of ours.
@@ -89,14 +95,11 @@ bool OutsideClickCloser::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_dialog) {
         if (event->type() == QEvent::Show && !m_watching) {
-            // From the next event on: a dialog opened by a press (a card reacts on press) must not be closed by that
-            // same press travelling on to the card's parents.
-            QTimer::singleShot(0, this, [this] {
-                if (m_dialog->isVisible() && !m_watching) {
-                    qApp->installEventFilter(this);
-                    m_watching = true;
-                }
-            });
+            qApp->installEventFilter(this);
+            m_watching = true;
+            // A dialog opened by a press (a card reacts on press) must not be closed by that same press travelling
+            // on to the card's parents: it and its release go on as they would have.
+            m_openingPress = QGuiApplication::mouseButtons() != Qt::NoButton;
         } else if (event->type() == QEvent::Hide && m_watching) {
             qApp->removeEventFilter(this);
             m_watching = false;
@@ -109,6 +112,11 @@ bool OutsideClickCloser::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (isInside(watched))
         return false;
+    if (m_openingPress && isMouse(event->type())) {
+        if (event->type() == QEvent::MouseButtonRelease)
+            m_openingPress = false;
+        return false;
+    }
     // Escape closes it too: without a window manager's focus the key reaches the window behind the dialog.
     const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
     if (isPress(event->type()) || escape)

@@ -28,4 +28,5 @@ protected:
 private:
     QDialog* m_dialog;
     bool m_watching = false;
+    bool m_openingPress = false;
 };
