@@ -328,6 +328,19 @@ void revertSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, const Q
              .isEmpty())
         throw Fault(409, QStringLiteral("Memo %1 has a return: its save cannot be taken back.").arg(memoId),
                     QStringLiteral("23503"));
+    // Nor while the customer's due still holds the memo's due record: the customer would owe a memo that no longer
+    // exists, and no later record could name it again. Its record is taken back first.
+    const QString mobile = text(args, "p_mobile").trimmed();
+    if (!mobile.isEmpty()) {
+        for (const QJsonValue& row : ctx.backend->rows(
+                 QStringLiteral("customer_due"), CustomerDueRows::match(ctx.uid, QStringLiteral("record"), mobile)))
+            for (const QJsonValue& e : row.toObject().value(QStringLiteral("buy_hist")).toArray())
+                if (e.toObject().value(QStringLiteral("action")).toString() == QLatin1String("sell")
+                    && e.toObject().value(QStringLiteral("memo_id")).toString() == memoId)
+                    throw Fault(409,
+                                QStringLiteral("Memo %1 has a due record: its save cannot be taken back.").arg(memoId),
+                                QStringLiteral("23503"));
+    }
     for (const QJsonValue& v : items(args))
         ctx.store->deleteRows(kSellHistory,
                               { { QStringLiteral("woner_uid"), ctx.uid },

@@ -774,7 +774,8 @@ void seedCashOutIn(LocalBackend& backend, const DemoShop& shop)
     static const char* const persons[][2]
         = { { "Abdul Karim", "01711500201" }, { "Nasima Akter", "01811500202" }, { "Habibur Rahman", "01911500203" } };
     static const Booking bookings[] = {
-        { 0, 30, false, 5000, 0, "Opening cash" },      { 0, 12, true, 1200, 0, "Home expense" },
+        // The opening also fills the bank, so the bank's later costs never take its total below 0.
+        { 0, 30, false, 5000, 15000, "Opening cash" },  { 0, 12, true, 1200, 0, "Home expense" },
         { 1, 20, false, 5000, 0, "Investment" },        { 1, 5, true, 500, 0, "Personal use" },
         { 2, 9, false, 1500, 0, "Other cash deposit" }, { 2, 2, true, 1200, 0, "Family need" },
     };

@@ -449,6 +449,38 @@ private slots:
         QCOMPARE(dayFigure(today, "cntb"), salaryToday + 100);
     }
 
+    // A memo's save taken back under its due record would leave the customer owing a memo that no longer exists
+    // (and no later record could name it again): refused while the record stands, allowed once it is taken back.
+    void aMemosSaveStaysWhileItsDueRecordDoes()
+    {
+        QJsonArray lines = itemTotals().value("p_items").toArray();
+        QJsonObject line = lines.first().toObject();
+        line.insert("history_id", "ADMIN-00090-h0");
+        lines = { line };
+        recordSales(*server, shop.uid, lines);
+        awaitOk(client->rpc("save_sell_history_and_memo",
+                            { { "p_items", lines },
+                              { "p_memo_id", "ADMIN-00090" },
+                              { "p_mobile", kCustomer },
+                              { "p_sub_total", 9 },
+                              { "p_payable", 9 },
+                              { "p_paid", 4 },
+                              { "p_due", 5 },
+                              { "p_idempotency_key", "revert:memo" } }));
+        awaitOk(client->rpc("save_customer_due_record", with(dueRecord(0, 5), "p_idempotency_key", "revert:due")));
+        const QJsonObject recorded = books();
+        const BackendError refused
+            = failureOf(client->rpc("revert_checkout_step", { { "p_idempotency_key", "revert:memo" } }));
+        QCOMPARE(refused.httpStatus(), 409);
+        QCOMPARE(books(), recorded);
+        awaitOk(client->rpc("revert_checkout_step", { { "p_idempotency_key", "revert:due" } }));
+        QCOMPARE(awaitOk(client->rpc("revert_checkout_step", { { "p_idempotency_key", "revert:memo" } }))
+                     .toObject()
+                     .value("status")
+                     .toString(),
+                 QString("reverted"));
+    }
+
     // Every stored due, total and counter stays below 10^12: a call whose own figures are within the bound but whose
     // result would pass it is refused whole (22003), after the same call once below the bound was booked.
     void aResultPastTheBoundIsRefused_data()

@@ -221,6 +221,13 @@ private slots:
             "total_other_record", { { "owner_uid", uid }, { "chart", "chartb" }, { "record_date", "total" } });
         QCOMPARE(counted.first().toObject().value("cnta").toDouble(), costTotal);
         QVERIFY(company("squarepharmaceuticalsplc").value("due").toDouble() > 0);
+        // Money only leaves a method that took it in: no method of the lived-in shop is overdrawn.
+        const QJsonArray methods = server->rows("client_payment_method", { { "uid", uid } });
+        QVERIFY(methods.size() >= 2);
+        for (const QJsonValue& v : methods)
+            QVERIFY2(v.toObject().value("amount").toDouble() >= 0,
+                     qPrintable(v.toObject().value("method_key").toString() + " "
+                                + QString::number(v.toObject().value("amount").toDouble())));
     }
 
     void otherCostRecordIsMadeCountedAndAnsweredById()

@@ -360,11 +360,12 @@ private slots:
                  row(plain, "cli_company", { { "won_uid", plainUid }, { "comid", "squarepharmaceuticalsplc" } })
                      .value("due")
                      .toDouble());
-        // The refund came in by bank; the demo's other costs paid 2,350 (electricity) and 10,000 (rent) out by bank.
+        // The opening put 15,000 in the bank and the refund came in by bank; the demo's other costs paid 2,350
+        // (electricity) and 10,000 (rent) out by bank.
         QCOMPARE(row(lived, "client_payment_method", { { "uid", uid }, { "method_key", "bank" } })
                      .value("amount")
                      .toDouble(),
-                 204.0 - 2350 - 10000);
+                 15000.0 + 204 - 2350 - 10000);
         QCOMPARE(row(lived, "total_other_record", { { "owner_uid", uid }, { "chart", "chart_countb" } })
                      .value("cnte")
                      .toDouble(),

@@ -152,10 +152,16 @@ private slots:
         QCOMPARE(counter.first().toObject().value("cnta").toDouble(), double(headers.size()));
         const QJsonArray cash
             = m_backend->rows("client_payment_method", { { "uid", m_shop.uid }, { "method_key", "cash" } });
-        // The demo cash outs and ins are booked in cash too: their net is the sum of the persons' balances.
+        // The demo cash outs and ins are booked too: the cash shares of their keyed bookings.
         double cashOutIn = 0;
-        for (const QJsonValue& p : m_backend->rows("cash_outin", { { "uid", m_shop.uid } }))
-            cashOutIn += p.toObject().value("amount").toDouble();
+        for (const QJsonValue& v : m_backend->rows("applied_step_key", { { "owner_uid", m_shop.uid } })) {
+            const QJsonObject step = v.toObject();
+            const QJsonObject args = step.value("args").toObject();
+            if (step.value("step_key").toString().startsWith("demo-cash:")
+                && step.value("procedure").toString() == "increment_client_payment_method"
+                && args.value("p_method_key").toString() == "cash")
+                cashOutIn += args.value("p_amount").toDouble();
+        }
         QVERIFY(cashOutIn != 0);
         // So are the cash shares of the demo other costs (money out), booked under their keys.
         double costsInCash = 0;
