@@ -175,6 +175,19 @@ void LocalStore::createTables()
                           .arg(SqlFilter::quoted(indexName(t, QStringLiteral("search_") + searched)),
                                SqlFilter::quoted(t.name), terms));
         }
+        for (const QString& scanned : t.patternScanned) {
+            const ColumnPath path = ColumnPath::parse(scanned, t);
+            QStringList terms;
+            if (t.isOwned())
+                terms.append(SqlFilter::quoted(t.ownerColumn));
+            for (const QString& key : t.primaryKey)
+                if (key != t.ownerColumn)
+                    terms.append(SqlFilter::quoted(key));
+            terms.append(SqlFilter::patternIndexExpression(path));
+            m_db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                          .arg(SqlFilter::quoted(indexName(t, QStringLiteral("scan_") + scanned)),
+                               SqlFilter::quoted(t.name), terms.join(QStringLiteral(", "))));
+        }
         for (const QStringList& columns : t.indexes) {
             QStringList terms;
             for (const QString& column : columns) {
@@ -640,12 +653,15 @@ QList<QPair<qint64, QJsonObject>> LocalStore::matching(const TableDecl& table, c
 }
 
 QList<QJsonObject> LocalStore::query(const TableDecl& table, const QString& where, const QVariantList& binds,
-                                     const QString& tail, const QVariantList& tailBinds) const
+                                     const QString& tail, const QVariantList& tailBinds, const QString& indexedBy) const
 {
     QList<QJsonObject> out;
-    SqliteStatement& st = statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 %4")
-                                        .arg(columnList(table), SqlFilter::quoted(table.name), where,
-                                             tail.isEmpty() ? QStringLiteral("ORDER BY rowid") : tail));
+    const QString from = indexedBy.isEmpty()
+        ? SqlFilter::quoted(table.name)
+        : QStringLiteral("%1 INDEXED BY %2").arg(SqlFilter::quoted(table.name), SqlFilter::quoted(indexedBy));
+    SqliteStatement& st
+        = statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 %4")
+                        .arg(columnList(table), from, where, tail.isEmpty() ? QStringLiteral("ORDER BY rowid") : tail));
     st.bindAll(binds + tailBinds);
     while (st.step())
         out.append(rowFrom(table, st, 1));
@@ -753,12 +769,29 @@ LocalStore::Page LocalStore::read(const TableDecl& table, const Caller& caller, 
         ? QString()
         : QStringLiteral("ORDER BY ") + SqlFilter::orderBy(order, table, tailBinds);
     const QString tail = orderBy + QStringLiteral(" LIMIT ? OFFSET ?");
+    // A pattern on a pattern-scanned path is matched against its index's short values, and only the matching rows
+    // are read whole. SQLite's planner would walk the key's index for the order and read every row's JSON instead,
+    // so it is told which index to use.
+    QString indexedBy;
+    if (!prefixIndexed) {
+        for (const RowFilter::Node& n : filter.nodes()) {
+            if (n.kind == RowFilter::Node::Kind::Condition && !n.negate
+                && (n.op == RowFilter::Op::Like || n.op == RowFilter::Op::Ilike) && n.path
+                && table.patternScanned.contains(n.path->canonicalText())) {
+                indexedBy = indexName(table, QStringLiteral("scan_") + n.path->canonicalText());
+                break;
+            }
+        }
+    }
+    const QString from = indexedBy.isEmpty()
+        ? SqlFilter::quoted(table.name)
+        : QStringLiteral("%1 INDEXED BY %2").arg(SqlFilter::quoted(table.name), SqlFilter::quoted(indexedBy));
     tailBinds << QVariant::fromValue<qlonglong>(limit < 0 ? -1 : limit) << QVariant::fromValue<qlonglong>(offset);
     Page page;
     try {
         if (jsonColumns) {
-            SqliteStatement& st = statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 %4")
-                                                .arg(columnList(table), SqlFilter::quoted(table.name), where, tail));
+            SqliteStatement& st
+                = statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 %4").arg(columnList(table), from, where, tail));
             st.bindAll(binds + tailBinds);
             QList<QByteArray> keys;
             for (const auto& [key, column] : *jsonColumns) {
@@ -782,7 +815,7 @@ LocalStore::Page LocalStore::read(const TableDecl& table, const Caller& caller, 
             }
             page.json += ']';
         } else {
-            page.rows = query(table, where, binds, tail, tailBinds);
+            page.rows = query(table, where, binds, tail, tailBinds, indexedBy);
         }
         if (countTotal) {
             SqliteStatement& st = statement(

@@ -162,7 +162,8 @@ private:
     QString columnList(const TableDecl& table) const;
     QJsonObject rowFrom(const TableDecl& table, SqliteStatement& st, int first) const;
     QList<QJsonObject> query(const TableDecl& table, const QString& where, const QVariantList& binds,
-                             const QString& tail = {}, const QVariantList& tailBinds = {}) const;
+                             const QString& tail = {}, const QVariantList& tailBinds = {},
+                             const QString& indexedBy = {}) const;
     QJsonObject insertOne(const TableDecl& table, const QJsonObject& row);
     QJsonObject updateOne(const TableDecl& table, qint64 rowid, const QJsonObject& values);
     QList<QPair<qint64, QJsonObject>> matching(const TableDecl& table, const QString& where,

@@ -47,7 +47,9 @@ bool isLiteralSafe(const QString& text)
 // it; any other path is bound.
 QString pathArgument(const ColumnPath& path, const TableDecl& table, QVariantList& binds)
 {
-    bool declared = table.prefixSearched.contains(path.canonicalText());
+    // A declared path is written out (not bound) so that SQLite sees the expression its index was made on.
+    bool declared
+        = table.prefixSearched.contains(path.canonicalText()) || table.patternScanned.contains(path.canonicalText());
     for (const QString& key : path.keys())
         declared = declared && isLiteralSafe(key);
     const QString p = jsonPath(path.keys());
@@ -317,6 +319,13 @@ QString SqlFilter::prefixIndexExpression(const ColumnPath& path)
     if (!path.hasPath())
         return QStringLiteral("lower(%1)").arg(quoted(path.column()));
     return QStringLiteral("lower(json_extract(%1, '%2'))").arg(quoted(path.column()), jsonPath(path.keys()));
+}
+
+QString SqlFilter::patternIndexExpression(const ColumnPath& path)
+{
+    if (!path.hasPath())
+        return quoted(path.column());
+    return QStringLiteral("json_extract(%1, '%2')").arg(quoted(path.column()), jsonPath(path.keys()));
 }
 
 QString SqlFilter::where(const RowFilter& filter, const TableDecl& table, QVariantList& binds, bool* prefixIndexed)

@@ -39,6 +39,8 @@ public:
     static QJsonValue json(const ColumnDecl& column, const QVariant& value);
     /// The value expression an index on a prefix-searched path is built on.
     static QString prefixIndexExpression(const ColumnPath& path);
+    /// The value expression an index on a pattern-scanned path is built on, as filters on the path write it.
+    static QString patternIndexExpression(const ColumnPath& path);
 
     /// Registers the SQL functions the filters use (LIKE with the hosted rules, jsonb containment).
     static void registerFunctions(sqlite3* db);

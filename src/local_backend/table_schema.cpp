@@ -85,6 +85,11 @@ public:
         m_t.prefixSearched.append(path);
         return *this;
     }
+    Decl& patternScanned(const QString& path)
+    {
+        m_t.patternScanned.append(path);
+        return *this;
+    }
     Decl& index(const QStringList& columns)
     {
         m_t.indexes.append(columns);
@@ -195,6 +200,7 @@ QList<TableDecl> declare()
              .touched("updated_at")
              .prefixSearched("data->>isr")
              .prefixSearched("data->>barcode")
+             .patternScanned("data->>cdt")
              .index({ "owner_uid", "updated_at" })
              // Items and their stock change only through the item, sale, purchase and write-off procedures.
              .readOnly()

@@ -83,6 +83,10 @@ struct TableDecl
     /// Column paths (`col` or `data->>key`) searched by case-insensitive prefix: each gets an index
     /// on (owner, lower(value)).
     QStringList prefixSearched;
+    /// Column paths (`data->>key`) matched by patterns that can start anywhere (`like '*2026-*5*'`): each gets an
+    /// index on (owner, the rest of the key, value), so such a filter reads the short values from the index and
+    /// only the matching rows from the table, instead of every row's whole JSON.
+    QStringList patternScanned;
     /// Further indexes, each a list of plain columns; a column written "name DESC" is kept newest (largest) first,
     /// so that a read ordered one column up and the next down walks the index instead of sorting.
     QList<QStringList> indexes;

@@ -22,6 +22,8 @@ private slots:
     void plainColumnsAnswerTheStoredValues();
     void orderAndNulls();
     void rangesAndCounts();
+    void expiryPatternsPageInOrder_data();
+    void expiryPatternsPageInOrder();
     void singleObjectAnswer();
     void insertUpsertUpdateDelete();
     void refusesUnknownNamesAndBadValues();
@@ -273,6 +275,57 @@ void TstLocalBackendRest::rangesAndCounts()
     QCOMPARE(none.status, 200);
     QCOMPARE(none.header("Content-Range"), QByteArray("*/*"));
     QCOMPARE(none.array().size(), 0);
+}
+
+void TstLocalBackendRest::expiryPatternsPageInOrder_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<QStringList>("expected");
+    const QByteArray may = "data->>cdt=like.*2026-*5*";
+    QTest::newRow("pattern, key order") << may + "&order=item_id" << QStringList { "q1", "q2", "q3", "q5" };
+    QTest::newRow("pattern, key order down") << may + "&order=item_id.desc" << QStringList { "q5", "q3", "q2", "q1" };
+    QTest::newRow("pattern, a range of it") << may + "&order=item_id&limit=2&offset=1" << QStringList { "q2", "q3" };
+    QTest::newRow("pattern, other order") << may + "&order=htl.desc" << QStringList { "q5", "q3", "q2", "q1" };
+    QTest::newRow("pattern any case") << QByteArray("data->>cdt=ilike.*2026-*5-*9*&order=item_id")
+                                      << QStringList { "q1", "q2" };
+    QTest::newRow("pattern beside an indexed prefix")
+        << may + "&data->>isr=ilike.exp*&order=item_id" << QStringList { "q1", "q3" };
+    QTest::newRow("pattern beside a key filter") << may + "&item_id=gt.q2&order=item_id" << QStringList { "q3", "q5" };
+    QTest::newRow("not the pattern skips items without expiry")
+        << QByteArray("data->>cdt=not.like.*2026*&order=item_id") << QStringList { "q4" };
+    QTest::newRow("pattern inside or") << "or=" + BackendFixture::enc("(data->>cdt.like.*2027*,item_id.eq.p1)")
+                                       << QStringList { "p1", "q4" };
+    QTest::newRow("pattern anchored at the start")
+        << QByteArray("data->>cdt=like.2026-05*&order=item_id") << QStringList { "q1", "q3" };
+}
+
+void TstLocalBackendRest::expiryPatternsPageInOrder()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(QStringList, expected);
+    // Filters on the expiry text run through an index of their own; they must answer exactly what a reading of
+    // every row would, in the order and range asked for.
+    const QList<std::tuple<const char*, QJsonValue, const char*>> items {
+        { "q1", "2026-05-09", "expiring one" }, { "q2", " 2026-5-9 ", "other" }, { "q3", "2026-05", "exp month" },
+        { "q4", "2027-05-09", "later" },        { "q5", "x2026-5", "odd" },
+    };
+    int htl = 0;
+    for (const auto& [id, cdt, isr] : items)
+        m_f->backend->insertRow("all_client_data",
+                                { { "owner_uid", m_uid },
+                                  { "item_id", id },
+                                  { "htl", ++htl },
+                                  { "data", QJsonObject { { "cdt", cdt }, { "isr", isr } } } });
+    // Another shop's item of the same window is never answered.
+    const auto [otherUid, otherToken] = m_f->signUp("other@example.com");
+    Q_UNUSED(otherToken);
+    m_f->backend->insertRow("all_client_data",
+                            { { "owner_uid", otherUid },
+                              { "item_id", "q0" },
+                              { "data", QJsonObject { { "cdt", "2026-05-09" }, { "isr", "expiring" } } } });
+    const HttpAnswer a = m_f->get("/rest/v1/all_client_data?select=item_id&" + query, m_token);
+    QVERIFY2(a.status == 200, a.body.constData());
+    QCOMPARE(ids(a), expected);
 }
 
 void TstLocalBackendRest::singleObjectAnswer()
