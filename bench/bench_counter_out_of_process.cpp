@@ -10,7 +10,7 @@
 // - start-up: the program itself started to its first frame, beside a minimal Qt window's first frame, each a
 //   fresh process grabbing that frame (goal: within 1.3x).
 //
-//   bench_counter_out_of_process [--items N] [--rounds N]
+//   bench_counter_out_of_process [--items N] [--rounds N] [--spacing MS]  (scans 200 ms apart unless told)
 
 #include "app_context.h"
 #include "backend/supabase_client.h"
@@ -143,7 +143,7 @@ localbackend::DemoShop prepared(const QString& dataDir, int items)
     return shop;
 }
 
-bool runShop(const QString& dataDir, int items, int rounds, ShopFigures& out)
+bool runShop(const QString& dataDir, int items, int rounds, int spacingMs, ShopFigures& out)
 {
     const localbackend::DemoShop shop = prepared(dataDir, items);
     if (shop.uid.isEmpty()) {
@@ -166,10 +166,11 @@ bool runShop(const QString& dataDir, int items, int rounds, ShopFigures& out)
         // One scan first: the connection and the statements warm up as they do in a shop's first minute.
         QList<double> warm;
         bench::scanToMemoLine(view, counter.memoNotifier(), demoCodes.mid(0, 1), 1, &warm);
-        out.toLine = bench::scanToMemoLine(view, counter.memoNotifier(), demoCodes, rounds, &out.toDialog);
+        out.toLine
+            = bench::scanToMemoLine(view, counter.memoNotifier(), demoCodes, rounds, &out.toDialog, nullptr, spacingMs);
         QList<double> firstDialog;
         out.toFirstLine = bench::scanToMemoLine(view, counter.memoNotifier(), demoCodes, rounds, &firstDialog,
-                                                counter.services().preferences);
+                                                counter.services().preferences, spacingMs);
         out.rssCounter = bench::rssMbOf(QStringLiteral("/proc/self/status"));
         out.rssServer = server.rssMb();
     }
@@ -211,19 +212,22 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption itemsOpt("items", "Items of the large shop beside the demo's.", "N", "100000");
     const QCommandLineOption roundsOpt("rounds", "Rounds of four scans in each shop.", "N", "5");
-    parser.addOptions({ itemsOpt, roundsOpt });
+    const QCommandLineOption spacingOpt("spacing", "Milliseconds between a line painted and the next scan.", "MS",
+                                        "200");
+    parser.addOptions({ itemsOpt, roundsOpt, spacingOpt });
     parser.process(app);
     const int items = parser.value(itemsOpt).toInt();
     const int rounds = parser.value(roundsOpt).toInt();
+    const int spacing = parser.value(spacingOpt).toInt();
 
     TestEnv env;
     ShopFigures small;
     ShopFigures large;
-    if (!runShop(env.path() + "/small", 0, rounds, small))
+    if (!runShop(env.path() + "/small", 0, rounds, spacing, small))
         return 1;
     MemoDB::close();
     AllItemDB::close();
-    if (!runShop(env.path() + "/large", items, rounds, large))
+    if (!runShop(env.path() + "/large", items, rounds, spacing, large))
         return 1;
     MemoDB::close();
     AllItemDB::close();
@@ -235,7 +239,8 @@ int main(int argc, char** argv)
         = startUps(QCoreApplication::applicationDirPath() + "/bench_minimal_window", {}, png, 5);
     const QList<double> tavo = startUps(program, {}, png, 5);
 
-    std::printf("\ncounter against the server executable (out of process), %d rounds of 4 scans\n", rounds);
+    std::printf("\ncounter against the server executable (out of process), %d rounds of 4 scans, %d ms apart\n", rounds,
+                spacing);
     std::printf("  %-40s median %7.1f ms (worst %7.1f) | at 46 items %7.1f ms\n", "Enter to sale dialog at 100k",
                 bench::median(large.toDialog), bench::worst(large.toDialog), bench::median(small.toDialog));
     std::printf("  %-40s median %7.1f ms (worst %7.1f) | at 46 items %7.1f ms | goal 20 ms\n",

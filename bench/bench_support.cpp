@@ -315,7 +315,7 @@ private:
 } // namespace
 
 QList<double> scanToMemoLine(HomeView& view, MemoNotifier& memoNotifier, const QStringList& barcodes, int rounds,
-                             QList<double>* toDialog, Preferences* memoPreferences)
+                             QList<double>* toDialog, Preferences* memoPreferences, int spacingMs)
 {
     auto* search = view.findChild<QLineEdit*>("searchBox");
     QList<double> ms;
@@ -325,7 +325,7 @@ QList<double> scanToMemoLine(HomeView& view, MemoNotifier& memoNotifier, const Q
             if (memoPreferences)
                 memoPreferences->removeAll({ QStringLiteral("memo_sell_date"), QStringLiteral("memo_running_mode") });
             search->clear();
-            QTest::qWait(5);
+            QTest::qWait(spacingMs);
             QTest::keyClicks(search, code);
             QElapsedTimer t;
             t.start();

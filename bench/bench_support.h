@@ -182,9 +182,10 @@ void clearMemo(MemoNotifier& memoNotifier);
 /// Milliseconds from Enter after each typed barcode until the counter's memo has painted its line (SALE by Enter in the
 /// quantity), `rounds` times over; `toDialog` gets the part up to the sale dialog. `memoNotifier` is the counter's.
 /// With the counter's `memoPreferences`, each scan is the first line of a new memo, as Save & New leaves it (no
-/// sale date or running mode kept); without, every scan after the first adds to a memo already dated.
+/// sale date or running mode kept); without, every scan after the first adds to a memo already dated. Each scan's
+/// keystrokes start `spacingMs` after the last line was painted (a scanner's spacing is a few hundred ms).
 QList<double> scanToMemoLine(HomeView& view, MemoNotifier& memoNotifier, const QStringList& barcodes, int rounds,
-                             QList<double>* toDialog, Preferences* memoPreferences = nullptr);
+                             QList<double>* toDialog, Preferences* memoPreferences = nullptr, int spacingMs = 5);
 
 bool spinUntil(const std::function<bool()>& done);
 

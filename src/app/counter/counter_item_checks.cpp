@@ -42,11 +42,25 @@ QCoro::Task<CounterItemChecks::Prices> CounterItemChecks::checkPrices(CounterBac
     const QJsonObject row = rows.first().toObject();
     p.dpr = colText(row, QStringLiteral("dpr")).trimmed();
     p.sfx = colText(row, QStringLiteral("sfx")).trimmed();
+    p.updatedAt = colText(row, QStringLiteral("updated_at")).trimmed();
     const auto prices = CounterSearch::readPrices(p.dpr, p.sfx);
     p.outcome = prices ? PriceOutcome::Valid : PriceOutcome::Invalid;
     if (prices)
         std::tie(p.mrp, p.buy) = *prices;
     co_return p;
+}
+
+bool CounterItemChecks::cacheCurrent(const QString& ownerUid, const QString& itemId, const QString& updatedAt)
+{
+    if (updatedAt.isEmpty())
+        return false;
+    try {
+        const auto cached = AllItemDB::getItemById(itemId.trimmed(), ownerUid);
+        return cached && sameInstant(ItemRecord::text(*cached, QStringLiteral("updated_at")).trimmed(), updatedAt);
+    } catch (const std::exception& e) {
+        qCDebug(lcCounter).noquote() << "Item cache read error: " + QString::fromUtf8(e.what());
+    }
+    return false;
 }
 
 QCoro::Task<QVariantMap> CounterItemChecks::refresh(CounterBackend* backend, QString ownerUid, QVariantMap record)

@@ -23,10 +23,16 @@ public:
         /// The two read as numbers, once, when Valid.
         double mrp = 0;
         double buy = 0;
+        /// The row's `updated_at` as the same read gave it.
+        QString updatedAt;
     };
 
     /// Reads the item's current `dpr` and `sfx`. Throws when the backend cannot be asked.
     static QCoro::Task<Prices> checkPrices(CounterBackend* backend, QString ownerUid, QString itemId);
+
+    /// Whether the item cache holds the item as of `updatedAt` (the backend's, just read): then refresh() would only
+    /// ask the backend again for what the price check has just read.
+    static bool cacheCurrent(const QString& ownerUid, const QString& itemId, const QString& updatedAt);
 
     /// The record with the backend's current prices; re-read in full (and re-cached) only when the backend's
     /// `updated_at` differs from the cached one. Never throws: on failure the record comes back as it was.

@@ -418,7 +418,10 @@ QCoro::Task<bool> HomeView::selectAt(int index, bool warnDuplicate)
     m_selectedIndex = index;
     openDialogFor(copy);
     restyleCards();
-    refreshInBackground(copy);
+    // A scan's search has just cached the row as the backend holds it: asking again would only race the SALE
+    // the cashier presses next for the same server.
+    if (!CounterItemChecks::cacheCurrent(owner, itemId, prices.updatedAt))
+        refreshInBackground(copy);
     co_return true;
 }
 

@@ -234,6 +234,17 @@ std::optional<QString> SaleDialogPanel::refusal(bool sale, const SaleEntryInput&
     return SaleEntry::modeConflict(sale, MemoRunningMode::getMode(*m_services.preferences), SaleEntry::memoLineCount());
 }
 
+void SaleDialogPanel::tellMemoChanged(const QPointer<SaleDialogPanel>& self, const CounterServices& services)
+{
+    // Once per line: each signal reloads the memo, its rows and the counter's marks on the window's thread, and
+    // a second one right after the first cost a scan a few milliseconds for nothing. The counter's own signal
+    // carries it while the panel is here; once the panel is gone, the memo still hears.
+    if (self && self->m_onMemoChanged)
+        self->m_onMemoChanged();
+    else
+        services.memoNotifier->notify();
+}
+
 QCoro::Task<> SaleDialogPanel::handleSale()
 {
     if (m_busy)
@@ -259,14 +270,12 @@ QCoro::Task<> SaleDialogPanel::handleSale()
     bool earlierFinished = false;
     try {
         co_await CounterSale::sell(m_backend, services.preferences, input, m_userName);
-        if (self && m_onMemoChanged)
-            m_onMemoChanged();
+        tellMemoChanged(self, services);
         if (self && m_onClose) {
             m_onClose();
             if (self)
                 m_closed = true;
         }
-        services.memoNotifier->notify();
         MemoRunningMode::setMode(*services.preferences, MemoRunningMode::kSell);
     } catch (const CounterSale::EarlierSaleFinished& e) {
         error = QString::fromUtf8(e.what());
@@ -305,14 +314,12 @@ void SaleDialogPanel::handleOnlyMemo()
         m_busy = true;
         m_sale->setEnabled(false);
         CounterSale::memoOnly(*services.preferences, input, m_userName);
-        if (m_onMemoChanged)
-            m_onMemoChanged();
+        tellMemoChanged(self, services);
         if (self && m_onClose) {
             m_onClose();
             if (self)
                 m_closed = true;
         }
-        services.memoNotifier->notify();
         MemoRunningMode::setMode(*services.preferences, MemoRunningMode::kMemo);
     } catch (const std::exception& e) {
         qCDebug(lcCheckout).noquote() << "Background only memo error: " + QString::fromUtf8(e.what());

@@ -63,6 +63,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    /// The memo told of a line added, whether or not this panel outlived the step that added it.
+    static void tellMemoChanged(const QPointer<SaleDialogPanel>& self, const CounterServices& services);
     SaleEntryInput currentInput() const;
     /// Why the line can't go onto the memo now, or nothing; raises when the memo's mode can't be read.
     std::optional<QString> refusal(bool sale, const SaleEntryInput& input) const;

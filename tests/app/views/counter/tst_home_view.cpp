@@ -406,11 +406,13 @@ private slots:
     }
 
     // A price the backend holds as "12.50" is shown so on the card, also once the selection's price check and
-    // freshness check have rewritten it.
+    // freshness check have rewritten it. The row changes on the backend after the search, so the freshness check
+    // has something to re-read (a row cached as the backend holds it is not asked for again).
     void cardShowsThePriceAsTheBackendHoldsIt()
     {
-        const QJsonObject row = itemRow("x", "napx", {}, "12.50");
+        QJsonObject row = itemRow("x", "napx", {}, "12.50");
         m_backend->searchRows["napx"] = QJsonArray { row };
+        row.insert("updated_at", "2025-01-02T00:00:00+00:00");
         m_backend->items["x"] = row;
         const auto priceOfFirstCard = [this] {
             const auto shown = cards();

@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(rows[0].value("sell_date").toString(), QDate::currentDate().toString("yyyy-MM-dd"));
         QCOMPARE(m_closed, 1);
         QCOMPARE(m_changed, 1);
-        QCOMPARE(notified.count(), 2); // through the counter and directly
+        QCOMPARE(notified.count(), 1); // once: every signal reloads the whole memo
         QCOMPARE(MemoRunningMode::getMode(m_counter->preferences()), std::optional<QString>("sell"));
     }
 
