@@ -190,8 +190,9 @@ private slots:
         QTRY_VERIFY(!page->isLoading());
         const QScrollBar* bar = page->findChild<QScrollArea*>("historyList")->verticalScrollBar();
         for (int i = 0; i < 4; ++i) {
-            // The last page's cards are laid out: the list scrolls further (or not at all: its end is near at
-            // once), or there is nothing more to load.
+            // The last page's cards are shown and laid out: the list scrolls further (or not at all: its end is
+            // near at once), or there is nothing more to load.
+            QTRY_COMPARE(page->findChildren<QWidget*>("historyCard").size(), page->rows().size());
             QTRY_VERIFY(!page->hasMore() || bar->maximum() > bar->value() || bar->maximum() == 0);
             scrollToEnd(*page);
             QTRY_VERIFY(!page->isLoadingMore());
