@@ -3,6 +3,7 @@
 
 #include "local_backend/applied_keys.h"
 #include "local_backend/counter_rows.h"
+#include "local_backend/customer_due_rows.h"
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 #include "local_backend/memo_headers.h"
@@ -279,10 +280,8 @@ double customerDueOf(CallContext& ctx, const QString& mobile)
 {
     if (mobile.trimmed().isEmpty())
         return 0;
-    const QJsonArray persons = ctx.backend->rows(QStringLiteral("customer_due"),
-                                                 { { QStringLiteral("uid"), ctx.uid },
-                                                   { QStringLiteral("customer"), QStringLiteral("person") },
-                                                   { QStringLiteral("mobile"), mobile.trimmed() } });
+    const QJsonArray persons = ctx.backend->rows(
+        QStringLiteral("customer_due"), CustomerDueRows::match(ctx.uid, QStringLiteral("person"), mobile.trimmed()));
     return persons.isEmpty()
         ? 0.0
         : std::max(0.0, round3(persons.first().toObject().value(QStringLiteral("amount")).toDouble()));
@@ -703,9 +702,7 @@ QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonO
     if (!(pending > 0))
         throw Fault(409, QStringLiteral("No due collected by a return of memo %1 is left to record.").arg(memoId));
 
-    const QJsonObject person { { QStringLiteral("uid"), ctx.uid },
-                               { QStringLiteral("customer"), QStringLiteral("person") },
-                               { QStringLiteral("mobile"), mobile } };
+    const QJsonObject person = CustomerDueRows::match(ctx.uid, QStringLiteral("person"), mobile);
     const QJsonArray persons = ctx.backend->rows(table, person);
     double due = 0;
     if (persons.isEmpty()) {
