@@ -10,6 +10,25 @@
 #include <algorithm>
 #include <functional>
 
+namespace localbackend {
+
+namespace {
+
+/// Writes `values` over the row of `key`, inserting the row when there is none.
+void putRow(LocalStore& store, const QString& table, const QJsonObject& key, const QJsonObject& values)
+{
+    if (!store.updateRows(table, key, values).isEmpty())
+        return;
+    QJsonObject row = key;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        row.insert(it.key(), it.value());
+    store.insertRow(table, row);
+}
+
+} // namespace
+
+} // namespace localbackend
+
 namespace localbackend::OpenSales {
 
 namespace {
@@ -39,11 +58,7 @@ void store(CallContext& ctx, const QString& itemId, double qty)
         ctx.store->deleteRows(kTable, key);
         return;
     }
-    if (ctx.store->updateRows(kTable, key, { { kQty, qty } }).isEmpty()) {
-        QJsonObject row = key;
-        row.insert(kQty, qty);
-        ctx.store->insertRow(kTable, row);
-    }
+    putRow(*ctx.store, kTable, key, { { kQty, qty } });
 }
 
 } // namespace
@@ -177,13 +192,7 @@ void keep(CallContext& ctx, const QString& itemId, const Figures& f)
         ctx.store->deleteRows(kTable, key);
         return;
     }
-    const QJsonObject values { { kQty, f.qty }, { kCsp, std::max(0.0, f.csp) } };
-    if (ctx.store->updateRows(kTable, key, values).isEmpty()) {
-        QJsonObject row = key;
-        for (auto it = values.begin(); it != values.end(); ++it)
-            row.insert(it.key(), it.value());
-        ctx.store->insertRow(kTable, row);
-    }
+    putRow(*ctx.store, kTable, key, { { kQty, f.qty }, { kCsp, std::max(0.0, f.csp) } });
 }
 
 /// Moves the lines' figures into (sign 1) or out of (sign -1) the uncounted ones; out of them, each item must hold
@@ -294,14 +303,7 @@ void raise(LocalStore& store, const QString& table, const QHash<OwnerItem, doubl
         QJsonObject values { { QStringLiteral("qty"), ledger } };
         if (table == QLatin1String("uncounted_sale"))
             values.insert(QStringLiteral("csp"), std::max(0.0, round3(csp.value(it.key()))));
-        if (rows.isEmpty()) {
-            QJsonObject row = key;
-            for (auto v = values.begin(); v != values.end(); ++v)
-                row.insert(v.key(), v.value());
-            store.insertRow(table, row);
-        } else {
-            store.updateRows(table, key, values);
-        }
+        putRow(store, table, key, values);
     }
 }
 
