@@ -330,8 +330,9 @@ QList<double> scanToMemoLine(HomeView& view, MemoNotifier& memoNotifier, const Q
             QElapsedTimer t;
             t.start();
             QTest::keyClick(search, Qt::Key_Return);
+            // The window's thread waits as it does in a shop, asleep until an event comes.
             while (!view.saleDialog() && t.elapsed() < 10000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             if (!view.saleDialog()) {
                 std::printf("   %s: no sale dialog\n", qPrintable(code));
                 continue;
@@ -342,7 +343,7 @@ QList<double> scanToMemoLine(HomeView& view, MemoNotifier& memoNotifier, const Q
             QTest::keyClick(qty, Qt::Key_Return);
             // Until the line is on screen: made, laid out and painted.
             while (!painted.seen && t.elapsed() < 10000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             ms << bench::msSince(t);
         }
     }

@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QDebug>
 
+#include <qcorosignal.h>
+
 namespace {
 
 QString colText(const QJsonObject& row, const QString& key)
@@ -27,6 +29,18 @@ bool sameInstant(const QString& a, const QString& b)
     if (!db.isValid())
         db = QDateTime::fromString(QString(b).replace(u' ', u'T'), Qt::ISODateWithMs);
     return da.isValid() && db.isValid() && da.toUTC() == db.toUTC();
+}
+
+// The item's whole backend row as the cache keeps it, with the prices the check read.
+QVariantMap cacheRow(const QString& ownerUid, const QString& itemId, const QJsonObject& row, const QString& dpr,
+                     const QString& sfx)
+{
+    QVariantMap fresh = ItemRecord::fromBackendRow(row);
+    fresh.insert(QStringLiteral("iid"), itemId);
+    fresh.insert(QStringLiteral("dpr"), dpr);
+    fresh.insert(QStringLiteral("sfx"), sfx);
+    AllItemDB::upsertItem(fresh, itemId, ownerUid, colText(row, QStringLiteral("updated_at")));
+    return fresh;
 }
 
 } // namespace
@@ -87,17 +101,25 @@ QCoro::Task<QVariantMap> CounterItemChecks::refresh(CounterBackend* backend, QSt
             = co_await backend->readItem(ownerUid, itemId, QStringLiteral("item_id,htl,jfx,data,updated_at"));
         if (full.isEmpty())
             co_return withPrices;
-        const QJsonObject row = full.first().toObject();
-        QVariantMap fresh = ItemRecord::fromBackendRow(row);
-        fresh.insert(QStringLiteral("iid"), itemId);
-        fresh.insert(QStringLiteral("dpr"), dpr);
-        fresh.insert(QStringLiteral("sfx"), sfx);
-        AllItemDB::upsertItem(fresh, itemId, ownerUid, colText(row, QStringLiteral("updated_at")));
-        co_return fresh;
+        co_return cacheRow(ownerUid, itemId, full.first().toObject(), dpr, sfx);
     } catch (const std::exception& e) {
         qCDebug(lcCounter).noquote() << "Item timestamp refresh error: " + QString::fromUtf8(e.what());
     }
     co_return record;
+}
+
+std::optional<QVariantMap> CounterItemChecks::refreshFromRow(const QString& ownerUid, const QString& itemId,
+                                                             const QJsonObject& row, const Prices& prices)
+{
+    const QString rowAt = colText(row, QStringLiteral("updated_at")).trimmed();
+    if (prices.updatedAt.isEmpty() || !sameInstant(rowAt, prices.updatedAt))
+        return std::nullopt;
+    try {
+        return cacheRow(ownerUid, itemId.trimmed(), row, prices.dpr, prices.sfx);
+    } catch (const std::exception& e) {
+        qCDebug(lcCounter).noquote() << "Item timestamp refresh error: " + QString::fromUtf8(e.what());
+    }
+    return std::nullopt;
 }
 
 QString CounterItemChecks::snackNoRow()
@@ -113,4 +135,36 @@ QString CounterItemChecks::snackInvalid()
 QString CounterItemChecks::snackFailed()
 {
     return QStringLiteral("Database থেকে DPR/SFX যাচাই করা যায়নি। ইন্টারনেট পরীক্ষা করে আবার চেষ্টা করুন।");
+}
+
+PriceReadAhead::PriceReadAhead(QString itemId)
+    : m_itemId(std::move(itemId))
+{
+}
+
+std::shared_ptr<PriceReadAhead> PriceReadAhead::start(CounterBackend* backend, QString ownerUid, QString itemId)
+{
+    std::shared_ptr<PriceReadAhead> read(new PriceReadAhead(std::move(itemId)));
+    run(read, backend, std::move(ownerUid)); // holds the read until its answer is in
+    return read;
+}
+
+QCoro::Task<> PriceReadAhead::run(std::shared_ptr<PriceReadAhead> self, CounterBackend* backend, QString ownerUid)
+{
+    try {
+        self->m_prices = co_await CounterItemChecks::checkPrices(backend, ownerUid, self->m_itemId);
+    } catch (...) {
+        self->m_error = std::current_exception();
+    }
+    self->m_answered = true;
+    emit self->answered();
+}
+
+QCoro::Task<CounterItemChecks::Prices> PriceReadAhead::prices()
+{
+    if (!m_answered)
+        co_await qCoro(this, &PriceReadAhead::answered);
+    if (m_error)
+        std::rethrow_exception(m_error);
+    co_return m_prices;
 }

@@ -2,10 +2,16 @@
 
 #include "core_export.h"
 
+#include <QJsonObject>
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
 
 #include <qcorotask.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
 
 class CounterBackend;
 
@@ -38,7 +44,41 @@ public:
     /// `updated_at` differs from the cached one. Never throws: on failure the record comes back as it was.
     static QCoro::Task<QVariantMap> refresh(CounterBackend* backend, QString ownerUid, QVariantMap record);
 
+    /// refresh()'s outcome for a stale cache when the item's whole row is in hand already (the search has just
+    /// read it): the row as of the price check's `updated_at` is what refresh() would read again, so it is cached
+    /// and returned with the checked prices. None when the row is of another moment; refresh() then reads it.
+    static std::optional<QVariantMap> refreshFromRow(const QString& ownerUid, const QString& itemId,
+                                                     const QJsonObject& row, const Prices& prices);
+
     static QString snackNoRow();
     static QString snackInvalid();
     static QString snackFailed();
+};
+
+/// A price check sent before its item is selected. A scanned code finds its item in the cache at once, so the
+/// check for the item the search will select goes out beside the search instead of after its answer; the
+/// selection that follows that search takes it when it selects the same item, and every other selection reads
+/// the prices itself.
+class CORVANTA_CORE_EXPORT PriceReadAhead : public QObject
+{
+    Q_OBJECT
+public:
+    /// Sends the check for `itemId` at once.
+    static std::shared_ptr<PriceReadAhead> start(CounterBackend* backend, QString ownerUid, QString itemId);
+
+    QString itemId() const { return m_itemId; }
+    /// The check's answer, waited for when it is still out; throws what the check threw.
+    QCoro::Task<CounterItemChecks::Prices> prices();
+
+signals:
+    void answered();
+
+private:
+    explicit PriceReadAhead(QString itemId);
+    static QCoro::Task<> run(std::shared_ptr<PriceReadAhead> self, CounterBackend* backend, QString ownerUid);
+
+    QString m_itemId;
+    bool m_answered = false;
+    CounterItemChecks::Prices m_prices;
+    std::exception_ptr m_error;
 };

@@ -3,6 +3,9 @@
 #include "core_export.h"
 
 #include "shared/item_record.h"
+
+#include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -10,7 +13,12 @@
 
 #include <qcorotask.h>
 
+#include <memory>
+#include <optional>
+
 class CounterBackend;
+class PriceReadAhead;
+struct AllItemRow;
 
 /// The counter's search box behind the screen: the 150 ms delay, the backend and cache searches run
 /// together, and "latest search wins" (an overtaken search changes nothing).
@@ -44,6 +52,13 @@ public:
     /// Index of the first result whose item has no line on the memo, -1 for none.
     int firstNotOnMemo() const;
 
+    /// The backend's row of a listed item as the last applied search read it.
+    std::optional<QJsonObject> backendRow(const QString& itemId) const;
+
+    /// The price check the last applied search sent ahead for the item it is likely to select (none for a query
+    /// too short to select by itself), handed over once: later selections read the prices afresh.
+    std::shared_ptr<PriceReadAhead> takePriceReadAhead();
+
     static QString startMessage();
 
 signals:
@@ -54,6 +69,8 @@ signals:
 
 private:
     void reset(const QString& message);
+    void sendPriceCheckAhead(const QString& owner, const QList<AllItemRow>& cached);
+    static bool onMemo(const QString& itemId);
 
     CounterBackend* m_backend = nullptr;
     QTimer m_delay;
@@ -63,4 +80,6 @@ private:
     bool m_busy = false;
     QString m_message;
     QString m_lastQuery;
+    std::shared_ptr<PriceReadAhead> m_priceReadAhead;
+    QHash<QString, QJsonObject> m_backendRows; // by trimmed item id
 };

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -15,6 +16,13 @@ std::unique_ptr<SqliteDb>& handle()
 {
     static std::unique_ptr<SqliteDb> db;
     return db;
+}
+
+// Whether the open log is a write-ahead log, which keeps its writes in order.
+bool& writeAhead()
+{
+    static bool wal = false;
+    return wal;
 }
 
 bool hasTable(SqliteDb& db, const QString& name)
@@ -59,6 +67,10 @@ SqliteDb& database()
     } catch (const SqliteError&) {
         // A folder that cannot hold the log (a network share) keeps the rollback journal: slower, still durable.
     }
+    writeAhead() = fresh->scalar(QStringLiteral("PRAGMA journal_mode"))
+                       .toString()
+                       .compare(QLatin1String("wal"), Qt::CaseInsensitive)
+        == 0;
     fresh->exec(QStringLiteral("PRAGMA synchronous=FULL"));
     fresh->exec(
         QStringLiteral("CREATE TABLE IF NOT EXISTS operation_step ("
@@ -77,6 +89,39 @@ SqliteDb& database()
     db = std::move(fresh);
     return *db;
 }
+
+/// A write that need not be flushed before the program goes on, because nothing is sent on its strength: a
+/// step's answer noted, an operation forgotten, values captured before the first step is noted as sent. The
+/// write-ahead log keeps writes in order, so the next flushed write (a step noted as sent, before its call) puts
+/// it on the disk too; a power cut before that leaves the log as a kill just before this write would, which
+/// every operation finishes already (a step without its answer is sent again under its key). A rollback journal
+/// is flushed on every write.
+class Unflushed
+{
+public:
+    explicit Unflushed(SqliteDb& db)
+        : m_db(writeAhead() ? &db : nullptr)
+    {
+        if (m_db)
+            m_db->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
+    ~Unflushed()
+    {
+        if (!m_db)
+            return;
+        try {
+            m_db->exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        } catch (const SqliteError&) {
+            // The handle is dropped: reopened, it flushes every write again.
+            handle().reset();
+        }
+    }
+    Unflushed(const Unflushed&) = delete;
+    Unflushed& operator=(const Unflushed&) = delete;
+
+private:
+    SqliteDb* m_db;
+};
 
 QStringList column(const QList<QVariantMap>& rows, const QString& name)
 {
@@ -108,9 +153,11 @@ bool OperationStepLog::isDone(const QString& kind, const QString& id, const QStr
 
 void OperationStepLog::markDone(const QString& kind, const QString& id, const QString& fingerprint, const QString& step)
 {
-    database().run(QStringLiteral("INSERT OR REPLACE INTO operation_step (kind, op_id, fingerprint, step, done_at) "
-                                  "VALUES (?, ?, ?, ?, ?)"),
-                   { kind, id, fingerprint, step, QDateTime::currentDateTime().toString(Qt::ISODateWithMs) });
+    SqliteDb& db = database();
+    const Unflushed unflushed(db);
+    db.run(QStringLiteral("INSERT OR REPLACE INTO operation_step (kind, op_id, fingerprint, step, done_at) "
+                          "VALUES (?, ?, ?, ?, ?)"),
+           { kind, id, fingerprint, step, QDateTime::currentDateTime().toString(Qt::ISODateWithMs) });
 }
 
 QStringList OperationStepLog::doneSteps(const QString& kind, const QString& id)
@@ -121,10 +168,14 @@ QStringList OperationStepLog::doneSteps(const QString& kind, const QString& id)
         QStringLiteral("step"));
 }
 
-void OperationStepLog::setValues(const QString& kind, const QString& id, const QJsonObject& values)
+void OperationStepLog::setValues(const QString& kind, const QString& id, const QJsonObject& values, Flush flush)
 {
-    database().run(QStringLiteral("INSERT OR REPLACE INTO operation_values (kind, op_id, captured) VALUES (?, ?, ?)"),
-                   { kind, id, QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)) });
+    SqliteDb& db = database();
+    std::optional<Unflushed> unflushed;
+    if (flush == Flush::WithNextSent)
+        unflushed.emplace(db);
+    db.run(QStringLiteral("INSERT OR REPLACE INTO operation_values (kind, op_id, captured) VALUES (?, ?, ?)"),
+           { kind, id, QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)) });
 }
 
 std::optional<QJsonObject> OperationStepLog::valuesOf(const QString& kind, const QString& id)
@@ -153,6 +204,7 @@ QStringList OperationStepLog::ids(const QString& kind)
 void OperationStepLog::clear(const QString& kind, const QString& id)
 {
     SqliteDb& db = database();
+    const Unflushed unflushed(db);
     SqliteTransaction tx(db);
     for (const char* table : { "operation_step", "operation_sent", "operation_attempt", "operation_values" })
         db.run(QStringLiteral("DELETE FROM %1 WHERE kind = ? AND op_id = ?").arg(QLatin1String(table)), { kind, id });

@@ -10,7 +10,7 @@
 
 /// The steps already done of a save that calls the backend several times (a checkout, a purchase, a return, a
 /// transfer, a money entry), kept per operation kind and id in `checkout_steps.db` beside the counter's stores.
-/// Each step is committed to disk before the next one starts, so a save retried after a failure or a killed
+/// Each step is noted on the disk before its call goes out, so a save retried after a failure or a killed
 /// program skips what the backend already holds instead of applying it twice. Beside the steps the operation
 /// keeps the values it captured before its first step, so a retry sends exactly what the first attempt sent.
 ///
@@ -39,17 +39,26 @@ public:
     /// The fingerprint the operation's steps were recorded for, if any step was.
     static std::optional<QString> fingerprintOf(const QString& kind, const QString& id);
     static bool isDone(const QString& kind, const QString& id, const QString& step);
+    /// Not flushed by itself: until a later step is noted as sent, a power cut may leave the step sent and not
+    /// done, to be sent again under its key.
     static void markDone(const QString& kind, const QString& id, const QString& fingerprint, const QString& step);
     static QStringList doneSteps(const QString& kind, const QString& id);
 
-    /// Keeps the values the operation captured (replacing earlier ones), durably.
-    static void setValues(const QString& kind, const QString& id, const QJsonObject& values);
+    enum class Flush {
+        Now,
+        /// On the disk with the next step noted as sent, before that step's call: values captured before the first
+        /// step need nothing sooner.
+        WithNextSent,
+    };
+    /// Keeps the values the operation captured (replacing earlier ones).
+    static void setValues(const QString& kind, const QString& id, const QJsonObject& values, Flush flush = Flush::Now);
     /// The captured values, if any were kept.
     static std::optional<QJsonObject> valuesOf(const QString& kind, const QString& id);
 
     /// Ids of this kind with recorded steps, an attempt or captured values.
     static QStringList ids(const QString& kind);
-    /// Forgets everything of the operation.
+    /// Forgets everything of the operation. Not flushed by itself: a power cut may bring back an operation whose
+    /// steps are all done, which finishes again without sending them.
     static void clear(const QString& kind, const QString& id);
     /// Releases the handle (tests; a Documents folder that moved).
     static void close();

@@ -101,14 +101,15 @@ std::optional<ResumableOperation::Record> ResumableOperation::load(const QString
     return record;
 }
 
-void ResumableOperation::save(const Record& record) const
+void ResumableOperation::save(const Record& record, OperationStepLog::Flush flush) const
 {
     OperationStepLog::setValues(logKind(), record.operationId,
                                 { { kSubject, record.entry.subject },
                                   { kTotal, record.entry.total },
                                   { kAmounts, splitToJson(record.entry.amounts) },
                                   { kValues, record.entry.values },
-                                  { kNotes, record.notes } });
+                                  { kNotes, record.notes } },
+                                flush);
 }
 
 std::optional<ResumableOperation::Record> ResumableOperation::pending(const QString& subject) const
@@ -190,7 +191,8 @@ QCoro::Task<bool> ResumableOperation::execute(Entry entry, bool resumeOnly, Body
         m_record = Record {
             m_kind + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces), std::move(entry), {}, {}, {}
         };
-        save(m_record); // on disk before the first call
+        // On the disk before the first call: its step is noted as sent, and flushed, before it goes out.
+        save(m_record, OperationStepLog::Flush::WithNextSent);
     }
 
     std::exception_ptr failure;

@@ -2,6 +2,7 @@
 
 #include "core/log_categories.h"
 #include "core_export.h"
+#include "shared/operation_step_log.h"
 #include "shared/payment_split_service.h"
 
 #include <QJsonObject>
@@ -129,7 +130,7 @@ private:
     backend::SupabaseClient* client() const;
     QString logKind() const;
     std::optional<Record> load(const QString& id) const;
-    void save(const Record& record) const;
+    void save(const Record& record, OperationStepLog::Flush flush = OperationStepLog::Flush::Now) const;
     QCoro::Task<> takeBack(Record record);
     QCoro::Task<bool> execute(Entry entry, bool resumeOnly, Body body);
 

@@ -4,6 +4,7 @@
 #include "backend/value_text.h"
 #include "core/log_categories.h"
 #include "ui/app_theme.h"
+#include "ui/common/busy_indicator.h"
 #include "utils/session_guard.h"
 
 #include "common/sqlite_db.h"
@@ -31,7 +32,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -170,14 +170,14 @@ void HomeView::build()
     m_message->setObjectName(QStringLiteral("resultsMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     AppTheme::setRole(m_message, AppTheme::Role::bigText);
-    auto* busy = new QProgressBar;
+    // A spinner: a scan's search is answered within a few milliseconds, and a bar across the pane costs several
+    // to paint, on the window's thread, while the answer waits.
+    auto* busy = new BusyIndicator;
     busy->setObjectName(QStringLiteral("searchBusy"));
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
     auto* busyPage = new QWidget;
     auto* busyLayout = new QVBoxLayout(busyPage);
     busyLayout->addStretch(1);
-    busyLayout->addWidget(busy);
+    busyLayout->addWidget(busy, 0, Qt::AlignCenter);
     busyLayout->addStretch(1);
     m_resultList = new QScrollArea;
     m_resultList->setObjectName(QStringLiteral("resultList"));
@@ -333,6 +333,8 @@ void HomeView::restyleCards()
 
 void HomeView::onSearchApplied(const QString& query)
 {
+    // Taken whatever follows: a check sent ahead serves this search's own selection or nothing.
+    std::shared_ptr<PriceReadAhead> ahead = m_runner->takePriceReadAhead();
     if (query.size() < CounterSearch::kAutoSelectLength || m_runner->results().isEmpty())
         return;
     int index = -1;
@@ -342,7 +344,7 @@ void HomeView::onSearchApplied(const QString& query)
         qCDebug(lcCounter).noquote() << "Auto select error: " + QString::fromUtf8(e.what());
     }
     if (index >= 0)
-        selectAt(index, false);
+        selectAt(index, false, std::move(ahead));
 }
 
 void HomeView::clearSelection()
@@ -357,7 +359,7 @@ void HomeView::clearSelection()
     restyleCards();
 }
 
-QCoro::Task<bool> HomeView::selectAt(int index, bool warnDuplicate)
+QCoro::Task<bool> HomeView::selectAt(int index, bool warnDuplicate, std::shared_ptr<PriceReadAhead> ahead)
 {
     QPointer<HomeView> self(this);
     const auto results = m_runner->results();
@@ -385,7 +387,10 @@ QCoro::Task<bool> HomeView::selectAt(int index, bool warnDuplicate)
     CounterItemChecks::Prices prices;
     QString error;
     try {
-        prices = co_await CounterItemChecks::checkPrices(m_backend, owner, itemId);
+        if (ahead && ahead->itemId() == itemId)
+            prices = co_await ahead->prices();
+        else
+            prices = co_await CounterItemChecks::checkPrices(m_backend, owner, itemId);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
@@ -420,8 +425,20 @@ QCoro::Task<bool> HomeView::selectAt(int index, bool warnDuplicate)
     restyleCards();
     // A scan's search has just cached the row as the backend holds it: asking again would only race the SALE
     // the cashier presses next for the same server.
-    if (!CounterItemChecks::cacheCurrent(owner, itemId, prices.updatedAt))
-        refreshInBackground(copy);
+    if (CounterItemChecks::cacheCurrent(owner, itemId, prices.updatedAt))
+        co_return true;
+    // The search has just read the item's whole row: as of the price check, it is the record the freshness check
+    // would read once more. It is cached and shown once the dialog is on screen.
+    if (const std::optional<QJsonObject> row = m_runner->backendRow(itemId)) {
+        QTimer::singleShot(0, this, [this, owner, itemId, row = *row, prices, copy] {
+            if (const auto fresh = CounterItemChecks::refreshFromRow(owner, itemId, row, prices))
+                showFresh(StockItem::fromRecord(*fresh));
+            else
+                refreshInBackground(copy);
+        });
+        co_return true;
+    }
+    refreshInBackground(copy);
     co_return true;
 }
 
@@ -454,11 +471,15 @@ QCoro::Task<> HomeView::refreshInBackground(StockItem item)
     // The check reads and writes the item cache, which holds records.
     const StockItem fresh
         = StockItem::fromRecord(co_await CounterItemChecks::refresh(m_backend, owner, item.toRecord()));
-    if (!self)
-        co_return;
+    if (self)
+        showFresh(fresh);
+}
+
+void HomeView::showFresh(const StockItem& fresh)
+{
     try {
         if (!m_runner->replaceResult(fresh))
-            co_return;
+            return;
         const QString& id = fresh.id;
         const auto results = m_runner->results();
         for (int i = 0; i < results.size(); ++i) {

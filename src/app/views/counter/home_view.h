@@ -13,6 +13,7 @@
 #include <qcorotask.h>
 
 class CounterBackend;
+class PriceReadAhead;
 class SessionGuard;
 namespace backend {
 class SupabaseClient;
@@ -61,7 +62,8 @@ public:
     MemoBlankPanel* memoPanel() const { return m_memoPanel; }
 
     /// Tries to select result i; true when the item became selected (and the sale dialog opened).
-    QCoro::Task<bool> selectAt(int index, bool warnDuplicate);
+    /// `ahead`: the price check the search sent for the item it selects, used when it is for this item.
+    QCoro::Task<bool> selectAt(int index, bool warnDuplicate, std::shared_ptr<PriceReadAhead> ahead = {});
 
 signals:
     /// A numpad key the counter passes to the open sale dialog's quantity.
@@ -87,6 +89,8 @@ private:
     void closeDialogToSearch();
     void openDialogFor(const StockItem& item);
     QCoro::Task<> refreshInBackground(StockItem item);
+    /// The freshness check's record in place of the listed one (its card redrawn, the dialog updated).
+    void showFresh(const StockItem& fresh);
     QCoro::Task<> stepSelection(int direction);
     void reloadMemoItems();
     void showSnack(const QString& text);

@@ -114,6 +114,62 @@ private slots:
         QVERIFY(cards().at(0)->isOnMemo());
     }
 
+    // A scan whose item is cached: its price check goes out with the search, and the selection that follows
+    // takes it; the row the search read stands in for the freshness check's when it is as of the price check.
+    void scanChecksTheCachedItemsPriceBesideTheSearch()
+    {
+        AllItemDB::upsertItem({ { "isr", "napa" }, { "barcode", "123456789012" }, { "ans", "Old" } }, "a", "owner-1",
+                              "2024-06-01T00:00:00+00:00");
+        m_backend->searchDelayMs["123456789012"] = 40;
+        m_search->setText("123456789012");
+        QTest::keyClick(m_search, Qt::Key_Return);
+        QCOMPARE(m_backend->searchesAnswered, 0);
+        QCOMPARE(m_backend->reads, QStringList { kPriceRead.arg("a") }); // out before the search's answer
+
+        QTRY_VERIFY(m_view->saleDialog());
+        QCOMPARE(m_view->saleDialog()->itemId(), QString("a"));
+        QTRY_COMPARE(AllItemDB::getItemById("a", "owner-1")->value("updated_at").toString(),
+                     QString("2025-01-01T00:00:00+00:00"));
+        QCOMPARE(cachedName("a"), QString("Napa a"));
+        QCOMPARE(m_backend->reads, QStringList { kPriceRead.arg("a") }); // no second check, no full read
+
+        // A later selection reads the prices as they are then.
+        QTest::keyClick(m_view->saleDialog()->findChild<QLineEdit*>("qtyInput"), Qt::Key_Escape);
+        QTRY_VERIFY(!m_view->saleDialog());
+        QVERIFY(QCoro::waitFor(m_view->selectAt(0, true)));
+        QCOMPARE(m_backend->reads.count(kPriceRead.arg("a")), 2);
+    }
+
+    void scanSelectingAnotherItemThanTheCachedOneChecksThatItem()
+    {
+        // The code has moved to item b on the server; the cache still gives it to a.
+        AllItemDB::upsertItem({ { "isr", "napa" }, { "barcode", "123456789012" } }, "a", "owner-1",
+                              "2024-06-01T00:00:00+00:00");
+        m_backend->searchRows["123456789012"] = QJsonArray { itemRow("b", "napaextra", "123456789012") };
+        m_search->setText("123456789012");
+        QTest::keyClick(m_search, Qt::Key_Return);
+        QTRY_VERIFY(m_view->saleDialog());
+        QCOMPARE(m_view->saleDialog()->itemId(), QString("b"));
+        QVERIFY(m_backend->reads.contains(kPriceRead.arg("b")));
+    }
+
+    void itemChangedAfterTheSearchIsReadAgainInFull()
+    {
+        AllItemDB::upsertItem({ { "isr", "napa" }, { "barcode", "123456789012" } }, "a", "owner-1",
+                              "2024-06-01T00:00:00+00:00");
+        QJsonObject edited = itemRow("a", "napa", "123456789012");
+        edited["updated_at"] = "2025-02-01T00:00:00+00:00";
+        QJsonObject data = edited["data"].toObject();
+        data["ans"] = "Napa Edited";
+        edited["data"] = data;
+        m_backend->items["a"] = edited; // the search still answers the row of 2025-01-01
+        m_search->setText("123456789012");
+        QTest::keyClick(m_search, Qt::Key_Return);
+        QTRY_VERIFY(m_view->saleDialog());
+        QTRY_COMPARE(cachedName("a"), QString("Napa Edited"));
+        QVERIFY(m_backend->reads.contains("a|item_id,htl,jfx,data,updated_at"));
+    }
+
     void scannedBarcodeWithEveryItemOnMemoSelectsNothingQuietly()
     {
         MemoDB::database().run("INSERT INTO memo_draft (item_id) VALUES ('a'), ('b')");
@@ -517,6 +573,12 @@ private:
         }
         return out.mid(qMax(0, out.size() - m_view->results().size()));
     }
+    static QString cachedName(const QString& itemId)
+    {
+        const auto row = AllItemDB::getItemById(itemId, "owner-1");
+        const QByteArray data = row ? row->value("data").toByteArray() : QByteArray();
+        return QJsonDocument::fromJson(data).object().value("ans").toString();
+    }
     static int memoLines() { return MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(); }
 
     QMessageBox* visibleMessage() const
@@ -526,6 +588,8 @@ private:
                 return box;
         return nullptr;
     }
+
+    static inline const QString kPriceRead = QStringLiteral("%1|item_id,updated_at,data->>dpr,data->>sfx");
 
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<CounterTestServices> m_counter;
