@@ -1,10 +1,12 @@
 #include "auth_gate.h"
 
 #include "backend/supabase_client.h"
+#include "startup_trace.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/navigator.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <qcorotimer.h>
@@ -30,9 +32,16 @@ QCoro::Task<> AuthGate::checkSession()
 {
     QPointer<AuthGate> self(this);
     const bool held = m_sessionHeld;
-    co_await QCoro::sleepFor(kWait);
+    StartupTrace::mark("gate");
+    // A precise timer: a coarse one may run the 600 ms up to 5 % long, all of it added to the user's wait.
+    QTimer wait;
+    wait.setSingleShot(true);
+    wait.setTimerType(Qt::PreciseTimer);
+    wait.start(kWait);
+    co_await wait;
     if (!self || !self->m_navigator)
         co_return;
+    StartupTrace::mark("handover");
     // replace() refuses when the gate's route was removed meanwhile (it may not be deleted yet).
     self->m_navigator->replace(self, held ? QStringLiteral("/home") : QStringLiteral("/signup"));
 }
