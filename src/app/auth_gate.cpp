@@ -2,10 +2,12 @@
 
 #include "backend/supabase_client.h"
 #include "startup_trace.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/navigator.h"
 
 #include <QPointer>
+#include <QSslSocket>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -33,6 +35,13 @@ QCoro::Task<> AuthGate::checkSession()
     QPointer<AuthGate> self(this);
     const bool held = m_sessionHeld;
     StartupTrace::mark("gate");
+    // While the gate waits, nothing is on screen but its spinner: what the next page's first frame would otherwise
+    // wait for is loaded here. The font faces the pages draw with, and the TLS support that the first socket loads
+    // (the session supervision's realtime link makes one right after the main frame's first frame).
+    QTimer::singleShot(0, [] {
+        AppTheme::prepareFonts();
+        QSslSocket::supportsSsl();
+    });
     // A precise timer: a coarse one may run the 600 ms up to 5 % long, all of it added to the user's wait.
     QTimer wait;
     wait.setSingleShot(true);

@@ -61,8 +61,12 @@ bool StartupTrace::eventFilter(QObject* watched, QEvent* event)
             m_counter = widget;
         if ((name == kCounterName || name == kSearchName) && m_counter && !m_checkQueued) {
             m_checkQueued = true;
-            // Queued: the frame being painted reaches the screen before the event loop runs this.
-            QMetaObject::invokeMethod(this, &StartupTrace::checkCounterUsable, Qt::QueuedConnection);
+            // Queued twice: the frame being painted reaches the screen, and whatever was queued while it was painted
+            // (the steps that wait for the first frame) has run, before the check: a key typed meanwhile would wait.
+            QMetaObject::invokeMethod(
+                this,
+                [this] { QMetaObject::invokeMethod(this, &StartupTrace::checkCounterUsable, Qt::QueuedConnection); },
+                Qt::QueuedConnection);
         }
     }
     return QObject::eventFilter(watched, event);
