@@ -10,8 +10,9 @@ class QWidget;
 /// one line per moment of its start, "<moment> <nanoseconds on the steady clock>", and ends once the counter is
 /// usable. The moments: "gate" (the sign-in gate is created and starts its wait), "handover" (the wait is over
 /// and the gate opens the next route) and "counter" (the sales page has painted a frame while its search box holds
-/// the focus, and what waited for that frame has run, so the first key typed lands in it at once). The steady clock is the system's monotonic one, so a parent
-/// that read it before starting the program can subtract. Off (and nothing is watched) unless the variable is set.
+/// the focus, and what waited for that frame has run, so the first key typed lands in it at once). The steady clock is
+/// the system's monotonic one, so a parent that read it before starting the program can subtract. Off (and nothing is
+/// watched) unless the variable is set.
 class StartupTrace : public QObject
 {
     Q_OBJECT
