@@ -57,6 +57,7 @@ void TstNavIcons::drawnInItsStateColourAtTheSizeAsked()
     const QColor normal(0x11, 0x22, 0x33);
     const QColor selected(0xee, 0xdd, 0xcc);
     const QIcon icon = NavIcons::icon(QStringLiteral("box"), normal, selected);
+    QVERIFY(!icon.isNull());
     const QPixmap plain = icon.pixmap(asked, asked, QIcon::Normal);
     const QPixmap chosen = icon.pixmap(asked, asked, QIcon::Selected);
     QCOMPARE(plain.size(), QSize(drawn, drawn));
