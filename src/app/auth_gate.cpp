@@ -1,10 +1,14 @@
 #include "auth_gate.h"
 
 #include "backend/supabase_client.h"
+#include "startup_trace.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/navigator.h"
 
 #include <QPointer>
+#include <QSslSocket>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <qcorotimer.h>
@@ -30,9 +34,23 @@ QCoro::Task<> AuthGate::checkSession()
 {
     QPointer<AuthGate> self(this);
     const bool held = m_sessionHeld;
-    co_await QCoro::sleepFor(kWait);
+    StartupTrace::mark("gate");
+    // While the gate waits, nothing is on screen but its spinner: what the next page's first frame would otherwise
+    // wait for is loaded here. The font faces the pages draw with, and the TLS support that the first socket loads
+    // (the session supervision's realtime link makes one right after the main frame's first frame).
+    QTimer::singleShot(0, [] {
+        AppTheme::prepareFonts();
+        QSslSocket::supportsSsl();
+    });
+    // A precise timer: a coarse one may run the 600 ms up to 5 % long, all of it added to the user's wait.
+    QTimer wait;
+    wait.setSingleShot(true);
+    wait.setTimerType(Qt::PreciseTimer);
+    wait.start(kWait);
+    co_await wait;
     if (!self || !self->m_navigator)
         co_return;
+    StartupTrace::mark("handover");
     // replace() refuses when the gate's route was removed meanwhile (it may not be deleted yet).
     self->m_navigator->replace(self, held ? QStringLiteral("/home") : QStringLiteral("/signup"));
 }

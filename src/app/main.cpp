@@ -6,6 +6,7 @@
 #include "core/app_paths.h"
 #include "core/log_categories.h"
 #include "screenshot_hook.h"
+#include "startup_trace.h"
 #include "ui/app_theme.h"
 #include "ui/main_window.h"
 #include "ui/qt_window_manager.h"
@@ -20,6 +21,7 @@ int corvanta_app_main(int argc, char** argv, const char* dataDir)
     QApplication::setApplicationName(QStringLiteral("Corvanta Tavo"));
     QApplication::setOrganizationName(QStringLiteral("Corvanta"));
     QApplication app(argc, argv);
+    StartupTrace::armFromEnvironment();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppPaths::setDataDir(QString::fromUtf8(dataDir ? dataDir : ""));
     AppTheme::apply(app);

@@ -14,6 +14,7 @@
 #include "sales_records/sales_records_backend.h"
 #include "screens/account_status_screen.h"
 #include "ui/app_theme.h"
+#include "ui/common/first_paint.h"
 #include "ui/nav_icons.h"
 #include "views/counter/home_view.h"
 #include "views/counter/sell_return_view.h"
@@ -425,11 +426,7 @@ void AppShell::showEvent(QShowEvent* event)
         return;
     m_firstFrameSeen = true;
     // After the first frame has been drawn: session supervision starts from here.
-    QPointer<AppShell> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            emit self->firstFrameShown(self.data());
-    });
+    FirstPaint::then(this, [this] { emit firstFrameShown(this); });
 }
 
 bool AppShell::eventFilter(QObject* watched, QEvent* event)

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -32,6 +33,22 @@ void AppTheme::apply(QApplication& app)
 
     app.setStyleSheet(styleSheet());
     DialogFrame::install(app);
+}
+
+void AppTheme::prepareFonts()
+{
+    // The application font in the weights the style sheet and the pages use (normal, 600, bold), at the side
+    // navigation's 9.5 pt, the application's 10 pt and the empty-list message's 16 pt; pixel sizes of the same
+    // faces come cheaply once a face is loaded.
+    const QString sample = QStringLiteral("Corvanta Tavo 0123456789");
+    for (const QFont::Weight weight : { QFont::Normal, QFont::DemiBold, QFont::Bold }) {
+        for (const qreal points : { 9.5, 10.0, 16.0 }) {
+            QFont font = QApplication::font();
+            font.setPointSizeF(points);
+            font.setWeight(weight);
+            QFontMetrics(font).boundingRect(QRect(0, 0, 200, 100), Qt::TextWordWrap, sample);
+        }
+    }
 }
 
 QString AppTheme::styleSheet()

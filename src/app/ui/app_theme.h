@@ -14,6 +14,9 @@ public:
     static void apply(QApplication& app);
     /// The application style sheet that apply() installs.
     static QString styleSheet();
+    /// Loads the font faces the pages draw with, at the sizes the main frame uses most, so that the first page
+    /// shown after the start does not wait for them; the faces stay loaded for the process.
+    static void prepareFonts();
 
     /// Text and line looks a page gives a widget by name ("role" property). Each role's rule covers the widget
     /// alone, not its children.

@@ -1,9 +1,15 @@
 #include "ui/nav_icons.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
+
+#include <algorithm>
 
 namespace {
 
@@ -95,6 +101,70 @@ QPixmap render(const QString& shape, const QColor& color, int size)
     return pixmap;
 }
 
+/// A line icon drawn at the size it is shown at, when it is first shown at that size: the side navigation alone
+/// asks for some twenty icons, and drawing every size of each up front held the main frame's first frame back.
+class ShapeIconEngine final : public QIconEngine
+{
+public:
+    ShapeIconEngine(const QString& shape, const QColor& color, const QColor& selectedColor)
+        : m_shape(shape)
+        , m_color(color)
+        , m_selectedColor(selectedColor)
+    {
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const int side = actualSize(size, mode, state).width();
+        if (side <= 0)
+            return {};
+        const quint64 key = (quint64(side) << 8) | quint64(mode);
+        if (const auto it = m_drawn.constFind(key); it != m_drawn.cend())
+            return *it;
+        QPixmap drawn = render(m_shape, mode == QIcon::Selected ? m_selectedColor : m_color, side);
+        if (mode == QIcon::Disabled || mode == QIcon::Active) {
+            // As an icon made of pixmaps does: the style derives these states from the normal one.
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            drawn = QApplication::style()->generatedIconPixmap(mode, drawn, &option);
+        }
+        m_drawn.insert(key, drawn);
+        return drawn;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        // Never larger than the largest size the icon offers, as an icon made of pixmaps.
+        const int side = std::min({ size.width(), size.height(), kLargest });
+        return { side, side };
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        QPixmap drawn = pixmap(rect.size() * ratio, mode, state);
+        drawn.setDevicePixelRatio(ratio);
+        const QSize shown = drawn.deviceIndependentSize().toSize();
+        painter->drawPixmap(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, shown, rect), drawn);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return { { 16, 16 }, { 20, 20 }, { 24, 24 }, { 32, 32 }, { kLargest, kLargest } };
+    }
+
+    QString key() const override { return QStringLiteral("corvantaShape"); }
+    QIconEngine* clone() const override { return new ShapeIconEngine(*this); }
+
+private:
+    static constexpr int kLargest = 48;
+
+    QString m_shape;
+    QColor m_color;
+    QColor m_selectedColor;
+    QHash<quint64, QPixmap> m_drawn;
+};
+
 } // namespace
 
 bool NavIcons::has(const QString& name)
@@ -109,18 +179,14 @@ QIcon NavIcons::icon(const QString& name, const QColor& color)
 
 QIcon NavIcons::icon(const QString& name, const QColor& color, const QColor& selectedColor)
 {
-    // Drawn once per name and colours: a page asks for the same icons every time it is built, and drawing ten
-    // pixmaps from SVG each time was a good part of building one. Icons are only made on the window's thread.
+    // One icon per name and colours, keeping what it has drawn: a page asks for the same icons every time it is
+    // built. Icons are only made on the window's thread.
     static QHash<QString, QIcon> drawn;
     const QString key = name + u'|' + color.name(QColor::HexArgb) + u'|' + selectedColor.name(QColor::HexArgb);
     if (const auto it = drawn.constFind(key); it != drawn.cend())
         return *it;
     const QString shape = shapes().value(name, shapes().value(QStringLiteral("document")));
-    QIcon icon;
-    for (int size : { 16, 20, 24, 32, 48 }) {
-        icon.addPixmap(render(shape, color, size), QIcon::Normal);
-        icon.addPixmap(render(shape, selectedColor, size), QIcon::Selected);
-    }
+    const QIcon icon(new ShapeIconEngine(shape, color, selectedColor));
     drawn.insert(key, icon);
     return icon;
 }

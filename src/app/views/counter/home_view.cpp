@@ -5,6 +5,7 @@
 #include "core/log_categories.h"
 #include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
+#include "ui/common/first_paint.h"
 #include "utils/session_guard.h"
 
 #include "common/sqlite_db.h"
@@ -116,10 +117,11 @@ HomeView::HomeView(bool sideNavVisible, CounterServices services, CounterBackend
         if (!m_hadSession)
             emit loginRequired();
     });
-    // 4. Once the page is on screen: the search box takes the focus and session supervision starts
-    //    afresh (a start replaces the running supervision).
-    QTimer::singleShot(0, this, [this] {
-        focusSearch();
+    // 4. Once the page is on screen: the search box takes the focus (in time for the first frame to show it), and
+    //    session supervision starts afresh once that frame is painted (a start replaces the running supervision;
+    //    its channels and first calls need not hold the frame back).
+    QTimer::singleShot(0, this, [this] { focusSearch(); });
+    FirstPaint::then(this, [this] {
         if (isVisible() && m_client && m_session)
             m_session->start(this);
     });
