@@ -247,6 +247,18 @@ QHash<QString, double> startMoments(const QString& program, const QProcessEnviro
     return moments;
 }
 
+/// The program's surroundings: its own home folder (where its session is kept) and the server to ask.
+QProcessEnvironment programEnvironment(const QString& home, const bench::ServerProcess& server)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("CORVANTA_BACKEND_URL", server.url());
+    env.insert("CORVANTA_ANON_KEY", server.anonKey());
+    return env;
+}
+
 struct UsableFigures
 {
     QList<double> minimalFrame; // the minimal window's first painted frame
@@ -261,12 +273,7 @@ bool usableStartUps(const QString& home, const bench::ServerProcess& server, con
                     UsableFigures& out)
 {
     const QString bin = QCoreApplication::applicationDirPath();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("CORVANTA_BACKEND_URL", server.url());
-    env.insert("CORVANTA_ANON_KEY", server.anonKey());
+    const QProcessEnvironment env = programEnvironment(home, server);
     const double waitMs = 600;
     for (int r = 0; r < runs; ++r) {
         const QHash<QString, double> minimal = startMoments(bin + "/bench_minimal_window", env, timesPath);
@@ -288,12 +295,7 @@ bool usableStartUps(const QString& home, const bench::ServerProcess& server, con
 bool signInProgram(const QString& home, const bench::ServerProcess& server, const localbackend::DemoShop& shop)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("CORVANTA_BACKEND_URL", server.url());
-    env.insert("CORVANTA_ANON_KEY", server.anonKey());
+    const QProcessEnvironment env = programEnvironment(home, server);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QCoreApplication::applicationDirPath() + "/screenshot_sign_in",
