@@ -119,14 +119,27 @@ QCoro::Task<MemoLine> CounterSale::sell(CounterBackend* backend, Preferences* pr
     MemoLine line;
     QString localError;
     QString giveBackError;
+    bool fixedMemoDate = false;
     const ResumableOperation::Body body = [&](ResumableOperation& o) -> QCoro::Task<> {
         const ResumableOperation::Entry captured = o.entry();
         const QJsonObject params = SaleEntry::sellParams(inputOf(captured));
+        const QDate soldOn = soldAtOf(captured).date();
         // Named before the await: g++ 12 may destroy a capturing lambda built inside the awaited call twice.
-        const std::function<QCoro::Task<>(QString)> sellWork = [backend, params](QString key) -> QCoro::Task<> {
+        const std::function<QCoro::Task<>(QString)> sellWork
+            = [backend, params, preferences, soldOn, &fixedMemoDate](QString key) -> QCoro::Task<> {
             QJsonObject sent = params;
             sent.insert(QStringLiteral("p_idempotency_key"), key);
-            co_await backend->callRpc(QStringLiteral("process_sell_transaction"), sent);
+            QCoro::Task<QJsonValue> call = backend->callRpc(QStringLiteral("process_sell_transaction"), sent);
+            // A memo's first line fixes its date and mode, a flush of the preferences: done while the call is out,
+            // as the line would do it (and does, should this fail) once the answer is in.
+            if (!SaleEntry::hasMemoSellDate(*preferences)) {
+                try {
+                    SaleEntry::memoSellDate(*preferences, soldOn, MemoRunningMode::kSell);
+                    fixedMemoDate = true;
+                } catch (const std::exception&) {
+                }
+            }
+            co_await std::move(call);
         };
         co_await o.step(kSellStep, sellWork);
         // A give-back that went out is finished, never followed by the line: its stock may be back already.
@@ -162,6 +175,16 @@ QCoro::Task<MemoLine> CounterSale::sell(CounterBackend* backend, Preferences* pr
         if (!co_await op.run(entry, body))
             throw std::runtime_error("A sale is already being saved.");
     } catch (const std::exception&) {
+        // A refused first sale puts no line on the memo: the date and mode it fixed go too, and the memo's next
+        // sale fixes its own. A sale still to be finished keeps them for its line.
+        if (fixedMemoDate) {
+            try {
+                if (!op.pending(kSubject) && SaleEntry::memoLineCount() == 0)
+                    SaleEntry::forgetMemoSellDate(*preferences);
+            } catch (const std::exception& e) {
+                qCDebug(lcCheckout).noquote() << "Memo date not forgotten: " + QString::fromUtf8(e.what());
+            }
+        }
         if (giveBackError.isNull())
             throw;
         throw std::runtime_error(QStringLiteral("The memo line could not be saved (%1) and the stock could not be "

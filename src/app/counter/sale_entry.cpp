@@ -174,6 +174,16 @@ QString SaleEntry::memoSellDate(Preferences& prefs, const QDate& today, const QS
     return date;
 }
 
+bool SaleEntry::hasMemoSellDate(const Preferences& preferences)
+{
+    return !preferences.stringOr(kSellDateKey).trimmed().isEmpty();
+}
+
+void SaleEntry::forgetMemoSellDate(Preferences& preferences)
+{
+    preferences.removeAll({ kSellDateKey, MemoRunningMode::kKey });
+}
+
 qint64 SaleEntry::memoLineCount()
 {
     return MemoDB::database().scalar(QStringLiteral("SELECT COUNT(*) FROM memo_draft")).toLongLong();

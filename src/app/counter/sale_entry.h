@@ -55,6 +55,10 @@ public:
     /// The memo's sale date: the preference `memo_sell_date`, or today stored there by the first line, together
     /// with `runningMode` as the memo's running mode when one is given (one write of the preferences).
     static QString memoSellDate(Preferences& preferences, const QDate& today, const QString& runningMode = {});
+    /// Whether the open memo's sale date is fixed already.
+    static bool hasMemoSellDate(const Preferences& preferences);
+    /// Forgets the memo's sale date and running mode (a memo that kept no line).
+    static void forgetMemoSellDate(Preferences& preferences);
     static qint64 memoLineCount();
     /// Whether the open memo holds the line of `historyId`.
     static bool hasLine(const QString& historyId);

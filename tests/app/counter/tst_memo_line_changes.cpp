@@ -9,10 +9,12 @@
 #include "counter_test_services.h"
 #include "db/memo_db.h"
 #include "local_backend/local_backend.h"
+#include "platform/preferences.h"
 #include "shared/operation_step_log.h"
 #include "shop_rows.h"
 #include "task_error.h"
 #include "unfinished_operation.h"
+#include "utils/memo_running_mode.h"
 
 #include <QtTest>
 
@@ -177,6 +179,31 @@ private slots:
         QCOMPARE(stock(), kStock - 3);
         QCOMPARE(MemoDB::database().scalar("SELECT SUM(qty) FROM memo_draft").toDouble(), 3.0);
         QCOMPARE(QCoro::waitFor(CounterSale::finishPending(&counter, &m_counter->preferences())), false);
+    }
+
+    // A memo's first sale fixes its date and mode while its call is out: refused, it leaves neither behind; without
+    // an answer, it keeps them for the line it finishes.
+    void aFirstSaleFixesTheMemoDateUnlessRefused()
+    {
+        MemoDB::database().run("DELETE FROM memo_draft");
+        SaleEntry::forgetMemoSellDate(m_counter->preferences());
+        Preferences& prefs = m_counter->preferences();
+        SupabaseCounterBackend counter(m_client);
+        const SaleEntryInput tooMany { kItem, "Acme", kItem, "", 30, 20, "500", 15000.0 };
+        QVERIFY(!taskError(CounterSale::sell(&counter, &prefs, tooMany, "owner")).isEmpty());
+        QCOMPARE(stock(), kStock - 1);
+        QVERIFY(!prefs.contains("memo_sell_date"));
+        QVERIFY(!prefs.contains("memo_running_mode"));
+
+        loseAnswerOf("process_sell_transaction");
+        const SaleEntryInput two { kItem, "Acme", kItem, "", 30, 20, "2", 60.0 };
+        QVERIFY(!taskError(CounterSale::sell(&counter, &prefs, two, "owner")).isEmpty());
+        heal();
+        QCOMPARE(prefs.stringOr("memo_sell_date"), QDate::currentDate().toString("yyyy-MM-dd"));
+        QCOMPARE(prefs.stringOr("memo_running_mode"), MemoRunningMode::kSell);
+        QCOMPARE(QCoro::waitFor(CounterSale::finishPending(&counter, &prefs)), true);
+        QCOMPARE(line().value("qty").toDouble(), 2.0);
+        QCOMPARE(stock(), kStock - 3);
     }
 
     // A sale left unfinished by the version before this one kept its prices and Taka as texts: settling it reads
