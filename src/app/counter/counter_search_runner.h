@@ -51,6 +51,8 @@ public:
 
     /// Index of the first result whose item has no line on the memo, -1 for none.
     int firstNotOnMemo() const;
+    /// Whether the open memo has a line of the item.
+    static bool onMemo(const QString& itemId);
 
     /// The backend's row of a listed item as the last applied search read it.
     std::optional<QJsonObject> backendRow(const QString& itemId) const;
@@ -70,7 +72,6 @@ signals:
 private:
     void reset(const QString& message);
     void sendPriceCheckAhead(const QString& owner, const QList<AllItemRow>& cached);
-    static bool onMemo(const QString& itemId);
 
     CounterBackend* m_backend = nullptr;
     QTimer m_delay;

@@ -305,24 +305,30 @@ void HomeView::rebuildResults()
     }
     const QDate today = QDate::currentDate();
     for (int i = 0; i < results.size(); ++i) {
-        auto* card = new ItemCard(results.at(i), today);
-        connect(card, &ItemCard::clicked, this, [this, card] {
-            const int index = m_cards.indexOf(card);
-            if (index < 0)
-                return;
-            [](HomeView* self, int i) -> QCoro::Task<> {
-                try {
-                    co_await self->selectAt(i, true);
-                } catch (const std::exception& e) {
-                    qCDebug(lcCounter).noquote() << "Item click error: " + QString::fromUtf8(e.what());
-                }
-            }(this, index);
-        });
+        auto* card = makeCard(results.at(i), today);
         m_cardsLayout->insertWidget(m_cardsLayout->count() - 1, card);
         m_cards << card;
     }
     restyleCards();
     m_resultsArea->setCurrentIndex(2);
+}
+
+ItemCard* HomeView::makeCard(const StockItem& item, const QDate& today)
+{
+    auto* card = new ItemCard(item, today);
+    connect(card, &ItemCard::clicked, this, [this, card] {
+        const int index = m_cards.indexOf(card);
+        if (index < 0)
+            return;
+        [](HomeView* self, int i) -> QCoro::Task<> {
+            try {
+                co_await self->selectAt(i, true);
+            } catch (const std::exception& e) {
+                qCDebug(lcCounter).noquote() << "Item click error: " + QString::fromUtf8(e.what());
+            }
+        }(this, index);
+    });
+    return card;
 }
 
 void HomeView::restyleCards()
@@ -371,11 +377,7 @@ QCoro::Task<bool> HomeView::selectAt(int index, bool warnDuplicate, std::shared_
     const QString itemId = copy.id;
     if (itemId.isEmpty())
         co_return false;
-    const bool onMemo = MemoDB::database()
-                            .scalar(QStringLiteral("SELECT COUNT(*) FROM memo_draft WHERE item_id = ?"), { itemId })
-                            .toLongLong()
-        > 0;
-    if (onMemo) {
+    if (CounterSearchRunner::onMemo(itemId)) {
         if (warnDuplicate)
             showMessage(
                 QStringLiteral("Item Already in Memo"),
@@ -490,12 +492,7 @@ void HomeView::showFresh(const StockItem& fresh)
             // Redraw the card in place with the fresh values.
             if (i < m_cards.size()) {
                 auto* old = m_cards.at(i);
-                auto* card = new ItemCard(fresh, QDate::currentDate());
-                connect(card, &ItemCard::clicked, this, [this, card] {
-                    const int index = m_cards.indexOf(card);
-                    if (index >= 0)
-                        selectAt(index, true);
-                });
+                auto* card = makeCard(fresh, QDate::currentDate());
                 m_cardsLayout->replaceWidget(old, card);
                 old->deleteLater();
                 m_cards[i] = card;

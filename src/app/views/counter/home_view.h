@@ -3,6 +3,7 @@
 #include "shared/item_record.h"
 #include "views/widgets/sale_dialog_panel.h"
 
+#include <QDate>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -91,6 +92,8 @@ private:
     QCoro::Task<> refreshInBackground(StockItem item);
     /// The freshness check's record in place of the listed one (its card redrawn, the dialog updated).
     void showFresh(const StockItem& fresh);
+    /// A result's card; a tap selects it with the duplicate warning.
+    ItemCard* makeCard(const StockItem& item, const QDate& today);
     QCoro::Task<> stepSelection(int direction);
     void reloadMemoItems();
     void showSnack(const QString& text);
