@@ -162,10 +162,8 @@ bool runShop(const QString& dataDir, int items, int rounds, int spacingMs, ShopF
         return false;
     }
     bench::ServerProcess server;
-    if (!server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop)) {
-        std::printf("the server did not start or refused the sign-in\n");
+    if (!server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop))
         return false;
-    }
     const QStringList demoCodes { "8941100500040", "8941100500019", "8941100500057", "8941100500071" };
     {
         const bench::CounterParts counter(dataDir, server.client());
@@ -349,10 +347,8 @@ int main(int argc, char** argv)
     UsableFigures usable;
     {
         bench::ServerProcess server;
-        if (!server.start(QStringLiteral(LOCAL_BACKEND_EXE), largeDir, large.shop)) {
-            std::printf("the server did not start or refused the sign-in\n");
+        if (!server.start(QStringLiteral(LOCAL_BACKEND_EXE), largeDir, large.shop))
             return 1;
-        }
         const QString home = env.path() + "/program-home";
         if (!signInProgram(home, server, large.shop)) {
             std::printf("the program could not be signed in to the shop\n");

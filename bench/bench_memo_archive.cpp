@@ -118,10 +118,8 @@ int main(int argc, char** argv)
     std::printf("seeded %d items, %d server memos and %d local memos in %.1f s\n", kItems, kServer, kLocal,
                 seeding.elapsed() / 1000.0);
     bench::ServerProcess server;
-    if (!server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop)) {
-        std::fprintf(stderr, "the server did not start\n");
+    if (!server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop))
         return 1;
-    }
     const auto backend = std::make_shared<SupabaseSalesRecordsBackend>(server.client());
     constexpr int kRuns = 5;
 

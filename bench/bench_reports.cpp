@@ -121,10 +121,8 @@ int main(int argc, char** argv)
     if (shop.uid.isEmpty())
         return 1;
     bench::ServerProcess server;
-    if (!server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop)) {
-        std::printf("the server did not start or refused the sign-in\n");
+    if (!server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop))
         return 1;
-    }
     const QString owner = shop.uid;
     std::printf("server out of process; lfst_item_sell rows: 20000 (4000 items); daily counter rows: %d (%d days)\n",
                 3 * 365 * int(DashboardFigures::cardCharts().size()), 3 * 365);

@@ -85,10 +85,8 @@ int main(int argc, char** argv)
     const QByteArray key = keyFile.readAll().trimmed();
 
     bench::ServerProcess server;
-    if (!server.start(executable, dataDir, shop)) {
-        std::fprintf(stderr, "the server did not start\n");
+    if (!server.start(executable, dataDir, shop))
         return 1;
-    }
     QNetworkAccessManager net;
     const double startMb = settledRss(server);
     std::printf("server memory under a REST load: %d loads of %d items, %d rows a request (%s)\n", loads, items,
@@ -127,10 +125,8 @@ int main(int argc, char** argv)
     // The same data served by a server started afresh: what the data itself costs to hold.
     server.stop();
     bench::ServerProcess fresh;
-    if (!fresh.start(executable, dataDir, shop)) {
-        std::fprintf(stderr, "the server did not start again\n");
+    if (!fresh.start(executable, dataDir, shop))
         return 1;
-    }
     QByteArray body;
     const int status
         = send(net, fresh.url() + "/rest/v1/all_client_data?select=item_id&limit=1000", key, "GET", {}, &body);

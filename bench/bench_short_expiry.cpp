@@ -122,10 +122,8 @@ int main(int argc, char** argv)
     if (shop.uid.isEmpty())
         return 1;
     bench::ServerProcess server;
-    if (!server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop)) {
-        std::printf("the server did not start or refused the sign-in\n");
+    if (!server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop))
         return 1;
-    }
     backend::SupabaseClient& client = *server.client();
     std::printf("server out of process; %d items beside the demo shop's own\n", items);
 

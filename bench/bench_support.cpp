@@ -79,10 +79,8 @@ backend::SupabaseClient& LocalShop::signIn()
 {
     m_server.stop();
     m_process = std::make_unique<ServerProcess>();
-    if (!m_process->start(QStringLiteral(LOCAL_BACKEND_EXE), m_server.dataDir(), m_shop)) {
-        std::fprintf(stderr, "the server executable did not start or refused the sign-in\n");
+    if (!m_process->start(QStringLiteral(LOCAL_BACKEND_EXE), m_server.dataDir(), m_shop))
         std::exit(1);
-    }
     return *m_process->client();
 }
 
@@ -201,15 +199,19 @@ bool ServerProcess::start(const QString& executable, const QString& dataDir, con
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(executable, { "--data", dataDir, "--port", "0" });
-    if (!m_process.waitForStarted(10000))
+    if (!m_process.waitForStarted(10000)) {
+        std::fprintf(stderr, "the server %s did not start\n", qPrintable(executable));
         return false;
+    }
     QString& url = m_url;
     QString& anonKey = m_anonKey;
     url.clear();
     anonKey.clear();
     while (url.isEmpty() || anonKey.isEmpty()) {
-        if (!m_process.canReadLine() && !m_process.waitForReadyRead(60000))
+        if (!m_process.canReadLine() && !m_process.waitForReadyRead(60000)) {
+            std::fprintf(stderr, "the server %s did not say where it listens\n", qPrintable(executable));
             return false;
+        }
         while (m_process.canReadLine()) {
             const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
             if (line.startsWith("url: "))
@@ -221,7 +223,11 @@ bool ServerProcess::start(const QString& executable, const QString& dataDir, con
     m_prefs = std::make_unique<Preferences>(dataDir + "/client-prefs.json");
     m_client = std::make_unique<backend::SupabaseClient>(url, anonKey, m_prefs.get());
     QCoro::waitFor(m_client->auth().signInWithPassword(shop.email, shop.password));
-    return !m_client->auth().currentUserId().isEmpty();
+    if (m_client->auth().currentUserId().isEmpty()) {
+        std::fprintf(stderr, "the server refused the sign-in of %s\n", qPrintable(shop.email));
+        return false;
+    }
+    return true;
 }
 
 double ServerProcess::rssMb() const

@@ -89,7 +89,8 @@ public:
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
-    /// Starts `executable` on `dataDir` and signs in as `shop`'s owner; false when either failed.
+    /// Starts `executable` on `dataDir` and signs in as `shop`'s owner; false (with the reason printed) when either
+    /// failed.
     bool start(const QString& executable, const QString& dataDir, const localbackend::DemoShop& shop);
     backend::SupabaseClient* client() const { return m_client.get(); }
     double rssMb() const;
