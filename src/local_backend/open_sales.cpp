@@ -25,6 +25,36 @@ void putRow(LocalStore& store, const QString& table, const QJsonObject& key, con
     store.insertRow(table, row);
 }
 
+/// One item's lines of a memo added up.
+struct ItemTotals
+{
+    QString itemId;
+    QString name; // its first line's
+    double qty = 0;
+    double csp = 0;
+};
+
+/// The lines added up per item, in the order the items first appear; a line of no quantity counts for nothing.
+QList<ItemTotals> totalsPerItem(const QJsonArray& lines)
+{
+    QList<ItemTotals> out;
+    for (const QJsonValue& v : lines) {
+        const QJsonObject line = v.toObject();
+        const QString itemId = argTextTrimmed(line, "item_id");
+        const double qty = round3(storedNumber(line.value(QStringLiteral("qty"))));
+        if (!(qty > 0))
+            continue;
+        auto it = std::find_if(out.begin(), out.end(), [&](const ItemTotals& e) { return e.itemId == itemId; });
+        if (it == out.end()) {
+            out.append({ itemId, argTextTrimmed(line, "name") });
+            it = out.end() - 1;
+        }
+        it->qty = round3(it->qty + qty);
+        it->csp = round3(it->csp + storedNumber(line.value(QStringLiteral("csp"))));
+    }
+    return out;
+}
+
 } // namespace
 
 } // namespace localbackend
@@ -82,38 +112,23 @@ void giveBack(CallContext& ctx, const QString& itemId, const QString& name, doub
 
 QJsonArray settle(CallContext& ctx, const QJsonArray& lines)
 {
-    QHash<QString, double> sold;
-    QHash<QString, QString> names;
-    QStringList order;
-    for (const QJsonValue& v : lines) {
-        const QJsonObject line = v.toObject();
-        const QString itemId = argTextTrimmed(line, "item_id");
-        const double qty = round3(storedNumber(line.value(kQty)));
-        if (!(qty > 0))
-            continue;
-        if (!sold.contains(itemId)) {
-            order.append(itemId);
-            names.insert(itemId, argTextTrimmed(line, "name"));
-        }
-        sold[itemId] = round3(sold.value(itemId) + qty);
-    }
+    const QList<ItemTotals> items = totalsPerItem(lines);
     // Every unit a saved memo lists was taken off the stock by a sale no other saved memo settled: a memo with a
     // line no sale took would let a return of it raise the stock.
-    for (const QString& itemId : order) {
-        const double open = openQty(ctx, itemId);
-        if (sold.value(itemId) - open > kTolerance) {
-            const QString name = names.value(itemId);
+    for (const ItemTotals& item : items) {
+        const double open = openQty(ctx, item.itemId);
+        if (item.qty - open > kTolerance) {
             throw Fault(400,
                         QStringLiteral("Cannot save %1 of %2: the open sales of it took %3.")
-                            .arg(sold.value(itemId))
-                            .arg(name.isEmpty() ? itemId : name)
+                            .arg(item.qty)
+                            .arg(item.name.isEmpty() ? item.itemId : item.name)
                             .arg(open));
         }
     }
     QJsonArray settled;
-    for (const QString& itemId : order) {
-        store(ctx, itemId, round3(openQty(ctx, itemId) - sold.value(itemId)));
-        settled.append(QJsonObject { { kItemId, itemId }, { kQty, sold.value(itemId) } });
+    for (const ItemTotals& item : items) {
+        store(ctx, item.itemId, round3(openQty(ctx, item.itemId) - item.qty));
+        settled.append(QJsonObject { { kItemId, item.itemId }, { kQty, item.qty } });
     }
     return settled;
 }
@@ -150,27 +165,6 @@ struct Figures
     double csp = 0;
 };
 
-/// The lines' figures per item, in the order the items first appear.
-QList<std::pair<QString, Figures>> perItem(const QJsonArray& lines)
-{
-    QList<std::pair<QString, Figures>> out;
-    for (const QJsonValue& v : lines) {
-        const QJsonObject line = v.toObject();
-        const QString itemId = argTextTrimmed(line, "item_id");
-        const double qty = round3(storedNumber(line.value(kQty)));
-        if (!(qty > 0))
-            continue;
-        auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == itemId; });
-        if (it == out.end()) {
-            out.append({ itemId, {} });
-            it = out.end() - 1;
-        }
-        it->second.qty = round3(it->second.qty + qty);
-        it->second.csp = round3(it->second.csp + storedNumber(line.value(kCsp)));
-    }
-    return out;
-}
-
 QJsonObject match(const CallContext& ctx, const QString& itemId)
 {
     return { { QStringLiteral("owner_uid"), ctx.uid }, { kItemId, itemId } };
@@ -199,17 +193,17 @@ void keep(CallContext& ctx, const QString& itemId, const Figures& f)
 /// at least the lines' quantity and charged amount, or `refusal` is thrown with nothing changed.
 void move(CallContext& ctx, const QJsonArray& lines, int sign, const std::function<Fault(const QString&)>& refusal)
 {
-    const QList<std::pair<QString, Figures>> items = perItem(lines);
+    const QList<ItemTotals> items = totalsPerItem(lines);
     if (sign < 0) {
-        for (const auto& [itemId, f] : items) {
-            const Figures h = held(ctx, itemId);
+        for (const ItemTotals& f : items) {
+            const Figures h = held(ctx, f.itemId);
             if (f.qty - h.qty > kTolerance || f.csp - h.csp > kSlack)
-                throw refusal(itemId);
+                throw refusal(f.itemId);
         }
     }
-    for (const auto& [itemId, f] : items) {
-        const Figures h = held(ctx, itemId);
-        keep(ctx, itemId, { round3(h.qty + sign * f.qty), round3(h.csp + sign * f.csp) });
+    for (const ItemTotals& f : items) {
+        const Figures h = held(ctx, f.itemId);
+        keep(ctx, f.itemId, { round3(h.qty + sign * f.qty), round3(h.csp + sign * f.csp) });
     }
 }
 
