@@ -342,6 +342,31 @@ private slots:
         QCOMPARE(child<QLabel>("dueValue")->text(), QString("0.00"));
     }
 
+    // A SALE put its line in `memo_draft` and the program was killed before the Paid that followed the line was
+    // kept: the restart shows the Paid of both lines, and Save & New books no due the cashier never meant.
+    void killAfterASaleRestoresThePaidOfItsLines()
+    {
+        openPanel();
+        addLine("h1", kNapa, "Napa", 2, 1.2, 1);
+        m_counter->notifier().notify();
+        QTRY_COMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("2.4"));
+        addLine("h2", "seclo20mg", "Seclo", 2, 6, 5.1);
+        m_panel.reset();
+
+        openPanel();
+        QCOMPARE(m_panel->memoLines().size(), 2);
+        QCOMPARE(child<QLabel>("payableValue")->text(), QString("14.40"));
+        QCOMPARE(child<QLineEdit>("paidInput")->text(), QString("14.4"));
+        QCOMPARE(child<QLabel>("dueValue")->text(), QString("0.00"));
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("14.4"));
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        QVERIFY(!messageBox());
+        const auto sold = m_session->rpcCalls("save_sell_history_and_memo");
+        QCOMPARE(sold.size(), 1);
+        QCOMPARE(sold.first().value("p_paid").toString(), QString("14.4"));
+        QCOMPARE(sold.first().value("p_due").toString(), QString("0.0"));
+    }
+
     void unansweredSaveIsRestoredAfterTheTimeLimit()
     {
         addLine("h1", kNapa, "Napa", 2, 10, 7);
@@ -832,7 +857,7 @@ private slots:
         for (const QString& key :
              { "memo_sell_date", "memo_running_mode", "memo_is_locked", "memo_locked_no", "memo_draft_customer_name",
                "memo_draft_customer_mobile", "memo_draft_discount", "memo_draft_paid", "memo_draft_previous_due",
-               "memo_draft_condition", "memo_draft_payment_methods" })
+               "memo_draft_condition", "memo_draft_payment_methods", "memo_draft_paid_payable" })
             QVERIFY2(!m_counter->preferences().contains(key), qPrintable(key));
         QVERIFY(!m_panel->isReserved());
         QVERIFY(!m_panel->isPrinted());
