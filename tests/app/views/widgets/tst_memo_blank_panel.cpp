@@ -470,10 +470,18 @@ private slots:
         QCOMPARE(m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } }).size(), 1);
     }
 
-    // The server takes a number for the memo but the answer is lost: the header shows no forecast the memo will not
-    // get, and then the number the memo is saved under, before the cashier presses anything again.
-    void lostReservationAnswerShowsTheNumberTheMemoGets()
+    // The server takes a number for the memo but the answers are lost: the header shows no forecast the memo will
+    // not get, and the reservation is asked again under its key, less often each time, until an answer comes; the
+    // header then shows the number the memo is saved under, before the cashier presses anything again.
+    void lostReservationAnswersShowTheNumberTheMemoGets_data()
     {
+        QTest::addColumn<int>("lost");
+        QTest::newRow("one answer lost") << 1;
+        QTest::newRow("three answers lost") << 3;
+    }
+    void lostReservationAnswersShowTheNumberTheMemoGets()
+    {
+        QFETCH(int, lost);
         addLine("h1", kNapa, "Napa", 2, 10, 7);
         openPanel();
         QTRY_COMPARE(m_panel->memoNumberText(), QString("OWNER-00001"));
@@ -484,15 +492,41 @@ private slots:
         messageBox()->close();
         QVERIFY(!m_panel->isReserved());
         QCOMPARE(m_panel->memoNumberText(), QString("OWNER-Loading..."));
-        m_session->client().setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->rpcCalls("increment_memo_counter").size(), lost, 10000);
         m_session->backend().clearInjections();
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_panel->memoNumberText(), QString("OWNER-00001"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->memoNumberText(), QString("OWNER-00001"), 15000);
+        m_session->client().setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
         QVERIFY(m_panel->isReserved());
+        const auto asks = m_session->rpcCalls("increment_memo_counter");
+        QCOMPARE(asks.size(), lost + 1);
+        for (const auto& ask : asks)
+            QCOMPARE(ask.value("p_idempotency_key"), asks.first().value("p_idempotency_key"));
         QCoro::waitFor(m_panel->handleSaveAndNew());
         QVERIFY(!messageBox());
         QCOMPARE(m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } }).size(), 1);
         QTRY_COMPARE(m_panel->memoNumberText(), QString("OWNER-00002"));
+    }
+
+    // The counter is not answered at start-up: the memo shows the number it had reserved and is saved under it,
+    // and the counter is read again until it answers.
+    void reservedNumberStandsWhileTheCounterIsNotAnswered()
+    {
+        addLine("h1", kNapa, "Napa", 2, 10, 7);
+        openPanel();
+        QVERIFY(QCoro::waitFor(m_panel->ensureMemoIdLocked()));
+        m_panel.reset();
+        m_session->backend().setOffline(true);
+        m_panel = std::make_unique<MemoBlankPanel>(m_counter->services());
+        m_panel->show();
+        QCOMPARE(m_panel->memoNumberText(), QString("OWNER-00001"));
+        QVERIFY(m_panel->isReserved());
+        m_session->backend().setOffline(false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->memoCounter(), std::optional<qint64>(1), 5000);
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        QVERIFY(!messageBox());
+        QCOMPARE(m_session->rpcCalls("increment_memo_counter").size(), 1);
+        QCOMPARE(m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } }).size(), 1);
     }
 
     void droppedConnectionSaysTheSaleWasNotSaved()
