@@ -119,8 +119,13 @@ QCoro::Task<Response> send(SupabaseClient* client, Request request)
                            0, QStringLiteral("timeout"));
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttr.isValid())
-        throw BackendError(reply->errorString().isEmpty() ? QStringLiteral("Network error") : reply->errorString());
+    if (!statusAttr.isValid()) {
+        const QNetworkReply::NetworkError failure = reply->error();
+        const bool unreached
+            = failure == QNetworkReply::ConnectionRefusedError || failure == QNetworkReply::HostNotFoundError;
+        throw BackendError(reply->errorString().isEmpty() ? QStringLiteral("Network error") : reply->errorString(), 0,
+                           unreached ? BackendError::kUnreachable : QString());
+    }
 
     Response response;
     response.status = statusAttr.toInt();

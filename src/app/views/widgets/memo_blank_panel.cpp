@@ -55,20 +55,6 @@ QFrame* divider()
 const QString kNoMemoNumberText = QStringLiteral(
     "Unable to generate memo ID.\nThe sale was NOT saved. It is still on the memo; press Save & New to try again.");
 
-/// A save that ended without an answer (time limit, dropped connection) must not read like a refusal the
-/// cashier can ignore: the sale is not stored and is back on the memo.
-QString saveFailureText()
-{
-    try {
-        throw;
-    } catch (const backend::BackendError& e) {
-        if (e.isNetworkError())
-            return MemoBlankPanel::notSavedText(e.message());
-    } catch (...) {
-    }
-    return FailureText::shown(std::current_exception());
-}
-
 } // namespace
 
 MemoBlankPanel::MemoBlankPanel(CounterServices services, std::function<void()> focusSearch, QWidget* parent)
@@ -712,7 +698,7 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
         self->showSnack(kSavingText, 0);
         co_await runSaveProcess(self, services, *memo);
     } catch (const std::exception&) {
-        error = saveFailureText();
+        error = FailureText::shown(std::current_exception());
     }
     if (self && self->m_snack->text() == kSavingText)
         self->m_snack->hide();
@@ -746,7 +732,16 @@ QCoro::Task<> MemoBlankPanel::runSaveProcess(QPointer<MemoBlankPanel> self, Coun
         if (self)
             self->runFocusSearch();
     });
-    co_await pipeline.run(std::move(memo));
+    try {
+        co_await pipeline.run(std::move(memo));
+    } catch (const backend::BackendError& e) {
+        // Without an answer the cashier must read whether the sale may already be stored in part: then the
+        // next Save & New finishes it; otherwise nothing of it is stored.
+        if (!e.isNetworkError())
+            throw;
+        const QString text = pipeline.mayBeStoredInPart() ? partSavedText(e.message()) : notSavedText(e.message());
+        throw std::runtime_error(text.toStdString());
+    }
 }
 
 MemoSaveSnapshot MemoBlankPanel::createMemoSnapshot() const
@@ -935,6 +930,13 @@ void MemoBlankPanel::showSnack(const QString& text, int milliseconds)
 QString MemoBlankPanel::notSavedText(const QString& reason)
 {
     return QStringLiteral("The sale was NOT saved (%1). It is back on the memo; press Save & New to save it again.")
+        .arg(reason);
+}
+
+QString MemoBlankPanel::partSavedText(const QString& reason)
+{
+    return QStringLiteral("The sale may be saved in part (%1). It is back on the memo; press Save & New to finish "
+                          "saving it: nothing is saved twice.")
         .arg(reason);
 }
 

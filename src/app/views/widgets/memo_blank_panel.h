@@ -44,8 +44,10 @@ public:
     static constexpr int kWidth = 320;
     /// Shown while Save & New runs.
     static inline const QString kSavingText = QStringLiteral("Saving...");
-    /// What the cashier reads when a save ended without the backend's answer.
+    /// What the cashier reads when a save ended without the backend's answer and nothing of it reached the backend.
     static QString notSavedText(const QString& reason);
+    /// ... and when some of it may have been stored: a step was answered, or went out and got no answer.
+    static QString partSavedText(const QString& reason);
 
     /// services.client: the backend whose memo counter the panel follows and the memo is saved to (none: the
     /// panel follows nothing and saves nothing); the memo's kept fields, its date and its change signal come from

@@ -385,14 +385,24 @@ private slots:
         QMessageBox* box = messageBox();
         QVERIFY(box);
         QCOMPARE(box->windowTitle(), QString("Alert"));
+        // The sale history went out and got no answer: it may be stored.
         QCOMPARE(box->text(),
-                 QString("The sale was NOT saved (Request timed out: no answer from the server within "
-                         "700 ms). It is back on the memo; press Save & New to save it again."));
+                 QString("The sale may be saved in part (Request timed out: no answer from the server within "
+                         "700 ms). It is back on the memo; press Save & New to finish saving it: nothing is saved "
+                         "twice."));
         QVERIFY(!child<QLabel>("memoSnackBar")->isVisible());
         QCOMPARE(m_panel->memoLines().size(), 1);
         QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 1);
         QVERIFY(m_panel->isReserved());
         box->close();
+
+        // A try that cannot reach the server changes nothing of that.
+        m_session->backend().setOffline(true);
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        m_session->backend().setOffline(false);
+        QVERIFY(messageBox());
+        QVERIFY2(messageBox()->text().startsWith("The sale may be saved in part ("), qPrintable(messageBox()->text()));
+        messageBox()->close();
 
         // Saved again once the backend answers; the late first attempt is answered as done.
         m_session->backend().clearInjections();
@@ -421,7 +431,7 @@ private slots:
         m_session->backend().clearInjections();
         QMessageBox* box = messageBox();
         QVERIFY(box);
-        QVERIFY2(box->text().startsWith("The sale was NOT saved ("), qPrintable(box->text()));
+        QVERIFY2(box->text().startsWith("The sale may be saved in part ("), qPrintable(box->text()));
         box->close();
         QCOMPARE(m_session->backend().rows("sell_history", { { "memo_id", "USER2-00001" } }).size(), 2);
         QTRY_COMPARE(methodAmount("cash"), cashBefore + 41);
