@@ -2,8 +2,8 @@
 // counter with part of the payable left as due, then, in Sales Return, the memo found by three digits of its id,
 // one line returned in full (worth more than the due) with the refund paid over "Cash" and "Bank". The stock comes
 // back, the customer's history shows the return's due record, the payment-method totals fall by the refund, and
-// returning the same line again is refused. CTest runs it offscreen and, where xvfb-run exists, on a real X display;
-// scripts/e2e-sales-return.sh does the latter and keeps screenshots.
+// the line returned whole offers no second return. CTest runs it offscreen and, where xvfb-run exists, on a real X
+// display; scripts/e2e-sales-return.sh does the latter and keeps screenshots.
 #include "counter_test_services.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
@@ -90,8 +90,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(view.findChildren<QWidget*>("memoRow").size(), 1, 10000);
         QTest::mouseClick(view.findChild<QWidget*>("memoRow"), Qt::LeftButton, {}, QPoint(10, 10));
         QTRY_VERIFY_WITH_TIMEOUT(view.preview(), 10000);
-        auto* qty = view.findChild<QLineEdit*>("returnQtyInput_0");
-        QTest::keyClicks(qty, "2");
+        QTest::keyClicks(view.findChild<QLineEdit*>("returnQtyInput_0"), "2");
         const double refundable = linePrice - due;
         QCOMPARE(text(view, "refundableValue"), QString::number(refundable, 'f', 2));
 
@@ -143,13 +142,12 @@ private slots:
             QCOMPARE(latest.perform, QString("cashier1"));
         }
 
-        // The same line again: the server refuses it, nothing changes.
-        QTest::keyClicks(qty, "2");
-        confirm(view);
-        QTRY_VERIFY_WITH_TIMEOUT(view.lastMessage().startsWith("Return failed: "), 10000);
+        // The line came back whole: it offers no second return, and the memo's other line stays as it was sold.
+        QTRY_VERIFY_WITH_TIMEOUT(!view.findChild<QLineEdit*>("returnQtyInput_0"), 10000);
+        QVERIFY(view.findChild<QLineEdit*>("returnQtyInput_1"));
+        QCOMPARE(view.findChildren<QWidget*>("returnLineRow").size(), 1);
         QCOMPARE(m_fx->stockOf(itemId), stockAfterSale + 2);
-        QCOMPARE(m_fx->methodAmount("bank"), -toBank);
-        kReturnShots.save(view, "refused");
+        kReturnShots.save(view, "after-return");
     }
 
 private:
