@@ -66,16 +66,10 @@ private slots:
         const double cashBefore = m_fx->methodAmount("cash");
 
         // --- the return, by the cashier signed in on this computer ---
-        QVERIFY(LocalSession::saveNow(m_counter->preferences(), uid, "key-1", "cashier1", m_fx->demoShop.email,
-                                      "session-1"));
-        Preferences printPrefs(m_fx->env.path() + "/print-prefs.json");
-        SellReturnView view(std::make_shared<SupabaseSalesRecordsBackend>(m_counter->services().client),
-                            m_counter->preferences(), MemoListParts::programPrint(printPrefs, Clock::real()));
-        QVERIFY(e2e::shown(view));
-        QTest::keyClicks(view.findChild<QLineEdit*>("returnSearchInput"), "001");
-        QTRY_COMPARE_WITH_TIMEOUT(view.findChildren<QWidget*>("memoRow").size(), 1, 10000);
-        QTest::mouseClick(view.findChild<QWidget*>("memoRow"), Qt::LeftButton, {}, QPoint(10, 10));
-        QTRY_VERIFY_WITH_TIMEOUT(view.preview(), 10000);
+        const std::unique_ptr<SellReturnView> page = openTheMemoInSalesReturn();
+        if (!page)
+            return;
+        SellReturnView& view = *page;
         QTest::keyClicks(view.findChild<QLineEdit*>("returnQtyInput_0"), "2");
         const double refundable = linePrice - due;
         QCOMPARE(text(view, "refundableValue"), QString::number(refundable, 'f', 2));
@@ -95,10 +89,7 @@ private slots:
         QTRY_VERIFY(!view.findChild<PaymentMethodDialog*>());
         QCOMPARE(text(view, "newDueValue"), QString("0.00"));
         QCOMPARE(view.findChild<QPushButton*>("refundMethodButton")->text(), QString("Refunded by: Multiple"));
-        kReturnShots.save(view, "summary");
-        view.resize(420, 800);
-        kReturnShots.save(view, "summary-narrow");
-        view.resize(1000, 800);
+        saveAtBothSizes(view, "summary");
 
         confirm(view);
         QTRY_COMPARE_WITH_TIMEOUT(view.lastMessage(), QString("Return completed successfully."), 10000);
@@ -141,7 +132,6 @@ private slots:
     // the refund on cash and the dues collected. The line's row is gone afterwards; the other stays as sold.
     void sellOnCreditCollectPartThenReturn()
     {
-        const QString uid = m_fx->demoShop.uid;
         const QString mobile = "01999000333";
         sellSecloAndNapa(mobile, 8);
         if (QTest::currentTestFailed())
@@ -163,26 +153,17 @@ private slots:
         const double cashBefore = m_fx->methodAmount("cash");
         const double collectedBefore = dueCollected();
 
-        QVERIFY(LocalSession::saveNow(m_counter->preferences(), uid, "key-1", "cashier1", m_fx->demoShop.email,
-                                      "session-1"));
-        Preferences printPrefs(m_fx->env.path() + "/print-prefs.json");
-        SellReturnView view(std::make_shared<SupabaseSalesRecordsBackend>(m_counter->services().client),
-                            m_counter->preferences(), MemoListParts::programPrint(printPrefs, Clock::real()));
-        QVERIFY(e2e::shown(view));
-        QTest::keyClicks(view.findChild<QLineEdit*>("returnSearchInput"), "001");
-        QTRY_COMPARE_WITH_TIMEOUT(view.findChildren<QWidget*>("memoRow").size(), 1, 10000);
-        QTest::mouseClick(view.findChild<QWidget*>("memoRow"), Qt::LeftButton, {}, QPoint(10, 10));
-        QTRY_VERIFY_WITH_TIMEOUT(view.preview(), 10000);
+        const std::unique_ptr<SellReturnView> page = openTheMemoInSalesReturn();
+        if (!page)
+            return;
+        SellReturnView& view = *page;
         QTest::keyClicks(view.findChild<QLineEdit*>("returnQtyInput_0"), "2");
         QTRY_COMPARE_WITH_TIMEOUT(text(view, "returnPrevDueValue"), QString("5.00"), 10000);
         const double price = text(view, "returnPriceValue").toDouble();
         QCOMPARE(text(view, "refundableValue"), QString::number(price - 5, 'f', 2));
         QCOMPARE(view.findChild<QLineEdit*>("refundedInput")->text(), QString::number(price - 5, 'f', 2));
         QCOMPARE(text(view, "newDueValue"), QString("0.00"));
-        kReturnShots.save(view, "credit-summary");
-        view.resize(420, 800);
-        kReturnShots.save(view, "credit-summary-narrow");
-        view.resize(1000, 800);
+        saveAtBothSizes(view, "credit-summary");
 
         confirm(view);
         QTRY_COMPARE_WITH_TIMEOUT(view.lastMessage(), QString("Return completed successfully."), 10000);
@@ -191,12 +172,33 @@ private slots:
         QCOMPARE(dueCollected(), collectedBefore + 5);
         QTRY_VERIFY_WITH_TIMEOUT(!view.findChild<QLineEdit*>("returnQtyInput_0"), 10000);
         QCOMPARE(view.findChildren<QWidget*>("returnLineRow").size(), 1);
-        kReturnShots.save(view, "credit-after");
-        view.resize(420, 800);
-        kReturnShots.save(view, "credit-after-narrow");
+        saveAtBothSizes(view, "credit-after");
     }
 
 private:
+    /// Sales Return, signed in as cashier1 on this computer, with the memo found by three digits and opened.
+    std::unique_ptr<SellReturnView> openTheMemoInSalesReturn()
+    {
+        if (!LocalSession::saveNow(m_counter->preferences(), m_fx->demoShop.uid, "key-1", "cashier1",
+                                   m_fx->demoShop.email, "session-1"))
+            return nullptr;
+        m_printPrefs = std::make_unique<Preferences>(m_fx->env.path() + "/print-prefs.json");
+        auto view = std::make_unique<SellReturnView>(
+            std::make_shared<SupabaseSalesRecordsBackend>(m_counter->services().client), m_counter->preferences(),
+            MemoListParts::programPrint(*m_printPrefs, Clock::real()));
+        const bool opened = [&] {
+            [&] { QVERIFY(e2e::shown(*view)); }();
+            QTest::keyClicks(view->findChild<QLineEdit*>("returnSearchInput"), "001");
+            [&] { QTRY_COMPARE_WITH_TIMEOUT(view->findChildren<QWidget*>("memoRow").size(), 1, 10000); }();
+            if (QTest::currentTestFailed())
+                return false;
+            QTest::mouseClick(view->findChild<QWidget*>("memoRow"), Qt::LeftButton, {}, QPoint(10, 10));
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(view->preview(), 10000); }();
+            return !QTest::currentTestFailed();
+        }();
+        return opened ? std::move(view) : nullptr;
+    }
+
     /// Seclo x 2 and Napa x 3 sold at the counter to Karim on `mobile`, leaving `due` of the payable owed.
     void sellSecloAndNapa(const QString& mobile, double due)
     {
@@ -231,6 +233,15 @@ private:
         return rows.isEmpty() ? 0 : rows.first().toObject().value("cntg").toDouble();
     }
 
+    /// The page at 1000x800 as `name` and at 420x800 as `name`-narrow, left at 1000x800.
+    static void saveAtBothSizes(SellReturnView& view, const QString& name)
+    {
+        kReturnShots.save(view, name);
+        view.resize(420, 800);
+        kReturnShots.save(view, name + "-narrow");
+        view.resize(1000, 800);
+    }
+
     static void confirm(SellReturnView& view)
     {
         QTest::mouseClick(view.findChild<QPushButton*>("confirmReturnButton"), Qt::LeftButton);
@@ -250,6 +261,7 @@ private:
     }
 
     std::unique_ptr<EndToEndFixture> m_fx;
+    std::unique_ptr<Preferences> m_printPrefs; // the reprint's printer store; outlives the page
     std::unique_ptr<CounterTestServices> m_counter;
 };
 

@@ -468,15 +468,7 @@ private slots:
         m_server->updateRows("customer_due", { { "uid", m_shop.uid }, { "customer", "person" }, { "mobile", mobile } },
                              { { "amount", 50 } });
 
-        m_view.reset();
-        OperationStepLog::close();
-        m_server->clearInjections();
-        m_server->clearCallLog();
-        m_view
-            = std::make_unique<SellReturnView>(std::make_shared<SupabaseSalesRecordsBackend>(m_client), m_store->prefs,
-                                               MemoListParts::programPrint(*m_printPrefs, Clock::real()));
-        m_view->resize(1000, 800);
-        m_view->show();
+        restartPage();
         QTRY_VERIFY_WITH_TIMEOUT(
             m_view->search().selectedMemo() && m_view->search().selectedMemo()->memoId == "S-00051", 10000);
         QTRY_VERIFY(qtyInput(0) && qtyInput(0)->isReadOnly());
@@ -517,15 +509,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stock(items.first()), stockBefore + 1, 5000);
 
         // Killed: the next program opens the page.
-        m_view.reset();
-        OperationStepLog::close();
-        m_server->clearInjections();
-        m_server->clearCallLog();
-        m_view
-            = std::make_unique<SellReturnView>(std::make_shared<SupabaseSalesRecordsBackend>(m_client), m_store->prefs,
-                                               MemoListParts::programPrint(*m_printPrefs, Clock::real()));
-        m_view->resize(1000, 800);
-        m_view->show();
+        restartPage();
         QTRY_VERIFY_WITH_TIMEOUT(
             m_view->search().selectedMemo() && m_view->search().selectedMemo()->memoId == "S-00021", 10000);
         QTRY_VERIFY(qtyInput(0) && qtyInput(0)->text() == "1");
@@ -616,12 +600,7 @@ private slots:
         type("zzzz");
         openMemo("S-00004");
         showsWhatIsLeft();
-        m_view.reset();
-        m_view
-            = std::make_unique<SellReturnView>(std::make_shared<SupabaseSalesRecordsBackend>(m_client), m_store->prefs,
-                                               MemoListParts::programPrint(*m_printPrefs, Clock::real()));
-        m_view->resize(1000, 800);
-        m_view->show();
+        restartPage();
         openMemo("S-00004");
         showsWhatIsLeft();
 
@@ -896,6 +875,21 @@ private:
             rows << texts.mid(0, 5);
         }
         return rows;
+    }
+
+    /// The program goes away (its step log closed, the server's injections and call log cleared) and the next one
+    /// opens the page.
+    void restartPage()
+    {
+        m_view.reset();
+        OperationStepLog::close();
+        m_server->clearInjections();
+        m_server->clearCallLog();
+        m_view
+            = std::make_unique<SellReturnView>(std::make_shared<SupabaseSalesRecordsBackend>(m_client), m_store->prefs,
+                                               MemoListParts::programPrint(*m_printPrefs, Clock::real()));
+        m_view->resize(1000, 800);
+        m_view->show();
     }
 
     /// The value of a row of the memo's summary block, empty when the row is hidden.
