@@ -210,6 +210,98 @@ class TstHostileMoneyCalls : public QObject
         return args;
     }
 
+    // --- sales returns: each attack is a row of steps, called in order with the shop's staff session ---
+
+    /// A step that calls `procedure`: accepted, or refused (4xx) with `refused` in its message and nothing changed.
+    static QJsonObject step(const QString& procedure, const QJsonObject& args, const QString& refused = {},
+                            int times = 1)
+    {
+        return { { "call", procedure }, { "args", args }, { "refused", refused }, { "times", times } };
+    }
+
+    /// A memo of one line of Ace, `qty` units charged `charged`, sold to `mobile` who owed `previousDue`, leaving
+    /// `due` unpaid; its line was sold at the counter first.
+    static QJsonObject saleOf(const QString& memoId, const QString& mobile, double qty, double charged,
+                              double previousDue, double due)
+    {
+        const QJsonArray lines { QJsonObject { { "item_id", aceId() },
+                                               { "history_id", memoId + "-h0" },
+                                               { "sell_date", QDate::currentDate().toString("yyyy-MM-dd") },
+                                               { "name", "Ace" },
+                                               { "qty", qty },
+                                               { "bby", charged / 2 },
+                                               { "bmp", charged },
+                                               { "csp", charged } } };
+        const double payable = charged + previousDue;
+        QJsonObject s = step("save_sell_history_and_memo",
+                             { { "p_items", lines },
+                               { "p_memo_id", memoId },
+                               { "p_sub_total", charged },
+                               { "p_disc", 0 },
+                               { "p_prev_due", previousDue },
+                               { "p_payable", payable },
+                               { "p_paid", payable - due },
+                               { "p_due", due },
+                               { "p_mobile", mobile },
+                               { "p_name", "Rahim" } });
+        s.insert("sold", lines);
+        return s;
+    }
+
+    /// The sale's due record of a memo that took the customer's due from `previous` to `current`.
+    static QJsonObject saleDueRecord(const QString& mobile, double previous, double current)
+    {
+        return step("save_customer_due_record",
+                    { { "p_mobile", mobile },
+                      { "p_customer_name", "Rahim" },
+                      { "p_previous_due", previous },
+                      { "p_current_due", current },
+                      { "p_record_text", "sale" },
+                      { "p_perform_by", "USER2" } });
+    }
+
+    /// The return of `qty` of the memo's line at `price`, settling `due`, `collected` of it, and refunding `refund`.
+    static QJsonObject returnArgs(const QString& memoId, double qty, double price, double refund, double due = 0,
+                                  double collected = 0)
+    {
+        return { { "p_memo_id", memoId },
+                 { "p_items",
+                   QJsonArray { QJsonObject { { "final_item_id", aceId() },
+                                              { "final_history_id", memoId + "-h0" },
+                                              { "item_date", QDate::currentDate().toString("yyyy-MM-dd") },
+                                              { "nqty", qty },
+                                              { "fcsp", price } } } },
+                 { "p_rd", refund },
+                 { "p_due", due },
+                 { "p_due_collect", collected },
+                 { "p_username", "USER2" } };
+    }
+
+    /// The return page's due record of a return of `memoId` that took the customer's due from `previous` to
+    /// `current`.
+    static QJsonObject returnDueRecord(const QString& memoId, const QString& mobile, double previous, double current)
+    {
+        return { { "p_mobile", mobile },
+                 { "p_customer_name", "Rahim" },
+                 { "p_previous_due", previous },
+                 { "p_current_due", current },
+                 { "p_record_text", "Sell Return - Due Collect\nMemo ID: " + memoId + "\n" },
+                 { "p_perform_by", "USER2" } };
+    }
+
+    double total(const char* chart, const char* column) const
+    {
+        const QJsonArray rows = server->rows("total_other_record", { { "owner_uid", shop.uid }, { "chart", chart } });
+        return rows.isEmpty() ? 0 : rows.first().toObject().value(column).toDouble();
+    }
+
+    double customerDue(const QString& mobile) const
+    {
+        const QJsonArray rows
+            = server->rows("customer_due", { { "uid", shop.uid }, { "customer", "person" }, { "mobile", mobile } });
+        return rows.isEmpty() ? 0 : rows.first().toObject().value("amount").toDouble();
+    }
+
 private slots:
     void init()
     {
@@ -370,6 +462,117 @@ private slots:
         QVERIFY2(refused.httpStatus() == 400 || refused.httpStatus() == 404,
                  qPrintable(QString::number(refused.httpStatus()) + " " + refused.message()));
         QCOMPARE(books(), before);
+    }
+
+    // Attacks on a sales return and its due record: each row's steps run in order, the refused ones leave the books
+    // as they were, and in the end the customer owes, the dues collected and the refunds grew by what the memo's
+    // rows allow.
+    void salesReturnsBookOnlyWhatTheMemoAllows_data()
+    {
+        QTest::addColumn<QJsonArray>("steps");
+        QTest::addColumn<QString>("mobile");
+        QTest::addColumn<double>("due"); // what the customer owes in the end
+        QTest::addColumn<double>("collected"); // what the dues collected grew by
+        QTest::addColumn<double>("refunded"); // what the refunds grew by
+        const QString ret = "process_return_transaction_from_memo";
+        const QString dueRecord = "save_customer_due_return_record";
+        const QString fresh = "01800000064";
+
+        // Return rows of a memo written by another procedure (as a server that took a memo id ending in "r" stored
+        // them) show no return: no due record of them wipes the customer's 850.
+        QJsonObject forged { { "store", "sell_history" },
+                             { "row",
+                               QJsonObject { { "woner_uid", kShopUid },
+                                             { "memo_id", "HR-00001r" },
+                                             { "item_id", aceId() },
+                                             { "history_id", "HR-00001-h0/r1" },
+                                             { "aqn", 0 },
+                                             { "prev_due", 2000 },
+                                             { "payable", 2000 },
+                                             { "paid", 2000 },
+                                             { "due", 0 },
+                                             { "mobile", kCustomer } } } };
+        QTest::newRow("due return record of rows no return wrote")
+            << QJsonArray { saleOf("HR-00001", kCustomer, 1, 1, 850, 850), forged,
+                            step(dueRecord, returnDueRecord("HR-00001", kCustomer, 2000, 0),
+                                 "No due collected by a return of memo HR-00001 is left to record.") }
+            << QString(kCustomer) << 850.0 << 0.0 << 0.0;
+
+        // A line charged 1.00 comes back a hundredth at a time: a refund of 0.0109 each (booked as 0.011) would
+        // refund 1.10 for it; each return refunds at most 0.01, and together they refund the 1.00.
+        QTest::newRow("a hundred small returns refunding past their price")
+            << QJsonArray { saleOf("HR-00002", {}, 1, 1, 0, 0),
+                            step(ret, returnArgs("HR-00002", 0.01, 0.01, 0.0109),
+                                 "Refund exceeds the return price on memo HR-00002. Return price: 0.01", 100),
+                            step(ret, returnArgs("HR-00002", 0.01, 0.01, 0.01), {}, 100),
+                            step(ret, returnArgs("HR-00002", 0.01, 0.01, 0.01), "Left: 0") }
+            << QString() << 0.0 << 0.0 << 1.0;
+        QTest::newRow("the whole line refunding past its price")
+            << QJsonArray { saleOf("HR-00003", {}, 1, 1, 0, 0),
+                            step(ret, returnArgs("HR-00003", 1, 1, 1.0099),
+                                 "Refund exceeds the return price on memo HR-00003. Return price: 1"),
+                            step(ret, returnArgs("HR-00003", 1, 1, 1)) }
+            << QString() << 0.0 << 0.0 << 1.0;
+
+        // Sold 100 on credit to a customer who owed nothing. The return settles the 100: the customer owes none at
+        // once, so a collection before the return's due record lands is refused, and the record only records.
+        QTest::newRow("a collection between a return and its due record") << QJsonArray {
+            saleOf("HR-00004", fresh, 1, 100, 0, 100),
+            saleDueRecord(fresh, 0, 100),
+            step(ret, returnArgs("HR-00004", 1, 100, 0, 100, 100)),
+            step("customer_due_action", { { "p_mobile", fresh }, { "p_amount", 100 }, { "p_action", "collect" } },
+                 "Collection cannot be greater than customer due."),
+            step(dueRecord, returnDueRecord("HR-00004", fresh, 100, 0)),
+            step(dueRecord, returnDueRecord("HR-00004", fresh, 100, 0), "No due collected")
+        } << fresh << 0.0 << 100.0 << 0.0;
+
+        // Sold 100 on credit to the customer who owes 850, and its due record never landed: the memo's due is on
+        // nobody's books, so a return of it settles none of the customer's older due and refunds the goods.
+        QTest::newRow("a return settling an older due while its memo's due record is missing")
+            << QJsonArray { saleOf("HR-00005", kCustomer, 1, 100, 850, 950),
+                            step(ret, returnArgs("HR-00005", 1, 100, 0, 100, 100),
+                                 "The due this return settles on memo HR-00005 is 0.00"),
+                            step(ret, returnArgs("HR-00005", 1, 100, 100)) }
+            << QString(kCustomer) << 850.0 << 0.0 << 100.0;
+    }
+    void salesReturnsBookOnlyWhatTheMemoAllows()
+    {
+        QFETCH(QJsonArray, steps);
+        QFETCH(QString, mobile);
+        QFETCH(double, due);
+        QFETCH(double, collected);
+        QFETCH(double, refunded);
+        const double collectedBefore = total("chartb", "cntg");
+        const double refundedBefore = total("chartc", "cntg");
+        for (const QJsonValue& v : steps) {
+            const QJsonObject s = v.toObject();
+            if (s.contains("store")) {
+                QJsonObject row = s.value("row").toObject();
+                row.insert("woner_uid", shop.uid);
+                server->insertRow(s.value("store").toString(), row);
+                continue;
+            }
+            if (s.contains("sold"))
+                recordSales(*server, shop.uid, s.value("sold").toArray());
+            const QString procedure = s.value("call").toString();
+            const QString refusal = s.value("refused").toString();
+            for (int i = 0; i < s.value("times").toInt(); ++i) {
+                if (refusal.isEmpty()) {
+                    awaitOk(client->rpc(procedure, s.value("args").toObject()));
+                    continue;
+                }
+                const QJsonObject before = books();
+                const BackendError refused = failureOf(client->rpc(procedure, s.value("args").toObject()));
+                QVERIFY2(refused.message().contains(refusal), qPrintable(procedure + ": " + refused.message()));
+                QVERIFY2(refused.httpStatus() >= 400 && refused.httpStatus() < 500,
+                         qPrintable(QString::number(refused.httpStatus())));
+                QCOMPARE(books(), before);
+            }
+        }
+        if (!mobile.isEmpty())
+            QCOMPARE(customerDue(mobile), due);
+        QCOMPARE(std::round((total("chartb", "cntg") - collectedBefore) * 1000) / 1000, collected);
+        QCOMPARE(std::round((total("chartc", "cntg") - refundedBefore) * 1000) / 1000, refunded);
     }
 
     // A step is booked on a real day that has come (a day of slack for a clock ahead of the server's): every
