@@ -1,8 +1,11 @@
 #include "views/widgets/scroll_paging.h"
 
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QWheelEvent>
@@ -26,6 +29,17 @@ void ScrollPaging::check()
     const QScrollBar* bar = m_area->verticalScrollBar();
     if (m_area->isVisible() && bar->value() >= bar->maximum() - m_distance)
         emit nearEnd();
+}
+
+void ScrollPaging::checkLaidOut()
+{
+    // New content is laid out by posted requests, the content's layout first and the area's scroll range after it.
+    // Until both have run the range is the one from before the page, whose end may be where the user stands.
+    if (const auto* scroll = qobject_cast<QScrollArea*>(m_area);
+        scroll && scroll->widget() && scroll->widget()->layout())
+        scroll->widget()->layout()->activate();
+    QCoreApplication::sendPostedEvents(m_area->viewport(), QEvent::LayoutRequest);
+    check();
 }
 
 bool ScrollPaging::atTop() const
