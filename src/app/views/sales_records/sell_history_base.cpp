@@ -367,25 +367,20 @@ void SellHistoryBase::showBody()
     m_moreRow = nullptr;
     QWidget* parent = m_cards->parentWidget();
     const int shownBefore = m_cardRows;
-    // Each new row is shown at once: a layout run before the show that adding it queues would leave it out, and
-    // the list would seem to end above it.
-    for (; m_cardRows < m_rows.size(); ++m_cardRows) {
-        QWidget* card = buildItemCard(m_rows.at(m_cardRows).toObject(), parent);
-        m_cards->addWidget(card);
-        card->show();
-    }
+    for (; m_cardRows < m_rows.size(); ++m_cardRows)
+        m_cards->addWidget(buildItemCard(m_rows.at(m_cardRows).toObject(), parent));
     if (m_loadingMore) {
         m_moreRow = new QWidget(parent);
         m_moreRow->setObjectName(QStringLiteral("loadingMoreRow"));
         auto* h = new QHBoxLayout(m_moreRow);
         h->addWidget(new BusyIndicator(m_moreRow), 0, Qt::AlignCenter);
         m_cards->addWidget(m_moreRow);
-        m_moreRow->show();
     }
     m_cards->addStretch(1);
     m_body->setCurrentIndex(HistoryListPage);
     // A page that leaves the end of the list in view asks for the next one as a scroll there would: the list may
-    // not be able to scroll at all. A page that brought nothing new waits for the next scroll.
+    // not be able to scroll at all. A page that brought nothing new waits for the next scroll. The new cards are
+    // laid out first, so the end before them does not count as the end.
     if (m_cardRows > shownBefore)
         m_paging->checkLaidOut();
 }

@@ -33,11 +33,19 @@ void ScrollPaging::check()
 
 void ScrollPaging::checkLaidOut()
 {
-    // New content is laid out by posted requests, the content's layout first and the area's scroll range after it.
-    // Until both have run the range is the one from before the page, whose end may be where the user stands.
-    if (const auto* scroll = qobject_cast<QScrollArea*>(m_area);
-        scroll && scroll->widget() && scroll->widget()->layout())
-        scroll->widget()->layout()->activate();
+    // New rows are shown and laid out by posted events: a row added to a shown list is shown on a later pass, the
+    // content's layout runs after that, and the area's scroll range after it. Until all have run the range is the
+    // one from before the page, whose end may be where the user stands.
+    const auto* scroll = qobject_cast<QScrollArea*>(m_area);
+    if (QLayout* column = scroll && scroll->widget() ? scroll->widget()->layout() : nullptr) {
+        for (int i = 0; i < column->count(); ++i) {
+            QWidget* row = column->itemAt(i)->widget();
+            // The queued show shows what was not hidden on purpose.
+            if (row && row->isHidden() && !row->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                row->show();
+        }
+        column->activate();
+    }
     QCoreApplication::sendPostedEvents(m_area->viewport(), QEvent::LayoutRequest);
     check();
 }

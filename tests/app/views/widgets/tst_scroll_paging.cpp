@@ -48,8 +48,8 @@ private slots:
         QTRY_VERIFY(nearEnd.size() >= 1);
     }
 
-    // Rows just added are laid out before the end is judged: read at the old end, the reader would seem to be at
-    // the end of the rows that came in under them.
+    // Rows just added (their show still queued) are shown and laid out before the end is judged: read at the old
+    // end, the reader would seem to be at the end of the rows that came in under them.
     void rowsJustAddedAreLaidOutBeforeTheEndIsJudged()
     {
         m_area->setWidgetResizable(true);
@@ -60,7 +60,6 @@ private slots:
                 auto* row = new QWidget(content);
                 row->setFixedHeight(100);
                 column->addWidget(row);
-                row->show();
             }
         };
         addRows(2);
@@ -76,10 +75,16 @@ private slots:
         const int end = bar()->value();
         nearEnd.clear();
         addRows(10);
+        // A row hidden on purpose stays hidden.
+        auto* hidden = new QWidget(content);
+        hidden->setFixedHeight(100);
+        hidden->hide();
+        column->addWidget(hidden);
         m_paging->checkLaidOut();
-        QVERIFY(bar()->maximum() >= end + 1000);
+        QCOMPARE(bar()->maximum(), end + 1000 + 10 * column->spacing());
         QCOMPARE(nearEnd.size(), 0);
         QCOMPARE(bar()->value(), end);
+        QVERIFY(hidden->isHidden());
     }
 
     void pullingDownAtTheTopRefreshes()
