@@ -112,7 +112,11 @@ void LocalStore::checkIntegrity()
             problem = lines.isEmpty() ? QStringLiteral("its check answered nothing") : lines.join(QStringLiteral("; "));
         }
     } catch (const SqliteError& e) {
-        if (!e.isStorageFault())
+        // A file that cannot be read or written (a read-only folder, say) is not damaged: it is named as it is.
+        if (e.isStorageFault() && !e.isDamage())
+            throw SqliteError(QStringLiteral("cannot read or write the data file %1: %2").arg(m_db.path(), e.message()),
+                              e.code(), m_db.path());
+        if (!e.isDamage())
             throw;
         problem = e.message();
     }
