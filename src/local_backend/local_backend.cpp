@@ -621,7 +621,9 @@ bool LocalBackend::start(QString* error)
     } catch (const SqliteError& e) {
         d->readers.close();
         d->store.close();
-        return failWith(e.message());
+        // SQLite's own words ("unable to open database file") do not say which file.
+        return failWith(e.message().contains(storePath) ? e.message()
+                                                        : QStringLiteral("%1: %2").arg(storePath, e.message()));
     }
     d->auth->settings().accessTokenSeconds = d->options.accessTokenSeconds;
     d->auth->settings().passwordIterations = d->options.passwordIterations;
