@@ -669,8 +669,27 @@ QString DemoShopSeeder::itemId(const QString& name, const QString& strength, con
     return id;
 }
 
+namespace {
+
+// The update control row this build's update check reads (its name, platform "pc" and build type "app"), as id 1 with
+// nothing to say, so that an operator can switch maintenance or a forced update for the demo by that id alone. Only
+// into an empty table: rows an operator wrote stay as they are.
+void seedUpdateControl(LocalBackend& backend)
+{
+    if (!backend.store().isEmpty(QStringLiteral("app_update_control")))
+        return;
+    backend.insertRow(QStringLiteral("app_update_control"),
+                      { { QStringLiteral("id"), 1 },
+                        { QStringLiteral("app_name"), QStringLiteral(CORVANTA_APP_NAME) },
+                        { QStringLiteral("platform"), QStringLiteral("pc") },
+                        { QStringLiteral("build_type"), QStringLiteral("app") } });
+}
+
+} // namespace
+
 DemoShop DemoShopSeeder::seed(LocalBackend& backend, const QString& email, const QString& password)
 {
+    seedUpdateControl(backend);
     DemoShop shop;
     shop.email = email;
     shop.password = password;
