@@ -175,21 +175,22 @@ class TstHostileMoneyCalls : public QObject
 
     static QString aceId() { return localbackend::DemoShopSeeder::itemId("Ace", "500 mg", "Tablet", "10x20", "pcs"); }
 
-    /// A purchase of 10 Ace from the demo's Square, as the purchase page sends it.
-    static QJsonObject purchase(const QJsonValue& due)
+    /// A purchase of Ace from the demo's Square as the purchase page sends it, nothing paid: the supplier is owed
+    /// what the lines are bought at (a return: owed that much less).
+    static QJsonObject purchase(double qty = 10, double buy = 0.95, bool isReturn = false)
     {
         const QJsonArray lines { QJsonObject {
-            { "item_id", aceId() }, { "dqty", 10 }, { "dmrp", 1.2 }, { "dbuy1", 0.95 } } };
+            { "item_id", aceId() }, { "dqty", isReturn ? -qty : qty }, { "dmrp", 1.2 }, { "dbuy1", buy } } };
         return { { "p_owner_uid", kShopUid },
                  { "p_comid", "squarepharmaceuticalsplc" },
                  { "p_company_name", "Square Pharmaceuticals PLC" },
                  { "p_items", lines },
-                 { "p_net_pay", 9.5 },
-                 { "p_paid_amount", 9.5 },
+                 { "p_net_pay", qty * buy },
+                 { "p_paid_amount", qty * buy },
                  { "p_paid_given", 0 },
-                 { "p_due", due },
+                 { "p_due", isReturn ? -qty * buy : qty * buy },
                  { "p_adjust", 0 },
-                 { "p_reason", "Purchase" },
+                 { "p_reason", isReturn ? "Purchase Return" : "Purchase" },
                  { "p_today", "2026-12-13" } };
     }
 
@@ -610,7 +611,7 @@ private slots:
             row("update_employee_with_history", with(payRecord(100, 0, 0), "p_today", d.iso));
             row("update_daily_cash_outin", with(cash(10), "p_date", d.iso));
             row("add_other_cost_record", with(cost(10), "p_date", d.iso));
-            row("apply_stock_action2", with(purchase(0), "p_today", d.iso));
+            row("apply_stock_action2", with(purchase(), "p_today", d.iso));
             row("apply_transfer_stock", with(transfer(), "p_today", d.iso));
         }
         QTest::newRow("cash out without its day")
@@ -698,7 +699,8 @@ private slots:
         QTest::newRow("other cost counters") << "add_other_cost_record" << cost(big);
         QTest::newRow("employee's paid salary") << "update_employee_with_history" << payRecord(big, 0, 0);
         QTest::newRow("sales counters") << "apply_company_itemdaymonthlfst_amount_updates" << bigSale(big);
-        QTest::newRow("supplier's due") << "apply_stock_action2" << purchase(big);
+        // Lines bought at 600 billion: the supplier's due, the purchase counters and the stock's value all pass.
+        QTest::newRow("supplier's due") << "apply_stock_action2" << purchase(1000, big / 1000);
     }
     void aResultPastTheBoundIsRefused()
     {
@@ -719,6 +721,83 @@ private slots:
         const BackendError refused = failureOf(client->rpc(procedure, with(args, "p_idempotency_key", "bound:second")));
         QCOMPARE(refused.httpStatus(), 400);
         QCOMPARE(refused.code(), QStringLiteral("22003"));
+        QCOMPARE(books(), before);
+    }
+
+    // Figures the server works out from the rows it holds, sent made up instead: a supplier's due from a purchase's
+    // lines, a transfer's value from the items' buy prices, an item's worth against the bound of the stock's value.
+    // Each is refused naming the figure, or books only what the rows give.
+    void figuresFromTheRowsNotTheCaller_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QJsonObject>("args");
+        QTest::addColumn<QString>("refusedNaming"); // empty: taken, booking only what the rows give
+        // Square is owed 500; Ace is bought at 0.95 and the demo shop holds 600 of it.
+        QTest::newRow("return of 1 unit taking the supplier's due below 0")
+            << "apply_stock_action2" << with(purchase(1, 5, true), "p_due", -(500 + 1000000.0)) << "p_due";
+        QTest::newRow("the same return with an invoice total to match")
+            << "apply_stock_action2"
+            << with(with(purchase(1, 5, true), "p_due", -(500 + 1000000.0)), "p_paid_amount", 500 + 1000000.0)
+            << "p_paid_amount";
+        QTest::newRow("purchase of 1 unit at 5 owing 900 billion")
+            << "apply_stock_action2" << with(purchase(1, 5), "p_due", 900000000000.0) << "p_due";
+        QTest::newRow("the same purchase with an invoice total to match")
+            << "apply_stock_action2"
+            << with(with(purchase(1, 5), "p_due", 900000000000.0), "p_paid_amount", 900000000000.0) << "p_paid_amount";
+        QTest::newRow("purchase with a net pay not its lines'")
+            << "apply_stock_action2" << with(purchase(1, 5), "p_net_pay", 900000000000.0) << "p_net_pay";
+        QTest::newRow("purchase adjusted past its total")
+            << "apply_stock_action2" << with(purchase(1, 5), "p_adjust", 900000000000.0) << "p_adjust";
+        QTest::newRow("transfer of 2 units said to be worth 900 billion")
+            << "apply_transfer_stock" << withLine(transfer(), "tbuy", 900000000000.0) << "";
+        QTest::newRow("item worth 999,999,999 x 999,999,999") << "add_item_with_totals"
+                                                              << QJsonObject { { "p_item_id", "hugestock" },
+                                                                               { "p_dpr", 1 },
+                                                                               { "p_sfx", 999999999 },
+                                                                               { "p_htl", 999999999 } }
+                                                              << "cntb";
+        QTest::newRow("item repriced to be worth past the bound")
+            << "update_item_and_apply_pmrp"
+            << QJsonObject { { "p_old_item_id", aceId() },
+                             { "p_ans", "Ace" },
+                             { "p_bbg", "Square Pharmaceuticals PLC" },
+                             { "p_bfs", "Tablet" },
+                             { "p_bgn", "" },
+                             { "p_cdt", "" },
+                             { "p_dpr", 999999999 },
+                             { "p_hal", "" },
+                             { "p_sfx", 999999999 },
+                             { "p_unt", "pcs" },
+                             { "p_siz", "10x20" },
+                             { "p_str", "500 mg" },
+                             { "p_locat", "" } }
+            << "cnt";
+    }
+    void figuresFromTheRowsNotTheCaller()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QJsonObject, args);
+        QFETCH(QString, refusedNaming);
+        // 2,000 Ace in stock: repriced at 999,999,999 they are worth past 10^12.
+        server->updateRows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", aceId() } },
+                           { { "htl", 2000 } });
+        const auto transferred = [&] {
+            const QJsonArray rows
+                = server->rows("total_other_record",
+                               { { "owner_uid", shop.uid }, { "chart", "product" }, { "record_date", "total" } });
+            return rows.isEmpty() ? 0.0 : rows.first().toObject().value("cntb").toDouble();
+        };
+        const double transferredBefore = transferred();
+        const QJsonObject before = books();
+        const QJsonObject sent = forShop(args, shop.uid);
+        if (refusedNaming.isEmpty()) {
+            awaitOk(client->rpc(procedure, sent));
+            QCOMPARE(transferred() - transferredBefore, 1.9); // 2 units at Ace's own buy price
+            return;
+        }
+        const BackendError refused = failureOf(client->rpc(procedure, sent));
+        QVERIFY2(refused.httpStatus() == 400 && refused.message().contains(refusedNaming),
+                 qPrintable(QString::number(refused.httpStatus()) + " " + refused.message()));
         QCOMPARE(books(), before);
     }
 };
