@@ -235,11 +235,12 @@ QJsonValue saveSellHistoryAndMemo(CallContext& ctx, const QJsonObject& args, QJs
                              .arg(figure(prevDue)));
     } else if (const double owed = CustomerDueRows::dueOf(ctx, mobile); !agrees(prevDue, owed)) {
         // Collected or added elsewhere since the counter read it: the memo must show what the customer owes now.
-        throw Fault(409,
-                    QStringLiteral("p_prev_due %1 is not the due of %2 as it stands: %3. The customer's due changed "
-                                   "since the memo read it; check the memo and save again.")
-                        .arg(figure(prevDue), mobile, figure(owed)),
-                    QString::fromLatin1(kStaleFigure));
+        throw Fault(
+            409,
+            QStringLiteral("Previous due (p_prev_due) %1 is not what %2 owes now: %3. The customer's due changed "
+                           "since the memo read it; check the memo and save again.")
+                .arg(figure(prevDue), mobile, figure(owed)),
+            QString::fromLatin1(kStaleFigure));
     }
 
     QList<QJsonObject> rows;

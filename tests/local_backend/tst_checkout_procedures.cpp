@@ -136,7 +136,7 @@ private slots:
         const BackendError stale = failureOf(m_client->rpc("save_sell_history_and_memo", memoOwing(300)));
         QCOMPARE(stale.httpStatus(), 409);
         QCOMPARE(stale.code(), QString("PT409"));
-        QVERIFY2(stale.message().contains("as it stands: 260.000"), qPrintable(stale.message()));
+        QVERIFY2(stale.message().contains("owes now: 260.000"), qPrintable(stale.message()));
         QCOMPARE(state(), before);
         QCOMPARE(call("save_sell_history_and_memo", memoOwing(260)), QString());
     }
@@ -433,13 +433,7 @@ private slots:
     void dueRecordAddsItsChangeToTheDueAsItStands()
     {
         const QString mobile = "01766";
-        for (const char* kind : { "person", "record" })
-            m_backend->insertRow("customer_due",
-                                 { { "uid", m_shop.uid },
-                                   { "customer", kind },
-                                   { "mobile", mobile },
-                                   { "name", "Rahim" },
-                                   { "amount", 300 } });
+        setCustomerDue(mobile, 300);
         const QJsonObject collection { { "p_mobile", mobile },
                                        { "p_amount", 40 },
                                        { "p_action", "collect" },

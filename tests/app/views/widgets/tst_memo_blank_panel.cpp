@@ -923,7 +923,7 @@ private slots:
         QMessageBox* box = messageBox();
         QVERIFY(box);
         QCOMPARE(box->windowTitle(), QString("Alert"));
-        QVERIFY2(box->text().contains("as it stands: 200.500"), qPrintable(box->text()));
+        QVERIFY2(box->text().contains("owes now: 200.500"), qPrintable(box->text()));
         // Nothing was booked, and the memo shows what the customer owes now.
         QVERIFY(m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } }).isEmpty());
         QCOMPARE(methodAmount("cash"), cashBefore);
@@ -933,6 +933,8 @@ private slots:
         QCOMPARE(m_panel->payable(), 220.5);
         QCOMPARE(m_counter->preferences().doubleOr("memo_draft_previous_due"), 200.5);
         QVERIFY(m_panel->isReserved());
+        saveScreenshot("-due-changed");
+        saveScreenshot("-due-changed-alert", box);
         box->close();
 
         typePaid("100");
