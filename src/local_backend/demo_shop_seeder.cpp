@@ -1050,14 +1050,22 @@ void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
             if (taken)
                 continue;
             const double qty = 1 + random.bounded(6);
-            const double bmp = seedRound3(item->mrp * qty);
-            // Every fifth memo sells its lines 5% below the MRP.
-            const double tp = n % 5 == 4 ? seedRound3(bmp * 0.95) : bmp;
             const QString id
                 = itemId(QString::fromUtf8(item->name), QString::fromUtf8(item->strength),
                          QString::fromUtf8(item->form), QString::fromUtf8(item->size), QStringLiteral("pcs"));
-            lines.append({ item, id, QStringLiteral("%1-%2").arg(memoId).arg(lines.size() + 1), qty,
-                           seedRound3(item->buy * qty), bmp, tp });
+            // A line is worth its quantity at the item's prices as they stand (purchases move the buy price), as
+            // the counter sells it.
+            const QJsonObject data
+                = backend
+                      .rows(QStringLiteral("all_client_data"),
+                            { { QStringLiteral("owner_uid"), uid }, { QStringLiteral("item_id"), id } })
+                      .first()
+                      .toObject()
+                      .value(QStringLiteral("data"))
+                      .toObject();
+            const double bmp = seedRound3(data.value(QStringLiteral("dpr")).toDouble() * qty);
+            const double bby = seedRound3(data.value(QStringLiteral("sfx")).toDouble() * qty);
+            lines.append({ item, id, QStringLiteral("%1-%2").arg(memoId).arg(lines.size() + 1), qty, bby, bmp, bmp });
         }
 
         double subTotal = 0;
@@ -1069,7 +1077,8 @@ void DemoShopSeeder::seedPastSales(LocalBackend& backend, const DemoShop& shop)
             totalMrp += l.bmp;
         }
         subTotal = seedRound3(subTotal);
-        const double disc = n % 4 == 1 ? std::min(std::round(subTotal * 0.05), subTotal) : 0.0;
+        // Some memos, every fifth among them, sell their lines 5% below the MRP: a discount, as the counter gives it.
+        const double disc = n % 4 == 1 || n % 5 == 4 ? std::min(std::round(subTotal * 0.05), subTotal) : 0.0;
         const DemoCustomer* customer = n % 3 == 1 || n % 7 == 0 ? &kCustomers[n % 4] : nullptr;
         const QString mobile = customer ? QString::fromLatin1(customer->mobile) : QString();
         const double prevDue = customer ? customerDue.value(mobile) : 0.0;

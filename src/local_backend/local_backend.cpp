@@ -7,6 +7,7 @@
 #include "local_backend/http_listener.h"
 #include "local_backend/jwt_codec.h"
 #include "local_backend/local_store.h"
+#include "local_backend/procedure_args.h"
 #include "local_backend/query_string.h"
 #include "local_backend/read_pool.h"
 #include "local_backend/realtime_hub.h"
@@ -760,7 +761,11 @@ QJsonArray LocalBackend::rows(const QString& table, const QJsonObject& match)
 
 void LocalBackend::registerRpc(const QString& name, Handler handler)
 {
-    d->rpcs.insert(name, std::move(handler));
+    // Every procedure that stores something stores its ids and names as sent: they are checked once, here.
+    d->rpcs.insert(name, [handler = std::move(handler)](CallContext& ctx, const QJsonObject& args) {
+        checkIdsAndNames(args);
+        return handler(ctx, args);
+    });
 }
 
 void LocalBackend::registerReadRpc(const QString& name, TextHandler handler)

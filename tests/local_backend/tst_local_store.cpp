@@ -69,6 +69,7 @@ void TstLocalStore::cleanup()
 QJsonObject TstLocalStore::memoArgs(const QString& memoId, const QStringList& historyIds) const
 {
     QJsonArray items;
+    const QString total = QString::number(10 * historyIds.size());
     for (const QString& h : historyIds)
         items.append(QJsonObject { { "item_id", "napa" },
                                    { "history_id", h },
@@ -81,10 +82,10 @@ QJsonObject TstLocalStore::memoArgs(const QString& memoId, const QStringList& hi
                                    { "bmp", 10 },
                                    { "csp", 10 },
                                    { "snm", "admin" } });
-    return { { "p_items", items },    { "p_memo_id", memoId }, { "p_adj_date", "" },
-             { "p_sub_total", "10" }, { "p_disc", "0" },       { "p_prev_due", "0" },
-             { "p_payable", "10" },   { "p_paid", "10" },      { "p_due", "0" },
-             { "p_mobile", "" },      { "p_name", "" },        { "p_date_time", "04-03-2025 10:15 AM" } };
+    return { { "p_items", items },     { "p_memo_id", memoId }, { "p_adj_date", "" },
+             { "p_sub_total", total }, { "p_disc", "0" },       { "p_prev_due", "0" },
+             { "p_payable", total },   { "p_paid", total },     { "p_due", "0" },
+             { "p_mobile", "" },       { "p_name", "" },        { "p_date_time", "04-03-2025 10:15 AM" } };
 }
 
 void TstLocalStore::generatedIdsAndHugeNumbersAreRefused_data()
