@@ -658,7 +658,7 @@ private slots:
     {
         const QStringList items = demoItems(1);
         QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("RV-00001", items)), QString()); // due 15.5
-        QJsonObject record = customerDueArgs("01711", 5.5, 15.5);
+        QJsonObject record = customerDueArgs("01711", 0, 15.5);
         record.insert("p_idempotency_key", "rv:due");
         QCOMPARE(call(m_client, "save_customer_due_record", record), QString());
         QCOMPARE(call(m_client, "process_return_transaction_from_memo",
@@ -678,7 +678,7 @@ private slots:
     {
         const QStringList items = demoItems(1);
         QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("OL-00001", items)), QString()); // due 15.5
-        QCOMPARE(call(m_client, "save_customer_due_record", customerDueArgs("01711", 5.5, 15.5)), QString());
+        QCOMPARE(call(m_client, "save_customer_due_record", customerDueArgs("01711", 0, 15.5)), QString());
         QJsonObject back = returnArgs("OL-00001", { returnLine(items.at(0), "l0", 1) }, 15.5);
         back.insert("p_idempotency_key", "old-return");
         QCOMPARE(call(m_client, "process_return_transaction_from_memo", back), QString());
