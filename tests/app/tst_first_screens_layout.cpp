@@ -11,6 +11,7 @@
 
 #include "core/app_paths.h"
 #include "ui/app_theme.h"
+#include "ui/common/dialog_frame.h"
 #include "ui/common/wrap_label.h"
 #include "views/items/add_items_view.h"
 #include "views/purchases/invoice_list_view.h"
@@ -64,6 +65,9 @@ bool covered(QWidget* w, QWidget* window)
                 continue;
             if (!sibling->autoFillBackground() && !sibling->testAttribute(Qt::WA_StyledBackground))
                 continue;
+            // A dialog's edge is a line along its border, drawn over what the dialog holds.
+            if (auto* dialog = qobject_cast<QDialog*>(parent); dialog && sibling == DialogFrame::edgeOf(dialog))
+                continue;
             if (onWindow(sibling, window).contains(mine))
                 return true;
         }
@@ -73,8 +77,9 @@ bool covered(QWidget* w, QWidget* window)
 
 bool onScreen(QWidget* w, QWidget* window)
 {
-    return w->isVisibleTo(window) && w->width() > 0 && w->height() > 0 && !w->visibleRegion().isEmpty()
-        && !covered(w, window);
+    // A dialog opened over the window is looked at on its own.
+    return w->window() == window && w->isVisibleTo(window) && w->width() > 0 && w->height() > 0
+        && !w->visibleRegion().isEmpty() && !covered(w, window);
 }
 
 QString textOf(QWidget* w)

@@ -45,6 +45,8 @@ using CashBooking::kPersons;
 using MoneyPageParts::wrappingLabel;
 
 const char* const kPersonProperty = "personPid";
+/// Room for "Close", "Cash Out" and "Cash In" side by side at their own widths.
+constexpr int kCashDialogWidth = 400;
 /// Persons and a person's history are listed whole.
 constexpr int kAll = std::numeric_limits<int>::max();
 
@@ -569,8 +571,9 @@ QCoro::Task<> CashOutView::showCashDialog(CashPerson person)
     m_dialogPerson = person;
     const QString pid = person.pid;
     const QString name = person.name;
-    auto* dialog = new MoneyActionDialog(this, name.isEmpty() ? QStringLiteral("Person") : name,
-                                         QStringLiteral("cashDialog"), 360, QStringLiteral("cashDialogTitle"));
+    auto* dialog
+        = new MoneyActionDialog(this, name.isEmpty() ? QStringLiteral("Person") : name, QStringLiteral("cashDialog"),
+                                kCashDialogWidth, QStringLiteral("cashDialogTitle"));
     m_cashDialog = dialog;
     QVBoxLayout* layout = dialog->body();
     auto* box = new QFrame(dialog);
