@@ -129,6 +129,19 @@ EmployeeDialog::EmployeeDialog(Mode mode, const Employee& employee, const QList<
         m_locked = pending.has_value();
         m_splitEdited = m_locked;
         m_amountFields->setLocked(m_locked);
+        // The payment total stands under the scrolling fields, always in sight beside the buttons.
+        m_amountFields->setTotalVisible(false);
+        auto* totalRow = new QHBoxLayout;
+        auto* caption = new QLabel(QStringLiteral("Payment Total:"), this);
+        caption->setObjectName(QStringLiteral("paymentTotalCaption"));
+        AppTheme::setRole(caption, AppTheme::Role::strong);
+        m_paymentTotal = new QLabel(this);
+        m_paymentTotal->setObjectName(QStringLiteral("paymentTotalValue"));
+        m_paymentTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        AppTheme::setRole(m_paymentTotal, AppTheme::Role::strong);
+        totalRow->addWidget(caption);
+        totalRow->addWidget(m_paymentTotal, 1);
+        outer->addLayout(totalRow);
         for (const PaymentMethod& m : listed) {
             QLineEdit* f = m_amountFields->field(m.key);
             if (!f)
@@ -321,6 +334,7 @@ void EmployeeDialog::updateMismatch()
 {
     if (!m_amountFields)
         return;
+    m_paymentTotal->setText(Amounts::moneyText(paymentTotal()));
     const bool mismatch = !qFuzzyCompare(1.0 + paymentTotal(), 1.0 + total());
     for (QLineEdit* f : m_amountFields->findChildren<QLineEdit*>())
         AppTheme::setSplitMismatch(f, mismatch);
