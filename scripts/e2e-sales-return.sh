@@ -2,8 +2,8 @@
 # A sales return on a real X display (Xvfb), on the demo shop: two items sold to a customer at the counter with part
 # of the payable left as due, the memo found by three digits in Sales Return, one line returned in full with the
 # refund split over Cash and Bank, the stock, the customer's history and the payment-method totals checked, and the
-# same line refused the second time. Screenshots (the split dialog, the return summary at 1000x800 and 420x800, the
-# refusal) go to build/screenshots/.
+# line returned whole offering no second return. Screenshots (the split dialog, the return summary at 1000x800 and
+# 420x800, the page after the return) go to build/screenshots/.
 # Usage: scripts/e2e-sales-return.sh   (BUILD_DIR defaults to build; builds the test when it is missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -8,7 +8,8 @@
 #   session sees. The program grabs its own window (see ScreenshotHook), so nothing waits on window names;
 # - every page of the README's page index in the real program, signed in to the demo shop of a local backend
 #   started here with --demo, at 1000x800 and 420x800: page-<AppPage value>-<width>x<height>.png.
-#   PAGES="stockUpdate cashOut" shoots only those pages.
+#   PAGES="stockUpdate cashOut" shoots only those pages. With sellReturn among them, the page is shot again after
+#   one line of a past sale came back, with that memo open: page-sellReturn-after-return-<width>x<height>.png.
 # LONG_NAMES=1 shoots the pages (and the settings chips of the first part) against a demo shop started with
 # --demo-long-names, whose item, supplier, staff user, shop, payment method and employee carry 300-character names
 # (in words and unbroken): page-<AppPage value>-<width>x<height>-long.png and settings-<chip>-<size>-long.png.
@@ -93,6 +94,25 @@ for size in 1000x800 420x800; do
         shoot "page-$page-$size$LONG" "$size" "" "$page" || failed=1
     done
 done
+
+# --- Sales Return after a return ---------------------------------------------------------------------------------
+# One line of one of the demo shop's past sales comes back through the return procedures, under the session the
+# program keeps (build/bin/screenshot_sales_return prints the memo's id); then the page opens that memo
+# (CORVANTA_SCREENSHOT_SEARCH): page-sellReturn-after-return-<width>x<height>.png.
+if [ -z "$LONG" ] && [[ " $PAGES " == *" sellReturn "* ]]; then
+    RETURN_TOOL="$BUILD_DIR/bin/screenshot_sales_return"
+    [ -x "$RETURN_TOOL" ] || cmake --build "$BUILD_DIR" --target screenshot_sales_return -j"${JOBS:-3}"
+    if RETURNED=$(in_home "$RETURN_TOOL"); then
+        export CORVANTA_SCREENSHOT_SEARCH="$RETURNED"
+        for size in 1000x800 420x800; do
+            shoot "page-sellReturn-after-return-$size" "$size" "" sellReturn || failed=1
+        done
+        unset CORVANTA_SCREENSHOT_SEARCH
+    else
+        echo "FAILED page-sellReturn-after-return (no return was made)"
+        failed=1
+    fi
+fi
 
 # --- The dialogs that take money -------------------------------------------------------------------------------
 # Each open over its page, at both sizes, as dialog-<name>-<width>x<height>[-long].png: the window with the dialog

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QSize>
@@ -60,17 +62,18 @@ void ScreenshotHook::armFromEnvironment(QWidget* window)
     QString route = qEnvironmentVariable("CORVANTA_SCREENSHOT_ROUTE");
     if (page && route.isEmpty())
         route = QStringLiteral("/home");
-    new ScreenshotHook(window, path, route, page, wanted);
+    new ScreenshotHook(window, path, route, page, wanted, qEnvironmentVariable("CORVANTA_SCREENSHOT_SEARCH"));
 }
 
 ScreenshotHook::ScreenshotHook(QWidget* window, const QString& path, const QString& route, std::optional<AppPage> page,
-                               const QSize& size)
+                               const QSize& size, const QString& search)
     : QObject(window)
     , m_window(window)
     , m_path(path)
     , m_route(route)
     , m_page(page)
     , m_size(size)
+    , m_search(search)
 {
     m_poll.setInterval(kPollMs);
     connect(&m_poll, &QTimer::timeout, this, &ScreenshotHook::waitForRoute);
@@ -142,8 +145,51 @@ void ScreenshotHook::waitForPage()
         return;
     if (!settled)
         qCDebug(lcShell).noquote() << "Screenshot: the page is still busy; shot as it is";
+    if (settled && searchStep()) {
+        m_quiet.invalidate();
+        return;
+    }
     m_poll.stop();
     waitForNextPaint();
+}
+
+bool ScreenshotHook::searchStep()
+{
+    if (m_search.isEmpty() || m_searchSteps >= 2)
+        return false;
+    const auto visible = [this](const QString& suffix) -> QWidget* {
+        for (QWidget* w : m_window->findChildren<QWidget*>()) {
+            if (w->objectName().endsWith(suffix) && w->isVisible())
+                return w;
+        }
+        return nullptr;
+    };
+    if (m_searchSteps == 0) {
+        auto* input = qobject_cast<QLineEdit*>(visible(QStringLiteral("SearchInput")));
+        if (!input) {
+            fail(QStringLiteral("the page has no search field:"));
+            return true;
+        }
+        input->setText(m_search);
+    } else {
+        QWidget* row = visible(QStringLiteral("memoRow"));
+        // The server's memos join the list as they are downloaded.
+        if (!row && m_clock.elapsed() < kPageGiveUpMs)
+            return true;
+        if (!row) {
+            fail(QStringLiteral("the search listed no memo:"));
+            return true;
+        }
+        // A tap opens the memo.
+        const QPointF at(10, 10);
+        QMouseEvent press(QEvent::MouseButtonPress, at, row->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, at, row->mapToGlobal(at), Qt::LeftButton, {}, {});
+        QCoreApplication::sendEvent(row, &press);
+        QCoreApplication::sendEvent(row, &release);
+    }
+    ++m_searchSteps;
+    m_clock.restart();
+    return true;
 }
 
 void ScreenshotHook::waitForNextPaint()

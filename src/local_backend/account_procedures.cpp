@@ -208,6 +208,7 @@ QJsonValue deleteAllAccountData(CallContext& ctx, const QJsonObject& args)
     // The units open memos took went with the items: nothing is left to give back.
     ctx.store->deleteRows(QStringLiteral("open_sale_qty"), { { QStringLiteral("owner_uid"), uid } });
     ctx.store->deleteRows(QStringLiteral("uncounted_sale"), { { QStringLiteral("owner_uid"), uid } });
+    ctx.store->deleteRows(QStringLiteral("sales_return_due"), { { QStringLiteral("owner_uid"), uid } });
     QJsonObject out = answer(QStringLiteral("ok"), QStringLiteral("All data deleted successfully"));
     out.insert(QStringLiteral("deleted"), deleted);
     return out;

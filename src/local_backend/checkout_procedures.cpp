@@ -7,6 +7,7 @@
 #include "local_backend/local_backend.h"
 #include "local_backend/local_store.h"
 #include "local_backend/open_sales.h"
+#include "local_backend/sales_record_procedures.h"
 
 #include <algorithm>
 
@@ -486,6 +487,15 @@ QJsonValue saveCustomerDueRecord(CallContext& ctx, const QJsonObject& args, QJso
 /// Takes the memo's record back from the customer's rows as they stand, so dues collected or added since stay.
 void revertCustomerDueRecord(CallContext& ctx, const QJsonObject& args, const QJsonObject& effect)
 {
+    // A return of the memo has settled the due this record put on the customer: taking it back would let the
+    // customer off that due a second time.
+    const QString memoId
+        = effect.value(QLatin1String(CustomerDueRows::kEntry)).toObject().value(QStringLiteral("memo_id")).toString();
+    if (!memoId.isEmpty() && returnCollectedDueOf(ctx, memoId))
+        throw Fault(
+            409,
+            QStringLiteral("A return of memo %1 settled its due: its due record cannot be taken back.").arg(memoId),
+            QStringLiteral("23503"));
     CustomerDueRows::takeBack(ctx, text(args, "p_mobile").trimmed(), effect);
     addDueChange(ctx, dayOf(effect.value(QStringLiteral("day")).toString()),
                  effect.value(QStringLiteral("change")).toDouble(), -1);

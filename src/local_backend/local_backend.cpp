@@ -11,6 +11,7 @@
 #include "local_backend/read_pool.h"
 #include "local_backend/realtime_hub.h"
 #include "local_backend/rest_handler.h"
+#include "local_backend/storage_fault.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -95,6 +96,7 @@ struct LocalBackend::Private
     ReadPool readers;
     QString anonKey;
     QString serviceKey; // the server's own rights, for admin tools on this machine; never sent out
+    QString storeFile;
     bool running = false;
     bool offline = false;
     QHash<QString, Handler> rpcs;
@@ -247,7 +249,7 @@ void LocalBackend::Private::onRequest(HttpConnection* connection, const HttpRequ
     } catch (const AuthService::Refusal& r) {
         response = AuthService::refusalResponse(r);
     } catch (const std::exception& e) {
-        response = RestHandler::faultResponse(Fault(500, QString::fromUtf8(e.what()), QStringLiteral("XX000")));
+        response = RestHandler::faultResponse(StorageFault::unexpected(e));
     }
     if (response && guard)
         guard->respond(*response);
@@ -300,8 +302,13 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
         bodyObject = doc.isObject() ? doc.object() : QJsonObject();
     }
 
+    // A data file found damaged takes no more changes, so that nothing is built on it: only reads reach it.
+    const bool refusesWrites = StorageFault::refusesWrites(storeFile);
     if (path.startsWith(QLatin1String("/auth/v1/"))) {
         const QString sub = path.mid(9);
+        if (refusesWrites && request.method != "GET")
+            return AuthService::refusalResponse(
+                { 500, QStringLiteral("unexpected_failure"), StorageFault::writeRefusal().message });
         QJsonObject args = bodyObject;
         const QString redirectTo = query.value(QStringLiteral("redirect_to"));
         if (sub == QLatin1String("recover"))
@@ -354,6 +361,11 @@ std::optional<HttpResponse> LocalBackend::Private::route(const QPointer<HttpConn
         return HttpResponse::json(
             404, QJsonObject { { QStringLiteral("message"), QStringLiteral("no Route matched with those values") } });
     }
+
+    if (refusesWrites
+        && (area == Area::Function || (area == Area::Rpc && !readRpcs.contains(name))
+            || (area == Area::Rest && !RestHandler::isRead(request))))
+        return RestHandler::faultResponse(StorageFault::writeRefusal());
 
     if (area == Area::Rest) {
         QJsonValue args;
@@ -495,7 +507,7 @@ HttpResponse LocalBackend::Private::callHandler(Area area, const QString& name, 
         } catch (const Fault& f) {
             return failure(f);
         } catch (const std::exception& e) {
-            return failure(Fault(500, QString::fromUtf8(e.what()), QStringLiteral("XX000")));
+            return failure(StorageFault::unexpected(e));
         }
     }
     QJsonValue answer;
@@ -508,7 +520,7 @@ HttpResponse LocalBackend::Private::callHandler(Area area, const QString& name, 
     } catch (const Fault& f) {
         return failure(f);
     } catch (const std::exception& e) {
-        return failure(Fault(500, QString::fromUtf8(e.what()), QStringLiteral("XX000")));
+        return failure(StorageFault::unexpected(e));
     }
     if (!isRpc && answer.isString()) {
         HttpResponse r = HttpResponse::empty(200);
@@ -601,6 +613,7 @@ bool LocalBackend::start(QString* error)
     // Password hashes live in this file: readable by the owner only, like the keys.
     if (!QFile::exists(storePath) && !writePrivateFile(storePath, {}))
         return failWith(QStringLiteral("cannot write %1").arg(storePath));
+    d->storeFile = storePath;
     try {
         d->store.open(storePath);
         d->auth->init();
@@ -608,7 +621,9 @@ bool LocalBackend::start(QString* error)
     } catch (const SqliteError& e) {
         d->readers.close();
         d->store.close();
-        return failWith(e.message());
+        // SQLite's own words ("unable to open database file") do not say which file.
+        return failWith(e.message().contains(storePath) ? e.message()
+                                                        : QStringLiteral("%1: %2").arg(storePath, e.message()));
     }
     d->auth->settings().accessTokenSeconds = d->options.accessTokenSeconds;
     d->auth->settings().passwordIterations = d->options.passwordIterations;

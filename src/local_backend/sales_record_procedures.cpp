@@ -8,19 +8,24 @@
 #include "local_backend/local_store.h"
 #include "local_backend/memo_headers.h"
 
+#include "common/sales_return_rules.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <tuple>
+#include <utility>
 
 namespace localbackend {
 
@@ -235,6 +240,136 @@ bool endsWithR(const QString& memoId)
     return memoId.endsWith(QLatin1Char('r'), Qt::CaseInsensitive);
 }
 
+/// The server's list of the returns it made (table `sales_return_due`), and the procedure that makes them.
+const QString kReturnList = QStringLiteral("sales_return_due");
+const QString kReturnProcedure = QStringLiteral("process_return_transaction_from_memo");
+
+/// The sold line's history id and the return's number a return row carries in its history id; number 0 for a row
+/// not in that form.
+std::pair<QString, int> returnedLineOf(const QJsonObject& row)
+{
+    const QString history = row.value(QStringLiteral("history_id")).toString();
+    const qsizetype mark = history.lastIndexOf(kReturnMark);
+    if (mark < 0)
+        return {};
+    bool ok = false;
+    const int number = history.mid(mark + kReturnMark.size()).toInt(&ok);
+    return ok && number > 0 ? std::pair { history.left(mark), number } : std::pair<QString, int> {};
+}
+
+/// Each line's quantity, by the sold line's history id.
+using LineQuantities = QHash<QString, double>;
+
+bool sameQuantities(const LineQuantities& a, const LineQuantities& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.constBegin(); it != a.constEnd(); ++it) {
+        if (!b.contains(it.key()) || std::abs(b.value(it.key()) - it.value()) > 0.0005)
+            return false;
+    }
+    return true;
+}
+
+/// Which of a memo's returns that the list of returns does not hold (made by a server before it kept the list) the
+/// return procedure made: the key ledger keeps each applied step of it, and each such step of the memo from before
+/// the list is matched to one return by the lines and quantities it returned. Rows under a return memo id that no
+/// such step made were written some other way and are no return.
+QSet<int> returnsTheLedgerShows(CallContext& ctx, const QString& memoId, const QMap<int, LineQuantities>& unlisted)
+{
+    if (unlisted.isEmpty())
+        return {};
+    QList<LineQuantities> steps;
+    for (const QJsonValue& v : ctx.store->select(QStringLiteral("applied_step_key"),
+                                                 { { QStringLiteral("owner_uid"), ctx.uid },
+                                                   { QStringLiteral("procedure"), kReturnProcedure },
+                                                   { QStringLiteral("state"), QStringLiteral("applied") } })) {
+        const QJsonObject step = v.toObject();
+        const QJsonObject args = step.value(QStringLiteral("args")).toObject();
+        // A step that names its return number was listed when it was made.
+        if (argTextTrimmed(args, "p_memo_id") != memoId
+            || step.value(QStringLiteral("effect")).toObject().contains(QStringLiteral("return_no")))
+            continue;
+        QJsonValue items = args.value(QStringLiteral("p_items"));
+        if (items.isString())
+            items = QJsonDocument::fromJson(items.toString().toUtf8()).array();
+        LineQuantities lines;
+        for (const QJsonValue& l : items.toArray()) {
+            const QJsonObject line = l.toObject();
+            lines[argTextTrimmed(line, "final_history_id")] += round3(storedNumber(line.value(QStringLiteral("nqty"))));
+        }
+        steps.append(lines);
+    }
+    QSet<int> shown;
+    for (auto it = unlisted.constBegin(); it != unlisted.constEnd(); ++it) {
+        const auto step = std::find_if(steps.begin(), steps.end(),
+                                       [&](const LineQuantities& lines) { return sameQuantities(lines, it.value()); });
+        if (step == steps.end())
+            continue;
+        shown.insert(it.key());
+        steps.erase(step);
+    }
+    return shown;
+}
+
+/// A memo's returns as the server knows them: its return rows (under the memo id + "r") and the list of returns.
+struct MemoReturns
+{
+    /// What came back of each line, over every return row.
+    LineQuantities returned;
+    /// The highest return number a row or the list holds.
+    int lastNumber = 0;
+    /// The rows of each return the return procedure made, by number.
+    QMap<int, QList<QJsonObject>> made;
+    /// What each listed return collected of the customer's due, by number. A listed return took it off the
+    /// customer's due itself; one made before the list left that to its due record.
+    QMap<int, double> listed;
+
+    static MemoReturns of(CallContext& ctx, const QString& memoId)
+    {
+        MemoReturns m;
+        QMap<int, QList<QJsonObject>> rowsOf;
+        for (const QJsonObject& r : ownRows(ctx, { { QStringLiteral("memo_id"), memoId + QLatin1Char('r') } })) {
+            const auto [line, number] = returnedLineOf(r);
+            if (number == 0)
+                continue;
+            m.returned[line] += r.value(QStringLiteral("aqn")).toDouble();
+            m.lastNumber = std::max(m.lastNumber, number);
+            rowsOf[number].append(r);
+        }
+        for (const QJsonValue& v : ctx.store->select(
+                 kReturnList, { { QStringLiteral("owner_uid"), ctx.uid }, { QStringLiteral("memo_id"), memoId } })) {
+            const QJsonObject r = v.toObject();
+            const int number = r.value(QStringLiteral("return_no")).toInt();
+            m.listed.insert(number, r.value(QStringLiteral("collected")).toDouble());
+            m.lastNumber = std::max(m.lastNumber, number);
+        }
+        QMap<int, LineQuantities> unlisted;
+        for (auto it = rowsOf.constBegin(); it != rowsOf.constEnd(); ++it) {
+            if (m.listed.contains(it.key()))
+                continue;
+            LineQuantities lines;
+            for (const QJsonObject& r : it.value())
+                lines[returnedLineOf(r).first] += r.value(QStringLiteral("aqn")).toDouble();
+            unlisted.insert(it.key(), lines);
+        }
+        const QSet<int> shown = returnsTheLedgerShows(ctx, memoId, unlisted);
+        for (auto it = rowsOf.constBegin(); it != rowsOf.constEnd(); ++it) {
+            if (m.listed.contains(it.key()) || shown.contains(it.key()))
+                m.made.insert(it.key(), it.value());
+        }
+        return m;
+    }
+
+    /// A row of the latest return the return procedure made: the memo as it stood after it. Nothing without one.
+    std::optional<QJsonObject> latest() const
+    {
+        if (made.isEmpty())
+            return std::nullopt;
+        return made.last().first();
+    }
+};
+
 /// The figures of a return as the server works them out from the memo it holds: the return price R of the returned
 /// quantities (each line's charged amount pro rata), the due D the page settles (never above the memo's due left),
 /// and the refund P. R first settles D; what R leaves (F) is the customer's in cash. Refunding less than F keeps the
@@ -274,17 +409,44 @@ double sentAmount(const QJsonObject& args, const char* name)
     return notNegative(numericArgOrZeroIfBlank(args, name), name);
 }
 
-/// The customer's due as it stands on the server: the person row of the memo's mobile. A memo sold to no mobile,
-/// or to a customer without a row, has nobody who owes on the books: 0.
-double customerDueOf(CallContext& ctx, const QString& mobile)
+/// The due a return of `memoId` may settle: the customer's due as it stands on the server (the person row of the
+/// memo's mobile), but only once the memo's own due record is in the customer's history. Before that the memo's due
+/// is on nobody's books, and settling it would take an older due of the customer's that the return does not bear.
+/// Nothing when the memo's due is on nobody's books (no mobile, no due record of it); 0 for a customer without a
+/// row.
+std::optional<double> dueOnTheBooks(CallContext& ctx, const QString& mobile, const QString& memoId)
 {
     if (mobile.trimmed().isEmpty())
-        return 0;
+        return std::nullopt;
+    const QJsonArray records = ctx.backend->rows(
+        QStringLiteral("customer_due"), CustomerDueRows::match(ctx.uid, QStringLiteral("record"), mobile.trimmed()));
+    if (records.isEmpty()
+        || !SalesReturnRules::saleDueRecorded(records.first().toObject().value(QStringLiteral("buy_hist")), memoId))
+        return std::nullopt;
     const QJsonArray persons = ctx.backend->rows(
         QStringLiteral("customer_due"), CustomerDueRows::match(ctx.uid, QStringLiteral("person"), mobile.trimmed()));
     return persons.isEmpty()
         ? 0.0
         : std::max(0.0, round3(persons.first().toObject().value(QStringLiteral("amount")).toDouble()));
+}
+
+/// Takes what a return collected off the customer's due as it stands (never below 0), so that a collection at
+/// Customers/Due that follows sees what the customer still owes; the history row's amount follows the due, as a
+/// collection's does.
+void takeOffCustomerDue(CallContext& ctx, const QString& mobile, double collected)
+{
+    const QJsonObject person = CustomerDueRows::match(ctx.uid, QStringLiteral("person"), mobile);
+    const QJsonArray persons = ctx.backend->rows(QStringLiteral("customer_due"), person);
+    if (persons.isEmpty())
+        return;
+    double due
+        = round3(std::max(0.0, persons.first().toObject().value(QStringLiteral("amount")).toDouble() - collected));
+    if (due == 0)
+        due = 0; // no -0 in the books
+    ctx.backend->updateRows(QStringLiteral("customer_due"), person, { { QStringLiteral("amount"), due } });
+    const QJsonObject record = CustomerDueRows::match(ctx.uid, QStringLiteral("record"), mobile);
+    if (!ctx.backend->rows(QStringLiteral("customer_due"), record).isEmpty())
+        ctx.backend->updateRows(QStringLiteral("customer_due"), record, { { QStringLiteral("amount"), due } });
 }
 
 /// A figure the page worked out itself: when sent, it must be the server's within `slack` (409 otherwise, so the
@@ -353,33 +515,29 @@ void takeOffItemSales(CallContext& ctx, const QDate& saleDay, const QJsonObject&
     }
 }
 
-/// The due still owed on a memo: what its latest return left, else the memo's own.
-double dueLeftOn(const QList<QJsonObject>& sold, const QList<QJsonObject>& returns)
-{
-    const auto latest
-        = std::max_element(returns.begin(), returns.end(), [](const QJsonObject& a, const QJsonObject& b) {
-              return a.value(QStringLiteral("id")).toDouble() < b.value(QStringLiteral("id")).toDouble();
-          });
-    return std::max(0.0, (latest == returns.end() ? sold.first() : *latest).value(QStringLiteral("due")).toDouble());
-}
-
 // A return against a memo of the caller's account. The returned lines are written as rows under the memo id + "r"
 // (one per line and return), the stock goes back to the items, the memo's due left falls by what the return
 // collected and the dashboards' counters see the return. Every amount is checked against the memo the server
 // holds, so no caller can book a return the memo does not bear:
 // - a line must be on the memo, its quantity above 0 and within what is left of it after earlier returns;
-// - a line's final price `fcsp` lies between 0 and what its quantity sold for (the line's charged amount pro rata);
-//   its buy and MRP values are the memo line's own pro rata, whatever the page sent;
+// - a line's return price is what its quantity sold for, rounded once over all the line's returns
+//   (SalesReturnRules::linePrice), so the returns of a line never come back for more than it sold for; its final
+//   price `fcsp` lies between 0 and that; its buy and MRP values are the memo line's own pro rata, whatever the page
+//   sent;
 // - the due D the return settles is the smaller of the memo's due left and the customer's due as it stands (a due
-//   the customer paid elsewhere is not collected again); `p_due` must be that D (409: the page shows other
-//   figures and must show these before it asks again);
-// - the refund `p_rd` is not above the return price R; the refundable `p_rf` (F = R - D), the due collected
+//   the customer paid elsewhere is not collected again), and none while the memo's own due record is not in the
+//   customer's history (the customer's due then holds nothing of this memo); `p_due` must be that D (409: the page
+//   shows other figures and must show these before it asks again);
+// - the refund `p_rd`, rounded to three decimals as it is booked, is not above the return price R (the refunds of a
+//   line's returns never add up to more than it sold for); the refundable `p_rf` (F = R - D), the due collected
 //   `p_due_collect`, the new due `p_new_due` and the final return price `p_final_return_price` are the ones R, D
 //   and P give; the lines' final prices add up to the final return price (no return price is hidden or made up).
 // A refused call writes nothing. The return rows carry the memo as it stands after the return, worked out here
 // (the sent `p_uprice` ... `p_udue` are read as numbers and otherwise ignored): sub total and discount less the
 // returned lines' share, payable less the final return price, paid less the refund, and the due left. The
-// returned lines come off the per-item sales of the memo's day, month and year.
+// returned lines come off the per-item sales of the memo's day, month and year. What the return collects of the
+// due comes off the customer's due at once, and the return is listed (`sales_return_due`) with it, for its due
+// record.
 QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject& effect)
 {
     requireRecordsAccount(ctx);
@@ -404,31 +562,23 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
     const double sentCollected = sentAmount(args, "p_due_collect");
 
     const QString returnId = memoId + QLatin1Char('r');
-    const QList<QJsonObject> earlier = ownRows(ctx, { { QStringLiteral("memo_id"), returnId } });
-    QHash<QString, double> returnedBefore;
-    QSet<QString> returnNumbers;
-    for (const QJsonObject& r : earlier) {
-        const QString history = r.value(QStringLiteral("history_id")).toString();
-        const qsizetype mark = history.lastIndexOf(kReturnMark);
-        if (mark < 0)
-            continue;
-        returnedBefore[history.left(mark)] += r.value(QStringLiteral("aqn")).toDouble();
-        returnNumbers.insert(history.mid(mark + kReturnMark.size()));
-    }
-    const int number = int(returnNumbers.size()) + 1;
+    const MemoReturns earlier = MemoReturns::of(ctx, memoId);
+    const QHash<QString, double>& returnedBefore = earlier.returned;
+    const int number = earlier.lastNumber + 1;
+    // The memo as it stands before this return: its latest return's figures, else its own.
+    const QJsonObject standing = earlier.latest().value_or(sold.first());
 
     // The due the return settles: never more than the memo still owes after its earlier returns, nor more than
     // the customer owes now, so a due is never collected twice (by an earlier return, or at Customers/Due).
-    const double owed = dueLeftOn(sold, earlier);
-    const double previousDue
-        = round3(std::min(owed, customerDueOf(ctx, sold.first().value(QStringLiteral("mobile")).toString())));
+    const QString mobile = sold.first().value(QStringLiteral("mobile")).toString().trimmed();
+    const double owed = std::max(0.0, standing.value(QStringLiteral("due")).toDouble());
+    const std::optional<double> onTheBooks = dueOnTheBooks(ctx, mobile, memoId);
+    const double previousDue = onTheBooks ? round3(std::min(owed, *onTheBooks)) : 0.0;
     if (std::abs(sentDue - previousDue) > 0.0005)
         throw Fault(409,
                     QStringLiteral("The due this return settles on memo %1 is %2 (what the memo and the customer "
                                    "still owe). Check the refund and confirm again.")
                         .arg(memoId, QString::number(previousDue, 'f', 2)));
-    // The memo as it stands before this return: its latest return's figures, else its own.
-    const QJsonObject standing = earlier.isEmpty() ? sold.first() : earlier.last();
 
     bookingDay(args, "p_date_time"); // a real day, not ahead of the server's
     const QString when = argText(args, "p_date_time").trimmed();
@@ -489,7 +639,8 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
         if (fcsp < 0)
             throw Fault(400, QStringLiteral("Return values must not be negative: %1").arg(historyId));
         const double share = soldQty > 0 ? qty / soldQty : 0;
-        const double soldFor = match->value(QStringLiteral("csp")).toDouble() * share;
+        const double soldFor
+            = SalesReturnRules::linePrice(match->value(QStringLiteral("csp")).toDouble(), soldQty, soldQty - left, qty);
         if (fcsp - soldFor > kLineSlack)
             throw Fault(400,
                         QStringLiteral("Return price of %1 exceeds what it sold for on memo %2. Sold for: %3")
@@ -541,12 +692,15 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
         });
     }
 
+    returnPrice = round3(returnPrice);
     const ReturnSettlement s = ReturnSettlement::of(returnPrice, previousDue, refund);
-    if (refund - returnPrice > kReturnSlack)
+    // The refund is booked with three decimals: booked, it is at most the return price, so no number of small
+    // returns refunds more than the goods sold for.
+    if (round3(refund) > returnPrice + 1e-9)
         throw Fault(400,
                     QStringLiteral("Refund exceeds the return price on memo %1. Return price: %2")
                         .arg(memoId)
-                        .arg(round3(returnPrice)));
+                        .arg(returnPrice));
     if (std::abs(sentCollected - s.dueCollected) > kReturnSlack)
         throw Fault(400,
                     QStringLiteral("Due collected does not match the return on memo %1. Due collected: %2")
@@ -563,9 +717,10 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
                         .arg(memoId)
                         .arg(round3(s.finalReturnPrice)));
     // What the memo still owes is what the customer still owes of it: a due the customer paid elsewhere since is
-    // no longer the memo's either, so the due left starts from D.
+    // no longer the memo's either, so the due left starts from D. A memo whose due is on nobody's books yet keeps
+    // owing it: its due record may still come, and a later return then settles it.
     const double collected = round3(std::min(s.dueCollected, previousDue));
-    const double dueLeft = round3(std::max(0.0, previousDue - collected));
+    const double dueLeft = onTheBooks ? round3(std::max(0.0, previousDue - collected)) : owed;
     const auto standingFigure = [&](const char* column) { return standing.value(QLatin1String(column)).toDouble(); };
     const double payableLeft = round3(standingFigure("payable") - s.finalReturnPrice);
     const QJsonObject memoAfter {
@@ -586,6 +741,15 @@ QJsonValue processReturn(CallContext& ctx, const QJsonObject& args, QJsonObject&
 
     for (const QJsonObject& r : rows)
         ctx.backend->insertRow(kRecordsSellHistory, r);
+    if (collected > 0)
+        takeOffCustomerDue(ctx, mobile, collected);
+    ctx.store->insertRow(kReturnList,
+                         { { QStringLiteral("owner_uid"), ctx.uid },
+                           { QStringLiteral("memo_id"), memoId },
+                           { QStringLiteral("return_no"), number },
+                           { QStringLiteral("collected"), collected } });
+    effect.insert(QStringLiteral("return_no"), number);
+    effect.insert(QStringLiteral("collected"), collected);
     // The server's copy of the memo shows the due it has left, as a reprint of the memo must.
     ctx.backend->updateRows(kRecordsSellHistory,
                             { { QStringLiteral("woner_uid"), ctx.uid }, { QStringLiteral("memo_id"), memoId } },
@@ -638,33 +802,67 @@ QString memoIdOfRecord(const QString& text)
     return {};
 }
 
-/// What the returns of a memo collected of its due, all together: each return (one number, several rows) lowered
-/// the due it found (`prev_due`) to the due it left (`due`).
-double collectedByReturns(const QList<QJsonObject>& returnRows)
+/// One return of a memo that collected a due, and what of it the customer's history has yet to record.
+struct ReturnDue
 {
-    QHash<QString, double> byReturn;
-    for (const QJsonObject& r : returnRows) {
-        const QString history = r.value(QStringLiteral("history_id")).toString();
-        const qsizetype mark = history.lastIndexOf(kReturnMark);
-        if (mark < 0)
+    int number = 0;
+    double collected = 0;
+    /// Whether the return took what it collected off the customer's due itself (a listed return); one made before
+    /// the list left that to its due record.
+    bool takenOff = false;
+    double unrecorded = 0;
+};
+
+/// The returns of a memo that collected a due, in their order, each with what the customer's history (`history`)
+/// has not recorded of it yet. A record names its memo and its return's number; one written before records named
+/// their return took off the earliest of the returns made before the list first.
+QList<ReturnDue> returnDuesOf(CallContext& ctx, const QString& memoId, const QJsonArray& history)
+{
+    QHash<int, double> recorded;
+    double unnumbered = 0;
+    for (const QJsonValue& v : history) {
+        const QJsonObject e = v.toObject();
+        if (e.value(QStringLiteral("action")).toString() != QLatin1String("return")
+            || e.value(QStringLiteral("memo_id")).toString() != memoId)
             continue;
-        byReturn.insert(
-            history.mid(mark + kReturnMark.size()),
-            std::max(0.0, r.value(QStringLiteral("prev_due")).toDouble() - r.value(QStringLiteral("due")).toDouble()));
+        const double collected = e.value(QStringLiteral("collected")).toDouble();
+        if (e.contains(QStringLiteral("return_no")))
+            recorded[e.value(QStringLiteral("return_no")).toInt()] += collected;
+        else
+            unnumbered += collected;
     }
-    double sum = 0;
-    for (const double v : std::as_const(byReturn))
-        sum += v;
-    return sum;
+    const MemoReturns returns = MemoReturns::of(ctx, memoId);
+    QList<ReturnDue> out;
+    for (auto it = returns.made.constBegin(); it != returns.made.constEnd(); ++it) {
+        ReturnDue r;
+        r.number = it.key();
+        r.takenOff = returns.listed.contains(r.number);
+        // A return before the list kept what it collected on its rows: the due it found less the due it left.
+        const QJsonObject row = it.value().first();
+        r.collected = r.takenOff ? returns.listed.value(r.number)
+                                 : std::max(0.0,
+                                            round3(row.value(QStringLiteral("prev_due")).toDouble()
+                                                   - row.value(QStringLiteral("due")).toDouble()));
+        r.unrecorded = std::max(0.0, round3(r.collected - recorded.value(r.number)));
+        if (!r.takenOff) {
+            const double earlier = std::min(r.unrecorded, unnumbered);
+            r.unrecorded = round3(r.unrecorded - earlier);
+            unnumbered -= earlier;
+        }
+        if (r.unrecorded > 0)
+            out.append(r);
+    }
+    return out;
 }
 
-// The customer's due after a return that collected part of it. The record must come from a return: its text names
-// the memo ("Memo ID: " line, as the return page writes it), the memo is the caller's, sold to this mobile, and its
-// returns collected a due that no earlier record has taken off yet (each history entry keeps the memo and what it
-// took off). The customer's due as the server holds it falls by that amount, never below 0. The sent
-// `p_previous_due` and `p_current_due` are checked as amounts and otherwise ignored: the page's view of the memo's
-// due is not the customer's whole due, and the server's figures decide. Without such a return the call is refused
-// (409) and nothing changes.
+// The customer's due record of a return that collected part of the customer's due. The record must come from a
+// return: its text names the memo ("Memo ID: " line, as the return page writes it), the memo is the caller's, sold
+// to this mobile, and a return of it that the return procedure made collected a due that no earlier record has
+// recorded; the record is for that due: `p_previous_due` less `p_current_due` is what the return collected (409
+// naming the figure otherwise). The return itself took that due off the customer's due, so the record adds its
+// entry to the customer's history and leaves the due as it stands; only a return made before the server listed its
+// returns left the due to its record, which then lowers the due as it stands (never below 0) by what it collected.
+// Without such a return the call is refused (409) and nothing changes.
 QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonObject&)
 {
     requireRecordsAccount(ctx);
@@ -672,8 +870,7 @@ QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonO
     if (mobile.isEmpty())
         throw Fault(400, QStringLiteral("Mobile number is required."));
     const QString name = argText(args, "p_customer_name").trimmed();
-    sentAmount(args, "p_previous_due");
-    sentAmount(args, "p_current_due");
+    const double sentCollected = round3(sentAmount(args, "p_previous_due") - sentAmount(args, "p_current_due"));
     const QString text = argText(args, "p_record_text");
     const QString memoId = memoIdOfRecord(text);
     if (memoId.isEmpty() || endsWithR(memoId))
@@ -691,28 +888,30 @@ QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonO
     const QJsonArray records = ctx.backend->rows(table, record);
     QJsonArray history
         = records.isEmpty() ? QJsonArray() : records.first().toObject().value(QStringLiteral("buy_hist")).toArray();
-    double recorded = 0;
-    for (const QJsonValue& v : std::as_const(history)) {
-        const QJsonObject e = v.toObject();
-        if (e.value(QStringLiteral("memo_id")).toString() == memoId)
-            recorded += e.value(QStringLiteral("collected")).toDouble();
-    }
-    const double pending = round3(
-        collectedByReturns(ownRows(ctx, { { QStringLiteral("memo_id"), memoId + QLatin1Char('r') } })) - recorded);
-    if (!(pending > 0))
+    const QList<ReturnDue> dues = returnDuesOf(ctx, memoId, history);
+    if (dues.isEmpty())
         throw Fault(409, QStringLiteral("No due collected by a return of memo %1 is left to record.").arg(memoId));
+    const auto due = std::find_if(dues.begin(), dues.end(), [&](const ReturnDue& r) {
+        return std::abs(r.unrecorded - sentCollected) <= kReturnSlack;
+    });
+    if (due == dues.end())
+        throw Fault(409,
+                    QStringLiteral("The record is not for the due a return of memo %1 collected. Due collected: %2")
+                        .arg(memoId, QString::number(dues.first().unrecorded, 'f', 2)));
 
     const QJsonObject person = CustomerDueRows::match(ctx.uid, QStringLiteral("person"), mobile);
     const QJsonArray persons = ctx.backend->rows(table, person);
-    double due = 0;
+    double standing = 0;
     if (persons.isEmpty()) {
         QJsonObject row = person;
         row.insert(QStringLiteral("name"), name);
         row.insert(QStringLiteral("amount"), 0);
         ctx.backend->insertRow(table, row);
     } else {
-        due = round3(std::max(0.0, persons.first().toObject().value(QStringLiteral("amount")).toDouble() - pending));
-        QJsonObject values { { QStringLiteral("amount"), due } };
+        standing = persons.first().toObject().value(QStringLiteral("amount")).toDouble();
+        if (!due->takenOff)
+            standing = round3(std::max(0.0, standing - due->unrecorded));
+        QJsonObject values { { QStringLiteral("amount"), standing } };
         if (!name.isEmpty())
             values.insert(QStringLiteral("name"), name);
         ctx.backend->updateRows(table, person, values);
@@ -723,26 +922,35 @@ QJsonValue saveDueReturnRecord(CallContext& ctx, const QJsonObject& args, QJsonO
                                  { QStringLiteral("record"), text },
                                  { QStringLiteral("perform"), argText(args, "p_perform_by") },
                                  { QStringLiteral("memo_id"), memoId },
-                                 { QStringLiteral("collected"), pending } });
+                                 { QStringLiteral("return_no"), due->number },
+                                 { QStringLiteral("collected"), due->unrecorded } });
     if (records.isEmpty()) {
         QJsonObject row = record;
         row.insert(QStringLiteral("name"), name);
-        row.insert(QStringLiteral("amount"), due);
+        row.insert(QStringLiteral("amount"), standing);
         row.insert(QStringLiteral("buy_hist"), history);
         ctx.backend->insertRow(table, row);
     } else {
-        QJsonObject values { { QStringLiteral("amount"), due }, { QStringLiteral("buy_hist"), history } };
+        QJsonObject values { { QStringLiteral("amount"), standing }, { QStringLiteral("buy_hist"), history } };
         if (!name.isEmpty())
             values.insert(QStringLiteral("name"), name);
         ctx.backend->updateRows(table, record, values);
     }
     return QJsonObject { { QStringLiteral("status"), QStringLiteral("ok") },
                          { QStringLiteral("mobile"), mobile },
-                         { QStringLiteral("amount"), due },
-                         { QStringLiteral("collected"), pending } };
+                         { QStringLiteral("amount"), standing },
+                         { QStringLiteral("collected"), due->unrecorded } };
 }
 
 } // namespace
+
+bool returnCollectedDueOf(CallContext& ctx, const QString& memoId)
+{
+    for (const ReturnDue& r : returnDuesOf(ctx, memoId.trimmed(), {}))
+        if (r.collected > 0)
+            return true;
+    return false;
+}
 
 void registerSalesRecordProcedures(LocalBackend& backend)
 {

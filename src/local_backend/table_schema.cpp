@@ -399,6 +399,19 @@ QList<TableDecl> declare()
              .numericZero("csp")
              .build();
 
+    // Every sales return the return procedure made, by memo and number, with what it collected of the customer's
+    // due (and took off that due itself): a return's due record records only a return listed here (or one the key
+    // ledger shows a server before this list made).
+    t << Decl("sales_return_due")
+             .owner("owner_uid")
+             .serverOnly()
+             .key({ "owner_uid", "memo_id", "return_no" })
+             .text("memo_id")
+             .integer("return_no")
+             .numericZero("collected")
+             .now("created_at")
+             .build();
+
     // --- counters and per-item sales, written by the server only ---
     for (const char* counter :
          { "daily_other_record", "month_other_record", "year_other_record", "total_other_record" }) {

@@ -175,21 +175,22 @@ class TstHostileMoneyCalls : public QObject
 
     static QString aceId() { return localbackend::DemoShopSeeder::itemId("Ace", "500 mg", "Tablet", "10x20", "pcs"); }
 
-    /// A purchase of 10 Ace from the demo's Square, as the purchase page sends it.
-    static QJsonObject purchase(const QJsonValue& due)
+    /// A purchase of Ace from the demo's Square as the purchase page sends it, nothing paid: the supplier is owed
+    /// what the lines are bought at (a return: owed that much less).
+    static QJsonObject purchase(double qty = 10, double buy = 0.95, bool isReturn = false)
     {
         const QJsonArray lines { QJsonObject {
-            { "item_id", aceId() }, { "dqty", 10 }, { "dmrp", 1.2 }, { "dbuy1", 0.95 } } };
+            { "item_id", aceId() }, { "dqty", isReturn ? -qty : qty }, { "dmrp", 1.2 }, { "dbuy1", buy } } };
         return { { "p_owner_uid", kShopUid },
                  { "p_comid", "squarepharmaceuticalsplc" },
                  { "p_company_name", "Square Pharmaceuticals PLC" },
                  { "p_items", lines },
-                 { "p_net_pay", 9.5 },
-                 { "p_paid_amount", 9.5 },
+                 { "p_net_pay", qty * buy },
+                 { "p_paid_amount", qty * buy },
                  { "p_paid_given", 0 },
-                 { "p_due", due },
+                 { "p_due", isReturn ? -qty * buy : qty * buy },
                  { "p_adjust", 0 },
-                 { "p_reason", "Purchase" },
+                 { "p_reason", isReturn ? "Purchase Return" : "Purchase" },
                  { "p_today", "2026-12-13" } };
     }
 
@@ -208,6 +209,98 @@ class TstHostileMoneyCalls : public QObject
         if (args.value("p_owner_uid") == QLatin1String(kShopUid))
             args.insert("p_owner_uid", uid);
         return args;
+    }
+
+    // --- sales returns: each attack is a row of steps, called in order with the shop's staff session ---
+
+    /// A step that calls `procedure`: accepted, or refused (4xx) with `refused` in its message and nothing changed.
+    static QJsonObject step(const QString& procedure, const QJsonObject& args, const QString& refused = {},
+                            int times = 1)
+    {
+        return { { "call", procedure }, { "args", args }, { "refused", refused }, { "times", times } };
+    }
+
+    /// A memo of one line of Ace, `qty` units charged `charged`, sold to `mobile` who owed `previousDue`, leaving
+    /// `due` unpaid; its line was sold at the counter first.
+    static QJsonObject saleOf(const QString& memoId, const QString& mobile, double qty, double charged,
+                              double previousDue, double due)
+    {
+        const QJsonArray lines { QJsonObject { { "item_id", aceId() },
+                                               { "history_id", memoId + "-h0" },
+                                               { "sell_date", QDate::currentDate().toString("yyyy-MM-dd") },
+                                               { "name", "Ace" },
+                                               { "qty", qty },
+                                               { "bby", charged / 2 },
+                                               { "bmp", charged },
+                                               { "csp", charged } } };
+        const double payable = charged + previousDue;
+        QJsonObject s = step("save_sell_history_and_memo",
+                             { { "p_items", lines },
+                               { "p_memo_id", memoId },
+                               { "p_sub_total", charged },
+                               { "p_disc", 0 },
+                               { "p_prev_due", previousDue },
+                               { "p_payable", payable },
+                               { "p_paid", payable - due },
+                               { "p_due", due },
+                               { "p_mobile", mobile },
+                               { "p_name", "Rahim" } });
+        s.insert("sold", lines);
+        return s;
+    }
+
+    /// The sale's due record of a memo that took the customer's due from `previous` to `current`.
+    static QJsonObject saleDueRecord(const QString& mobile, double previous, double current)
+    {
+        return step("save_customer_due_record",
+                    { { "p_mobile", mobile },
+                      { "p_customer_name", "Rahim" },
+                      { "p_previous_due", previous },
+                      { "p_current_due", current },
+                      { "p_record_text", "sale" },
+                      { "p_perform_by", "USER2" } });
+    }
+
+    /// The return of `qty` of the memo's line at `price`, settling `due`, `collected` of it, and refunding `refund`.
+    static QJsonObject returnArgs(const QString& memoId, double qty, double price, double refund, double due = 0,
+                                  double collected = 0)
+    {
+        return { { "p_memo_id", memoId },
+                 { "p_items",
+                   QJsonArray { QJsonObject { { "final_item_id", aceId() },
+                                              { "final_history_id", memoId + "-h0" },
+                                              { "item_date", QDate::currentDate().toString("yyyy-MM-dd") },
+                                              { "nqty", qty },
+                                              { "fcsp", price } } } },
+                 { "p_rd", refund },
+                 { "p_due", due },
+                 { "p_due_collect", collected },
+                 { "p_username", "USER2" } };
+    }
+
+    /// The return page's due record of a return of `memoId` that took the customer's due from `previous` to
+    /// `current`.
+    static QJsonObject returnDueRecord(const QString& memoId, const QString& mobile, double previous, double current)
+    {
+        return { { "p_mobile", mobile },
+                 { "p_customer_name", "Rahim" },
+                 { "p_previous_due", previous },
+                 { "p_current_due", current },
+                 { "p_record_text", "Sell Return - Due Collect\nMemo ID: " + memoId + "\n" },
+                 { "p_perform_by", "USER2" } };
+    }
+
+    double total(const char* chart, const char* column) const
+    {
+        const QJsonArray rows = server->rows("total_other_record", { { "owner_uid", shop.uid }, { "chart", chart } });
+        return rows.isEmpty() ? 0 : rows.first().toObject().value(column).toDouble();
+    }
+
+    double customerDue(const QString& mobile) const
+    {
+        const QJsonArray rows
+            = server->rows("customer_due", { { "uid", shop.uid }, { "customer", "person" }, { "mobile", mobile } });
+        return rows.isEmpty() ? 0 : rows.first().toObject().value("amount").toDouble();
     }
 
 private slots:
@@ -372,6 +465,117 @@ private slots:
         QCOMPARE(books(), before);
     }
 
+    // Attacks on a sales return and its due record: each row's steps run in order, the refused ones leave the books
+    // as they were, and in the end the customer owes, the dues collected and the refunds grew by what the memo's
+    // rows allow.
+    void salesReturnsBookOnlyWhatTheMemoAllows_data()
+    {
+        QTest::addColumn<QJsonArray>("steps");
+        QTest::addColumn<QString>("mobile");
+        QTest::addColumn<double>("due"); // what the customer owes in the end
+        QTest::addColumn<double>("collected"); // what the dues collected grew by
+        QTest::addColumn<double>("refunded"); // what the refunds grew by
+        const QString ret = "process_return_transaction_from_memo";
+        const QString dueRecord = "save_customer_due_return_record";
+        const QString fresh = "01800000064";
+
+        // Return rows of a memo written by another procedure (as a server that took a memo id ending in "r" stored
+        // them) show no return: no due record of them wipes the customer's 850.
+        QJsonObject forged { { "store", "sell_history" },
+                             { "row",
+                               QJsonObject { { "woner_uid", kShopUid },
+                                             { "memo_id", "HR-00001r" },
+                                             { "item_id", aceId() },
+                                             { "history_id", "HR-00001-h0/r1" },
+                                             { "aqn", 0 },
+                                             { "prev_due", 2000 },
+                                             { "payable", 2000 },
+                                             { "paid", 2000 },
+                                             { "due", 0 },
+                                             { "mobile", kCustomer } } } };
+        QTest::newRow("due return record of rows no return wrote")
+            << QJsonArray { saleOf("HR-00001", kCustomer, 1, 1, 850, 850), forged,
+                            step(dueRecord, returnDueRecord("HR-00001", kCustomer, 2000, 0),
+                                 "No due collected by a return of memo HR-00001 is left to record.") }
+            << QString(kCustomer) << 850.0 << 0.0 << 0.0;
+
+        // A line charged 1.00 comes back a hundredth at a time: a refund of 0.0109 each (booked as 0.011) would
+        // refund 1.10 for it; each return refunds at most 0.01, and together they refund the 1.00.
+        QTest::newRow("a hundred small returns refunding past their price")
+            << QJsonArray { saleOf("HR-00002", {}, 1, 1, 0, 0),
+                            step(ret, returnArgs("HR-00002", 0.01, 0.01, 0.0109),
+                                 "Refund exceeds the return price on memo HR-00002. Return price: 0.01", 100),
+                            step(ret, returnArgs("HR-00002", 0.01, 0.01, 0.01), {}, 100),
+                            step(ret, returnArgs("HR-00002", 0.01, 0.01, 0.01), "Left: 0") }
+            << QString() << 0.0 << 0.0 << 1.0;
+        QTest::newRow("the whole line refunding past its price")
+            << QJsonArray { saleOf("HR-00003", {}, 1, 1, 0, 0),
+                            step(ret, returnArgs("HR-00003", 1, 1, 1.0099),
+                                 "Refund exceeds the return price on memo HR-00003. Return price: 1"),
+                            step(ret, returnArgs("HR-00003", 1, 1, 1)) }
+            << QString() << 0.0 << 0.0 << 1.0;
+
+        // Sold 100 on credit to a customer who owed nothing. The return settles the 100: the customer owes none at
+        // once, so a collection before the return's due record lands is refused, and the record only records.
+        QTest::newRow("a collection between a return and its due record") << QJsonArray {
+            saleOf("HR-00004", fresh, 1, 100, 0, 100),
+            saleDueRecord(fresh, 0, 100),
+            step(ret, returnArgs("HR-00004", 1, 100, 0, 100, 100)),
+            step("customer_due_action", { { "p_mobile", fresh }, { "p_amount", 100 }, { "p_action", "collect" } },
+                 "Collection cannot be greater than customer due."),
+            step(dueRecord, returnDueRecord("HR-00004", fresh, 100, 0)),
+            step(dueRecord, returnDueRecord("HR-00004", fresh, 100, 0), "No due collected")
+        } << fresh << 0.0 << 100.0 << 0.0;
+
+        // Sold 100 on credit to the customer who owes 850, and its due record never landed: the memo's due is on
+        // nobody's books, so a return of it settles none of the customer's older due and refunds the goods.
+        QTest::newRow("a return settling an older due while its memo's due record is missing")
+            << QJsonArray { saleOf("HR-00005", kCustomer, 1, 100, 850, 950),
+                            step(ret, returnArgs("HR-00005", 1, 100, 0, 100, 100),
+                                 "The due this return settles on memo HR-00005 is 0.00"),
+                            step(ret, returnArgs("HR-00005", 1, 100, 100)) }
+            << QString(kCustomer) << 850.0 << 0.0 << 100.0;
+    }
+    void salesReturnsBookOnlyWhatTheMemoAllows()
+    {
+        QFETCH(QJsonArray, steps);
+        QFETCH(QString, mobile);
+        QFETCH(double, due);
+        QFETCH(double, collected);
+        QFETCH(double, refunded);
+        const double collectedBefore = total("chartb", "cntg");
+        const double refundedBefore = total("chartc", "cntg");
+        for (const QJsonValue& v : steps) {
+            const QJsonObject s = v.toObject();
+            if (s.contains("store")) {
+                QJsonObject row = s.value("row").toObject();
+                row.insert("woner_uid", shop.uid);
+                server->insertRow(s.value("store").toString(), row);
+                continue;
+            }
+            if (s.contains("sold"))
+                recordSales(*server, shop.uid, s.value("sold").toArray());
+            const QString procedure = s.value("call").toString();
+            const QString refusal = s.value("refused").toString();
+            for (int i = 0; i < s.value("times").toInt(); ++i) {
+                if (refusal.isEmpty()) {
+                    awaitOk(client->rpc(procedure, s.value("args").toObject()));
+                    continue;
+                }
+                const QJsonObject before = books();
+                const BackendError refused = failureOf(client->rpc(procedure, s.value("args").toObject()));
+                QVERIFY2(refused.message().contains(refusal), qPrintable(procedure + ": " + refused.message()));
+                QVERIFY2(refused.httpStatus() >= 400 && refused.httpStatus() < 500,
+                         qPrintable(QString::number(refused.httpStatus())));
+                QCOMPARE(books(), before);
+            }
+        }
+        if (!mobile.isEmpty())
+            QCOMPARE(customerDue(mobile), due);
+        QCOMPARE(std::round((total("chartb", "cntg") - collectedBefore) * 1000) / 1000, collected);
+        QCOMPARE(std::round((total("chartc", "cntg") - refundedBefore) * 1000) / 1000, refunded);
+    }
+
     // A step is booked on a real day that has come (a day of slack for a clock ahead of the server's): every
     // procedure that books on a day refuses one that is none or lies further ahead, before it changes anything.
     void daysThatAreNoneOrLieAheadAreRefused_data()
@@ -407,7 +611,7 @@ private slots:
             row("update_employee_with_history", with(payRecord(100, 0, 0), "p_today", d.iso));
             row("update_daily_cash_outin", with(cash(10), "p_date", d.iso));
             row("add_other_cost_record", with(cost(10), "p_date", d.iso));
-            row("apply_stock_action2", with(purchase(0), "p_today", d.iso));
+            row("apply_stock_action2", with(purchase(), "p_today", d.iso));
             row("apply_transfer_stock", with(transfer(), "p_today", d.iso));
         }
         QTest::newRow("cash out without its day")
@@ -495,7 +699,8 @@ private slots:
         QTest::newRow("other cost counters") << "add_other_cost_record" << cost(big);
         QTest::newRow("employee's paid salary") << "update_employee_with_history" << payRecord(big, 0, 0);
         QTest::newRow("sales counters") << "apply_company_itemdaymonthlfst_amount_updates" << bigSale(big);
-        QTest::newRow("supplier's due") << "apply_stock_action2" << purchase(big);
+        // Lines bought at 600 billion: the supplier's due, the purchase counters and the stock's value all pass.
+        QTest::newRow("supplier's due") << "apply_stock_action2" << purchase(1000, big / 1000);
     }
     void aResultPastTheBoundIsRefused()
     {
@@ -516,6 +721,83 @@ private slots:
         const BackendError refused = failureOf(client->rpc(procedure, with(args, "p_idempotency_key", "bound:second")));
         QCOMPARE(refused.httpStatus(), 400);
         QCOMPARE(refused.code(), QStringLiteral("22003"));
+        QCOMPARE(books(), before);
+    }
+
+    // Figures the server works out from the rows it holds, sent made up instead: a supplier's due from a purchase's
+    // lines, a transfer's value from the items' buy prices, an item's worth against the bound of the stock's value.
+    // Each is refused naming the figure, or books only what the rows give.
+    void figuresFromTheRowsNotTheCaller_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QJsonObject>("args");
+        QTest::addColumn<QString>("refusedNaming"); // empty: taken, booking only what the rows give
+        // Square is owed 500; Ace is bought at 0.95 and the demo shop holds 600 of it.
+        QTest::newRow("return of 1 unit taking the supplier's due below 0")
+            << "apply_stock_action2" << with(purchase(1, 5, true), "p_due", -(500 + 1000000.0)) << "p_due";
+        QTest::newRow("the same return with an invoice total to match")
+            << "apply_stock_action2"
+            << with(with(purchase(1, 5, true), "p_due", -(500 + 1000000.0)), "p_paid_amount", 500 + 1000000.0)
+            << "p_paid_amount";
+        QTest::newRow("purchase of 1 unit at 5 owing 900 billion")
+            << "apply_stock_action2" << with(purchase(1, 5), "p_due", 900000000000.0) << "p_due";
+        QTest::newRow("the same purchase with an invoice total to match")
+            << "apply_stock_action2"
+            << with(with(purchase(1, 5), "p_due", 900000000000.0), "p_paid_amount", 900000000000.0) << "p_paid_amount";
+        QTest::newRow("purchase with a net pay not its lines'")
+            << "apply_stock_action2" << with(purchase(1, 5), "p_net_pay", 900000000000.0) << "p_net_pay";
+        QTest::newRow("purchase adjusted past its total")
+            << "apply_stock_action2" << with(purchase(1, 5), "p_adjust", 900000000000.0) << "p_adjust";
+        QTest::newRow("transfer of 2 units said to be worth 900 billion")
+            << "apply_transfer_stock" << withLine(transfer(), "tbuy", 900000000000.0) << "";
+        QTest::newRow("item worth 999,999,999 x 999,999,999") << "add_item_with_totals"
+                                                              << QJsonObject { { "p_item_id", "hugestock" },
+                                                                               { "p_dpr", 1 },
+                                                                               { "p_sfx", 999999999 },
+                                                                               { "p_htl", 999999999 } }
+                                                              << "cntb";
+        QTest::newRow("item repriced to be worth past the bound")
+            << "update_item_and_apply_pmrp"
+            << QJsonObject { { "p_old_item_id", aceId() },
+                             { "p_ans", "Ace" },
+                             { "p_bbg", "Square Pharmaceuticals PLC" },
+                             { "p_bfs", "Tablet" },
+                             { "p_bgn", "" },
+                             { "p_cdt", "" },
+                             { "p_dpr", 999999999 },
+                             { "p_hal", "" },
+                             { "p_sfx", 999999999 },
+                             { "p_unt", "pcs" },
+                             { "p_siz", "10x20" },
+                             { "p_str", "500 mg" },
+                             { "p_locat", "" } }
+            << "cnt";
+    }
+    void figuresFromTheRowsNotTheCaller()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QJsonObject, args);
+        QFETCH(QString, refusedNaming);
+        // 2,000 Ace in stock: repriced at 999,999,999 they are worth past 10^12.
+        server->updateRows("all_client_data", { { "owner_uid", shop.uid }, { "item_id", aceId() } },
+                           { { "htl", 2000 } });
+        const auto transferred = [&] {
+            const QJsonArray rows
+                = server->rows("total_other_record",
+                               { { "owner_uid", shop.uid }, { "chart", "product" }, { "record_date", "total" } });
+            return rows.isEmpty() ? 0.0 : rows.first().toObject().value("cntb").toDouble();
+        };
+        const double transferredBefore = transferred();
+        const QJsonObject before = books();
+        const QJsonObject sent = forShop(args, shop.uid);
+        if (refusedNaming.isEmpty()) {
+            awaitOk(client->rpc(procedure, sent));
+            QCOMPARE(transferred() - transferredBefore, 1.9); // 2 units at Ace's own buy price
+            return;
+        }
+        const BackendError refused = failureOf(client->rpc(procedure, sent));
+        QVERIFY2(refused.httpStatus() == 400 && refused.message().contains(refusedNaming),
+                 qPrintable(QString::number(refused.httpStatus()) + " " + refused.message()));
         QCOMPARE(books(), before);
     }
 };

@@ -2,6 +2,7 @@
 #include "client_backend_fixture.h"
 #include "dashboard/dashboard_figures.h"
 #include "local_backend/local_backend.h"
+#include "local_backend/local_store.h"
 #include "task_error.h"
 
 #include <QtTest>
@@ -247,13 +248,14 @@ private slots:
         QCOMPARE(row.value("csp").toDouble(), 80.0);
         QCOMPARE(row.value("snm").toString(), QString("owner"));
         QCOMPARE(row.value("history_date").toString(), QString("2025-03-05"));
-        // Nobody owes the memo's due on the books (no due record of it): the return settles none, and the memo as
-        // it stands after the return owes none; its figures are the server's, whatever the page sent.
-        QCOMPARE(row.value("due").toDouble(), 0.0);
+        // Nobody owes the memo's due on the books (no due record of it): the return settles none and refunds the
+        // goods, and the memo keeps owing its due, which its record may still put on the customer; its figures are
+        // the server's, whatever the page sent.
+        QCOMPARE(row.value("due").toDouble(), 15.5);
         QCOMPARE(row.value("sub_total").toDouble(), 10.0); // 100 - 80 returned - 10 of line discount
         QCOMPARE(row.value("disc").toDouble(), 0.0);
         QCOMPARE(row.value("payable").toDouble(), 15.5);
-        QCOMPARE(row.value("paid").toDouble(), 15.5);
+        QCOMPARE(row.value("paid").toDouble(), 0.0);
         // The returned unit comes off the item's sales of the memo's day, month and year.
         const auto itemSales = [&](const char* table, const char* bucket, const QString& period) {
             return m_backend
@@ -580,9 +582,11 @@ private slots:
                      .value("due")
                      .toDouble(),
                  0.0);
+        // The return took what it collected off the customer's due at once: a collection that follows sees none.
+        QCOMPARE(customerDue("01922"), 0.0);
 
-        // Another memo's due record made the customer's due 130 meanwhile. The return's record takes off the 30 the
-        // return collected from the due the server holds; the figures the page sent are not what counts.
+        // Another memo's due record made the customer's due 100 meanwhile. The return's record is for the 30 the
+        // return collected, and only records it: the due stays as it stands.
         m_backend->insertRow("sell_history",
                              { { "woner_uid", m_shop.uid },
                                { "memo_id", "DC-00002" },
@@ -599,12 +603,25 @@ private slots:
         QCOMPARE(call(m_client, "save_customer_due_record", customerDueArgs("01922", 30, 130)), QString());
         QJsonObject record { { "p_mobile", "01922" },
                              { "p_customer_name", "Karim" },
-                             { "p_previous_due", 2000 },
+                             { "p_previous_due", 30 },
                              { "p_current_due", 0 },
                              { "p_record_text", "Sell Return - Due Collect\nMemo ID: DC-00001\n\nReturned Items:\n" },
                              { "p_perform_by", "owner" },
                              { "p_record_date_time", "2025-03-05 / 10:30 AM" },
                              { "p_idempotency_key", "due-return-1" } };
+        QCOMPARE(customerDue("01922"), 100.0);
+        const QJsonObject unrecorded = books();
+        for (const auto& [previous, current] : { std::pair { 2000.0, 0.0 }, std::pair { 100.0, 0.0 } }) {
+            QJsonObject other = record;
+            other.insert("p_previous_due", previous);
+            other.insert("p_current_due", current);
+            other.remove("p_idempotency_key");
+            const QString refused = call(m_client, "save_customer_due_return_record", other);
+            QVERIFY2(refused.contains("The record is not for the due a return of memo DC-00001 collected. Due "
+                                      "collected: 30.00"),
+                     qPrintable(refused));
+        }
+        QCOMPARE(books(), unrecorded);
         QCOMPARE(call(m_client, "save_customer_due_return_record", record), QString());
         QCOMPARE(customerDue("01922"), 100.0);
         QCOMPARE(call(m_client, "save_customer_due_return_record", record), QString()); // its answer was lost
@@ -625,6 +642,69 @@ private slots:
         record.remove("p_idempotency_key");
         QVERIFY(call(m_client, "save_customer_due_return_record", record).contains("No due collected"));
         QCOMPARE(customerDue("01922"), 100.0);
+    }
+
+    // A return settled the due a sale's record put on the customer: taking that record back would let the customer
+    // off the same due twice.
+    void aSalesDueRecordStaysOnceAReturnSettledItsDue()
+    {
+        const QStringList items = demoItems(1);
+        QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("RV-00001", items)), QString()); // due 15.5
+        QJsonObject record = customerDueArgs("01711", 5.5, 15.5);
+        record.insert("p_idempotency_key", "rv:due");
+        QCOMPARE(call(m_client, "save_customer_due_record", record), QString());
+        QCOMPARE(call(m_client, "process_return_transaction_from_memo",
+                      returnArgs("RV-00001", { returnLine(items.at(0), "l0", 1) }, 15.5)),
+                 QString());
+        QCOMPARE(customerDue("01711"), 0.0);
+        const QJsonObject before = books();
+        const QString refused = call(m_client, "revert_checkout_step", { { "p_idempotency_key", "rv:due" } });
+        QVERIFY2(refused.contains("A return of memo RV-00001 settled its due"), qPrintable(refused));
+        QCOMPARE(books(), before);
+    }
+
+    // A return a server before this one made (it left the customer's due to the return's due record, and kept no
+    // list of its returns) whose due record was still to come: the record lowers the customer's due by what the
+    // return collected, once. Return rows no return step made are no return.
+    void aReturnMadeBeforeTheListKeepsItsDueToItsRecord()
+    {
+        const QStringList items = demoItems(1);
+        QCOMPARE(call(m_client, "save_sell_history_and_memo", saleArgs("OL-00001", items)), QString()); // due 15.5
+        QCOMPARE(call(m_client, "save_customer_due_record", customerDueArgs("01711", 5.5, 15.5)), QString());
+        QJsonObject back = returnArgs("OL-00001", { returnLine(items.at(0), "l0", 1) }, 15.5);
+        back.insert("p_idempotency_key", "old-return");
+        QCOMPARE(call(m_client, "process_return_transaction_from_memo", back), QString());
+        // As the earlier server left it: no list entry, a key whose effect names no return number, the due untaken.
+        m_backend->store().deleteRows("sales_return_due", { { "owner_uid", m_shop.uid } });
+        const QJsonObject key { { "owner_uid", m_shop.uid }, { "step_key", "old-return" } };
+        QJsonObject effect = m_backend->rows("applied_step_key", key).first().toObject().value("effect").toObject();
+        effect.remove("return_no");
+        m_backend->store().updateRows("applied_step_key", key, { { "effect", effect } });
+        m_backend->updateRows("customer_due",
+                              { { "uid", m_shop.uid }, { "customer", "person" }, { "mobile", "01711" } },
+                              { { "amount", 15.5 } });
+
+        QJsonObject record { { "p_mobile", "01711" },
+                             { "p_customer_name", "Rahim" },
+                             { "p_previous_due", 15.5 },
+                             { "p_current_due", 0 },
+                             { "p_record_text", "Sell Return - Due Collect\nMemo ID: OL-00001\n" },
+                             { "p_perform_by", "owner" },
+                             { "p_record_date_time", "2025-03-05 / 10:30 AM" } };
+        QCOMPARE(call(m_client, "save_customer_due_return_record", record), QString());
+        QCOMPARE(customerDue("01711"), 0.0);
+        QVERIFY(call(m_client, "save_customer_due_return_record", record).contains("No due collected"));
+
+        // Without the key of a return step behind them, the same rows are no return.
+        m_backend->store().deleteRows("applied_step_key", key);
+        m_backend->updateRows("customer_due",
+                              { { "uid", m_shop.uid }, { "customer", "record" }, { "mobile", "01711" } },
+                              { { "buy_hist", QJsonArray() } });
+        m_backend->updateRows("customer_due",
+                              { { "uid", m_shop.uid }, { "customer", "person" }, { "mobile", "01711" } },
+                              { { "amount", 15.5 } });
+        QVERIFY(call(m_client, "save_customer_due_return_record", record).contains("No due collected"));
+        QCOMPARE(customerDue("01711"), 15.5);
     }
 
     void hostileCallsLeaveTheBooksUnchanged_data()

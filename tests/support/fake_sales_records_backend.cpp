@@ -42,10 +42,10 @@ QCoro::Task<QJsonArray> FakeSalesRecordsBackend::memoReturnRows(QString uid, QSt
     co_return answer;
 }
 
-QCoro::Task<double> FakeSalesRecordsBackend::customerDue(QString uid, QString mobile)
+QCoro::Task<double> FakeSalesRecordsBackend::customerDue(QString uid, QString mobile, QString memoId)
 {
     Q_UNUSED(uid);
-    const double due = customerDues.value(mobile);
+    const double due = unrecordedMemos.contains(memoId) ? 0.0 : customerDues.value(mobile);
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     co_return due;
 }

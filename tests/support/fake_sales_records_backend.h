@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QStringList>
 
 #include <optional>
@@ -26,8 +27,10 @@ public:
     /// The return rows (`id`, `due`) by memo id, and a failure of their read when set.
     QHash<QString, QJsonArray> returnRows;
     QString returnRowsError;
-    /// The customers' dues by mobile (missing: 0).
+    /// The customers' dues by mobile (missing: 0), and the memos whose due record is not in their history (a
+    /// return of one of them may settle none).
     QHash<QString, double> customerDues;
+    QSet<QString> unrecordedMemos;
     ShopTexts::Texts texts;
     QString textsError;
 
@@ -56,7 +59,7 @@ public:
     QCoro::Task<QJsonValue> sellHistoryMemos(QString uid, bool all) override;
     QCoro::Task<QJsonValue> sellHistoryMemoById(QString memoId) override;
     QCoro::Task<QJsonArray> memoReturnRows(QString uid, QString memoId) override;
-    QCoro::Task<double> customerDue(QString uid, QString mobile) override;
+    QCoro::Task<double> customerDue(QString uid, QString mobile, QString memoId) override;
     QCoro::Task<ShopTexts::Texts> shopTexts(QString uid) override;
     QCoro::Task<std::optional<QJsonValue>> accountValues(QString uid) override;
     QCoro::Task<QJsonValue> historyPage(QString procedure, QString day, int offset, int limit) override;

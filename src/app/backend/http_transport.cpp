@@ -93,6 +93,12 @@ QCoro::Task<Response> send(SupabaseClient* client, Request request)
     QNetworkReply* reply = request.hasBody ? nam->sendCustomRequest(nr, request.method, request.body)
                                            : nam->sendCustomRequest(nr, request.method);
     QPointer<QNetworkReply> guard(reply);
+    // The network layer sends a request again by itself when its connection closes before an answer; a refusal of
+    // that second connection does not mean the first never got there. Whether any of the body went out tells.
+    bool bodySent = false;
+    const QMetaObject::Connection progress
+        = QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                           [&bodySent](qint64 sent, qint64) { bodySent = bodySent || sent > 0; });
 
     bool timedOut = false;
     QTimer timer;
@@ -108,6 +114,7 @@ QCoro::Task<Response> send(SupabaseClient* client, Request request)
 
     co_await reply;
     timer.stop();
+    QObject::disconnect(progress);
     if (!guard)
         throw BackendError(QStringLiteral("Request cancelled"));
     reply->deleteLater();
@@ -119,8 +126,13 @@ QCoro::Task<Response> send(SupabaseClient* client, Request request)
                            0, QStringLiteral("timeout"));
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttr.isValid())
-        throw BackendError(reply->errorString().isEmpty() ? QStringLiteral("Network error") : reply->errorString());
+    if (!statusAttr.isValid()) {
+        const QNetworkReply::NetworkError failure = reply->error();
+        const bool unreached = !bodySent
+            && (failure == QNetworkReply::ConnectionRefusedError || failure == QNetworkReply::HostNotFoundError);
+        throw BackendError(reply->errorString().isEmpty() ? QStringLiteral("Network error") : reply->errorString(), 0,
+                           unreached ? BackendError::kUnreachable : QString());
+    }
 
     Response response;
     response.status = statusAttr.toInt();

@@ -44,6 +44,10 @@ public:
     /// 0 for network failures and time-outs.
     int httpStatus() const { return m_status; }
     bool isNetworkError() const { return m_status == 0; }
+    /// The code of a connection refused or a host not found: the request never reached the server.
+    static inline const QString kUnreachable = QStringLiteral("unreachable");
+    /// A network failure that certainly carried nothing to the server; any other may have been carried out there.
+    bool neverReachedServer() const { return m_status == 0 && m_code == kUnreachable; }
 
 private:
     QString m_message;

@@ -166,9 +166,14 @@ QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
         ~Release() { flag = false; }
     } release { m_running };
 
+    m_mayBeStored = false;
+    ResumableOperation operation(kKind, m_services.client);
+    operation.setLogCategory(&lcCheckout);
+    const QString memoKey = memo.memoIdText.trimmed();
+    // A step an earlier attempt sent without an answer may be stored whatever this attempt meets.
+    const std::optional<ResumableOperation::Record> earlier = operation.pending(memoKey);
+    const bool sentBefore = earlier && !earlier->sentSteps.isEmpty();
     try {
-        ResumableOperation operation(kKind, m_services.client);
-        operation.setLogCategory(&lcCheckout);
         const ResumableOperation::Entry entry = captureEntry(operation, memo);
         applyEntry(entry, memo);
         const ResumableOperation::Body body = [this, memo](ResumableOperation& op) { return saveSteps(op, memo); };
@@ -180,8 +185,29 @@ QCoro::Task<> CheckoutPipeline::run(CheckoutMemo memo)
     } catch (const std::exception&) {
         // The operation has logged the failure with the step it stopped at.
         m_operation = nullptr;
+        m_mayBeStored = mayBeStored(operation.pending(memoKey), sentBefore, std::current_exception());
         throw;
     }
+}
+
+bool CheckoutPipeline::mayBeStored(const std::optional<ResumableOperation::Record>& record, bool sentBefore,
+                                   std::exception_ptr failure)
+{
+    // A refusal of the first step leaves no record: nothing was stored.
+    if (!record)
+        return false;
+    if (!record->doneSteps.isEmpty() || sentBefore)
+        return true;
+    if (record->sentSteps.isEmpty())
+        return false;
+    // Only the step this attempt sent is out, without an answer: stored unless its request never got there.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const backend::BackendError& e) {
+        return !e.neverReachedServer();
+    } catch (...) {
+    }
+    return true;
 }
 
 QCoro::Task<> CheckoutPipeline::saveSteps(ResumableOperation& operation, CheckoutMemo memo)

@@ -13,7 +13,9 @@
 
 #include <qcorotask.h>
 
+#include <exception>
 #include <functional>
+#include <optional>
 
 class CheckoutSale;
 class CounterBackend;
@@ -43,6 +45,9 @@ public:
 
     /// Completes or throws; a second call while one runs is refused.
     QCoro::Task<> run(CheckoutMemo memo);
+    /// After a run that failed: whether the sale may be stored in part on the backend (a step was answered, or
+    /// went out without an answer, in this run or an earlier one), for the next Save & New to finish.
+    bool mayBeStoredInPart() const { return m_mayBeStored; }
 
     /// Finishes a save that was cut off after its final memo was stored (the program was killed): releases the
     /// memo number and the open memo's preferences when they still belong to it, removes its saved lines from
@@ -72,12 +77,15 @@ private:
     QCoro::Task<> sendStep(QString procedure, QJsonObject args, QString key);
     void saveFinalMemoToFinalDb(const CheckoutSale& sale);
     void handleStartNew(const CheckoutMemo& memo);
+    static bool mayBeStored(const std::optional<ResumableOperation::Record>& record, bool sentBefore,
+                            std::exception_ptr failure);
 
     CounterBackend& m_backend;
     CounterServices m_services;
     std::function<void()> m_startNew;
     std::function<void()> m_focusSearch;
     bool m_running = false;
+    bool m_mayBeStored = false;
     ResumableOperation* m_operation = nullptr;
     QString m_today;
     QString m_dueRecordTime;

@@ -16,18 +16,20 @@ const QString kPaid = QStringLiteral("memo_draft_paid");
 const QString kPreviousDue = QStringLiteral("memo_draft_previous_due");
 const QString kCondition = QStringLiteral("memo_draft_condition");
 const QString kMethods = QStringLiteral("memo_draft_payment_methods");
+const QString kPaidPayable = QStringLiteral("memo_draft_paid_payable");
 } // namespace
 
 const QStringList& MemoDraftFields::keys()
 {
-    static const QStringList all { kName, kMobile, kDiscount, kPaid, kPreviousDue, kCondition, kMethods };
+    static const QStringList all { kName, kMobile, kDiscount, kPaid, kPreviousDue, kCondition, kMethods, kPaidPayable };
     return all;
 }
 
 void MemoDraftFields::save(Preferences& preferences, const Values& values)
 {
-    // One write for the whole memo: each write of the file is a sync to disk on the window's thread.
-    preferences.setValues({
+    // One write for the whole memo: each write of the file is a sync to disk on the window's thread, and the Paid
+    // is never kept apart from the payable it belongs to.
+    QList<QPair<QString, QVariant>> kept {
         { kName, values.customerName },
         { kMobile, values.customerMobile },
         { kDiscount, values.discount },
@@ -35,7 +37,12 @@ void MemoDraftFields::save(Preferences& preferences, const Values& values)
         { kPreviousDue, values.previousDue },
         { kCondition, values.condition },
         { kMethods, PaymentSplitService::toJson(values.split) },
-    });
+    };
+    if (values.paidPayable)
+        kept.append({ kPaidPayable, *values.paidPayable });
+    else
+        preferences.remove(kPaidPayable);
+    preferences.setValues(kept);
 }
 
 MemoDraftFields::Values MemoDraftFields::load(const Preferences& prefs)
@@ -47,6 +54,7 @@ MemoDraftFields::Values MemoDraftFields::load(const Preferences& prefs)
     v.paid = prefs.stringOr(kPaid);
     v.previousDue = prefs.doubleOr(kPreviousDue, 0);
     v.condition = prefs.stringOr(kCondition, QStringLiteral("Condition (Tap to edit.)"));
+    v.paidPayable = prefs.getDouble(kPaidPayable);
     const QString split = prefs.stringOr(kMethods);
     if (!split.trimmed().isEmpty()) {
         try {

@@ -10,7 +10,9 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 QString MemoNumber::format(const QString& userName, std::optional<qint64> number)
@@ -133,4 +135,11 @@ QCoro::Task<std::optional<qint64>> MemoNumber::reserve(backend::SupabaseClient* 
         qCDebug(lcCounter).noquote() << QStringLiteral("Increment memo id error: ") + QString::fromUtf8(e.what());
     }
     co_return std::nullopt;
+}
+
+int MemoNumber::retryDelayMs(int tries)
+{
+    static constexpr int kDelaysMs[] { 1000, 2000, 5000, 10000 };
+    constexpr int kLast = int(std::size(kDelaysMs)) - 1;
+    return kDelaysMs[std::clamp(tries - 1, 0, kLast)];
 }

@@ -60,6 +60,9 @@ public:
     /// skipped. Both must outlive the call.
     static QCoro::Task<std::optional<qint64>> reserve(backend::SupabaseClient* client, Preferences* preferences,
                                                       QString accountId);
+    /// How long to wait before asking again after `tries` asks without an answer: 1, 2 and 5 seconds, then every
+    /// 10 seconds for as long as it takes.
+    static int retryDelayMs(int tries);
 
     static inline const QString kLockedKey = QStringLiteral("memo_is_locked");
     static inline const QString kNumberKey = QStringLiteral("memo_locked_no");

@@ -393,6 +393,7 @@ MemoDraftFields::Values OpenMemo::draftValues() const
     v.previousDue = m_previousDue;
     v.condition = m_condition;
     v.split = m_split;
+    v.paidPayable = m_lastPayable;
     return v;
 }
 
@@ -438,15 +439,20 @@ bool OpenMemo::applyDraftFields(const MemoDraftFields::Values& kept)
     updateMethodLabel();
     updatePercentText();
     // The kept paid amount belongs with the kept payable: take both as the starting point. Without a kept paid
-    // text the paid amount follows the payable, as on a fresh memo.
+    // text the paid amount follows the payable, as on a fresh memo; so does a Paid kept for another payable (the
+    // lines it followed changed after it was kept), as it would have had the program not stopped in between.
     m_lastPayable = payable();
-    if (kept.paid.trimmed().isEmpty()) {
+    const bool paidOfOtherLines = kept.paidPayable && clean(*kept.paidPayable) != *m_lastPayable;
+    if (kept.paid.trimmed().isEmpty() || paidOfOtherLines) {
         m_paidAmount = *m_lastPayable;
         m_paidText = Amounts::inputEcho(m_paidAmount);
     }
     m_draftFieldsLoaded = true;
     const bool lowered = capDiscountToSubTotal();
     finish();
+    // The kept fields hold what is on screen again.
+    if (paidOfOtherLines)
+        saveDraftFields();
     return lowered;
 }
 

@@ -1,5 +1,6 @@
 #include "sales_records/return_figures.h"
 
+#include "common/sales_return_rules.h"
 #include "shared/amounts.h"
 
 #include <QHash>
@@ -29,14 +30,21 @@ double ReturnFigures::quantity(const QString& text)
     return ok && std::isfinite(d) && d > 0 ? d : 0;
 }
 
+double ReturnFigures::left(const Entry& entry, int index)
+{
+    const double sold = entry.lines.value(index).qty.finiteValue();
+    return std::max(0.0, Amounts::cleanSale(sold - entry.returnedBefore.value(index)));
+}
+
 double ReturnFigures::returnQuantity(const Entry& entry, int index)
 {
     if (index < 0 || index >= entry.quantities.size() || index >= entry.lines.size())
         return 0;
-    const double typed = quantity(entry.quantities.at(index));
+    // Stock keeps three decimals: the server returns the quantity so rounded.
+    const double typed = Amounts::cleanSale(quantity(entry.quantities.at(index)));
     const double sold = entry.lines.at(index).qty.finiteValue();
-    // No more comes back than was sold on the line.
-    return sold > 0 ? std::min(typed, sold) : typed;
+    // No more comes back than is left of the line.
+    return sold > 0 ? std::min(typed, left(entry, index)) : typed;
 }
 
 bool ReturnFigures::isReturned(const Entry& entry, int index)
@@ -67,28 +75,18 @@ std::optional<double> ReturnFigures::dueLeftByReturns(const QJsonArray& returnRo
     return left;
 }
 
-SavedMemo ReturnFigures::memoAfterReturns(const SavedMemo& memo, const QJsonArray& returnRows)
+QList<double> ReturnFigures::returnedBefore(const QList<SavedMemoItem>& lines, const QJsonArray& returnRows)
 {
-    if (returnRows.isEmpty())
-        return memo;
     QHash<QString, double> returned; // by the sold line's history id
-    std::optional<double> latestId;
-    QJsonObject latest;
     for (const QJsonValue& v : returnRows) {
         const QJsonObject row = v.toObject();
         const QString history = row.value(QStringLiteral("history_id")).toString();
         const qsizetype mark = history.lastIndexOf(QStringLiteral("/r"));
         if (mark > 0)
             returned[history.left(mark)] += number(row.value(QStringLiteral("aqn")).toVariant());
-        const double id = number(row.value(QStringLiteral("id")).toVariant());
-        if (!latestId || id > *latestId) {
-            latestId = id;
-            latest = row;
-        }
     }
-    SavedMemo after = memo;
-    after.items.clear();
-    for (const SavedMemoItem& line : memo.items) {
+    QList<double> out;
+    for (const SavedMemoItem& line : lines) {
         // The server knows a line by the id it was returned under; a downloaded line may hold it in another field.
         double back = 0;
         for (const QString& id : { line.finalHistoryId, line.historyId, line.itemId }) {
@@ -97,22 +95,49 @@ SavedMemo ReturnFigures::memoAfterReturns(const SavedMemo& memo, const QJsonArra
                 break;
             }
         }
-        const double qty = line.qty.finiteValue();
-        if (back <= 0 || qty <= 0) {
-            after.items << line;
-            continue;
+        out << back;
+    }
+    return out;
+}
+
+std::optional<SavedMemoItem> ReturnFigures::lineLeft(const SavedMemoItem& line, double returned)
+{
+    const double qty = line.qty.finiteValue();
+    if (returned <= 0 || qty <= 0)
+        return line;
+    const double left = Amounts::cleanSale(qty - returned);
+    if (left <= 0)
+        return std::nullopt;
+    const double share = left / qty;
+    SavedMemoItem l = line;
+    l.qty = MemoFigure::real(left);
+    for (MemoFigure* figure : { &l.tp, &l.disc, &l.greenTp, &l.bby, &l.bmp, &l.csp }) {
+        if (figure->isPresent())
+            *figure = MemoFigure::real(Amounts::cleanSale(figure->finiteValue() * share));
+    }
+    return l;
+}
+
+SavedMemo ReturnFigures::memoAfterReturns(const SavedMemo& memo, const QJsonArray& returnRows)
+{
+    if (returnRows.isEmpty())
+        return memo;
+    std::optional<double> latestId;
+    QJsonObject latest;
+    for (const QJsonValue& v : returnRows) {
+        const QJsonObject row = v.toObject();
+        const double id = number(row.value(QStringLiteral("id")).toVariant());
+        if (!latestId || id > *latestId) {
+            latestId = id;
+            latest = row;
         }
-        const double left = Amounts::cleanSale(qty - back);
-        if (left <= 0)
-            continue;
-        const double share = left / qty;
-        SavedMemoItem l = line;
-        l.qty = MemoFigure::real(left);
-        for (MemoFigure* figure : { &l.tp, &l.disc, &l.greenTp, &l.bby, &l.bmp, &l.csp }) {
-            if (figure->isPresent())
-                *figure = MemoFigure::real(Amounts::cleanSale(figure->finiteValue() * share));
-        }
-        after.items << l;
+    }
+    SavedMemo after = memo;
+    after.items.clear();
+    const QList<double> returned = returnedBefore(memo.items, returnRows);
+    for (int i = 0; i < memo.items.size(); ++i) {
+        if (const std::optional<SavedMemoItem> l = lineLeft(memo.items.at(i), returned.at(i)))
+            after.items << *l;
     }
     const auto figure = [&](const char* name) { return number(latest.value(QLatin1String(name)).toVariant()); };
     const double payable = std::max(0.0, figure("payable"));
@@ -134,9 +159,10 @@ double ReturnFigures::returnPrice(const Entry& entry)
         if (!isReturned(entry, i))
             continue;
         const SavedMemoItem& line = entry.lines.at(i);
-        r += line.csp.finiteValue() / line.qty.finiteValue() * returnQuantity(entry, i);
+        r += SalesReturnRules::linePrice(line.csp.finiteValue(), line.qty.finiteValue(), entry.returnedBefore.value(i),
+                                         returnQuantity(entry, i));
     }
-    return r;
+    return Amounts::cleanSale(r);
 }
 
 double ReturnFigures::refundable(double returnPrice, double due)
@@ -191,7 +217,9 @@ ReturnFigures::Figures ReturnFigures::compute(const Entry& entry)
         returned.insert(QStringLiteral("nqty"), rq);
         returned.insert(QStringLiteral("nbby"), share(line.bby));
         returned.insert(QStringLiteral("nbmp"), share(line.bmp));
-        returned.insert(QStringLiteral("fcsp"), share(line.csp) - lowerEach);
+        returned.insert(QStringLiteral("fcsp"),
+                        SalesReturnRules::linePrice(line.csp.finiteValue(), qty, entry.returnedBefore.value(i), rq)
+                            - lowerEach);
         returned.insert(QStringLiteral("ndisc"), share(line.disc));
         f.returnedLines.append(returned);
         f.totalBuyPrice += share(line.bby);

@@ -58,8 +58,11 @@ public:
         std::optional<double> lastRefundable; // the F the refund was last reset to
         /// The due still owed on the memo after its earlier returns; none: no earlier return, the memo's due.
         std::optional<double> dueLeft;
-        /// The customer's due as the server holds it; none: not read (yet).
+        /// The customer's due as the server holds it, 0 while the memo's due record is not in the customer's
+        /// history (the memo's due is then on nobody's books); none: not read (yet).
         std::optional<double> customerDue;
+        /// What came back of each line (by position) in the memo's earlier returns; empty: not read (yet).
+        QList<double> returnedBefore;
     };
 
     struct Figures
@@ -83,7 +86,10 @@ public:
     static double number(const QVariant& value);
     /// A return quantity field's text: trimmed and read as a decimal, 0 when empty or not a number.
     static double quantity(const QString& text);
-    /// The line's return quantity: the field's value, never above the line's sold `qty`.
+    /// What is left of the line (by position) to return: its sold `qty` less what came back of it before.
+    static double left(const Entry& entry, int index);
+    /// The line's return quantity: the field's value with the three decimals stock keeps, never above what is
+    /// left of the line.
     static double returnQuantity(const Entry& entry, int index);
     /// Whether the line comes back: its `qty` and its return quantity are above 0.
     static bool isReturned(const Entry& entry, int index);
@@ -96,13 +102,21 @@ public:
     /// when there is no row.
     static std::optional<double> dueLeftByReturns(const QJsonArray& returnRows);
 
+    /// What came back of each of `lines` in the return rows (`returnRows` as SalesRecordsBackend::memoReturnRows
+    /// answers them), by position.
+    static QList<double> returnedBefore(const QList<SavedMemoItem>& lines, const QJsonArray& returnRows);
+    /// The line as it stands after `returned` of it came back: its quantity and figures less that share; nothing
+    /// when nothing is left of it.
+    static std::optional<SavedMemoItem> lineLeft(const SavedMemoItem& line, double returned);
     /// The memo as it stands after its returns (`returnRows` as SalesRecordsBackend::memoReturnRows answers them),
     /// as its preview and reprint show it: each line less what came back of it (a line returned whole is left
     /// out), and the money of the latest return's rows: sub total, discount and payable, and the due it left. Paid
     /// is what the payable keeps beyond that due. With no return, the memo as it is.
     static SavedMemo memoAfterReturns(const SavedMemo& memo, const QJsonArray& returnRows);
 
-    /// R alone (the pane switches on it).
+    /// R alone (the pane switches on it): each returned line's price as the server works it out, the line's
+    /// charged amount for what has come back of it, rounded once over all its returns (SalesReturnRules), so the
+    /// refund the page offers is one the server books.
     static double returnPrice(const Entry& entry);
     /// F of a return price and a due.
     static double refundable(double returnPrice, double due);

@@ -2,6 +2,7 @@
 
 #include "backend/failure_text.h"
 #include "backend/supabase_client.h"
+#include "common/sales_return_rules.h"
 #include "core/log_categories.h"
 #include "sales_records/saved_memo.h"
 
@@ -72,8 +73,17 @@ QCoro::Task<QJsonArray> SupabaseSalesRecordsBackend::memoReturnRows(QString uid,
     co_return rows;
 }
 
-QCoro::Task<double> SupabaseSalesRecordsBackend::customerDue(QString uid, QString mobile)
+QCoro::Task<double> SupabaseSalesRecordsBackend::customerDue(QString uid, QString mobile, QString memoId)
 {
+    const std::optional<QJsonObject> record = co_await signedInClient()
+                                                  .from(QStringLiteral("customer_due"))
+                                                  .select(QStringLiteral("buy_hist"))
+                                                  .eq(QStringLiteral("uid"), uid)
+                                                  .eq(QStringLiteral("customer"), QStringLiteral("record"))
+                                                  .eq(QStringLiteral("mobile"), mobile)
+                                                  .maybeSingle();
+    if (!record || !SalesReturnRules::saleDueRecorded(record->value(QStringLiteral("buy_hist")), memoId))
+        co_return 0.0;
     const std::optional<QJsonObject> row = co_await signedInClient()
                                                .from(QStringLiteral("customer_due"))
                                                .select(QStringLiteral("amount"))

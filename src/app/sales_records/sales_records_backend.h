@@ -34,9 +34,10 @@ public:
     /// the memo and the memo's `sub_total`, `disc`, `payable` and `paid` as it stood after it. Throws the backend's
     /// error.
     virtual QCoro::Task<QJsonArray> memoReturnRows(QString uid, QString memoId) = 0;
-    /// The customer's due as the server holds it (the `customer_due` person row of the mobile), 0 when the account
-    /// has no such customer. Throws the backend's error.
-    virtual QCoro::Task<double> customerDue(QString uid, QString mobile) = 0;
+    /// The due a return of `memoId` may settle: the customer's due as the server holds it (the `customer_due`
+    /// person row of the mobile), 0 when the account has no such customer or the customer's history (the "record"
+    /// row) holds no due record of the memo, whose due is then on nobody's books. Throws the backend's error.
+    virtual QCoro::Task<double> customerDue(QString uid, QString mobile, QString memoId) = 0;
     /// The shop information and condition texts of the account record. Throws the backend's error.
     virtual QCoro::Task<ShopTexts::Texts> shopTexts(QString uid) = 0;
     /// `values` of the account record `control_client`; nothing when the account has no record. Throws the
@@ -65,7 +66,7 @@ public:
     QCoro::Task<QJsonValue> sellHistoryMemos(QString uid, bool all) override;
     QCoro::Task<QJsonValue> sellHistoryMemoById(QString memoId) override;
     QCoro::Task<QJsonArray> memoReturnRows(QString uid, QString memoId) override;
-    QCoro::Task<double> customerDue(QString uid, QString mobile) override;
+    QCoro::Task<double> customerDue(QString uid, QString mobile, QString memoId) override;
     QCoro::Task<ShopTexts::Texts> shopTexts(QString uid) override;
     QCoro::Task<std::optional<QJsonValue>> accountValues(QString uid) override;
     QCoro::Task<QJsonValue> historyPage(QString procedure, QString day, int offset, int limit) override;

@@ -51,9 +51,12 @@ QCoro::Task<> runBody(backend::SupabaseClient* client, ResumableOperation& actio
                 co_await action.step(T::kDueStep, sendDue);
                 qCDebug(lcSalesRecords).noquote() << QStringLiteral("RETURN DUE COLLECT RECORD SAVED");
             } catch (...) {
-                outcome->dueError = FailureText::of(std::current_exception());
-                qCWarning(lcSalesRecords).noquote()
-                    << QStringLiteral("RETURN DUE COLLECT RECORD ERROR: ") + outcome->dueError;
+                // The return took the due it collected off the customer itself; its record adds the history
+                // entry. A record the server refused would be refused again: it is told, not retried.
+                const std::exception_ptr failure = std::current_exception();
+                QString& error = ResumableOperation::wasRefused(failure) ? outcome->dueRefused : outcome->dueError;
+                error = FailureText::of(failure);
+                qCWarning(lcSalesRecords).noquote() << QStringLiteral("RETURN DUE COLLECT RECORD ERROR: ") + error;
             }
         }
     }

@@ -14,10 +14,11 @@
 #include "shared/resumable_operation.h"
 
 /// The backend steps of one sales return, run as a resumable operation: the return itself
-/// (`process_return_transaction_from_memo`), the customer's due record (`save_customer_due_return_record`) when
-/// the return collects a due, and the refund booked negative on the payment methods, dated today. Once the return
-/// went through it stands: a failed due record or booking is reported, and a retry of the same action repeats
-/// only what failed.
+/// (`process_return_transaction_from_memo`, which also takes the due it collects off the customer's due), the
+/// customer's due record (`save_customer_due_return_record`, the history entry of that due) when the return collects
+/// a due, and the refund booked negative on the payment methods, dated today. Once the return went through it
+/// stands: a failed due record or booking is reported, and a retry of the same action repeats only what failed
+/// without an answer.
 class CORVANTA_CORE_EXPORT SalesReturnTransaction
 {
 public:
@@ -38,7 +39,8 @@ public:
     /// What did not go through after the return itself did.
     struct Outcome
     {
-        /// Not retried: the memo has no customer mobile to keep the due record under.
+        /// Not retried: the memo has no customer mobile to keep the due record under, or the server refused the
+        /// record (the return itself took the due off the customer).
         QString dueRefused;
         QString dueError;
         QString bookingError;

@@ -184,6 +184,63 @@ private slots:
         QCOMPARE(restarted.due(), 0.0);
     }
 
+    // The lines are in `memo_draft` before the Paid that follows them is kept: a program killed in between leaves
+    // kept fields of other lines. The restart shows the Paid as the memo would have had it, a typed one included.
+    void keptPaidBelongsToItsLines_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("paidText");
+        QTest::addColumn<double>("due");
+        // Napa 2 x 1.2 and Seclo 2 x 6: 2.4 for the first line, 14.4 for both.
+        QTest::newRow("auto-filled, a line added") << QString() << "added"
+                                                   << "14.4" << 0.0;
+        QTest::newRow("typed, a line added") << "1"
+                                             << "added"
+                                             << "14.4" << 0.0;
+        QTest::newRow("auto-filled, a line removed") << QString() << "removed"
+                                                     << "2.4" << 0.0;
+        QTest::newRow("typed, the same lines") << "1"
+                                               << "none"
+                                               << "1" << 1.4;
+    }
+    void keptPaidBelongsToItsLines()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, change);
+        QFETCH(QString, paidText);
+        QFETCH(double, due);
+        const MemoLine napa = row("h1", "Napa", 2, 1.2, 1);
+        const MemoLine seclo = row("h2", "Seclo", 2, 6, 5);
+        const QList<MemoLine> one { napa };
+        const QList<MemoLine> both { napa, seclo };
+        m_memo->setDraftFieldsLoaded();
+        m_memo->setLines(change == "removed" ? both : one);
+        if (!typed.isEmpty())
+            m_memo->editPaid(typed);
+        m_memo->saveDraftFields();
+
+        OpenMemo restarted(nullptr, m_counter->preferences());
+        restarted.setLines(change == "added" ? both : one);
+        restarted.applyDraftFields(MemoDraftFields::load(m_counter->preferences()));
+        QCOMPARE(restarted.paidText(), paidText);
+        QCOMPARE(restarted.due(), due);
+        QCOMPARE(restarted.validationError().has_value(), due > 0); // a due asks for the customer's mobile
+        // Kept again as shown.
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), paidText);
+    }
+
+    void keptPaidOfAnEarlierVersionStands()
+    {
+        // Kept without the payable it belonged to: nothing tells it apart from a typed part payment.
+        m_memo->setLines({ row("h1", "Napa", 2, 1.2, 1), row("h2", "Seclo", 2, 6, 5) });
+        MemoDraftFields::Values kept;
+        kept.paid = "2.4";
+        m_memo->applyDraftFields(kept);
+        QCOMPARE(m_memo->paidText(), QString("2.4"));
+        QCOMPARE(m_memo->due(), 12.0);
+    }
+
     void keptFieldsAreCheckedAgainstTheLines_data()
     {
         QTest::addColumn<QString>("discount");

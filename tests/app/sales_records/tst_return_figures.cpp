@@ -221,6 +221,35 @@ private slots:
         QTEST(ReturnFigures::returnQuantity(e, 0), "quantity");
     }
 
+    // A line of 3 charged 2.00, one unit of it returned before: what is left caps the quantity (read with the three
+    // decimals stock keeps), and the return price is the server's, the line's price of all that came back rounded
+    // once less that of the earlier return, so the refund the page offers is one the server books.
+    void aLinePartlyReturnedComesBackAsTheServerPricesIt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("R");
+        QTest::newRow("one more unit") << "1" << 1.0 << 0.666;
+        QTest::newRow("the rest") << "2" << 2.0 << 1.333;
+        QTest::newRow("more than is left") << "5" << 2.0 << 1.333;
+        QTest::newRow("four decimals") << "0.3334" << 0.333 << 0.222;
+    }
+    void aLinePartlyReturnedComesBackAsTheServerPricesIt()
+    {
+        QFETCH(QString, typed);
+        Entry e = oneLine(0, 2, typed);
+        e.lines[0].qty = MemoFigure::of(3);
+        e.returnedBefore = { 1 };
+        QCOMPARE(ReturnFigures::left(e, 0), 2.0);
+        QTEST(ReturnFigures::returnQuantity(e, 0), "quantity");
+        settle(e, -1);
+        e.refundedText = QString::number(e.refunded, 'f', 3); // the whole refundable, so no line is lowered
+        const ReturnFigures::Figures f = ReturnFigures::compute(e);
+        QTEST(f.returnPrice, "R");
+        QTEST(f.refunded, "R");
+        QTEST(f.returnedLines.first().toObject().value("fcsp").toDouble(), "R");
+    }
+
     void refusalsBeforeAnythingIsSent_data()
     {
         QTest::addColumn<QString>("memoId");

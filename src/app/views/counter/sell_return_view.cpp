@@ -157,6 +157,7 @@ public:
         if (another) {
             m_lines = lines;
             m_dueLeft.reset();
+            m_returnedBefore.clear();
             m_afterReturns.reset();
             // A memo sold to no mobile has nobody who owes its due on the books.
             m_customerDue = m_returnMemo.customerMobile.isEmpty() ? std::optional<double>(0.0) : std::nullopt;
@@ -271,9 +272,14 @@ private:
         m_conditionBox->addWidget(m_condition);
     }
 
-    /// The item table: widths measured on qty with 1 decimal and up and tp with 2; one return line row per line.
+    /// The item table of what is left of each line after the memo's earlier returns, as the memo's preview shows it:
+    /// widths measured on qty with 1 decimal and up and tp with 2; one return line row per line with something left,
+    /// and none for a line returned whole, which offers no return. The typed quantities stay by line position.
     void buildItems()
     {
+        QStringList typed;
+        for (const QLineEdit* input : std::as_const(m_qtyInputs))
+            typed << (input ? input->text() : QString());
         clearBox(m_itemBox);
         m_qtyInputs.clear();
         auto* table = new QWidget;
@@ -281,13 +287,20 @@ private:
         auto* v = new QVBoxLayout(table);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(4);
-        if (m_lines.isEmpty()) {
+        QList<std::optional<SavedMemoItem>> left;
+        for (int i = 0; i < m_lines.size(); ++i)
+            left << ReturnFigures::lineLeft(m_lines.at(i), m_returnedBefore.value(i));
+        if (std::none_of(left.begin(), left.end(), [](const auto& line) { return line.has_value(); })) {
+            m_qtyInputs = QList<QLineEdit*>(m_lines.size(), nullptr);
             v->addWidget(MemoListParts::centredMessage(QStringLiteral("No items found"), QStringLiteral("noItems")));
             m_itemBox->addWidget(MemoPreviewBlocks::framed(table));
             return;
         }
         QList<SavedMemoItem> measured;
-        for (const SavedMemoItem& item : std::as_const(m_lines)) {
+        for (const auto& line : std::as_const(left)) {
+            if (!line)
+                continue;
+            const SavedMemoItem& item = *line;
             SavedMemoItem m;
             m.qty = MemoFigure::of(returnLineQty(item.qty.value()));
             m.up = MemoFigure::of(Amounts::moneyText(item.up.value()));
@@ -299,14 +312,29 @@ private:
         auto* divider = new QFrame;
         divider->setFrameShape(QFrame::HLine);
         v->addWidget(divider);
-        for (int i = 0; i < m_lines.size(); ++i)
-            v->addWidget(buildLineRow(i, widths));
+        for (int i = 0; i < m_lines.size(); ++i) {
+            if (left.at(i))
+                v->addWidget(buildLineRow(i, *left.at(i), widths));
+            else
+                m_qtyInputs << nullptr;
+        }
         m_itemBox->addWidget(MemoPreviewBlocks::framed(table));
+        for (int i = 0; i < m_qtyInputs.size() && i < typed.size(); ++i) {
+            if (QLineEdit* input = m_qtyInputs.at(i)) {
+                // A quantity typed before the earlier returns were read comes back no more than is left now; a
+                // locked return keeps what it was confirmed with.
+                const double leftNow = ReturnFigures::left(entry(), i);
+                const bool above = !m_locked && ReturnFigures::quantity(typed.at(i)) > leftNow;
+                const QSignalBlocker quiet(input);
+                input->setText(above ? Amounts::shortEcho(leftNow) : typed.at(i));
+            }
+        }
+        setLocked(m_locked);
     }
 
-    QWidget* buildLineRow(int index, const Rules::ColumnWidths& widths)
+    /// `item` is the line as it stands after the memo's earlier returns.
+    QWidget* buildLineRow(int index, const SavedMemoItem& item, const Rules::ColumnWidths& widths)
     {
-        const SavedMemoItem& item = m_lines.at(index);
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("returnLineRow"));
         auto* v = new QVBoxLayout(row);
@@ -350,10 +378,10 @@ private:
         input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         AmountFieldValidator::install(input, kDecimalPattern);
         connect(input, &QLineEdit::textChanged, this, [this, index, input](const QString& text) {
-            // No more comes back than was sold on the line.
-            const double sold = m_lines.value(index).qty.value();
-            if (sold > 0 && ReturnFigures::quantity(text) > sold) {
-                const QString capped = Amounts::shortEcho(sold);
+            // No more comes back than is left of the line.
+            const double left = ReturnFigures::left(entry(), index);
+            if (m_lines.value(index).qty.value() > 0 && ReturnFigures::quantity(text) > left) {
+                const QString capped = Amounts::shortEcho(left);
                 const QSignalBlocker quiet(input);
                 input->setText(capped);
                 input->setCursorPosition(int(capped.size()));
@@ -375,18 +403,21 @@ private:
         e.memo = m_returnMemo;
         e.lines = m_lines;
         for (const QLineEdit* input : m_qtyInputs)
-            e.quantities << input->text();
+            e.quantities << (input ? input->text() : QString());
         e.refunded = m_refunded;
         e.refundedText = m_refundedInput->text();
         e.lastRefundable = m_lastRefundable;
         e.dueLeft = m_dueLeft;
         e.customerDue = m_customerDue;
+        e.returnedBefore = m_returnedBefore;
         return e;
     }
 
     void resetEntry()
     {
         for (QLineEdit* input : std::as_const(m_qtyInputs)) {
+            if (!input)
+                continue;
             const QSignalBlocker quiet(input);
             input->clear();
         }
@@ -405,8 +436,10 @@ private:
     void setLocked(bool locked)
     {
         m_locked = locked;
-        for (QLineEdit* input : std::as_const(m_qtyInputs))
-            input->setReadOnly(locked);
+        for (QLineEdit* input : std::as_const(m_qtyInputs)) {
+            if (input)
+                input->setReadOnly(locked);
+        }
         m_refundedInput->setReadOnly(locked);
         m_method->setEnabled(!locked);
         m_pendingNote->setVisible(locked);
@@ -428,8 +461,10 @@ private:
             return;
         const PendingReturn p = pendingOf(record->entry);
         for (int i = 0; i < m_qtyInputs.size() && i < p.quantities.size(); ++i) {
-            const QSignalBlocker quiet(m_qtyInputs.at(i));
-            m_qtyInputs.at(i)->setText(p.quantities.at(i));
+            if (QLineEdit* input = m_qtyInputs.at(i)) {
+                const QSignalBlocker quiet(input);
+                input->setText(p.quantities.at(i));
+            }
         }
         m_refunded = p.refunded;
         {
@@ -516,7 +551,7 @@ private:
             rows = co_await backend->memoReturnRows(backend->ownerUid(), memoId);
             // What the customer owes now bounds the due the return settles.
             if (!mobile.isEmpty())
-                customerDue = co_await backend->customerDue(backend->ownerUid(), mobile);
+                customerDue = co_await backend->customerDue(backend->ownerUid(), mobile, memoId);
         } catch (...) {
             const QString error = FailureText::of(std::current_exception());
             qCWarning(lcSalesRecords).noquote() << QStringLiteral("RETURN DUE LOAD ERROR: ") + error;
@@ -528,6 +563,11 @@ private:
             co_return false;
         m_dueLeft = ReturnFigures::dueLeftByReturns(rows);
         m_customerDue = customerDue;
+        // What is left of each line: the rows show it and no more can come back.
+        if (const QList<double> before = ReturnFigures::returnedBefore(m_lines, rows); before != m_returnedBefore) {
+            m_returnedBefore = before;
+            buildItems();
+        }
         if (m_memo) {
             SavedMemo sold = *m_memo;
             sold.items = m_lines;
@@ -619,10 +659,11 @@ private:
                 co_return;
         }
         if (!hasPending(memoKey()) && !m_returnMemo.memoId.isEmpty()) {
-            // The due is read again right before the return: another return of the memo may have collected it
-            // since the memo was opened.
+            // The memo's returns and the due are read again right before the return: another return of the memo may
+            // have taken back part of a line or collected the due since the memo was opened.
             const QString opened = memoKey();
             const double shownDue = ReturnFigures::due(entry());
+            const double shownPrice = ReturnFigures::returnPrice(entry());
             const bool read = co_await loadDueLeft();
             if (!self)
                 co_return;
@@ -632,6 +673,14 @@ private:
             }
             if (!read) {
                 m_page->notify(QStringLiteral("Return failed: ") + m_dueLeftError, true);
+                finish();
+                co_return;
+            }
+            if (ReturnFigures::returnPrice(entry()) != shownPrice) {
+                m_page->notify(QStringLiteral("Return failed: Exception: Part of this memo was returned meanwhile: "
+                                              "the return price is now %1. Check the return and confirm again.")
+                                   .arg(Amounts::moneyText(ReturnFigures::returnPrice(entry()))),
+                               true);
                 finish();
                 co_return;
             }
@@ -686,7 +735,7 @@ private:
         PendingReturn p;
         p.request = request;
         for (const QLineEdit* input : std::as_const(m_qtyInputs))
-            p.quantities << input->text();
+            p.quantities << (input ? input->text() : QString());
         p.refunded = m_refunded;
         p.refundedText = m_refundedInput->text();
         p.lastRefundable = m_lastRefundable;
@@ -778,6 +827,7 @@ private:
     QPushButton* m_method = nullptr;
     QPushButton* m_confirm = nullptr;
     QLabel* m_pendingNote = nullptr;
+    /// One per line position; none for a line with nothing left to return.
     QList<QLineEdit*> m_qtyInputs;
 
     /// The figures a return being finished was confirmed with.
@@ -801,6 +851,8 @@ private:
     std::optional<double> m_lastRefundable;
     std::optional<double> m_dueLeft;
     std::optional<double> m_customerDue;
+    /// What came back of each line in the memo's earlier returns, by position; empty until read.
+    QList<double> m_returnedBefore;
     std::optional<SavedMemo> m_afterReturns;
     std::optional<Captured> m_captured;
     QString m_dueLeftError;

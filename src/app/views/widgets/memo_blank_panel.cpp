@@ -55,20 +55,6 @@ QFrame* divider()
 const QString kNoMemoNumberText = QStringLiteral(
     "Unable to generate memo ID.\nThe sale was NOT saved. It is still on the memo; press Save & New to try again.");
 
-/// A save that ended without an answer (time limit, dropped connection) must not read like a refusal the
-/// cashier can ignore: the sale is not stored and is back on the memo.
-QString saveFailureText()
-{
-    try {
-        throw;
-    } catch (const backend::BackendError& e) {
-        if (e.isNetworkError())
-            return MemoBlankPanel::notSavedText(e.message());
-    } catch (...) {
-    }
-    return FailureText::shown(std::current_exception());
-}
-
 } // namespace
 
 MemoBlankPanel::MemoBlankPanel(CounterServices services, std::function<void()> focusSearch, QWidget* parent)
@@ -415,19 +401,25 @@ void MemoBlankPanel::loadLockedMemoState()
 QCoro::Task<> MemoBlankPanel::loadMemoId()
 {
     QPointer<MemoBlankPanel> self(this);
+    const QString uid = PaymentSplitService::accountId(m_client);
+    if (uid.isEmpty())
+        co_return;
+    // The kept reservation is this computer's own and does not wait for the counter: a counter whose answer is
+    // lost must not leave the memo without its number, which the next Print or Save & New would then reserve
+    // anew, skipping it.
+    loadLockedMemoState();
+    finishPendingReservation();
     try {
-        const QString uid = PaymentSplitService::accountId(m_client);
-        if (uid.isEmpty())
-            co_return;
         const qint64 counter = co_await MemoNumber::fetchCounter(m_client, uid);
         if (!self)
             co_return;
+        m_counterTries = 0;
         m_memo->setCounter(counter);
-        loadLockedMemoState();
         subscribeMemoCounter(uid);
-        finishPendingReservation();
     } catch (const std::exception& e) {
         qCDebug(lcCounter).noquote() << QStringLiteral("Load memo id error: ") + QString::fromUtf8(e.what());
+        if (self)
+            askAgain(m_counterRetry, m_counterTries, [this] { loadMemoId(); });
     }
 }
 
@@ -466,8 +458,33 @@ QCoro::Task<> MemoBlankPanel::finishPendingReservation()
     // Asked again under the key of the call that got no answer: the server gives the number it took then, which
     // is the number this memo is saved under.
     co_await m_memo->reserveNumber();
-    if (self)
-        m_finishingReservation = false;
+    if (!self)
+        co_return;
+    m_finishingReservation = false;
+    askAgainForReservation();
+}
+
+void MemoBlankPanel::askAgainForReservation()
+{
+    // The header shows no number while the reservation waits, so it is asked until answered (or refused), not
+    // only when the cashier presses again or another computer moves the counter.
+    if (m_memo->isReserved() || !m_memo->isReservationPending()) {
+        m_reservationTries = 0;
+        if (m_reservationRetry)
+            m_reservationRetry->stop();
+        return;
+    }
+    askAgain(m_reservationRetry, m_reservationTries, [this] { finishPendingReservation(); });
+}
+
+void MemoBlankPanel::askAgain(QTimer*& timer, int& tries, std::function<void()> ask)
+{
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, std::move(ask));
+    }
+    timer->start(MemoNumber::retryDelayMs(++tries));
 }
 
 QCoro::Task<bool> MemoBlankPanel::ensureMemoIdLocked()
@@ -476,8 +493,8 @@ QCoro::Task<bool> MemoBlankPanel::ensureMemoIdLocked()
     const bool locked = co_await m_memo->reserveNumber();
     // A reservation without an answer may have taken a number for this memo: it is asked again shortly, so the
     // header learns it without waiting for the cashier's next press.
-    if (self && !locked && m_memo->isReservationPending())
-        QTimer::singleShot(kReservationRetryMs, this, [this] { finishPendingReservation(); });
+    if (self)
+        askAgainForReservation();
     co_return locked;
 }
 
@@ -681,7 +698,7 @@ QCoro::Task<> MemoBlankPanel::saveAndNew(QPointer<MemoBlankPanel> self)
         self->showSnack(kSavingText, 0);
         co_await runSaveProcess(self, services, *memo);
     } catch (const std::exception&) {
-        error = saveFailureText();
+        error = FailureText::shown(std::current_exception());
     }
     if (self && self->m_snack->text() == kSavingText)
         self->m_snack->hide();
@@ -715,7 +732,16 @@ QCoro::Task<> MemoBlankPanel::runSaveProcess(QPointer<MemoBlankPanel> self, Coun
         if (self)
             self->runFocusSearch();
     });
-    co_await pipeline.run(std::move(memo));
+    try {
+        co_await pipeline.run(std::move(memo));
+    } catch (const backend::BackendError& e) {
+        // Without an answer the cashier must read whether the sale may already be stored in part: then the
+        // next Save & New finishes it; otherwise nothing of it is stored.
+        if (!e.isNetworkError())
+            throw;
+        const QString text = pipeline.mayBeStoredInPart() ? partSavedText(e.message()) : notSavedText(e.message());
+        throw std::runtime_error(text.toStdString());
+    }
 }
 
 MemoSaveSnapshot MemoBlankPanel::createMemoSnapshot() const
@@ -904,6 +930,13 @@ void MemoBlankPanel::showSnack(const QString& text, int milliseconds)
 QString MemoBlankPanel::notSavedText(const QString& reason)
 {
     return QStringLiteral("The sale was NOT saved (%1). It is back on the memo; press Save & New to save it again.")
+        .arg(reason);
+}
+
+QString MemoBlankPanel::partSavedText(const QString& reason)
+{
+    return QStringLiteral("The sale may be saved in part (%1). It is back on the memo; press Save & New to finish "
+                          "saving it: nothing is saved twice.")
         .arg(reason);
 }
 

@@ -42,12 +42,12 @@ class MemoBlankPanel : public QFrame
     Q_OBJECT
 public:
     static constexpr int kWidth = 320;
-    /// How long after a reservation without an answer it is asked again.
-    static constexpr int kReservationRetryMs = 1000;
     /// Shown while Save & New runs.
     static inline const QString kSavingText = QStringLiteral("Saving...");
-    /// What the cashier reads when a save ended without the backend's answer.
+    /// What the cashier reads when a save ended without the backend's answer and nothing of it reached the backend.
     static QString notSavedText(const QString& reason);
+    /// ... and when some of it may have been stored: a step was answered, or went out and got no answer.
+    static QString partSavedText(const QString& reason);
 
     /// services.client: the backend whose memo counter the panel follows and the memo is saved to (none: the
     /// panel follows nothing and saves nothing); the memo's kept fields, its date and its change signal come from
@@ -146,6 +146,10 @@ private:
     void loadLockedMemoState();
     /// Learns the number of a reservation whose answer was lost, so the header shows the number the memo gets.
     QCoro::Task<> finishPendingReservation();
+    /// While a reservation waits for its answer, asks again later, less often each time, until one comes.
+    void askAgainForReservation();
+    /// Starts `timer` (made on first use to run `ask`) for the next of `tries` asks without an answer.
+    void askAgain(QTimer*& timer, int& tries, std::function<void()> ask);
     void showMessage(const QString& title, const QString& text);
     void showSnack(const QString& text, int milliseconds);
     bool validateBeforePrintOrNew();
@@ -177,6 +181,10 @@ private:
     bool m_printed = false;
     bool m_settling = false;
     bool m_finishingReservation = false;
+    QTimer* m_reservationRetry = nullptr;
+    int m_reservationTries = 0;
+    QTimer* m_counterRetry = nullptr;
+    int m_counterTries = 0;
     QStringList m_unsettled;
 
     // widgets

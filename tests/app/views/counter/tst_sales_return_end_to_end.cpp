@@ -2,8 +2,8 @@
 // counter with part of the payable left as due, then, in Sales Return, the memo found by three digits of its id,
 // one line returned in full (worth more than the due) with the refund paid over "Cash" and "Bank". The stock comes
 // back, the customer's history shows the return's due record, the payment-method totals fall by the refund, and
-// returning the same line again is refused. CTest runs it offscreen and, where xvfb-run exists, on a real X display;
-// scripts/e2e-sales-return.sh does the latter and keeps screenshots.
+// the line returned whole offers no second return. CTest runs it offscreen and, where xvfb-run exists, on a real X
+// display; scripts/e2e-sales-return.sh does the latter and keeps screenshots.
 #include "counter_test_services.h"
 #include "db/final_memo_db.h"
 #include "db/memo_db.h"
@@ -17,6 +17,7 @@
 #include "views/counter/sell_return_view.h"
 #include "views/money/customers_due_view.h"
 #include "views/widgets/memo_blank_panel.h"
+#include "views/widgets/method_amount_fields.h"
 #include "views/widgets/payment_method_dialog.h"
 
 #include <QLabel>
@@ -50,24 +51,9 @@ private slots:
         const QString mobile = "01999000111";
         const double due = 2;
 
-        // --- the sale at the counter ---
-        {
-            HomeView counter(true, m_counter->services());
-            QVERIFY(e2e::shown(counter, 1100));
-            e2e::sell(counter, "Seclo", Qt::Key_2);
-            e2e::sell(counter, "Napa", Qt::Key_3);
-            MemoBlankPanel* panel = counter.memoPanel();
-            QTRY_COMPARE_WITH_TIMEOUT(panel->findChildren<QFrame*>("memoLine").size(), 2, 5000);
-            QTest::keyClicks(panel->findChild<QLineEdit*>("customerNameInput"), "Karim");
-            QTest::keyClicks(panel->findChild<QLineEdit*>("customerMobileInput"), mobile);
-            auto* paid = panel->findChild<QLineEdit*>("paidInput");
-            QTRY_VERIFY(panel->payable() > due);
-            paid->selectAll();
-            QTest::keyClicks(paid, QString::number(panel->payable() - due));
-            QTest::mouseClick(panel->findChild<QPushButton*>("saveNewButton"), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(!panel->isSaving(), 10000);
-            QTRY_COMPARE_WITH_TIMEOUT(panel->findChildren<QFrame*>("memoLine").size(), 0, 5000);
-        }
+        sellSecloAndNapa(mobile, due);
+        if (QTest::currentTestFailed())
+            return;
         const auto saved = FinalMemoDB::getFinalMemoByMemoId(uid, "OWNER-00001");
         QVERIFY(saved);
         QCOMPARE(saved->value("current_due").toDouble(), due);
@@ -80,18 +66,11 @@ private slots:
         const double cashBefore = m_fx->methodAmount("cash");
 
         // --- the return, by the cashier signed in on this computer ---
-        QVERIFY(LocalSession::saveNow(m_counter->preferences(), uid, "key-1", "cashier1", m_fx->demoShop.email,
-                                      "session-1"));
-        Preferences printPrefs(m_fx->env.path() + "/print-prefs.json");
-        SellReturnView view(std::make_shared<SupabaseSalesRecordsBackend>(m_counter->services().client),
-                            m_counter->preferences(), MemoListParts::programPrint(printPrefs, Clock::real()));
-        QVERIFY(e2e::shown(view));
-        QTest::keyClicks(view.findChild<QLineEdit*>("returnSearchInput"), "001");
-        QTRY_COMPARE_WITH_TIMEOUT(view.findChildren<QWidget*>("memoRow").size(), 1, 10000);
-        QTest::mouseClick(view.findChild<QWidget*>("memoRow"), Qt::LeftButton, {}, QPoint(10, 10));
-        QTRY_VERIFY_WITH_TIMEOUT(view.preview(), 10000);
-        auto* qty = view.findChild<QLineEdit*>("returnQtyInput_0");
-        QTest::keyClicks(qty, "2");
+        const std::unique_ptr<SellReturnView> page = openTheMemoInSalesReturn();
+        if (!page)
+            return;
+        SellReturnView& view = *page;
+        QTest::keyClicks(view.findChild<QLineEdit*>("returnQtyInput_0"), "2");
         const double refundable = linePrice - due;
         QCOMPARE(text(view, "refundableValue"), QString::number(refundable, 'f', 2));
 
@@ -110,10 +89,7 @@ private slots:
         QTRY_VERIFY(!view.findChild<PaymentMethodDialog*>());
         QCOMPARE(text(view, "newDueValue"), QString("0.00"));
         QCOMPARE(view.findChild<QPushButton*>("refundMethodButton")->text(), QString("Refunded by: Multiple"));
-        kReturnShots.save(view, "summary");
-        view.resize(420, 800);
-        kReturnShots.save(view, "summary-narrow");
-        view.resize(1000, 800);
+        saveAtBothSizes(view, "summary");
 
         confirm(view);
         QTRY_COMPARE_WITH_TIMEOUT(view.lastMessage(), QString("Return completed successfully."), 10000);
@@ -143,16 +119,129 @@ private slots:
             QCOMPARE(latest.perform, QString("cashier1"));
         }
 
-        // The same line again: the server refuses it, nothing changes.
-        QTest::keyClicks(qty, "2");
-        confirm(view);
-        QTRY_VERIFY_WITH_TIMEOUT(view.lastMessage().startsWith("Return failed: "), 10000);
+        // The line came back whole: it offers no second return, and the memo's other line stays as it was sold.
+        QTRY_VERIFY_WITH_TIMEOUT(!view.findChild<QLineEdit*>("returnQtyInput_0"), 10000);
+        QVERIFY(view.findChild<QLineEdit*>("returnQtyInput_1"));
+        QCOMPARE(view.findChildren<QWidget*>("returnLineRow").size(), 1);
         QCOMPARE(m_fx->stockOf(itemId), stockAfterSale + 2);
-        QCOMPARE(m_fx->methodAmount("bank"), -toBank);
-        kReturnShots.save(view, "refused");
+        kReturnShots.save(view, "after-return");
+    }
+
+    // Sold on credit (due 8), 3 of it collected at Customers/Due, then the memo's first line (worth more than the
+    // due) comes back: the page settles the 5 still owed, and what it shows is what is booked: the customer's due,
+    // the refund on cash and the dues collected. The line's row is gone afterwards; the other stays as sold.
+    void sellOnCreditCollectPartThenReturn()
+    {
+        const QString mobile = "01999000333";
+        sellSecloAndNapa(mobile, 8);
+        if (QTest::currentTestFailed())
+            return;
+        {
+            CustomersDueView dues(m_counter->services().client, m_counter->preferences());
+            QVERIFY(e2e::shown(dues));
+            QTRY_VERIFY_WITH_TIMEOUT(!dues.isLoading(), 10000);
+            dues.findChild<QLineEdit*>("customerSearchField")->setText(mobile);
+            QFrame* card = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((card = dues.findChild<QFrame*>("customerCard_" + mobile)), 10000);
+            QTest::mouseClick(card->findChild<QPushButton*>("collectionButton"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(dues.collectionDialog() && dues.collectionDialog()->isVisible(), 10000);
+            QTest::keyClicks(dues.collectionDialog()->findChild<MethodAmountFields*>()->field("cash"), "3");
+            QTest::mouseClick(dues.collectionDialog()->findChild<QPushButton*>("collectDueButton"), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(dues.lastMessage(), QString("Collection completed successfully."), 10000);
+        }
+        QCOMPARE(customerDue(mobile), 5.0);
+        const double cashBefore = m_fx->methodAmount("cash");
+        const double collectedBefore = dueCollected();
+
+        const std::unique_ptr<SellReturnView> page = openTheMemoInSalesReturn();
+        if (!page)
+            return;
+        SellReturnView& view = *page;
+        QTest::keyClicks(view.findChild<QLineEdit*>("returnQtyInput_0"), "2");
+        QTRY_COMPARE_WITH_TIMEOUT(text(view, "returnPrevDueValue"), QString("5.00"), 10000);
+        const double price = text(view, "returnPriceValue").toDouble();
+        QCOMPARE(text(view, "refundableValue"), QString::number(price - 5, 'f', 2));
+        QCOMPARE(view.findChild<QLineEdit*>("refundedInput")->text(), QString::number(price - 5, 'f', 2));
+        QCOMPARE(text(view, "newDueValue"), QString("0.00"));
+        saveAtBothSizes(view, "credit-summary");
+
+        confirm(view);
+        QTRY_COMPARE_WITH_TIMEOUT(view.lastMessage(), QString("Return completed successfully."), 10000);
+        QCOMPARE(customerDue(mobile), 0.0);
+        QCOMPARE(m_fx->methodAmount("cash"), cashBefore - (price - 5));
+        QCOMPARE(dueCollected(), collectedBefore + 5);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.findChild<QLineEdit*>("returnQtyInput_0"), 10000);
+        QCOMPARE(view.findChildren<QWidget*>("returnLineRow").size(), 1);
+        saveAtBothSizes(view, "credit-after");
     }
 
 private:
+    /// Sales Return, signed in as cashier1 on this computer, with the memo found by three digits and opened.
+    std::unique_ptr<SellReturnView> openTheMemoInSalesReturn()
+    {
+        if (!LocalSession::saveNow(m_counter->preferences(), m_fx->demoShop.uid, "key-1", "cashier1",
+                                   m_fx->demoShop.email, "session-1"))
+            return nullptr;
+        m_printPrefs = std::make_unique<Preferences>(m_fx->env.path() + "/print-prefs.json");
+        auto view = std::make_unique<SellReturnView>(
+            std::make_shared<SupabaseSalesRecordsBackend>(m_counter->services().client), m_counter->preferences(),
+            MemoListParts::programPrint(*m_printPrefs, Clock::real()));
+        const bool opened = [&] {
+            [&] { QVERIFY(e2e::shown(*view)); }();
+            QTest::keyClicks(view->findChild<QLineEdit*>("returnSearchInput"), "001");
+            [&] { QTRY_COMPARE_WITH_TIMEOUT(view->findChildren<QWidget*>("memoRow").size(), 1, 10000); }();
+            if (QTest::currentTestFailed())
+                return false;
+            QTest::mouseClick(view->findChild<QWidget*>("memoRow"), Qt::LeftButton, {}, QPoint(10, 10));
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(view->preview(), 10000); }();
+            return !QTest::currentTestFailed();
+        }();
+        return opened ? std::move(view) : nullptr;
+    }
+
+    /// Seclo x 2 and Napa x 3 sold at the counter to Karim on `mobile`, leaving `due` of the payable owed.
+    void sellSecloAndNapa(const QString& mobile, double due)
+    {
+        HomeView counter(true, m_counter->services());
+        QVERIFY(e2e::shown(counter, 1100));
+        e2e::sell(counter, "Seclo", Qt::Key_2);
+        e2e::sell(counter, "Napa", Qt::Key_3);
+        MemoBlankPanel* panel = counter.memoPanel();
+        QTRY_COMPARE_WITH_TIMEOUT(panel->findChildren<QFrame*>("memoLine").size(), 2, 5000);
+        QTest::keyClicks(panel->findChild<QLineEdit*>("customerNameInput"), "Karim");
+        QTest::keyClicks(panel->findChild<QLineEdit*>("customerMobileInput"), mobile);
+        auto* paid = panel->findChild<QLineEdit*>("paidInput");
+        QTRY_VERIFY(panel->payable() > due);
+        paid->selectAll();
+        QTest::keyClicks(paid, QString::number(panel->payable() - due));
+        QTest::mouseClick(panel->findChild<QPushButton*>("saveNewButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isSaving(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->findChildren<QFrame*>("memoLine").size(), 0, 5000);
+    }
+
+    double customerDue(const QString& mobile) const
+    {
+        const QJsonArray rows = m_fx->server->rows(
+            "customer_due", { { "uid", m_fx->demoShop.uid }, { "customer", "person" }, { "mobile", mobile } });
+        return rows.isEmpty() ? -1 : rows.first().toObject().value("amount").toDouble();
+    }
+
+    double dueCollected() const
+    {
+        const QJsonArray rows
+            = m_fx->server->rows("total_other_record", { { "owner_uid", m_fx->demoShop.uid }, { "chart", "chartb" } });
+        return rows.isEmpty() ? 0 : rows.first().toObject().value("cntg").toDouble();
+    }
+
+    /// The page at 1000x800 as `name` and at 420x800 as `name`-narrow, left at 1000x800.
+    static void saveAtBothSizes(SellReturnView& view, const QString& name)
+    {
+        kReturnShots.save(view, name);
+        view.resize(420, 800);
+        kReturnShots.save(view, name + "-narrow");
+        view.resize(1000, 800);
+    }
+
     static void confirm(SellReturnView& view)
     {
         QTest::mouseClick(view.findChild<QPushButton*>("confirmReturnButton"), Qt::LeftButton);
@@ -172,6 +261,7 @@ private:
     }
 
     std::unique_ptr<EndToEndFixture> m_fx;
+    std::unique_ptr<Preferences> m_printPrefs; // the reprint's printer store; outlives the page
     std::unique_ptr<CounterTestServices> m_counter;
 };
 

@@ -3,6 +3,7 @@
 // shop.
 #include "client_backend_fixture.h"
 #include "fake_sales_records_backend.h"
+#include "local_backend/local_store.h"
 #include "temp_preferences.h"
 #include "test_env.h"
 
@@ -384,6 +385,100 @@ private slots:
                 QCOMPARE(r.args.toObject().value("p_due").toDouble(), 0.0);
     }
 
+    // The customer owed 150 when a memo of 200 left them owing 50 (paid 300), and the memo's due record never
+    // landed: the memo's due is on nobody's books, so its return settles none of the customer's 150 and refunds the
+    // goods, and the memo still owes its due.
+    void aMemoWhoseDueRecordNeverLandedSettlesNoDue()
+    {
+        openOnServer();
+        const QString mobile = "01711000055";
+        m_server->insertRow("customer_due",
+                            { { "uid", m_shop.uid },
+                              { "customer", "person" },
+                              { "mobile", mobile },
+                              { "name", "Rahim" },
+                              { "amount", 150 } });
+        sell("S-00041", 50, demoItems(1), mobile, 150, false);
+        openMemo("S-00041");
+        QTest::keyClicks(qtyInput(0), "1");
+        QTRY_COMPARE(text(m_view.get(), "returnPrevDueValue"), QString("0.00"));
+        QCOMPARE(text(m_view.get(), "refundableValue"), QString("100.00"));
+        const double cashBefore = methodAmount("cash");
+        confirm();
+        QTRY_COMPARE(m_view->lastMessage(), QString("Return completed successfully."));
+        QCOMPARE(calls("save_customer_due_return_record"), 0);
+        QCOMPARE(personDue(mobile), 150.0);
+        QCOMPARE(methodAmount("cash"), cashBefore - 100);
+        QTRY_COMPARE(summaryValue("Due:"), QString("50.0"));
+    }
+
+    // The return took the due it settled off the customer at once; the answer of its due record was lost. The
+    // retry sends the record again under its key: the due falls once and the history holds one record.
+    void aDueRecordWhoseAnswerWasLostIsRecordedOnce()
+    {
+        openOnServer();
+        const QString mobile = "01711000066";
+        sell("S-00050", 50, demoItems(1), mobile);
+        openMemo("S-00050");
+        QTest::keyClicks(qtyInput(0), "1");
+        QTRY_COMPARE(text(m_view.get(), "returnPrevDueValue"), QString("50.00"));
+        const double collectedBefore = dueCollectedTotal();
+        m_client->setDefaultTimeoutMs(300);
+        m_server->injectAnswerHold("save_customer_due_return_record", 1500);
+        confirm();
+        m_client->setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
+        QTRY_VERIFY(m_view->lastMessage().startsWith("Return completed, but customer due record could not be saved"));
+        QCOMPARE(personDue(mobile), 0.0);
+        QVERIFY(qtyInput(0)->isReadOnly());
+        QTRY_COMPARE_WITH_TIMEOUT(returnRecords(mobile), 1, 5000);
+
+        m_server->clearInjections();
+        confirm();
+        QTRY_COMPARE(m_view->lastMessage(), QString("Return completed successfully."));
+        QCOMPARE(personDue(mobile), 0.0);
+        QCOMPARE(returnRecords(mobile), 1);
+        QCOMPARE(dueCollectedTotal(), collectedBefore + 50);
+    }
+
+    // A return an earlier server made (it left the customer's due to the return's due record) whose due record had
+    // failed: the program finishes it after a restart, and the record lowers the due once.
+    void aReturnAnEarlierServerMadeFinishesOnItsDueRecord()
+    {
+        openOnServer();
+        const QString mobile = "01711000067";
+        sell("S-00051", 50, demoItems(1), mobile);
+        openMemo("S-00051");
+        QTest::keyClicks(qtyInput(0), "1");
+        QTRY_COMPARE(text(m_view.get(), "returnPrevDueValue"), QString("50.00"));
+        m_server->injectError("save_customer_due_return_record", "Exception: link down", 503);
+        confirm();
+        QTRY_VERIFY(m_view->lastMessage().startsWith("Return completed, but customer due record could not be saved"));
+        // As the earlier server left it: no list of returns, the key's effect without a number, the due untaken.
+        m_server->store().deleteRows("sales_return_due", { { "owner_uid", m_shop.uid } });
+        for (const QJsonValue& v : m_server->rows("applied_step_key", { { "owner_uid", m_shop.uid } })) {
+            QJsonObject step = v.toObject();
+            if (step.value("procedure").toString() != "process_return_transaction_from_memo")
+                continue;
+            QJsonObject effect = step.value("effect").toObject();
+            effect.remove("return_no");
+            m_server->store().updateRows("applied_step_key",
+                                         { { "owner_uid", m_shop.uid }, { "step_key", step.value("step_key") } },
+                                         { { "effect", effect } });
+        }
+        m_server->updateRows("customer_due", { { "uid", m_shop.uid }, { "customer", "person" }, { "mobile", mobile } },
+                             { { "amount", 50 } });
+
+        restartPage();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_view->search().selectedMemo() && m_view->search().selectedMemo()->memoId == "S-00051", 10000);
+        QTRY_VERIFY(qtyInput(0) && qtyInput(0)->isReadOnly());
+        confirm();
+        QTRY_COMPARE(m_view->lastMessage(), QString("Return completed successfully."));
+        QCOMPARE(calls("process_return_transaction_from_memo"), 0);
+        QCOMPARE(personDue(mobile), 0.0);
+        QCOMPARE(returnRecords(mobile), 1);
+    }
+
     // A return whose answer was lost, then the program killed: the next start opens the memo by itself, locked on
     // the quantities and the figures it was confirmed with (not the ones the changed due would give now), says an
     // earlier return is being finished, and CONFIRM finishes it once with those figures.
@@ -414,15 +509,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stock(items.first()), stockBefore + 1, 5000);
 
         // Killed: the next program opens the page.
-        m_view.reset();
-        OperationStepLog::close();
-        m_server->clearInjections();
-        m_server->clearCallLog();
-        m_view
-            = std::make_unique<SellReturnView>(std::make_shared<SupabaseSalesRecordsBackend>(m_client), m_store->prefs,
-                                               MemoListParts::programPrint(*m_printPrefs, Clock::real()));
-        m_view->resize(1000, 800);
-        m_view->show();
+        restartPage();
         QTRY_VERIFY_WITH_TIMEOUT(
             m_view->search().selectedMemo() && m_view->search().selectedMemo()->memoId == "S-00021", 10000);
         QTRY_VERIFY(qtyInput(0) && qtyInput(0)->text() == "1");
@@ -483,36 +570,48 @@ private slots:
         QCOMPARE(printed.currentDue.value(), 0.0);
     }
 
-    void theSameReturnTwiceIsRefusedAndTheGoodsCameBackOnce()
+    // A memo of two lines, 2 each charged 200 (up 110, tp 220): the first line comes back whole and one unit of the
+    // second. The rows then show what is left of each line, as the memo's preview does, right after the return, with
+    // the memo picked again and after a restart: the first line offers no return, the second shows its unit left
+    // and takes no more. Once that unit is back too, nothing is offered.
+    void theRowsShowWhatIsLeftOfEachLine()
     {
         openOnServer();
-        const QStringList items = demoItems(1);
-        const double stockBefore = stock(items.first());
-        sell("S-00004", 50, items);
+        const QStringList items = demoItems(2);
+        const double stockBefore = stock(items.at(1));
+        sell("S-00004", 0, items);
         openMemo("S-00004");
         QTest::keyClicks(qtyInput(0), "2");
+        QTest::keyClicks(qtyInput(1), "1");
         confirm();
         QTRY_COMPARE(m_view->lastMessage(), QString("Return completed successfully."));
-        QCOMPARE(stock(items.first()), stockBefore + 2);
-        // The entry is reset: a second press has nothing to return.
-        QCOMPARE(qtyInput(0)->text(), QString());
-        const QJsonArray history = m_server->rows(
-            "customer_due", { { "uid", m_shop.uid }, { "customer", "record" }, { "mobile", "01711000001" } });
-        QVERIFY(history.first()
-                    .toObject()
-                    .value("buy_hist")
-                    .toArray()
-                    .last()
-                    .toObject()
-                    .value("record")
-                    .toString()
-                    .startsWith("Sell Return - Due Collect\nMemo ID: S-00004\n"));
-        QTest::keyClicks(qtyInput(0), "2");
+        const auto showsWhatIsLeft = [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(!qtyInput(0), 10000);
+            QCOMPARE(lineRows(), (QList<QStringList> { { "Line 1", "Discount: 10.00", "1.0", "110.00", "110.0" } }));
+            QCOMPARE(summaryValue("Payable:"), QString("100.0"));
+            // No more comes back than is left, and the price is what that unit sold for.
+            QTest::keyClicks(qtyInput(1), "2");
+            QCOMPARE(qtyInput(1)->text(), QString("1"));
+            QTRY_COMPARE(text(m_view.get(), "returnPriceValue"), QString("100.00"));
+            QCOMPARE(text(m_view.get(), "refundableValue"), QString("100.00"));
+            qtyInput(1)->clear();
+        };
+        showsWhatIsLeft();
+        type("zzzz");
+        openMemo("S-00004");
+        showsWhatIsLeft();
+        restartPage();
+        openMemo("S-00004");
+        showsWhatIsLeft();
+
+        QTest::keyClicks(qtyInput(1), "1");
         confirm();
-        QTRY_VERIFY(m_view->lastMessage().startsWith("Return failed: "));
-        QVERIFY2(m_view->lastMessage().contains("exceeds"), qPrintable(m_view->lastMessage()));
-        QCOMPARE(stock(items.first()), stockBefore + 2);
-        QCOMPARE(m_server->rows("sell_history", { { "woner_uid", m_shop.uid }, { "memo_id", "S-00004r" } }).size(), 1);
+        QTRY_COMPARE(m_view->lastMessage(), QString("Return completed successfully."));
+        QCOMPARE(stock(items.at(1)), stockBefore + 2);
+        QTRY_VERIFY(m_view->findChild<QLabel*>("noItems"));
+        QCOMPARE(lineRows(), QList<QStringList>());
+        QVERIFY(!m_view->findChild<QPushButton*>("confirmReturnButton")->isVisible());
+        QCOMPARE(m_server->rows("sell_history", { { "woner_uid", m_shop.uid }, { "memo_id", "S-00004r" } }).size(), 3);
     }
 
     void aSecondReturnOfAMemoCollectsNoDueTheFirstCollected()
@@ -765,6 +864,34 @@ private:
         m_view->show();
     }
 
+    /// The texts of each return line row: name, discount, qty, up and tp.
+    QList<QStringList> lineRows() const
+    {
+        QList<QStringList> rows;
+        for (QWidget* row : m_view->findChildren<QWidget*>("returnLineRow")) {
+            QStringList texts;
+            for (QLabel* l : row->findChildren<QLabel*>())
+                texts << l->text();
+            rows << texts.mid(0, 5);
+        }
+        return rows;
+    }
+
+    /// The program goes away (its step log closed, the server's injections and call log cleared) and the next one
+    /// opens the page.
+    void restartPage()
+    {
+        m_view.reset();
+        OperationStepLog::close();
+        m_server->clearInjections();
+        m_server->clearCallLog();
+        m_view
+            = std::make_unique<SellReturnView>(std::make_shared<SupabaseSalesRecordsBackend>(m_client), m_store->prefs,
+                                               MemoListParts::programPrint(*m_printPrefs, Clock::real()));
+        m_view->resize(1000, 800);
+        m_view->show();
+    }
+
     /// The value of a row of the memo's summary block, empty when the row is hidden.
     QString summaryValue(const QString& label) const
     {
@@ -794,7 +921,7 @@ private:
         tapRow(memoId);
         QTRY_VERIFY_WITH_TIMEOUT(m_view->search().selectedMemo() && m_view->search().selectedMemo()->memoId == memoId,
                                  10000);
-        QVERIFY(qtyInput(0));
+        QVERIFY(m_view->findChild<QWidget*>("itemTable"));
     }
 
     QLineEdit* qtyInput(int index) const
@@ -832,10 +959,15 @@ private:
         return ids;
     }
 
-    /// The memo saved on the server and kept on this computer, as the counter does.
-    void sell(const QString& memoId, double due, const QStringList& itemIds, const QString& mobile = "01711000001")
+    /// The memo saved on the server and kept on this computer, as the counter does: sold to a customer who owed
+    /// `previous`, leaving `due` owed in all; its due record follows unless `recordDue` is false (it never landed).
+    void sell(const QString& memoId, double due, const QStringList& itemIds, const QString& mobile = "01711000001",
+              double previous = 0, bool recordDue = true)
     {
-        const FinalMemo memo = counterMemo(m_shop.uid, memoId, due, itemIds, mobile);
+        FinalMemo memo = counterMemo(m_shop.uid, memoId, due, itemIds, mobile);
+        memo.previousDue = previous;
+        memo.payable += previous;
+        memo.paid = memo.payable - due;
         QJsonArray lines;
         for (const QVariant& v : memo.items) {
             const QVariantMap l = v.toMap();
@@ -857,18 +989,18 @@ private:
                                 { "p_memo_id", memoId },
                                 { "p_sub_total", memo.totalPrice },
                                 { "p_disc", 0 },
-                                { "p_prev_due", 0 },
+                                { "p_prev_due", previous },
                                 { "p_payable", memo.payable },
                                 { "p_paid", memo.paid },
                                 { "p_due", due },
                                 { "p_mobile", mobile },
                                 { "p_name", "Rahim" },
                                 { "p_date_time", "04-03-2025 10:15 AM" } }));
-        if (due > 0 && !mobile.isEmpty())
+        if (recordDue && (previous > 0 || due > 0) && !mobile.isEmpty())
             awaitOk(m_client->rpc("save_customer_due_record",
                                   { { "p_mobile", mobile },
                                     { "p_customer_name", "Rahim" },
-                                    { "p_previous_due", 0 },
+                                    { "p_previous_due", previous },
                                     { "p_current_due", due },
                                     { "p_record_text", "sale" },
                                     { "p_perform_by", "owner" },
@@ -903,6 +1035,17 @@ private:
         const QJsonArray rows
             = m_server->rows("total_other_record", { { "owner_uid", m_shop.uid }, { "chart", "chartb" } });
         return rows.isEmpty() ? 0 : rows.first().toObject().value("cntg").toDouble();
+    }
+
+    /// The return records in the customer's history.
+    int returnRecords(const QString& mobile) const
+    {
+        int n = 0;
+        for (const QJsonValue& row :
+             m_server->rows("customer_due", { { "uid", m_shop.uid }, { "customer", "record" }, { "mobile", mobile } }))
+            for (const QJsonValue& e : row.toObject().value("buy_hist").toArray())
+                n += e.toObject().value("action").toString() == "return" ? 1 : 0;
+        return n;
     }
 
     double personDue(const QString& mobile) const

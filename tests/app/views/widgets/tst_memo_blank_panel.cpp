@@ -342,6 +342,31 @@ private slots:
         QCOMPARE(child<QLabel>("dueValue")->text(), QString("0.00"));
     }
 
+    // A SALE put its line in `memo_draft` and the program was killed before the Paid that followed the line was
+    // kept: the restart shows the Paid of both lines, and Save & New books no due the cashier never meant.
+    void killAfterASaleRestoresThePaidOfItsLines()
+    {
+        openPanel();
+        addLine("h1", kNapa, "Napa", 2, 1.2, 1);
+        m_counter->notifier().notify();
+        QTRY_COMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("2.4"));
+        addLine("h2", "seclo20mg", "Seclo", 2, 6, 5.1);
+        m_panel.reset();
+
+        openPanel();
+        QCOMPARE(m_panel->memoLines().size(), 2);
+        QCOMPARE(child<QLabel>("payableValue")->text(), QString("14.40"));
+        QCOMPARE(child<QLineEdit>("paidInput")->text(), QString("14.4"));
+        QCOMPARE(child<QLabel>("dueValue")->text(), QString("0.00"));
+        QCOMPARE(m_counter->preferences().stringOr("memo_draft_paid"), QString("14.4"));
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        QVERIFY(!messageBox());
+        const auto sold = m_session->rpcCalls("save_sell_history_and_memo");
+        QCOMPARE(sold.size(), 1);
+        QCOMPARE(sold.first().value("p_paid").toString(), QString("14.4"));
+        QCOMPARE(sold.first().value("p_due").toString(), QString("0.0"));
+    }
+
     void unansweredSaveIsRestoredAfterTheTimeLimit()
     {
         addLine("h1", kNapa, "Napa", 2, 10, 7);
@@ -360,14 +385,24 @@ private slots:
         QMessageBox* box = messageBox();
         QVERIFY(box);
         QCOMPARE(box->windowTitle(), QString("Alert"));
+        // The sale history went out and got no answer: it may be stored.
         QCOMPARE(box->text(),
-                 QString("The sale was NOT saved (Request timed out: no answer from the server within "
-                         "700 ms). It is back on the memo; press Save & New to save it again."));
+                 QString("The sale may be saved in part (Request timed out: no answer from the server within "
+                         "700 ms). It is back on the memo; press Save & New to finish saving it: nothing is saved "
+                         "twice."));
         QVERIFY(!child<QLabel>("memoSnackBar")->isVisible());
         QCOMPARE(m_panel->memoLines().size(), 1);
         QCOMPARE(MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(), 1);
         QVERIFY(m_panel->isReserved());
         box->close();
+
+        // A try that cannot reach the server changes nothing of that.
+        m_session->backend().setOffline(true);
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        m_session->backend().setOffline(false);
+        QVERIFY(messageBox());
+        QVERIFY2(messageBox()->text().startsWith("The sale may be saved in part ("), qPrintable(messageBox()->text()));
+        messageBox()->close();
 
         // Saved again once the backend answers; the late first attempt is answered as done.
         m_session->backend().clearInjections();
@@ -396,7 +431,7 @@ private slots:
         m_session->backend().clearInjections();
         QMessageBox* box = messageBox();
         QVERIFY(box);
-        QVERIFY2(box->text().startsWith("The sale was NOT saved ("), qPrintable(box->text()));
+        QVERIFY2(box->text().startsWith("The sale may be saved in part ("), qPrintable(box->text()));
         box->close();
         QCOMPARE(m_session->backend().rows("sell_history", { { "memo_id", "USER2-00001" } }).size(), 2);
         QTRY_COMPARE(methodAmount("cash"), cashBefore + 41);
@@ -445,10 +480,18 @@ private slots:
         QCOMPARE(m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } }).size(), 1);
     }
 
-    // The server takes a number for the memo but the answer is lost: the header shows no forecast the memo will not
-    // get, and then the number the memo is saved under, before the cashier presses anything again.
-    void lostReservationAnswerShowsTheNumberTheMemoGets()
+    // The server takes a number for the memo but the answers are lost: the header shows no forecast the memo will
+    // not get, and the reservation is asked again under its key, less often each time, until an answer comes; the
+    // header then shows the number the memo is saved under, before the cashier presses anything again.
+    void lostReservationAnswersShowTheNumberTheMemoGets_data()
     {
+        QTest::addColumn<int>("lost");
+        QTest::newRow("one answer lost") << 1;
+        QTest::newRow("three answers lost") << 3;
+    }
+    void lostReservationAnswersShowTheNumberTheMemoGets()
+    {
+        QFETCH(int, lost);
         addLine("h1", kNapa, "Napa", 2, 10, 7);
         openPanel();
         QTRY_COMPARE(m_panel->memoNumberText(), QString("OWNER-00001"));
@@ -459,15 +502,41 @@ private slots:
         messageBox()->close();
         QVERIFY(!m_panel->isReserved());
         QCOMPARE(m_panel->memoNumberText(), QString("OWNER-Loading..."));
-        m_session->client().setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->rpcCalls("increment_memo_counter").size(), lost, 10000);
         m_session->backend().clearInjections();
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_panel->memoNumberText(), QString("OWNER-00001"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->memoNumberText(), QString("OWNER-00001"), 15000);
+        m_session->client().setDefaultTimeoutMs(backend::SupabaseClient::kDefaultTimeoutMs);
         QVERIFY(m_panel->isReserved());
+        const auto asks = m_session->rpcCalls("increment_memo_counter");
+        QCOMPARE(asks.size(), lost + 1);
+        for (const auto& ask : asks)
+            QCOMPARE(ask.value("p_idempotency_key"), asks.first().value("p_idempotency_key"));
         QCoro::waitFor(m_panel->handleSaveAndNew());
         QVERIFY(!messageBox());
         QCOMPARE(m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } }).size(), 1);
         QTRY_COMPARE(m_panel->memoNumberText(), QString("OWNER-00002"));
+    }
+
+    // The counter is not answered at start-up: the memo shows the number it had reserved and is saved under it,
+    // and the counter is read again until it answers.
+    void reservedNumberStandsWhileTheCounterIsNotAnswered()
+    {
+        addLine("h1", kNapa, "Napa", 2, 10, 7);
+        openPanel();
+        QVERIFY(QCoro::waitFor(m_panel->ensureMemoIdLocked()));
+        m_panel.reset();
+        m_session->backend().setOffline(true);
+        m_panel = std::make_unique<MemoBlankPanel>(m_counter->services());
+        m_panel->show();
+        QCOMPARE(m_panel->memoNumberText(), QString("OWNER-00001"));
+        QVERIFY(m_panel->isReserved());
+        m_session->backend().setOffline(false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->memoCounter(), std::optional<qint64>(1), 5000);
+        QCoro::waitFor(m_panel->handleSaveAndNew());
+        QVERIFY(!messageBox());
+        QCOMPARE(m_session->rpcCalls("increment_memo_counter").size(), 1);
+        QCOMPARE(m_session->backend().rows("sell_history", { { "memo_id", "OWNER-00001" } }).size(), 1);
     }
 
     void droppedConnectionSaysTheSaleWasNotSaved()
@@ -832,7 +901,7 @@ private slots:
         for (const QString& key :
              { "memo_sell_date", "memo_running_mode", "memo_is_locked", "memo_locked_no", "memo_draft_customer_name",
                "memo_draft_customer_mobile", "memo_draft_discount", "memo_draft_paid", "memo_draft_previous_due",
-               "memo_draft_condition", "memo_draft_payment_methods" })
+               "memo_draft_condition", "memo_draft_payment_methods", "memo_draft_paid_payable" })
             QVERIFY2(!m_counter->preferences().contains(key), qPrintable(key));
         QVERIFY(!m_panel->isReserved());
         QVERIFY(!m_panel->isPrinted());
