@@ -13,7 +13,10 @@
 #include "shared/amounts.h"
 #include "ui/app_theme.h"
 #include "ui/busy_button.h"
+#include "ui/common/dialog_frame.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/message_dialog.h"
+#include "ui/common/wrap_label.h"
 #include "views/widgets/card_column.h"
 #include "views/widgets/list_states.h"
 #include "views/widgets/method_amount_fields.h"
@@ -42,6 +45,8 @@ using CashBooking::kPersons;
 using MoneyPageParts::wrappingLabel;
 
 const char* const kPersonProperty = "personPid";
+/// Room for "Close", "Cash Out" and "Cash In" side by side at their own widths.
+constexpr int kCashDialogWidth = 400;
 /// Persons and a person's history are listed whole.
 constexpr int kAll = std::numeric_limits<int>::max();
 
@@ -318,11 +323,11 @@ QFrame* CashOutView::personCard(const CashPerson& person, QWidget* parent)
     AppTheme::setRole(badge, AppTheme::Role::avatar);
     row->addWidget(badge);
     auto* col = new QVBoxLayout;
-    auto* nameLabel = new QLabel(card);
+    // One line cut with an ellipsis at the card's width, which leaves the button its room; the whole name is the
+    // tooltip.
+    auto* nameLabel = new WrapLabel(name, 1, card);
     nameLabel->setObjectName(QStringLiteral("personName"));
     AppTheme::setRole(nameLabel, AppTheme::Role::strong);
-    nameLabel->setText(nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, 220));
-    nameLabel->setToolTip(name);
     col->addWidget(nameLabel);
     col->addWidget(wrappingLabel(QStringLiteral("Mobile: ") + pid, QStringLiteral("personMobile"), card));
     auto* amount
@@ -458,7 +463,7 @@ void CashOutView::openAddPersonDialog()
     dialog->setObjectName(QStringLiteral("addPersonDialog"));
     dialog->setWindowTitle(QStringLiteral("Add Person"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFixedWidth(380);
+    DialogFrame::fitWidth(dialog, 380);
     m_addDialog = dialog;
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = wrappingLabel(QStringLiteral("Add Person"), QStringLiteral("addPersonTitle"), dialog);
@@ -478,13 +483,12 @@ void CashOutView::openAddPersonDialog()
     auto* buttons = new QHBoxLayout;
     m_closeAddButton = new QPushButton(QStringLiteral("Close"), dialog);
     m_closeAddButton->setObjectName(QStringLiteral("closeAddPersonButton"));
-    m_closeAddButton->setAutoDefault(false);
     m_addButton = new BusyButton(QStringLiteral("Add Person"), QStringLiteral("Add Person"), dialog);
     m_addButton->setObjectName(QStringLiteral("savePersonButton"));
-    m_addButton->setAutoDefault(false);
     buttons->addWidget(m_closeAddButton);
     buttons->addWidget(m_addButton);
     layout->addLayout(buttons);
+    DialogKeys::install(dialog, m_addButton);
     connect(m_closeAddButton, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(m_addButton, &QPushButton::clicked, this, [this] { addPerson(); });
     dialog->open();
@@ -567,8 +571,9 @@ QCoro::Task<> CashOutView::showCashDialog(CashPerson person)
     m_dialogPerson = person;
     const QString pid = person.pid;
     const QString name = person.name;
-    auto* dialog = new MoneyActionDialog(this, name.isEmpty() ? QStringLiteral("Person") : name,
-                                         QStringLiteral("cashDialog"), 360, QStringLiteral("cashDialogTitle"));
+    auto* dialog
+        = new MoneyActionDialog(this, name.isEmpty() ? QStringLiteral("Person") : name, QStringLiteral("cashDialog"),
+                                kCashDialogWidth, QStringLiteral("cashDialogTitle"));
     m_cashDialog = dialog;
     QVBoxLayout* layout = dialog->body();
     auto* box = new QFrame(dialog);
@@ -601,19 +606,18 @@ QCoro::Task<> CashOutView::showCashDialog(CashPerson person)
     auto* buttons = new QHBoxLayout;
     m_closeCashButton = new QPushButton(QStringLiteral("Close"), dialog);
     m_closeCashButton->setObjectName(QStringLiteral("closeCashButton"));
-    m_closeCashButton->setAutoDefault(false);
     m_cashOutButton = new BusyButton(QStringLiteral("Cash Out"), QStringLiteral("Cash Out"), dialog);
     m_cashOutButton->setObjectName(QStringLiteral("cashOutButton"));
     AppTheme::setRole(m_cashOutButton, AppTheme::Role::errorText);
-    m_cashOutButton->setAutoDefault(false);
     m_cashInButton = new BusyButton(QStringLiteral("Cash In"), QStringLiteral("Cash In"), dialog);
     m_cashInButton->setObjectName(QStringLiteral("cashInButton"));
     AppTheme::setRole(m_cashInButton, AppTheme::Role::gainText);
-    m_cashInButton->setAutoDefault(false);
     buttons->addWidget(m_closeCashButton);
     buttons->addWidget(m_cashOutButton);
     buttons->addWidget(m_cashInButton);
     layout->addLayout(buttons);
+    // Out and in are equal choices: Enter presses the one that has the focus, never one in its place.
+    DialogKeys::install(dialog, nullptr);
     // A retry continues in the direction it started in.
     if (m_pendingOut) {
         m_cashOutButton->setEnabled(*m_pendingOut);

@@ -12,7 +12,9 @@
 #include "ui/busy_button.h"
 #include "ui/common/amount_field_validator.h"
 #include "ui/common/busy_indicator.h"
+#include "ui/common/dialog_keys.h"
 #include "ui/common/snack_bar.h"
+#include "ui/common/wrap_label.h"
 #include "views/widgets/card_column.h"
 #include "views/widgets/list_states.h"
 #include "views/widgets/method_amount_fields.h"
@@ -552,7 +554,6 @@ void CustomersDueView::showAddCustomerDialog()
     m_cancelAddButton = buttons.close;
     m_saveButton = buttons.action;
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveCustomer(); });
-    connect(m_dueField, &QLineEdit::returnPressed, this, [this] { saveCustomer(); });
     m_saving = false;
     dialog->open();
 }
@@ -651,8 +652,8 @@ QCoro::Task<> CustomersDueView::openCollectionDialog(DueCustomer customer)
     auto* dialog = new MoneyActionDialog(this, QStringLiteral("Collection"), QStringLiteral("collectionDialog"), 340);
     m_collectionDialog = dialog;
     QVBoxLayout* layout = dialog->body();
-    auto* who = wrappingLabel(customer.name + QStringLiteral("  ") + customer.mobile,
-                              QStringLiteral("collectionCustomer"), dialog);
+    auto* who = new WrapLabel(customer.name + QStringLiteral("  ") + customer.mobile, 2, dialog);
+    who->setObjectName(QStringLiteral("collectionCustomer"));
     AppTheme::setRole(who, AppTheme::Role::secondaryText);
     layout->addWidget(who);
     layout->addWidget(new QLabel(QStringLiteral("Fill up amount as Payment Method"), dialog));
@@ -668,13 +669,13 @@ QCoro::Task<> CustomersDueView::openCollectionDialog(DueCustomer customer)
     auto* buttons = new QHBoxLayout;
     m_addDueButton = new QPushButton(QStringLiteral("Add Due"), dialog);
     m_addDueButton->setObjectName(QStringLiteral("addDueButton"));
-    m_addDueButton->setAutoDefault(false);
     m_collectDueButton = new QPushButton(QStringLiteral("Collect Due"), dialog);
     m_collectDueButton->setObjectName(QStringLiteral("collectDueButton"));
-    m_collectDueButton->setAutoDefault(false);
     buttons->addWidget(m_addDueButton);
     buttons->addWidget(m_collectDueButton);
     layout->addLayout(buttons);
+    // Collecting is what the dialog is for; adding to the due is the other way of using its amounts.
+    DialogKeys::install(dialog, m_collectDueButton);
     setActionButtonsEnabled(!isActionRunning());
     connect(m_collectDueButton, &QPushButton::clicked, this, [this] { collectDue(); });
     connect(m_addDueButton, &QPushButton::clicked, this, [this] { addDue(); });

@@ -308,8 +308,7 @@ QCoro::Task<> OtherCostView::openAddDialog()
 {
     if (!co_await MoneyActionDialog::readyToOpen(m_client, this, &m_methods, m_addDialog))
         co_return;
-    auto* dialog = new MoneyActionDialog(this, QStringLiteral("Add Cost"), QStringLiteral("addCostDialog"),
-                                         qMin(420, qMax(300, width() - 24)));
+    auto* dialog = new MoneyActionDialog(this, QStringLiteral("Add Cost"), QStringLiteral("addCostDialog"), 420);
     m_addDialog = dialog;
     // A cost that stopped part-way (in this run or an earlier one) is finished with what it started with: its
     // texts and amounts come back locked, and the retry makes no second record and books no method twice.

@@ -411,6 +411,36 @@ private slots:
         QVERIFY(view->collectionDialog()->isVisible());
     }
 
+    /// Enter on a focused button presses it; Enter in an amount presses "Collect Due", the dialog's main action.
+    void enterPressesTheFocusedButtonElseCollects_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("in the amount") << ""
+                                       << "collect";
+        QTest::newRow("on Collect Due") << "collectDueButton"
+                                        << "collect";
+        QTest::newRow("on Add Due") << "addDueButton"
+                                    << "due";
+    }
+    void enterPressesTheFocusedButtonElseCollects()
+    {
+        QFETCH(QString, focused);
+        QFETCH(QString, action);
+        openView();
+        MethodAmountFields* fields = openCollection("01720300101");
+        QVERIFY(fields);
+        fields->field("cash")->setText("10");
+        QWidget* target = focused.isEmpty() ? static_cast<QWidget*>(fields->field("cash"))
+                                            : view->collectionDialog()->findChild<QPushButton*>(focused);
+        target->setFocus();
+        server->clearCallLog();
+        QTest::keyClick(target, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("customer_due_action").size(), 1, 10000);
+        QCOMPARE(calls("customer_due_action").first().args.toObject().value("p_action").toString(), action);
+        QTRY_VERIFY(!view->isActionRunning());
+    }
+
     void aDoubleClickSendsOneAction()
     {
         openView();

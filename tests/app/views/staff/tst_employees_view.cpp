@@ -290,6 +290,36 @@ private slots:
         QCOMPARE(salary->text(), kept);
     }
 
+    /// Enter on a focused button does what it says; in a field it presses the main button, "Add Record".
+    void enterPressesTheFocusedButtonElseTheMainOne_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("on Add Record") << "saveButton" << true;
+        QTest::newRow("in an amount") << "salaryAmountField" << true;
+        QTest::newRow("on Cancel") << "cancelButton" << false;
+    }
+    void enterPressesTheFocusedButtonElseTheMainOne()
+    {
+        QFETCH(QString, focused);
+        QFETCH(bool, saves);
+        openView();
+        QPointer<EmployeeDialog> dialog = openPayRecord(rahim);
+        QVERIFY(dialog);
+        // A pay record opens with nothing paid, every amount at 0 as typed fields open.
+        QCOMPARE(dialog->amountFields()->field("cash")->text(), QString("0"));
+        in<QLineEdit>(dialog, "salaryAmountField")->setText("700");
+        QCOMPARE(dialog->amountFields()->field("cash")->text(), QString("700.00"));
+        server->clearCallLog();
+        auto* target = dialog->findChild<QWidget*>(focused);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), 10000);
+        if (saves)
+            QTRY_COMPARE_WITH_TIMEOUT(view->lastMessage(), QString("Record added successfully"), 10000);
+        QCOMPARE(calls("update_employee_with_history").size(), saves ? 1 : 0);
+    }
+
     void aPayRecordFollowsCashAndBooksIt()
     {
         openView();
