@@ -222,7 +222,7 @@ QString localSortText(const std::optional<QString>& memoDate, const std::optiona
 SavedMemo MemoArchiveRules::MasterMemo::toMemo(const QString& accountId) const
 {
     if (!local)
-        return SavedMemo::fromHeader(header, accountId);
+        return SavedMemo::fromHeader(QJsonDocument::fromJson(header).object(), accountId);
     SavedMemo m;
     m.uid = uid;
     m.memoId = memoId;
@@ -255,7 +255,8 @@ MemoArchiveRules::buildCompactMasterList(const std::vector<FinalMemoDB::MemoDate
             continue;
         }
         m.local = true;
-        m.uid = record.uid;
+        // The same text as the account's id is kept once, not once a memo.
+        m.uid = record.uid == accountId ? accountId : record.uid;
         m.memoDate = record.memoDate;
         m.createdAt = record.createdAt;
         const QString uid = m.uid.trimmed();
@@ -275,7 +276,9 @@ MemoArchiveRules::buildCompactMasterList(const std::vector<FinalMemoDB::MemoDate
             continue;
         }
         const QJsonValue rawUid = h.value(uidKey);
-        const QString uid = rawUid.isUndefined() || rawUid.isNull() ? accountId : ValueText::of(rawUid);
+        QString uid = rawUid.isUndefined() || rawUid.isNull() ? accountId : ValueText::of(rawUid);
+        if (uid == accountId)
+            uid = accountId;
         if (localKeys.contains(memoKey(uid.trimmed().isEmpty() ? accountId : uid, id)))
             continue;
         MasterMemo m;
@@ -284,7 +287,7 @@ MemoArchiveRules::buildCompactMasterList(const std::vector<FinalMemoDB::MemoDate
         // A header sorts by its `date_time` unless the server sent the record's own date fields too.
         m.order = h.contains(memoDateKey) || h.contains(createdAtKey) ? orderKey(SavedMemo::fromHeader(h, accountId))
                                                                       : orderKeyOfText(jsonText(h, dateTimeKey));
-        m.header = h;
+        m.header = QJsonDocument(h).toJson(QJsonDocument::Compact);
         memos.push_back(std::move(m));
     }
     // Local records first, then headers, as the list they came in: memos that sort equal keep that order.
