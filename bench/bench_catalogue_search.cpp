@@ -100,10 +100,8 @@ int main(int argc, char** argv)
     // shop, and the shipped catalogue.
     AppPaths::setDataDir(QCoreApplication::applicationDirPath() + "/data");
     const QString dataDir = env.path() + "/backend";
-    const localbackend::DemoShop shop
-        = bench::seedShopFolder(dataDir, [](localbackend::LocalStore&, const QString&) {});
     bench::ServerProcess server;
-    if (shop.uid.isEmpty() || !server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop))
+    if (bench::serveShop(server, dataDir).uid.isEmpty())
         return 1;
     backend::SupabaseClient* client = server.client();
     Preferences prefs(env.path() + "/page-prefs.json");

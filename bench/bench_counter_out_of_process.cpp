@@ -114,18 +114,6 @@ void resetPeakMemory()
         refs.write("5");
 }
 
-double peakMemoryMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 /// Lets the page shown load: All Saved Memo until it holds its whole list (at least `memos` memos) and no page of it
 /// is loading, the others for a fixed while.
 void letPageLoad(AppShell& shell, int memos)
@@ -169,7 +157,7 @@ PageMemory visitEveryPage(backend::SupabaseClient* client, const QString& folder
     shell.selectPage(AppPage::home);
     QTest::qWait(500);
     out.afterPages = bench::rssMbOf();
-    out.peak = peakMemoryMb();
+    out.peak = bench::statusMbOf("VmHWM:");
     return out;
 }
 

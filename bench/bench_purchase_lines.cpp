@@ -52,10 +52,8 @@ int main(int argc, char** argv)
     bench::Application app(argc, argv);
     TestEnv env;
     const QString dataDir = env.path() + "/backend";
-    const localbackend::DemoShop shop
-        = bench::seedShopFolder(dataDir, [](localbackend::LocalStore&, const QString&) {});
     bench::ServerProcess server;
-    if (shop.uid.isEmpty() || !server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop))
+    if (bench::serveShop(server, dataDir).uid.isEmpty())
         return 1;
     Preferences prefs(env.path() + QStringLiteral("/prefs.json"));
     SupabasePurchaseBackend backend(server.client());

@@ -295,6 +295,19 @@ localbackend::DemoShop seedShopFolder(const QString& dataDir,
     return shop;
 }
 
+localbackend::DemoShop serveShop(ServerProcess& server, const QString& dataDir,
+                                 const std::function<void(localbackend::LocalStore&, const QString& owner)>& fill)
+{
+    localbackend::DemoShop shop
+        = seedShopFolder(dataDir, [&fill](localbackend::LocalStore& store, const QString& owner) {
+              if (fill)
+                  fill(store, owner);
+          });
+    if (shop.uid.isEmpty() || !server.start(QStringLiteral(LOCAL_BACKEND_EXE), dataDir, shop))
+        return {};
+    return shop;
+}
+
 ServerProcess::ServerProcess() = default;
 
 ServerProcess::~ServerProcess()
@@ -374,12 +387,17 @@ bool signInProgram(const QString& home, const ServerProcess& server, const local
 
 double rssMbOf(const QString& statusFile)
 {
+    return statusMbOf("VmRSS:", statusFile);
+}
+
+double statusMbOf(const QByteArray& field, const QString& statusFile)
+{
     QFile f(statusFile);
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
 }

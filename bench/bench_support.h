@@ -83,6 +83,12 @@ private:
 localbackend::DemoShop seedShopFolder(const QString& dataDir,
                                       const std::function<void(localbackend::LocalStore&, const QString& owner)>& fill);
 
+/// A data folder at `dataDir` seeded with the demo shop (and `fill`'s rows, as seedShopFolder), served by the
+/// local backend's executable in `server`, signed in as the shop's owner; an empty uid (the reason printed) when
+/// either failed.
+localbackend::DemoShop serveShop(ServerProcess& server, const QString& dataDir,
+                                 const std::function<void(localbackend::LocalStore&, const QString& owner)>& fill = {});
+
 /// The local backend's executable serving a data folder in a process of its own, as a shop runs it, and the
 /// program's client signed in to it.
 class ServerProcess
@@ -166,6 +172,8 @@ private:
 /// Runs the event loop until `done` holds; false after 60 s.
 /// The resident memory of a process in MB, from its /proc status file.
 double rssMbOf(const QString& statusFile = QStringLiteral("/proc/self/status"));
+/// A size of a process's /proc status file in MB: `field` is its name with the colon ("VmHWM:" the peak resident).
+double statusMbOf(const QByteArray& field, const QString& statusFile = QStringLiteral("/proc/self/status"));
 
 /// The item record of bench item i: search key "item<i mod 5000, 4 digits>n<i>", so "ite" matches every item,
 /// "item0" a fifth of them and "item0042" twenty; the barcode is 13 digits beginning with 8942200.
