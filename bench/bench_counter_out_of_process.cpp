@@ -115,7 +115,7 @@ void resetPeakMemory()
 }
 
 /// Lets the page shown load: All Saved Memo until it holds its whole list (at least `memos` memos) and no page of it
-/// is loading, the others for a fixed while.
+/// is loading, and half a second more, the others for a fixed while.
 void letPageLoad(AppShell& shell, int memos)
 {
     QTest::qWait(1500);
@@ -128,6 +128,8 @@ void letPageLoad(AppShell& shell, int memos)
         std::printf("All Saved Memo did not list its %d memos within a minute\n", memos);
         std::exit(1);
     }
+    // As long as the other pages are read after they have loaded.
+    QTest::qWait(500);
 }
 
 /// Opens All Saved Memo once and goes back to the counter, then visits every page of the navigation in turn in the
@@ -428,7 +430,7 @@ int main(int argc, char** argv)
         std::printf("  %-48s %7.1f MB | demo shop %7.1f MB | as filed 122 MB\n",
                     "All Saved Memo opened once, back at the counter", large.pages.afterArchive,
                     small.pages.afterArchive);
-        std::printf("  each page at the end of its visit (1.5 s; All Saved Memo until its whole list is in):\n");
+        std::printf("  each page at the end of its visit (1.5 s; All Saved Memo 0.5 s after its whole list is in):\n");
         for (qsizetype i = 0; i < large.pages.pages.size(); ++i)
             std::printf("    %-46s %7.1f MB | demo shop %7.1f MB\n",
                         qPrintable(appPageText(large.pages.pages.at(i).first).section(u'.', 1)),

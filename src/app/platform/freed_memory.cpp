@@ -22,8 +22,5 @@ void FreedMemory::keepFootprintSmall()
     // what they allocated spread over arenas of their own, held after the page is gone and beyond what malloc_trim
     // can hand back: 132 MB back at the counter after All Saved Memo over 50,000 memos, against 64 MB with two.
     mallopt(M_ARENA_MAX, 2);
-    // Blocks from 128 KiB on (a server's answer, a list's storage) are mapped on their own and go back when freed;
-    // left to itself the library raises this bound as large blocks are freed and keeps them in its arenas.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
 }
