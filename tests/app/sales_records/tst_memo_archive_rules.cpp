@@ -119,9 +119,9 @@ private slots:
         QCOMPARE(header.uid, kOwner);
     }
 
-    // A server memo's header is kept as text until its page comes in; read back, it is the memo the header as
-    // answered gives, whatever its fields hold.
-    void serverHeaderKeptAsTextIsTheHeaderAnswered_data()
+    // A server memo's header is kept as the texts its memo reads until its page comes in; read back, it is the memo
+    // the header as answered gives, whatever its fields hold.
+    void serverHeaderKeptAsItsTextsIsTheHeaderAnswered_data()
     {
         QTest::addColumn<QJsonObject>("header");
         QTest::newRow("as the server lists it") << QJsonObject { { "memo_id", "USER2-00007" },
@@ -142,7 +142,7 @@ private slots:
                                                              { "date_time", "2026-03-01T08:00:00" },
                                                              { "customer_name", "\u0995\u09BE\u09B0\u09BF\u09AE" } };
     }
-    void serverHeaderKeptAsTextIsTheHeaderAnswered()
+    void serverHeaderKeptAsItsTextsIsTheHeaderAnswered()
     {
         QFETCH(QJsonObject, header);
         const Rules::CompactMasterList master = Rules::buildCompactMasterList({}, QJsonArray { header }, kOwner);
