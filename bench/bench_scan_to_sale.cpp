@@ -166,6 +166,8 @@ bool measure(const QString& dataDir, const QString& uid, int items, int runs, Fi
             t.restart();
             db.run("UPDATE all_client_data SET htl = htl - 1 WHERE owner_uid = ? AND item_id = ?", { uid, itemId(i) });
             out.bareWrite << t.nsecsElapsed() / 1e6;
+            // Given back untimed: the stock the server then sells from is the shop's as seeded.
+            db.run("UPDATE all_client_data SET htl = htl + 1 WHERE owner_uid = ? AND item_id = ?", { uid, itemId(i) });
         }
     }
     Server server;
