@@ -5,7 +5,7 @@ PACKAGES=(
   cmake ninja-build g++ ccache pkg-config nodejs clang-format
   qt6-base-dev qt6-websockets-dev qt6-svg-dev qcoro-qt6-dev
   libqt6sql6-sqlite libsqlite3-dev libgl-dev libzint-dev libqrcodegencpp-dev libcups2-dev
-  xvfb xauth x11-utils imagemagick zbar-tools fonts-noto-core fonts-noto-color-emoji fonts-dejavu-core
+  xvfb xauth x11-utils libxtst-dev libxext-dev imagemagick zbar-tools fonts-noto-core fonts-noto-color-emoji fonts-dejavu-core
   g++-mingw-w64-x86-64 wine64 wine
   cups-daemon cups-client
 )

@@ -5,6 +5,7 @@
 #include "app_startup.h"
 #include "core/app_paths.h"
 #include "core/log_categories.h"
+#include "platform/freed_memory.h"
 #include "screenshot_hook.h"
 #include "startup_trace.h"
 #include "ui/app_theme.h"
@@ -17,6 +18,7 @@
 
 int corvanta_app_main(int argc, char** argv, const char* dataDir)
 {
+    FreedMemory::keepFootprintSmall();
     installPlainLogPattern();
     QApplication::setApplicationName(QStringLiteral("Corvanta Tavo"));
     QApplication::setOrganizationName(QStringLiteral("Corvanta"));

@@ -28,6 +28,8 @@ public:
     static constexpr int kPageSize = 10;
 
     explicit MemoArchive(SalesRecordsBackend& backend, QObject* parent = nullptr);
+    /// Lets go of the lists and hands what they held back to the system.
+    ~MemoArchive() override;
 
     /// The master list: local memos with their ids and dates only (their records are read when their page comes
     /// in), server memos as their headers. Made on each call.
