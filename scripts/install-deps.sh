@@ -29,8 +29,17 @@ if [ "${1:-}" != "--program" ]; then
   command -v npm >/dev/null 2>&1 || missing+=(npm)
 fi
 if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+  # sudo drops the caller's environment, so the frontend is set on its far side: apt asks no questions either way.
+  as_root=(env DEBIAN_FRONTEND=noninteractive)
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "These packages are missing: ${missing[*]}" >&2
+      echo "Installing them needs root: run \"scripts/install-deps.sh${1:+ $1}\" as root once (or install sudo), then" \
+        "this command again." >&2
+      exit 1
+    fi
+    as_root=(sudo "${as_root[@]}")
+  fi
+  "${as_root[@]}" apt-get update
+  "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
