@@ -10,6 +10,7 @@
 #include "shared/operation_step_log.h"
 #include "test_env.h"
 #include "ui/app_theme.h"
+#include "ui/common/button_keys.h"
 #include "views/counter/home_view.h"
 #include "views/widgets/item_card.h"
 #include "views/widgets/sale_dialog_panel.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -55,7 +57,12 @@ class TstHomeView : public QObject
     Q_OBJECT
 private slots:
     // The cards are measured in the program's own look: their sizes come from the theme.
-    void initTestCase() { AppTheme::apply(*qApp); }
+    // The program's Enter on a focused button is in place too: the counter's own keys work beside it.
+    void initTestCase()
+    {
+        AppTheme::apply(*qApp);
+        ButtonKeys::install(*qApp);
+    }
 
     void init()
     {
@@ -224,6 +231,39 @@ private slots:
         QTRY_VERIFY(!m_view->saleDialog());
         QCOMPARE(m_search->text(), QString("napa7"));
         QCOMPARE(qty->text(), QString("25"));
+    }
+
+    /// Enter on the sale dialog's focused SALE or MEMO ONLY does what the button says, once, and the counter is
+    /// ready for the next scan.
+    void enterOnTheSaleDialogsButtonPressesItOnce_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("sales");
+        QTest::newRow("SALE") << "saleButton" << 1;
+        QTest::newRow("MEMO ONLY") << "memoOnlyButton" << 0;
+    }
+    void enterOnTheSaleDialogsButtonPressesItOnce()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, sales);
+        QTest::keyClicks(m_search, "napa");
+        QTRY_COMPARE(cards().size(), 3);
+        QTest::keyClick(m_search, Qt::Key_Down);
+        QTRY_VERIFY(m_view->saleDialog());
+        auto* qty = m_view->saleDialog()->findChild<QLineEdit*>("qtyInput");
+        QTRY_VERIFY(qty->hasFocus());
+        QTest::keyClick(qty, Qt::Key_2, Qt::KeypadModifier);
+        auto* pressed = m_view->saleDialog()->findChild<QPushButton*>(button);
+        pressed->setFocus();
+        QTest::keyClick(pressed, Qt::Key_Return);
+        QTRY_VERIFY(!m_view->saleDialog());
+        QTRY_COMPARE(memoLines(), 1);
+        QTRY_VERIFY(m_search->hasFocus());
+        int sold = 0;
+        for (const auto& call : m_backend->rpcCalls)
+            sold += call.first == "process_sell_transaction" ? 1 : 0;
+        QCOMPARE(sold, sales);
+        QCOMPARE(memoLines(), 1);
     }
 
     void scanAfterSaleByEnterStartsTheNextLine()
