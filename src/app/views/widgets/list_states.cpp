@@ -55,7 +55,7 @@ void ListStates::showLoading()
 void ListStates::showError(const QString& text)
 {
     if (!m_error)
-        return;
+        addError(QStringLiteral("listError"));
     m_error->setText(text);
     setCurrentWidget(m_error);
 }
@@ -72,10 +72,12 @@ void ListStates::showList()
         setCurrentWidget(m_list);
 }
 
-void ListStates::showRows(qsizetype count)
+void ListStates::showRows(qsizetype count, const QString& failure)
 {
-    if (count == 0)
-        showEmpty();
-    else
+    if (count > 0)
         showList();
+    else if (!failure.isEmpty())
+        showError(failure);
+    else
+        showEmpty();
 }
