@@ -5,6 +5,7 @@
 #include "sales_records/memo_archive_rules.h"
 #include "sales_records/sales_records_backend.h"
 #include "sales_records/saved_memo_list_model.h"
+#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
@@ -146,6 +147,10 @@ void AllSavedMemoView::rebuildList()
         busy->setObjectName(QStringLiteral("memoListBusy"));
         m_panes.listLayout->insertWidget(0, busy, 0, Qt::AlignHCenter);
         message = busy;
+    } else if (!a.loadFailure().isEmpty()) {
+        // A failed load is never read as an archive with nothing in it; the refresh button tries again.
+        message = MemoListParts::centredMessage(a.loadFailure(), QStringLiteral("memoListError"));
+        AppTheme::setRole(message, AppTheme::Role::errorText);
     } else if (a.loadedList().isEmpty()) {
         message
             = MemoListParts::centredMessage(QStringLiteral("No saved memo found"), QStringLiteral("memoListMessage"));
