@@ -5,11 +5,11 @@
 #include "sales_records/memo_archive_rules.h"
 #include "sales_records/sales_records_backend.h"
 #include "sales_records/saved_memo_list_model.h"
-#include "ui/app_theme.h"
 #include "ui/common/busy_indicator.h"
 #include "ui/common/message_dialog.h"
 #include "ui/common/snack_bar.h"
 #include "views/sales_records/saved_memo_row_delegate.h"
+#include "views/widgets/list_states.h"
 #include "views/widgets/memo_list_parts.h"
 #include "views/widgets/memo_preview_blocks.h"
 
@@ -149,8 +149,9 @@ void AllSavedMemoView::rebuildList()
         message = busy;
     } else if (!a.loadFailure().isEmpty()) {
         // A failed load is never read as an archive with nothing in it; the refresh button tries again.
-        message = MemoListParts::centredMessage(a.loadFailure(), QStringLiteral("memoListError"));
-        AppTheme::setRole(message, AppTheme::Role::errorText);
+        auto* failure = ListStates::failureLabel(QStringLiteral("memoListError"));
+        failure->setText(a.loadFailure());
+        message = failure;
     } else if (a.loadedList().isEmpty()) {
         message
             = MemoListParts::centredMessage(QStringLiteral("No saved memo found"), QStringLiteral("memoListMessage"));

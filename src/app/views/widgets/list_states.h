@@ -14,6 +14,10 @@ public:
     /// `name` names the body (when given), `loadingName` its busy indicator (when given).
     ListStates(const QString& name, const QString& loadingName, QWidget* parent);
 
+    /// The label a list's failure is shown in, red and centred, named `name`: a server's reason may be long and
+    /// unbroken, so it wraps inside words too and stops after a few lines, the whole text in its tooltip.
+    static QLabel* failureLabel(const QString& name, QWidget* parent = nullptr);
+
     /// The failure's label, named `name` (a page that names none gets one named "listError" when it first fails).
     QLabel* addError(const QString& name);
     /// The centred, word-wrapping text for an empty list, named `name`.

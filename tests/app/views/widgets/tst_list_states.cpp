@@ -6,6 +6,7 @@
 #include "temp_preferences.h"
 
 #include "shared/operation_step_log.h"
+#include "ui/common/wrap_label.h"
 #include "utils/local_session.h"
 #include "views/money/cash_out_view.h"
 #include "views/money/customers_due_view.h"
@@ -190,6 +191,24 @@ private slots:
         page.reload();
         QTRY_VERIFY_WITH_TIMEOUT(page.idle(), 10000);
         QTRY_VERIFY(!shown->isVisible());
+    }
+
+    /// A reason of 300 unbroken characters (a server's own text) wraps inside the narrowest window: the failure's
+    /// first words stay in sight and nothing reaches past the page.
+    void aLongReasonStaysInsideTheNarrowPage()
+    {
+        server->injectTableReadError("employee", "damaged_" + QString(300, u'x'));
+        Page page = open(ListOf::Employees);
+        m_page->resize(420, 800);
+        QTRY_VERIFY_WITH_TIMEOUT(page.idle(), 10000);
+        auto* shown = qobject_cast<WrapLabel*>(label("employeesError"));
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        QVERIFY(shown->minimumSizeHint().width() <= m_page->width());
+        QVERIFY(shown->mapTo(m_page.get(), QPoint(shown->width(), 0)).x() <= m_page->width());
+        const QStringList lines = shown->shownLines(shown->contentsRect().width());
+        QVERIFY2(lines.size() > 2, qPrintable(lines.join('|')));
+        QCOMPARE(lines.first(), QString("Load failed:"));
     }
 };
 
