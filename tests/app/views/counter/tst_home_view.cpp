@@ -246,12 +246,8 @@ private slots:
     {
         QFETCH(QString, button);
         QFETCH(int, sales);
-        QTest::keyClicks(m_search, "napa");
-        QTRY_COMPARE(cards().size(), 3);
-        QTest::keyClick(m_search, Qt::Key_Down);
-        QTRY_VERIFY(m_view->saleDialog());
-        auto* qty = m_view->saleDialog()->findChild<QLineEdit*>("qtyInput");
-        QTRY_VERIFY(qty->hasFocus());
+        QLineEdit* qty = saleDialogOfFirstResult();
+        QVERIFY(qty);
         QTest::keyClick(qty, Qt::Key_2, Qt::KeypadModifier);
         auto* pressed = m_view->saleDialog()->findChild<QPushButton*>(button);
         pressed->setFocus();
@@ -268,12 +264,8 @@ private slots:
 
     void scanAfterSaleByEnterStartsTheNextLine()
     {
-        QTest::keyClicks(m_search, "napa");
-        QTRY_COMPARE(cards().size(), 3);
-        QTest::keyClick(m_search, Qt::Key_Down);
-        QTRY_VERIFY(m_view->saleDialog());
-        auto* qty = m_view->saleDialog()->findChild<QLineEdit*>("qtyInput");
-        QTRY_VERIFY(qty->hasFocus());
+        QLineEdit* qty = saleDialogOfFirstResult();
+        QVERIFY(qty);
         QTest::keyClick(qty, Qt::Key_Return); // SALE by Enter
         QTRY_VERIFY(!m_view->saleDialog());
         QTRY_COMPARE(memoLines(), 1);
@@ -620,6 +612,19 @@ private:
         return QJsonDocument::fromJson(data).object().value("ans").toString();
     }
     static int memoLines() { return MemoDB::database().scalar("SELECT COUNT(*) FROM memo_draft").toInt(); }
+
+    /// Types "napa" and steps down to its first result: the sale dialog's quantity box once it has the focus, or null.
+    QLineEdit* saleDialogOfFirstResult()
+    {
+        QTest::keyClicks(m_search, "napa");
+        if (!QTest::qWaitFor([&] { return cards().size() == 3; }))
+            return nullptr;
+        QTest::keyClick(m_search, Qt::Key_Down);
+        if (!QTest::qWaitFor([&] { return m_view->saleDialog() != nullptr; }))
+            return nullptr;
+        auto* qty = m_view->saleDialog()->findChild<QLineEdit*>("qtyInput");
+        return QTest::qWaitFor([&] { return qty->hasFocus(); }) ? qty : nullptr;
+    }
 
     QMessageBox* visibleMessage() const
     {
