@@ -202,6 +202,42 @@ private slots:
         QCOMPARE(ItemBasedTotalSalesView::valueCells(view.monthRows().first()), (QStringList { "6", "0", "0", "7.5" }));
     }
 
+    // A month read the server answers with 500 says so in the panel, not "No monthly record found for this item";
+    // the item's next opening reads its months again.
+    void aFailedMonthReadIsShownInThePanel()
+    {
+        m_backend->insertRow("lfst_item_sell",
+                             { { "owner_uid", m_shop.uid },
+                               { "sell_lfst", "2024" },
+                               { "item_id", "napa-500" },
+                               { "ans", "Napa" },
+                               { "qty", 10 } });
+        m_backend->insertRow(
+            "month_item_sell",
+            { { "owner_uid", m_shop.uid }, { "sell_month", "2024-05" }, { "item_id", "napa-500" }, { "qty", 10 } });
+        m_backend->injectTableReadError("month_item_sell", "database disk image is malformed");
+        ItemBasedTotalSalesView view(std::make_shared<SupabaseDashboardBackend>(m_client));
+        view.resize(420, 800);
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 10000);
+        auto* list = view.findChild<QListView*>("itemTotalsList");
+        const int napa = int(cardNames(list).indexOf("Napa"));
+        QVERIFY(napa >= 0);
+        clickCard(list, napa);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isMonthPanelLoading(), 10000);
+        auto* failure = view.findChild<QLabel*>("monthPanelError");
+        QVERIFY(failure->isVisible());
+        QCOMPARE(failure->text(), QString("Failed to load monthly records: database disk image is malformed"));
+        QVERIFY(!view.findChild<QLabel*>("monthPanelEmpty")->isVisible());
+
+        m_backend->clearInjections();
+        QTest::mouseClick(view.findChild<QToolButton*>("monthPanelClose"), Qt::LeftButton);
+        clickCard(list, napa);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isMonthPanelLoading(), 10000);
+        QCOMPARE(monthCards(view), QStringList { "2024-05" });
+        QVERIFY(!failure->isVisible());
+    }
+
     // With the server's cap of 1,000 rows a read, 1,500 item sales rows still give the right totals, and an item
     // whose rows fall in different reads is still one total named after its first row.
     void totalsCountEveryRowBeyondTheServersCap()
