@@ -30,9 +30,10 @@ enum class Where {
 };
 
 /// Presses and releases `key` on `target`, as the window hands a key to its focused widget.
-void press(QWidget* target, int key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
+void press(QWidget* target, int key, Qt::KeyboardModifiers modifiers, bool autoRepeat, QChar typed = {})
 {
-    const QString text = key == Qt::Key_Return || key == Qt::Key_Enter ? QStringLiteral("\r") : QString();
+    const QString text
+        = key == Qt::Key_Return || key == Qt::Key_Enter ? QStringLiteral("\r") : (typed.isNull() ? QString() : typed);
     QKeyEvent down(QEvent::KeyPress, key, modifiers, text, autoRepeat);
     QApplication::sendEvent(target, &down);
     QKeyEvent up(QEvent::KeyRelease, key, modifiers, text, autoRepeat);
@@ -58,26 +59,41 @@ private slots:
         QTest::addColumn<bool>("autoRepeat");
         QTest::addColumn<int>("focusedPresses");
         QTest::addColumn<int>("otherPresses");
+        QTest::addColumn<QString>("typedFirst"); // typed at the focused widget before the key
         const int enter = Qt::Key_Return;
         const Qt::KeyboardModifiers none = Qt::NoModifier;
-        QTest::newRow("page push button") << Where::PagePushButton << enter << none << false << 1 << 0;
-        QTest::newRow("page tool button") << Where::PageToolButton << enter << none << false << 1 << 0;
-        QTest::newRow("page check box") << Where::PageCheckBox << enter << none << false << 1 << 0;
-        QTest::newRow("page default button") << Where::PageDefaultButton << enter << none << false << 1 << 0;
-        QTest::newRow("dialog auto-default button") << Where::DialogAutoDefault << enter << none << false << 1 << 0;
+        QTest::newRow("page push button") << Where::PagePushButton << enter << none << false << 1 << 0 << QString();
+        QTest::newRow("page tool button") << Where::PageToolButton << enter << none << false << 1 << 0 << QString();
+        QTest::newRow("page check box") << Where::PageCheckBox << enter << none << false << 1 << 0 << QString();
+        QTest::newRow("page default button")
+            << Where::PageDefaultButton << enter << none << false << 1 << 0 << QString();
+        QTest::newRow("dialog auto-default button")
+            << Where::DialogAutoDefault << enter << none << false << 1 << 0 << QString();
         QTest::newRow("dialog button beside the main action")
-            << Where::DialogOtherButton << enter << none << false << 1 << 0;
-        QTest::newRow("dialog main action") << Where::DialogMainAction << enter << none << false << 1 << 0;
-        QTest::newRow("numeric keypad Enter") << Where::PagePushButton << int(Qt::Key_Enter)
-                                              << Qt::KeyboardModifiers(Qt::KeypadModifier) << false << 1 << 0;
+            << Where::DialogOtherButton << enter << none << false << 1 << 0 << QString();
+        QTest::newRow("dialog main action") << Where::DialogMainAction << enter << none << false << 1 << 0 << QString();
+        QTest::newRow("numeric keypad Enter")
+            << Where::PagePushButton << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << false << 1
+            << 0 << QString();
         QTest::newRow("Ctrl+Enter is a shortcut, not a press")
-            << Where::PagePushButton << enter << Qt::KeyboardModifiers(Qt::ControlModifier) << false << 0 << 0;
-        QTest::newRow("Enter held down presses no more") << Where::PagePushButton << enter << none << true << 0 << 0;
+            << Where::PagePushButton << enter << Qt::KeyboardModifiers(Qt::ControlModifier) << false << 0 << 0
+            << QString();
+        QTest::newRow("Enter held down presses no more")
+            << Where::PagePushButton << enter << none << true << 0 << 0 << QString();
         QTest::newRow("Enter held down on a dialog's button presses nothing else")
-            << Where::DialogOtherButton << enter << none << true << 0 << 0;
-        QTest::newRow("Space still presses") << Where::PageToolButton << int(Qt::Key_Space) << none << false << 1 << 0;
+            << Where::DialogOtherButton << enter << none << true << 0 << 0 << QString();
+        QTest::newRow("Space still presses")
+            << Where::PageToolButton << int(Qt::Key_Space) << none << false << 1 << 0 << QString();
+        // A scanner's code typed at a button left focused by a click, its Enter the last key: no press, here or of
+        // the dialog's main action.
+        QTest::newRow("Enter after a code typed at the button")
+            << Where::PagePushButton << enter << none << false << 0 << 0 << "123456789012";
+        QTest::newRow("Enter after a code typed at a dialog's button")
+            << Where::DialogOtherButton << enter << none << false << 0 << 0 << "8901";
+        QTest::newRow("Enter after Space typed at the button")
+            << Where::PagePushButton << enter << none << false << 2 << 0 << " ";
         // The field's own Enter runs (counted as the focused one's), the button beside it is not pressed.
-        QTest::newRow("field beside a button") << Where::PageField << enter << none << false << 1 << 0;
+        QTest::newRow("field beside a button") << Where::PageField << enter << none << false << 1 << 0 << QString();
     }
     void enterPressesTheFocusedButtonOnce()
     {
@@ -87,6 +103,7 @@ private slots:
         QFETCH(bool, autoRepeat);
         QFETCH(int, focusedPresses);
         QFETCH(int, otherPresses);
+        QFETCH(QString, typedFirst);
 
         const bool inDialog = where == Where::DialogAutoDefault || where == Where::DialogOtherButton
             || where == Where::DialogMainAction;
@@ -142,6 +159,8 @@ private slots:
         focused->setFocus();
         QCOMPARE(window->focusWidget(), focused);
 
+        for (const QChar c : typedFirst)
+            press(focused, c == u' ' ? int(Qt::Key_Space) : int(Qt::Key_0) + c.digitValue(), Qt::NoModifier, false, c);
         press(focused, key, modifiers, autoRepeat);
         QCOMPARE(focusedSpy->size(), focusedPresses);
         QCOMPARE(otherSpy.size(), otherPresses);

@@ -262,6 +262,19 @@ private slots:
         QCOMPARE(memoLines(), 1);
     }
 
+    /// A scanner's code that reaches a memo button left focused by a click (Print Settings here, Print alike) does not
+    /// press it with its Enter.
+    void aScanTypedAtAFocusedMemoButtonPressesNothing()
+    {
+        auto* printSettings = m_view->findChild<QPushButton*>("printSettingsButton");
+        QSignalSpy pressed(printSettings, &QPushButton::clicked);
+        printSettings->setFocus();
+        QTest::keyClicks(printSettings, "123456789012");
+        QTest::keyClick(printSettings, Qt::Key_Return);
+        QCOMPARE(pressed.size(), 0);
+        QCOMPARE(memoLines(), 0);
+    }
+
     void scanAfterSaleByEnterStartsTheNextLine()
     {
         QLineEdit* qty = saleDialogOfFirstResult();
